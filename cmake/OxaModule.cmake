@@ -1,0 +1,30 @@
+# oxa_module(NAME SOURCES ... DEPS ...) builds one static library whose include root is the repository
+# root, so that headers are included as "platform/value/value.h".
+function(oxa_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${M_DEPS})
+endfunction()
+
+# oxa_test(NAME SOURCES ... DEPS ...) builds one GoogleTest executable and registers its cases with CTest.
+function(oxa_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE OXA_FIXTURES="${OXA_FIXTURES}")
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# oxa_bench(NAME SOURCES ... DEPS ...) builds one Google Benchmark executable (never run as a test).
+function(oxa_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark Threads::Threads)
+  target_compile_definitions(${name} PRIVATE OXA_FIXTURES="${OXA_FIXTURES}")
+endfunction()

@@ -1,0 +1,28 @@
+// The thread's call stack of (function name, line), for ProcName/ProcLine and the error protocol.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace xb {
+
+class ProcFrame {
+public:
+    ProcFrame(const char* name, int line);
+    ~ProcFrame();
+    ProcFrame(const ProcFrame&) = delete;
+    ProcFrame& operator=(const ProcFrame&) = delete;
+    // Record the line being executed in the current frame.
+    static void setLine(int line);
+};
+
+// Level 0 is the innermost frame. Empty name / 0 beyond the stack.
+std::string procName(int level = 0);
+int procLine(int level = 0);
+int procDepth();
+// "NAME(line)" per frame, innermost first.
+std::vector<std::string> callStackLines();
+
+}  // namespace xb
+
+#define OXA_PROC(name) ::xb::ProcFrame oxa_proc_frame_(name, __LINE__)

@@ -1,0 +1,131 @@
+#include "platform/macro/memvar.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace xb {
+
+namespace {
+
+std::string upperName(std::string_view s)
+{
+    std::string k(s);
+    for (auto& c : k)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return k;
+}
+
+// PRIVATE variables of a thread: a stack of declarations, newest last; lookup searches from the end.
+struct PrivateEntry {
+    std::string name;
+    Value value;
+};
+thread_local std::vector<PrivateEntry> t_privates;
+// Created by assignment to an undeclared name: the thread's outermost level, below every scope.
+thread_local std::unordered_map<std::string, Value> t_outer;
+
+struct Publics {
+    std::mutex mutex;
+    std::unordered_map<std::string, Value> vars;
+};
+
+Publics& publics()
+{
+    static Publics p;
+    return p;
+}
+
+PrivateEntry* findPrivate(const std::string& key)
+{
+    for (auto it = t_privates.rbegin(); it != t_privates.rend(); ++it)
+        if (it->name == key)
+            return &*it;
+    return nullptr;
+}
+
+Value* findOuter(const std::string& key)
+{
+    auto it = t_outer.find(key);
+    return it == t_outer.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+PrivateScope::PrivateScope() : mark_(t_privates.size()) {}
+
+PrivateScope::~PrivateScope() { t_privates.resize(mark_); }
+
+void PrivateScope::declare(std::string_view name, Value initial)
+{
+    t_privates.push_back({upperName(name), std::move(initial)});
+}
+
+void declarePublic(std::string_view name)
+{
+    auto& p = publics();
+    std::lock_guard lock(p.mutex);
+    p.vars.try_emplace(upperName(name), Value(false));
+}
+
+void releasePublic(std::string_view name)
+{
+    auto& p = publics();
+    std::lock_guard lock(p.mutex);
+    p.vars.erase(upperName(name));
+}
+
+bool memvarExists(std::string_view name)
+{
+    Value ignored;
+    return memvarGet(name, ignored);
+}
+
+bool memvarGet(std::string_view name, Value& out)
+{
+    std::string key = upperName(name);
+    if (auto* e = findPrivate(key)) {
+        out = e->value;
+        return true;
+    }
+    if (auto* o = findOuter(key)) {
+        out = *o;
+        return true;
+    }
+    auto& p = publics();
+    std::lock_guard lock(p.mutex);
+    auto it = p.vars.find(key);
+    if (it == p.vars.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+bool memvarSet(std::string_view name, const Value& v)
+{
+    std::string key = upperName(name);
+    if (auto* e = findPrivate(key)) {
+        e->value = v;
+        return true;
+    }
+    if (auto* o = findOuter(key)) {
+        *o = v;
+        return true;
+    }
+    auto& p = publics();
+    std::lock_guard lock(p.mutex);
+    auto it = p.vars.find(key);
+    if (it == p.vars.end())
+        return false;
+    it->second = v;
+    return true;
+}
+
+void memvarAssign(std::string_view name, const Value& v)
+{
+    if (memvarSet(name, v))
+        return;
+    t_outer[upperName(name)] = v;
+}
+
+}  // namespace xb
