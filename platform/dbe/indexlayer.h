@@ -1,0 +1,44 @@
+// The seam between the record layer (work areas over DBF/FPT) and the index layer (CDX orders).
+// The record layer calls it on every change and, when an order controls the work area, navigates
+// through it; the index layer reads records only through the work area it is given.
+#pragma once
+
+#include "platform/value/value.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace xb::dbe {
+
+class WorkArea;
+
+class IndexLayer {
+public:
+    virtual ~IndexLayer() = default;
+
+    // Change maintenance. beforeChange is called once before the first change of a record's buffer,
+    // while the work area still presents the record as stored; afterWrite after the buffer has been
+    // written to the table, with the work area presenting the new contents. appended: a new record.
+    virtual void beforeChange(WorkArea& wa, uint32_t recno) = 0;
+    virtual bool afterWrite(WorkArea& wa, uint32_t recno, bool appended) = 0;
+    // The table was zapped or packed: every tag is rebuilt (or emptied) from the table.
+    virtual bool rebuildAll(WorkArea& wa) = 0;
+    // The table's work area closes; index files are closed (temporary ones deleted).
+    virtual void close() = 0;
+
+    // Navigation in the controlling order. Every call returns the record number the cursor is on
+    // afterwards, 0 when it left the order (or its scope) at either end. The record layer applies the
+    // deleted setting and the filter by calling next/prev again.
+    virtual bool hasControllingOrder() const = 0;
+    virtual uint32_t top(WorkArea& wa) = 0;
+    virtual uint32_t bottom(WorkArea& wa) = 0;
+    virtual uint32_t next(WorkArea& wa) = 0;
+    virtual uint32_t prev(WorkArea& wa) = 0;
+    // Places the cursor on the record the work area is on (after a goto or a change of the record).
+    virtual void sync(WorkArea& wa, uint32_t recno) = 0;
+    // Seek in the controlling order; found as Found() tells. Returns the record or 0 (Eof).
+    virtual uint32_t seek(WorkArea& wa, const Value& key, bool soft, bool last, bool& found) = 0;
+};
+
+}  // namespace xb::dbe
