@@ -1,0 +1,31 @@
+// Locks on table, memo and index files. Byte-range locks are open-file-description locks
+// (F_OFD_SETLK): unlike classic POSIX locks they belong to one open of the file, so threads of one
+// process exclude each other like processes do, and closing one descriptor drops only its own locks.
+// Offsets follow the FoxPro convention for tables with a structural index, used always so that
+// processes that differ in their open indexes still see each other's locks.
+#pragma once
+
+#include <cstdint>
+
+namespace xb::dbe {
+
+// Header / append lock of a DBF, and the index lock of a CDX.
+constexpr uint64_t kHeaderLockOffset = 0x7FFFFFFE;
+// Record n is locked at kHeaderLockOffset - n.
+constexpr uint64_t recordLockOffset(uint32_t recno) { return kHeaderLockOffset - recno; }
+// FLOCK: one lock over the whole record range below the header lock.
+constexpr uint64_t kFileLockLength = 0x07FFFFFF;
+constexpr uint64_t kFileLockOffset = kHeaderLockOffset - kFileLockLength;
+// Memo file allocation lock.
+constexpr uint64_t kMemoLockOffset = 0;
+
+// Takes a read (shared) or write (exclusive) lock on [offset, offset+len); waits when wait is true.
+// False when another open description holds a conflicting lock (or on a system error).
+bool lockRange(int fd, uint64_t offset, uint64_t len, bool exclusive, bool wait);
+void unlockRange(int fd, uint64_t offset, uint64_t len);
+
+// The share mode of an open: exclusive opens exclude every other open of the file, shared opens
+// exclude only exclusive ones. Never waits.
+bool lockShareMode(int fd, bool exclusive);
+
+}  // namespace xb::dbe

@@ -1,0 +1,199 @@
+// A work area: one open of a DBF table (with its FPT memo file) and the cursor on it. Work areas
+// belong to the thread that opened them; the same table may be open in many areas and threads.
+//
+// Failures are results: a method returns false (or an empty value) and lastError() tells why.
+// Nothing here raises through the error block; the Xbase functions of dbe.h do that.
+#pragma once
+
+#include "platform/dbe/indexlayer.h"
+#include "platform/dbe/structure.h"
+#include "platform/macro/error.h"
+#include "platform/value/codepage.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xb::dbe {
+
+class DbfFile;
+class MemoFile;
+
+struct OpenSpec {
+    std::string path;    // resolved case-insensitively when no file has this exact name
+    std::string alias;   // empty: derived from the file name
+    bool shared = true;  // false: exclusive
+    bool readOnly = false;
+};
+
+class WorkArea {
+public:
+    // Opens a table. On failure returns nullptr with err set; shareFailure tells that another open
+    // holds the file exclusively (or this exclusive open met another open): the NetErr() case.
+    static std::unique_ptr<WorkArea> open(const OpenSpec& spec, ErrorRef& err, bool* shareFailure = nullptr);
+    ~WorkArea();  // writes a pending buffer, releases locks, closes the index layer and the files
+    WorkArea(const WorkArea&) = delete;
+    WorkArea& operator=(const WorkArea&) = delete;
+
+    // --- Identity -----------------------------------------------------------------------------------
+    // The area number in its thread (0 while the area is not registered with a thread).
+    int area() const { return area_; }
+    void setArea(int n) { area_ = n; }
+    const std::string& alias() const { return alias_; }
+    void setAlias(std::string a) { alias_ = std::move(a); }
+    // The DBF file as opened (after case-insensitive resolution) and its memo file ("" when none).
+    const std::string& path() const;
+    const std::string& memoPath() const;
+    CodePage codePage() const;
+    bool shared() const { return shared_; }
+    bool exclusive() const { return !shared_; }
+    bool readOnly() const { return readOnly_; }
+
+    // --- Structure ----------------------------------------------------------------------------------
+    int fieldCount() const;
+    // Field pos is 1-based; the caller checks 1 <= pos <= fieldCount().
+    const FieldDesc& field(int pos) const;
+    // 1-based position of a field name (case-insensitive), 0 when there is none.
+    int fieldPos(std::string_view name) const;
+    const Structure& structure() const;
+    uint32_t headerLength() const;
+    uint32_t recordLength() const;
+
+    // --- Position -----------------------------------------------------------------------------------
+    // A goto past the end or 0 lands on the phantom record LastRec()+1 (Eof, blank fields).
+    uint32_t recNo() const { return recno_; }
+    // Records in the table, deleted included; a shared table re-reads the count from the file.
+    uint32_t lastRec();
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    bool found() const { return found_; }
+    void setFound(bool f) { found_ = f; }
+    // Navigation writes a pending buffer first. top/bottom/skip follow the controlling order when the
+    // index layer has one, and pass over records hidden by the deleted setting or the filter.
+    bool goTo(uint32_t recno);
+    bool goTop();
+    bool goBottom();
+    bool skip(long n = 1);
+    bool deleted() const;
+    // The current record passes the deleted setting and the filter.
+    bool visible();
+
+    // --- Fields -------------------------------------------------------------------------------------
+    // Values of the current record (of the buffer when it was changed). Character values are UTF-8,
+    // padded to the field's width; numbers carry the field's width and decimals.
+    bool fieldGet(int pos, Value& out);
+    Value fieldGet(int pos);  // NIL on error
+    // Assigns into the record buffer; written at the next move, commit or unlock. Needs a lock on
+    // the record (or the file) in a shared table. Text the code page lacks becomes "?" and is counted
+    // in lostCharacters(); a number too wide is stored as asterisks and fails with a DATAWIDTH error.
+    bool fieldPut(int pos, const Value& v);
+    // The value a field has on a blank (newly appended) record.
+    Value blankValue(int pos) const;
+    // The raw bytes of the current record in the table's code page (deletion flag first).
+    std::string_view recordBytes() const { return buf_; }
+    size_t lostCharacters() const { return lost_; }
+
+    // --- Records ------------------------------------------------------------------------------------
+    // Appends a blank record under the header lock and leaves it locked and current; releaseLocks
+    // first drops the locks held. Fails (netError) when the new record cannot be locked.
+    bool append(bool releaseLocks = true);
+    bool deleteRecord();
+    bool recall();
+    // Writes a pending buffer and flushes the file to disk.
+    bool commit();
+    // Drops unwritten changes of the buffer / re-reads the current record from the file.
+    bool rollback();
+    bool refresh();
+
+    // --- Locks --------------------------------------------------------------------------------------
+    // RLOCK: releases every lock, then locks the current record.
+    bool rlock();
+    // Adds a record to the locks held (DbRLock(n)).
+    bool lockRecord(uint32_t recno);
+    bool flock();
+    // Writes a pending buffer, then releases every lock / one record lock.
+    bool unlock();
+    bool unlockRecord(uint32_t recno);
+    bool isLocked(uint32_t recno) const;
+    bool fileLocked() const { return flocked_; }
+    std::vector<uint32_t> lockedRecords() const;
+    // The last open or append failed for a sharing reason.
+    bool netError() const { return netErr_; }
+
+    // --- Filter and evaluation ----------------------------------------------------------------------
+    void setFilter(Value block, std::string text);
+    void clearFilter();
+    const std::string& filterText() const { return filterText_; }
+    bool hasFilter() const { return !filter_.isNil(); }
+    // Evaluates a block with this area selected in its thread (fields without alias are this area's);
+    // the previous selection is restored. Call it on the thread that owns the area.
+    Value evalHere(const Value& block);
+
+    // --- Maintenance (exclusive open) ---------------------------------------------------------------
+    // Removes every record (and every memo).
+    bool zap();
+    // Removes deleted records and the memos nobody points to; the old files stay intact until the new
+    // ones are complete.
+    bool pack();
+
+    // --- Index layer seam ---------------------------------------------------------------------------
+    // Installed by the index layer (structural CDX found, or an index added); nullptr removes it.
+    void setIndexLayer(std::unique_ptr<IndexLayer> layer);
+    IndexLayer* indexLayer() const { return index_.get(); }
+    // The header flag "has a structural index" (byte 28, bit 0); written at once (not read-only).
+    bool structuralIndexFlag() const;
+    bool setStructuralIndexFlag(bool on);
+    // The index lock on an index file's descriptor (kHeaderLockOffset), shared for reading and
+    // exclusive for updates; waits. Each lock is released by unlockIndexFile.
+    bool lockIndexFile(int fd, bool exclusive);
+    void unlockIndexFile(int fd);
+    // DbSeek through the controlling order: positions (Eof when not found and not soft), sets Found().
+    bool seek(const Value& key, bool soft = false, bool last = false);
+
+    // The reason of the last failure (nullptr after a success of open/append/fieldPut …).
+    const ErrorRef& lastError() const { return err_; }
+
+private:
+    WorkArea();
+    bool fail(int genCode, std::string_view operation, std::string_view description);
+    bool fail(const ErrorRef& e);
+    bool flush();
+    bool readRecord(uint32_t recno);
+    void setPhantom();
+    bool ensureWritable(std::string_view op);
+    bool stepVisible(long dir);
+    bool memoGet(int pos, Value& out);
+    bool writeMemos();
+    void dropLocks();
+    bool lockRecordRaw(uint32_t recno);
+
+    std::unique_ptr<DbfFile> dbf_;
+    std::unique_ptr<MemoFile> memo_;
+    std::unique_ptr<IndexLayer> index_;
+    int area_ = 0;
+    std::string alias_;
+    bool shared_ = true;
+    bool readOnly_ = false;
+
+    uint32_t recno_ = 0;
+    bool bof_ = false;
+    bool eof_ = true;
+    bool found_ = false;
+    bool netErr_ = false;
+    std::string buf_;      // current record, code-page bytes
+    bool dirty_ = false;   // buf_ differs from the file
+    bool appended_ = false;  // buf_ is a newly appended record not yet announced to the index layer
+    std::map<int, std::string> pendingMemos_;  // field pos -> new memo bytes, written with the record
+    size_t lost_ = 0;
+
+    std::vector<uint32_t> locks_;
+    bool flocked_ = false;
+
+    Value filter_;
+    std::string filterText_;
+    ErrorRef err_;
+};
+
+}  // namespace xb::dbe
