@@ -8,7 +8,7 @@ build=${1:-$here/build}
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libxkbcommon-dev
   libcurl4-openssl-dev unixodbc-dev libsodium-dev
   xvfb
 )
