@@ -1,0 +1,421 @@
+// The CDX file: pages, the control fields of the file header, the tag directory, page allocation with
+// the free list, and the index lock with its change counter.
+#include "platform/dbe/cdx_file.h"
+#include "platform/dbe/cdx_node.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xb::dbe {
+
+namespace {
+
+// The lock byte of the convention for an open CDX, beyond any real file size.
+constexpr off_t kCdxLockOffset = 0x7FFFFFFE;
+
+bool ofdLock(int fd, short type)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kCdxLockOffset;
+    fl.l_len = 1;
+    // Open-file-description locks: threads of one process exclude each other, and closing another
+    // descriptor of the same file drops nothing (classic POSIX locks do both wrong for us).
+    while (fcntl(fd, type == F_UNLCK ? F_OFD_SETLK : F_OFD_SETLKW, &fl) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
+std::string dirKey(std::string_view name)
+{
+    std::string k(name.substr(0, 10));
+    for (char& ch : k)
+        ch = char(std::toupper(uint8_t(ch)));
+    k.resize(10, ' ');
+    return k;
+}
+
+}  // namespace
+
+CdxFile::~CdxFile()
+{
+    if (fd_ >= 0) {
+        if (lockDepth_ > 0) {
+            lockDepth_ = 1;
+            unlock();
+        }
+        ::close(fd_);
+    }
+}
+
+bool CdxFile::fail(std::string msg)
+{
+    error_ = path_ + ": " + std::move(msg);
+    return false;
+}
+
+bool CdxFile::readPage(uint32_t off, unsigned char* buf, size_t len)
+{
+    ssize_t got = pread(fd_, buf, len, off);
+    if (got != ssize_t(len))
+        return fail("cannot read " + std::to_string(len) + " bytes at offset " + std::to_string(off) +
+                    (got < 0 ? std::string(": ") + std::strerror(errno) : std::string(" (beyond the end)")));
+    return true;
+}
+
+bool CdxFile::writePage(uint32_t off, const unsigned char* buf, size_t len)
+{
+    if (readOnly_)
+        return fail("opened read-only");
+    if (pwrite(fd_, buf, len, off) != ssize_t(len))
+        return fail(std::string("write failed: ") + std::strerror(errno));
+    fileEnd_ = std::max<uint32_t>(fileEnd_, uint32_t(off + ((len + kCdxPageSize - 1) / kCdxPageSize) * kCdxPageSize));
+    return true;
+}
+
+bool CdxFile::readControl(uint32_t& root, uint32_t& freeHead, uint32_t& counter)
+{
+    unsigned char h[12];
+    if (!readPage(0, h, sizeof h))
+        return false;
+    root = getLE32(h);
+    freeHead = getLE32(h + 4);
+    if (freeHead == kCdxNone)
+        freeHead = 0;
+    counter = getBE32(h + 8);
+    return true;
+}
+
+uint32_t CdxFile::allocPage(uint32_t count)
+{
+    if (count == 1 && freeHead_ != 0) {
+        uint32_t off = freeHead_;
+        unsigned char next[4];
+        if (off % kCdxPageSize || off < 1024 || off >= fileEnd_ || !readPage(off, next, 4)) {
+            fail("free page list damaged at " + std::to_string(off));
+            freeHead_ = 0;  // abandon the chain rather than hand out a live page
+        } else {
+            freeHead_ = getLE32(next) == kCdxNone ? 0 : getLE32(next);
+            controlDirty_ = true;
+            return off;
+        }
+    }
+    uint32_t off = fileEnd_;
+    fileEnd_ += count * uint32_t(kCdxPageSize);
+    return off;
+}
+
+void CdxFile::freePage(uint32_t off)
+{
+    unsigned char page[kCdxPageSize] = {};
+    putLE32(page, freeHead_);
+    writePage(off, page);
+    freeHead_ = off;
+    controlDirty_ = true;
+}
+
+void CdxFile::dropCaches()
+{
+    dir_->dropCache();
+    dir_->readHeader();
+    for (auto& t : tags_) {
+        t->dropCache();
+        t->readHeader();
+    }
+}
+
+std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, bool exclusive, bool readOnly, CodePage cp,
+                                       std::string& error)
+{
+    std::unique_ptr<CdxFile> f(new CdxFile());
+    f->path_ = path;
+    f->cp_ = cp;
+    f->readOnly_ = readOnly;
+    f->exclusive_ = exclusive;
+    f->fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (f->fd_ < 0) {
+        error = path + ": cannot open: " + std::strerror(errno);
+        return nullptr;
+    }
+    if (flock(f->fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        error = path + ": in use by another " + std::string(exclusive ? "user" : "exclusive user");
+        return nullptr;
+    }
+    struct stat st {};
+    fstat(f->fd_, &st);
+    if (st.st_size < off_t(3 * kCdxPageSize) || st.st_size % off_t(kCdxPageSize)) {
+        error = path + ": not a compound index (size " + std::to_string(st.st_size) + ")";
+        return nullptr;
+    }
+    f->fileEnd_ = uint32_t(st.st_size);
+    if (!f->lock(false) || !f->loadDirectory()) {
+        error = f->error_;
+        return nullptr;
+    }
+    f->unlock();
+    return f;
+}
+
+std::unique_ptr<CdxFile> CdxFile::create(const std::string& path, bool exclusive, CodePage cp, std::string& error)
+{
+    std::unique_ptr<CdxFile> f(new CdxFile());
+    f->path_ = path;
+    f->cp_ = cp;
+    f->exclusive_ = exclusive;
+    f->fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (f->fd_ < 0) {
+        error = path + ": cannot create: " + std::strerror(errno);
+        return nullptr;
+    }
+    if (flock(f->fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        error = path + ": in use by another user";
+        return nullptr;
+    }
+    if (!f->lock(true) || !f->truncate()) {
+        error = f->error_;
+        return nullptr;
+    }
+    if (!f->unlock()) {
+        error = f->error_;
+        return nullptr;
+    }
+    return f;
+}
+
+bool CdxFile::truncate()
+{
+    if (readOnly_)
+        return fail("opened read-only");
+    if (ftruncate(fd_, 0) != 0)
+        return fail(std::string("cannot truncate: ") + std::strerror(errno));
+    tags_.clear();
+    fileEnd_ = 0;
+    freeHead_ = 0;
+    dir_ = std::make_unique<CdxTag>(*this, 0, KeyType::Character);
+    dir_->root_ = 1024;
+    dir_->keyLen_ = 10;
+    dir_->options_ = 0xE0;
+    unsigned char h[1024];
+    dir_->writeHeader(h);
+    putBE32(h + 8, ++counter_);
+    if (!writePage(0, h, sizeof h))
+        return false;
+    CdxNode root;
+    root.off = 1024;
+    root.attr = kAttrRoot | kAttrLeaf;
+    unsigned char page[kCdxPageSize];
+    encodeNode(root, 10, ' ', dir_->order_, page);
+    controlDirty_ = true;
+    return writePage(1024, page);
+}
+
+bool CdxFile::loadDirectory()
+{
+    dir_ = std::make_unique<CdxTag>(*this, 0, KeyType::Character);
+    if (!dir_->readHeader())
+        return false;
+    if (dir_->keyLen_ != 10)
+        return fail("tag directory has key length " + std::to_string(dir_->keyLen_));
+    tags_.clear();
+    CdxCursor c;
+    std::set<uint32_t> seen;
+    for (bool ok = dir_->first(c); ok; ok = dir_->next(c)) {
+        if (!seen.insert(c.recno).second || c.recno % kCdxPageSize || c.recno < 1024 || c.recno + 1024 > fileEnd_)
+            return fail("tag directory points outside the file");
+        auto t = std::make_unique<CdxTag>(*this, c.recno, KeyType::Character);
+        if (!t->readHeader())
+            return false;
+        std::string name = dir_->keyOf(c);
+        name.erase(name.find_last_not_of(' ') + 1);
+        t->name_ = name;
+        tags_.push_back(std::move(t));
+    }
+    if (!error_.empty())
+        return false;
+    // Orders are numbered in creation order, which is the order of their headers in the file.
+    std::sort(tags_.begin(), tags_.end(),
+              [](const auto& a, const auto& b) { return a->headerOffset() < b->headerOffset(); });
+    return true;
+}
+
+CdxTag* CdxFile::tag(std::string_view name) const
+{
+    std::string k = dirKey(name);
+    for (auto& t : tags_)
+        if (dirKey(t->name()) == k)
+            return t.get();
+    return nullptr;
+}
+
+CdxTag* CdxFile::addTag(const CdxTagDef& def)
+{
+    if (def.name.empty() || def.name.size() > 10) {
+        fail("tag name must have 1 to 10 characters: \"" + def.name + "\"");
+        return nullptr;
+    }
+    if (def.keyLen < 1 || def.keyLen > 240) {
+        fail("key length " + std::to_string(def.keyLen) + " of tag " + def.name + " is not within 1..240");
+        return nullptr;
+    }
+    if (def.keyExpr.size() + def.forExpr.size() + 2 > 512) {
+        fail("key and FOR expressions of tag " + def.name + " are too long");
+        return nullptr;
+    }
+    if (tag(def.name) && !removeTag(def.name))
+        return nullptr;
+    uint32_t header = allocPage(2);
+    auto t = std::make_unique<CdxTag>(*this, header, def.type);
+    std::string name = dirKey(def.name);
+    name.erase(name.find_last_not_of(' ') + 1);
+    t->name_ = name;
+    t->keyExpr_ = def.keyExpr;
+    t->forExpr_ = def.forExpr;
+    t->keyLen_ = def.keyLen;
+    t->options_ = uint8_t(0x60 | (def.unique ? 0x01 : 0) | (def.forExpr.empty() ? 0 : 0x08));
+    t->descending_ = def.descending;
+    CdxNode* root = t->newNode(kAttrRoot | kAttrLeaf);
+    if (!root)
+        return nullptr;
+    t->root_ = root->off;
+    unsigned char h[1024];
+    t->writeHeader(h);
+    if (!writePage(header, h, sizeof h) || !dir_->insert(dirKey(def.name), header))
+        return nullptr;
+    tags_.push_back(std::move(t));
+    return tags_.back().get();
+}
+
+bool CdxFile::removeTag(std::string_view name)
+{
+    auto it = std::find_if(tags_.begin(), tags_.end(), [&](const auto& t) { return dirKey(t->name()) == dirKey(name); });
+    if (it == tags_.end())
+        return fail("no tag " + std::string(name));
+    CdxTag& t = **it;
+    std::vector<uint32_t> pages;
+    t.collectPages(t.root_, pages, 0);
+    for (uint32_t off : pages)
+        freePage(off);
+    freePage(t.header_ + uint32_t(kCdxPageSize));
+    freePage(t.header_);
+    if (!dir_->remove(dirKey(name), t.header_))
+        return fail("tag " + std::string(name) + " missing from the directory");
+    tags_.erase(it);
+    return true;
+}
+
+bool CdxFile::lock(bool write)
+{
+    if (write && readOnly_)
+        return fail("opened read-only");
+    if (lockDepth_ > 0) {
+        if (write && !lockWrite_) {
+            if (!exclusive_ && !ofdLock(fd_, F_WRLCK))
+                return fail(std::string("index lock failed: ") + std::strerror(errno));
+            lockWrite_ = true;
+        }
+        ++lockDepth_;
+        return true;
+    }
+    if (exclusive_) {
+        lockDepth_ = 1;
+        lockWrite_ = write;
+        return true;
+    }
+    if (!ofdLock(fd_, write ? F_WRLCK : F_RDLCK))
+        return fail(std::string("index lock failed: ") + std::strerror(errno));
+    lockDepth_ = 1;
+    lockWrite_ = write;
+    if (write || fileEnd_ == 0) {
+        struct stat st {};
+        fstat(fd_, &st);
+        fileEnd_ = uint32_t(st.st_size);
+    }
+    uint32_t root = 0, freeHead = 0, counter = 0;
+    if (fileEnd_ > 0 && !readControl(root, freeHead, counter)) {
+        unlock();
+        return false;
+    }
+    // Another process changed the file since we cached it: every cached page may be stale.
+    if (dir_ && (counter != counter_ || freeHead != freeHead_))
+        dropCaches();
+    counter_ = counter;
+    freeHead_ = freeHead;
+    return true;
+}
+
+bool CdxFile::flush()
+{
+    bool changed = controlDirty_;
+    std::string err;
+    for (auto* t : {dir_.get()}) {
+        changed |= !t->dirty_.empty() || t->headerDirty_;
+        if (!t->flush(err))
+            return fail(err.empty() ? error_ : err);
+    }
+    for (auto& t : tags_) {
+        changed |= !t->dirty_.empty() || t->headerDirty_;
+        if (!t->flush(err))
+            return fail(err.empty() ? error_ : err);
+    }
+    if (!changed)
+        return true;
+    unsigned char h[12];
+    putLE32(h, dir_->root_);
+    putLE32(h + 4, freeHead_);
+    putBE32(h + 8, ++counter_);
+    controlDirty_ = false;
+    return writePage(0, h, sizeof h);
+}
+
+bool CdxFile::unlock()
+{
+    if (lockDepth_ == 0)
+        return true;
+    if (--lockDepth_ > 0)
+        return true;
+    bool ok = !lockWrite_ || flush();
+    lockWrite_ = false;
+    if (!exclusive_)
+        ofdLock(fd_, F_UNLCK);
+    return ok;
+}
+
+bool CdxFile::verifyPages(std::vector<std::string>& faults)
+{
+    const size_t before = faults.size();
+    std::vector<uint32_t> pages = {0, 512};
+    dir_->collectPages(dir_->root_, pages, 0);
+    for (auto& t : tags_) {
+        pages.push_back(t->header_);
+        pages.push_back(t->header_ + 512);
+        t->collectPages(t->root_, pages, 0);
+    }
+    for (uint32_t off = freeHead_, n = 0; off != 0 && off != kCdxNone && n <= fileEnd_ / 512; ++n) {
+        pages.push_back(off);
+        unsigned char next[4];
+        if (off % 512 || off >= fileEnd_ || !readPage(off, next, 4)) {
+            faults.push_back("free list leaves the file at " + std::to_string(off));
+            break;
+        }
+        off = getLE32(next);
+    }
+    std::sort(pages.begin(), pages.end());
+    for (size_t i = 1; i < pages.size(); ++i)
+        if (pages[i] == pages[i - 1])
+            faults.push_back("page " + std::to_string(pages[i]) + " is used twice");
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    if (pages.size() != fileEnd_ / 512)
+        faults.push_back(std::to_string(fileEnd_ / 512 - std::min<size_t>(pages.size(), fileEnd_ / 512)) +
+                         " pages belong to no tag and are not free");
+    return faults.size() == before;
+}
+
+}  // namespace xb::dbe

@@ -1,0 +1,196 @@
+// A CDX compound index file: 512-byte pages, a tag directory and one compact B-tree per tag.
+// Keys cross this interface in their stored form (code-page bytes, or the 8-byte number form); the
+// order of entries is (key through the collation, record number). Failures are results: a damaged
+// page sets the file's error text and the call returns false or 0.
+#pragma once
+
+#include "platform/dbe/cdx_key.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace xb::dbe {
+
+class CdxFile;
+struct CdxNode;
+
+// A place in a tag: the entry it stands on (key in sort form) plus a hint to the leaf that held it.
+struct CdxCursor {
+    std::string key;
+    uint32_t recno = 0;  // 0: on no entry
+    uint32_t leaf = 0;
+    uint32_t idx = 0;
+    uint64_t stamp = 0;
+    bool valid() const { return recno != 0; }
+};
+
+struct CdxTagDef {
+    std::string name;  // up to 10 characters, stored upper case
+    std::string keyExpr;
+    std::string forExpr;
+    KeyType type = KeyType::Character;
+    size_t keyLen = 0;
+    bool unique = false;
+    bool descending = false;
+};
+
+class CdxTag {
+public:
+    CdxTag(CdxFile& file, uint32_t header, KeyType type);
+    ~CdxTag();
+
+    const std::string& name() const { return name_; }
+    const std::string& keyExpr() const { return keyExpr_; }
+    const std::string& forExpr() const { return forExpr_; }
+    size_t keyLen() const { return keyLen_; }
+    bool unique() const { return options_ & 0x01; }
+    bool descending() const { return descending_; }
+    KeyType keyType() const { return type_; }
+    // The key type is not stored in the file; the opener sets it from the evaluated key expression.
+    void setKeyType(KeyType t);
+    uint32_t headerOffset() const { return header_; }
+    CdxFile& file() { return file_; }
+
+    // Maintenance; the caller holds the file's write lock. insert on a unique tag keeps the entry that
+    // is there and returns false; remove returns false when the entry is not there.
+    bool insert(std::string_view key, uint32_t recno);
+    bool remove(std::string_view key, uint32_t recno);
+    // Replaces the whole tree by the entries, which need not be sorted; leaves are filled completely.
+    bool bulkLoad(std::vector<std::pair<std::string, uint32_t>> entries);
+
+    // Navigation in stored (ascending) order; false (and an invalid cursor) past either end.
+    bool first(CdxCursor& c);
+    bool last(CdxCursor& c);
+    bool next(CdxCursor& c);
+    bool prev(CdxCursor& c);
+    // The first entry whose first value.size() bytes are >= value (after: > value).
+    bool seekFirst(std::string_view value, CdxCursor& c, bool after = false);
+    // The first entry >= (key, recno); key in stored form and full length.
+    bool seekEntry(std::string_view key, uint32_t recno, CdxCursor& c);
+    // Stored form of the cursor's key.
+    std::string keyOf(const CdxCursor& c) const;
+    // Compares a stored key's first value.size() bytes with a seek value in the index order.
+    int comparePrefix(std::string_view key, std::string_view value) const;
+
+    // Position (1-based) of the cursor's entry among all entries, and their number.
+    uint32_t keyNo(CdxCursor& c);
+    uint32_t keyCount();
+    bool gotoKeyNo(uint32_t n, CdxCursor& c);
+
+    // Structural check: ordered entries, interior keys equal to their child's greatest entry, sibling
+    // links and page attributes. Appends one line per fault; true when there is none.
+    bool verify(std::vector<std::string>& faults);
+
+private:
+    friend class CdxFile;
+    struct PathStep {
+        CdxNode* node;
+        size_t idx;
+    };
+    bool readHeader();
+    void writeHeader(unsigned char* two) const;
+    void dropCache();
+    CdxNode* node(uint32_t off);
+    CdxNode* newNode(uint16_t attr);
+    void freeNode(CdxNode* n);
+    void touch(CdxNode* n);
+    bool descend(const std::string& key, uint32_t recno, std::vector<PathStep>& path);
+    template <class Pred>
+    bool lowerBound(Pred notBefore, CdxCursor& c);
+    bool settle(CdxNode* leaf, size_t idx, CdxCursor& c);
+    bool refind(CdxCursor& c, bool& exact);
+    void fixUpward(std::vector<PathStep>& path, size_t level);
+    bool splitUpward(std::vector<PathStep>& path);
+    void removeFromParent(std::vector<PathStep>& path, size_t level);
+    bool flush(std::string& error);
+    void collectPages(uint32_t off, std::vector<uint32_t>& pages, int depth);
+    bool verifyNode(uint32_t off, int depth, std::string* maxKey, uint32_t* maxRec,
+                    std::vector<std::string>& faults, std::vector<uint32_t>& leaves);
+
+    CdxFile& file_;
+    uint32_t header_;
+    KeyType type_;
+    KeyOrder order_;
+    std::string name_, keyExpr_, forExpr_;
+    uint32_t root_ = 0;
+    size_t keyLen_ = 0;
+    uint8_t options_ = 0x60;
+    bool descending_ = false;
+    bool headerDirty_ = false;
+    char padSort_ = ' ';
+    uint64_t stamp_ = 1;
+    std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> cache_;
+    std::vector<uint32_t> dirty_;
+};
+
+class CdxFile {
+public:
+    ~CdxFile();
+    // Opens an existing file; shared: byte-range locks guard every access, exclusive: none are needed
+    // and the open fails when another holds the file. nullptr and an error text on failure.
+    static std::unique_ptr<CdxFile> open(const std::string& path, bool exclusive, bool readOnly, CodePage cp,
+                                         std::string& error);
+    // Creates (or truncates) a file with an empty tag directory.
+    static std::unique_ptr<CdxFile> create(const std::string& path, bool exclusive, CodePage cp,
+                                           std::string& error);
+
+    const std::string& path() const { return path_; }
+    CodePage codePage() const { return cp_; }
+    bool readOnly() const { return readOnly_; }
+    bool exclusive() const { return exclusive_; }
+    const std::string& error() const { return error_; }
+
+    // Tags in creation order (the numbering of orders), and by name (case-insensitive).
+    const std::vector<std::unique_ptr<CdxTag>>& tags() const { return tags_; }
+    CdxTag* tag(std::string_view name) const;
+    // Adds an empty tag (a tag of that name is replaced); the caller holds the write lock.
+    CdxTag* addTag(const CdxTagDef& def);
+    bool removeTag(std::string_view name);
+    // Empties the file to a bare directory (reindex writes every tag anew after this).
+    bool truncate();
+
+    // The index lock. Nested calls count; the outermost write unlock writes the changed pages and bumps
+    // the change counter, and every outermost lock drops the page cache when another writer changed the
+    // file. Without the lock nothing may be read in shared mode.
+    bool lock(bool write);
+    bool unlock();
+    bool locked() const { return lockDepth_ > 0; }
+    // Writes changed pages now.
+    bool flush();
+    // Every page of the file is a header, a node of one tag, or on the free list, exactly once.
+    bool verifyPages(std::vector<std::string>& faults);
+
+private:
+    friend class CdxTag;
+    CdxFile() = default;
+    bool loadDirectory();
+    bool readPage(uint32_t off, unsigned char* buf, size_t len = 512);
+    bool writePage(uint32_t off, const unsigned char* buf, size_t len = 512);
+    uint32_t allocPage(uint32_t count = 1);
+    void freePage(uint32_t off);
+    bool readControl(uint32_t& root, uint32_t& freeHead, uint32_t& counter);
+    bool fail(std::string msg);
+    void dropCaches();
+
+    int fd_ = -1;
+    std::string path_;
+    CodePage cp_ = CodePage::CP850;
+    bool readOnly_ = false;
+    bool exclusive_ = false;
+    std::string error_;
+    uint32_t freeHead_ = 0;
+    uint32_t counter_ = 0;
+    uint32_t fileEnd_ = 0;
+    bool controlDirty_ = false;
+    int lockDepth_ = 0;
+    bool lockWrite_ = false;
+    std::unique_ptr<CdxTag> dir_;
+    std::vector<std::unique_ptr<CdxTag>> tags_;
+};
+
+}  // namespace xb::dbe

@@ -1,0 +1,106 @@
+#include "platform/dbe/cdx_key.h"
+
+#include "platform/value/collation.h"
+#include "platform/value/value.h"
+
+#include <cstring>
+
+namespace xb::dbe {
+
+std::string encodeNumKey(double d)
+{
+    if (d == 0)
+        d = 0;  // folds -0 into +0
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    if (d < 0)
+        bits = ~bits;
+    else
+        bits ^= uint64_t(1) << 63;
+    std::string out(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        out[i] = char(uint8_t(bits >> (56 - 8 * i)));
+    return out;
+}
+
+double decodeNumKey(std::string_view key)
+{
+    if (key.size() < 8)
+        return 0;
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits = (bits << 8) | uint8_t(key[i]);
+    if (bits & (uint64_t(1) << 63))
+        bits ^= uint64_t(1) << 63;
+    else
+        bits = ~bits;
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+std::string encodeDateKey(int32_t julianDay) { return encodeNumKey(double(julianDay)); }
+
+bool keyTypeOf(const Value& v, KeyType& type)
+{
+    switch (v.type()) {
+    case Type::Character: type = KeyType::Character; return true;
+    case Type::Numeric: type = KeyType::Numeric; return true;
+    case Type::Date: type = KeyType::Date; return true;
+    case Type::Logical: type = KeyType::Logical; return true;
+    default: return false;
+    }
+}
+
+static bool encodeAny(const Value& v, KeyType type, size_t keyLen, CodePage cp, bool pad, std::string& out)
+{
+    KeyType vt;
+    if (!keyTypeOf(v, vt) || vt != type)
+        return false;
+    switch (type) {
+    case KeyType::Character:
+        out = fromUtf8(v.asStr(), cp);
+        if (out.size() > keyLen)
+            out.resize(keyLen);
+        else if (pad)
+            out.resize(keyLen, ' ');
+        return true;
+    case KeyType::Numeric: out = encodeNumKey(v.asNum()); return true;
+    case KeyType::Date: out = encodeDateKey(v.asDate().jd); return true;
+    case KeyType::Logical: out.assign(1, v.asBool() ? 'T' : 'F'); return true;
+    }
+    return false;
+}
+
+bool encodeKey(const Value& v, KeyType type, size_t keyLen, CodePage cp, std::string& out)
+{
+    return encodeAny(v, type, keyLen, cp, true, out);
+}
+
+bool encodeSeekKey(const Value& v, KeyType type, size_t keyLen, CodePage cp, std::string& out)
+{
+    return encodeAny(v, type, keyLen, cp, false, out);
+}
+
+Value decodeKey(std::string_view key, KeyType type, CodePage cp)
+{
+    switch (type) {
+    case KeyType::Character: return Value(toUtf8(key, cp));
+    case KeyType::Numeric: return Value(decodeNumKey(key));
+    case KeyType::Date: return Value(Date(int32_t(decodeNumKey(key))));
+    case KeyType::Logical: return Value(!key.empty() && key[0] == 'T');
+    }
+    return Value();
+}
+
+KeyOrder::KeyOrder(KeyType type, CodePage cp, bool identity)
+{
+    const bool weighted = type == KeyType::Character && !identity;
+    const auto& w = collationWeights(cp);
+    for (int i = 0; i < 256; ++i)
+        w_[i] = weighted ? w[i] : uint8_t(i);
+    for (int i = 0; i < 256; ++i)
+        inv_[w_[i]] = uint8_t(i);
+}
+
+}  // namespace xb::dbe

@@ -1,0 +1,152 @@
+#include "platform/dbe/cdx_node.h"
+
+#include <bit>
+#include <cstring>
+
+namespace xb::dbe {
+
+LeafLayout leafLayout(size_t keyLen, uint32_t maxRec)
+{
+    int b = std::bit_width(keyLen);
+    LeafLayout l{24 - 2 * b, b, b, 3};
+    while (l.recBits < 32 && maxRec > (uint64_t(1) << l.recBits) - 1)
+        l.recBits += 8, l.bytes += 1;
+    return l;
+}
+
+size_t storedBytes(const char* key, const char* prev, size_t keyLen, char pad, int& dup, int& trail)
+{
+    size_t d = 0;
+    if (prev)
+        while (d < keyLen && key[d] == prev[d])
+            ++d;
+    size_t t = 0;
+    while (t < keyLen - d && key[keyLen - 1 - t] == pad)
+        ++t;
+    dup = int(d), trail = int(t);
+    return keyLen - d - t;
+}
+
+size_t leafBytes(const CdxNode& n, size_t keyLen, char padSort)
+{
+    uint32_t maxRec = 0;
+    size_t sum = 0;
+    int dup, trail;
+    for (size_t i = 0; i < n.size(); ++i) {
+        maxRec = std::max(maxRec, n.recs[i]);
+        sum += storedBytes(n.key(i, keyLen), i ? n.key(i - 1, keyLen) : nullptr, keyLen, padSort, dup, trail);
+    }
+    return sum + size_t(leafLayout(keyLen, maxRec).bytes) * n.size();
+}
+
+size_t interiorCapacity(size_t keyLen) { return (kCdxPageSize - 12) / (keyLen + 8); }
+
+bool decodeNode(const unsigned char* page, uint32_t off, size_t keyLen, char padSort, const KeyOrder& order,
+                CdxNode& n, std::string& error)
+{
+    auto bad = [&](const char* what) {
+        error = "damaged index page at offset " + std::to_string(off) + ": " + what;
+        return false;
+    };
+    n.off = off;
+    n.attr = getLE16(page);
+    size_t count = getLE16(page + 2);
+    n.left = getLE32(page + 4);
+    n.right = getLE32(page + 8);
+    n.keys.clear(), n.recs.clear(), n.childs.clear();
+    n.dirty = false;
+    if (n.attr > 3)
+        return bad("unknown node attribute");
+    if (!n.leaf()) {
+        if (count > interiorCapacity(keyLen))
+            return bad("too many keys in an interior node");
+        n.keys.resize(count * keyLen);
+        for (size_t i = 0; i < count; ++i) {
+            const unsigned char* e = page + 12 + i * (keyLen + 8);
+            std::memcpy(n.keys.data() + i * keyLen, e, keyLen);
+            n.recs.push_back(getBE32(e + keyLen));
+            n.childs.push_back(getBE32(e + keyLen + 4));
+            if (n.childs.back() % kCdxPageSize || n.childs.back() == 0)
+                return bad("child pointer off a page boundary");
+        }
+        order.toSort(n.keys.data(), n.keys.size());
+        return true;
+    }
+    int recBits = page[20], dupBits = page[21], trailBits = page[22], bytes = page[23];
+    if (bytes < 1 || bytes > 8 || recBits + dupBits + trailBits > bytes * 8 || recBits > 32 || dupBits > 16 ||
+        trailBits > 16 || 24 + count * bytes > kCdxPageSize)
+        return bad("inconsistent leaf layout");
+    // The raw pad byte is what trailing counts stand for; the keys then go to sort form.
+    std::string padRaw = order.fromSort(std::string(1, padSort));
+    n.keys.resize(count * keyLen);
+    size_t pos = kCdxPageSize;
+    const size_t entriesEnd = 24 + count * bytes;
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t v = 0;
+        for (int b = bytes - 1; b >= 0; --b)
+            v = (v << 8) | page[24 + i * bytes + b];
+        uint32_t rec = uint32_t(v & ((uint64_t(1) << recBits) - 1));
+        size_t dup = size_t((v >> recBits) & ((uint64_t(1) << dupBits) - 1));
+        size_t trail = size_t((v >> (recBits + dupBits)) & ((uint64_t(1) << trailBits) - 1));
+        if (i == 0)
+            dup = 0;
+        if (dup + trail > keyLen)
+            return bad("key counts exceed the key length");
+        size_t stored = keyLen - dup - trail;
+        if (pos < entriesEnd + stored)
+            return bad("keys overlap the entries");
+        pos -= stored;
+        char* k = n.keys.data() + i * keyLen;
+        if (dup)
+            std::memcpy(k, k - keyLen, dup);  // already raw: converted after the loop
+        std::memcpy(k + dup, page + pos, stored);
+        std::memset(k + dup + stored, padRaw[0], trail);
+        n.recs.push_back(rec);
+    }
+    order.toSort(n.keys.data(), n.keys.size());
+    return true;
+}
+
+void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& order, unsigned char* page)
+{
+    std::memset(page, 0, kCdxPageSize);
+    putLE16(page, n.attr);
+    putLE16(page + 2, uint16_t(n.size()));
+    putLE32(page + 4, n.left);
+    putLE32(page + 8, n.right);
+    std::string raw = order.fromSort(n.keys);
+    if (!n.leaf()) {
+        for (size_t i = 0; i < n.size(); ++i) {
+            unsigned char* e = page + 12 + i * (keyLen + 8);
+            std::memcpy(e, raw.data() + i * keyLen, keyLen);
+            putBE32(e + keyLen, n.recs[i]);
+            putBE32(e + keyLen + 4, n.childs[i]);
+        }
+        return;
+    }
+    uint32_t maxRec = 0;
+    for (uint32_t r : n.recs)
+        maxRec = std::max(maxRec, r);
+    LeafLayout l = leafLayout(keyLen, maxRec);
+    size_t pos = kCdxPageSize, used = 0;
+    for (size_t i = 0; i < n.size(); ++i) {
+        int dup, trail;
+        size_t stored = storedBytes(n.key(i, keyLen), i ? n.key(i - 1, keyLen) : nullptr, keyLen, padSort, dup, trail);
+        uint64_t v = n.recs[i] | uint64_t(dup) << l.recBits | uint64_t(trail) << (l.recBits + l.dupBits);
+        for (int b = 0; b < l.bytes; ++b)
+            page[24 + i * l.bytes + b] = uint8_t(v >> (8 * b));
+        pos -= stored;
+        std::memcpy(page + pos, raw.data() + i * keyLen + dup, stored);
+        used += stored + size_t(l.bytes);
+    }
+    putLE16(page + 12, uint16_t(kLeafSpace - used));
+    putLE32(page + 14, uint32_t((uint64_t(1) << l.recBits) - 1));
+    page[18] = uint8_t((1 << l.dupBits) - 1);
+    page[19] = uint8_t((1 << l.trailBits) - 1);
+    page[20] = uint8_t(l.recBits);
+    page[21] = uint8_t(l.dupBits);
+    page[22] = uint8_t(l.trailBits);
+    page[23] = uint8_t(l.bytes);
+}
+
+}  // namespace xb::dbe

@@ -1,0 +1,66 @@
+// The two node layouts of a CDX page: interior nodes with full keys and big-endian pointers, leaf nodes
+// with compressed keys (duplicate and trailing counts) packed into little-endian bit fields.
+#pragma once
+
+#include "platform/dbe/cdx_key.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xb::dbe {
+
+constexpr uint32_t kCdxNone = 0xFFFFFFFF;
+constexpr size_t kCdxPageSize = 512;
+constexpr size_t kLeafSpace = 488;  // page minus the 24-byte leaf header
+constexpr uint16_t kAttrRoot = 1;
+constexpr uint16_t kAttrLeaf = 2;
+
+// A decoded node; keys in sort form, keyLen bytes each.
+struct CdxNode {
+    uint32_t off = 0;
+    uint16_t attr = 0;
+    uint32_t left = kCdxNone;
+    uint32_t right = kCdxNone;
+    std::string keys;
+    std::vector<uint32_t> recs;
+    std::vector<uint32_t> childs;  // interior nodes only
+    bool dirty = false;
+
+    bool leaf() const { return attr & kAttrLeaf; }
+    size_t size() const { return recs.size(); }
+    const char* key(size_t i, size_t keyLen) const { return keys.data() + i * keyLen; }
+};
+
+struct LeafLayout {
+    int recBits, dupBits, trailBits, bytes;
+};
+// Bit widths of a leaf holding record numbers up to maxRec: duplicate and trailing counts get the bit
+// width of the key length, the record number the rest of three bytes, widened by whole bytes.
+LeafLayout leafLayout(size_t keyLen, uint32_t maxRec);
+// Bytes a key stores after its duplicate prefix with prev (nullptr for the first) and trailing pad.
+size_t storedBytes(const char* key, const char* prev, size_t keyLen, char pad, int& dup, int& trail);
+// Bytes the leaf's entries and keys take (must not exceed kLeafSpace).
+size_t leafBytes(const CdxNode& n, size_t keyLen, char padSort);
+size_t interiorCapacity(size_t keyLen);
+
+bool decodeNode(const unsigned char* page, uint32_t off, size_t keyLen, char padSort, const KeyOrder& order,
+                CdxNode& n, std::string& error);
+void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& order, unsigned char* page);
+
+inline uint32_t getLE32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+inline uint16_t getLE16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t getBE32(const unsigned char* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+inline void putLE32(unsigned char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+inline void putLE16(unsigned char* p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
+inline void putBE32(unsigned char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (24 - 8 * i));
+}
+
+}  // namespace xb::dbe

@@ -1,0 +1,781 @@
+// The B-tree of one tag: descent by (key, record), leaf insert and delete with splits, removal of empty
+// nodes, bulk build with full pages, cursor movement along the leaf chain.
+#include "platform/dbe/cdx_file.h"
+#include "platform/dbe/cdx_node.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace xb::dbe {
+
+namespace {
+
+// (key, rec) ordering of entries; keys in sort form.
+int compareEntry(const char* ka, uint32_t ra, const char* kb, uint32_t rb, size_t keyLen)
+{
+    int c = std::memcmp(ka, kb, keyLen);
+    if (c)
+        return c;
+    return ra < rb ? -1 : ra > rb ? 1 : 0;
+}
+
+void moveTail(CdxNode& from, CdxNode& to, size_t k, size_t keyLen)
+{
+    to.keys.assign(from.keys, k * keyLen);
+    to.recs.assign(from.recs.begin() + long(k), from.recs.end());
+    from.keys.resize(k * keyLen);
+    from.recs.resize(k);
+    if (!from.leaf()) {
+        to.childs.assign(from.childs.begin() + long(k), from.childs.end());
+        from.childs.resize(k);
+    }
+}
+
+}  // namespace
+
+CdxTag::CdxTag(CdxFile& file, uint32_t header, KeyType type)
+    : file_(file), header_(header), type_(type), order_(type, file.codePage(), header == 0)
+{
+    padSort_ = order_.toSort(std::string(1, keyPad(type)))[0];
+}
+
+CdxTag::~CdxTag() = default;
+
+void CdxTag::setKeyType(KeyType t)
+{
+    if (t == type_)
+        return;
+    type_ = t;
+    order_ = KeyOrder(t, file_.codePage(), header_ == 0);
+    padSort_ = order_.toSort(std::string(1, keyPad(t)))[0];
+    dropCache();
+}
+
+void CdxTag::dropCache()
+{
+    cache_.clear();
+    dirty_.clear();
+    ++stamp_;
+}
+
+bool CdxTag::readHeader()
+{
+    unsigned char h[1024];
+    if (!file_.readPage(header_, h, sizeof h))
+        return false;
+    root_ = getLE32(h);
+    keyLen_ = getLE16(h + 12);
+    options_ = h[14];
+    descending_ = getLE16(h + 502) == 1;
+    if (keyLen_ < 1 || keyLen_ > 240 || root_ % kCdxPageSize || root_ == 0)
+        return file_.fail("damaged tag header at offset " + std::to_string(header_));
+    const char* pool = reinterpret_cast<const char*>(h + 512);
+    keyExpr_.assign(pool, strnlen(pool, 512));
+    forExpr_.clear();
+    size_t forAt = keyExpr_.size() + 1;
+    if ((options_ & 0x08) && forAt < 512)
+        forExpr_.assign(pool + forAt, strnlen(pool + forAt, 512 - forAt));
+    return true;
+}
+
+void CdxTag::writeHeader(unsigned char* h) const
+{
+    std::memset(h, 0, 1024);
+    putLE32(h, root_);
+    putLE16(h + 12, uint16_t(keyLen_));
+    h[14] = options_;
+    h[15] = 1;
+    putLE16(h + 502, descending_ ? 1 : 0);
+    putLE16(h + 504, uint16_t(keyExpr_.size() + 1));
+    putLE16(h + 506, uint16_t(forExpr_.size() + 1));
+    putLE16(h + 510, uint16_t(keyExpr_.size() + 1));
+    std::memcpy(h + 512, keyExpr_.data(), keyExpr_.size());
+    std::memcpy(h + 512 + keyExpr_.size() + 1, forExpr_.data(), forExpr_.size());
+}
+
+CdxNode* CdxTag::node(uint32_t off)
+{
+    auto it = cache_.find(off);
+    if (it != cache_.end())
+        return it->second.get();
+    unsigned char page[kCdxPageSize];
+    if (off % kCdxPageSize || off < 1024 || !file_.readPage(off, page)) {
+        file_.fail("index page pointer out of range: " + std::to_string(off));
+        return nullptr;
+    }
+    auto n = std::make_unique<CdxNode>();
+    std::string err;
+    if (!decodeNode(page, off, keyLen_, padSort_, order_, *n, err)) {
+        file_.fail(err);
+        return nullptr;
+    }
+    CdxNode* p = n.get();
+    cache_.emplace(off, std::move(n));
+    return p;
+}
+
+void CdxTag::touch(CdxNode* n)
+{
+    if (!n->dirty) {
+        n->dirty = true;
+        dirty_.push_back(n->off);
+    }
+    ++stamp_;
+}
+
+CdxNode* CdxTag::newNode(uint16_t attr)
+{
+    uint32_t off = file_.allocPage();
+    if (!off)
+        return nullptr;
+    auto n = std::make_unique<CdxNode>();
+    n->off = off;
+    n->attr = attr;
+    CdxNode* p = n.get();
+    cache_[off] = std::move(n);
+    touch(p);
+    return p;
+}
+
+void CdxTag::freeNode(CdxNode* n)
+{
+    uint32_t off = n->off;
+    cache_.erase(off);
+    file_.freePage(off);
+    ++stamp_;
+}
+
+bool CdxTag::descend(const std::string& key, uint32_t recno, std::vector<PathStep>& path)
+{
+    path.clear();
+    CdxNode* n = node(root_);
+    for (int depth = 0; n; ++depth) {
+        if (depth > 64)
+            return file_.fail("index tree too deep (a page loop)");
+        size_t i = 0;
+        while (i < n->size() && compareEntry(n->key(i, keyLen_), n->recs[i], key.data(), recno, keyLen_) < 0)
+            ++i;
+        if (n->leaf()) {
+            path.push_back({n, i});
+            return true;
+        }
+        if (n->size() == 0)
+            return file_.fail("empty interior index page at offset " + std::to_string(n->off));
+        if (i == n->size())
+            i = n->size() - 1;
+        path.push_back({n, i});
+        n = node(n->childs[i]);
+    }
+    return false;
+}
+
+void CdxTag::fixUpward(std::vector<PathStep>& path, size_t level)
+{
+    for (size_t l = level; l > 0; --l) {
+        CdxNode* child = path[l].node;
+        CdxNode* parent = path[l - 1].node;
+        size_t pi = path[l - 1].idx;
+        size_t last = child->size() - 1;
+        std::memcpy(parent->keys.data() + pi * keyLen_, child->key(last, keyLen_), keyLen_);
+        parent->recs[pi] = child->recs[last];
+        touch(parent);
+        if (pi != parent->size() - 1)
+            break;
+    }
+}
+
+bool CdxTag::splitUpward(std::vector<PathStep>& path)
+{
+    for (size_t level = path.size(); level-- > 0;) {
+        CdxNode* n = path[level].node;
+        const bool leaf = n->leaf();
+        if (leaf ? leafBytes(*n, keyLen_, padSort_) <= kLeafSpace : n->size() <= interiorCapacity(keyLen_))
+            return true;
+        // Appending at the right edge leaves the old page full (ascending builds pack densely).
+        size_t k = n->size() / 2;
+        if (path[level].idx == n->size() - 1 && n->right == kCdxNone)
+            k = n->size() - 1;
+        CdxNode* r = newNode(leaf ? kAttrLeaf : 0);
+        if (!r)
+            return false;
+        moveTail(*n, *r, k, keyLen_);
+        // Unequal compression can leave one half too full: shift entries until both fit.
+        while (leaf && n->size() > 1 && leafBytes(*n, keyLen_, padSort_) > kLeafSpace) {
+            r->keys.insert(0, n->keys, (n->size() - 1) * keyLen_, keyLen_);
+            r->recs.insert(r->recs.begin(), n->recs.back());
+            n->keys.resize((n->size() - 1) * keyLen_);
+            n->recs.pop_back();
+        }
+        while (leaf && r->size() > 1 && leafBytes(*r, keyLen_, padSort_) > kLeafSpace) {
+            n->keys.append(r->keys, 0, keyLen_);
+            n->recs.push_back(r->recs.front());
+            r->keys.erase(0, keyLen_);
+            r->recs.erase(r->recs.begin());
+        }
+        r->left = n->off;
+        r->right = n->right;
+        if (n->right != kCdxNone) {
+            CdxNode* rr = node(n->right);
+            if (!rr)
+                return false;
+            rr->left = r->off;
+            touch(rr);
+        }
+        n->right = r->off;
+        touch(n);
+        auto lastOf = [&](CdxNode* x) { return std::string(x->key(x->size() - 1, keyLen_), keyLen_); };
+        if (level == 0) {
+            CdxNode* root = newNode(kAttrRoot);
+            if (!root)
+                return false;
+            n->attr &= uint16_t(~kAttrRoot);
+            root->keys = lastOf(n) + lastOf(r);
+            root->recs = {n->recs.back(), r->recs.back()};
+            root->childs = {n->off, r->off};
+            root_ = root->off;
+            headerDirty_ = true;
+            return true;
+        }
+        CdxNode* p = path[level - 1].node;
+        size_t pi = path[level - 1].idx;
+        std::memcpy(p->keys.data() + pi * keyLen_, n->key(n->size() - 1, keyLen_), keyLen_);
+        p->recs[pi] = n->recs.back();
+        p->keys.insert((pi + 1) * keyLen_, lastOf(r));
+        p->recs.insert(p->recs.begin() + long(pi + 1), r->recs.back());
+        p->childs.insert(p->childs.begin() + long(pi + 1), r->off);
+        touch(p);
+        path[level - 1].idx = pi + 1;
+    }
+    return true;
+}
+
+bool CdxTag::insert(std::string_view key, uint32_t recno)
+{
+    std::string k = order_.toSort(key.substr(0, keyLen_));
+    k.resize(keyLen_, padSort_);
+    if (unique()) {
+        CdxCursor c;
+        if (seekFirst(key.substr(0, keyLen_), c) && std::memcmp(c.key.data(), k.data(), keyLen_) == 0)
+            return false;
+    }
+    std::vector<PathStep> path;
+    if (!descend(k, recno, path))
+        return false;
+    CdxNode* leaf = path.back().node;
+    size_t idx = path.back().idx;
+    if (idx < leaf->size() && compareEntry(leaf->key(idx, keyLen_), leaf->recs[idx], k.data(), recno, keyLen_) == 0)
+        return false;
+    leaf->keys.insert(idx * keyLen_, k);
+    leaf->recs.insert(leaf->recs.begin() + long(idx), recno);
+    touch(leaf);
+    if (idx == leaf->size() - 1)
+        fixUpward(path, path.size() - 1);
+    return splitUpward(path);
+}
+
+void CdxTag::removeFromParent(std::vector<PathStep>& path, size_t level)
+{
+    CdxNode* n = path[level].node;
+    if (n->left != kCdxNone)
+        if (CdxNode* l = node(n->left)) {
+            l->right = n->right;
+            touch(l);
+        }
+    if (n->right != kCdxNone)
+        if (CdxNode* r = node(n->right)) {
+            r->left = n->left;
+            touch(r);
+        }
+    freeNode(n);
+    CdxNode* p = path[level - 1].node;
+    size_t pi = path[level - 1].idx;
+    p->keys.erase(pi * keyLen_, keyLen_);
+    p->recs.erase(p->recs.begin() + long(pi));
+    p->childs.erase(p->childs.begin() + long(pi));
+    touch(p);
+    if (p->size() == 0) {
+        if (level - 1 > 0)
+            removeFromParent(path, level - 1);
+        else
+            p->attr = kAttrRoot | kAttrLeaf;  // the tree is empty again
+        return;
+    }
+    if (pi == p->size())
+        fixUpward(path, level - 1);
+}
+
+bool CdxTag::remove(std::string_view key, uint32_t recno)
+{
+    std::string k = order_.toSort(key.substr(0, keyLen_));
+    k.resize(keyLen_, padSort_);
+    std::vector<PathStep> path;
+    if (!descend(k, recno, path))
+        return false;
+    CdxNode* leaf = path.back().node;
+    size_t idx = path.back().idx;
+    if (idx >= leaf->size() || compareEntry(leaf->key(idx, keyLen_), leaf->recs[idx], k.data(), recno, keyLen_))
+        return false;
+    leaf->keys.erase(idx * keyLen_, keyLen_);
+    leaf->recs.erase(leaf->recs.begin() + long(idx));
+    touch(leaf);
+    if (leaf->size() == 0 && path.size() > 1)
+        removeFromParent(path, path.size() - 1);
+    else if (leaf->size() && idx == leaf->size())
+        fixUpward(path, path.size() - 1);
+    // A root with a single child hands the root over to it.
+    for (CdxNode* r = node(root_); r && !r->leaf() && r->size() == 1;) {
+        CdxNode* child = node(r->childs[0]);
+        if (!child)
+            return false;
+        child->attr |= kAttrRoot;
+        touch(child);
+        root_ = child->off;
+        headerDirty_ = true;
+        freeNode(r);
+        r = child;
+    }
+    return true;
+}
+
+void CdxTag::collectPages(uint32_t off, std::vector<uint32_t>& pages, int depth)
+{
+    CdxNode* n = depth < 64 ? node(off) : nullptr;
+    if (!n)
+        return;
+    pages.push_back(off);
+    if (!n->leaf()) {
+        std::vector<uint32_t> kids = n->childs;
+        for (uint32_t c : kids)
+            collectPages(c, pages, depth + 1);
+    }
+}
+
+bool CdxTag::bulkLoad(std::vector<std::pair<std::string, uint32_t>> entries)
+{
+    const size_t n = entries.size();
+    std::string keys(n * keyLen_, padSort_);
+    std::vector<uint32_t> recs(n);
+    for (size_t i = 0; i < n; ++i) {
+        std::string s = order_.toSort(std::string_view(entries[i].first).substr(0, keyLen_));
+        std::memcpy(keys.data() + i * keyLen_, s.data(), s.size());
+        recs[i] = entries[i].second;
+    }
+    entries.clear();
+    entries.shrink_to_fit();
+    std::vector<uint32_t> perm(n);
+    std::iota(perm.begin(), perm.end(), 0);
+    std::sort(perm.begin(), perm.end(), [&](uint32_t a, uint32_t b) {
+        return compareEntry(keys.data() + size_t(a) * keyLen_, recs[a], keys.data() + size_t(b) * keyLen_, recs[b],
+                            keyLen_) < 0;
+    });
+
+    std::vector<uint32_t> old;
+    collectPages(root_, old, 0);
+    for (uint32_t off : old) {
+        cache_.erase(off);
+        file_.freePage(off);
+    }
+    dirty_.clear();
+    ++stamp_;
+
+    struct Level {
+        std::vector<uint32_t> offs;
+        std::string lastKeys;
+        std::vector<uint32_t> lastRecs;
+    } level;
+    CdxNode* cur = nullptr;
+    CdxNode* prevLeaf = nullptr;
+    size_t stored = 0;
+    uint32_t maxRec = 0;
+    auto closeLeaf = [&] {
+        level.offs.push_back(cur->off);
+        level.lastKeys.append(cur->key(cur->size() - 1, keyLen_), keyLen_);
+        level.lastRecs.push_back(cur->recs.back());
+        prevLeaf = cur;
+        cur = nullptr;
+    };
+    const char* prevKey = nullptr;
+    for (size_t i = 0; i < n; ++i) {
+        const char* k = keys.data() + size_t(perm[i]) * keyLen_;
+        uint32_t r = recs[perm[i]];
+        if (unique() && prevKey && std::memcmp(prevKey, k, keyLen_) == 0)
+            continue;
+        int dup, trail;
+        if (cur) {
+            size_t s = storedBytes(k, cur->key(cur->size() - 1, keyLen_), keyLen_, padSort_, dup, trail);
+            LeafLayout l = leafLayout(keyLen_, std::max(maxRec, r));
+            if (size_t(l.bytes) * (cur->size() + 1) + stored + s > kLeafSpace)
+                closeLeaf();
+            else
+                stored += s;
+        }
+        if (!cur) {
+            cur = newNode(kAttrLeaf);
+            if (!cur)
+                return false;
+            if (prevLeaf) {
+                prevLeaf->right = cur->off;
+                cur->left = prevLeaf->off;
+            }
+            stored = storedBytes(k, nullptr, keyLen_, padSort_, dup, trail);
+            maxRec = 0;
+        }
+        maxRec = std::max(maxRec, r);
+        cur->keys.append(k, keyLen_);
+        cur->recs.push_back(r);
+        prevKey = k;
+    }
+    if (cur)
+        closeLeaf();
+    if (level.offs.empty()) {
+        CdxNode* root = newNode(kAttrRoot | kAttrLeaf);
+        if (!root)
+            return false;
+        root_ = root->off;
+        headerDirty_ = true;
+        return true;
+    }
+    const size_t cap = interiorCapacity(keyLen_);
+    while (level.offs.size() > 1) {
+        Level up;
+        CdxNode* prev = nullptr;
+        for (size_t i = 0; i < level.offs.size(); i += cap) {
+            size_t end = std::min(level.offs.size(), i + cap);
+            CdxNode* in = newNode(0);
+            if (!in)
+                return false;
+            in->keys.assign(level.lastKeys, i * keyLen_, (end - i) * keyLen_);
+            in->recs.assign(level.lastRecs.begin() + long(i), level.lastRecs.begin() + long(end));
+            in->childs.assign(level.offs.begin() + long(i), level.offs.begin() + long(end));
+            if (prev) {
+                prev->right = in->off;
+                in->left = prev->off;
+            }
+            prev = in;
+            up.offs.push_back(in->off);
+            up.lastKeys.append(in->key(in->size() - 1, keyLen_), keyLen_);
+            up.lastRecs.push_back(in->recs.back());
+        }
+        level = std::move(up);
+    }
+    root_ = level.offs[0];
+    if (CdxNode* root = node(root_))
+        root->attr |= kAttrRoot;
+    headerDirty_ = true;
+    return true;
+}
+
+bool CdxTag::settle(CdxNode* leaf, size_t idx, CdxCursor& c)
+{
+    for (int hops = 0; leaf && idx >= leaf->size(); ++hops) {
+        if (leaf->right == kCdxNone || hops > 1000000) {
+            c.recno = 0;
+            return false;
+        }
+        leaf = node(leaf->right);
+        idx = 0;
+    }
+    if (!leaf) {
+        c.recno = 0;
+        return false;
+    }
+    c.key.assign(leaf->key(idx, keyLen_), keyLen_);
+    c.recno = leaf->recs[idx];
+    c.leaf = leaf->off;
+    c.idx = uint32_t(idx);
+    c.stamp = stamp_;
+    return true;
+}
+
+template <class Pred>
+bool CdxTag::lowerBound(Pred notBefore, CdxCursor& c)
+{
+    CdxNode* n = node(root_);
+    for (int depth = 0; n && !n->leaf(); ++depth) {
+        size_t i = 0;
+        while (i < n->size() && !notBefore(n->key(i, keyLen_), n->recs[i]))
+            ++i;
+        if (i == n->size() || depth > 64) {
+            c.recno = 0;
+            return false;
+        }
+        n = node(n->childs[i]);
+    }
+    if (!n) {
+        c.recno = 0;
+        return false;
+    }
+    size_t j = 0;
+    while (j < n->size() && !notBefore(n->key(j, keyLen_), n->recs[j]))
+        ++j;
+    return settle(n, j, c);
+}
+
+bool CdxTag::first(CdxCursor& c)
+{
+    return lowerBound([](const char*, uint32_t) { return true; }, c);
+}
+
+bool CdxTag::last(CdxCursor& c)
+{
+    CdxNode* n = node(root_);
+    for (int depth = 0; n && !n->leaf() && n->size() && depth < 64; ++depth)
+        n = node(n->childs.back());
+    while (n && n->leaf() && n->size() == 0 && n->left != kCdxNone)
+        n = node(n->left);
+    if (!n || !n->leaf() || n->size() == 0) {
+        c.recno = 0;
+        return false;
+    }
+    return settle(n, n->size() - 1, c);
+}
+
+bool CdxTag::refind(CdxCursor& c, bool& exact)
+{
+    std::string key = c.key;
+    uint32_t rec = c.recno;
+    bool ok = lowerBound(
+        [&](const char* k, uint32_t r) { return compareEntry(k, r, key.data(), rec, keyLen_) >= 0; }, c);
+    exact = ok && c.recno == rec && c.key == key;
+    return ok;
+}
+
+bool CdxTag::next(CdxCursor& c)
+{
+    if (!c.valid())
+        return false;
+    if (c.stamp == stamp_)
+        return settle(node(c.leaf), c.idx + 1, c);
+    bool exact;
+    if (!refind(c, exact))
+        return false;
+    return exact ? settle(node(c.leaf), c.idx + 1, c) : true;
+}
+
+bool CdxTag::prev(CdxCursor& c)
+{
+    if (!c.valid())
+        return false;
+    if (c.stamp != stamp_) {
+        bool exact;
+        if (!refind(c, exact))
+            return last(c);
+    }
+    CdxNode* leaf = node(c.leaf);
+    size_t idx = c.idx;
+    while (leaf && idx == 0) {
+        if (leaf->left == kCdxNone) {
+            c.recno = 0;
+            return false;
+        }
+        leaf = node(leaf->left);
+        idx = leaf ? leaf->size() : 0;
+    }
+    if (!leaf) {
+        c.recno = 0;
+        return false;
+    }
+    return settle(leaf, idx - 1, c);
+}
+
+bool CdxTag::seekFirst(std::string_view value, CdxCursor& c, bool after)
+{
+    std::string v = order_.toSort(value.substr(0, keyLen_));
+    const size_t m = v.size();
+    return lowerBound(
+        [&](const char* k, uint32_t) {
+            int cmp = std::memcmp(k, v.data(), m);
+            return after ? cmp > 0 : cmp >= 0;
+        },
+        c);
+}
+
+bool CdxTag::seekEntry(std::string_view key, uint32_t recno, CdxCursor& c)
+{
+    std::string k = order_.toSort(key.substr(0, keyLen_));
+    k.resize(keyLen_, padSort_);
+    return lowerBound([&](const char* e, uint32_t r) { return compareEntry(e, r, k.data(), recno, keyLen_) >= 0; },
+                      c);
+}
+
+std::string CdxTag::keyOf(const CdxCursor& c) const { return order_.fromSort(c.key); }
+
+int CdxTag::comparePrefix(std::string_view key, std::string_view value) const
+{
+    std::string k = order_.toSort(key), v = order_.toSort(value);
+    size_t m = std::min(k.size(), v.size());
+    int cmp = std::memcmp(k.data(), v.data(), m);
+    if (cmp || v.size() <= k.size())
+        return cmp;
+    return -1;
+}
+
+uint32_t CdxTag::keyNo(CdxCursor& c)
+{
+    if (!c.valid())
+        return 0;
+    if (c.stamp != stamp_) {
+        bool exact;
+        if (!refind(c, exact) || !exact)
+            return 0;
+    }
+    CdxNode* n = node(c.leaf);
+    if (!n)
+        return 0;
+    uint32_t sum = c.idx + 1;
+    for (uint32_t l = n->left; l != kCdxNone;) {
+        CdxNode* x = node(l);
+        if (!x)
+            return 0;
+        sum += uint32_t(x->size());
+        l = x->left;
+    }
+    return sum;
+}
+
+uint32_t CdxTag::keyCount()
+{
+    CdxCursor c;
+    if (!first(c))
+        return 0;
+    uint32_t sum = 0;
+    for (uint32_t l = c.leaf; l != kCdxNone;) {
+        CdxNode* x = node(l);
+        if (!x)
+            return 0;
+        sum += uint32_t(x->size());
+        l = x->right;
+    }
+    return sum;
+}
+
+bool CdxTag::gotoKeyNo(uint32_t n, CdxCursor& c)
+{
+    if (n == 0 || !first(c))
+        return c.recno = 0, false;
+    uint32_t left = n - 1;
+    for (uint32_t l = c.leaf; l != kCdxNone;) {
+        CdxNode* x = node(l);
+        if (!x)
+            break;
+        if (left < x->size())
+            return settle(x, left, c);
+        left -= uint32_t(x->size());
+        l = x->right;
+    }
+    c.recno = 0;
+    return false;
+}
+
+bool CdxTag::flush(std::string& error)
+{
+    unsigned char page[kCdxPageSize];
+    for (uint32_t off : dirty_) {
+        auto it = cache_.find(off);
+        if (it == cache_.end() || !it->second->dirty)
+            continue;
+        CdxNode& n = *it->second;
+        if (n.leaf() && leafBytes(n, keyLen_, padSort_) > kLeafSpace) {
+            error = "internal: overfull leaf at " + std::to_string(off);
+            return false;
+        }
+        encodeNode(n, keyLen_, padSort_, order_, page);
+        if (!file_.writePage(off, page))
+            return false;
+        n.dirty = false;
+    }
+    dirty_.clear();
+    if (headerDirty_) {
+        unsigned char r[4];
+        putLE32(r, root_);
+        if (!file_.writePage(header_, r, 4))
+            return false;
+        headerDirty_ = false;
+    }
+    if (cache_.size() > 50000)
+        dropCache();
+    return true;
+}
+
+bool CdxTag::verifyNode(uint32_t off, int depth, std::string* maxKey, uint32_t* maxRec,
+                        std::vector<std::string>& faults, std::vector<uint32_t>& leaves)
+{
+    auto fault = [&](const std::string& s) {
+        faults.push_back("tag " + name_ + ", page " + std::to_string(off) + ": " + s);
+        return false;
+    };
+    if (depth > 64)
+        return fault("tree too deep");
+    CdxNode* n = node(off);
+    if (!n)
+        return fault(file_.error());
+    if (bool(n->attr & kAttrRoot) != (depth == 0))
+        return fault("root attribute wrong");
+    for (size_t i = 1; i < n->size(); ++i)
+        if (compareEntry(n->key(i - 1, keyLen_), n->recs[i - 1], n->key(i, keyLen_), n->recs[i], keyLen_) >= 0)
+            return fault("entries out of order at " + std::to_string(i));
+    if (n->size() == 0) {
+        if (depth != 0)
+            return fault("empty page");
+        if (!n->leaf())
+            return fault("empty interior root");
+    }
+    if (n->leaf()) {
+        leaves.push_back(off);
+    } else {
+        // Copies: verifying children may evict nothing, but keep the entries stable anyway.
+        std::string keys = n->keys;
+        std::vector<uint32_t> recs = n->recs, childs = n->childs;
+        for (size_t i = 0; i < childs.size(); ++i) {
+            std::string ck;
+            uint32_t cr = 0;
+            if (!verifyNode(childs[i], depth + 1, &ck, &cr, faults, leaves))
+                return false;
+            if (ck.compare(0, keyLen_, keys, i * keyLen_, keyLen_) != 0 || cr != recs[i])
+                return fault("interior entry " + std::to_string(i) + " is not its child's greatest key");
+        }
+        n = node(off);
+        if (!n)
+            return false;
+    }
+    if (n->size()) {
+        *maxKey = std::string(n->key(n->size() - 1, keyLen_), keyLen_);
+        *maxRec = n->recs.back();
+    }
+    return true;
+}
+
+bool CdxTag::verify(std::vector<std::string>& faults)
+{
+    const size_t before = faults.size();
+    std::vector<uint32_t> leaves;
+    std::string mk;
+    uint32_t mr = 0;
+    if (!verifyNode(root_, 0, &mk, &mr, faults, leaves))
+        return false;
+    std::string prevKey;
+    uint32_t prevRec = 0;
+    for (size_t i = 0; i < leaves.size(); ++i) {
+        CdxNode* n = node(leaves[i]);
+        if (!n)
+            return false;
+        uint32_t wantLeft = i ? leaves[i - 1] : kCdxNone, wantRight = i + 1 < leaves.size() ? leaves[i + 1] : kCdxNone;
+        if (n->left != wantLeft || n->right != wantRight)
+            faults.push_back("tag " + name_ + ", page " + std::to_string(n->off) + ": sibling links broken");
+        if (n->size() && i && !prevKey.empty() &&
+            compareEntry(prevKey.data(), prevRec, n->key(0, keyLen_), n->recs[0], keyLen_) >= 0)
+            faults.push_back("tag " + name_ + ", page " + std::to_string(n->off) + ": out of order with its left page");
+        if (n->size()) {
+            prevKey.assign(n->key(n->size() - 1, keyLen_), keyLen_);
+            prevRec = n->recs.back();
+        }
+        if (unique() && n->size() > 1)
+            for (size_t j = 1; j < n->size(); ++j)
+                if (std::memcmp(n->key(j - 1, keyLen_), n->key(j, keyLen_), keyLen_) == 0)
+                    faults.push_back("tag " + name_ + ": unique tag holds a key twice");
+    }
+    return faults.size() == before;
+}
+
+}  // namespace xb::dbe
