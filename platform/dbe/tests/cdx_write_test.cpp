@@ -1,0 +1,341 @@
+// Index files we write: random inserts and deletes keep a valid tree that reads back after reopening,
+// bulk builds give the same order, unique tags keep the first entry, wide record numbers, damaged files.
+#include "platform/dbe/cdx_seek.h"
+#include "platform/value/collation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+using namespace xb;
+using namespace xb::dbe;
+
+namespace {
+
+using Entry = std::pair<std::string, uint32_t>;
+
+class CdxWrite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("cdx_write_" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        path_ = (dir_ / "t.cdx").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::unique_ptr<CdxFile> create(bool exclusive = true)
+    {
+        std::string err;
+        auto f = CdxFile::create(path_, exclusive, CodePage::CP850, err);
+        EXPECT_TRUE(f) << err;
+        return f;
+    }
+    std::unique_ptr<CdxFile> reopen(bool exclusive = true)
+    {
+        std::string err;
+        auto f = CdxFile::open(path_, exclusive, false, CodePage::CP850, err);
+        EXPECT_TRUE(f) << err;
+        return f;
+    }
+    static std::vector<Entry> walk(CdxTag& t)
+    {
+        std::vector<Entry> out;
+        CdxCursor c;
+        for (bool ok = viewFirst(t, c); ok; ok = viewNext(t, c))
+            out.emplace_back(t.keyOf(c), c.recno);
+        return out;
+    }
+    static void expectSound(CdxFile& f)
+    {
+        std::vector<std::string> faults;
+        for (auto& t : f.tags())
+            t->verify(faults);
+        f.verifyPages(faults);
+        EXPECT_TRUE(faults.empty()) << faults.front();
+    }
+    // The expected order, from the collation of the value layer (not the engine's sort form).
+    static void sortExpected(std::vector<Entry>& v, KeyType type, bool descending = false)
+    {
+        std::sort(v.begin(), v.end(), [&](const Entry& a, const Entry& b) {
+            int c = type == KeyType::Character ? collateBytes(a.first, b.first) : a.first.compare(b.first);
+            return c < 0 || (c == 0 && a.second < b.second);
+        });
+        if (descending)
+            std::reverse(v.begin(), v.end());
+    }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+// Surnames with umlauts and shared prefixes, so that leaves compress unevenly.
+std::string randomName(std::mt19937& rng, size_t len)
+{
+    static const char* stems[] = {"M\x81ller", "Mueller", "Maier", "M\x9aLLER", "Schr\x94" "der", "Stra\xe1" "e",
+                                  "\x8e" "rmel", "abel", "Zimmermann", "", " Leer"};
+    std::string s = stems[rng() % (sizeof stems / sizeof *stems)];
+    for (size_t n = rng() % 6; n; --n)
+        s += char('a' + rng() % 26);
+    s.resize(len, ' ');
+    return s;
+}
+
+}  // namespace
+
+TEST_F(CdxWrite, RandomInsertsAndDeletesKeepTheOrderAcrossReopen)
+{
+    struct Case {
+        const char* name;
+        KeyType type;
+        size_t keyLen;
+        bool descending;
+        uint32_t count;
+        uint32_t recBase;  // wide record numbers widen the leaf entries
+    };
+    const Case cases[] = {
+        {"CHARS", KeyType::Character, 20, false, 12000, 0},
+        {"CHARSD", KeyType::Character, 20, true, 5000, 0},
+        {"LONGKEY", KeyType::Character, 120, false, 3000, 0},
+        {"NUMS", KeyType::Numeric, 8, false, 12000, 0},
+        {"WIDEREC", KeyType::Numeric, 8, false, 4000, 70000000},
+        {"FLAGS", KeyType::Logical, 1, false, 3000, 300},
+    };
+    std::mt19937 rng(7);
+    auto f = create();
+    ASSERT_TRUE(f->lock(true));
+    std::map<std::string, std::vector<Entry>> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CdxTag* t = f->addTag({c.name, "X", "", c.type, c.keyLen, false, c.descending});
+        ASSERT_TRUE(t) << f->error();
+        auto& exp = expected[c.name];
+        std::vector<uint32_t> recs(c.count);
+        for (uint32_t i = 0; i < c.count; ++i)
+            recs[i] = c.recBase + i + 1;
+        std::shuffle(recs.begin(), recs.end(), rng);
+        for (uint32_t r : recs) {
+            std::string key = c.type == KeyType::Character ? randomName(rng, c.keyLen)
+                              : c.type == KeyType::Logical ? std::string(1, rng() % 2 ? 'T' : 'F')
+                                                           : encodeNumKey(double(int(rng() % 2001) - 1000) / 4);
+            ASSERT_TRUE(t->insert(key, r));
+            exp.emplace_back(key, r);
+        }
+        // Every third entry goes again, in random order.
+        std::shuffle(exp.begin(), exp.end(), rng);
+        std::vector<Entry> kept;
+        for (size_t i = 0; i < exp.size(); ++i) {
+            if (i % 3 == 0)
+                ASSERT_TRUE(t->remove(exp[i].first, exp[i].second));
+            else
+                kept.push_back(exp[i]);
+        }
+        EXPECT_FALSE(t->remove(exp[0].first, exp[0].second)) << "removed twice";
+        exp = kept;
+        sortExpected(exp, c.type, c.descending);
+        EXPECT_EQ(walk(*t), exp);
+    }
+    ASSERT_TRUE(f->unlock()) << f->error();
+    expectSound(*f);
+    f.reset();
+
+    f = reopen();
+    ASSERT_EQ(f->tags().size(), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CdxTag* t = f->tag(c.name);
+        ASSERT_TRUE(t);
+        t->setKeyType(c.type);
+        EXPECT_EQ(t->descending(), c.descending);
+        EXPECT_EQ(walk(*t), expected[c.name]);
+        EXPECT_EQ(t->keyCount(), expected[c.name].size());
+    }
+    expectSound(*f);
+}
+
+TEST_F(CdxWrite, EmptyingATagAndRefillingReusesFreedPages)
+{
+    auto f = create();
+    ASSERT_TRUE(f->lock(true));
+    CdxTag* t = f->addTag({"N", "N", "", KeyType::Numeric, 8, false, false});
+    for (uint32_t r = 1; r <= 5000; ++r)
+        ASSERT_TRUE(t->insert(encodeNumKey(r), r));
+    ASSERT_TRUE(f->unlock());
+    const auto full = fs::file_size(path_);
+    ASSERT_TRUE(f->lock(true));
+    for (uint32_t r = 1; r <= 5000; ++r)
+        ASSERT_TRUE(t->remove(encodeNumKey(r), r));
+    CdxCursor c;
+    EXPECT_FALSE(t->first(c));
+    EXPECT_EQ(t->keyCount(), 0u);
+    for (uint32_t r = 1; r <= 5000; ++r)
+        ASSERT_TRUE(t->insert(encodeNumKey(r), r));
+    ASSERT_TRUE(f->unlock());
+    EXPECT_LE(fs::file_size(path_), full + 2 * 512) << "freed pages were not reused";
+    expectSound(*f);
+}
+
+TEST_F(CdxWrite, BulkBuildGivesTheIncrementalOrderWithFullPages)
+{
+    std::mt19937 rng(11);
+    std::vector<Entry> entries;
+    for (uint32_t r = 1; r <= 20000; ++r)
+        entries.emplace_back(randomName(rng, 25), r);
+    auto f = create();
+    ASSERT_TRUE(f->lock(true));
+    CdxTag* inc = f->addTag({"INC", "K", "", KeyType::Character, 25, false, false});
+    CdxTag* bulk = f->addTag({"BULK", "K", "", KeyType::Character, 25, false, false});
+    for (auto& [k, r] : entries)
+        inc->insert(k, r);
+    ASSERT_TRUE(bulk->bulkLoad(entries));
+    ASSERT_TRUE(f->unlock());
+    auto a = walk(*inc), b = walk(*bulk);
+    EXPECT_EQ(a, b);
+    sortExpected(entries, KeyType::Character);
+    EXPECT_EQ(b, entries);
+    expectSound(*f);
+    // Seeks agree between the two, for present and absent prefixes.
+    for (const char* v : {"M\x81", "Mueller", "Zz", "", "abel", "\x8e"})
+        for (bool last : {false, true}) {
+            auto x = cdxSeek(*inc, v, true, last, {}), y = cdxSeek(*bulk, v, true, last, {});
+            EXPECT_EQ(x.found, y.found) << v;
+            EXPECT_EQ(x.pos.recno, y.pos.recno) << v;
+        }
+}
+
+TEST_F(CdxWrite, UniqueTagsKeepTheFirstEntryOfAKey)
+{
+    auto f = create();
+    ASSERT_TRUE(f->lock(true));
+    CdxTag* inc = f->addTag({"U", "CITY", "", KeyType::Character, 6, true, false});
+    CdxTag* bulk = f->addTag({"UB", "CITY", "", KeyType::Character, 6, true, false});
+    const std::vector<Entry> rows = {{"Bonn  ", 5}, {"Aachen", 3}, {"Bonn  ", 2}, {"Aachen", 9}, {"K\x94ln  ", 4}};
+    std::vector<bool> want = {true, true, true, false, true};  // Bonn 2 after Bonn 5: a second key, refused
+    want[2] = false;
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(inc->insert(rows[i].first, rows[i].second), want[i]) << i;
+    ASSERT_TRUE(bulk->bulkLoad(rows));
+    ASSERT_TRUE(f->unlock());
+    EXPECT_EQ(walk(*inc), (std::vector<Entry>{{"Aachen", 3}, {"Bonn  ", 5}, {"K\x94ln  ", 4}}));
+    // The bulk build keeps the lowest record number of each key.
+    EXPECT_EQ(walk(*bulk), (std::vector<Entry>{{"Aachen", 3}, {"Bonn  ", 2}, {"K\x94ln  ", 4}}));
+}
+
+TEST_F(CdxWrite, TagsAreAddedReplacedAndRemoved)
+{
+    auto f = create();
+    ASSERT_TRUE(f->lock(true));
+    ASSERT_TRUE(f->addTag({"first", "A", "", KeyType::Character, 4, false, false}));
+    ASSERT_TRUE(f->addTag({"SECOND", "B", "B > 1", KeyType::Character, 4, false, true}));
+    CdxTag* t = f->addTag({"FIRST", "UPPER(A)", "", KeyType::Character, 4, false, false});
+    ASSERT_TRUE(t);
+    for (uint32_t r = 1; r <= 3000; ++r)
+        t->insert("abcd", r);
+    EXPECT_FALSE(f->addTag({"TOOLONGNAME1", "A", "", KeyType::Character, 4, false, false}));
+    EXPECT_FALSE(f->addTag({"K", "A", "", KeyType::Character, 241, false, false}));
+    ASSERT_TRUE(f->unlock());
+    f.reset();
+    f = reopen();
+    ASSERT_EQ(f->tags().size(), 2u);
+    EXPECT_EQ(f->tags()[0]->name(), "SECOND");
+    EXPECT_EQ(f->tags()[0]->forExpr(), "B > 1");
+    EXPECT_TRUE(f->tags()[0]->descending());
+    EXPECT_EQ(f->tags()[1]->keyExpr(), "UPPER(A)");
+    EXPECT_EQ(f->tags()[1]->keyCount(), 3000u);
+    ASSERT_TRUE(f->lock(true));
+    EXPECT_TRUE(f->removeTag("first"));
+    EXPECT_FALSE(f->removeTag("first"));
+    ASSERT_TRUE(f->unlock());
+    expectSound(*f);
+    f.reset();
+    f = reopen();
+    ASSERT_EQ(f->tags().size(), 1u);
+    EXPECT_EQ(f->tags()[0]->name(), "SECOND");
+}
+
+TEST_F(CdxWrite, ASecondOpenSeesTheChangesOfTheFirst)
+{
+    auto a = create(false);
+    ASSERT_TRUE(a->lock(true));
+    CdxTag* ta = a->addTag({"N", "N", "", KeyType::Numeric, 8, false, false});
+    ASSERT_TRUE(ta->insert(encodeNumKey(1), 1));
+    ASSERT_TRUE(a->unlock());
+    auto b = reopen(false);
+    CdxTag* tb = b->tag("N");
+    tb->setKeyType(KeyType::Numeric);
+    ASSERT_TRUE(b->lock(false));
+    EXPECT_EQ(tb->keyCount(), 1u);  // now cached in b
+    ASSERT_TRUE(b->unlock());
+    ASSERT_TRUE(a->lock(true));
+    for (uint32_t r = 2; r <= 2000; ++r)
+        ASSERT_TRUE(ta->insert(encodeNumKey(r), r));
+    ASSERT_TRUE(a->unlock());
+    ASSERT_TRUE(b->lock(false));
+    EXPECT_EQ(tb->keyCount(), 2000u);
+    CdxCursor c;
+    EXPECT_TRUE(tb->last(c));
+    EXPECT_EQ(c.recno, 2000u);
+    ASSERT_TRUE(b->unlock());
+    // An exclusive open meets the shared ones.
+    std::string err;
+    EXPECT_FALSE(CdxFile::open(path_, true, false, CodePage::CP850, err));
+    EXPECT_NE(err.find("in use"), std::string::npos) << err;
+}
+
+TEST_F(CdxWrite, DamagedFilesGiveAnErrorNotACrash)
+{
+    {
+        auto f = create();
+        ASSERT_TRUE(f->lock(true));
+        CdxTag* t = f->addTag({"N", "N", "", KeyType::Numeric, 8, false, false});
+        for (uint32_t r = 1; r <= 3000; ++r)
+            t->insert(encodeNumKey(r), r);
+        ASSERT_TRUE(f->unlock());
+    }
+    const auto size = fs::file_size(path_);
+    std::string pristine;
+    {
+        std::ifstream in(path_, std::ios::binary);
+        pristine.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    struct Damage {
+        const char* what;
+        size_t offset;
+        std::string bytes;
+        size_t truncateTo;  // 0: keep the size
+    };
+    const Damage damages[] = {
+        {"truncated to one page", 0, "", 512},
+        {"odd size", 0, "", size - 100},
+        {"directory root beyond the end", 0, std::string("\x00\x00\x00\x7f", 4), 0},
+        {"garbage in the directory page", 1024, std::string(512, '\xff'), 0},
+        {"garbage in every tree page", 2560, std::string(size - 2560, '\x5a'), 0},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::string bytes = pristine;
+        bytes.replace(d.offset, d.bytes.size(), d.bytes);
+        if (d.truncateTo)
+            bytes.resize(d.truncateTo);
+        std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes;
+        std::string err;
+        auto f = CdxFile::open(path_, true, false, CodePage::CP850, err);
+        if (!f) {
+            EXPECT_FALSE(err.empty());
+            continue;
+        }
+        for (auto& t : f->tags()) {
+            t->setKeyType(KeyType::Numeric);
+            CdxCursor c;
+            size_t n = 0;
+            for (bool ok = t->first(c); ok && n < 100000; ok = t->next(c))
+                ++n;
+            std::vector<std::string> faults;
+            EXPECT_FALSE(t->verify(faults) && f->verifyPages(faults) && n == 3000) << "damage went unnoticed";
+        }
+    }
+}
