@@ -66,14 +66,14 @@ private:
 
 bool isUndefinedFunction(const ErrorRef& e) { return e && e->genCode == eg::NOFUNC; }
 
-// TYPE("text"): "UE" when the text does not compile, "UI" when it calls a function that does not
-// exist, "U" when it names something undefined, fails otherwise or would assign, else the letter of
-// its value. Errors stay inside: the caller's error block is not called.
+// TYPE("text"): the text is an expression ("{|| 1}" is a block, "B"). "UE" when it does not compile,
+// "UI" when it calls a function that does not exist, "U" when it names something undefined, fails
+// otherwise or would assign, else the letter of its value. Errors stay inside: the caller's error block is not called.
 std::string typeOfText(std::string_view text)
 {
     if (text.find_first_not_of(" \t") == std::string_view::npos)
         return "U";
-    CompileResult compiled = compileText(text);
+    CompileResult compiled = compileExpression(text);
     if (!compiled.ok())
         return isUndefinedFunction(compiled.error) ? "UI" : "UE";
     if (assigns(text))
