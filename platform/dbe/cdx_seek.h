@@ -19,15 +19,16 @@ struct SeekOutcome {
 
 // value is the stored form of the seek value (encodeSeekKey). Hidden records are passed over in the
 // direction of the seek, and a match is checked on the record it ends on.
-SeekOutcome cdxSeek(CdxTag& tag, std::string_view value, bool soft, bool last, const HiddenFn& hidden);
+// desc: present the tag backwards (the tag's own flag, possibly switched by the work area).
+SeekOutcome cdxSeek(CdxTag& tag, std::string_view value, bool soft, bool last, const HiddenFn& hidden, bool desc);
 
-// Movement in presentation order (descending tags run backwards).
-bool viewFirst(CdxTag& tag, CdxCursor& c);
-bool viewLast(CdxTag& tag, CdxCursor& c);
-bool viewNext(CdxTag& tag, CdxCursor& c);
-bool viewPrev(CdxTag& tag, CdxCursor& c);
+// Movement in presentation order (desc: the stored order backwards).
+bool viewFirst(CdxTag& tag, CdxCursor& c, bool desc);
+bool viewLast(CdxTag& tag, CdxCursor& c, bool desc);
+bool viewNext(CdxTag& tag, CdxCursor& c, bool desc);
+bool viewPrev(CdxTag& tag, CdxCursor& c, bool desc);
 // 1-based position in presentation order, 0 when the cursor is on no entry.
-uint32_t viewKeyNo(CdxTag& tag, CdxCursor& c);
-bool viewGotoKeyNo(CdxTag& tag, uint32_t n, CdxCursor& c);
+uint32_t viewKeyNo(CdxTag& tag, CdxCursor& c, bool desc);
+bool viewGotoKeyNo(CdxTag& tag, uint32_t n, CdxCursor& c, bool desc);
 
 }  // namespace xb::dbe

@@ -1,0 +1,317 @@
+#include "platform/dbe/dbffile.h"
+
+#include "platform/dbe/fileio.h"
+#include "platform/macro/error.h"
+#include "platform/value/date.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xb::dbe {
+
+namespace {
+
+uint32_t le16(std::string_view b, size_t at) { return uint32_t((unsigned char)b[at]) | uint32_t((unsigned char)b[at + 1]) << 8; }
+uint32_t le32(std::string_view b, size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
+void put16(std::string& b, size_t at, uint32_t v)
+{
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char((v >> 8) & 0xFF);
+}
+void put32(std::string& b, size_t at, uint32_t v)
+{
+    put16(b, at, v & 0xFFFF);
+    put16(b, at + 2, v >> 16);
+}
+
+bool knownVersion(unsigned char v)
+{
+    switch (v) {
+    case 0x03: case 0x83: case 0x8B: case 0xF5: case 0x30: case 0x31: case 0x32:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isVfp(unsigned char v) { return v == 0x30 || v == 0x31 || v == 0x32; }
+
+// The lengths a type allows; C up to 254 as FoxPro 2.x writes them (255 read).
+bool lengthFits(char type, int len, int dec)
+{
+    switch (type) {
+    case 'C': return len >= 1 && len <= 255;
+    case 'N': case 'F': return len >= 1 && len <= 32 && dec >= 0 && (dec == 0 || dec < len);
+    case 'D': return len == 8;
+    case 'L': return len == 1;
+    case 'M': case 'G': case 'P': return len == 10 || len == 4;
+    case 'I': return len == 4;
+    case 'B': case 'T': case 'Y': return len == 8;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+bool isWritableType(char type) { return std::strchr("CNFDLM", type) != nullptr && type != 0; }
+bool isMemoType(char type) { return type == 'M' || type == 'G' || type == 'P'; }
+
+bool parseDbfHeader(std::string_view b, uint64_t fileSize, DbfHeader& h, std::string& why, bool& notDbf)
+{
+    notDbf = false;
+    if (b.size() < 32) {
+        why = "short header (" + std::to_string(b.size()) + " bytes)";
+        notDbf = b.size() == 0 || !knownVersion((unsigned char)b[0]);
+        return false;
+    }
+    h = DbfHeader();
+    h.version = (unsigned char)b[0];
+    if (!knownVersion(h.version)) {
+        notDbf = true;
+        why = "not a DBF file (type byte " + std::to_string(h.version) + ")";
+        return false;
+    }
+    h.count = le32(b, 4);
+    h.headerLen = le16(b, 8);
+    h.recordLen = le16(b, 10);
+    h.flags = (unsigned char)b[28];
+    h.cpMark = (unsigned char)b[29];
+    if (h.headerLen < 32 + 32 + 1 || h.recordLen < 2) {
+        why = "corrupted header (header length " + std::to_string(h.headerLen) + ", record length " +
+              std::to_string(h.recordLen) + ")";
+        return false;
+    }
+    if (h.headerLen > fileSize || b.size() < h.headerLen) {
+        why = "short header (file has " + std::to_string(fileSize) + " bytes, header claims " +
+              std::to_string(h.headerLen) + ")";
+        return false;
+    }
+    uint32_t offset = 1;
+    size_t at = 32;
+    for (;; at += 32) {
+        if (at >= h.headerLen) {
+            why = "field descriptors overrun the header (no terminator)";
+            return false;
+        }
+        if ((unsigned char)b[at] == 0x0D)
+            break;
+        if (at + 32 > h.headerLen) {
+            why = "field descriptors overrun the header";
+            return false;
+        }
+        FieldDesc f;
+        std::string_view raw = b.substr(at, 11);
+        size_t nul = raw.find('\0');
+        f.name = std::string(raw.substr(0, nul));
+        for (auto& c : f.name)
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
+        f.type = b[at + 11];
+        if (f.type >= 'a' && f.type <= 'z')
+            f.type = char(f.type - 'a' + 'A');
+        f.len = (unsigned char)b[at + 16];
+        f.dec = (unsigned char)b[at + 17];
+        bool nameOk = !f.name.empty() && f.name.size() <= 10 &&
+                      std::all_of(f.name.begin(), f.name.end(), [](char c) { return c > ' ' && c < 127; });
+        if (!nameOk) {
+            why = "corrupted field descriptor " + std::to_string(h.fields.size() + 1) + " (name)";
+            return false;
+        }
+        if (!lengthFits(f.type, f.len, f.dec)) {
+            why = "field " + f.name + ": unsupported type or length (" + std::string(1, f.type) + "," +
+                  std::to_string(f.len) + "," + std::to_string(f.dec) + ")";
+            return false;
+        }
+        if (f.type == 'C' && f.dec > 0 && !isVfp(h.version))
+            f.dec = 0;
+        f.offset = offset;
+        offset += uint32_t(f.len);
+        h.fields.push_back(std::move(f));
+    }
+    if (h.fields.empty()) {
+        why = "table has no fields";
+        return false;
+    }
+    if (offset != h.recordLen) {
+        why = "record length " + std::to_string(h.recordLen) + " does not match the fields (" +
+              std::to_string(offset) + ")";
+        return false;
+    }
+    uint64_t need = uint64_t(h.headerLen) + uint64_t(h.count) * h.recordLen;
+    if (need > fileSize) {
+        why = "record count " + std::to_string(h.count) + " beyond the file size (room for " +
+              std::to_string((fileSize - h.headerLen) / h.recordLen) + ")";
+        return false;
+    }
+    return true;
+}
+
+std::string buildDbfHeader(const DbfHeader& h)
+{
+    size_t n = h.fields.size();
+    std::string b(32 + 32 * n + 1, '\0');
+    b[0] = char(h.version);
+    int y = 0, m = 0, d = 0;
+    Date::today().toYmd(y, m, d);
+    b[1] = char(y - 1900), b[2] = char(m), b[3] = char(d);
+    put32(b, 4, h.count);
+    put16(b, 8, uint32_t(b.size()));
+    uint32_t rl = 1;
+    for (auto& f : h.fields)
+        rl += uint32_t(f.len);
+    put16(b, 10, rl);
+    b[28] = char(h.flags);
+    b[29] = char(h.cpMark);
+    for (size_t i = 0; i < n; ++i) {
+        const FieldDesc& f = h.fields[i];
+        size_t at = 32 + 32 * i;
+        std::memcpy(&b[at], f.name.data(), std::min<size_t>(f.name.size(), 10));
+        b[at + 11] = f.type;
+        put32(b, at + 12, f.offset);
+        b[at + 16] = char(f.len);
+        b[at + 17] = char(f.dec);
+    }
+    b[32 + 32 * n] = 0x0D;
+    return b;
+}
+
+std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly, std::string& why, int& genCode,
+                                       int fd)
+{
+    genCode = eg::OPEN;
+    if (fd < 0)
+        fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0 && readOnly == false && errno == EACCES) {
+        why = "no write access";
+        return nullptr;
+    }
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    std::unique_ptr<DbfFile> f(new DbfFile);
+    f->fd_ = fd;
+    f->path_ = path;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    std::string head(size_t(std::min<off_t>(st.st_size, 65535 + 1)), '\0');
+    long long got = readAt(fd, head.data(), head.size(), 0);
+    if (got < 0) {
+        why = std::strerror(errno);
+        genCode = eg::READ;
+        return nullptr;
+    }
+    head.resize(size_t(got));
+    bool notDbf = false;
+    if (!parseDbfHeader(head, uint64_t(st.st_size), f->h_, why, notDbf)) {
+        genCode = notDbf ? eg::OPEN : eg::CORRUPTION;
+        return nullptr;
+    }
+    f->cp_ = codePageFromMark(f->h_.cpMark);
+    return f;
+}
+
+DbfFile::~DbfFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool DbfFile::hasMemoFields() const
+{
+    return std::any_of(h_.fields.begin(), h_.fields.end(), [](const FieldDesc& f) { return isMemoType(f.type); });
+}
+
+bool DbfFile::binaryMemoPointers() const { return isVfp(h_.version); }
+
+uint32_t DbfFile::countFromFile()
+{
+    struct stat st {};
+    if (fstat(fd_, &st) != 0 || uint64_t(st.st_size) < h_.headerLen)
+        return h_.count;
+    uint64_t n = (uint64_t(st.st_size) - h_.headerLen) / h_.recordLen;
+    return uint32_t(std::min<uint64_t>(n, 0xFFFFFFFFu));
+}
+
+bool DbfFile::readRecord(uint32_t recno, std::string& buf)
+{
+    size_t rl = h_.recordLen;
+    buf.resize(rl);
+    if (cache_) {
+        if (recno < cacheFirst_ || recno >= cacheFirst_ + cacheCount_) {
+            uint32_t n = std::max<uint32_t>(1, uint32_t(65536 / rl));
+            cacheData_.resize(n * rl);
+            long long got = readAt(fd_, cacheData_.data(), cacheData_.size(),
+                                   uint64_t(h_.headerLen) + uint64_t(recno - 1) * rl);
+            if (got < (long long)rl) {
+                cacheCount_ = 0;
+                return false;
+            }
+            cacheFirst_ = recno;
+            cacheCount_ = uint32_t(size_t(got) / rl);
+        }
+        std::memcpy(buf.data(), cacheData_.data() + size_t(recno - cacheFirst_) * rl, rl);
+        return true;
+    }
+    return readAt(fd_, buf.data(), rl, uint64_t(h_.headerLen) + uint64_t(recno - 1) * rl) == (long long)rl;
+}
+
+bool DbfFile::writeRecord(uint32_t recno, std::string_view buf)
+{
+    size_t rl = h_.recordLen;
+    if (cache_ && recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
+        std::memcpy(cacheData_.data() + size_t(recno - cacheFirst_) * rl, buf.data(), rl);
+    return writeAt(fd_, buf.data(), rl, uint64_t(h_.headerLen) + uint64_t(recno - 1) * rl);
+}
+
+bool DbfFile::writeCount(uint32_t count, bool eofMark)
+{
+    std::string b(7, '\0');
+    int y = 0, m = 0, d = 0;
+    Date::today().toYmd(y, m, d);
+    b[0] = char(y - 1900), b[1] = char(m), b[2] = char(d);
+    put32(b, 3, count);
+    if (!writeAt(fd_, b.data(), b.size(), 1))
+        return false;
+    h_.count = count;
+    if (eofMark) {
+        char eof = 0x1A;
+        return writeAt(fd_, &eof, 1, uint64_t(h_.headerLen) + uint64_t(count) * h_.recordLen);
+    }
+    return true;
+}
+
+bool DbfFile::writeFlags(unsigned char flags)
+{
+    char c = char(flags);
+    if (!writeAt(fd_, &c, 1, 28))
+        return false;
+    h_.flags = flags;
+    return true;
+}
+
+bool DbfFile::truncateRecords(uint32_t count)
+{
+    cacheCount_ = 0;
+    off_t end = uint64_t(h_.headerLen) + uint64_t(count) * h_.recordLen;
+    if (ftruncate(fd_, end) != 0)
+        return false;
+    return writeCount(count, true);
+}
+
+bool DbfFile::sync() { return fdatasync(fd_) == 0; }
+
+void DbfFile::setCaching(bool on)
+{
+    cache_ = on;
+    cacheCount_ = 0;
+}
+
+}  // namespace xb::dbe

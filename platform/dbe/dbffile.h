@@ -1,0 +1,83 @@
+// The DBF file itself: header and field descriptors, record reads and writes, the record count.
+// Knows nothing of cursors, memos or locks beyond the header lock around appends.
+#pragma once
+
+#include "platform/dbe/structure.h"
+#include "platform/value/codepage.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace xb::dbe {
+
+// What the first bytes of a DBF say, checked against the file size.
+struct DbfHeader {
+    unsigned char version = 0x03;
+    unsigned char flags = 0;  // byte 28
+    unsigned char cpMark = 0;
+    uint32_t count = 0;
+    uint32_t headerLen = 0;
+    uint32_t recordLen = 0;
+    Structure fields;
+};
+
+// Parses and checks a header. bytes holds at least the whole header when the file is long enough.
+// On failure returns false with the reason in why ("not a DBF file", "short header", …) and notDbf set
+// when the file is no DBF at all (rather than a damaged one).
+bool parseDbfHeader(std::string_view bytes, uint64_t fileSize, DbfHeader& out, std::string& why, bool& notDbf);
+// The header bytes of a new table (descriptors, terminator, no records).
+std::string buildDbfHeader(const DbfHeader& h);
+// The field types this engine writes; the VFP types it reads too.
+bool isWritableType(char type);
+bool isMemoType(char type);
+
+class DbfFile {
+public:
+    // Opens and checks an existing file. readOnly opens without write access when the file refuses it.
+    // With fd >= 0 the file is already open on that descriptor (which the DbfFile then owns).
+    static std::unique_ptr<DbfFile> open(const std::string& path, bool readOnly, std::string& why, int& genCode,
+                                         int fd = -1);
+    ~DbfFile();
+    DbfFile(const DbfFile&) = delete;
+    DbfFile& operator=(const DbfFile&) = delete;
+
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    const DbfHeader& header() const { return h_; }
+    const Structure& fields() const { return h_.fields; }
+    CodePage codePage() const { return cp_; }
+    bool hasMemoFields() const;
+    // Memo pointers are 4-byte binary (Visual FoxPro) rather than 10 ASCII digits.
+    bool binaryMemoPointers() const;
+
+    // Record count as last known, and re-read from the file size (the header may lag in shared use).
+    uint32_t count() const { return h_.count; }
+    uint32_t countFromFile();
+    void setCount(uint32_t n) { h_.count = n; }
+
+    bool readRecord(uint32_t recno, std::string& buf);
+    bool writeRecord(uint32_t recno, std::string_view buf);
+    // Writes the count and today's date into the header; eofMark also writes the 0x1A after the last
+    // record (exclusive use only: another process may be appending to a shared table).
+    bool writeCount(uint32_t count, bool eofMark);
+    bool writeFlags(unsigned char flags);
+    bool truncateRecords(uint32_t count);
+    bool sync();
+    // Read-ahead for sequential reads of an exclusively opened table.
+    void setCaching(bool on);
+
+private:
+    DbfFile() = default;
+    int fd_ = -1;
+    std::string path_;
+    DbfHeader h_;
+    CodePage cp_ = CodePage::CP850;
+    bool cache_ = false;
+    uint32_t cacheFirst_ = 0;
+    uint32_t cacheCount_ = 0;
+    std::string cacheData_;
+};
+
+}  // namespace xb::dbe

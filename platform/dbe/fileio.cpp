@@ -1,0 +1,59 @@
+#include "platform/dbe/fileio.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xb::dbe {
+
+bool writeAt(int fd, const char* p, size_t n, uint64_t at)
+{
+    while (n > 0) {
+        ssize_t w = pwrite(fd, p, n, off_t(at));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += w, n -= size_t(w), at += uint64_t(w);
+    }
+    return true;
+}
+
+long long readAt(int fd, char* p, size_t n, uint64_t at)
+{
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = pread(fd, p + got, n - got, off_t(at + got));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        got += size_t(r);
+    }
+    return (long long)got;
+}
+
+long long fileSize(int fd)
+{
+    struct stat st {};
+    return fstat(fd, &st) == 0 ? (long long)st.st_size : -1;
+}
+
+bool writeNewFile(const std::string& path, const std::string& bytes)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = writeAt(fd, bytes.data(), bytes.size(), 0);
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+}  // namespace xb::dbe

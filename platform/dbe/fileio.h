@@ -1,0 +1,18 @@
+// Positioned reads and writes that finish the whole request (EINTR and short transfers handled).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace xb::dbe {
+
+bool writeAt(int fd, const char* p, size_t n, uint64_t at);
+// Bytes read (fewer at the end of the file), -1 on error.
+long long readAt(int fd, char* p, size_t n, uint64_t at);
+// Size of an open file, -1 on error.
+long long fileSize(int fd);
+// Writes a whole new file (created or truncated); false with errno set on failure.
+bool writeNewFile(const std::string& path, const std::string& bytes);
+
+}  // namespace xb::dbe

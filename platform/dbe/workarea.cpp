@@ -1,0 +1,700 @@
+#include "platform/dbe/workarea.h"
+
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/dbffile.h"
+#include "platform/dbe/fieldcodec.h"
+#include "platform/dbe/filelock.h"
+#include "platform/dbe/memofile.h"
+#include "platform/dbe/session.h"
+#include "platform/dbe/tablefiles.h"
+#include "platform/value/block.h"
+
+#include <algorithm>
+
+namespace xb::dbe {
+
+WorkArea::WorkArea() = default;
+
+WorkArea::~WorkArea()
+{
+    if (dbf_) {
+        flush();
+        dropLocks();
+        if (exclusive() && !readOnly_)
+            dbf_->writeCount(dbf_->count(), true);
+    }
+    if (index_)
+        index_->close();
+}
+
+std::unique_ptr<WorkArea> WorkArea::open(const OpenSpec& spec, ErrorRef& err, bool* shareFailure)
+{
+    if (shareFailure)
+        *shareFailure = false;
+    std::string path = resolveTableFile(spec.path);
+    auto error = [&](int gen, const std::string& why) {
+        err = makeError(gen, 0, "DbUseArea", why);
+        err->subSystem = "DBFDBE";
+        err->fileName = path;
+        return nullptr;
+    };
+    std::string why;
+    int gen = 0;
+    auto dbf = DbfFile::open(path, spec.readOnly, why, gen);
+    if (!dbf)
+        return error(gen, path + ": " + why);
+    bool exclusive = !spec.shared;
+    if (!lockShareMode(dbf->fd(), exclusive)) {
+        if (shareFailure)
+            *shareFailure = true;
+        return error(eg::SHARED, path + ": file is in use by another work area");
+    }
+    std::unique_ptr<WorkArea> wa(new WorkArea);
+    if (dbf->hasMemoFields()) {
+        std::string memoPath = memoFileFor(path, false);
+        wa->memo_ = MemoFile::open(memoPath, spec.readOnly, why);
+        if (!wa->memo_)
+            return error(eg::OPEN, why);
+        if (!lockShareMode(wa->memo_->fd(), exclusive)) {
+            if (shareFailure)
+                *shareFailure = true;
+            return error(eg::SHARED, memoPath + ": file is in use by another work area");
+        }
+    }
+    dbf->setCaching(exclusive);
+    wa->dbf_ = std::move(dbf);
+    wa->shared_ = spec.shared;
+    wa->readOnly_ = spec.readOnly;
+    wa->alias_ = spec.alias.empty() ? aliasFromPath(path) : upperAscii(spec.alias);
+    if (wa->shared_)
+        wa->dbf_->setCount(std::max(wa->dbf_->count(), wa->dbf_->countFromFile()));
+    wa->goTop();
+    wa->err_.reset();
+    return wa;
+}
+
+const std::string& WorkArea::path() const { return dbf_->path(); }
+const std::string& WorkArea::memoPath() const
+{
+    static const std::string none;
+    return memo_ ? memo_->path() : none;
+}
+CodePage WorkArea::codePage() const { return dbf_->codePage(); }
+int WorkArea::fieldCount() const { return int(dbf_->fields().size()); }
+const FieldDesc& WorkArea::field(int pos) const { return dbf_->fields()[size_t(pos - 1)]; }
+const Structure& WorkArea::structure() const { return dbf_->fields(); }
+uint32_t WorkArea::headerLength() const { return dbf_->header().headerLen; }
+uint32_t WorkArea::recordLength() const { return dbf_->header().recordLen; }
+
+int WorkArea::fieldPos(std::string_view name) const
+{
+    std::string n = upperAscii(trimAscii(name));
+    const Structure& fs = dbf_->fields();
+    for (size_t i = 0; i < fs.size(); ++i)
+        if (fs[i].name == n)
+            return int(i + 1);
+    return 0;
+}
+
+bool WorkArea::fail(int genCode, std::string_view operation, std::string_view description)
+{
+    err_ = makeError(genCode, 0, operation, description);
+    err_->subSystem = "DBFDBE";
+    err_->fileName = dbf_ ? dbf_->path() : std::string();
+    return false;
+}
+
+bool WorkArea::fail(const ErrorRef& e)
+{
+    err_ = e;
+    return false;
+}
+
+uint32_t WorkArea::lastRec()
+{
+    if (shared_)
+        dbf_->setCount(std::max(dbf_->count(), dbf_->countFromFile()));
+    return dbf_->count();
+}
+
+bool WorkArea::deleted() const { return !buf_.empty() && buf_[0] == '*'; }
+
+bool WorkArea::visible()
+{
+    if (eof_)
+        return false;
+    if (deletedHidden() && deleted())
+        return false;
+    if (!filter_.isNil())
+        return evalHere(filter_).toBool();
+    return true;
+}
+
+void WorkArea::setPhantom()
+{
+    recno_ = dbf_->count() + 1;
+    buf_ = blankRecord(dbf_->fields(), dbf_->header().recordLen);
+    eof_ = true;
+    dirty_ = false;
+    appended_ = false;
+    pendingMemos_.clear();
+}
+
+bool WorkArea::readRecord(uint32_t recno)
+{
+    if (recno > dbf_->count() && shared_)
+        lastRec();
+    if (recno == 0 || recno > dbf_->count()) {
+        setPhantom();
+        return true;
+    }
+    if (!dbf_->readRecord(recno, buf_)) {
+        setPhantom();
+        return fail(eg::READ, "DbGoto", "cannot read record " + std::to_string(recno));
+    }
+    recno_ = recno;
+    eof_ = false;
+    return true;
+}
+
+bool WorkArea::goTo(uint32_t recno)
+{
+    err_.reset();
+    if (!flush())
+        return false;
+    found_ = false;
+    bof_ = false;
+    bool ok = readRecord(recno);
+    if (index_)
+        index_->sync(*this, recno_);
+    return ok;
+}
+
+// Moves from the current record in direction dir (+1/-1) to the next visible one; false when none.
+bool WorkArea::stepVisible(long dir)
+{
+    bool ordered = index_ && index_->hasControllingOrder();
+    for (;;) {
+        uint32_t next = 0;
+        if (ordered) {
+            next = dir > 0 ? index_->next(*this) : index_->prev(*this);
+        } else if (dir > 0) {
+            next = recno_ + 1;
+            if (next > dbf_->count() && shared_)
+                lastRec();
+            if (next > dbf_->count())
+                next = 0;
+        } else {
+            next = recno_ > 1 ? std::min(recno_ - 1, dbf_->count()) : 0;
+        }
+        if (next == 0)
+            return false;
+        if (!readRecord(next))
+            return false;
+        if (visible())
+            return true;
+    }
+}
+
+bool WorkArea::goTop()
+{
+    err_.reset();
+    if (!flush())
+        return false;
+    if (shared_)
+        lastRec();
+    found_ = false;
+    bof_ = false;
+    bool ordered = index_ && index_->hasControllingOrder();
+    uint32_t first = ordered ? index_->top(*this) : (dbf_->count() > 0 ? 1 : 0);
+    if (first != 0 && readRecord(first) && (visible() || stepVisible(+1)))
+        return true;
+    bool ok = err_ == nullptr;
+    setPhantom();
+    bof_ = true;
+    return ok;
+}
+
+bool WorkArea::goBottom()
+{
+    err_.reset();
+    if (!flush())
+        return false;
+    if (shared_)
+        lastRec();
+    found_ = false;
+    bof_ = false;
+    bool ordered = index_ && index_->hasControllingOrder();
+    uint32_t last = ordered ? index_->bottom(*this) : dbf_->count();
+    if (last != 0 && readRecord(last) && (visible() || stepVisible(-1)))
+        return true;
+    bool ok = err_ == nullptr;
+    setPhantom();
+    bof_ = true;
+    return ok;
+}
+
+bool WorkArea::skip(long n)
+{
+    err_.reset();
+    if (n == 0)
+        return flush() && refresh();
+    if (!flush())
+        return false;
+    found_ = false;
+    bof_ = false;
+    if (n > 0) {
+        for (long i = 0; i < n && !eof_; ++i) {
+            if (!stepVisible(+1)) {
+                setPhantom();
+                if (index_)
+                    index_->sync(*this, recno_);
+                break;
+            }
+        }
+        return true;
+    }
+    for (long i = 0; i < -n; ++i) {
+        if (eof_) {
+            // From the phantom record one step back is the last visible record.
+            goBottom();
+            if (eof_) {
+                bof_ = true;
+                break;
+            }
+            continue;
+        }
+        if (!stepVisible(-1)) {
+            goTop();
+            bof_ = true;
+            break;
+        }
+    }
+    return true;
+}
+
+bool WorkArea::fieldGet(int pos, Value& out)
+{
+    if (pos < 1 || pos > fieldCount())
+        return fail(eg::ARG, "FieldGet", "no field at position " + std::to_string(pos));
+    const FieldDesc& f = field(pos);
+    if (isMemoType(f.type))
+        return memoGet(pos, out);
+    out = decodeField(f, std::string_view(buf_).substr(f.offset, size_t(f.len)), codePage());
+    return true;
+}
+
+Value WorkArea::fieldGet(int pos)
+{
+    Value v;
+    if (!fieldGet(pos, v))
+        return Value();
+    return v;
+}
+
+bool WorkArea::memoGet(int pos, Value& out)
+{
+    auto pending = pendingMemos_.find(pos);
+    if (pending != pendingMemos_.end()) {
+        out = Value(toUtf8(pending->second, codePage()));
+        return true;
+    }
+    const FieldDesc& f = field(pos);
+    uint32_t block = memoPointer(std::string_view(buf_).substr(f.offset, size_t(f.len)));
+    std::string bytes, why;
+    if (block != 0 && !memo_)
+        return fail(eg::CORRUPTION, "FieldGet", "memo field " + f.name + " without a memo file");
+    if (block != 0 && !memo_->read(block, bytes, why))
+        return fail(eg::CORRUPTION, "FieldGet", "record " + std::to_string(recno_) + ", field " + f.name + ": " + why);
+    out = Value(toUtf8(bytes, codePage()));
+    return true;
+}
+
+Value WorkArea::blankValue(int pos) const
+{
+    const FieldDesc& f = field(pos);
+    if (isMemoType(f.type))
+        return Value(std::string());
+    std::string blank = blankRecord({f}, uint32_t(f.offset + size_t(f.len)));
+    return decodeField(f, std::string_view(blank).substr(f.offset, size_t(f.len)), codePage());
+}
+
+bool WorkArea::isLocked(uint32_t recno) const
+{
+    return !shared_ || flocked_ || std::find(locks_.begin(), locks_.end(), recno) != locks_.end();
+}
+
+std::vector<uint32_t> WorkArea::lockedRecords() const { return locks_; }
+
+bool WorkArea::ensureWritable(std::string_view op)
+{
+    if (readOnly_)
+        return fail(eg::READONLY, op, "table is open read-only");
+    if (!isLocked(recno_))
+        return fail(eg::UNLOCKED, op, "record " + std::to_string(recno_) + " is not locked");
+    if (!dirty_ && index_ && !appended_)
+        index_->beforeChange(*this, recno_);
+    return true;
+}
+
+bool WorkArea::fieldPut(int pos, const Value& v)
+{
+    err_.reset();
+    if (pos < 1 || pos > fieldCount())
+        return fail(eg::ARG, "FieldPut", "no field at position " + std::to_string(pos));
+    if (eof_)
+        return true;  // assignments to the phantom record are dropped, as in the runtime
+    const FieldDesc& f = field(pos);
+    if (isMemoType(f.type)) {
+        if (!v.isString())
+            return fail(eg::DATATYPE, "FieldPut", "field " + f.name + " takes text, not " + v.typeName());
+        if (!ensureWritable("FieldPut"))
+            return false;
+        pendingMemos_[pos] = fromUtf8(v.asStr(), codePage(), &lost_);
+        dirty_ = true;
+        return true;
+    }
+    std::string bytes(size_t(f.len), ' ');
+    EncodeResult r = encodeField(f, v, codePage(), bytes.data(), &lost_);
+    if (r == EncodeResult::TypeMismatch)
+        return fail(eg::DATATYPE, "FieldPut",
+                    "field " + f.name + " (" + std::string(1, f.type) + ") cannot take a " + v.typeName() + " value");
+    if (!ensureWritable("FieldPut"))
+        return false;
+    buf_.replace(f.offset, size_t(f.len), bytes);
+    dirty_ = true;
+    if (r == EncodeResult::TooWide)
+        return fail(eg::DATAWIDTH, "FieldPut", "value too wide for field " + f.name);
+    return true;
+}
+
+bool WorkArea::writeMemos()
+{
+    for (auto& [pos, bytes] : pendingMemos_) {
+        const FieldDesc& f = field(pos);
+        char* dest = buf_.data() + f.offset;
+        uint32_t old = memoPointer(std::string_view(dest, size_t(f.len)));
+        uint32_t block = 0;
+        std::string why;
+        if (!bytes.empty()) {
+            if (!memo_)
+                return fail(eg::WRITE, "DbCommit", "memo field " + f.name + " without a memo file");
+            if (!memo_->write(old, bytes, shared_, block, why))
+                return fail(eg::WRITE, "DbCommit", why);
+        }
+        setMemoPointer(dest, f.len, block);
+    }
+    pendingMemos_.clear();
+    return true;
+}
+
+bool WorkArea::flush()
+{
+    if (!dirty_)
+        return true;
+    if (!writeMemos())
+        return false;
+    if (!dbf_->writeRecord(recno_, buf_))
+        return fail(eg::WRITE, "DbCommit", "cannot write record " + std::to_string(recno_));
+    dirty_ = false;
+    bool appended = appended_;
+    appended_ = false;
+    if (index_ && !index_->afterWrite(*this, recno_, appended) && !err_)
+        return fail(eg::WRITE, "DbCommit", "index update failed for record " + std::to_string(recno_));
+    return true;
+}
+
+bool WorkArea::append(bool releaseLocks)
+{
+    err_.reset();
+    netErr_ = false;
+    if (readOnly_)
+        return fail(eg::READONLY, "DbAppend", "table is open read-only");
+    if (!flush())
+        return false;
+    if (releaseLocks)
+        dropLocks();
+    std::string blank = blankRecord(dbf_->fields(), dbf_->header().recordLen);
+    uint32_t n = 0;
+    if (shared_) {
+        int fd = dbf_->fd();
+        if (!lockRange(fd, kHeaderLockOffset, 1, true, true)) {
+            netErr_ = true;
+            return fail(eg::APPENDLOCK, "DbAppend", "cannot take the append lock");
+        }
+        // The header may lag behind other processes' appends; the file size does not.
+        n = dbf_->countFromFile() + 1;
+        bool ok = flocked_ || lockRange(fd, recordLockOffset(n), 1, true, false);
+        if (!ok) {
+            unlockRange(fd, kHeaderLockOffset, 1);
+            netErr_ = true;
+            return fail(eg::APPENDLOCK, "DbAppend", "the new record is locked by another work area");
+        }
+        ok = dbf_->writeRecord(n, blank) && dbf_->writeCount(n, false);
+        unlockRange(fd, kHeaderLockOffset, 1);
+        if (!ok) {
+            if (!flocked_)
+                unlockRange(fd, recordLockOffset(n), 1);
+            return fail(eg::WRITE, "DbAppend", "cannot write the new record");
+        }
+        if (!flocked_)
+            locks_.push_back(n);
+    } else {
+        n = dbf_->count() + 1;
+        if (!dbf_->writeRecord(n, blank) || !dbf_->writeCount(n, true))
+            return fail(eg::WRITE, "DbAppend", "cannot write the new record");
+    }
+    dbf_->setCount(n);
+    recno_ = n;
+    buf_ = std::move(blank);
+    eof_ = bof_ = found_ = false;
+    pendingMemos_.clear();
+    appended_ = true;
+    dirty_ = true;  // the index layer hears of the record when it is written
+    return true;
+}
+
+bool WorkArea::deleteRecord()
+{
+    err_.reset();
+    if (eof_)
+        return true;
+    if (!ensureWritable("DbDelete"))
+        return false;
+    buf_[0] = '*';
+    dirty_ = true;
+    return true;
+}
+
+bool WorkArea::recall()
+{
+    err_.reset();
+    if (eof_)
+        return true;
+    if (!ensureWritable("DbRecall"))
+        return false;
+    buf_[0] = ' ';
+    dirty_ = true;
+    return true;
+}
+
+bool WorkArea::commit()
+{
+    err_.reset();
+    if (!flush())
+        return false;
+    if (readOnly_)
+        return true;
+    if (exclusive())
+        dbf_->writeCount(dbf_->count(), true);
+    return dbf_->sync();
+}
+
+bool WorkArea::rollback()
+{
+    if (appended_) {
+        // The record exists in the file already; it stays, blank, and is still announced when written.
+        buf_ = blankRecord(dbf_->fields(), dbf_->header().recordLen);
+        pendingMemos_.clear();
+        return true;
+    }
+    dirty_ = false;
+    pendingMemos_.clear();
+    return readRecord(recno_);
+}
+
+bool WorkArea::refresh()
+{
+    if (!eof_)
+        return rollback();
+    return true;
+}
+
+bool WorkArea::lockRecordRaw(uint32_t recno)
+{
+    if (!shared_ || flocked_ || isLocked(recno))
+        return true;
+    if (!lockRange(dbf_->fd(), recordLockOffset(recno), 1, !readOnly_, false))
+        return fail(eg::LOCK, "DbRLock", "record " + std::to_string(recno) + " is locked by another work area");
+    locks_.push_back(recno);
+    return true;
+}
+
+void WorkArea::dropLocks()
+{
+    if (!shared_)
+        return;
+    for (uint32_t r : locks_)
+        unlockRange(dbf_->fd(), recordLockOffset(r), 1);
+    locks_.clear();
+    if (flocked_)
+        unlockRange(dbf_->fd(), kFileLockOffset, kFileLockLength);
+    flocked_ = false;
+}
+
+bool WorkArea::rlock()
+{
+    err_.reset();
+    if (!flush())
+        return false;
+    dropLocks();
+    if (eof_)
+        return true;
+    if (!lockRecordRaw(recno_))
+        return false;
+    return refresh();  // another process may have written the record before we got the lock
+}
+
+bool WorkArea::lockRecord(uint32_t recno)
+{
+    err_.reset();
+    if (recno == 0 || recno > lastRec())
+        return fail(eg::ARG, "DbRLock", "no record " + std::to_string(recno));
+    if (recno == recno_ && !flush())
+        return false;
+    if (!lockRecordRaw(recno))
+        return false;
+    return recno == recno_ ? refresh() : true;
+}
+
+bool WorkArea::flock()
+{
+    err_.reset();
+    if (!flush())
+        return false;
+    dropLocks();
+    if (!shared_)
+        return true;
+    if (!lockRange(dbf_->fd(), kFileLockOffset, kFileLockLength, !readOnly_, false))
+        return fail(eg::LOCK, "FLock", "the table is locked by another work area");
+    flocked_ = true;
+    lastRec();
+    return refresh();
+}
+
+bool WorkArea::unlock()
+{
+    bool ok = flush();
+    dropLocks();
+    return ok;
+}
+
+bool WorkArea::unlockRecord(uint32_t recno)
+{
+    bool ok = recno != recno_ || flush();
+    auto it = std::find(locks_.begin(), locks_.end(), recno);
+    if (shared_ && it != locks_.end()) {
+        unlockRange(dbf_->fd(), recordLockOffset(recno), 1);
+        locks_.erase(it);
+    }
+    return ok;
+}
+
+void WorkArea::setFilter(Value block, std::string text)
+{
+    filter_ = std::move(block);
+    filterText_ = std::move(text);
+}
+
+void WorkArea::clearFilter()
+{
+    filter_ = Value();
+    filterText_.clear();
+}
+
+Value WorkArea::evalHere(const Value& block)
+{
+    if (area_ == 0)
+        return evalBlock(block);
+    detail::SelectGuard guard(area_);
+    return evalBlock(block);
+}
+
+bool WorkArea::zap()
+{
+    err_.reset();
+    if (readOnly_ || shared_)
+        return fail(readOnly_ ? eg::READONLY : eg::SHARED, "__dbZap", "the table must be open exclusively");
+    dirty_ = false;
+    pendingMemos_.clear();
+    if (!dbf_->truncateRecords(0) || (memo_ && !memo_->reset()))
+        return fail(eg::WRITE, "__dbZap", "cannot truncate the table");
+    setPhantom();
+    bof_ = true;
+    if (index_ && !index_->rebuildAll(*this))
+        return fail(eg::WRITE, "__dbZap", "index rebuild failed");
+    return true;
+}
+
+void WorkArea::setIndexLayer(std::unique_ptr<IndexLayer> layer)
+{
+    if (index_)
+        index_->close();
+    index_ = std::move(layer);
+}
+
+bool WorkArea::structuralIndexFlag() const { return (dbf_->header().flags & 0x01) != 0; }
+
+bool WorkArea::setStructuralIndexFlag(bool on)
+{
+    if (readOnly_)
+        return fail(eg::READONLY, "setStructuralIndexFlag", "table is open read-only");
+    unsigned char f = dbf_->header().flags;
+    f = on ? (f | 0x01) : (f & ~0x01);
+    if (f == dbf_->header().flags)
+        return true;
+    return dbf_->writeFlags(f) || fail(eg::WRITE, "setStructuralIndexFlag", "cannot write the header");
+}
+
+bool WorkArea::lockIndexFile(int fd, bool exclusive) { return lockRange(fd, kHeaderLockOffset, 1, exclusive, true); }
+
+void WorkArea::unlockIndexFile(int fd) { unlockRange(fd, kHeaderLockOffset, 1); }
+
+bool WorkArea::seek(const Value& key, bool soft, bool last)
+{
+    err_.reset();
+    if (!index_ || !index_->hasControllingOrder())
+        return fail(eg::NOORDER, "DbSeek", "no controlling order");
+    if (!flush())
+        return false;
+    bof_ = false;
+    bool found = false;
+    uint32_t r = index_->seek(*this, key, soft, last, found);
+    if (r == 0 || !readRecord(r)) {
+        setPhantom();
+        found_ = false;
+        return true;
+    }
+    if (visible()) {
+        found_ = found;
+        return true;
+    }
+    // The record found is hidden: the matches run from the first to the last key equal to the seek
+    // value; a visible one among them is still a hit, anything after it is not.
+    uint32_t boundary = 0;
+    if (found) {
+        bool f2 = false;
+        boundary = index_->seek(*this, key, false, !last, f2);
+        index_->seek(*this, key, false, last, f2);
+    }
+    bool reached = !found;
+    for (;;) {
+        if (!reached && recno_ == boundary)
+            reached = true;
+        uint32_t next = last ? index_->prev(*this) : index_->next(*this);
+        if (next == 0 || !readRecord(next)) {
+            setPhantom();
+            found_ = false;
+            return true;
+        }
+        bool inMatches = !reached;
+        if (visible()) {
+            found_ = inMatches;
+            if (!inMatches && !soft)
+                setPhantom();
+            return true;
+        }
+    }
+}
+
+}  // namespace xb::dbe
