@@ -152,13 +152,13 @@ TEST_F(CdxReference, EveryTagWalksInTheRecordedOrder)
         const TagWalk& w = walks.at(t->name());
         std::vector<uint32_t> got;
         CdxCursor c;
-        for (bool ok = viewFirst(*t, c); ok; ok = viewNext(*t, c))
+        for (bool ok = viewFirst(*t, c, t->descending()); ok; ok = viewNext(*t, c, t->descending()))
             got.push_back(c.recno);
         EXPECT_EQ(got, w.recnos);
         EXPECT_EQ(t->keyCount(), w.keyCount);
         // Backwards gives the same order reversed.
         std::vector<uint32_t> back;
-        for (bool ok = viewLast(*t, c); ok; ok = viewPrev(*t, c))
+        for (bool ok = viewLast(*t, c, t->descending()); ok; ok = viewPrev(*t, c, t->descending()))
             back.push_back(c.recno);
         std::reverse(back.begin(), back.end());
         EXPECT_EQ(back, w.recnos);
@@ -187,11 +187,11 @@ TEST_F(CdxReference, EveryRecordedSeekGivesTheRecordedResult)
         HiddenFn hidden;
         if (f[4] == "ON")
             hidden = [&](uint32_t r) { return r < deleted_.size() && deleted_[r]; };
-        SeekOutcome s = cdxSeek(*tag, value, f[2] == "T", f[3] == "T", hidden);
+        SeekOutcome s = cdxSeek(*tag, value, f[2] == "T", f[3] == "T", hidden, tag->descending());
         EXPECT_EQ(s.found, f[5] == "T");
         EXPECT_EQ(!s.pos.valid(), f[6] == "T");
         EXPECT_EQ(s.pos.valid() ? s.pos.recno : 10001u, std::stoul(f[7]));
-        EXPECT_EQ(viewKeyNo(*tag, s.pos), std::stoul(f[8]));
+        EXPECT_EQ(viewKeyNo(*tag, s.pos, tag->descending()), std::stoul(f[8]));
         ++checked;
     }
     EXPECT_GT(checked, 150);
@@ -204,16 +204,16 @@ TEST_F(CdxReference, KeyNumbersGoBothWays)
         CdxTag& t = *cdx_->tag(name);
         CdxCursor c;
         uint32_t n = 0;
-        for (bool ok = viewFirst(t, c); ok; ok = viewNext(t, c)) {
+        for (bool ok = viewFirst(t, c, t.descending()); ok; ok = viewNext(t, c, t.descending())) {
             ++n;
             if (n % 997 == 1 || n == t.keyCount()) {
-                EXPECT_EQ(viewKeyNo(t, c), n);
+                EXPECT_EQ(viewKeyNo(t, c, t.descending()), n);
                 CdxCursor g;
-                ASSERT_TRUE(viewGotoKeyNo(t, n, g));
+                ASSERT_TRUE(viewGotoKeyNo(t, n, g, t.descending()));
                 EXPECT_EQ(g.recno, c.recno);
             }
         }
         CdxCursor g;
-        EXPECT_FALSE(viewGotoKeyNo(t, n + 1, g));
+        EXPECT_FALSE(viewGotoKeyNo(t, n + 1, g, t.descending()));
     }
 }

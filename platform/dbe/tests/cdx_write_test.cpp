@@ -46,7 +46,7 @@ protected:
     {
         std::vector<Entry> out;
         CdxCursor c;
-        for (bool ok = viewFirst(t, c); ok; ok = viewNext(t, c))
+        for (bool ok = viewFirst(t, c, t.descending()); ok; ok = viewNext(t, c, t.descending()))
             out.emplace_back(t.keyOf(c), c.recno);
         return out;
     }
@@ -201,7 +201,7 @@ TEST_F(CdxWrite, BulkBuildGivesTheIncrementalOrderWithFullPages)
     // Seeks agree between the two, for present and absent prefixes.
     for (const char* v : {"M\x81", "Mueller", "Zz", "", "abel", "\x8e"})
         for (bool last : {false, true}) {
-            auto x = cdxSeek(*inc, v, true, last, {}), y = cdxSeek(*bulk, v, true, last, {});
+            auto x = cdxSeek(*inc, v, true, last, {}, false), y = cdxSeek(*bulk, v, true, last, {}, false);
             EXPECT_EQ(x.found, y.found) << v;
             EXPECT_EQ(x.pos.recno, y.pos.recno) << v;
         }
