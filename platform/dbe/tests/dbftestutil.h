@@ -1,0 +1,83 @@
+// Helpers for the table engine's tests: a scratch directory and small table builders.
+#pragma once
+
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/error.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace xb::dbe::test {
+
+// A fresh directory per test, removed afterwards; work areas of the thread are closed first.
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        char tmpl[] = "/tmp/oxa-dbe-XXXXXX";
+        path_ = mkdtemp(tmpl);
+    }
+    ~ScratchDir()
+    {
+        DbCloseAll();
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+inline std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void writeAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Opens a table in a work area not registered with the thread; fails the test when it cannot.
+inline std::unique_ptr<WorkArea> openTable(const std::string& path, bool shared = true, bool readOnly = false)
+{
+    ErrorRef err;
+    auto wa = WorkArea::open({path, "", shared, readOnly}, err);
+    EXPECT_TRUE(wa) << (err ? err->description : std::string());
+    return wa;
+}
+
+// The genCode and text of the error a call raises (with no error block the error leaves as a BREAK).
+template <class Fn>
+ErrorRef raisedBy(Fn fn)
+{
+    try {
+        fn();
+    } catch (BreakException& b) {
+        if (b.value.isObject())
+            return std::dynamic_pointer_cast<ErrorObject>(b.value.asObject());
+    }
+    return nullptr;
+}
+
+inline uint32_t crc32(std::string_view s)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : s) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+}  // namespace xb::dbe::test
