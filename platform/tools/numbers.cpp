@@ -100,24 +100,30 @@ int clampInt(double v, int lo, int hi)
     return v > hi ? hi : int(v);
 }
 
+// STR's and STRZERO's arguments as xbStr takes them; false when one has a wrong type.
+bool strArguments(Args a, int& width, int& dec)
+{
+    if (!arg(a, 0).isNumeric() || !optionalNumber(arg(a, 1)) || !optionalNumber(arg(a, 2)))
+        return false;
+    width = arg(a, 1).isNil() ? -1 : clampInt(arg(a, 1).asNum(), -1, 1 << 20);
+    dec = arg(a, 2).isNil() ? -1 : clampInt(arg(a, 2).asNum(), 0, 1 << 20);
+    return true;
+}
+
 Value fnStr(Args a)
 {
-    const Value& n = arg(a, 0);
-    if (!n.isNumeric() || !optionalNumber(arg(a, 1)) || !optionalNumber(arg(a, 2)))
+    int width, dec;
+    if (!strArguments(a, width, dec))
         return argError("STR", 1099, a);
-    int width = arg(a, 1).isNil() ? -1 : clampInt(arg(a, 1).asNum(), -1, 1 << 20);
-    int dec = arg(a, 2).isNil() ? -1 : clampInt(arg(a, 2).asNum(), 0, 1 << 20);
-    return Value(xbStr(n, width, dec));
+    return Value(xbStr(a[0], width, dec));
 }
 
 Value fnStrZero(Args a)
 {
-    const Value& n = arg(a, 0);
-    if (!n.isNumeric() || !optionalNumber(arg(a, 1)) || !optionalNumber(arg(a, 2)))
+    int width, dec;
+    if (!strArguments(a, width, dec))
         return argError("STRZERO", 1099, a);
-    int width = arg(a, 1).isNil() ? -1 : clampInt(arg(a, 1).asNum(), -1, 1 << 20);
-    int dec = arg(a, 2).isNil() ? -1 : clampInt(arg(a, 2).asNum(), 0, 1 << 20);
-    std::string s = xbStr(n, width, dec);
+    std::string s = xbStr(a[0], width, dec);
     if (s.find('*') != std::string::npos)
         return Value(s);
     // The sign goes in front of the zeros: STRZERO(-5, 4) is "-005".
@@ -224,6 +230,15 @@ std::string fixedText(double n, int dec)
     if (!std::isfinite(n))
         return {};
     dec = std::max(dec, 0);
+    // Whole numbers (record numbers, keys, counters) are the common case and need no rounding.
+    if (std::fabs(n) < 9007199254740992.0 && n == std::trunc(n)) {
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, (long long)n);
+        std::string s(buf, r.ptr);
+        if (dec > 0)
+            s += '.' + std::string(size_t(dec), '0');
+        return s;
+    }
     Decimal d(n);
     d.round(dec);
     auto digitAt = [&](long i) { return i >= 0 && i < long(d.digits.size()) ? d.digits[size_t(i)] : '0'; };

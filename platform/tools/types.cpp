@@ -78,7 +78,8 @@ std::string typeOfText(std::string_view text)
         return isUndefinedFunction(compiled.error) ? "UI" : "UE";
     if (assigns(text))
         return "U";
-    ErrorBlockGuard guard(Value(makeBlock([](Args a) -> Value { throw BreakException{arg(a, 0)}; })));
+    // Without an error block an error leaves as a BREAK carrying the error object.
+    ErrorBlockGuard guard{Value()};
     try {
         return std::string(1, evalBlock(compiled.block).typeLetter());
     } catch (const BreakException& b) {
