@@ -1,0 +1,206 @@
+#include "platform/os/desktop.h"
+
+#include "platform/os/os.h"
+#include "platform/tools/files.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <limits.h>
+#include <mutex>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace xb::os {
+
+namespace {
+
+std::mutex g_openerMutex;
+std::string g_opener = "xdg-open";
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower((unsigned char)s[i]) != prefix[i])
+            return false;
+    return true;
+}
+
+bool hasControlOrBlank(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c <= 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
+
+bool hasControl(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
+
+Link invalid(std::string reason)
+{
+    return {LinkKind::Invalid, {}, std::move(reason)};
+}
+
+Link webLink(std::string_view text, std::string_view scheme)
+{
+    std::string_view rest = text.substr(scheme.size());
+    if (rest.empty() || rest.front() == '/' || hasControlOrBlank(text))
+        return invalid("not a valid web address");
+    return {LinkKind::Web, std::string(text), {}};
+}
+
+Link pathLink(std::string_view text)
+{
+    std::string path(text);
+    for (auto& c : path)
+        if (c == '\\')
+            c = '/';
+    if (path.front() != '/') {
+        char cwd[PATH_MAX] = {};
+        if (!::getcwd(cwd, sizeof cwd))
+            return invalid("no current directory");
+        path = std::string(cwd) + "/" + path;
+    }
+    path = resolvePath(path);
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0)
+        return invalid("no such document or folder");
+    if (S_ISDIR(st.st_mode))
+        return {LinkKind::Folder, path, {}};
+    if (!S_ISREG(st.st_mode))
+        return invalid("not a document");
+    // A handler may run programs and launchers instead of showing them.
+    bool launcher = path.size() >= 8 && startsWithNoCase(std::string_view(path).substr(path.size() - 8), ".desktop");
+    if ((st.st_mode & 0111) || launcher)
+        return invalid("a program, not a document");
+    return {LinkKind::Document, path, {}};
+}
+
+}  // namespace
+
+bool isMailAddress(std::string_view address)
+{
+    auto at = address.find('@');
+    if (at == std::string_view::npos || at == 0 || address.find('@', at + 1) != std::string_view::npos)
+        return false;
+    std::string_view local = address.substr(0, at), domain = address.substr(at + 1);
+    if (local.size() > 64 || hasControlOrBlank(local))
+        return false;
+    for (char c : local)
+        if (std::strchr("()<>[]\\,;:\"", c))
+            return false;
+    if (domain.empty() || domain.front() == '.' || domain.back() == '.' || domain.front() == '-' ||
+        domain.find("..") != std::string_view::npos)
+        return false;
+    for (unsigned char c : domain)
+        if (!(std::isalnum(c) || c == '-' || c == '.' || c >= 0x80))
+            return false;
+    return true;
+}
+
+Link mailtoLink(std::string_view address)
+{
+    std::string_view text = trimmed(address);
+    if (startsWithNoCase(text, "mailto:"))
+        text.remove_prefix(7);
+    if (text.empty())
+        return {LinkKind::Mail, "mailto:", {}};
+    std::string_view addr = text.substr(0, text.find('?'));
+    std::string_view query = text.substr(addr.size());
+    if (!isMailAddress(addr) || hasControlOrBlank(query))
+        return invalid("not a valid mail address");
+    return {LinkKind::Mail, "mailto:" + std::string(text), {}};
+}
+
+Link classifyLink(std::string_view raw)
+{
+    std::string_view text = trimmed(raw);
+    if (text.empty())
+        return invalid("empty");
+    if (hasControl(text))
+        return invalid("control characters");
+    if (startsWithNoCase(text, "http://"))
+        return webLink(text, "http://");
+    if (startsWithNoCase(text, "https://"))
+        return webLink(text, "https://");
+    if (startsWithNoCase(text, "www.")) {
+        Link web = webLink(text, "www.");
+        if (web.kind == LinkKind::Web)
+            web.target = "http://" + web.target;
+        return web;
+    }
+    if (startsWithNoCase(text, "mailto:"))
+        return mailtoLink(text);
+    if (text.find('@') != std::string_view::npos && text.find('/') == std::string_view::npos &&
+        text.find('\\') == std::string_view::npos)
+        return mailtoLink(text);
+    return pathLink(text);
+}
+
+void setDesktopOpener(std::string program)
+{
+    std::lock_guard lock(g_openerMutex);
+    g_opener = std::move(program);
+}
+
+bool desktopOpen(const Link& link, bool wait)
+{
+    if (link.kind == LinkKind::Invalid || link.target.empty()) {
+        logLine("open link refused: " + link.reason);
+        return false;
+    }
+    std::string opener;
+    {
+        std::lock_guard lock(g_openerMutex);
+        opener = g_opener;
+    }
+    // No shell: the target is one argument, whatever characters it holds. Targets never start with '-'
+    // (a scheme, "mailto:" or an absolute path), so the handler cannot take them as options.
+    char* argv[] = {opener.data(), const_cast<char*>(link.target.c_str()), nullptr};
+    pid_t pid = 0;
+    int err = ::posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv, environ);
+    if (err != 0) {
+        logFailure("posix_spawnp", opener, err);
+        return false;
+    }
+    if (!wait) {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+        return true;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            logFailure("waitpid", opener, errno);
+            return false;
+        }
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace xb::os
