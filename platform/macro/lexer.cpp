@@ -230,6 +230,7 @@ private:
 bool tokenize(std::string_view text, std::vector<Token>& out, LexError* error)
 {
     out.clear();
+    out.reserve(text.size() / 3 + 2);
     return Lexer(text, out).run(error);
 }
 
