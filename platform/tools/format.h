@@ -17,10 +17,13 @@ double xbRound(double n, int dec);
 // fixedText(-2.675, 2) is "-2.68". A value that rounds to zero has no sign.
 std::string fixedText(double n, int dec);
 
+// The decimals a number shows without explicit ones: its own, else 0 when it is whole and 2 otherwise
+// (the runtime's default SET DECIMALS).
+int shownDecimals(const Value& n);
+
 // STR(n, width, dec): right-aligned in width characters with dec decimals and "." as decimal point; a
 // number that does not fit gives width asterisks. width < 1: the number's own width when it carries one,
-// else 10 integer positions plus its decimals. dec < 0: with an explicit width 0, else the number's own
-// decimals (a number without known decimals shows 0 when integral, else 2).
+// else 10 integer positions plus its decimals. dec < 0: with an explicit width 0, else shownDecimals(n).
 std::string xbStr(const Value& n, int width = -1, int dec = -1);
 std::string xbStr(double n, int width = -1, int dec = -1);
 
@@ -38,8 +41,8 @@ std::string padR(std::string_view s, size_t width, std::string_view fill = " ");
 std::string padL(std::string_view s, size_t width, std::string_view fill = " ");
 std::string padC(std::string_view s, size_t width, std::string_view fill = " ");
 
-// The one-line text oxatool eval and protocols print for any value: texts as they are, numbers trimmed
-// with their decimals (STR without leading blanks), dates "dd.mm.yyyy", logicals .T./.F., NIL, arrays as
+// The one-line text oxatool eval and protocols print for any value: texts as they are, numbers with
+// shownDecimals and "." and no padding (never asterisks for a wide number; "***" for infinity), dates "dd.mm.yyyy", logicals .T./.F., NIL, arrays as
 // {elements} with texts quoted, blocks by their source text, error objects by their message.
 std::string displayValue(const Value& v);
 

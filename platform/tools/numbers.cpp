@@ -81,15 +81,6 @@ struct Decimal {
 
 bool isIntegral(double n) { return std::isfinite(n) && n == std::trunc(n); }
 
-// The decimals STR shows for a number that carries none: 0 for whole numbers, else two, as the
-// runtime's default SET DECIMALS.
-int defaultDecimals(const Value& n)
-{
-    if (n.decimals() >= 0)
-        return n.decimals();
-    return isIntegral(n.asNum()) ? 0 : 2;
-}
-
 bool optionalNumber(const Value& v) { return v.isNil() || v.isNumeric(); }
 
 // Widths and decimals come from doubles; keep them in a range where int arithmetic cannot overflow.
@@ -216,6 +207,13 @@ Value fnMod(Args a)
 
 }  // namespace
 
+int shownDecimals(const Value& n)
+{
+    if (n.decimals() >= 0)
+        return n.decimals();
+    return isIntegral(n.toNum()) ? 0 : 2;
+}
+
 double xbRound(double n, int dec)
 {
     if (!std::isfinite(n))
@@ -266,10 +264,10 @@ std::string xbStr(const Value& n, int width, int dec)
     } else if (n.width() >= 1) {
         width = n.width();
         if (dec < 0)
-            dec = std::max(n.decimals(), 0);
+            dec = shownDecimals(n);
     } else {
         if (dec < 0)
-            dec = defaultDecimals(n);
+            dec = shownDecimals(n);
         width = 10 + (dec > 0 ? dec + 1 : 0);
     }
     std::string s = fixedText(n.asNum(), dec);

@@ -109,8 +109,8 @@ void appendDisplay(std::string& out, const Value& v, int depth)
     case Type::Nil: out += "NIL"; break;
     case Type::Logical: out += v.asBool() ? ".T." : ".F."; break;
     case Type::Numeric: {
-        std::string s = xbStr(v);
-        out.append(s, std::min(s.find_first_not_of(' '), s.size()));
+        std::string s = fixedText(v.asNum(), shownDecimals(v));
+        out += s.empty() ? "***" : s;
         break;
     }
     case Type::Character:

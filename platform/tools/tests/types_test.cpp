@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using xb::Value;
 using xbtest::call;
 using xbtest::callCatching;
@@ -143,6 +145,8 @@ TEST(DisplayValue, EveryTypeOnOneLine)
         {Value(3.5, Value::kNoWidth, 1), "3.5"},
         {Value(1.0 / 3), "0.33"},
         {Value(1234.5, 10, 2), "1234.50"},
+        {1e20, "100000000000000000000"},
+        {Value(HUGE_VAL), "***"},
         {"Grüße", "Grüße"},
         {xb::Date::fromYmd(2024, 3, 7), "07.03.2024"},
         {Value::array({1, "a", Value::array(), Value()}), "{1, \"a\", {}, NIL}"},
