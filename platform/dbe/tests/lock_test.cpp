@@ -1,0 +1,240 @@
+// Locks between work areas, threads and processes.
+#include "dbftestutil.h"
+
+#include <atomic>
+#include <csignal>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace xb::dbe {
+namespace {
+
+using test::ScratchDir;
+
+std::string counterTable(const ScratchDir& dir, int records)
+{
+    std::string path = dir.file("locks.dbf");
+    EXPECT_TRUE(DbCreate(path, Structure{{"WHO", 'C', 12, 0}, {"N", 'N', 10, 0}}));
+    auto wa = test::openTable(path, false);
+    for (int i = 0; i < records; ++i) {
+        wa->append();
+        wa->fieldPut(2, Value(0));
+    }
+    return path;
+}
+
+TEST(DbfLocks, AreasExcludeEachOtherAndCloseDropsOnlyTheirOwn)
+{
+    ScratchDir dir;
+    std::string path = counterTable(dir, 3);
+    auto a = test::openTable(path);
+    auto a2 = test::openTable(path);
+    auto b = test::openTable(path);
+
+    a->goTo(1);
+    ASSERT_TRUE(a->rlock());
+    b->goTo(1);
+    EXPECT_FALSE(b->rlock()) << "same process, other area";
+    EXPECT_EQ(b->lastError()->genCode, eg::LOCK);
+    EXPECT_FALSE(b->fieldPut(2, Value(1))) << "writing needs the lock";
+    EXPECT_EQ(b->lastError()->genCode, eg::UNLOCKED);
+    EXPECT_FALSE(b->flock());
+
+    bool otherThread = true;
+    std::thread([&] {
+        auto c = test::openTable(path);
+        otherThread = c->lockRecord(1);
+    }).join();
+    EXPECT_FALSE(otherThread) << "another thread";
+
+    ASSERT_TRUE(a2->lockRecord(2));
+    a.reset();  // closing one area releases its locks and no other
+    EXPECT_TRUE(b->lockRecord(1));
+    EXPECT_FALSE(b->lockRecord(2));
+    EXPECT_TRUE(b->unlock());
+
+    ASSERT_TRUE(a2->flock());
+    EXPECT_FALSE(b->lockRecord(3));
+    EXPECT_FALSE(b->append()) << "the new record lies in the locked range";
+    EXPECT_TRUE(b->netError());
+    EXPECT_EQ(b->lastRec(), 3u) << "a failed append adds nothing";
+    EXPECT_TRUE(a2->append()) << "the holder of the file lock may append";
+    a2->unlock();
+    EXPECT_TRUE(b->append());
+    EXPECT_EQ(b->recNo(), 5u);
+}
+
+TEST(DbfLocks, LockedRecordIsReadAsStoredAndAppendsAreSeen)
+{
+    ScratchDir dir;
+    std::string path = counterTable(dir, 1);
+    auto a = test::openTable(path);
+    auto b = test::openTable(path);
+    a->goTo(1);
+    b->goTo(1);
+    ASSERT_TRUE(b->rlock());
+    b->fieldPut(2, Value(42));
+    b->unlock();
+    ASSERT_TRUE(a->rlock());
+    EXPECT_DOUBLE_EQ(a->fieldGet(2).asNum(), 42) << "read again under the lock";
+    a->unlock();
+
+    ASSERT_TRUE(b->append());
+    b->unlock();
+    EXPECT_EQ(a->lastRec(), 2u);
+    a->goBottom();
+    EXPECT_EQ(a->recNo(), 2u);
+}
+
+TEST(DbfLocks, ExclusiveOpenIsExclusive)
+{
+    ScratchDir dir;
+    std::string path = counterTable(dir, 1);
+    ErrorRef err;
+    bool share = false;
+    {
+        auto shared = test::openTable(path);
+        auto ex = WorkArea::open({path, "", false, false}, err, &share);
+        EXPECT_FALSE(ex);
+        EXPECT_TRUE(share);
+    }
+    auto ex = test::openTable(path, false);
+    EXPECT_FALSE(WorkArea::open({path, "", true, false}, err, &share));
+    EXPECT_TRUE(share);
+    EXPECT_FALSE(DbUseArea(true, "", path, "", true));
+    EXPECT_TRUE(NetErr());
+    EXPECT_FALSE(Used());
+}
+
+TEST(DbfLocks, TwoWritersNeverHoldOneRecord)
+{
+    ScratchDir dir;
+    std::string path = counterTable(dir, 2);
+    std::atomic<int> holders[2] = {0, 0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> granted{0};
+    auto worker = [&](int id) {
+        auto wa = test::openTable(path);
+        for (int i = 0; i < 400; ++i) {
+            uint32_t rec = uint32_t(1 + (i + id) % 2);
+            wa->goTo(rec);
+            if (!wa->rlock())
+                continue;
+            if (holders[rec - 1].fetch_add(1) != 0)
+                ++overlaps;
+            wa->fieldPut(2, Value(wa->fieldGet(2).asNum() + 1));
+            wa->fieldPut(1, Value("t" + std::to_string(id)));
+            holders[rec - 1].fetch_sub(1);
+            wa->unlock();
+            ++granted;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(worker, t);
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    auto wa = test::openTable(path);
+    wa->goTo(1);
+    double total = wa->fieldGet(2).asNum();
+    wa->goTo(2);
+    total += wa->fieldGet(2).asNum();
+    EXPECT_EQ(total, granted.load()) << "every increment made under a lock survives";
+}
+
+// 4 processes x 2 threads x 2,000 appends: every record present once and intact.
+TEST(DbfLocks, ProcessesAndThreadsAppendWithoutLoss)
+{
+    ScratchDir dir;
+    std::string path = dir.file("many.dbf");
+    ASSERT_TRUE(DbCreate(path, Structure{{"PROC", 'N', 3, 0}, {"THR", 'N', 3, 0}, {"SEQ", 'N', 6, 0},
+                                         {"CHECK", 'C', 20, 0}}));
+    constexpr int kProcs = 4, kThreads = 2, kEach = 2000;
+    auto tag = [](int p, int t, int s) { return "p" + std::to_string(p) + "t" + std::to_string(t) + "s" + std::to_string(s); };
+    std::vector<pid_t> kids;
+    for (int p = 0; p < kProcs; ++p) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::atomic<bool> ok{true};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t)
+                threads.emplace_back([&, t] {
+                    ErrorRef err;
+                    auto wa = WorkArea::open({path, "", true, false}, err);
+                    if (!wa) {
+                        ok = false;
+                        return;
+                    }
+                    for (int s = 0; s < kEach && ok; ++s) {
+                        bool step = wa->append() && wa->fieldPut(1, Value(p)) && wa->fieldPut(2, Value(t)) &&
+                                    wa->fieldPut(3, Value(s)) && wa->fieldPut(4, Value(tag(p, t, s)));
+                        if (!step)
+                            ok = false;
+                    }
+                    if (!wa->unlock())
+                        ok = false;
+                });
+            for (auto& th : threads)
+                th.join();
+            _exit(ok ? 0 : 1);
+        }
+        kids.push_back(pid);
+    }
+    for (pid_t pid : kids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto wa = test::openTable(path);
+    ASSERT_EQ(wa->lastRec(), uint32_t(kProcs * kThreads * kEach));
+    std::set<std::string> seen;
+    for (wa->goTop(); !wa->eof(); wa->skip(1)) {
+        int p = int(wa->fieldGet(1).asNum()), t = int(wa->fieldGet(2).asNum()), s = int(wa->fieldGet(3).asNum());
+        std::string check = wa->fieldGet(4).asStr();
+        std::string want = tag(p, t, s);
+        ASSERT_EQ(check.substr(0, want.size()), want) << "record " << wa->recNo();
+        ASSERT_TRUE(seen.insert(want).second) << "written twice: " << want;
+    }
+    EXPECT_EQ(seen.size(), size_t(kProcs * kThreads * kEach));
+}
+
+TEST(DbfLocks, KilledHolderLeavesTableUsable)
+{
+    ScratchDir dir;
+    std::string path = counterTable(dir, 2);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ErrorRef err;
+        auto wa = WorkArea::open({path, "", true, false}, err);
+        bool ok = wa && wa->goTo(1) && wa->rlock() && wa->lockRecord(2) && wa->append(false);
+        char c = ok ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    auto wa = test::openTable(path);
+    wa->goTo(1);
+    EXPECT_FALSE(wa->rlock()) << "the child holds the record";
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_TRUE(wa->rlock());
+    EXPECT_TRUE(wa->flock());
+    EXPECT_TRUE(wa->append());
+    EXPECT_EQ(wa->recNo(), 4u) << "the child's appended record counts";
+    close(ready[0]);
+    close(ready[1]);
+}
+
+}  // namespace
+}  // namespace xb::dbe
