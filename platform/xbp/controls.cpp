@@ -1,0 +1,469 @@
+#include "platform/xbp/controls.h"
+
+#include "platform/value/block.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/guithread.h"
+#include "platform/xbp/qtconvert.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QToolButton>
+
+namespace xb::xbp {
+
+Value XbpDataPart::setData(const Value& v)
+{
+    Value shown = v;
+    if (shown.isNil() && dataLink.isBlock())
+        shown = evalBlock(dataLink);
+    original_ = shown;
+    if (isCreated())
+        onGui([&] { showValue(shown); });
+    changed_ = false;
+    return shown;
+}
+
+Value XbpDataPart::getData()
+{
+    Value v = isCreated() ? onGuiResult([this] { return widgetValue(); }) : original_;
+    if (dataLink.isBlock())
+        evalBlockWith(dataLink, v);
+    return v;
+}
+
+bool XbpDataPart::undo()
+{
+    if (isCreated())
+        onGui([&] { showValue(original_); });
+    changed_ = false;
+    return true;
+}
+
+const ClassTable<XbpDataPart>& dataPartTable()
+{
+    static const ClassTable<XbpDataPart> t = [] {
+        ClassTable<XbpDataPart> c;
+        c.member("dataLink", [](XbpDataPart& p) { return p.dataLink; },
+                 [](XbpDataPart& p, const Value& v) { p.dataLink = v; })
+            .member("changed", [](XbpDataPart& p) { return Value(p.isChanged()); },
+                    [](XbpDataPart& p, const Value& v) { p.setChanged(v.toBool()); })
+            .method("setData", [](XbpDataPart& p, Args a) { return p.setData(arg(a, 0)); })
+            .method("getData", [](XbpDataPart& p, Args) { return p.getData(); })
+            .method("undo", [](XbpDataPart& p, Args) { return Value(p.undo()); });
+        return c;
+    }();
+    return t;
+}
+
+namespace {
+
+Qt::Alignment alignmentOf(int options)
+{
+    Qt::Alignment a = Qt::AlignLeft;
+    if (options & xbe::so::RIGHT)
+        a = Qt::AlignRight;
+    else if (options & xbe::so::CENTER)
+        a = Qt::AlignHCenter;
+    if (options & xbe::so::VCENTER)
+        a |= Qt::AlignVCenter;
+    else if (options & xbe::so::BOTTOM)
+        a |= Qt::AlignBottom;
+    else
+        a |= Qt::AlignTop;
+    return a;
+}
+
+bool isFrameType(int t) { return t >= xbe::st::FGNDRECT && t <= xbe::st::RECESSEDLINE; }
+
+}  // namespace
+
+QWidget* XbpStatic::createWidget(QWidget* pw)
+{
+    if (type == xbe::st::GROUPBOX)
+        return new QGroupBox(pw);
+    if (isFrameType(type))
+        return new QFrame(pw);
+    return new QLabel(pw);
+}
+
+void XbpStatic::syncWidget()
+{
+    QWidget* w = widget();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        g->setTitle(captionText(caption.toStr()));
+        return;
+    }
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (type == xbe::st::BITMAP) {
+            if (caption.isString())
+                l->setPixmap(QPixmap(QString::fromStdString(caption.asStr())));
+            l->setProperty("xbpBitmap", caption.isNumeric() ? int(caption.asNum()) : 0);
+        } else if (type == xbe::st::SYSICON || type == xbe::st::ICON) {
+            auto sp = caption.toNum() == 2 ? QStyle::SP_MessageBoxWarning
+                      : caption.toNum() == 3 ? QStyle::SP_MessageBoxCritical
+                      : caption.toNum() == 4 ? QStyle::SP_MessageBoxQuestion
+                                             : QStyle::SP_MessageBoxInformation;
+            l->setPixmap(l->style()->standardIcon(sp).pixmap(32, 32));
+        } else {
+            l->setText(QString::fromStdString(caption.toStr()));
+            l->setAlignment(alignmentOf(options));
+            l->setWordWrap(options & xbe::so::WORDBREAK);
+        }
+        if (autoSize)
+            fitToContents();
+        return;
+    }
+    auto* f = static_cast<QFrame*>(w);
+    switch (type) {
+    case xbe::st::RAISEDBOX: f->setFrameStyle(QFrame::Panel | QFrame::Raised); break;
+    case xbe::st::RECESSEDBOX: f->setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
+    case xbe::st::RAISEDRECT: f->setFrameStyle(QFrame::Box | QFrame::Raised); break;
+    case xbe::st::RECESSEDRECT: f->setFrameStyle(QFrame::Box | QFrame::Sunken); break;
+    case xbe::st::RAISEDLINE:
+    case xbe::st::RECESSEDLINE: {
+        XbSize s = currentSize();
+        f->setFrameStyle((s.w >= s.h ? QFrame::HLine : QFrame::VLine) |
+                         (type == xbe::st::RAISEDLINE ? QFrame::Raised : QFrame::Sunken));
+        break;
+    }
+    case xbe::st::FGNDRECT:
+    case xbe::st::BGNDRECT:
+    case xbe::st::HALFTONERECT: {
+        // A filled rectangle in the foreground or background colour.
+        QPalette pal = f->palette();
+        pal.setColor(QPalette::Window, type == xbe::st::FGNDRECT ? pal.color(QPalette::WindowText)
+                                                                 : pal.color(QPalette::Window));
+        f->setPalette(pal);
+        f->setAutoFillBackground(true);
+        break;
+    }
+    default: f->setFrameStyle(QFrame::Box | QFrame::Plain); break;
+    }
+}
+
+void XbpStatic::setCaption(const Value& c)
+{
+    caption = c;
+    changed();
+}
+
+const ClassTable<XbpStatic>& XbpStatic::classTable()
+{
+    static const ClassTable<XbpStatic> t = [] {
+        ClassTable<XbpStatic> c;
+        c.member("type", [](XbpStatic& s) { return Value(s.type); },
+                 [](XbpStatic& s, const Value& v) { s.type = int(v.toNum()); })
+            .member("options", [](XbpStatic& s) { return Value(s.options); },
+                    [](XbpStatic& s, const Value& v) { s.options = int(v.toNum()); s.changed(); })
+            .member("autoSize", [](XbpStatic& s) { return Value(s.autoSize); },
+                    [](XbpStatic& s, const Value& v) { s.autoSize = v.toBool(); s.changed(); })
+            .member("caption", [](XbpStatic& s) { return s.caption; },
+                    [](XbpStatic& s, const Value& v) { s.setCaption(v); })
+            .method("setCaption", [](XbpStatic& s, Args a) { s.setCaption(arg(a, 0)); return Value(true); })
+            .method("getCaption", [](XbpStatic& s, Args) { return s.caption; });
+        return c;
+    }();
+    return t;
+}
+
+QWidget* XbpPushButton::createWidget(QWidget* pw)
+{
+    auto* b = new QPushButton(pw);
+    auto weak = weak_from_this();
+    QObject::connect(b, &QPushButton::clicked, b, [weak] {
+        if (auto p = std::static_pointer_cast<XbpPart>(weak.lock()))
+            p->post(xbe::P_Activate);
+    });
+    return b;
+}
+
+void XbpPushButton::syncWidget()
+{
+    auto* b = static_cast<QPushButton*>(widget());
+    if (caption.isString())
+        b->setText(captionText(caption.asStr()));
+    else
+        b->setProperty("xbpBitmap", caption.isNumeric() ? int(caption.asNum()) : 0);
+    b->setDefault(isDefault || preSelect);
+    b->setAutoDefault(false);
+    if (!pointerFocus)
+        b->setFocusPolicy(tabStop ? Qt::TabFocus : Qt::NoFocus);
+    if (autoSize)
+        fitToContents();
+}
+
+void XbpPushButton::setCaption(const Value& c)
+{
+    caption = c;
+    changed();
+}
+
+const ClassTable<XbpPushButton>& XbpPushButton::classTable()
+{
+    static const ClassTable<XbpPushButton> t = [] {
+        ClassTable<XbpPushButton> c;
+        auto flag = [&c](const char* name, bool XbpPushButton::*m) {
+            c.member(name, [m](XbpPushButton& b) { return Value(b.*m); },
+                     [m](XbpPushButton& b, const Value& v) { b.*m = v.toBool(); b.refresh(); });
+        };
+        flag("autoSize", &XbpPushButton::autoSize);
+        flag("default", &XbpPushButton::isDefault);
+        flag("preSelect", &XbpPushButton::preSelect);
+        flag("pointerFocus", &XbpPushButton::pointerFocus);
+        c.member("caption", [](XbpPushButton& b) { return b.caption; },
+                 [](XbpPushButton& b, const Value& v) { b.setCaption(v); })
+            .method("setCaption", [](XbpPushButton& b, Args a) { b.setCaption(arg(a, 0)); return Value(true); })
+            .method("getCaption", [](XbpPushButton& b, Args) { return b.caption; });
+        return c;
+    }();
+    return t;
+}
+
+QWidget* XbpCheckBox::createWidget(QWidget* pw)
+{
+    auto* b = new QCheckBox(pw);
+    b->setChecked(selection);
+    auto weak = weak_from_this();
+    QObject::connect(b, &QCheckBox::toggled, b, [weak](bool on) {
+        if (auto p = std::dynamic_pointer_cast<XbpCheckBox>(weak.lock())) {
+            p->setChanged(true);
+            p->post(xbe::P_Selected, Value(on));
+        }
+    });
+    return b;
+}
+
+void XbpCheckBox::syncWidget()
+{
+    auto* b = static_cast<QCheckBox*>(widget());
+    b->setText(captionText(caption));
+    if (autoSize)
+        fitToContents();
+}
+
+Value XbpCheckBox::widgetValue() const { return Value(static_cast<QCheckBox*>(widget())->isChecked()); }
+
+void XbpCheckBox::showValue(const Value& v)
+{
+    auto* b = static_cast<QCheckBox*>(widget());
+    QSignalBlocker block(b);
+    b->setChecked(v.toBool());
+}
+
+bool XbpCheckBox::isSelected() const
+{
+    return isCreated() ? onGuiResult([this] { return widgetValue().toBool(); }) : selection;
+}
+
+void XbpCheckBox::setSelected(bool on)
+{
+    selection = on;
+    if (isCreated())
+        onGui([&] { showValue(Value(on)); });
+}
+
+const ClassTable<XbpCheckBox>& XbpCheckBox::classTable()
+{
+    static const ClassTable<XbpCheckBox> t = [] {
+        ClassTable<XbpCheckBox> c;
+        c.inherit(dataPartTable())
+            .member("caption", [](XbpCheckBox& b) { return Value(b.caption); },
+                    [](XbpCheckBox& b, const Value& v) { b.caption = v.toStr(); b.refresh(); })
+            .member("selection", [](XbpCheckBox& b) { return Value(b.isSelected()); },
+                    [](XbpCheckBox& b, const Value& v) { b.setSelected(v.toBool()); })
+            .member("autoSize", [](XbpCheckBox& b) { return Value(b.autoSize); },
+                    [](XbpCheckBox& b, const Value& v) { b.autoSize = v.toBool(); })
+            .method("setCaption", [](XbpCheckBox& b, Args a) { b.caption = arg(a, 0).toStr(); b.refresh(); return Value(true); })
+            .method("getCaption", [](XbpCheckBox& b, Args) { return Value(b.caption); });
+        return c;
+    }();
+    return t;
+}
+
+QWidget* XbpRadioButton::createWidget(QWidget* pw)
+{
+    auto* b = new QRadioButton(pw);
+    if (group != xbe::GROUP_NOGROUP && pw) {
+        // Group begin starts a new exclusive group in this parent; within / end join the current one.
+        auto* g = qobject_cast<QButtonGroup*>(pw->property("xbpRadioGroup").value<QObject*>());
+        if (group == xbe::GROUP_BEGIN || !g) {
+            g = new QButtonGroup(pw);
+            pw->setProperty("xbpRadioGroup", QVariant::fromValue(static_cast<QObject*>(g)));
+        }
+        g->addButton(b);
+        if (group == xbe::GROUP_END)
+            pw->setProperty("xbpRadioGroup", QVariant());
+    }
+    b->setChecked(selection);
+    auto weak = weak_from_this();
+    QObject::connect(b, &QRadioButton::toggled, b, [weak](bool on) {
+        if (auto p = std::dynamic_pointer_cast<XbpRadioButton>(weak.lock())) {
+            p->setChanged(true);
+            if (on)
+                p->post(xbe::P_Selected, Value(true));
+        }
+    });
+    return b;
+}
+
+void XbpRadioButton::syncWidget()
+{
+    static_cast<QRadioButton*>(widget())->setText(captionText(caption));
+    if (autoSize)
+        fitToContents();
+}
+
+Value XbpRadioButton::widgetValue() const { return Value(static_cast<QRadioButton*>(widget())->isChecked()); }
+
+void XbpRadioButton::showValue(const Value& v)
+{
+    auto* b = static_cast<QRadioButton*>(widget());
+    QSignalBlocker block(b);
+    b->setChecked(v.toBool());
+}
+
+bool XbpRadioButton::isSelected() const
+{
+    return isCreated() ? onGuiResult([this] { return widgetValue().toBool(); }) : selection;
+}
+
+void XbpRadioButton::setSelected(bool on)
+{
+    selection = on;
+    if (isCreated())
+        onGui([&] { static_cast<QRadioButton*>(widget())->setChecked(on); });
+}
+
+const ClassTable<XbpRadioButton>& XbpRadioButton::classTable()
+{
+    static const ClassTable<XbpRadioButton> t = [] {
+        ClassTable<XbpRadioButton> c;
+        c.inherit(dataPartTable())
+            .member("caption", [](XbpRadioButton& b) { return Value(b.caption); },
+                    [](XbpRadioButton& b, const Value& v) { b.caption = v.toStr(); b.refresh(); })
+            .member("selection", [](XbpRadioButton& b) { return Value(b.isSelected()); },
+                    [](XbpRadioButton& b, const Value& v) { b.setSelected(v.toBool()); })
+            .member("autoSize", [](XbpRadioButton& b) { return Value(b.autoSize); },
+                    [](XbpRadioButton& b, const Value& v) { b.autoSize = v.toBool(); })
+            .method("setCaption", [](XbpRadioButton& b, Args a) { b.caption = arg(a, 0).toStr(); b.refresh(); return Value(true); })
+            .method("getCaption", [](XbpRadioButton& b, Args) { return Value(b.caption); });
+        return c;
+    }();
+    return t;
+}
+
+namespace {
+
+// The tab and the page below it; the page is the container of the tab page's children.
+class TabPageWidget : public QWidget {
+public:
+    explicit TabPageWidget(QWidget* parent) : QWidget(parent), tab(new QToolButton(this)), page(new QFrame(this))
+    {
+        tab->setCheckable(true);
+        tab->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        page->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        page->setAutoFillBackground(true);
+    }
+    void relayout()
+    {
+        const int w = width();
+        const int x = w * pre / 100;
+        tab->setGeometry(x, 0, std::max(1, w * (100 - pre - post) / 100), tabHeight);
+        page->setGeometry(0, tabHeight, w, std::max(0, height() - tabHeight));
+        if (minimized)
+            setMask(QRegion(tab->geometry()));
+        else
+            clearMask();
+        page->setVisible(!minimized);
+        tab->setChecked(!minimized);
+    }
+    QToolButton* tab;
+    QFrame* page;
+    int pre = 0, post = 80, tabHeight = 24;
+    bool minimized = true;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        relayout();
+    }
+};
+
+}  // namespace
+
+QWidget* XbpTabPage::createWidget(QWidget* pw)
+{
+    auto* w = new TabPageWidget(pw);
+    auto weak = weak_from_this();
+    QObject::connect(w->tab, &QToolButton::clicked, w, [weak, w] {
+        w->tab->setChecked(!w->minimized);  // the state changes only through minimize/maximize
+        if (auto p = std::static_pointer_cast<XbpPart>(weak.lock()))
+            p->post(xbe::P_TabActivate);
+    });
+    watch(w->page);
+    return w;
+}
+
+void XbpTabPage::syncWidget()
+{
+    auto* w = static_cast<TabPageWidget*>(widget());
+    w->tab->setText(captionText(caption));
+    w->pre = preOffset;
+    w->post = postOffset;
+    w->tabHeight = tabHeight;
+    w->minimized = minimized;
+    w->relayout();
+    if (!minimized)
+        w->raise();
+}
+
+QWidget* XbpTabPage::childContainer() const
+{
+    auto* w = static_cast<TabPageWidget*>(widget());
+    return w ? w->page : nullptr;
+}
+
+bool XbpTabPage::minimize()
+{
+    minimized = true;
+    changed();
+    return true;
+}
+
+bool XbpTabPage::maximize()
+{
+    minimized = false;
+    changed();
+    return true;
+}
+
+const ClassTable<XbpTabPage>& XbpTabPage::classTable()
+{
+    static const ClassTable<XbpTabPage> t = [] {
+        ClassTable<XbpTabPage> c;
+        auto num = [&c](const char* name, int XbpTabPage::*m) {
+            c.member(name, [m](XbpTabPage& p) { return Value(p.*m); },
+                     [m](XbpTabPage& p, const Value& v) { p.*m = int(v.toNum()); p.refresh(); });
+        };
+        num("preOffset", &XbpTabPage::preOffset);
+        num("postOffset", &XbpTabPage::postOffset);
+        num("tabHeight", &XbpTabPage::tabHeight);
+        c.member("caption", [](XbpTabPage& p) { return Value(p.caption); },
+                 [](XbpTabPage& p, const Value& v) { p.caption = v.toStr(); p.refresh(); })
+            .member("minimized", [](XbpTabPage& p) { return Value(p.minimized); },
+                    [](XbpTabPage& p, const Value& v) { p.minimized = v.toBool(); p.refresh(); })
+            .method("minimize", [](XbpTabPage& p, Args) { return Value(p.minimize()); })
+            .method("maximize", [](XbpTabPage& p, Args) { return Value(p.maximize()); });
+        return c;
+    }();
+    return t;
+}
+
+}  // namespace xb::xbp

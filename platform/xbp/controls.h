@@ -1,0 +1,248 @@
+// Controls: statics, buttons, check boxes, radio buttons, tab pages, entry fields, lists and combo boxes.
+#pragma once
+
+#include "platform/xbp/part.h"
+#include "platform/xbp/partclass.h"
+
+#include <atomic>
+
+namespace xb::xbp {
+
+// The data-ref protocol of controls bound to a value: dataLink is a block {|x| …} that reads the value
+// without argument and stores it with one; setData shows it, getData reads the control back.
+class XbpDataPart : public XbpPart {
+public:
+    Value dataLink;
+    // setData(): shows the value (NIL: the dataLink's value) and forgets changes.
+    Value setData(const Value& v = Value());
+    // getData(): the control's value, stored through the dataLink when there is one.
+    Value getData();
+    // undo(): shows the value of the last setData again.
+    bool undo();
+    bool isChanged() const { return changed_.load(); }
+    void setChanged(bool c) { changed_ = c; }
+
+protected:
+    // GUI thread: the control's current value / show a value.
+    virtual Value widgetValue() const = 0;
+    virtual void showValue(const Value& v) = 0;
+    std::atomic<bool> changed_{false};
+
+private:
+    Value original_;
+};
+const ClassTable<XbpDataPart>& dataPartTable();
+
+class XbpStatic : public PartClass<XbpStatic, XbpPart> {
+public:
+    std::string className() const override { return "XbpStatic"; }
+    static const ClassTable<XbpStatic>& classTable();
+    int type = 1;     // xbe::st
+    int options = 0;  // xbe::so flags
+    bool autoSize = false;
+    Value caption;  // text; a file name or bitmap object for the bitmap type; an id for system icons
+    void setCaption(const Value& c);
+
+protected:
+    QWidget* createWidget(QWidget* parentWidget) override;
+    void syncWidget() override;
+};
+
+class XbpPushButton : public PartClass<XbpPushButton, XbpPart> {
+public:
+    XbpPushButton() { tabStop = true; }
+    std::string className() const override { return "XbpPushButton"; }
+    static const ClassTable<XbpPushButton>& classTable();
+    Value caption;  // text, or a bitmap resource number / file
+    bool autoSize = false;
+    bool isDefault = false;
+    bool preSelect = false;
+    bool pointerFocus = true;
+    void setCaption(const Value& c);
+
+protected:
+    QWidget* createWidget(QWidget* parentWidget) override;
+    void syncWidget() override;
+};
+
+class XbpCheckBox : public PartClass<XbpCheckBox, XbpDataPart> {
+public:
+    XbpCheckBox() { tabStop = true; }
+    std::string className() const override { return "XbpCheckBox"; }
+    static const ClassTable<XbpCheckBox>& classTable();
+    std::string caption;
+    bool selection = false;  // the state at create
+    bool autoSize = false;
+    bool isSelected() const;
+    void setSelected(bool on);
+
+protected:
+    QWidget* createWidget(QWidget* parentWidget) override;
+    void syncWidget() override;
+    Value widgetValue() const override;
+    void showValue(const Value& v) override;
+};
+
+// Radio buttons with the same parent form one group, unless group begin / end marks split them.
+class XbpRadioButton : public PartClass<XbpRadioButton, XbpDataPart> {
+public:
+    XbpRadioButton() { tabStop = true; }
+    std::string className() const override { return "XbpRadioButton"; }
+    static const ClassTable<XbpRadioButton>& classTable();
+    std::string caption;
+    bool selection = false;
+    bool autoSize = false;
+    bool isSelected() const;
+    void setSelected(bool on);
+
+protected:
+    QWidget* createWidget(QWidget* parentWidget) override;
+    void syncWidget() override;
+    Value widgetValue() const override;
+    void showValue(const Value& v) override;
+};
+
+// A tab page: a tab at preOffset..(100 - postOffset) percent of the width, and the page below it,
+// which shows only while the page is maximised.
+class XbpTabPage : public PartClass<XbpTabPage, XbpPart> {
+public:
+    std::string className() const override { return "XbpTabPage"; }
+    static const ClassTable<XbpTabPage>& classTable();
+    std::string caption;
+    int preOffset = 0;
+    int postOffset = 80;
+    int tabHeight = 24;
+    bool minimized = true;
+    bool minimize();
+    bool maximize();
+
+    QWidget* childContainer() const override;
+
+protected:
+    QWidget* createWidget(QWidget* parentWidget) override;
+    void syncWidget() override;
+};
+
+class XbpSle : public PartClass<XbpSle, XbpDataPart> {
+public:
+    XbpSle() { tabStop = true; }
+    std::string className() const override { return "XbpSle"; }
+    static const ClassTable<XbpSle>& classTable();
+    int bufferLength = 32;
+    bool autoTab = false;
+    bool unReadable = false;
+    bool editable = true;
+    int align = 0;  // xbe::so LEFT / RIGHT / CENTER
+
+    std::string editBuffer() const;
+    void setEditBuffer(const std::string& text);
+    // Positions are 1-based; {anchor, end} with the end exclusive (the caret side).
+    bool setMarked(int anchor, int end);
+    std::pair<int, int> queryMarked() const;
+    bool setFirstChar(int pos);
+    int copyMarked();
+    int cutMarked();
+    int pasteMarked();
+    int delMarked();
+
+protected:
+    QWidget* createWidget(QWidget* parentWidget) override;
+    void syncWidget() override;
+    Value widgetValue() const override;
+    void showValue(const Value& v) override;
+};
+
+class XbpMle : public PartClass<XbpMle, XbpDataPart> {
+public:
+    XbpMle() { tabStop = true; }
+    std::string className() const override { return "XbpMle"; }
+    static const ClassTable<XbpMle>& classTable();
+    bool wordWrap = true;
+    bool ignoreTab = true;  // Tab moves on instead of being typed
+    bool editable = true;
+    int bufferLength = 32000;
+
+    std::string editBuffer() const;
+    void setEditBuffer(const std::string& text);
+    bool setMarked(int anchor, int end);
+    std::pair<int, int> queryMarked() const;
+    int copyMarked();
+    int cutMarked();
+    int pasteMarked();
+    int delMarked();
+    // Inserts text at a 1-based position (0: the caret).
+    bool insert(int pos, const std::string& text);
+
+protected:
+    QWidget* createWidget(QWidget* parentWidget) override;
+    void syncWidget() override;
+    Value widgetValue() const override;
+    void showValue(const Value& v) override;
+};
+
+class XbpListBox : public PartClass<XbpListBox, XbpDataPart> {
+public:
+    XbpListBox() { tabStop = true; }
+    std::string className() const override { return "XbpListBox"; }
+    static const ClassTable<XbpListBox>& classTable();
+    int markMode = 1;  // xbe::LISTBOX_MM_*
+
+    // Items are 1-based.
+    int addItem(const std::string& text);
+    bool insItem(int n, const std::string& text);
+    bool delItem(int n);
+    bool setItem(int n, const std::string& text);
+    std::string getItem(int n) const;
+    int numItems() const;
+    bool clear();
+    // Marked items (1-based).
+    std::vector<int> marked() const;
+    bool setMarkedItems(const std::vector<int>& items);
+
+protected:
+    QWidget* createWidget(QWidget* parentWidget) override;
+    void syncWidget() override;
+    Value widgetValue() const override;
+    void showValue(const Value& v) override;
+};
+
+// Type 3 is a drop-down list; types 1 and 2 have an editable entry part. A stored text reaches the
+// entry part as o:XbpSle and the list part as o:XbpListBox.
+class XbpComboBox : public PartClass<XbpComboBox, XbpDataPart> {
+public:
+    XbpComboBox() { tabStop = true; }
+    std::string className() const override { return "XbpComboBox"; }
+    static const ClassTable<XbpComboBox>& classTable();
+    int type = 2;  // xbe::COMBO_*
+    int bufferLength = 32;
+
+    int addItem(const std::string& text);
+    bool insItem(int n, const std::string& text);
+    bool delItem(int n);
+    bool setItem(int n, const std::string& text);
+    std::string getItem(int n) const;
+    int numItems() const;
+    bool clear();
+    // The chosen item (1-based, 0 none) and the entry part's text.
+    int currentItem() const;
+    bool setCurrentItem(int n);
+    std::string editBuffer() const;
+    void setEditBuffer(const std::string& text);
+    // Opens (true) or closes the list part; returns whether it was open.
+    bool listBoxFocus(std::optional<bool> open);
+    ObjectRef entryPart();
+    ObjectRef listPart();
+
+protected:
+    QWidget* createWidget(QWidget* parentWidget) override;
+    QWidget* keyTarget() const override;
+    void syncWidget() override;
+    Value widgetValue() const override;
+    void showValue(const Value& v) override;
+
+private:
+    ObjectRef entry_;
+    ObjectRef list_;
+};
+
+}  // namespace xb::xbp

@@ -1,0 +1,374 @@
+#include "platform/xbp/dialog.h"
+
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/guithread.h"
+#include "platform/xbp/menu.h"
+#include "platform/xbp/modal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMainWindow>
+#include <QScreen>
+
+namespace xb::xbp {
+namespace {
+
+// The dialog's window: closing, moving and resizing become events of the part.
+class DialogWindow : public QMainWindow {
+public:
+    explicit DialogWindow(XbpDialog* d) : dialog_(d) {}
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        e->ignore();
+        if (!isBlockedByModal(this))
+            dialog_->post(xbe::P_Close);
+    }
+    void moveEvent(QMoveEvent* e) override
+    {
+        QMainWindow::moveEvent(e);
+        dialog_->windowMoved();
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QMainWindow::resizeEvent(e);
+        dialog_->windowResized();
+    }
+
+private:
+    XbpDialog* dialog_;
+};
+
+int screenHeight()
+{
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 0;
+}
+
+}  // namespace
+
+QWidget* XbpIWindow::createWidget(QWidget* parentWidget)
+{
+    auto* w = new QWidget;
+    w->setProperty("xbpManaged", true);
+    if (auto* mw = qobject_cast<QMainWindow*>(parentWidget))
+        mw->setCentralWidget(w);
+    else
+        w->setParent(parentWidget);
+    w->setFocusPolicy(Qt::ClickFocus);
+    return w;
+}
+
+const ClassTable<XbpIWindow>& XbpIWindow::classTable()
+{
+    static const ClassTable<XbpIWindow> t;
+    return t;
+}
+
+QWidget* XbpDialog::createWidget(QWidget*)
+{
+    auto* w = new DialogWindow(this);
+    w->setFocusPolicy(Qt::ClickFocus);
+    return w;
+}
+
+bool XbpDialog::create()
+{
+    if (!XbpPart::create())
+        return false;
+    auto da = std::make_shared<XbpIWindow>();
+    da->configure(self(), self(), {}, {}, {}, true);
+    da->create();
+    drawingArea_ = da;
+    onGui([this] {
+        auto* mw = static_cast<QMainWindow*>(widget());
+        // The drawing area takes the presentation of the dialog (font, colours).
+        mw->centralWidget()->setFont(mw->font());
+        mw->centralWidget()->setPalette(mw->palette());
+        mw->centralWidget()->setAutoFillBackground(mw->autoFillBackground());
+    });
+    if (modalState_ == xbe::MODALSTATE_APPLICATION)
+        setModalState(modalState_);
+    return true;
+}
+
+QWidget* XbpDialog::childContainer() const
+{
+    if (drawingArea_ && drawingArea_->isCreated())
+        return drawingArea_->widget();
+    return XbpPart::childContainer();
+}
+
+void XbpDialog::applyWindowFlags()
+{
+    QWidget* w = widget();
+    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (sysMenu)
+        f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (minButton)
+        f |= Qt::WindowMinimizeButtonHint;
+    if (maxButton)
+        f |= Qt::WindowMaximizeButtonHint;
+    if (alwaysOnTop)
+        f |= Qt::WindowStaysOnTopHint;
+    if (!taskList)
+        f |= Qt::Tool;
+    if (border == xbe::bd::NONE)
+        f |= Qt::FramelessWindowHint;
+    if (w->windowFlags() != f) {
+        bool vis = w->isVisible();
+        w->setWindowFlags(f);
+        if (vis)
+            w->show();
+    }
+}
+
+void XbpDialog::syncWidget()
+{
+    QWidget* w = widget();
+    w->setWindowTitle(QString::fromStdString(title));
+    applyWindowFlags();
+    if (minSize.w > 0 || minSize.h > 0)
+        w->setMinimumSize(minSize.w, minSize.h);
+    if (maxSize.w > 0 || maxSize.h > 0)
+        w->setMaximumSize(maxSize.w > 0 ? maxSize.w : QWIDGETSIZE_MAX, maxSize.h > 0 ? maxSize.h : QWIDGETSIZE_MAX);
+}
+
+void XbpDialog::setTitle(const std::string& t)
+{
+    title = t;
+    changed();
+}
+
+bool XbpDialog::setModalState(int state)
+{
+    if (state != xbe::MODALSTATE_NONE && state != xbe::MODALSTATE_APPLICATION)
+        return false;
+    modalState_ = state;
+    if (!isCreated())
+        return true;
+    onGui([this, state] {
+        QWidget* w = widget();
+        if (state == xbe::MODALSTATE_APPLICATION)
+            registerModal(w);
+        else
+            unregisterModal(w);
+        // Qt takes a new modality only while the window is hidden.
+        bool vis = w->isVisible();
+        if (vis)
+            w->hide();
+        w->setWindowModality(state == xbe::MODALSTATE_APPLICATION ? Qt::ApplicationModal : Qt::NonModal);
+        if (vis)
+            w->show();
+    });
+    return true;
+}
+
+bool XbpDialog::setFrameState(int state)
+{
+    if (!isCreated())
+        return false;
+    onGui([this, state] {
+        QWidget* w = widget();
+        switch (state) {
+        case xbe::FRAMESTATE_MINIMIZED: w->showMinimized(); break;
+        case xbe::FRAMESTATE_MAXIMIZED: w->showMaximized(); break;
+        default: w->showNormal(); break;
+        }
+    });
+    return true;
+}
+
+int XbpDialog::getFrameState() const
+{
+    if (!isCreated())
+        return xbe::FRAMESTATE_NORMAL;
+    return onGuiResult([this] {
+        const QWidget* w = const_cast<XbpDialog*>(this)->widget();
+        if (w->isMinimized())
+            return xbe::FRAMESTATE_MINIMIZED;
+        if (w->isMaximized())
+            return xbe::FRAMESTATE_MAXIMIZED;
+        return xbe::FRAMESTATE_NORMAL;
+    });
+}
+
+bool XbpDialog::toFront()
+{
+    if (!isCreated())
+        return false;
+    onGui([this] {
+        widget()->raise();
+        widget()->activateWindow();
+    });
+    return true;
+}
+
+bool XbpDialog::toBack()
+{
+    if (!isCreated())
+        return false;
+    onGui([this] { widget()->lower(); });
+    return true;
+}
+
+Value XbpDialog::calcFrameRect(const Value& rect, bool clientToFrame) const
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    if (rect.isArray() && rect.arrayLen() >= 4) {
+        x = int(rect[0].toNum()), y = int(rect[1].toNum());
+        w = int(rect[2].toNum()), h = int(rect[3].toNum());
+    }
+    // Frame margins as the window system reports them; the menu bar belongs to the frame.
+    QMargins m;
+    if (isCreated())
+        onGui([&] {
+            auto* mw = static_cast<QMainWindow*>(const_cast<XbpDialog*>(this)->widget());
+            QRect fg = mw->frameGeometry(), g = mw->geometry();
+            m = QMargins(g.left() - fg.left(), g.top() - fg.top(), fg.right() - g.right(), fg.bottom() - g.bottom());
+            if (mw->menuWidget())
+                m.setTop(m.top() + mw->menuWidget()->sizeHint().height());
+        });
+    int s = clientToFrame ? 1 : -1;
+    return Value::array({Value(x - s * m.left()), Value(y - s * m.bottom()), Value(w + s * (m.left() + m.right())),
+                         Value(h + s * (m.top() + m.bottom()))});
+}
+
+std::shared_ptr<XbpMenuBar> XbpDialog::menuBar()
+{
+    if (!menuBar_) {
+        menuBar_ = std::make_shared<XbpMenuBar>();
+        menuBar_->configure(self(), self(), {}, {}, {}, true);
+        if (isCreated())
+            menuBar_->create();
+    }
+    return menuBar_;
+}
+
+void XbpDialog::windowMoved()
+{
+    QWidget* w = widget();
+    if (!w)
+        return;
+    XbPoint now{w->x(), screenHeight() - w->y() - w->height()};
+    XbPoint old;
+    {
+        std::lock_guard lock(stateMutex());
+        old = pos_;
+        pos_ = now;
+    }
+    if (!(old == now))
+        post(xbe::P_Move, pointValue(old), pointValue(now));
+}
+
+void XbpDialog::windowResized()
+{
+    QWidget* w = widget();
+    if (!w)
+        return;
+    XbSize now{w->width(), w->height()};
+    XbSize old;
+    XbPoint pos{w->x(), screenHeight() - w->y() - w->height()};
+    {
+        std::lock_guard lock(stateMutex());
+        old = size_;
+        size_ = now;
+        pos_ = pos;
+    }
+    if (!(old == now)) {
+        post(xbe::P_Resize, sizeValue(old), sizeValue(now));
+        if (drawingArea_)
+            drawingArea_->layoutChildren();
+    }
+}
+
+const ClassTable<XbpDialog>& XbpDialog::classTable()
+{
+    static const ClassTable<XbpDialog> t = [] {
+        ClassTable<XbpDialog> c;
+        auto boolMember = [&c](const char* name, bool XbpDialog::*m) {
+            c.member(name, [m](XbpDialog& d) { return Value(d.*m); },
+                     [m](XbpDialog& d, const Value& v) {
+                         d.*m = v.toBool();
+                         d.changed();
+                     });
+        };
+        boolMember("sysMenu", &XbpDialog::sysMenu);
+        boolMember("minButton", &XbpDialog::minButton);
+        boolMember("maxButton", &XbpDialog::maxButton);
+        boolMember("taskList", &XbpDialog::taskList);
+        boolMember("alwaysOnTop", &XbpDialog::alwaysOnTop);
+        boolMember("moveWithOwner", &XbpDialog::moveWithOwner);
+        c.member("title", [](XbpDialog& d) { return Value(d.title); },
+                 [](XbpDialog& d, const Value& v) { d.setTitle(v.toStr()); })
+            .member("border", [](XbpDialog& d) { return Value(d.border); },
+                    [](XbpDialog& d, const Value& v) { d.border = int(v.toNum()); d.changed(); })
+            .member("minSize", [](XbpDialog& d) { return sizeValue(d.minSize); },
+                    [](XbpDialog& d, const Value& v) { d.minSize = sizeFromValue(v); d.changed(); })
+            .member("maxSize", [](XbpDialog& d) { return sizeValue(d.maxSize); },
+                    [](XbpDialog& d, const Value& v) { d.maxSize = sizeFromValue(v); d.changed(); })
+            .member("drawingArea", [](XbpDialog& d) { return d.drawingArea() ? Value(d.drawingArea()) : Value(); })
+            .method("drawingArea", [](XbpDialog& d, Args) { return d.drawingArea() ? Value(d.drawingArea()) : Value(); })
+            .method("setTitle", [](XbpDialog& d, Args a) {
+                std::string old = d.title;
+                d.setTitle(arg(a, 0).toStr());
+                return Value(old);
+            })
+            .method("getTitle", [](XbpDialog& d, Args) { return Value(d.title); })
+            .method("setModalState", [](XbpDialog& d, Args a) { return Value(d.setModalState(int(arg(a, 0).toNum()))); })
+            .method("getModalState", [](XbpDialog& d, Args) { return Value(d.getModalState()); })
+            .method("setFrameState", [](XbpDialog& d, Args a) { return Value(d.setFrameState(int(arg(a, 0).toNum()))); })
+            .method("getFrameState", [](XbpDialog& d, Args) { return Value(d.getFrameState()); })
+            .method("toFront", [](XbpDialog& d, Args) { return Value(d.toFront()); })
+            .method("toBack", [](XbpDialog& d, Args) { return Value(d.toBack()); })
+            .method("calcFrameRect", [](XbpDialog& d, Args a) {
+                return d.calcFrameRect(arg(a, 0), arg(a, 1).isLogical() && !arg(a, 1).asBool());
+            })
+            .method("menuBar", [](XbpDialog& d, Args) { return Value(d.menuBar()); });
+        return c;
+    }();
+    return t;
+}
+
+XbpDesktop::XbpDesktop()
+{
+    markCreatedWithoutWidget();
+    XbSize s = onGuiResult([] {
+        QScreen* sc = QGuiApplication::primaryScreen();
+        return sc ? XbSize{sc->geometry().width(), sc->geometry().height()} : XbSize{};
+    });
+    configure(nullptr, nullptr, {0, 0}, s, {}, true);
+}
+
+const ClassTable<XbpDesktop>& XbpDesktop::classTable()
+{
+    static const ClassTable<XbpDesktop> t;
+    return t;
+}
+
+PartRef appDesktop()
+{
+    static PartRef desktop = std::make_shared<XbpDesktop>();
+    return desktop;
+}
+
+PartRef appFocus()
+{
+    return onGuiResult([]() -> PartRef {
+        XbpPart* p = XbpPart::partOf(QApplication::focusWidget());
+        if (!p)
+            return nullptr;
+        return std::static_pointer_cast<XbpPart>(p->weak_from_this().lock());
+    });
+}
+
+PartRef setAppFocus(const PartRef& part)
+{
+    PartRef old = appFocus();
+    if (part)
+        part->setInputFocus();
+    return old;
+}
+
+}  // namespace xb::xbp

@@ -1,0 +1,196 @@
+#include "platform/xbp/eventqueue.h"
+
+#include "platform/xbp/guithread.h"
+#include "platform/xbp/part.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace xb::xbp {
+namespace {
+
+struct ThreadEvents {
+    EventQueueRef queue;
+    AppEventRec last;
+    ObjectRef appWindow;
+};
+thread_local ThreadEvents t_events;
+
+void wakeGui()
+{
+    if (auto* app = QCoreApplication::instance())
+        if (auto* d = QAbstractEventDispatcher::instance(app->thread()))
+            d->wakeUp();
+}
+
+}  // namespace
+
+void EventQueue::post(AppEventRec ev)
+{
+    {
+        std::lock_guard lock(mu_);
+        items_.push_back(std::move(ev));
+    }
+    cv_.notify_all();
+    if (gui_)
+        wakeGui();
+}
+
+bool EventQueue::tryTake(AppEventRec& out)
+{
+    std::lock_guard lock(mu_);
+    if (items_.empty())
+        return false;
+    out = std::move(items_.front());
+    items_.pop_front();
+    return true;
+}
+
+bool EventQueue::take(AppEventRec& out, std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    using namespace std::chrono;
+    if (gui_ && isGuiThread()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        for (;;) {
+            if (tryTake(out))
+                return true;
+            auto now = steady_clock::now();
+            if (deadline && now >= *deadline)
+                return false;
+            // A timer ends the wait at the deadline; a post from another thread wakes the dispatcher.
+            QTimer timer;
+            timer.setSingleShot(true);
+            if (deadline)
+                timer.start(int(duration_cast<milliseconds>(*deadline - now).count()) + 1);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+    }
+    std::unique_lock lock(mu_);
+    auto ready = [this] { return !items_.empty(); };
+    if (deadline) {
+        if (!cv_.wait_until(lock, *deadline, ready))
+            return false;
+    } else {
+        cv_.wait(lock, ready);
+    }
+    out = std::move(items_.front());
+    items_.pop_front();
+    return true;
+}
+
+bool EventQueue::peek(AppEventRec& out) const
+{
+    std::lock_guard lock(mu_);
+    if (items_.empty())
+        return false;
+    out = items_.front();
+    return true;
+}
+
+size_t EventQueue::size() const
+{
+    std::lock_guard lock(mu_);
+    return items_.size();
+}
+
+EventQueueRef currentEventQueue()
+{
+    if (!t_events.queue) {
+        t_events.queue = std::make_shared<EventQueue>();
+        t_events.queue->gui_ = isGuiThread();
+    }
+    return t_events.queue;
+}
+
+int appEvent(Value& mp1, Value& mp2, ObjectRef& obj, double timeoutHundredths)
+{
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (timeoutHundredths > 0)
+        deadline = std::chrono::steady_clock::now() +
+                   std::chrono::microseconds(static_cast<long long>(timeoutHundredths * 10000.0));
+    AppEventRec ev;
+    if (!currentEventQueue()->take(ev, deadline))
+        ev = {};
+    mp1 = ev.mp1;
+    mp2 = ev.mp2;
+    obj = ev.obj;
+    t_events.last = ev;
+    return ev.event;
+}
+
+bool postAppEvent(int event, Value mp1, Value mp2, ObjectRef obj)
+{
+    EventQueueRef q;
+    if (auto* part = dynamic_cast<XbpPart*>(obj.get()))
+        q = part->eventQueue();
+    if (!q)
+        q = currentEventQueue();
+    q->post({event, std::move(mp1), std::move(mp2), std::move(obj)});
+    return true;
+}
+
+namespace {
+int report(const AppEventRec& ev, Value* mp1, Value* mp2, ObjectRef* obj)
+{
+    if (mp1)
+        *mp1 = ev.mp1;
+    if (mp2)
+        *mp2 = ev.mp2;
+    if (obj)
+        *obj = ev.obj;
+    return ev.event;
+}
+}  // namespace
+
+int nextAppEvent(Value* mp1, Value* mp2, ObjectRef* obj)
+{
+    AppEventRec ev;
+    currentEventQueue()->peek(ev);
+    return report(ev, mp1, mp2, obj);
+}
+
+int lastAppEvent(Value* mp1, Value* mp2, ObjectRef* obj) { return report(t_events.last, mp1, mp2, obj); }
+
+void dispatchAppEvent(const AppEventRec& ev)
+{
+    if (!ev.obj)
+        return;
+    if (auto* part = dynamic_cast<XbpPart*>(ev.obj.get())) {
+        part->handleEvent(ev.event, ev.mp1, ev.mp2);
+        return;
+    }
+    Value args[] = {Value(ev.event), ev.mp1, ev.mp2};
+    Value ignored;
+    ev.obj->callMethod("handleEvent", Args(args, 3), ignored);
+}
+
+int dispatchPendingEvents()
+{
+    if (isGuiThread())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    int n = 0;
+    AppEventRec ev;
+    auto q = currentEventQueue();
+    auto now = std::chrono::steady_clock::now();
+    while (q->take(ev, now)) {
+        t_events.last = ev;
+        dispatchAppEvent(ev);
+        ++n;
+        if (isGuiThread())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return n;
+}
+
+ObjectRef setAppWindow(ObjectRef window)
+{
+    auto old = t_events.appWindow;
+    if (window)
+        t_events.appWindow = std::move(window);
+    return old;
+}
+
+ObjectRef appWindow() { return t_events.appWindow; }
+
+}  // namespace xb::xbp

@@ -1,0 +1,65 @@
+// The application event queues: one per thread. Parts deliver to the queue of the thread that created
+// them; AppEvent takes from the calling thread's queue.
+#pragma once
+
+#include "platform/value/object.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace xb::xbp {
+
+struct AppEventRec {
+    int event = 0;
+    Value mp1;
+    Value mp2;
+    ObjectRef obj;
+};
+
+class EventQueue {
+public:
+    void post(AppEventRec ev);
+    // Takes the next event; waits until the deadline (none: forever). False on timeout.
+    bool take(AppEventRec& out, std::optional<std::chrono::steady_clock::time_point> deadline);
+    bool peek(AppEventRec& out) const;
+    size_t size() const;
+    bool isGuiQueue() const { return gui_; }
+
+private:
+    friend std::shared_ptr<EventQueue> currentEventQueue();
+    bool tryTake(AppEventRec& out);
+    mutable std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<AppEventRec> items_;
+    bool gui_ = false;
+};
+using EventQueueRef = std::shared_ptr<EventQueue>;
+
+// The calling thread's queue (created on first use).
+EventQueueRef currentEventQueue();
+
+// AppEvent: the next event of the calling thread, waiting at most timeout hundredths of a second
+// (0 = without limit). Returns 0 on timeout, mp1/mp2/obj then NIL. On the GUI thread, Qt's events are
+// processed while waiting.
+int appEvent(Value& mp1, Value& mp2, ObjectRef& obj, double timeoutHundredths = 0);
+// PostAppEvent: to the queue of the thread that created obj (a part), else the calling thread's.
+bool postAppEvent(int event, Value mp1 = {}, Value mp2 = {}, ObjectRef obj = {});
+// NextAppEvent: the event AppEvent would return next, without taking it; 0 when none is waiting.
+int nextAppEvent(Value* mp1 = nullptr, Value* mp2 = nullptr, ObjectRef* obj = nullptr);
+// LastAppEvent: the event AppEvent returned last on this thread.
+int lastAppEvent(Value* mp1 = nullptr, Value* mp2 = nullptr, ObjectRef* obj = nullptr);
+
+// Hands an event to its object (handleEvent); events without an object are dropped.
+void dispatchAppEvent(const AppEventRec& ev);
+// Processes Qt's pending events (on the GUI thread) and dispatches every event queued for the calling
+// thread until none is left; returns how many were dispatched. For modal loops and tests.
+int dispatchPendingEvents();
+
+// The thread's application window (SetAppWindow returns the previous one).
+ObjectRef setAppWindow(ObjectRef window);
+ObjectRef appWindow();
+
+}  // namespace xb::xbp

@@ -1,0 +1,9 @@
+// Registers the GUI functions stored texts call (AppEvent, PostAppEvent, SetAppFocus, MsgBox, the part
+// classes XbpDialog() …) with the function registry.
+#pragma once
+
+namespace xb::xbp {
+
+void registerXbpFunctions();
+
+}  // namespace xb::xbp

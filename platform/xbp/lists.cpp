@@ -1,0 +1,491 @@
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/controls.h"
+#include "platform/xbp/guithread.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace xb::xbp {
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+std::vector<int> indexesOf(const Value& v)
+{
+    std::vector<int> out;
+    if (v.isNumeric())
+        out.push_back(int(v.asNum()));
+    else if (v.isArray())
+        for (size_t i = 0; i < v.arrayLen(); ++i)
+            out.push_back(int(v[i].toNum()));
+    return out;
+}
+
+Value indexArray(const std::vector<int>& items)
+{
+    std::vector<Value> v;
+    for (int i : items)
+        v.emplace_back(i);
+    return Value::array(std::move(v));
+}
+
+// Item methods shared by list boxes, combo boxes and the combo box's list part.
+template <class T>
+void itemMethods(ClassTable<T>& c)
+{
+    c.method("addItem", [](T& p, Args a) { return Value(p.addItem(arg(a, 0).toStr())); })
+        .method("insItem", [](T& p, Args a) { return Value(p.insItem(int(arg(a, 0).toNum()), arg(a, 1).toStr())); })
+        .method("delItem", [](T& p, Args a) { return Value(p.delItem(int(arg(a, 0).toNum()))); })
+        .method("setItem", [](T& p, Args a) { return Value(p.setItem(int(arg(a, 0).toNum()), arg(a, 1).toStr())); })
+        .method("getItem", [](T& p, Args a) {
+            int n = int(arg(a, 0).toNum());
+            return n >= 1 && n <= p.numItems() ? Value(p.getItem(n)) : Value();
+        })
+        .method("numItems", [](T& p, Args) { return Value(p.numItems()); })
+        .method("clear", [](T& p, Args) { return Value(p.clear()); });
+}
+
+}  // namespace
+
+QWidget* XbpListBox::createWidget(QWidget* pw)
+{
+    auto* l = new QListWidget(pw);
+    auto weak = weak_from_this();
+    QObject::connect(l, &QListWidget::itemSelectionChanged, l, [weak, l] {
+        if (auto p = std::dynamic_pointer_cast<XbpListBox>(weak.lock())) {
+            p->setChanged(true);
+            p->post(xbe::P_ItemMarked, Value(l->currentRow() + 1));
+        }
+    });
+    QObject::connect(l, &QListWidget::itemActivated, l, [weak, l](QListWidgetItem* it) {
+        if (auto p = std::dynamic_pointer_cast<XbpListBox>(weak.lock()))
+            p->post(xbe::P_ItemSelected, Value(l->row(it) + 1));
+    });
+    return l;
+}
+
+void XbpListBox::syncWidget()
+{
+    auto* l = static_cast<QListWidget*>(widget());
+    l->setSelectionMode(markMode == xbe::LISTBOX_MM_MULTIPLE   ? QAbstractItemView::MultiSelection
+                        : markMode == xbe::LISTBOX_MM_EXTENDED ? QAbstractItemView::ExtendedSelection
+                                                               : QAbstractItemView::SingleSelection);
+}
+
+int XbpListBox::addItem(const std::string& text)
+{
+    if (!isCreated())
+        return 0;
+    return onGuiResult([&] {
+        auto* l = static_cast<QListWidget*>(widget());
+        l->addItem(qs(text));
+        return l->count();
+    });
+}
+
+bool XbpListBox::insItem(int n, const std::string& text)
+{
+    if (!isCreated())
+        return false;
+    return onGuiResult([&] {
+        auto* l = static_cast<QListWidget*>(widget());
+        if (n < 1 || n > l->count() + 1)
+            return false;
+        l->insertItem(n - 1, qs(text));
+        return true;
+    });
+}
+
+bool XbpListBox::delItem(int n)
+{
+    if (!isCreated())
+        return false;
+    return onGuiResult([&] {
+        auto* l = static_cast<QListWidget*>(widget());
+        if (n < 1 || n > l->count())
+            return false;
+        delete l->takeItem(n - 1);
+        return true;
+    });
+}
+
+bool XbpListBox::setItem(int n, const std::string& text)
+{
+    if (!isCreated())
+        return false;
+    return onGuiResult([&] {
+        auto* l = static_cast<QListWidget*>(widget());
+        if (n < 1 || n > l->count())
+            return false;
+        l->item(n - 1)->setText(qs(text));
+        return true;
+    });
+}
+
+std::string XbpListBox::getItem(int n) const
+{
+    if (!isCreated())
+        return {};
+    return onGuiResult([&] {
+        auto* l = static_cast<QListWidget*>(widget());
+        return n >= 1 && n <= l->count() ? l->item(n - 1)->text().toStdString() : std::string();
+    });
+}
+
+int XbpListBox::numItems() const
+{
+    return isCreated() ? onGuiResult([this] { return static_cast<QListWidget*>(widget())->count(); }) : 0;
+}
+
+bool XbpListBox::clear()
+{
+    if (isCreated())
+        onGui([this] { static_cast<QListWidget*>(widget())->clear(); });
+    return true;
+}
+
+std::vector<int> XbpListBox::marked() const
+{
+    if (!isCreated())
+        return {};
+    return onGuiResult([this] {
+        auto* l = static_cast<QListWidget*>(widget());
+        std::vector<int> out;
+        for (int i = 0; i < l->count(); ++i)
+            if (l->item(i)->isSelected())
+                out.push_back(i + 1);
+        return out;
+    });
+}
+
+bool XbpListBox::setMarkedItems(const std::vector<int>& items)
+{
+    if (!isCreated())
+        return false;
+    onGui([&] { showValue(indexArray(items)); });
+    return true;
+}
+
+Value XbpListBox::widgetValue() const
+{
+    auto* l = static_cast<QListWidget*>(widget());
+    std::vector<int> out;
+    for (int i = 0; i < l->count(); ++i)
+        if (l->item(i)->isSelected())
+            out.push_back(i + 1);
+    return indexArray(out);
+}
+
+void XbpListBox::showValue(const Value& v)
+{
+    auto* l = static_cast<QListWidget*>(widget());
+    QSignalBlocker block(l);
+    l->clearSelection();
+    for (int n : indexesOf(v))
+        if (n >= 1 && n <= l->count()) {
+            l->item(n - 1)->setSelected(true);
+            l->setCurrentRow(n - 1, QItemSelectionModel::NoUpdate);
+        }
+}
+
+const ClassTable<XbpListBox>& XbpListBox::classTable()
+{
+    static const ClassTable<XbpListBox> t = [] {
+        ClassTable<XbpListBox> c;
+        c.inherit(dataPartTable());
+        itemMethods(c);
+        c.member("markMode", [](XbpListBox& p) { return Value(p.markMode); },
+                 [](XbpListBox& p, const Value& v) { p.markMode = int(v.toNum()); p.refresh(); });
+        return c;
+    }();
+    return t;
+}
+
+namespace {
+
+// The entry part (o:XbpSle) and list part (o:XbpListBox) of a combo box as stored texts reach them.
+class ComboEntry : public Object {
+public:
+    explicit ComboEntry(std::weak_ptr<XbpComboBox> c) : combo_(std::move(c)) {}
+    std::string className() const override { return "XbpSle"; }
+    bool callMethod(std::string_view name, Args args, Value& result) override
+    {
+        auto c = combo_.lock();
+        if (!c)
+            return false;
+        std::string n(name);
+        for (auto& ch : n)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        if (n == "getdata" || n == "editbuffer") {
+            result = Value(c->editBuffer());
+        } else if (n == "setdata" || n == "seteditbuffer") {
+            c->setEditBuffer(arg(args, 0).toStr());
+            result = Value(true);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::weak_ptr<XbpComboBox> combo_;
+};
+
+class ComboList : public Object {
+public:
+    explicit ComboList(std::weak_ptr<XbpComboBox> c) : combo_(std::move(c)) {}
+    std::string className() const override { return "XbpListBox"; }
+    static const ClassTable<XbpComboBox>& table()
+    {
+        static const ClassTable<XbpComboBox> t = [] {
+            ClassTable<XbpComboBox> c;
+            itemMethods(c);
+            c.method("getData", [](XbpComboBox& p, Args) {
+                 int n = p.currentItem();
+                 return n ? Value::array({Value(n)}) : Value::array();
+             })
+                .method("setData", [](XbpComboBox& p, Args a) {
+                    auto items = indexesOf(arg(a, 0));
+                    return Value(!items.empty() && p.setCurrentItem(items.front()));
+                });
+            return c;
+        }();
+        return t;
+    }
+    bool callMethod(std::string_view name, Args args, Value& result) override
+    {
+        auto c = combo_.lock();
+        return c && table().call(*c, name, args, result);
+    }
+
+private:
+    std::weak_ptr<XbpComboBox> combo_;
+};
+
+}  // namespace
+
+QWidget* XbpComboBox::createWidget(QWidget* pw)
+{
+    auto* cb = new QComboBox(pw);
+    cb->setEditable(type != xbe::COMBO_DROPDOWNLIST);
+    cb->setInsertPolicy(QComboBox::NoInsert);
+    auto weak = weak_from_this();
+    QObject::connect(cb, &QComboBox::activated, cb, [weak](int i) {
+        if (auto p = std::dynamic_pointer_cast<XbpComboBox>(weak.lock())) {
+            p->setChanged(true);
+            p->post(xbe::P_ComboSelect, Value(i + 1));
+        }
+    });
+    QObject::connect(cb, &QComboBox::currentIndexChanged, cb, [weak](int i) {
+        if (auto p = std::dynamic_pointer_cast<XbpComboBox>(weak.lock()))
+            p->post(xbe::P_ItemMarked, Value(i + 1));
+    });
+    if (QLineEdit* le = cb->lineEdit())
+        QObject::connect(le, &QLineEdit::textEdited, le, [weak] {
+            if (auto p = std::dynamic_pointer_cast<XbpComboBox>(weak.lock()))
+                p->setChanged(true);
+        });
+    return cb;
+}
+
+QWidget* XbpComboBox::keyTarget() const
+{
+    auto* cb = static_cast<QComboBox*>(widget());
+    return cb && cb->lineEdit() ? static_cast<QWidget*>(cb->lineEdit()) : cb;
+}
+
+void XbpComboBox::syncWidget()
+{
+    auto* cb = static_cast<QComboBox*>(widget());
+    if (QLineEdit* le = cb->lineEdit())
+        le->setMaxLength(bufferLength > 0 ? bufferLength : 32767);
+}
+
+int XbpComboBox::addItem(const std::string& text)
+{
+    if (!isCreated())
+        return 0;
+    return onGuiResult([&] {
+        auto* cb = static_cast<QComboBox*>(widget());
+        QSignalBlocker block(cb);
+        cb->addItem(qs(text));
+        if (cb->isEditable() && cb->count() == 1)
+            cb->setCurrentIndex(-1);  // an entry field starts empty, as the runtime's does
+        return cb->count();
+    });
+}
+
+bool XbpComboBox::insItem(int n, const std::string& text)
+{
+    if (!isCreated())
+        return false;
+    return onGuiResult([&] {
+        auto* cb = static_cast<QComboBox*>(widget());
+        if (n < 1 || n > cb->count() + 1)
+            return false;
+        QSignalBlocker block(cb);
+        cb->insertItem(n - 1, qs(text));
+        return true;
+    });
+}
+
+bool XbpComboBox::delItem(int n)
+{
+    if (!isCreated())
+        return false;
+    return onGuiResult([&] {
+        auto* cb = static_cast<QComboBox*>(widget());
+        if (n < 1 || n > cb->count())
+            return false;
+        QSignalBlocker block(cb);
+        cb->removeItem(n - 1);
+        return true;
+    });
+}
+
+bool XbpComboBox::setItem(int n, const std::string& text)
+{
+    if (!isCreated())
+        return false;
+    return onGuiResult([&] {
+        auto* cb = static_cast<QComboBox*>(widget());
+        if (n < 1 || n > cb->count())
+            return false;
+        cb->setItemText(n - 1, qs(text));
+        return true;
+    });
+}
+
+std::string XbpComboBox::getItem(int n) const
+{
+    if (!isCreated())
+        return {};
+    return onGuiResult([&] {
+        auto* cb = static_cast<QComboBox*>(widget());
+        return n >= 1 && n <= cb->count() ? cb->itemText(n - 1).toStdString() : std::string();
+    });
+}
+
+int XbpComboBox::numItems() const
+{
+    return isCreated() ? onGuiResult([this] { return static_cast<QComboBox*>(widget())->count(); }) : 0;
+}
+
+bool XbpComboBox::clear()
+{
+    if (isCreated())
+        onGui([this] {
+            auto* cb = static_cast<QComboBox*>(widget());
+            QSignalBlocker block(cb);
+            cb->clear();
+        });
+    return true;
+}
+
+int XbpComboBox::currentItem() const
+{
+    return isCreated() ? onGuiResult([this] { return static_cast<QComboBox*>(widget())->currentIndex() + 1; }) : 0;
+}
+
+bool XbpComboBox::setCurrentItem(int n)
+{
+    if (!isCreated())
+        return false;
+    return onGuiResult([&] {
+        auto* cb = static_cast<QComboBox*>(widget());
+        if (n < 0 || n > cb->count())
+            return false;
+        cb->setCurrentIndex(n - 1);
+        return true;
+    });
+}
+
+std::string XbpComboBox::editBuffer() const
+{
+    return isCreated() ? onGuiResult([this] { return widgetValue().toStr(); }) : std::string();
+}
+
+void XbpComboBox::setEditBuffer(const std::string& text)
+{
+    if (isCreated())
+        onGui([&] { showValue(Value(text)); });
+}
+
+bool XbpComboBox::listBoxFocus(std::optional<bool> open)
+{
+    if (!isCreated())
+        return false;
+    return onGuiResult([&] {
+        auto* cb = static_cast<QComboBox*>(widget());
+        bool wasOpen = cb->view()->isVisible();
+        if (open && *open && !wasOpen)
+            cb->showPopup();
+        else if (open && !*open && wasOpen)
+            cb->hidePopup();
+        return wasOpen;
+    });
+}
+
+Value XbpComboBox::widgetValue() const { return Value(static_cast<QComboBox*>(widget())->currentText().toStdString()); }
+
+void XbpComboBox::showValue(const Value& v)
+{
+    auto* cb = static_cast<QComboBox*>(widget());
+    QSignalBlocker block(cb);
+    if (v.isNumeric()) {
+        cb->setCurrentIndex(int(v.asNum()) - 1);
+        return;
+    }
+    QString text = qs(v.toStr()).trimmed();
+    if (cb->isEditable()) {
+        cb->setEditText(qs(v.toStr()));
+        return;
+    }
+    // A drop-down list shows the item the value names, or the first one it begins.
+    int i = cb->findText(text, Qt::MatchExactly);
+    if (i < 0 && !text.isEmpty())
+        i = cb->findText(text, Qt::MatchStartsWith);
+    cb->setCurrentIndex(i);
+}
+
+ObjectRef XbpComboBox::entryPart()
+{
+    if (!entry_)
+        entry_ = std::make_shared<ComboEntry>(std::static_pointer_cast<XbpComboBox>(self()));
+    return entry_;
+}
+
+ObjectRef XbpComboBox::listPart()
+{
+    if (!list_)
+        list_ = std::make_shared<ComboList>(std::static_pointer_cast<XbpComboBox>(self()));
+    return list_;
+}
+
+const ClassTable<XbpComboBox>& XbpComboBox::classTable()
+{
+    static const ClassTable<XbpComboBox> t = [] {
+        ClassTable<XbpComboBox> c;
+        c.inherit(dataPartTable());
+        itemMethods(c);
+        c.member("type", [](XbpComboBox& p) { return Value(p.type); },
+                 [](XbpComboBox& p, const Value& v) { p.type = int(v.toNum()); })
+            .member("bufferLength", [](XbpComboBox& p) { return Value(p.bufferLength); },
+                    [](XbpComboBox& p, const Value& v) { p.bufferLength = int(v.toNum()); p.refresh(); })
+            .member("XbpSle", [](XbpComboBox& p) { return Value(p.entryPart()); })
+            .member("XbpListBox", [](XbpComboBox& p) { return Value(p.listPart()); })
+            .method("editBuffer", [](XbpComboBox& p, Args) { return Value(p.editBuffer()); })
+            .method("listBoxFocus", [](XbpComboBox& p, Args a) {
+                std::optional<bool> open;
+                if (arg(a, 0).isLogical())
+                    open = arg(a, 0).asBool();
+                return Value(p.listBoxFocus(open));
+            });
+        return c;
+    }();
+    return t;
+}
+
+}  // namespace xb::xbp

@@ -1,0 +1,331 @@
+#include "platform/xbp/menu.h"
+
+#include "platform/value/block.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/guithread.h"
+#include "platform/xbp/qtconvert.h"
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace xb::xbp {
+
+bool XbpMenuBase::itemFromValue(const Value& v, Item& out)
+{
+    if (!v.isArray() || v.arrayLen() < 1)
+        return false;
+    out = {};
+    out.caption = v[0];
+    if (v.arrayLen() > 1)
+        out.block = v[1];
+    if (v.arrayLen() > 2)
+        out.style = int(v[2].toNum());
+    if (v.arrayLen() > 3)
+        out.attribute = int(v[3].toNum());
+    return out.caption.isString() || out.caption.isNil() || partFromValue(out.caption) != nullptr ||
+           out.style == xbe::MIS_SEPARATOR;
+}
+
+int XbpMenuBase::addItem(const Value& item)
+{
+    Item it;
+    if (!itemFromValue(item, it))
+        return 0;
+    int n;
+    {
+        std::lock_guard lock(itemsMu_);
+        items_.push_back(std::move(it));
+        n = int(items_.size());
+    }
+    changed();
+    return n;
+}
+
+bool XbpMenuBase::insItem(int n, const Value& item)
+{
+    Item it;
+    if (!itemFromValue(item, it))
+        return false;
+    {
+        std::lock_guard lock(itemsMu_);
+        if (n < 1 || n > int(items_.size()) + 1)
+            return false;
+        items_.insert(items_.begin() + (n - 1), std::move(it));
+    }
+    changed();
+    return true;
+}
+
+bool XbpMenuBase::delItem(int n)
+{
+    {
+        std::lock_guard lock(itemsMu_);
+        if (n < 1 || n > int(items_.size()))
+            return false;
+        items_.erase(items_.begin() + (n - 1));
+    }
+    changed();
+    return true;
+}
+
+Value XbpMenuBase::getItem(int n) const
+{
+    std::lock_guard lock(itemsMu_);
+    if (n < 1 || n > int(items_.size()))
+        return {};
+    const Item& it = items_[size_t(n - 1)];
+    return Value::array({it.caption, it.block, Value(it.style), Value(it.attribute)});
+}
+
+bool XbpMenuBase::setItem(int n, const Value& item)
+{
+    Item it;
+    if (!itemFromValue(item, it))
+        return false;
+    {
+        std::lock_guard lock(itemsMu_);
+        if (n < 1 || n > int(items_.size()))
+            return false;
+        items_[size_t(n - 1)] = std::move(it);
+    }
+    changed();
+    return true;
+}
+
+int XbpMenuBase::numItems() const
+{
+    std::lock_guard lock(itemsMu_);
+    return int(items_.size());
+}
+
+namespace {
+bool changeAttribute(std::vector<XbpMenuBase::Item>& items, int n, int flag, bool on)
+{
+    if (n < 1 || n > int(items.size()))
+        return false;
+    int& a = items[size_t(n - 1)].attribute;
+    a = on ? (a | flag) : (a & ~flag);
+    return true;
+}
+}  // namespace
+
+bool XbpMenuBase::checkItem(int n, bool check)
+{
+    {
+        std::lock_guard lock(itemsMu_);
+        if (!changeAttribute(items_, n, xbe::MIA_CHECKED, check))
+            return false;
+    }
+    changed();
+    return true;
+}
+
+bool XbpMenuBase::isItemChecked(int n) const
+{
+    std::lock_guard lock(itemsMu_);
+    return n >= 1 && n <= int(items_.size()) && (items_[size_t(n - 1)].attribute & xbe::MIA_CHECKED);
+}
+
+bool XbpMenuBase::enableItem(int n)
+{
+    {
+        std::lock_guard lock(itemsMu_);
+        if (!changeAttribute(items_, n, xbe::MIA_DISABLED, false))
+            return false;
+    }
+    changed();
+    return true;
+}
+
+bool XbpMenuBase::disableItem(int n)
+{
+    {
+        std::lock_guard lock(itemsMu_);
+        if (!changeAttribute(items_, n, xbe::MIA_DISABLED, true))
+            return false;
+    }
+    changed();
+    return true;
+}
+
+bool XbpMenuBase::isItemEnabled(int n) const
+{
+    std::lock_guard lock(itemsMu_);
+    return n >= 1 && n <= int(items_.size()) && !(items_[size_t(n - 1)].attribute & xbe::MIA_DISABLED);
+}
+
+bool XbpMenuBase::selectItem(int n)
+{
+    {
+        std::lock_guard lock(itemsMu_);
+        if (n < 1 || n > int(items_.size()))
+            return false;
+        const Item& it = items_[size_t(n - 1)];
+        if ((it.attribute & xbe::MIA_DISABLED) || it.style == xbe::MIS_SEPARATOR || partFromValue(it.caption))
+            return false;
+    }
+    post(xbe::P_ItemSelected, Value(n));
+    return true;
+}
+
+void XbpMenuBase::handleEvent(int event, const Value& mp1, const Value& mp2)
+{
+    if (event == xbe::P_ItemSelected) {
+        int n = int(mp1.toNum());
+        Value block;
+        {
+            std::lock_guard lock(itemsMu_);
+            if (n >= 1 && n <= int(items_.size()))
+                block = items_[size_t(n - 1)].block;
+        }
+        if (block.isBlock())
+            evalBlockWith(block, Value(n), Value(), Value(self()));
+    }
+    XbpPart::handleEvent(event, mp1, mp2);
+}
+
+void XbpMenuBase::syncWidget() { rebuild(widget()); }
+
+void XbpMenuBase::rebuild(QWidget* w)
+{
+    checkGuiThread("menu rebuild");
+    std::vector<Item> items;
+    {
+        std::lock_guard lock(itemsMu_);
+        items = items_;
+    }
+    if (auto* m = qobject_cast<QMenu*>(w))
+        m->setTitle(captionText(title));
+    for (QAction* a : w->actions()) {
+        w->removeAction(a);
+        if (a->parent() == w)
+            delete a;
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item& it = items[i];
+        const int n = int(i + 1);
+        QAction* a = nullptr;
+        if (it.style == xbe::MIS_SEPARATOR) {
+            a = new QAction(w);
+            a->setSeparator(true);
+        } else if (auto sub = partFromValue(it.caption)) {
+            auto* subMenu = qobject_cast<QMenu*>(sub->isCreated() ? sub->widget() : nullptr);
+            if (!subMenu)
+                continue;
+            a = subMenu->menuAction();
+            // A sub-menu's caption is the block's text in the item, else the sub-menu's title.
+            if (it.block.isString())
+                a->setText(captionText(it.block.asStr()));
+        } else {
+            a = new QAction(captionText(it.caption.toStr()), w);
+            auto weak = weak_from_this();
+            QObject::connect(a, &QAction::triggered, a, [weak, n] {
+                if (auto p = std::dynamic_pointer_cast<XbpMenuBase>(weak.lock()))
+                    p->post(xbe::P_ItemSelected, Value(n));
+            });
+        }
+        if (it.attribute & xbe::MIA_CHECKED) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        }
+        a->setEnabled(!(it.attribute & xbe::MIA_DISABLED));
+        w->addAction(a);
+    }
+}
+
+QWidget* XbpMenuBar::createWidget(QWidget*)
+{
+    auto* bar = new QMenuBar;
+    bar->setProperty("xbpManaged", true);
+    if (auto p = parent(); p && p->isCreated())
+        if (auto* mw = qobject_cast<QMainWindow*>(p->widget())) {
+            mw->setMenuBar(bar);
+            return bar;
+        }
+    return bar;
+}
+
+QWidget* XbpMenu::createWidget(QWidget* parentWidget)
+{
+    auto* m = new QMenu(parentWidget);
+    m->setProperty("xbpManaged", true);
+    return m;
+}
+
+bool XbpMenu::popUp(const PartRef& over, XbPoint pos)
+{
+    if (!isCreated() || !over || !over->isCreated())
+        return false;
+    onGui([&] {
+        QWidget* w = over->widget();
+        auto* m = static_cast<QMenu*>(widget());
+        m->popup(w->mapToGlobal(QPoint(pos.x, w->height() - pos.y)));
+    });
+    return true;
+}
+
+bool XbpMenu::isPoppedUp() const
+{
+    return isCreated() && onGuiResult([this] { return widget()->isVisible(); });
+}
+
+const ClassTable<XbpMenuBase>& menuBaseTable()
+{
+    static const ClassTable<XbpMenuBase> t = [] {
+        ClassTable<XbpMenuBase> c;
+        auto num = [](Args a) { return int(arg(a, 0).toNum()); };
+        c.member("title", [](XbpMenuBase& m) { return Value(m.title); },
+                 [](XbpMenuBase& m, const Value& v) {
+                     m.title = v.toStr();
+                     m.refresh();
+                 })
+            .method("addItem", [](XbpMenuBase& m, Args a) {
+                // addItem(aItem) or addItem(caption, block, style, attribute)
+                Value item = arg(a, 0).isArray() ? arg(a, 0)
+                                                 : Value::array({arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3)});
+                return Value(m.addItem(item));
+            })
+            .method("insItem", [num](XbpMenuBase& m, Args a) { return Value(m.insItem(num(a), arg(a, 1))); })
+            .method("delItem", [num](XbpMenuBase& m, Args a) { return Value(m.delItem(num(a))); })
+            .method("getItem", [num](XbpMenuBase& m, Args a) { return m.getItem(num(a)); })
+            .method("setItem", [num](XbpMenuBase& m, Args a) { return Value(m.setItem(num(a), arg(a, 1))); })
+            .method("numItems", [](XbpMenuBase& m, Args) { return Value(m.numItems()); })
+            .method("checkItem", [num](XbpMenuBase& m, Args a) {
+                return Value(m.checkItem(num(a), arg(a, 1).isNil() || arg(a, 1).toBool()));
+            })
+            .method("isItemChecked", [num](XbpMenuBase& m, Args a) { return Value(m.isItemChecked(num(a))); })
+            .method("enableItem", [num](XbpMenuBase& m, Args a) { return Value(m.enableItem(num(a))); })
+            .method("disableItem", [num](XbpMenuBase& m, Args a) { return Value(m.disableItem(num(a))); })
+            .method("isItemEnabled", [num](XbpMenuBase& m, Args a) { return Value(m.isItemEnabled(num(a))); })
+            .method("selectItem", [num](XbpMenuBase& m, Args a) { return Value(m.selectItem(num(a))); });
+        return c;
+    }();
+    return t;
+}
+
+const ClassTable<XbpMenuBar>& XbpMenuBar::classTable()
+{
+    static const ClassTable<XbpMenuBar> t = [] {
+        ClassTable<XbpMenuBar> c;
+        c.inherit(menuBaseTable());
+        return c;
+    }();
+    return t;
+}
+
+const ClassTable<XbpMenu>& XbpMenu::classTable()
+{
+    static const ClassTable<XbpMenu> t = [] {
+        ClassTable<XbpMenu> c;
+        c.inherit(menuBaseTable())
+            .method("popUp", [](XbpMenu& m, Args a) {
+                return Value(m.popUp(partFromValue(arg(a, 0)), pointFromValue(arg(a, 1))));
+            })
+            .method("isPoppedUp", [](XbpMenu& m, Args) { return Value(m.isPoppedUp()); });
+        return c;
+    }();
+    return t;
+}
+
+}  // namespace xb::xbp

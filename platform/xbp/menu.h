@@ -1,0 +1,74 @@
+// Menu bars and popup menus. Items are {caption, block, style, attribute}; "~" marks the accelerator
+// letter; a caption may be a sub-menu. Choosing an item evaluates its block with (item number, NIL,
+// the menu) and then the itemSelected callback with the item number, on the menu's own thread.
+#pragma once
+
+#include "platform/xbp/part.h"
+#include "platform/xbp/partclass.h"
+
+namespace xb::xbp {
+
+class XbpMenuBase : public XbpPart {
+public:
+    struct Item {
+        Value caption;  // text, or a sub-menu part
+        Value block;
+        int style = 0;
+        int attribute = 0;
+    };
+
+    std::string title;
+
+    // Item numbers are 1-based; false / NIL for a number out of range.
+    int addItem(const Value& item);
+    bool insItem(int n, const Value& item);
+    bool delItem(int n);
+    Value getItem(int n) const;
+    bool setItem(int n, const Value& item);
+    int numItems() const;
+    bool checkItem(int n, bool check = true);
+    bool isItemChecked(int n) const;
+    bool enableItem(int n);
+    bool disableItem(int n);
+    bool isItemEnabled(int n) const;
+    // Chooses an item as a click would (for the keyboard and tests); false when disabled or a separator.
+    bool selectItem(int n);
+
+    void handleEvent(int event, const Value& mp1, const Value& mp2) override;
+
+protected:
+    static bool itemFromValue(const Value& v, Item& out);
+    void syncWidget() override;
+    // GUI thread: the widget holding the actions.
+    virtual void rebuild(QWidget* w);
+
+private:
+    std::vector<Item> items_;
+    mutable std::mutex itemsMu_;
+};
+
+class XbpMenuBar : public PartClass<XbpMenuBar, XbpMenuBase> {
+public:
+    std::string className() const override { return "XbpMenuBar"; }
+    static const ClassTable<XbpMenuBar>& classTable();
+
+protected:
+    QWidget* createWidget(QWidget* parentWidget) override;
+};
+
+class XbpMenu : public PartClass<XbpMenu, XbpMenuBase> {
+public:
+    std::string className() const override { return "XbpMenu"; }
+    static const ClassTable<XbpMenu>& classTable();
+    // Shows the menu over a part at a position in its coordinates (bottom left origin).
+    bool popUp(const PartRef& over, XbPoint pos);
+    bool isPoppedUp() const;
+
+protected:
+    QWidget* createWidget(QWidget* parentWidget) override;
+};
+
+// The methods stored texts call on both kinds of menus.
+const ClassTable<XbpMenuBase>& menuBaseTable();
+
+}  // namespace xb::xbp

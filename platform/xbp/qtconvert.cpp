@@ -1,0 +1,135 @@
+#include "platform/xbp/qtconvert.h"
+
+#include "platform/xbp/appevent.h"
+
+#include <QFontDatabase>
+
+#include <array>
+#include <cctype>
+
+namespace xb::xbp {
+namespace {
+
+std::string lower(std::string s)
+{
+    for (auto& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool endsWithWord(std::string& s, std::string_view word)
+{
+    std::string l = lower(s);
+    if (l.size() > word.size() && l.compare(l.size() - word.size(), word.size(), word) == 0 &&
+        (l[l.size() - word.size() - 1] == ' ' || l[l.size() - word.size() - 1] == '.')) {
+        s.resize(s.size() - word.size() - 1);
+        return true;
+    }
+    return false;
+}
+
+QString installedFamily(const std::string& family)
+{
+    static const char* const kSans[] = {"Liberation Sans", "DejaVu Sans"};
+    static const char* const kMono[] = {"Liberation Mono", "DejaVu Sans Mono"};
+    static const char* const kSerif[] = {"Liberation Serif", "DejaVu Serif"};
+    std::string l = lower(family);
+    const char* const* choice = kSans;
+    if (l.find("courier") != std::string::npos || l.find("mono") != std::string::npos ||
+        l.find("console") != std::string::npos)
+        choice = kMono;
+    else if (l.find("times") != std::string::npos || l.find("roman") != std::string::npos)
+        choice = kSerif;
+    else if (QFontDatabase::hasFamily(QString::fromStdString(family)))
+        return QString::fromStdString(family);
+    for (int i = 0; i < 2; ++i)
+        if (QFontDatabase::hasFamily(choice[i]))
+            return choice[i];
+    return choice[1];
+}
+
+}  // namespace
+
+QColor colorFromXb(int c)
+{
+    if (c == xbe::clr::DEFAULT)
+        return {};
+    if (c & 0x1000000)
+        return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    static constexpr std::array<std::array<int, 3>, 16> kPalette{{
+        {0, 0, 0},     {0, 0, 255},   {255, 0, 0},   {255, 0, 255}, {0, 255, 0},   {0, 255, 255},
+        {255, 255, 0}, {0, 0, 0},     {128, 128, 128}, {0, 0, 128}, {128, 0, 0},   {128, 0, 128},
+        {0, 128, 0},   {0, 128, 128}, {128, 128, 0}, {192, 192, 192},
+    }};
+    if (c == xbe::clr::WHITE)
+        return Qt::white;
+    if (c >= 0 && c < 16)
+        return QColor(kPalette[c][0], kPalette[c][1], kPalette[c][2]);
+    return {};
+}
+
+QFont fontFromCompoundName(const std::string& name, bool* ok)
+{
+    QFont f;
+    auto dot = name.find('.');
+    int points = 0;
+    bool good = dot != std::string::npos && dot > 0;
+    for (size_t i = 0; good && i < dot; ++i)
+        good = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
+    if (good)
+        points = std::stoi(name.substr(0, dot));
+    std::string family = good ? name.substr(dot + 1) : std::string();
+    bool bold = false, italic = false;
+    for (bool again = true; again;) {
+        again = false;
+        if (endsWithWord(family, "normal"))
+            again = true;
+        if (endsWithWord(family, "bold"))
+            bold = again = true;
+        if (endsWithWord(family, "italic"))
+            italic = again = true;
+        if (endsWithWord(family, "bolditalic"))
+            bold = italic = again = true;
+    }
+    good = good && points > 0 && !family.empty();
+    if (ok)
+        *ok = good;
+    if (!good)
+        return f;
+    f.setFamily(installedFamily(family));
+    f.setPointSize(points);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+std::string compoundNameOfFont(const QFont& f)
+{
+    std::string s = std::to_string(f.pointSize()) + "." + f.family().toStdString();
+    if (f.bold())
+        s += " Bold";
+    if (f.italic())
+        s += " Italic";
+    return s;
+}
+
+QString captionText(const std::string& caption)
+{
+    QString s = QString::fromStdString(caption);
+    s.replace('&', QStringLiteral("&&"));
+    s.replace('~', '&');
+    return s;
+}
+
+Qt::CursorShape cursorOfPointer(int id)
+{
+    switch (id) {
+    case xbe::PTR_WAIT: return Qt::WaitCursor;
+    case xbe::PTR_HAND: return Qt::PointingHandCursor;
+    case xbe::PTR_MOVE: return Qt::SizeAllCursor;
+    case xbe::PTR_TEXT: return Qt::IBeamCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+}  // namespace xb::xbp

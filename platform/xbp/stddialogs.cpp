@@ -1,0 +1,392 @@
+#include "platform/xbp/stddialogs.h"
+
+#include "platform/macro/registry.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/guithread.h"
+#include "platform/xbp/modal.h"
+#include "platform/xbp/qtconvert.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <atomic>
+#include <mutex>
+
+namespace xb::xbp {
+namespace {
+
+std::mutex g_hookMu;
+std::function<void(QWidget*)> g_hook;
+std::atomic<bool> g_insert{true};
+
+std::string lower(std::string_view s)
+{
+    std::string k(s);
+    for (auto& c : k)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return k;
+}
+
+// Runs a dialog modally; the hook, when set, sees it once the dialog's loop runs.
+int execDialog(QDialog& dlg)
+{
+    std::function<void(QWidget*)> hook;
+    {
+        std::lock_guard lock(g_hookMu);
+        hook = g_hook;
+    }
+    if (hook)
+        QTimer::singleShot(0, &dlg, [hook, d = &dlg] { hook(d); });
+    return dlg.exec();
+}
+
+QString filterText(const Value& filters)
+{
+    QStringList parts;
+    if (filters.isArray())
+        for (size_t i = 0; i < filters.arrayLen(); ++i) {
+            const Value& f = filters[i];
+            if (f.isArray() && f.arrayLen() >= 2)
+                parts << QString::fromStdString(f[0].toStr() + " (" + f[1].toStr() + ")").replace(';', ' ');
+        }
+    return parts.join(";;");
+}
+
+}  // namespace
+
+void setStandardDialogHook(std::function<void(QWidget*)> hook)
+{
+    std::lock_guard lock(g_hookMu);
+    g_hook = std::move(hook);
+}
+
+namespace {
+Value runFileDialog(XbpFileDialog& d, const std::string& defaultName, bool save, bool multiple)
+{
+    return onGuiResult([&]() -> Value {
+        const QString cwd = QDir::currentPath();
+        QFileDialog dlg(currentModalWindow(), QString::fromStdString(d.title));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dlg.setFileMode(save ? QFileDialog::AnyFile : multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        if (QString f = filterText(d.fileFilters); !f.isEmpty())
+            dlg.setNameFilter(f);
+        if (!d.defExtension.empty())
+            dlg.setDefaultSuffix(QString::fromStdString(d.defExtension));
+        if (!defaultName.empty()) {
+            QFileInfo fi(QString::fromStdString(defaultName));
+            if (fi.isAbsolute() || defaultName.find('/') != std::string::npos)
+                dlg.setDirectory(fi.absolutePath());
+            dlg.selectFile(fi.fileName());
+        }
+        const bool ok = execDialog(dlg) == QDialog::Accepted;
+        if (d.restoreDir)
+            QDir::setCurrent(cwd);
+        else if (ok)
+            QDir::setCurrent(dlg.directory().absolutePath());
+        if (!ok || dlg.selectedFiles().isEmpty())
+            return Value();
+        if (multiple) {
+            std::vector<Value> names;
+            for (const QString& f : dlg.selectedFiles())
+                names.emplace_back(f.toStdString());
+            return Value::array(std::move(names));
+        }
+        return Value(dlg.selectedFiles().front().toStdString());
+    });
+}
+}  // namespace
+
+Value XbpFileDialog::open(const std::string& defaultName, bool multiple)
+{
+    return runFileDialog(*this, defaultName, false, multiple);
+}
+
+Value XbpFileDialog::saveAs(const std::string& defaultName) { return runFileDialog(*this, defaultName, true, false); }
+
+bool XbpFileDialog::getMember(std::string_view name, Value& out)
+{
+    auto n = lower(name);
+    if (n == "title")
+        out = Value(title);
+    else if (n == "filefilters")
+        out = fileFilters;
+    else if (n == "defextension")
+        out = Value(defExtension);
+    else if (n == "restoredir")
+        out = Value(restoreDir);
+    else if (n == "center")
+        out = Value(center);
+    else
+        return false;
+    return true;
+}
+
+bool XbpFileDialog::setMember(std::string_view name, const Value& v)
+{
+    auto n = lower(name);
+    if (n == "title")
+        title = v.toStr();
+    else if (n == "filefilters")
+        fileFilters = v;
+    else if (n == "defextension")
+        defExtension = v.toStr();
+    else if (n == "restoredir")
+        restoreDir = v.toBool();
+    else if (n == "center")
+        center = v.toBool();
+    else
+        return false;
+    return true;
+}
+
+bool XbpFileDialog::callMethod(std::string_view name, Args args, Value& result)
+{
+    auto n = lower(name);
+    if (n == "new" || n == "create" || n == "destroy")
+        result = Value(shared_from_this());
+    else if (n == "open")
+        result = open(arg(args, 0).toStr(), arg(args, 2).toBool());
+    else if (n == "saveas")
+        result = saveAs(arg(args, 0).toStr());
+    else
+        return false;
+    return true;
+}
+
+const std::vector<std::string>& XbpFont::attributeNames()
+{
+    static const std::vector<std::string> names = {
+        "antiAliased", "baseLine", "bold",   "codePage",   "compoundName", "dbcs",      "familyName",
+        "fixed",       "generic",  "height", "italic",     "kerning",      "mbcs",      "nominalPointSize",
+        "outlined",    "strikeOut", "underscore", "vector", "weightClass",  "width",     "widthClass",
+    };
+    return names;
+}
+
+XbpFont::XbpFont()
+{
+    for (const auto& n : attributeNames())
+        attrs_[lower(n)] = Value();
+    for (const char* flag : {"antialiased", "bold", "dbcs", "fixed", "generic", "italic", "kerning", "mbcs",
+                             "outlined", "strikeout", "underscore", "vector"})
+        attrs_[flag] = Value(false);
+}
+
+Value XbpFont::attribute(std::string_view name) const
+{
+    auto it = attrs_.find(lower(name));
+    return it == attrs_.end() ? Value() : it->second;
+}
+
+void XbpFont::setAttribute(std::string_view name, Value v) { attrs_[lower(name)] = std::move(v); }
+
+bool XbpFont::create(const std::string& compoundName)
+{
+    std::string name = compoundName;
+    if (name.empty() && attribute("familyName").isString() && !attribute("familyName").asStr().empty()) {
+        int points = int(attribute("nominalPointSize").toNum());
+        name = std::to_string(points > 0 ? points : 10) + "." + attribute("familyName").asStr();
+        if (attribute("bold").toBool())
+            name += " Bold";
+        if (attribute("italic").toBool())
+            name += " Italic";
+    }
+    if (name.empty())
+        name = "8.Helv";
+    bool ok = false;
+    QFont f = onGuiResult([&] { return fontFromCompoundName(name, &ok); });
+    if (!ok)
+        return false;
+    // The name's family stays as given: stored profiles compare it.
+    std::string family = name.substr(name.find('.') + 1);
+    for (const char* style : {" Bold", " Italic", ".bold", ".italic", ".normal"})
+        if (auto p = family.find(style); p != std::string::npos)
+            family.resize(p);
+    setAttribute("compoundName", Value(name));
+    setAttribute("familyName", Value(family));
+    setAttribute("nominalPointSize", Value(f.pointSize()));
+    setAttribute("bold", Value(f.bold()));
+    setAttribute("italic", Value(f.italic()));
+    onGui([&] {
+        QFontMetrics m(f);
+        setAttribute("height", Value(m.height()));
+        setAttribute("width", Value(m.averageCharWidth()));
+        setAttribute("baseLine", Value(m.descent()));
+        setAttribute("fixed", Value(QFontInfo(f).fixedPitch()));
+    });
+    setAttribute("weightClass", Value(f.bold() ? 7 : 5));
+    setAttribute("vector", Value(true));
+    return true;
+}
+
+bool XbpFont::getMember(std::string_view name, Value& out)
+{
+    auto it = attrs_.find(lower(name));
+    if (it == attrs_.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+bool XbpFont::setMember(std::string_view name, const Value& v)
+{
+    auto it = attrs_.find(lower(name));
+    if (it == attrs_.end())
+        return false;
+    it->second = v;
+    return true;
+}
+
+bool XbpFont::callMethod(std::string_view name, Args args, Value& result)
+{
+    auto n = lower(name);
+    if (n == "new" || n == "destroy" || n == "configure")
+        result = Value(shared_from_this());
+    else if (n == "create")
+        result = create(arg(args, 0).toStr()) ? Value(shared_from_this()) : Value();
+    else
+        return false;
+    return true;
+}
+
+std::shared_ptr<XbpFont> XbpFontDialog::display()
+{
+    std::string chosen = onGuiResult([&]() -> std::string {
+        QFontDialog dlg(currentModalWindow());
+        dlg.setOption(QFontDialog::DontUseNativeDialog);
+        if (!title.empty())
+            dlg.setWindowTitle(QString::fromStdString(title));
+        if (!familyName.empty())
+            dlg.setCurrentFont(fontFromCompoundName(
+                std::to_string(nominalPointSize > 0 ? nominalPointSize : 10) + "." + familyName));
+        if (execDialog(dlg) != QDialog::Accepted)
+            return {};
+        return compoundNameOfFont(dlg.selectedFont());
+    });
+    if (chosen.empty())
+        return nullptr;
+    auto font = std::make_shared<XbpFont>();
+    font->create(chosen);
+    return font;
+}
+
+bool XbpFontDialog::getMember(std::string_view name, Value& out)
+{
+    auto n = lower(name);
+    if (n == "title")
+        out = Value(title);
+    else if (n == "familyname")
+        out = Value(familyName);
+    else if (n == "nominalpointsize")
+        out = Value(nominalPointSize);
+    else
+        return false;
+    return true;
+}
+
+bool XbpFontDialog::setMember(std::string_view name, const Value& v)
+{
+    auto n = lower(name);
+    if (n == "title")
+        title = v.toStr();
+    else if (n == "familyname")
+        familyName = v.toStr();
+    else if (n == "nominalpointsize")
+        nominalPointSize = int(v.toNum());
+    else
+        return true;  // the runtime's other display options have no effect here
+    return true;
+}
+
+bool XbpFontDialog::callMethod(std::string_view name, Args, Value& result)
+{
+    auto n = lower(name);
+    if (n == "new" || n == "create" || n == "destroy")
+        result = Value(shared_from_this());
+    else if (n == "display") {
+        auto f = display();
+        result = f ? Value(f) : Value();
+    } else
+        return false;
+    return true;
+}
+
+bool XbpClipboard::clear()
+{
+    onGui([] { QApplication::clipboard()->clear(); });
+    return true;
+}
+
+bool XbpClipboard::setText(const std::string& text)
+{
+    onGui([&] { QApplication::clipboard()->setText(QString::fromStdString(text)); });
+    return true;
+}
+
+std::string XbpClipboard::text() const
+{
+    return onGuiResult([] { return QApplication::clipboard()->text().toStdString(); });
+}
+
+bool XbpClipboard::callMethod(std::string_view name, Args args, Value& result)
+{
+    auto n = lower(name);
+    if (n == "new" || n == "create" || n == "destroy")
+        result = Value(shared_from_this());
+    else if (n == "open")
+        result = Value(open());
+    else if (n == "close")
+        result = Value(close());
+    else if (n == "clear")
+        result = Value(clear());
+    else if (n == "setbuffer")
+        result = Value(setText(arg(args, 0).toStr()));
+    else if (n == "getbuffer")
+        result = Value(text());
+    else if (n == "queryformats")
+        result = Value::array({Value(1)});
+    else
+        return false;
+    return true;
+}
+
+int msgBox(const std::string& text, const std::string& title, int buttons)
+{
+    return onGuiResult([&] {
+        QMessageBox box(currentModalWindow());
+        box.setText(QString::fromStdString(text));
+        box.setWindowTitle(QString::fromStdString(title));
+        QMessageBox::StandardButtons b = QMessageBox::Ok;
+        switch (buttons & 0xF) {
+        case xbe::MB_OKCANCEL: b = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case xbe::MB_YESNOCANCEL: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+        case xbe::MB_YESNO: b = QMessageBox::Yes | QMessageBox::No; break;
+        default: break;
+        }
+        box.setStandardButtons(b);
+        execDialog(box);
+        switch (box.standardButton(box.clickedButton())) {
+        case QMessageBox::Yes: return xbe::MB_RET_YES;
+        case QMessageBox::No: return xbe::MB_RET_NO;
+        case QMessageBox::Cancel: return xbe::MB_RET_CANCEL;
+        case QMessageBox::Ok: return xbe::MB_RET_OK;
+        default: return (buttons & 0xF) == xbe::MB_OK ? xbe::MB_RET_OK : xbe::MB_RET_CANCEL;
+        }
+    });
+}
+
+void tone(int, int)
+{
+    onGui([] { QApplication::beep(); });
+}
+
+bool readInsert() { return g_insert.load(); }
+bool setReadInsert(bool on) { return g_insert.exchange(on); }
+
+}  // namespace xb::xbp

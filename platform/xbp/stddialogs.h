@@ -1,0 +1,90 @@
+// Standard dialogs and helpers: file and font dialogs, fonts, the clipboard, message boxes, Tone and
+// the insert mode. The dialogs run modally on the GUI thread; the calling thread waits for the answer.
+#pragma once
+
+#include "platform/value/object.h"
+
+#include <functional>
+#include <map>
+
+class QWidget;
+
+namespace xb::xbp {
+
+// Called with each standard dialog once it is shown (GUI thread), before the user acts; tests and
+// scripted runs answer dialogs through it. An empty function removes the hook.
+void setStandardDialogHook(std::function<void(QWidget* dialog)> hook);
+
+class XbpFileDialog : public Object {
+public:
+    std::string className() const override { return "XbpFileDialog"; }
+    bool getMember(std::string_view name, Value& out) override;
+    bool setMember(std::string_view name, const Value& v) override;
+    bool callMethod(std::string_view name, Args args, Value& result) override;
+
+    std::string title;
+    Value fileFilters;  // {{"Texte", "*.txt"}, …}
+    std::string defExtension;
+    bool restoreDir = false;  // the working directory is the same after the dialog
+    bool center = false;
+    // The chosen file (NIL on cancel); with multiple, an array of names.
+    Value open(const std::string& defaultName = {}, bool multiple = false);
+    Value saveAs(const std::string& defaultName = {});
+};
+
+// A font by its attributes, as the font dialog reports it and user profiles store it.
+class XbpFont : public Object {
+public:
+    XbpFont();
+    std::string className() const override { return "XbpFont"; }
+    bool getMember(std::string_view name, Value& out) override;
+    bool setMember(std::string_view name, const Value& v) override;
+    bool callMethod(std::string_view name, Args args, Value& result) override;
+
+    // create([compound name]): fills the attributes from the name, or the name from the attributes.
+    bool create(const std::string& compoundName = {});
+    Value attribute(std::string_view name) const;
+    void setAttribute(std::string_view name, Value v);
+    static const std::vector<std::string>& attributeNames();
+
+private:
+    std::map<std::string, Value> attrs_;
+};
+
+class XbpFontDialog : public Object {
+public:
+    std::string className() const override { return "XbpFontDialog"; }
+    bool getMember(std::string_view name, Value& out) override;
+    bool setMember(std::string_view name, const Value& v) override;
+    bool callMethod(std::string_view name, Args args, Value& result) override;
+
+    std::string title;
+    std::string familyName;
+    int nominalPointSize = 0;
+    // The chosen font, or nullptr on cancel.
+    std::shared_ptr<XbpFont> display();
+};
+
+class XbpClipboard : public Object {
+public:
+    std::string className() const override { return "XbpClipboard"; }
+    bool callMethod(std::string_view name, Args args, Value& result) override;
+    bool open() { return opened_ = true; }
+    bool close() { return !(opened_ = false); }
+    bool clear();
+    bool setText(const std::string& text);
+    std::string text() const;
+
+private:
+    bool opened_ = false;
+};
+
+// MsgBox(text, title, buttons): a message box; returns xbe::MB_RET_* of the button pressed.
+int msgBox(const std::string& text, const std::string& title = {}, int buttons = 0);
+// Tone(frequency, duration in 1/18 s): a beep where the platform has one.
+void tone(int frequency, int duration);
+// ReadInsert(): the application-wide insert mode; setReadInsert returns the previous one.
+bool readInsert();
+bool setReadInsert(bool on);
+
+}  // namespace xb::xbp
