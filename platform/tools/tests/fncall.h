@@ -5,6 +5,8 @@
 #include "platform/macro/registry.h"
 #include "platform/value/block.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace xbtest {
@@ -32,6 +34,27 @@ inline Caught callCatching(std::string_view name, std::vector<xb::Value> args, x
     c.result = call(name, std::move(args));
     xb::setErrorBlock(old);
     return c;
+}
+
+// A call that must raise an argument error with the runtime's subCode and return what the block gave.
+struct BadCall {
+    const char* fn;
+    std::vector<xb::Value> args;
+    int subCode;
+};
+
+inline void expectArgumentErrors(const std::vector<BadCall>& cases)
+{
+    for (const BadCall& b : cases) {
+        auto c = callCatching(b.fn, b.args);
+        ASSERT_TRUE(c.error) << b.fn;
+        EXPECT_EQ(c.error->genCode, xb::eg::ARG) << b.fn;
+        EXPECT_EQ(c.error->subCode, b.subCode) << b.fn;
+        EXPECT_EQ(c.error->operation, b.fn);
+        ASSERT_TRUE(c.error->args.isArray()) << b.fn;
+        EXPECT_EQ(c.error->args.arrayLen(), b.args.size()) << b.fn;
+        EXPECT_EQ(c.result.toStr(), "SUBST") << b.fn << " returns what the error block gave";
+    }
 }
 
 }  // namespace xbtest

@@ -170,24 +170,12 @@ TEST_F(NumberFunctions, ModTakesTheSignOfTheDivisor)
 
 TEST_F(NumberFunctions, WrongTypesRaiseArgumentErrors)
 {
-    struct Bad {
-        const char* fn;
-        std::vector<Value> args;
-        int subCode;
-    };
-    const Bad cases[] = {
+    xbtest::expectArgumentErrors({
         {"STR", {Value()}, 1099},      {"STR", {"1"}, 1099},     {"STR", {1, "a"}, 1099},
         {"STRZERO", {"1", 2}, 1099},   {"VAL", {1}, 1098},       {"INT", {"a"}, 1090},
         {"ROUND", {1.5}, 1094},        {"ROUND", {"1", 1}, 1094}, {"ABS", {Value()}, 1089},
         {"MIN", {1, "a"}, 1092},       {"MAX", {Value(), Value()}, 1093}, {"MOD", {1, "a"}, 1085},
-    };
-    for (const Bad& b : cases) {
-        auto c = callCatching(b.fn, b.args, Value(-1));
-        ASSERT_TRUE(c.error) << b.fn;
-        EXPECT_EQ(c.error->genCode, xb::eg::ARG) << b.fn;
-        EXPECT_EQ(c.error->subCode, b.subCode) << b.fn;
-        EXPECT_EQ(c.result.toNum(), -1) << b.fn;
-    }
+    });
 }
 
 }  // namespace

@@ -186,12 +186,7 @@ TEST_F(StringFunctions, CharacterClassesLookAtTheFirstCharacter)
 
 TEST_F(StringFunctions, WrongTypesRaiseArgumentErrorsWithTheRuntimeSubCodes)
 {
-    struct Bad {
-        const char* fn;
-        std::vector<Value> args;
-        int subCode;
-    };
-    const Bad cases[] = {
+    xbtest::expectArgumentErrors({
         {"LEN", {5}, 1111},
         {"LEN", {Value()}, 1111},
         {"SUBSTR", {1, 1}, 1110},
@@ -209,17 +204,7 @@ TEST_F(StringFunctions, WrongTypesRaiseArgumentErrorsWithTheRuntimeSubCodes)
         {"STRTRAN", {"a", "a", 1}, 1126},
         {"ASC", {1}, 1107},
         {"CHR", {"a"}, 1104},
-    };
-    for (const Bad& b : cases) {
-        auto c = callCatching(b.fn, b.args);
-        ASSERT_TRUE(c.error) << b.fn;
-        EXPECT_EQ(c.error->genCode, xb::eg::ARG) << b.fn;
-        EXPECT_EQ(c.error->subCode, b.subCode) << b.fn;
-        EXPECT_EQ(c.error->operation, b.fn);
-        ASSERT_TRUE(c.error->args.isArray()) << b.fn;
-        EXPECT_EQ(c.error->args.arrayLen(), b.args.size()) << b.fn;
-        EXPECT_EQ(c.result.toStr(), "SUBST") << b.fn << " returns what the error block gave";
-    }
+    });
 }
 
 TEST_F(StringFunctions, HugeResultsAreRefusedNotAllocated)
