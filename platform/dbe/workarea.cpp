@@ -20,7 +20,7 @@ WorkArea::~WorkArea()
     if (dbf_) {
         flush();
         dropLocks();
-        if (exclusive() && !readOnly_)
+        if (exclusive() && modified_)
             dbf_->writeCount(dbf_->count(), true);
     }
     if (index_)
@@ -397,6 +397,7 @@ bool WorkArea::flush()
     if (!dbf_->writeRecord(recno_, buf_))
         return fail(eg::WRITE, "DbCommit", "cannot write record " + std::to_string(recno_));
     dirty_ = false;
+    modified_ = true;
     bool appended = appended_;
     appended_ = false;
     if (index_ && !index_->afterWrite(*this, recno_, appended) && !err_)
@@ -483,7 +484,7 @@ bool WorkArea::commit()
     err_.reset();
     if (!flush())
         return false;
-    if (readOnly_)
+    if (!modified_)
         return true;
     if (exclusive())
         dbf_->writeCount(dbf_->count(), true);

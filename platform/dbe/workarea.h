@@ -185,6 +185,7 @@ private:
     std::string buf_;      // current record, code-page bytes
     bool dirty_ = false;   // buf_ differs from the file
     bool appended_ = false;  // buf_ is a newly appended record not yet announced to the index layer
+    bool modified_ = false;  // this area wrote to the table (a close then rewrites the header)
     std::map<int, std::string> pendingMemos_;  // field pos -> new memo bytes, written with the record
     size_t lost_ = 0;
 
