@@ -1,0 +1,928 @@
+#include "platform/dbe/order.h"
+
+#include "platform/dbe/cdx_seek.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/macro.h"
+#include "platform/tools/files.h"
+#include "platform/value/collation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace xb::dbe {
+
+struct OrderLayer::Bag {
+    std::unique_ptr<CdxFile> file;
+    bool structural = false;
+    bool temporary = false;
+};
+
+struct OrderLayer::Order {
+    Bag* bag = nullptr;
+    CdxTag* tag = nullptr;
+    Value keyBlock;
+    Value forBlock;
+    bool flip = false;  // OrdDescend switched the presentation direction
+};
+
+namespace {
+
+std::string withCdxExtension(std::string path)
+{
+    fs::path p(path);
+    if (!p.has_extension())
+        path += ".cdx";
+    return path;
+}
+
+std::string structuralPath(const std::string& table)
+{
+    fs::path p(table);
+    p.replace_extension(".cdx");
+    std::string r = resolvePath(p.string());
+    if (!fs::exists(r)) {
+        p.replace_extension(".CDX");
+        std::string upper = resolvePath(p.string());
+        if (fs::exists(upper))
+            return upper;
+    }
+    return r;
+}
+
+// * matches any run of characters, ? one character; both texts UTF-8.
+bool wildMatch(std::string_view text, std::string_view pat)
+{
+    size_t t = 0, p = 0, starP = std::string_view::npos, starT = 0;
+    while (t < text.size()) {
+        size_t tl = 1, pl = 1;
+        char32_t tc = decodeUtf8(text, t, &tl);
+        char32_t pc = p < pat.size() ? decodeUtf8(pat, p, &pl) : 0;
+        if (p < pat.size() && pc == U'*') {
+            starP = p += pl;
+            starT = t;
+        } else if (p < pat.size() && (pc == U'?' || pc == tc)) {
+            t += tl;
+            p += pl;
+        } else if (starP != std::string_view::npos) {
+            size_t l = 1;
+            decodeUtf8(text, starT, &l);
+            t = starT += l;
+            p = starP;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p] == '*')
+        ++p;
+    return p == pat.size();
+}
+
+}  // namespace
+
+OrderLayer::OrderLayer() = default;
+
+OrderLayer::~OrderLayer() { close(); }
+
+OrderLayer* OrderLayer::of(WorkArea& wa) { return dynamic_cast<OrderLayer*>(wa.indexLayer()); }
+
+OrderLayer& OrderLayer::ensure(WorkArea& wa)
+{
+    if (OrderLayer* l = of(wa))
+        return *l;
+    wa.setIndexLayer(std::make_unique<OrderLayer>());
+    return *of(wa);
+}
+
+bool OrderLayer::openStructural(WorkArea& wa)
+{
+    if (!wa.structuralIndexFlag())
+        return true;
+    std::string path = structuralPath(wa.path());
+    if (!fs::exists(path))
+        return true;  // the flag outlived its file: the table opens without orders
+    OrderLayer& layer = ensure(wa);
+    if (!layer.addBag(wa, path)) {
+        ErrorRef e = layer.error();
+        wa.setIndexLayer(nullptr);
+        raiseError(e);
+        return false;
+    }
+    return true;
+}
+
+bool OrderLayer::fail(int genCode, std::string_view op, std::string description)
+{
+    err_ = makeError(genCode, 0, op, description);
+    err_->subSystem = "DBFCDX";
+    return false;
+}
+
+bool OrderLayer::lockAll(bool write)
+{
+    for (size_t i = 0; i < bags_.size(); ++i)
+        if (!bags_[i]->file->lock(write)) {
+            std::string e = bags_[i]->file->error();
+            while (i-- > 0)
+                bags_[i]->file->unlock();
+            return fail(eg::LOCK, "index lock", e);
+        }
+    return true;
+}
+
+void OrderLayer::unlockAll()
+{
+    for (auto& b : bags_)
+        if (!b->file->unlock())
+            fail(eg::WRITE, "index write", b->file->error());
+}
+
+bool OrderLayer::evalKey(WorkArea& wa, Order& o, std::string& key, bool& in)
+{
+    try {
+        in = o.forBlock.isNil() || wa.evalHere(o.forBlock).toBool();
+        Value v = wa.evalHere(o.keyBlock);
+        if (!encodeKey(v, o.tag->keyType(), o.tag->keyLen(), wa.codePage(), key))
+            return fail(eg::DATATYPE, "index key",
+                        "key of order " + o.tag->name() + " has type " + v.typeName() + ", the order holds " +
+                            std::string(1, char(o.tag->keyType())));
+    } catch (const BreakException&) {
+        return fail(eg::CORRUPTION, "index key", "the key or FOR expression of order " + o.tag->name() + " failed");
+    }
+    return true;
+}
+
+bool OrderLayer::prepareOrder(WorkArea& wa, Bag& bag, CdxTag& tag, Value keyBlock, Value forBlock)
+{
+    auto compile = [&](const std::string& text, Value& block) {
+        if (!block.isNil() || text.empty())
+            return true;
+        CompileResult r = compileExpression(text);
+        if (!r.ok())
+            return fail(eg::SYNTAX, "index open", "order " + tag.name() + ": cannot compile \"" + text + "\"");
+        block = r.block;
+        return true;
+    };
+    if (!compile(tag.keyExpr(), keyBlock) || !compile(tag.forExpr(), forBlock))
+        return false;
+    Value v;
+    try {
+        v = wa.evalHere(keyBlock);
+    } catch (const BreakException&) {
+        return fail(eg::CORRUPTION, "index open", "the key of order " + tag.name() + " cannot be evaluated");
+    }
+    KeyType type;
+    if (!keyTypeOf(v, type))
+        return fail(eg::DATATYPE, "index open", "the key of order " + tag.name() + " gives no indexable value");
+    tag.setKeyType(type);
+    auto o = std::make_unique<Order>();
+    o->bag = &bag;
+    o->tag = &tag;
+    o->keyBlock = keyBlock;
+    o->forBlock = forBlock;
+    orders_.push_back(std::move(o));
+    return true;
+}
+
+OrderLayer::Bag* OrderLayer::findBag(const std::string& path)
+{
+    std::error_code ec;
+    for (auto& b : bags_)
+        if (b->file->path() == path || fs::equivalent(b->file->path(), path, ec))
+            return b.get();
+    return nullptr;
+}
+
+OrderLayer::Bag* OrderLayer::openBag(WorkArea& wa, const std::string& path, bool create, bool temporary)
+{
+    std::string err;
+    auto file = create ? CdxFile::create(path, wa.exclusive(), wa.codePage(), err)
+                       : CdxFile::open(path, wa.exclusive(), wa.readOnly(), wa.codePage(), err);
+    if (!file) {
+        fail(create ? eg::CREATE : eg::OPEN, create ? "OrdCreate" : "OrdListAdd", err);
+        return nullptr;
+    }
+    auto bag = std::make_unique<Bag>();
+    bag->file = std::move(file);
+    bag->temporary = temporary;
+    bag->structural = structuralPath(wa.path()) == path;
+    bags_.push_back(std::move(bag));
+    return bags_.back().get();
+}
+
+void OrderLayer::dropBag(Bag* bag)
+{
+    Order* keep = controlling();
+    std::erase_if(orders_, [&](const auto& o) { return o->bag == bag; });
+    auto it = std::find_if(bags_.begin(), bags_.end(), [&](const auto& b) { return b.get() == bag; });
+    if (it == bags_.end())
+        return;
+    std::string path = (*it)->file->path();
+    bool temp = (*it)->temporary;
+    bags_.erase(it);
+    if (temp) {
+        std::error_code ec;
+        fs::remove(path, ec);
+    }
+    focus_ = 0;
+    for (size_t i = 0; i < orders_.size(); ++i)
+        if (orders_[i].get() == keep)
+            focus_ = int(i + 1);
+}
+
+bool OrderLayer::addBag(WorkArea& wa, const std::string& file)
+{
+    err_.reset();
+    std::string path = withCdxExtension(file);
+    if (!fs::path(path).has_parent_path() && !fileExists(path))
+        path = (fs::path(wa.path()).parent_path() / path).string();
+    path = resolvePath(path);
+    if (findBag(path))
+        return true;
+    Bag* bag = openBag(wa, path, false, false);
+    if (!bag)
+        return false;
+    const size_t firstNew = orders_.size();
+    bag->file->lock(false);
+    bool ok = true;
+    for (auto& t : bag->file->tags())
+        if (!(ok = prepareOrder(wa, *bag, *t, Value(), Value())))
+            break;
+    bag->file->unlock();
+    if (!ok) {
+        ErrorRef e = err_;
+        dropBag(bag);
+        err_ = e;
+        return false;
+    }
+    if (focus_ == 0 && orders_.size() > firstNew)
+        setFocus(wa, int(firstNew + 1));
+    return true;
+}
+
+void OrderLayer::clearBags()
+{
+    while (!bags_.empty())
+        dropBag(bags_.back().get());
+    focus_ = 0;
+    cur_ = CdxCursor();
+    scope_[0] = scope_[1] = Value();
+    scopeKey_[0].clear(), scopeKey_[1].clear();
+}
+
+void OrderLayer::close() { clearBags(); }
+
+std::string OrderLayer::orderName(int n) const
+{
+    return n >= 1 && n <= orderCount() ? orders_[size_t(n - 1)]->tag->name() : std::string();
+}
+
+std::string OrderLayer::bagName(int n) const
+{
+    return n >= 1 && n <= orderCount() ? fs::path(orders_[size_t(n - 1)]->bag->file->path()).filename().string()
+                                       : std::string();
+}
+
+int OrderLayer::orderByName(std::string_view name, std::string_view bag) const
+{
+    std::string want = upperUtf8(name);
+    while (!want.empty() && want.back() == ' ')
+        want.pop_back();
+    std::string wantBag = upperUtf8(bag);
+    for (size_t i = 0; i < orders_.size(); ++i) {
+        if (orders_[i]->tag->name() != want)
+            continue;
+        if (!wantBag.empty()) {
+            fs::path p(orders_[i]->bag->file->path());
+            std::string f = upperUtf8(p.filename().string()), s = upperUtf8(p.stem().string());
+            if (f != wantBag && s != wantBag && upperUtf8(p.string()) != wantBag)
+                continue;
+        }
+        return int(i + 1);
+    }
+    return 0;
+}
+
+std::string OrderLayer::keyText(int n) const
+{
+    return n >= 1 && n <= orderCount() ? orders_[size_t(n - 1)]->tag->keyExpr() : std::string();
+}
+
+std::string OrderLayer::forText(int n) const
+{
+    return n >= 1 && n <= orderCount() ? orders_[size_t(n - 1)]->tag->forExpr() : std::string();
+}
+
+bool OrderLayer::unique(int n) const { return n >= 1 && n <= orderCount() && orders_[size_t(n - 1)]->tag->unique(); }
+
+bool OrderLayer::descending(int n) const
+{
+    return n >= 1 && n <= orderCount() && presentBackward(*orders_[size_t(n - 1)]);
+}
+
+void OrderLayer::setDescending(int n, bool on)
+{
+    if (n < 1 || n > orderCount())
+        return;
+    Order& o = *orders_[size_t(n - 1)];
+    o.flip = on != o.tag->descending();
+}
+
+bool OrderLayer::presentBackward(const Order& o) const { return o.tag->descending() != o.flip; }
+
+bool OrderLayer::setFocus(WorkArea& wa, int n)
+{
+    if (n < 0 || n > orderCount())
+        return false;
+    if (n != focus_) {
+        scope_[0] = scope_[1] = Value();
+        scopeKey_[0].clear(), scopeKey_[1].clear();
+    }
+    focus_ = n;
+    cur_ = CdxCursor();
+    between_ = false;
+    if (n > 0)
+        sync(wa, wa.recNo());
+    return true;
+}
+
+// --- Scope and movement ------------------------------------------------------------------------------
+
+Value OrderLayer::scope(ScopeEnd end) const { return scope_[int(end)]; }
+
+Value OrderLayer::setScope(ScopeEnd end, const Value& v)
+{
+    Value prev = scope_[int(end)];
+    scope_[int(end)] = v;
+    scopeKey_[int(end)].clear();
+    Order* o = controlling();
+    if (o && !v.isNil() &&
+        !encodeSeekKey(v, o->tag->keyType(), o->tag->keyLen(), o->bag->file->codePage(), scopeKey_[int(end)])) {
+        scope_[int(end)] = Value();
+        fail(eg::DATATYPE, "OrdScope", "scope value does not fit the key of order " + o->tag->name());
+    }
+    return prev;
+}
+
+bool OrderLayer::inScope(Order& o, const CdxCursor& c) const
+{
+    if (!c.valid())
+        return false;
+    const bool back = presentBackward(o);
+    const std::string& lo = scopeKey_[back ? 1 : 0];
+    const std::string& hi = scopeKey_[back ? 0 : 1];
+    if (lo.empty() && hi.empty())
+        return true;
+    std::string key = o.tag->keyOf(c);
+    return (lo.empty() || o.tag->comparePrefix(key, lo) >= 0) && (hi.empty() || o.tag->comparePrefix(key, hi) <= 0);
+}
+
+// First and last entry of the scope in stored order.
+bool OrderLayer::scopeFirst(Order& o, CdxCursor& c)
+{
+    const std::string& lo = scopeKey_[presentBackward(o) ? 1 : 0];
+    bool ok = lo.empty() ? o.tag->first(c) : o.tag->seekFirst(lo, c);
+    return ok && inScope(o, c);
+}
+
+bool OrderLayer::scopeLast(Order& o, CdxCursor& c)
+{
+    const std::string& hi = scopeKey_[presentBackward(o) ? 0 : 1];
+    bool ok = hi.empty() ? o.tag->last(c) : (o.tag->seekFirst(hi, c, true) ? o.tag->prev(c) : o.tag->last(c));
+    return ok && inScope(o, c);
+}
+
+uint32_t OrderLayer::land(Order& o, bool ok)
+{
+    o.bag->file->unlock();
+    if (!ok || !cur_.valid()) {
+        cur_.recno = 0;
+        return 0;
+    }
+    return cur_.recno;
+}
+
+uint32_t OrderLayer::top(WorkArea&)
+{
+    Order* o = controlling();
+    if (!o || !o->bag->file->lock(false))
+        return 0;
+    return land(*o, presentBackward(*o) ? scopeLast(*o, cur_) : scopeFirst(*o, cur_));
+}
+
+uint32_t OrderLayer::bottom(WorkArea&)
+{
+    Order* o = controlling();
+    if (!o || !o->bag->file->lock(false))
+        return 0;
+    return land(*o, presentBackward(*o) ? scopeFirst(*o, cur_) : scopeLast(*o, cur_));
+}
+
+// One step in presentation order; from a place between entries the step lands on a neighbour.
+bool OrderLayer::step(Order& o, bool forward)
+{
+    const bool storedForward = forward != presentBackward(o);
+    if (between_) {
+        between_ = false;
+        if (storedForward)
+            return cur_.valid();
+        return cur_.valid() ? o.tag->prev(cur_) : o.tag->last(cur_);
+    }
+    if (!cur_.valid())
+        return forward ? false : (presentBackward(o) ? scopeFirst(o, cur_) : scopeLast(o, cur_));
+    return storedForward ? o.tag->next(cur_) : o.tag->prev(cur_);
+}
+
+uint32_t OrderLayer::next(WorkArea&)
+{
+    Order* o = controlling();
+    if (!o || !o->bag->file->lock(false))
+        return 0;
+    bool ok = step(*o, true) && inScope(*o, cur_);
+    return land(*o, ok);
+}
+
+uint32_t OrderLayer::prev(WorkArea&)
+{
+    Order* o = controlling();
+    if (!o || !o->bag->file->lock(false))
+        return 0;
+    bool ok = step(*o, false) && inScope(*o, cur_);
+    return land(*o, ok);
+}
+
+void OrderLayer::sync(WorkArea& wa, uint32_t recno)
+{
+    Order* o = controlling();
+    if (!o || building_)
+        return;
+    cur_ = CdxCursor();
+    between_ = false;
+    if (wa.eof() || recno == 0)
+        return;
+    std::string key;
+    bool in;
+    if (!evalKey(wa, *o, key, in) || !o->bag->file->lock(false))
+        return;
+    // A record the order does not hold (FOR false) keeps the place where its key would be: the cursor
+    // stands on the entry after that place.
+    o->tag->seekEntry(key, recno, cur_);
+    between_ = !cur_.valid() || cur_.recno != recno || !in;
+    o->bag->file->unlock();
+}
+
+uint32_t OrderLayer::seek(WorkArea& wa, const Value& key, bool soft, bool last, bool& found)
+{
+    found = false;
+    Order* o = controlling();
+    if (!o)
+        return 0;
+    std::string v;
+    if (!encodeSeekKey(key, o->tag->keyType(), o->tag->keyLen(), wa.codePage(), v)) {
+        fail(eg::DATATYPE, "DbSeek", "seek value does not fit the key of order " + o->tag->name());
+        cur_ = CdxCursor();
+        return 0;
+    }
+    if (!o->bag->file->lock(false))
+        return 0;
+    SeekOutcome s = cdxSeek(*o->tag, v, soft, last, {}, presentBackward(*o));
+    cur_ = s.pos;
+    between_ = false;
+    found = s.found && inScope(*o, cur_);
+    return land(*o, inScope(*o, cur_));
+}
+
+// --- Key positions ------------------------------------------------------------------------------------
+
+uint32_t OrderLayer::keyNo(WorkArea& wa)
+{
+    Order* o = controlling();
+    if (!o)
+        return wa.eof() ? 0 : wa.recNo();
+    if (!o->bag->file->lock(false))
+        return 0;
+    uint32_t n = 0;
+    CdxCursor c = cur_, first;
+    const bool back = presentBackward(*o);
+    if (c.valid() && !between_ && c.recno == wa.recNo() && inScope(*o, c) && (back ? scopeLast(*o, first) : scopeFirst(*o, first)))
+        n = viewKeyNo(*o->tag, c, back) - viewKeyNo(*o->tag, first, back) + 1;
+    o->bag->file->unlock();
+    return n;
+}
+
+uint32_t OrderLayer::keyCount(WorkArea& wa)
+{
+    Order* o = controlling();
+    if (!o)
+        return wa.lastRec();
+    if (!o->bag->file->lock(false))
+        return 0;
+    uint32_t n = 0;
+    if (scopeKey_[0].empty() && scopeKey_[1].empty()) {
+        n = o->tag->keyCount();
+    } else {
+        CdxCursor a, b;
+        if (scopeFirst(*o, a) && scopeLast(*o, b))
+            n = o->tag->keyNo(b) - o->tag->keyNo(a) + 1;
+    }
+    o->bag->file->unlock();
+    return n;
+}
+
+double OrderLayer::position(WorkArea& wa)
+{
+    uint32_t count = keyCount(wa);
+    if (wa.eof() || count == 0)
+        return wa.eof() && count ? 100.0 : 0.0;
+    uint32_t n = keyNo(wa);
+    if (n == 0 || count == 1)
+        return 0.0;
+    return double(n - 1) * 100.0 / double(count - 1);
+}
+
+bool OrderLayer::gotoPosition(WorkArea& wa, double percent)
+{
+    percent = std::clamp(percent, 0.0, 100.0);
+    uint32_t count = keyCount(wa);
+    if (count == 0)
+        return wa.goBottom() && wa.skip(1);
+    uint32_t target = 1 + uint32_t(std::lround(percent / 100.0 * double(count - 1)));
+    Order* o = controlling();
+    uint32_t recno = target;
+    if (o) {
+        if (!o->bag->file->lock(false))
+            return false;
+        const bool back = presentBackward(*o);
+        CdxCursor first, c;
+        recno = 0;
+        if ((back ? scopeLast(*o, first) : scopeFirst(*o, first)) &&
+            viewGotoKeyNo(*o->tag, viewKeyNo(*o->tag, first, back) + target - 1, c, back))
+            recno = c.recno;
+        o->bag->file->unlock();
+        if (!recno)
+            return wa.goBottom();
+    }
+    if (!wa.goTo(recno))
+        return false;
+    if (!wa.visible() && !wa.skip(1))
+        return false;
+    return !wa.eof() || wa.goBottom();
+}
+
+bool OrderLayer::wildSeek(WorkArea& wa, const std::string& pattern, bool cont, bool backward)
+{
+    Order* o = controlling();
+    if (!o)
+        return fail(eg::NOORDER, "OrdWildSeek", "no controlling order");
+    if (!pattern.empty())
+        wildPattern_ = pattern;
+    if (wildPattern_.empty())
+        return false;
+    const uint32_t start = wa.recNo();
+    const bool startEof = wa.eof();
+    uint32_t r = cont ? (backward ? prev(wa) : next(wa)) : (backward ? bottom(wa) : top(wa));
+    while (r) {
+        if (!o->bag->file->lock(false))
+            return false;
+        std::string key = toUtf8(o->tag->keyOf(cur_), o->bag->file->codePage());
+        o->bag->file->unlock();
+        while (!key.empty() && key.back() == ' ')
+            key.pop_back();
+        if (o->tag->keyType() == KeyType::Character && wildMatch(key, wildPattern_)) {
+            CdxCursor keep = cur_;
+            if (!wa.goTo(r))
+                return false;
+            if (wa.visible())
+                return true;
+            cur_ = keep;
+        }
+        r = backward ? prev(wa) : next(wa);
+    }
+    if (startEof)
+        wa.goBottom(), wa.skip(1);
+    else
+        wa.goTo(start);
+    return false;
+}
+
+Value OrderLayer::currentKey(WorkArea& wa)
+{
+    Order* o = controlling();
+    std::string key;
+    bool in;
+    if (!o || wa.eof() || !evalKey(wa, *o, key, in))
+        return Value();
+    return decodeKey(key, o->tag->keyType(), wa.codePage());
+}
+
+// --- Maintenance --------------------------------------------------------------------------------------
+
+void OrderLayer::beforeChange(WorkArea& wa, uint32_t recno)
+{
+    if (building_)
+        return;
+    pendingRecno_ = recno;
+    pendingOld_.assign(orders_.size(), {false, std::string()});
+    for (size_t i = 0; i < orders_.size(); ++i)
+        if (!evalKey(wa, *orders_[i], pendingOld_[i].second, pendingOld_[i].first))
+            pendingOld_[i].first = false;
+}
+
+bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
+{
+    if (building_ || orders_.empty())
+        return true;
+    const bool haveOld = !appended && pendingRecno_ == recno && pendingOld_.size() == orders_.size();
+    pendingRecno_ = 0;
+    if (!lockAll(true))
+        return false;
+    bool ok = true;
+    std::string newKey;
+    for (size_t i = 0; i < orders_.size(); ++i) {
+        Order& o = *orders_[i];
+        bool in;
+        if (!evalKey(wa, o, newKey, in)) {
+            ok = false;
+            continue;
+        }
+        bool wasIn = haveOld && pendingOld_[i].first;
+        const std::string& oldKey = haveOld ? pendingOld_[i].second : newKey;
+        if (wasIn && in && oldKey == newKey)
+            continue;
+        if (wasIn)
+            o.tag->remove(oldKey, recno);
+        if (in)
+            o.tag->insert(newKey, recno);
+    }
+    pendingOld_.clear();
+    err_.reset();
+    unlockAll();
+    ok = ok && !err_;
+    if (controlling())
+        sync(wa, recno);
+    return ok;
+}
+
+bool OrderLayer::collect(WorkArea& wa, Order& o, bool onlyCurrent, const Value& progress, uint32_t every,
+                         std::vector<std::pair<std::string, uint32_t>>& out)
+{
+    std::vector<uint32_t> recnos;
+    Order* ctl = controlling();
+    if (onlyCurrent && ctl) {
+        for (uint32_t r = top(wa); r; r = next(wa))
+            recnos.push_back(r);
+    } else {
+        uint32_t last = wa.lastRec();
+        recnos.resize(last);
+        for (uint32_t r = 1; r <= last; ++r)
+            recnos[r - 1] = r;
+    }
+    building_ = true;
+    bool ok = true;
+    std::string key;
+    for (uint32_t r : recnos) {
+        bool in;
+        if (!wa.goTo(r) || !evalKey(wa, o, key, in)) {
+            ok = false;
+            if (!err_)
+                err_ = wa.lastError();
+            break;
+        }
+        if (in)
+            out.emplace_back(key, r);
+        if (every && !progress.isNil() && out.size() % every == 0 && in)
+            try {
+                evalBlockWith(progress, double(out.size()));
+            } catch (const BreakException&) {
+                ok = fail(eg::CORRUPTION, "OrdCreate", "index build cancelled");
+                break;
+            }
+    }
+    building_ = false;
+    return ok;
+}
+
+bool OrderLayer::create(WorkArea& wa, const OrderCreateSpec& spec)
+{
+    err_.reset();
+    if (wa.readOnly())
+        return fail(eg::READONLY, "OrdCreate", "table is open read-only");
+    Value keyBlock = spec.keyBlock, forBlock = spec.forBlock;
+    if (spec.keyText.empty())
+        return fail(eg::ARG, "OrdCreate", "no key expression");
+    for (auto [text, block] : {std::pair{&spec.keyText, &keyBlock}, std::pair{&spec.forText, &forBlock}}) {
+        if (!block->isNil() || text->empty())
+            continue;
+        CompileResult r = compileExpression(*text);
+        if (!r.ok())
+            return fail(eg::SYNTAX, "OrdCreate", "cannot compile \"" + *text + "\"");
+        *block = r.block;
+    }
+    // The key's type and length come from a blank record.
+    const uint32_t startRec = wa.recNo();
+    building_ = true;
+    wa.goTo(wa.lastRec() + 1);
+    Value blank;
+    bool evalOk = true;
+    try {
+        blank = wa.evalHere(keyBlock);
+    } catch (const BreakException&) {
+        evalOk = false;
+    }
+    building_ = false;
+    wa.goTo(startRec);
+    CdxTagDef def;
+    if (!evalOk || !keyTypeOf(blank, def.type))
+        return fail(eg::DATATYPE, "OrdCreate", "the key \"" + spec.keyText + "\" gives no indexable value");
+    def.keyLen = def.type == KeyType::Character ? fromUtf8(blank.asStr(), wa.codePage()).size()
+                 : def.type == KeyType::Logical ? 1
+                                                : 8;
+    if (def.keyLen == 0 || def.keyLen > 240)
+        return fail(eg::LIMIT, "OrdCreate", "key length " + std::to_string(def.keyLen) + " is not within 1..240");
+    std::string path = spec.bag.empty() ? structuralPath(wa.path()) : withCdxExtension(spec.bag);
+    if (!spec.bag.empty() && !fs::path(path).has_parent_path())
+        path = (fs::path(wa.path()).parent_path() / path).string();
+    path = resolvePath(path);
+    def.name = spec.tag.empty() ? fs::path(path).stem().string() : spec.tag;
+    def.name = upperUtf8(def.name).substr(0, 10);
+    def.keyExpr = spec.keyText;
+    def.forExpr = spec.forText;
+    def.unique = spec.unique;
+    def.descending = spec.descending;
+
+    Order temp;
+    temp.keyBlock = keyBlock;
+    temp.forBlock = forBlock;
+    std::vector<std::pair<std::string, uint32_t>> entries;
+    Bag* bag = findBag(path);
+    if (!bag) {
+        bool exists = fs::exists(path);
+        bag = openBag(wa, path, !exists || spec.temporary, spec.temporary);
+        if (!bag)
+            return false;
+    }
+    if (!bag->file->lock(true))
+        return fail(eg::LOCK, "OrdCreate", bag->file->error());
+    // An order of the same name in this bag is replaced.
+    for (size_t i = 0; i < orders_.size(); ++i)
+        if (orders_[i]->bag == bag && orders_[i]->tag->name() == def.name) {
+            if (focus_ == int(i + 1))
+                focus_ = 0;
+            else if (focus_ > int(i + 1))
+                --focus_;
+            orders_.erase(orders_.begin() + long(i));
+            break;
+        }
+    CdxTag* tag = bag->file->addTag(def);
+    if (!tag) {
+        bag->file->unlock();
+        return fail(eg::CREATE, "OrdCreate", bag->file->error());
+    }
+    bag->file->unlock();
+    temp.bag = bag;
+    temp.tag = tag;
+    if (!collect(wa, temp, spec.current, spec.progress, spec.progressEvery, entries))
+        return false;
+    if (!bag->file->lock(true))
+        return fail(eg::LOCK, "OrdCreate", bag->file->error());
+    bool built = tag->bulkLoad(std::move(entries));
+    if (!bag->file->unlock() || !built)
+        return fail(eg::WRITE, "OrdCreate", bag->file->error());
+    if (bag->structural && !wa.structuralIndexFlag())
+        wa.setStructuralIndexFlag(true);
+    auto o = std::make_unique<Order>(std::move(temp));
+    // Orders are listed bag by bag, each bag's tags in creation order.
+    size_t at = orders_.size();
+    for (size_t i = 0; i < orders_.size(); ++i)
+        if (orders_[i]->bag == bag)
+            at = i + 1;
+    orders_.insert(orders_.begin() + long(at), std::move(o));
+    if (focus_ > int(at))
+        ++focus_;
+    setFocus(wa, int(at + 1));
+    wa.goTop();
+    return true;
+}
+
+bool OrderLayer::destroy(WorkArea& wa, int n)
+{
+    if (n < 1 || n > orderCount())
+        return fail(eg::NOORDER, "OrdDestroy", "no such order");
+    Order& o = *orders_[size_t(n - 1)];
+    if (!o.bag->file->lock(true))
+        return fail(eg::LOCK, "OrdDestroy", o.bag->file->error());
+    bool ok = o.bag->file->removeTag(o.tag->name());
+    o.bag->file->unlock();
+    if (!ok)
+        return fail(eg::WRITE, "OrdDestroy", o.bag->file->error());
+    orders_.erase(orders_.begin() + (n - 1));
+    if (focus_ == n)
+        setFocus(wa, 0);
+    else if (focus_ > n)
+        --focus_;
+    return true;
+}
+
+bool OrderLayer::rebuild(WorkArea& wa)
+{
+    if (wa.shared())
+        return fail(eg::SHARED, "OrdListRebuild", "the table must be open exclusively");
+    return rebuildAll(wa);
+}
+
+bool OrderLayer::rebuildAll(WorkArea& wa)
+{
+    err_.reset();
+    const int keepFocus = focus_;
+    focus_ = 0;
+    bool ok = true;
+    for (auto& bagPtr : bags_) {
+        Bag& bag = *bagPtr;
+        std::vector<Order*> mine;
+        for (auto& o : orders_)
+            if (o->bag == &bag)
+                mine.push_back(o.get());
+        std::vector<std::vector<std::pair<std::string, uint32_t>>> entries(mine.size());
+        std::vector<CdxTagDef> defs;
+        for (size_t i = 0; i < mine.size() && ok; ++i) {
+            CdxTag& t = *mine[i]->tag;
+            defs.push_back({t.name(), t.keyExpr(), t.forExpr(), t.keyType(), t.keyLen(), t.unique(), t.descending()});
+            ok = collect(wa, *mine[i], false, Value(), 0, entries[i]);
+        }
+        if (!ok)
+            break;
+        if (!bag.file->lock(true))
+            return fail(eg::LOCK, "OrdListRebuild", bag.file->error());
+        // Tags the layer did not open (none today) would be lost: only rewrite what we hold.
+        ok = bag.file->truncate();
+        for (size_t i = 0; i < mine.size() && ok; ++i) {
+            CdxTag* t = bag.file->addTag(defs[i]);
+            ok = t && t->bulkLoad(std::move(entries[i]));
+            if (t)
+                mine[i]->tag = t;
+        }
+        if (!bag.file->unlock() || !ok)
+            return fail(eg::WRITE, "OrdListRebuild", bag.file->error());
+    }
+    focus_ = keepFocus;
+    cur_ = CdxCursor();
+    if (ok)
+        wa.goTop();
+    return ok;
+}
+
+bool OrderLayer::verify(WorkArea& wa, std::vector<std::string>& faults)
+{
+    const size_t before = faults.size();
+    for (auto& bag : bags_) {
+        bag->file->lock(false);
+        bag->file->verifyPages(faults);
+        bag->file->unlock();
+    }
+    for (auto& op : orders_) {
+        Order& o = *op;
+        std::vector<std::pair<std::string, uint32_t>> expected;
+        if (!collect(wa, o, false, Value(), 0, expected)) {
+            faults.push_back("order " + o.tag->name() + ": " + (err_ ? err_->description : "cannot evaluate"));
+            continue;
+        }
+        o.bag->file->lock(false);
+        if (!o.tag->verify(faults)) {
+            o.bag->file->unlock();
+            continue;
+        }
+        std::map<uint32_t, std::string> want;
+        std::map<std::string, uint32_t> wantKeys;  // unique tags: one entry per distinct key
+        for (auto& [k, r] : expected) {
+            want[r] = k;
+            wantKeys.emplace(k, r);
+        }
+        std::map<uint32_t, int> seen;
+        size_t walked = 0;
+        CdxCursor c;
+        for (bool ok = o.tag->first(c); ok; ok = o.tag->next(c)) {
+            ++walked;
+            std::string key = o.tag->keyOf(c);
+            auto it = want.find(c.recno);
+            if (it == want.end())
+                faults.push_back("order " + o.tag->name() + ": record " + std::to_string(c.recno) +
+                                 " is in the index but not in the order's records");
+            else if (it->second != key)
+                faults.push_back("order " + o.tag->name() + ": record " + std::to_string(c.recno) +
+                                 " has a stale key");
+            if (++seen[c.recno] == 2)
+                faults.push_back("order " + o.tag->name() + ": record " + std::to_string(c.recno) + " appears twice");
+        }
+        size_t expectCount = o.tag->unique() ? wantKeys.size() : want.size();
+        if (walked != expectCount)
+            faults.push_back("order " + o.tag->name() + ": " + std::to_string(walked) + " keys, expected " +
+                             std::to_string(expectCount));
+        o.bag->file->unlock();
+    }
+    return faults.size() == before;
+}
+
+}  // namespace xb::dbe

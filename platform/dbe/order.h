@@ -1,0 +1,154 @@
+// Orders of a work area: the CDX files (bags) opened with a table, the controlling order, scopes,
+// seek, key positions, index creation, reindex and temporary indexes. The work area reaches it through
+// the IndexLayer seam; the Xbase functions (OrdSetFocus, DbSeek …) reach it through OrderLayer::of.
+//
+// Failures are results: a method returns false (or 0) and error() tells why; Xbase functions raise it.
+#pragma once
+
+#include "platform/dbe/cdx_file.h"
+#include "platform/dbe/indexlayer.h"
+#include "platform/macro/error.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace xb::dbe {
+
+// What OrdCreate builds (INDEX ON … TAG … OF … FOR … UNIQUE DESCENDING).
+struct OrderCreateSpec {
+    std::string bag;       // index file; empty: the table's structural CDX
+    std::string tag;       // empty: the bag's base name
+    std::string keyText;   // the key expression as stored in the file
+    Value keyBlock;        // NIL: compiled from keyText
+    std::string forText;   // empty: every record
+    Value forBlock;        // NIL: compiled from forText
+    bool unique = false;
+    bool descending = false;
+    // Only the records of the controlling order within its scope (a browse's temporary sort).
+    bool current = false;
+    // The file is deleted when the work area closes it.
+    bool temporary = false;
+    Value progress;            // block evaluated every progressEvery keys with the number of keys so far
+    uint32_t progressEvery = 0;
+};
+
+// Which end of the controlling order a scope bounds, in presentation order.
+enum class ScopeEnd { Top = 0, Bottom = 1 };
+
+class OrderLayer final : public IndexLayer {
+public:
+    OrderLayer();
+    ~OrderLayer() override;
+
+    // The layer installed in a work area, or nullptr; ensure installs an empty one when none is.
+    static OrderLayer* of(WorkArea& wa);
+    static OrderLayer& ensure(WorkArea& wa);
+    // Opens the structural CDX when the table's header says it has one (the open hook of the engine).
+    static bool openStructural(WorkArea& wa);
+
+    const ErrorRef& error() const { return err_; }
+
+    // --- Bags and orders ----------------------------------------------------------------------------
+    // OrdListAdd: opens an index file (".cdx" added when there is no extension); the first order opened
+    // into an area without a controlling order becomes the controlling one.
+    bool addBag(WorkArea& wa, const std::string& file);
+    // OrdListClear: closes every index file, the structural one included.
+    void clearBags();
+    // Number of orders, their names (1-based), and lookup by name (optionally within one bag); 0 = none.
+    int orderCount() const { return int(orders_.size()); }
+    std::string orderName(int n) const;
+    int orderByName(std::string_view name, std::string_view bag = {}) const;
+    std::string bagName(int n) const;  // file name of the order's bag, without directory
+    int focus() const { return focus_; }
+    // OrdSetFocus: n = 0 chooses the natural order. Positions the cursor on the work area's record.
+    bool setFocus(WorkArea& wa, int n);
+    std::string keyText(int n) const;
+    std::string forText(int n) const;
+    bool unique(int n) const;
+    // The presentation direction of an order; setting it switches the read direction of the area.
+    bool descending(int n) const;
+    void setDescending(int n, bool on);
+
+    // --- Creating, destroying, rebuilding ----------------------------------------------------------
+    bool create(WorkArea& wa, const OrderCreateSpec& spec);
+    bool destroy(WorkArea& wa, int n);
+    // OrdListRebuild: every open bag is written anew by bulk build (exclusive open only).
+    bool rebuild(WorkArea& wa);
+
+    // --- Scope, positions, wildcard search ---------------------------------------------------------
+    // A scope bounds the controlling order at one end by a key value (a prefix for character keys);
+    // NIL clears it. Returns the previous value.
+    Value setScope(ScopeEnd end, const Value& v);
+    Value scope(ScopeEnd end) const;
+    // Key position of the area's record within order and scope (1-based, 0 when it is not in them),
+    // and the number of keys in scope. Deleted records count, as other DBF software counts them.
+    uint32_t keyNo(WorkArea& wa);
+    uint32_t keyCount(WorkArea& wa);
+    // Relative position 0..100 of the record within order and scope, and going to one.
+    double position(WorkArea& wa);
+    bool gotoPosition(WorkArea& wa, double percent);
+    // Searches the controlling order for a key matching a pattern with * and ? (trailing blanks of the
+    // key ignored): from the top, or after the current record when cont is set; an empty pattern
+    // continues with the last one. Moves to the record found; false (and no move) when none matches.
+    bool wildSeek(WorkArea& wa, const std::string& pattern, bool cont, bool backward = false);
+
+    // Every tag against the table: each record whose FOR holds appears exactly once, with the key its
+    // expression gives now, in order; the tree and page structure are sound. One line per fault.
+    bool verify(WorkArea& wa, std::vector<std::string>& faults);
+    // The current key of the area's record in the controlling order (NIL when none).
+    Value currentKey(WorkArea& wa);
+
+    // --- IndexLayer ---------------------------------------------------------------------------------
+    void beforeChange(WorkArea& wa, uint32_t recno) override;
+    bool afterWrite(WorkArea& wa, uint32_t recno, bool appended) override;
+    bool rebuildAll(WorkArea& wa) override;
+    void close() override;
+    bool hasControllingOrder() const override { return focus_ > 0; }
+    uint32_t top(WorkArea& wa) override;
+    uint32_t bottom(WorkArea& wa) override;
+    uint32_t next(WorkArea& wa) override;
+    uint32_t prev(WorkArea& wa) override;
+    void sync(WorkArea& wa, uint32_t recno) override;
+    uint32_t seek(WorkArea& wa, const Value& key, bool soft, bool last, bool& found) override;
+
+private:
+    struct Bag;
+    struct Order;
+    bool fail(int genCode, std::string_view op, std::string description);
+    bool prepareOrder(WorkArea& wa, Bag& bag, CdxTag& tag, Value keyBlock, Value forBlock);
+    bool evalKey(WorkArea& wa, Order& o, std::string& key, bool& in);
+    bool collect(WorkArea& wa, Order& o, bool onlyCurrent, const Value& progress, uint32_t every,
+                 std::vector<std::pair<std::string, uint32_t>>& out);
+    bool lockAll(bool write);
+    void unlockAll();
+    Order* controlling() { return focus_ > 0 ? orders_[size_t(focus_ - 1)].get() : nullptr; }
+    bool presentBackward(const Order& o) const;
+    bool inScope(Order& o, const CdxCursor& c) const;
+    bool scopeFirst(Order& o, CdxCursor& c);
+    bool scopeLast(Order& o, CdxCursor& c);
+    uint32_t land(Order& o, bool ok);
+    bool step(Order& o, bool forward);
+    Bag* findBag(const std::string& path);
+    Bag* openBag(WorkArea& wa, const std::string& path, bool create, bool temporary);
+    void dropBag(Bag* bag);
+
+    std::vector<std::unique_ptr<Bag>> bags_;
+    std::vector<std::unique_ptr<Order>> orders_;
+    int focus_ = 0;
+    CdxCursor cur_;
+    bool between_ = false;  // the record is not in the order; cur_ is the entry after its place
+    bool building_ = false;
+    Value scope_[2];
+    std::string scopeKey_[2];
+    uint32_t pendingRecno_ = 0;
+    std::vector<std::pair<bool, std::string>> pendingOld_;  // per order: in the tag, key
+    std::string wildPattern_;
+    ErrorRef err_;
+};
+
+// Registers the order functions by their Xbase names and installs the open hook that opens the
+// structural index with its table.
+void registerOrderFunctions();
+
+}  // namespace xb::dbe
