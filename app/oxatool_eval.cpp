@@ -1,13 +1,103 @@
+// oxatool eval TEXT: compiles and evaluates a stored text and prints its value, so that an administrator
+// can try a menu action or a criterion before storing it.
 #include "app/oxatool.h"
 
+#include "platform/macro/macro.h"
+#include "platform/macro/registry.h"
+#include "platform/tools/tools.h"
+
 #include <cstdio>
+#include <string>
 
 namespace oxatool {
 
-int evalCommand(int, char**)
+namespace {
+
+std::string numberText(const xb::Value& v)
 {
-    std::fputs("oxatool eval: not available in this build\n", stderr);
-    return 2;
+    // As STR shows the number (its decimals kept), without the leading blanks of the default width.
+    std::string s;
+    xb::Value args[] = {v};
+    if (xb::NativeFn str = xb::findFunction("STR")) {
+        xb::Value r = str(xb::Args(args, 1));
+        s = r.toStr();
+    }
+    if (s.empty()) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*f", v.decimals() > 0 ? v.decimals() : 0, v.asNum());
+        s = buf;
+    }
+    size_t first = s.find_first_not_of(' ');
+    return first == std::string::npos ? s : s.substr(first);
+}
+
+std::string dateText(xb::Date d)
+{
+    if (d.empty())
+        return "  .  .    ";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.day(), d.month(), d.year());
+    return buf;
+}
+
+// A text inside an array is shown as a literal, with a delimiter it does not contain.
+std::string quoted(const std::string& s)
+{
+    if (s.find('\'') == std::string::npos)
+        return "'" + s + "'";
+    if (s.find('"') == std::string::npos)
+        return "\"" + s + "\"";
+    return "[" + s + "]";
+}
+
+std::string valueText(const xb::Value& v, bool nested)
+{
+    switch (v.type()) {
+    case xb::Type::Nil: return "NIL";
+    case xb::Type::Logical: return v.asBool() ? ".T." : ".F.";
+    case xb::Type::Numeric: return numberText(v);
+    case xb::Type::Character: return nested ? quoted(v.asStr()) : v.asStr();
+    case xb::Type::Date: return dateText(v.asDate());
+    case xb::Type::Array: {
+        std::string s = "{";
+        for (size_t i = 0; i < v.arrayLen(); ++i)
+            s += (i ? ", " : "") + valueText(v[i], true);
+        return s + "}";
+    }
+    case xb::Type::Block: return v.asBlock() ? v.asBlock()->text() : "{||...}";
+    case xb::Type::Object: return v.asObject() ? "<object " + v.asObject()->className() + ">" : "<object>";
+    }
+    return "?";
+}
+
+// "Error BASE/1449 Syntax error at position 5: unexpected end of text" for compile errors.
+std::string errorLine(const xb::ErrorObject& e)
+{
+    if (e.position <= 0)
+        return e.message();
+    return "Error " + e.subSystem + "/" + std::to_string(e.subCode ? e.subCode : e.genCode) + " " + e.description +
+           " at position " + std::to_string(e.position) + ": " + e.operation;
+}
+
+}  // namespace
+
+int evalCommand(int argc, char** argv)
+{
+    if (argc < 1) {
+        std::fputs("usage: oxatool eval TEXT\n", stderr);
+        return 2;
+    }
+    std::string text = argv[0];
+    for (int i = 1; i < argc; ++i)
+        text += std::string(" ") + argv[i];
+    xb::registerToolsFunctions();
+    xb::EvalOutcome r = xb::evalTextSafely(text);
+    if (r.error) {
+        std::fprintf(stderr, "oxatool eval: %s\n", errorLine(*r.error).c_str());
+        return 1;
+    }
+    std::printf("%s\n", valueText(r.value, false).c_str());
+    return 0;
 }
 
 }  // namespace oxatool
