@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
+#include <QWidget>
 
 #include <chrono>
 
@@ -38,6 +40,54 @@ bool pumpUntil(const std::function<bool()>& cond)
             dispatchAppEvent({ev, mp1, mp2, obj});
     }
     return true;
+}
+
+}  // namespace xb::xbp::test
+
+
+namespace xb::xbp::test {
+
+void GuiTest::SetUp()
+{
+    takeQueued();
+}
+
+void GuiTest::TearDown()
+{
+    for (auto& p : topLevelParts())
+        p->destroy();
+    takeQueued();
+    EXPECT_EQ(guiThreadViolations(), 0);
+}
+
+std::shared_ptr<XbpDialog> GuiTest::makeDialog(XbSize size, const std::string& title)
+{
+    auto d = std::make_shared<XbpDialog>();
+    d->title = title;
+    d->configure(appDesktop(), nullptr, {50, 50}, size, {}, true);
+    EXPECT_TRUE(d->create());
+    takeQueued();  // the window system's move and focus events of the new window
+    return d;
+}
+
+void GuiTest::activate(const std::shared_ptr<XbpDialog>& d)
+{
+    QWidget* w = d->widget();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
+std::vector<AppEventRec> GuiTest::takeQueued()
+{
+    QCoreApplication::processEvents();
+    std::vector<AppEventRec> out;
+    auto q = currentEventQueue();
+    AppEventRec ev;
+    while (q->take(ev, std::chrono::steady_clock::now()))
+        out.push_back(ev);
+    return out;
 }
 
 }  // namespace xb::xbp::test

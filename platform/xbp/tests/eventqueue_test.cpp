@@ -1,0 +1,160 @@
+#include "platform/macro/registry.h"
+#include "platform/value/block.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/controls.h"
+#include "platform/xbp/guithread.h"
+#include "platform/xbp/tests/guienv.h"
+
+#include <QWidget>
+
+#include <atomic>
+#include <thread>
+
+namespace xb::xbp::test {
+namespace {
+
+class EventQueueTest : public GuiTest {};
+
+TEST_F(EventQueueTest, EmptyQueueTimesOutWithEventZeroAndNilParameters)
+{
+    Value mp1 = Value(1), mp2 = Value("x");
+    ObjectRef obj = std::make_shared<DataObject>();
+    EXPECT_EQ(appEvent(mp1, mp2, obj, 1), 0);
+    EXPECT_TRUE(mp1.isNil());
+    EXPECT_TRUE(mp2.isNil());
+    EXPECT_EQ(obj, nullptr);
+    // A wait far below a hundredth (the long runs' "no wait") also just returns.
+    EXPECT_EQ(appEvent(mp1, mp2, obj, 0.0001), 0);
+}
+
+TEST_F(EventQueueTest, EventsComeBackInOrderAndNextAndLastReportThem)
+{
+    auto d = makeDialog();
+    postAppEvent(xbe::user(1), Value(10), Value("a"), d);
+    postAppEvent(xbe::user(2), Value(20), Value("b"), d);
+
+    Value mp1, mp2;
+    ObjectRef obj;
+    EXPECT_EQ(nextAppEvent(&mp1), xbe::user(1));
+    EXPECT_EQ(mp1.toNum(), 10);
+    EXPECT_EQ(appEvent(mp1, mp2, obj, 100), xbe::user(1));
+    EXPECT_EQ(obj, d);
+    EXPECT_EQ(lastAppEvent(&mp1, &mp2), xbe::user(1));
+    EXPECT_EQ(mp2.toStr(), "a");
+    EXPECT_EQ(appEvent(mp1, mp2, obj, 100), xbe::user(2));
+    EXPECT_EQ(mp1.toNum(), 20);
+    EXPECT_EQ(nextAppEvent(), 0);
+}
+
+TEST_F(EventQueueTest, WorkerPostsToThePartsThreadNotItsOwn)
+{
+    auto d = makeDialog();
+    std::atomic<int> workerSaw{-1};
+    std::thread worker([&] {
+        postAppEvent(xbe::user(7), Value(42), Value(), d);
+        Value a, b;
+        ObjectRef o;
+        workerSaw = appEvent(a, b, o, 1);  // its own queue stays empty
+    });
+    worker.join();
+    EXPECT_EQ(workerSaw.load(), 0);
+    Value mp1, mp2;
+    ObjectRef obj;
+    EXPECT_EQ(appEvent(mp1, mp2, obj, 100), xbe::user(7));
+    EXPECT_EQ(mp1.toNum(), 42);
+    EXPECT_EQ(obj, d);
+}
+
+TEST_F(EventQueueTest, PostWakesTheWaitingGuiThread)
+{
+    auto d = makeDialog();
+    std::thread worker([&] { postAppEvent(xbe::U_WakeUp, Value(), Value(), d); });
+    Value mp1, mp2;
+    ObjectRef obj;
+    // No timeout: only the post can end this wait.
+    EXPECT_EQ(appEvent(mp1, mp2, obj, 0), xbe::U_WakeUp);
+    worker.join();
+}
+
+TEST_F(EventQueueTest, UserEventCarriesABlockThatRunsOnTheReceivingThread)
+{
+    auto d = makeDialog();
+    std::thread::id ranOn;
+    auto block = makeBlock([&](Args a) {
+        ranOn = std::this_thread::get_id();
+        return Value(a.size() == 1 && partFromValue(a[0]) == d);
+    });
+    std::thread worker([&] { postAppEvent(xbe::U_BrowseEnd, Value(block), Value(), d); });
+    worker.join();
+
+    // The stored-text form: AppEvent(@mp1, @mp2, @obj, timeout) fills its reference arguments.
+    Value args[4] = {Value(), Value(), Value(), Value(100)};
+    Value ev = callFunction("AppEvent", Args(args, 4));
+    ASSERT_EQ(ev.toNum(), xbe::U_BrowseEnd);
+    ASSERT_TRUE(args[0].isBlock());
+    EXPECT_EQ(partFromValue(args[2]), d);
+    EXPECT_TRUE(evalBlockWith(args[0], args[2]).toBool());
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST_F(EventQueueTest, PostAppEventFromAStoredTextReachesTheObject)
+{
+    auto d = makeDialog();
+    int closes = 0;
+    d->setSlot("close", [&](const Value&, const Value&, XbpPart&) {
+        ++closes;
+        return Value();
+    });
+    Value args[4] = {Value(xbe::P_Close), Value(), Value(), Value(d)};
+    EXPECT_TRUE(callFunction("PostAppEvent", Args(args, 4)).toBool());
+    EXPECT_EQ(dispatchPendingEvents(), 1);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(EventQueueTest, WorkerOpensAWindowRunsItsOwnLoopAndEndsOnAPostedClose)
+{
+    std::shared_ptr<XbpDialog> dlg;
+    std::atomic<bool> ready{false}, done{false};
+    std::thread::id closedOn, workerId;
+    std::thread worker([&] {
+        workerId = std::this_thread::get_id();
+        auto d = std::make_shared<XbpDialog>();
+        d->title = "Worker";
+        d->configure(appDesktop(), nullptr, {10, 10}, {300, 200}, {}, true);
+        d->create();
+        auto sle = std::make_shared<XbpSle>();
+        sle->configure(d->drawingArea(), nullptr, {10, 10}, {100, 24}, {}, true);
+        sle->create();
+        sle->setData(Value("im Thread"));
+        bool closed = false;
+        d->setSlot("close", [&](const Value&, const Value&, XbpPart& self) {
+            closedOn = std::this_thread::get_id();
+            self.destroy();
+            closed = true;
+            return Value();
+        });
+        dlg = d;
+        ready = true;
+        while (!closed) {
+            Value mp1, mp2;
+            ObjectRef obj;
+            int ev = appEvent(mp1, mp2, obj, 0);
+            dispatchAppEvent({ev, mp1, mp2, obj});
+        }
+        done = true;
+    });
+    // The GUI thread keeps processing while the worker has its widgets made here.
+    ASSERT_TRUE(pumpUntil([&] { return ready.load(); }));
+    EXPECT_TRUE(dlg->isCreated());
+    EXPECT_EQ(dlg->drawingArea()->childList().size(), 1u);
+    // The window system's close request (the title bar's button) reaches the worker's queue.
+    dlg->widget()->close();
+    ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(closedOn, workerId);
+    EXPECT_EQ(dlg->status(), PartStatus::Destroyed);
+    EXPECT_EQ(guiThreadViolations(), 0);
+}
+
+}  // namespace
+}  // namespace xb::xbp::test

@@ -1,0 +1,140 @@
+#include "platform/value/block.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/controls.h"
+#include "platform/xbp/tests/guienv.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace xb::xbp::test {
+namespace {
+
+class KeyRoutingTest : public GuiTest {};
+
+QLineEdit* lineEdit(const std::shared_ptr<XbpSle>& s) { return static_cast<QLineEdit*>(s->widget()); }
+
+TEST_F(KeyRoutingTest, AKeyIsQueuedFirstAndTheDefaultHandlerTypesIt)
+{
+    auto d = makeDialog();
+    auto sle = make<XbpSle>(d->drawingArea(), {10, 10}, {150, 24});
+    QTest::keyClick(lineEdit(sle), Qt::Key_A);
+    // Nothing typed yet: the key waits in the queue for the program.
+    EXPECT_EQ(sle->editBuffer(), "");
+    auto queued = takeQueued();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].event, xbe::P_Keyboard);
+    EXPECT_EQ(queued[0].mp1.toNum(), 'a');
+    EXPECT_EQ(queued[0].obj, sle);
+    dispatchAppEvent(queued[0]);
+    EXPECT_EQ(sle->editBuffer(), "a");
+}
+
+TEST_F(KeyRoutingTest, KeyboardCallbackTakesEnterBeforeTheField)
+{
+    auto d = makeDialog();
+    auto sle = make<XbpSle>(d->drawingArea(), {10, 10}, {150, 24});
+    std::vector<int> seen;
+    int returnsPressed = 0;
+    QObject::connect(lineEdit(sle), &QLineEdit::returnPressed, [&] { ++returnsPressed; });
+    sle->setSlot("keyboard", [&](const Value& key, const Value&, XbpPart&) {
+        seen.push_back(int(key.toNum()));
+        return Value(key.toNum() == xbe::K_ENTER);  // true: taken
+    });
+    QTest::keyClick(lineEdit(sle), Qt::Key_X);
+    QTest::keyClick(lineEdit(sle), Qt::Key_Return);
+    EXPECT_EQ(dispatchPendingEvents(), 2);
+    EXPECT_EQ(seen, (std::vector<int>{'x', xbe::K_ENTER}));
+    EXPECT_EQ(sle->editBuffer(), "x");
+    EXPECT_EQ(returnsPressed, 0);
+}
+
+// A control that rewrites keys in its own keyboard method, as data-bound fields do.
+class UpperSle : public XbpSle {
+public:
+    Value keyboard(int key) override
+    {
+        if (key >= 'a' && key <= 'z')
+            key -= 32;
+        return XbpSle::keyboard(key);
+    }
+};
+
+TEST_F(KeyRoutingTest, AnOverrideSeesTheKeyBeforeTheControl)
+{
+    auto d = makeDialog();
+    auto sle = make<UpperSle>(d->drawingArea(), {10, 10}, {150, 24});
+    QTest::keyClicks(lineEdit(sle), "abc");
+    dispatchPendingEvents();
+    EXPECT_EQ(sle->editBuffer(), "ABC");
+}
+
+TEST_F(KeyRoutingTest, PostedKeysAreTypedAsIfPressed)
+{
+    auto d = makeDialog();
+    auto sle = make<XbpSle>(d->drawingArea(), {10, 10}, {150, 24});
+    sle->setData(Value("abcd"));
+    struct Step {
+        int key;
+        const char* text;
+    } steps[] = {
+        {xbe::K_END, "abcd"}, {xbe::K_BS, "abc"}, {'x', "abcx"}, {xbe::K_HOME, "abcx"},
+        {xbe::K_DEL, "bcx"},  {'\xe4' & 0xff, "äbcx"},
+    };
+    for (const auto& s : steps) {
+        postAppEvent(xbe::P_Keyboard, Value(s.key), Value(), sle);
+        dispatchPendingEvents();
+        EXPECT_EQ(sle->editBuffer(), s.text) << s.key;
+    }
+}
+
+TEST_F(KeyRoutingTest, TabMovesTheFocusInCreationOrderAndShiftTabBack)
+{
+    auto d = makeDialog();
+    auto area = d->drawingArea();
+    auto a = make<XbpSle>(area, {10, 200}, {150, 24});
+    auto label = make<XbpStatic>(area, {10, 170}, {150, 24}, [](XbpStatic& s) { s.caption = Value("Name"); });
+    auto b = make<XbpSle>(area, {10, 140}, {150, 24});
+    auto c = make<XbpPushButton>(area, {10, 100}, {80, 24}, [](XbpPushButton& p) { p.caption = Value("OK"); });
+    activate(d);
+    ASSERT_TRUE(a->setInputFocus());
+    EXPECT_TRUE(a->hasInputFocus());
+
+    struct Step {
+        int key;
+        std::shared_ptr<XbpPart> from, to;
+    } steps[] = {{xbe::K_TAB, a, b}, {xbe::K_TAB, b, c}, {xbe::K_SH_TAB, c, b}};
+    for (const auto& s : steps) {
+        QTest::keyClick(QApplication::focusWidget(), s.key == xbe::K_TAB ? Qt::Key_Tab : Qt::Key_Backtab,
+                        s.key == xbe::K_TAB ? Qt::NoModifier : Qt::ShiftModifier);
+        dispatchPendingEvents();
+        EXPECT_TRUE(s.to->hasInputFocus()) << s.key;
+    }
+    EXPECT_FALSE(label->hasInputFocus());
+    EXPECT_EQ(appFocus(), b);
+}
+
+TEST_F(KeyRoutingTest, FocusChangesReachTheFocusCallbacks)
+{
+    auto d = makeDialog();
+    auto a = make<XbpSle>(d->drawingArea(), {10, 200}, {150, 24});
+    auto b = make<XbpSle>(d->drawingArea(), {10, 140}, {150, 24});
+    activate(d);
+    a->setInputFocus();
+    dispatchPendingEvents();
+    std::vector<std::string> log;
+    auto note = [&log](const char* what) {
+        return [&log, what](const Value&, const Value&, XbpPart&) {
+            log.push_back(what);
+            return Value();
+        };
+    };
+    a->setSlot("killInputFocus", note("a lost"));
+    b->setSlot("setInputFocus", note("b got"));
+    setAppFocus(b);
+    dispatchPendingEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"a lost", "b got"}));
+}
+
+}  // namespace
+}  // namespace xb::xbp::test
