@@ -1,5 +1,6 @@
 #include "platform/macro/error.h"
 
+#include "platform/macro/names.h"
 #include "platform/value/block.h"
 
 #include <atomic>
@@ -9,22 +10,13 @@ namespace xb {
 
 namespace {
 
-std::string upper(std::string_view s)
-{
-    std::string k(s);
-    for (auto& c : k)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return k;
-}
-
 thread_local Value t_errorBlock;
 
 }  // namespace
 
 bool ErrorObject::getMember(std::string_view name, Value& out)
 {
-    std::string k = upper(name);
+    std::string k = upperName(name);
     if (k == "GENCODE") out = Value(genCode);
     else if (k == "SUBCODE") out = Value(subCode);
     else if (k == "OSCODE") out = Value(osCode);
@@ -46,7 +38,7 @@ bool ErrorObject::getMember(std::string_view name, Value& out)
 
 bool ErrorObject::setMember(std::string_view name, const Value& v)
 {
-    std::string k = upper(name);
+    std::string k = upperName(name);
     auto num = [&](int& field) { field = int(v.toNum()); };
     auto text = [&](std::string& field) { field = v.toStr(); };
     if (k == "GENCODE") num(genCode);

@@ -1,5 +1,7 @@
 #include "platform/macro/lexer.h"
 
+#include "platform/macro/names.h"
+
 #include <cctype>
 #include <charconv>
 
@@ -10,15 +12,6 @@ namespace {
 bool isIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool isIdentChar(char c) { return isIdentStart(c) || (c >= '0' && c <= '9'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string upper(std::string_view s)
-{
-    std::string k(s);
-    for (auto& c : k)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return k;
-}
 
 // A token after which '[' indexes instead of opening a string.
 bool endsOperand(Tok t)
@@ -86,7 +79,7 @@ private:
         if (isIdentStart(c)) {
             while (i_ < s_.size() && isIdentChar(s_[i_]))
                 ++i_;
-            push(Tok::Ident, uint32_t(start)).text = upper(s_.substr(start, i_ - start));
+            push(Tok::Ident, uint32_t(start)).text = upperName(s_.substr(start, i_ - start));
             return true;
         }
         if (c == '"' || c == '\'' || (c == '[' && !prevEndsOperand()))
@@ -177,7 +170,7 @@ private:
         size_t end = s_.find('.', i_ + 1);
         if (end == std::string_view::npos || end - i_ > 4)
             return fail(start, "unexpected '.'");
-        std::string w = upper(s_.substr(i_ + 1, end - i_ - 1));
+        std::string w = upperName(s_.substr(i_ + 1, end - i_ - 1));
         i_ = end + 1;
         if (w == "T" || w == "Y" || w == "F" || w == "N")
             push(Tok::Logical, uint32_t(start)).num = (w == "T" || w == "Y") ? 1 : 0;
@@ -206,7 +199,7 @@ private:
         while (i_ < s_.size() && isIdentChar(s_[i_]))
             ++i_;
         Token& t = push(Tok::MacroVar, uint32_t(start));
-        t.text = upper(s_.substr(nameStart, i_ - nameStart));
+        t.text = upperName(s_.substr(nameStart, i_ - nameStart));
         if (c0() == '.') {
             size_t sufStart = ++i_;
             while (i_ < s_.size() && isIdentChar(s_[i_]))

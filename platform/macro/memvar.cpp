@@ -1,20 +1,13 @@
 #include "platform/macro/memvar.h"
 
+#include "platform/macro/names.h"
+
 #include <mutex>
 #include <unordered_map>
 
 namespace xb {
 
 namespace {
-
-std::string upperName(std::string_view s)
-{
-    std::string k(s);
-    for (auto& c : k)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return k;
-}
 
 // PRIVATE variables of a thread: a stack of declarations, newest last; lookup searches from the end.
 struct PrivateEntry {

@@ -4,6 +4,7 @@
 #include "platform/macro/error.h"
 #include "platform/macro/fieldaccess.h"
 #include "platform/macro/memvar.h"
+#include "platform/macro/names.h"
 #include "platform/macro/parser.h"
 #include "platform/macro/registry.h"
 #include "platform/value/object.h"
@@ -112,11 +113,7 @@ void writeBack(const std::vector<NodePtr>& nodes, Env& env, ArgFrame& frame)
 std::string trimmedUpper(const std::string& s)
 {
     size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-    std::string k = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-    for (auto& c : k)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return k;
+    return b == std::string::npos ? std::string() : upperName(std::string_view(s).substr(b, e - b + 1));
 }
 
 // The field position of a name in an area, cached per node: the area, its stamp and the position are

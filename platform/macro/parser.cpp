@@ -1,6 +1,7 @@
 #include "platform/macro/parser.h"
 
 #include "platform/macro/lexer.h"
+#include "platform/macro/names.h"
 #include "platform/value/codepage.h"
 
 #include <new>
@@ -473,18 +474,15 @@ ParseResult parse(std::string_view text, const std::vector<std::string>& params,
             return r;
         }
         std::vector<std::string> upperParams;
-        for (const auto& p : params) {
-            std::string u = p;
-            for (auto& c : u)
-                if (c >= 'a' && c <= 'z')
-                    c = char(c - 'a' + 'A');
-            upperParams.push_back(std::move(u));
-        }
+        for (const auto& p : params)
+            upperParams.push_back(upperName(p));
         r.proto = Parser(text, std::move(toks)).top(upperParams, blockForm);
     } catch (const ParseFailure& f) {
         r.error = f.error;
     } catch (const std::bad_alloc&) {
         r.error = compileError(text, 0, eg::MEM, "out of memory while compiling");
+    } catch (const std::exception& e) {
+        r.error = compileError(text, 0, eg::SYNTAX, e.what());
     }
     return r;
 }

@@ -1,6 +1,7 @@
 #include "platform/macro/registry.h"
 
 #include "platform/macro/error.h"
+#include "platform/macro/names.h"
 
 #include <algorithm>
 #include <mutex>
@@ -10,15 +11,6 @@
 namespace xb {
 
 namespace {
-
-std::string upperName(std::string_view s)
-{
-    std::string k(s);
-    for (auto& c : k)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return k;
-}
 
 struct Registry {
     std::shared_mutex mutex;
