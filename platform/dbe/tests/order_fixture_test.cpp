@@ -1,0 +1,346 @@
+// Orders through the work area on a copy of the reference table: the structural index opens with the
+// table, walks and seeks match the reference, and stay so after reindex and after our own changes.
+#include "platform/dbe/order.h"
+#include "platform/dbe/tests/dbftestutil.h"
+#include "platform/macro/registry.h"
+#include "platform/tools/tools.h"
+#include "platform/value/block.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace xb;
+using namespace xb::dbe;
+
+namespace {
+
+const std::string kRef = std::string(OXA_FIXTURES) + "/dbf-reference/de850/";
+
+struct Walk {
+    std::vector<uint32_t> recnos;
+    uint32_t keyCount = 0;
+};
+
+std::map<std::string, Walk> referenceWalks()
+{
+    std::map<std::string, Walk> walks;
+    std::ifstream in(kRef + "walks.txt");
+    std::string line;
+    Walk* cur = nullptr;
+    while (std::getline(in, line)) {
+        if (line.rfind("TAG ", 0) == 0)
+            cur = &walks[line.substr(4)];
+        else if (line == "END")
+            cur = nullptr;
+        else if (cur && line.rfind("KEYCOUNT ", 0) == 0)
+            cur->keyCount = uint32_t(std::stoul(line.substr(9)));
+        else if (cur && !line.empty() && std::isdigit(uint8_t(line[0])))
+            cur->recnos.push_back(uint32_t(std::stoul(line)));
+    }
+    return walks;
+}
+
+Value call(std::string_view fn, std::vector<Value> args = {})
+{
+    return callFunction(fn, Args(args.data(), args.size()));
+}
+
+class OrderFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dbeSys();
+        registerToolsFunctions();
+        registerOrderFunctions();
+    }
+    void SetUp() override
+    {
+        for (const char* f : {"t10k.dbf", "t10k.cdx", "t10k.fpt"}) {
+            fs::copy_file(kRef + f, dir_.file(f));
+            fs::permissions(dir_.file(f), fs::perms::owner_read | fs::perms::owner_write);
+        }
+        setDeletedHidden(false);
+    }
+    void TearDown() override { setDeletedHidden(false); }
+
+    bool use(bool shared = false)
+    {
+        return DbUseArea(true, "FOXCDX", dir_.file("t10k.dbf"), "T10K", shared, false);
+    }
+    std::vector<uint32_t> walkCurrent()
+    {
+        std::vector<uint32_t> got;
+        for (DbGoTop(); !Eof(); DbSkip(1))
+            got.push_back(RecNo());
+        return got;
+    }
+    void expectReferenceWalksAndSeeks()
+    {
+        auto walks = referenceWalks();
+        for (auto& [tag, w] : walks) {
+            SCOPED_TRACE(tag);
+            call("ORDSETFOCUS", {tag});
+            EXPECT_EQ(walkCurrent(), w.recnos);
+            EXPECT_EQ(call("ORDKEYCOUNT").asNum(), double(w.keyCount));
+        }
+        std::ifstream in(kRef + "seeks.txt");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#')
+                continue;
+            std::vector<std::string> f;
+            std::stringstream ss(line);
+            for (std::string p; std::getline(ss, p, '|');)
+                f.push_back(p);
+            SCOPED_TRACE(line);
+            call("ORDSETFOCUS", {f[0]});
+            setDeletedHidden(f[4] == "ON");
+            std::string v = f[1].substr(2);
+            Value key = f[1][0] == 'N' ? Value(std::stod(v))
+                        : f[1][0] == 'D' ? Value(Date::fromDtos(v))
+                        : f[1][0] == 'L' ? Value(v == "T")
+                                         : Value(v);
+            DbSeek(key, f[2] == "T", f[3] == "T");
+            EXPECT_EQ(Found(), f[5] == "T");
+            EXPECT_EQ(Eof(), f[6] == "T");
+            EXPECT_EQ(RecNo(), std::stoul(f[7]));
+            EXPECT_EQ(call("ORDKEYNO").asNum(), std::stod(f[8]));
+        }
+        setDeletedHidden(false);
+    }
+    std::vector<std::string> faults()
+    {
+        std::vector<std::string> out;
+        OrderLayer::of(*current())->verify(*current(), out);
+        return out;
+    }
+
+    test::ScratchDir dir_;
+};
+
+}  // namespace
+
+TEST_F(OrderFixture, StructuralIndexOpensWithTheTableAndMatchesTheReference)
+{
+    ASSERT_TRUE(use());
+    EXPECT_EQ(call("INDEXORD").asNum(), 1);
+    EXPECT_EQ(call("ORDNAME").asStr(), "NAME");
+    EXPECT_EQ(call("INDEXKEY", {2}).asStr(), "UPPER(NAME)+STR(NUMBER,5)");
+    EXPECT_EQ(call("ORDFOR", {"AKTIVORT"}).asStr(), "ACTIVE .AND. AMOUNT > 0");
+    EXPECT_TRUE(call("ORDDESCEND", {"BETRAGD"}).asBool());
+    EXPECT_TRUE(call("ORDISUNIQUE", {"ORTU"}).asBool());
+    EXPECT_EQ(call("ORDSETFOCUS", {4}).asStr(), "NAME");
+    EXPECT_EQ(call("ORDSETFOCUS", {0}).asStr(), "NUMMER");
+    EXPECT_EQ(call("INDEXORD").asNum(), 0);
+    expectReferenceWalksAndSeeks();
+    EXPECT_EQ(faults(), std::vector<std::string>{});
+}
+
+TEST_F(OrderFixture, ReindexGivesTheSameWalksAndSeeks)
+{
+    ASSERT_TRUE(use());
+    call("ORDLISTREBUILD");
+    expectReferenceWalksAndSeeks();
+    EXPECT_EQ(faults(), std::vector<std::string>{});
+    DbCloseAll();
+    ASSERT_TRUE(use());
+    expectReferenceWalksAndSeeks();
+}
+
+TEST_F(OrderFixture, ReindexNeedsAnExclusiveOpen)
+{
+    ASSERT_TRUE(use(true));
+    ErrorRef e = test::raisedBy([] { call("ORDLISTREBUILD"); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->genCode, eg::SHARED);
+}
+
+TEST_F(OrderFixture, AppendsChangesAndDeletesKeepEveryTagConsistent)
+{
+    ASSERT_TRUE(use(true));
+    // Keys move across the whole range, FOR conditions flip, unique keys appear and vanish.
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(DbAppend());
+        FieldPut("NAME", Value(i % 3 ? "Müller" : "Öztürk"));
+        FieldPut("CITY", Value(i % 7 ? "Hamburg" : "Neustadt"));
+        FieldPut("NUMBER", Value(double(i * 37 % 100000)));
+        FieldPut("AMOUNT", Value(i % 2 ? 12.5 : -3.25));
+        FieldPut("DATE", Value(Date::fromYmd(2020, 1 + i % 12, 1 + i % 28)));
+        FieldPut("ACTIVE", Value(i % 4 != 0));
+        DbUnlock();
+    }
+    for (uint32_t r = 1; r <= 10000; r += 97) {
+        DbGoto(r);
+        ASSERT_TRUE(RLock());
+        FieldPut("NAME", Value("Zander"));
+        FieldPut("AMOUNT", Value(-FieldGet("AMOUNT").toNum()));
+        FieldPut("ACTIVE", Value(!FieldGet("ACTIVE").toBool()));
+        if (r % 2)
+            DbDelete();
+        DbUnlock();
+    }
+    EXPECT_EQ(faults(), std::vector<std::string>{});
+    call("ORDSETFOCUS", {"NAME"});
+    DbSeek(Value("Zander"));
+    EXPECT_TRUE(Found());
+    EXPECT_EQ(call("ORDKEYCOUNT").asNum(), 10300);
+    call("ORDSETFOCUS", {"ORTU"});
+    DbSeek(Value("Neustadt"));
+    EXPECT_TRUE(Found());
+    EXPECT_EQ(RecNo(), 10001u);
+    DbCloseAll();
+    ASSERT_TRUE(use(true));
+    EXPECT_EQ(faults(), std::vector<std::string>{});
+}
+
+TEST_F(OrderFixture, ScopesBoundNavigationCountsAndSeeks)
+{
+    ASSERT_TRUE(use());
+    call("ORDSETFOCUS", {"NAMENUM"});
+    call("ORDSCOPE", {0, "M"});
+    call("ORDSCOPE", {1, "MÜLLER"});
+    DbGoTop();
+    const uint32_t first = RecNo();
+    EXPECT_EQ(call("ORDKEYNO").asNum(), 1);
+    std::vector<std::string> keys;
+    uint32_t n = 0;
+    for (; !Eof(); DbSkip(1)) {
+        ++n;
+        std::string k = call("ORDKEYVAL").asStr();
+        EXPECT_TRUE(k >= "M" && k.compare(0, 7, "MÜLLER") <= 0) << k;
+        EXPECT_EQ(call("ORDKEYNO").asNum(), n);
+    }
+    EXPECT_GT(n, 100u);
+    EXPECT_EQ(call("ORDKEYCOUNT").asNum(), n);
+    DbGoBottom();
+    EXPECT_EQ(call("ORDKEYNO").asNum(), n);
+    EXPECT_EQ(call("DBPOSITION").asNum(), 100);
+    DbSkip(1);
+    EXPECT_TRUE(Eof());
+    DbGoTop();
+    DbSkip(-1);
+    EXPECT_TRUE(Bof());
+    EXPECT_EQ(RecNo(), first);
+    // A seek outside the scope finds nothing; inside it finds as usual.
+    DbSeek(Value("ZIMMERMANN"));
+    EXPECT_FALSE(Found());
+    EXPECT_TRUE(Eof());
+    DbSeek(Value("MAIER"));
+    EXPECT_TRUE(Found());
+    call("DBGOPOSITION", {50});
+    EXPECT_NEAR(call("ORDKEYNO").asNum(), 1 + (n - 1) / 2.0, 1.0);
+    EXPECT_EQ(call("ORDSCOPE", {0}).asStr(), "M");
+    call("ORDSCOPE", {255, Value()});
+    EXPECT_EQ(call("ORDKEYCOUNT").asNum(), 10000);
+}
+
+TEST_F(OrderFixture, DescendingSwitchesTheReadDirection)
+{
+    ASSERT_TRUE(use());
+    auto walks = referenceWalks();
+    call("ORDSETFOCUS", {"BETRAG"});
+    EXPECT_FALSE(call("ORDDESCEND", {Value(), Value(), true}).asBool());
+    EXPECT_EQ(walkCurrent(), walks["BETRAGD"].recnos);
+    DbSeek(Value(0.0), true);
+    EXPECT_EQ(RecNo(), 3909u);  // the next smaller amount, as in a descending tag
+    call("ORDDESCEND", {Value(), Value(), false});
+    EXPECT_EQ(walkCurrent(), walks["BETRAG"].recnos);
+}
+
+TEST_F(OrderFixture, WildcardSearchAndItsContinuation)
+{
+    ASSERT_TRUE(use());
+    call("ORDSETFOCUS", {"NAMENUM"});
+    ASSERT_TRUE(call("ORDWILDSEEK", {"*ÜLL?R*"}).asBool());
+    std::string first = call("ORDKEYVAL").asStr();
+    EXPECT_EQ(first.substr(0, 8), "MÜLLER ");
+    uint32_t hits = 1;
+    while (call("ORDWILDSEEK", {"", true}).asBool()) {
+        EXPECT_NE(call("ORDKEYVAL").asStr().find("LL"), std::string::npos);
+        ++hits;
+    }
+    EXPECT_GT(hits, 100u);
+    DbGoto(5);
+    EXPECT_FALSE(call("ORDWILDSEEK", {"NOBODY*"}).asBool());
+    EXPECT_EQ(RecNo(), 5u);
+}
+
+TEST_F(OrderFixture, NewOrdersInNamedAndTemporaryBags)
+{
+    ASSERT_TRUE(use());
+    // A named bag with FOR, UNIQUE and DESCENDING; progress every 1000 keys.
+    auto calls = std::make_shared<int>(0);
+    Value progress = Value(makeBlock([calls](Args) { ++*calls; return Value(true); }));
+    call("ORDCONDSET", {"ACTIVE", Value(), Value(), Value(), progress, 1000, Value(), Value(), Value(), Value(), true});
+    call("ORDCREATE", {dir_.file("extra"), "CITYD", "CITY", Value(), true});
+    EXPECT_EQ(call("ORDNAME").asStr(), "CITYD");
+    EXPECT_EQ(call("ORDFOR").asStr(), "ACTIVE");
+    EXPECT_TRUE(call("ORDDESCEND").asBool());
+    EXPECT_GE(*calls, 0);
+    std::vector<uint32_t> once = walkCurrent();
+    EXPECT_LE(once.size(), 21u);
+    EXPECT_EQ(faults(), std::vector<std::string>{});
+    DbCloseAll();
+    ASSERT_TRUE(use());
+    call("ORDLISTADD", {dir_.file("extra.cdx")});
+    call("ORDSETFOCUS", {"CITYD"});
+    EXPECT_EQ(walkCurrent(), once);
+
+    // A temporary order over the records of the current scope only, deleted with the area.
+    call("ORDSETFOCUS", {"NAME"});
+    call("ORDSCOPE", {255, "Müller"});
+    const double inScope = call("ORDKEYCOUNT").asNum();
+    call("ORDCONDSET", {Value(), Value(), Value(), Value(), Value(), Value(), Value(), Value(), Value(), Value(),
+                        Value(), Value(), true, true});
+    std::string temp = dir_.file("1230007.cdx");
+    call("ORDCREATE", {temp, "temp", "STR(NUMBER,5)"});
+    EXPECT_EQ(call("ORDKEYCOUNT").asNum(), inScope);
+    EXPECT_TRUE(fs::exists(temp));
+    double prev = -1;
+    for (DbGoTop(); !Eof(); DbSkip(1)) {
+        EXPECT_EQ(FieldGet("NAME").asStr().substr(0, 8), "Müller ");
+        EXPECT_GE(FieldGet("NUMBER").asNum(), prev);
+        prev = FieldGet("NUMBER").asNum();
+    }
+    DbCloseAll();
+    EXPECT_FALSE(fs::exists(temp));
+}
+
+TEST_F(OrderFixture, BadKeysAndMissingOrdersGiveErrors)
+{
+    ASSERT_TRUE(use());
+    struct Case {
+        const char* what;
+        std::vector<Value> args;
+        int genCode;
+    };
+    const Case cases[] = {
+        {"key does not compile", {dir_.file("x"), "X", "UPPER(NAME"}, eg::SYNTAX},
+        {"key of no indexable type", {dir_.file("x"), "X", "{1,2}"}, eg::DATATYPE},
+        {"no key", {dir_.file("x"), "X", ""}, eg::ARG},
+        {"key too long", {dir_.file("x"), "X", "REPLICATE(NAME, 20)"}, eg::LIMIT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ErrorRef e = test::raisedBy([&] { call("ORDCREATE", c.args); });
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->genCode, c.genCode);
+        EXPECT_EQ(call("ORDNAME").asStr(), "NAME") << "the controlling order must stay";
+    }
+    ErrorRef e = test::raisedBy([] { call("ORDLISTADD", {"/nonexistent/none.cdx"}); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->genCode, eg::OPEN);
+    EXPECT_EQ(call("ORDSETFOCUS", {"NOSUCH"}).asStr(), "NAME");
+    EXPECT_EQ(call("INDEXORD").asNum(), 0);
+    call("ORDLISTCLEAR");
+    EXPECT_EQ(call("ORDNAME", {1}).asStr(), "");
+    call("ORDLISTADD", {dir_.file("t10k")});
+    EXPECT_EQ(call("ORDNAME").asStr(), "NAME");
+    call("ORDDESTROY", {"AKTIV"});
+    EXPECT_EQ(call("ORDNUMBER", {"AKTIV"}).asNum(), 0);
+    EXPECT_EQ(faults(), std::vector<std::string>{});
+}
