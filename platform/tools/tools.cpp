@@ -17,6 +17,7 @@ void registerToolsFunctions()
         registerTokenFunctions();
         registerCryptFunctions();
         registerFileFunctions();
+        registerConsoleFunctions();
     });
 }
 

@@ -17,5 +17,6 @@ void registerArrayFunctions();
 void registerTokenFunctions();
 void registerCryptFunctions();
 void registerFileFunctions();
+void registerConsoleFunctions();
 
 }  // namespace xb

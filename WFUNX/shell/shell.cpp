@@ -1,0 +1,18 @@
+#include "WFUNX/shell/shell.h"
+
+#include "WFUNX/shell/alternate.h"
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/memotext.h"
+#include "WFUNX/shell/zemdef.h"
+
+namespace zem {
+
+void registerShellFunctions()
+{
+    registerZemDefFunctions();
+    registerGenFnameFunctions();
+    registerMemoTextFunctions();
+    registerAlternateFunctions();
+}
+
+}  // namespace zem
