@@ -1,0 +1,25 @@
+// Message boxes by message number: texts are records of the message tables "Message" and "Error".
+#pragma once
+
+#include "platform/value/value.h"
+
+#include <string>
+
+namespace zem {
+
+// The common worker. type "E" reads the error table, anything else the message table. message: a record
+// number, a text (shown trimmed, no heading) or an array of texts (one line each). value: text put into the
+// "&MSG&" placeholder. Returns .T./.F. for a question, NIL otherwise.
+// changesData: the question leads to changing or deleting data; unattended (data server) such a question is
+// answered "no", any other "yes".
+xb::Value MessShow(const std::string& type, const xb::Value& message, bool yesNo = false, bool brk = false,
+                   const xb::Value& value = xb::Value(), bool changesData = false);
+
+void Mess(const xb::Value& message, const xb::Value& value = xb::Value());
+bool Mess_Jn(const xb::Value& message, bool brk = false, const xb::Value& value = xb::Value(),
+             bool changesData = false);
+void ErrMess(const xb::Value& message);
+
+void registerMessageFunctions();
+
+}  // namespace zem
