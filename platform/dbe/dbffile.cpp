@@ -196,14 +196,12 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly, s
     std::unique_ptr<DbfFile> f(new DbfFile);
     f->fd_ = fd;
     f->path_ = path;
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        why = std::strerror(errno);
-        return nullptr;
-    }
-    std::string head(size_t(std::min<off_t>(st.st_size, 65535 + 1)), '\0');
+    // The header first, the size after it: a shared table grows under us, and its header count is
+    // written only after the records it counts.
+    std::string head(65536, '\0');
     long long got = readAt(fd, head.data(), head.size(), 0);
-    if (got < 0) {
+    struct stat st {};
+    if (got < 0 || fstat(fd, &st) != 0) {
         why = std::strerror(errno);
         genCode = eg::READ;
         return nullptr;

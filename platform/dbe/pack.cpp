@@ -100,6 +100,8 @@ bool WorkArea::pack()
         }
     }
     out.push_back(0x1A);
+    for (int i = 0; i < 4; ++i)
+        header[size_t(4 + i)] = char((kept >> (8 * i)) & 0xFF);
     if (!writeAt(dbfFd, out.data(), out.size(), at) || !writeAt(dbfFd, header.data(), header.size(), 0))
         return abandon(dbfTmp + ": " + std::strerror(errno));
     int gen = 0;

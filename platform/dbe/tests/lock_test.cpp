@@ -2,6 +2,7 @@
 #include "dbftestutil.h"
 
 #include <atomic>
+#include <cstdio>
 #include <csignal>
 #include <set>
 #include <sys/wait.h>
@@ -166,14 +167,18 @@ TEST(DbfLocks, ProcessesAndThreadsAppendWithoutLoss)
                     ErrorRef err;
                     auto wa = WorkArea::open({path, "", true, false}, err);
                     if (!wa) {
+                        std::fprintf(stderr, "open: %s\n", err->description.c_str());
                         ok = false;
                         return;
                     }
                     for (int s = 0; s < kEach && ok; ++s) {
                         bool step = wa->append() && wa->fieldPut(1, Value(p)) && wa->fieldPut(2, Value(t)) &&
                                     wa->fieldPut(3, Value(s)) && wa->fieldPut(4, Value(tag(p, t, s)));
-                        if (!step)
+                        if (!step) {
+                            std::fprintf(stderr, "append %d/%d/%d: %s\n", p, t, s,
+                                         wa->lastError() ? wa->lastError()->description.c_str() : "?");
                             ok = false;
+                        }
                     }
                     if (!wa->unlock())
                         ok = false;
@@ -187,7 +192,7 @@ TEST(DbfLocks, ProcessesAndThreadsAppendWithoutLoss)
     for (pid_t pid : kids) {
         int status = 0;
         waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     auto wa = test::openTable(path);
     ASSERT_EQ(wa->lastRec(), uint32_t(kProcs * kThreads * kEach));
