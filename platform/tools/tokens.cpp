@@ -59,7 +59,7 @@ std::string separatorsArg(const Value& v)
 
 // The token environment of TOKENINIT / TOKENNEXT / TOKENEND / TOKENAT, one per thread.
 struct TokenEnvironment {
-    std::vector<Token> tokens;
+    std::vector<TextToken> tokens;
     size_t next = 0;     // index of the token TOKENNEXT returns next
     size_t current = 0;  // 1-based index of the token returned last, 0 before the first
     bool active = false;
@@ -120,7 +120,7 @@ Value fnNumtoken(Args a)
     size_t skip;
     if (!arg(a, 0).isString() || !stringOrNil(arg(a, 1)) || !countArg(arg(a, 2), 0, skip))
         return argError("NUMTOKEN", kTokenArgError, a);
-    return double(tokenize(arg(a, 0).asStr(), separatorsArg(arg(a, 1)), skip).size());
+    return double(splitTokens(arg(a, 0).asStr(), separatorsArg(arg(a, 1)), skip).size());
 }
 
 // TOKEN(cString, [cSeparators], [nToken], [nSkipWidth]): the n-th token, the last one by default.
@@ -130,7 +130,7 @@ Value fnToken(Args a)
     if (!arg(a, 0).isString() || !stringOrNil(arg(a, 1)) || !countArg(arg(a, 2), 0, n) ||
         !countArg(arg(a, 3), 0, skip))
         return argError("TOKEN", kTokenArgError, a);
-    auto tokens = tokenize(arg(a, 0).asStr(), separatorsArg(arg(a, 1)), skip);
+    auto tokens = splitTokens(arg(a, 0).asStr(), separatorsArg(arg(a, 1)), skip);
     if (tokens.empty() || n > tokens.size())
         return "";
     return tokens[n == 0 ? tokens.size() - 1 : n - 1].text;
@@ -147,7 +147,7 @@ Value fnTokeninit(Args a)
     size_t skip;
     if (!arg(a, 0).isString() || !stringOrNil(arg(a, 1)) || !countArg(arg(a, 2), 0, skip))
         return argError("TOKENINIT", kTokenArgError, a);
-    env.tokens = tokenize(arg(a, 0).asStr(), separatorsArg(arg(a, 1)), skip);
+    env.tokens = splitTokens(arg(a, 0).asStr(), separatorsArg(arg(a, 1)), skip);
     env.next = env.current = 0;
     env.active = true;
     return true;
@@ -190,7 +190,7 @@ Value fnTokenat(Args a)
         n = env.current;
     if (n == 0 || n > env.tokens.size())
         return 0;
-    const Token& t = env.tokens[n - 1];
+    const TextToken& t = env.tokens[n - 1];
     return double(t.pos + 1 + (arg(a, 0).toBool() ? t.length : 0));
 }
 
@@ -267,18 +267,18 @@ Value fnIsbit(Args a)
 
 }  // namespace
 
-std::vector<Token> tokenize(std::string_view text, std::string_view separators, size_t skipWidth)
+std::vector<TextToken> splitTokens(std::string_view text, std::string_view separators, size_t skipWidth)
 {
     auto seps = characters(separators);
     auto chars = characters(text);
-    std::vector<Token> tokens;
+    std::vector<TextToken> tokens;
     size_t i = 0, byte = 0;
     auto advance = [&] { byte += chars[i++].size(); };
     if (skipWidth == 0)
         while (i < chars.size() && contains(seps, chars[i]))
             advance();
     while (i < chars.size()) {
-        Token t;
+        TextToken t;
         t.pos = i;
         size_t startByte = byte;
         while (i < chars.size() && !contains(seps, chars[i]))

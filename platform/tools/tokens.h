@@ -12,7 +12,7 @@ namespace xb {
 extern const std::string_view kDefaultTokenSeparators;
 
 // One token: its text and its 0-based character position.
-struct Token {
+struct TextToken {
     std::string text;
     size_t pos = 0;
     size_t length = 0;  // in characters
@@ -22,7 +22,7 @@ struct Token {
 // the start or end make no token, so there are no empty tokens. skipWidth n > 0: a token is the text up
 // to the next separator followed by at most n separators; more separators in a row give empty tokens
 // between them ("a,,b" with n = 1 is "a", "", "b"; ",a" is "", "a"; a final "a," is just "a").
-std::vector<Token> tokenize(std::string_view text, std::string_view separators = kDefaultTokenSeparators,
+std::vector<TextToken> splitTokens(std::string_view text, std::string_view separators = kDefaultTokenSeparators,
                             size_t skipWidth = 0);
 
 // 1-based character position of the n-th occurrence (n = 0: the last) of what in text, searching

@@ -11,7 +11,7 @@ using xbtest::call;
 
 namespace {
 
-std::string joined(const std::vector<Token>& tokens)
+std::string joined(const std::vector<TextToken>& tokens)
 {
     std::string s;
     for (size_t i = 0; i < tokens.size(); ++i)
@@ -54,13 +54,13 @@ TEST(Tokens, SplitWithSeparatorsAndSkipWidth)
         {"nothing to split", ";", 0, "nothing to split", 1},
     };
     for (const auto& c : cases) {
-        auto tokens = c.seps.empty() ? tokenize(c.text, kDefaultTokenSeparators, c.skip)
-                                     : tokenize(c.text, c.seps, c.skip);
+        auto tokens = c.seps.empty() ? splitTokens(c.text, kDefaultTokenSeparators, c.skip)
+                                     : splitTokens(c.text, c.seps, c.skip);
         EXPECT_EQ(joined(tokens), c.tokens) << '"' << c.text << "\" skip " << c.skip;
         EXPECT_EQ(tokens.size(), c.count) << '"' << c.text << "\" skip " << c.skip;
     }
     // Positions are in characters.
-    auto t = tokenize("ä,bb,,ü", ",", 1);
+    auto t = splitTokens("ä,bb,,ü", ",", 1);
     ASSERT_EQ(t.size(), 4u);
     EXPECT_EQ(t[1].pos, 2u);
     EXPECT_EQ(t[2].pos, 5u);
