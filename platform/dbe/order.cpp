@@ -316,6 +316,11 @@ std::string OrderLayer::forText(int n) const
     return n >= 1 && n <= orderCount() ? orders_[size_t(n - 1)]->tag->forExpr() : std::string();
 }
 
+KeyType OrderLayer::keyType(int n) const
+{
+    return n >= 1 && n <= orderCount() ? orders_[size_t(n - 1)]->tag->keyType() : KeyType::Character;
+}
+
 bool OrderLayer::unique(int n) const { return n >= 1 && n <= orderCount() && orders_[size_t(n - 1)]->tag->unique(); }
 
 bool OrderLayer::descending(int n) const

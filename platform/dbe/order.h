@@ -66,6 +66,7 @@ public:
     std::string keyText(int n) const;
     std::string forText(int n) const;
     bool unique(int n) const;
+    KeyType keyType(int n) const;
     // The presentation direction of an order; setting it switches the read direction of the area.
     bool descending(int n) const;
     void setDescending(int n, bool on);
