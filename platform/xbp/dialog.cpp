@@ -268,15 +268,15 @@ void XbpDialog::windowResized()
     if (!w)
         return;
     XbSize now{w->width(), w->height()};
-    XbSize old;
     XbPoint pos{w->x(), screenHeight() - w->y() - w->height()};
     {
         std::lock_guard lock(stateMutex());
-        old = size_;
         size_ = now;
         pos_ = pos;
     }
-    if (!(old == now)) {
+    XbSize old = windowSize_;
+    windowSize_ = now;
+    if (!(old == now) && !(old == XbSize{})) {
         post(xbe::P_Resize, sizeValue(old), sizeValue(now));
         if (drawingArea_)
             drawingArea_->layoutChildren();

@@ -68,6 +68,7 @@ private:
     PartRef drawingArea_;
     std::shared_ptr<XbpMenuBar> menuBar_;
     int modalState_ = 1;
+    XbSize windowSize_;  // the size last reported by a resize event
 };
 
 // The screen: parent of top-level windows. It has no widget of its own.

@@ -1,0 +1,397 @@
+#include "platform/macro/macro.h"
+#include "platform/macro/registry.h"
+#include "platform/value/block.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/controls.h"
+#include "platform/xbp/menu.h"
+#include "platform/xbp/tests/guienv.h"
+
+#include <QAction>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QWidget>
+
+namespace xb::xbp::test {
+namespace {
+
+class PartsTest : public GuiTest {};
+
+TEST_F(PartsTest, NewStoresTheConfigurationAndCreateBuildsTheWidget)
+{
+    auto d = makeDialog();
+    auto sle = std::make_shared<XbpSle>();
+    sle->configure(d->drawingArea(), nullptr, {10, 20}, {100, 24});
+    EXPECT_EQ(sle->status(), PartStatus::New);
+    EXPECT_TRUE(d->drawingArea()->childList().empty());
+    EXPECT_FALSE(sle->isVisible());
+
+    ASSERT_TRUE(sle->create());
+    EXPECT_TRUE(sle->isCreated());
+    EXPECT_FALSE(sle->create()) << "a second create";
+    EXPECT_EQ(d->drawingArea()->childList(), std::vector<PartRef>{sle});
+    EXPECT_EQ(sle->parent(), d->drawingArea());
+
+    // A part whose parent is not created cannot be.
+    auto orphanParent = std::make_shared<XbpDialog>();
+    auto orphan = std::make_shared<XbpSle>();
+    orphan->configure(orphanParent, nullptr, {0, 0}, {10, 10});
+    EXPECT_FALSE(orphan->create());
+}
+
+TEST_F(PartsTest, DestroyTakesTheChildrenAlongAndLaterEventsAreIgnored)
+{
+    auto d = makeDialog();
+    auto box = make<XbpStatic>(d->drawingArea(), {10, 10}, {200, 150}, [](XbpStatic& s) { s.type = xbe::st::GROUPBOX; });
+    auto btn = make<XbpPushButton>(box, {10, 10}, {80, 24});
+    int activations = 0;
+    btn->setSlot("activate", [&](const Value&, const Value&, XbpPart&) {
+        ++activations;
+        return Value();
+    });
+    postAppEvent(xbe::P_Activate, {}, {}, btn);
+    d->destroy();
+    EXPECT_EQ(d->status(), PartStatus::Destroyed);
+    EXPECT_EQ(box->status(), PartStatus::Destroyed);
+    EXPECT_EQ(btn->status(), PartStatus::Destroyed);
+    EXPECT_TRUE(box->childList().empty());
+    dispatchPendingEvents();
+    EXPECT_EQ(activations, 0);
+    d->destroy();  // a second destroy does nothing
+    EXPECT_TRUE(std::none_of(topLevelParts().begin(), topLevelParts().end(), [&](auto& p) { return p == d; }));
+}
+
+TEST_F(PartsTest, PositionsCountFromTheParentsBottomLeftAndSurviveAResize)
+{
+    auto d = makeDialog({400, 300});
+    auto area = d->drawingArea();
+    auto sle = make<XbpSle>(area, {10, 20}, {100, 24});
+    const int h = area->widget()->height();
+    EXPECT_EQ(sle->widget()->geometry(), QRect(10, h - 20 - 24, 100, 24));
+
+    d->setSize({500, 400});
+    dispatchPendingEvents();
+    const int h2 = area->widget()->height();
+    EXPECT_EQ(h2 - h, 100);
+    EXPECT_EQ(sle->widget()->geometry(), QRect(10, h2 - 20 - 24, 100, 24));
+    EXPECT_EQ(sle->currentPos(), (XbPoint{10, 20}));
+
+    sle->setPosAndSize({30, 40}, {120, 30});
+    EXPECT_EQ(sle->widget()->geometry(), QRect(30, h2 - 40 - 30, 120, 30));
+    EXPECT_EQ(sle->currentSize(), (XbSize{120, 30}));
+}
+
+TEST_F(PartsTest, ResizingTheDialogReportsOldAndNewSize)
+{
+    auto d = makeDialog({400, 300});
+    Value oldSize, newSize;
+    d->setSlot("resize", [&](const Value& o, const Value& n, XbpPart&) {
+        oldSize = o, newSize = n;
+        return Value();
+    });
+    d->setSize({450, 320});
+    dispatchPendingEvents();
+    ASSERT_TRUE(newSize.isArray());
+    EXPECT_EQ(sizeFromValue(oldSize), (XbSize{400, 300}));
+    EXPECT_EQ(sizeFromValue(newSize), (XbSize{450, 320}));
+    EXPECT_EQ(d->currentSize(), (XbSize{450, 320}));
+}
+
+TEST_F(PartsTest, MembersAndMethodsAreReachableByName)
+{
+    auto d = makeDialog();
+    // XbpSle():new(oArea, , {10, 10}, {80, 24}) as a stored text calls it
+    Value sleV = callFunction("XbpSle", {});
+    ASSERT_TRUE(sleV.isObject());
+    ObjectRef sle = sleV.asObject();
+    Value result;
+    Value newArgs[] = {Value(d->drawingArea()), Value(), pointValue({10, 10}), sizeValue({80, 24})};
+    ASSERT_TRUE(sle->callMethod("new", Args(newArgs, 4), result));
+    EXPECT_TRUE(sle->setMember("BUFFERLENGTH", Value(5)));
+    EXPECT_TRUE(sle->setMember("cargo", Value("meins")));
+    ASSERT_TRUE(sle->callMethod("create", {}, result));
+
+    struct Get {
+        const char* member;
+        Value expected;
+    } gets[] = {{"bufferLength", Value(5)}, {"cargo", Value("meins")}, {"editable", Value(true)}, {"tabStop", Value(true)}};
+    for (const auto& g : gets) {
+        Value v;
+        ASSERT_TRUE(sle->getMember(g.member, v)) << g.member;
+        EXPECT_TRUE(v.identical(g.expected)) << g.member;
+    }
+    Value text[] = {Value("abcdefgh")};
+    ASSERT_TRUE(sle->callMethod("setData", Args(text, 1), result));
+    ASSERT_TRUE(sle->callMethod("getData", {}, result));
+    EXPECT_EQ(result.toStr(), "abcde") << "the buffer length cuts the text";
+    ASSERT_TRUE(sle->callMethod("currentSize", {}, result));
+    EXPECT_EQ(sizeFromValue(result), (XbSize{80, 24}));
+
+    // Callback slots read and written by name.
+    Value block = Value(makeBlock([](Args) { return Value(1); }));
+    EXPECT_TRUE(sle->setMember("keyboard", block));
+    Value slot;
+    ASSERT_TRUE(sle->getMember("KeyBoard", slot));
+    EXPECT_TRUE(slot.identical(block));
+
+    Value v;
+    EXPECT_FALSE(sle->getMember("noSuchMember", v));
+    EXPECT_FALSE(sle->callMethod("noSuchMethod", {}, v));
+}
+
+TEST_F(PartsTest, ACompiledTextReadsAndCallsParts)
+{
+    auto d = makeDialog();
+    auto sle = make<XbpSle>(d->drawingArea(), {10, 10}, {80, 24});
+    auto c = compileExpression("o:setData('Hallo'), o:bufferLength := 12, {o:getData(), o:bufferLength}", {"o"});
+    ASSERT_TRUE(c.ok()) << c.error->message();
+    Value r;
+    try {
+        r = evalBlockWith(c.block, Value(sle));
+    } catch (const BreakException& e) {
+        auto err = e.value.isObject() ? std::dynamic_pointer_cast<ErrorObject>(e.value.asObject()) : nullptr;
+        FAIL() << (err ? err->message() : "break");
+    }
+    ASSERT_TRUE(r.isArray());
+    ASSERT_EQ(r.arrayLen(), 2u);
+    EXPECT_EQ(r[0].toStr(), "Hallo");
+    EXPECT_EQ(r[1].toNum(), 12);
+    EXPECT_EQ(sle->bufferLength, 12);
+}
+
+TEST_F(PartsTest, DataLinkReadsAndWritesTheBoundValueAndUndoRestoresIt)
+{
+    auto d = makeDialog();
+    Value stored("Anfang");
+    auto sle = make<XbpSle>(d->drawingArea(), {10, 10}, {150, 24}, [&](XbpSle& s) {
+        s.dataLink = Value(makeBlock([&](Args a) {
+            if (!a.empty() && !a[0].isNil())
+                stored = a[0];
+            return stored;
+        }));
+    });
+    sle->setData();
+    EXPECT_EQ(sle->editBuffer(), "Anfang");
+    EXPECT_FALSE(sle->isChanged());
+    QTest::keyClicks(static_cast<QLineEdit*>(sle->widget()), "X");
+    dispatchPendingEvents();
+    EXPECT_TRUE(sle->isChanged());
+    EXPECT_EQ(sle->getData().toStr(), "XAnfang");
+    EXPECT_EQ(stored.toStr(), "XAnfang");
+    sle->setEditBuffer("anders");
+    sle->undo();
+    EXPECT_EQ(sle->editBuffer(), "Anfang");
+    EXPECT_FALSE(sle->isChanged());
+}
+
+TEST_F(PartsTest, MarkedRangeIsAnchorAndCaretSide)
+{
+    auto d = makeDialog();
+    auto sle = make<XbpSle>(d->drawingArea(), {10, 10}, {150, 24});
+    sle->setData(Value("Buchverlag"));
+    struct Case {
+        int anchor, end;
+    } cases[] = {{1, 5}, {5, 1}, {3, 3}, {1, 11}};
+    for (const auto& c : cases) {
+        sle->setMarked(c.anchor, c.end);
+        EXPECT_EQ(sle->queryMarked(), (std::pair{c.anchor, c.end})) << c.anchor << "," << c.end;
+    }
+    sle->setMarked(1, 5);
+    EXPECT_EQ(sle->cutMarked(), 4);
+    EXPECT_EQ(sle->editBuffer(), "verlag");
+    sle->setMarked(7, 7);
+    EXPECT_EQ(sle->pasteMarked(), 4);
+    EXPECT_EQ(sle->editBuffer(), "verlagBuch");
+    sle->setMarked(1, 7);
+    EXPECT_EQ(sle->delMarked(), 6);
+    EXPECT_EQ(sle->editBuffer(), "Buch");
+    sle->editable = false;
+    sle->refresh();
+    sle->setMarked(1, 5);
+    EXPECT_EQ(sle->delMarked(), 0) << "a read-only field keeps its text";
+    EXPECT_EQ(sle->editBuffer(), "Buch");
+}
+
+TEST_F(PartsTest, MenuItemsRunTheirBlocksOnTheMenusThread)
+{
+    auto d = makeDialog();
+    auto bar = d->menuBar();
+    auto file = make<XbpMenu>(bar, {}, {});
+    file->title = "~Datei";
+    std::vector<int> chosen;
+    auto note = Value(makeBlock([&](Args a) {
+        chosen.push_back(int(a[0].toNum()));
+        return Value();
+    }));
+    EXPECT_EQ(file->addItem(Value::array({Value("~Öffnen"), note})), 1);
+    EXPECT_EQ(file->addItem(Value::array({Value(), Value(), Value(xbe::MIS_SEPARATOR)})), 2);
+    EXPECT_EQ(file->addItem(Value::array({Value("Drucken && Faxen"), note})), 3);
+    EXPECT_EQ(file->addItem(Value::array({Value("~Beenden"), note})), 4);
+    EXPECT_EQ(bar->addItem(Value::array({Value(file), Value()})), 1);
+    int selectedCallback = 0;
+    file->setSlot("itemSelected", [&](const Value& n, const Value&, XbpPart&) {
+        selectedCallback = int(n.toNum());
+        return Value();
+    });
+
+    auto* qbar = static_cast<QMenuBar*>(bar->widget());
+    ASSERT_EQ(qbar->actions().size(), 1);
+    EXPECT_EQ(qbar->actions()[0]->text(), "&Datei");
+    auto* qmenu = static_cast<QMenu*>(file->widget());
+    ASSERT_EQ(qmenu->actions().size(), 4);
+    EXPECT_EQ(qmenu->actions()[0]->text(), "&Öffnen");
+    EXPECT_TRUE(qmenu->actions()[1]->isSeparator());
+    EXPECT_EQ(qmenu->actions()[2]->text(), "Drucken &&&& Faxen");
+
+    qmenu->actions()[3]->trigger();  // as a click would
+    dispatchPendingEvents();
+    EXPECT_EQ(chosen, std::vector<int>{4});
+    EXPECT_EQ(selectedCallback, 4);
+
+    EXPECT_TRUE(file->disableItem(1));
+    EXPECT_FALSE(file->selectItem(1));
+    EXPECT_FALSE(qmenu->actions()[0]->isEnabled());
+    EXPECT_FALSE(file->selectItem(2)) << "a separator";
+    EXPECT_TRUE(file->checkItem(3));
+    EXPECT_TRUE(file->isItemChecked(3));
+    EXPECT_TRUE(qmenu->actions()[2]->isChecked());
+
+    EXPECT_TRUE(file->insItem(1, Value::array({Value("~Neu"), note})));
+    EXPECT_EQ(file->numItems(), 5);
+    EXPECT_EQ(file->getItem(2)[0].toStr(), "~Öffnen");
+    EXPECT_TRUE(file->delItem(2));
+    EXPECT_FALSE(file->delItem(9));
+    EXPECT_TRUE(file->getItem(9).isNil());
+    EXPECT_EQ(file->numItems(), 4);
+    EXPECT_TRUE(file->selectItem(1));
+    dispatchPendingEvents();
+    EXPECT_EQ(chosen, (std::vector<int>{4, 1}));
+}
+
+TEST_F(PartsTest, PopupMenuShowsOverAWindow)
+{
+    auto d = makeDialog();
+    auto menu = make<XbpMenu>(appDesktop(), {}, {});
+    menu->addItem(Value::array({Value("Kopieren"), Value()}));
+    EXPECT_TRUE(menu->popUp(d->drawingArea(), {20, 20}));
+    EXPECT_TRUE(menu->isPoppedUp());
+    static_cast<QMenu*>(menu->widget())->close();
+}
+
+TEST_F(PartsTest, AnApplicationModalWindowBlocksInputToTheOthers)
+{
+    auto main = makeDialog({400, 300}, "Haupt");
+    auto mainField = make<XbpSle>(main->drawingArea(), {10, 10}, {150, 24});
+    auto modal = makeDialog({300, 200}, "Modal");
+    auto modalField = make<XbpSle>(modal->drawingArea(), {10, 10}, {150, 24});
+    ASSERT_TRUE(modal->setModalState(xbe::MODALSTATE_APPLICATION));
+    EXPECT_EQ(modal->getModalState(), xbe::MODALSTATE_APPLICATION);
+
+    QTest::keyClick(static_cast<QLineEdit*>(mainField->widget()), Qt::Key_A);
+    QTest::keyClick(static_cast<QLineEdit*>(modalField->widget()), Qt::Key_B);
+    main->widget()->close();  // a close request of the blocked window goes nowhere
+    auto queued = takeQueued();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].obj, modalField);
+
+    modal->setModalState(xbe::MODALSTATE_NONE);
+    QTest::keyClick(static_cast<QLineEdit*>(mainField->widget()), Qt::Key_A);
+    queued = takeQueued();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].obj, mainField);
+}
+
+TEST_F(PartsTest, ComboBoxReportsTheChosenItemWithItsOwnEvent)
+{
+    auto d = makeDialog();
+    auto combo = make<XbpComboBox>(d->drawingArea(), {10, 10}, {150, 24}, [](XbpComboBox& c) { c.type = xbe::COMBO_DROPDOWNLIST; });
+    for (const char* s : {"Buch", "Zeitschrift", "Kalender"})
+        combo->addItem(s);
+    EXPECT_EQ(combo->numItems(), 3);
+    int selected = 0;
+    combo->setSlot("itemSelected", [&](const Value& n, const Value&, XbpPart&) {
+        selected = int(n.toNum());
+        return Value();
+    });
+    activate(d);
+    combo->setInputFocus();
+    takeQueued();
+    auto* cb = static_cast<QComboBox*>(combo->widget());
+    cb->showPopup();
+    QTest::keyClick(cb->view(), Qt::Key_Down);
+    QTest::keyClick(cb->view(), Qt::Key_Return);
+    auto queued = takeQueued();
+    auto it = std::find_if(queued.begin(), queued.end(), [](auto& e) { return e.event == xbe::P_ComboSelect; });
+    ASSERT_NE(it, queued.end());
+    EXPECT_EQ(it->event, 1048850);
+    EXPECT_EQ(it->mp1.toNum(), 2);
+    for (auto& e : queued)
+        dispatchAppEvent(e);
+    EXPECT_EQ(selected, 2);
+    EXPECT_EQ(combo->editBuffer(), "Zeitschrift");
+
+    // setData of a drop-down list picks the item the value begins.
+    combo->setData(Value("Kal"));
+    EXPECT_EQ(combo->currentItem(), 3);
+    // The entry part as stored texts reach it (o:XbpSle:getData()).
+    Value entry, text;
+    ASSERT_TRUE(combo->getMember("XbpSle", entry));
+    ASSERT_TRUE(entry.asObject()->callMethod("getData", {}, text));
+    EXPECT_EQ(text.toStr(), "Kalender");
+}
+
+TEST_F(PartsTest, RadioButtonGroupsAreExclusiveWithinTheirMarks)
+{
+    auto d = makeDialog();
+    auto area = d->drawingArea();
+    auto radio = [&](int y, int group) {
+        return make<XbpRadioButton>(area, {10, y}, {120, 20}, [group](XbpRadioButton& r) {
+            r.group = group;
+            r.caption = "R";
+        });
+    };
+    auto a1 = radio(200, xbe::GROUP_BEGIN), a2 = radio(180, xbe::GROUP_END);
+    auto b1 = radio(150, xbe::GROUP_BEGIN), b2 = radio(130, xbe::GROUP_END);
+    a1->setSelected(true);
+    b1->setSelected(true);
+    a2->setSelected(true);
+    EXPECT_FALSE(a1->isSelected());
+    EXPECT_TRUE(a2->isSelected());
+    EXPECT_TRUE(b1->isSelected()) << "the other group keeps its choice";
+    EXPECT_FALSE(b2->isSelected());
+}
+
+TEST_F(PartsTest, TabPagesShowOnlyTheMaximisedPage)
+{
+    auto d = makeDialog();
+    auto page = [&](int pre, int post, const char* caption) {
+        return make<XbpTabPage>(d->drawingArea(), {10, 10}, {300, 200}, [=](XbpTabPage& t) {
+            t.preOffset = pre;
+            t.postOffset = post;
+            t.caption = caption;
+        });
+    };
+    auto p1 = page(0, 50, "Adresse"), p2 = page(50, 0, "Konto");
+    auto field = make<XbpSle>(p2, {10, 10}, {100, 24});
+    int activations = 0;
+    p2->setSlot("tabActivate", [&](const Value&, const Value&, XbpPart&) {
+        ++activations;
+        return Value();
+    });
+    p1->maximize();
+    EXPECT_FALSE(field->isVisible());
+    auto* tab = p2->widget()->findChild<QWidget*>();
+    ASSERT_NE(tab, nullptr);
+    QTest::mouseClick(tab, Qt::LeftButton);
+    dispatchPendingEvents();
+    EXPECT_EQ(activations, 1);
+    p1->minimize();
+    p2->maximize();
+    EXPECT_TRUE(field->isVisible());
+}
+
+}  // namespace
+}  // namespace xb::xbp::test
