@@ -1,0 +1,91 @@
+// Two processes append to one shared indexed table and change keys of each other's records; every tag
+// still holds every record once, in order, with its current key.
+#include "platform/dbe/order.h"
+#include "platform/dbe/tests/dbftestutil.h"
+#include "platform/macro/registry.h"
+#include "platform/tools/tools.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace xb;
+using namespace xb::dbe;
+
+namespace {
+
+// The work of one process; returns its exit status.
+int hammer(const std::string& table, int who)
+{
+    if (!DbUseArea(true, "FOXCDX", table, "T", true, false))
+        return 10;
+    uint32_t seed = uint32_t(who) * 7919u;
+    for (int i = 0; i < 150; ++i) {
+        if (!DbAppend())
+            return 11;
+        FieldPut("NAME", Value(std::string(1, char('A' + (i * 7 + who) % 26)) + "name" + std::to_string(i)));
+        FieldPut("NUM", Value(double((i * 37 + who * 1000) % 5000)));
+        if (!DbUnlock())
+            return 12;
+        if (i % 3 == 0) {
+            seed = seed * 1103515245u + 12345u;
+            uint32_t r = 1 + (seed >> 8) % LastRec();
+            DbGoto(r);
+            for (int tries = 0; !RLock() && tries < 2000; ++tries)
+                usleep(200);
+            FieldPut("NAME", Value("changed by " + std::to_string(who)));
+            FieldPut("NUM", Value(double(seed % 10000)));
+            DbUnlock();
+        }
+    }
+    DbCloseAll();
+    return 0;
+}
+
+}  // namespace
+
+TEST(OrderMultiProcess, TwoWritersLeaveEveryTagConsistent)
+{
+    dbeSys();
+    registerToolsFunctions();
+    registerOrderFunctions();
+    test::ScratchDir dir;
+    const std::string table = dir.file("shared.dbf");
+    ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 20, 0}, {"NUM", 'N', 8, 0}}));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", false, false));
+    for (int i = 0; i < 50; ++i) {
+        DbAppend();
+        FieldPut("NAME", Value("seed" + std::to_string(i)));
+        FieldPut("NUM", Value(double(i)));
+    }
+    for (const char* key : {"UPPER(NAME)", "NUM"}) {
+        OrderCreateSpec spec;
+        spec.tag = key[0] == 'U' ? "NAME" : "NUM";
+        spec.keyText = key;
+        ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), spec));
+    }
+    DbCloseAll();
+
+    std::vector<pid_t> kids;
+    for (int who = 1; who <= 2; ++who) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            _exit(hammer(table, who));
+        kids.push_back(pid);
+    }
+    for (pid_t pid : kids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
+    EXPECT_EQ(LastRec(), 350u);
+    std::vector<std::string> faults;
+    OrderLayer::of(*current())->verify(*current(), faults);
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(OrderLayer::of(*current())->keyCount(*current()), 350u);
+}
