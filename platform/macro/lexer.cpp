@@ -1,6 +1,7 @@
 #include "platform/macro/lexer.h"
 
 #include "platform/macro/names.h"
+#include "platform/value/codepage.h"
 
 #include <cctype>
 #include <charconv>
@@ -113,7 +114,9 @@ private:
                 return true;
             }
         }
-        return fail(start, "unexpected character '" + std::string(1, c) + "'");
+        size_t len = 1;
+        decodeUtf8(s_, start, &len);
+        return fail(start, "unexpected character '" + std::string(s_.substr(start, len)) + "'");
     }
 
     // Digits with an optional fraction; the count of fraction digits is kept as the number's decimals.

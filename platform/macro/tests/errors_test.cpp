@@ -39,6 +39,7 @@ TEST_F(Errors, CompileErrorsCarryTheirPosition)
         {"IIF(.T.)", eg::SYNTAX, 1, "IIF"},
         {"12abc", eg::SYNTAX, 3, "number"},
         {"x ~ y", eg::SYNTAX, 3, "'~'"},
+        {"'a' + § 1", eg::SYNTAX, 7, "'§'"},
         {"", eg::SYNTAX, 1, "end of text"},
         {"1 2", eg::SYNTAX, 3, "number"},
         {"++3", eg::SYNTAX, 1, "increment"},
