@@ -22,6 +22,7 @@ namespace {
 
 std::mutex g_openerMutex;
 std::string g_opener = "xdg-open";
+bool g_alwaysWait = false;
 
 std::string_view trimmed(std::string_view s)
 {
@@ -159,10 +160,11 @@ Link classifyLink(std::string_view raw)
     return pathLink(text);
 }
 
-void setDesktopOpener(std::string program)
+void setDesktopOpener(std::string program, bool alwaysWait)
 {
     std::lock_guard lock(g_openerMutex);
     g_opener = std::move(program);
+    g_alwaysWait = alwaysWait;
 }
 
 bool desktopOpen(const Link& link, bool wait)
@@ -175,6 +177,7 @@ bool desktopOpen(const Link& link, bool wait)
     {
         std::lock_guard lock(g_openerMutex);
         opener = g_opener;
+        wait = wait || g_alwaysWait;
     }
     // No shell: the target is one argument, whatever characters it holds. Targets never start with '-'
     // (a scheme, "mailto:" or an absolute path), so the handler cannot take them as options.

@@ -34,7 +34,8 @@ bool isMailAddress(std::string_view address);
 // ran and ended with status 0. An invalid link starts nothing and is logged.
 bool desktopOpen(const Link& link, bool wait = false);
 
-// The handler program, "xdg-open" unless changed (tests install a recorder).
-void setDesktopOpener(std::string program);
+// The handler program, "xdg-open" unless changed. Tests install a recorder and alwaysWait, so that every
+// open returns only after the handler has ended.
+void setDesktopOpener(std::string program, bool alwaysWait = false);
 
 }  // namespace xb::os
