@@ -11,7 +11,8 @@ namespace xb {
 // as args) to the error block and returns the value it substitutes.
 inline Value argError(std::string_view function, int subCode, Args args, int genCode = eg::ARG)
 {
-    return raiseError(makeError(genCode, subCode, function, {}, Value::array(std::vector<Value>(args.begin(), args.end()))));
+    Value operands = Value::array(std::vector<Value>(args.begin(), args.end()));
+    return raiseError(makeError(genCode, subCode, function, {}, std::move(operands)));
 }
 
 }  // namespace xb

@@ -93,32 +93,36 @@ Value fnAsize(Args a)
     return arg(a, 0);
 }
 
+// ADEL and AINS: the array and a position; a position outside the array leaves it as it is.
+template <class Edit>
+Value editAt(Args a, const char* name, Edit edit)
+{
+    if (!arg(a, 0).isArray() || !arg(a, 1).isNumeric())
+        return argError(name, kArrayArgError, a);
+    auto& items = arg(a, 0).asArray().items;
+    double pos = std::floor(arg(a, 1).asNum());
+    if (pos >= 1 && pos <= double(items.size()))
+        edit(items, ptrdiff_t(pos - 1));
+    return arg(a, 0);
+}
+
 // ADEL(aArray, nPos): removes the element; the others move up and the last becomes NIL.
 Value fnAdel(Args a)
 {
-    if (!arg(a, 0).isArray() || !arg(a, 1).isNumeric())
-        return argError("ADEL", kArrayArgError, a);
-    auto& items = arg(a, 0).asArray().items;
-    double pos = std::floor(arg(a, 1).asNum());
-    if (pos >= 1 && pos <= double(items.size())) {
-        items.erase(items.begin() + ptrdiff_t(pos - 1));
+    return editAt(a, "ADEL", [](std::vector<Value>& items, ptrdiff_t i) {
+        items.erase(items.begin() + i);
         items.emplace_back();
-    }
-    return arg(a, 0);
+    });
 }
 
 // AINS(aArray, nPos, [xValue]): inserts at nPos; the last element falls off, the length stays.
 Value fnAins(Args a)
 {
-    if (!arg(a, 0).isArray() || !arg(a, 1).isNumeric())
-        return argError("AINS", kArrayArgError, a);
-    auto& items = arg(a, 0).asArray().items;
-    double pos = std::floor(arg(a, 1).asNum());
-    if (pos >= 1 && pos <= double(items.size())) {
+    Value inserted = arg(a, 2);
+    return editAt(a, "AINS", [&](std::vector<Value>& items, ptrdiff_t i) {
         items.pop_back();
-        items.insert(items.begin() + ptrdiff_t(pos - 1), arg(a, 2));
-    }
-    return arg(a, 0);
+        items.insert(items.begin() + i, inserted);
+    });
 }
 
 // AFILL(aArray, xValue, [nStart], [nCount]).

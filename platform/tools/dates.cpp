@@ -68,65 +68,31 @@ Value fnDate(Args) { return Date::today(); }
 Value fnTime(Args) { return timeString(); }
 Value fnSeconds(Args) { return Value(secondsOfDay(), 10, 2); }
 
-template <int (Date::*part)() const>
-Value datePart(Args a, const char* name)
+// A function of one argument of one type; anything else is an argument error.
+Value oneArgument(Args a, const char* name, Type type, Value (*convert)(const Value&))
 {
-    if (!arg(a, 0).isDate())
+    if (arg(a, 0).type() != type)
         return argError(name, kDateArgError, a);
-    return (arg(a, 0).asDate().*part)();
+    return convert(arg(a, 0));
 }
-Value fnDay(Args a) { return datePart<&Date::day>(a, "DAY"); }
-Value fnMonth(Args a) { return datePart<&Date::month>(a, "MONTH"); }
-Value fnYear(Args a) { return datePart<&Date::year>(a, "YEAR"); }
-Value fnDow(Args a) { return datePart<&Date::dow>(a, "DOW"); }
+using V = const Value&;
 
-Value fnCdow(Args a)
-{
-    if (!arg(a, 0).isDate())
-        return argError("CDOW", kDateArgError, a);
-    return cdow(arg(a, 0).asDate());
-}
-
-Value fnCmonth(Args a)
-{
-    if (!arg(a, 0).isDate())
-        return argError("CMONTH", kDateArgError, a);
-    return cmonth(arg(a, 0).asDate());
-}
-
+Value fnDay(Args a) { return oneArgument(a, "DAY", Type::Date, [](V v) { return Value(v.asDate().day()); }); }
+Value fnMonth(Args a) { return oneArgument(a, "MONTH", Type::Date, [](V v) { return Value(v.asDate().month()); }); }
+Value fnYear(Args a) { return oneArgument(a, "YEAR", Type::Date, [](V v) { return Value(v.asDate().year()); }); }
+Value fnDow(Args a) { return oneArgument(a, "DOW", Type::Date, [](V v) { return Value(v.asDate().dow()); }); }
+Value fnCdow(Args a) { return oneArgument(a, "CDOW", Type::Date, [](V v) { return Value(cdow(v.asDate())); }); }
+Value fnCmonth(Args a) { return oneArgument(a, "CMONTH", Type::Date, [](V v) { return Value(cmonth(v.asDate())); }); }
+Value fnDtoc(Args a) { return oneArgument(a, "DTOC", Type::Date, [](V v) { return Value(dtoc(v.asDate())); }); }
+Value fnDtos(Args a) { return oneArgument(a, "DTOS", Type::Date, [](V v) { return Value(v.asDate().toDtos()); }); }
+Value fnCtod(Args a) { return oneArgument(a, "CTOD", Type::Character, [](V v) { return Value(ctod(v.asStr())); }); }
 Value fnNtocdow(Args a)
 {
-    if (!arg(a, 0).isNumeric())
-        return argError("NTOCDOW", kDateArgError, a);
-    return dayName(int(arg(a, 0).asNum()));
+    return oneArgument(a, "NTOCDOW", Type::Numeric, [](V v) { return Value(dayName(int(v.asNum()))); });
 }
-
 Value fnNtocmonth(Args a)
 {
-    if (!arg(a, 0).isNumeric())
-        return argError("NTOCMONTH", kDateArgError, a);
-    return monthName(int(arg(a, 0).asNum()));
-}
-
-Value fnDtoc(Args a)
-{
-    if (!arg(a, 0).isDate())
-        return argError("DTOC", kDateArgError, a);
-    return dtoc(arg(a, 0).asDate());
-}
-
-Value fnCtod(Args a)
-{
-    if (!arg(a, 0).isString())
-        return argError("CTOD", kDateArgError, a);
-    return ctod(arg(a, 0).asStr());
-}
-
-Value fnDtos(Args a)
-{
-    if (!arg(a, 0).isDate())
-        return argError("DTOS", kDateArgError, a);
-    return arg(a, 0).asDate().toDtos();
+    return oneArgument(a, "NTOCMONTH", Type::Numeric, [](V v) { return Value(monthName(int(v.asNum()))); });
 }
 
 Value fnStod(Args a)

@@ -209,29 +209,23 @@ Value fnAtnum(Args a)
     return double(atNum(arg(a, 0).asStr(), arg(a, 1).asStr(), n, ignore));
 }
 
-// BEFORATNUM(cSearch, cString, [nCounter], [nIgnore]): the text before that occurrence, "" when none.
-Value fnBeforatnum(Args a)
+// BEFORATNUM / AFTERATNUM(cSearch, cString, [nCounter], [nIgnore]): the text before or after that
+// occurrence, "" when there is none.
+Value partAtNum(Args a, const char* name, bool before)
 {
     size_t n, ignore;
     if (!atNumArgs(a, n, ignore))
-        return argError("BEFORATNUM", kTokenArgError, a);
-    const std::string& s = arg(a, 1).asStr();
-    size_t pos = atNum(arg(a, 0).asStr(), s, n, ignore);
-    return pos == 0 ? std::string() : s.substr(0, utf8Offset(s, pos - 1));
-}
-
-// AFTERATNUM(cSearch, cString, [nCounter], [nIgnore]): the text after that occurrence, "" when none.
-Value fnAfteratnum(Args a)
-{
-    size_t n, ignore;
-    if (!atNumArgs(a, n, ignore))
-        return argError("AFTERATNUM", kTokenArgError, a);
+        return argError(name, kTokenArgError, a);
     const std::string& s = arg(a, 1).asStr();
     size_t pos = atNum(arg(a, 0).asStr(), s, n, ignore);
     if (pos == 0)
         return "";
+    if (before)
+        return s.substr(0, utf8Offset(s, pos - 1));
     return s.substr(utf8Offset(s, pos - 1 + utf8Length(arg(a, 0).asStr())));
 }
+Value fnBeforatnum(Args a) { return partAtNum(a, "BEFORATNUM", true); }
+Value fnAfteratnum(Args a) { return partAtNum(a, "AFTERATNUM", false); }
 
 // ISBIT(nValue | cHex, [nBit]): bit 1 (the default) is the lowest of the 32.
 Value fnIsbit(Args a)
@@ -334,25 +328,22 @@ std::string charRepl(std::string_view search, std::string_view text, std::string
     return out;
 }
 
-std::string charOnly(std::string_view list, std::string_view text)
+namespace {
+
+std::string filterChars(std::string_view list, std::string_view text, bool keep)
 {
-    auto keep = characters(list);
+    auto chosen = characters(list);
     std::string out;
     for (std::string_view c : characters(text))
-        if (contains(keep, c))
+        if (contains(chosen, c) == keep)
             out += c;
     return out;
 }
 
-std::string charRem(std::string_view list, std::string_view text)
-{
-    auto drop = characters(list);
-    std::string out;
-    for (std::string_view c : characters(text))
-        if (!contains(drop, c))
-            out += c;
-    return out;
-}
+}  // namespace
+
+std::string charOnly(std::string_view list, std::string_view text) { return filterChars(list, text, true); }
+std::string charRem(std::string_view list, std::string_view text) { return filterChars(list, text, false); }
 
 void registerTokenFunctions()
 {
