@@ -1,5 +1,6 @@
 #include "platform/macro/nodes.h"
 
+#include "platform/macro/arith.h"
 #include "platform/macro/compare.h"
 #include "platform/macro/error.h"
 #include "platform/macro/fieldaccess.h"

@@ -2,7 +2,6 @@
 // Internal to platform/macro; the parser builds trees through the make* functions.
 #pragma once
 
-#include "platform/macro/arith.h"
 #include "platform/value/block.h"
 
 #include <memory>
