@@ -578,11 +578,9 @@ public:
 
     Value eval(Env& env) const override
     {
-        Value a = c_->eval(env);
-        Value i = i_->eval(env);
+        Value a, i, failure;
         size_t k;
-        Value failure;
-        if (!check(a, i, false, k, failure))
+        if (!locate(env, false, a, i, k, failure))
             return failure;
         return a[k];
     }
@@ -591,11 +589,9 @@ public:
 
     Value update(Env& env, const Update& u) const override
     {
-        Value a = c_->eval(env);
-        Value i = i_->eval(env);
+        Value a, i, failure;
         size_t k;
-        Value failure;
-        if (!check(a, i, true, k, failure))
+        if (!locate(env, true, a, i, k, failure))
             return failure;
         Value old = u.needsOld() ? a[k] : Value();
         Value stored;
@@ -608,8 +604,11 @@ public:
     }
 
 private:
-    static bool check(const Value& a, const Value& i, bool assign, size_t& k, Value& failure)
+    // Evaluates the array and the index and checks them; k is the 0-based element.
+    bool locate(Env& env, bool assign, Value& a, Value& i, size_t& k, Value& failure) const
     {
+        a = c_->eval(env);
+        i = i_->eval(env);
         if (!a.isArray() || !i.isNumeric()) {
             failure = raise(eg::ARG, assign ? 1069 : 1068, assign ? "array assign" : "array access",
                             Value::array({a, i}));
