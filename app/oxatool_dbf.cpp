@@ -1,16 +1,409 @@
+// oxatool dbf: inspect and repair tables. One function per subcommand, listed in kCommands.
 #include "app/oxatool.h"
 #include "app/oxatool_dbf_index.h"
 
+#include "platform/dbe/check.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/macro.h"
+#include "platform/tools/files.h"
+#include "platform/tools/tools.h"
+#include "platform/value/codepage.h"
+
 #include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace oxatool {
 
+namespace {
+
+using namespace xb;
+using namespace xb::dbe;
+
+int fail(const std::string& text)
+{
+    std::fprintf(stderr, "oxatool dbf: %s\n", text.c_str());
+    return 1;
+}
+
+int usage(const std::string& text)
+{
+    std::fprintf(stderr, "oxatool dbf: %s\n", text.c_str());
+    return 2;
+}
+
+// Opens a table in the current area of this thread, so that stored texts see its fields.
+WorkArea* useTable(const std::string& file, bool shared, bool readOnly, std::string& why)
+{
+    Value outcome = sequence(
+        [&] { return Value(DbUseArea(true, "FOXCDX", file, "", shared, readOnly)); },
+        [&](const Value& v) {
+            if (v.isObject())
+                if (auto e = std::dynamic_pointer_cast<ErrorObject>(v.asObject()))
+                    why = e->description;
+            return Value(false);
+        });
+    if (outcome.toBool())
+        return current();
+    if (why.empty())
+        why = NetErr() ? file + ": table is in use" : file + ": cannot open";
+    return nullptr;
+}
+
+std::string errorText(const Value& v)
+{
+    if (v.isObject())
+        if (auto e = std::dynamic_pointer_cast<ErrorObject>(v.asObject()))
+            return e->message();
+    return "evaluation stopped";
+}
+
+// Tabs, line breaks and backslashes are escaped so that a record stays one line.
+std::string escape(std::string_view s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string unescape(std::string_view s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char n = s[++i];
+        out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+    }
+    return out;
+}
+
+std::string rtrim(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+std::string show(const Value& v)
+{
+    switch (v.type()) {
+    case Type::Character: return escape(rtrim(v.asStr()));
+    case Type::Numeric: {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*f", v.decimals() > 0 ? v.decimals() : 0, v.asNum());
+        return buf;
+    }
+    case Type::Date: return v.asDate().empty() ? "" : v.asDate().toDtos();
+    case Type::Logical: return v.asBool() ? "T" : "F";
+    case Type::Nil: return "NIL";
+    default: return std::string("<") + v.typeName() + ">";
+    }
+}
+
+int cmdInfo(std::vector<std::string> args)
+{
+    if (args.size() != 1)
+        return usage("usage: oxatool dbf info FILE");
+    std::string why;
+    WorkArea* wa = useTable(args[0], true, true, why);
+    if (!wa)
+        return fail(why);
+    std::printf("file\t%s\n", wa->path().c_str());
+    if (!wa->memoPath().empty())
+        std::printf("memo file\t%s\n", wa->memoPath().c_str());
+    std::printf("code page\t%s\n", wa->codePage() == CodePage::CP850 ? "850" : "1252");
+    std::printf("records\t%u\n", wa->lastRec());
+    std::printf("header length\t%u\nrecord length\t%u\n", wa->headerLength(), wa->recordLength());
+    std::printf("structural index\t%s\n", wa->structuralIndexFlag() ? "yes" : "no");
+    std::printf("fields\t%d\n", wa->fieldCount());
+    for (const FieldDesc& f : wa->structure())
+        std::printf("%s\t%c\t%d\t%d\n", f.name.c_str(), f.type, f.len, f.dec);
+    return 0;
+}
+
+int cmdDump(std::vector<std::string> args)
+{
+    std::string file, filterText;
+    std::vector<std::string> exprs;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if ((args[i] == "--filter" || args[i] == "--expr") && i + 1 < args.size())
+            (args[i] == "--filter" ? filterText = args[i + 1] : (exprs.push_back(args[i + 1]), filterText)), ++i;
+        else if (file.empty() && args[i].rfind("--", 0) != 0)
+            file = args[i];
+        else
+            return usage("usage: oxatool dbf dump FILE [--filter TEXT] [--expr TEXT]...");
+    }
+    if (file.empty())
+        return usage("usage: oxatool dbf dump FILE [--filter TEXT] [--expr TEXT]...");
+    std::string why;
+    WorkArea* wa = useTable(file, true, true, why);
+    if (!wa)
+        return fail(why);
+    Value filter;
+    if (!filterText.empty()) {
+        CompileResult r = compileExpression(filterText);
+        if (!r.ok())
+            return fail("--filter: " + r.error->message());
+        filter = r.block;
+    }
+    std::vector<Value> blocks;
+    for (auto& e : exprs) {
+        CompileResult r = compileExpression(e);
+        if (!r.ok())
+            return fail("--expr: " + r.error->message());
+        blocks.push_back(r.block);
+    }
+    std::string failure;
+    Value done = sequence(
+        [&] {
+            for (wa->goTo(1); !wa->eof(); wa->skip(1)) {
+                if (!filter.isNil() && !evalBlock(filter).toBool())
+                    continue;
+                std::string line = std::to_string(wa->recNo()) + "\t" + (wa->deleted() ? "*" : " ");
+                if (blocks.empty()) {
+                    for (int p = 1; p <= wa->fieldCount(); ++p) {
+                        Value v;
+                        if (!wa->fieldGet(p, v)) {
+                            failure = wa->lastError()->description;
+                            return Value(false);
+                        }
+                        line += "\t" + show(v);
+                    }
+                } else {
+                    for (auto& b : blocks)
+                        line += "\t" + show(evalBlock(b));
+                }
+                std::printf("%s\n", line.c_str());
+            }
+            return Value(true);
+        },
+        [&](const Value& v) {
+            failure = errorText(v);
+            return Value(false);
+        });
+    if (!done.toBool())
+        return fail(failure);
+    return 0;
+}
+
+bool parseValue(const FieldDesc& f, const std::string& text, Value& out, std::string& why)
+{
+    switch (f.type) {
+    case 'C':
+    case 'M':
+        out = Value(text);
+        return true;
+    case 'N':
+    case 'F': {
+        if (text.empty()) {
+            out = Value(0.0);
+            return true;
+        }
+        char* end = nullptr;
+        double d = std::strtod(text.c_str(), &end);
+        if (*end != '\0') {
+            why = "not a number: \"" + text + "\"";
+            return false;
+        }
+        out = Value(d);
+        return true;
+    }
+    case 'D': {
+        int d = 0, m = 0, y = 0;
+        char tail = 0;
+        if (text.empty())
+            out = Value(Date());
+        else if (text.size() == 8 && std::strspn(text.c_str(), "0123456789") == 8 && !Date::fromDtos(text).empty())
+            out = Value(Date::fromDtos(text));
+        else if (std::sscanf(text.c_str(), "%d.%d.%d%c", &d, &m, &y, &tail) == 3 && Date::validYmd(y, m, d))
+            out = Value(Date::fromYmd(y, m, d));
+        else {
+            why = "not a date: \"" + text + "\"";
+            return false;
+        }
+        return true;
+    }
+    case 'L':
+        if (text == "T" || text == "t" || text == "J" || text == "j" || text == "Y" || text == "y" || text == ".T.")
+            out = Value(true);
+        else if (text.empty() || text == "F" || text == "f" || text == "N" || text == "n" || text == ".F.")
+            out = Value(false);
+        else {
+            why = "not a logical: \"" + text + "\"";
+            return false;
+        }
+        return true;
+    default:
+        why = std::string("field type ") + f.type + " cannot be written";
+        return false;
+    }
+}
+
+int cmdAppend(std::vector<std::string> args)
+{
+    if (args.size() != 1)
+        return usage("usage: oxatool dbf append FILE < tab-separated UTF-8 lines");
+    std::string why;
+    WorkArea* wa = useTable(args[0], true, false, why);
+    if (!wa)
+        return fail(why);
+    // Every line is checked before the first record is appended: bad input changes nothing.
+    std::vector<std::vector<Value>> rows;
+    std::string line;
+    for (int n = 1; std::getline(std::cin, line); ++n) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> cols;
+        size_t start = 0;
+        for (;;) {
+            size_t tab = line.find('\t', start);
+            cols.push_back(unescape(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start)));
+            if (tab == std::string::npos)
+                break;
+            start = tab + 1;
+        }
+        if (int(cols.size()) > wa->fieldCount())
+            return fail("line " + std::to_string(n) + ": " + std::to_string(cols.size()) + " values for " +
+                        std::to_string(wa->fieldCount()) + " fields");
+        std::vector<Value> row;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            Value v;
+            if (!parseValue(wa->field(int(i + 1)), cols[i], v, why))
+                return fail("line " + std::to_string(n) + ", field " + wa->field(int(i + 1)).name + ": " + why);
+            row.push_back(v);
+        }
+        rows.push_back(std::move(row));
+    }
+    size_t lost = 0;
+    for (auto& row : rows) {
+        if (!wa->append())
+            return fail(wa->lastError()->description);
+        for (size_t i = 0; i < row.size(); ++i)
+            if (!wa->fieldPut(int(i + 1), row[i]))
+                std::fprintf(stderr, "oxatool dbf: record %u: %s\n", wa->recNo(), wa->lastError()->description.c_str());
+    }
+    lost = wa->lostCharacters();
+    if (!wa->unlock() || !wa->commit())
+        return fail(wa->lastError()->description);
+    std::printf("%zu records appended\n", rows.size());
+    if (lost > 0)
+        std::fprintf(stderr, "oxatool dbf: %zu characters are not in the table's code page and became \"?\"\n", lost);
+    return 0;
+}
+
+int cmdCreate(std::vector<std::string> args)
+{
+    if (args.size() != 3 || args[1] != "--fields")
+        return usage("usage: oxatool dbf create FILE --fields \"NAME,C,30;KUNR,N,5,0;...\"");
+    Structure fields;
+    size_t start = 0;
+    std::string spec = args[2];
+    while (start <= spec.size()) {
+        size_t semi = spec.find(';', start);
+        std::string part = spec.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+        start = semi == std::string::npos ? spec.size() + 1 : semi + 1;
+        if (part.empty())
+            continue;
+        char name[64] = {}, type = 0;
+        int len = 0, dec = 0;
+        int n = std::sscanf(part.c_str(), " %63[^,] , %c , %d , %d", name, &type, &len, &dec);
+        if (n < 2)
+            return usage("bad field description \"" + part + "\" (NAME,TYPE,LENGTH[,DECIMALS])");
+        fields.push_back({name, type, len, dec, 0});
+    }
+    std::string why;
+    if (!validateStructure(fields, &why))
+        return fail(why);
+    Value ok = sequence([&] { return Value(DbCreate(args[0], fields)); },
+                        [&](const Value& v) {
+                            why = errorText(v);
+                            return Value(false);
+                        });
+    return ok.toBool() ? 0 : fail(why);
+}
+
+int cmdPack(std::vector<std::string> args)
+{
+    if (args.size() != 1)
+        return usage("usage: oxatool dbf pack FILE");
+    std::string why;
+    WorkArea* wa = useTable(args[0], false, false, why);
+    if (!wa)
+        return fail(why);
+    uint32_t before = wa->lastRec();
+    Value ok = sequence([&] { return Value(wa->pack()); }, [](const Value&) { return Value(false); });
+    if (!ok.toBool())
+        return fail(wa->lastError() ? wa->lastError()->description : "pack failed");
+    std::printf("%u records, %u removed\n", wa->lastRec(), before - wa->lastRec());
+    return 0;
+}
+
+int cmdCheck(std::vector<std::string> args)
+{
+    if (args.size() != 1)
+        return usage("usage: oxatool dbf check FILE");
+    std::vector<std::string> problems = checkTable(args[0]);
+    for (auto& p : problems)
+        std::printf("%s\n", p.c_str());
+    if (problems.empty())
+        std::printf("table: no problems found\n");
+    int status = problems.empty() ? 0 : 1;
+    // The index files beside a sound table are checked too.
+    std::string path = xb::resolvePath(args[0]);
+    std::string stem = path.substr(0, path.rfind('.') == std::string::npos ? path.size() : path.rfind('.'));
+    if (status == 0 && xb::fileExists(stem + ".cdx"))
+        status = dbfCheckTags(args[0]);
+    return status;
+}
+
+struct Command {
+    const char* name;
+    int (*run)(std::vector<std::string> args);
+    const char* help;
+};
+
+// The index commands (tags, walk, seek, index, reindex) live in oxatool_dbf_index.cpp.
+const Command kCommands[] = {
+    {"info", cmdInfo, "info FILE                    header, fields, code page, record count"},
+    {"dump", cmdDump, "dump FILE [--filter T] [--expr T]...   records as tab-separated UTF-8"},
+    {"create", cmdCreate, "create FILE --fields \"NAME,C,30;KUNR,N,5,0\""},
+    {"append", cmdAppend, "append FILE                  tab-separated UTF-8 lines from standard input"},
+    {"pack", cmdPack, "pack FILE                    remove deleted records and unused memo space"},
+    {"check", cmdCheck, "check FILE                   report every inconsistency (exit 1 on any)"},
+};
+
+}  // namespace
+
 int dbfCommand(int argc, char** argv)
 {
+    xb::registerToolsFunctions();
+    xb::dbe::dbeSys();
     if (argc >= 1 && isDbfIndexCommand(argv[0]))
         return dbfIndexCommand(argv[0], argc - 1, argv + 1);
-    std::fputs("oxatool dbf: not available in this build\n", stderr);
-    return 2;
+    if (argc >= 1) {
+        for (const Command& c : kCommands)
+            if (std::strcmp(argv[0], c.name) == 0)
+                return c.run(std::vector<std::string>(argv + 1, argv + argc));
+    }
+    std::fprintf(stderr, "usage: oxatool dbf COMMAND ...\n");
+    for (const Command& c : kCommands)
+        std::fprintf(stderr, "  oxatool dbf %s\n", c.help);
+    return argc >= 1 && std::strcmp(argv[0], "help") == 0 ? 0 : 2;
 }
 
 }  // namespace oxatool

@@ -1,6 +1,8 @@
 // Damaged and foreign files: a clear error naming the file, no crash, and not one byte written.
 #include "dbftestutil.h"
 
+#include "platform/dbe/check.h"
+
 #include <cstring>
 
 namespace xb::dbe {
@@ -135,6 +137,36 @@ TEST(DbfBadInput, MemoProblemsAreReportedPerRecord)
     EXPECT_FALSE(WorkArea::open({path, "", true, false}, err));
     ASSERT_TRUE(err);
     EXPECT_NE(err->description.find("memo.fpt"), std::string::npos) << err->description;
+}
+
+}  // namespace
+}  // namespace xb::dbe
+
+namespace xb::dbe {
+namespace {
+
+TEST(DbfBadInput, CheckReportsEveryInconsistency)
+{
+    test::ScratchDir dir;
+    std::string path = dir.file("chk.dbf");
+    const std::string good = goodTable(dir, path);
+    EXPECT_TRUE(checkTable(path).empty());
+    const unsigned headerLen = (unsigned char)good[8] | (unsigned char)good[9] << 8;
+    const unsigned recLen = (unsigned char)good[10] | (unsigned char)good[11] << 8;
+    auto at = [&](unsigned recno, unsigned offset) { return size_t(headerLen + (recno - 1) * recLen + offset); };
+    std::string bad = good;
+    bad.replace(at(1, 0), 1, "#");             // deletion flag
+    bad.replace(at(2, 11), 5, "  1x3");        // NUM
+    bad.replace(at(3, 16), 10, "     77777");  // memo pointer past the memo file
+    bad += "abc";                              // partial record after the end mark
+    test::writeAll(path, bad);
+    auto problems = checkTable(path);
+    const char* expected[] = {"partial record", "record 1: deletion flag", "record 2, field NUM: not a number",
+                              "record 3, field NOTE: memo pointer 77777"};
+    ASSERT_EQ(problems.size(), std::size(expected));
+    for (size_t i = 0; i < problems.size(); ++i)
+        EXPECT_NE(problems[i].find(expected[i]), std::string::npos) << problems[i];
+    EXPECT_EQ(test::readAll(path), bad);
 }
 
 }  // namespace
