@@ -39,7 +39,7 @@ Range selectRange(size_t len, const Value& start, const Value& count)
     size_t rest = len - r.first;
     if (count.isNumeric()) {
         double c = std::floor(count.asNum());
-        r.count = c <= 0 ? 0 : c >= double(rest) ? rest : size_t(c);
+        r.count = !(c > 0) ? 0 : c >= double(rest) ? rest : size_t(c);  // NaN counts as 0
     } else {
         r.count = rest;
     }
@@ -87,6 +87,8 @@ Value fnAsize(Args a)
     if (!arg(a, 0).isArray() || !arg(a, 1).isNumeric())
         return argError("ASIZE", kArrayArgError, a);
     double n = std::floor(arg(a, 1).asNum());
+    if (std::isnan(n))
+        return argError("ASIZE", kArrayArgError, a);
     if (n > kMaxElements)
         return limitError("ASIZE", a);
     arg(a, 0).asArray().items.resize(n > 0 ? size_t(n) : 0);

@@ -77,6 +77,9 @@ Value oneArgument(Args a, const char* name, Type type, Value (*convert)(const Va
 }
 using V = const Value&;
 
+// A day or month number; anything out of range (NaN included) becomes 0, which names nothing.
+int smallNumber(double n) { return n >= 0 && n <= 100 ? int(n) : 0; }
+
 Value fnDay(Args a) { return oneArgument(a, "DAY", Type::Date, [](V v) { return Value(v.asDate().day()); }); }
 Value fnMonth(Args a) { return oneArgument(a, "MONTH", Type::Date, [](V v) { return Value(v.asDate().month()); }); }
 Value fnYear(Args a) { return oneArgument(a, "YEAR", Type::Date, [](V v) { return Value(v.asDate().year()); }); }
@@ -88,11 +91,11 @@ Value fnDtos(Args a) { return oneArgument(a, "DTOS", Type::Date, [](V v) { retur
 Value fnCtod(Args a) { return oneArgument(a, "CTOD", Type::Character, [](V v) { return Value(ctod(v.asStr())); }); }
 Value fnNtocdow(Args a)
 {
-    return oneArgument(a, "NTOCDOW", Type::Numeric, [](V v) { return Value(dayName(int(v.asNum()))); });
+    return oneArgument(a, "NTOCDOW", Type::Numeric, [](V v) { return Value(dayName(smallNumber(v.asNum()))); });
 }
 Value fnNtocmonth(Args a)
 {
-    return oneArgument(a, "NTOCMONTH", Type::Numeric, [](V v) { return Value(monthName(int(v.asNum()))); });
+    return oneArgument(a, "NTOCMONTH", Type::Numeric, [](V v) { return Value(monthName(smallNumber(v.asNum()))); });
 }
 
 Value fnStod(Args a)
@@ -305,6 +308,7 @@ std::string secondsToTime(double seconds, bool hundredths)
 {
     if (!std::isfinite(seconds) || seconds < 0)
         seconds = 0;
+    seconds = std::fmod(seconds, 86400.0);
     long long hs = std::llround(seconds * 100) % (24LL * 3600 * 100);
     long long s = hs / 100;
     char buf[32];

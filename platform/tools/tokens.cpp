@@ -46,7 +46,7 @@ bool countArg(const Value& v, size_t def, size_t& out)
     if (!v.isNumeric())
         return false;
     double d = std::floor(v.asNum());
-    out = d <= 0 ? 0 : d >= 1e15 ? size_t(1e15) : size_t(d);
+    out = !(d > 0) ? 0 : d >= 1e15 ? size_t(1e15) : size_t(d);  // NaN counts as 0
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace xb;
@@ -287,6 +288,28 @@ TEST_F(ArrayFunctions, CopyEvalCloneTail)
     EXPECT_EQ(show(outer), "{{1},{1},\"t\"}");      // deep: the original is untouched
     EXPECT_EQ(show(copy), "{{99},{99},\"t\"}");     // an array met twice stays one array in the copy
     EXPECT_TRUE(call("ACLONE", {"x"}).isNil());
+}
+
+// NaN and infinite numbers reach the functions through arithmetic on stored data; none may clear an
+// array or read out of range.
+TEST_F(ArrayFunctions, NonFiniteNumbersLoseNothing)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    Value a = nums({1, 2, 3});
+    EXPECT_TRUE(xbtest::callCatching("ASIZE", {a, nan}).error);
+    EXPECT_TRUE(xbtest::callCatching("ASIZE", {a, inf}).error);
+    EXPECT_TRUE(xbtest::callCatching("ARRAY", {nan}).error);
+    EXPECT_TRUE(xbtest::callCatching("ARRAY", {inf}).error);
+    call("ADEL", {a, nan});
+    call("AINS", {a, inf});
+    call("ASORT", {a, nan, nan});
+    EXPECT_EQ(call("ASCAN", {a, 3, nan, nan}).asNum(), 0);
+    EXPECT_EQ(call("ASCAN", {a, 3, 1, inf}).asNum(), 3);
+    EXPECT_EQ(show(a), "{1,2,3}");
+    EXPECT_EQ(call("TOKEN", {"a b", " ", nan}).asStr(), "b");
+    EXPECT_EQ(call("NTOCDOW", {nan}).asStr(), "");
+    EXPECT_EQ(call("SECTOTIME", {1e300}).asStr().size(), 8u);
+    EXPECT_TRUE(call("ADDMONTH", {Date::fromYmd(2024, 1, 1), inf}).asDate().empty());
 }
 
 TEST_F(ArrayFunctions, CloneOfSelfReferenceEnds)
