@@ -108,9 +108,19 @@ uint32_t CdxFile::allocPage(uint32_t count)
             return off;
         }
     }
+    if (!endKnown_)
+        refreshEnd();
     uint32_t off = fileEnd_;
     fileEnd_ += count * uint32_t(kCdxPageSize);
     return off;
+}
+
+void CdxFile::refreshEnd()
+{
+    struct stat st {};
+    if (fstat(fd_, &st) == 0)
+        fileEnd_ = std::max(fileEnd_, uint32_t(st.st_size));
+    endKnown_ = true;
 }
 
 void CdxFile::freePage(uint32_t off)
@@ -333,11 +343,10 @@ bool CdxFile::lock(bool write)
         return fail(std::string("index lock failed: ") + std::strerror(errno));
     lockDepth_ = 1;
     lockWrite_ = write;
-    if (write || fileEnd_ == 0) {
-        struct stat st {};
-        fstat(fd_, &st);
-        fileEnd_ = uint32_t(st.st_size);
-    }
+    // The file size matters only when a page is added at the end; allocPage asks for it then.
+    endKnown_ = false;
+    if (fileEnd_ == 0)
+        refreshEnd();
     uint32_t root = 0, freeHead = 0, counter = 0;
     if (fileEnd_ > 0 && !readControl(root, freeHead, counter)) {
         unlock();
@@ -391,6 +400,7 @@ bool CdxFile::unlock()
 bool CdxFile::verifyPages(std::vector<std::string>& faults)
 {
     const size_t before = faults.size();
+    refreshEnd();
     std::vector<uint32_t> pages = {0, 512};
     dir_->collectPages(dir_->root_, pages, 0);
     for (auto& t : tags_) {

@@ -173,6 +173,7 @@ private:
     bool writePage(uint32_t off, const unsigned char* buf, size_t len = 512);
     uint32_t allocPage(uint32_t count = 1);
     void freePage(uint32_t off);
+    void refreshEnd();
     bool readControl(uint32_t& root, uint32_t& freeHead, uint32_t& counter);
     bool fail(std::string msg);
     void dropCaches();
@@ -187,6 +188,7 @@ private:
     uint32_t counter_ = 0;
     uint32_t fileEnd_ = 0;
     bool controlDirty_ = false;
+    bool endKnown_ = false;
     int lockDepth_ = 0;
     bool lockWrite_ = false;
     std::unique_ptr<CdxTag> dir_;
