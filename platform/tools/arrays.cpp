@@ -13,7 +13,7 @@ namespace xb {
 
 namespace {
 
-constexpr int kArrayArgError = 1130;
+constexpr int kArrayArgError = 1230;
 // Arrays beyond this many elements are refused with a clear error instead of exhausting memory.
 constexpr double kMaxElements = 16.0 * 1024 * 1024;
 

@@ -16,7 +16,7 @@ namespace xb {
 
 namespace {
 
-constexpr int kCryptArgError = 1170;
+constexpr int kCryptArgError = 1270;
 
 std::string cryptBytes(std::string bytes, std::string_view key)
 {

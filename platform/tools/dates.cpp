@@ -12,7 +12,7 @@ namespace xb {
 
 namespace {
 
-constexpr int kDateArgError = 1110;
+constexpr int kDateArgError = 1210;
 
 const char* const kDayNames[] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
 const char* const kMonthNames[] = {"Januar", "Februar", "März", "April", "Mai", "Juni",

@@ -19,7 +19,7 @@ namespace xb {
 
 namespace {
 
-constexpr int kFileArgError = 1180;
+constexpr int kFileArgError = 1280;
 
 // The tools library reports failures with negated DOS error codes.
 constexpr int kDosFileNotFound = -2;

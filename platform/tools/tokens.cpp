@@ -15,7 +15,7 @@ const std::string_view kDefaultTokenSeparators(" \t\r\n\f\0\x1a,.;:!?/\\<>()#&%+
 
 namespace {
 
-constexpr int kTokenArgError = 1150;
+constexpr int kTokenArgError = 1250;
 
 // The characters of a UTF-8 text, each as its bytes (a malformed byte is a character of its own).
 std::vector<std::string_view> characters(std::string_view s)
