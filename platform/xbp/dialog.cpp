@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
 
@@ -58,6 +59,31 @@ QWidget* XbpIWindow::createWidget(QWidget* parentWidget)
         w->setParent(parentWidget);
     w->setFocusPolicy(Qt::ClickFocus);
     return w;
+}
+
+XbSize XbpIWindow::currentSize() const
+{
+    if (!isCreated())
+        return XbpPart::currentSize();
+    return onGuiResult([this] {
+        QWidget* w = widget();
+        // The dialog lays out its client area lazily; settle it before reading.
+        if (QLayout* l = w->window()->layout())
+            l->activate();
+        return XbSize{w->width(), w->height()};
+    });
+}
+
+bool XbpIWindow::widgetEvent(QObject* watched, QEvent* e)
+{
+    if (watched == widget() && e->type() == QEvent::Resize) {
+        XbSize now{widget()->width(), widget()->height()};
+        XbSize old = reported_;
+        reported_ = now;
+        if (!(old == XbSize{}) && !(old == now))
+            post(xbe::P_Resize, sizeValue(old), sizeValue(now));
+    }
+    return XbpPart::widgetEvent(watched, e);
 }
 
 const ClassTable<XbpIWindow>& XbpIWindow::classTable()

@@ -9,13 +9,19 @@ namespace xb::xbp {
 class XbpMenuBar;
 
 // The client area of a dialog; its children are the dialog's controls.
+// Its size follows the dialog; a change is reported to its resize callback.
 class XbpIWindow : public PartClass<XbpIWindow, XbpPart> {
 public:
     std::string className() const override { return "XbpIWindow"; }
     static const ClassTable<XbpIWindow>& classTable();
+    XbSize currentSize() const override;
 
 protected:
     QWidget* createWidget(QWidget* parentWidget) override;
+    bool widgetEvent(QObject* watched, QEvent* e) override;
+
+private:
+    XbSize reported_;  // GUI thread: the size last reported
 };
 
 class XbpDialog : public PartClass<XbpDialog, XbpPart> {

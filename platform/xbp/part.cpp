@@ -142,7 +142,7 @@ XbpPart& XbpPart::configure(PartRef parent, PartRef owner, XbPoint pos, XbSize s
 
 bool XbpPart::create()
 {
-    if (status_ != PartStatus::New)
+    if (status_ == PartStatus::Created)
         return false;
     auto par = parent_.lock();
     if (par && !par->isCreated())
@@ -402,6 +402,12 @@ void XbpPart::applyPresentation()
                 bg_ = int(pair[1].asNum());
             else if (id == xbe::PP_COMPOUNDNAME && pair[1].isString())
                 font_ = pair[1].asStr();
+            else if (id == xbe::PP_COMPOUNDNAME && pair[1].isObject()) {
+                // A font object stands for its compound name.
+                Value name;
+                if (pair[1].asObject()->getMember("compoundName", name) && name.isString())
+                    font_ = name.asStr();
+            }
         }
         presParams_ = Value();
     }
@@ -756,7 +762,7 @@ const ClassTable<XbpPart>& partTable()
                     [](XbpPart& p, const Value& v) { p.group = int(v.toNum()); })
             .member("toolTipText", [](XbpPart& p) { return Value(p.toolTipText()); },
                     [](XbpPart& p, const Value& v) { p.setToolTipText(v.toStr()); })
-            .member("status", [](XbpPart& p) { return Value(int(p.status())); })
+            .member("status", [](XbpPart& p) { return Value(p.status() == PartStatus::Destroyed ? 0 : int(p.status())); })
             .method("new", [](XbpPart& p, Args a) { configureFromArgs(p, a); return Value(p.self()); })
             .method("create", [](XbpPart& p, Args a) {
                 if (!a.empty())

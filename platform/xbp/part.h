@@ -42,7 +42,8 @@ struct Callback {
     Value asValue() const;
 };
 
-enum class PartStatus { New, Created, Destroyed };
+// As stored texts read it (o:status): 0 not created (new or destroyed), 1 created, 2 failed.
+enum class PartStatus { New = 0, Created = 1, Failure = 2, Destroyed = 3 };
 
 class XbpPart : public Object {
 public:
@@ -60,7 +61,8 @@ public:
     XbpPart& configure(PartRef parent, PartRef owner, XbPoint pos, XbSize size, Value presParams = {},
                        bool visible = true);
     // create(): builds the Qt widget on the GUI thread. The events of the part go to the queue of the
-    // calling thread from now on. False when the parent is not created or the part is.
+    // calling thread from now on. False when the parent is not created or the part is. A destroyed
+    // part may be created again.
     virtual bool create();
     // destroy(): children first, then the widget; the part stays an object but no longer shows.
     void destroy();
@@ -84,8 +86,8 @@ public:
     bool setPos(XbPoint p);
     bool setSize(XbSize s);
     bool setPosAndSize(XbPoint p, XbSize s);
-    XbPoint currentPos() const;
-    XbSize currentSize() const;
+    virtual XbPoint currentPos() const;
+    virtual XbSize currentSize() const;
 
     // Colours are palette indexes or RGB values (appevent.h, clr).
     bool setColorFG(int colour);
