@@ -21,8 +21,11 @@ const uint32_t kRecords = getenv("OXA_BENCH_RECORDS") ? uint32_t(std::atol(geten
 
 std::string tablePath()
 {
+    // OXA_BENCH_DIR keeps the table between runs (the walk, seek and reindex runs then reuse it).
     static const std::string dir = [] {
-        std::string d = (std::filesystem::temp_directory_path() / ("bench_cdx_" + std::to_string(getpid()))).string();
+        const char* keep = getenv("OXA_BENCH_DIR");
+        std::string d = keep ? keep
+                             : (std::filesystem::temp_directory_path() / ("bench_cdx_" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(d);
         return d;
     }();
@@ -82,7 +85,8 @@ void buildTable(benchmark::State* state)
 
 void openBig(bool shared)
 {
-    if (!g_built)
+    setUp();
+    if (!g_built && !(getenv("OXA_BENCH_DIR") && std::filesystem::exists(tablePath())))
         buildTable(nullptr);
     DbCloseAll();
     DbUseArea(true, "FOXCDX", tablePath(), "BIG", shared, false);

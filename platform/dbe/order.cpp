@@ -646,6 +646,7 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
         return false;
     bool ok = true;
     std::string newKey;
+    Order* ctl = controlling();
     for (size_t i = 0; i < orders_.size(); ++i) {
         Order& o = *orders_[i];
         bool in;
@@ -653,6 +654,22 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
             ok = false;
             continue;
         }
+        // The cursor follows the record to its new key while the lock is still held.
+        struct Place {
+            OrderLayer& l;
+            Order& o;
+            Order* ctl;
+            const std::string& key;
+            uint32_t recno;
+            bool in;
+            ~Place()
+            {
+                if (&o != ctl)
+                    return;
+                o.tag->seekEntry(key, recno, l.cur_);
+                l.between_ = !l.cur_.valid() || l.cur_.recno != recno || !in;
+            }
+        } place{*this, o, ctl, newKey, recno, in};
         bool wasIn = haveOld && pendingOld_[i].first;
         const std::string& oldKey = haveOld ? pendingOld_[i].second : newKey;
         if (wasIn && in && oldKey == newKey)
@@ -665,10 +682,7 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
     pendingOld_.clear();
     err_.reset();
     unlockAll();
-    ok = ok && !err_;
-    if (controlling())
-        sync(wa, recno);
-    return ok;
+    return ok && !err_;
 }
 
 bool OrderLayer::collect(WorkArea& wa, Order& o, bool onlyCurrent, const Value& progress, uint32_t every,
