@@ -242,31 +242,38 @@ bool DbfFile::readRecord(uint32_t recno, std::string& buf)
 {
     size_t rl = h_.recordLen;
     buf.resize(rl);
-    if (cache_) {
-        if (recno < cacheFirst_ || recno >= cacheFirst_ + cacheCount_) {
-            uint32_t n = std::max<uint32_t>(1, uint32_t(65536 / rl));
-            cacheData_.resize(n * rl);
-            long long got = readAt(fd_, cacheData_.data(), cacheData_.size(),
-                                   uint64_t(h_.headerLen) + uint64_t(recno - 1) * rl);
-            if (got < (long long)rl) {
-                cacheCount_ = 0;
-                return false;
-            }
-            cacheFirst_ = recno;
-            cacheCount_ = uint32_t(size_t(got) / rl);
-        }
+    uint64_t at = uint64_t(h_.headerLen) + uint64_t(recno - 1) * rl;
+    bool cached = cache_ && recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_;
+    // Read ahead only when the reads run forward from the cached block; random reads stay single.
+    if (cache_ && !cached && cacheCount_ > 0 && recno == cacheFirst_ + cacheCount_) {
+        uint32_t n = std::max<uint32_t>(1, uint32_t(65536 / rl));
+        cacheData_.resize(n * rl);
+        long long got = readAt(fd_, cacheData_.data(), cacheData_.size(), at);
+        cacheFirst_ = recno;
+        cacheCount_ = got > 0 ? uint32_t(size_t(got) / rl) : 0;
+        cached = cacheCount_ > 0;
+    }
+    if (cached) {
         std::memcpy(buf.data(), cacheData_.data() + size_t(recno - cacheFirst_) * rl, rl);
         return true;
     }
-    return readAt(fd_, buf.data(), rl, uint64_t(h_.headerLen) + uint64_t(recno - 1) * rl) == (long long)rl;
+    if (readAt(fd_, buf.data(), rl, at) != (long long)rl)
+        return false;
+    if (cache_) {
+        cacheData_ = buf;
+        cacheFirst_ = recno;
+        cacheCount_ = 1;
+    }
+    return true;
 }
 
 bool DbfFile::writeRecord(uint32_t recno, std::string_view buf)
 {
     size_t rl = h_.recordLen;
-    if (cache_ && recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
-        std::memcpy(cacheData_.data() + size_t(recno - cacheFirst_) * rl, buf.data(), rl);
-    return writeAt(fd_, buf.data(), rl, uint64_t(h_.headerLen) + uint64_t(recno - 1) * rl);
+    for (size_t i = 0; cache_ && i * rl < buf.size(); ++i)
+        if (uint32_t r = recno + uint32_t(i); r >= cacheFirst_ && r < cacheFirst_ + cacheCount_)
+            std::memcpy(cacheData_.data() + size_t(r - cacheFirst_) * rl, buf.data() + i * rl, rl);
+    return writeAt(fd_, buf.data(), buf.size(), uint64_t(h_.headerLen) + uint64_t(recno - 1) * rl);
 }
 
 bool DbfFile::writeCount(uint32_t count, bool eofMark)

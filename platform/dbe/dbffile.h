@@ -58,6 +58,7 @@ public:
     void setCount(uint32_t n) { h_.count = n; }
 
     bool readRecord(uint32_t recno, std::string& buf);
+    // buf holds one record or several consecutive ones.
     bool writeRecord(uint32_t recno, std::string_view buf);
     // Writes the count and today's date into the header; eofMark also writes the 0x1A after the last
     // record (exclusive use only: another process may be appending to a shared table).

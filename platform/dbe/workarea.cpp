@@ -19,9 +19,8 @@ WorkArea::~WorkArea()
 {
     if (dbf_) {
         flush();
+        writeHeader();
         dropLocks();
-        if (exclusive() && modified_)
-            dbf_->writeCount(dbf_->count(), true);
     }
     if (index_)
         index_->close();
@@ -63,11 +62,12 @@ std::unique_ptr<WorkArea> WorkArea::open(const OpenSpec& spec, ErrorRef& err, bo
     }
     dbf->setCaching(exclusive);
     wa->dbf_ = std::move(dbf);
+    wa->blank_ = blankRecord(wa->dbf_->fields(), wa->dbf_->header().recordLen);
     wa->shared_ = spec.shared;
     wa->readOnly_ = spec.readOnly;
     wa->alias_ = spec.alias.empty() ? aliasFromPath(path) : upperAscii(spec.alias);
-    if (wa->shared_)
-        wa->dbf_->setCount(std::max(wa->dbf_->count(), wa->dbf_->countFromFile()));
+    // A header left behind by a process that died while appending: the file counts.
+    wa->dbf_->setCount(std::max(wa->dbf_->count(), wa->dbf_->countFromFile()));
     wa->goTop();
     wa->err_.reset();
     return wa;
@@ -133,7 +133,7 @@ bool WorkArea::visible()
 void WorkArea::setPhantom()
 {
     recno_ = dbf_->count() + 1;
-    buf_ = blankRecord(dbf_->fields(), dbf_->header().recordLen);
+    buf_ = blank_;
     eof_ = true;
     dirty_ = false;
     appended_ = false;
@@ -388,13 +388,14 @@ bool WorkArea::writeMemos()
     return true;
 }
 
-bool WorkArea::flush()
+bool WorkArea::flush(const std::string* following)
 {
     if (!dirty_)
         return true;
     if (!writeMemos())
         return false;
-    if (!dbf_->writeRecord(recno_, buf_))
+    bool ok = following ? dbf_->writeRecord(recno_, buf_ + *following) : dbf_->writeRecord(recno_, buf_);
+    if (!ok)
         return fail(eg::WRITE, "DbCommit", "cannot write record " + std::to_string(recno_));
     dirty_ = false;
     modified_ = true;
@@ -411,13 +412,22 @@ bool WorkArea::append(bool releaseLocks)
     netErr_ = false;
     if (readOnly_)
         return fail(eg::READONLY, "DbAppend", "table is open read-only");
-    if (!flush())
-        return false;
-    if (releaseLocks)
-        dropLocks();
-    std::string blank = blankRecord(dbf_->fields(), dbf_->header().recordLen);
+    std::string blank = blank_;
     uint32_t n = 0;
-    if (shared_) {
+    if (!shared_) {
+        // Nobody else sees the file: the record goes out with its first flush, the count with the
+        // header at commit or close.
+        if (!flush())
+            return false;
+        if (releaseLocks)
+            dropLocks();
+        n = dbf_->count() + 1;
+    } else {
+        // Without an index layer the previous record is written together with the new one, under the
+        // header lock; with one, it is finished first (the index layer takes its own lock then).
+        bool joint = dirty_ && !index_;
+        if (joint ? !writeMemos() : !flush())
+            return false;
         int fd = dbf_->fd();
         if (!lockRange(fd, kHeaderLockOffset, 1, true, true)) {
             netErr_ = true;
@@ -425,26 +435,30 @@ bool WorkArea::append(bool releaseLocks)
         }
         // The header may lag behind other processes' appends; the file size does not.
         n = dbf_->countFromFile() + 1;
-        bool ok = flocked_ || lockRange(fd, recordLockOffset(n), 1, true, false);
-        if (!ok) {
+        if (!flocked_ && !lockRange(fd, recordLockOffset(n), 1, true, false)) {
             unlockRange(fd, kHeaderLockOffset, 1);
             netErr_ = true;
+            flush();
             return fail(eg::APPENDLOCK, "DbAppend", "the new record is locked by another work area");
         }
-        ok = dbf_->writeRecord(n, blank) && dbf_->writeCount(n, false);
-        unlockRange(fd, kHeaderLockOffset, 1);
+        bool ok = joint && recno_ + 1 == n ? flush(&blank) : flush() && dbf_->writeRecord(n, blank);
         if (!ok) {
             if (!flocked_)
                 unlockRange(fd, recordLockOffset(n), 1);
-            return fail(eg::WRITE, "DbAppend", "cannot write the new record");
+            unlockRange(fd, kHeaderLockOffset, 1);
+            return err_ ? false : fail(eg::WRITE, "DbAppend", "cannot write the new record");
+        }
+        if (releaseLocks && !flocked_) {
+            // Records 1..n-1 and the header lie in one range just above the new record's lock.
+            unlockRange(fd, recordLockOffset(n - 1), uint64_t(n));
+            locks_.clear();
+        } else {
+            unlockRange(fd, kHeaderLockOffset, 1);
         }
         if (!flocked_)
             locks_.push_back(n);
-    } else {
-        n = dbf_->count() + 1;
-        if (!dbf_->writeRecord(n, blank) || !dbf_->writeCount(n, true))
-            return fail(eg::WRITE, "DbAppend", "cannot write the new record");
     }
+    headerStale_ = true;
     dbf_->setCount(n);
     recno_ = n;
     buf_ = std::move(blank);
@@ -453,6 +467,24 @@ bool WorkArea::append(bool releaseLocks)
     appended_ = true;
     dirty_ = true;  // the index layer hears of the record when it is written
     return true;
+}
+
+bool WorkArea::writeHeader()
+{
+    if (!headerStale_ || readOnly_)
+        return true;
+    bool ok = true;
+    if (shared_) {
+        int fd = dbf_->fd();
+        if (!lockRange(fd, kHeaderLockOffset, 1, true, true))
+            return fail(eg::APPENDLOCK, "DbCommit", "cannot take the header lock");
+        ok = dbf_->writeCount(dbf_->countFromFile(), false);
+        unlockRange(fd, kHeaderLockOffset, 1);
+    } else {
+        ok = dbf_->writeCount(dbf_->count(), true);
+    }
+    headerStale_ = !ok;
+    return ok || fail(eg::WRITE, "DbCommit", "cannot write the header");
 }
 
 bool WorkArea::deleteRecord()
@@ -484,18 +516,16 @@ bool WorkArea::commit()
     err_.reset();
     if (!flush())
         return false;
-    if (!modified_)
-        return true;
-    if (exclusive())
-        dbf_->writeCount(dbf_->count(), true);
-    return dbf_->sync();
+    if (!writeHeader())
+        return false;
+    return !modified_ || dbf_->sync() || fail(eg::WRITE, "DbCommit", "cannot flush the table to disk");
 }
 
 bool WorkArea::rollback()
 {
     if (appended_) {
         // The record exists in the file already; it stays, blank, and is still announced when written.
-        buf_ = blankRecord(dbf_->fields(), dbf_->header().recordLen);
+        buf_ = blank_;
         pendingMemos_.clear();
         return true;
     }
@@ -575,7 +605,7 @@ bool WorkArea::flock()
 
 bool WorkArea::unlock()
 {
-    bool ok = flush();
+    bool ok = flush() && writeHeader();
     dropLocks();
     return ok;
 }

@@ -159,7 +159,9 @@ private:
     WorkArea();
     bool fail(int genCode, std::string_view operation, std::string_view description);
     bool fail(const ErrorRef& e);
-    bool flush();
+    // Writes a pending buffer; following: the bytes of the next record, written in the same call.
+    bool flush(const std::string* following = nullptr);
+    bool writeHeader();
     bool readRecord(uint32_t recno);
     void setPhantom();
     bool ensureWritable(std::string_view op);
@@ -183,9 +185,11 @@ private:
     bool found_ = false;
     bool netErr_ = false;
     std::string buf_;      // current record, code-page bytes
+    std::string blank_;    // a new record
     bool dirty_ = false;   // buf_ differs from the file
     bool appended_ = false;  // buf_ is a newly appended record not yet announced to the index layer
-    bool modified_ = false;  // this area wrote to the table (a close then rewrites the header)
+    bool modified_ = false;     // this area wrote records (a commit then syncs the file)
+    bool headerStale_ = false;  // records were appended since the header count was last written
     std::map<int, std::string> pendingMemos_;  // field pos -> new memo bytes, written with the record
     size_t lost_ = 0;
 
