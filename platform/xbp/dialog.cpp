@@ -375,8 +375,9 @@ const ClassTable<XbpDesktop>& XbpDesktop::classTable()
 
 PartRef appDesktop()
 {
-    static PartRef desktop = std::make_shared<XbpDesktop>();
-    return desktop;
+    // Never destroyed: windows still open at exit must not be torn down after Qt is gone.
+    static const auto* desktop = new PartRef(std::make_shared<XbpDesktop>());
+    return *desktop;
 }
 
 PartRef appFocus()

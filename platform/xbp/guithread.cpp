@@ -59,5 +59,6 @@ void checkGuiThread(const char* where)
 }
 
 int guiThreadViolations() { return g_violations.load(); }
+void resetGuiThreadViolations() { g_violations = 0; }
 
 }  // namespace xb::xbp

@@ -29,5 +29,7 @@ void postToGui(std::function<void()> fn);
 // It is logged and counted (tests read the count); debug builds stop at once.
 void checkGuiThread(const char* where);
 int guiThreadViolations();
+// For the test that provokes a violation on purpose.
+void resetGuiThreadViolations();
 
 }  // namespace xb::xbp

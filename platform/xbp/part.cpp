@@ -2,6 +2,7 @@
 
 #include "platform/value/block.h"
 #include "platform/xbp/appevent.h"
+#include "platform/xbp/dialog.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/modal.h"
@@ -14,7 +15,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <set>
 
 namespace xb::xbp {
 
@@ -30,8 +30,6 @@ private:
 
 namespace {
 
-std::mutex g_topMu;
-std::set<PartRef> g_topLevel;
 // Set while the layer itself hands a key to a widget, so that the filter lets it through.
 bool g_passingKey = false;
 
@@ -116,7 +114,7 @@ XbpPart::XbpPart() = default;
 
 XbpPart::~XbpPart()
 {
-    if (widget_ || filter_) {
+    if ((widget_ || filter_) && QCoreApplication::instance()) {
         QWidget* w = widget_;
         QObject* f = filter_;
         widget_ = nullptr;
@@ -145,7 +143,14 @@ bool XbpPart::create()
     if (status_ == PartStatus::Created)
         return false;
     auto par = parent_.lock();
-    if (par && !par->isCreated())
+    if (!par) {
+        // Without a parent a part is a window on the desktop, as in the runtime.
+        par = appDesktop();
+        parent_ = par;
+        if (!owner_.lock())
+            owner_ = par;
+    }
+    if (!par->isCreated())
         return false;
     queue_ = currentEventQueue();
     onGui([&] {
@@ -164,13 +169,8 @@ bool XbpPart::create()
         widget_->setVisible(visible_);
     });
     status_ = PartStatus::Created;
-    if (par) {
-        std::lock_guard lock(par->stateMu_);
-        par->children_.push_back(self());
-    } else {
-        std::lock_guard lock(g_topMu);
-        g_topLevel.insert(self());
-    }
+    std::lock_guard lock(par->stateMu_);
+    par->children_.push_back(self());
     return true;
 }
 
@@ -198,19 +198,9 @@ void XbpPart::destroy()
         auto& c = par->children_;
         c.erase(std::remove_if(c.begin(), c.end(), [this](const PartRef& p) { return p.get() == this; }), c.end());
     }
-    std::lock_guard lock(g_topMu);
-    for (auto it = g_topLevel.begin(); it != g_topLevel.end(); ++it)
-        if (it->get() == this) {
-            g_topLevel.erase(it);
-            break;
-        }
 }
 
-std::vector<PartRef> topLevelParts()
-{
-    std::lock_guard lock(g_topMu);
-    return {g_topLevel.begin(), g_topLevel.end()};
-}
+std::vector<PartRef> topLevelParts() { return appDesktop()->childList(); }
 
 bool XbpPart::setParent(const PartRef& parent)
 {

@@ -194,7 +194,7 @@ private:
     mutable std::recursive_mutex stateMu_;
 };
 
-// Live top-level parts (created, not destroyed) keep themselves alive here, as windows do.
+// The windows on the desktop (created, not destroyed); the desktop keeps them alive, as windows are.
 std::vector<PartRef> topLevelParts();
 
 // Position and size values as stored texts pass them: {x, y} / {w, h} arrays.

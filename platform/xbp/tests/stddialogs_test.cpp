@@ -1,0 +1,251 @@
+#include "platform/macro/registry.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/controls.h"
+#include "platform/xbp/guithread.h"
+#include "platform/xbp/qtconvert.h"
+#include "platform/xbp/stddialogs.h"
+#include "platform/xbp/tests/guienv.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
+
+namespace xb::xbp::test {
+namespace {
+
+class StdDialogsTest : public GuiTest {
+protected:
+    void TearDown() override
+    {
+        setStandardDialogHook(nullptr);
+        GuiTest::TearDown();
+    }
+};
+
+TEST_F(StdDialogsTest, MessageBoxAnswersWithTheButtonPressed)
+{
+    struct Case {
+        int buttons;
+        QMessageBox::StandardButton press;
+        int result;
+    } cases[] = {
+        {xbe::MB_OK, QMessageBox::Ok, xbe::MB_RET_OK},
+        {xbe::MB_YESNO, QMessageBox::Yes, xbe::MB_RET_YES},
+        {xbe::MB_YESNO, QMessageBox::No, xbe::MB_RET_NO},
+        {xbe::MB_YESNOCANCEL, QMessageBox::Cancel, xbe::MB_RET_CANCEL},
+        {xbe::MB_OKCANCEL, QMessageBox::Cancel, xbe::MB_RET_CANCEL},
+    };
+    for (const auto& c : cases) {
+        QString seenText;
+        setStandardDialogHook([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            seenText = box->text();
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(msgBox("Datensatz löschen?", "Frage", c.buttons), c.result) << c.buttons;
+        EXPECT_EQ(seenText, "Datensatz löschen?");
+    }
+}
+
+TEST_F(StdDialogsTest, AWorkerAsksThroughTheGuiThread)
+{
+    setStandardDialogHook([](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
+    std::atomic<int> answer{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        Value args[] = {Value(), Value("Weiter?"), Value("Frage"), Value(xbe::MB_YESNO)};
+        answer = int(callFunction("ConfirmBox", Args(args, 4)).toNum());
+        done = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(answer.load(), xbe::MB_RET_YES);
+}
+
+TEST_F(StdDialogsTest, FileDialogOpensWithTheDefaultNameAndRestoresTheDirectory)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("kunden.txt");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString cwd = QDir::currentPath();
+
+    XbpFileDialog fd;
+    fd.title = "Datei öffnen";
+    fd.restoreDir = true;
+    fd.fileFilters = Value::array({Value::array({Value("Texte"), Value("*.txt")})});
+    QString shownTitle;
+    QStringList preselected;
+    setStandardDialogHook([&](QWidget* w) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        shownTitle = dlg->windowTitle();
+        preselected = dlg->selectedFiles();
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    Value chosen = fd.open(file.toStdString());
+    EXPECT_EQ(shownTitle, "Datei öffnen");
+    ASSERT_EQ(preselected.size(), 1);
+    EXPECT_EQ(preselected.front(), file);
+    EXPECT_EQ(chosen.toStr(), file.toStdString());
+    EXPECT_EQ(QDir::currentPath(), cwd);
+
+    setStandardDialogHook([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    EXPECT_TRUE(fd.saveAs("neu.txt").isNil()) << "cancel gives NIL";
+}
+
+TEST_F(StdDialogsTest, FontDialogGivesAFontWithItsAttributes)
+{
+    setStandardDialogHook([](QWidget* w) {
+        auto* dlg = qobject_cast<QFontDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        QFont f = fontFromCompoundName("12.Arial Bold");
+        dlg->setCurrentFont(f);
+        dlg->accept();
+    });
+    XbpFontDialog fd;
+    fd.familyName = "Arial";
+    fd.nominalPointSize = 8;
+    auto font = fd.display();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->attribute("nominalPointSize").toNum(), 12);
+    EXPECT_TRUE(font->attribute("bold").toBool());
+    EXPECT_GT(font->attribute("height").toNum(), 0);
+
+    setStandardDialogHook([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(fd.display(), nullptr);
+}
+
+TEST_F(StdDialogsTest, FontObjectsCarryTheStoredAttributes)
+{
+    XbpFont f;
+    EXPECT_EQ(XbpFont::attributeNames().size(), 21u);
+    for (const auto& name : XbpFont::attributeNames()) {
+        Value v;
+        EXPECT_TRUE(f.getMember(name, v)) << name;
+        EXPECT_TRUE(f.setMember(name, v)) << name;
+    }
+    ASSERT_TRUE(f.create("10.Arial Bold"));
+    EXPECT_EQ(f.attribute("familyName").toStr(), "Arial");
+    EXPECT_EQ(f.attribute("compoundName").toStr(), "10.Arial Bold");
+    EXPECT_EQ(f.attribute("nominalPointSize").toNum(), 10);
+    EXPECT_TRUE(f.attribute("bold").toBool());
+    EXPECT_FALSE(f.attribute("italic").toBool());
+
+    // A font built from stored attributes, as a user profile restores it.
+    XbpFont g;
+    g.setAttribute("familyName", Value("Courier New"));
+    g.setAttribute("nominalPointSize", Value(9));
+    ASSERT_TRUE(g.create());
+    EXPECT_EQ(g.attribute("compoundName").toStr(), "9.Courier New");
+    EXPECT_TRUE(g.attribute("fixed").toBool());
+    EXPECT_FALSE(XbpFont().create("Arial"));
+}
+
+TEST_F(StdDialogsTest, CompoundNamesMapToInstalledFonts)
+{
+    struct Case {
+        const char* name;
+        bool ok;
+        int points;
+        bool bold, italic, fixed;
+    } cases[] = {
+        {"8.Helv.normal", true, 8, false, false, false},
+        {"8.Arial", true, 8, false, false, false},
+        {"10.Arial Bold", true, 10, true, false, false},
+        {"9.Courier New.bold", true, 9, true, false, true},
+        {"11.Times New Roman Bold Italic", true, 11, true, true, false},
+        {"Arial", false, 0, false, false, false},
+        {"0.Arial", false, 0, false, false, false},
+        {"12.", false, 0, false, false, false},
+        {"", false, 0, false, false, false},
+    };
+    for (const auto& c : cases) {
+        bool ok = false;
+        QFont f = fontFromCompoundName(c.name, &ok);
+        EXPECT_EQ(ok, c.ok) << c.name;
+        if (!ok)
+            continue;
+        QFontInfo info(f);
+        EXPECT_EQ(f.pointSize(), c.points) << c.name;
+        EXPECT_EQ(f.bold(), c.bold) << c.name;
+        EXPECT_EQ(f.italic(), c.italic) << c.name;
+        EXPECT_EQ(info.fixedPitch(), c.fixed) << c.name;
+        EXPECT_TRUE(info.exactMatch() || info.family() == f.family()) << c.name << " is installed";
+    }
+    auto d = makeDialog();
+    auto s = make<XbpStatic>(d->drawingArea(), {0, 0}, {50, 20});
+    EXPECT_TRUE(s->setFontCompoundName("10.Arial Bold"));
+    EXPECT_FALSE(s->setFontCompoundName("kein Font")) << "a bad name changes nothing";
+    EXPECT_EQ(s->fontCompoundName(), "10.Arial Bold");
+    EXPECT_EQ(s->widget()->font().pointSize(), 10);
+}
+
+TEST_F(StdDialogsTest, ClipboardAndInsertMode)
+{
+    XbpClipboard clip;
+    EXPECT_TRUE(clip.open());
+    EXPECT_TRUE(clip.setText("Rechnung 4711"));
+    EXPECT_EQ(clip.text(), "Rechnung 4711");
+    Value r;
+    ASSERT_TRUE(clip.callMethod("getBuffer", {}, r));
+    EXPECT_EQ(r.toStr(), "Rechnung 4711");
+    EXPECT_TRUE(clip.clear());
+    EXPECT_EQ(clip.text(), "");
+    EXPECT_TRUE(clip.close());
+
+    const bool was = readInsert();
+    Value toggle[] = {Value(!was)};
+    EXPECT_EQ(callFunction("ReadInsert", Args(toggle, 1)).toBool(), was);
+    EXPECT_EQ(readInsert(), !was);
+    setReadInsert(was);
+}
+
+TEST_F(StdDialogsTest, DialogFrameStatesTitleAndFrameRectangle)
+{
+    auto d = makeDialog({300, 200}, "Alt");
+    d->setTitle("Neu");
+    EXPECT_EQ(d->widget()->windowTitle(), "Neu");
+    struct Case {
+        int state;
+    } cases[] = {{xbe::FRAMESTATE_MINIMIZED}, {xbe::FRAMESTATE_MAXIMIZED}, {xbe::FRAMESTATE_NORMAL}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(d->setFrameState(c.state));
+        EXPECT_EQ(d->getFrameState(), c.state);
+    }
+    // Client and frame rectangles convert into each other.
+    Value client = Value::array({Value(0), Value(0), Value(300), Value(200)});
+    Value frame = d->calcFrameRect(client, true);
+    Value back = d->calcFrameRect(frame, false);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(back[i].toNum(), client[i].toNum()) << i;
+    EXPECT_FALSE(d->setModalState(7));
+    d->minSize = {200, 100};
+    d->refresh();
+    d->setSize({50, 50});
+    EXPECT_EQ(d->widget()->width(), 200) << "the minimum size holds";
+}
+
+#ifdef NDEBUG
+TEST_F(StdDialogsTest, TouchingAWidgetOffTheGuiThreadIsCaught)
+{
+    auto d = makeDialog();
+    const int before = guiThreadViolations();
+    std::thread([&] { (void)d->widget(); }).join();
+    EXPECT_EQ(guiThreadViolations(), before + 1);
+    resetGuiThreadViolations();
+}
+#endif
+
+}  // namespace
+}  // namespace xb::xbp::test
