@@ -1,6 +1,7 @@
 // The reference index t10k.cdx (written by other DBF software): every tag walks in the recorded
 // order and every recorded seek gives the recorded found/eof/record/key number.
 #include "platform/dbe/cdx_seek.h"
+#include "platform/dbe/tests/cdx_reference.h"
 #include "platform/value/value.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using namespace xb;
@@ -16,7 +16,8 @@ using namespace xb::dbe;
 
 namespace {
 
-const std::string kRef = std::string(OXA_FIXTURES) + "/dbf-reference/de850/";
+const std::string& kRef = test::kReferenceDir;
+using test::TagWalk;
 
 // Key type of each reference tag (the file does not store it; the key expression's value tells).
 const std::map<std::string, KeyType> kTagTypes = {
@@ -25,43 +26,6 @@ const std::map<std::string, KeyType> kTagTypes = {
     {"AKTIVORT", KeyType::Character}, {"ORTU", KeyType::Character},  {"DATUMD", KeyType::Date},
     {"AKTIV", KeyType::Logical},
 };
-
-struct TagWalk {
-    std::string key, forExpr;
-    bool unique = false, descending = false;
-    uint32_t keyCount = 0;
-    std::vector<uint32_t> recnos;
-};
-
-std::map<std::string, TagWalk> readWalks()
-{
-    std::map<std::string, TagWalk> walks;
-    std::ifstream in(kRef + "walks.txt");
-    std::string line;
-    TagWalk* cur = nullptr;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        auto rest = [&](size_t n) { return line.size() > n ? line.substr(n) : std::string(); };
-        if (line.rfind("TAG ", 0) == 0)
-            cur = &walks[rest(4)];
-        else if (!cur || line == "END")
-            cur = nullptr;
-        else if (line.rfind("KEY ", 0) == 0)
-            cur->key = rest(4);
-        else if (line.rfind("FOR ", 0) == 0)
-            cur->forExpr = rest(4);
-        else if (line.rfind("UNIQUE ", 0) == 0)
-            cur->unique = rest(7) == "T";
-        else if (line.rfind("DESCEND ", 0) == 0)
-            cur->descending = rest(8) == "T";
-        else if (line.rfind("KEYCOUNT ", 0) == 0)
-            cur->keyCount = uint32_t(std::stoul(rest(9)));
-        else if (std::isdigit(uint8_t(line[0])))
-            cur->recnos.push_back(uint32_t(std::stoul(line)));
-    }
-    return walks;
-}
 
 // Deleted flags straight from the table's bytes.
 std::vector<bool> readDeleted(const std::string& dbf)
@@ -75,27 +39,6 @@ std::vector<bool> readDeleted(const std::string& dbf)
     for (uint32_t r = 1; r <= count; ++r)
         del[r] = bytes[header + (r - 1) * reclen] == '*';
     return del;
-}
-
-Value seekValue(const std::string& typed)
-{
-    std::string v = typed.substr(2);
-    switch (typed[0]) {
-    case 'N': return Value(std::stod(v));
-    case 'D': return Value(Date::fromDtos(v));
-    case 'L': return Value(v == "T");
-    default: return Value(v);
-    }
-}
-
-std::vector<std::string> split(const std::string& s, char sep)
-{
-    std::vector<std::string> parts;
-    std::stringstream ss(s);
-    std::string p;
-    while (std::getline(ss, p, sep))
-        parts.push_back(p);
-    return parts;
 }
 
 class CdxReference : public ::testing::Test {
@@ -128,7 +71,7 @@ protected:
 
 TEST_F(CdxReference, TagsInCreationOrderWithTheirDefinitions)
 {
-    auto walks = readWalks();
+    auto walks = test::readWalks();
     const std::vector<std::string> order = {"NAME",     "NAMENUM", "DATUM",  "NUMMER", "BETRAG",
                                             "BETRAGD",  "AKTIVORT", "ORTU", "DATUMD", "AKTIV"};
     ASSERT_EQ(cdx_->tags().size(), order.size());
@@ -146,7 +89,7 @@ TEST_F(CdxReference, TagsInCreationOrderWithTheirDefinitions)
 
 TEST_F(CdxReference, EveryTagWalksInTheRecordedOrder)
 {
-    auto walks = readWalks();
+    auto walks = test::readWalks();
     for (auto& t : cdx_->tags()) {
         SCOPED_TRACE(t->name());
         const TagWalk& w = walks.at(t->name());
@@ -171,27 +114,21 @@ TEST_F(CdxReference, EveryTagWalksInTheRecordedOrder)
 
 TEST_F(CdxReference, EveryRecordedSeekGivesTheRecordedResult)
 {
-    std::ifstream in(kRef + "seeks.txt");
-    std::string line;
     int checked = 0;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        auto f = split(line, '|');
-        ASSERT_EQ(f.size(), 9u) << line;
-        SCOPED_TRACE(line);
-        CdxTag* tag = cdx_->tag(f[0]);
+    for (const test::SeekCase& sc : test::readSeeks()) {
+        SCOPED_TRACE(sc.line);
+        CdxTag* tag = cdx_->tag(sc.tag);
         ASSERT_TRUE(tag);
         std::string value;
-        ASSERT_TRUE(encodeSeekKey(seekValue(f[1]), tag->keyType(), tag->keyLen(), CodePage::CP850, value));
+        ASSERT_TRUE(encodeSeekKey(sc.value, tag->keyType(), tag->keyLen(), CodePage::CP850, value));
         HiddenFn hidden;
-        if (f[4] == "ON")
+        if (sc.deletedHidden)
             hidden = [&](uint32_t r) { return r < deleted_.size() && deleted_[r]; };
-        SeekOutcome s = cdxSeek(*tag, value, f[2] == "T", f[3] == "T", hidden, tag->descending());
-        EXPECT_EQ(s.found, f[5] == "T");
-        EXPECT_EQ(!s.pos.valid(), f[6] == "T");
-        EXPECT_EQ(s.pos.valid() ? s.pos.recno : 10001u, std::stoul(f[7]));
-        EXPECT_EQ(viewKeyNo(*tag, s.pos, tag->descending()), std::stoul(f[8]));
+        SeekOutcome s = cdxSeek(*tag, value, sc.soft, sc.last, hidden, tag->descending());
+        EXPECT_EQ(s.found, sc.found);
+        EXPECT_EQ(!s.pos.valid(), sc.eof);
+        EXPECT_EQ(s.pos.valid() ? s.pos.recno : 10001u, sc.recno);
+        EXPECT_EQ(viewKeyNo(*tag, s.pos, tag->descending()), sc.keyNo);
         ++checked;
     }
     EXPECT_GT(checked, 150);

@@ -1,6 +1,7 @@
 // Orders through the work area on a copy of the reference table: the structural index opens with the
 // table, walks and seeks match the reference, and stay so after reindex and after our own changes.
 #include "platform/dbe/order.h"
+#include "platform/dbe/tests/cdx_reference.h"
 #include "platform/dbe/tests/dbftestutil.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/tools.h"
@@ -10,39 +11,12 @@
 
 #include <filesystem>
 #include <map>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using namespace xb;
 using namespace xb::dbe;
 
 namespace {
-
-const std::string kRef = std::string(OXA_FIXTURES) + "/dbf-reference/de850/";
-
-struct Walk {
-    std::vector<uint32_t> recnos;
-    uint32_t keyCount = 0;
-};
-
-std::map<std::string, Walk> referenceWalks()
-{
-    std::map<std::string, Walk> walks;
-    std::ifstream in(kRef + "walks.txt");
-    std::string line;
-    Walk* cur = nullptr;
-    while (std::getline(in, line)) {
-        if (line.rfind("TAG ", 0) == 0)
-            cur = &walks[line.substr(4)];
-        else if (line == "END")
-            cur = nullptr;
-        else if (cur && line.rfind("KEYCOUNT ", 0) == 0)
-            cur->keyCount = uint32_t(std::stoul(line.substr(9)));
-        else if (cur && !line.empty() && std::isdigit(uint8_t(line[0])))
-            cur->recnos.push_back(uint32_t(std::stoul(line)));
-    }
-    return walks;
-}
 
 Value call(std::string_view fn, std::vector<Value> args = {})
 {
@@ -60,7 +34,7 @@ protected:
     void SetUp() override
     {
         for (const char* f : {"t10k.dbf", "t10k.cdx", "t10k.fpt"}) {
-            fs::copy_file(kRef + f, dir_.file(f));
+            fs::copy_file(test::kReferenceDir + f, dir_.file(f));
             fs::permissions(dir_.file(f), fs::perms::owner_read | fs::perms::owner_write);
         }
         setDeletedHidden(false);
@@ -80,35 +54,22 @@ protected:
     }
     void expectReferenceWalksAndSeeks()
     {
-        auto walks = referenceWalks();
+        auto walks = test::readWalks();
         for (auto& [tag, w] : walks) {
             SCOPED_TRACE(tag);
             call("ORDSETFOCUS", {tag});
             EXPECT_EQ(walkCurrent(), w.recnos);
             EXPECT_EQ(call("ORDKEYCOUNT").asNum(), double(w.keyCount));
         }
-        std::ifstream in(kRef + "seeks.txt");
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#')
-                continue;
-            std::vector<std::string> f;
-            std::stringstream ss(line);
-            for (std::string p; std::getline(ss, p, '|');)
-                f.push_back(p);
-            SCOPED_TRACE(line);
-            call("ORDSETFOCUS", {f[0]});
-            setDeletedHidden(f[4] == "ON");
-            std::string v = f[1].substr(2);
-            Value key = f[1][0] == 'N' ? Value(std::stod(v))
-                        : f[1][0] == 'D' ? Value(Date::fromDtos(v))
-                        : f[1][0] == 'L' ? Value(v == "T")
-                                         : Value(v);
-            DbSeek(key, f[2] == "T", f[3] == "T");
-            EXPECT_EQ(Found(), f[5] == "T");
-            EXPECT_EQ(Eof(), f[6] == "T");
-            EXPECT_EQ(RecNo(), std::stoul(f[7]));
-            EXPECT_EQ(call("ORDKEYNO").asNum(), std::stod(f[8]));
+        for (const test::SeekCase& sc : test::readSeeks()) {
+            SCOPED_TRACE(sc.line);
+            call("ORDSETFOCUS", {sc.tag});
+            setDeletedHidden(sc.deletedHidden);
+            DbSeek(sc.value, sc.soft, sc.last);
+            EXPECT_EQ(Found(), sc.found);
+            EXPECT_EQ(Eof(), sc.eof);
+            EXPECT_EQ(RecNo(), sc.recno);
+            EXPECT_EQ(call("ORDKEYNO").asNum(), double(sc.keyNo));
         }
         setDeletedHidden(false);
     }
@@ -241,7 +202,7 @@ TEST_F(OrderFixture, ScopesBoundNavigationCountsAndSeeks)
 TEST_F(OrderFixture, DescendingSwitchesTheReadDirection)
 {
     ASSERT_TRUE(use());
-    auto walks = referenceWalks();
+    auto walks = test::readWalks();
     call("ORDSETFOCUS", {"BETRAG"});
     EXPECT_FALSE(call("ORDDESCEND", {Value(), Value(), true}).asBool());
     EXPECT_EQ(walkCurrent(), walks["BETRAGD"].recnos);
