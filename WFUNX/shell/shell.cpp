@@ -1,8 +1,10 @@
 #include "WFUNX/shell/shell.h"
 
 #include "WFUNX/shell/alternate.h"
+#include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/memotext.h"
+#include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/zemdef.h"
 
 namespace zem {
@@ -13,6 +15,8 @@ void registerShellFunctions()
     registerGenFnameFunctions();
     registerMemoTextFunctions();
     registerAlternateFunctions();
+    registerMessageFunctions();
+    registerErrorHandlerFunctions();
 }
 
 }  // namespace zem

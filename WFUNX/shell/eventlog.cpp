@@ -1,0 +1,205 @@
+#include "WFUNX/shell/eventlog.h"
+
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/winapi.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/macro/callstack.h"
+#include "platform/macro/error.h"
+#include "platform/macro/registry.h"
+#include "platform/os/os.h"
+#include "platform/tools/format.h"
+#include "platform/value/block.h"
+
+#include <ctime>
+
+namespace zem {
+
+using xb::Value;
+namespace dbe = xb::dbe;
+
+namespace {
+
+constexpr const char* kRunError = "RunError";
+constexpr const char* kRunErrorAlias = "A_RE";
+// Sharing failures (another station holds the append lock or the open) are tried again this often.
+constexpr int kShareTries = 20;
+constexpr double kShareWaitHundredths = 0.5;
+
+std::string trim(const std::string& s)
+{
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return "";
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+}  // namespace
+
+bool runGuarded(const std::function<bool()>& fn)
+{
+    Value breaking(xb::makeBlock([](xb::Args a) -> Value { xb::breakWith(a.empty() ? Value() : a[0]); }));
+    Value previous = xb::setErrorBlock(breaking);
+    bool ok = false;
+    try {
+        ok = xb::sequence([&] { return Value(fn()); }, [](const Value&) { return Value(false); }).toBool();
+    } catch (...) {
+        ok = false;
+    }
+    xb::setErrorBlock(previous);
+    return ok;
+}
+
+ShellTable::ShellTable(const std::string& name, const std::string& alias, const std::string& dirKind)
+    : previousArea_(dbe::Select()), alias_(alias)
+{
+    std::string path = GenFname(name, Value(dirKind), Value("D"));
+    for (int attempt = 0; attempt < kShareTries && !open_; ++attempt) {
+        dbe::setNetErr(false);
+        bool opened = runGuarded([&] { return dbe::DbUseArea(true, "", path, alias, true, false); });
+        open_ = opened && !dbe::NetErr();
+        if (!open_ && !dbe::NetErr())
+            break;  // not a sharing conflict: trying again would not help
+        if (!open_)
+            xb::os::sleepHundredths(kShareWaitHundredths);
+    }
+    if (open_ && alias_.empty())
+        alias_ = dbe::Alias();
+    if (!open_)
+        runGuarded([&] { return dbe::DbSelectArea(previousArea_) >= 0; });
+}
+
+ShellTable::~ShellTable()
+{
+    if (!open_)
+        return;
+    runGuarded([&] {
+        dbe::DbSelectArea(alias_);
+        dbe::DbCloseArea();
+        dbe::DbSelectArea(previousArea_);
+        return true;
+    });
+}
+
+bool ShellTable::go(uint32_t recno)
+{
+    return open_ && runGuarded([&] {
+        dbe::DbSelectArea(alias_);
+        return recno >= 1 && recno <= dbe::LastRec() && dbe::DbGoto(recno) && !dbe::Eof();
+    });
+}
+
+Value ShellTable::get(const std::string& field) const
+{
+    Value out;
+    runGuarded([&] {
+        dbe::DbSelectArea(alias_);
+        if (dbe::FieldPos(field) > 0)
+            out = dbe::FieldGet(field);
+        return true;
+    });
+    return out;
+}
+
+dbe::Structure runErrorStructure()
+{
+    return {{"USER", 'C', 41, 0},      {"FEHLERDAT", 'D', 8, 0},  {"FEHLERTIME", 'C', 8, 0},
+            {"DURCHF", 'C', 100, 0},   {"FEHLERCODE", 'C', 10, 0}, {"DATEI", 'C', 100, 0},
+            {"SUBSYSTEM", 'C', 20, 0}, {"SUBCODE", 'C', 5, 0},    {"MS_DOS", 'C', 10, 0},
+            {"BESCHREIB", 'C', 200, 0}, {"INFO", 'C', 80, 0},     {"CALLSTACK", 'M', 10, 0},
+            {"ART", 'C', 2, 0}};
+}
+
+bool RunErrorCreate()
+{
+    std::string path = GenFname(kRunError, Value("C"), Value("D"));
+    return runGuarded([&] { return dbe::DbCreate(path, runErrorStructure()); });
+}
+
+std::string callStackText(int fromLevel)
+{
+    std::string text;
+    for (int level = fromLevel; !xb::procName(level).empty(); ++level)
+        text += trim(xb::procName(level)) + "(" + std::to_string(xb::procLine(level)) + ")\r\n";
+    return text;
+}
+
+std::string eventLogUser() { return trim(ZemDef().getStr(ZD::User)) + "/" + NetName(); }
+
+std::string timeOfDay()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+bool appendRunError(const RunErrorRow& row)
+{
+    ShellTable table(kRunError, kRunErrorAlias, "C");
+    if (!table.ok())
+        return false;
+    return runGuarded([&] {
+        dbe::DbSelectArea(kRunErrorAlias);
+        bool appended = false;
+        for (int attempt = 0; attempt < kShareTries && !appended; ++attempt) {
+            appended = dbe::DbAppend();
+            if (!appended)
+                xb::os::sleepHundredths(kShareWaitHundredths);
+        }
+        if (!appended)
+            return false;
+        auto put = [](const char* field, const Value& v) {
+            if (dbe::FieldPos(field) > 0)
+                dbe::FieldPut(field, v);
+        };
+        put("USER", Value(eventLogUser()));
+        put("FEHLERDAT", Value(xb::Date::today()));
+        put("FEHLERTIME", Value(timeOfDay()));
+        put("DURCHF", Value(row.durchf));
+        put("FEHLERCODE", Value(row.fehlerCode));
+        put("DATEI", Value(row.datei));
+        put("SUBSYSTEM", Value(row.subSystem));
+        put("SUBCODE", Value(row.subCode));
+        if (!row.msDos.empty())
+            put("MS_DOS", Value(row.msDos));
+        put("BESCHREIB", Value(row.beschreib));
+        put("INFO", Value(row.info));
+        put("ART", Value(row.art));
+        put("CALLSTACK", Value(row.callStack));
+        dbe::DbCommit();
+        dbe::DbUnlock();
+        return true;
+    });
+}
+
+void ZemWriteEp(double number, const std::string& text, const std::string& kind, const Value& callStack)
+{
+    OXA_PROC("ZEMWRITEEP");
+    RunErrorRow row;
+    // Level 0 is this writer and level 1 its caller: the stack starts at the caller's caller.
+    row.callStack = callStack.isString() ? callStack.asStr() : callStackText(2);
+    row.durchf = trim(text);
+    row.info = xb::os::osText();
+    row.art = kind;
+    if (number != -1)
+        row.msDos = xb::xbStr(number, 5, 0);
+    appendRunError(row);
+}
+
+namespace {
+
+Value fnZemWriteEp(xb::Args args)
+{
+    ZemWriteEp(xb::arg(args, 0).isNumeric() ? xb::arg(args, 0).asNum() : -1, xb::arg(args, 1).toStr(),
+               xb::arg(args, 2).toStr(), xb::arg(args, 3));
+    return Value();
+}
+
+}  // namespace
+
+void registerEventLogFunctions() { xb::registerFunction("ZemWriteEp", fnZemWriteEp); }
+
+}  // namespace zem

@@ -1,0 +1,85 @@
+// The event log: table RunError in the configuration directory. One row per program error, failed
+// login, mail send and event (a message a data server could not show, threads, dictionary runs).
+#pragma once
+
+#include "platform/dbe/structure.h"
+#include "platform/value/value.h"
+
+#include <functional>
+#include <string>
+
+namespace zem {
+
+// Kinds of entry (field Art) written by the shell.
+namespace art {
+inline constexpr const char* Program = "  ";       // a program error, written by the error protocol
+inline constexpr const char* DataServer = "D ";    // a message the data server logged instead of showing it
+inline constexpr const char* Process = "P ";       // threads, system tasks, the data server
+inline constexpr const char* Defaulted = "W ";     // a run-time error answered with a default value
+}  // namespace art
+
+// The RunError record layout: USER C41, FEHLERDAT D, FEHLERTIME C8, DURCHF C100, FEHLERCODE C10,
+// DATEI C100, SUBSYSTEM C20, SUBCODE C5, MS_DOS C10, BESCHREIB C200, INFO C80, CALLSTACK M, ART C2.
+xb::dbe::Structure runErrorStructure();
+// Creates RunError in the configuration directory (replacing an empty one); false when it cannot.
+bool RunErrorCreate();
+
+// The fields a writer fills beside User, Fehlerdat and FehlerTime, which every row gets.
+struct RunErrorRow {
+    std::string durchf;
+    std::string fehlerCode;
+    std::string datei;
+    std::string subSystem;
+    std::string subCode;
+    std::string msDos;  // left empty when not set
+    std::string beschreib;
+    std::string info;
+    std::string callStack;
+    std::string art;
+};
+// Appends one committed row; false when RunError cannot be opened or the append is refused.
+bool appendRunError(const RunErrorRow& row);
+
+// The "NAME(line)" CR LF lines of the call stack from the given level outward (level 0 is the innermost
+// frame) until a level has no name.
+std::string callStackText(int fromLevel);
+
+// The User field: trimmed user name, "/", the workstation's name.
+std::string eventLogUser();
+// The time of day as hh:mm:ss.
+std::string timeOfDay();
+
+// Appends an event row. number -1 leaves MS_DOS empty; callStack NIL takes the call stack from the
+// caller's caller outward, a text (also an empty one) is written as given.
+void ZemWriteEp(double number, const std::string& text, const std::string& kind,
+                const xb::Value& callStack = xb::Value());
+
+// A table the shell itself opens for one short use: shared, in the calling thread's own work area under
+// a fixed alias, closed again (and the caller's selected area restored) when the object goes. A failed
+// open, also a run-time error during it, only makes ok() false.
+class ShellTable {
+public:
+    ShellTable(const std::string& name, const std::string& alias, const std::string& dirKind);
+    ~ShellTable();
+    ShellTable(const ShellTable&) = delete;
+    ShellTable& operator=(const ShellTable&) = delete;
+
+    bool ok() const { return open_; }
+    // Goes to record recno; false when that is past the last record.
+    bool go(uint32_t recno);
+    // The field's value; NIL when the table has no such field.
+    xb::Value get(const std::string& field) const;
+
+private:
+    int previousArea_ = 0;
+    bool open_ = false;
+    std::string alias_;
+};
+
+// Runs fn with an error block that breaks out: a run-time error inside fn (or any other failure that
+// throws) makes the result false and leaves the caller's error block as it was.
+bool runGuarded(const std::function<bool()>& fn);
+
+void registerEventLogFunctions();
+
+}  // namespace zem
