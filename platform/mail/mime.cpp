@@ -2,6 +2,7 @@
 
 #include "platform/os/desktop.h"
 #include "platform/os/os.h"
+#include "platform/os/textutil.h"
 #include "platform/tools/files.h"
 
 #include <cerrno>
@@ -19,15 +20,6 @@ constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz012
 // An encoded word may be 75 characters: "=?UTF-8?B?" and "?=" leave 63, i.e. 45 bytes of text.
 constexpr size_t kWordBytes = 45;
 constexpr size_t kQpLine = 76;
-
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool isAscii(std::string_view s)
 {
@@ -186,7 +178,7 @@ struct Parsed {
 
 bool parseMessage(const MailMessage& msg, Parsed& p, std::string& error)
 {
-    if (trimmed(msg.from).empty()) {
+    if (os::trimBlanks(msg.from).empty()) {
         error = "no sender";
         return false;
     }
@@ -221,7 +213,7 @@ bool parseMessage(const MailMessage& msg, Parsed& p, std::string& error)
 
 bool parseAddress(std::string_view text, Address& out, std::string& error)
 {
-    std::string_view t = trimmed(text);
+    std::string_view t = os::trimBlanks(text);
     out = {};
     if (t.empty()) {
         error = "empty address";
@@ -235,12 +227,12 @@ bool parseAddress(std::string_view text, Address& out, std::string& error)
     auto lt = t.rfind('<');
     if (lt != std::string_view::npos && t.back() == '>') {
         addr = t.substr(lt + 1, t.size() - lt - 2);
-        std::string_view name = trimmed(t.substr(0, lt));
+        std::string_view name = os::trimBlanks(t.substr(0, lt));
         if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
             name = name.substr(1, name.size() - 2);
         out.name = std::string(name);
     }
-    addr = trimmed(addr);
+    addr = os::trimBlanks(addr);
     if (!os::isMailAddress(addr)) {
         error = "invalid address: " + std::string(t);
         return false;

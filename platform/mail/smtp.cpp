@@ -1,6 +1,7 @@
 #include "platform/mail/smtp.h"
 
 #include "platform/os/os.h"
+#include "platform/os/textutil.h"
 
 #include <curl/curl.h>
 
@@ -20,23 +21,11 @@ void globalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+using os::startsWithNoCase;
+
 std::string trimmed(std::string_view s)
 {
-    while (!s.empty() && std::isspace((unsigned char)s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace((unsigned char)s.back()))
-        s.remove_suffix(1);
-    return std::string(s);
-}
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix)
-{
-    if (s.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower((unsigned char)s[i]) != prefix[i])
-            return false;
-    return true;
+    return std::string(os::trimBlanks(s));
 }
 
 // What the server said and what we sent, collected from libcurl's debug callback.

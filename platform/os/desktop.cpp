@@ -1,6 +1,7 @@
 #include "platform/os/desktop.h"
 
 #include "platform/os/os.h"
+#include "platform/os/textutil.h"
 #include "platform/tools/files.h"
 
 #include <cctype>
@@ -23,25 +24,6 @@ namespace {
 std::mutex g_openerMutex;
 std::string g_opener = "xdg-open";
 bool g_alwaysWait = false;
-
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix)
-{
-    if (s.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower((unsigned char)s[i]) != prefix[i])
-            return false;
-    return true;
-}
 
 bool hasControlOrBlank(std::string_view s)
 {
@@ -123,7 +105,7 @@ bool isMailAddress(std::string_view address)
 
 Link mailtoLink(std::string_view address)
 {
-    std::string_view text = trimmed(address);
+    std::string_view text = trimBlanks(address);
     if (startsWithNoCase(text, "mailto:"))
         text.remove_prefix(7);
     if (text.empty())
@@ -137,7 +119,7 @@ Link mailtoLink(std::string_view address)
 
 Link classifyLink(std::string_view raw)
 {
-    std::string_view text = trimmed(raw);
+    std::string_view text = trimBlanks(raw);
     if (text.empty())
         return invalid("empty");
     if (hasControl(text))

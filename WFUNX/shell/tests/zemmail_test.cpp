@@ -5,12 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
 #include <regex>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace fsys = std::filesystem;
@@ -128,15 +125,7 @@ TEST_F(ZemMail, CopiesReachTheirMailboxesAndDefaultsApply)
 
 TEST_F(ZemMail, ServerFailuresGiveTheirMessages)
 {
-    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
-    int closedPort = ntohs(addr.sin_port);
-    ::close(probe);
+    int closedPort = mailtest::unusedPort();
 
     struct Case {
         const char* what;

@@ -19,6 +19,9 @@ struct Session {
     bool delivered = false;
 };
 
+// A loopback port nobody listens on (bound once by the system, then released).
+int unusedPort();
+
 class SmtpServer {
 public:
     // Behaviour, set before clients connect.

@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace fsys = std::filesystem;
@@ -135,16 +132,7 @@ TEST(MailSend, LoginOnlyWithUserAndPassword)
 
 TEST(MailSend, ServerFailuresReportNothingSent)
 {
-    // A port nobody listens on.
-    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
-    int closedPort = ntohs(addr.sin_port);
-    ::close(probe);
+    int closedPort = unusedPort();
 
     struct Case {
         const char* what;
