@@ -120,21 +120,44 @@ bool DbCommit() { OXA_CURRENT("DbCommit", commit()) }
 bool DbUnlock() { OXA_CURRENT("DbUnlock", unlock()) }
 bool DbRRollback() { OXA_CURRENT("DbRRollback", rollback()) }
 bool DbRefresh() { OXA_CURRENT("DbRefresh", refresh()) }
-bool RLock() { OXA_CURRENT("RLock", rlock()) }
-bool FLock() { OXA_CURRENT("FLock", flock()) }
 bool __dbZap() { OXA_CURRENT("__dbZap", zap()) }
 bool __dbPack() { OXA_CURRENT("__dbPack", pack()) }
 
 #undef OXA_CURRENT
+
+// Runs a lock attempt again while it fails for a lock reason and the installed retry hook asks for it.
+template <class Attempt>
+bool withRetries(WorkArea* wa, LockKind kind, Attempt attempt)
+{
+    for (int n = 1;; ++n) {
+        if (attempt())
+            return true;
+        int gen = wa->lastError() ? wa->lastError()->genCode : 0;
+        if ((gen != eg::LOCK && gen != eg::APPENDLOCK) || !retryLock(*wa, kind, n))
+            return raised(wa, false);
+    }
+}
 
 bool DbAppend(bool releaseLocks)
 {
     WorkArea* wa = requireCurrent("DbAppend");
     if (!wa)
         return false;
-    bool ok = wa->append(releaseLocks);
+    bool ok = withRetries(wa, LockKind::Append, [&] { return wa->append(releaseLocks); });
     setNetErr(wa->netError());
-    return raised(wa, ok);
+    return ok;
+}
+
+bool RLock()
+{
+    WorkArea* wa = requireCurrent("RLock");
+    return wa && withRetries(wa, LockKind::Record, [&] { return wa->rlock(); });
+}
+
+bool FLock()
+{
+    WorkArea* wa = requireCurrent("FLock");
+    return wa && withRetries(wa, LockKind::File, [&] { return wa->flock(); });
 }
 
 bool DbRLock(uint32_t recno)
@@ -142,7 +165,7 @@ bool DbRLock(uint32_t recno)
     WorkArea* wa = requireCurrent("DbRLock");
     if (!wa)
         return false;
-    return raised(wa, recno == 0 ? wa->rlock() : wa->lockRecord(recno));
+    return withRetries(wa, LockKind::Record, [&] { return recno == 0 ? wa->rlock() : wa->lockRecord(recno); });
 }
 
 bool DbRUnlock(uint32_t recno)

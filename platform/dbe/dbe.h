@@ -33,7 +33,7 @@ bool setDeletedHidden(bool on);
 
 // Called when a lock of the given kind fails in a table access function; returns true to try once more.
 // The engine itself never retries: the table access layer installs its retry policy here.
-enum class LockKind { Record, File, Append, Open };
+enum class LockKind { Record, File, Append };
 using LockRetryHook = std::function<bool(WorkArea& wa, LockKind kind, int attempt)>;
 void setLockRetryHook(LockRetryHook hook);
 bool retryLock(WorkArea& wa, LockKind kind, int attempt);

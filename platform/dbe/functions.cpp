@@ -52,7 +52,16 @@ Value dbEvalFn(Args a)
 
 Value dbSetFilterFn(Args a) { return Value(DbSetFilter(arg(a, 0), text(a, 1))); }
 
-Value dbRLockFn(Args a) { return Value(DbRLock(uint32_t(num(a, 0)))); }
+// DbRLock(n) or DbRLock({n1, n2, ...}): true when every record is locked.
+Value dbRLockFn(Args a)
+{
+    if (!arg(a, 0).isArray())
+        return Value(DbRLock(uint32_t(num(a, 0))));
+    bool all = true;
+    for (auto& v : arg(a, 0).asArray().items)
+        all = DbRLock(uint32_t(v.toNum())) && all;
+    return Value(all);
+}
 Value dbRUnlockFn(Args a) { return Value(DbRUnlock(uint32_t(num(a, 0)))); }
 
 Value fieldGetFn(Args a) { return FieldGet(fieldArg(a, 0)); }

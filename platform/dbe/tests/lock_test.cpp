@@ -243,3 +243,36 @@ TEST(DbfLocks, KilledHolderLeavesTableUsable)
 
 }  // namespace
 }  // namespace xb::dbe
+
+namespace xb::dbe {
+namespace {
+
+TEST(DbfLocks, RetryHookDecidesAboutAnotherAttempt)
+{
+    test::ScratchDir dir;
+    dbeSys();
+    std::string path = counterTable(dir, 1);
+    auto holder = test::openTable(path);
+    holder->goTo(1);
+    ASSERT_TRUE(holder->rlock());
+    ASSERT_TRUE(DbUseArea(true, "", path, "T", true));
+    DbGoto(1);
+
+    std::vector<int> attempts;
+    setLockRetryHook([&](WorkArea&, LockKind kind, int attempt) {
+        EXPECT_EQ(kind, LockKind::Record);
+        attempts.push_back(attempt);
+        return attempt < 3;
+    });
+    EXPECT_FALSE(RLock());
+    EXPECT_EQ(attempts, (std::vector<int>{1, 2, 3}));
+
+    // The holder lets go while the hook waits: the next attempt succeeds.
+    setLockRetryHook([&](WorkArea&, LockKind, int) { return holder->unlock(); });
+    EXPECT_TRUE(RLock());
+    setLockRetryHook(nullptr);
+    EXPECT_FALSE(holder->rlock()) << "without a hook a failed lock is reported at once";
+}
+
+}  // namespace
+}  // namespace xb::dbe
