@@ -37,6 +37,7 @@ public:
     void handleEvent(int event, const Value& mp1, const Value& mp2) override;
 
 protected:
+    bool queuesMouse() const override { return false; }
     static bool itemFromValue(const Value& v, Item& out);
     void syncWidget() override;
     // GUI thread: the widget holding the actions.

@@ -9,12 +9,17 @@
 #include "platform/xbp/partclass.h"
 #include "platform/xbp/qtconvert.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
 
+#include <QPointer>
+#include <QWheelEvent>
+
 #include <algorithm>
+#include <deque>
 
 namespace xb::xbp {
 
@@ -31,7 +36,7 @@ private:
 namespace {
 
 // Set while the layer itself hands a key to a widget, so that the filter lets it through.
-bool g_passingKey = false;
+bool g_passingInput = false;
 
 std::string upper(std::string_view s)
 {
@@ -110,7 +115,17 @@ Value Callback::asValue() const
     }));
 }
 
-XbpPart::XbpPart() = default;
+// Qt mouse events waiting for the part's default handling, oldest first.
+struct XbpPart::MouseBacklog {
+    struct Pending {
+        ArrayRef key;
+        QPointer<QWidget> target;
+        std::unique_ptr<QEvent> event;
+    };
+    std::deque<Pending> items;
+};
+
+XbpPart::XbpPart() : mouse_(std::make_unique<MouseBacklog>()) {}
 
 XbpPart::~XbpPart()
 {
@@ -161,6 +176,9 @@ bool XbpPart::create()
         watch(widget_);
         if (QWidget* k = keyTarget(); k && k != widget_)
             watch(k);
+        // Lists and multi-line fields take the mouse in their viewport.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget_))
+            watch(area->viewport());
         widget_->setFocusPolicy(tabStop ? Qt::StrongFocus : widget_->focusPolicy());
         syncWidget();
         applyPresentation();
@@ -182,6 +200,7 @@ void XbpPart::destroy()
         child->destroy();
     onGui([&] {
         aboutToDestroy();
+        mouse_->items.clear();
         unregisterModal(widget_);
         delete widget_;
         delete filter_;
@@ -542,8 +561,18 @@ void XbpPart::handleEvent(int event, const Value& mp1, const Value& mp2)
     for (const auto& s : kEventSlots)
         if (s.event == event) {
             callSlot(s.slot, mp1, mp2);
-            return;
+            break;
         }
+    switch (event) {
+    case xbe::M_LbDown:
+    case xbe::M_LbUp:
+    case xbe::M_RbDown:
+    case xbe::M_RbUp:
+    case xbe::M_LbDblClick:
+    case xbe::M_Motion:
+    case xbe::M_Wheel: passMouseToWidget(mp1, mp2); break;
+    default: break;
+    }
 }
 
 Value XbpPart::keyboard(int key)
@@ -571,10 +600,10 @@ void XbpPart::passKeyToWidget(int key)
         auto mods = Qt::KeyboardModifiers(ks.modifiers);
         QKeyEvent press(QEvent::KeyPress, ks.key, mods, text);
         QKeyEvent release(QEvent::KeyRelease, ks.key, mods, text);
-        g_passingKey = true;
+        g_passingInput = true;
         QApplication::sendEvent(target, &press);
         QApplication::sendEvent(target, &release);
-        g_passingKey = false;
+        g_passingInput = false;
     });
 }
 
@@ -619,7 +648,7 @@ bool XbpPart::widgetEvent(QObject* watched, QEvent* e)
         return false;
     switch (e->type()) {
     case QEvent::KeyPress: {
-        if (g_passingKey)
+        if (g_passingInput)
             return false;
         if (isBlockedByModal(w))
             return true;
@@ -633,7 +662,7 @@ bool XbpPart::widgetEvent(QObject* watched, QEvent* e)
         return true;
     }
     case QEvent::KeyRelease: {
-        if (g_passingKey)
+        if (g_passingInput)
             return false;
         auto* k = static_cast<QKeyEvent*>(e);
         return keyCodeFromQt({k->key(), int(k->modifiers()), 0}) != 0 || !k->text().isEmpty();
@@ -641,43 +670,13 @@ bool XbpPart::widgetEvent(QObject* watched, QEvent* e)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: {
+    case QEvent::MouseMove:
+    case QEvent::Wheel: {
+        if (g_passingInput)
+            return false;
         if (isBlockedByModal(w) && e->type() != QEvent::MouseMove)
             return true;
-        auto* m = static_cast<QMouseEvent*>(e);
-        QPoint at = w == widget_ ? m->position().toPoint() : w->mapTo(widget_, m->position().toPoint());
-        XbPoint xp = toXbase(at.x(), at.y());
-        Value pos = pointValue(xp);
-        const bool left = m->button() == Qt::LeftButton;
-        const bool right = m->button() == Qt::RightButton;
-        if (e->type() == QEvent::MouseButtonPress) {
-            if (left)
-                post(xbe::M_LbDown, pos);
-            else if (right)
-                post(xbe::M_RbDown, pos);
-        } else if (e->type() == QEvent::MouseButtonRelease) {
-            const bool inside = widget_->rect().contains(at);
-            if (left) {
-                post(xbe::M_LbUp, pos);
-                if (inside)
-                    post(xbe::M_LbClick, pos);
-            } else if (right) {
-                post(xbe::M_RbUp, pos);
-                if (inside)
-                    post(xbe::M_RbClick, pos);
-            }
-        } else if (e->type() == QEvent::MouseButtonDblClick) {
-            if (left)
-                post(xbe::M_LbDblClick, pos);
-        } else {
-            post(xbe::M_Motion, pos);
-        }
-        return false;
-    }
-    case QEvent::Wheel: {
-        auto* wh = static_cast<QWheelEvent*>(e);
-        post(xbe::M_Wheel, Value(), Value::array({Value(0), Value(wh->angleDelta().y())}));
-        return false;
+        return queueMouse(w, e);
     }
     case QEvent::Enter:
         if (w == widget_)
@@ -699,6 +698,64 @@ bool XbpPart::widgetEvent(QObject* watched, QEvent* e)
         return false;
     default: return false;
     }
+}
+
+bool XbpPart::queueMouse(QWidget* w, QEvent* e)
+{
+    const bool wheel = e->type() == QEvent::Wheel;
+    auto* m = static_cast<QSinglePointEvent*>(e);
+    QPoint at = w == widget_ ? m->position().toPoint() : w->mapTo(widget_, m->position().toPoint());
+    Value pos = pointValue(toXbase(at.x(), at.y()));
+    int event = 0;
+    const Qt::MouseButton button = m->button();
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        event = button == Qt::LeftButton ? xbe::M_LbDown : button == Qt::RightButton ? xbe::M_RbDown : 0;
+        break;
+    case QEvent::MouseButtonRelease:
+        event = button == Qt::LeftButton ? xbe::M_LbUp : button == Qt::RightButton ? xbe::M_RbUp : 0;
+        break;
+    case QEvent::MouseButtonDblClick: event = button == Qt::LeftButton ? xbe::M_LbDblClick : 0; break;
+    case QEvent::MouseMove: event = xbe::M_Motion; break;
+    default: event = xbe::M_Wheel; break;
+    }
+    if (!event || !queuesMouse())
+        return false;
+    // The Qt event waits beside the queue until the part's default handling gives it to the widget; the
+    // event's position array identifies it.
+    Value key = wheel ? Value::array({Value(0), Value(static_cast<QWheelEvent*>(e)->angleDelta().y())}) : pos;
+    auto& backlog = mouse_->items;
+    if (backlog.size() >= 256)  // a program that never passes them on must not grow this
+        backlog.pop_front();
+    backlog.push_back({key.arrayRef(), QPointer<QWidget>(w), std::unique_ptr<QEvent>(e->clone())});
+    if (wheel)
+        post(event, Value(), key);
+    else
+        post(event, pos);
+    if (e->type() == QEvent::MouseButtonRelease && widget_->rect().contains(at))
+        post(button == Qt::LeftButton ? xbe::M_LbClick : xbe::M_RbClick, pos);
+    return true;
+}
+
+void XbpPart::passMouseToWidget(const Value& mp1, const Value& mp2)
+{
+    const Value& key = mp1.isArray() ? mp1 : mp2;
+    if (!key.isArray() || !isCreated())
+        return;
+    onGui([&] {
+        auto& backlog = mouse_->items;
+        auto it = std::find_if(backlog.begin(), backlog.end(),
+                               [&](const MouseBacklog::Pending& p) { return p.key == key.arrayRef(); });
+        if (it == backlog.end())
+            return;
+        MouseBacklog::Pending p = std::move(*it);
+        backlog.erase(it);
+        if (!p.target)
+            return;
+        g_passingInput = true;
+        QApplication::sendEvent(p.target, p.event.get());
+        g_passingInput = false;
+    });
 }
 
 XbPoint pointFromValue(const Value& v, XbPoint dflt)

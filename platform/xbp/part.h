@@ -123,6 +123,8 @@ public:
     virtual Value keyboard(int key);
     // Gives a key to the Qt widget as if typed (the GUI thread does it).
     void passKeyToWidget(int key);
+    // Gives a queued mouse or wheel event (identified by its position array) to the widget it was meant for.
+    void passMouseToWidget(const Value& mp1, const Value& mp2);
 
     EventQueueRef eventQueue() const;
 
@@ -152,6 +154,8 @@ protected:
     virtual bool widgetEvent(QObject* watched, QEvent* e);
     // Watches a widget for the part (keys, mouse, focus).
     void watch(QWidget* w);
+    // Mouse input is queued before the widget sees it; menus leave it to Qt.
+    virtual bool queuesMouse() const { return true; }
     // Applies the configuration on the GUI thread when the part is created; does nothing before.
     void changed();
     // Top-level parts are placed relative to the screen.
@@ -174,6 +178,10 @@ protected:
 
 private:
     friend class PartEventFilter;
+    bool queueMouse(QWidget* w, QEvent* e);
+    struct MouseBacklog;
+    std::unique_ptr<MouseBacklog> mouse_;  // GUI thread only
+
     void applyPresentation();
     XbPoint toXbase(int qx, int qy) const;
 

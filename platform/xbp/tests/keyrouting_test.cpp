@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 
 namespace xb::xbp::test {
@@ -134,6 +135,85 @@ TEST_F(KeyRoutingTest, FocusChangesReachTheFocusCallbacks)
     setAppFocus(b);
     dispatchPendingEvents();
     EXPECT_EQ(log, (std::vector<std::string>{"a lost", "b got"}));
+}
+
+}  // namespace
+}  // namespace xb::xbp::test
+
+namespace xb::xbp::test {
+namespace {
+
+class MouseRoutingTest : public GuiTest {};
+
+// A button that ignores presses: the program's handler decides before the control.
+class StubbornButton : public XbpPushButton {
+public:
+    void handleEvent(int event, const Value& mp1, const Value& mp2) override
+    {
+        if (event == xbe::M_LbDown)
+            return;
+        XbpPushButton::handleEvent(event, mp1, mp2);
+    }
+};
+
+TEST_F(MouseRoutingTest, AClickIsQueuedFirstAndThenPressesTheButton)
+{
+    auto d = makeDialog();
+    auto btn = make<XbpPushButton>(d->drawingArea(), {10, 10}, {80, 24}, [](XbpPushButton& b) { b.caption = Value("OK"); });
+    std::vector<std::string> log;
+    auto note = [&log](const char* what) {
+        return [&log, what](const Value& mp1, const Value&, XbpPart&) {
+            log.push_back(std::string(what) + (mp1.isArray() ? " " + std::to_string(int(mp1[0].toNum())) + "," +
+                                                                   std::to_string(int(mp1[1].toNum()))
+                                                             : std::string()));
+            return Value();
+        };
+    };
+    btn->setSlot("lbDown", note("down"));
+    btn->setSlot("lbClick", note("click"));
+    btn->setSlot("activate", note("activate"));
+    QTest::mouseClick(btn->widget(), Qt::LeftButton, {}, QPoint(5, 20));
+    EXPECT_TRUE(log.empty()) << "nothing happens before the program takes the events";
+    auto queued = takeQueued();
+    std::vector<int> events;
+    for (auto& e : queued)
+        if (e.event != xbe::P_SetInputFocus && e.event != xbe::P_KillInputFocus)
+            events.push_back(e.event);
+    EXPECT_EQ(events, (std::vector<int>{xbe::M_LbDown, xbe::M_LbUp, xbe::M_LbClick}));
+    for (auto& e : queued)
+        dispatchAppEvent(e);
+    dispatchPendingEvents();
+    // Positions are the part's own, y counted from its bottom edge.
+    EXPECT_EQ(log, (std::vector<std::string>{"down 5,4", "click 5,4", "activate"}));
+}
+
+TEST_F(MouseRoutingTest, AHandlerThatTakesThePressKeepsItFromTheControl)
+{
+    auto d = makeDialog();
+    auto btn = make<StubbornButton>(d->drawingArea(), {10, 10}, {80, 24});
+    int activations = 0;
+    btn->setSlot("activate", [&](const Value&, const Value&, XbpPart&) {
+        ++activations;
+        return Value();
+    });
+    QTest::mouseClick(btn->widget(), Qt::LeftButton);
+    dispatchPendingEvents();
+    dispatchPendingEvents();
+    EXPECT_EQ(activations, 0);
+}
+
+TEST_F(MouseRoutingTest, ClicksInAListReachItsItems)
+{
+    auto d = makeDialog();
+    auto list = make<XbpListBox>(d->drawingArea(), {10, 10}, {150, 120});
+    for (const char* s : {"eins", "zwei", "drei"})
+        list->addItem(s);
+    auto* view = static_cast<QListWidget*>(list->widget());
+    const QRect second = view->visualItemRect(view->item(1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_TRUE(list->marked().empty());
+    dispatchPendingEvents();
+    EXPECT_EQ(list->marked(), std::vector<int>{2});
 }
 
 }  // namespace
