@@ -487,29 +487,20 @@ bool WorkArea::writeHeader()
     return ok || fail(eg::WRITE, "DbCommit", "cannot write the header");
 }
 
-bool WorkArea::deleteRecord()
+bool WorkArea::setDeletionFlag(char flag, std::string_view op)
 {
     err_.reset();
     if (eof_)
         return true;
-    if (!ensureWritable("DbDelete"))
+    if (!ensureWritable(op))
         return false;
-    buf_[0] = '*';
+    buf_[0] = flag;
     dirty_ = true;
     return true;
 }
 
-bool WorkArea::recall()
-{
-    err_.reset();
-    if (eof_)
-        return true;
-    if (!ensureWritable("DbRecall"))
-        return false;
-    buf_[0] = ' ';
-    dirty_ = true;
-    return true;
-}
+bool WorkArea::deleteRecord() { return setDeletionFlag('*', "DbDelete"); }
+bool WorkArea::recall() { return setDeletionFlag(' ', "DbRecall"); }
 
 bool WorkArea::commit()
 {

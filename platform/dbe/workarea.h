@@ -165,6 +165,7 @@ private:
     bool readRecord(uint32_t recno);
     void setPhantom();
     bool ensureWritable(std::string_view op);
+    bool setDeletionFlag(char flag, std::string_view op);
     bool stepVisible(long dir);
     bool memoGet(int pos, Value& out);
     bool writeMemos();
