@@ -1,0 +1,341 @@
+#include "WFUNX/shell/records.h"
+
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/memotext.h"
+#include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/callstack.h"
+#include "platform/macro/error.h"
+#include "platform/macro/registry.h"
+#include "platform/tools/dates.h"
+#include "platform/tools/files.h"
+#include "platform/value/collation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace zem {
+
+namespace dbe = xb::dbe;
+using xb::arg;
+using xb::Args;
+
+namespace {
+
+std::mutex g_historyMutex;
+DbHistoryWriter g_history;
+std::atomic<long long> g_dataRefWaitMs{10000};
+
+// Private aliases of the tables these functions open for a moment, so that a caller's own work area on
+// the same file (under the alias derived from its name) never clashes with them.
+constexpr const char* kCounterAlias = "NEDATAREF";
+constexpr const char* kArchiveAlias = "NEDELARCH";
+
+// Fields CopyRec never copies: the identity and the audit stamps.
+constexpr const char* kNoCopy[] = {"C_UPDATE",   "C_NEW",      "DATAREFNR",  "NEWUSER",   "NEWDATUM",
+                                   "NEWZEIT",    "CHANGEUSER", "CHANGEDATE", "CHANGETIME"};
+
+bool reports(const Value& mess) { return !(mess.isLogical() && !mess.asBool()); }
+bool flagOr(const Value& v, bool dflt) { return v.isLogical() ? v.asBool() : dflt; }
+bool isEmptyEntry(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+class SelectionGuard {
+public:
+    SelectionGuard() : area_(dbe::Select()) {}
+    ~SelectionGuard() { dbe::DbSelectArea(area_); }
+    SelectionGuard(const SelectionGuard&) = delete;
+    SelectionGuard& operator=(const SelectionGuard&) = delete;
+
+private:
+    int area_;
+};
+
+// Writes a field when the table has it; a value the field refuses is raised.
+bool put(dbe::WorkArea& wa, std::string_view name, const Value& v)
+{
+    int pos = wa.fieldPos(name);
+    if (pos == 0 || wa.fieldPut(pos, v))
+        return true;
+    xb::raiseError(wa.lastError());
+    return false;
+}
+
+void stamp(dbe::WorkArea& wa, const char* user, const char* date, const char* time)
+{
+    put(wa, user, Value(ZemDef().getStr(ZD::User)));
+    put(wa, date, Value(xb::Date::today()));
+    put(wa, time, Value(xb::timeString()));
+}
+
+// The counter record of DataRef, open and locked for the time of one draw.
+class DataRefCounter {
+public:
+    ~DataRefCounter()
+    {
+        if (open_) {
+            NeUnlock(Value(kCounterAlias));
+            NeUse(Value(), Value(kCounterAlias));
+        }
+    }
+
+    bool open()
+    {
+        open_ = NeUse(Value("DataRef"), Value(kCounterAlias), Value("D"));
+        return open_;
+    }
+
+    // Each try is one NeRLock with a bounded budget (also when NetDelay says "no limit"), until the wait
+    // is over: a busy counter must not hold the calling thread for long.
+    bool lock()
+    {
+        double netDelay = ZemDef().getNum(ZD::NetDelay);
+        Value budget(netDelay > 0 ? netDelay : 10.0);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_dataRefWaitMs.load());
+        while (!NeRLock(Value(kCounterAlias), Value(false), budget))
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+        dbe::WorkArea* wa = dbe::areaByAlias(kCounterAlias);
+        return wa && !wa->eof();
+    }
+
+    // Adds 1 to the counter and writes it to disk; the number, or nullopt when it could not be written.
+    std::optional<long long> draw()
+    {
+        dbe::WorkArea* wa = dbe::areaByAlias(kCounterAlias);
+        int pos = wa ? wa->fieldPos("DATAREFNR") : 0;
+        if (pos == 0)
+            return std::nullopt;
+        long long n = (long long)(wa->fieldGet(pos).toNum()) + 1;
+        if (!wa->fieldPut(pos, Value(double(n))) || !wa->commit()) {
+            wa->rollback();
+            return std::nullopt;
+        }
+        return n;
+    }
+
+private:
+    bool open_ = false;
+};
+
+bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, RetryBudget& budget,
+               bool history, bool dataRef)
+{
+    std::unique_ptr<DataRefCounter> counter;
+    if (dataRef && wa.fieldPos("DATAREFNR") != 0) {
+        counter = std::make_unique<DataRefCounter>();
+        if (!counter->open()) {
+            // Without the counter table the record is still appended; the reference check of the data
+            // dictionary numbers it later.
+            counter.reset();
+            if (reports(mess))
+                Mess(Value(msg::NoDataRef));
+        } else if (!counter->lock()) {
+            // Lock the counter before the append, so that a busy counter leaves no record behind.
+            if (reports(mess))
+                Mess(Value(msg::NoDataRef));
+            return false;
+        }
+    }
+
+    bool appended = false;
+    while (budget.more()) {
+        appended = wa.append(true);
+        dbe::setNetErr(wa.netError());
+        if (appended || !wa.netError())
+            break;
+        budget.spend(kAppendPause);
+    }
+    if (!appended) {
+        if (!wa.netError())
+            xb::raiseError(wa.lastError());
+        return false;
+    }
+
+    if (wa.fieldPos("NEWUSER") != 0)
+        stamp(wa, "NEWUSER", "NEWDATUM", "NEWZEIT");
+    bool numbered = false;
+    if (counter) {
+        std::optional<long long> n = counter->draw();
+        counter.reset();
+        if (!n) {
+            // The new record exists already; it goes away as a deleted blank one.
+            wa.deleteRecord();
+            wa.commit();
+            if (reports(mess))
+                Mess(Value(msg::NoDataRef));
+            return false;
+        }
+        put(wa, "DATAREFNR", Value(BtoNull(std::to_string(*n), 10)));
+        numbered = true;
+    }
+    if (!wa.commit())
+        return false;
+    if (numbered && history && ZemDef().getBool(ZD::DoDbhistorie))
+        MskDbHistorie(alias, "N", "angelegt");
+    return true;
+}
+
+// Copies the record of alias into the deleted archive of its table file.
+void archive(const std::string& alias, const std::string& file, const Value& dataRefNr)
+{
+    // The archive lies in the client's "deleted" folder, wherever the table itself lives.
+    std::string name = file;
+    size_t cut = name.find_last_of("/\\");
+    if (cut != std::string::npos)
+        name = name.substr(cut + 1);
+    std::string path = GenFname(name, Value("M"), Value("D"), true);
+    if (!xb::fileExists(path) || !NeUse(Value(path), Value(kArchiveAlias)))
+        return;
+    if (NeAppend(Value(kArchiveAlias), Value(), Value(), Value(false), Value(false))) {
+        dbe::WorkArea* wa = dbe::areaByAlias(kArchiveAlias);
+        CopyRec(Value(alias), Value(), Value(), Value(kArchiveAlias));
+        if (!dataRefNr.isNil())
+            put(*wa, "DATAREFNR", dataRefNr);
+        if (wa->fieldPos("DELETUSER") != 0)
+            stamp(*wa, "DELETUSER", "DELETDATE", "DELETTIME");
+        NeCommit(Value(kArchiveAlias));
+        NeUnlock(Value(kArchiveAlias));
+    }
+    NeUse(Value(), Value(kArchiveAlias));
+}
+
+}  // namespace
+
+void setMskDbHistorie(DbHistoryWriter writer)
+{
+    std::lock_guard lock(g_historyMutex);
+    g_history = std::move(writer);
+}
+
+void MskDbHistorie(const std::string& alias, const std::string& action, const std::string& text)
+{
+    DbHistoryWriter writer;
+    {
+        std::lock_guard lock(g_historyMutex);
+        writer = g_history;
+    }
+    if (writer)
+        writer(alias, action, text);
+}
+
+void setDataRefWait(std::chrono::milliseconds wait) { g_dataRefWaitMs = wait.count(); }
+
+bool NeAppend(const Value& aliases, const Value& mess, const Value& delay, const Value& history,
+              const Value& dataRef)
+{
+    OXA_PROC("NEAPPEND");
+    SelectionGuard selection;
+    RetryBudget budget(delay);
+    bool result = false;
+    for (const std::string& entry : aliasList(aliases)) {
+        result = false;
+        if (isEmptyEntry(entry))
+            continue;
+        if (dbe::WorkArea* wa = dbe::areaByAlias(entry))
+            result = appendOne(*wa, entry, mess, budget, flagOr(history, false), flagOr(dataRef, true));
+    }
+    return result;
+}
+
+bool NeDelete(const Value& aliases, const Value& mess, const Value& skip, const Value& delay, const Value& file,
+              const Value& historie)
+{
+    OXA_PROC("NEDELETE");
+    SelectionGuard selection;
+    const bool ask = reports(mess);
+    const Value question = mess.isNumeric() ? mess : Value(msg::DeleteQuestion);
+    if (ask && !Mess_Jn(question, false, Value(), true))
+        return false;
+    if (!NeRLock(aliases, Value(false), delay)) {
+        if (ask)
+            ErrMess(Value(msg::DeleteLockFailed));
+        return false;
+    }
+    const bool archiveOn = file.isString() && !isEmptyEntry(file.asStr()) && flagOr(historie, true) &&
+                           ZemDef().getBool(ZD::DoDelhistorie);
+    for (const std::string& entry : aliasList(aliases)) {
+        if (isEmptyEntry(entry))
+            continue;
+        dbe::WorkArea* wa = dbe::areaByAlias(entry);
+        if (!wa)
+            continue;
+        uint32_t next = 0;
+        if (flagOr(skip, true)) {
+            uint32_t here = wa->recNo();
+            wa->skip(1);
+            next = wa->eof() ? 0 : wa->recNo();
+            wa->goTo(here);
+        }
+        Value dataRefNr;
+        if (int pos = wa->fieldPos("DATAREFNR"))
+            dataRefNr = wa->fieldGet(pos);
+        if (archiveOn) {
+            archive(entry, file.asStr(), dataRefNr);
+            if (ZemDef().getBool(ZD::DoDbhistorie))
+                MskDbHistorie(entry, "L", "gelöscht");
+        }
+        wa->deleteRecord();
+        if (next != 0)
+            wa->goTo(next);
+        else
+            wa->goTop();
+    }
+    bool committed = NeCommit(aliases);
+    NeUnlock(aliases);
+    return committed;
+}
+
+bool CopyRec(const Value& source, const Value& noCopy, const Value& rec, const Value& target)
+{
+    std::vector<std::string> excluded(std::begin(kNoCopy), std::end(kNoCopy));
+    for (const std::string& name : aliasList(noCopy.isNil() ? Value::array() : noCopy))
+        excluded.push_back(xb::upperUtf8(name));
+
+    dbe::WorkArea* src = source.isString() ? dbe::areaByAlias(source.asStr()) : dbe::current();
+    dbe::WorkArea* dst = rec.isNumeric() ? src : target.isString() ? dbe::areaByAlias(target.asStr()) : dbe::current();
+    if (!src || !dst)
+        return false;
+    uint32_t back = dst->recNo();
+    if (rec.isNumeric())
+        src->goTo(uint32_t(rec.asNum()));
+
+    // Every value is read before any is written, so that a record can be copied onto another of its table.
+    std::vector<std::pair<int, Value>> values;
+    for (int pos = 1; pos <= dst->fieldCount(); ++pos) {
+        const std::string& name = dst->field(pos).name;
+        if (std::find(excluded.begin(), excluded.end(), xb::upperUtf8(name)) != excluded.end())
+            continue;
+        if (int from = src->fieldPos(name))
+            values.emplace_back(pos, src->fieldGet(from));
+    }
+    if (rec.isNumeric())
+        dst->goTo(back);
+    for (const auto& [pos, v] : values)
+        if (!dst->fieldPut(pos, v)) {
+            xb::raiseError(dst->lastError());
+            return false;
+        }
+    return true;
+}
+
+void registerRecordFunctions()
+{
+    xb::registerFunction("NEAPPEND", [](Args a) {
+        return Value(NeAppend(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4)));
+    });
+    xb::registerFunction("NEDELETE", [](Args a) {
+        return Value(NeDelete(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5)));
+    });
+    xb::registerFunction("COPYREC", [](Args a) {
+        CopyRec(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3));
+        return Value();
+    });
+}
+
+}  // namespace zem

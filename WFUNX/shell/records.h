@@ -1,0 +1,58 @@
+// Appending, deleting and copying records with audit stamps and the record identity DATAREFNR.
+//
+// DATAREFNR (character 10, zero-filled digits) is drawn on append from the one record of the counter
+// table DataRef (data directory, numeric field DataRefNr = the last number given) under its record lock,
+// so it is unique over all tables, clients, processes and threads. When the counter cannot be locked
+// within a bounded wait the append fails and writes nothing: there is no makeshift identity.
+//
+// All three functions leave the caller's selected work area selected.
+#pragma once
+
+#include "platform/value/value.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace zem {
+
+using xb::Value;
+
+// The change history (Dbchange) entry of an appended ("N", "angelegt") or deleted ("L", "gelöscht")
+// record, written for the table of alias. Nothing is written until the history module installs its writer.
+using DbHistoryWriter = std::function<void(const std::string& alias, const std::string& action,
+                                           const std::string& text)>;
+void setMskDbHistorie(DbHistoryWriter writer);
+void MskDbHistorie(const std::string& alias, const std::string& action, const std::string& text);
+
+// How long an append waits for the counter's lock before it gives up (default 10 seconds).
+void setDataRefWait(std::chrono::milliseconds wait);
+
+// Appends a blank record to each listed table (retry budget as the lock functions, pausing half a second),
+// stamps NEWUSER/NEWDATUM/NEWZEIT when the table has NEWUSER, and gives it a DATAREFNR when the table has
+// that field and dataRef is not .F. The new record stays locked; the caller fills it, commits and unlocks.
+// Result of the last entry: false when the append was refused (no message) or no identity could be drawn
+// (message 2059 unless mess is .F.; nothing is appended). history .T. writes the history entry.
+bool NeAppend(const Value& aliases = Value(), const Value& mess = Value(), const Value& delay = Value(),
+              const Value& history = Value(), const Value& dataRef = Value());
+
+// Deletes the current record of each listed table: asks (mess NIL/.T.: message 115, a number: that
+// message, .F.: neither asks nor reports), locks them all (message 105 on failure), copies each into the
+// deleted archive GenFname(file, "M", "D", .T.) with DELETUSER/DELETDATE/DELETTIME and its DATAREFNR when
+// file is given and the archive exists, writes the history entry, marks the record deleted and moves to
+// the next record (skip .F. or none left: the first). Commits and unlocks the list; false when it was not
+// confirmed, not locked or not committed.
+bool NeDelete(const Value& aliases = Value(), const Value& mess = Value(), const Value& skip = Value(),
+              const Value& delay = Value(), const Value& file = Value(), const Value& historie = Value());
+
+// Copies the same-named fields of the source's current record into the target's record buffer, except
+// DATAREFNR, the NEW/CHANGE stamps, C_UPDATE, C_NEW and the names of noCopy (one name or an array).
+// Target NIL: the selected area. With rec: copies record rec of the source (NIL: the selected area) onto
+// the source's current record, which stays current. Neither locks nor commits. A value the target field
+// refuses is raised through the error block; the result is then false.
+bool CopyRec(const Value& source = Value(), const Value& noCopy = Value(), const Value& rec = Value(),
+             const Value& target = Value());
+
+void registerRecordFunctions();
+
+}  // namespace zem

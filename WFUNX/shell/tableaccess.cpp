@@ -1,0 +1,321 @@
+#include "WFUNX/shell/tableaccess.h"
+
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/records.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/callstack.h"
+#include "platform/macro/error.h"
+#include "platform/macro/registry.h"
+#include "platform/tools/files.h"
+#include "platform/value/block.h"
+#include "platform/value/collation.h"
+
+#include <thread>
+
+namespace zem {
+
+namespace dbe = xb::dbe;
+using xb::arg;
+using xb::Args;
+
+RetryBudget::RetryBudget(const Value& delay)
+{
+    left_ = delay.isNumeric() ? delay.asNum() : ZemDef().getNum(ZD::NetDelay);
+    unlimited_ = left_ == 0;
+}
+
+void RetryBudget::spend(std::chrono::milliseconds pause)
+{
+    std::this_thread::sleep_for(pause);
+    left_ -= 0.5;
+}
+
+namespace {
+
+bool isEmptyEntry(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+// A report flag: only an explicit .F. silences.
+bool reports(const Value& mess) { return !(mess.isLogical() && !mess.asBool()); }
+
+bool flagOf(const Value& v) { return v.isLogical() && v.asBool(); }
+
+// The error block of an open: a run-time error breaks out of it (through ZemBreak once the error
+// handler has registered it, which lets an administrator see the error first).
+Value breakBlock()
+{
+    return Value(xb::makeBlock([](Args a) -> Value {
+        if (xb::isFunctionRegistered("ZemBreak"))
+            return xb::callFunction("ZemBreak", a);
+        xb::breakWith(arg(a, 0));
+    }, "{|e| ZemBreak(e)}"));
+}
+
+class ErrorBlockGuard {
+public:
+    explicit ErrorBlockGuard(Value block) : saved_(xb::setErrorBlock(std::move(block))) {}
+    ~ErrorBlockGuard() { xb::setErrorBlock(saved_); }
+    ErrorBlockGuard(const ErrorBlockGuard&) = delete;
+    ErrorBlockGuard& operator=(const ErrorBlockGuard&) = delete;
+
+private:
+    Value saved_;
+};
+
+void closeAlias(const std::string& alias)
+{
+    int area = dbe::Select(alias);
+    if (area == 0)
+        return;
+    int selected = dbe::Select();
+    dbe::DbSelectArea(area);
+    dbe::DbCloseArea();
+    dbe::DbSelectArea(selected);
+}
+
+// One lock this call took, so that a failure gives back exactly these.
+struct Taken {
+    dbe::WorkArea* wa;
+    uint32_t recno;                  // record lock; 0 for a file lock
+    std::vector<uint32_t> replaced;  // record locks the file lock replaced
+};
+
+enum class LockWhat { Record, File };
+
+// Tries one entry's lock once. held: the lock was there before the call (nothing taken).
+bool tryLock(dbe::WorkArea& wa, LockWhat what, bool& held, std::vector<Taken>& taken)
+{
+    if (what == LockWhat::Record) {
+        // The phantom record needs no lock (as RLock treats it).
+        held = wa.eof() || wa.isLocked(wa.recNo());
+        if (held)
+            return true;
+        if (!wa.lockRecord(wa.recNo()))
+            return false;
+        taken.push_back({&wa, wa.recNo(), {}});
+        return true;
+    }
+    held = wa.exclusive() || wa.fileLocked();
+    if (held)
+        return true;
+    std::vector<uint32_t> before = wa.lockedRecords();
+    if (!wa.flock()) {
+        // FLock gave up the record locks before it failed: take them back.
+        for (uint32_t r : before)
+            wa.lockRecord(r);
+        return false;
+    }
+    taken.push_back({&wa, 0, std::move(before)});
+    return true;
+}
+
+void giveBack(std::vector<Taken>& taken)
+{
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+        if (it->recno != 0) {
+            it->wa->unlockRecord(it->recno);
+            continue;
+        }
+        it->wa->unlock();
+        for (uint32_t r : it->replaced)
+            it->wa->lockRecord(r);
+    }
+    taken.clear();
+}
+
+bool lockList(const Value& aliases, const Value& mess, const Value& delay, LockWhat what)
+{
+    std::vector<std::string> list = aliasList(aliases);
+    RetryBudget budget(delay);
+    std::vector<Taken> taken;
+    bool result = false;
+    for (const std::string& entry : list) {
+        result = false;
+        if (isEmptyEntry(entry))
+            continue;
+        dbe::WorkArea* wa = dbe::areaByAlias(entry);
+        if (!wa)
+            break;
+        while (budget.more()) {
+            bool held = false;
+            if (tryLock(*wa, what, held, taken)) {
+                result = true;
+                break;
+            }
+            // Only a lock held elsewhere is worth another try; a write error is not.
+            if (!wa->lastError() || wa->lastError()->genCode != xb::eg::LOCK)
+                break;
+            budget.spend(kLockPause);
+        }
+        if (!result)
+            break;
+    }
+    if (!result) {
+        giveBack(taken);
+        if (reports(mess))
+            ErrMess(Value(what == LockWhat::Record ? msg::RecordLockFailed : msg::FileLockFailed));
+    }
+    return result;
+}
+
+// The open of NeUse, inside the guarded sequence.
+bool openTable(const Value& file, const Value& alias, const Value& sub, const Value& fType, const Value& delay,
+               bool exclusive, bool readOnly, const std::string& engine)
+{
+    const std::string name = file.toStr();
+    const Value dirKind = sub.isNil() ? Value("M") : sub;
+    const bool odbc = xb::upperUtf8(engine) == "ODBCDBE";
+    const std::string path = odbc ? name : GenFname(name, dirKind, fType);
+
+    RetryBudget budget(delay);
+    bool opened = false;
+    while (budget.more()) {
+        if (dbe::DbUseArea(true, engine, path, alias.toStr(), !exclusive, readOnly)) {
+            opened = true;
+            break;
+        }
+        // An error the error handler let pass is no sharing conflict: no further tries.
+        if (!dbe::NetErr())
+            return false;
+        budget.spend(kLockPause);
+    }
+    if (!opened)
+        return false;
+    if (xb::upperUtf8(name).find(".DBF") == std::string::npos &&
+        xb::fileExists(GenFname(name, dirKind, Value("I"))))
+        NeSetindex(Value(name), dirKind);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> aliasList(const Value& aliases)
+{
+    std::vector<std::string> list;
+    if (aliases.isNil())
+        list.push_back(dbe::Alias());
+    else if (aliases.isString())
+        list.push_back(aliases.asStr());
+    else if (aliases.isArray())
+        for (const Value& v : aliases.asArray().items)
+            list.push_back(v.toStr());
+    return list;
+}
+
+bool NeUse(const Value& file, const Value& alias, const Value& sub, const Value& fType, const Value& delay,
+           const Value& exclusive, const Value& readOnly, const Value& dbe)
+{
+    OXA_PROC("NEUSE");
+    if (!file.isString()) {
+        if (alias.isString() && !isEmptyEntry(alias.asStr()))
+            closeAlias(alias.asStr());
+        return false;
+    }
+    ErrorBlockGuard guard(breakBlock());
+    bool ok = false;
+    xb::sequence(
+        [&]() -> Value {
+            ok = openTable(file, alias, sub, fType, delay, flagOf(exclusive), flagOf(readOnly), dbe.toStr());
+            return Value();
+        },
+        [&](const Value&) -> Value {
+            ok = false;
+            Mess(Value(msg::OpenError));
+            return Value();
+        });
+    return ok;
+}
+
+bool NeUseError(const Value& mess)
+{
+    bool flag = dbe::NetErr();
+    if (flag && reports(mess))
+        ErrMess(Value(msg::NetError));
+    return flag;
+}
+
+bool NeRLock(const Value& aliases, const Value& mess, const Value& delay)
+{
+    OXA_PROC("NERLOCK");
+    return lockList(aliases, mess, delay, LockWhat::Record);
+}
+
+bool NeFLock(const Value& aliases, const Value& mess, const Value& delay)
+{
+    OXA_PROC("NEFLOCK");
+    return lockList(aliases, mess, delay, LockWhat::File);
+}
+
+void NeUnlock(const Value& aliases)
+{
+    for (const std::string& entry : aliasList(aliases))
+        if (!isEmptyEntry(entry))
+            if (dbe::WorkArea* wa = dbe::areaByAlias(entry))
+                wa->unlock();
+}
+
+bool NeCommit(const Value& aliases)
+{
+    bool ok = true;
+    for (const std::string& entry : aliasList(aliases)) {
+        if (isEmptyEntry(entry))
+            continue;
+        dbe::WorkArea* wa = dbe::areaByAlias(entry);
+        if (!wa || !wa->commit())
+            ok = false;
+    }
+    return ok;
+}
+
+void NeSetindex(const Value& index, const Value& sub, const Value& top)
+{
+    OXA_PROC("NESETINDEX");
+    dbe::WorkArea* wa = dbe::requireCurrent("NeSetindex");
+    if (!wa)
+        return;
+    uint32_t recno = wa->recNo();
+    dbe::OrderLayer& orders = dbe::OrderLayer::ensure(*wa);
+    orders.clearBags();
+    if (!orders.addBag(*wa, GenFname(index.toStr(), sub.isNil() ? Value("M") : sub, Value("I"))))
+        xb::raiseError(orders.error());
+    if (flagOf(top))
+        dbe::DbGoTop();
+    else
+        dbe::DbGoto(recno);
+}
+
+Value Nesetorder(const Value& order, const Value& bag)
+{
+    if (order.isNil()) {
+        Mess(Value(msg::NoOrder));
+        return Value();
+    }
+    Value args[] = {order, bag};
+    return xb::callFunction("ORDSETFOCUS", Args(args, bag.isNil() ? 1 : 2));
+}
+
+void registerTableAccessFunctions()
+{
+    xb::registerFunction("NEUSE", [](Args a) {
+        return Value(NeUse(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6), arg(a, 7)));
+    });
+    xb::registerFunction("NEUSEERROR", [](Args a) { return Value(NeUseError(arg(a, 0))); });
+    xb::registerFunction("NERLOCK", [](Args a) { return Value(NeRLock(arg(a, 0), arg(a, 1), arg(a, 2))); });
+    xb::registerFunction("NEFLOCK", [](Args a) { return Value(NeFLock(arg(a, 0), arg(a, 1), arg(a, 2))); });
+    xb::registerFunction("NEUNLOCK", [](Args a) {
+        NeUnlock(arg(a, 0));
+        return Value();
+    });
+    xb::registerFunction("NECOMMIT", [](Args a) { return Value(NeCommit(arg(a, 0))); });
+    xb::registerFunction("NESETINDEX", [](Args a) {
+        NeSetindex(arg(a, 0), arg(a, 1), arg(a, 2));
+        return Value();
+    });
+    xb::registerFunction("NESETORDER", [](Args a) { return Nesetorder(arg(a, 0), arg(a, 1)); });
+    registerRecordFunctions();
+}
+
+}  // namespace zem

@@ -1,0 +1,94 @@
+// Shared-mode table access of the calling thread: open and close, order, record and file locks,
+// unlock and commit. Sharing conflicts are retried within a budget; callers see true or false and,
+// where asked, a numbered message.
+//
+// Alias lists: the lock, unlock, commit, append and delete functions take NIL (the selected work
+// area), one alias, or an array of aliases, handled in order; empty entries are skipped. An alias that
+// names no open work area fails its entry at once.
+//
+// Retry budget: NIL reads NetDelay of the application context at the call. Every failed try takes 0.5;
+// tries go on while the rest is above 0, so 10 gives 20 tries. A budget of exactly 0 means no limit.
+#pragma once
+
+#include "platform/value/value.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace zem {
+
+using xb::Value;
+
+// Message numbers shown by the table functions.
+namespace msg {
+constexpr int OpenError = 10;        // a run-time error ended an open
+constexpr int NetError = 93;         // NeUseError: the last open failed for a sharing reason
+constexpr int FileLockFailed = 99;   // NeFLock gave up
+constexpr int RecordLockFailed = 102;  // NeRLock gave up
+constexpr int DeleteLockFailed = 105;  // NeDelete could not lock the records
+constexpr int DeleteQuestion = 115;    // NeDelete's default question
+constexpr int NoDataRef = 2059;        // no record identity could be drawn
+constexpr int NoOrder = 2062;          // Nesetorder without an order
+}  // namespace msg
+
+// Pause after a failed open or lock, and after a refused append.
+constexpr std::chrono::milliseconds kLockPause{5};
+constexpr std::chrono::milliseconds kAppendPause{500};
+
+// The retry budget of one call.
+class RetryBudget {
+public:
+    explicit RetryBudget(const Value& delay);
+    // A try may be made.
+    bool more() const { return unlimited_ || left_ > 0; }
+    // After a failed try: pause, and spend 0.5.
+    void spend(std::chrono::milliseconds pause);
+
+private:
+    double left_ = 0;
+    bool unlimited_ = false;
+};
+
+// The entries of an alias list (NIL: the selected area's alias, which is "" when it is unused).
+std::vector<std::string> aliasList(const Value& aliases);
+
+// Opens a table in a new work area, which stays selected; with file NIL closes the work area of alias
+// (the selection stays) and returns false. sub: directory kind ("M"); fType: extension kind; dbe: engine
+// name ("ODBCDBE" takes the name as it is). A table named without ".dbf" gets its index file attached
+// when one exists. A run-time error ends the open with message 10; a sharing failure is retried.
+bool NeUse(const Value& file = Value(), const Value& alias = Value(), const Value& sub = Value(),
+           const Value& fType = Value(), const Value& delay = Value(), const Value& exclusive = Value(),
+           const Value& readOnly = Value(), const Value& dbe = Value());
+
+// NetErr() of the last open or append of the thread; reports message 93 when set, unless mess is .F.
+bool NeUseError(const Value& mess = Value());
+
+// Locks the current record of every listed area, in order, with one budget for the whole call. Locks the
+// areas held before stay held, also when the call fails; a failure gives back exactly the locks this call
+// took and shows message 102 unless mess is .F.
+bool NeRLock(const Value& aliases = Value(), const Value& mess = Value(), const Value& delay = Value());
+
+// As NeRLock with file locks (message 99). A file lock replaces the area's record locks; when the call
+// fails those record locks are taken again.
+bool NeFLock(const Value& aliases = Value(), const Value& mess = Value(), const Value& delay = Value());
+
+// Writes pending buffers and releases every lock of the listed areas.
+void NeUnlock(const Value& aliases = Value());
+
+// Writes the listed areas' buffers to disk. A failed write keeps the unwritten edits in the buffer, the
+// other entries are still committed, and the result is false.
+bool NeCommit(const Value& aliases = Value());
+
+// Replaces the open index files of the selected area by GenFname(index, sub, "I"); then goes to the first
+// record (top) or back to the record it stood on. A failure is raised through the error block.
+void NeSetindex(const Value& index, const Value& sub = Value(), const Value& top = Value());
+
+// Sets the controlling order of the selected area and returns the previous one; without an order shows
+// message 2062 and returns NIL.
+Value Nesetorder(const Value& order = Value(), const Value& bag = Value());
+
+// Registers the table access and record functions for stored texts.
+void registerTableAccessFunctions();
+
+}  // namespace zem
