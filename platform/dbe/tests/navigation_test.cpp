@@ -219,3 +219,47 @@ TEST(DbfNavigation, BufferIsWrittenOnMoveOrDropped)
 
 }  // namespace
 }  // namespace xb::dbe
+
+#include "platform/macro/macro.h"
+#include "platform/tools/tools.h"
+
+namespace xb::dbe {
+namespace {
+
+TEST(DbfNavigation, StoredTextsReadAndAssignFields)
+{
+    ScratchDir dir;
+    dbeSys();
+    registerToolsFunctions();
+    std::string path = makeTable(dir, "texts", 3);
+    ASSERT_TRUE(DbUseArea(true, "", path, "K", true));
+    ASSERT_TRUE(DbUseArea(true, "", makeTable(dir, "other", 1), "", true));
+    DbSelectArea("K");
+    DbGoto(2);
+    struct Case {
+        const char* text;
+        Value want;
+    } cases[] = {
+        {"NUM * 10", Value(20)},
+        {"K->NUM + OTHER->NUM", Value(3)},
+        {"TRIM(K->NAME) + '!'", Value("r2!")},
+        {"(RLock(), K->NAME := 'neu', DbCommit(), DbUnlock(), TRIM(NAME))", Value("neu")},
+        {"(DbGoTop(), DbSkip(5), Eof())", Value(true)},
+        {"(DbGoto(1), RecNo() + LastRec())", Value(4)},
+    };
+    for (const Case& c : cases) {
+        EvalOutcome r = evalTextSafely(c.text);
+        ASSERT_FALSE(r.error) << c.text << ": " << r.error->message();
+        EXPECT_TRUE(r.value.identical(c.want) || (r.value.isNumeric() && r.value.asNum() == c.want.toNum()))
+            << c.text;
+    }
+    // Assigning without the lock in a shared table is an error, and the record keeps its value.
+    DbGoto(3);
+    EvalOutcome r = evalTextSafely("NAME := 'nolock'");
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.error->genCode, eg::UNLOCKED);
+    EXPECT_EQ(FieldGet("NAME").asStr().substr(0, 2), "r3");
+}
+
+}  // namespace
+}  // namespace xb::dbe
