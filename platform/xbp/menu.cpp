@@ -3,11 +3,15 @@
 #include "platform/value/block.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/guithread.h"
+#include "platform/xbp/presspace.h"
 #include "platform/xbp/qtconvert.h"
 
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidgetAction>
 
 namespace xb::xbp {
 
@@ -187,6 +191,95 @@ void XbpMenuBase::handleEvent(int event, const Value& mp1, const Value& mp2)
 
 void XbpMenuBase::syncWidget() { rebuild(widget()); }
 
+void XbpMenuBase::connectItem(QAction* a, int n)
+{
+    auto weak = weak_from_this();
+    QObject::connect(a, &QAction::triggered, a, [weak, n] {
+        if (auto p = std::dynamic_pointer_cast<XbpMenuBase>(weak.lock()))
+            p->post(xbe::P_ItemSelected, Value(n));
+    });
+}
+
+XbSize XbpMenuBase::measureItem(int item)
+{
+    Value dims = Value::array({Value(0), Value(0)});
+    callSlot("measureItem", Value(item), dims);
+    return sizeFromValue(dims);
+}
+
+bool XbpMenuBase::drawItem(const Value& presSpace, const Value& itemInfo)
+{
+    if (slot("drawItem").empty())
+        return false;
+    return callSlot("drawItem", presSpace, itemInfo).toBool();
+}
+
+namespace {
+
+// An owner-drawn item: its size and look come from the menu part; a click chooses it.
+class OwnerDrawnItem : public QWidget {
+public:
+    OwnerDrawnItem(XbpMenuBase* menu, int item, bool separator, QAction* action)
+        : menu_(menu), item_(item), separator_(separator), action_(action)
+    {
+        setMouseTracking(true);
+    }
+    QSize sizeHint() const override
+    {
+        XbSize s = menu_->measureItem(item_);
+        if (s.w > 0 && s.h > 0)
+            return {s.w, s.h};
+        return separator_ ? QSize(20, 5) : QSize(fontMetrics().horizontalAdvance(text()) + 40, fontMetrics().height() + 10);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        Value box = Value::array({Value(0), Value(0), Value(width()), Value(height())});
+        Value info = Value::array({Value(item_), Value(1), Value(hovered_ ? 1 : 0), box});
+        if (menu_->drawItem(presSpaceFor(p, height()), info))
+            return;
+        if (hovered_ && !separator_)
+            p.fillRect(rect(), palette().highlight());
+        if (separator_) {
+            p.drawLine(0, height() / 2, width(), height() / 2);
+            return;
+        }
+        p.setPen(palette().color(hovered_ ? QPalette::HighlightedText : QPalette::Text));
+        p.drawText(rect().adjusted(20, 0, -5, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+    void enterEvent(QEnterEvent*) override { setHovered(true); }
+    void leaveEvent(QEvent*) override { setHovered(false); }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (separator_ || !action_->isEnabled() || !rect().contains(e->position().toPoint()))
+            return;
+        if (auto* m = qobject_cast<QMenu*>(parentWidget()))
+            m->close();
+        action_->trigger();
+    }
+
+private:
+    QString text() const
+    {
+        Value it = menu_->getItem(item_);
+        return it.isArray() ? QString::fromStdString(it[0].toStr()).remove('~') : QString();
+    }
+    void setHovered(bool h)
+    {
+        hovered_ = h;
+        update();
+    }
+    XbpMenuBase* menu_;
+    int item_;
+    bool separator_;
+    QAction* action_;
+    bool hovered_ = false;
+};
+
+}  // namespace
+
 void XbpMenuBase::rebuild(QWidget* w)
 {
     checkGuiThread("menu rebuild");
@@ -206,7 +299,12 @@ void XbpMenuBase::rebuild(QWidget* w)
         const Item& it = items[i];
         const int n = int(i + 1);
         QAction* a = nullptr;
-        if (it.style == xbe::MIS_SEPARATOR) {
+        if ((it.style & xbe::MIS_OWNERDRAW) && qobject_cast<QMenu*>(w)) {
+            auto* wa = new QWidgetAction(w);
+            wa->setDefaultWidget(new OwnerDrawnItem(this, n, it.style & xbe::MIS_SEPARATOR, wa));
+            a = wa;
+            connectItem(a, n);
+        } else if (it.style & xbe::MIS_SEPARATOR) {
             a = new QAction(w);
             a->setSeparator(true);
         } else if (auto sub = partFromValue(it.caption)) {
@@ -219,11 +317,7 @@ void XbpMenuBase::rebuild(QWidget* w)
                 a->setText(captionText(it.block.asStr()));
         } else {
             a = new QAction(captionText(it.caption.toStr()), w);
-            auto weak = weak_from_this();
-            QObject::connect(a, &QAction::triggered, a, [weak, n] {
-                if (auto p = std::dynamic_pointer_cast<XbpMenuBase>(weak.lock()))
-                    p->post(xbe::P_ItemSelected, Value(n));
-            });
+            connectItem(a, n);
         }
         if (it.attribute & xbe::MIA_CHECKED) {
             a->setCheckable(true);

@@ -1,10 +1,14 @@
 // Menu bars and popup menus. Items are {caption, block, style, attribute}; "~" marks the accelerator
 // letter; a caption may be a sub-menu. Choosing an item evaluates its block with (item number, NIL,
 // the menu) and then the itemSelected callback with the item number, on the menu's own thread.
+// Items of style MIS_OWNERDRAW in a popup menu are sized by measureItem and painted by drawItem; Qt
+// asks while it lays out and paints, so these two run at once on the GUI thread (menus are made there).
 #pragma once
 
 #include "platform/xbp/part.h"
 #include "platform/xbp/partclass.h"
+
+class QAction;
 
 namespace xb::xbp {
 
@@ -36,9 +40,17 @@ public:
 
     void handleEvent(int event, const Value& mp1, const Value& mp2) override;
 
+    // Owner-drawn items: fills {width, height} (default: the measureItem callback with (item, dims)).
+    virtual XbSize measureItem(int item);
+    // Paints an item (default: the drawItem callback with (presentation space, {item, action, state,
+    // {left, bottom, right, top}})); false leaves the item to the default look.
+    virtual bool drawItem(const Value& presSpace, const Value& itemInfo);
+
 protected:
     bool queuesMouse() const override { return false; }
     static bool itemFromValue(const Value& v, Item& out);
+    // GUI thread: choosing the action posts the item's selection to the menu's thread.
+    void connectItem(QAction* a, int n);
     void syncWidget() override;
     // GUI thread: the widget holding the actions.
     virtual void rebuild(QWidget* w);

@@ -395,3 +395,59 @@ TEST_F(PartsTest, TabPagesShowOnlyTheMaximisedPage)
 
 }  // namespace
 }  // namespace xb::xbp::test
+
+namespace xb::xbp::test {
+namespace {
+
+class OwnerDrawnMenuTest : public GuiTest {};
+
+TEST_F(OwnerDrawnMenuTest, ItemsAreMeasuredAndDrawnByTheProgram)
+{
+    auto d = makeDialog();
+    auto menu = make<XbpMenu>(appDesktop(), {}, {});
+    std::vector<int> chosen;
+    auto note = Value(makeBlock([&](Args a) {
+        chosen.push_back(int(a[0].toNum()));
+        return Value();
+    }));
+    menu->setSlot("measureItem", [](const Value& item, const Value& dims, XbpPart&) {
+        dims[0] = Value(item.toNum() == 2 ? 150 : 120);
+        dims[1] = Value(item.toNum() == 2 ? 5 : 30);
+        return Value();
+    });
+    std::vector<Value> drawn;
+    menu->setSlot("drawItem", [&](const Value&, const Value& info, XbpPart&) {
+        drawn.push_back(info);
+        return Value(true);
+    });
+    menu->addItem(Value::array({Value("~Drucken"), note, Value(xbe::MIS_OWNERDRAW)}));
+    menu->addItem(Value::array({Value(), Value(), Value(xbe::MIS_OWNERDRAW | xbe::MIS_SEPARATOR)}));
+    menu->addItem(Value::array({Value("Vorschau"), note, Value(xbe::MIS_OWNERDRAW)}));
+    ASSERT_TRUE(menu->popUp(d->drawingArea(), {10, 10}));
+
+    auto* qmenu = static_cast<QMenu*>(menu->widget());
+    auto items = qmenu->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    std::vector<QWidget*> owner;
+    for (QWidget* w : items)
+        if (w->sizeHint().width() >= 120)
+            owner.push_back(w);
+    ASSERT_EQ(owner.size(), 3u);
+    EXPECT_EQ(owner[0]->sizeHint(), QSize(120, 30));
+    EXPECT_EQ(owner[1]->sizeHint(), QSize(150, 5));
+
+    (void)qmenu->grab();  // paints every item
+    ASSERT_GE(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0][0].toNum(), 1);
+    EXPECT_EQ(drawn[0][1].toNum(), 1) << "action: draw the whole item";
+    const Value& rect = drawn[0][3];
+    EXPECT_EQ(rect[2].toNum() - rect[0].toNum(), owner[0]->width());
+    EXPECT_EQ(rect[3].toNum() - rect[1].toNum(), owner[0]->height());
+
+    QTest::mouseClick(owner[2], Qt::LeftButton);
+    dispatchPendingEvents();
+    EXPECT_EQ(chosen, std::vector<int>{3});
+    EXPECT_FALSE(menu->isPoppedUp());
+}
+
+}  // namespace
+}  // namespace xb::xbp::test
