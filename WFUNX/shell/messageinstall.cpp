@@ -1,0 +1,143 @@
+#include "WFUNX/shell/messageinstall.h"
+
+#include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/genfname.h"
+#include "platform/dbe/dbe.h"
+#include "platform/value/codepage.h"
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace zem {
+
+using xb::Value;
+namespace dbe = xb::dbe;
+
+namespace {
+
+constexpr size_t kHeadingWidth = 60;
+constexpr size_t kTextWidth = 254;
+// The highest record number the tables are built to; a typo must not create millions of records.
+constexpr int kMaxNumber = 9999;
+
+std::string trim(const std::string& s)
+{
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos)
+        return "";
+    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+bool buildTable(const std::string& name, const std::vector<const MessageText*>& texts, std::string* error)
+{
+    int last = 0;
+    std::map<int, const MessageText*> byNumber;
+    for (auto* t : texts) {
+        byNumber[t->number] = t;
+        last = std::max(last, t->number);
+    }
+    std::string path = GenFname(name, Value("S"), Value("D"));
+    bool ok = runGuarded([&] {
+        if (!dbe::DbCreate(path, messageTableStructure()))
+            return false;
+        int previous = dbe::Select();
+        if (!dbe::DbUseArea(true, "", path, "MESSINST", false, false))
+            return false;
+        bool written = true;
+        for (int n = 1; n <= last && written; ++n) {
+            written = dbe::DbAppend();
+            auto it = byNumber.find(n);
+            if (!written || it == byNumber.end())
+                continue;
+            dbe::FieldPut("MESSKOPF", Value(it->second->heading));
+            if (xb::utf8Length(it->second->text) <= kTextWidth)
+                dbe::FieldPut("MESSTEXT", Value(it->second->text));
+            else
+                dbe::FieldPut("MESSMEMO", Value(it->second->text));
+        }
+        dbe::DbCommit();
+        dbe::DbCloseArea();
+        dbe::DbSelectArea(previous);
+        return written;
+    });
+    if (!ok && error)
+        *error = path + ": the table cannot be created";
+    return ok;
+}
+
+}  // namespace
+
+dbe::Structure messageTableStructure()
+{
+    return {{"MESSKOPF", 'C', int(kHeadingWidth), 0}, {"MESSTEXT", 'C', int(kTextWidth), 0}, {"MESSMEMO", 'M', 10, 0}};
+}
+
+bool parseMessageTexts(const std::string& content, std::vector<MessageText>& out, std::string* error)
+{
+    std::istringstream in(content);
+    std::string line;
+    std::set<std::pair<char, int>> seen;
+    int lineNo = 0;
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = "line " + std::to_string(lineNo) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        std::string t = trim(line);
+        if (t.empty() || t[0] == '#')
+            continue;
+        size_t bar1 = t.find('|');
+        size_t bar2 = bar1 == std::string::npos ? bar1 : t.find('|', bar1 + 1);
+        if (bar2 == std::string::npos)
+            return fail("expected \"TABLE NUMBER | heading | text\"");
+        std::istringstream key(t.substr(0, bar1));
+        std::string table, number, extra;
+        key >> table >> number >> extra;
+        if (table != "M" && table != "E")
+            return fail("the table is M or E, not \"" + table + "\"");
+        if (number.empty() || !extra.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+            number.size() > 4 || std::stoi(number) < 1 || std::stoi(number) > kMaxNumber)
+            return fail("the message number must be 1 to " + std::to_string(kMaxNumber));
+        MessageText m;
+        m.table = table[0];
+        m.number = std::stoi(number);
+        m.heading = trim(t.substr(bar1 + 1, bar2 - bar1 - 1));
+        m.text = trim(t.substr(bar2 + 1));
+        if (m.text.find('|') != std::string::npos)
+            return fail("a text cannot hold \"|\"");
+        if (xb::utf8Length(m.heading) > kHeadingWidth)
+            return fail("the heading is longer than " + std::to_string(kHeadingWidth) + " characters");
+        if (!seen.insert({m.table, m.number}).second)
+            return fail("message " + table + " " + number + " is listed twice");
+        out.push_back(std::move(m));
+    }
+    return true;
+}
+
+bool MessageInstall(const std::string& sourceFile, std::string* error)
+{
+    std::ifstream in(sourceFile, std::ios::binary);
+    if (!in) {
+        if (error)
+            *error = sourceFile + ": cannot be read";
+        return false;
+    }
+    std::stringstream content;
+    content << in.rdbuf();
+    std::vector<MessageText> texts;
+    if (!parseMessageTexts(content.str(), texts, error)) {
+        if (error)
+            *error = sourceFile + ", " + *error;
+        return false;
+    }
+    std::vector<const MessageText*> messages, errors;
+    for (auto& t : texts)
+        (t.table == 'E' ? errors : messages).push_back(&t);
+    return buildTable("Message", messages, error) && buildTable("Error", errors, error);
+}
+
+}  // namespace zem
