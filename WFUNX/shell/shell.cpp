@@ -5,7 +5,10 @@
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/shell/zemmail.h"
+#include "platform/os/os.h"
 
 namespace zem {
 
@@ -17,6 +20,9 @@ void registerShellFunctions()
     registerAlternateFunctions();
     registerMessageFunctions();
     registerErrorHandlerFunctions();
+    registerWinApiFunctions();
+    registerZemMailFunctions();
+    xb::os::registerOsFunctions();
 }
 
 }  // namespace zem
