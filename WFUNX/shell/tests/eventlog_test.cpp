@@ -1,0 +1,146 @@
+#include "WFUNX/shell/tests/shelldata_fixture.h"
+
+#include "WFUNX/shell/winapi.h"
+#include "platform/macro/callstack.h"
+#include "platform/tools/format.h"
+
+#include <regex>
+
+using namespace zem;
+using xb::Value;
+
+namespace {
+
+class EventLogTest : public shelltest::ShellDataTest {};
+
+// A procedure that logs an event the way the system's functions do.
+void logFromCaller()
+{
+    OXA_PROC("LOGGER");
+    ZemWriteEp(-1, "Task gestartet", "P ");
+}
+
+}  // namespace
+
+TEST_F(EventLogTest, RowsOfZemWriteEp)
+{
+    ZemDef().set(ZD::User, "VERKAUF   ");
+    struct Case {
+        const char* name;
+        double number;
+        std::string text;
+        std::string kind;
+        Value callStack;
+        std::string msDos;  // the field as stored (width 10)
+        std::string durchf;
+        std::string stack;
+    } cases[] = {
+        {"no number", -1, "Daten Server gestartet", "P ", "", "          ", "Daten Server gestartet", ""},
+        {"number in five places", 2014, "x", "D ", "", " 2014     ", "x", ""},
+        {"blanks around the text", 7, "   Tabelle erstellt  ", "P", "ADRESSEN OK\r\n", "    7     ",
+         "Tabelle erstellt", "ADRESSEN OK\r\n"},
+    };
+    for (const auto& c : cases)
+        ZemWriteEp(c.number, c.text, c.kind, c.callStack);
+
+    auto rows = runErrorRows();
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Case& c = cases[i];
+        auto& row = rows[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(row["USER"].toStr(), xb::padR("VERKAUF/" + NetName(), 41));
+        EXPECT_EQ(row["FEHLERDAT"].toDate(), xb::Date::today());
+        EXPECT_TRUE(std::regex_match(row["FEHLERTIME"].toStr(), std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")));
+        EXPECT_EQ(row["MS_DOS"].toStr(), c.msDos);
+        EXPECT_EQ(row["DURCHF"].toStr(), xb::padR(c.durchf, 100));
+        EXPECT_EQ(row["ART"].toStr(), xb::padR(c.kind, 2));
+        EXPECT_EQ(row["CALLSTACK"].toStr(), c.stack);
+        EXPECT_EQ(row["BESCHREIB"].toStr(), std::string(200, ' '));
+        EXPECT_FALSE(xb::padR(row["INFO"].toStr(), 1) == " ");
+    }
+}
+
+TEST_F(EventLogTest, BuiltCallStackStartsAtTheCallersCaller)
+{
+    {
+        OXA_PROC("SOMEPROC");
+        xb::ProcFrame::setLine(123);
+        logFromCaller();
+    }
+    auto rows = runErrorRows();
+    ASSERT_EQ(rows.size(), 1u);
+    std::string stack = rows[0]["CALLSTACK"].toStr();
+    // Neither the writer nor its caller: the first line is the caller's caller.
+    EXPECT_EQ(stack.rfind("SOMEPROC(123)\r\n", 0), 0u) << stack;
+    EXPECT_EQ(stack.find("LOGGER"), std::string::npos);
+    EXPECT_EQ(stack.find("ZEMWRITEEP"), std::string::npos);
+    EXPECT_EQ(stack.size() >= 2 ? stack.substr(stack.size() - 2) : stack, "\r\n");
+}
+
+TEST_F(EventLogTest, MissingTableWritesNothingAndKeepsTheSelection)
+{
+    std::filesystem::remove(base / "CONFIG/RUNERROR.DBF");
+    std::filesystem::remove(base / "CONFIG/RUNERROR.FPT");
+    int before = xb::dbe::Select();
+    ZemWriteEp(1, "x", "P ");
+    EXPECT_EQ(xb::dbe::Select(), before);
+    EXPECT_FALSE(std::filesystem::exists(base / "CONFIG/RUNERROR.DBF"));
+}
+
+TEST_F(EventLogTest, InstallFileOfTheProgram)
+{
+    // The shipped message file builds tables that reach the highest numbers the program shows.
+    std::string error;
+    ASSERT_TRUE(MessageInstall(std::string(OXA_SOURCE_DIR) + "/install/messages.txt", &error)) << error;
+    ShellTable messages("Message", "A_ME", "S");
+    ASSERT_TRUE(messages.ok());
+    EXPECT_TRUE(messages.go(2616));
+    EXPECT_FALSE(messages.go(2617));
+    ASSERT_TRUE(messages.go(115));
+    EXPECT_NE(messages.get("MESSTEXT").toStr().find("gelöscht"), std::string::npos);
+    ShellTable errors("Error", "A_EF", "S");
+    EXPECT_TRUE(errors.go(105));
+    EXPECT_FALSE(errors.go(106));
+}
+
+TEST_F(EventLogTest, MessageFileErrors)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"M 10 | a | b\nX 11 | a | b\n", "line 2: the table is M or E"},
+        {"# c\nM ten | a | b\n", "line 2: the message number must be"},
+        {"M 0 | a | b\n", "line 1: the message number must be"},
+        {"M 10 a b\n", "line 1: expected"},
+        {"M 10 | a | b\nE 10 | a | b\nM 10 | c | d\n", "line 3: message M 10 is listed twice"},
+        {"M 10 | a | b | c\n", "line 1: a text cannot hold"},
+        {"M 12 | 0123456789012345678901234567890123456789012345678901234567890 | b\n", "line 1: the heading is longer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<MessageText> out;
+        std::string error;
+        EXPECT_FALSE(parseMessageTexts(c.text, out, &error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+    // A file with an error creates nothing: the tables built before stay as they were.
+    std::ofstream(base / "bad.txt") << "M 1 | a | b\nM 2 a\n";
+    std::string error;
+    EXPECT_FALSE(MessageInstall((base / "bad.txt").string(), &error));
+    ShellTable messages("Message", "A_ME", "S");
+    ASSERT_TRUE(messages.go(115));
+}
+
+TEST_F(EventLogTest, LongTextGoesToTheMemo)
+{
+    std::string longText(300, 'x');
+    std::ofstream(base / "long.txt") << "M 4 | | " << longText << "\n";
+    std::string error;
+    ASSERT_TRUE(MessageInstall((base / "long.txt").string(), &error)) << error;
+    Mess(4);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, xb::padR(std::string(79, 'x'), 79) + ";" + std::string(79, 'x') + ";" +
+                                 std::string(79, 'x') + ";" + xb::padR(std::string(63, 'x'), 79) + ";");
+}
