@@ -161,6 +161,17 @@ void XbpDialog::syncWidget()
         w->setMaximumSize(maxSize.w > 0 ? maxSize.w : QWIDGETSIZE_MAX, maxSize.h > 0 ? maxSize.h : QWIDGETSIZE_MAX);
 }
 
+XbPoint XbpDialog::origin() const
+{
+    if (!isCreated())
+        return currentPos();
+    return onGuiResult([this] {
+        QWidget* area = childContainer();
+        QPoint bottomLeft = area->mapToGlobal(QPoint(0, area->height()));
+        return XbPoint{bottomLeft.x(), screenHeight() - bottomLeft.y()};
+    });
+}
+
 void XbpDialog::setTitle(const std::string& t)
 {
     title = t;
@@ -334,6 +345,9 @@ const ClassTable<XbpDialog>& XbpDialog::classTable()
                     [](XbpDialog& d, const Value& v) { d.minSize = sizeFromValue(v); d.changed(); })
             .member("maxSize", [](XbpDialog& d) { return sizeValue(d.maxSize); },
                     [](XbpDialog& d, const Value& v) { d.maxSize = sizeFromValue(v); d.changed(); })
+            .member("icon", [](XbpDialog& d) { return Value(d.icon); },
+                    [](XbpDialog& d, const Value& v) { d.icon = int(v.toNum()); })
+            .method("origin", [](XbpDialog& d, Args) { return pointValue(d.origin()); })
             .member("drawingArea", [](XbpDialog& d) { return d.drawingArea() ? Value(d.drawingArea()) : Value(); })
             .method("drawingArea", [](XbpDialog& d, Args) { return d.drawingArea() ? Value(d.drawingArea()) : Value(); })
             .method("setTitle", [](XbpDialog& d, Args a) {

@@ -40,6 +40,10 @@ public:
     bool moveWithOwner = true;
     XbSize minSize;
     XbSize maxSize;
+    int icon = 0;  // resource number of the window icon
+
+    // The position of the drawing area's bottom-left corner on the screen.
+    XbPoint origin() const;
 
     PartRef drawingArea() const { return drawingArea_; }
     void setTitle(const std::string& t);

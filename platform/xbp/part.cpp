@@ -37,6 +37,8 @@ namespace {
 
 // Set while the layer itself hands a key to a widget, so that the filter lets it through.
 bool g_passingInput = false;
+// The window that last got the display focus (GUI thread).
+PartWeak g_displayFocus;
 
 std::string upper(std::string_view s)
 {
@@ -685,6 +687,25 @@ bool XbpPart::widgetEvent(QObject* watched, QEvent* e)
     case QEvent::Leave:
         if (w == widget_)
             post(xbe::M_Leave);
+        return false;
+    case QEvent::WindowActivate:
+        if (w == widget_ && isWindow()) {
+            // Qt may activate the new window before it deactivates the old one; the program expects
+            // the old window to lose the display focus first.
+            auto old = g_displayFocus.lock();
+            if (old.get() != this) {
+                if (old)
+                    old->post(xbe::P_KillDisplayFocus);
+                g_displayFocus = std::static_pointer_cast<XbpPart>(weak_from_this().lock());
+                post(xbe::P_SetDisplayFocus);
+            }
+        }
+        return false;
+    case QEvent::WindowDeactivate:
+        if (w == widget_ && isWindow() && g_displayFocus.lock().get() == this) {
+            g_displayFocus.reset();
+            post(xbe::P_KillDisplayFocus);
+        }
         return false;
     case QEvent::FocusIn:
         post(xbe::P_SetInputFocus);

@@ -293,13 +293,20 @@ TEST_F(PartsTest, AnApplicationModalWindowBlocksInputToTheOthers)
     QTest::keyClick(static_cast<QLineEdit*>(mainField->widget()), Qt::Key_A);
     QTest::keyClick(static_cast<QLineEdit*>(modalField->widget()), Qt::Key_B);
     main->widget()->close();  // a close request of the blocked window goes nowhere
-    auto queued = takeQueued();
+    auto inputEvents = [this] {
+        std::vector<AppEventRec> out;
+        for (auto& e : takeQueued())
+            if (e.event == xbe::P_Keyboard || e.event == xbe::P_Close)
+                out.push_back(e);
+        return out;
+    };
+    auto queued = inputEvents();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].obj, modalField);
 
     modal->setModalState(xbe::MODALSTATE_NONE);
     QTest::keyClick(static_cast<QLineEdit*>(mainField->widget()), Qt::Key_A);
-    queued = takeQueued();
+    queued = inputEvents();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].obj, mainField);
 }
@@ -447,6 +454,77 @@ TEST_F(OwnerDrawnMenuTest, ItemsAreMeasuredAndDrawnByTheProgram)
     dispatchPendingEvents();
     EXPECT_EQ(chosen, std::vector<int>{3});
     EXPECT_FALSE(menu->isPoppedUp());
+}
+
+}  // namespace
+}  // namespace xb::xbp::test
+
+namespace xb::xbp::test {
+namespace {
+
+class PresentationTest : public GuiTest {};
+
+TEST_F(PresentationTest, ColoursPointersAndTipsReachTheWidget)
+{
+    auto d = makeDialog();
+    auto s = make<XbpStatic>(d->drawingArea(), {10, 10}, {100, 20}, [](XbpStatic& st) { st.caption = Value("Link"); });
+    struct Colour {
+        int xb;
+        QColor qt;
+    } colours[] = {{xbe::clr::BLUE, QColor(0, 0, 255)},
+                   {xbe::clr::WHITE, QColor(255, 255, 255)},
+                   {xbe::clr::PALEGRAY, QColor(192, 192, 192)},
+                   {xbe::clr::rgb(220, 220, 255), QColor(220, 220, 255)}};
+    for (const auto& c : colours) {
+        s->setColorFG(c.xb);
+        s->setColorBG(c.xb);
+        EXPECT_EQ(s->widget()->palette().color(QPalette::WindowText), c.qt) << c.xb;
+        EXPECT_EQ(s->widget()->palette().color(QPalette::Window), c.qt) << c.xb;
+    }
+    Value rgb[] = {Value::array({Value(124), Value(124), Value(255)})};
+    EXPECT_EQ(callFunction("GraMakeRGBColor", Args(rgb, 1)).toNum(), xbe::clr::rgb(124, 124, 255));
+
+    struct Pointer {
+        int id;
+        Qt::CursorShape shape;
+    } pointers[] = {{xbe::PTR_WAIT, Qt::WaitCursor}, {xbe::PTR_HAND, Qt::PointingHandCursor},
+                    {xbe::PTR_MOVE, Qt::SizeAllCursor}, {xbe::PTR_ARROW, Qt::ArrowCursor}};
+    for (const auto& p : pointers) {
+        s->setPointer(p.id);
+        EXPECT_EQ(s->widget()->cursor().shape(), p.shape) << p.id;
+    }
+    s->setToolTipText("E-Mail schreiben");
+    EXPECT_EQ(s->widget()->toolTip(), "E-Mail schreiben");
+    s->lockUpdate(true);
+    EXPECT_FALSE(s->widget()->updatesEnabled());
+    s->lockUpdate(false);
+    EXPECT_TRUE(s->invalidateRect());
+    s->hide();
+    EXPECT_FALSE(s->isVisible());
+    s->show();
+    s->disable();
+    EXPECT_FALSE(s->widget()->isEnabled());
+}
+
+TEST_F(PresentationTest, WindowsReportGainingAndLosingTheDisplayFocus)
+{
+    auto a = makeDialog({300, 200}, "A");
+    auto b = makeDialog({300, 200}, "B");
+    std::vector<std::string> log;
+    a->setSlot("killDisplayFocus", [&](const Value&, const Value&, XbpPart&) {
+        log.push_back("A lost");
+        return Value();
+    });
+    b->setSlot("setDisplayFocus", [&](const Value&, const Value&, XbpPart&) {
+        log.push_back("B got");
+        return Value();
+    });
+    activate(a);
+    dispatchPendingEvents();
+    log.clear();
+    activate(b);
+    dispatchPendingEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"A lost", "B got"}));
 }
 
 }  // namespace
