@@ -5,6 +5,7 @@
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/shell/zemmail.h"
@@ -20,6 +21,7 @@ void registerShellFunctions()
     registerAlternateFunctions();
     registerMessageFunctions();
     registerErrorHandlerFunctions();
+    registerTableAccessFunctions();
     registerWinApiFunctions();
     registerZemMailFunctions();
     xb::os::registerOsFunctions();
