@@ -1,0 +1,379 @@
+#include "WFUNX/shell/records.h"
+#include "WFUNX/shell/tests/tablefixture.h"
+#include "platform/tools/dates.h"
+
+#include <atomic>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+
+using namespace zem;
+using namespace zem::testing;
+namespace dbe = xb::dbe;
+
+namespace {
+
+Structure audited(Structure fields)
+{
+    for (FieldDesc f : Structure{{"DATAREFNR", 'C', 10, 0},
+                                 {"NEWUSER", 'C', 25, 0},
+                                 {"NEWDATUM", 'D', 8, 0},
+                                 {"NEWZEIT", 'C', 8, 0},
+                                 {"CHANGEUSER", 'C', 25, 0},
+                                 {"CHANGEDATE", 'D', 8, 0},
+                                 {"CHANGETIME", 'C', 8, 0}})
+        fields.push_back(f);
+    return fields;
+}
+
+const Structure kKunden = audited({{"KUNR", 'C', 6, 0}, {"NAME", 'C', 20, 0}, {"ORT", 'C', 20, 0}});
+
+struct HistoryEntry {
+    std::string alias, action, text;
+    bool operator==(const HistoryEntry&) const = default;
+};
+
+class RecordsTest : public TableFixture {
+protected:
+    void SetUp() override
+    {
+        TableFixture::SetUp();
+        setDataRefWait(std::chrono::milliseconds(200));
+        setMskDbHistorie([this](const std::string& alias, const std::string& action, const std::string& text) {
+            std::lock_guard lock(historyMutex_);
+            history_.push_back({alias, action, text});
+        });
+    }
+    void TearDown() override
+    {
+        setMskDbHistorie(nullptr);
+        setDataRefWait(std::chrono::seconds(10));
+        TableFixture::TearDown();
+    }
+
+    double counter()
+    {
+        NeUse(Value("DataRef"), Value("CNT"), Value("D"));
+        double v = area("CNT").fieldGet(1).toNum();
+        NeUse(Value(), Value("CNT"));
+        return v;
+    }
+
+    std::vector<HistoryEntry> history()
+    {
+        std::lock_guard lock(historyMutex_);
+        return history_;
+    }
+
+    // Kunden with three customers numbered 1 to 3, open as K on the first.
+    void openKunden()
+    {
+        std::string path = create("Kunden", kKunden);
+        fill(path, {{Value("K1"), Value("Anna"), Value("Aachen"), Value("0000000001")},
+                    {Value("K2"), Value("Bert"), Value("Bonn"), Value("0000000002")},
+                    {Value("K3"), Value("Cleo"), Value("Celle"), Value("0000000003")}});
+        ASSERT_TRUE(NeUse(Value("Kunden"), Value("K")));
+    }
+
+private:
+    std::mutex historyMutex_;
+    std::vector<HistoryEntry> history_;
+};
+
+TEST_F(RecordsTest, AppendStampsAndDrawsTheNextIdentity)
+{
+    createCounter(41);
+    create("Kunden", kKunden);
+    ASSERT_TRUE(NeUse(Value("Kunden"), Value("K")));
+    dbe::DbSelectArea("K");
+    int selected = dbe::Select();
+    xb::Date today = xb::Date::today();
+
+    ASSERT_TRUE(NeAppend(Value("K"), Value(), Value(), Value(true)));
+    EXPECT_EQ(dbe::Select(), selected) << "the caller's selection is restored";
+    EXPECT_EQ(text("K", "DATAREFNR"), "0000000042");
+    EXPECT_EQ(text("K", "NEWUSER").substr(0, 6), "TESTER");
+    EXPECT_EQ(area("K").fieldGet(area("K").fieldPos("NEWDATUM")).toDate().toDtos(), today.toDtos());
+    EXPECT_EQ(text("K", "NEWZEIT").size(), 8u);
+    EXPECT_GE(xb::timeToSeconds(text("K", "NEWZEIT")), 0);
+    EXPECT_TRUE(area("K").isLocked(area("K").recNo())) << "the new record stays locked for the caller";
+    EXPECT_EQ(counter(), 42);
+    EXPECT_EQ(history(), (std::vector<HistoryEntry>{{"K", "N", "angelegt"}}));
+    NeUnlock(Value("K"));
+}
+
+TEST_F(RecordsTest, StampsAndIdentityOnlyWhereTheTableAndTheCallerWantThem)
+{
+    struct Case {
+        const char* what;
+        Structure fields;
+        Value dataRef, history;
+        bool dbHistorie;
+        bool stamped;
+        const char* identity;  // nullptr: the table has no DATAREFNR
+        size_t historyEntries;
+    };
+    const Case cases[] = {
+        {"plain table", {{"NAME", 'C', 10, 0}}, Value(), Value(true), true, false, nullptr, 0},
+        {"identity without stamps", {{"NAME", 'C', 10, 0}, {"DATAREFNR", 'C', 10, 0}}, Value(), Value(), true, false,
+         "0000000008", 0},
+        {"no number asked", kKunden, Value(false), Value(true), true, true, "", 0},
+        {"history switched off", kKunden, Value(), Value(true), false, true, "0000000008", 0},
+        {"history asked", kKunden, Value(), Value(true), true, true, "0000000008", 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        createCounter(7);
+        std::string name = "T" + std::to_string(++n);
+        create(name, c.fields);
+        ZemDef().set(ZD::DoDbhistorie, c.dbHistorie);
+        size_t before = history().size();
+        ASSERT_TRUE(NeUse(Value(name), Value("T")));
+        ASSERT_TRUE(NeAppend(Value("T"), Value(), Value(), c.history, c.dataRef));
+        EXPECT_EQ(area("T").lastRec(), 1u);
+        if (c.identity) {
+            EXPECT_EQ(text("T", "DATAREFNR"), std::string(c.identity).empty() ? std::string(10, ' ') : c.identity);
+        }
+        if (area("T").fieldPos("NEWUSER")) {
+            EXPECT_EQ(text("T", "NEWUSER").substr(0, 6), c.stamped ? "TESTER" : "      ");
+        }
+        EXPECT_EQ(counter(), c.identity && *c.identity ? 8 : 7);
+        EXPECT_EQ(history().size() - before, c.historyEntries);
+        NeUse(Value(), Value("T"));
+    }
+}
+
+TEST_F(RecordsTest, BusyCounterFailsTheAppendAndWritesNothing)
+{
+    createCounter(5);
+    create("Kunden", kKunden);
+    ASSERT_TRUE(NeUse(Value("DataRef"), Value("HOLD"), Value("D")));
+    ASSERT_TRUE(NeRLock(Value("HOLD")));
+    ASSERT_TRUE(NeUse(Value("Kunden"), Value("K")));
+
+    for (double netDelay : {10.0, 0.0}) {
+        SCOPED_TRACE(netDelay);
+        ZemDef().set(ZD::NetDelay, netDelay);  // 0 would wait forever without the bound on the counter
+        clearShown();
+        EXPECT_FALSE(NeAppend(Value("K")));
+        EXPECT_EQ(shown(), std::vector<int>{msg::NoDataRef});
+        EXPECT_EQ(area("K").lastRec(), 0u) << "no record without its identity";
+        clearShown();
+        EXPECT_FALSE(NeAppend(Value("K"), Value(false)));
+        EXPECT_TRUE(shown().empty());
+    }
+    NeUnlock(Value("HOLD"));
+    EXPECT_TRUE(NeAppend(Value("K")));
+    EXPECT_EQ(text("K", "DATAREFNR"), "0000000006");
+}
+
+TEST_F(RecordsTest, MissingCounterTableAppendsWithoutIdentity)
+{
+    create("Kunden", kKunden);
+    ASSERT_TRUE(NeUse(Value("Kunden"), Value("K")));
+    clearShown();
+    EXPECT_TRUE(NeAppend(Value("K")));
+    EXPECT_EQ(area("K").lastRec(), 1u);
+    EXPECT_EQ(text("K", "DATAREFNR"), std::string(10, ' '));
+    std::vector<int> s = shown();
+    EXPECT_EQ(s.back(), msg::NoDataRef);
+}
+
+// Four processes of two threads each append 1,000 records: the identities are 1 to 8,000, each once.
+TEST_F(RecordsTest, ConcurrentAppendsGetDistinctGapFreeIdentities)
+{
+    constexpr int kProcesses = 4, kThreads = 2, kAppends = 1000;
+    createCounter(0);
+    create("Orders", audited({{"NR", 'N', 6, 0}}));
+    setDataRefWait(std::chrono::seconds(60));
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::atomic<int> failed{0};
+            auto worker = [&] {
+                if (!NeUse(Value("Orders"), Value("O"))) {
+                    failed += kAppends;
+                    return;
+                }
+                for (int i = 0; i < kAppends; ++i) {
+                    if (!NeAppend(Value("O"), Value(), Value(0))) {
+                        failed++;
+                        continue;
+                    }
+                    NeCommit(Value("O"));
+                    NeUnlock(Value("O"));
+                }
+                NeUse(Value(), Value("O"));
+            };
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t)
+                threads.emplace_back(worker);
+            for (auto& t : threads)
+                t.join();
+            _exit(failed == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an append failed in a child";
+    }
+
+    constexpr int kTotal = kProcesses * kThreads * kAppends;
+    ASSERT_TRUE(NeUse(Value("Orders"), Value("O")));
+    EXPECT_EQ(area("O").lastRec(), uint32_t(kTotal));
+    std::set<long> seen;
+    for (uint32_t r = 1; r <= area("O").lastRec(); ++r) {
+        area("O").goTo(r);
+        std::string id = text("O", "DATAREFNR");
+        EXPECT_TRUE(seen.insert(std::stol(id)).second) << "duplicate identity " << id;
+    }
+    ASSERT_EQ(seen.size(), size_t(kTotal));
+    EXPECT_EQ(*seen.begin(), 1);
+    EXPECT_EQ(*seen.rbegin(), kTotal) << "gap-free";
+    EXPECT_EQ(counter(), kTotal);
+}
+
+TEST_F(RecordsTest, DeleteCopiesIntoTheArchiveAndMovesOn)
+{
+    createCounter(100);
+    openKunden();
+    Structure archiveFields = kKunden;
+    archiveFields.push_back({"DELETUSER", 'C', 25, 0});
+    archiveFields.push_back({"DELETDATE", 'D', 8, 0});
+    archiveFields.push_back({"DELETTIME", 'C', 8, 0});
+    std::string archivePath = GenFname("Kunden", Value("M"), Value("D"), true);
+    ASSERT_TRUE(dbe::DbCreate(archivePath, archiveFields));
+
+    ZemDef().set(ZD::User, "LOESCHER");
+    dbe::DbSelectArea("K");
+    dbe::DbGoto(2);
+    int selected = dbe::Select();
+    clearShown();
+    ASSERT_TRUE(NeDelete(Value("K"), Value(), Value(), Value(), Value("Kunden")));
+    EXPECT_EQ(shown(), std::vector<int>{msg::DeleteQuestion});
+    EXPECT_EQ(dbe::Select(), selected);
+    EXPECT_EQ(area("K").recNo(), 3u) << "on the record that followed";
+    EXPECT_TRUE(area("K").lockedRecords().empty());
+    EXPECT_EQ(history(), (std::vector<HistoryEntry>{{"K", "L", "gelöscht"}}));
+
+    ASSERT_TRUE(NeUse(Value(archivePath), Value("A")));
+    ASSERT_EQ(area("A").lastRec(), 1u);
+    area("A").goTo(1);
+    EXPECT_EQ(text("A", "KUNR").substr(0, 2), "K2");
+    EXPECT_EQ(text("A", "NAME").substr(0, 4), "Bert");
+    EXPECT_EQ(text("A", "DATAREFNR"), "0000000002") << "the deleted record keeps its identity";
+    EXPECT_EQ(text("A", "NEWUSER").substr(0, 8), "LOESCHER");
+    EXPECT_EQ(text("A", "DELETUSER").substr(0, 8), "LOESCHER");
+    EXPECT_EQ(area("A").fieldGet(area("A").fieldPos("DELETDATE")).toDate().toDtos(), xb::Date::today().toDtos());
+    EXPECT_EQ(text("A", "CHANGEUSER"), std::string(25, ' '));
+    EXPECT_EQ(counter(), 100) << "the archive row draws no identity";
+
+    ASSERT_TRUE(NeUse(Value("Kunden"), Value("V")));
+    area("V").goTo(2);
+    EXPECT_TRUE(area("V").deleted()) << "the deletion is committed";
+}
+
+TEST_F(RecordsTest, DeleteQuestionLocksAndTargets)
+{
+    openKunden();
+    ASSERT_TRUE(NeUse(Value("Kunden"), Value("R")));
+
+    struct Case {
+        const char* what;
+        Value mess;
+        bool answer;
+        bool rivalLocks;
+        bool deleted;
+        std::vector<int> messages;
+    };
+    const Case cases[] = {
+        {"declined", Value(), false, false, false, {msg::DeleteQuestion}},
+        {"own question", Value(4711), false, false, false, {4711}},
+        {"locked elsewhere", Value(), true, true, false, {msg::DeleteQuestion, msg::DeleteLockFailed}},
+        {"locked elsewhere, silent", Value(false), true, true, false, {}},
+        {"unasked", Value(false), true, false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbe::DbSelectArea("R");
+        dbe::DbGoto(1);
+        if (c.rivalLocks) {
+            ASSERT_TRUE(NeRLock(Value("R")));
+        }
+        dbe::DbSelectArea("K");
+        dbe::DbGoto(1);
+        answer(c.answer);
+        clearShown();
+        EXPECT_EQ(NeDelete(Value("K"), c.mess, Value(), Value(1)), c.deleted);
+        EXPECT_EQ(shown(), c.messages);
+        area("K").goTo(1);
+        EXPECT_EQ(area("K").deleted(), c.deleted);
+        NeUnlock(Value("R"));
+    }
+    EXPECT_TRUE(history().empty()) << "no file name: no archive and no history";
+}
+
+TEST_F(RecordsTest, DeletingTheLastRecordOrWithoutSkipGoesToTheFirst)
+{
+    openKunden();
+    struct Case {
+        uint32_t from;
+        Value skip;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{3, Value(), 1}, Case{2, Value(false), 1}}) {
+        SCOPED_TRACE(c.from);
+        dbe::DbGoto(c.from);
+        ASSERT_TRUE(NeDelete(Value(), Value(false), c.skip));
+        EXPECT_EQ(area("K").recNo(), c.expected);
+    }
+}
+
+TEST_F(RecordsTest, CopyRecLeavesOutIdentityStampsAndNamedFields)
+{
+    openKunden();
+    std::string target = create("Ziel", audited({{"KUNR", 'C', 6, 0}, {"NAME", 'C', 20, 0}, {"PLZ", 'C', 5, 0},
+                                                 {"C_NEW", 'C', 1, 0}}));
+    fill(target, {{Value("Z0"), Value("Alt"), Value("12345"), Value("X")}});
+    ASSERT_TRUE(NeUse(Value("Ziel"), Value("Z")));
+    ASSERT_TRUE(NeRLock(Value("Z")));
+    dbe::DbSelectArea("K");
+    dbe::DbGoto(2);
+    area("K").lockRecord(2);
+    area("K").fieldPut(area("K").fieldPos("NEWUSER"), Value("ANLEGER"));
+
+    struct Case {
+        const char* what;
+        Value noCopy;
+        const char* kunr;
+    };
+    for (const Case& c : {Case{"one name", Value("Kunr"), "Z0"}, Case{"array", Value::array({Value("name")}), "K2"}}) {
+        SCOPED_TRACE(c.what);
+        dbe::DbSelectArea("Z");
+        area("Z").rollback();
+        ASSERT_TRUE(CopyRec(Value("K"), c.noCopy));
+        EXPECT_EQ(text("Z", "KUNR").substr(0, 2), c.kunr);
+        EXPECT_EQ(text("Z", "NAME").substr(0, 4), c.noCopy.isString() ? "Bert" : "Alt ");
+        EXPECT_EQ(text("Z", "PLZ"), "12345") << "a field the source lacks keeps its value";
+        EXPECT_EQ(text("Z", "C_NEW"), "X");
+        EXPECT_EQ(text("Z", "DATAREFNR"), std::string(10, ' '));
+        EXPECT_EQ(text("Z", "NEWUSER"), std::string(25, ' '));
+    }
+    area("K").rollback();
+
+    // Record 3 onto the current record 1 of the same table.
+    dbe::DbSelectArea("K");
+    dbe::DbGoto(1);
+    ASSERT_TRUE(NeRLock());
+    ASSERT_TRUE(CopyRec(Value(), Value(), Value(3)));
+    EXPECT_EQ(area("K").recNo(), 1u);
+    EXPECT_EQ(text("K", "NAME").substr(0, 4), "Cleo");
+    EXPECT_EQ(text("K", "DATAREFNR"), "0000000001");
+}
+
+}  // namespace
