@@ -121,9 +121,9 @@ bool XbpDialog::create()
 
 QWidget* XbpDialog::childContainer() const
 {
-    if (drawingArea_ && drawingArea_->isCreated())
-        return drawingArea_->widget();
-    return XbpPart::childContainer();
+    // Read from the window itself: the GUI thread may ask while the creating thread sets drawingArea_.
+    auto* mw = static_cast<QMainWindow*>(widget());
+    return mw && mw->centralWidget() ? mw->centralWidget() : mw;
 }
 
 void XbpDialog::applyWindowFlags()
@@ -313,11 +313,9 @@ void XbpDialog::windowResized()
     }
     XbSize old = windowSize_;
     windowSize_ = now;
-    if (!(old == now) && !(old == XbSize{})) {
+    // The drawing area lays out its children on its own resize.
+    if (!(old == now) && !(old == XbSize{}))
         post(xbe::P_Resize, sizeValue(old), sizeValue(now));
-        if (drawingArea_)
-            drawingArea_->layoutChildren();
-    }
 }
 
 const ClassTable<XbpDialog>& XbpDialog::classTable()

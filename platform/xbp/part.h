@@ -4,6 +4,7 @@
 
 #include "platform/xbp/eventqueue.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -188,7 +189,7 @@ private:
     PartWeak parent_;
     PartWeak owner_;
     std::vector<PartRef> children_;
-    PartStatus status_ = PartStatus::New;
+    std::atomic<PartStatus> status_{PartStatus::New};
     EventQueueRef queue_;
     QWidget* widget_ = nullptr;
     QObject* filter_ = nullptr;
