@@ -5,6 +5,7 @@
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/qtconvert.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
@@ -225,62 +226,82 @@ const ClassTable<XbpPushButton>& XbpPushButton::classTable()
     return t;
 }
 
-QWidget* XbpCheckBox::createWidget(QWidget* pw)
+void XbpSelectable::reportToggles(QWidget* button, bool onlyWhenOn)
 {
-    auto* b = new QCheckBox(pw);
+    auto* b = static_cast<QAbstractButton*>(button);
     b->setChecked(selection);
     auto weak = weak_from_this();
-    QObject::connect(b, &QCheckBox::toggled, b, [weak](bool on) {
-        if (auto p = std::dynamic_pointer_cast<XbpCheckBox>(weak.lock())) {
+    QObject::connect(b, &QAbstractButton::toggled, b, [weak, onlyWhenOn](bool on) {
+        if (auto p = std::dynamic_pointer_cast<XbpSelectable>(weak.lock())) {
             p->setChanged(true);
-            p->post(xbe::P_Selected, Value(on));
+            if (on || !onlyWhenOn)
+                p->post(xbe::P_Selected, Value(on));
         }
     });
-    return b;
 }
 
-void XbpCheckBox::syncWidget()
+void XbpSelectable::syncWidget()
 {
-    auto* b = static_cast<QCheckBox*>(widget());
-    b->setText(captionText(caption));
+    static_cast<QAbstractButton*>(widget())->setText(captionText(caption));
     if (autoSize)
         fitToContents();
 }
 
-Value XbpCheckBox::widgetValue() const { return Value(static_cast<QCheckBox*>(widget())->isChecked()); }
+Value XbpSelectable::widgetValue() const { return Value(static_cast<QAbstractButton*>(widget())->isChecked()); }
 
-void XbpCheckBox::showValue(const Value& v)
+void XbpSelectable::showValue(const Value& v)
 {
-    auto* b = static_cast<QCheckBox*>(widget());
+    auto* b = static_cast<QAbstractButton*>(widget());
     QSignalBlocker block(b);
     b->setChecked(v.toBool());
 }
 
-bool XbpCheckBox::isSelected() const
+bool XbpSelectable::isSelected() const
 {
     return isCreated() ? onGuiResult([this] { return widgetValue().toBool(); }) : selection;
 }
 
-void XbpCheckBox::setSelected(bool on)
+void XbpSelectable::setSelected(bool on)
 {
     selection = on;
     if (isCreated())
-        onGui([&] { showValue(Value(on)); });
+        onGui([&] { static_cast<QAbstractButton*>(widget())->setChecked(on); });
+}
+
+const ClassTable<XbpSelectable>& selectableTable()
+{
+    static const ClassTable<XbpSelectable> t = [] {
+        ClassTable<XbpSelectable> c;
+        c.inherit(dataPartTable())
+            .member("caption", [](XbpSelectable& b) { return Value(b.caption); },
+                    [](XbpSelectable& b, const Value& v) { b.caption = v.toStr(); b.refresh(); })
+            .member("selection", [](XbpSelectable& b) { return Value(b.isSelected()); },
+                    [](XbpSelectable& b, const Value& v) { b.setSelected(v.toBool()); })
+            .member("autoSize", [](XbpSelectable& b) { return Value(b.autoSize); },
+                    [](XbpSelectable& b, const Value& v) { b.autoSize = v.toBool(); })
+            .method("setCaption", [](XbpSelectable& b, Args a) {
+                b.caption = arg(a, 0).toStr();
+                b.refresh();
+                return Value(true);
+            })
+            .method("getCaption", [](XbpSelectable& b, Args) { return Value(b.caption); });
+        return c;
+    }();
+    return t;
+}
+
+QWidget* XbpCheckBox::createWidget(QWidget* pw)
+{
+    auto* b = new QCheckBox(pw);
+    reportToggles(b, false);
+    return b;
 }
 
 const ClassTable<XbpCheckBox>& XbpCheckBox::classTable()
 {
     static const ClassTable<XbpCheckBox> t = [] {
         ClassTable<XbpCheckBox> c;
-        c.inherit(dataPartTable())
-            .member("caption", [](XbpCheckBox& b) { return Value(b.caption); },
-                    [](XbpCheckBox& b, const Value& v) { b.caption = v.toStr(); b.refresh(); })
-            .member("selection", [](XbpCheckBox& b) { return Value(b.isSelected()); },
-                    [](XbpCheckBox& b, const Value& v) { b.setSelected(v.toBool()); })
-            .member("autoSize", [](XbpCheckBox& b) { return Value(b.autoSize); },
-                    [](XbpCheckBox& b, const Value& v) { b.autoSize = v.toBool(); })
-            .method("setCaption", [](XbpCheckBox& b, Args a) { b.caption = arg(a, 0).toStr(); b.refresh(); return Value(true); })
-            .method("getCaption", [](XbpCheckBox& b, Args) { return Value(b.caption); });
+        c.inherit(selectableTable());
         return c;
     }();
     return t;
@@ -300,59 +321,15 @@ QWidget* XbpRadioButton::createWidget(QWidget* pw)
         if (group == xbe::GROUP_END)
             pw->setProperty("xbpRadioGroup", QVariant());
     }
-    b->setChecked(selection);
-    auto weak = weak_from_this();
-    QObject::connect(b, &QRadioButton::toggled, b, [weak](bool on) {
-        if (auto p = std::dynamic_pointer_cast<XbpRadioButton>(weak.lock())) {
-            p->setChanged(true);
-            if (on)
-                p->post(xbe::P_Selected, Value(true));
-        }
-    });
+    reportToggles(b, true);
     return b;
-}
-
-void XbpRadioButton::syncWidget()
-{
-    static_cast<QRadioButton*>(widget())->setText(captionText(caption));
-    if (autoSize)
-        fitToContents();
-}
-
-Value XbpRadioButton::widgetValue() const { return Value(static_cast<QRadioButton*>(widget())->isChecked()); }
-
-void XbpRadioButton::showValue(const Value& v)
-{
-    auto* b = static_cast<QRadioButton*>(widget());
-    QSignalBlocker block(b);
-    b->setChecked(v.toBool());
-}
-
-bool XbpRadioButton::isSelected() const
-{
-    return isCreated() ? onGuiResult([this] { return widgetValue().toBool(); }) : selection;
-}
-
-void XbpRadioButton::setSelected(bool on)
-{
-    selection = on;
-    if (isCreated())
-        onGui([&] { static_cast<QRadioButton*>(widget())->setChecked(on); });
 }
 
 const ClassTable<XbpRadioButton>& XbpRadioButton::classTable()
 {
     static const ClassTable<XbpRadioButton> t = [] {
         ClassTable<XbpRadioButton> c;
-        c.inherit(dataPartTable())
-            .member("caption", [](XbpRadioButton& b) { return Value(b.caption); },
-                    [](XbpRadioButton& b, const Value& v) { b.caption = v.toStr(); b.refresh(); })
-            .member("selection", [](XbpRadioButton& b) { return Value(b.isSelected()); },
-                    [](XbpRadioButton& b, const Value& v) { b.setSelected(v.toBool()); })
-            .member("autoSize", [](XbpRadioButton& b) { return Value(b.autoSize); },
-                    [](XbpRadioButton& b, const Value& v) { b.autoSize = v.toBool(); })
-            .method("setCaption", [](XbpRadioButton& b, Args a) { b.caption = arg(a, 0).toStr(); b.refresh(); return Value(true); })
-            .method("getCaption", [](XbpRadioButton& b, Args) { return Value(b.caption); });
+        c.inherit(selectableTable());
         return c;
     }();
     return t;

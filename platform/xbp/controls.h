@@ -5,6 +5,9 @@
 #include "platform/xbp/partclass.h"
 
 #include <atomic>
+#include <optional>
+
+class QAbstractItemModel;
 
 namespace xb::xbp {
 
@@ -65,11 +68,10 @@ protected:
     void syncWidget() override;
 };
 
-class XbpCheckBox : public PartClass<XbpCheckBox, XbpDataPart> {
+// Check boxes and radio buttons: a caption and an on/off state.
+class XbpSelectable : public XbpDataPart {
 public:
-    XbpCheckBox() { tabStop = true; }
-    std::string className() const override { return "XbpCheckBox"; }
-    static const ClassTable<XbpCheckBox>& classTable();
+    XbpSelectable() { tabStop = true; }
     std::string caption;
     bool selection = false;  // the state at create
     bool autoSize = false;
@@ -77,29 +79,31 @@ public:
     void setSelected(bool on);
 
 protected:
-    QWidget* createWidget(QWidget* parentWidget) override;
     void syncWidget() override;
     Value widgetValue() const override;
     void showValue(const Value& v) override;
+    // GUI thread: connects the button's state changes to the part's events.
+    void reportToggles(QWidget* button, bool onlyWhenOn);
 };
+const ClassTable<XbpSelectable>& selectableTable();
 
-// Radio buttons with the same parent form one group, unless group begin / end marks split them.
-class XbpRadioButton : public PartClass<XbpRadioButton, XbpDataPart> {
+class XbpCheckBox : public PartClass<XbpCheckBox, XbpSelectable> {
 public:
-    XbpRadioButton() { tabStop = true; }
-    std::string className() const override { return "XbpRadioButton"; }
-    static const ClassTable<XbpRadioButton>& classTable();
-    std::string caption;
-    bool selection = false;
-    bool autoSize = false;
-    bool isSelected() const;
-    void setSelected(bool on);
+    std::string className() const override { return "XbpCheckBox"; }
+    static const ClassTable<XbpCheckBox>& classTable();
 
 protected:
     QWidget* createWidget(QWidget* parentWidget) override;
-    void syncWidget() override;
-    Value widgetValue() const override;
-    void showValue(const Value& v) override;
+};
+
+// Radio buttons with the same parent form one group, unless group begin / end marks split them.
+class XbpRadioButton : public PartClass<XbpRadioButton, XbpSelectable> {
+public:
+    std::string className() const override { return "XbpRadioButton"; }
+    static const ClassTable<XbpRadioButton>& classTable();
+
+protected:
+    QWidget* createWidget(QWidget* parentWidget) override;
 };
 
 // A tab page: a tab at preOffset..(100 - postOffset) percent of the width, and the page below it,
@@ -180,14 +184,10 @@ protected:
     void showValue(const Value& v) override;
 };
 
-class XbpListBox : public PartClass<XbpListBox, XbpDataPart> {
+// Controls with a list of text items (1-based): list boxes and combo boxes.
+class XbpItemPart : public XbpDataPart {
 public:
-    XbpListBox() { tabStop = true; }
-    std::string className() const override { return "XbpListBox"; }
-    static const ClassTable<XbpListBox>& classTable();
-    int markMode = 1;  // xbe::LISTBOX_MM_*
-
-    // Items are 1-based.
+    XbpItemPart() { tabStop = true; }
     int addItem(const std::string& text);
     bool insItem(int n, const std::string& text);
     bool delItem(int n);
@@ -195,6 +195,17 @@ public:
     std::string getItem(int n) const;
     int numItems() const;
     bool clear();
+
+protected:
+    // GUI thread: the model holding the items.
+    virtual QAbstractItemModel* itemModel() const = 0;
+};
+class XbpListBox : public PartClass<XbpListBox, XbpItemPart> {
+public:
+    std::string className() const override { return "XbpListBox"; }
+    static const ClassTable<XbpListBox>& classTable();
+    int markMode = 1;  // xbe::LISTBOX_MM_*
+
     // Marked items (1-based).
     std::vector<int> marked() const;
     bool setMarkedItems(const std::vector<int>& items);
@@ -204,25 +215,17 @@ protected:
     void syncWidget() override;
     Value widgetValue() const override;
     void showValue(const Value& v) override;
+    QAbstractItemModel* itemModel() const override;
 };
 
 // Type 3 is a drop-down list; types 1 and 2 have an editable entry part. A stored text reaches the
 // entry part as o:XbpSle and the list part as o:XbpListBox.
-class XbpComboBox : public PartClass<XbpComboBox, XbpDataPart> {
+class XbpComboBox : public PartClass<XbpComboBox, XbpItemPart> {
 public:
-    XbpComboBox() { tabStop = true; }
     std::string className() const override { return "XbpComboBox"; }
     static const ClassTable<XbpComboBox>& classTable();
     int type = 2;  // xbe::COMBO_*
     int bufferLength = 32;
-
-    int addItem(const std::string& text);
-    bool insItem(int n, const std::string& text);
-    bool delItem(int n);
-    bool setItem(int n, const std::string& text);
-    std::string getItem(int n) const;
-    int numItems() const;
-    bool clear();
     // The chosen item (1-based, 0 none) and the entry part's text.
     int currentItem() const;
     bool setCurrentItem(int n);
@@ -239,6 +242,7 @@ protected:
     void syncWidget() override;
     Value widgetValue() const override;
     void showValue(const Value& v) override;
+    QAbstractItemModel* itemModel() const override;
 
 private:
     ObjectRef entry_;

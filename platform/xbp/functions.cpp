@@ -17,28 +17,7 @@ Value newObject(Args)
     return Value(std::make_shared<T>());
 }
 
-Value fnAppEvent(Args a)
-{
-    Value mp1, mp2;
-    ObjectRef obj;
-    double timeout = arg(a, 3).toNum();
-    int ev = appEvent(mp1, mp2, obj, timeout);
-    // The first three parameters are passed by reference.
-    if (a.size() > 0)
-        a[0] = mp1;
-    if (a.size() > 1)
-        a[1] = mp2;
-    if (a.size() > 2)
-        a[2] = obj ? Value(obj) : Value();
-    return Value(ev);
-}
-
-Value fnPostAppEvent(Args a)
-{
-    ObjectRef obj = arg(a, 3).isObject() ? arg(a, 3).asObject() : nullptr;
-    return Value(postAppEvent(int(arg(a, 0).toNum()), arg(a, 1), arg(a, 2), obj));
-}
-
+// AppEvent and its kin pass their first three parameters by reference.
 Value reportRefs(Args a, int ev, const Value& mp1, const Value& mp2, const ObjectRef& obj)
 {
     if (a.size() > 0)
@@ -48,6 +27,20 @@ Value reportRefs(Args a, int ev, const Value& mp1, const Value& mp2, const Objec
     if (a.size() > 2)
         a[2] = obj ? Value(obj) : Value();
     return Value(ev);
+}
+
+Value fnAppEvent(Args a)
+{
+    Value mp1, mp2;
+    ObjectRef obj;
+    int ev = appEvent(mp1, mp2, obj, arg(a, 3).toNum());
+    return reportRefs(a, ev, mp1, mp2, obj);
+}
+
+Value fnPostAppEvent(Args a)
+{
+    ObjectRef obj = arg(a, 3).isObject() ? arg(a, 3).asObject() : nullptr;
+    return Value(postAppEvent(int(arg(a, 0).toNum()), arg(a, 1), arg(a, 2), obj));
 }
 
 Value fnNextAppEvent(Args a)

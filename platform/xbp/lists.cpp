@@ -32,22 +32,106 @@ Value indexArray(const std::vector<int>& items)
 }
 
 // Item methods shared by list boxes, combo boxes and the combo box's list part.
-template <class T>
-void itemMethods(ClassTable<T>& c)
+const ClassTable<XbpItemPart>& itemMethods()
 {
-    c.method("addItem", [](T& p, Args a) { return Value(p.addItem(arg(a, 0).toStr())); })
-        .method("insItem", [](T& p, Args a) { return Value(p.insItem(int(arg(a, 0).toNum()), arg(a, 1).toStr())); })
-        .method("delItem", [](T& p, Args a) { return Value(p.delItem(int(arg(a, 0).toNum()))); })
-        .method("setItem", [](T& p, Args a) { return Value(p.setItem(int(arg(a, 0).toNum()), arg(a, 1).toStr())); })
-        .method("getItem", [](T& p, Args a) {
-            int n = int(arg(a, 0).toNum());
-            return n >= 1 && n <= p.numItems() ? Value(p.getItem(n)) : Value();
-        })
-        .method("numItems", [](T& p, Args) { return Value(p.numItems()); })
-        .method("clear", [](T& p, Args) { return Value(p.clear()); });
+    using P = XbpItemPart;
+    static const ClassTable<P> t = [] {
+        ClassTable<P> c;
+        c.method("addItem", [](P& p, Args a) { return Value(p.addItem(arg(a, 0).toStr())); })
+            .method("insItem", [](P& p, Args a) { return Value(p.insItem(int(arg(a, 0).toNum()), arg(a, 1).toStr())); })
+            .method("delItem", [](P& p, Args a) { return Value(p.delItem(int(arg(a, 0).toNum()))); })
+            .method("setItem", [](P& p, Args a) { return Value(p.setItem(int(arg(a, 0).toNum()), arg(a, 1).toStr())); })
+            .method("getItem", [](P& p, Args a) {
+                int n = int(arg(a, 0).toNum());
+                return n >= 1 && n <= p.numItems() ? Value(p.getItem(n)) : Value();
+            })
+            .method("numItems", [](P& p, Args) { return Value(p.numItems()); })
+            .method("clear", [](P& p, Args) { return Value(p.clear()); });
+        return c;
+    }();
+    return t;
 }
 
 }  // namespace
+
+// Items live in the widget's model, so lists and combo boxes share these; signals stay quiet, as the
+// program's own changes raise no events.
+int XbpItemPart::addItem(const std::string& text)
+{
+    if (!isCreated())
+        return 0;
+    return onGuiResult([&] {
+        QAbstractItemModel* m = itemModel();
+        QSignalBlocker block(widget());
+        const int row = m->rowCount();
+        m->insertRow(row);
+        m->setData(m->index(row, 0), qs(text));
+        // A combo box's entry field starts empty, as the runtime's does.
+        if (auto* cb = qobject_cast<QComboBox*>(widget()); cb && cb->isEditable() && row == 0)
+            cb->setCurrentIndex(-1);
+        return m->rowCount();
+    });
+}
+
+bool XbpItemPart::insItem(int n, const std::string& text)
+{
+    if (!isCreated())
+        return false;
+    return onGuiResult([&] {
+        QAbstractItemModel* m = itemModel();
+        if (n < 1 || n > m->rowCount() + 1)
+            return false;
+        QSignalBlocker block(widget());
+        m->insertRow(n - 1);
+        m->setData(m->index(n - 1, 0), qs(text));
+        return true;
+    });
+}
+
+bool XbpItemPart::delItem(int n)
+{
+    if (!isCreated())
+        return false;
+    return onGuiResult([&] {
+        QSignalBlocker block(widget());
+        return n >= 1 && itemModel()->removeRow(n - 1);
+    });
+}
+
+bool XbpItemPart::setItem(int n, const std::string& text)
+{
+    if (!isCreated())
+        return false;
+    return onGuiResult([&] {
+        QAbstractItemModel* m = itemModel();
+        return n >= 1 && n <= m->rowCount() && m->setData(m->index(n - 1, 0), qs(text));
+    });
+}
+
+std::string XbpItemPart::getItem(int n) const
+{
+    if (!isCreated())
+        return {};
+    return onGuiResult([&] {
+        QAbstractItemModel* m = itemModel();
+        return n >= 1 && n <= m->rowCount() ? m->index(n - 1, 0).data().toString().toStdString() : std::string();
+    });
+}
+
+int XbpItemPart::numItems() const
+{
+    return isCreated() ? onGuiResult([this] { return itemModel()->rowCount(); }) : 0;
+}
+
+bool XbpItemPart::clear()
+{
+    if (isCreated())
+        onGui([this] {
+            QSignalBlocker block(widget());
+            itemModel()->removeRows(0, itemModel()->rowCount());
+        });
+    return true;
+}
 
 QWidget* XbpListBox::createWidget(QWidget* pw)
 {
@@ -74,77 +158,7 @@ void XbpListBox::syncWidget()
                                                                : QAbstractItemView::SingleSelection);
 }
 
-int XbpListBox::addItem(const std::string& text)
-{
-    if (!isCreated())
-        return 0;
-    return onGuiResult([&] {
-        auto* l = static_cast<QListWidget*>(widget());
-        l->addItem(qs(text));
-        return l->count();
-    });
-}
-
-bool XbpListBox::insItem(int n, const std::string& text)
-{
-    if (!isCreated())
-        return false;
-    return onGuiResult([&] {
-        auto* l = static_cast<QListWidget*>(widget());
-        if (n < 1 || n > l->count() + 1)
-            return false;
-        l->insertItem(n - 1, qs(text));
-        return true;
-    });
-}
-
-bool XbpListBox::delItem(int n)
-{
-    if (!isCreated())
-        return false;
-    return onGuiResult([&] {
-        auto* l = static_cast<QListWidget*>(widget());
-        if (n < 1 || n > l->count())
-            return false;
-        delete l->takeItem(n - 1);
-        return true;
-    });
-}
-
-bool XbpListBox::setItem(int n, const std::string& text)
-{
-    if (!isCreated())
-        return false;
-    return onGuiResult([&] {
-        auto* l = static_cast<QListWidget*>(widget());
-        if (n < 1 || n > l->count())
-            return false;
-        l->item(n - 1)->setText(qs(text));
-        return true;
-    });
-}
-
-std::string XbpListBox::getItem(int n) const
-{
-    if (!isCreated())
-        return {};
-    return onGuiResult([&] {
-        auto* l = static_cast<QListWidget*>(widget());
-        return n >= 1 && n <= l->count() ? l->item(n - 1)->text().toStdString() : std::string();
-    });
-}
-
-int XbpListBox::numItems() const
-{
-    return isCreated() ? onGuiResult([this] { return static_cast<QListWidget*>(widget())->count(); }) : 0;
-}
-
-bool XbpListBox::clear()
-{
-    if (isCreated())
-        onGui([this] { static_cast<QListWidget*>(widget())->clear(); });
-    return true;
-}
+QAbstractItemModel* XbpListBox::itemModel() const { return static_cast<QListWidget*>(widget())->model(); }
 
 std::vector<int> XbpListBox::marked() const
 {
@@ -194,8 +208,7 @@ const ClassTable<XbpListBox>& XbpListBox::classTable()
 {
     static const ClassTable<XbpListBox> t = [] {
         ClassTable<XbpListBox> c;
-        c.inherit(dataPartTable());
-        itemMethods(c);
+        c.inherit(dataPartTable()).inherit(itemMethods());
         c.member("markMode", [](XbpListBox& p) { return Value(p.markMode); },
                  [](XbpListBox& p, const Value& v) { p.markMode = int(v.toNum()); p.refresh(); });
         return c;
@@ -241,7 +254,7 @@ public:
     {
         static const ClassTable<XbpComboBox> t = [] {
             ClassTable<XbpComboBox> c;
-            itemMethods(c);
+            c.inherit(itemMethods());
             c.method("getData", [](XbpComboBox& p, Args) {
                  int n = p.currentItem();
                  return n ? Value::array({Value(n)}) : Value::array();
@@ -303,86 +316,7 @@ void XbpComboBox::syncWidget()
         le->setMaxLength(bufferLength > 0 ? bufferLength : 32767);
 }
 
-int XbpComboBox::addItem(const std::string& text)
-{
-    if (!isCreated())
-        return 0;
-    return onGuiResult([&] {
-        auto* cb = static_cast<QComboBox*>(widget());
-        QSignalBlocker block(cb);
-        cb->addItem(qs(text));
-        if (cb->isEditable() && cb->count() == 1)
-            cb->setCurrentIndex(-1);  // an entry field starts empty, as the runtime's does
-        return cb->count();
-    });
-}
-
-bool XbpComboBox::insItem(int n, const std::string& text)
-{
-    if (!isCreated())
-        return false;
-    return onGuiResult([&] {
-        auto* cb = static_cast<QComboBox*>(widget());
-        if (n < 1 || n > cb->count() + 1)
-            return false;
-        QSignalBlocker block(cb);
-        cb->insertItem(n - 1, qs(text));
-        return true;
-    });
-}
-
-bool XbpComboBox::delItem(int n)
-{
-    if (!isCreated())
-        return false;
-    return onGuiResult([&] {
-        auto* cb = static_cast<QComboBox*>(widget());
-        if (n < 1 || n > cb->count())
-            return false;
-        QSignalBlocker block(cb);
-        cb->removeItem(n - 1);
-        return true;
-    });
-}
-
-bool XbpComboBox::setItem(int n, const std::string& text)
-{
-    if (!isCreated())
-        return false;
-    return onGuiResult([&] {
-        auto* cb = static_cast<QComboBox*>(widget());
-        if (n < 1 || n > cb->count())
-            return false;
-        cb->setItemText(n - 1, qs(text));
-        return true;
-    });
-}
-
-std::string XbpComboBox::getItem(int n) const
-{
-    if (!isCreated())
-        return {};
-    return onGuiResult([&] {
-        auto* cb = static_cast<QComboBox*>(widget());
-        return n >= 1 && n <= cb->count() ? cb->itemText(n - 1).toStdString() : std::string();
-    });
-}
-
-int XbpComboBox::numItems() const
-{
-    return isCreated() ? onGuiResult([this] { return static_cast<QComboBox*>(widget())->count(); }) : 0;
-}
-
-bool XbpComboBox::clear()
-{
-    if (isCreated())
-        onGui([this] {
-            auto* cb = static_cast<QComboBox*>(widget());
-            QSignalBlocker block(cb);
-            cb->clear();
-        });
-    return true;
-}
+QAbstractItemModel* XbpComboBox::itemModel() const { return static_cast<QComboBox*>(widget())->model(); }
 
 int XbpComboBox::currentItem() const
 {
@@ -468,8 +402,7 @@ const ClassTable<XbpComboBox>& XbpComboBox::classTable()
 {
     static const ClassTable<XbpComboBox> t = [] {
         ClassTable<XbpComboBox> c;
-        c.inherit(dataPartTable());
-        itemMethods(c);
+        c.inherit(dataPartTable()).inherit(itemMethods());
         c.member("type", [](XbpComboBox& p) { return Value(p.type); },
                  [](XbpComboBox& p, const Value& v) { p.type = int(v.toNum()); })
             .member("bufferLength", [](XbpComboBox& p) { return Value(p.bufferLength); },
