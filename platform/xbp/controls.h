@@ -127,60 +127,58 @@ protected:
     void syncWidget() override;
 };
 
-class XbpSle : public PartClass<XbpSle, XbpDataPart> {
+// Entry fields: the text, the marked range and the clipboard methods. Positions are 1-based;
+// a marked range is {anchor, end} with the end exclusive and on the caret side.
+class XbpTextPart : public XbpDataPart {
 public:
-    XbpSle() { tabStop = true; }
-    std::string className() const override { return "XbpSle"; }
-    static const ClassTable<XbpSle>& classTable();
-    int bufferLength = 32;
-    bool autoTab = false;
-    bool unReadable = false;
+    XbpTextPart() { tabStop = true; }
     bool editable = true;
-    int align = 0;  // xbe::so LEFT / RIGHT / CENTER
+    int bufferLength = 32;
 
     std::string editBuffer() const;
     void setEditBuffer(const std::string& text);
-    // Positions are 1-based; {anchor, end} with the end exclusive (the caret side).
     bool setMarked(int anchor, int end);
     std::pair<int, int> queryMarked() const;
-    bool setFirstChar(int pos);
+    // Each returns the number of characters copied, removed or inserted; a read-only field changes nothing.
     int copyMarked();
     int cutMarked();
     int pasteMarked();
     int delMarked();
 
 protected:
+    Value widgetValue() const override;
+};
+const ClassTable<XbpTextPart>& textPartTable();
+
+class XbpSle : public PartClass<XbpSle, XbpTextPart> {
+public:
+    std::string className() const override { return "XbpSle"; }
+    static const ClassTable<XbpSle>& classTable();
+    bool autoTab = false;
+    bool unReadable = false;
+    int align = 0;  // xbe::so LEFT / RIGHT / CENTER
+    // Scrolls so that the character at pos is the first one visible.
+    bool setFirstChar(int pos);
+
+protected:
     QWidget* createWidget(QWidget* parentWidget) override;
     void syncWidget() override;
-    Value widgetValue() const override;
     void showValue(const Value& v) override;
 };
 
-class XbpMle : public PartClass<XbpMle, XbpDataPart> {
+class XbpMle : public PartClass<XbpMle, XbpTextPart> {
 public:
-    XbpMle() { tabStop = true; }
+    XbpMle() { bufferLength = 32000; }
     std::string className() const override { return "XbpMle"; }
     static const ClassTable<XbpMle>& classTable();
     bool wordWrap = true;
     bool ignoreTab = true;  // Tab moves on instead of being typed
-    bool editable = true;
-    int bufferLength = 32000;
-
-    std::string editBuffer() const;
-    void setEditBuffer(const std::string& text);
-    bool setMarked(int anchor, int end);
-    std::pair<int, int> queryMarked() const;
-    int copyMarked();
-    int cutMarked();
-    int pasteMarked();
-    int delMarked();
     // Inserts text at a 1-based position (0: the caret).
     bool insert(int pos, const std::string& text);
 
 protected:
     QWidget* createWidget(QWidget* parentWidget) override;
     void syncWidget() override;
-    Value widgetValue() const override;
     void showValue(const Value& v) override;
 };
 

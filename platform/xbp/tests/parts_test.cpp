@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -525,6 +526,36 @@ TEST_F(PresentationTest, WindowsReportGainingAndLosingTheDisplayFocus)
     activate(b);
     dispatchPendingEvents();
     EXPECT_EQ(log, (std::vector<std::string>{"A lost", "B got"}));
+}
+
+}  // namespace
+}  // namespace xb::xbp::test
+
+namespace xb::xbp::test {
+namespace {
+
+class MleTest : public GuiTest {};
+
+TEST_F(MleTest, MultiLineFieldMarksInsertsAndUndoes)
+{
+    auto d = makeDialog();
+    auto mle = make<XbpMle>(d->drawingArea(), {10, 10}, {200, 100});
+    mle->setData(Value("Zeile 1\nZeile 2"));
+    EXPECT_FALSE(mle->isChanged());
+    mle->setMarked(9, 14);
+    EXPECT_EQ(mle->queryMarked(), (std::pair{9, 14}));
+    EXPECT_EQ(mle->copyMarked(), 5);
+    EXPECT_TRUE(mle->insert(1, ">> "));
+    EXPECT_EQ(mle->editBuffer(), ">> Zeile 1\nZeile 2");
+    EXPECT_TRUE(mle->isChanged());
+    mle->setMarked(1, 4);
+    EXPECT_EQ(mle->delMarked(), 3);
+    EXPECT_EQ(mle->editBuffer(), "Zeile 1\nZeile 2");
+    mle->undo();
+    EXPECT_EQ(mle->getData().toStr(), "Zeile 1\nZeile 2");
+    EXPECT_FALSE(mle->isChanged());
+    // Tab moves on by default instead of being typed.
+    EXPECT_TRUE(static_cast<QPlainTextEdit*>(mle->widget())->tabChangesFocus());
 }
 
 }  // namespace
