@@ -115,21 +115,27 @@ int XbpTextPart::copyMarked()
     });
 }
 
-int XbpTextPart::cutMarked()
+namespace {
+// Cuts or deletes the marked text of an editable field; the number of characters taken.
+int takeMarked(XbpTextPart& p, void (EditAccess::*op)())
 {
-    if (!isCreated() || !editable)
+    if (!p.isCreated() || !p.editable)
         return 0;
-    int n = onGuiResult([this] {
-        EditAccess e(widget());
+    int n = onGuiResult([&] {
+        EditAccess e(p.widget());
         int len = e.selectedLength();
         if (len)
-            e.cut();
+            (e.*op)();
         return len;
     });
     if (n)
-        changed_ = true;
+        p.setChanged(true);
     return n;
 }
+}  // namespace
+
+int XbpTextPart::cutMarked() { return takeMarked(*this, &EditAccess::cut); }
+int XbpTextPart::delMarked() { return takeMarked(*this, &EditAccess::removeSelected); }
 
 int XbpTextPart::pasteMarked()
 {
@@ -138,22 +144,6 @@ int XbpTextPart::pasteMarked()
     int n = onGuiResult([this] {
         EditAccess(widget()).paste();
         return int(QApplication::clipboard()->text().size());
-    });
-    if (n)
-        changed_ = true;
-    return n;
-}
-
-int XbpTextPart::delMarked()
-{
-    if (!isCreated() || !editable)
-        return 0;
-    int n = onGuiResult([this] {
-        EditAccess e(widget());
-        int len = e.selectedLength();
-        if (len)
-            e.removeSelected();
-        return len;
     });
     if (n)
         changed_ = true;
