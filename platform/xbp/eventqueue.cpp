@@ -33,7 +33,7 @@ void EventQueue::post(AppEventRec ev)
         items_.push_back(std::move(ev));
     }
     cv_.notify_all();
-    if (gui_)
+    if (gui_ && !isGuiThread())
         wakeGui();
 }
 
@@ -51,8 +51,11 @@ bool EventQueue::take(AppEventRec& out, std::optional<std::chrono::steady_clock:
 {
     using namespace std::chrono;
     if (gui_ && isGuiThread()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Queued events come first; Qt's events are processed while the queue is empty.
         for (;;) {
+            if (tryTake(out))
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (tryTake(out))
                 return true;
             auto now = steady_clock::now();
