@@ -43,7 +43,6 @@ void setUp()
     static bool done = [] {
         dbeSys();
         registerToolsFunctions();
-        registerOrderFunctions();
         return true;
     }();
     (void)done;

@@ -113,7 +113,6 @@ bool DbGoto(uint32_t recno) { OXA_CURRENT("DbGoto", goTo(recno)) }
 bool DbGoTop() { OXA_CURRENT("DbGoTop", goTop()) }
 bool DbGoBottom() { OXA_CURRENT("DbGoBottom", goBottom()) }
 bool DbSkip(long n) { OXA_CURRENT("DbSkip", skip(n)) }
-bool DbSeek(const Value& key, bool soft, bool last) { OXA_CURRENT("DbSeek", seek(key, soft, last)) }
 bool DbDelete() { OXA_CURRENT("DbDelete", deleteRecord()) }
 bool DbRecall() { OXA_CURRENT("DbRecall", recall()) }
 bool DbCommit() { OXA_CURRENT("DbCommit", commit()) }
@@ -124,6 +123,13 @@ bool __dbZap() { OXA_CURRENT("__dbZap", zap()) }
 bool __dbPack() { OXA_CURRENT("__dbPack", pack()) }
 
 #undef OXA_CURRENT
+
+// The runtime's DbSeek answers Found(), not whether the call went through.
+bool DbSeek(const Value& key, bool soft, bool last)
+{
+    WorkArea* wa = requireCurrent("DbSeek");
+    return wa && raised(wa, wa->seek(key, soft, last)) && wa->found();
+}
 
 // Runs a lock attempt again while it fails for a lock reason and the installed retry hook asks for it.
 template <class Attempt>

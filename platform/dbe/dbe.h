@@ -18,7 +18,8 @@ class WorkArea;
 class IndexLayer;
 
 // --- Engine set-up (one engine per process) ---------------------------------------------------------
-// Registers the functions, installs field access for compiled texts, makes "FOXCDX" the default engine.
+// Registers the functions (the order functions too), installs field access for compiled texts and the
+// hook that opens a table's structural index with it, makes "FOXCDX" the default engine.
 // Safe to call more than once.
 void dbeSys();
 void registerDbeFunctions();
@@ -85,6 +86,7 @@ bool DbGoto(uint32_t recno);
 bool DbGoTop();
 bool DbGoBottom();
 bool DbSkip(long n = 1);
+// Seeks in the controlling order and returns Found().
 bool DbSeek(const Value& key, bool soft = false, bool last = false);
 bool DbAppend(bool releaseLocks = true);
 bool DbDelete();

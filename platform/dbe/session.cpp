@@ -1,6 +1,7 @@
 #include "platform/dbe/session.h"
 
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
 #include "platform/dbe/tablefiles.h"
 #include "platform/macro/fieldaccess.h"
 
@@ -113,6 +114,8 @@ void dbeSys()
         static EngineFieldAccess access;
         setFieldAccess(&access);
         registerDbeFunctions();
+        // Every program with the engine opens structural indexes with their tables.
+        registerOrderFunctions();
     });
 }
 

@@ -29,7 +29,6 @@ protected:
     {
         dbeSys();
         registerToolsFunctions();
-        registerOrderFunctions();
     }
     void SetUp() override
     {
@@ -65,7 +64,9 @@ protected:
             SCOPED_TRACE(sc.line);
             call("ORDSETFOCUS", {sc.tag});
             setDeletedHidden(sc.deletedHidden);
-            DbSeek(sc.value, sc.soft, sc.last);
+            // DbSeek and the registered DBSEEK answer Found(), also for a soft seek that moved.
+            EXPECT_EQ(call("DBSEEK", {sc.value, sc.soft, sc.last}).asBool(), sc.found);
+            EXPECT_EQ(DbSeek(sc.value, sc.soft, sc.last), sc.found);
             EXPECT_EQ(Found(), sc.found);
             EXPECT_EQ(Eof(), sc.eof);
             EXPECT_EQ(RecNo(), sc.recno);
@@ -304,4 +305,27 @@ TEST_F(OrderFixture, BadKeysAndMissingOrdersGiveErrors)
     call("ORDDESTROY", {"AKTIV"});
     EXPECT_EQ(call("ORDNUMBER", {"AKTIV"}).asNum(), 0);
     EXPECT_EQ(faults(), std::vector<std::string>{});
+}
+
+// dbeSys() alone (without registerOrderFunctions) must open the structural index with its table and
+// register the order functions. The check runs in a fresh process, where nothing else registered them.
+TEST(OrderEngineSetUp, DbeSysOpensStructuralIndexes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test::ScratchDir dir;
+    for (const char* f : {"t10k.dbf", "t10k.cdx", "t10k.fpt"}) {
+        fs::copy_file(test::kReferenceDir + f, dir.file(f));
+        fs::permissions(dir.file(f), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_EXIT(
+        {
+            dbeSys();
+            registerToolsFunctions();
+            bool ok = DbUseArea(true, "FOXCDX", dir.file("t10k.dbf"), "T10K", true, false) &&
+                      call("INDEXORD").asNum() == 1 && call("ORDNAME", {1}).asStr() == "NAME" &&
+                      call("DBSEEK", {"Zzz", true}).asBool() == false;
+            DbCloseAll();
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -49,7 +49,6 @@ TEST(OrderMultiProcess, TwoWritersLeaveEveryTagConsistent)
 {
     dbeSys();
     registerToolsFunctions();
-    registerOrderFunctions();
     test::ScratchDir dir;
     const std::string table = dir.file("shared.dbf");
     ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 20, 0}, {"NUM", 'N', 8, 0}}));
