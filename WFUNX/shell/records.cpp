@@ -43,7 +43,6 @@ constexpr const char* kNoCopy[] = {"C_UPDATE",   "C_NEW",      "DATAREFNR",  "NE
 
 bool reports(const Value& mess) { return !(mess.isLogical() && !mess.asBool()); }
 bool flagOr(const Value& v, bool dflt) { return v.isLogical() ? v.asBool() : dflt; }
-bool isEmptyEntry(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 class SelectionGuard {
 public:
@@ -235,8 +234,6 @@ bool NeAppend(const Value& aliases, const Value& mess, const Value& delay, const
     bool result = false;
     for (const std::string& entry : aliasList(aliases)) {
         result = false;
-        if (isEmptyEntry(entry))
-            continue;
         if (dbe::WorkArea* wa = dbe::areaByAlias(entry))
             result = appendOne(*wa, entry, mess, budget, flagOr(history, false), flagOr(dataRef, true));
     }
@@ -257,11 +254,9 @@ bool NeDelete(const Value& aliases, const Value& mess, const Value& skip, const 
             ErrMess(Value(msg::DeleteLockFailed));
         return false;
     }
-    const bool archiveOn = file.isString() && !isEmptyEntry(file.asStr()) && flagOr(historie, true) &&
+    const bool archiveOn = file.isString() && file.asStr().find_first_not_of(' ') != std::string::npos && flagOr(historie, true) &&
                            ZemDef().getBool(ZD::DoDelhistorie);
     for (const std::string& entry : aliasList(aliases)) {
-        if (isEmptyEntry(entry))
-            continue;
         dbe::WorkArea* wa = dbe::areaByAlias(entry);
         if (!wa)
             continue;

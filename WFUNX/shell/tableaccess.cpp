@@ -1,5 +1,6 @@
 #include "WFUNX/shell/tableaccess.h"
 
+#include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
@@ -11,7 +12,6 @@
 #include "platform/macro/error.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/files.h"
-#include "platform/value/block.h"
 #include "platform/value/collation.h"
 
 #include <thread>
@@ -42,17 +42,6 @@ bool isEmptyEntry(const std::string& s) { return s.find_first_not_of(' ') == std
 bool reports(const Value& mess) { return !(mess.isLogical() && !mess.asBool()); }
 
 bool flagOf(const Value& v) { return v.isLogical() && v.asBool(); }
-
-// The error block of an open: a run-time error breaks out of it (through ZemBreak once the error
-// handler has registered it, which lets an administrator see the error first).
-Value breakBlock()
-{
-    return Value(xb::makeBlock([](Args a) -> Value {
-        if (xb::isFunctionRegistered("ZemBreak"))
-            return xb::callFunction("ZemBreak", a);
-        xb::breakWith(arg(a, 0));
-    }, "{|e| ZemBreak(e)}"));
-}
 
 class ErrorBlockGuard {
 public:
@@ -134,8 +123,6 @@ bool lockList(const Value& aliases, const Value& mess, const Value& delay, LockW
     bool result = false;
     for (const std::string& entry : list) {
         result = false;
-        if (isEmptyEntry(entry))
-            continue;
         dbe::WorkArea* wa = dbe::areaByAlias(entry);
         if (!wa)
             break;
@@ -195,13 +182,17 @@ bool openTable(const Value& file, const Value& alias, const Value& sub, const Va
 std::vector<std::string> aliasList(const Value& aliases)
 {
     std::vector<std::string> list;
+    auto add = [&](std::string alias) {
+        if (!isEmptyEntry(alias))
+            list.push_back(std::move(alias));
+    };
     if (aliases.isNil())
-        list.push_back(dbe::Alias());
+        add(dbe::Alias());
     else if (aliases.isString())
-        list.push_back(aliases.asStr());
+        add(aliases.asStr());
     else if (aliases.isArray())
         for (const Value& v : aliases.asArray().items)
-            list.push_back(v.toStr());
+            add(v.toStr());
     return list;
 }
 
@@ -214,7 +205,8 @@ bool NeUse(const Value& file, const Value& alias, const Value& sub, const Value&
             closeAlias(alias.asStr());
         return false;
     }
-    ErrorBlockGuard guard(breakBlock());
+    // A run-time error breaks out of the open (an administrator sees the error handler first).
+    ErrorBlockGuard guard(zemBreakBlock());
     bool ok = false;
     xb::sequence(
         [&]() -> Value {
@@ -252,17 +244,14 @@ bool NeFLock(const Value& aliases, const Value& mess, const Value& delay)
 void NeUnlock(const Value& aliases)
 {
     for (const std::string& entry : aliasList(aliases))
-        if (!isEmptyEntry(entry))
-            if (dbe::WorkArea* wa = dbe::areaByAlias(entry))
-                wa->unlock();
+        if (dbe::WorkArea* wa = dbe::areaByAlias(entry))
+            wa->unlock();
 }
 
 bool NeCommit(const Value& aliases)
 {
     bool ok = true;
     for (const std::string& entry : aliasList(aliases)) {
-        if (isEmptyEntry(entry))
-            continue;
         dbe::WorkArea* wa = dbe::areaByAlias(entry);
         if (!wa || !wa->commit())
             ok = false;

@@ -3,8 +3,9 @@
 // where asked, a numbered message.
 //
 // Alias lists: the lock, unlock, commit, append and delete functions take NIL (the selected work
-// area), one alias, or an array of aliases, handled in order; empty entries are skipped. An alias that
-// names no open work area fails its entry at once.
+// area), one alias, or an array of aliases, handled in order. Empty entries are skipped and count for
+// nothing: the result is that of the named entries, and a list without one fails. An alias that names
+// no open work area fails its entry at once.
 //
 // Retry budget: NIL reads NetDelay of the application context at the call. Every failed try takes 0.5;
 // tries go on while the rest is above 0, so 10 gives 20 tries. A budget of exactly 0 means no limit.
@@ -50,7 +51,7 @@ private:
     bool unlimited_ = false;
 };
 
-// The entries of an alias list (NIL: the selected area's alias, which is "" when it is unused).
+// The non-empty entries of an alias list (NIL: the selected area's alias, none when it is unused).
 std::vector<std::string> aliasList(const Value& aliases);
 
 // Opens a table in a new work area, which stays selected; with file NIL closes the work area of alias

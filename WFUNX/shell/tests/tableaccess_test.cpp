@@ -165,6 +165,7 @@ TEST_F(TableAccessTest, AliasListForms)
         {"NIL: the selected area", Value(), false, true},
         {"one alias", Value("P"), true, false},
         {"array with empty entries", list({Value(""), Value("P"), Value("  "), Value("O")}), true, true},
+        {"array ending empty", list({Value("P"), Value("")}), true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,6 +180,7 @@ TEST_F(TableAccessTest, AliasListForms)
     clearShown();
     EXPECT_FALSE(NeRLock(Value("NOSUCH"), Value(), Value(0))) << "an unknown alias fails at once";
     EXPECT_EQ(shown(), std::vector<int>{msg::RecordLockFailed});
+    EXPECT_FALSE(NeRLock(list({Value("")}), Value(false))) << "nothing named, nothing locked";
 }
 
 TEST_F(TableAccessTest, ExhaustedBudgetFailsWithMessageAndZeroWaitsForTheRelease)
