@@ -279,9 +279,25 @@ private:
 
 }  // namespace
 
+namespace {
+// The list part installs its own key handling when it opens; the part's watch must stay in front.
+class ComboWidget : public QComboBox {
+public:
+    ComboWidget(QWidget* parent, std::function<void()> opened) : QComboBox(parent), opened_(std::move(opened)) {}
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        opened_();
+    }
+
+private:
+    std::function<void()> opened_;
+};
+}  // namespace
+
 QWidget* XbpComboBox::createWidget(QWidget* pw)
 {
-    auto* cb = new QComboBox(pw);
+    auto* cb = new ComboWidget(pw, [this] { watch(static_cast<QComboBox*>(widget())->view()); });
     cb->setEditable(type != xbe::COMBO_DROPDOWNLIST);
     cb->setInsertPolicy(QComboBox::NoInsert);
     auto weak = weak_from_this();
@@ -300,12 +316,16 @@ QWidget* XbpComboBox::createWidget(QWidget* pw)
             if (auto p = std::dynamic_pointer_cast<XbpComboBox>(weak.lock()))
                 p->setChanged(true);
         });
+    // Keys typed in the open list part reach the program first, as those of the entry part do.
     return cb;
 }
 
 QWidget* XbpComboBox::keyTarget() const
 {
+    // While the list part is open, keys belong to it.
     auto* cb = static_cast<QComboBox*>(widget());
+    if (cb && cb->view()->isVisible())
+        return cb->view();
     return cb && cb->lineEdit() ? static_cast<QWidget*>(cb->lineEdit()) : cb;
 }
 

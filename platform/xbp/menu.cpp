@@ -1,5 +1,6 @@
 #include "platform/xbp/menu.h"
 
+#include "platform/macro/error.h"
 #include "platform/value/block.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/guithread.h"
@@ -12,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidgetAction>
+
+#include <cstdio>
 
 namespace xb::xbp {
 
@@ -226,7 +229,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        XbSize s = menu_->measureItem(item_);
+        XbSize s = guarded([&] { return menu_->measureItem(item_); }, XbSize{});
         if (s.w > 0 && s.h > 0)
             return {s.w, s.h};
         return separator_ ? QSize(20, 5) : QSize(fontMetrics().horizontalAdvance(text()) + 40, fontMetrics().height() + 10);
@@ -238,7 +241,7 @@ protected:
         QPainter p(this);
         Value box = Value::array({Value(0), Value(0), Value(width()), Value(height())});
         Value info = Value::array({Value(item_), Value(1), Value(hovered_ ? 1 : 0), box});
-        if (menu_->drawItem(presSpaceFor(p, height()), info))
+        if (guarded([&] { return menu_->drawItem(presSpaceFor(p, height()), info); }, false))
             return;
         if (hovered_ && !separator_)
             p.fillRect(rect(), palette().highlight());
@@ -261,6 +264,18 @@ protected:
     }
 
 private:
+    // Qt calls these from its layout and paint code, which no BREAK of the program may cross; an item
+    // whose callback breaks keeps the default look.
+    template <class F, class R>
+    static R guarded(F&& f, R fallback)
+    {
+        try {
+            return f();
+        } catch (const BreakException&) {
+            std::fprintf(stderr, "xbp: an owner-drawn menu item's callback broke off\n");
+            return fallback;
+        }
+    }
     QString text() const
     {
         Value it = menu_->getItem(item_);

@@ -328,18 +328,33 @@ TEST_F(PartsTest, ComboBoxReportsTheChosenItemWithItsOwnEvent)
     combo->setInputFocus();
     takeQueued();
     auto* cb = static_cast<QComboBox*>(combo->widget());
-    cb->showPopup();
+    ASSERT_FALSE(combo->listBoxFocus(true));
+    EXPECT_TRUE(cb->view()->isVisible());
     QTest::keyClick(cb->view(), Qt::Key_Down);
     QTest::keyClick(cb->view(), Qt::Key_Return);
+    // The keys of the open list wait for the program like any other.
     auto queued = takeQueued();
-    auto it = std::find_if(queued.begin(), queued.end(), [](auto& e) { return e.event == xbe::P_ComboSelect; });
-    ASSERT_NE(it, queued.end());
+    std::vector<int> keys;
+    for (auto& e : queued)
+        if (e.event == xbe::P_Keyboard && e.obj == combo)
+            keys.push_back(int(e.mp1.toNum()));
+    EXPECT_EQ(keys, (std::vector<int>{xbe::K_DOWN, xbe::K_ENTER}));
+    EXPECT_EQ(combo->currentItem(), 1);
+    std::vector<AppEventRec> followed;
+    for (auto& e : queued) {
+        dispatchAppEvent(e);
+        auto more = takeQueued();
+        followed.insert(followed.end(), more.begin(), more.end());
+    }
+    auto it = std::find_if(followed.begin(), followed.end(), [](auto& e) { return e.event == xbe::P_ComboSelect; });
+    ASSERT_NE(it, followed.end());
     EXPECT_EQ(it->event, 1048850);
     EXPECT_EQ(it->mp1.toNum(), 2);
-    for (auto& e : queued)
+    for (auto& e : followed)
         dispatchAppEvent(e);
     EXPECT_EQ(selected, 2);
     EXPECT_EQ(combo->editBuffer(), "Zeitschrift");
+    EXPECT_FALSE(combo->listBoxFocus(std::nullopt)) << "Enter closed the list";
 
     // setData of a drop-down list picks the item the value begins.
     combo->setData(Value("Kal"));
