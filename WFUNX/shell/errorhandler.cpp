@@ -116,8 +116,8 @@ std::vector<std::string> argLines(const Value& args, bool mail)
         line += a.typeLetter();
         if (a.isObject())
             line += " CLASS: " + a.asObject()->className();
-        else if (mail)
-            line += " VALUE:" + xb::xbTransform(a, "XXXXXXXXXXXXXXX");
+        else if (mail)  // fifteen characters of the value, whatever its type
+            line += " VALUE:" + xb::padR(a.isString() ? a.asStr() : xb::displayValue(a), 15);
         else
             line += " VALUE: " + shown(a);
         lines.push_back(line);
