@@ -1,0 +1,47 @@
+#include "WFUNX/dictionary/dictfunctions.h"
+
+#include "WFUNX/dictionary/reorg.h"
+#include "WFUNX/dictionary/tablerun.h"
+#include "platform/macro/registry.h"
+
+namespace zem {
+
+namespace {
+
+using xb::arg;
+using xb::Args;
+using xb::Value;
+
+bool flag(const Value& v, bool dflt) { return v.isLogical() ? v.asBool() : dflt; }
+
+Value fnUtHandle(Args a)
+{
+    std::string dict = arg(a, 1).isString() ? arg(a, 1).asStr() : std::string();
+    return Value(UtHandle(arg(a, 0), dict, arg(a, 2).toStr(), arg(a, 3), flag(arg(a, 4), true), flag(arg(a, 5), false)));
+}
+
+Value fnUtCreateFile(Args a)
+{
+    UtCreateFile(arg(a, 0), arg(a, 1), arg(a, 2));
+    return Value();
+}
+
+Value fnUtReorgFile(Args a)
+{
+    UtReorgFile(arg(a, 0), arg(a, 1), arg(a, 2));
+    return Value();
+}
+
+Value fnPdDatareorg(Args a) { return Value(PdDatareorg(arg(a, 0), arg(a, 1))); }
+
+}  // namespace
+
+void registerDictionaryFunctions()
+{
+    xb::registerFunction("UTHANDLE", fnUtHandle);
+    xb::registerFunction("UTCREATEFILE", fnUtCreateFile);
+    xb::registerFunction("UTREORGFILE", fnUtReorgFile);
+    xb::registerFunction("PDDATAREORG", fnPdDatareorg);
+}
+
+}  // namespace zem

@@ -1,0 +1,134 @@
+#include "WFUNX/dictionary/dictionary.h"
+
+#include "WFUNX/shell/genfname.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/tablefiles.h"
+#include "platform/dbe/workarea.h"
+
+namespace zem {
+
+namespace dbe = xb::dbe;
+using xb::Value;
+
+namespace {
+
+std::string trimmed(std::string_view s) { return std::string(dbe::trimAscii(s)); }
+
+std::string text(dbe::WorkArea& wa, const char* field)
+{
+    int pos = wa.fieldPos(field);
+    return pos ? trimmed(wa.fieldGet(pos).toStr()) : std::string();
+}
+
+int number(dbe::WorkArea& wa, const char* field)
+{
+    int pos = wa.fieldPos(field);
+    return pos ? int(wa.fieldGet(pos).asNum()) : 0;
+}
+
+// The record's upper-cased Dbname + Gen, compared with a seek key.
+std::string recordKey(dbe::WorkArea& wa)
+{
+    int name = wa.fieldPos("DBNAME");
+    int gen = wa.fieldPos("GEN");
+    if (!name || !gen)
+        return {};
+    return dbe::upperAscii(wa.fieldGet(name).toStr() + wa.fieldGet(gen).toStr());
+}
+
+// Positions on the first record of the table and kind; false when there is none.
+bool seekGroup(dbe::WorkArea& wa, const std::string& key)
+{
+    return wa.seek(Value(key)) && !wa.eof();
+}
+
+void addAudit(dbe::Structure& s, bool listed, std::initializer_list<dbe::FieldDesc> fields)
+{
+    if (!listed)
+        s.insert(s.end(), fields);
+}
+
+}  // namespace
+
+std::string dictKey(const std::string& table, char gen)
+{
+    std::string name = dbe::upperAscii(trimmed(table));
+    if (name.size() < size_t(kDbnameWidth))
+        name.resize(size_t(kDbnameWidth), ' ');
+    return name + gen;
+}
+
+std::string dictionaryFor(const std::string& dirKind)
+{
+    std::string k = dbe::upperAscii(trimmed(dirKind));
+    return k == "S" || k == "C" ? kSystemDictionary : kDataDictionary;
+}
+
+bool readDictTable(const std::string& alias, const std::string& table, DictTable& out)
+{
+    dbe::WorkArea* wa = dbe::areaByAlias(alias);
+    if (!wa)
+        return false;
+    out = DictTable();
+    std::string key = dictKey(table, '@');
+    if (!seekGroup(*wa, key))
+        return false;
+    out.dbname = dbe::upperAscii(text(*wa, "DBNAME"));
+    out.description = text(*wa, "BEZEICH");
+    std::string typ = dbe::upperAscii(text(*wa, "TYP"));
+    std::string dir = dbe::upperAscii(text(*wa, "DIR"));
+    out.typ = typ.empty() ? "D" : typ;
+    out.dir = dir.empty() ? "M" : dir;
+
+    key = dictKey(table, 'F');
+    if (seekGroup(*wa, key))
+        for (; !wa->eof() && recordKey(*wa) == key; wa->skip())
+            out.fields.push_back({dbe::upperAscii(text(*wa, "FELDNAME")),
+                                  dbe::upperAscii(text(*wa, "FELDTYP") + " ")[0], number(*wa, "FELDLAENGE"),
+                                  number(*wa, "FELDDEZ")});
+    key = dictKey(table, 'I');
+    if (seekGroup(*wa, key))
+        for (; !wa->eof() && recordKey(*wa) == key; wa->skip())
+            out.tags.push_back({text(*wa, "INDNAME"), text(*wa, "INDEXKEY"), text(*wa, "BEZEICH")});
+    return true;
+}
+
+bool isDataKind(const std::string& typ)
+{
+    std::string t = dbe::upperAscii(trimmed(typ));
+    return t.empty() || t == "D";
+}
+
+dbe::Structure tableStructure(const DictTable& table)
+{
+    dbe::Structure s = table.fields;
+    if (!isDataKind(table.typ))
+        return s;
+    bool newUser = false, dataRef = false, changeUser = false;
+    for (const dbe::FieldDesc& f : table.fields) {
+        std::string n = dbe::upperAscii(f.name);
+        newUser = newUser || n.starts_with("NEWUSER");
+        dataRef = dataRef || n.starts_with("DATAREFNR");
+        changeUser = changeUser || n.starts_with("CHANGEUSER");
+    }
+    addAudit(s, newUser, {{"NEWUSER", 'C', 25, 0}, {"NEWDATUM", 'D', 8, 0}, {"NEWZEIT", 'C', 8, 0}});
+    addAudit(s, dataRef, {{"DATAREFNR", 'C', 10, 0}});
+    addAudit(s, changeUser, {{"CHANGEUSER", 'C', 25, 0}, {"CHANGEDATE", 'D', 8, 0}, {"CHANGETIME", 'C', 8, 0}});
+    return s;
+}
+
+dbe::Structure archiveStructure(const DictTable& table)
+{
+    dbe::Structure s = tableStructure(table);
+    s.insert(s.end(), {{"DELETDATE", 'D', 8, 0}, {"DELETUSER", 'C', 25, 0}, {"DELETTIME", 'C', 8, 0}});
+    return s;
+}
+
+TableFiles tableFiles(const DictTable& table)
+{
+    Value dir(table.dir), typ(table.typ);
+    return {GenFname(table.dbname, dir, typ), GenFname(table.dbname, dir, Value("I")),
+            GenFname(table.dbname, dir, typ, true)};
+}
+
+}  // namespace zem

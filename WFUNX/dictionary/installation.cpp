@@ -1,0 +1,205 @@
+#include "WFUNX/dictionary/installation.h"
+
+#include "WFUNX/dictionary/installfile.h"
+#include "WFUNX/dictionary/password.h"
+#include "WFUNX/dictionary/tablerun.h"
+#include "WFUNX/dictionary/workfiles.h"
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/messageinstall.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/tablefiles.h"
+#include "platform/dbe/workarea.h"
+#include "platform/tools/files.h"
+
+#include <filesystem>
+
+namespace zem {
+
+namespace dbe = xb::dbe;
+namespace fsys = std::filesystem;
+using xb::Value;
+
+namespace {
+
+const char* const kDemoClient = "M0001";
+
+// A value of an install file for a field: numbers, dates as yyyymmdd, logicals as T/F or J/N.
+bool fieldValue(const std::string& text, const dbe::FieldDesc& f, Value& out, std::string& why)
+{
+    switch (f.type) {
+    case 'N':
+    case 'F': {
+        char* end = nullptr;
+        double d = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0') {
+            why = f.name + ": not a number: " + text;
+            return false;
+        }
+        out = Value(d);
+        return true;
+    }
+    case 'D':
+        out = text.empty() ? Value(xb::Date()) : Value(xb::Date::fromDtos(text));
+        if (!text.empty() && out.asDate().empty()) {
+            why = f.name + ": not a date (yyyymmdd): " + text;
+            return false;
+        }
+        return true;
+    case 'L': {
+        std::string u = dbe::upperAscii(text);
+        out = Value(u == "T" || u == "J" || u == "Y" || u == ".T.");
+        return true;
+    }
+    default: out = Value(text); return true;
+    }
+}
+
+}  // namespace
+
+bool appendRows(const std::string& path, const std::vector<DictRecord>& rows, std::string& why)
+{
+    if (rows.empty())
+        return true;
+    ExclusiveArea area(path);
+    if (!area.open(why))
+        return false;
+    dbe::WorkArea& wa = *area.area();
+    for (const DictRecord& row : rows) {
+        if (!wa.append()) {
+            why = path + ": append refused";
+            return false;
+        }
+        for (const auto& [name, text] : row) {
+            int pos = wa.fieldPos(name);
+            if (!pos) {
+                why = path + ": no field " + name;
+                return false;
+            }
+            Value v;
+            if (!fieldValue(text, wa.field(pos), v, why))
+                return false;
+            if (!wa.fieldPut(pos, v)) {
+                why = path + ": " + name + ": " + (wa.lastError() ? wa.lastError()->message() : "value refused");
+                return false;
+            }
+        }
+    }
+    if (!wa.commit()) {
+        why = path + ": commit failed";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+const InstallTable* findTable(const std::vector<InstallTable>& tables, const std::string& name)
+{
+    for (const InstallTable& t : tables)
+        if (t.name == dbe::upperAscii(name))
+            return &t;
+    return nullptr;
+}
+
+bool fail(std::string* error, const std::string& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+}  // namespace
+
+bool installationExists(const std::string& base)
+{
+    std::string saved = ZemDef().getStr(ZD::PAth);
+    ZemDef().set(ZD::PAth, Value(base));
+    std::string dict = GenFname(kDataDictionary, Value("S"));
+    ZemDef().set(ZD::PAth, Value(saved));
+    return xb::fileExists(dict);
+}
+
+bool createInstallation(const std::string& base, const std::string& installFolder, std::string* error,
+                        std::vector<std::string>* protocol)
+{
+    if (installationExists(base))
+        return fail(error, base + " holds an installation already");
+    std::vector<InstallTable> tables;
+    if (!loadInstallTables((fsys::path(installFolder) / "dictionary").string(), tables, error))
+        return false;
+    const InstallTable* dicts[] = {findTable(tables, kDataDictionary), findTable(tables, kSystemDictionary)};
+    if (!dicts[0] || !dicts[1])
+        return fail(error, "the install files describe no Dstrucd or Dstrucs");
+
+    ZemDef().set(ZD::PAth, Value(base));
+    ZemDef().set(ZD::MAndNr, Value(kDemoClient));
+    ZemDef().set(ZD::Gruppe, Value(kDemoClient));
+    auto note = [&](const std::string& line) {
+        if (protocol)
+            protocol->push_back(line);
+    };
+
+    // The dictionaries are built from their own descriptions, then filled with every table's records.
+    TableRunOptions create;
+    create.pack = false;
+    create.create = true;
+    for (const InstallTable* d : dicts) {
+        std::string r = runTable(dictTableOf(*d), create);
+        if (!r.empty())
+            return fail(error, d->name + ": " + r);
+        note(d->name);
+    }
+    for (const InstallTable* d : dicts) {
+        std::vector<DictRecord> records;
+        for (const InstallTable& t : tables)
+            if (dbe::upperAscii(dictionaryFor(dictTableOf(t).dir)) == d->name)
+                records.insert(records.end(), t.records.begin(), t.records.end());
+        std::string why;
+        if (!appendRows(tableFiles(dictTableOf(*d)).table, records, why))
+            return fail(error, why);
+    }
+
+    for (const InstallTable& t : tables) {
+        if (&t == dicts[0] || &t == dicts[1])
+            continue;
+        DictTable table = dictTableOf(t);
+        std::string r = UtHandle(Value(), dictionaryFor(table.dir), t.name, Value(), false, true);
+        if (!r.empty())
+            return fail(error, t.name + ": " + r);
+        note(t.name);
+    }
+    std::string messages = (fsys::path(installFolder) / "messages.txt").string();
+    if (fsys::exists(messages) && !MessageInstall(messages, error))
+        return false;
+    for (const InstallTable& t : tables) {
+        std::string why;
+        if (!appendRows(tableFiles(dictTableOf(t)).table, t.rows, why))
+            return fail(error, why);
+    }
+    return !findTable(tables, "User") || setUserPassword(kDemoUser, kDemoPassword, error);
+}
+
+bool setUserPassword(const std::string& user, const std::string& password, std::string* error)
+{
+    std::string hash = hashPassword(password);
+    if (hash.empty())
+        return fail(error, "the password cannot be hashed");
+    ExclusiveArea area(GenFname("User", Value("C"), Value("C")));
+    std::string why;
+    if (!area.open(why))
+        return fail(error, why);
+    dbe::WorkArea& wa = *area.area();
+    int name = wa.fieldPos("USER"), pass = wa.fieldPos("PASSWORT");
+    if (!name || !pass)
+        return fail(error, "table User has no fields USER and PASSWORT");
+    std::string wanted = dbe::upperAscii(user);
+    for (wa.goTop(); !wa.eof(); wa.skip())
+        if (dbe::upperAscii(std::string(dbe::trimAscii(wa.fieldGet(name).toStr()))) == wanted) {
+            if (!wa.fieldPut(pass, Value(hash)) || !wa.commit())
+                return fail(error, "the password cannot be stored");
+            return true;
+        }
+    return fail(error, "no user " + user);
+}
+
+}  // namespace zem

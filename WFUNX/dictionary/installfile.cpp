@@ -1,0 +1,239 @@
+#include "WFUNX/dictionary/installfile.h"
+
+#include "platform/dbe/tablefiles.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace zem {
+
+namespace dbe = xb::dbe;
+namespace fsys = std::filesystem;
+
+namespace {
+
+std::string trim(std::string_view s) { return std::string(dbe::trimAscii(s)); }
+
+std::vector<std::string> splitBars(const std::string& line)
+{
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : line) {
+        if (c == '|') {
+            parts.push_back(trim(cur));
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts.push_back(trim(cur));
+    return parts;
+}
+
+std::vector<std::string> words(const std::string& s)
+{
+    std::istringstream in(s);
+    std::vector<std::string> w;
+    for (std::string x; in >> x;)
+        w.push_back(x);
+    return w;
+}
+
+bool isNumber(const std::string& s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "NAME=value" columns into the record; false with the reason for a column without "=".
+bool attributes(const std::vector<std::string>& parts, size_t from, DictRecord& rec, std::string& why)
+{
+    for (size_t i = from; i < parts.size(); ++i) {
+        size_t eq = parts[i].find('=');
+        if (eq == std::string::npos || eq == 0) {
+            why = "expected NAME=value, found \"" + parts[i] + "\"";
+            return false;
+        }
+        // A value in double quotes keeps its blanks.
+        std::string value = trim(parts[i].substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        rec[dbe::upperAscii(trim(parts[i].substr(0, eq)))] = value;
+    }
+    return true;
+}
+
+// The body of one record line after its kind letter.
+bool parseRecord(char kind, const std::vector<std::string>& parts, DictRecord& rec, std::string& why)
+{
+    std::vector<std::string> head = words(parts[0]);
+    rec["GEN"] = std::string(1, kind);
+    switch (kind) {
+    case '@':
+        if (head.size() != 1) {
+            why = "expected \"@ NAME | description\"";
+            return false;
+        }
+        rec["DBNAME"] = dbe::upperAscii(head[0]);
+        if (parts.size() > 1)
+            rec["BEZEICH"] = parts[1];
+        return attributes(parts, 2, rec, why);
+    case 'F':
+    case 'X':
+        if (head.size() < 3 || head.size() > 4 || head[1].size() != 1 || !isNumber(head[2]) ||
+            (head.size() == 4 && !isNumber(head[3]))) {
+            why = std::string("expected \"") + kind + " NAME TYPE WIDTH [DECIMALS] | description\"";
+            return false;
+        }
+        rec["FELDNAME"] = dbe::upperAscii(head[0]);
+        rec["FELDTYP"] = dbe::upperAscii(head[1]);
+        rec["FELDLAENGE"] = head[2];
+        rec["FELDDEZ"] = head.size() == 4 ? head[3] : "0";
+        if (parts.size() > 1)
+            rec["BEZEICH"] = parts[1];
+        return attributes(parts, 2, rec, why);
+    case 'I':
+        if (head.size() != 1 || parts.size() < 2 || parts[1].empty()) {
+            why = "expected \"I TAG | key expression | description\"";
+            return false;
+        }
+        rec["INDNAME"] = dbe::upperAscii(head[0]);
+        rec["INDEXKEY"] = parts[1];
+        if (parts.size() > 2)
+            rec["BEZEICH"] = parts[2];
+        return attributes(parts, 3, rec, why);
+    case 'S':
+        if (head.size() != 2 || !isNumber(head[1])) {
+            why = "expected \"S FIELD WIDTH\"";
+            return false;
+        }
+        rec["FELDNAME"] = dbe::upperAscii(head[0]);
+        rec["FELDLAENGE"] = head[1];
+        return attributes(parts, 1, rec, why);
+    case 'P':
+        if (!head.empty()) {
+            why = "expected \"P | NAME=value ...\"";
+            return false;
+        }
+        return attributes(parts, 1, rec, why);
+    default:
+        why = std::string("unknown record kind ") + kind;
+        return false;
+    }
+}
+
+}  // namespace
+
+bool parseInstallTable(const std::string& content, const std::string& file, InstallTable& out, std::string* error)
+{
+    out = InstallTable();
+    out.file = file;
+    std::istringstream in(content);
+    std::string line;
+    int n = 0;
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = file + " line " + std::to_string(n) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++n;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string t = trim(line);
+        if (t.empty() || t[0] == '#')
+            continue;
+        char kind = t[0];
+        if (t.size() > 1 && t[1] != ' ' && t[1] != '\t')
+            return fail("a record line starts with its kind letter and a blank");
+        std::vector<std::string> parts = splitBars(t.substr(1));
+        DictRecord rec;
+        std::string why;
+        if (kind == '+') {
+            rec.clear();
+            if (!attributes(parts, parts[0].empty() ? 1 : 0, rec, why))
+                return fail(why);
+            out.rows.push_back(rec);
+            continue;
+        }
+        if (!parseRecord(kind, parts, rec, why))
+            return fail(why);
+        if (kind == '@') {
+            if (!out.name.empty())
+                return fail("a second \"@\" record");
+            if (rec["DBNAME"].size() > size_t(kDbnameWidth))
+                return fail("table name longer than 8 characters");
+            out.name = rec["DBNAME"];
+        } else if (out.name.empty()) {
+            return fail("the \"@\" record must come first");
+        }
+        rec["DBNAME"] = out.name;
+        out.records.push_back(rec);
+    }
+    if (out.name.empty()) {
+        n = 0;
+        return fail("no \"@\" record");
+    }
+    return true;
+}
+
+bool loadInstallTables(const std::string& folder, std::vector<InstallTable>& out, std::string* error)
+{
+    out.clear();
+    std::vector<fsys::path> files;
+    std::error_code ec;
+    for (const auto& e : fsys::directory_iterator(folder, ec))
+        if (e.is_regular_file() && e.path().extension() == ".txt")
+            files.push_back(e.path());
+    if (ec) {
+        if (error)
+            *error = folder + ": " + ec.message();
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    std::set<std::string> names;
+    for (const fsys::path& p : files) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        InstallTable t;
+        if (!parseInstallTable(content.str(), p.filename().string(), t, error))
+            return false;
+        if (!names.insert(t.name).second) {
+            if (error)
+                *error = p.filename().string() + ": table " + t.name + " is described twice";
+            return false;
+        }
+        out.push_back(std::move(t));
+    }
+    return true;
+}
+
+DictTable dictTableOf(const InstallTable& table)
+{
+    DictTable t;
+    t.dbname = table.name;
+    for (const DictRecord& r : table.records) {
+        auto get = [&](const char* k) {
+            auto it = r.find(k);
+            return it == r.end() ? std::string() : it->second;
+        };
+        const std::string gen = get("GEN");
+        if (gen == "@") {
+            t.description = get("BEZEICH");
+            std::string typ = dbe::upperAscii(get("TYP")), dir = dbe::upperAscii(get("DIR"));
+            t.typ = typ.empty() ? "D" : typ;
+            t.dir = dir.empty() ? "M" : dir;
+        } else if (gen == "F") {
+            t.fields.push_back({get("FELDNAME"), get("FELDTYP")[0], std::stoi(get("FELDLAENGE")),
+                                std::stoi(get("FELDDEZ"))});
+        } else if (gen == "I") {
+            t.tags.push_back({get("INDNAME"), get("INDEXKEY"), get("BEZEICH")});
+        }
+    }
+    return t;
+}
+
+}  // namespace zem

@@ -1,0 +1,190 @@
+#include "WFUNX/dictionary/reorg.h"
+
+#include "WFUNX/dictionary/dictionary.h"
+#include "WFUNX/dictionary/guard.h"
+#include "WFUNX/dictionary/tablerun.h"
+#include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/tablefiles.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/registry.h"
+#include "platform/value/object.h"
+
+#include <algorithm>
+
+namespace zem {
+
+namespace dbe = xb::dbe;
+using xb::Value;
+
+namespace {
+
+const char* const kCrLf = "\r\n";
+
+// Calls a function of a later subsystem (progress window, mask registry) when it is registered; NIL
+// when it is not or when it fails.
+Value callIfRegistered(const char* name, std::vector<Value> args)
+{
+    xb::NativeFn fn = xb::findFunction(name);
+    if (!fn)
+        return Value();
+    Value result;
+    guarded([&] {
+        result = fn(xb::Args(args.data(), args.size()));
+        return true;
+    });
+    return result;
+}
+
+Value member(const Value& object, const char* name)
+{
+    Value out;
+    if (object.isObject() && object.asObject())
+        guarded([&] { return object.asObject()->getMember(name, out); });
+    return out;
+}
+
+Value method(const Value& object, const char* name)
+{
+    Value out;
+    if (object.isObject() && object.asObject())
+        guarded([&] { return object.asObject()->callMethod(name, {}, out); });
+    return out;
+}
+
+std::string defaultText(const Value& v, const char* fallback)
+{
+    std::string s(dbe::trimAscii(v.isString() ? v.asStr() : std::string()));
+    return s.empty() ? fallback : s;
+}
+
+// The run from the dictionary list: create (UtCreateFile) or reorganise (UtReorgFile) the marked tables.
+void listRun(const Value& maskArg, const Value& browseArg, const Value& dictArg, bool create)
+{
+    std::string mask = defaultText(maskArg, "055");
+    Value browseNr = browseArg.isNumeric() ? browseArg : Value(55);
+    std::string dict = defaultText(dictArg, kDataDictionary);
+    if (!Mess_Jn(Value(create ? dictmsg::CreateQuestion : dictmsg::ReorgQuestion), false, Value(), true))
+        return;
+    Value window = callIfRegistered("MSKGET", {Value(mask)});
+    std::string alias(dbe::trimAscii(member(window, "ObjAlias").toStr()));
+    dbe::WorkArea* list = alias.empty() ? nullptr : dbe::areaByAlias(alias);
+    if (!window.isObject() || !list) {
+        Mess(Value("Die Liste der Datendateien ist nicht geöffnet."));
+        return;
+    }
+    // The client's parameter table is closed for the creation run so that it can be rebuilt too.
+    std::string valAlias = ZemDef().getStr(ZD::ValAlias);
+    if (create && !valAlias.empty())
+        NeUse(Value(), Value(valAlias));
+    uint32_t remembered = list->recNo();
+    Value browse = callIfRegistered("TBGET", {browseNr});
+    std::vector<uint32_t> marks;
+    Value markArr = member(browse, "MarkArrTb");
+    for (size_t i = 0; markArr.isArray() && i < markArr.arrayLen(); ++i)
+        marks.push_back(uint32_t(markArr[i].asNum()));
+    Value draw = callIfRegistered("ZEMDISPMESS", {window, Value(create ? "Dateien Anlegen" : "Dateien Reorg ")});
+    dictProgress(draw, "Initialisierung");
+    std::vector<std::string> tables = dictWorklist(alias, marks);
+    DictRunResult run = runDictTables(draw, dict, tables, !create, create);
+    ZemWriteEp(-1, create ? "Angelegt" : "Reorganisiert", "P", Value(run.protocol));
+    if ((list = dbe::areaByAlias(alias)))
+        list->goTo(remembered);
+    method(browse, "refreshall");
+    callIfRegistered("ZEMDISPMESSCLOSE", {draw});
+    if (create && !valAlias.empty() && NeUse(Value("MValues")))
+        ZemDef().set(ZD::ValAlias, Value(dbe::Alias()));
+}
+
+}  // namespace
+
+std::vector<std::string> dictWorklist(const std::string& alias, const std::vector<uint32_t>& marks)
+{
+    std::vector<std::string> out;
+    dbe::WorkArea* wa = dbe::areaByAlias(alias);
+    int pos = wa ? wa->fieldPos("DBNAME") : 0;
+    if (!pos)
+        return out;
+    std::vector<uint32_t> records = marks;
+    if (records.empty())
+        records.push_back(wa->recNo());
+    for (uint32_t r : records) {
+        if (!wa->goTo(r) || wa->eof())
+            continue;
+        std::string name = dbe::upperAscii(wa->fieldGet(pos).toStr());
+        if (std::find(out.begin(), out.end(), name) == out.end())
+            out.push_back(name);
+    }
+    return out;
+}
+
+DictRunResult runDictTables(const Value& draw, const std::string& dictFile, const std::vector<std::string>& tables,
+                            bool pack, bool create, const std::function<bool()>& stop)
+{
+    DictRunResult r;
+    for (const std::string& name : tables) {
+        dictProgress(draw, name);
+        std::string result = UtHandle(draw, dictFile, name, Value(), pack, create);
+        r.protocol += name + kCrLf;
+        if (!result.empty())
+            r.protocol += result + kCrLf;
+        if (stop && stop()) {
+            r.protocol += "Abbruch!";
+            r.stopped = true;
+            break;
+        }
+    }
+    return r;
+}
+
+bool PdDatareorg(const Value& thread, const Value& tables)
+{
+    std::vector<std::string> wanted;
+    for (size_t i = 0; tables.isArray() && i < tables.arrayLen(); ++i)
+        wanted.push_back(dbe::upperAscii(std::string(dbe::trimAscii(tables[i].toStr()))));
+
+    std::vector<std::string> names;
+    int previous = dbe::Select();
+    if (!NeUse(Value(kDataDictionary), Value(), Value("S"))) {
+        dbe::DbSelectArea(previous);
+        return true;
+    }
+    std::string alias = dbe::Alias();
+    if (dbe::WorkArea* wa = dbe::areaByAlias(alias)) {
+        int name = wa->fieldPos("DBNAME"), gen = wa->fieldPos("GEN");
+        for (wa->goTop(); name && gen && !wa->eof(); wa->skip()) {
+            if (wa->fieldGet(gen).toStr() != "@")
+                continue;
+            std::string stored = wa->fieldGet(name).toStr();
+            std::string key = dbe::upperAscii(std::string(dbe::trimAscii(stored)));
+            if (wanted.empty() || std::find(wanted.begin(), wanted.end(), key) != wanted.end())
+                names.push_back(stored);
+        }
+    }
+    NeUse(Value(), Value(alias));
+    dbe::DbSelectArea(previous);
+
+    Value draw = callIfRegistered("ZEMDISPMESS", {Value(), Value("Dateien Reorg ")});
+    std::function<bool()> stop;
+    if (thread.isObject())
+        stop = [&] { return method(thread, "Isterminated").toBool(); };
+    DictRunResult run = runDictTables(draw, kDataDictionary, names, true, false, stop);
+    ZemWriteEp(-1, "Reorganisiert", "D", Value(run.protocol));
+    callIfRegistered("ZEMDISPMESSCLOSE", {draw});
+    return !run.stopped;
+}
+
+void UtCreateFile(const Value& mask, const Value& browse, const Value& dictFile)
+{
+    listRun(mask, browse, dictFile, true);
+}
+
+void UtReorgFile(const Value& mask, const Value& browse, const Value& dictFile)
+{
+    listRun(mask, browse, dictFile, false);
+}
+
+}  // namespace zem

@@ -1,0 +1,41 @@
+// The dictionary runs over several tables: creation ("Dateien Anlegen"), reorganisation by hand
+// ("Dateien Reorg ") and the unattended reorganisation PdDatareorg. Each handles its tables one at a
+// time through the table run and stores one event-protocol row with the collected protocol text.
+#pragma once
+
+#include "platform/value/value.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zem {
+
+// The tables of the marked dictionary records (record numbers of the dictionary open under alias), one
+// entry per table in the order of its first mark: the upper-cased Dbname with its trailing blanks.
+// No marks: the table of the current record.
+std::vector<std::string> dictWorklist(const std::string& alias, const std::vector<uint32_t>& marks);
+
+// Runs UtHandle for each table and returns the protocol text: per table its name and CR LF, then a
+// non-empty result and CR LF. stop (when given) is asked after each table; a stop appends "Abbruch!".
+struct DictRunResult {
+    std::string protocol;
+    bool stopped = false;
+};
+DictRunResult runDictTables(const xb::Value& draw, const std::string& dictFile, const std::vector<std::string>& tables,
+                            bool pack, bool create, const std::function<bool()>& stop = {});
+
+// PdDatareorg(L_thread, L_Arr): packs and reindexes every table of Dstrucd, or those whose names the
+// list holds (compared trimmed, ignoring case), in the dictionary's order; stops between two tables
+// when the thread object answers Isterminated with .T. Writes one protocol row "Reorganisiert" of kind
+// "D". False when it was stopped.
+bool PdDatareorg(const xb::Value& thread = xb::Value(), const xb::Value& tables = xb::Value());
+
+// UtCreateFile / UtReorgFile (mask name "055", browse 55, dictionary "Dstrucd" by default): the runs
+// started from the dictionary list; they need that list open and say so when it is not.
+void UtCreateFile(const xb::Value& mask = xb::Value(), const xb::Value& browse = xb::Value(),
+                  const xb::Value& dictFile = xb::Value());
+void UtReorgFile(const xb::Value& mask = xb::Value(), const xb::Value& browse = xb::Value(),
+                 const xb::Value& dictFile = xb::Value());
+
+}  // namespace zem

@@ -1,0 +1,305 @@
+// The table runs on a fixture dictionary: create, restructure, pack, reindex, and the failure paths
+// that must leave every file as it was.
+#include "dictfixture.h"
+
+#include "WFUNX/dictionary/installfile.h"
+#include "WFUNX/dictionary/reorg.h"
+#include "WFUNX/dictionary/tablerun.h"
+#include "platform/macro/registry.h"
+
+namespace dicttest {
+namespace {
+
+using zem::UtHandle;
+
+const std::vector<std::string> kAudit = {"NEWUSER C 25 0",    "NEWDATUM D 8 0",   "NEWZEIT C 8 0",
+                                         "DATAREFNR C 10 0",  "CHANGEUSER C 25 0", "CHANGEDATE D 8 0",
+                                         "CHANGETIME C 8 0"};
+const std::vector<std::string> kArchive = {"DELETDATE D 8 0", "DELETUSER C 25 0", "DELETTIME C 8 0"};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class TableRunTest : public DictFixture {
+protected:
+    // Replaces the fixture tables' records in Dstrucd by those of the given texts.
+    void redefine(const std::vector<const char*>& texts)
+    {
+        std::string dict = path("Dstrucd", "S");
+        ASSERT_TRUE(xb::dbe::DbUseArea(true, "", dict, "DICTEDIT", false));
+        ASSERT_TRUE(xb::dbe::__dbZap());
+        xb::dbe::DbCloseArea();
+        std::vector<zem::DictRecord> records;
+        for (const char* text : texts) {
+            zem::InstallTable t;
+            std::string error;
+            ASSERT_TRUE(zem::parseInstallTable(text, "test", t, &error)) << error;
+            records.insert(records.end(), t.records.begin(), t.records.end());
+        }
+        std::string why;
+        ASSERT_TRUE(zem::appendRows(dict, records, why)) << why;
+    }
+    std::string kunden() { return path("Kunden"); }
+};
+
+TEST_F(TableRunTest, CreatesTablesWithAuditFieldsArchivesAndTags)
+{
+    const std::vector<std::string> kundenFields = {"KUNR C 6 0", "NAME C 20 0", "BETRAG N 8 2", "NOTIZ M 10 0"};
+    EXPECT_EQ(fields(kunden()), kundenFields + kAudit);
+    EXPECT_EQ(fields(path("Kunden", "M", "D", true)), kundenFields + kAudit + kArchive);
+    EXPECT_EQ(tags(kunden()), (std::vector<std::string>{"KUNR", "NAME"}));
+    EXPECT_TRUE(xb::dbe::checkTable(kunden()).empty());
+
+    // DATAREFNRK counts as a listed DATAREFNR: none is added, the other audit fields are.
+    std::vector<std::string> posten = fields(path("Posten", "D"));
+    EXPECT_EQ(posten, (std::vector<std::string>{"ARTNR C 10 0", "DATAREFNRK C 10 0", "MENGE N 5 0", "NEWUSER C 25 0",
+                                                "NEWDATUM D 8 0", "NEWZEIT C 8 0", "CHANGEUSER C 25 0",
+                                                "CHANGEDATE D 8 0", "CHANGETIME C 8 0"}));
+    // A parameter table gets no audit fields; its archive gets the three archive fields.
+    EXPECT_EQ(fields(path("Params", "C", "P")), (std::vector<std::string>{"WERT C 10 0"}));
+    EXPECT_EQ(fields(path("Params", "C", "P", true)), std::vector<std::string>{"WERT C 10 0"} + kArchive);
+    EXPECT_EQ(tags(path("Params", "C", "P")), std::vector<std::string>{});
+}
+
+TEST_F(TableRunTest, AuditFieldsAreAddedByGroup)
+{
+    struct Case {
+        const char* name;
+        std::vector<xb::dbe::FieldDesc> fields;
+        std::string typ;
+        std::vector<std::string> added;  // names behind the table's own fields
+    } cases[] = {
+        {"none listed", {{"A", 'C', 1, 0}}, "D",
+         {"NEWUSER", "NEWDATUM", "NEWZEIT", "DATAREFNR", "CHANGEUSER", "CHANGEDATE", "CHANGETIME"}},
+        {"blank kind is D", {{"A", 'C', 1, 0}}, " ",
+         {"NEWUSER", "NEWDATUM", "NEWZEIT", "DATAREFNR", "CHANGEUSER", "CHANGEDATE", "CHANGETIME"}},
+        {"NEWUSER alone stands for three", {{"NEWUSER", 'C', 25, 0}}, "D",
+         {"DATAREFNR", "CHANGEUSER", "CHANGEDATE", "CHANGETIME"}},
+        {"DATAREFNR kept in place", {{"DATAREFNR", 'C', 10, 0}, {"A", 'C', 1, 0}}, "D",
+         {"NEWUSER", "NEWDATUM", "NEWZEIT", "CHANGEUSER", "CHANGEDATE", "CHANGETIME"}},
+        {"CHANGEUSERX counts", {{"changeuserx", 'C', 25, 0}}, "D",
+         {"NEWUSER", "NEWDATUM", "NEWZEIT", "DATAREFNR"}},
+        {"kind R", {{"A", 'C', 1, 0}}, "R", {}},
+    };
+    for (const Case& c : cases) {
+        zem::DictTable t;
+        t.typ = c.typ;
+        t.fields = c.fields;
+        xb::dbe::Structure s = zem::tableStructure(t);
+        std::vector<std::string> added;
+        for (size_t i = c.fields.size(); i < s.size(); ++i)
+            added.push_back(s[i].name);
+        EXPECT_EQ(added, c.added) << c.name;
+        EXPECT_EQ(zem::archiveStructure(t).size(), s.size() + 3) << c.name;
+    }
+}
+
+TEST_F(TableRunTest, RestructurePackReindexKeepData)
+{
+    fill(kunden(),
+         {{{"KUNR", Value("k1")}, {"NAME", Value("Müller, Anna Maria X")}, {"BETRAG", Value(12.5)},
+           {"NOTIZ", Value("erste Notiz")}},
+          {{"KUNR", Value("k2")}, {"NAME", Value("Gelöscht")}, {"BETRAG", Value(1.0)}},
+          {{"KUNR", Value("k3")}, {"NAME", Value("Schulz")}, {"BETRAG", Value(99.99)}, {"NOTIZ", Value("dritte")}}},
+         {false, true, false});
+
+    // Remove BETRAG, widen NAME, add ORT; drop tag NAME, add tag ORT.
+    redefine({R"(@ KUNDEN | Kunden
+F KUNR   C  6 | Kundennummer
+F NAME   C 30 | Name
+F NOTIZ  M 10 | Notiz
+F ORT    C 20 | Ort
+I ORT  | UPPER(ORT)+KUNR | Ort
+I KUNR | UPPER(KUNR) | Nummer
+)",
+              kPosten});
+    EXPECT_EQ(UtHandle(Value(), "Dstrucd", "KUNDEN", Value(), true, true), "");
+    EXPECT_EQ(fields(kunden()),
+              (std::vector<std::string>{"KUNR C 6 0", "NAME C 30 0", "NOTIZ M 10 0", "ORT C 20 0"}) + kAudit);
+    EXPECT_EQ(records(kunden(), {"KUNR", "NAME", "NOTIZ", "ORT"}),
+              (std::vector<std::string>{"k1|Müller, Anna Maria X|erste Notiz|", "k3|Schulz|dritte|"}));
+    EXPECT_EQ(tags(kunden()), (std::vector<std::string>{"ORT", "KUNR"}));
+    EXPECT_TRUE(xb::dbe::checkTable(kunden()).empty());
+    EXPECT_EQ(fields(path("Kunden", "M", "D", true)).back(), "DELETTIME C 8 0");
+
+    // Pack by hand: a record marked deleted goes, tags are rebuilt from the dictionary.
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", kunden(), "K", false));
+    xb::dbe::DbGoto(1);
+    xb::dbe::DbDelete();
+    xb::dbe::DbCloseArea();
+    EXPECT_EQ(UtHandle(Value(), "Dstrucd", "kunden"), "");
+    EXPECT_EQ(records(kunden(), {"KUNR"}), std::vector<std::string>{"k3"});
+    EXPECT_EQ(tags(kunden()), (std::vector<std::string>{"ORT", "KUNR"}));
+
+    // Reindex without pack: a tag added to the dictionary appears, deleted records stay marked.
+    fill(kunden(), {{{"KUNR", Value("k4")}, {"NAME", Value("Zett")}}}, {true});
+    redefine({R"(@ KUNDEN | Kunden
+F KUNR   C  6 | Kundennummer
+F NAME   C 30 | Name
+F NOTIZ  M 10 | Notiz
+F ORT    C 20 | Ort
+I KUNR | UPPER(KUNR) | Nummer
+I NAME | UPPER(NAME) | Name
+I ORT  | UPPER(ORT)+KUNR | Ort
+)",
+              kPosten});
+    EXPECT_EQ(UtHandle(Value(), "Dstrucd", "KUNDEN", Value(), false, false), "");
+    EXPECT_EQ(records(kunden(), {"KUNR"}), (std::vector<std::string>{"k3", "*k4"}));
+    EXPECT_EQ(tags(kunden()), (std::vector<std::string>{"KUNR", "NAME", "ORT"}));
+
+    // No work file of any run is left beside the table.
+    for (const auto& e : fsys::directory_iterator(fsys::path(kunden()).parent_path()))
+        EXPECT_EQ(e.path().filename().string().find("TEMP"), std::string::npos) << e.path();
+}
+
+TEST_F(TableRunTest, FailuresLeaveEveryFileAsItWas)
+{
+    fill(kunden(), {{{"KUNR", Value("k1")}, {"NAME", Value("Eins")}, {"NOTIZ", Value("memo")}},
+                    {{"KUNR", Value("k2")}, {"NAME", Value("Zwei")}}},
+         {false, true});
+    redefine({R"(@ KUNDEN | Kunden
+F KUNR   C  8 | Kundennummer
+F NAME   C 20 | Name
+I KUNR | UPPER(KUNR) | Nummer
+)",
+              kPosten});
+    fsys::path base = root / "base";
+    const auto before = snapshot(base);
+
+    struct Case {
+        const char* name;
+        const char* failingStep;  // nullptr: none injected
+        bool holdOpen;            // another work area holds the table
+        bool holdArchive;
+        bool create;
+        std::string expected;     // the result starts with it
+    } cases[] = {
+        {"table in use", nullptr, true, false, true, "in Benutzung"},
+        {"table in use, reorganisation", nullptr, true, false, false, "in Benutzung"},
+        {"archive in use", nullptr, false, true, true, "in Benutzung"},
+        {"import fails", "import", false, false, true, "Fehler bei der Anlage!"},
+        {"tag fails", "tag", false, false, false, "Fehler bei der Anlage!"},
+        {"archive fails", "archive", false, false, true, "Fehler bei der Anlage!"},
+        {"replace refused", "replace", false, false, true, "Fehler bei der Anlage!"},
+    };
+    for (const Case& c : cases) {
+        std::string step = c.failingStep ? c.failingStep : "";
+        zem::setTableRunStepHook([step](std::string_view s) { return step.empty() || s != step; });
+        if (c.holdOpen) {
+            ASSERT_TRUE(xb::dbe::DbUseArea(true, "", kunden(), "HOLD", true));
+        }
+        if (c.holdArchive) {
+            ASSERT_TRUE(xb::dbe::DbUseArea(true, "", path("Kunden", "M", "D", true), "HOLD", true));
+        }
+        std::string r = UtHandle(Value(), "Dstrucd", "KUNDEN", Value(), true, c.create);
+        if (c.holdOpen || c.holdArchive) {
+            xb::dbe::DbSelectArea("HOLD");
+            xb::dbe::DbCloseArea();
+        }
+        EXPECT_EQ(r.substr(0, c.expected.size()), c.expected) << c.name << ": " << r;
+        EXPECT_TRUE(snapshot(base) == before) << c.name;
+    }
+    zem::setTableRunStepHook({});
+
+    // A key expression that does not evaluate fails the run the same way.
+    redefine({R"(@ KUNDEN | Kunden
+F KUNR   C  6 | Kundennummer
+I BAD | NOSUCHFIELD + 1 | kaputt
+)",
+              kPosten});
+    const auto dictionaryChanged = snapshot(base);
+    std::string r = UtHandle(Value(), "Dstrucd", "KUNDEN");
+    EXPECT_EQ(r.rfind("Fehler bei der Anlage!", 0), 0u) << r;
+    EXPECT_TRUE(snapshot(base) == dictionaryChanged);
+}
+
+TEST_F(TableRunTest, MoveFailurePartWayRestoresTheOldFiles)
+{
+    fill(kunden(), {{{"KUNR", Value("k1")}, {"NOTIZ", Value("memo")}}});
+    // The index cannot be moved in (a folder has its name); the table and memo moved before go back.
+    fsys::path cdx = fsys::path(kunden()).replace_extension(".CDX");
+    fsys::path bak = root / "saved.cdx";
+    fsys::rename(cdx, bak);
+    fsys::create_directory(cdx);
+    fsys::path base = root / "base";
+    const auto before = snapshot(base);
+    std::string r = UtHandle(Value(), "Dstrucd", "KUNDEN");
+    EXPECT_EQ(r.rfind("Fehler bei der Anlage!", 0), 0u) << r;
+    EXPECT_TRUE(snapshot(base) == before);
+    EXPECT_EQ(shown, std::vector<int>{zem::dictmsg::NotReplaced});
+}
+
+TEST_F(TableRunTest, MissingStructureAndMissingFile)
+{
+    EXPECT_EQ(UtHandle(Value(), "Dstrucd", "NIXDA"), "Strukturdatei nicht gefunden NIXDA");
+    fsys::remove(path("Posten", "D"));
+    fsys::remove(fsys::path(path("Posten", "D")).replace_extension(".CDX"));
+    EXPECT_EQ(UtHandle(Value(), "Dstrucd", "POSTEN"), "");
+    EXPECT_EQ(shown, std::vector<int>{zem::dictmsg::TableMissing});
+}
+
+std::vector<std::string> g_details;
+Value recordDetail(xb::Args a)
+{
+    g_details.push_back(a.size() > 1 ? a[1].toStr() : "");
+    return Value();
+}
+
+TEST_F(TableRunTest, ProgressDetailsOfTagsAndPack)
+{
+    xb::registerFunction("ZEMDISPDETAILS", recordDetail);
+    g_details.clear();
+    EXPECT_EQ(UtHandle(Value("draw"), "Dstrucd", "KUNDEN"), "");
+    EXPECT_EQ(g_details, (std::vector<std::string>{"Packen von Kunden", "Kunden :    1/  2", "Kunden :    2/  2"}));
+}
+
+// A thread object that asks to stop after a number of polls.
+class StopAfter : public xb::Object {
+public:
+    explicit StopAfter(int n) : left_(n) {}
+    std::string className() const override { return "ZemThread"; }
+    bool callMethod(std::string_view name, xb::Args, Value& result) override
+    {
+        if (name != "Isterminated")
+            return false;
+        result = Value(--left_ <= 0);
+        return true;
+    }
+
+private:
+    int left_;
+};
+
+TEST_F(TableRunTest, PdDatareorgListsStopsAndLogs)
+{
+    // Only the listed table, in any case; the protocol names it as stored.
+    EXPECT_TRUE(zem::PdDatareorg(Value(), Value::array({Value("kunden")})));
+    // Every table of Dstrucd; stopped after the first one.
+    EXPECT_FALSE(zem::PdDatareorg(Value(std::make_shared<StopAfter>(1)), Value()));
+
+    std::vector<std::string> rows;
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", path("RunError", "C"), "RE", true, true));
+    for (xb::dbe::DbGoTop(); !xb::dbe::Eof(); xb::dbe::DbSkip())
+        rows.push_back(xb::dbe::FieldGet("DURCHF").toStr().substr(0, 13) + "/" + xb::dbe::FieldGet("ART").toStr() +
+                       "/" + xb::dbe::FieldGet("CALLSTACK").toStr());
+    xb::dbe::DbCloseArea();
+    EXPECT_EQ(rows, (std::vector<std::string>{"Reorganisiert/D /KUNDEN  \r\n", "Reorganisiert/D /KUNDEN  \r\nAbbruch!"}));
+}
+
+TEST_F(TableRunTest, WorklistOneEntryPerTableInMarkOrder)
+{
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", path("Dstrucd", "S"), "DL", true, true));
+    std::vector<uint32_t> marks;
+    for (uint32_t r = xb::dbe::LastRec(); r >= 1; --r)
+        marks.push_back(r);  // POSTEN's records come last in the file: marked first
+    EXPECT_EQ(zem::dictWorklist("DL", marks), (std::vector<std::string>{"POSTEN  ", "KUNDEN  "}));
+    xb::dbe::DbGoto(1);
+    EXPECT_EQ(zem::dictWorklist("DL", {}), std::vector<std::string>{"KUNDEN  "});
+    xb::dbe::DbCloseArea();
+}
+
+}  // namespace
+}  // namespace dicttest

@@ -1,0 +1,58 @@
+// Work files of the table runs and the exclusive work areas they are filled in.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace xb::dbe {
+class WorkArea;
+}
+
+namespace zem {
+
+// A table opened exclusively in a new work area of the calling thread under an alias of its own; the
+// area is closed and the caller's selected area restored when the object goes.
+class ExclusiveArea {
+public:
+    explicit ExclusiveArea(std::string path);
+    ~ExclusiveArea();
+    ExclusiveArea(const ExclusiveArea&) = delete;
+    ExclusiveArea& operator=(const ExclusiveArea&) = delete;
+
+    bool open(std::string& why);
+    xb::dbe::WorkArea* area() const;
+
+private:
+    std::string path_;
+    std::string alias_;
+    int previous_ = 0;
+    bool open_ = false;
+};
+
+// The new files of one table (DBF, memo, structural index) built under a name beside the table that
+// no other process or call uses. Whatever is still there when the object goes is deleted.
+class WorkFiles {
+public:
+    explicit WorkFiles(std::string target);
+    ~WorkFiles();
+    WorkFiles(const WorkFiles&) = delete;
+    WorkFiles& operator=(const WorkFiles&) = delete;
+
+    // Makes sure the directory exists and no file of the work name is left over.
+    bool prepare(std::string& why);
+    const std::string& table() const { return table_; }
+
+    // Puts the work files of every set in the place of their targets: the old files (table, memo and
+    // index, whatever their case) are first moved aside, then the new ones moved in; any failure moves
+    // everything back, so the targets are either all new or all as before. The old files are deleted
+    // only after every move succeeded.
+    static bool replaceAll(const std::vector<WorkFiles*>& sets, std::string& why);
+
+private:
+    void removeWork();
+    std::string target_;
+    std::string table_;
+};
+
+}  // namespace zem
