@@ -24,6 +24,14 @@ std::mutex g_hookMu;
 std::function<void(QWidget*)> g_hook;
 std::atomic<bool> g_insert{true};
 
+// new(), create() and destroy() of objects that have no window of their own: they return the object.
+template <class T>
+void addLifeCycle(ClassTable<T>& c)
+{
+    for (const char* name : {"new", "create", "destroy"})
+        c.method(name, [](T& o, Args) { return Value(o.shared_from_this()); });
+}
+
 std::string lower(std::string_view s)
 {
     std::string k(s);
@@ -109,54 +117,24 @@ Value XbpFileDialog::open(const std::string& defaultName, bool multiple)
 
 Value XbpFileDialog::saveAs(const std::string& defaultName) { return runFileDialog(*this, defaultName, true, false); }
 
-bool XbpFileDialog::getMember(std::string_view name, Value& out)
+const ClassTable<XbpFileDialog>& XbpFileDialog::classTable()
 {
-    auto n = lower(name);
-    if (n == "title")
-        out = Value(title);
-    else if (n == "filefilters")
-        out = fileFilters;
-    else if (n == "defextension")
-        out = Value(defExtension);
-    else if (n == "restoredir")
-        out = Value(restoreDir);
-    else if (n == "center")
-        out = Value(center);
-    else
-        return false;
-    return true;
-}
-
-bool XbpFileDialog::setMember(std::string_view name, const Value& v)
-{
-    auto n = lower(name);
-    if (n == "title")
-        title = v.toStr();
-    else if (n == "filefilters")
-        fileFilters = v;
-    else if (n == "defextension")
-        defExtension = v.toStr();
-    else if (n == "restoredir")
-        restoreDir = v.toBool();
-    else if (n == "center")
-        center = v.toBool();
-    else
-        return false;
-    return true;
-}
-
-bool XbpFileDialog::callMethod(std::string_view name, Args args, Value& result)
-{
-    auto n = lower(name);
-    if (n == "new" || n == "create" || n == "destroy")
-        result = Value(shared_from_this());
-    else if (n == "open")
-        result = open(arg(args, 0).toStr(), arg(args, 2).toBool());
-    else if (n == "saveas")
-        result = saveAs(arg(args, 0).toStr());
-    else
-        return false;
-    return true;
+    using D = XbpFileDialog;
+    static const ClassTable<D> t = [] {
+        ClassTable<D> c;
+        c.member("title", [](D& d) { return Value(d.title); }, [](D& d, const Value& v) { d.title = v.toStr(); })
+            .member("fileFilters", [](D& d) { return d.fileFilters; }, [](D& d, const Value& v) { d.fileFilters = v; })
+            .member("defExtension", [](D& d) { return Value(d.defExtension); },
+                    [](D& d, const Value& v) { d.defExtension = v.toStr(); })
+            .member("restoreDir", [](D& d) { return Value(d.restoreDir); },
+                    [](D& d, const Value& v) { d.restoreDir = v.toBool(); })
+            .member("center", [](D& d) { return Value(d.center); }, [](D& d, const Value& v) { d.center = v.toBool(); })
+            .method("open", [](D& d, Args a) { return d.open(arg(a, 0).toStr(), arg(a, 2).toBool()); })
+            .method("saveAs", [](D& d, Args a) { return d.saveAs(arg(a, 0).toStr()); });
+        addLifeCycle(c);
+        return c;
+    }();
+    return t;
 }
 
 const std::vector<std::string>& XbpFont::attributeNames()
@@ -262,9 +240,13 @@ std::shared_ptr<XbpFont> XbpFontDialog::display()
         dlg.setOption(QFontDialog::DontUseNativeDialog);
         if (!title.empty())
             dlg.setWindowTitle(QString::fromStdString(title));
+        // The preset family may also be a whole compound name ("8.Helv.normal").
+        bool compound = false;
+        QFont preset = fontFromCompoundName(familyName, &compound);
+        if (!compound && !familyName.empty())
+            preset = fontFromCompoundName(std::to_string(nominalPointSize > 0 ? nominalPointSize : 10) + "." + familyName);
         if (!familyName.empty())
-            dlg.setCurrentFont(fontFromCompoundName(
-                std::to_string(nominalPointSize > 0 ? nominalPointSize : 10) + "." + familyName));
+            dlg.setCurrentFont(preset);
         if (execDialog(dlg) != QDialog::Accepted)
             return {};
         return compoundNameOfFont(dlg.selectedFont());
@@ -276,45 +258,24 @@ std::shared_ptr<XbpFont> XbpFontDialog::display()
     return font;
 }
 
-bool XbpFontDialog::getMember(std::string_view name, Value& out)
+const ClassTable<XbpFontDialog>& XbpFontDialog::classTable()
 {
-    auto n = lower(name);
-    if (n == "title")
-        out = Value(title);
-    else if (n == "familyname")
-        out = Value(familyName);
-    else if (n == "nominalpointsize")
-        out = Value(nominalPointSize);
-    else
-        return false;
-    return true;
-}
-
-bool XbpFontDialog::setMember(std::string_view name, const Value& v)
-{
-    auto n = lower(name);
-    if (n == "title")
-        title = v.toStr();
-    else if (n == "familyname")
-        familyName = v.toStr();
-    else if (n == "nominalpointsize")
-        nominalPointSize = int(v.toNum());
-    else
-        return true;  // the runtime's other display options have no effect here
-    return true;
-}
-
-bool XbpFontDialog::callMethod(std::string_view name, Args, Value& result)
-{
-    auto n = lower(name);
-    if (n == "new" || n == "create" || n == "destroy")
-        result = Value(shared_from_this());
-    else if (n == "display") {
-        auto f = display();
-        result = f ? Value(f) : Value();
-    } else
-        return false;
-    return true;
+    using D = XbpFontDialog;
+    static const ClassTable<D> t = [] {
+        ClassTable<D> c;
+        c.member("title", [](D& d) { return Value(d.title); }, [](D& d, const Value& v) { d.title = v.toStr(); })
+            .member("familyName", [](D& d) { return Value(d.familyName); },
+                    [](D& d, const Value& v) { d.familyName = v.toStr(); })
+            .member("nominalPointSize", [](D& d) { return Value(d.nominalPointSize); },
+                    [](D& d, const Value& v) { d.nominalPointSize = int(v.toNum()); })
+            .method("display", [](D& d, Args) {
+                auto f = d.display();
+                return f ? Value(f) : Value();
+            });
+        addLifeCycle(c);
+        return c;
+    }();
+    return t;
 }
 
 bool XbpClipboard::clear()
@@ -334,26 +295,21 @@ std::string XbpClipboard::text() const
     return onGuiResult([] { return QApplication::clipboard()->text().toStdString(); });
 }
 
-bool XbpClipboard::callMethod(std::string_view name, Args args, Value& result)
+const ClassTable<XbpClipboard>& XbpClipboard::classTable()
 {
-    auto n = lower(name);
-    if (n == "new" || n == "create" || n == "destroy")
-        result = Value(shared_from_this());
-    else if (n == "open")
-        result = Value(open());
-    else if (n == "close")
-        result = Value(close());
-    else if (n == "clear")
-        result = Value(clear());
-    else if (n == "setbuffer")
-        result = Value(setText(arg(args, 0).toStr()));
-    else if (n == "getbuffer")
-        result = Value(text());
-    else if (n == "queryformats")
-        result = Value::array({Value(1)});
-    else
-        return false;
-    return true;
+    using C = XbpClipboard;
+    static const ClassTable<C> t = [] {
+        ClassTable<C> c;
+        c.method("open", [](C& b, Args) { return Value(b.open()); })
+            .method("close", [](C& b, Args) { return Value(b.close()); })
+            .method("clear", [](C& b, Args) { return Value(b.clear()); })
+            .method("setBuffer", [](C& b, Args a) { return Value(b.setText(arg(a, 0).toStr())); })
+            .method("getBuffer", [](C& b, Args) { return Value(b.text()); })
+            .method("queryFormats", [](C&, Args) { return Value::array({Value(1)}); });
+        addLifeCycle(c);
+        return c;
+    }();
+    return t;
 }
 
 int msgBox(const std::string& text, const std::string& title, int buttons)

@@ -18,9 +18,13 @@ void setStandardDialogHook(std::function<void(QWidget* dialog)> hook);
 class XbpFileDialog : public Object {
 public:
     std::string className() const override { return "XbpFileDialog"; }
-    bool getMember(std::string_view name, Value& out) override;
-    bool setMember(std::string_view name, const Value& v) override;
-    bool callMethod(std::string_view name, Args args, Value& result) override;
+    static const ClassTable<XbpFileDialog>& classTable();
+    bool getMember(std::string_view name, Value& out) override { return classTable().get(*this, name, out); }
+    bool setMember(std::string_view name, const Value& v) override { return classTable().set(*this, name, v); }
+    bool callMethod(std::string_view name, Args args, Value& result) override
+    {
+        return classTable().call(*this, name, args, result);
+    }
 
     std::string title;
     Value fileFilters;  // {{"Texte", "*.txt"}, …}
@@ -54,9 +58,13 @@ private:
 class XbpFontDialog : public Object {
 public:
     std::string className() const override { return "XbpFontDialog"; }
-    bool getMember(std::string_view name, Value& out) override;
-    bool setMember(std::string_view name, const Value& v) override;
-    bool callMethod(std::string_view name, Args args, Value& result) override;
+    static const ClassTable<XbpFontDialog>& classTable();
+    bool getMember(std::string_view name, Value& out) override { return classTable().get(*this, name, out); }
+    bool setMember(std::string_view name, const Value& v) override { return classTable().set(*this, name, v); }
+    bool callMethod(std::string_view name, Args args, Value& result) override
+    {
+        return classTable().call(*this, name, args, result);
+    }
 
     std::string title;
     std::string familyName;
@@ -68,7 +76,11 @@ public:
 class XbpClipboard : public Object {
 public:
     std::string className() const override { return "XbpClipboard"; }
-    bool callMethod(std::string_view name, Args args, Value& result) override;
+    static const ClassTable<XbpClipboard>& classTable();
+    bool callMethod(std::string_view name, Args args, Value& result) override
+    {
+        return classTable().call(*this, name, args, result);
+    }
     bool open() { return opened_ = true; }
     bool close() { return !(opened_ = false); }
     bool clear();

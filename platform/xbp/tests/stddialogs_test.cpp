@@ -106,9 +106,11 @@ TEST_F(StdDialogsTest, FileDialogOpensWithTheDefaultNameAndRestoresTheDirectory)
 
 TEST_F(StdDialogsTest, FontDialogGivesAFontWithItsAttributes)
 {
-    setStandardDialogHook([](QWidget* w) {
+    int presetSize = 0;
+    setStandardDialogHook([&](QWidget* w) {
         auto* dlg = qobject_cast<QFontDialog*>(w);
         ASSERT_NE(dlg, nullptr);
+        presetSize = dlg->currentFont().pointSize();
         QFont f = fontFromCompoundName("12.Arial Bold");
         dlg->setCurrentFont(f);
         dlg->accept();
@@ -118,6 +120,13 @@ TEST_F(StdDialogsTest, FontDialogGivesAFontWithItsAttributes)
     fd.nominalPointSize = 8;
     auto font = fd.display();
     ASSERT_NE(font, nullptr);
+    EXPECT_EQ(presetSize, 8);
+    // The preset may be a whole compound name, as the root window's font gives it.
+    Value preset("9.Helv.normal"), result;
+    ASSERT_TRUE(fd.setMember("familyName", preset));
+    ASSERT_TRUE(fd.callMethod("display", {}, result));
+    EXPECT_EQ(presetSize, 9);
+    EXPECT_TRUE(result.isObject());
     EXPECT_EQ(font->attribute("nominalPointSize").toNum(), 12);
     EXPECT_TRUE(font->attribute("bold").toBool());
     EXPECT_GT(font->attribute("height").toNum(), 0);
