@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +219,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly, s
 
 DbfFile::~DbfFile()
 {
+    unmap();
     if (fd_ >= 0)
         ::close(fd_);
 }
@@ -243,19 +245,35 @@ bool DbfFile::readRecord(uint32_t recno, std::string& buf)
     size_t rl = h_.recordLen;
     buf.resize(rl);
     uint64_t at = uint64_t(h_.headerLen) + uint64_t(recno - 1) * rl;
-    bool cached = cache_ && recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_;
-    // Read ahead only when the reads run forward from the cached block; random reads stay single.
-    if (cache_ && !cached && cacheCount_ > 0 && recno == cacheFirst_ + cacheCount_) {
-        uint32_t n = std::max<uint32_t>(1, uint32_t(65536 / rl));
-        cacheData_.resize(n * rl);
-        long long got = readAt(fd_, cacheData_.data(), cacheData_.size(), at);
-        cacheFirst_ = recno;
-        cacheCount_ = got > 0 ? uint32_t(size_t(got) / rl) : 0;
-        cached = cacheCount_ > 0;
-    }
-    if (cached) {
-        std::memcpy(buf.data(), cacheData_.data() + size_t(recno - cacheFirst_) * rl, rl);
-        return true;
+    if (cache_) {
+        // Forward reads go through a read-ahead block: one large read is cheaper than faulting in
+        // the mapping page by page. Reads in any other order take the record from the mapping.
+        bool cached = recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_;
+        if (!cached && cacheCount_ > 0 && recno == cacheFirst_ + cacheCount_) {
+            uint32_t n = std::max<uint32_t>(1, uint32_t(65536 / rl));
+            cacheData_.resize(n * rl);
+            long long got = readAt(fd_, cacheData_.data(), cacheData_.size(), at);
+            cacheFirst_ = recno;
+            cacheCount_ = got > 0 ? uint32_t(size_t(got) / rl) : 0;
+            cached = cacheCount_ > 0;
+        }
+        if (cached) {
+            std::memcpy(buf.data(), cacheData_.data() + size_t(recno - cacheFirst_) * rl, rl);
+            return true;
+        }
+        // Records beyond the mapping were appended since it was made; it grows to the file now and
+        // then, not on every such read (appending and reading back by turns would remap each time).
+        if (at + rl > mapLen_ && ++misses_ >= 256) {
+            misses_ = 0;
+            mapTo(at + rl);
+        }
+        if (at + rl <= mapLen_) {
+            std::memcpy(buf.data(), map_ + at, rl);
+            cacheData_.assign(buf);
+            cacheFirst_ = recno;
+            cacheCount_ = 1;
+            return true;
+        }
     }
     if (readAt(fd_, buf.data(), rl, at) != (long long)rl)
         return false;
@@ -304,6 +322,8 @@ bool DbfFile::writeFlags(unsigned char flags)
 
 bool DbfFile::truncateRecords(uint32_t count)
 {
+    // Pages of the mapping past the new end would fault: drop it, the next read maps again.
+    unmap();
     cacheCount_ = 0;
     off_t end = uint64_t(h_.headerLen) + uint64_t(count) * h_.recordLen;
     if (ftruncate(fd_, end) != 0)
@@ -317,6 +337,33 @@ void DbfFile::setCaching(bool on)
 {
     cache_ = on;
     cacheCount_ = 0;
+    unmap();
+    if (on)
+        mapTo(0);
+}
+
+void DbfFile::unmap()
+{
+    if (map_)
+        munmap(const_cast<char*>(map_), mapLen_);
+    map_ = nullptr;
+    mapLen_ = 0;
+}
+
+// Maps the file up to its current size when that reaches end; false (reads go through the file) when
+// the file is shorter or cannot be mapped.
+bool DbfFile::mapTo(uint64_t end)
+{
+    long long size = fileSize(fd_);
+    if (size < 0 || uint64_t(size) < end)
+        return false;
+    unmap();
+    void* p = mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED)
+        return false;
+    map_ = static_cast<const char*>(p);
+    mapLen_ = uint64_t(size);
+    return true;
 }
 
 }  // namespace xb::dbe

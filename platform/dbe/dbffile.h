@@ -66,11 +66,15 @@ public:
     bool writeFlags(unsigned char flags);
     bool truncateRecords(uint32_t count);
     bool sync();
-    // Read-ahead for sequential reads of an exclusively opened table.
+    // An exclusively opened table reads ahead for forward reads and reads other records from a
+    // memory mapping of the file (no system call per record). Writes go through the file; the
+    // mapping sees them.
     void setCaching(bool on);
 
 private:
     DbfFile() = default;
+    void unmap();
+    bool mapTo(uint64_t end);
     int fd_ = -1;
     std::string path_;
     DbfHeader h_;
@@ -79,6 +83,9 @@ private:
     uint32_t cacheFirst_ = 0;
     uint32_t cacheCount_ = 0;
     std::string cacheData_;
+    const char* map_ = nullptr;
+    uint64_t mapLen_ = 0;
+    unsigned misses_ = 0;
 };
 
 }  // namespace xb::dbe
