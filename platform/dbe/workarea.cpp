@@ -596,7 +596,9 @@ bool WorkArea::flock()
 
 bool WorkArea::unlock()
 {
-    bool ok = flush() && writeHeader();
+    // The header count may lag in a shared table (every reader counts by the file size); it is
+    // rewritten under the header lock at commit and close, not at every unlock.
+    bool ok = flush() && (shared_ || writeHeader());
     dropLocks();
     return ok;
 }
