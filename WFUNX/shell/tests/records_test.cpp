@@ -278,6 +278,22 @@ TEST_F(RecordsTest, DeleteCopiesIntoTheArchiveAndMovesOn)
     EXPECT_TRUE(area("V").deleted()) << "the deletion is committed";
 }
 
+TEST_F(RecordsTest, DeleteWithoutArchiveFileStillWritesTheHistory)
+{
+    openKunden();
+    ASSERT_TRUE(NeDelete(Value("K"), Value(false), Value(), Value(), Value("Kunden")));
+    EXPECT_EQ(history(), (std::vector<HistoryEntry>{{"K", "L", "gelöscht"}}));
+    EXPECT_FALSE(std::filesystem::exists(GenFname("Kunden", Value("M"), Value("D"), true)))
+        << "the archive is never created here";
+    area("K").goTo(1);
+    EXPECT_TRUE(area("K").deleted());
+
+    ZemDef().set(ZD::DoDelhistorie, false);
+    dbe::DbGoto(2);
+    ASSERT_TRUE(NeDelete(Value("K"), Value(false), Value(), Value(), Value("Kunden")));
+    EXPECT_EQ(history().size(), 1u) << "archive and history switched off";
+}
+
 TEST_F(RecordsTest, DeleteQuestionLocksAndTargets)
 {
     openKunden();

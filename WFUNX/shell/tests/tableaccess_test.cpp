@@ -80,6 +80,29 @@ TEST_F(TableAccessTest, OpenModesAndSharingConflicts)
     }
 }
 
+TEST_F(TableAccessTest, RetryBudgetCountsTries)
+{
+    struct Case {
+        Value delay;
+        double netDelay;
+        int tries;  // -1: no limit
+    };
+    const Case cases[] = {
+        {Value(), 10, 20}, {Value(10), 3, 20}, {Value(), 2.5, 5}, {Value(0.3), 10, 1},
+        {Value(-1), 10, 0}, {Value(0), 10, -1}, {Value(), 0, -1},
+    };
+    for (const Case& c : cases) {
+        ZemDef().set(ZD::NetDelay, c.netDelay);
+        RetryBudget budget(c.delay);
+        int tries = 0;
+        while (budget.more() && tries < 1000) {
+            ++tries;
+            budget.spend(std::chrono::milliseconds(0));
+        }
+        EXPECT_EQ(tries, c.tries < 0 ? 1000 : c.tries) << "delay " << c.delay.toNum() << " NetDelay " << c.netDelay;
+    }
+}
+
 TEST_F(TableAccessTest, CloseOnlyLeavesSelectionAndReturnsFalse)
 {
     ASSERT_TRUE(NeUse(Value("People"), Value("P")));
