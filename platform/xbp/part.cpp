@@ -560,11 +560,20 @@ void XbpPart::handleEvent(int event, const Value& mp1, const Value& mp2)
         keyboard(int(mp1.toNum()));
         return;
     }
-    for (const auto& s : kEventSlots)
-        if (s.event == event) {
-            callSlot(s.slot, mp1, mp2);
-            break;
-        }
+    if (event == xbe::M_Wheel) {
+        // A part without a wheel callback leaves the wheel to the nearest parent that has one.
+        for (PartRef p = self(); p; p = p->parent())
+            if (!p->slot("WHEEL").empty()) {
+                p->callSlot("WHEEL", mp1, mp2);
+                break;
+            }
+    } else {
+        for (const auto& s : kEventSlots)
+            if (s.event == event) {
+                callSlot(s.slot, mp1, mp2);
+                break;
+            }
+    }
     switch (event) {
     case xbe::M_LbDown:
     case xbe::M_LbUp:
@@ -750,7 +759,7 @@ bool XbpPart::queueMouse(QWidget* w, QEvent* e)
         backlog.pop_front();
     backlog.push_back({key.arrayRef(), QPointer<QWidget>(w), std::unique_ptr<QEvent>(e->clone())});
     if (wheel)
-        post(event, Value(), key);
+        post(event, pos, key);  // mp2 {key state, rotation}; positive turned away from the user
     else
         post(event, pos);
     if (e->type() == QEvent::MouseButtonRelease && widget_->rect().contains(at))
@@ -760,13 +769,13 @@ bool XbpPart::queueMouse(QWidget* w, QEvent* e)
 
 void XbpPart::passMouseToWidget(const Value& mp1, const Value& mp2)
 {
-    const Value& key = mp1.isArray() ? mp1 : mp2;
-    if (!key.isArray() || !isCreated())
+    if ((!mp1.isArray() && !mp2.isArray()) || !isCreated())
         return;
     onGui([&] {
         auto& backlog = mouse_->items;
-        auto it = std::find_if(backlog.begin(), backlog.end(),
-                               [&](const MouseBacklog::Pending& p) { return p.key == key.arrayRef(); });
+        auto it = std::find_if(backlog.begin(), backlog.end(), [&](const MouseBacklog::Pending& p) {
+            return (mp1.isArray() && p.key == mp1.arrayRef()) || (mp2.isArray() && p.key == mp2.arrayRef());
+        });
         if (it == backlog.end())
             return;
         MouseBacklog::Pending p = std::move(*it);

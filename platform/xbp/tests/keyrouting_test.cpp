@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace xb::xbp::test {
 namespace {
@@ -214,6 +215,35 @@ TEST_F(MouseRoutingTest, ClicksInAListReachItsItems)
     EXPECT_TRUE(list->marked().empty());
     dispatchPendingEvents();
     EXPECT_EQ(list->marked(), std::vector<int>{2});
+}
+
+}  // namespace
+}  // namespace xb::xbp::test
+
+namespace xb::xbp::test {
+namespace {
+
+TEST_F(MouseRoutingTest, TheWheelReachesTheNearestPartWithAWheelCallback)
+{
+    auto d = makeDialog();
+    auto label = make<XbpStatic>(d->drawingArea(), {10, 10}, {100, 30}, [](XbpStatic& s) { s.caption = Value("15"); });
+    std::vector<int> turns;
+    d->drawingArea()->setSlot("wheel", [&](const Value&, const Value& info, XbpPart& self) {
+        EXPECT_EQ(&self, d->drawingArea().get());
+        turns.push_back(int(info[1].toNum()));
+        return Value();
+    });
+    struct Turn {
+        int delta;
+    } steps[] = {{120}, {-120}, {240}};
+    for (const auto& t : steps) {
+        QWheelEvent wheel(QPointF(5, 5), label->widget()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, t.delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(label->widget(), &wheel);
+    }
+    EXPECT_TRUE(turns.empty());
+    dispatchPendingEvents();
+    EXPECT_EQ(turns, (std::vector<int>{120, -120, 240}));
 }
 
 }  // namespace
