@@ -5,5 +5,7 @@ namespace oxatool {
 
 int evalCommand(int argc, char** argv);
 int dbfCommand(int argc, char** argv);
+int initCommand(int argc, char** argv);
+int evalBaseCommand(int argc, char** argv);
 
 }  // namespace oxatool

@@ -6,12 +6,17 @@
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::strcmp(argv[1], "eval") == 0 && std::strcmp(argv[2], "--base") == 0)
+        return oxatool::evalBaseCommand(argc - 3, argv + 3);
+    if (argc >= 2 && std::strcmp(argv[1], "init") == 0)
+        return oxatool::initCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "eval") == 0)
         return oxatool::evalCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "dbf") == 0)
         return oxatool::dbfCommand(argc - 2, argv + 2);
     std::fprintf(stderr,
-                 "usage: oxatool eval TEXT\n"
+                 "usage: oxatool eval [--base DIR] TEXT\n"
+                 "       oxatool init DIR          (a new installation)\n"
                  "       oxatool dbf COMMAND ...   (oxatool dbf help)\n");
     return 2;
 }
