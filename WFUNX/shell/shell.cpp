@@ -5,6 +5,7 @@
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/odbcsession.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
@@ -21,6 +22,7 @@ void registerShellFunctions()
     registerAlternateFunctions();
     registerMessageFunctions();
     registerErrorHandlerFunctions();
+    registerOdbcSessionFunctions();
     registerTableAccessFunctions();
     registerWinApiFunctions();
     registerZemMailFunctions();

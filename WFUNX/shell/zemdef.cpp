@@ -148,6 +148,12 @@ void ZemDefClass::set(ZD member, Value v)
     members_[size_t(member)] = std::move(v);
 }
 
+void ZemDefClass::locked(const std::function<void()>& fn)
+{
+    std::lock_guard lock(mutex_);
+    fn();
+}
+
 std::string ZemDefClass::getStr(ZD member) const { return get(member).toStr(); }
 double ZemDefClass::getNum(ZD member) const { return get(member).toNum(); }
 bool ZemDefClass::getBool(ZD member) const { return get(member).toBool(); }

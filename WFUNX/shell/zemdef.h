@@ -71,6 +71,9 @@ public:
 
     Value get(ZD member) const;
     void set(ZD member, Value v);
+    // Runs fn holding the context's lock (fn may use get and set), so that a read-modify-write of
+    // members is not split by another thread.
+    void locked(const std::function<void()>& fn);
     static const char* memberName(ZD member);
 
     // Typed reads of the members read most.

@@ -1,0 +1,126 @@
+#include "WFUNX/shell/odbcsession.h"
+
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/macro/registry.h"
+#include "platform/odbc/dacsession.h"
+#include "platform/tools/files.h"
+
+#include <fstream>
+#include <iostream>
+#include <mutex>
+
+namespace zem {
+
+namespace {
+
+std::string trimmed(std::string s)
+{
+    size_t first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return "";
+    size_t last = s.find_last_not_of(" \t\r\n");
+    return s.substr(first, last - first + 1);
+}
+
+bool reportsConnected(const Value& session)
+{
+    Value result;
+    return session.isObject() && session.asObject()->callMethod("isConnected", {}, result) && result.toBool();
+}
+
+enum class Counted { Yes, NotConnected, NoSession };
+
+// One more user of the open connection, decided and counted under the context's lock so that a
+// concurrent ZemEndDacSession cannot close the connection between the look and the count.
+Counted countUser()
+{
+    ZemDefClass& ctx = ZemDef();
+    Counted counted = Counted::NoSession;
+    ctx.locked([&] {
+        Value session = ctx.get(ZD::DacSession);
+        if (session.isNil())
+            return;
+        if (!reportsConnected(session)) {
+            counted = Counted::NotConnected;
+            return;
+        }
+        ctx.set(ZD::DacSessionCounter, Value(ctx.getNum(ZD::DacSessionCounter) + 1, Value::kNoWidth, 0));
+        counted = Counted::Yes;
+    });
+    return counted;
+}
+
+// Connects and stores the session in the context; false (context unchanged) when it fails.
+bool connectSession(const Value& connect)
+{
+    std::string text = connect.isString() ? trimmed(connect.asStr()) : std::string();
+    if (text.empty()) {
+        std::string why;
+        text = ZemDacSessionConnectString(&why);
+        if (text.empty()) {
+            std::cerr << "ZemopenDacsession: no connection string: " << why << '\n';
+            return false;
+        }
+    }
+    auto session = std::make_shared<xb::odbc::DacSession>(text);
+    if (!session->isConnected()) {
+        std::cerr << "ZemopenDacsession: " << session->lastMessage() << '\n';
+        return false;
+    }
+    session->setProperty(kDacSessionProperty, Value(true));
+    ZemDef().set(ZD::DacSession, Value(session));
+    return true;
+}
+
+std::mutex& openMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
+std::string ZemDacSessionConnectString(std::string* why)
+{
+    std::string path = xb::resolvePath(GenFname("DACSESSION", Value("C"), Value("T")));
+    std::ifstream in(path);
+    if (!in) {
+        if (why)
+            *why = path + " is missing";
+        return "";
+    }
+    std::string line;
+    std::getline(in, line);
+    line = trimmed(line);
+    if (line.empty() && why)
+        *why = path + " holds no connection string";
+    return line;
+}
+
+bool ZemopenDacsession(const Value& connect)
+{
+    // Two first users at once must not open two connections.
+    std::lock_guard lock(openMutex());
+    bool result = true;
+    for (bool tried = false;;) {
+        Counted counted = countUser();
+        if (counted != Counted::NoSession || tried)
+            return result;
+        ZemDefClass& ctx = ZemDef();
+        ctx.ZemStartWait();
+        result = connectSession(connect);
+        ctx.ZemEndWait();
+        if (!result)
+            return false;
+        tried = true;
+    }
+}
+
+void registerOdbcSessionFunctions()
+{
+    xb::registerFunction("ZemopenDacsession",
+                         [](xb::Args a) { return Value(ZemopenDacsession(xb::arg(a, 0))); });
+}
+
+}  // namespace zem
