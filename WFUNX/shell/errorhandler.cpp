@@ -193,6 +193,15 @@ void sendErrorMails(const xb::ErrorObject& e, const std::string& callStack)
         Mess(Value(kMailSentAdmin));
 }
 
+// One step of the handler: an error inside it must not keep the program from ending.
+void step(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 std::optional<Value> defaultAnswer(const xb::ErrorObject& e)
@@ -245,8 +254,10 @@ Value StandardEH(const xb::ErrorRef& e)
         return *answer;
     }
     if (t_handling > 0) {
+        // An error while the handler runs ends only the step it arose in (a guarded open fails, an
+        // unguarded step is left): the handler goes on to the end of the program.
         std::fprintf(stderr, "oxa: error while handling an error: %s\n", e->message().c_str());
-        ZemQuit(1);
+        xb::breakWith(Value(xb::ObjectRef(e)));
     }
     ++t_handling;
     Value owner;
@@ -267,14 +278,10 @@ Value StandardEH(const xb::ErrorRef& e)
     box.captions = {" OK "};
     box.icon = kIconError;
     box.heading = Value("Programmfehler");
-    showMessageBox(box);
-
-    ErrorLog(e, 2);
+    step([&] { showMessageBox(box); });
+    step([&] { ErrorLog(e, 2); });
     if (xb::isFunctionRegistered("MskCloseAll"))
-        runGuarded([] {
-            xb::callFunction("MskCloseAll", {});
-            return true;
-        });
+        step([] { xb::callFunction("MskCloseAll", {}); });
     ZemQuit(1);
 }
 

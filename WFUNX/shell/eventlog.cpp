@@ -1,6 +1,8 @@
 #include "WFUNX/shell/eventlog.h"
 
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/records.h"
+#include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -22,9 +24,6 @@ namespace {
 
 constexpr const char* kRunError = "RunError";
 constexpr const char* kRunErrorAlias = "A_RE";
-// Sharing failures (another station holds the append lock or the open) are tried again this often.
-constexpr int kShareTries = 20;
-constexpr double kShareWaitHundredths = 0.5;
 
 std::string trim(const std::string& s)
 {
@@ -53,16 +52,8 @@ bool runGuarded(const std::function<bool()>& fn)
 ShellTable::ShellTable(const std::string& name, const std::string& alias, const std::string& dirKind)
     : previousArea_(dbe::Select()), alias_(alias)
 {
-    std::string path = GenFname(name, Value(dirKind), Value("D"));
-    for (int attempt = 0; attempt < kShareTries && !open_; ++attempt) {
-        dbe::setNetErr(false);
-        bool opened = runGuarded([&] { return dbe::DbUseArea(true, "", path, alias, true, false); });
-        open_ = opened && !dbe::NetErr();
-        if (!open_ && !dbe::NetErr())
-            break;  // not a sharing conflict: trying again would not help
-        if (!open_)
-            xb::os::sleepHundredths(kShareWaitHundredths);
-    }
+    // NeUse retries sharing conflicts and reports a run-time error of the open itself.
+    open_ = NeUse(Value(name), alias.empty() ? Value() : Value(alias), Value(dirKind));
     if (open_ && alias_.empty())
         alias_ = dbe::Alias();
     if (!open_)
@@ -73,12 +64,8 @@ ShellTable::~ShellTable()
 {
     if (!open_)
         return;
-    runGuarded([&] {
-        dbe::DbSelectArea(alias_);
-        dbe::DbCloseArea();
-        dbe::DbSelectArea(previousArea_);
-        return true;
-    });
+    NeUse(Value(), Value(alias_));
+    runGuarded([&] { return dbe::DbSelectArea(previousArea_) >= 0; });
 }
 
 bool ShellTable::go(uint32_t recno)
@@ -141,16 +128,11 @@ bool appendRunError(const RunErrorRow& row)
     ShellTable table(kRunError, kRunErrorAlias, "C");
     if (!table.ok())
         return false;
-    return runGuarded([&] {
+    // No change history and no record identity for log rows.
+    if (!NeAppend(Value(kRunErrorAlias), Value(), Value(), Value(false), Value(false)))
+        return false;
+    bool written = runGuarded([&] {
         dbe::DbSelectArea(kRunErrorAlias);
-        bool appended = false;
-        for (int attempt = 0; attempt < kShareTries && !appended; ++attempt) {
-            appended = dbe::DbAppend();
-            if (!appended)
-                xb::os::sleepHundredths(kShareWaitHundredths);
-        }
-        if (!appended)
-            return false;
         auto put = [](const char* field, const Value& v) {
             if (dbe::FieldPos(field) > 0)
                 dbe::FieldPut(field, v);
@@ -169,10 +151,11 @@ bool appendRunError(const RunErrorRow& row)
         put("INFO", Value(row.info));
         put("ART", Value(row.art));
         put("CALLSTACK", Value(row.callStack));
-        dbe::DbCommit();
-        dbe::DbUnlock();
         return true;
     });
+    bool committed = NeCommit(Value(kRunErrorAlias));
+    NeUnlock(Value(kRunErrorAlias));
+    return written && committed;
 }
 
 void ZemWriteEp(double number, const std::string& text, const std::string& kind, const Value& callStack)

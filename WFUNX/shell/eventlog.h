@@ -54,9 +54,9 @@ std::string timeOfDay();
 void ZemWriteEp(double number, const std::string& text, const std::string& kind,
                 const xb::Value& callStack = xb::Value());
 
-// A table the shell itself opens for one short use: shared, in the calling thread's own work area under
-// a fixed alias, closed again (and the caller's selected area restored) when the object goes. A failed
-// open, also a run-time error during it, only makes ok() false.
+// A table the shell itself opens for one short use with NeUse: shared, in the calling thread's own work
+// area under a fixed alias, closed again (and the caller's selected area restored) when the object goes.
+// A failed open makes ok() false after NeUse's own report.
 class ShellTable {
 public:
     ShellTable(const std::string& name, const std::string& alias, const std::string& dirKind);

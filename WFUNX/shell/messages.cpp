@@ -31,8 +31,8 @@ constexpr const char* kNoMessageTable = "Der Meldungstext kann nicht gelesen wer
 std::mutex g_boxMutex;
 MessageBoxFn g_boxFn;
 
-// Set while a thread reads a message table, so that a message the table access shows about that very
-// table uses the fallback text instead of opening the table again.
+// Set while a thread reads a message table: a message the table access shows about that very table
+// would need it again.
 thread_local bool t_readingMessageTable = false;
 
 std::string trim(std::string_view s)
@@ -149,10 +149,6 @@ MessageRecord MessLookup(const std::string& type, int number)
 {
     MessageRecord rec;
     rec.heading = Value(" ");
-    if (t_readingMessageTable) {
-        rec.text = kNoMessageTable;
-        return rec;
-    }
     bool error = upper(type) == "E";
     t_readingMessageTable = true;
     {
@@ -177,6 +173,10 @@ MessageRecord MessLookup(const std::string& type, int number)
 Value MessShow(const std::string& type, const Value& message, bool yesNo, bool, const Value& value, bool changesData)
 {
     OXA_PROC("MESSSHOW");
+    // A message about the message table, raised while it is being read: the message being built shows
+    // the fallback text, so this one is left out instead of asking for the same table again.
+    if (t_readingMessageTable)
+        return yesNo ? Value(false) : Value();
     Value owner = focusWindow();
     Value heading(" ");
     std::string text;

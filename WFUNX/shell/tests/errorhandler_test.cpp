@@ -280,7 +280,9 @@ TEST_F(ErrorHandlerTest, ForcedErrorWritesTheProtocolAndEnds)
               "3|Programmfehler|Fehler BASE/1081;Beschreibung : Argument error;Operation : +;Thread ID : " +
                   std::to_string(xb::threadId()) +
                   ";Aufgerufen von RECHNUNG(77);Aufgerufen von FAKTURA(40)\n"
-                  "0|Programmfehler|Fehlerprotokoll wurde in die Datei temp/TESTER/ZEMERROR.LOG geschrieben\n");
+                  "0|Programmfehler|Fehlerprotokoll wurde in die Datei temp/TESTER/ZEMERROR.LOG geschrieben\n"
+                  // The client has no parameter table: its open reports message 10 and no mail goes out.
+                  "10|   10  Fehler beim Öffnen|" + xb::padR("Die Datei wurde nicht geöffnet.", 79) + ";\n");
 
     auto rows = runErrorRows();
     ASSERT_EQ(rows.size(), 1u);
