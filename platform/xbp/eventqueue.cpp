@@ -1,11 +1,14 @@
 #include "platform/xbp/eventqueue.h"
 
+#include "platform/macro/error.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/part.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTimer>
+
+#include <map>
 
 namespace xb::xbp {
 namespace {
@@ -16,6 +19,17 @@ struct ThreadEvents {
     ObjectRef appWindow;
 };
 thread_local ThreadEvents t_events;
+
+// The last event each thread took, for threads that watch another one (tool tips watch the GUI thread).
+std::mutex g_lastMu;
+std::map<int, AppEventRec> g_last;
+
+void noteTaken(const AppEventRec& ev)
+{
+    t_events.last = ev;
+    std::lock_guard lock(g_lastMu);
+    g_last[threadId()] = ev;
+}
 
 void wakeGui()
 {
@@ -118,7 +132,7 @@ int appEvent(Value& mp1, Value& mp2, ObjectRef& obj, double timeoutHundredths)
     mp1 = ev.mp1;
     mp2 = ev.mp2;
     obj = ev.obj;
-    t_events.last = ev;
+    noteTaken(ev);
     return ev.event;
 }
 
@@ -153,7 +167,18 @@ int nextAppEvent(Value* mp1, Value* mp2, ObjectRef* obj)
     return report(ev, mp1, mp2, obj);
 }
 
-int lastAppEvent(Value* mp1, Value* mp2, ObjectRef* obj) { return report(t_events.last, mp1, mp2, obj); }
+int lastAppEvent(Value* mp1, Value* mp2, ObjectRef* obj, int thread)
+{
+    if (thread == 0 || thread == threadId())
+        return report(t_events.last, mp1, mp2, obj);
+    AppEventRec ev;
+    {
+        std::lock_guard lock(g_lastMu);
+        if (auto it = g_last.find(thread); it != g_last.end())
+            ev = it->second;
+    }
+    return report(ev, mp1, mp2, obj);
+}
 
 void dispatchAppEvent(const AppEventRec& ev)
 {
@@ -177,7 +202,7 @@ int dispatchPendingEvents()
     auto q = currentEventQueue();
     auto now = std::chrono::steady_clock::now();
     while (q->take(ev, now)) {
-        t_events.last = ev;
+        noteTaken(ev);
         dispatchAppEvent(ev);
         ++n;
         if (isGuiThread())

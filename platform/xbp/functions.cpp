@@ -55,7 +55,7 @@ Value fnLastAppEvent(Args a)
 {
     Value mp1, mp2;
     ObjectRef obj;
-    int ev = lastAppEvent(&mp1, &mp2, &obj);
+    int ev = lastAppEvent(&mp1, &mp2, &obj, int(arg(a, 3).toNum()));
     return reportRefs(a, ev, mp1, mp2, obj);
 }
 
@@ -134,6 +134,7 @@ void registerXbpFunctions()
     registerFunction("XbpFontDialog", newObject<XbpFontDialog>);
     registerFunction("XbpFont", newObject<XbpFont>);
     registerFunction("XbpClipboard", newObject<XbpClipboard>);
+    registerFunction("XbpHelpLabel", newObject<XbpHelpLabel>);
 }
 
 }  // namespace xb::xbp

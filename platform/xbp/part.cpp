@@ -182,6 +182,8 @@ bool XbpPart::create()
         if (auto* area = qobject_cast<QAbstractScrollArea*>(widget_))
             watch(area->viewport());
         widget_->setFocusPolicy(tabStop ? Qt::StrongFocus : widget_->focusPolicy());
+        // Motion without a pressed button is an event of the runtime too (tool tips watch it).
+        widget_->setMouseTracking(true);
         syncWidget();
         applyPresentation();
         applyGeometry();
@@ -833,6 +835,7 @@ const ClassTable<XbpPart>& partTable()
     static const ClassTable<XbpPart> t = [] {
         ClassTable<XbpPart> c;
         c.member("cargo", [](XbpPart& p) { return p.cargo; }, [](XbpPart& p, const Value& v) { p.cargo = v; })
+            .member("helpLink", [](XbpPart& p) { return p.helpLink; }, [](XbpPart& p, const Value& v) { p.helpLink = v; })
             .member("tabStop", [](XbpPart& p) { return Value(p.tabStop); },
                     [](XbpPart& p, const Value& v) { p.tabStop = v.toBool(); })
             .member("group", [](XbpPart& p) { return Value(p.group); },

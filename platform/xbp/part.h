@@ -108,6 +108,7 @@ public:
     int name() const { return name_; }
     void setName(int n) { name_ = n; }
     Value cargo;
+    Value helpLink;  // a help label object (tool tips and help read it)
     bool tabStop = false;
     int group = 0;
 

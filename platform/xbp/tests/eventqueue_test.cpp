@@ -1,3 +1,4 @@
+#include "platform/macro/error.h"
 #include "platform/macro/registry.h"
 #include "platform/value/block.h"
 #include "platform/xbp/appevent.h"
@@ -5,6 +6,7 @@
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/tests/guienv.h"
 
+#include <QTest>
 #include <QWidget>
 
 #include <atomic>
@@ -154,6 +156,35 @@ TEST_F(EventQueueTest, WorkerOpensAWindowRunsItsOwnLoopAndEndsOnAPostedClose)
     EXPECT_EQ(closedOn, workerId);
     EXPECT_EQ(dlg->status(), PartStatus::Destroyed);
     EXPECT_EQ(guiThreadViolations(), 0);
+}
+
+}  // namespace
+}  // namespace xb::xbp::test
+
+namespace xb::xbp::test {
+namespace {
+
+TEST_F(EventQueueTest, AnotherThreadSeesTheLastEventTheGuiThreadTook)
+{
+    auto d = makeDialog();
+    auto label = make<XbpStatic>(d->drawingArea(), {10, 10}, {100, 30});
+    QTest::mouseMove(label->widget(), QPoint(20, 10));
+    Value mp1, mp2;
+    ObjectRef obj;
+    int ev = 0;
+    while ((ev = appEvent(mp1, mp2, obj, 1)) != 0 && ev != xbe::M_Motion) {
+    }
+    ASSERT_EQ(ev, xbe::M_Motion) << "motion without a button is queued";
+    EXPECT_EQ(pointFromValue(mp1), (XbPoint{20, 20}));
+    const int gui = threadId();
+    int seen = 0;
+    ObjectRef seenObj;
+    Value seenPos;
+    std::thread watcher([&] { seen = lastAppEvent(&seenPos, nullptr, &seenObj, gui); });
+    watcher.join();
+    EXPECT_EQ(seen, xbe::M_Motion);
+    EXPECT_EQ(seenObj, label);
+    EXPECT_EQ(pointFromValue(seenPos), (XbPoint{20, 20}));
 }
 
 }  // namespace
