@@ -29,6 +29,12 @@ bool reportsConnected(const Value& session)
     return session.isObject() && session.asObject()->callMethod("isConnected", {}, result) && result.toBool();
 }
 
+// Run under the context's lock.
+void addUser(ZemDefClass& ctx)
+{
+    ctx.set(ZD::DacSessionCounter, Value(ctx.getNum(ZD::DacSessionCounter) + 1, Value::kNoWidth, 0));
+}
+
 enum class Counted { Yes, NotConnected, NoSession };
 
 // One more user of the open connection, decided and counted under the context's lock so that a
@@ -45,14 +51,14 @@ Counted countUser()
             counted = Counted::NotConnected;
             return;
         }
-        ctx.set(ZD::DacSessionCounter, Value(ctx.getNum(ZD::DacSessionCounter) + 1, Value::kNoWidth, 0));
+        addUser(ctx);
         counted = Counted::Yes;
     });
     return counted;
 }
 
-// Connects and stores the session in the context; false (context unchanged) when it fails.
-bool connectSession(const Value& connect)
+// A new connection with the property the system switches on; NIL (and one line on stderr) when it fails.
+Value connectSession(const Value& connect)
 {
     std::string text = connect.isString() ? trimmed(connect.asStr()) : std::string();
     if (text.empty()) {
@@ -60,17 +66,16 @@ bool connectSession(const Value& connect)
         text = ZemDacSessionConnectString(&why);
         if (text.empty()) {
             std::cerr << "ZemopenDacsession: no connection string: " << why << '\n';
-            return false;
+            return Value();
         }
     }
     auto session = std::make_shared<xb::odbc::DacSession>(text);
     if (!session->isConnected()) {
         std::cerr << "ZemopenDacsession: " << session->lastMessage() << '\n';
-        return false;
+        return Value();
     }
     session->setProperty(kDacSessionProperty, Value(true));
-    ZemDef().set(ZD::DacSession, Value(session));
-    return true;
+    return Value(session);
 }
 
 std::mutex& openMutex()
@@ -100,21 +105,21 @@ std::string ZemDacSessionConnectString(std::string* why)
 
 bool ZemopenDacsession(const Value& connect)
 {
-    // Two first users at once must not open two connections.
+    // Two first users at once must not open two connections; only this function stores one.
     std::lock_guard lock(openMutex());
-    bool result = true;
-    for (bool tried = false;;) {
-        Counted counted = countUser();
-        if (counted != Counted::NoSession || tried)
-            return result;
-        ZemDefClass& ctx = ZemDef();
-        ctx.ZemStartWait();
-        result = connectSession(connect);
-        ctx.ZemEndWait();
-        if (!result)
-            return false;
-        tried = true;
-    }
+    if (countUser() != Counted::NoSession)
+        return true;
+    ZemDefClass& ctx = ZemDef();
+    ctx.ZemStartWait();
+    Value session = connectSession(connect);
+    ctx.ZemEndWait();
+    if (session.isNil())
+        return false;
+    ctx.locked([&] {
+        ctx.set(ZD::DacSession, session);
+        addUser(ctx);
+    });
+    return true;
 }
 
 void registerOdbcSessionFunctions()

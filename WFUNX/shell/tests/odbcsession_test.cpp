@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace zem;
 using xb::Value;
@@ -179,4 +181,35 @@ TEST_F(OdbcSessionTest, StoredTextsReachTheSharedConnection)
     EXPECT_FALSE(s->execute("SELECT umsatz FROM lieferanten", {}, r));
     EXPECT_NE(s->lastMessage().find("no such table: lieferanten"), std::string::npos) << s->lastMessage();
     EXPECT_TRUE(s->isConnected());
+}
+
+// Threads that each take and give back a use of the connection, many times over, leave no user and no
+// connection behind: no count is lost and no second connection replaces the first.
+TEST_F(OdbcSessionTest, ThreadsOpeningAndEndingTogether)
+{
+    const std::string good = database("f.db");
+    constexpr int kThreads = 4, kRounds = 25;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                if (!ZemopenDacsession(Value(good)))
+                    ++failures;
+                // While this thread holds a use, the connection it got stays the context's one.
+                Value s = ZemDef().get(ZD::DacSession);
+                if (!s.isObject() || ZemDef().getNum(ZD::DacSessionCounter) < 1)
+                    ++failures;
+                xb::odbc::ResultSet r;
+                auto* dac = s.isObject() ? dynamic_cast<xb::odbc::DacSession*>(s.asObject().get()) : nullptr;
+                if (!dac || !dac->execute("SELECT 1", {}, r) || !s.identical(ZemDef().get(ZD::DacSession)))
+                    ++failures;
+                ZemDef().ZemEndDacSession();
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(session(), nullptr);
 }
