@@ -97,6 +97,9 @@ std::string ZemDacSessionConnectString(std::string* why)
     }
     std::string line;
     std::getline(in, line);
+    // An editor on Windows may have put a byte-order mark in front.
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0)
+        line.erase(0, 3);
     line = trimmed(line);
     if (line.empty() && why)
         *why = path + " holds no connection string";

@@ -133,6 +133,8 @@ TEST_F(OdbcSessionTest, DefaultStringComesFromTheConfiguration)
         {"blank line", true, "   \n" + database("c.db"), false},
         {"one line", true, database("c.db") + "\n", true},
         {"engine piece and CR", true, "DBE=ODBCDBE;" + database("c.db") + "\r\n", true},
+        {"byte-order mark", true, "\xEF\xBB\xBF" + database("c.db"), true},
+        {"not a connection string", true, "Hier steht nichts Brauchbares", false},
     };
     for (const Case& c : cases) {
         ZemDef().Initclass();
@@ -211,5 +213,20 @@ TEST_F(OdbcSessionTest, ThreadsOpeningAndEndingTogether)
         th.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(count(), 0);
+    EXPECT_EQ(session(), nullptr);
+}
+
+// A connection that was closed behind the counter's back stays as it is: the call neither counts nor
+// reconnects, and reports no failure.
+TEST_F(OdbcSessionTest, ClosedConnectionIsNeitherCountedNorReopened)
+{
+    ASSERT_TRUE(ZemopenDacsession(Value(database("g.db"))));
+    Value first = ZemDef().get(ZD::DacSession);
+    session()->disconnect();
+    EXPECT_TRUE(ZemopenDacsession(Value(database("g.db"))));
+    EXPECT_EQ(count(), 1);
+    EXPECT_TRUE(first.identical(ZemDef().get(ZD::DacSession)));
+    EXPECT_FALSE(session()->isConnected());
+    ZemDef().ZemEndDacSession();
     EXPECT_EQ(session(), nullptr);
 }
