@@ -50,6 +50,18 @@ bool fieldValue(const std::string& text, const dbe::FieldDesc& f, Value& out, st
         out = Value(u == "T" || u == "J" || u == "Y" || u == ".T.");
         return true;
     }
+    case 'C': {
+        // Characters, not bytes: the table stores one byte per character of its code page.
+        size_t chars = 0;
+        for (unsigned char c : text)
+            chars += (c & 0xC0) != 0x80;
+        if (chars > size_t(f.len)) {
+            why = f.name + ": longer than " + std::to_string(f.len) + " characters: " + text;
+            return false;
+        }
+        out = Value(text);
+        return true;
+    }
     default: out = Value(text); return true;
     }
 }

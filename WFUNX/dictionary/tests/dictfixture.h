@@ -50,6 +50,100 @@ inline const char* kMessages = "M 2068 | ohne | fehlt\nM 2071 | ohne | nicht ers
 // The source tree's install folder.
 inline fsys::path repoInstall() { return fsys::path(OXA_SOURCE_DIR) / "install"; }
 
+inline std::string path(const char* name, const char* dir = "M", const char* typ = "D", bool deleted = false)
+{
+    return zem::GenFname(name, Value(dir), Value(typ), deleted);
+}
+
+// "NAME C 20 0" per field.
+inline std::vector<std::string> fields(const std::string& table)
+{
+    std::vector<std::string> out;
+    xb::ErrorRef err;
+    auto wa = xb::dbe::WorkArea::open({table, "", true, true}, err);
+    if (!wa)
+        return {"cannot open " + table};
+    for (const auto& f : wa->structure())
+        out.push_back(f.name + " " + f.type + " " + std::to_string(f.len) + " " + std::to_string(f.dec));
+    return out;
+}
+
+// Tag names of the table's structural index, in order; every tag verified against the table.
+inline std::vector<std::string> tags(const std::string& table)
+{
+    std::vector<std::string> out;
+    int previous = xb::dbe::Select();
+    if (!xb::dbe::DbUseArea(true, "", table, "TAGCHECK", true, true))
+        return {"cannot open"};
+    xb::dbe::WorkArea* wa = xb::dbe::current();
+    if (auto* layer = xb::dbe::OrderLayer::of(*wa)) {
+        for (int i = 1; i <= layer->orderCount(); ++i)
+            out.push_back(layer->orderName(i));
+        std::vector<std::string> faults;
+        if (!layer->verify(*wa, faults))
+            out.push_back("FAULTS: " + (faults.empty() ? std::string("?") : faults[0]));
+    }
+    xb::dbe::DbCloseArea();
+    xb::dbe::DbSelectArea(previous);
+    return out;
+}
+
+// Appends rows (values by field name) with the engine; each row may be marked deleted.
+inline void fill(const std::string& table, const std::vector<std::map<std::string, Value>>& rows,
+                 const std::vector<bool>& deleted = {})
+{
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", table, "FILL", false));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_TRUE(xb::dbe::DbAppend());
+        for (const auto& [k, v] : rows[i])
+            xb::dbe::FieldPut(k, v);
+        if (i < deleted.size() && deleted[i])
+            xb::dbe::DbDelete();
+    }
+    xb::dbe::DbCloseArea();
+}
+
+// Every record (deleted ones marked "*"), the named fields trimmed and joined by "|".
+inline std::vector<std::string> records(const std::string& table, const std::vector<std::string>& names)
+{
+    std::vector<std::string> out;
+    xb::ErrorRef err;
+    auto wa = xb::dbe::WorkArea::open({table, "", true, true}, err);
+    if (!wa)
+        return {"cannot open"};
+    for (uint32_t r = 1; r <= wa->lastRec(); ++r) {
+        wa->goTo(r);
+        std::string line;
+        for (const std::string& n : names) {
+            Value v = wa->fieldGet(wa->fieldPos(n));
+            std::string s = v.toStr();
+            if (v.isNumeric()) {
+                char b[32];
+                std::snprintf(b, sizeof b, "%.2f", v.asNum());
+                s = b;
+            }
+            s.erase(s.find_last_not_of(' ') + 1);
+            line += (line.empty() ? "" : "|") + s;
+        }
+        out.push_back((wa->deleted() ? "*" : "") + line);
+    }
+    return out;
+}
+
+// Bytes of every file of a folder, by name (to show that a failed run changed nothing).
+inline std::map<std::string, std::string> snapshot(const fsys::path& dir)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fsys::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::stringstream s;
+            s << in.rdbuf();
+            out[fsys::relative(e.path(), dir).string()] = s.str();
+        }
+    return out;
+}
+
 class DictFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -87,100 +181,6 @@ protected:
         xb::dbe::DbCloseAll();
         zem::ZemDef().Initclass();
         fsys::remove_all(root);
-    }
-
-    static std::string path(const char* name, const char* dir = "M", const char* typ = "D", bool deleted = false)
-    {
-        return zem::GenFname(name, Value(dir), Value(typ), deleted);
-    }
-
-    // "NAME C 20 0" per field.
-    static std::vector<std::string> fields(const std::string& table)
-    {
-        std::vector<std::string> out;
-        xb::ErrorRef err;
-        auto wa = xb::dbe::WorkArea::open({table, "", true, true}, err);
-        if (!wa)
-            return {"cannot open " + table};
-        for (const auto& f : wa->structure())
-            out.push_back(f.name + " " + f.type + " " + std::to_string(f.len) + " " + std::to_string(f.dec));
-        return out;
-    }
-
-    // Tag names of the table's structural index, in order; every tag verified against the table.
-    static std::vector<std::string> tags(const std::string& table)
-    {
-        std::vector<std::string> out;
-        int previous = xb::dbe::Select();
-        if (!xb::dbe::DbUseArea(true, "", table, "TAGCHECK", true, true))
-            return {"cannot open"};
-        xb::dbe::WorkArea* wa = xb::dbe::current();
-        if (auto* layer = xb::dbe::OrderLayer::of(*wa)) {
-            for (int i = 1; i <= layer->orderCount(); ++i)
-                out.push_back(layer->orderName(i));
-            std::vector<std::string> faults;
-            if (!layer->verify(*wa, faults))
-                out.push_back("FAULTS: " + (faults.empty() ? std::string("?") : faults[0]));
-        }
-        xb::dbe::DbCloseArea();
-        xb::dbe::DbSelectArea(previous);
-        return out;
-    }
-
-    // Appends rows (values by field name) with the engine; each row may be marked deleted.
-    static void fill(const std::string& table, const std::vector<std::map<std::string, Value>>& rows,
-                     const std::vector<bool>& deleted = {})
-    {
-        ASSERT_TRUE(xb::dbe::DbUseArea(true, "", table, "FILL", false));
-        for (size_t i = 0; i < rows.size(); ++i) {
-            ASSERT_TRUE(xb::dbe::DbAppend());
-            for (const auto& [k, v] : rows[i])
-                xb::dbe::FieldPut(k, v);
-            if (i < deleted.size() && deleted[i])
-                xb::dbe::DbDelete();
-        }
-        xb::dbe::DbCloseArea();
-    }
-
-    // Every record (deleted ones marked "*"), the named fields trimmed and joined by "|".
-    static std::vector<std::string> records(const std::string& table, const std::vector<std::string>& names)
-    {
-        std::vector<std::string> out;
-        xb::ErrorRef err;
-        auto wa = xb::dbe::WorkArea::open({table, "", true, true}, err);
-        if (!wa)
-            return {"cannot open"};
-        for (uint32_t r = 1; r <= wa->lastRec(); ++r) {
-            wa->goTo(r);
-            std::string line;
-            for (const std::string& n : names) {
-                Value v = wa->fieldGet(wa->fieldPos(n));
-                std::string s = v.toStr();
-                if (v.isNumeric()) {
-                    char b[32];
-                    std::snprintf(b, sizeof b, "%.2f", v.asNum());
-                    s = b;
-                }
-                s.erase(s.find_last_not_of(' ') + 1);
-                line += (line.empty() ? "" : "|") + s;
-            }
-            out.push_back((wa->deleted() ? "*" : "") + line);
-        }
-        return out;
-    }
-
-    // Bytes of every file of a folder, by name (to show that a failed run changed nothing).
-    static std::map<std::string, std::string> snapshot(const fsys::path& dir)
-    {
-        std::map<std::string, std::string> out;
-        for (const auto& e : fsys::recursive_directory_iterator(dir))
-            if (e.is_regular_file()) {
-                std::ifstream in(e.path(), std::ios::binary);
-                std::stringstream s;
-                s << in.rdbuf();
-                out[fsys::relative(e.path(), dir).string()] = s.str();
-            }
-        return out;
     }
 
     fsys::path root;

@@ -1,0 +1,203 @@
+// The shipped install files: each loads, every key expression and stored text in them compiles, and a
+// new installation built from them holds every described table with its structure and tags.
+#include "dictfixture.h"
+
+#include "WFUNX/dictionary/installfile.h"
+#include "WFUNX/dictionary/password.h"
+#include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/messageinstall.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "platform/macro/macro.h"
+
+namespace dicttest {
+namespace {
+
+std::vector<zem::InstallTable> shippedTables()
+{
+    std::vector<zem::InstallTable> tables;
+    std::string error;
+    EXPECT_TRUE(zem::loadInstallTables((repoInstall() / "dictionary").string(), tables, &error)) << error;
+    return tables;
+}
+
+std::string get(const zem::DictRecord& r, const char* k)
+{
+    auto it = r.find(k);
+    return it == r.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> describe(const xb::dbe::Structure& s)
+{
+    std::vector<std::string> out;
+    for (const auto& f : s)
+        out.push_back(f.name + " " + f.type + " " + std::to_string(f.len) + " " + std::to_string(f.dec));
+    return out;
+}
+
+TEST(InstallFiles, EveryFileLoadsAndEveryTextCompiles)
+{
+    std::vector<zem::InstallTable> tables = shippedTables();
+    ASSERT_FALSE(tables.empty());
+    for (const char* wanted : {"DSTRUCD", "DSTRUCS", "DATAREF", "RUNERROR", "MESSAGE", "ERROR", "USER", "PARAM",
+                               "MANDANT", "PARAMUSR", "USERDEF", "USERGRPS", "TASKS"})
+        EXPECT_TRUE(std::any_of(tables.begin(), tables.end(), [&](auto& t) { return t.name == wanted; })) << wanted;
+    for (const zem::InstallTable& t : tables) {
+        xb::dbe::Structure s = zem::tableStructure(zem::dictTableOf(t));
+        std::string why;
+        EXPECT_TRUE(xb::dbe::validateStructure(s, &why)) << t.file << ": " << why;
+        for (const zem::DictRecord& r : t.records) {
+            // Texts compiled as the readers compile them.
+            std::vector<std::string> texts = {get(r, "INDEXKEY"), get(r, "SEKUNDAER")};
+            if (!get(r, "BACKLOGIC").empty())
+                texts.push_back("{|L_field, L_FieldAlias| " + get(r, "BACKLOGIC") + "}");
+            if (!get(r, "ADVICE").empty())
+                texts.push_back("{|L_FieldAlias| " + get(r, "ADVICE") + "}");
+            for (const std::string& text : texts)
+                if (!text.empty()) {
+                    xb::CompileResult c = xb::compileText(text);
+                    EXPECT_TRUE(c.ok()) << t.file << ": " << text << ": " << (c.error ? c.error->message() : "");
+                }
+        }
+    }
+}
+
+TEST(InstallFiles, EventLogAndMessageTablesMatchTheirWriters)
+{
+    std::vector<zem::InstallTable> tables = shippedTables();
+    auto fieldsOf = [&](const char* name) {
+        for (const auto& t : tables)
+            if (t.name == name)
+                return describe(zem::dictTableOf(t).fields);
+        return std::vector<std::string>{};
+    };
+    EXPECT_EQ(fieldsOf("RUNERROR"), describe(zem::runErrorStructure()));
+    EXPECT_EQ(fieldsOf("MESSAGE"), describe(zem::messageTableStructure()));
+    EXPECT_EQ(fieldsOf("ERROR"), describe(zem::messageTableStructure()));
+}
+
+TEST(InstallFiles, MalformedLinesAreRejectedWithTheirLine)
+{
+    struct Case {
+        const char* text;
+        const char* error;  // expected start of the message after "T.txt "
+    } cases[] = {
+        {"F A C 1\n", "line 1: the \"@\" record must come first"},
+        {"@ T\n@ U\n", "line 2: a second \"@\" record"},
+        {"@ TOOLONGNAME\n", "line 1: table name longer than 8 characters"},
+        {"@ T\nF A C\n", "line 2: expected \"F NAME TYPE WIDTH [DECIMALS] | description\""},
+        {"@ T\nF A C x\n", "line 2: expected \"F NAME TYPE WIDTH"},
+        {"@ T\nI TAG\n", "line 2: expected \"I TAG | key expression | description\""},
+        {"@ T\nF A C 1 | x | Pickname\n", "line 2: expected NAME=value"},
+        {"@ T\nQ what\n", "line 2: unknown record kind Q"},
+        {"@T\n", "line 1: a record line starts with its kind letter and a blank"},
+        {"# only a comment\n", "line 0: no \"@\" record"},
+    };
+    for (const Case& c : cases) {
+        zem::InstallTable t;
+        std::string error;
+        EXPECT_FALSE(zem::parseInstallTable(c.text, "T.txt", t, &error)) << c.text;
+        EXPECT_EQ(error.rfind(std::string("T.txt ") + c.error, 0), 0u) << c.text << " gave: " << error;
+    }
+    zem::InstallTable t;
+    std::string error;
+    ASSERT_TRUE(zem::parseInstallTable("@ t | Titel | Dir=c\nF a n 5 2 | Betrag | Pickname=Summe\n"
+                                       "+ A=1.5 | B=\"  x \"\n",
+                                       "T.txt", t, &error))
+        << error;
+    EXPECT_EQ(t.name, "T");
+    EXPECT_EQ(get(t.records[0], "DIR"), "c");
+    EXPECT_EQ(get(t.records[1], "FELDNAME"), "A");
+    EXPECT_EQ(get(t.records[1], "FELDDEZ"), "2");
+    EXPECT_EQ(get(t.records[1], "PICKNAME"), "Summe");
+    EXPECT_EQ(get(t.rows[0], "B"), "  x ");
+}
+
+class NewInstallation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        xb::registerToolsFunctions();
+        xb::dbe::dbeSys();
+        xb::dbe::registerOrderFunctions();
+        zem::registerShellFunctions();
+        zem::registerDictionaryFunctions();
+        xb::dbe::setDeletedHidden(true);
+        zem::ZemDef().Initclass();
+        base = fsys::temp_directory_path() / ("oxa-install-" + std::to_string(::getpid()));
+        fsys::remove_all(base);
+    }
+    void TearDown() override
+    {
+        xb::dbe::DbCloseAll();
+        zem::ZemDef().Initclass();
+        fsys::remove_all(base);
+    }
+    fsys::path base;
+};
+
+TEST_F(NewInstallation, EveryTableIsCreatedWithItsStructureAndTags)
+{
+    std::string error;
+    std::vector<std::string> built;
+    ASSERT_TRUE(zem::createInstallation(base.string(), repoInstall().string(), &error, &built)) << error;
+    EXPECT_TRUE(zem::installationExists(base.string()));
+    std::vector<zem::InstallTable> tables = shippedTables();
+    EXPECT_EQ(built.size(), tables.size());
+    for (const zem::InstallTable& it : tables) {
+        zem::DictTable t = zem::dictTableOf(it);
+        zem::TableFiles files = zem::tableFiles(t);
+        bool loaded = t.dbname == "MESSAGE" || t.dbname == "ERROR";  // rebuilt by the message loader
+        EXPECT_EQ(fields(files.table),
+                  describe(loaded ? zem::messageTableStructure() : zem::tableStructure(t)))
+            << t.dbname;
+        EXPECT_EQ(fields(files.archive), describe(zem::archiveStructure(t))) << t.dbname;
+        EXPECT_EQ(xb::dbe::checkTable(files.table), std::vector<std::string>{}) << t.dbname;
+        std::vector<std::string> tagNames;
+        for (const auto& tag : t.tags)
+            tagNames.push_back(tag.name);
+        EXPECT_EQ(tags(files.table), tagNames) << t.dbname;
+
+        // The dictionary gives back what the install file said.
+        std::string dict = zem::dictionaryFor(t.dir);
+        ASSERT_TRUE(zem::NeUse(Value(dict), Value("DICT"), Value("S")));
+        zem::DictTable read;
+        EXPECT_TRUE(zem::readDictTable("DICT", it.name, read)) << t.dbname;
+        zem::NeUse(Value(), Value("DICT"));
+        EXPECT_EQ(read.description, t.description) << t.dbname;
+        EXPECT_EQ(read.dir + read.typ, t.dir + t.typ) << t.dbname;
+        EXPECT_EQ(describe(read.fields), describe(t.fields)) << t.dbname;
+        EXPECT_EQ(read.tags.size(), t.tags.size()) << t.dbname;
+    }
+
+    // A second build into the same folder is refused and changes nothing.
+    auto before = snapshot(base);
+    EXPECT_FALSE(zem::createInstallation(base.string(), repoInstall().string(), &error));
+    EXPECT_NE(error.find("holds an installation already"), std::string::npos) << error;
+    EXPECT_TRUE(snapshot(base) == before);
+}
+
+TEST_F(NewInstallation, DemoClientAndLogin)
+{
+    std::string error;
+    ASSERT_TRUE(zem::createInstallation(base.string(), repoInstall().string(), &error)) << error;
+    auto first = [&](const std::string& path, const std::vector<std::string>& names) {
+        auto rows = records(path, names);
+        return rows.empty() ? std::string() : rows[0];
+    };
+    EXPECT_EQ(first(zem::GenFname("Mandant", Value("C"), Value("C")), {"MANDNR", "GROUPNR"}), "M0001|M0001");
+    EXPECT_EQ(first(zem::GenFname("Param", Value("C"), Value("P")), {"_ISPASS"}), std::string(20, ' ') + "J");
+    EXPECT_EQ(records(zem::GenFname("DataRef", Value("D")), {"DATAREFNR"}),
+              std::vector<std::string>{"0.00"});
+    EXPECT_TRUE(fsys::exists(zem::GenFname("MValues", Value("M"))));
+    EXPECT_EQ(records(zem::GenFname("ParamUsr", Value("C"), Value("P")), {"INAME"}).size(), 2u);
+
+    std::string stored = first(zem::GenFname("User", Value("C"), Value("C")), {"PASSWORT"});
+    EXPECT_EQ(stored.rfind("$argon2id$", 0), 0u) << stored;
+    EXPECT_TRUE(zem::verifyPassword(stored, zem::kDemoPassword));
+    EXPECT_FALSE(zem::verifyPassword(stored, "Demo"));
+    EXPECT_FALSE(zem::verifyPassword("", zem::kDemoPassword));
+    EXPECT_NE(zem::hashPassword("demo"), zem::hashPassword("demo"));  // salted
+}
+
+}  // namespace
+}  // namespace dicttest
