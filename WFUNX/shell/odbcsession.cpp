@@ -4,6 +4,7 @@
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/registry.h"
 #include "platform/odbc/dacsession.h"
+#include "platform/os/textutil.h"
 #include "platform/tools/files.h"
 
 #include <fstream>
@@ -14,14 +15,7 @@ namespace zem {
 
 namespace {
 
-std::string trimmed(std::string s)
-{
-    size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return "";
-    size_t last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
-}
+std::string trimmed(std::string_view s) { return std::string(xb::os::trimBlanks(s)); }
 
 bool reportsConnected(const Value& session)
 {

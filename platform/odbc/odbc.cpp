@@ -257,11 +257,21 @@ bool readChunks(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT cType, std::string&
     }
 }
 
-// One column value of the current row.
+// A value of fixed size; convert makes the Value of a non-NULL one.
+template <class T, class Convert>
+bool readFixed(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT cType, Value& v, Convert convert)
+{
+    T data{};
+    SQLLEN ind = 0;
+    SQLRETURN rc = SQLGetData(stmt, col, cType, &data, sizeof data, &ind);
+    if (ok(rc) && ind != SQL_NULL_DATA)
+        v = convert(data);
+    return ok(rc);
+}
+
+// One column value of the current row; NULL is NIL.
 bool readValue(SQLHSTMT stmt, SQLUSMALLINT col, const Column& c, Fetch fetch, Value& v)
 {
-    SQLLEN ind = 0;
-    SQLRETURN rc = SQL_SUCCESS;
     v = Value();
     switch (fetch) {
     case Fetch::Text:
@@ -276,7 +286,8 @@ bool readValue(SQLHSTMT stmt, SQLUSMALLINT col, const Column& c, Fetch fetch, Va
     }
     case Fetch::Decimal: {
         char buf[64] = {};
-        rc = SQLGetData(stmt, col, SQL_C_CHAR, buf, sizeof buf, &ind);
+        SQLLEN ind = 0;
+        SQLRETURN rc = SQLGetData(stmt, col, SQL_C_CHAR, buf, sizeof buf, &ind);
         if (!ok(rc))
             return false;
         if (ind == SQL_NULL_DATA)
@@ -289,43 +300,24 @@ bool readValue(SQLHSTMT stmt, SQLUSMALLINT col, const Column& c, Fetch fetch, Va
         v = Value(d, c.len, c.dec);
         return true;
     }
-    case Fetch::Integer: {
-        SQLBIGINT n = 0;
-        rc = SQLGetData(stmt, col, SQL_C_SBIGINT, &n, sizeof n, &ind);
-        if (ok(rc) && ind != SQL_NULL_DATA)
-            v = Value(double(n), c.len, 0);
-        break;
+    case Fetch::Integer:
+        return readFixed<SQLBIGINT>(stmt, col, SQL_C_SBIGINT, v,
+                                    [&](SQLBIGINT n) { return Value(double(n), c.len, 0); });
+    case Fetch::Real:
+        return readFixed<double>(stmt, col, SQL_C_DOUBLE, v, [](double d) { return Value(d); });
+    case Fetch::Bit:
+        return readFixed<unsigned char>(stmt, col, SQL_C_BIT, v, [](unsigned char b) { return Value(b != 0); });
+    case Fetch::Date:
+        return readFixed<SQL_DATE_STRUCT>(stmt, col, SQL_C_TYPE_DATE, v, [](const SQL_DATE_STRUCT& d) {
+            return Value(Date::fromYmd(d.year, d.month, d.day));
+        });
+    case Fetch::Timestamp:
+        return readFixed<SQL_TIMESTAMP_STRUCT>(stmt, col, SQL_C_TYPE_TIMESTAMP, v,
+                                               [](const SQL_TIMESTAMP_STRUCT& t) {
+                                                   return Value(Date::fromYmd(t.year, t.month, t.day));
+                                               });
     }
-    case Fetch::Real: {
-        double d = 0;
-        rc = SQLGetData(stmt, col, SQL_C_DOUBLE, &d, sizeof d, &ind);
-        if (ok(rc) && ind != SQL_NULL_DATA)
-            v = Value(d);
-        break;
-    }
-    case Fetch::Bit: {
-        unsigned char b = 0;
-        rc = SQLGetData(stmt, col, SQL_C_BIT, &b, sizeof b, &ind);
-        if (ok(rc) && ind != SQL_NULL_DATA)
-            v = Value(b != 0);
-        break;
-    }
-    case Fetch::Date: {
-        SQL_DATE_STRUCT d{};
-        rc = SQLGetData(stmt, col, SQL_C_TYPE_DATE, &d, sizeof d, &ind);
-        if (ok(rc) && ind != SQL_NULL_DATA)
-            v = Value(Date::fromYmd(d.year, d.month, d.day));
-        break;
-    }
-    case Fetch::Timestamp: {
-        SQL_TIMESTAMP_STRUCT t{};
-        rc = SQLGetData(stmt, col, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &ind);
-        if (ok(rc) && ind != SQL_NULL_DATA)
-            v = Value(Date::fromYmd(t.year, t.month, t.day));
-        break;
-    }
-    }
-    return ok(rc);
+    return false;
 }
 
 }  // namespace
