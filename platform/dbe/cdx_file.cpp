@@ -99,7 +99,9 @@ bool CdxFile::mappedUpTo(uint64_t end)
 
 bool CdxFile::readPage(uint32_t off, unsigned char* buf, size_t len)
 {
-    if (mappedUpTo(uint64_t(off) + len)) {
+    // Whole pages are decoded once into the node cache: a read costs less than touching a page of
+    // the mapping for the first time. The control fields, read at every lock, come from the mapping.
+    if (len < kCdxPageSize && mappedUpTo(uint64_t(off) + len)) {
         std::memcpy(buf, map_ + off, len);
         return true;
     }

@@ -6,6 +6,7 @@
 
 #include "platform/dbe/cdx_key.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +28,20 @@ struct CdxCursor {
     uint32_t idx = 0;
     uint64_t stamp = 0;
     bool valid() const { return recno != 0; }
+};
+
+// Entries for a bulk build in one block: key i (stored form, the tag's key length) at i * keyLen.
+struct CdxKeyBlock {
+    std::string keys;
+    std::vector<uint32_t> recs;
+    // Appends a key, cut or padded with pad to keyLen.
+    void add(std::string_view key, uint32_t recno, size_t keyLen, char pad)
+    {
+        size_t n = std::min(key.size(), keyLen);
+        keys.append(key.data(), n);
+        keys.append(keyLen - n, pad);
+        recs.push_back(recno);
+    }
 };
 
 struct CdxTagDef {
@@ -62,6 +77,7 @@ public:
     bool remove(std::string_view key, uint32_t recno);
     // Replaces the whole tree by the entries, which need not be sorted; leaves are filled completely.
     bool bulkLoad(std::vector<std::pair<std::string, uint32_t>> entries);
+    bool bulkLoad(CdxKeyBlock entries);
 
     // Navigation in stored (ascending) order; false (and an invalid cursor) past either end.
     bool first(CdxCursor& c);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 namespace xb::dbe {
 
@@ -353,22 +352,49 @@ void CdxTag::collectPages(uint32_t off, std::vector<uint32_t>& pages, int depth)
 
 bool CdxTag::bulkLoad(std::vector<std::pair<std::string, uint32_t>> entries)
 {
-    const size_t n = entries.size();
-    std::string keys(n * keyLen_, padSort_);
-    std::vector<uint32_t> recs(n);
-    for (size_t i = 0; i < n; ++i) {
-        std::string s = order_.toSort(std::string_view(entries[i].first).substr(0, keyLen_));
-        std::memcpy(keys.data() + i * keyLen_, s.data(), s.size());
-        recs[i] = entries[i].second;
-    }
+    CdxKeyBlock block;
+    block.keys.reserve(entries.size() * keyLen_);
+    for (auto& [key, recno] : entries)
+        block.add(key, recno, keyLen_, keyPad(type_));
     entries.clear();
     entries.shrink_to_fit();
-    std::vector<uint32_t> perm(n);
-    std::iota(perm.begin(), perm.end(), 0);
-    std::sort(perm.begin(), perm.end(), [&](uint32_t a, uint32_t b) {
-        return compareEntry(keys.data() + size_t(a) * keyLen_, recs[a], keys.data() + size_t(b) * keyLen_, recs[b],
-                            keyLen_) < 0;
+    return bulkLoad(std::move(block));
+}
+
+bool CdxTag::bulkLoad(CdxKeyBlock block)
+{
+    const size_t n = block.recs.size();
+    std::string keys = std::move(block.keys);
+    std::vector<uint32_t> recs = std::move(block.recs);
+    keys.resize(n * keyLen_, keyPad(type_));
+    order_.toSort(keys.data(), keys.size());
+    // Sorting on the first sixteen key bytes as two integers settles most comparisons without
+    // touching the keys themselves; equal prefixes fall back to the whole entry.
+    struct Item {
+        uint64_t hi, lo;
+        uint32_t idx;
+    };
+    std::vector<Item> items(n);
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char* k = reinterpret_cast<const unsigned char*>(keys.data() + i * keyLen_);
+        uint64_t w[2] = {0, 0};
+        for (size_t b = 0; b < 16; ++b)
+            w[b / 8] = (w[b / 8] << 8) | (b < keyLen_ ? k[b] : 0);
+        items[i] = {w[0], w[1], uint32_t(i)};
+    }
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.hi != b.hi)
+            return a.hi < b.hi;
+        if (a.lo != b.lo)
+            return a.lo < b.lo;
+        return compareEntry(keys.data() + size_t(a.idx) * keyLen_, recs[a.idx], keys.data() + size_t(b.idx) * keyLen_,
+                            recs[b.idx], keyLen_) < 0;
     });
+    std::vector<uint32_t> perm(n);
+    for (size_t i = 0; i < n; ++i)
+        perm[i] = items[i].idx;
+    items.clear();
+    items.shrink_to_fit();
 
     std::vector<uint32_t> old;
     collectPages(root_, old, 0);

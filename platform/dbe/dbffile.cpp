@@ -285,6 +285,17 @@ bool DbfFile::readRecord(uint32_t recno, std::string& buf)
     return true;
 }
 
+bool DbfFile::readRecords(uint32_t first, uint32_t count, std::string& buf)
+{
+    size_t rl = h_.recordLen;
+    buf.resize(size_t(count) * rl);
+    long long got = readAt(fd_, buf.data(), buf.size(), uint64_t(h_.headerLen) + uint64_t(first - 1) * rl);
+    if (got < 0)
+        return false;
+    buf.resize(size_t(got) / rl * rl);
+    return true;
+}
+
 bool DbfFile::writeRecord(uint32_t recno, std::string_view buf)
 {
     size_t rl = h_.recordLen;

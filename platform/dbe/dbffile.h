@@ -58,6 +58,8 @@ public:
     void setCount(uint32_t n) { h_.count = n; }
 
     bool readRecord(uint32_t recno, std::string& buf);
+    // count consecutive records in one read (fewer when the file ends early).
+    bool readRecords(uint32_t first, uint32_t count, std::string& buf);
     // buf holds one record or several consecutive ones.
     bool writeRecord(uint32_t recno, std::string_view buf);
     // Writes the count and today's date into the header; eofMark also writes the 0x1A after the last

@@ -1,6 +1,7 @@
 #include "platform/dbe/order.h"
 
 #include "platform/dbe/cdx_seek.h"
+#include "platform/dbe/keyplan.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/macro.h"
 #include "platform/tools/files.h"
@@ -26,7 +27,8 @@ struct OrderLayer::Order {
     CdxTag* tag = nullptr;
     Value keyBlock;
     Value forBlock;
-    bool flip = false;  // OrdDescend switched the presentation direction
+    bool flip = false;      // OrdDescend switched the presentation direction
+    bool keyIsText = false;  // keyBlock was compiled from the stored key text (not given by the caller)
 };
 
 namespace {
@@ -166,6 +168,7 @@ bool OrderLayer::prepareOrder(WorkArea& wa, Bag& bag, CdxTag& tag, Value keyBloc
         block = r.block;
         return true;
     };
+    const bool keyIsText = keyBlock.isNil();
     if (!compile(tag.keyExpr(), keyBlock) || !compile(tag.forExpr(), forBlock))
         return false;
     Value v;
@@ -183,6 +186,7 @@ bool OrderLayer::prepareOrder(WorkArea& wa, Bag& bag, CdxTag& tag, Value keyBloc
     o->tag = &tag;
     o->keyBlock = keyBlock;
     o->forBlock = forBlock;
+    o->keyIsText = keyIsText;
     orders_.push_back(std::move(o));
     return true;
 }
@@ -724,12 +728,78 @@ bool OrderLayer::collect(WorkArea& wa, Order& o, bool onlyCurrent, const Value& 
     return ok;
 }
 
+bool OrderLayer::collectPlanned(WorkArea& wa, const std::vector<Order*>& orders, std::vector<CdxKeyBlock>& out,
+                                std::vector<bool>& done)
+{
+    done.assign(orders.size(), false);
+    std::vector<KeyPlan> plans(orders.size());
+    std::vector<size_t> fast;
+    for (size_t i = 0; i < orders.size(); ++i) {
+        const Order& o = *orders[i];
+        if (o.keyIsText && o.forBlock.isNil() && o.tag->forExpr().empty() && plans[i].compile(o.tag->keyExpr(), wa))
+            fast.push_back(i);
+    }
+    if (fast.empty())
+        return true;
+    const uint32_t last = wa.lastRec();
+    const size_t rl = wa.recordLength();
+    const uint32_t per = uint32_t(std::max<size_t>(1, 65536 / rl));
+    for (size_t i : fast) {
+        out[i].keys.reserve(size_t(last) * orders[i]->tag->keyLen());
+        out[i].recs.reserve(last);
+    }
+    building_ = true;
+    bool ok = true;
+    std::string chunk, key;
+    Value v;
+    for (uint32_t first = 1; ok && first <= last; first += per) {
+        if (!wa.recordsAt(first, per, chunk)) {
+            ok = false;
+            err_ = wa.lastError();
+            break;
+        }
+        const size_t n = chunk.size() / rl;
+        if (n == 0)
+            break;
+        for (size_t j = 0; ok && j < n; ++j) {
+            const uint32_t r = first + uint32_t(j);
+            std::string_view rec(chunk.data() + j * rl, rl);
+            for (size_t i : fast) {
+                Order& o = *orders[i];
+                const char pad = keyPad(o.tag->keyType());
+                if (std::string_view raw = plans[i].rawKey(rec); !raw.empty()) {
+                    out[i].add(raw, r, o.tag->keyLen(), pad);
+                    continue;
+                }
+                if (plans[i].eval(rec, v) && encodeKey(v, o.tag->keyType(), o.tag->keyLen(), wa.codePage(), key)) {
+                    out[i].add(key, r, o.tag->keyLen(), pad);
+                    continue;
+                }
+                // This record's key needs the evaluator (which also reports what is wrong with it).
+                bool in = true;
+                if (!wa.goTo(r) || !evalKey(wa, o, key, in)) {
+                    if (!err_)
+                        err_ = wa.lastError();
+                    ok = false;
+                    break;
+                }
+                out[i].add(key, r, o.tag->keyLen(), pad);
+            }
+        }
+    }
+    building_ = false;
+    for (size_t i : fast)
+        done[i] = true;
+    return ok;
+}
+
 bool OrderLayer::create(WorkArea& wa, const OrderCreateSpec& spec)
 {
     err_.reset();
     if (wa.readOnly())
         return fail(eg::READONLY, "OrdCreate", "table is open read-only");
     Value keyBlock = spec.keyBlock, forBlock = spec.forBlock;
+    const bool keyIsText = keyBlock.isNil();
     if (spec.keyText.empty())
         return fail(eg::ARG, "OrdCreate", "no key expression");
     for (auto [text, block] : {std::pair{&spec.keyText, &keyBlock}, std::pair{&spec.forText, &forBlock}}) {
@@ -775,6 +845,7 @@ bool OrderLayer::create(WorkArea& wa, const OrderCreateSpec& spec)
     Order temp;
     temp.keyBlock = keyBlock;
     temp.forBlock = forBlock;
+    temp.keyIsText = keyIsText;
     std::vector<std::pair<std::string, uint32_t>> entries;
     Bag* bag = findBag(path);
     if (!bag) {
@@ -803,11 +874,16 @@ bool OrderLayer::create(WorkArea& wa, const OrderCreateSpec& spec)
     bag->file->unlock();
     temp.bag = bag;
     temp.tag = tag;
-    if (!collect(wa, temp, spec.current, spec.progress, spec.progressEvery, entries))
+    std::vector<CdxKeyBlock> planned(1);
+    std::vector<bool> done;
+    if (!spec.current && spec.progress.isNil() && !collectPlanned(wa, {&temp}, planned, done))
+        return false;
+    const bool fast = !done.empty() && done[0];
+    if (!fast && !collect(wa, temp, spec.current, spec.progress, spec.progressEvery, entries))
         return false;
     if (!bag->file->lock(true))
         return fail(eg::LOCK, "OrdCreate", bag->file->error());
-    bool built = tag->bulkLoad(std::move(entries));
+    bool built = fast ? tag->bulkLoad(std::move(planned[0])) : tag->bulkLoad(std::move(entries));
     if (!bag->file->unlock() || !built)
         return fail(eg::WRITE, "OrdCreate", bag->file->error());
     if (bag->structural && !wa.structuralIndexFlag())
@@ -864,12 +940,18 @@ bool OrderLayer::rebuildAll(WorkArea& wa)
         for (auto& o : orders_)
             if (o->bag == &bag)
                 mine.push_back(o.get());
-        std::vector<std::vector<std::pair<std::string, uint32_t>>> entries(mine.size());
+        std::vector<CdxKeyBlock> entries(mine.size());
         std::vector<CdxTagDef> defs;
+        std::vector<bool> done;
+        ok = collectPlanned(wa, mine, entries, done);
         for (size_t i = 0; i < mine.size() && ok; ++i) {
             CdxTag& t = *mine[i]->tag;
             defs.push_back({t.name(), t.keyExpr(), t.forExpr(), t.keyType(), t.keyLen(), t.unique(), t.descending()});
-            ok = collect(wa, *mine[i], false, Value(), 0, entries[i]);
+            std::vector<std::pair<std::string, uint32_t>> pairs;
+            if (done[i] || !(ok = collect(wa, *mine[i], false, Value(), 0, pairs)))
+                continue;
+            for (auto& [key, recno] : pairs)
+                entries[i].add(key, recno, t.keyLen(), keyPad(t.keyType()));
         }
         if (!ok)
             break;

@@ -121,6 +121,10 @@ private:
     bool evalKey(WorkArea& wa, Order& o, std::string& key, bool& in);
     bool collect(WorkArea& wa, Order& o, bool onlyCurrent, const Value& progress, uint32_t every,
                  std::vector<std::pair<std::string, uint32_t>>& out);
+    // Keys of every record for several orders in one pass over the table bytes, for the orders whose
+    // key a KeyPlan computes and which have no FOR condition; done tells which orders were collected.
+    bool collectPlanned(WorkArea& wa, const std::vector<Order*>& orders, std::vector<CdxKeyBlock>& out,
+                        std::vector<bool>& done);
     bool lockAll(bool write);
     void unlockAll();
     Order* controlling() { return focus_ > 0 ? orders_[size_t(focus_ - 1)].get() : nullptr; }

@@ -157,6 +157,18 @@ bool WorkArea::readRecord(uint32_t recno)
     return true;
 }
 
+bool WorkArea::recordsAt(uint32_t first, uint32_t count, std::string& out)
+{
+    if (!flush())
+        return false;
+    out.clear();
+    uint32_t last = lastRec();
+    if (first < 1 || first > last)
+        return true;
+    count = std::min(count, last - first + 1);
+    return dbf_->readRecords(first, count, out) || fail(eg::READ, "DbGoto", "cannot read the records from " + std::to_string(first));
+}
+
 bool WorkArea::goTo(uint32_t recno)
 {
     err_.reset();

@@ -94,6 +94,9 @@ public:
     // The raw bytes of the current record in the table's code page (deletion flag first).
     std::string_view recordBytes() const { return buf_; }
     size_t lostCharacters() const { return lost_; }
+    // The stored bytes of count consecutive records from first, without moving the cursor (a pending
+    // buffer is written first). Fewer at the end of the table; false when the read fails.
+    bool recordsAt(uint32_t first, uint32_t count, std::string& out);
 
     // --- Records ------------------------------------------------------------------------------------
     // Appends a blank record under the header lock and leaves it locked and current; releaseLocks
