@@ -270,7 +270,8 @@ bool readFixed(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT cType, Value& v, Con
 }
 
 // One column value of the current row; NULL is NIL.
-bool readValue(SQLHSTMT stmt, SQLUSMALLINT col, const Column& c, Fetch fetch, Value& v)
+// why is set when the driver reported no error but its text could not be read.
+bool readValue(SQLHSTMT stmt, SQLUSMALLINT col, const Column& c, Fetch fetch, Value& v, std::string& why)
 {
     v = Value();
     switch (fetch) {
@@ -292,13 +293,11 @@ bool readValue(SQLHSTMT stmt, SQLUSMALLINT col, const Column& c, Fetch fetch, Va
             return false;
         if (ind == SQL_NULL_DATA)
             return true;
-        std::string_view s = trim(buf);
-        if (!s.empty() && s.front() == '+')
-            s.remove_prefix(1);
-        double d = 0;
-        std::from_chars(s.data(), s.data() + s.size(), d);
-        v = Value(d, c.len, c.dec);
-        return true;
+        std::string_view text(buf, std::min(sizeof buf - 1, size_t(std::max<SQLLEN>(ind, 0))));
+        if (numberFromDriver(text, c.len, c.dec, v))
+            return true;
+        why = "\"" + std::string(text) + "\" is no number";
+        return false;
     }
     case Fetch::Integer:
         return readFixed<SQLBIGINT>(stmt, col, SQL_C_SBIGINT, v,
@@ -345,6 +344,19 @@ std::string driverConnectString(std::string_view connect)
         out += piece;
     }
     return out;
+}
+
+bool numberFromDriver(std::string_view text, int len, int dec, Value& out)
+{
+    std::string_view s = trim(text);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    double d = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size())
+        return false;
+    out = Value(d, len, dec);
+    return true;
 }
 
 std::string textFromDriver(std::string_view bytes)
@@ -554,8 +566,14 @@ bool Connection::query(std::string_view sql, std::span<const Value> params, cons
             return false;
         }
         for (SQLSMALLINT i = 0; i < count; ++i) {
-            if (!readValue(stmt.h, SQLUSMALLINT(i + 1), columns[size_t(i)], fetches[size_t(i)], row[size_t(i)])) {
-                fail(error, "fetch column " + columns[size_t(i)].name, SQL_HANDLE_STMT, stmt.h);
+            std::string why;
+            if (!readValue(stmt.h, SQLUSMALLINT(i + 1), columns[size_t(i)], fetches[size_t(i)], row[size_t(i)],
+                           why)) {
+                std::string op = "fetch column " + columns[size_t(i)].name;
+                if (why.empty())
+                    fail(error, op, SQL_HANDLE_STMT, stmt.h);
+                else
+                    fail(error, op, why);
                 return false;
             }
         }

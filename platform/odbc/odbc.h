@@ -60,6 +60,10 @@ std::string driverConnectString(std::string_view connect);
 // server's ANSI code page gives); text sent to it is UTF-8.
 std::string textFromDriver(std::string_view bytes);
 
+// A DECIMAL / NUMERIC value as the driver writes it ("-12.50", blanks and a leading "+" allowed) as a
+// number of the column's length and decimals; false when the text is no number.
+bool numberFromDriver(std::string_view text, int len, int dec, Value& out);
+
 // One connection. Every call takes the connection's lock, so threads sharing it run one statement at a
 // time; the row callback runs under that lock and may itself run statements on the same connection.
 class Connection {

@@ -103,6 +103,37 @@ TEST(OdbcText, TextFromDriverTakesUtf8OrWindows1252)
         EXPECT_EQ(textFromDriver(c.bytes), c.expected) << c.bytes;
 }
 
+TEST(OdbcText, NumberFromDriverKeepsLengthAndDecimals)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        double number;
+    } cases[] = {
+        {"1234.50", true, 1234.5},
+        {"-0.05", true, -0.05},
+        {"+7", true, 7},
+        {"  42.00  ", true, 42},
+        {".5", true, 0.5},
+        {"12,50", false, 0},  // a decimal comma is no ODBC number text
+        {"", false, 0},
+        {"abc", false, 0},
+        {"1.5x", false, 0},
+    };
+    for (const Case& c : cases) {
+        Value v("unchanged");
+        EXPECT_EQ(numberFromDriver(c.text, 12, 2, v), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_EQ(v.toStr(), "unchanged") << c.text;
+            continue;
+        }
+        ASSERT_TRUE(v.isNumeric()) << c.text;
+        EXPECT_DOUBLE_EQ(v.asNum(), c.number) << c.text;
+        EXPECT_EQ(v.width(), 12) << c.text;
+        EXPECT_EQ(v.decimals(), 2) << c.text;
+    }
+}
+
 TEST_F(OdbcTest, ParametersRoundTripWithTypesAndNull)
 {
     createArticles();
