@@ -42,15 +42,8 @@ ProgramEndFn g_programEnd;
 // Depth of the handler on this thread: an error inside the handler must not start it over and over.
 thread_local int t_handling = 0;
 
-std::string trim(const std::string& s)
-{
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
-std::string ltrimmed(double n) { return trim(xb::xbStr(n, -1, 0)); }
+std::string ltrimmed(double n) { return trimBlanks(xb::xbStr(n, -1, 0)); }
 
 bool isAdmin() { return ZemDef().getBool(ZD::IsAdmin); }
 
@@ -127,7 +120,7 @@ std::vector<std::string> argLines(const Value& args, bool mail)
 
 std::string protocolDir()
 {
-    std::string user = trim(ZemDef().getStr(ZD::User));
+    std::string user = trimBlanks(ZemDef().getStr(ZD::User));
     return user.empty() ? "temp/" : "temp/" + user + "/";
 }
 
@@ -149,26 +142,12 @@ int createProtocolFile(std::string& shownName)
     return -1;
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 void sendErrorMails(const xb::ErrorObject& e, const std::string& callStack)
 {
     ShellTable params("MValues", "", "M");
     if (!params.ok())
         return;
-    auto field = [&](const char* name) { return trim(params.get(name).toStr()); };
+    auto field = [&](const char* name) { return trimBlanks(params.get(name).toStr()); };
     std::string server = field("MAILSERVER");
     std::string support = field("EMAILZEM");
     std::string from = field("FROMADR");
@@ -185,12 +164,24 @@ void sendErrorMails(const xb::ErrorObject& e, const std::string& callStack)
         return sent.toBool();
     };
     if (field("FEHLERP") == "J") {
-        std::string email = trim(ZemDef().getStr(ZD::Email));
+        std::string email = trimBlanks(ZemDef().getStr(ZD::Email));
         if (send(email.empty() ? from : email, support, kMailSubject))
             Mess(Value(kMailSentSupport));
     }
     if (field("FEHLERA") == "J" && send(from, from, ZemDef().getStr(ZD::Version)))
         Mess(Value(kMailSentAdmin));
+}
+
+// The lines of a call-stack text, whose lines end in CR LF.
+std::vector<std::string> stackLines(const std::string& callStack)
+{
+    std::vector<std::string> lines;
+    for (size_t pos = 0; pos < callStack.size();) {
+        size_t end = callStack.find("\r\n", pos);
+        lines.push_back(callStack.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+        pos = end == std::string::npos ? callStack.size() : end + 2;
+    }
+    return lines;
 }
 
 // One step of the handler: an error inside it must not keep the program from ending.
@@ -268,8 +259,8 @@ Value StandardEH(const xb::ErrorRef& e)
         if (e->osCode != 0)
             text += ";Betriebsystem Fehler : " + ltrimmed(e->osCode);
         // Level 0 is this handler, level 1 the block or function that called it.
-        for (int level = 2; !xb::procName(level).empty(); ++level)
-            text += ";Aufgerufen von " + trim(xb::procName(level)) + "(" + std::to_string(xb::procLine(level)) + ")";
+        for (const std::string& line : stackLines(callStackText(2)))
+            text += ";Aufgerufen von " + line;
     }
     MessageBox box;
     box.id = kIdProgramError;
@@ -367,13 +358,8 @@ std::string errorProtocolText(const xb::ErrorObject& e, const std::string& callS
     std::string text;
     for (auto& line : lines)
         text += "\r\n" + line;
-    // The call-stack lines already end in CR LF; each still begins with one.
-    size_t pos = 0;
-    while (pos < callStack.size()) {
-        size_t end = callStack.find("\r\n", pos);
-        text += "\r\n" + callStack.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        pos = end == std::string::npos ? callStack.size() : end + 2;
-    }
+    for (const std::string& line : stackLines(callStack))
+        text += "\r\n" + line;
     return text + "\r\n";
 }
 
@@ -417,8 +403,13 @@ void ErrorLog(const xb::ErrorRef& e, int skip)
         systemBox("Datei für Fehlerprotokoll kann nicht geöffnet werden");
         ZemQuit(1);
     }
-    writeAll(fd, errorProtocolText(*e, callStack));
-    ::close(fd);
+    std::string text = errorProtocolText(*e, callStack);
+    if (FILE* f = ::fdopen(fd, "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    } else {
+        ::close(fd);
+    }
 
     RunErrorRow row;
     row.durchf = e->operation;

@@ -25,15 +25,15 @@ namespace {
 constexpr const char* kRunError = "RunError";
 constexpr const char* kRunErrorAlias = "A_RE";
 
-std::string trim(const std::string& s)
+}  // namespace
+
+std::string trimBlanks(std::string_view s)
 {
     size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
+    if (b == std::string_view::npos)
         return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
 }
-
-}  // namespace
 
 bool runGuarded(const std::function<bool()>& fn)
 {
@@ -107,11 +107,11 @@ std::string callStackText(int fromLevel)
 {
     std::string text;
     for (int level = fromLevel; !xb::procName(level).empty(); ++level)
-        text += trim(xb::procName(level)) + "(" + std::to_string(xb::procLine(level)) + ")\r\n";
+        text += trimBlanks(xb::procName(level)) + "(" + std::to_string(xb::procLine(level)) + ")\r\n";
     return text;
 }
 
-std::string eventLogUser() { return trim(ZemDef().getStr(ZD::User)) + "/" + NetName(); }
+std::string eventLogUser() { return trimBlanks(ZemDef().getStr(ZD::User)) + "/" + NetName(); }
 
 std::string timeOfDay()
 {
@@ -164,7 +164,7 @@ void ZemWriteEp(double number, const std::string& text, const std::string& kind,
     RunErrorRow row;
     // Level 0 is this writer and level 1 its caller: the stack starts at the caller's caller.
     row.callStack = callStack.isString() ? callStack.asStr() : callStackText(2);
-    row.durchf = trim(text);
+    row.durchf = trimBlanks(text);
     row.info = xb::os::osText();
     row.art = kind;
     if (number != -1)

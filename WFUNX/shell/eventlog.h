@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace zem {
 
@@ -43,6 +44,9 @@ bool appendRunError(const RunErrorRow& row);
 // The "NAME(line)" CR LF lines of the call stack from the given level outward (level 0 is the innermost
 // frame) until a level has no name.
 std::string callStackText(int fromLevel);
+
+// The text without blanks at either end (ALLTRIM), as the shell's writers store and compare texts.
+std::string trimBlanks(std::string_view s);
 
 // The User field: trimmed user name, "/", the workstation's name.
 std::string eventLogUser();

@@ -35,13 +35,6 @@ MessageBoxFn g_boxFn;
 // would need it again.
 thread_local bool t_readingMessageTable = false;
 
-std::string trim(std::string_view s)
-{
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos)
-        return "";
-    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
 
 std::string upper(std::string s)
 {
@@ -156,12 +149,12 @@ MessageRecord MessLookup(const std::string& type, int number)
         if (!table.ok()) {
             rec.text = kNoMessageTable;
         } else if (number > 0 && table.go(uint32_t(number))) {
-            std::string heading = " " + trim(table.get("MESSKOPF").toStr());
+            std::string heading = " " + trimBlanks(table.get("MESSKOPF").toStr());
             if (upper(heading) == " OHNE")
                 rec.heading = Value();
             else
-                rec.heading = Value(trim(heading).empty() ? std::string(" Bitte beachten Sie") : heading);
-            rec.text = trim(table.get("MESSTEXT").toStr());
+                rec.heading = Value(trimBlanks(heading).empty() ? std::string(" Bitte beachten Sie") : heading);
+            rec.text = trimBlanks(table.get("MESSTEXT").toStr());
             if (rec.text.empty())
                 rec.text = table.get("MESSMEMO").toStr();
         }
@@ -188,7 +181,7 @@ Value MessShow(const std::string& type, const Value& message, bool yesNo, bool, 
         text = rec.text;
     } else if (message.isString()) {
         heading = Value("");
-        text = trim(message.asStr());
+        text = trimBlanks(message.asStr());
     } else if (message.isArray()) {
         heading = Value("");
         for (const Value& line : message.asArray().items)
@@ -198,7 +191,7 @@ Value MessShow(const std::string& type, const Value& message, bool yesNo, bool, 
     if (value.isString()) {
         size_t at = text.find("&MSG&");
         if (at != std::string::npos)
-            text.replace(at, 5, " " + trim(value.asStr()) + " ");
+            text.replace(at, 5, " " + trimBlanks(value.asStr()) + " ");
     }
     std::string boxText = MessBoxText(text);
 
