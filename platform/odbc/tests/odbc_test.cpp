@@ -195,6 +195,25 @@ TEST_F(OdbcTest, TextInTheStatementAndNumbersInSql)
     EXPECT_EQ(r.rows[0][0].toNum(), 4);
 }
 
+// Long texts are read in pieces; a piece may end inside a character.
+TEST_F(OdbcTest, TextsOfEveryLength)
+{
+    run("CREATE TABLE t (k INTEGER, s TEXT)");
+    std::string umlauts;
+    for (int i = 0; i < 5001; ++i)
+        umlauts += i % 7 == 0 ? "x" : "ä";
+    const std::string cases[] = {"", " ", std::string(4095, 'a'), std::string(4096, 'b'), umlauts,
+                                 std::string(70000, 'z') + "Ende"};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        run("INSERT INTO t VALUES (?, ?)", {Value(int(i)), Value(cases[i])});
+    ResultSet r = select("SELECT s FROM t ORDER BY k");
+    ASSERT_EQ(r.rows.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_TRUE(r.rows[i][0].isString()) << "case " << i;
+        EXPECT_EQ(r.rows[i][0].asStr(), cases[i]) << "case " << i;
+    }
+}
+
 TEST_F(OdbcTest, RowCountAndEarlyStop)
 {
     run("CREATE TABLE t (k INTEGER)");
