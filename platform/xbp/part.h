@@ -2,6 +2,7 @@
 // callback slots, presentation parameters and the default event handling.
 #pragma once
 
+#include "platform/xbp/appevent.h"
 #include "platform/xbp/eventqueue.h"
 
 #include <atomic>
@@ -43,8 +44,9 @@ struct Callback {
     Value asValue() const;
 };
 
-// As stored texts read it (o:status): 0 not created (new or destroyed), 1 created, 2 failed.
-enum class PartStatus { New = 0, Created = 1, Failure = 2, Destroyed = 3 };
+// As stored texts read it (o:status): 0 not created (new or destroyed), 1 created. The runtime's
+// failure status 2 does not occur: a part whose parent is not created stays new.
+enum class PartStatus { New = 0, Created = 1, Destroyed = 3 };
 
 class XbpPart : public Object {
 public:
@@ -118,7 +120,8 @@ public:
     void setSlot(std::string_view name, NativeCallback fn);
     Value callSlot(std::string_view name, const Value& mp1 = {}, const Value& mp2 = {});
 
-    // The default event handling: keys go through keyboard(), every other event to its callback slot.
+    // The default event handling: keys go through keyboard(), every other event to its callback slot;
+    // mouse and wheel events then go on to the widget.
     virtual void handleEvent(int event, const Value& mp1, const Value& mp2);
     // The default key handling: the keyboard slot first; when it did not return true, the Qt widget
     // gets the key. Subclasses override this to take keys before the control.
@@ -151,8 +154,9 @@ protected:
     virtual void syncWidget() {}
     // GUI thread: the widget whose key events are queued; default the widget itself.
     virtual QWidget* keyTarget() const;
-    // GUI thread: a Qt event of the part's widget; true swallows it. The default queues keys and
-    // reports mouse, focus and enter/leave events.
+    // GUI thread: a Qt event of the part's widget; true swallows it. The default queues key, mouse
+    // and wheel input (swallowed until handleEvent passes it on) and reports focus, enter/leave and
+    // window activation.
     virtual bool widgetEvent(QObject* watched, QEvent* e);
     // Watches a widget for the part (keys, mouse, focus).
     void watch(QWidget* w);
@@ -197,8 +201,8 @@ private:
     std::map<std::string, Callback> slots_;
     std::string toolTip_;
     std::string font_;
-    int fg_ = -255;
-    int bg_ = -255;
+    int fg_ = xbe::clr::DEFAULT;
+    int bg_ = xbe::clr::DEFAULT;
     int pointer_ = 0;
     int name_ = 0;
     mutable std::recursive_mutex stateMu_;
