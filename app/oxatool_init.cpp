@@ -5,13 +5,10 @@
 
 #include "WFUNX/dictionary/dictfunctions.h"
 #include "WFUNX/dictionary/installation.h"
-#include "WFUNX/shell/shell.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
-#include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
-#include "platform/tools/tools.h"
 
 #include <chrono>
 #include <cstdio>
@@ -23,16 +20,6 @@
 namespace oxatool {
 
 namespace {
-
-void registerAll()
-{
-    xb::registerToolsFunctions();
-    xb::dbe::dbeSys();
-    xb::dbe::registerOrderFunctions();
-    zem::registerShellFunctions();
-    zem::registerDictionaryFunctions();
-    xb::dbe::setDeletedHidden(true);
-}
 
 // The install files: $OXA_INSTALL, else the repository's install/ this tool was built from.
 std::string installFolder()
@@ -77,7 +64,7 @@ int initCommand(int argc, char** argv)
         std::fputs("usage: oxatool init DIR\n", stderr);
         return 2;
     }
-    registerAll();
+    zem::registerDictionaryRuntime();
     auto start = std::chrono::steady_clock::now();
     std::error_code ec;
     std::filesystem::create_directories(argv[0], ec);
@@ -100,7 +87,7 @@ int evalBaseCommand(int argc, char** argv)
         std::fputs("usage: oxatool eval --base DIR TEXT\n", stderr);
         return 2;
     }
-    registerAll();
+    zem::registerDictionaryRuntime();
     std::string base = std::filesystem::absolute(argv[0]).string();
     if (!zem::installationExists(base)) {
         std::fprintf(stderr, "oxatool eval: %s holds no installation (oxatool init %s)\n", base.c_str(), argv[0]);

@@ -7,4 +7,9 @@ namespace zem {
 // UtHandle, UtCreateFile, UtReorgFile, PdDatareorg.
 void registerDictionaryFunctions();
 
+// Everything a dictionary run needs where no program start-up has run (oxatool, tests): the tools, the
+// table engine with its orders, the shell's functions and these; deleted records hidden, as the
+// application keeps them.
+void registerDictionaryRuntime();
+
 }  // namespace zem

@@ -43,13 +43,6 @@ std::string rightAligned(long n, int width)
     return buf;
 }
 
-// The existing file of a name (case ignored), or "" when there is none.
-std::string existing(const std::string& path)
-{
-    std::string r = xb::resolvePath(path);
-    return fsys::is_regular_file(r) ? r : std::string();
-}
-
 // Opens a table exclusively, unregistered (no index is attached: a damaged index must not stop its own
 // rebuild), retrying a sharing conflict within the open budget of the table access.
 std::unique_ptr<dbe::WorkArea> openExclusive(const std::string& path, bool& inUse, std::string& why)
@@ -186,7 +179,9 @@ struct Copier {
                bool withTags, std::string& why, size_t& lost)
     {
         xb::ErrorRef err;
-        if (!dbe::createTable(work.table(), structure, err)) {
+        // A rebuilt table keeps its code page; a new one gets the installation's.
+        xb::CodePage cp = source ? source->codePage() : xb::CodePage::CP850;
+        if (!dbe::createTable(work.table(), structure, err, cp)) {
             why = err ? err->message() : "cannot create " + work.table();
             return false;
         }
@@ -262,12 +257,12 @@ std::string runTable(const DictTable& table, const TableRunOptions& options)
     if (opt.create)
         opt.pack = false;    // a rebuilt table has no deleted records left anyway
     TableFiles files = tableFiles(table);
-    std::string oldTable = existing(files.table);
+    std::string oldTable = existingFile(files.table);
     if (!opt.create && oldTable.empty()) {
         Mess(Value(dictmsg::TableMissing), Value(table.dbname));
         return {};
     }
-    std::string oldArchive = opt.create ? existing(files.archive) : std::string();
+    std::string oldArchive = opt.create ? existingFile(files.archive) : std::string();
 
     // Exclusive opens first: until both are held, nothing is deleted, created or replaced.
     std::string why;

@@ -38,13 +38,6 @@ std::string withExtension(const std::string& path, const char* ext)
     return p.string();
 }
 
-// The existing file of a name (case ignored), or "".
-std::string existing(const std::string& path)
-{
-    std::string r = xb::resolvePath(path);
-    return fsys::is_regular_file(r) ? r : std::string();
-}
-
 // The three files of a table: DBF, memo, structural index.
 struct FileSet {
     std::string table, memo, index;
@@ -52,16 +45,22 @@ struct FileSet {
 
 FileSet existingSet(const std::string& table)
 {
-    std::string t = existing(table);
+    std::string t = existingFile(table);
     if (t.empty())
         t = table;
-    std::string index = existing(withExtension(t, ".cdx"));
+    std::string index = existingFile(withExtension(t, ".cdx"));
     if (index.empty())
-        index = existing(withExtension(t, ".CDX"));
-    return {existing(t), existing(dbe::memoFileFor(t, false)), index};
+        index = existingFile(withExtension(t, ".CDX"));
+    return {existingFile(t), existingFile(dbe::memoFileFor(t, false)), index};
 }
 
 }  // namespace
+
+std::string existingFile(const std::string& path)
+{
+    std::string r = xb::resolvePath(path);
+    return fsys::is_regular_file(r) ? r : std::string();
+}
 
 ExclusiveArea::ExclusiveArea(std::string path) : path_(std::move(path)) {}
 

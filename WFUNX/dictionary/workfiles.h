@@ -11,6 +11,9 @@ class WorkArea;
 
 namespace zem {
 
+// The existing file of a name as it is spelled on disk (case ignored), or "" when there is none.
+std::string existingFile(const std::string& path);
+
 // A table opened exclusively in a new work area of the calling thread under an alias of its own; the
 // area is closed and the caller's selected area restored when the object goes.
 class ExclusiveArea {

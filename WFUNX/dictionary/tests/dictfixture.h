@@ -144,22 +144,34 @@ inline std::map<std::string, std::string> snapshot(const fsys::path& dir)
     return out;
 }
 
-class DictFixture : public ::testing::Test {
+// Functions registered, a fresh application context of user TESTER (number 7), and a temporary folder
+// root removed again afterwards.
+class DictRuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        xb::registerToolsFunctions();
-        xb::dbe::dbeSys();
-        xb::dbe::registerOrderFunctions();
-        zem::registerShellFunctions();
-        zem::registerDictionaryFunctions();
-        xb::dbe::setDeletedHidden(true);
+        zem::registerDictionaryRuntime();
         zem::ZemDef().Initclass();
         zem::ZemDef().set(zem::ZD::User, "TESTER");
         zem::ZemDef().set(zem::ZD::UserNr, "7");
         root = fsys::temp_directory_path() / ("oxa-dict-" + std::to_string(::getpid()) + "-" +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fsys::remove_all(root);
+    }
+    void TearDown() override
+    {
+        xb::dbe::DbCloseAll();
+        zem::ZemDef().Initclass();
+        fsys::remove_all(root);
+    }
+    fsys::path root;
+};
+
+class DictFixture : public DictRuntimeTest {
+protected:
+    void SetUp() override
+    {
+        DictRuntimeTest::SetUp();
         fsys::path folder = root / "install";
         fsys::create_directories(folder / "dictionary");
         for (const char* f : {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt"})
@@ -178,12 +190,9 @@ protected:
     void TearDown() override
     {
         zem::setMessageBoxFn(previousBox);
-        xb::dbe::DbCloseAll();
-        zem::ZemDef().Initclass();
-        fsys::remove_all(root);
+        DictRuntimeTest::TearDown();
     }
 
-    fsys::path root;
     std::vector<int> shown;
     zem::MessageBoxFn previousBox;
 };

@@ -112,35 +112,14 @@ TEST(InstallFiles, MalformedLinesAreRejectedWithTheirLine)
     EXPECT_EQ(get(t.rows[0], "B"), "  x ");
 }
 
-class NewInstallation : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        xb::registerToolsFunctions();
-        xb::dbe::dbeSys();
-        xb::dbe::registerOrderFunctions();
-        zem::registerShellFunctions();
-        zem::registerDictionaryFunctions();
-        xb::dbe::setDeletedHidden(true);
-        zem::ZemDef().Initclass();
-        base = fsys::temp_directory_path() / ("oxa-install-" + std::to_string(::getpid()));
-        fsys::remove_all(base);
-    }
-    void TearDown() override
-    {
-        xb::dbe::DbCloseAll();
-        zem::ZemDef().Initclass();
-        fsys::remove_all(base);
-    }
-    fsys::path base;
-};
+using NewInstallation = DictRuntimeTest;
 
 TEST_F(NewInstallation, EveryTableIsCreatedWithItsStructureAndTags)
 {
     std::string error;
     std::vector<std::string> built;
-    ASSERT_TRUE(zem::createInstallation(base.string(), repoInstall().string(), &error, &built)) << error;
-    EXPECT_TRUE(zem::installationExists(base.string()));
+    ASSERT_TRUE(zem::createInstallation((root / "base").string(), repoInstall().string(), &error, &built)) << error;
+    EXPECT_TRUE(zem::installationExists((root / "base").string()));
     std::vector<zem::InstallTable> tables = shippedTables();
     EXPECT_EQ(built.size(), tables.size());
     for (const zem::InstallTable& it : tables) {
@@ -170,16 +149,16 @@ TEST_F(NewInstallation, EveryTableIsCreatedWithItsStructureAndTags)
     }
 
     // A second build into the same folder is refused and changes nothing.
-    auto before = snapshot(base);
-    EXPECT_FALSE(zem::createInstallation(base.string(), repoInstall().string(), &error));
+    auto before = snapshot(root / "base");
+    EXPECT_FALSE(zem::createInstallation((root / "base").string(), repoInstall().string(), &error));
     EXPECT_NE(error.find("holds an installation already"), std::string::npos) << error;
-    EXPECT_TRUE(snapshot(base) == before);
+    EXPECT_TRUE(snapshot(root / "base") == before);
 }
 
 TEST_F(NewInstallation, DemoClientAndLogin)
 {
     std::string error;
-    ASSERT_TRUE(zem::createInstallation(base.string(), repoInstall().string(), &error)) << error;
+    ASSERT_TRUE(zem::createInstallation((root / "base").string(), repoInstall().string(), &error)) << error;
     auto first = [&](const std::string& path, const std::vector<std::string>& names) {
         auto rows = records(path, names);
         return rows.empty() ? std::string() : rows[0];
