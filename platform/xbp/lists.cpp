@@ -219,30 +219,57 @@ const ClassTable<XbpListBox>& XbpListBox::classTable()
 namespace {
 
 // The entry part (o:XbpSle) and list part (o:XbpListBox) of a combo box as stored texts reach them.
+// The combo box keeps the entry part's data link, buffer length and changed flag, so the entry part
+// forwards those and its data methods; its clear() empties the entry text.
 class ComboEntry : public Object {
 public:
     explicit ComboEntry(std::weak_ptr<XbpComboBox> c) : combo_(std::move(c)) {}
     std::string className() const override { return "XbpSle"; }
+    bool getMember(std::string_view name, Value& out) override
+    {
+        auto c = combo_.lock();
+        return c && forwarded(name, kMembers) && c->getMember(name, out);
+    }
+    bool setMember(std::string_view name, const Value& v) override
+    {
+        auto c = combo_.lock();
+        return c && forwarded(name, kMembers) && c->setMember(name, v);
+    }
     bool callMethod(std::string_view name, Args args, Value& result) override
     {
         auto c = combo_.lock();
         if (!c)
             return false;
-        std::string n(name);
-        for (auto& ch : n)
-            ch = char(std::tolower(static_cast<unsigned char>(ch)));
-        if (n == "getdata" || n == "editbuffer") {
-            result = Value(c->editBuffer());
-        } else if (n == "setdata" || n == "seteditbuffer") {
+        if (lower(name) == "clear") {
+            c->setEditBuffer({});
+            result = Value(true);
+            return true;
+        }
+        if (lower(name) == "seteditbuffer") {
             c->setEditBuffer(arg(args, 0).toStr());
             result = Value(true);
-        } else {
-            return false;
+            return true;
         }
-        return true;
+        return forwarded(name, kMethods) && c->callMethod(name, args, result);
     }
 
 private:
+    static constexpr const char* kMembers[] = {"datalink", "bufferlength", "changed", "cargo", "tabstop"};
+    static constexpr const char* kMethods[] = {"getdata", "setdata", "undo", "editbuffer", "setinputfocus",
+                                               "hasinputfocus"};
+    static std::string lower(std::string_view s)
+    {
+        std::string k(s);
+        for (auto& ch : k)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        return k;
+    }
+    template <size_t N>
+    static bool forwarded(std::string_view name, const char* const (&names)[N])
+    {
+        const std::string k = lower(name);
+        return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return k == n; });
+    }
     std::weak_ptr<XbpComboBox> combo_;
 };
 

@@ -364,6 +364,13 @@ TEST_F(PartsTest, ComboBoxReportsTheChosenItemWithItsOwnEvent)
     ASSERT_TRUE(combo->getMember("XbpSle", entry));
     ASSERT_TRUE(entry.asObject()->callMethod("getData", {}, text));
     EXPECT_EQ(text.toStr(), "Kalender");
+    Value len;
+    ASSERT_TRUE(entry.asObject()->setMember("bufferLength", Value(20)));
+    ASSERT_TRUE(entry.asObject()->getMember("BUFFERLENGTH", len));
+    EXPECT_EQ(len.toNum(), 20);
+    EXPECT_EQ(combo->bufferLength, 20) << "the entry part's settings are the combo box's";
+    Value none;
+    EXPECT_FALSE(entry.asObject()->callMethod("addItem", {}, none)) << "items belong to the list part";
 }
 
 TEST_F(PartsTest, RadioButtonGroupsAreExclusiveWithinTheirMarks)
