@@ -64,6 +64,23 @@ std::string shown(const Value& v)
 
 std::string attribute(const char* label, const Value& v) { return std::string(label) + " " + shown(v); }
 
+// The event-log row of an error: operation, codes right-aligned, file, subsystem, description.
+void logError(const xb::ErrorObject& e, const std::string& callStack, const char* kind)
+{
+    RunErrorRow row;
+    row.durchf = e.operation;
+    row.fehlerCode = xb::xbStr(e.genCode, 10, 0);
+    row.datei = e.fileName;
+    row.subSystem = e.subSystem;
+    row.subCode = xb::xbStr(e.subCode, 5, 0);
+    row.msDos = xb::xbStr(e.osCode, 10, 0);
+    row.beschreib = e.description;
+    row.info = xb::os::osText();
+    row.callStack = callStack;
+    row.art = kind;
+    appendRunError(row);
+}
+
 // Each default-answered kind is logged once per run: a filter that divides zero by zero on every record
 // must not write a row per record.
 void logDefaulted(const xb::ErrorObject& e)
@@ -75,18 +92,7 @@ void logDefaulted(const xb::ErrorObject& e)
         if (!seen.insert({e.genCode, e.subCode, e.operation}).second)
             return;
     }
-    RunErrorRow row;
-    row.durchf = e.operation;
-    row.fehlerCode = xb::xbStr(e.genCode, 10, 0);
-    row.datei = e.fileName;
-    row.subSystem = e.subSystem;
-    row.subCode = xb::xbStr(e.subCode, 5, 0);
-    row.msDos = xb::xbStr(e.osCode, 10, 0);
-    row.beschreib = e.description;
-    row.info = xb::os::osText();
-    row.callStack = callStackText(2);
-    row.art = art::Defaulted;
-    appendRunError(row);
+    logError(e, callStackText(2), art::Defaulted);
 }
 
 void systemBox(const std::string& text)
@@ -411,18 +417,7 @@ void ErrorLog(const xb::ErrorRef& e, int skip)
         ::close(fd);
     }
 
-    RunErrorRow row;
-    row.durchf = e->operation;
-    row.fehlerCode = xb::xbStr(e->genCode, 10, 0);
-    row.datei = e->fileName;
-    row.subSystem = e->subSystem;
-    row.subCode = xb::xbStr(e->subCode, 5, 0);
-    row.msDos = xb::xbStr(e->osCode, 10, 0);
-    row.beschreib = e->description;
-    row.info = xb::os::osText();
-    row.callStack = callStack;
-    row.art = art::Program;
-    appendRunError(row);
+    logError(*e, callStack, art::Program);
 
     systemBox("Fehlerprotokoll wurde in die Datei " + name + " geschrieben");
     sendErrorMails(*e, callStack);
