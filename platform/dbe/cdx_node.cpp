@@ -16,13 +16,41 @@ LeafLayout leafLayout(size_t keyLen, uint32_t maxRec)
 
 size_t storedBytes(const char* key, const char* prev, size_t keyLen, char pad, int& dup, int& trail)
 {
+    // Eight bytes at a time: the first differing byte is the lowest one set in the difference (the
+    // words are little-endian), the last non-pad byte the highest one.
     size_t d = 0;
-    if (prev)
-        while (d < keyLen && key[d] == prev[d])
-            ++d;
+    if (prev) {
+        for (;; d += 8) {
+            if (d + 8 > keyLen) {
+                while (d < keyLen && key[d] == prev[d])
+                    ++d;
+                break;
+            }
+            uint64_t a, b;
+            std::memcpy(&a, key + d, 8);
+            std::memcpy(&b, prev + d, 8);
+            if (a != b) {
+                d += size_t(std::countr_zero(a ^ b) / 8);
+                break;
+            }
+        }
+    }
+    const size_t room = keyLen - d;
+    const uint64_t pads = 0x0101010101010101ull * uint8_t(pad);
     size_t t = 0;
-    while (t < keyLen - d && key[keyLen - 1 - t] == pad)
-        ++t;
+    for (;; t += 8) {
+        if (t + 8 > room) {
+            while (t < room && key[keyLen - 1 - t] == pad)
+                ++t;
+            break;
+        }
+        uint64_t a;
+        std::memcpy(&a, key + keyLen - t - 8, 8);
+        if (a != pads) {
+            t += size_t(std::countl_zero(a ^ pads) / 8);
+            break;
+        }
+    }
     dup = int(d), trail = int(t);
     return keyLen - d - t;
 }
@@ -114,7 +142,9 @@ void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& o
     putLE16(page + 2, uint16_t(n.size()));
     putLE32(page + 4, n.left);
     putLE32(page + 8, n.right);
-    std::string raw = order.fromSort(n.keys);
+    thread_local std::string raw;
+    raw.assign(n.keys);
+    order.fromSort(raw.data(), raw.size());
     if (!n.leaf()) {
         for (size_t i = 0; i < n.size(); ++i) {
             unsigned char* e = page + 12 + i * (keyLen + 8);

@@ -1,11 +1,13 @@
 // Index files we write: random inserts and deletes keep a valid tree that reads back after reopening,
 // bulk builds give the same order, unique tags keep the first entry, wide record numbers, damaged files.
+#include "platform/dbe/cdx_node.h"
 #include "platform/dbe/cdx_seek.h"
 #include "platform/value/collation.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -336,6 +338,44 @@ TEST_F(CdxWrite, DamagedFilesGiveAnErrorNotACrash)
                 ++n;
             std::vector<std::string> faults;
             EXPECT_FALSE(t->verify(faults) && f->verifyPages(faults) && n == 3000) << "damage went unnoticed";
+        }
+    }
+}
+
+// The compressed size of a leaf key (shared prefix with the previous key, trailing pad bytes) for keys
+// of every length around the word size, against a byte-by-byte count.
+TEST(CdxLeafKeys, StoredBytesCountsPrefixAndPadExactly)
+{
+    std::mt19937 rng(11);
+    for (size_t keyLen : {1, 2, 7, 8, 9, 15, 16, 17, 20, 25, 240}) {
+        for (char pad : {' ', '\0'}) {
+            for (int round = 0; round < 400; ++round) {
+                // Few distinct bytes, so that long shared prefixes and long pad runs are common.
+                auto byte = [&] { return std::array<char, 3>{pad, 'a', char(0x81)}[rng() % 3]; };
+                std::string prev(keyLen, pad), key(keyLen, pad);
+                size_t shared = rng() % (keyLen + 1), padded = rng() % (keyLen + 1);
+                for (size_t i = 0; i < keyLen; ++i)
+                    prev[i] = byte();
+                for (size_t i = 0; i < keyLen; ++i)
+                    key[i] = i < shared ? prev[i] : byte();
+                for (size_t i = keyLen - padded; i < keyLen; ++i)
+                    key[i] = pad;
+                size_t d = 0, t = 0;
+                while (d < keyLen && key[d] == prev[d])
+                    ++d;
+                while (t < keyLen - d && key[keyLen - 1 - t] == pad)
+                    ++t;
+                int dup = -1, trail = -1;
+                SCOPED_TRACE(testing::Message() << "keyLen " << keyLen << " round " << round);
+                EXPECT_EQ(storedBytes(key.data(), prev.data(), keyLen, pad, dup, trail), keyLen - d - t);
+                EXPECT_EQ(size_t(dup), d);
+                EXPECT_EQ(size_t(trail), t);
+                size_t t0 = 0;
+                while (t0 < keyLen && key[keyLen - 1 - t0] == pad)
+                    ++t0;
+                EXPECT_EQ(storedBytes(key.data(), nullptr, keyLen, pad, dup, trail), keyLen - t0);
+                EXPECT_EQ(dup, 0);
+            }
         }
     }
 }
