@@ -1,3 +1,4 @@
+#include "platform/macro/names.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/guithread.h"
@@ -240,12 +241,13 @@ public:
         auto c = combo_.lock();
         if (!c)
             return false;
-        if (lower(name) == "clear") {
+        const std::string key = upperName(name);
+        if (key == "CLEAR") {
             c->setEditBuffer({});
             result = Value(true);
             return true;
         }
-        if (lower(name) == "seteditbuffer") {
+        if (key == "SETEDITBUFFER") {
             c->setEditBuffer(arg(args, 0).toStr());
             result = Value(true);
             return true;
@@ -254,20 +256,13 @@ public:
     }
 
 private:
-    static constexpr const char* kMembers[] = {"datalink", "bufferlength", "changed", "cargo", "tabstop"};
-    static constexpr const char* kMethods[] = {"getdata", "setdata", "undo", "editbuffer", "setinputfocus",
-                                               "hasinputfocus"};
-    static std::string lower(std::string_view s)
-    {
-        std::string k(s);
-        for (auto& ch : k)
-            ch = char(std::tolower(static_cast<unsigned char>(ch)));
-        return k;
-    }
+    static constexpr const char* kMembers[] = {"DATALINK", "BUFFERLENGTH", "CHANGED", "CARGO", "TABSTOP"};
+    static constexpr const char* kMethods[] = {"GETDATA", "SETDATA", "UNDO", "EDITBUFFER", "SETINPUTFOCUS",
+                                               "HASINPUTFOCUS"};
     template <size_t N>
     static bool forwarded(std::string_view name, const char* const (&names)[N])
     {
-        const std::string k = lower(name);
+        const std::string k = upperName(name);
         return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return k == n; });
     }
     std::weak_ptr<XbpComboBox> combo_;

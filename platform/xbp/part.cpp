@@ -1,5 +1,6 @@
 #include "platform/xbp/part.h"
 
+#include "platform/macro/names.h"
 #include "platform/value/block.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/dialog.h"
@@ -39,15 +40,6 @@ namespace {
 bool g_passingInput = false;
 // The window that last got the display focus (GUI thread).
 PartWeak g_displayFocus;
-
-std::string upper(std::string_view s)
-{
-    std::string k(s);
-    for (auto& c : k)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return k;
-}
 
 struct EventSlot {
     int event;
@@ -530,20 +522,20 @@ bool XbpPart::hasInputFocus() const
 const Callback& XbpPart::slot(std::string_view name) const
 {
     static const Callback empty;
-    auto it = slots_.find(upper(name));
+    auto it = slots_.find(upperName(name));
     return it == slots_.end() ? empty : it->second;
 }
 
 void XbpPart::setSlot(std::string_view name, Value block)
 {
-    auto& s = slots_[upper(name)];
+    auto& s = slots_[upperName(name)];
     s.block = block.isBlock() ? std::move(block) : Value();
     s.fn = nullptr;
 }
 
 void XbpPart::setSlot(std::string_view name, NativeCallback fn)
 {
-    auto& s = slots_[upper(name)];
+    auto& s = slots_[upperName(name)];
     s.block = Value();
     s.fn = std::move(fn);
 }
@@ -932,7 +924,7 @@ bool XbpPart::getMember(std::string_view name, Value& out)
 {
     if (partTable().get(*this, name, out))
         return true;
-    std::string key = upper(name);
+    std::string key = upperName(name);
     if (isSlotName(key)) {
         out = slot(key).asValue();
         return true;
@@ -944,7 +936,7 @@ bool XbpPart::setMember(std::string_view name, const Value& v)
 {
     if (partTable().set(*this, name, v))
         return true;
-    std::string key = upper(name);
+    std::string key = upperName(name);
     if (isSlotName(key)) {
         setSlot(key, v);
         return true;
@@ -956,7 +948,7 @@ bool XbpPart::callMethod(std::string_view name, Args args, Value& result)
 {
     if (partTable().call(*this, name, args, result))
         return true;
-    std::string key = upper(name);
+    std::string key = upperName(name);
     if (isSlotName(key)) {
         // o:activate(bBlock) fills the slot; o:activate(mp1, mp2) runs the callback.
         if (args.size() == 1 && args[0].isBlock()) {

@@ -1,5 +1,6 @@
 #include "platform/xbp/qtconvert.h"
 
+#include "platform/value/collation.h"
 #include "platform/xbp/appevent.h"
 
 #include <QFontDatabase>
@@ -10,16 +11,10 @@
 namespace xb::xbp {
 namespace {
 
-std::string lower(std::string s)
-{
-    for (auto& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool endsWithWord(std::string& s, std::string_view word)
 {
-    std::string l = lower(s);
+    std::string l = lowerUtf8(s);
     if (l.size() > word.size() && l.compare(l.size() - word.size(), word.size(), word) == 0 &&
         (l[l.size() - word.size() - 1] == ' ' || l[l.size() - word.size() - 1] == '.')) {
         s.resize(s.size() - word.size() - 1);
@@ -33,7 +28,7 @@ QString installedFamily(const std::string& family)
     static const char* const kSans[] = {"Liberation Sans", "DejaVu Sans"};
     static const char* const kMono[] = {"Liberation Mono", "DejaVu Sans Mono"};
     static const char* const kSerif[] = {"Liberation Serif", "DejaVu Serif"};
-    std::string l = lower(family);
+    std::string l = lowerUtf8(family);
     const char* const* choice = kSans;
     if (l.find("courier") != std::string::npos || l.find("mono") != std::string::npos ||
         l.find("console") != std::string::npos)

@@ -1,5 +1,6 @@
 #include "platform/xbp/stddialogs.h"
 
+#include "platform/macro/names.h"
 #include "platform/macro/registry.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/guithread.h"
@@ -32,13 +33,6 @@ void addLifeCycle(ClassTable<T>& c)
         c.method(name, [](T& o, Args) { return Value(o.shared_from_this()); });
 }
 
-std::string lower(std::string_view s)
-{
-    std::string k(s);
-    for (auto& c : k)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return k;
-}
 
 // Runs a dialog modally; the hook, when set, sees it once the dialog's loop runs.
 int execDialog(QDialog& dlg)
@@ -150,19 +144,19 @@ const std::vector<std::string>& XbpFont::attributeNames()
 XbpFont::XbpFont()
 {
     for (const auto& n : attributeNames())
-        attrs_[lower(n)] = Value();
-    for (const char* flag : {"antialiased", "bold", "dbcs", "fixed", "generic", "italic", "kerning", "mbcs",
-                             "outlined", "strikeout", "underscore", "vector"})
-        attrs_[flag] = Value(false);
+        attrs_[upperName(n)] = Value();
+    for (const char* flag : {"antiAliased", "bold", "dbcs", "fixed", "generic", "italic", "kerning", "mbcs",
+                             "outlined", "strikeOut", "underscore", "vector"})
+        attrs_[upperName(flag)] = Value(false);
 }
 
 Value XbpFont::attribute(std::string_view name) const
 {
-    auto it = attrs_.find(lower(name));
+    auto it = attrs_.find(upperName(name));
     return it == attrs_.end() ? Value() : it->second;
 }
 
-void XbpFont::setAttribute(std::string_view name, Value v) { attrs_[lower(name)] = std::move(v); }
+void XbpFont::setAttribute(std::string_view name, Value v) { attrs_[upperName(name)] = std::move(v); }
 
 bool XbpFont::create(const std::string& compoundName)
 {
@@ -205,7 +199,7 @@ bool XbpFont::create(const std::string& compoundName)
 
 bool XbpFont::getMember(std::string_view name, Value& out)
 {
-    auto it = attrs_.find(lower(name));
+    auto it = attrs_.find(upperName(name));
     if (it == attrs_.end())
         return false;
     out = it->second;
@@ -214,7 +208,7 @@ bool XbpFont::getMember(std::string_view name, Value& out)
 
 bool XbpFont::setMember(std::string_view name, const Value& v)
 {
-    auto it = attrs_.find(lower(name));
+    auto it = attrs_.find(upperName(name));
     if (it == attrs_.end())
         return false;
     it->second = v;
@@ -223,10 +217,10 @@ bool XbpFont::setMember(std::string_view name, const Value& v)
 
 bool XbpFont::callMethod(std::string_view name, Args args, Value& result)
 {
-    auto n = lower(name);
-    if (n == "new" || n == "destroy" || n == "configure")
+    auto n = upperName(name);
+    if (n == "NEW" || n == "DESTROY" || n == "CONFIGURE")
         result = Value(shared_from_this());
-    else if (n == "create")
+    else if (n == "CREATE")
         result = create(arg(args, 0).toStr()) ? Value(shared_from_this()) : Value();
     else
         return false;

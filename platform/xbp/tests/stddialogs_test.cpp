@@ -159,6 +159,14 @@ TEST_F(StdDialogsTest, FontObjectsCarryTheStoredAttributes)
     EXPECT_EQ(g.attribute("compoundName").toStr(), "9.Courier New");
     EXPECT_TRUE(g.attribute("fixed").toBool());
     EXPECT_FALSE(XbpFont().create("Arial"));
+
+    // XbpFont():new():create("8.Helv") as a stored text does it.
+    Value fontV = callFunction("XbpFont", {});
+    Value name[] = {Value("8.Helv")}, created, bold;
+    ASSERT_TRUE(fontV.asObject()->callMethod("CREATE", Args(name, 1), created));
+    ASSERT_TRUE(created.isObject());
+    ASSERT_TRUE(created.asObject()->getMember("Bold", bold));
+    EXPECT_FALSE(bold.toBool());
 }
 
 TEST_F(StdDialogsTest, CompoundNamesMapToInstalledFonts)
