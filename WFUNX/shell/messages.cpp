@@ -1,9 +1,11 @@
 #include "WFUNX/shell/messages.h"
 
 #include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
+#include "platform/tools/files.h"
 #include "platform/tools/format.h"
 #include "platform/value/codepage.h"
 #include "platform/xbp/appevent.h"
@@ -143,9 +145,15 @@ MessageRecord MessLookup(const std::string& type, int number)
     MessageRecord rec;
     rec.heading = Value(" ");
     bool error = upper(type) == "E";
+    const char* name = error ? "Error" : "Message";
+    // A missing table is not an error to report: that report would be a message from the same table.
+    if (!xb::fileExists(GenFname(name, Value("S"), Value("D")))) {
+        rec.text = kNoMessageTable;
+        return rec;
+    }
     t_readingMessageTable = true;
     {
-        ShellTable table(error ? "Error" : "Message", error ? "A_EF" : "A_ME", "S");
+        ShellTable table(name, error ? "A_EF" : "A_ME", "S");
         if (!table.ok()) {
             rec.text = kNoMessageTable;
         } else if (number > 0 && table.go(uint32_t(number))) {

@@ -133,13 +133,28 @@ TEST_F(MessagesTest, MissingMessageTableGivesTheFallbackText)
 {
     fsys::remove(base / "SYSTEM/MESSAGE.DBF");
     fsys::remove(base / "SYSTEM/MESSAGE.FPT");
+    // Also an administrator, whose failed opens would show the error handler, gets the one box.
+    for (bool admin : {false, true}) {
+        SCOPED_TRACE(admin);
+        ZemDef().set(ZD::IsAdmin, admin);
+        boxes.clear();
+        Mess(115);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find("Meldungstabelle nicht verfügbar"), std::string::npos);
+        // The error table is still read.
+        ErrMess(77);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].text, line("Das Kennwort ist falsch."));
+    }
+}
+
+TEST_F(MessagesTest, UnreadableMessageTableShowsOneBox)
+{
+    // A table that exists but cannot be opened: the open's own message is not shown on top.
+    std::ofstream(base / "SYSTEM/MESSAGE.DBF", std::ios::trunc) << "not a table";
     Mess(115);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find("Meldungstabelle nicht verfügbar"), std::string::npos);
-    // The error table is still read.
-    ErrMess(77);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].text, line("Das Kennwort ist falsch."));
 }
 
 TEST_F(MessagesTest, TheCallersWorkAreaStaysSelected)
