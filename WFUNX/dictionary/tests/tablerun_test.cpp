@@ -23,6 +23,25 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
+std::string trimmed(std::string s)
+{
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+// Event protocol rows: text, kind and the text in the place of the call stack.
+std::vector<std::string> runErrorRows(const std::string& file)
+{
+    std::vector<std::string> rows;
+    if (!xb::dbe::DbUseArea(true, "", file, "RE", true, true))
+        return {"cannot open"};
+    for (xb::dbe::DbGoTop(); !xb::dbe::Eof(); xb::dbe::DbSkip())
+        rows.push_back(trimmed(xb::dbe::FieldGet("DURCHF").toStr()) + "/" + xb::dbe::FieldGet("ART").toStr() +
+                       "/" + xb::dbe::FieldGet("CALLSTACK").toStr());
+    xb::dbe::DbCloseArea();
+    return rows;
+}
+
 class TableRunTest : public DictFixture {
 protected:
     // Replaces the fixture tables' records in Dstrucd by those of the given texts.
@@ -280,13 +299,7 @@ TEST_F(TableRunTest, PdDatareorgListsStopsAndLogs)
     // Every table of Dstrucd; stopped after the first one.
     EXPECT_FALSE(zem::PdDatareorg(Value(std::make_shared<StopAfter>(1)), Value()));
 
-    std::vector<std::string> rows;
-    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", path("RunError", "C"), "RE", true, true));
-    for (xb::dbe::DbGoTop(); !xb::dbe::Eof(); xb::dbe::DbSkip())
-        rows.push_back(xb::dbe::FieldGet("DURCHF").toStr().substr(0, 13) + "/" + xb::dbe::FieldGet("ART").toStr() +
-                       "/" + xb::dbe::FieldGet("CALLSTACK").toStr());
-    xb::dbe::DbCloseArea();
-    EXPECT_EQ(rows, (std::vector<std::string>{"Reorganisiert/D /KUNDEN  \r\n", "Reorganisiert/D /KUNDEN  \r\nAbbruch!"}));
+    EXPECT_EQ(runErrorRows(path("RunError", "C")), (std::vector<std::string>{"Reorganisiert/D /KUNDEN  \r\n", "Reorganisiert/D /KUNDEN  \r\nAbbruch!"}));
 }
 
 TEST_F(TableRunTest, WorklistOneEntryPerTableInMarkOrder)
@@ -299,6 +312,51 @@ TEST_F(TableRunTest, WorklistOneEntryPerTableInMarkOrder)
     xb::dbe::DbGoto(1);
     EXPECT_EQ(zem::dictWorklist("DL", {}), std::vector<std::string>{"KUNDEN  "});
     xb::dbe::DbCloseArea();
+}
+
+// Stand-ins of the mask registry and the browse lookup for the runs started from the dictionary list.
+bool g_listOpen = false;
+Value g_window, g_browse;
+Value fakeMskGet(xb::Args) { return g_listOpen ? g_window : Value(); }
+Value fakeTbGet(xb::Args) { return g_listOpen ? g_browse : Value(); }
+
+TEST_F(TableRunTest, RunsFromTheDictionaryList)
+{
+    xb::registerFunction("MSKGET", fakeMskGet);
+    xb::registerFunction("TBGET", fakeTbGet);
+    g_listOpen = false;
+
+    // Without the list open the run says so and does nothing.
+    zem::UtReorgFile();
+    EXPECT_EQ(shown, (std::vector<int>{zem::dictmsg::ReorgQuestion, 2}));
+
+    // With the list: the tables of the marked records, each once, in the order of the first mark.
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", path("Dstrucd", "S"), "DL", true, true));
+    std::vector<Value> marks;
+    uint32_t kundenField = 0, postenTable = 0;
+    for (xb::dbe::DbGoTop(); !xb::dbe::Eof(); xb::dbe::DbSkip()) {
+        std::string key = xb::dbe::FieldGet("DBNAME").toStr() + xb::dbe::FieldGet("GEN").toStr();
+        if (key == "KUNDEN  F" && !kundenField)
+            kundenField = xb::dbe::RecNo();
+        if (key == "POSTEN  @")
+            postenTable = xb::dbe::RecNo();
+    }
+    xb::dbe::DbGoto(kundenField);
+    auto window = std::make_shared<xb::DataObject>();
+    window->setMember("ObjAlias", Value("DL"));
+    auto browse = std::make_shared<xb::DataObject>();
+    browse->setMember("MarkArrTb", Value::array({Value(double(postenTable)), Value(double(kundenField)),
+                                                 Value(double(postenTable))}));
+    g_window = Value(window);
+    g_browse = Value(browse);
+    g_listOpen = true;
+    zem::UtCreateFile();
+    g_listOpen = false;
+    EXPECT_EQ(xb::dbe::RecNo(), kundenField);  // the list is back on its record
+    xb::dbe::DbCloseArea();
+    EXPECT_EQ(runErrorRows(path("RunError", "C")),
+              std::vector<std::string>{"Angelegt/P /POSTEN  \r\nKUNDEN  \r\n"});
+    EXPECT_EQ(tags(kunden()), (std::vector<std::string>{"KUNR", "NAME"}));
 }
 
 }  // namespace
