@@ -26,7 +26,7 @@ void ErrMess(const xb::Value& message);
 struct MessageBox {
     int id = 2;                         // message number, 2 for a text, 3 for a program error
     xb::Value owner;                    // the window that had the focus
-    std::string text;                   // lines, each ended by ";"
+    std::string text;                   // lines separated by ";" (a message's lines each end with one)
     std::vector<std::string> captions;  // " OK ", or "Ja", "Nein"
     int icon = 11;                      // system icon: 11 information, 12 question, 13 error
     xb::Value heading;                  // NIL: no heading
