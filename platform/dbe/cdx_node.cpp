@@ -57,14 +57,19 @@ size_t storedBytes(const char* key, const char* prev, size_t keyLen, char pad, i
 
 size_t leafBytes(const CdxNode& n, size_t keyLen, char padSort)
 {
-    uint32_t maxRec = 0;
-    size_t sum = 0;
-    int dup, trail;
-    for (size_t i = 0; i < n.size(); ++i) {
-        maxRec = std::max(maxRec, n.recs[i]);
-        sum += storedBytes(n.key(i, keyLen), i ? n.key(i - 1, keyLen) : nullptr, keyLen, padSort, dup, trail);
+    if (n.counted != n.size()) {
+        uint32_t maxRec = 0;
+        size_t sum = 0;
+        int dup, trail;
+        for (size_t i = 0; i < n.size(); ++i) {
+            maxRec = std::max(maxRec, n.recs[i]);
+            sum += storedBytes(n.key(i, keyLen), i ? n.key(i - 1, keyLen) : nullptr, keyLen, padSort, dup, trail);
+        }
+        n.storedSum = sum;
+        n.maxRec = maxRec;
+        n.counted = n.size();
     }
-    return sum + size_t(leafLayout(keyLen, maxRec).bytes) * n.size();
+    return n.storedSum + size_t(leafLayout(keyLen, n.maxRec).bytes) * n.size();
 }
 
 size_t interiorCapacity(size_t keyLen) { return (kCdxPageSize - 12) / (keyLen + 8); }
@@ -83,6 +88,7 @@ bool decodeNode(const unsigned char* page, uint32_t off, size_t keyLen, char pad
     n.right = getLE32(page + 8);
     n.keys.clear(), n.recs.clear(), n.childs.clear();
     n.dirty = false;
+    n.recount();
     if (n.attr > 3)
         return bad("unknown node attribute");
     if (!n.leaf()) {

@@ -4,6 +4,7 @@
 
 #include "platform/dbe/cdx_key.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,7 +27,14 @@ struct CdxNode {
     std::vector<uint32_t> recs;
     std::vector<uint32_t> childs;  // interior nodes only
     bool dirty = false;
+    // The stored key bytes of a leaf and its greatest record number as leafBytes last counted them;
+    // the count holds while `counted` equals the number of entries. Insert keeps it current; every
+    // other change calls recount().
+    mutable size_t storedSum = 0;
+    mutable uint32_t maxRec = 0;
+    mutable size_t counted = SIZE_MAX;
 
+    void recount() { counted = SIZE_MAX; }
     bool leaf() const { return attr & kAttrLeaf; }
     size_t size() const { return recs.size(); }
     const char* key(size_t i, size_t keyLen) const { return keys.data() + i * keyLen; }

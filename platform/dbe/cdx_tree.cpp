@@ -25,6 +25,8 @@ void moveTail(CdxNode& from, CdxNode& to, size_t k, size_t keyLen)
     to.recs.assign(from.recs.begin() + long(k), from.recs.end());
     from.keys.resize(k * keyLen);
     from.recs.resize(k);
+    from.recount();
+    to.recount();
     if (!from.leaf()) {
         to.childs.assign(from.childs.begin() + long(k), from.childs.end());
         from.childs.resize(k);
@@ -205,12 +207,16 @@ bool CdxTag::splitUpward(std::vector<PathStep>& path)
             r->recs.insert(r->recs.begin(), n->recs.back());
             n->keys.resize((n->size() - 1) * keyLen_);
             n->recs.pop_back();
+            n->recount();
+            r->recount();
         }
         while (leaf && r->size() > 1 && leafBytes(*r, keyLen_, padSort_) > kLeafSpace) {
             n->keys.append(r->keys, 0, keyLen_);
             n->recs.push_back(r->recs.front());
             r->keys.erase(0, keyLen_);
             r->recs.erase(r->recs.begin());
+            n->recount();
+            r->recount();
         }
         r->left = n->off;
         r->right = n->right;
@@ -265,8 +271,22 @@ bool CdxTag::insert(std::string_view key, uint32_t recno)
     size_t idx = path.back().idx;
     if (idx < leaf->size() && compareEntry(leaf->key(idx, keyLen_), leaf->recs[idx], k.data(), recno, keyLen_) == 0)
         return false;
+    leafBytes(*leaf, keyLen_, padSort_);  // the count is current before the entry goes in
     leaf->keys.insert(idx * keyLen_, k);
     leaf->recs.insert(leaf->recs.begin() + long(idx), recno);
+    // Only the new entry and the one after it compress differently from before.
+    int dup, trail;
+    const char* prev = idx ? leaf->key(idx - 1, keyLen_) : nullptr;
+    const char* added = leaf->key(idx, keyLen_);
+    size_t sum = leaf->storedSum + storedBytes(added, prev, keyLen_, padSort_, dup, trail);
+    if (idx + 1 < leaf->size()) {
+        const char* after = leaf->key(idx + 1, keyLen_);
+        sum += storedBytes(after, added, keyLen_, padSort_, dup, trail);
+        sum -= storedBytes(after, prev, keyLen_, padSort_, dup, trail);
+    }
+    leaf->storedSum = sum;
+    leaf->maxRec = std::max(leaf->maxRec, recno);
+    leaf->counted = leaf->size();
     touch(leaf);
     if (idx == leaf->size() - 1)
         fixUpward(path, path.size() - 1);
@@ -317,6 +337,7 @@ bool CdxTag::remove(std::string_view key, uint32_t recno)
         return false;
     leaf->keys.erase(idx * keyLen_, keyLen_);
     leaf->recs.erase(leaf->recs.begin() + long(idx));
+    leaf->recount();
     touch(leaf);
     if (leaf->size() == 0 && path.size() > 1)
         removeFromParent(path, path.size() - 1);
@@ -450,6 +471,7 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
         maxRec = std::max(maxRec, r);
         cur->keys.append(k, keyLen_);
         cur->recs.push_back(r);
+        cur->recount();
         prevKey = k;
     }
     if (cur)
@@ -749,6 +771,13 @@ bool CdxTag::verifyNode(uint32_t off, int depth, std::string* maxKey, uint32_t* 
     }
     if (n->leaf()) {
         leaves.push_back(off);
+        // The running count of the leaf's size (kept by inserts) against a fresh count.
+        const size_t kept = leafBytes(*n, keyLen_, padSort_);
+        n->recount();
+        if (leafBytes(*n, keyLen_, padSort_) != kept)
+            return fault("leaf size count is off");
+        if (kept > kLeafSpace)
+            return fault("leaf overfull");
     } else {
         // Copies: verifying children may evict nothing, but keep the entries stable anyway.
         std::string keys = n->keys;
