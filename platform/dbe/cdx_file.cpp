@@ -235,7 +235,8 @@ std::unique_ptr<CdxFile> CdxFile::create(const std::string& path, bool exclusive
         error = path + ": cannot create: " + std::strerror(errno);
         return nullptr;
     }
-    if (flock(f->fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    // The file is emptied: nobody else may hold it open (their mapping would lose its pages).
+    if (flock(f->fd_, LOCK_EX | LOCK_NB) != 0 || (!exclusive && flock(f->fd_, LOCK_SH | LOCK_NB) != 0)) {
         error = path + ": in use by another user";
         return nullptr;
     }

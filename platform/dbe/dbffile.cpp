@@ -233,10 +233,10 @@ bool DbfFile::binaryMemoPointers() const { return isVfp(h_.version); }
 
 uint32_t DbfFile::countFromFile()
 {
-    struct stat st {};
-    if (fstat(fd_, &st) != 0 || uint64_t(st.st_size) < h_.headerLen)
+    long long size = fileSize(fd_);
+    if (size < 0 || uint64_t(size) < h_.headerLen)
         return h_.count;
-    uint64_t n = (uint64_t(st.st_size) - h_.headerLen) / h_.recordLen;
+    uint64_t n = (uint64_t(size) - h_.headerLen) / h_.recordLen;
     return uint32_t(std::min<uint64_t>(n, 0xFFFFFFFFu));
 }
 

@@ -40,8 +40,10 @@ long long readAt(int fd, char* p, size_t n, uint64_t at)
 
 long long fileSize(int fd)
 {
-    struct stat st {};
-    return fstat(fd, &st) == 0 ? (long long)st.st_size : -1;
+    // The end offset answers with less work than fstat (asked once per shared append). Positioned
+    // reads and writes do not use the file offset this moves.
+    off_t end = lseek(fd, 0, SEEK_END);
+    return end >= 0 ? (long long)end : -1;
 }
 
 bool writeNewFile(const std::string& path, const std::string& bytes)
