@@ -81,6 +81,13 @@ TEST_F(TableRunTest, CreatesTablesWithAuditFieldsArchivesAndTags)
     EXPECT_EQ(fields(path("Params", "C", "P")), (std::vector<std::string>{"WERT C 10 0"}));
     EXPECT_EQ(fields(path("Params", "C", "P", true)), std::vector<std::string>{"WERT C 10 0"} + kArchive);
     EXPECT_EQ(tags(path("Params", "C", "P")), std::vector<std::string>{});
+
+    // Creating again gives the same table.
+    fill(kunden(), {{{"KUNR", Value("k1")}, {"NOTIZ", Value("bleibt")}}});
+    EXPECT_EQ(UtHandle(Value(), "Dstrucd", "KUNDEN", Value(), true, true), "");
+    EXPECT_EQ(fields(kunden()), kundenFields + kAudit);
+    EXPECT_EQ(tags(kunden()), (std::vector<std::string>{"KUNR", "NAME"}));
+    EXPECT_EQ(records(kunden(), {"KUNR", "NOTIZ"}), std::vector<std::string>{"k1|bleibt"});
 }
 
 TEST_F(TableRunTest, AuditFieldsAreAddedByGroup)
@@ -258,6 +265,25 @@ TEST_F(TableRunTest, MissingStructureAndMissingFile)
     fsys::remove(fsys::path(path("Posten", "D")).replace_extension(".CDX"));
     EXPECT_EQ(UtHandle(Value(), "Dstrucd", "POSTEN"), "");
     EXPECT_EQ(shown, std::vector<int>{zem::dictmsg::TableMissing});
+}
+
+TEST_F(TableRunTest, WorkFilesCarryUserAndProcess)
+{
+    // While the run works, its files beside the table are named for this user and this process only.
+    std::vector<std::string> seen;
+    fsys::path dir = fsys::path(kunden()).parent_path();
+    zem::setTableRunStepHook([&](std::string_view step) {
+        if (step == "tag")
+            for (const auto& e : fsys::directory_iterator(dir))
+                if (e.path().filename().string().rfind("TEMP", 0) == 0)
+                    seen.push_back(e.path().filename().string());
+        return true;
+    });
+    EXPECT_EQ(UtHandle(Value(), "Dstrucd", "KUNDEN", Value(), true, true), "");
+    zem::setTableRunStepHook({});
+    ASSERT_FALSE(seen.empty());
+    for (const std::string& name : seen)
+        EXPECT_EQ(name.rfind("TEMP7_" + std::to_string(::getpid()) + "_", 0), 0u) << name;
 }
 
 std::vector<std::string> g_details;
