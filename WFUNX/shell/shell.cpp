@@ -10,6 +10,7 @@
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/shell/zemmail.h"
+#include "WFUNX/shell/zemmailtables.h"
 #include "platform/os/os.h"
 
 namespace zem {
@@ -26,6 +27,7 @@ void registerShellFunctions()
     registerTableAccessFunctions();
     registerWinApiFunctions();
     registerZemMailFunctions();
+    installZemMailTables();
     xb::os::registerOsFunctions();
 }
 

@@ -1,0 +1,94 @@
+#include "WFUNX/shell/zemmailtables.h"
+
+#include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/records.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
+#include "WFUNX/shell/zemmail.h"
+#include "platform/dbe/dbe.h"
+#include "platform/os/os.h"
+#include "platform/tools/files.h"
+
+namespace zem {
+
+using xb::Value;
+namespace dbe = xb::dbe;
+
+namespace {
+
+constexpr const char* kParamTable = "MValues";
+constexpr const char* kParamAlias = "A_MAILPAR";
+
+std::string field(const char* name)
+{
+    if (dbe::FieldPos(name) <= 0)
+        return "";
+    return trimBlanks(dbe::FieldGet(name).toStr());
+}
+
+// The parameter record is read afresh for every send, so that a change at another workstation counts.
+bool readSettings(ZemMailSettings& s)
+{
+    ShellTable params(kParamTable, kParamAlias, "M");
+    if (!params.ok())
+        return false;
+    return runGuarded([&] {
+        dbe::DbSelectArea(kParamAlias);
+        dbe::DbGoTop();
+        s.smtp.server = field("MAILSERVER");
+        s.sender = field("FROMADR");
+        s.smtp.user = field("MAILUSER");
+        s.smtp.password = field("MAILPASS");
+        s.subject = ZemDef().getStr(ZD::Version);
+        return true;
+    });
+}
+
+void storeProtocol(const LogWriter& log)
+{
+    std::string lines;
+    for (const std::string& line : log.aMessage)
+        lines += line + "\r\n";
+    RunErrorRow row;
+    row.durchf = "E-Mail";
+    row.info = xb::os::osText();
+    row.callStack = lines;
+    appendRunError(row);
+
+    // Maillog rows only where the table has been set up.
+    std::string path = GenFname(log.cLogFile, Value("C"));
+    if (!xb::fileExists(path))
+        return;
+    ShellTable maillog(log.cLogFile, "A_MAILLOG", "C");
+    if (!maillog.ok())
+        return;
+    for (const std::string& line : log.aMessage) {
+        if (!NeAppend(Value("A_MAILLOG"), Value(), Value(), Value(false), Value(false)))
+            continue;
+        runGuarded([&] {
+            dbe::DbSelectArea("A_MAILLOG");
+            if (dbe::FieldPos("LOGTEXT") > 0)
+                dbe::FieldPut("LOGTEXT", Value(line));
+            if (dbe::FieldPos("USER") > 0)
+                dbe::FieldPut("USER", ZemDef().get(ZD::User));
+            return true;
+        });
+        NeCommit(Value("A_MAILLOG"));
+        NeUnlock(Value("A_MAILLOG"));
+    }
+}
+
+}  // namespace
+
+void installZemMailTables()
+{
+    ZemMailHooks hooks;
+    hooks.settings = readSettings;
+    hooks.message = [](int number) { Mess(Value(number)); };
+    setZemMailHooks(std::move(hooks));
+    LogWriter::setStore(storeProtocol);
+}
+
+}  // namespace zem
