@@ -209,22 +209,27 @@ void keywordIndex(const DictTable& table, const TableRunOptions& options)
         return;
     for (size_t i = 0; i < list.arrayLen(); ++i) {
         const Value& pair = list[i];
-        if (!pair.isArray() || pair.arrayLen() < 2 || dbe::upperAscii(std::string(dbe::trimAscii(pair[0].toStr()))) != table.dbname)
+        if (!pair.isArray() || pair.arrayLen() < 2 ||
+            dbe::upperAscii(std::string(dbe::trimAscii(pair[0].toStr()))) != table.dbname)
             continue;
         std::error_code ec;
         fsys::remove(xb::resolvePath(GenFname(table.dbname + ".wrt", Value(table.dir), Value(" "))), ec);
         dictProgress(options.draw, "Such Index");
-        ExclusiveArea area(tableFiles(table).table);
+        // The builder sees the table under its own name and works with its area selected.
+        ExclusiveArea area(tableFiles(table).table, table.dbname);
         std::string why;
         if (!area.open(why))
             return;
+        Value block = pair[1];
+        Value alias(area.area()->alias());
         guarded([&] {
-            Value builder = area.area()->evalHere(xb::makeBlock([&](xb::Args) {
-                return xb::evalBlockWith(pair[1], Value(area.area()->alias()));
+            area.area()->evalHere(xb::makeBlock([&](xb::Args) {
+                Value builder = xb::evalBlockWith(block, alias);
+                Value ignored;
+                if (builder.isObject() && builder.asObject())
+                    builder.asObject()->callMethod("createindex", {}, ignored);
+                return Value();
             }));
-            Value ignored;
-            if (builder.isObject() && builder.asObject())
-                builder.asObject()->callMethod("createindex", {}, ignored);
             return true;
         });
         return;

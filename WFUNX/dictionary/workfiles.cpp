@@ -62,7 +62,9 @@ std::string existingFile(const std::string& path)
     return fsys::is_regular_file(r) ? r : std::string();
 }
 
-ExclusiveArea::ExclusiveArea(std::string path) : path_(std::move(path)) {}
+ExclusiveArea::ExclusiveArea(std::string path, std::string alias) : path_(std::move(path)), alias_(std::move(alias))
+{
+}
 
 ExclusiveArea::~ExclusiveArea()
 {
@@ -76,7 +78,8 @@ ExclusiveArea::~ExclusiveArea()
 bool ExclusiveArea::open(std::string& why)
 {
     previous_ = dbe::Select();
-    alias_ = "DICTRUN" + std::to_string(++g_serial);
+    if (alias_.empty())
+        alias_ = "DICTRUN" + std::to_string(++g_serial);
     dbe::setNetErr(false);
     open_ = guarded([&] { return dbe::DbUseArea(true, "", path_, alias_, false, false); }, &why) && !dbe::NetErr();
     if (!open_ && why.empty())

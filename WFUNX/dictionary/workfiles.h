@@ -14,11 +14,11 @@ namespace zem {
 // The existing file of a name as it is spelled on disk (case ignored), or "" when there is none.
 std::string existingFile(const std::string& path);
 
-// A table opened exclusively in a new work area of the calling thread under an alias of its own; the
-// area is closed and the caller's selected area restored when the object goes.
+// A table opened exclusively in a new work area of the calling thread, under the given alias or one of
+// its own; the area is closed and the caller's selected area restored when the object goes.
 class ExclusiveArea {
 public:
-    explicit ExclusiveArea(std::string path);
+    explicit ExclusiveArea(std::string path, std::string alias = {});
     ~ExclusiveArea();
     ExclusiveArea(const ExclusiveArea&) = delete;
     ExclusiveArea& operator=(const ExclusiveArea&) = delete;

@@ -6,6 +6,7 @@
 #include "WFUNX/dictionary/reorg.h"
 #include "WFUNX/dictionary/tablerun.h"
 #include "platform/macro/registry.h"
+#include "platform/value/block.h"
 
 namespace dicttest {
 namespace {
@@ -284,6 +285,42 @@ TEST_F(TableRunTest, WorkFilesCarryUserAndProcess)
     ASSERT_FALSE(seen.empty());
     for (const std::string& name : seen)
         EXPECT_EQ(name.rfind("TEMP7_" + std::to_string(::getpid()) + "_", 0), 0u) << name;
+}
+
+// A keyword index builder: notes the selected area's alias when createindex is called.
+class KeywordBuilder : public xb::Object {
+public:
+    std::string className() const override { return "Xfinder"; }
+    bool callMethod(std::string_view name, xb::Args, Value& result) override
+    {
+        if (name != "createindex")
+            return false;
+        selected = xb::dbe::Alias();
+        result = Value(true);
+        return true;
+    }
+    std::string selected;
+};
+
+TEST_F(TableRunTest, KeywordIndexExtensionPoint)
+{
+    fsys::path wrt = fsys::path(kunden()).parent_path() / "kunden.wrt";
+    std::ofstream(wrt) << "old";
+    auto builder = std::make_shared<KeywordBuilder>();
+    static std::string passedAlias;
+    static Value made;
+    made = Value(builder);
+    Value block(xb::makeBlock([](xb::Args a) {
+        passedAlias = a.empty() ? "" : a[0].toStr();
+        return made;
+    }));
+    zem::ZemDef().set(zem::ZD::Xfinderarr,
+                      Value::array({Value::array({Value("Posten"), Value()}), Value::array({Value("kunden"), block})}));
+    EXPECT_EQ(UtHandle(Value(), "Dstrucd", "KUNDEN"), "");
+    EXPECT_FALSE(fsys::exists(wrt));
+    EXPECT_EQ(passedAlias, "KUNDEN");
+    EXPECT_EQ(builder->selected, "KUNDEN");
+    made = Value();
 }
 
 std::vector<std::string> g_details;
