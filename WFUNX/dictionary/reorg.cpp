@@ -86,7 +86,7 @@ void listRun(const Value& maskArg, const Value& browseArg, const Value& dictArg,
     Value markArr = member(browse, "MarkArrTb");
     for (size_t i = 0; markArr.isArray() && i < markArr.arrayLen(); ++i)
         marks.push_back(uint32_t(markArr[i].asNum()));
-    Value draw = callIfRegistered("ZEMDISPMESS", {window, Value(create ? "Dateien Anlegen" : "Dateien Reorg ")});
+    Value draw = callIfRegistered("ZEMDISPMESS", {Value(create ? "Dateien Anlegen" : "Dateien Reorg "), window});
     dictProgress(draw, "Initialisierung");
     std::vector<std::string> tables = dictWorklist(alias, marks);
     DictRunResult run = runDictTables(draw, dict, tables, !create, create);
@@ -167,7 +167,7 @@ bool PdDatareorg(const Value& thread, const Value& tables)
     NeUse(Value(), Value(alias));
     dbe::DbSelectArea(previous);
 
-    Value draw = callIfRegistered("ZEMDISPMESS", {Value(), Value("Dateien Reorg ")});
+    Value draw = callIfRegistered("ZEMDISPMESS", {Value("Dateien Reorg ")});
     std::function<bool()> stop;
     if (thread.isObject())
         stop = [&] { return method(thread, "Isterminated").toBool(); };

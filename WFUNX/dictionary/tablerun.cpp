@@ -249,7 +249,7 @@ void dictProgress(const Value& draw, const std::string& text)
     if (draw.isNil())
         return;
     if (xb::NativeFn fn = xb::findFunction("ZEMDISPDETAILS")) {
-        Value args[] = {draw, Value(text)};
+        Value args[] = {Value(text), draw};
         guarded([&] { fn(xb::Args(args, 2)); return true; });
     }
 }

@@ -326,7 +326,9 @@ TEST_F(TableRunTest, KeywordIndexExtensionPoint)
 std::vector<std::string> g_details;
 Value recordDetail(xb::Args a)
 {
-    g_details.push_back(a.size() > 1 ? a[1].toStr() : "");
+    // ZemDispDetails(text, draw): the text first, then the window's text object.
+    bool drawSecond = a.size() > 1 && a[1].toStr() == "draw";
+    g_details.push_back(drawSecond ? a[0].toStr() : "?");
     return Value();
 }
 
