@@ -73,6 +73,17 @@ std::string formatNumber(double v, int width, int dec)
 {
     if (!std::isfinite(v))
         return {};
+    // Whole numbers (counters, customer numbers) need no rounding: their digits go straight in.
+    if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, (long long)v);
+        std::string s(buf, r.ptr);
+        if (dec > 0)
+            s += '.' + std::string(size_t(dec), '0');
+        if (int(s.size()) > width)
+            return {};
+        return std::string(size_t(width) - s.size(), ' ') + s;
+    }
     std::string s = roundedDecimal(v, dec);
     if (int(s.size()) > width)
         return {};
@@ -192,7 +203,21 @@ EncodeResult encodeField(const FieldDesc& f, const Value& v, CodePage cp, char* 
     case 'D': {
         if (!v.isDate())
             return EncodeResult::TypeMismatch;
-        std::memcpy(dest, v.asDate().toDtos().data(), 8);
+        if (v.asDate().jd == 0) {
+            std::memset(dest, ' ', 8);
+            return EncodeResult::Ok;
+        }
+        // YYYYMMDD written digit by digit (this runs for every date of every appended record).
+        int y = 0, m = 0, d = 0;
+        v.asDate().toYmd(y, m, d);
+        if (y < 0 || y > 9999) {
+            std::memcpy(dest, v.asDate().toDtos().data(), 8);
+            return EncodeResult::Ok;
+        }
+        for (int i = 3; i >= 0; --i, y /= 10)
+            dest[i] = char('0' + y % 10);
+        dest[4] = char('0' + m / 10), dest[5] = char('0' + m % 10);
+        dest[6] = char('0' + d / 10), dest[7] = char('0' + d % 10);
         return EncodeResult::Ok;
     }
     case 'L':

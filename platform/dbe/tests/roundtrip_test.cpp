@@ -1,6 +1,7 @@
 // Tables we write read back value for value, in our files and after reopening.
 #include "dbftestutil.h"
 
+#include "platform/dbe/fieldcodec.h"
 #include "platform/dbe/memofile.h"
 #include "platform/value/codepage.h"
 
@@ -101,6 +102,33 @@ TEST(DbfRoundTrip, MemoRewriteReusesBlocksOnlyWhenItFits)
         EXPECT_EQ(pointer(), c.pointer) << c.len;
         ASSERT_TRUE(wa->refresh());
         EXPECT_EQ(wa->fieldGet(5).asStr(), memoOf(c.len, 'm'));
+    }
+}
+
+// Numbers and dates as stored: whole numbers and dates take a shortcut past the general formatting,
+// which must give the same text.
+TEST(DbfRoundTrip, NumberAndDateText)
+{
+    struct NumCase {
+        double v;
+        int width, dec;
+        const char* text;  // "" when it does not fit
+    } nums[] = {
+        {0, 5, 0, "    0"},         {-0.0, 6, 2, "  0.00"},  {-5, 6, 2, " -5.00"},
+        {12345, 5, 0, "12345"},     {123456, 5, 0, ""},      {-1234, 5, 0, "-1234"},
+        {-12345, 5, 0, ""},         {99, 4, 2, ""},          {1e14, 15, 0, "100000000000000"},
+        {-7, 1, 0, ""},             {7, 1, 0, "7"},          {2.675, 5, 2, " 2.68"},
+        {-0.125, 9, 3, "   -0.125"}, {1e15, 16, 0, "1000000000000000"}, {4.5, 3, 0, "  5"},
+    };
+    for (const NumCase& c : nums)
+        EXPECT_EQ(formatNumber(c.v, c.width, c.dec), c.text) << c.v << " " << c.width << "," << c.dec;
+
+    FieldDesc day{"DAY", 'D', 8, 0};
+    day.offset = 0;
+    for (int32_t jd : {0, 2451545, 2299161, 1721426, 2460000, 5373484}) {
+        char out[8];
+        ASSERT_EQ(encodeField(day, Value(Date(jd)), CodePage::CP850, out, nullptr), EncodeResult::Ok);
+        EXPECT_EQ(std::string(out, 8), Date(jd).toDtos()) << jd;
     }
 }
 
