@@ -312,11 +312,11 @@ int cmdCreate(std::vector<std::string> args)
         return usage("usage: oxatool dbf create FILE --fields \"NAME,C,30;KUNR,N,5,0;...\"");
     Structure fields;
     size_t start = 0;
-    std::string spec = args[2];
-    while (start <= spec.size()) {
-        size_t semi = spec.find(';', start);
-        std::string part = spec.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
-        start = semi == std::string::npos ? spec.size() + 1 : semi + 1;
+    std::string fieldList = args[2];
+    while (start <= fieldList.size()) {
+        size_t semi = fieldList.find(';', start);
+        std::string part = fieldList.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+        start = semi == std::string::npos ? fieldList.size() + 1 : semi + 1;
         if (part.empty())
             continue;
         char name[64] = {}, type = 0;

@@ -161,23 +161,23 @@ int seek(int argc, char** argv)
 int index(int argc, char** argv)
 {
     std::vector<std::string> pos;
-    OrderCreateSpec spec;
+    OrderCreateSpec orderDef;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--for") == 0 && i + 1 < argc)
-            spec.forText = argv[++i];
+            orderDef.forText = argv[++i];
         else if (std::strcmp(argv[i], "--descending") == 0)
-            spec.descending = true;
+            orderDef.descending = true;
         else if (std::strcmp(argv[i], "--unique") == 0)
-            spec.unique = true;
+            orderDef.unique = true;
         else
             pos.push_back(argv[i]);
     }
     if (pos.size() != 3)
         return usage("index FILE TAG KEY [--for TEXT] [--descending] [--unique]");
-    spec.tag = pos[1];
-    spec.keyText = pos[2];
+    orderDef.tag = pos[1];
+    orderDef.keyText = pos[2];
     return withTable("index", pos[0], false, [&](WorkArea& wa, OrderLayer& l) {
-        if (!l.create(wa, spec)) {
+        if (!l.create(wa, orderDef)) {
             std::fprintf(stderr, "oxatool dbf index: %s\n", l.error()->message().c_str());
             return 1;
         }

@@ -53,10 +53,10 @@ std::filesystem::path prepare()
     zem::NeUse(Value("Orders"), Value("O"), Value(), Value(), Value(), Value(true));
     dbe::WorkArea& wa = *dbe::areaByAlias("O");
     for (auto [tag, key] : {std::pair{"REF", "DATAREFNR"}, std::pair{"NR", "STR(NR,8)"}}) {
-        dbe::OrderCreateSpec spec;
-        spec.tag = tag;
-        spec.keyText = key;
-        dbe::OrderLayer::ensure(wa).create(wa, spec);
+        dbe::OrderCreateSpec orderDef;
+        orderDef.tag = tag;
+        orderDef.keyText = key;
+        dbe::OrderLayer::ensure(wa).create(wa, orderDef);
     }
     zem::NeUse(Value(), Value("O"));
     return base;

@@ -73,7 +73,7 @@ std::string extensionText(ZemDefClass& ctx, char kind)
     return "";
 }
 
-// The part of the directory below the base path, with "\" separators as the settings hold them.
+// The directory below the base path, with "\" separators as the settings hold them.
 std::string kindDirectory(ZemDefClass& ctx, char kind, const std::string& base, bool& replaceBase)
 {
     std::string data = ctx.fsText(fs::DirData);

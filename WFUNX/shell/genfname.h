@@ -1,5 +1,5 @@
 // File names of the system's directory tree: a bare name, a directory kind and an extension kind give the
-// full path below the base path (the base path as it is, the part below it in capitals, "/" between).
+// full path below the base path (the base path as it is, everything below it in capitals, "/" between).
 #pragma once
 
 #include "platform/value/value.h"

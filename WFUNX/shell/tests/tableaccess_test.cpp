@@ -128,12 +128,12 @@ TEST_F(TableAccessTest, IndexFileBesideTheTableIsAttachedForABareName)
 {
     // An index file the table header does not announce, as other software leaves them.
     ASSERT_TRUE(NeUse(Value("People"), Value("P"), Value(), Value(), Value(), Value(true)));
-    dbe::OrderCreateSpec spec;
-    spec.bag = GenFname("People", Value("M"), Value("I"));
-    spec.tag = "NAME";
-    spec.keyText = "NAME";
+    dbe::OrderCreateSpec orderDef;
+    orderDef.bag = GenFname("People", Value("M"), Value("I"));
+    orderDef.tag = "NAME";
+    orderDef.keyText = "NAME";
     dbe::OrderLayer& layer = dbe::OrderLayer::ensure(area("P"));
-    ASSERT_TRUE(layer.create(area("P"), spec)) << (layer.error() ? layer.error()->message() : "");
+    ASSERT_TRUE(layer.create(area("P"), orderDef)) << (layer.error() ? layer.error()->message() : "");
     area("P").setStructuralIndexFlag(false);
     NeUse(Value(), Value("P"));
 
@@ -157,11 +157,11 @@ TEST_F(TableAccessTest, IndexFileBesideTheTableIsAttachedForABareName)
 TEST_F(TableAccessTest, SetindexGoesToTopOrBack)
 {
     ASSERT_TRUE(NeUse(Value("People"), Value("P"), Value(), Value(), Value(), Value(true)));
-    dbe::OrderCreateSpec spec;
-    spec.bag = GenFname("ByNum", Value("M"), Value("I"));
-    spec.tag = "DOWN";
-    spec.keyText = "STR(1000-NUM,4)";
-    ASSERT_TRUE(dbe::OrderLayer::ensure(area("P")).create(area("P"), spec));
+    dbe::OrderCreateSpec orderDef;
+    orderDef.bag = GenFname("ByNum", Value("M"), Value("I"));
+    orderDef.tag = "DOWN";
+    orderDef.keyText = "STR(1000-NUM,4)";
+    ASSERT_TRUE(dbe::OrderLayer::ensure(area("P")).create(area("P"), orderDef));
     dbe::DbGoto(2);
     NeSetindex(Value("ByNum"));
     EXPECT_EQ(dbe::RecNo(), 2u);
