@@ -2,6 +2,7 @@
 // that must leave every file as it was.
 #include "dictfixture.h"
 
+#include "WFUNX/dictionary/guard.h"
 #include "WFUNX/dictionary/installfile.h"
 #include "WFUNX/dictionary/reorg.h"
 #include "WFUNX/dictionary/tablerun.h"
@@ -257,6 +258,24 @@ TEST_F(TableRunTest, MoveFailurePartWayRestoresTheOldFiles)
     EXPECT_EQ(r.rfind("Fehler bei der Anlage!", 0), 0u) << r;
     EXPECT_TRUE(snapshot(base) == before);
     EXPECT_EQ(shown, std::vector<int>{zem::dictmsg::NotReplaced});
+}
+
+TEST_F(TableRunTest, ReorganisationRepairsADamagedIndex)
+{
+    fill(kunden(), {{{"KUNR", Value("k2")}, {"NAME", Value("Zwei")}}, {{"KUNR", Value("k1")}, {"NAME", Value("Eins")}}});
+    fsys::path cdx = fsys::path(kunden()).replace_extension(".CDX");
+    {
+        std::fstream f(cdx, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(0);
+        f << std::string(512, '\xff');
+    }
+    std::string why;
+    EXPECT_FALSE(zem::guarded([&] { return xb::dbe::DbUseArea(true, "", kunden(), "K", true, true); }, &why));
+    EXPECT_FALSE(why.empty());
+    xb::dbe::DbCloseAll();
+    EXPECT_EQ(UtHandle(Value(), "Dstrucd", "KUNDEN"), "");
+    EXPECT_EQ(tags(kunden()), (std::vector<std::string>{"KUNR", "NAME"}));
+    EXPECT_EQ(records(kunden(), {"KUNR"}), (std::vector<std::string>{"k2", "k1"}));
 }
 
 TEST_F(TableRunTest, MissingStructureAndMissingFile)
