@@ -214,12 +214,14 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly, s
         return nullptr;
     }
     f->cp_ = codePageFromMark(f->h_.cpMark);
+    f->map();
     return f;
 }
 
 DbfFile::~DbfFile()
 {
-    unmap();
+    if (map_)
+        munmap(const_cast<char*>(map_), mapReserve_);
     if (fd_ >= 0)
         ::close(fd_);
 }
@@ -245,9 +247,9 @@ bool DbfFile::readRecord(uint32_t recno, std::string& buf)
     size_t rl = h_.recordLen;
     buf.resize(rl);
     uint64_t at = uint64_t(h_.headerLen) + uint64_t(recno - 1) * rl;
-    if (cache_) {
+    if (readAhead_) {
         // Forward reads go through a read-ahead block: one large read is cheaper than faulting in
-        // the mapping page by page. Reads in any other order take the record from the mapping.
+        // the mapping page by page.
         bool cached = recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_;
         if (!cached && cacheCount_ > 0 && recno == cacheFirst_ + cacheCount_) {
             uint32_t n = std::max<uint32_t>(1, uint32_t(65536 / rl));
@@ -261,24 +263,14 @@ bool DbfFile::readRecord(uint32_t recno, std::string& buf)
             std::memcpy(buf.data(), cacheData_.data() + size_t(recno - cacheFirst_) * rl, rl);
             return true;
         }
-        // Records beyond the mapping were appended since it was made; it grows to the file now and
-        // then, not on every such read (appending and reading back by turns would remap each time).
-        if (at + rl > mapLen_ && ++misses_ >= 256) {
-            misses_ = 0;
-            mapTo(at + rl);
-        }
-        if (at + rl <= mapLen_) {
-            std::memcpy(buf.data(), map_ + at, rl);
-            cacheData_.assign(buf);
-            cacheFirst_ = recno;
-            cacheCount_ = 1;
-            return true;
-        }
     }
-    if (readAt(fd_, buf.data(), rl, at) != (long long)rl)
+    // The mapping shows the file as it is now, written by whom ever: no system call per record.
+    if (mappedUpTo(at + rl))
+        std::memcpy(buf.data(), map_ + at, rl);
+    else if (readAt(fd_, buf.data(), rl, at) != (long long)rl)
         return false;
-    if (cache_) {
-        cacheData_ = buf;
+    if (readAhead_) {
+        cacheData_.assign(buf);
         cacheFirst_ = recno;
         cacheCount_ = 1;
     }
@@ -299,7 +291,7 @@ bool DbfFile::readRecords(uint32_t first, uint32_t count, std::string& buf)
 bool DbfFile::writeRecord(uint32_t recno, std::string_view buf)
 {
     size_t rl = h_.recordLen;
-    for (size_t i = 0; cache_ && i * rl < buf.size(); ++i)
+    for (size_t i = 0; readAhead_ && i * rl < buf.size(); ++i)
         if (uint32_t r = recno + uint32_t(i); r >= cacheFirst_ && r < cacheFirst_ + cacheCount_)
             std::memcpy(cacheData_.data() + size_t(r - cacheFirst_) * rl, buf.data() + i * rl, rl);
     return writeAt(fd_, buf.data(), buf.size(), uint64_t(h_.headerLen) + uint64_t(recno - 1) * rl);
@@ -333,8 +325,8 @@ bool DbfFile::writeFlags(unsigned char flags)
 
 bool DbfFile::truncateRecords(uint32_t count)
 {
-    // Pages of the mapping past the new end would fault: drop it, the next read maps again.
-    unmap();
+    // Nothing past the new end may be read through the mapping any more.
+    mapped_ = 0;
     cacheCount_ = 0;
     off_t end = uint64_t(h_.headerLen) + uint64_t(count) * h_.recordLen;
     if (ftruncate(fd_, end) != 0)
@@ -344,37 +336,42 @@ bool DbfFile::truncateRecords(uint32_t count)
 
 bool DbfFile::sync() { return fdatasync(fd_) == 0; }
 
-void DbfFile::setCaching(bool on)
+void DbfFile::setReadAhead(bool on)
 {
-    cache_ = on;
+    readAhead_ = on;
     cacheCount_ = 0;
-    unmap();
-    if (on)
-        mapTo(0);
 }
 
-void DbfFile::unmap()
-{
-    if (map_)
-        munmap(const_cast<char*>(map_), mapLen_);
-    map_ = nullptr;
-    mapLen_ = 0;
-}
-
-// Maps the file up to its current size when that reaches end; false (reads go through the file) when
-// the file is shorter or cannot be mapped.
-bool DbfFile::mapTo(uint64_t end)
+// The mapping reserves address space for the file to grow into; a system that refuses it leaves the
+// records to pread.
+void DbfFile::map()
 {
     long long size = fileSize(fd_);
-    if (size < 0 || uint64_t(size) < end)
-        return false;
-    unmap();
-    void* p = mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd_, 0);
+    if (size <= 0)
+        return;
+    constexpr uint64_t kReserve = uint64_t(1) << 30;
+    uint64_t reserve = std::max<uint64_t>(kReserve, 2 * uint64_t(size));
+    void* p = mmap(nullptr, reserve, PROT_READ, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED)
-        return false;
+        return;
     map_ = static_cast<const char*>(p);
-    mapLen_ = uint64_t(size);
-    return true;
+    mapReserve_ = reserve;
+    mapped_ = uint64_t(size);
+}
+
+// True when [0, end) lies inside the file and the mapping (bytes past the end of a file must never be
+// touched through a mapping); asks for the file size when the file may have grown since.
+bool DbfFile::mappedUpTo(uint64_t end)
+{
+    if (end <= mapped_)
+        return true;
+    if (!map_ || end > mapReserve_)
+        return false;
+    long long size = fileSize(fd_);
+    if (size < 0)
+        return false;
+    mapped_ = std::min<uint64_t>(uint64_t(size), mapReserve_);
+    return end <= mapped_;
 }
 
 }  // namespace xb::dbe

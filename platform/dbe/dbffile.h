@@ -68,26 +68,27 @@ public:
     bool writeFlags(unsigned char flags);
     bool truncateRecords(uint32_t count);
     bool sync();
-    // An exclusively opened table reads ahead for forward reads and reads other records from a
-    // memory mapping of the file (no system call per record). Writes go through the file; the
-    // mapping sees them.
-    void setCaching(bool on);
+    // Forward reads of an exclusively opened table go through a read-ahead block (nobody else
+    // changes the file under it).
+    void setReadAhead(bool on);
 
 private:
     DbfFile() = default;
-    void unmap();
-    bool mapTo(uint64_t end);
+    void map();
+    bool mappedUpTo(uint64_t end);
     int fd_ = -1;
     std::string path_;
     DbfHeader h_;
     CodePage cp_ = CodePage::CP850;
-    bool cache_ = false;
+    bool readAhead_ = false;
     uint32_t cacheFirst_ = 0;
     uint32_t cacheCount_ = 0;
     std::string cacheData_;
+    // Records are read from a shared mapping of the file that reaches beyond its end, so that the file
+    // grows into it; mapped_ is how far the file is known to cover it.
     const char* map_ = nullptr;
-    uint64_t mapLen_ = 0;
-    unsigned misses_ = 0;
+    uint64_t mapReserve_ = 0;
+    uint64_t mapped_ = 0;
 };
 
 }  // namespace xb::dbe

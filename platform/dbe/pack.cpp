@@ -121,7 +121,7 @@ bool WorkArea::pack()
 
     newDbf = DbfFile::open(dbfPath, false, why, gen, ::dup(newDbf->fd()));
     dbf_ = std::move(newDbf);
-    dbf_->setCaching(true);
+    dbf_->setReadAhead(true);
     if (newMemo) {
         memo_ = MemoFile::open(memoPath, false, why, ::dup(newMemo->fd()));
     }

@@ -60,7 +60,7 @@ std::unique_ptr<WorkArea> WorkArea::open(const OpenSpec& spec, ErrorRef& err, bo
             return error(eg::SHARED, memoPath + ": file is in use by another work area");
         }
     }
-    dbf->setCaching(exclusive);
+    dbf->setReadAhead(exclusive);
     wa->dbf_ = std::move(dbf);
     wa->blank_ = blankRecord(wa->dbf_->fields(), wa->dbf_->header().recordLen);
     wa->shared_ = spec.shared;
