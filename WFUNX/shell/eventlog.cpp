@@ -27,13 +27,7 @@ constexpr const char* kRunErrorAlias = "A_RE";
 
 }  // namespace
 
-std::string trimBlanks(std::string_view s)
-{
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos)
-        return "";
-    return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
+std::string trimBlanks(std::string_view s) { return std::string(xb::alltrim(s)); }
 
 bool runGuarded(const std::function<bool()>& fn)
 {

@@ -3,6 +3,7 @@
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/files.h"
+#include "platform/tools/format.h"
 #include "platform/value/collation.h"
 
 #include <unistd.h>
@@ -13,14 +14,7 @@ using xb::Value;
 
 namespace {
 
-std::string trim(std::string_view s)
-{
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos)
-        return "";
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
+std::string trim(std::string_view s) { return std::string(xb::alltrim(s)); }
 
 std::string upper(std::string_view s) { return xb::upperUtf8(s); }
 

@@ -1,6 +1,8 @@
 #include "WFUNX/shell/memotext.h"
 
 #include "platform/macro/registry.h"
+#include "platform/tools/dates.h"
+#include "platform/tools/format.h"
 #include "platform/value/codepage.h"
 
 #include <cctype>
@@ -12,37 +14,16 @@ using xb::Value;
 
 namespace {
 
-std::string trim(std::string_view s)
-{
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos)
-        return "";
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
-
-std::string ltrim(const std::string& s)
-{
-    size_t b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b);
-}
+std::string trim(std::string_view s) { return std::string(xb::alltrim(s)); }
 
 // The runtime's number text: STR without width (or with the decimals), leading blanks removed.
 std::string numberText(const Value& n, int decimals = -1)
 {
-    Value args[] = {n, Value(), decimals >= 0 ? Value(decimals) : Value()};
-    if (decimals >= 0) {
-        // STR needs a width with decimals: wide enough for any double we store.
-        args[1] = Value(30);
-    }
-    return ltrim(xb::callFunction("STR", xb::Args(args, decimals >= 0 ? 3 : 1)).toStr());
+    // STR needs a width with decimals: wide enough for any double we store.
+    return std::string(xb::ltrim(decimals >= 0 ? xb::xbStr(n, 30, decimals) : xb::xbStr(n)));
 }
 
-std::string dateText(const Value& d)
-{
-    Value args[] = {d};
-    return xb::callFunction("DTOC", xb::Args(args)).toStr();
-}
+std::string dateText(const Value& d) { return xb::dtoc(d.asDate()); }
 
 // A text as a literal of the expression language: quoted pieces joined by "+", with CHR() for control
 // characters and a delimiter the piece does not contain ('…', "…" or […]).
@@ -336,8 +317,7 @@ bool readLine(const std::string& line, Value& out)
             out = Value();
             return true;
         }
-        Value args[] = {Value(t)};
-        out = xb::callFunction("VAL", xb::Args(args));
+        out = xb::xbVal(t);
         return true;
     }
     return LiteralReader(t).readAll(out);
@@ -404,10 +384,7 @@ Value MemotoA(const std::string& text, int* failedLines)
 std::string BtoNull(const std::string& value, int length)
 {
     int width = length > 0 ? length : int(xb::utf8Length(value));
-    Value valArgs[] = {Value(value)};
-    Value n = xb::callFunction("VAL", xb::Args(valArgs));
-    Value strArgs[] = {n, Value(width)};
-    std::string s = xb::callFunction("STR", xb::Args(strArgs)).toStr();
+    std::string s = xb::xbStr(xb::xbVal(value), width);
     for (auto& c : s)
         if (c == ' ')
             c = '0';

@@ -1,6 +1,7 @@
 #include "WFUNX/shell/zemdef.h"
 
 #include "platform/macro/compare.h"
+#include "platform/macro/names.h"
 #include "platform/macro/registry.h"
 #include "platform/value/codepage.h"
 
@@ -20,14 +21,7 @@ const char* const kMemberNames[] = {
 #undef ZEMDEF_NAME
 };
 
-std::string upper(std::string_view s)
-{
-    std::string k(s);
-    for (auto& c : k)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return k;
-}
+std::string upper(std::string_view s) { return xb::upperName(s); }
 
 int memberIndex(std::string_view name)
 {

@@ -140,18 +140,6 @@ Value fnLower(Args a)
     return Value(lowerUtf8(arg(a, 0).asStr()));
 }
 
-std::string_view rtrim(std::string_view s)
-{
-    size_t e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
-}
-
-std::string_view ltrim(std::string_view s)
-{
-    size_t b = s.find_first_not_of(' ');
-    return b == std::string_view::npos ? std::string_view() : s.substr(b);
-}
-
 Value fnRtrim(Args a)
 {
     if (!arg(a, 0).isString())
@@ -387,5 +375,19 @@ void registerStringFunctions()
     registerFunction("ISUPPER", fnIsUpper);
     registerFunction("ISLOWER", fnIsLower);
 }
+
+std::string_view rtrim(std::string_view s)
+{
+    size_t e = s.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
+}
+
+std::string_view ltrim(std::string_view s)
+{
+    size_t b = s.find_first_not_of(' ');
+    return b == std::string_view::npos ? std::string_view() : s.substr(b);
+}
+
+std::string_view alltrim(std::string_view s) { return ltrim(rtrim(s)); }
 
 }  // namespace xb
