@@ -89,6 +89,39 @@ TEST(DbfLocks, LockedRecordIsReadAsStoredAndAppendsAreSeen)
     EXPECT_EQ(a->recNo(), 2u);
 }
 
+// A shared reader reads the file as it is now: records another area appended after the reader opened
+// (many pages past the size it first saw) and changes made after its last read.
+TEST(DbfLocks, SharedReaderSeesLaterAppendsAndChanges)
+{
+    ScratchDir dir;
+    std::string path = counterTable(dir, 1);
+    auto reader = test::openTable(path);
+    auto writer = test::openTable(path);
+    reader->goTo(1);
+    for (int i = 2; i <= 3000; ++i) {
+        ASSERT_TRUE(writer->append());
+        writer->fieldPut(2, Value(i));
+    }
+    writer->unlock();
+    EXPECT_EQ(reader->lastRec(), 3000u);
+    double sum = 0;
+    uint32_t seen = 0;
+    for (reader->goTop(); !reader->eof(); reader->skip(1), ++seen)
+        sum += reader->fieldGet(2).asNum();
+    EXPECT_EQ(seen, 3000u);
+    EXPECT_DOUBLE_EQ(sum, 3000.0 * 3001 / 2 - 1);
+    // Forward reads by turns with another writer: nothing read before may be served again.
+    reader->goTo(2499);
+    reader->goTo(2500);
+    EXPECT_DOUBLE_EQ(reader->fieldGet(2).asNum(), 2500);
+    writer->goTo(2501);
+    ASSERT_TRUE(writer->rlock());
+    writer->fieldPut(2, Value(-1));
+    writer->unlock();
+    reader->goTo(2501);
+    EXPECT_DOUBLE_EQ(reader->fieldGet(2).asNum(), -1);
+}
+
 TEST(DbfLocks, ExclusiveOpenIsExclusive)
 {
     ScratchDir dir;
