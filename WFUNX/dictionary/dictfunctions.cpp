@@ -21,7 +21,8 @@ bool flag(const Value& v, bool dflt) { return v.isLogical() ? v.asBool() : dflt;
 Value fnUtHandle(Args a)
 {
     std::string dict = arg(a, 1).isString() ? arg(a, 1).asStr() : std::string();
-    return Value(UtHandle(arg(a, 0), dict, arg(a, 2).toStr(), arg(a, 3), flag(arg(a, 4), true), flag(arg(a, 5), false)));
+    return Value(
+        UtHandle(arg(a, 0), dict, arg(a, 2).toStr(), arg(a, 3), flag(arg(a, 4), true), flag(arg(a, 5), false)));
 }
 
 Value fnUtCreateFile(Args a)

@@ -36,11 +36,12 @@ bool stepAllowed(std::string_view step)
     return !g_stepHook || g_stepHook(step);
 }
 
-std::string rightAligned(long n, int width)
+// A progress detail: the run's text, a blank, the counter and the total right-aligned in width places.
+std::string counterText(const std::string& text, long n, long total, int width)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%*ld", width, n);
-    return buf;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %*ld/%*ld", width, n, width, total);
+    return text + buf;
 }
 
 // Opens a table exclusively, unregistered (no index is attached: a damaged index must not stop its own
@@ -117,7 +118,7 @@ struct Copier {
                 return false;
             }
             if (showProgress)
-                dictProgress(options.draw, progress + " " + rightAligned(long(r), 10) + "/" + rightAligned(long(total), 10));
+                dictProgress(options.draw, counterText(progress, long(r), long(total), 10));
             bool deleted = source->deleted();
             if (deleted && dropDeleted)
                 continue;
@@ -154,7 +155,7 @@ struct Copier {
         int n = 0;
         for (const DictTag& tag : table.tags) {
             ++n;
-            dictProgress(options.draw, progress + " " + rightAligned(n, 3) + "/" + rightAligned(long(table.tags.size()), 3));
+            dictProgress(options.draw, counterText(progress, n, long(table.tags.size()), 3));
             if (!stepAllowed("tag")) {
                 why = "tag " + tag.name + " not built";
                 return false;

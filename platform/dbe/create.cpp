@@ -65,7 +65,8 @@ bool validateStructure(Structure& fields, std::string* why)
         if (f.type >= 'a' && f.type <= 'z')
             f.type = char(f.type - 'a' + 'A');
         // A leading underscore is allowed: the login's parameter table has the field _ISPASS.
-        bool nameOk = !f.name.empty() && f.name.size() <= 10 && ((f.name[0] >= 'A' && f.name[0] <= 'Z') || f.name[0] == '_');
+        bool nameOk = !f.name.empty() && f.name.size() <= 10 &&
+                      ((f.name[0] >= 'A' && f.name[0] <= 'Z') || f.name[0] == '_');
         for (char c : f.name)
             nameOk = nameOk && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
         if (!nameOk)

@@ -262,7 +262,8 @@ TEST_F(TableRunTest, MoveFailurePartWayRestoresTheOldFiles)
 
 TEST_F(TableRunTest, ReorganisationRepairsADamagedIndex)
 {
-    fill(kunden(), {{{"KUNR", Value("k2")}, {"NAME", Value("Zwei")}}, {{"KUNR", Value("k1")}, {"NAME", Value("Eins")}}});
+    fill(kunden(),
+         {{{"KUNR", Value("k2")}, {"NAME", Value("Zwei")}}, {{"KUNR", Value("k1")}, {"NAME", Value("Eins")}}});
     fsys::path cdx = fsys::path(kunden()).replace_extension(".CDX");
     {
         std::fstream f(cdx, std::ios::in | std::ios::out | std::ios::binary);
@@ -383,7 +384,8 @@ TEST_F(TableRunTest, PdDatareorgListsStopsAndLogs)
     // Every table of Dstrucd; stopped after the first one.
     EXPECT_FALSE(zem::PdDatareorg(Value(std::make_shared<StopAfter>(1)), Value()));
 
-    EXPECT_EQ(runErrorRows(path("RunError", "C")), (std::vector<std::string>{"Reorganisiert/D /KUNDEN  \r\n", "Reorganisiert/D /KUNDEN  \r\nAbbruch!"}));
+    EXPECT_EQ(runErrorRows(path("RunError", "C")),
+              (std::vector<std::string>{"Reorganisiert/D /KUNDEN  \r\n", "Reorganisiert/D /KUNDEN  \r\nAbbruch!"}));
 }
 
 TEST_F(TableRunTest, WorklistOneEntryPerTableInMarkOrder)
