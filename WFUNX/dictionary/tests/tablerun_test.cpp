@@ -183,6 +183,32 @@ I ORT  | UPPER(ORT)+KUNR | Ort
         EXPECT_EQ(e.path().filename().string().find("TEMP"), std::string::npos) << e.path();
 }
 
+TEST_F(TableRunTest, ChangedTypesAreConvertedAndLostValuesCounted)
+{
+    fill(kunden(), {{{"KUNR", Value("12")}, {"NAME", Value("Anna")}, {"BETRAG", Value(12.5)}},
+                    {{"KUNR", Value("x7")}, {"NAME", Value("Bert")}, {"BETRAG", Value(99999.99)}}});
+    // KUNR becomes a number, BETRAG text, NAME shorter, a numeric field too narrow for one value.
+    redefine({R"(@ KUNDEN | Kunden
+F KUNR   N  4 | Kundennummer
+F NAME   C  2 | Name
+F BETRAG C 10 | Betrag
+F KLEIN  N  3 | Klein
+)",
+              kPosten});
+    EXPECT_EQ(UtHandle(Value(), "Dstrucd", "KUNDEN", Value(), true, true), "");
+    EXPECT_EQ(records(kunden(), {"KUNR", "NAME", "BETRAG"}),
+              (std::vector<std::string>{"12.00|An|12.50", "0.00|Be|99999.99"}));
+
+    redefine({R"(@ KUNDEN | Kunden
+F KUNR   N  4 | Kundennummer
+F BETRAG N  4 | Betrag
+)",
+              kPosten});
+    // 99999.99 does not fit four places: that value is left empty and counted, the rest is kept.
+    EXPECT_EQ(UtHandle(Value(), "Dstrucd", "KUNDEN", Value(), true, true), "1 Werte passten nicht in die neue Struktur");
+    EXPECT_EQ(records(kunden(), {"KUNR", "BETRAG"}), (std::vector<std::string>{"12.00|13.00", "0.00|0.00"}));
+}
+
 TEST_F(TableRunTest, FailuresLeaveEveryFileAsItWas)
 {
     fill(kunden(), {{{"KUNR", Value("k1")}, {"NAME", Value("Eins")}, {"NOTIZ", Value("memo")}},
