@@ -118,6 +118,8 @@ private:
     bool descend(const std::string& key, uint32_t recno, std::vector<PathStep>& path);
     template <class Pred>
     bool lowerBound(Pred notBefore, CdxCursor& c);
+    template <class Pred>
+    size_t firstNotBefore(const CdxNode& n, Pred notBefore) const;
     bool settle(CdxNode* leaf, size_t idx, CdxCursor& c);
     bool refind(CdxCursor& c, bool& exact);
     void fixUpward(std::vector<PathStep>& path, size_t level);

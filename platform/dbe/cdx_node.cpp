@@ -148,13 +148,13 @@ void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& o
     putLE16(page + 2, uint16_t(n.size()));
     putLE32(page + 4, n.left);
     putLE32(page + 8, n.right);
-    thread_local std::string raw;
-    raw.assign(n.keys);
-    order.fromSort(raw.data(), raw.size());
+    // Keys go to the page in sort form and are turned back into raw bytes there, only the bytes stored.
+    auto raw = [&](unsigned char* p, size_t len) { order.fromSort(reinterpret_cast<char*>(p), len); };
     if (!n.leaf()) {
         for (size_t i = 0; i < n.size(); ++i) {
             unsigned char* e = page + 12 + i * (keyLen + 8);
-            std::memcpy(e, raw.data() + i * keyLen, keyLen);
+            std::memcpy(e, n.key(i, keyLen), keyLen);
+            raw(e, keyLen);
             putBE32(e + keyLen, n.recs[i]);
             putBE32(e + keyLen + 4, n.childs[i]);
         }
@@ -172,7 +172,8 @@ void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& o
         for (int b = 0; b < l.bytes; ++b)
             page[24 + i * l.bytes + b] = uint8_t(v >> (8 * b));
         pos -= stored;
-        std::memcpy(page + pos, raw.data() + i * keyLen + dup, stored);
+        std::memcpy(page + pos, n.key(i, keyLen) + dup, stored);
+        raw(page + pos, stored);
         used += stored + size_t(l.bytes);
     }
     putLE16(page + 12, uint16_t(kLeafSpace - used));

@@ -60,6 +60,22 @@ void CdxTag::dropCache()
     ++stamp_;
 }
 
+// The first entry of a node for which notBefore holds; the entries are in order, so that notBefore
+// is false for a prefix of them and true for the rest.
+template <class Pred>
+size_t CdxTag::firstNotBefore(const CdxNode& n, Pred notBefore) const
+{
+    size_t lo = 0, hi = n.size();
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (notBefore(n.key(mid, keyLen_), n.recs[mid]))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
 bool CdxTag::readHeader()
 {
     unsigned char h[1024];
@@ -154,9 +170,9 @@ bool CdxTag::descend(const std::string& key, uint32_t recno, std::vector<PathSte
     for (int depth = 0; n; ++depth) {
         if (depth > 64)
             return file_.fail("index tree too deep (a page loop)");
-        size_t i = 0;
-        while (i < n->size() && compareEntry(n->key(i, keyLen_), n->recs[i], key.data(), recno, keyLen_) < 0)
-            ++i;
+        size_t i = firstNotBefore(*n, [&](const char* k, uint32_t r) {
+            return compareEntry(k, r, key.data(), recno, keyLen_) >= 0;
+        });
         if (n->leaf()) {
             path.push_back({n, i});
             return true;
@@ -541,9 +557,7 @@ bool CdxTag::lowerBound(Pred notBefore, CdxCursor& c)
 {
     CdxNode* n = node(root_);
     for (int depth = 0; n && !n->leaf(); ++depth) {
-        size_t i = 0;
-        while (i < n->size() && !notBefore(n->key(i, keyLen_), n->recs[i]))
-            ++i;
+        size_t i = firstNotBefore(*n, notBefore);
         if (i == n->size() || depth > 64) {
             c.recno = 0;
             return false;
@@ -554,10 +568,7 @@ bool CdxTag::lowerBound(Pred notBefore, CdxCursor& c)
         c.recno = 0;
         return false;
     }
-    size_t j = 0;
-    while (j < n->size() && !notBefore(n->key(j, keyLen_), n->recs[j]))
-        ++j;
-    return settle(n, j, c);
+    return settle(n, firstNotBefore(*n, notBefore), c);
 }
 
 bool CdxTag::first(CdxCursor& c)
