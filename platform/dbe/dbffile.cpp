@@ -294,7 +294,14 @@ bool DbfFile::writeRecord(uint32_t recno, std::string_view buf)
     for (size_t i = 0; readAhead_ && i * rl < buf.size(); ++i)
         if (uint32_t r = recno + uint32_t(i); r >= cacheFirst_ && r < cacheFirst_ + cacheCount_)
             std::memcpy(cacheData_.data() + size_t(r - cacheFirst_) * rl, buf.data() + i * rl, rl);
-    return writeAt(fd_, buf.data(), buf.size(), uint64_t(h_.headerLen) + uint64_t(recno - 1) * rl);
+    uint64_t at = uint64_t(h_.headerLen) + uint64_t(recno - 1) * rl;
+    // Records the file already holds are changed in the mapping; a record that grows the file is
+    // written through the file.
+    if (writable_ && at + buf.size() <= mapped_) {
+        std::memcpy(const_cast<char*>(map_) + at, buf.data(), buf.size());
+        return true;
+    }
+    return writeAt(fd_, buf.data(), buf.size(), at);
 }
 
 bool DbfFile::writeCount(uint32_t count, bool eofMark)
@@ -351,9 +358,12 @@ void DbfFile::map()
         return;
     constexpr uint64_t kReserve = uint64_t(1) << 30;
     uint64_t reserve = std::max<uint64_t>(kReserve, 2 * uint64_t(size));
-    void* p = mmap(nullptr, reserve, PROT_READ, MAP_SHARED, fd_, 0);
+    int flags = fcntl(fd_, F_GETFL);
+    bool writable = flags >= 0 && (flags & O_ACCMODE) == O_RDWR;
+    void* p = mmap(nullptr, reserve, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED)
         return;
+    writable_ = writable;
     map_ = static_cast<const char*>(p);
     mapReserve_ = reserve;
     mapped_ = uint64_t(size);

@@ -84,9 +84,11 @@ private:
     uint32_t cacheFirst_ = 0;
     uint32_t cacheCount_ = 0;
     std::string cacheData_;
-    // Records are read from a shared mapping of the file that reaches beyond its end, so that the file
-    // grows into it; mapped_ is how far the file is known to cover it.
+    // Records are read (and, when the file is open for writing, changed) through a shared mapping of
+    // the file that reaches beyond its end, so that the file grows into it; mapped_ is how far the
+    // file is known to cover it.
     const char* map_ = nullptr;
+    bool writable_ = false;
     uint64_t mapReserve_ = 0;
     uint64_t mapped_ = 0;
 };
