@@ -729,7 +729,21 @@ bool CdxTag::gotoKeyNo(uint32_t n, CdxCursor& c)
 
 bool CdxTag::flush(std::string& error)
 {
-    unsigned char page[kCdxPageSize];
+    // Pages at consecutive offsets (a bulk build writes thousands of them) go out in one write.
+    std::sort(dirty_.begin(), dirty_.end());
+    constexpr size_t kRun = 128;
+    std::vector<unsigned char> run;
+    std::vector<CdxNode*> inRun;
+    uint32_t runStart = 0;
+    auto writeRun = [&] {
+        if (!run.empty() && !file_.writePage(runStart, run.data(), run.size()))
+            return false;
+        for (CdxNode* w : inRun)
+            w->dirty = false;
+        run.clear();
+        inRun.clear();
+        return true;
+    };
     for (uint32_t off : dirty_) {
         auto it = cache_.find(off);
         if (it == cache_.end() || !it->second->dirty)
@@ -739,11 +753,16 @@ bool CdxTag::flush(std::string& error)
             error = "internal: overfull leaf at " + std::to_string(off);
             return false;
         }
-        encodeNode(n, keyLen_, padSort_, order_, page);
-        if (!file_.writePage(off, page))
+        if (!run.empty() && (off != runStart + run.size() || run.size() == kRun * kCdxPageSize) && !writeRun())
             return false;
-        n.dirty = false;
+        if (run.empty())
+            runStart = off;
+        run.resize(run.size() + kCdxPageSize);
+        encodeNode(n, keyLen_, padSort_, order_, run.data() + run.size() - kCdxPageSize);
+        inRun.push_back(&n);
     }
+    if (!writeRun())
+        return false;
     dirty_.clear();
     if (headerDirty_) {
         unsigned char r[4];
