@@ -447,17 +447,52 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
         std::string lastKeys;
         std::vector<uint32_t> lastRecs;
     } level;
-    CdxNode* cur = nullptr;
-    CdxNode* prevLeaf = nullptr;
+    // Leaves are encoded and written as they fill, without entering the page cache: a leaf goes out
+    // once the next one has its page (its right link), in runs of consecutive pages.
+    CdxNode cur, done;
+    bool haveCur = false, haveDone = false;
+    std::vector<unsigned char> run;
+    uint32_t runStart = 0;
+    auto writeRun = [&] {
+        bool ok = run.empty() || file_.writePage(runStart, run.data(), run.size());
+        run.clear();
+        return ok;
+    };
+    auto emit = [&](CdxNode& leaf) {
+        if (!run.empty() && (leaf.off != runStart + run.size() || run.size() >= 65536) && !writeRun())
+            return false;
+        if (run.empty())
+            runStart = leaf.off;
+        run.resize(run.size() + kCdxPageSize);
+        encodeNode(leaf, keyLen_, padSort_, order_, run.data() + run.size() - kCdxPageSize);
+        return true;
+    };
+    auto startLeaf = [&] {
+        uint32_t off = file_.allocPage();
+        if (!off)
+            return false;
+        if (haveCur) {
+            cur.right = off;
+            level.offs.push_back(cur.off);
+            level.lastKeys.append(cur.key(cur.size() - 1, keyLen_), keyLen_);
+            level.lastRecs.push_back(cur.recs.back());
+            if (haveDone && !emit(done))
+                return false;
+            std::swap(done, cur);
+            haveDone = true;
+        }
+        cur.off = off;
+        cur.attr = kAttrLeaf;
+        cur.left = haveDone ? done.off : kCdxNone;
+        cur.right = kCdxNone;
+        cur.keys.clear();
+        cur.recs.clear();
+        cur.recount();
+        haveCur = true;
+        return true;
+    };
     size_t stored = 0;
     uint32_t maxRec = 0;
-    auto closeLeaf = [&] {
-        level.offs.push_back(cur->off);
-        level.lastKeys.append(cur->key(cur->size() - 1, keyLen_), keyLen_);
-        level.lastRecs.push_back(cur->recs.back());
-        prevLeaf = cur;
-        cur = nullptr;
-    };
     const char* prevKey = nullptr;
     for (size_t i = 0; i < n; ++i) {
         const char* k = keys.data() + size_t(perm[i]) * keyLen_;
@@ -465,33 +500,36 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
         if (unique() && prevKey && std::memcmp(prevKey, k, keyLen_) == 0)
             continue;
         int dup, trail;
-        if (cur) {
-            size_t s = storedBytes(k, cur->key(cur->size() - 1, keyLen_), keyLen_, padSort_, dup, trail);
+        bool full = !haveCur;
+        if (haveCur) {
+            size_t s = storedBytes(k, cur.key(cur.size() - 1, keyLen_), keyLen_, padSort_, dup, trail);
             LeafLayout l = leafLayout(keyLen_, std::max(maxRec, r));
-            if (size_t(l.bytes) * (cur->size() + 1) + stored + s > kLeafSpace)
-                closeLeaf();
-            else
+            full = size_t(l.bytes) * (cur.size() + 1) + stored + s > kLeafSpace;
+            if (!full)
                 stored += s;
         }
-        if (!cur) {
-            cur = newNode(kAttrLeaf);
-            if (!cur)
+        if (full) {
+            if (!startLeaf())
                 return false;
-            if (prevLeaf) {
-                prevLeaf->right = cur->off;
-                cur->left = prevLeaf->off;
-            }
             stored = storedBytes(k, nullptr, keyLen_, padSort_, dup, trail);
             maxRec = 0;
         }
         maxRec = std::max(maxRec, r);
-        cur->keys.append(k, keyLen_);
-        cur->recs.push_back(r);
-        cur->recount();
+        cur.keys.append(k, keyLen_);
+        cur.recs.push_back(r);
         prevKey = k;
     }
-    if (cur)
-        closeLeaf();
+    if (haveCur) {
+        level.offs.push_back(cur.off);
+        level.lastKeys.append(cur.key(cur.size() - 1, keyLen_), keyLen_);
+        level.lastRecs.push_back(cur.recs.back());
+        if (level.offs.size() == 1)
+            cur.attr |= kAttrRoot;
+        if ((haveDone && !emit(done)) || !emit(cur))
+            return false;
+    }
+    if (!writeRun())
+        return false;
     if (level.offs.empty()) {
         CdxNode* root = newNode(kAttrRoot | kAttrLeaf);
         if (!root)
@@ -524,8 +562,9 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
         level = std::move(up);
     }
     root_ = level.offs[0];
-    if (CdxNode* root = node(root_))
-        root->attr |= kAttrRoot;
+    // A single leaf was written as the root already; an interior root is still in the cache.
+    if (auto it = cache_.find(root_); it != cache_.end())
+        it->second->attr |= kAttrRoot;
     headerDirty_ = true;
     return true;
 }
