@@ -38,6 +38,9 @@ constexpr int P_Quit = P_Base + 57;
 constexpr int P_MeasureItem = P_Base + 60;  // owner-drawn menu items
 constexpr int P_DrawItem = P_Base + 61;
 constexpr int P_ComboSelect = P_Base + 274;  // 1048850: a combo box item was chosen
+constexpr int P_DragEnter = P_Base + 280;    // mp1 {key state, {x, y}}
+constexpr int P_DragLeave = P_Base + 282;
+constexpr int P_DragDrop = P_Base + 283;     // mp1 {key state, {x, y}}, mp2 the dropped data
 
 constexpr int P_User = 134217728;
 constexpr int user(int n) { return P_User + n; }
@@ -178,8 +181,9 @@ constexpr int PP_COMPOUNDNAME = 16;
 // Colours: palette indexes, or RGB values made by GraMakeRGBColor (0x1000000 | b << 16 | g << 8 | r).
 namespace clr {
 constexpr int DEFAULT = -255;
-constexpr int WHITE = -1;
-constexpr int BLACK = 0;
+constexpr int WHITE = -2;
+constexpr int BLACK = -1;
+constexpr int BACKGROUND = 0;  // the window background
 constexpr int BLUE = 1;
 constexpr int RED = 2;
 constexpr int PINK = 3;
@@ -195,6 +199,7 @@ constexpr int DARKGREEN = 12;
 constexpr int DARKCYAN = 13;
 constexpr int BROWN = 14;
 constexpr int PALEGRAY = 15;
+// Negative numbers below -2 are system colours (tool tips, headings, highlight, …), see qtconvert.cpp.
 constexpr int rgb(int r, int g, int b) { return 0x1000000 | (b << 16) | (g << 8) | r; }
 }  // namespace clr
 

@@ -4,6 +4,7 @@
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/qtconvert.h"
+#include "platform/xbp/resources.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -105,6 +106,11 @@ void XbpStatic::syncWidget()
             if (caption.isString())
                 l->setPixmap(QPixmap(QString::fromStdString(caption.asStr())));
             l->setProperty("xbpBitmap", caption.isNumeric() ? int(caption.asNum()) : 0);
+            if (caption.isNumeric())
+                l->setPixmap(resourcePixmap(int(caption.asNum()), 16));
+            else if (caption.isObject())
+                if (QPixmap pm = bitmapPixmap(caption, std::max(1, currentSize().h)); !pm.isNull())
+                    l->setPixmap(pm);
         } else if (type == xbe::st::SYSICON || type == xbe::st::ICON) {
             auto sp = caption.toNum() == 2 ? QStyle::SP_MessageBoxWarning
                       : caption.toNum() == 3 ? QStyle::SP_MessageBoxCritical
@@ -189,8 +195,13 @@ void XbpPushButton::syncWidget()
     auto* b = static_cast<QPushButton*>(widget());
     if (caption.isString())
         b->setText(captionText(caption.asStr()));
-    else
+    else {
         b->setProperty("xbpBitmap", caption.isNumeric() ? int(caption.asNum()) : 0);
+        // A picture button: a resource number or a bitmap object, shown at its natural size.
+        QPixmap pm = caption.isNumeric() ? resourcePixmap(int(caption.asNum()), 16) : bitmapPixmap(caption, 16);
+        b->setIcon(QIcon(pm));
+        b->setIconSize(pm.size());
+    }
     b->setDefault(isDefault || preSelect);
     b->setAutoDefault(false);
     if (!pointerFocus)

@@ -2,6 +2,9 @@
 
 #include "platform/macro/registry.h"
 #include "platform/xbp/appevent.h"
+#include "platform/xbp/bitmap.h"
+#include "platform/xbp/browse.h"
+#include "platform/xbp/graphics.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/menu.h"
@@ -135,6 +138,9 @@ void registerXbpFunctions()
     registerFunction("XbpFont", newObject<XbpFont>);
     registerFunction("XbpClipboard", newObject<XbpClipboard>);
     registerFunction("XbpHelpLabel", newObject<XbpHelpLabel>);
+    registerFunction("XbpBitmap", newObject<XbpBitmap>);
+    registerBrowseFunctions();
+    registerGraphicsFunctions();
 }
 
 }  // namespace xb::xbp

@@ -4,6 +4,8 @@
 #include "platform/value/block.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/dialog.h"
+#include "platform/xbp/dragdrop.h"
+#include "platform/xbp/graphics.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/modal.h"
@@ -74,6 +76,9 @@ constexpr EventSlot kEventSlots[] = {
     {xbe::M_Wheel, "WHEEL"},
     {xbe::M_Enter, "ENTER"},
     {xbe::M_Leave, "LEAVE"},
+    {xbe::P_DragEnter, "DRAGENTER"},
+    {xbe::P_DragLeave, "DRAGLEAVE"},
+    {xbe::P_DragDrop, "DRAGDROP"},
 };
 
 bool isSlotName(const std::string& key)
@@ -181,6 +186,8 @@ bool XbpPart::create()
         applyGeometry();
         widget_->setEnabled(enabled_);
         widget_->setVisible(visible_);
+        if (dropZone)
+            installDropTarget(*this);
     });
     status_ = PartStatus::Created;
     std::lock_guard lock(par->stateMu_);
@@ -261,7 +268,7 @@ bool XbpPart::show()
 {
     visible_ = true;
     if (isCreated())
-        onGui([this] { widget_->show(); });
+        onGui([this] { if (widget_) widget_->show(); });
     return isCreated();
 }
 
@@ -269,7 +276,7 @@ bool XbpPart::hide()
 {
     visible_ = false;
     if (isCreated())
-        onGui([this] { widget_->hide(); });
+        onGui([this] { if (widget_) widget_->hide(); });
     return isCreated();
 }
 
@@ -277,7 +284,7 @@ bool XbpPart::enable()
 {
     enabled_ = true;
     if (isCreated())
-        onGui([this] { widget_->setEnabled(true); });
+        onGui([this] { if (widget_) widget_->setEnabled(true); });
     return true;
 }
 
@@ -285,7 +292,7 @@ bool XbpPart::disable()
 {
     enabled_ = false;
     if (isCreated())
-        onGui([this] { widget_->setEnabled(false); });
+        onGui([this] { if (widget_) widget_->setEnabled(false); });
     return true;
 }
 
@@ -293,7 +300,7 @@ bool XbpPart::isVisible() const
 {
     if (!isCreated())
         return false;
-    return onGuiResult([this] { return widget_->isVisible(); });
+    return onGuiResult([this] { return widget_ && widget_->isVisible(); });
 }
 
 bool XbpPart::isEnabled() const { return enabled_; }
@@ -395,6 +402,8 @@ XbPoint XbpPart::toXbase(int qx, int qy) const { return {qx, widget_ ? widget_->
 void XbpPart::applyPresentation()
 {
     checkGuiThread("applyPresentation");
+    if (!widget_)
+        return;
     if (presParams_.isArray()) {
         for (size_t i = 0; i < presParams_.arrayLen(); ++i) {
             const Value& pair = presParams_[i];
@@ -486,14 +495,14 @@ void XbpPart::setToolTipText(const std::string& t)
 bool XbpPart::lockUpdate(bool lock)
 {
     if (isCreated())
-        onGui([&] { widget_->setUpdatesEnabled(!lock); });
+        onGui([&] { if (widget_) widget_->setUpdatesEnabled(!lock); });
     return isCreated();
 }
 
 bool XbpPart::invalidateRect()
 {
     if (isCreated())
-        onGui([this] { widget_->update(); });
+        onGui([this] { if (widget_) widget_->update(); });
     return isCreated();
 }
 
@@ -503,6 +512,8 @@ bool XbpPart::setInputFocus()
         return false;
     onGui([this] {
         QWidget* k = keyTarget();
+        if (!k)
+            return;
         k->activateWindow();
         k->setFocus(Qt::OtherFocusReason);
     });
@@ -515,7 +526,7 @@ bool XbpPart::hasInputFocus() const
         return false;
     return onGuiResult([this] {
         QWidget* f = QApplication::focusWidget();
-        return f && (f == widget_ || widget_->isAncestorOf(f));
+        return f && widget_ && (f == widget_ || widget_->isAncestorOf(f));
     });
 }
 
@@ -830,6 +841,19 @@ const ClassTable<XbpPart>& partTable()
             .member("helpLink", [](XbpPart& p) { return p.helpLink; }, [](XbpPart& p, const Value& v) { p.helpLink = v; })
             .member("tabStop", [](XbpPart& p) { return Value(p.tabStop); },
                     [](XbpPart& p, const Value& v) { p.tabStop = v.toBool(); })
+            .member("dropZone", [](XbpPart& p) { return Value(p.dropZone); },
+                    [](XbpPart& p, const Value& v) { setDropZone(p, v.toBool()); })
+            .method("lockPS", [](XbpPart& p, Args) {
+                auto ps = lockPresSpace(p);
+                return ps ? Value(ps) : Value();
+            })
+            .method("unlockPS", [](XbpPart&, Args) { return Value(true); })
+            .method("presSpace", [](XbpPart& p, Args) {
+                auto ps = lockPresSpace(p);
+                return ps ? Value(ps) : Value();
+            })
+            // The device a presentation space is created on: the part itself stands for it.
+            .method("winDevice", [](XbpPart& p, Args) { return Value(p.self()); })
             .member("group", [](XbpPart& p) { return Value(p.group); },
                     [](XbpPart& p, const Value& v) { p.group = int(v.toNum()); })
             .member("toolTipText", [](XbpPart& p) { return Value(p.toolTipText()); },

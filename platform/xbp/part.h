@@ -112,6 +112,7 @@ public:
     Value cargo;
     Value helpLink;  // a help label object (tool tips and help read it)
     bool tabStop = false;
+    bool dropZone = false;  // accepts dropped files (dragdrop.h)
     int group = 0;
 
     // Callback slots by name ("activate", "keyboard", "close", …); case insensitive.

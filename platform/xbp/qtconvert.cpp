@@ -4,6 +4,8 @@
 #include "platform/xbp/appevent.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
 
 #include <array>
 #include <cctype>
@@ -58,6 +60,21 @@ QColor colorFromXb(int c)
     }};
     if (c == xbe::clr::WHITE)
         return Qt::white;
+    if (c == xbe::clr::BLACK)
+        return Qt::black;
+    if (c == xbe::clr::BACKGROUND)
+        return QGuiApplication::palette().color(QPalette::Window);
+    // System colours: the roles of the current palette that stand for them.
+    static constexpr std::pair<int, QPalette::ColorRole> kSystem[] = {
+        {-17, QPalette::PlaceholderText}, {-20, QPalette::Highlight}, {-32, QPalette::Highlight},
+        {-34, QPalette::Mid},             {-46, QPalette::ButtonText}, {-53, QPalette::Button},
+        {-56, QPalette::ToolTipText},     {-57, QPalette::ToolTipBase},
+    };
+    for (auto [number, role] : kSystem)
+        if (c == number)
+            return QGuiApplication::palette().color(role);
+    if (c < 0 && c > -64)
+        return QGuiApplication::palette().color(QPalette::WindowText);
     if (c >= 0 && c < 16)
         return QColor(kPalette[c][0], kPalette[c][1], kPalette[c][2]);
     return {};
