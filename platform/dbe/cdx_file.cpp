@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <set>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,8 +54,6 @@ CdxFile::~CdxFile()
         }
         ::close(fd_);
     }
-    if (map_)
-        munmap(map_, mapReserve_);
 }
 
 bool CdxFile::fail(std::string msg)
@@ -65,44 +62,12 @@ bool CdxFile::fail(std::string msg)
     return false;
 }
 
-// The mapping reserves address space for the file to grow into; a system that refuses it leaves the
-// file to pread/pwrite.
-void CdxFile::mapFile()
-{
-    struct stat st {};
-    if (fstat(fd_, &st) != 0)
-        return;
-    constexpr uint64_t kReserve = uint64_t(1) << 30;
-    uint64_t reserve = std::max<uint64_t>(kReserve, 2 * uint64_t(st.st_size));
-    void* p = mmap(nullptr, reserve, readOnly_ ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (p == MAP_FAILED)
-        return;
-    map_ = static_cast<char*>(p);
-    mapReserve_ = reserve;
-    mapped_ = std::min<uint64_t>(uint64_t(st.st_size), reserve);
-}
-
-// True when [0, end) lies inside the file and the mapping; asks for the file size when another
-// writer may have made the file longer than we know.
-bool CdxFile::mappedUpTo(uint64_t end)
-{
-    if (end <= mapped_)
-        return true;
-    if (!map_ || end > mapReserve_)
-        return false;
-    struct stat st {};
-    if (fstat(fd_, &st) != 0)
-        return false;
-    mapped_ = std::min<uint64_t>(uint64_t(st.st_size), mapReserve_);
-    return end <= mapped_;
-}
-
 bool CdxFile::readPage(uint32_t off, unsigned char* buf, size_t len)
 {
     // Whole pages are decoded once into the node cache: a read costs less than touching a page of
     // the mapping for the first time. The control fields, read at every lock, come from the mapping.
-    if (len < kCdxPageSize && mappedUpTo(uint64_t(off) + len)) {
-        std::memcpy(buf, map_ + off, len);
+    if (len < kCdxPageSize && map_.covers(uint64_t(off) + len)) {
+        std::memcpy(buf, map_.data() + off, len);
         return true;
     }
     ssize_t got = pread(fd_, buf, len, off);
@@ -117,14 +82,13 @@ bool CdxFile::writePage(uint32_t off, const unsigned char* buf, size_t len)
     if (readOnly_)
         return fail("opened read-only");
     const uint64_t end = uint64_t(off) + len;
-    if (end <= mapped_) {
-        std::memcpy(map_ + off, buf, len);
+    if (map_.writable() && map_.covered(end)) {
+        std::memcpy(map_.data() + off, buf, len);
     } else {
         // A page at or past the end grows the file through a write; the mapping then covers it.
         if (pwrite(fd_, buf, len, off) != ssize_t(len))
             return fail(std::string("write failed: ") + std::strerror(errno));
-        if (map_)
-            mapped_ = std::max(mapped_, std::min(end, mapReserve_));
+        map_.grown(end);
     }
     fileEnd_ = std::max<uint32_t>(fileEnd_, uint32_t(off + ((len + kCdxPageSize - 1) / kCdxPageSize) * kCdxPageSize));
     return true;
@@ -215,7 +179,7 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, bool exclusive, 
         return nullptr;
     }
     f->fileEnd_ = uint32_t(st.st_size);
-    f->mapFile();
+    f->map_.map(f->fd_);
     if (!f->lock(false) || !f->loadDirectory()) {
         error = f->error_;
         return nullptr;
@@ -240,7 +204,7 @@ std::unique_ptr<CdxFile> CdxFile::create(const std::string& path, bool exclusive
         error = path + ": in use by another user";
         return nullptr;
     }
-    f->mapFile();
+    f->map_.map(f->fd_);
     if (!f->lock(true) || !f->truncate()) {
         error = f->error_;
         return nullptr;
@@ -257,7 +221,7 @@ bool CdxFile::truncate()
     if (readOnly_)
         return fail("opened read-only");
     // Nothing of the mapping lies inside the file any more; writes grow it again.
-    mapped_ = 0;
+    map_.truncated();
     if (ftruncate(fd_, 0) != 0)
         return fail(std::string("cannot truncate: ") + std::strerror(errno));
     tags_.clear();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/dbe/cdx_key.h"
+#include "platform/dbe/filemap.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -195,16 +196,10 @@ private:
     bool readControl(uint32_t& root, uint32_t& freeHead, uint32_t& counter);
     bool fail(std::string msg);
     void dropCaches();
-    void mapFile();
-    bool mappedUpTo(uint64_t end);
 
     int fd_ = -1;
-    // Pages are read and written through a shared mapping of the file that reaches beyond its end, so
-    // that the file grows into it; mapped_ is how far the file is known to cover it (bytes past the
-    // end of a file must never be touched through a mapping).
-    char* map_ = nullptr;
-    uint64_t mapReserve_ = 0;
-    uint64_t mapped_ = 0;
+    // The control fields are read, and pages written, through a mapping of the file.
+    FileMap map_;
     std::string path_;
     CodePage cp_ = CodePage::CP850;
     bool readOnly_ = false;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -214,14 +213,12 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly, s
         return nullptr;
     }
     f->cp_ = codePageFromMark(f->h_.cpMark);
-    f->map();
+    f->map_.map(fd);
     return f;
 }
 
 DbfFile::~DbfFile()
 {
-    if (map_)
-        munmap(const_cast<char*>(map_), mapReserve_);
     if (fd_ >= 0)
         ::close(fd_);
 }
@@ -265,8 +262,8 @@ bool DbfFile::readRecord(uint32_t recno, std::string& buf)
         }
     }
     // The mapping shows the file as it is now, written by whom ever: no system call per record.
-    if (mappedUpTo(at + rl))
-        std::memcpy(buf.data(), map_ + at, rl);
+    if (map_.covers(at + rl))
+        std::memcpy(buf.data(), map_.data() + at, rl);
     else if (readAt(fd_, buf.data(), rl, at) != (long long)rl)
         return false;
     if (readAhead_) {
@@ -297,8 +294,8 @@ bool DbfFile::writeRecord(uint32_t recno, std::string_view buf)
     uint64_t at = uint64_t(h_.headerLen) + uint64_t(recno - 1) * rl;
     // Records the file already holds are changed in the mapping; a record that grows the file is
     // written through the file.
-    if (writable_ && at + buf.size() <= mapped_) {
-        std::memcpy(const_cast<char*>(map_) + at, buf.data(), buf.size());
+    if (map_.writable() && map_.covered(at + buf.size())) {
+        std::memcpy(map_.data() + at, buf.data(), buf.size());
         return true;
     }
     return writeAt(fd_, buf.data(), buf.size(), at);
@@ -332,8 +329,8 @@ bool DbfFile::writeFlags(unsigned char flags)
 
 bool DbfFile::truncateRecords(uint32_t count)
 {
-    // Nothing past the new end may be read through the mapping any more.
-    mapped_ = 0;
+    // Nothing past the new end may be touched through the mapping any more.
+    map_.truncated();
     cacheCount_ = 0;
     off_t end = uint64_t(h_.headerLen) + uint64_t(count) * h_.recordLen;
     if (ftruncate(fd_, end) != 0)
@@ -347,41 +344,6 @@ void DbfFile::setReadAhead(bool on)
 {
     readAhead_ = on;
     cacheCount_ = 0;
-}
-
-// The mapping reserves address space for the file to grow into; a system that refuses it leaves the
-// records to pread.
-void DbfFile::map()
-{
-    long long size = fileSize(fd_);
-    if (size <= 0)
-        return;
-    constexpr uint64_t kReserve = uint64_t(1) << 30;
-    uint64_t reserve = std::max<uint64_t>(kReserve, 2 * uint64_t(size));
-    int flags = fcntl(fd_, F_GETFL);
-    bool writable = flags >= 0 && (flags & O_ACCMODE) == O_RDWR;
-    void* p = mmap(nullptr, reserve, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_, 0);
-    if (p == MAP_FAILED)
-        return;
-    writable_ = writable;
-    map_ = static_cast<const char*>(p);
-    mapReserve_ = reserve;
-    mapped_ = uint64_t(size);
-}
-
-// True when [0, end) lies inside the file and the mapping (bytes past the end of a file must never be
-// touched through a mapping); asks for the file size when the file may have grown since.
-bool DbfFile::mappedUpTo(uint64_t end)
-{
-    if (end <= mapped_)
-        return true;
-    if (!map_ || end > mapReserve_)
-        return false;
-    long long size = fileSize(fd_);
-    if (size < 0)
-        return false;
-    mapped_ = std::min<uint64_t>(uint64_t(size), mapReserve_);
-    return end <= mapped_;
 }
 
 }  // namespace xb::dbe

@@ -2,6 +2,7 @@
 // Knows nothing of cursors, memos or locks beyond the header lock around appends.
 #pragma once
 
+#include "platform/dbe/filemap.h"
 #include "platform/dbe/structure.h"
 #include "platform/value/codepage.h"
 
@@ -74,8 +75,6 @@ public:
 
 private:
     DbfFile() = default;
-    void map();
-    bool mappedUpTo(uint64_t end);
     int fd_ = -1;
     std::string path_;
     DbfHeader h_;
@@ -84,13 +83,8 @@ private:
     uint32_t cacheFirst_ = 0;
     uint32_t cacheCount_ = 0;
     std::string cacheData_;
-    // Records are read (and, when the file is open for writing, changed) through a shared mapping of
-    // the file that reaches beyond its end, so that the file grows into it; mapped_ is how far the
-    // file is known to cover it.
-    const char* map_ = nullptr;
-    bool writable_ = false;
-    uint64_t mapReserve_ = 0;
-    uint64_t mapped_ = 0;
+    // Records are read (and, when the file is open for writing, changed) through a mapping.
+    FileMap map_;
 };
 
 }  // namespace xb::dbe
