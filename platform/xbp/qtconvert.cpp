@@ -51,7 +51,7 @@ QColor colorFromXb(int c)
 {
     if (c == xbe::clr::DEFAULT)
         return {};
-    if (c & 0x1000000)
+    if (c > 0 && (c & 0x1000000))
         return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
     static constexpr std::array<std::array<int, 3>, 16> kPalette{{
         {0, 0, 0},     {0, 0, 255},   {255, 0, 0},   {255, 0, 255}, {0, 255, 0},   {0, 255, 255},
