@@ -1,0 +1,206 @@
+#include "WFUNX/shell/eventloop.h"
+
+#include "WFUNX/shell/shutdown.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/macro/callstack.h"
+#include "platform/macro/registry.h"
+#include "platform/tools/dates.h"
+#include "platform/value/block.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/eventqueue.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace zem {
+
+using xb::Value;
+namespace xbe = xb::xbe;
+
+namespace {
+
+// Set on the GUI thread, read by every thread that runs the loop on its own queue.
+std::atomic<bool> g_newUser{false};
+std::atomic<bool> g_newMandant{false};
+
+std::mutex g_hookMutex;
+EventClock g_clock;
+std::function<void()> g_browseRefresh;
+
+EventClock currentClock()
+{
+    std::lock_guard lock(g_hookMutex);
+    if (g_clock)
+        return g_clock;
+    return [] { return xb::secondsOfDay(); };
+}
+
+void refreshBrowses()
+{
+    std::function<void()> fn;
+    {
+        std::lock_guard lock(g_hookMutex);
+        fn = g_browseRefresh;
+    }
+    if (fn)
+        fn();
+}
+
+enum class KeyAction { ToggleInsert, ChangeUser, ChangeClient, FocusRoot };
+
+struct GlobalKey {
+    int key;
+    KeyAction action;
+};
+
+// Looked up in this order; the first match acts.
+constexpr GlobalKey kGlobalKeys[] = {
+    {xbe::K_INS, KeyAction::ToggleInsert},
+    {xbe::alt(xbe::fkey(2)), KeyAction::ChangeUser},
+    {xbe::alt(xbe::fkey(3)), KeyAction::ChangeClient},
+    {xbe::altLetter('H'), KeyAction::FocusRoot},
+    {xbe::altLetter('F'), KeyAction::FocusRoot},
+    {xbe::altLetter('I'), KeyAction::FocusRoot},
+    {xbe::altLetter('Z'), KeyAction::FocusRoot},
+    {xbe::fkey(10), KeyAction::FocusRoot},
+};
+
+// Runs the action of a global key; true when the loop ends at once without passing the key on.
+bool globalKey(int key)
+{
+    for (const GlobalKey& g : kGlobalKeys) {
+        if (g.key != key)
+            continue;
+        switch (g.action) {
+        case KeyAction::ToggleInsert:
+            callService("ZemChangeInsert");
+            return false;
+        case KeyAction::ChangeUser:
+            callService("MnChangeUser");
+            return true;
+        case KeyAction::ChangeClient:
+            Mandantchange();
+            return true;
+        case KeyAction::FocusRoot: {
+            // The root window holds the main menu.
+            Value args[] = {ZemDef().get(ZD::ZemMainDialog)};
+            if (args[0].isObject())
+                callService("SetAppFocus", xb::Args(args));
+            return false;
+        }
+        }
+    }
+    return false;
+}
+
+// The steps both changes share: close the masks, and flag only when none refused.
+void requestChange(std::atomic<bool>& flag)
+{
+    callService("MskCloseAll");
+    if (closingAllowed())
+        flag = true;
+}
+
+}  // namespace
+
+Value ZemAppEvent(const Value& time, const Value& undo, const Value& exit)
+{
+    OXA_PROC("ZEMAPPEVENT");
+    EventClock clock = currentClock();
+    double lastActivity = clock();
+    double interval = undo.isNil() ? ZemDef().getNum(ZD::ZemTrefresh) : undo.toNum();
+    double wait = time.isNil() ? interval * 100 : time.toNum();
+    bool onePass = !(exit.isLogical() && !exit.asBool());
+
+    xb::xbp::AppEventRec ev;
+    for (;;) {
+        ev = {};
+        ev.event = xb::xbp::appEvent(ev.mp1, ev.mp2, ev.obj, wait);
+        double now = clock();
+        if (ev.event == xbe::None) {
+            if (interval != 0) {
+                // The time of day starts again at 0 after midnight.
+                if (now < lastActivity)
+                    lastActivity = now;
+                if (now - interval > lastActivity) {
+                    lastActivity = now;
+                    refreshBrowses();
+                }
+            }
+        } else {
+            // Moving the mouse is not activity: the refresh comes at its first pause.
+            if (ev.event != xbe::M_Motion)
+                lastActivity = now;
+            if (ev.event == xbe::U_TaskEnd || ev.event == xbe::U_BrowseEnd)
+                xb::evalBlockWith(ev.mp1, ev.obj ? Value(ev.obj) : Value());
+            if (ev.event == xbe::P_Keyboard && ev.mp1.isNumeric() && globalKey(int(ev.mp1.asNum())))
+                break;
+            xb::xbp::dispatchAppEvent(ev);
+        }
+        if (onePass || g_newUser || g_newMandant)
+            break;
+    }
+    return Value::array({Value(ev.event), ev.mp1, ev.mp2, ev.obj ? Value(ev.obj) : Value()});
+}
+
+void USerchange()
+{
+    OXA_PROC("USERCHANGE");
+    requestChange(g_newUser);
+}
+
+void Mandantchange()
+{
+    OXA_PROC("MANDANTCHANGE");
+    requestChange(g_newMandant);
+}
+
+Value callService(std::string_view name, xb::Args args)
+{
+    xb::NativeFn fn = xb::findFunction(name);
+    return fn ? fn(args) : Value();
+}
+
+bool userChangeFlagged() { return g_newUser; }
+void setUserChangeFlag(bool on) { g_newUser = on; }
+bool clientChangeFlagged() { return g_newMandant; }
+void setClientChangeFlag(bool on) { g_newMandant = on; }
+
+void setEventClock(EventClock clock)
+{
+    std::lock_guard lock(g_hookMutex);
+    g_clock = std::move(clock);
+}
+
+void setBrowseRefresh(std::function<void()> tbUpdate)
+{
+    std::lock_guard lock(g_hookMutex);
+    g_browseRefresh = std::move(tbUpdate);
+}
+
+namespace {
+
+Value fnZemAppEvent(xb::Args a) { return ZemAppEvent(xb::arg(a, 0), xb::arg(a, 1), xb::arg(a, 2)); }
+
+Value fnUSerchange(xb::Args)
+{
+    USerchange();
+    return Value();
+}
+
+Value fnMandantchange(xb::Args)
+{
+    Mandantchange();
+    return Value();
+}
+
+}  // namespace
+
+void registerEventLoopFunctions()
+{
+    xb::registerFunction("ZemAppEvent", fnZemAppEvent);
+    xb::registerFunction("USerchange", fnUSerchange);
+    xb::registerFunction("Mandantchange", fnMandantchange);
+}
+
+}  // namespace zem

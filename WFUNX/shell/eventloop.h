@@ -1,0 +1,52 @@
+// The program's one event pump, ZemAppEvent, and the user and client change it returns for.
+//
+// The loop reaches services of later subsystems by their registered names; while a name is not
+// registered its step does nothing: MskCloseAll (close every mask but the root window), MnChangeUser
+// (Alt+F2), ZemChangeInsert (Insert) and SetAppFocus (Alt+H/F/I/Z, F10 focus the root window).
+#pragma once
+
+#include "platform/value/value.h"
+
+#include <functional>
+#include <string_view>
+
+namespace zem {
+
+// ZemAppEvent([time], [undo], [exit]) on the calling thread's event queue.
+// - time: the longest wait for one event in hundredths of a second, 0 without limit; NIL: undo × 100.
+// - undo: the idle refresh interval of the auto-refreshing browsers in seconds, 0 off; NIL: the context's
+//   ZemTrefresh. The refresh runs when a wait times out more than undo seconds after the last event that
+//   was not mouse motion (or after the last refresh); the clock starts anew with every call.
+// - exit: NIL or true handles one event (or one timeout); false loops until a user or client change is
+//   flagged, or until Alt+F2 or Alt+F3 was handled.
+// User events 50002 and 50005 evaluate their first parameter with the event's object. Every event that
+// arrived goes on to its object's handleEvent, except Alt+F2 and Alt+F3, which end the call.
+// Returns {event, mp1, mp2, object} of the last pass; the event is 0 for a timeout.
+xb::Value ZemAppEvent(const xb::Value& time = xb::Value(), const xb::Value& undo = xb::Value(),
+                      const xb::Value& exit = xb::Value());
+
+// Close all masks and, when every mask agreed, flag the change for the main program. Neither asks.
+void USerchange();
+void Mandantchange();
+
+// The main program's flags S_newUSer and S_newMandant: it resets them, the changes above set them.
+bool userChangeFlagged();
+void setUserChangeFlag(bool on);
+bool clientChangeFlagged();
+void setClientChangeFlag(bool on);
+
+// The loop's clock in seconds since midnight, read once when a call starts and once after every wait.
+// An empty function restores the wall clock; tests install their own.
+using EventClock = std::function<double()>;
+void setEventClock(EventClock clock);
+
+// The browser class's TbUpdate: redraws every browser whose automatic refresh is on. The browses
+// install it; without one the idle refresh does nothing.
+void setBrowseRefresh(std::function<void()> tbUpdate);
+
+// Calls a service of a later subsystem by its registered name; NIL when the name is not registered.
+xb::Value callService(std::string_view name, xb::Args args = {});
+
+void registerEventLoopFunctions();
+
+}  // namespace zem
