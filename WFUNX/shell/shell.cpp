@@ -2,10 +2,12 @@
 
 #include "WFUNX/shell/alternate.h"
 #include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/odbcsession.h"
+#include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
@@ -27,6 +29,8 @@ void registerShellFunctions()
     registerTableAccessFunctions();
     registerWinApiFunctions();
     registerZemMailFunctions();
+    registerEventLoopFunctions();
+    registerShutdownFunctions();
     installZemMailTables();
     xb::os::registerOsFunctions();
 }
