@@ -1,5 +1,9 @@
 #include "platform/value/block.h"
 #include "platform/xbp/appevent.h"
+#include "platform/xbp/browse.h"
+#include "platform/xbp/graphics.h"
+#include "platform/xbp/resources.h"
+#include "platform/xbp/tests/browsesource.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/menu.h"
 #include "platform/xbp/stddialogs.h"
@@ -151,6 +155,66 @@ TEST_F(GalleryTest, EveryPartInOneDialog)
     const QString path = QStringLiteral(XBP_GALLERY_DIR "/xbp_gallery.png");
     ASSERT_TRUE(shot.save(path));
     EXPECT_EQ(shot.size(), QSize(640, 480));
+    EXPECT_GT(QFileInfo(path).size(), 1000);
+}
+
+// A browse, a drawing and every resource image in one dialog, saved for a reviewer to look at.
+TEST_F(GalleryTest, BrowseDrawingAndIcons)
+{
+    auto d = makeDialog({640, 480}, "Galerie 2");
+    auto area = d->drawingArea();
+    MemorySource src(1000);
+    auto browse = make<XbpBrowse>(area, {10, 200}, {400, 270}, [&](XbpBrowse& b) {
+        src.attach(b);
+        b.addColumn(src.column("Nummer", 1));
+        b.addColumn(src.column("Menge", 3));
+        auto icon = std::make_shared<XbpColumn>();
+        icon->type = COLTYPE_BITMAP;
+        icon->dataLink = Value(makeBlock([&](Args) { return Value(src.current() % 2 ? 61 : 62); }));
+        icon->setPresParam(colpp::HA_CAPTION, Value("OK"));
+        b.addColumn(icon);
+        b.getColumn(2)->colorBlock = Value(makeBlock([](Args a) {
+            return Value::array({Value(), int(a[2].toNum()) % 2 == 0 ? Value(xbe::clr::rgb(240, 240, 240)) : Value()});
+        }));
+    });
+    browse->pageDown();
+    browse->down();
+    EXPECT_EQ(browse->filledRows(), browse->rowCount());
+
+    auto chart = make<XbpStatic>(area, {420, 200}, {210, 270}, [](XbpStatic& s) { s.type = xbe::st::RECESSEDBOX; });
+    auto ps = lockPresSpace(*chart);
+    ASSERT_TRUE(ps);
+    ps->setAttrArea(Value::array({Value(xbe::clr::WHITE)}));
+    ps->box({5, 5}, {204, 264}, gra::FILL);
+    ps->setAttrLine(Value::array({Value(xbe::clr::DARKBLUE), {}, {}, Value(gra::LINETYPE_SHORTDASH)}));
+    ps->setAttrMarker(Value::array({Value(xbe::clr::RED), {}, {}, {}, {}, Value(gra::MARKER_SMALLCIRCLE)}));
+    const double values[] = {100, 50, 0, -20, 80, 60, 90, 30, 70, 40};
+    GraPoint prev{};
+    for (int k = 0; k < 10; ++k) {
+        GraPoint p{15.0 + 19.0 * k, 120 + 75.0 / 100 * values[k]};
+        if (k)
+            ps->line(prev, p);
+        ps->marker(p);
+        prev = p;
+    }
+    ps->setAttrString(Value::array({Value(xbe::clr::RED), {}, {}, {}, {}, Value::array({Value(0), Value(10)})}));
+    ps->stringAt({20, 20}, "Tendenz");
+    ps->setAttrString(Value::array({Value(xbe::clr::BLACK), {}, {}, {}, {}, Value::array({Value(1), Value(0)})}));
+    ps->stringAt({60, 30}, "Umsatz 10 Jahre");
+
+    int x = 10, y = 170;
+    for (int n : resourceNumbers()) {
+        make<XbpPushButton>(area, {x, y}, {26, 26}, [n](XbpPushButton& b) { b.caption = Value(n); });
+        x += 30;
+        if (x > 600)
+            x = 10, y -= 30;
+    }
+    make<XbpPushButton>(area, {x, y}, {26, 26}, [](XbpPushButton& b) { b.caption = Value(999); });
+    dispatchPendingEvents();
+
+    QPixmap shot = d->widget()->grab();
+    const QString path = QStringLiteral(XBP_GALLERY_DIR "/xbp_gallery_browse.png");
+    ASSERT_TRUE(shot.save(path));
     EXPECT_GT(QFileInfo(path).size(), 1000);
 }
 
