@@ -2,6 +2,7 @@
 // nodes, bulk build with full pages, cursor movement along the leaf chain.
 #include "platform/dbe/cdx_file.h"
 #include "platform/dbe/cdx_node.h"
+#include "platform/dbe/fileio.h"
 
 #include <algorithm>
 #include <cstring>
@@ -405,19 +406,27 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
     std::vector<uint32_t> recs = std::move(block.recs);
     keys.resize(n * keyLen_, keyPad(type_));
     order_.toSort(keys.data(), keys.size());
-    // Sorting on the first sixteen key bytes as two integers settles most comparisons without
-    // touching the keys themselves; equal prefixes fall back to the whole entry.
+    // Sorting on the first twelve key bytes as integers settles most comparisons without touching the
+    // keys themselves; equal prefixes fall back to the whole entry. Sixteen bytes an item keep the
+    // array small (fresh memory is costly to touch).
     struct Item {
-        uint64_t hi, lo;
+        uint64_t hi;
+        uint32_t lo;
         uint32_t idx;
     };
-    std::vector<Item> items(n);
+    std::vector<Item> items;
+    items.reserve(n);
+    adviseHugePages(items.data(), n * sizeof(Item));
+    items.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const unsigned char* k = reinterpret_cast<const unsigned char*>(keys.data() + i * keyLen_);
-        uint64_t w[2] = {0, 0};
-        for (size_t b = 0; b < 16; ++b)
-            w[b / 8] = (w[b / 8] << 8) | (b < keyLen_ ? k[b] : 0);
-        items[i] = {w[0], w[1], uint32_t(i)};
+        uint64_t hi = 0;
+        uint32_t lo = 0;
+        for (size_t b = 0; b < 8; ++b)
+            hi = (hi << 8) | (b < keyLen_ ? k[b] : 0);
+        for (size_t b = 8; b < 12; ++b)
+            lo = (lo << 8) | (b < keyLen_ ? k[b] : 0);
+        items[i] = {hi, lo, uint32_t(i)};
     }
     std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
         if (a.hi != b.hi)
@@ -427,11 +436,6 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
         return compareEntry(keys.data() + size_t(a.idx) * keyLen_, recs[a.idx], keys.data() + size_t(b.idx) * keyLen_,
                             recs[b.idx], keyLen_) < 0;
     });
-    std::vector<uint32_t> perm(n);
-    for (size_t i = 0; i < n; ++i)
-        perm[i] = items[i].idx;
-    items.clear();
-    items.shrink_to_fit();
 
     std::vector<uint32_t> old;
     collectPages(root_, old, 0);
@@ -495,8 +499,8 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
     uint32_t maxRec = 0;
     const char* prevKey = nullptr;
     for (size_t i = 0; i < n; ++i) {
-        const char* k = keys.data() + size_t(perm[i]) * keyLen_;
-        uint32_t r = recs[perm[i]];
+        const char* k = keys.data() + size_t(items[i].idx) * keyLen_;
+        uint32_t r = recs[items[i].idx];
         if (unique() && prevKey && std::memcmp(prevKey, k, keyLen_) == 0)
             continue;
         int dup, trail;

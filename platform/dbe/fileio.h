@@ -12,6 +12,9 @@ bool writeAt(int fd, const char* p, size_t n, uint64_t at);
 long long readAt(int fd, char* p, size_t n, uint64_t at);
 // Size of an open file, -1 on error.
 long long fileSize(int fd);
+// Asks for huge pages for a large buffer not touched yet: filling fresh memory page by page is slow
+// (an index build over a million records fills tens of megabytes).
+void adviseHugePages(const void* p, size_t bytes);
 // Writes a whole new file (created or truncated); false with errno set on failure.
 bool writeNewFile(const std::string& path, const std::string& bytes);
 

@@ -1,6 +1,7 @@
 #include "platform/dbe/order.h"
 
 #include "platform/dbe/cdx_seek.h"
+#include "platform/dbe/fileio.h"
 #include "platform/dbe/keyplan.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/macro.h"
@@ -747,6 +748,8 @@ bool OrderLayer::collectPlanned(WorkArea& wa, const std::vector<Order*>& orders,
     for (size_t i : fast) {
         out[i].keys.reserve(size_t(last) * orders[i]->tag->keyLen());
         out[i].recs.reserve(last);
+        adviseHugePages(out[i].keys.data(), out[i].keys.capacity());
+        adviseHugePages(out[i].recs.data(), out[i].recs.capacity() * sizeof(uint32_t));
     }
     building_ = true;
     bool ok = true;
