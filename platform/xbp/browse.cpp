@@ -681,7 +681,7 @@ void XbpBrowse::routeMouse(int event, const Value& mp1)
 {
     XbPoint p = pointFromValue(mp1);
     const XbSize s = currentSize();
-    const int qy = s.h - 1 - p.y - kFrame;  // from the top inside the frame
+    const int qy = s.h - p.y - kFrame;  // from the top inside the frame, as part positions count
     const int qx = p.x - kFrame;
     const BrowseColumnView* hit = nullptr;
     for (auto& v : d->layout)
@@ -830,26 +830,22 @@ const ClassTable<XbpBrowse>& XbpBrowse::classTable()
             .member("colPos", [](B& b) { return Value(b.colPos()); }, [](B& b, const Value& v) { b.setColPos(int(v.toNum())); })
             .member("rowCount", [](B& b) { return Value(b.rowCount()); })
             .member("colCount", [](B& b) { return Value(b.colCount()); })
-            .member("leftFrozen", [](B& b) {
-                std::vector<Value> v(b.leftFrozen().begin(), b.leftFrozen().end());
-                return Value::array(std::move(v));
-            }, [](B& b, const Value& v) {
+            ;
+        // Frozen column lists as arrays of column numbers.
+        auto frozen = [&c](const char* name, std::vector<int> (B::*get)() const, void (B::*set)(std::vector<int>)) {
+            c.member(name, [get](B& b) {
+                std::vector<int> cols = (b.*get)();
+                return Value::array(std::vector<Value>(cols.begin(), cols.end()));
+            }, [set](B& b, const Value& v) {
                 std::vector<int> cols;
                 if (v.isArray())
                     for (size_t i = 0; i < v.arrayLen(); ++i)
                         cols.push_back(int(v[i].toNum()));
-                b.setLeftFrozen(std::move(cols));
-            })
-            .member("rightFrozen", [](B& b) {
-                std::vector<Value> v(b.rightFrozen().begin(), b.rightFrozen().end());
-                return Value::array(std::move(v));
-            }, [](B& b, const Value& v) {
-                std::vector<int> cols;
-                if (v.isArray())
-                    for (size_t i = 0; i < v.arrayLen(); ++i)
-                        cols.push_back(int(v[i].toNum()));
-                b.setRightFrozen(std::move(cols));
+                (b.*set)(std::move(cols));
             });
+        };
+        frozen("leftFrozen", &B::leftFrozen, &B::setLeftFrozen);
+        frozen("rightFrozen", &B::rightFrozen, &B::setRightFrozen);
         auto nav = [&c](const char* name, void (B::*m)()) {
             c.method(name, [m](B& b, Args) {
                 (b.*m)();
