@@ -57,7 +57,7 @@ std::vector<Value> askWorkersToStop()
 
 // A worker polls its stop flag between records; quitting under it could cut a write in half. The wait
 // keeps handling the thread's events, so that a worker waiting for this (GUI) thread can finish.
-void waitForWorkers(const std::vector<Value>& keys)
+bool waitForWorkers(const std::vector<Value>& keys)
 {
     std::chrono::milliseconds bound;
     {
@@ -77,6 +77,7 @@ void waitForWorkers(const std::vector<Value>& keys)
         if (ev.event != 0)
             xb::xbp::dispatchAppEvent(ev);
     }
+    return !running();
 }
 
 void endSqlSession()
@@ -119,6 +120,8 @@ void removeFromAliasRegistry(const Value& browseNr)
 
 }  // namespace
 
+bool stopWorkersAndWait() { return waitForWorkers(askWorkersToStop()); }
+
 bool closingAllowed()
 {
     Value root = ZemDef().get(ZD::ZemMainDialog);
@@ -147,7 +150,7 @@ void progend()
         return;
     }
     EndingGuard ending;
-    waitForWorkers(askWorkersToStop());
+    stopWorkersAndWait();
     endSqlSession();
     closePrintJob();
     xb::dbe::DbCloseAll();

@@ -47,6 +47,11 @@ void Aliasclose(const xb::Value& browseNr = xb::Value(), const xb::Value& aliase
 // The alias registry's DelObj(browseNr), installed by the mask registry.
 void setAliasRegistryRemove(std::function<void(const xb::Value& browseNr)> delObj);
 
+// Asks every worker of the context's registry to stop (its terminate method) and waits until they have
+// left the registry, at most the bound below, handling the calling thread's events meanwhile. False when
+// one was still running at the bound.
+bool stopWorkersAndWait();
+
 // How long the end of the program waits for the workers it asked to stop (default 10 seconds).
 void setWorkerStopBound(std::chrono::milliseconds bound);
 

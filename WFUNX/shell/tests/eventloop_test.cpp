@@ -183,6 +183,20 @@ TEST_F(EventLoopTest, OnePassCallsStartTheRefreshClockAnew)
     EXPECT_TRUE(r[3].isNil());
 }
 
+TEST_F(EventLoopTest, LongRunStepHandlesAtMostOnePendingEvent)
+{
+    // Long runs call it between records to keep windows alive and to notice Esc.
+    Value r = ZemAppEvent(Value(0.0001));
+    EXPECT_EQ(r[0].toNum(), 0) << "nothing pending: back at once";
+    post(K, Value(xbe::K_ESC));
+    post(K, Value('b'));
+    r = ZemAppEvent(Value(0.0001));
+    EXPECT_EQ(r[0].toNum(), K);
+    EXPECT_EQ(r[1].toNum(), xbe::K_ESC);
+    EXPECT_EQ(window->events().size(), 1u);
+    EXPECT_EQ(xbp::currentEventQueue()->size(), 1u);
+}
+
 TEST_F(EventLoopTest, WithoutIntervalTheWaitHasNoLimitAndNeverRefreshes)
 {
     ZemDef().set(ZD::ZemTrefresh, 0);
@@ -258,12 +272,8 @@ TEST_F(EventLoopTest, MainLoopReturnsAtOnceAfterADeclinedOrRefusedChange)
     };
     for (const auto& c : cases) {
         shelltest::FakeServices services;
-        // The fake user change declines: it flags nothing. A refusing mask marks the root window.
-        services.on("MskCloseAll", [&](xb::Args) {
-            if (c.maskRefuses)
-                setClosingAllowed(false);
-            return Value(!c.maskRefuses);
-        });
+        // The fake user change declines: it flags nothing.
+        services.masksRefuse(c.maskRefuses);
         root->setMember("cargo", Value(true));
         window->seen.clear();
         post(K, Value(c.key));
@@ -303,11 +313,7 @@ TEST_F(EventLoopTest, ChangesAreFlaggedOnlyWhenClosingIsAllowed)
     for (const auto& change : changes) {
         for (const auto& c : cases) {
             shelltest::FakeServices services;
-            services.on("MskCloseAll", [&](xb::Args) {
-                if (c.maskRefuses)
-                    setClosingAllowed(false);
-                return Value(!c.maskRefuses);
-            });
+            services.masksRefuse(c.maskRefuses);
             auto mark = std::make_shared<xb::DataObject>();
             if (!c.cargo.isNil())
                 mark->setMember("cargo", c.cargo);

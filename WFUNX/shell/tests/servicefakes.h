@@ -3,6 +3,7 @@
 // lives, those names call it; its destructor puts the previous registrations back.
 #pragma once
 
+#include "WFUNX/shell/shutdown.h"
 #include "platform/macro/registry.h"
 #include "platform/value/value.h"
 
@@ -42,6 +43,15 @@ public:
     {
         std::lock_guard lock(mutex_);
         behaviour_[name] = std::move(fn);
+    }
+    // MskCloseAll as the mask registry does it: a mask that refuses marks the root window.
+    void masksRefuse(bool refuse = true)
+    {
+        on("MskCloseAll", [refuse](xb::Args) {
+            if (refuse)
+                zem::setClosingAllowed(false);
+            return xb::Value(!refuse);
+        });
     }
     // The names called, in order.
     std::vector<std::string> calls() const

@@ -117,15 +117,6 @@ protected:
         return -1;
     }
 
-    // A mask that refuses to close marks the root window, as the closing of all masks does.
-    void masksRefuse()
-    {
-        fakes.on("MskCloseAll", [](xb::Args) {
-            setClosingAllowed(false);
-            return Value(false);
-        });
-    }
-
     void openTable(const std::string& alias)
     {
         std::string path = (base / "DATA/M0001" / (alias + ".DBF")).string();
@@ -149,7 +140,7 @@ Value cargoOf(const std::shared_ptr<xb::DataObject>& window)
 
 TEST_F(ShutdownTest, AMaskThatRefusesKeepsTheProgramRunningEveryTime)
 {
-    masksRefuse();
+    fakes.masksRefuse();
     auto session = std::make_shared<FakeSession>();
     ZemDef().set(ZD::DacSession, Value(session));
     ZemDef().set(ZD::PrintDummy, Value(7));
@@ -232,6 +223,7 @@ TEST_F(ShutdownTest, AWorkerThatDoesNotStopDelaysTheEndOnlyUpToTheBound)
     setWorkerStopBound(std::chrono::milliseconds(50));
     FakeWorker stuck("STUCK", false);
     stuck.start();
+    EXPECT_FALSE(stopWorkersAndWait()) << "still running at the bound";
     EXPECT_EQ(endsWith([] { progend(); }), 0);
     EXPECT_TRUE(stuck.asked);
     stuck.join();
@@ -239,7 +231,7 @@ TEST_F(ShutdownTest, AWorkerThatDoesNotStopDelaysTheEndOnlyUpToTheBound)
 
 TEST_F(ShutdownTest, ShutDownAsksTheWorkersToStopEvenWhenAMaskRefuses)
 {
-    masksRefuse();
+    fakes.masksRefuse();
     FakeWorker worker("W1");
     EXPECT_EQ(endsWith([] { TbShutDown(); }), -1);
     EXPECT_TRUE(worker.asked);
