@@ -261,7 +261,7 @@ bool DbfFile::readRecord(uint32_t recno, std::string& buf)
             return true;
         }
     }
-    // The mapping shows the file as it is now, written by whom ever: no system call per record.
+    // The mapping shows the file as it is now, whoever wrote it: no system call per record.
     if (map_.covers(at + rl))
         std::memcpy(buf.data(), map_.data() + at, rl);
     else if (readAt(fd_, buf.data(), rl, at) != (long long)rl)
