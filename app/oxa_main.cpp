@@ -1,9 +1,9 @@
 // oxa: the desktop program. It opens the installation in OXA_BASE (default ./oxa-data) and builds a new
 // one with a demo client there when the folder holds none. The start-up sequence with login and menu is not
 // built yet: after the installation is ready the program reports its version and exits.
-#include "WFUNX/dictionary/dictfunctions.h"
 #include "WFUNX/dictionary/installation.h"
 #include "WFUNX/shell/zemdef.h"
+#include "app/registerall.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +29,7 @@ std::string basePath()
 
 int main()
 {
-    zem::registerDictionaryRuntime();
+    oxa::registerAllFunctions();
     std::string base = basePath();
     if (!zem::installationExists(base)) {
         std::string error;

@@ -7,5 +7,6 @@ int evalCommand(int argc, char** argv);
 int dbfCommand(int argc, char** argv);
 int initCommand(int argc, char** argv);
 int evalBaseCommand(int argc, char** argv);
+int functionsCommand(int argc, char** argv);
 
 }  // namespace oxatool

@@ -14,9 +14,12 @@ int main(int argc, char** argv)
         return oxatool::evalCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "dbf") == 0)
         return oxatool::dbfCommand(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "functions") == 0)
+        return oxatool::functionsCommand(argc - 2, argv + 2);
     std::fprintf(stderr,
                  "usage: oxatool eval [--base DIR] TEXT\n"
                  "       oxatool init DIR          (a new installation)\n"
-                 "       oxatool dbf COMMAND ...   (oxatool dbf help)\n");
+                 "       oxatool dbf COMMAND ...   (oxatool dbf help)\n"
+                 "       oxatool functions         (every function stored texts can call)\n");
     return 2;
 }
