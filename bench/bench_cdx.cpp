@@ -102,9 +102,11 @@ void BM_AppendShared(benchmark::State& state)
 }
 BENCHMARK(BM_AppendShared)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Argument: 0 = exclusive open (the figures of the targets), 1 = shared, as the program opens tables
+// (every seek and step then takes the index lock).
 void BM_RandomExactSeeks(benchmark::State& state)
 {
-    openBig(false);
+    openBig(state.range(0) != 0);
     std::vector<Value> keys;
     std::mt19937 rng(3);
     for (int i = 0; i < 100000; ++i)
@@ -113,18 +115,16 @@ void BM_RandomExactSeeks(benchmark::State& state)
     l.setFocus(*current(), l.orderByName("NUM"));
     uint32_t found = 0;
     for (auto _ : state)
-        for (const Value& k : keys) {
-            DbSeek(k);
-            found += Found();
-        }
+        for (const Value& k : keys)
+            found += DbSeek(k);
     state.counters["found"] = found;
     DbCloseAll();
 }
-BENCHMARK(BM_RandomExactSeeks)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomExactSeeks)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_WalkInIndexOrder(benchmark::State& state)
 {
-    openBig(false);
+    openBig(state.range(0) != 0);
     OrderLayer& l = orders();
     l.setFocus(*current(), l.orderByName("NAME"));
     uint32_t n = 0;
@@ -134,7 +134,7 @@ void BM_WalkInIndexOrder(benchmark::State& state)
     state.counters["records"] = n;
     DbCloseAll();
 }
-BENCHMARK(BM_WalkInIndexOrder)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkInIndexOrder)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Reindex(benchmark::State& state)
 {
