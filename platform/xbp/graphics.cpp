@@ -160,6 +160,11 @@ std::shared_ptr<XbpPresSpace> XbpPresSpace::forPainter(QPainter& painter, int he
     return ps;
 }
 
+void XbpPresSpace::endPainterLoan()
+{
+    painter_ = nullptr;
+}
+
 bool XbpPresSpace::create(const std::shared_ptr<XbpPart>& device)
 {
     device_ = device;
@@ -182,11 +187,11 @@ bool XbpPresSpace::run(DrawOp op)
         segments_[openSegment_].push_back(std::move(op));
         return true;
     }
-    if (painter_) {
+    if (QPainter* p = painter_) {
         checkGuiThread("presentation space");
-        painter_->save();
-        op(*painter_, lentHeight_);
-        painter_->restore();
+        p->save();
+        op(*p, lentHeight_);
+        p->restore();
         return true;
     }
     auto part = device_.lock();
@@ -364,8 +369,8 @@ Value XbpPresSpace::queryTextBox(const std::string& text) const
         QFont base = QApplication::font();
         if (auto part = device_.lock(); part && part->isCreated() && part->widget())
             base = part->widget()->font();
-        else if (painter_)
-            base = painter_->font();
+        else if (QPainter* p = painter_)
+            base = p->font();
         QFontMetricsF fm(fontOf(font_, base));
         return std::tuple<double, double, double>(fm.horizontalAdvance(QString::fromStdString(text)), fm.ascent(),
                                                   fm.descent());
@@ -603,10 +608,15 @@ void registerGraphicsFunctions()
     registerFunction("GraSegClose", fnGraSegClose);
     registerFunction("GraSegDraw", fnGraSegDraw);
     registerFunction("GraSegDestroy", fnGraSegDestroy);
-    setPresSpaceFactory([](QPainter& painter, int height) {
-        const int width = painter.device() ? painter.device()->width() : 0;
-        return Value(XbpPresSpace::forPainter(painter, height, width));
-    });
+    setPresSpaceFactory(
+        [](QPainter& painter, int height) {
+            const int width = painter.device() ? painter.device()->width() : 0;
+            return Value(XbpPresSpace::forPainter(painter, height, width));
+        },
+        [](const Value& v) {
+            if (auto ps = v.isObject() ? std::dynamic_pointer_cast<XbpPresSpace>(v.asObject()) : nullptr)
+                ps->endPainterLoan();
+        });
 }
 
 }  // namespace xb::xbp

@@ -7,6 +7,7 @@
 
 #include "platform/value/object.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,6 +83,8 @@ public:
 
     // A space drawing on a painter for the duration of one paint (GUI thread).
     static std::shared_ptr<XbpPresSpace> forPainter(QPainter& painter, int height, int width);
+    // Ends that paint: from now on the space has no painter and draws nowhere (GUI thread).
+    void endPainterLoan();
     // Binds the space to a part's canvas; NIL (or no part) gives a space that only measures.
     bool create(const std::shared_ptr<XbpPart>& device = nullptr);
     void destroy();
@@ -126,7 +129,7 @@ private:
     std::unique_ptr<Attrs> a_;
     std::weak_ptr<XbpPart> device_;
     bool hasDevice_ = false;
-    QPainter* painter_ = nullptr;  // lent for one paint
+    std::atomic<QPainter*> painter_{nullptr};  // lent for one paint
     double lentHeight_ = 0;
     double lentWidth_ = 0;
     std::string font_;

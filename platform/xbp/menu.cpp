@@ -10,8 +10,13 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QActionEvent>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QWidgetAction>
 
 #include <cstdio>
@@ -217,7 +222,36 @@ bool XbpMenuBase::drawItem(const Value& presSpace, const Value& itemInfo)
     return callSlot("drawItem", presSpace, itemInfo).toBool();
 }
 
+bool XbpMenuBase::drawsAllItems() const { return !slot("drawItem").empty(); }
+
+void XbpMenuBase::slotChanged(const std::string& key)
+{
+    if (key == "MEASUREITEM" || key == "DRAWITEM")
+        changed();
+}
+
 namespace {
+
+// Qt calls the measuring and drawing callbacks from its layout and paint code, which no BREAK of the
+// program may cross; an item whose callback breaks keeps the default look.
+template <class F, class R>
+R guarded(F&& f, R fallback)
+{
+    try {
+        return f();
+    } catch (const BreakException&) {
+        std::fprintf(stderr, "xbp: an owner-drawn menu item's callback broke off\n");
+        return fallback;
+    }
+}
+
+// {item, action, state, {left, bottom, right, top}} for the drawItem callback: the whole item is drawn
+// (action 1), state 1 when it is selected; r in Qt coordinates of a paint area h pixels high.
+Value itemInfo(int item, bool selected, const QRect& r, int h)
+{
+    Value box = Value::array({Value(r.left()), Value(h - r.bottom() - 1), Value(r.right() + 1), Value(h - r.top())});
+    return Value::array({Value(item), Value(1), Value(selected ? 1 : 0), box});
+}
 
 // An owner-drawn item: its size and look come from the menu part; a click chooses it.
 class OwnerDrawnItem : public QWidget {
@@ -239,10 +273,12 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        Value box = Value::array({Value(0), Value(0), Value(width()), Value(height())});
-        Value info = Value::array({Value(item_), Value(1), Value(hovered_ ? 1 : 0), box});
-        if (guarded([&] { return menu_->drawItem(presSpaceFor(p, height()), info); }, false))
-            return;
+        {
+            LentPresSpace ps(p, height());
+            const Value info = itemInfo(item_, hovered_, rect(), height());
+            if (guarded([&] { return menu_->drawItem(ps.value(), info); }, false))
+                return;
+        }
         if (hovered_ && !separator_)
             p.fillRect(rect(), palette().highlight());
         if (separator_) {
@@ -264,18 +300,6 @@ protected:
     }
 
 private:
-    // Qt calls these from its layout and paint code, which no BREAK of the program may cross; an item
-    // whose callback breaks keeps the default look.
-    template <class F, class R>
-    static R guarded(F&& f, R fallback)
-    {
-        try {
-            return f();
-        } catch (const BreakException&) {
-            std::fprintf(stderr, "xbp: an owner-drawn menu item's callback broke off\n");
-            return fallback;
-        }
-    }
     QString text() const
     {
         Value it = menu_->getItem(item_);
@@ -292,6 +316,87 @@ private:
     QAction* action_;
     bool hovered_ = false;
 };
+
+// A menu bar whose items the program may size and paint. Qt's bar asks its style for each item's size
+// and look right after it prepared that item's style option, so the style learns here which item it
+// is; the action of an owner-drawn item carries its item number.
+class OwnerDrawMenuBar : public QMenuBar {
+public:
+    explicit OwnerDrawMenuBar(XbpMenuBase* menu) : menu_(menu) {}
+
+    // The item number of the owner-drawn item opt was prepared for; 0 when Qt draws it.
+    int ownerItem(const QStyleOption* opt) const
+    {
+        auto* mi = qstyleoption_cast<const QStyleOptionMenuItem*>(opt);
+        if (!prepared_ || !mi || mi->text != prepared_->text())
+            return 0;
+        return prepared_->property("xbpOwnerItem").toInt();
+    }
+    XbSize measure(int item) const
+    {
+        return guarded([&] { return menu_->measureItem(item); }, XbSize{});
+    }
+    bool paint(int item, const QStyleOption& opt, QPainter& p) const
+    {
+        LentPresSpace ps(p, height());
+        const bool selected = opt.state & (QStyle::State_Selected | QStyle::State_Sunken);
+        const Value info = itemInfo(item, selected, opt.rect, height());
+        return guarded([&] { return menu_->drawItem(ps.value(), info); }, false);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* opt, const QAction* a) const override
+    {
+        QMenuBar::initStyleOption(opt, a);
+        prepared_ = a;
+    }
+    void actionEvent(QActionEvent* e) override
+    {
+        if (e->type() == QEvent::ActionRemoved && e->action() == prepared_)
+            prepared_ = nullptr;
+        QMenuBar::actionEvent(e);
+    }
+
+private:
+    XbpMenuBase* menu_;
+    mutable const QAction* prepared_ = nullptr;
+};
+
+// Sizes and paints the owner-drawn items of menu bars through their menu part; the rest as usual.
+class MenuBarItemStyle : public QProxyStyle {
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption* opt, const QSize& size,
+                           const QWidget* w) const override
+    {
+        if (type == CT_MenuBarItem)
+            if (auto* bar = dynamic_cast<const OwnerDrawMenuBar*>(w))
+                if (int item = bar->ownerItem(opt)) {
+                    XbSize s = bar->measure(item);
+                    if (s.w > 0 && s.h > 0)
+                        return {s.w, s.h};
+                }
+        return QProxyStyle::sizeFromContents(type, opt, size, w);
+    }
+    void drawControl(ControlElement element, const QStyleOption* opt, QPainter* p, const QWidget* w) const override
+    {
+        if (element == CE_MenuBarItem && p)
+            if (auto* bar = dynamic_cast<const OwnerDrawMenuBar*>(w))
+                if (int item = bar->ownerItem(opt); item && bar->paint(item, *opt, *p))
+                    return;
+        QProxyStyle::drawControl(element, opt, p, w);
+    }
+};
+
+QStyle* menuBarItemStyle()
+{
+    // One style for every bar, owned by the application: a widget does not own the style it is given.
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new MenuBarItemStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
 
 }  // namespace
 
@@ -310,11 +415,14 @@ void XbpMenuBase::rebuild(QWidget* w)
         if (a->parent() == w)
             delete a;
     }
+    const bool drawsAll = drawsAllItems();
+    const bool isBar = qobject_cast<QMenuBar*>(w) != nullptr;
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& it = items[i];
         const int n = int(i + 1);
+        const bool ownerDrawn = drawsAll || (it.style & xbe::MIS_OWNERDRAW);
         QAction* a = nullptr;
-        if ((it.style & xbe::MIS_OWNERDRAW) && qobject_cast<QMenu*>(w)) {
+        if (ownerDrawn && !isBar && !partFromValue(it.caption)) {
             auto* wa = new QWidgetAction(w);
             wa->setDefaultWidget(new OwnerDrawnItem(this, n, it.style & xbe::MIS_SEPARATOR, wa));
             a = wa;
@@ -339,13 +447,16 @@ void XbpMenuBase::rebuild(QWidget* w)
             a->setChecked(true);
         }
         a->setEnabled(!(it.attribute & xbe::MIA_DISABLED));
+        if (isBar)
+            a->setProperty("xbpOwnerItem", ownerDrawn && !a->isSeparator() ? n : 0);
         w->addAction(a);
     }
 }
 
 QWidget* XbpMenuBar::createWidget(QWidget*)
 {
-    auto* bar = new QMenuBar;
+    auto* bar = new OwnerDrawMenuBar(this);
+    bar->setStyle(menuBarItemStyle());
     bar->setProperty("xbpManaged", true);
     if (auto p = parent(); p && p->isCreated())
         if (auto* mw = qobject_cast<QMainWindow*>(p->widget())) {

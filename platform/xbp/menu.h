@@ -1,8 +1,9 @@
 // Menu bars and popup menus. Items are {caption, block, style, attribute}; "~" marks the accelerator
 // letter; a caption may be a sub-menu. Choosing an item evaluates its block with (item number, NIL,
 // the menu) and then the itemSelected callback with the item number, on the menu's own thread.
-// Items of style MIS_OWNERDRAW in a popup menu are sized by measureItem and painted by drawItem; Qt
-// asks while it lays out and paints, so these two run at once on the GUI thread (menus are made there).
+// Owner-drawn items (the style MIS_OWNERDRAW, or every item of a menu with a drawItem callback) are
+// sized by measureItem and painted by drawItem, in popup menus and in menu bars alike; Qt asks while it
+// lays out and paints, so these two run at once on the GUI thread (menus are made there).
 #pragma once
 
 #include "platform/xbp/part.h"
@@ -43,8 +44,12 @@ public:
     // Owner-drawn items: fills {width, height} (default: the measureItem callback with (item, dims)).
     virtual XbSize measureItem(int item);
     // Paints an item (default: the drawItem callback with (presentation space, {item, action, state,
-    // {left, bottom, right, top}})); false leaves the item to the default look.
+    // {left, bottom, right, top}})); false leaves the item to the default look. The presentation space
+    // is valid only during the call.
     virtual bool drawItem(const Value& presSpace, const Value& itemInfo);
+    // True when the program draws every item of this menu (default: a drawItem callback is set); single
+    // items ask for it with the style MIS_OWNERDRAW. Sub-menu items of a popup keep Qt's look.
+    virtual bool drawsAllItems() const;
 
 protected:
     bool queuesMouse() const override { return false; }
@@ -52,6 +57,8 @@ protected:
     // GUI thread: choosing the action posts the item's selection to the menu's thread.
     void connectItem(QAction* a, int n);
     void syncWidget() override;
+    // Setting a drawing callback after create changes how the items are laid out.
+    void slotChanged(const std::string& key) override;
     // GUI thread: the widget holding the actions.
     virtual void rebuild(QWidget* w);
 

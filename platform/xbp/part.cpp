@@ -539,16 +539,20 @@ const Callback& XbpPart::slot(std::string_view name) const
 
 void XbpPart::setSlot(std::string_view name, Value block)
 {
-    auto& s = slots_[upperName(name)];
+    const std::string key = upperName(name);
+    auto& s = slots_[key];
     s.block = block.isBlock() ? std::move(block) : Value();
     s.fn = nullptr;
+    slotChanged(key);
 }
 
 void XbpPart::setSlot(std::string_view name, NativeCallback fn)
 {
-    auto& s = slots_[upperName(name)];
+    const std::string key = upperName(name);
+    auto& s = slots_[key];
     s.block = Value();
     s.fn = std::move(fn);
+    slotChanged(key);
 }
 
 Value XbpPart::callSlot(std::string_view name, const Value& mp1, const Value& mp2)

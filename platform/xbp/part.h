@@ -169,6 +169,8 @@ protected:
     virtual bool isWindow() const { return false; }
     // Called before the widget is deleted (GUI thread).
     virtual void aboutToDestroy() {}
+    // Called after a callback slot was set (key in upper case).
+    virtual void slotChanged(const std::string& /*key*/) {}
     // For parts that stand for something Qt draws itself (the desktop).
     void markCreatedWithoutWidget() { status_ = PartStatus::Created; }
 

@@ -6,22 +6,32 @@ namespace xb::xbp {
 namespace {
 std::mutex g_mu;
 PresSpaceFactory g_factory;
+PresSpaceRelease g_release;
 }  // namespace
 
-void setPresSpaceFactory(PresSpaceFactory factory)
+void setPresSpaceFactory(PresSpaceFactory factory, PresSpaceRelease release)
 {
     std::lock_guard lock(g_mu);
     g_factory = std::move(factory);
+    g_release = std::move(release);
 }
 
-Value presSpaceFor(QPainter& painter, int height)
+LentPresSpace::LentPresSpace(QPainter& painter, int height)
 {
-    PresSpaceFactory f;
+    PresSpaceFactory make;
     {
         std::lock_guard lock(g_mu);
-        f = g_factory;
+        make = g_factory;
+        release_ = g_release;
     }
-    return f ? f(painter, height) : Value();
+    if (make)
+        ps_ = make(painter, height);
+}
+
+LentPresSpace::~LentPresSpace()
+{
+    if (release_ && !ps_.isNil())
+        release_(ps_);
 }
 
 }  // namespace xb::xbp
