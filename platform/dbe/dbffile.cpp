@@ -298,7 +298,10 @@ bool DbfFile::writeRecord(uint32_t recno, std::string_view buf)
         std::memcpy(map_.data() + at, buf.data(), buf.size());
         return true;
     }
-    return writeAt(fd_, buf.data(), buf.size(), at);
+    if (!writeAt(fd_, buf.data(), buf.size(), at))
+        return false;
+    map_.grown(at + buf.size());
+    return true;
 }
 
 bool DbfFile::writeCount(uint32_t count, bool eofMark)
