@@ -6,6 +6,8 @@
 #include "platform/xbp/qtconvert.h"
 #include "platform/xbp/resources.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -208,6 +210,68 @@ void XbpPushButton::syncWidget()
         b->setFocusPolicy(tabStop ? Qt::TabFocus : Qt::NoFocus);
     if (autoSize)
         fitToContents();
+}
+
+namespace {
+
+// The parts of the group a part belongs to, in creation order. Among the siblings, group begin starts a
+// group, within and end join the open one (or start one), end closes it; parts without the attribute
+// stand outside every group.
+std::vector<PartRef> groupMembers(const XbpPart& part)
+{
+    auto par = part.parent();
+    if (!par || part.group == xbe::GROUP_NOGROUP)
+        return {};
+    std::vector<PartRef> current;
+    bool open = false, mine = false;
+    for (auto& c : par->childList()) {
+        if (c->group == xbe::GROUP_NOGROUP)
+            continue;
+        if (c->group == xbe::GROUP_BEGIN || !open) {
+            if (mine)
+                break;
+            current.clear();
+            open = true;
+        }
+        current.push_back(c);
+        mine = mine || c.get() == &part;
+        if (c->group == xbe::GROUP_END) {
+            if (mine)
+                break;
+            open = false;
+        }
+    }
+    return mine ? current : std::vector<PartRef>{};
+}
+
+// Gives the focus to the member step places away that can take it; false when none can.
+bool focusInGroup(XbpPart& part, int step)
+{
+    auto members = groupMembers(part);
+    const auto n = int(members.size());
+    auto me = std::find_if(members.begin(), members.end(), [&](const PartRef& p) { return p.get() == &part; });
+    if (me == members.end())
+        return false;
+    const int from = int(me - members.begin());
+    for (int i = 1; i < n; ++i) {
+        const PartRef& next = members[size_t(((from + step * i) % n + n) % n)];
+        if (next->isCreated() && next->isEnabled() && next->isVisible())
+            return next->setInputFocus();
+    }
+    return false;
+}
+
+}  // namespace
+
+Value XbpPushButton::keyboard(int key)
+{
+    const bool back = key == xbe::K_UP || key == xbe::K_LEFT;
+    const bool ahead = key == xbe::K_DOWN || key == xbe::K_RIGHT;
+    if (group == xbe::GROUP_NOGROUP || !(back || ahead))
+        return XbpPart::keyboard(key);
+    if (!callSlot("KEYBOARD", Value(key)).toBool())
+        focusInGroup(*this, back ? -1 : 1);
+    return Value(self());
 }
 
 void XbpPushButton::setCaption(const Value& c)

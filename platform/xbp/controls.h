@@ -62,6 +62,9 @@ public:
     bool preSelect = false;
     bool pointerFocus = true;
     void setCaption(const Value& c);
+    // In a group (the group attribute), the arrow keys move the focus to the previous (up, left) or
+    // next (down, right) button of the group, round at its ends; the keyboard callback sees them first.
+    Value keyboard(int key) override;
 
 protected:
     QWidget* createWidget(QWidget* parentWidget) override;

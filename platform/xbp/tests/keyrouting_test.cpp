@@ -118,6 +118,60 @@ TEST_F(KeyRoutingTest, TabMovesTheFocusInCreationOrderAndShiftTabBack)
     EXPECT_EQ(appFocus(), b);
 }
 
+TEST_F(KeyRoutingTest, ArrowKeysMoveTheFocusRoundAButtonGroup)
+{
+    auto d = makeDialog();
+    auto area = d->drawingArea();
+    int y = 250;
+    auto button = [&](const char* caption, int group) {
+        y -= 30;
+        return make<XbpPushButton>(area, {10, y}, {80, 24}, [&](XbpPushButton& p) {
+            p.caption = Value(caption);
+            p.group = group;
+        });
+    };
+    auto a = button("A", xbe::GROUP_BEGIN);
+    auto b = button("B", xbe::GROUP_WITHIN);
+    auto c = button("C", xbe::GROUP_END);
+    auto x = button("X", xbe::GROUP_NOGROUP);
+    auto e = button("E", xbe::GROUP_BEGIN);
+    auto f = button("F", xbe::GROUP_END);
+    activate(d);
+
+    struct Step {
+        std::shared_ptr<XbpPushButton> from;
+        Qt::Key key;
+        std::shared_ptr<XbpPushButton> to;
+        const char* what;
+    } steps[] = {
+        {a, Qt::Key_Down, b, "down: next"},
+        {b, Qt::Key_Right, c, "right: next"},
+        {c, Qt::Key_Down, a, "past the group's end: round to its start, not on to X"},
+        {a, Qt::Key_Up, c, "before the start: round to the end"},
+        {c, Qt::Key_Left, b, "left: previous"},
+        {e, Qt::Key_Down, f, "a second group"},
+        {f, Qt::Key_Right, e, "round within the second group, not back into the first"},
+    };
+    auto press = [&](const std::shared_ptr<XbpPushButton>& from, Qt::Key key) {
+        ASSERT_TRUE(from->setInputFocus());
+        QTest::keyClick(QApplication::focusWidget(), key);
+        dispatchPendingEvents();
+    };
+    for (const auto& s : steps) {
+        press(s.from, s.key);
+        EXPECT_TRUE(s.to->hasInputFocus()) << s.what;
+    }
+
+    b->disable();
+    press(a, Qt::Key_Down);
+    EXPECT_TRUE(c->hasInputFocus()) << "a disabled button is passed over";
+
+    a->setSlot("keyboard", [](const Value& key, const Value&, XbpPart&) { return Value(key.toNum() == xbe::K_DOWN); });
+    press(a, Qt::Key_Down);
+    EXPECT_TRUE(a->hasInputFocus()) << "the keyboard callback took the key";
+    EXPECT_FALSE(x->hasInputFocus());
+}
+
 TEST_F(KeyRoutingTest, FocusChangesReachTheFocusCallbacks)
 {
     auto d = makeDialog();
