@@ -147,4 +147,15 @@ BENCHMARK(BM_Reindex)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    DbCloseAll();
+    // A table kept on request stays; the scratch directory of this run goes.
+    if (!getenv("OXA_BENCH_DIR")) {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(tablePath()).parent_path(), ec);
+    }
+    return 0;
+}
