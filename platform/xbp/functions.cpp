@@ -7,6 +7,7 @@
 #include "platform/xbp/graphics.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/dialog.h"
+#include "platform/xbp/helplabel.h"
 #include "platform/xbp/menu.h"
 #include "platform/xbp/stddialogs.h"
 

@@ -7,6 +7,7 @@
 #include "platform/xbp/dragdrop.h"
 #include "platform/xbp/graphics.h"
 #include "platform/xbp/guithread.h"
+#include "platform/xbp/helplabel.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/modal.h"
 #include "platform/xbp/partclass.h"
@@ -14,8 +15,10 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QToolTip>
 #include <QWidget>
 
 #include <QPointer>
@@ -735,6 +738,17 @@ bool XbpPart::widgetEvent(QObject* watched, QEvent* e)
         if (w == widget_ || w == childContainer())
             layoutChildren();
         return false;
+    case QEvent::ToolTip: {
+        if (!hoverTips())
+            return true;  // the program shows tips of its own
+        const std::string text = tipTextFor(std::static_pointer_cast<XbpPart>(weak_from_this().lock()));
+        // A drawing area without a tip of its own is the empty area of its window: Qt hands the
+        // question on to the parent widget. Other parts without a tip show none.
+        if (text.empty())
+            return dynamic_cast<XbpIWindow*>(this) == nullptr;
+        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), QString::fromStdString(text), w);
+        return true;
+    }
     default: return false;
     }
 }

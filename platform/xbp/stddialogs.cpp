@@ -306,25 +306,6 @@ const ClassTable<XbpClipboard>& XbpClipboard::classTable()
     return t;
 }
 
-const ClassTable<XbpHelpLabel>& XbpHelpLabel::classTable()
-{
-    using H = XbpHelpLabel;
-    static const ClassTable<H> t = [] {
-        ClassTable<H> c;
-        c.member("helpObject", [](H& h) { return h.helpObject; }, [](H& h, const Value& v) { h.helpObject = v; })
-            .method("showHelp", [](H& h, Args) { return Value(h.showHelp()); })
-            .method("new", [](H& h, Args a) {
-                if (!a.empty())
-                    h.helpObject = a[0];
-                return Value(h.shared_from_this());
-            });
-        for (const char* name : {"create", "destroy"})
-            c.method(name, [](H& h, Args) { return Value(h.shared_from_this()); });
-        return c;
-    }();
-    return t;
-}
-
 int msgBox(const std::string& text, const std::string& title, int buttons)
 {
     return onGuiResult([&] {

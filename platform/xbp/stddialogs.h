@@ -91,21 +91,6 @@ private:
     bool opened_ = false;
 };
 
-// A help label: what a part's helpLink holds; the program derives its own (tool tip texts) from it.
-class XbpHelpLabel : public Object {
-public:
-    std::string className() const override { return "XbpHelpLabel"; }
-    static const ClassTable<XbpHelpLabel>& classTable();
-    bool getMember(std::string_view name, Value& out) override { return classTable().get(*this, name, out); }
-    bool setMember(std::string_view name, const Value& v) override { return classTable().set(*this, name, v); }
-    bool callMethod(std::string_view name, Args args, Value& result) override
-    {
-        return classTable().call(*this, name, args, result);
-    }
-    Value helpObject;  // a help text or a block giving one
-    virtual bool showHelp() { return false; }
-};
-
 // MsgBox(text, title, buttons): a message box; returns xbe::MB_RET_* of the button pressed.
 int msgBox(const std::string& text, const std::string& title = {}, int buttons = 0);
 // Tone(frequency, duration in 1/18 s): a beep where the platform has one.
