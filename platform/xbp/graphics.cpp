@@ -54,17 +54,28 @@ protected:
     }
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (o == parentWidget() && e->type() == QEvent::Resize) {
-            QWidget* host = parentWidget();
-            setGeometry(host->rect());
-            // Keep the drawing at the bottom-left origin when the height changes.
-            QImage grown(std::max(1, host->width()), std::max(1, host->height()), QImage::Format_ARGB32_Premultiplied);
-            grown.fill(Qt::transparent);
-            QPainter p(&grown);
-            p.drawImage(0, grown.height() - image.height(), image);
-            image = grown;
-        }
+        if (o == parentWidget() && e->type() == QEvent::Resize)
+            fitToHost();
         return false;
+    }
+
+public:
+    // Follows the host's size. Drawing calls this first: a hidden window gets its resize event only
+    // when it is shown, and what was drawn at the new size before must not be lost then.
+    void fitToHost()
+    {
+        QWidget* host = parentWidget();
+        const QSize want(std::max(1, host->width()), std::max(1, host->height()));
+        if (geometry() != host->rect())
+            setGeometry(host->rect());
+        if (image.size() == want)
+            return;
+        // Keep the drawing at the bottom-left origin when the height changes.
+        QImage grown(want, QImage::Format_ARGB32_Premultiplied);
+        grown.fill(Qt::transparent);
+        QPainter p(&grown);
+        p.drawImage(0, grown.height() - image.height(), image);
+        image = grown;
     }
 };
 
@@ -201,6 +212,7 @@ bool XbpPresSpace::run(DrawOp op)
         CanvasOverlay* c = canvasOf(*part, true);
         if (!c)
             return false;
+        c->fitToHost();
         {
             QPainter p(&c->image);
             p.setFont(fontOf(font_, c->parentWidget()->font()));

@@ -2,13 +2,19 @@
 #include "platform/macro/registry.h"
 #include "platform/value/block.h"
 #include "platform/xbp/controls.h"
+#include "platform/xbp/graphics.h"
+#include "platform/xbp/guithread.h"
 #include "platform/xbp/helplabel.h"
 #include "platform/xbp/tests/guienv.h"
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QImage>
 #include <QToolTip>
 #include <QWidget>
+
+#include <atomic>
+#include <thread>
 
 namespace xb::xbp::test {
 namespace {
@@ -105,6 +111,63 @@ TEST_F(HelpLabelTest, AProgramWithTipsOfItsOwnTurnsTheLayersOff)
     EXPECT_EQ(tipTextFor(b), "Filter Kunden") << "the program still reads the text";
     setHoverTips(true);
     EXPECT_EQ(hover(b->widget()), "Filter Kunden");
+}
+
+// A program's tip thread makes its own tip window: a static on the desktop, sized to the text measured
+// in its presentation space, filled and written there, then shown, hidden and destroyed.
+TEST_F(HelpLabelTest, AnotherThreadPaintsATipWindowOnTheDesktop)
+{
+    const std::string text = "Zahlungseingang buchen";
+    std::shared_ptr<XbpStatic> tip;
+    XbSize size;
+    std::atomic<int> stage{0};
+    std::atomic<bool> drewAll{false};
+    std::thread tipThread([&] {
+        auto t = std::make_shared<XbpStatic>();
+        t->cargo = Value(text);
+        t->configure(appDesktop(), appDesktop(), {300, 300}, {0, 0}, {}, false);
+        t->create();
+        auto ps = lockPresSpace(*t);
+        Value box = ps->queryTextBox(text);
+        size = {int(box[2][0].toNum() - box[0][0].toNum()) + 8, int(box[0][1].toNum() - box[1][1].toNum()) + 4};
+        t->setSize(size);
+        ps = lockPresSpace(*t);
+        auto pt = [](double x, double y) { return GraPoint{x, y}; };
+        ps->setAttrArea(Value::array({Value(xbe::clr::RED)}));
+        ps->setAttrLine(Value::array({Value(xbe::clr::RED)}));
+        bool ok = ps->box(pt(0, 0), pt(size.w - 1, size.h - 1), gra::OUTLINEFILL);
+        ps->setAttrString(Value::array({Value(xbe::clr::BLUE)}));
+        ok = ps->stringAt(pt(4, 4), text) && ok;
+        drewAll = ok;
+        t->show();
+        tip = t;
+        stage = 1;
+        while (stage != 2)
+            std::this_thread::yield();
+        t->hide();
+        t->destroy();
+        stage = 3;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return stage.load() == 1; }));
+    EXPECT_TRUE(drewAll);
+    EXPECT_GT(size.w, 8);
+    EXPECT_GT(size.h, 4);
+    QWidget* w = tip->widget();
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_EQ(w->size(), QSize(size.w, size.h));
+    const QImage img = w->grab().toImage();
+    EXPECT_EQ(img.pixelColor(1, 1), QColor(Qt::red)) << "filled to the top left corner";
+    EXPECT_EQ(img.pixelColor(size.w - 2, size.h - 2), QColor(Qt::red)) << "and to the bottom right";
+    int blue = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            blue += img.pixelColor(x, y) == QColor(Qt::blue);
+    EXPECT_GT(blue, 0) << "the text";
+    stage = 2;
+    ASSERT_TRUE(pumpUntil([&] { return stage.load() == 3; }));
+    tipThread.join();
+    EXPECT_EQ(tip->status(), PartStatus::Destroyed);
+    EXPECT_EQ(guiThreadViolations(), 0);
 }
 
 }  // namespace
