@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QWidgetAction>
 
 namespace xb::xbp::test {
 namespace {
@@ -55,6 +56,39 @@ TEST_F(MenuDrawTest, APresentationSpaceKeptFromAPopupItemsPaintNoLongerDraws)
     for (bool drew : drewDuringPaint)
         EXPECT_TRUE(drew) << "during the paint the space draws";
     expectDrawsNowhere(kept.back(), "popup item");
+}
+
+// A menu drawn by the program adds its items without the owner-draw style.
+TEST_F(MenuDrawTest, ADrawItemCallbackMakesEveryItemOfThePopupOwnerDrawn)
+{
+    auto d = makeDialog();
+    auto menu = make<XbpMenu>(appDesktop(), {}, {});
+    auto sub = make<XbpMenu>(menu, {}, {});
+    sub->title = "~Weitere";
+    sub->addItem(Value::array({Value("Etiketten"), Value()}));
+    menu->addItem(Value::array({Value("~Drucken"), Value()}));
+    menu->addItem(Value::array({Value(), Value(), Value(xbe::MIS_SEPARATOR)}));
+    menu->addItem(Value::array({Value(sub), Value()}));
+    auto* qmenu = static_cast<QMenu*>(menu->widget());
+    auto drawnByProgram = [&](int item) { return qobject_cast<QWidgetAction*>(qmenu->actions()[item - 1]) != nullptr; };
+    EXPECT_FALSE(drawnByProgram(1)) << "no callback yet";
+
+    std::vector<int> drawn;
+    menu->setSlot("drawItem", [&](const Value&, const Value& info, XbpPart&) {
+        drawn.push_back(int(info[0].toNum()));
+        return Value(true);
+    });
+    ASSERT_EQ(qmenu->actions().size(), 3);
+    EXPECT_TRUE(drawnByProgram(1));
+    EXPECT_TRUE(drawnByProgram(2)) << "separators too";
+    EXPECT_FALSE(drawnByProgram(3)) << "a sub-menu item stays Qt's, so that it opens its sub-menu";
+    EXPECT_EQ(qmenu->actions()[2]->menu(), sub->widget());
+
+    ASSERT_TRUE(menu->popUp(d->drawingArea(), {10, 10}));
+    (void)qmenu->grab();
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), 1), drawn.end());
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), 2), drawn.end());
+    EXPECT_EQ(std::find(drawn.begin(), drawn.end(), 3), drawn.end());
 }
 
 // A mask's menu bar gets its measuring and drawing callbacks after its pull-downs were added.
@@ -122,7 +156,7 @@ TEST_F(MenuDrawTest, MenuBarItemsAreMeasuredAndDrawnByTheProgram)
     static_cast<QMenu*>(pulldowns[1]->widget())->close();
 }
 
-TEST_F(MenuDrawTest, WithoutCallbacksTheBarKeepsQtsItems)
+TEST_F(MenuDrawTest, CallbacksThatBreakOffOrDeclineLeaveQtsBarItems)
 {
     auto d = makeDialog({400, 300});
     auto bar = d->menuBar();
