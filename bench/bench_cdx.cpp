@@ -61,10 +61,10 @@ void buildTable(benchmark::State* state)
     DbCreate(tablePath(), Structure{{"NAME", 'C', 20, 0}, {"NUM", 'N', 10, 0}});
     DbUseArea(true, "FOXCDX", tablePath(), "BIG", false, false);
     for (auto [tag, key] : {std::pair{"NAME", "NAME"}, std::pair{"NUM", "NUM"}}) {
-        OrderCreateSpec spec;
-        spec.tag = tag;
-        spec.keyText = key;
-        orders().create(*current(), spec);
+        OrderCreateSpec request;
+        request.tag = tag;
+        request.keyText = key;
+        orders().create(*current(), request);
     }
     DbCloseAll();
     DbUseArea(true, "FOXCDX", tablePath(), "BIG", true, false);

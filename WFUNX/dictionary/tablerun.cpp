@@ -160,11 +160,11 @@ struct Copier {
                 why = "tag " + tag.name + " not built";
                 return false;
             }
-            dbe::OrderCreateSpec spec;
-            spec.tag = tag.name;
-            spec.keyText = tag.key;
+            dbe::OrderCreateSpec request;
+            request.tag = tag.name;
+            request.keyText = tag.key;
             std::string raised;
-            bool ok = guarded([&] { return orders.create(wa, spec); }, &raised);
+            bool ok = guarded([&] { return orders.create(wa, request); }, &raised);
             if (!ok) {
                 why = "tag " + tag.name + " (" + tag.key + "): " +
                       (!raised.empty() ? raised : orders.error() ? orders.error()->message() : "not built");

@@ -141,8 +141,8 @@ struct TransferSpec {
     std::string delimiter = "\"";  // DELIMITED WITH: the character quote; "BLANK" separates by one blank
 };
 // COPY TO: writes the selected records of the current area.
-bool __dbCopy(const TransferSpec& spec);
+bool __dbCopy(const TransferSpec& request);
 // APPEND FROM: appends records of a table (fields matched by name) or of a text file.
-bool __dbApp(const TransferSpec& spec);
+bool __dbApp(const TransferSpec& request);
 
 }  // namespace xb::dbe

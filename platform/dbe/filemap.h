@@ -1,5 +1,5 @@
 // A shared memory mapping of a table or index file, for reads and writes without a system call each.
-// It reaches beyond the end of the file so that the file can grow into it; only the part the file is
+// It reaches beyond the end of the file so that the file can grow into it; only the range the file is
 // known to cover is ever touched (bytes past the end of a file must not be touched through a mapping).
 // Files are never cut while another open of ours holds them (zap, pack and reindex need an exclusive
 // open, a new file is emptied only when nobody holds it), so the covered part stays inside the file.

@@ -796,16 +796,16 @@ bool OrderLayer::collectPlanned(WorkArea& wa, const std::vector<Order*>& orders,
     return ok;
 }
 
-bool OrderLayer::create(WorkArea& wa, const OrderCreateSpec& spec)
+bool OrderLayer::create(WorkArea& wa, const OrderCreateSpec& request)
 {
     err_.reset();
     if (wa.readOnly())
         return fail(eg::READONLY, "OrdCreate", "table is open read-only");
-    Value keyBlock = spec.keyBlock, forBlock = spec.forBlock;
+    Value keyBlock = request.keyBlock, forBlock = request.forBlock;
     const bool keyIsText = keyBlock.isNil();
-    if (spec.keyText.empty())
+    if (request.keyText.empty())
         return fail(eg::ARG, "OrdCreate", "no key expression");
-    for (auto [text, block] : {std::pair{&spec.keyText, &keyBlock}, std::pair{&spec.forText, &forBlock}}) {
+    for (auto [text, block] : {std::pair{&request.keyText, &keyBlock}, std::pair{&request.forText, &forBlock}}) {
         if (!block->isNil() || text->empty())
             continue;
         CompileResult r = compileExpression(*text);
@@ -828,22 +828,22 @@ bool OrderLayer::create(WorkArea& wa, const OrderCreateSpec& spec)
     wa.goTo(startRec);
     CdxTagDef def;
     if (!evalOk || !keyTypeOf(blank, def.type))
-        return fail(eg::DATATYPE, "OrdCreate", "the key \"" + spec.keyText + "\" gives no indexable value");
+        return fail(eg::DATATYPE, "OrdCreate", "the key \"" + request.keyText + "\" gives no indexable value");
     def.keyLen = def.type == KeyType::Character ? fromUtf8(blank.asStr(), wa.codePage()).size()
                  : def.type == KeyType::Logical ? 1
                                                 : 8;
     if (def.keyLen == 0 || def.keyLen > 240)
         return fail(eg::LIMIT, "OrdCreate", "key length " + std::to_string(def.keyLen) + " is not within 1..240");
-    std::string path = spec.bag.empty() ? structuralPath(wa.path()) : withCdxExtension(spec.bag);
-    if (!spec.bag.empty() && !fs::path(path).has_parent_path())
+    std::string path = request.bag.empty() ? structuralPath(wa.path()) : withCdxExtension(request.bag);
+    if (!request.bag.empty() && !fs::path(path).has_parent_path())
         path = (fs::path(wa.path()).parent_path() / path).string();
     path = resolvePath(path);
-    def.name = spec.tag.empty() ? fs::path(path).stem().string() : spec.tag;
+    def.name = request.tag.empty() ? fs::path(path).stem().string() : request.tag;
     def.name = upperUtf8(def.name).substr(0, 10);
-    def.keyExpr = spec.keyText;
-    def.forExpr = spec.forText;
-    def.unique = spec.unique;
-    def.descending = spec.descending;
+    def.keyExpr = request.keyText;
+    def.forExpr = request.forText;
+    def.unique = request.unique;
+    def.descending = request.descending;
 
     Order temp;
     temp.keyBlock = keyBlock;
@@ -853,7 +853,7 @@ bool OrderLayer::create(WorkArea& wa, const OrderCreateSpec& spec)
     Bag* bag = findBag(path);
     if (!bag) {
         bool exists = fs::exists(path);
-        bag = openBag(wa, path, !exists || spec.temporary, spec.temporary);
+        bag = openBag(wa, path, !exists || request.temporary, request.temporary);
         if (!bag)
             return false;
     }
@@ -879,10 +879,10 @@ bool OrderLayer::create(WorkArea& wa, const OrderCreateSpec& spec)
     temp.tag = tag;
     std::vector<CdxKeyBlock> planned(1);
     std::vector<bool> done;
-    if (!spec.current && spec.progress.isNil() && !collectPlanned(wa, {&temp}, planned, done))
+    if (!request.current && request.progress.isNil() && !collectPlanned(wa, {&temp}, planned, done))
         return false;
     const bool fast = !done.empty() && done[0];
-    if (!fast && !collect(wa, temp, spec.current, spec.progress, spec.progressEvery, entries))
+    if (!fast && !collect(wa, temp, request.current, request.progress, request.progressEvery, entries))
         return false;
     if (!bag->file->lock(true))
         return fail(eg::LOCK, "OrdCreate", bag->file->error());

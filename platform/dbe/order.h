@@ -72,7 +72,7 @@ public:
     void setDescending(int n, bool on);
 
     // --- Creating, destroying, rebuilding ----------------------------------------------------------
-    bool create(WorkArea& wa, const OrderCreateSpec& spec);
+    bool create(WorkArea& wa, const OrderCreateSpec& request);
     bool destroy(WorkArea& wa, int n);
     // OrdListRebuild: every open bag is written anew by bulk build (exclusive open only).
     bool rebuild(WorkArea& wa);

@@ -131,14 +131,14 @@ Value ordCreate(Args a)
     OrderLayer* l = layerOf("OrdCreate", &wa);
     if (!l)
         return Value();
-    OrderCreateSpec spec = t_condSet ? t_cond : OrderCreateSpec();
+    OrderCreateSpec request = t_condSet ? t_cond : OrderCreateSpec();
     t_condSet = false;
-    spec.bag = arg(a, 0).toStr();
-    spec.tag = arg(a, 1).toStr();
-    spec.keyText = arg(a, 2).toStr();
-    spec.keyBlock = arg(a, 3).isBlock() ? arg(a, 3) : Value();
-    spec.unique = arg(a, 4).toBool();
-    if (!l->create(*wa, spec))
+    request.bag = arg(a, 0).toStr();
+    request.tag = arg(a, 1).toStr();
+    request.keyText = arg(a, 2).toStr();
+    request.keyBlock = arg(a, 3).isBlock() ? arg(a, 3) : Value();
+    request.unique = arg(a, 4).toBool();
+    if (!l->create(*wa, request))
         raiseError(l->error());
     return Value();
 }

@@ -219,7 +219,7 @@ bool DbUseArea(bool newArea, std::string_view driver, std::string_view file, std
         s.current = lowestFreeArea();
     else if (current())
         DbCloseArea();
-    OpenSpec spec{std::string(file), std::string(alias), shared, readOnly};
+    OpenSpec request{std::string(file), std::string(alias), shared, readOnly};
     std::string a = upperAscii(trimAscii(alias.empty() ? std::string_view(aliasFromPath(resolveTableFile(file)))
                                                          : alias));
     if (areaByAlias(a)) {
@@ -230,7 +230,7 @@ bool DbUseArea(bool newArea, std::string_view driver, std::string_view file, std
     }
     ErrorRef err;
     bool shareFailure = false;
-    auto wa = WorkArea::open(spec, err, &shareFailure);
+    auto wa = WorkArea::open(request, err, &shareFailure);
     if (!wa) {
         if (shareFailure) {
             s.netErr = true;

@@ -290,20 +290,20 @@ bool appendFromTable(WorkArea& wa, const TransferSpec& s)
 
 }  // namespace
 
-bool __dbCopy(const TransferSpec& spec)
+bool __dbCopy(const TransferSpec& request)
 {
     WorkArea* wa = requireCurrent("__dbCopy");
     if (!wa)
         return false;
-    return spec.format == TextFormat::Table ? copyToTable(*wa, spec) : copyToText(*wa, spec);
+    return request.format == TextFormat::Table ? copyToTable(*wa, request) : copyToText(*wa, request);
 }
 
-bool __dbApp(const TransferSpec& spec)
+bool __dbApp(const TransferSpec& request)
 {
     WorkArea* wa = requireCurrent("__dbApp");
     if (!wa)
         return false;
-    return spec.format == TextFormat::Table ? appendFromTable(*wa, spec) : appendFromText(*wa, spec);
+    return request.format == TextFormat::Table ? appendFromTable(*wa, request) : appendFromText(*wa, request);
 }
 
 }  // namespace xb::dbe

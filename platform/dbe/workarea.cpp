@@ -26,11 +26,11 @@ WorkArea::~WorkArea()
         index_->close();
 }
 
-std::unique_ptr<WorkArea> WorkArea::open(const OpenSpec& spec, ErrorRef& err, bool* shareFailure)
+std::unique_ptr<WorkArea> WorkArea::open(const OpenSpec& request, ErrorRef& err, bool* shareFailure)
 {
     if (shareFailure)
         *shareFailure = false;
-    std::string path = resolveTableFile(spec.path);
+    std::string path = resolveTableFile(request.path);
     auto error = [&](int gen, const std::string& why) {
         err = makeError(gen, 0, "DbUseArea", why);
         err->subSystem = "DBFDBE";
@@ -39,10 +39,10 @@ std::unique_ptr<WorkArea> WorkArea::open(const OpenSpec& spec, ErrorRef& err, bo
     };
     std::string why;
     int gen = 0;
-    auto dbf = DbfFile::open(path, spec.readOnly, why, gen);
+    auto dbf = DbfFile::open(path, request.readOnly, why, gen);
     if (!dbf)
         return error(gen, path + ": " + why);
-    bool exclusive = !spec.shared;
+    bool exclusive = !request.shared;
     if (!lockShareMode(dbf->fd(), exclusive)) {
         if (shareFailure)
             *shareFailure = true;
@@ -51,7 +51,7 @@ std::unique_ptr<WorkArea> WorkArea::open(const OpenSpec& spec, ErrorRef& err, bo
     std::unique_ptr<WorkArea> wa(new WorkArea);
     if (dbf->hasMemoFields()) {
         std::string memoPath = memoFileFor(path, false);
-        wa->memo_ = MemoFile::open(memoPath, spec.readOnly, why);
+        wa->memo_ = MemoFile::open(memoPath, request.readOnly, why);
         if (!wa->memo_)
             return error(eg::OPEN, why);
         if (!lockShareMode(wa->memo_->fd(), exclusive)) {
@@ -63,9 +63,9 @@ std::unique_ptr<WorkArea> WorkArea::open(const OpenSpec& spec, ErrorRef& err, bo
     dbf->setReadAhead(exclusive);
     wa->dbf_ = std::move(dbf);
     wa->blank_ = blankRecord(wa->dbf_->fields(), wa->dbf_->header().recordLen);
-    wa->shared_ = spec.shared;
-    wa->readOnly_ = spec.readOnly;
-    wa->alias_ = spec.alias.empty() ? aliasFromPath(path) : upperAscii(spec.alias);
+    wa->shared_ = request.shared;
+    wa->readOnly_ = request.readOnly;
+    wa->alias_ = request.alias.empty() ? aliasFromPath(path) : upperAscii(request.alias);
     // A header left behind by a process that died while appending: the file counts.
     wa->dbf_->setCount(std::max(wa->dbf_->count(), wa->dbf_->countFromFile()));
     wa->goTop();

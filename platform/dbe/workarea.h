@@ -32,7 +32,7 @@ class WorkArea {
 public:
     // Opens a table. On failure returns nullptr with err set; shareFailure tells that another open
     // holds the file exclusively (or this exclusive open met another open): the NetErr() case.
-    static std::unique_ptr<WorkArea> open(const OpenSpec& spec, ErrorRef& err, bool* shareFailure = nullptr);
+    static std::unique_ptr<WorkArea> open(const OpenSpec& request, ErrorRef& err, bool* shareFailure = nullptr);
     ~WorkArea();  // writes a pending buffer, releases locks, closes the index layer and the files
     WorkArea(const WorkArea&) = delete;
     WorkArea& operator=(const WorkArea&) = delete;

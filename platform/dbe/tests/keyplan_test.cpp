@@ -61,11 +61,11 @@ protected:
     void expectConsistent(const std::string& key)
     {
         SCOPED_TRACE(key);
-        OrderCreateSpec spec;
-        spec.tag = "T";
-        spec.keyText = key;
+        OrderCreateSpec request;
+        request.tag = "T";
+        request.keyText = key;
         OrderLayer& l = OrderLayer::ensure(*current());
-        ASSERT_TRUE(l.create(*current(), spec)) << l.error()->description;
+        ASSERT_TRUE(l.create(*current(), request)) << l.error()->description;
         std::vector<std::string> faults;
         l.verify(*current(), faults);
         EXPECT_EQ(faults, std::vector<std::string>{});

@@ -151,11 +151,11 @@ TEST(DbfMaintenance, DelimitedAndSdfRoundTrip)
     std::string fixed = test::readAll(sdf.file);
     EXPECT_EQ(fixed.substr(0, fixed.find('\n') + 1), "M\x81ller1        1.5020240101F\r\n");
 
-    for (const TransferSpec* spec : {&delim, &sdf}) {
-        std::string back = dir.file(spec == &delim ? "fromdelim.dbf" : "fromsdf.dbf");
+    for (const TransferSpec* request : {&delim, &sdf}) {
+        std::string back = dir.file(request == &delim ? "fromdelim.dbf" : "fromsdf.dbf");
         ASSERT_TRUE(DbCreate(back, kFields));
         ASSERT_TRUE(DbUseArea(true, "", back, "", true));
-        TransferSpec in = *spec;
+        TransferSpec in = *request;
         ASSERT_TRUE(__dbApp(in));
         WorkArea* wa = current();
         ASSERT_EQ(wa->lastRec(), 3u);

@@ -59,10 +59,10 @@ TEST(OrderMultiProcess, TwoWritersLeaveEveryTagConsistent)
         FieldPut("NUM", Value(double(i)));
     }
     for (const char* key : {"UPPER(NAME)", "NUM"}) {
-        OrderCreateSpec spec;
-        spec.tag = key[0] == 'U' ? "NAME" : "NUM";
-        spec.keyText = key;
-        ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), spec));
+        OrderCreateSpec request;
+        request.tag = key[0] == 'U' ? "NAME" : "NUM";
+        request.keyText = key;
+        ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), request));
     }
     DbCloseAll();
 
