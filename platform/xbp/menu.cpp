@@ -7,11 +7,11 @@
 #include "platform/xbp/presspace.h"
 #include "platform/xbp/qtconvert.h"
 
+#include <QActionEvent>
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QActionEvent>
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
