@@ -214,7 +214,7 @@ void XbpPushButton::syncWidget()
 
 namespace {
 
-// The parts of the group a part belongs to, in creation order. Among the siblings, group begin starts a
+// The members of the group a part belongs to, in creation order. Among the siblings, group begin starts a
 // group, within and end join the open one (or start one), end closes it; parts without the attribute
 // stand outside every group.
 std::vector<PartRef> groupMembers(const XbpPart& part)

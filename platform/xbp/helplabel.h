@@ -1,8 +1,8 @@
-// Help labels: what a part's helpLink holds. A label's text is a text, or a block that gives it when the
-// tip is shown (called with the part). When the pointer rests on a part, the layer shows the text of
-// its help label, or without a label its toolTipText, in a tool tip; a part without a tip shows its
-// parent's (a dialog's tip covers its empty area). A program that shows tip windows of its own reads
-// the same text (tipTextFor) and turns the layer's tips off.
+// Help labels: what a part's helpLink holds. A label's text is a text, or a block that gives it when
+// the tip is shown (called with the labelled part). When the pointer rests on a part, the layer shows
+// the text of its help label, or without a label its toolTipText, in a tool tip; a part without a tip
+// shows its parent's (a dialog's tip covers its empty area). A program that shows tip windows of its
+// own reads the same text (tipTextFor) and turns the layer's tips off.
 #pragma once
 
 #include "platform/value/object.h"
@@ -27,7 +27,7 @@ public:
     // helpObject: the text, or a block {|oXbp| …} giving it. Any thread may read or replace it.
     Value helpObject() const;
     void setHelpObject(Value v);
-    // The text to show for a part: the block's result for the part, or the text, without leading and
+    // The text to show for a control: the block's result for it, or the text, without leading and
     // trailing blanks; "" when there is none (also when the block gives no text or breaks off).
     std::string textFor(const std::shared_ptr<XbpPart>& part) const;
     virtual bool showHelp() { return false; }

@@ -55,7 +55,8 @@ TEST_F(HelpLabelTest, AnyPartShowsItsLabelsTextOnHover)
     auto area = d->drawingArea();
     d->setMember("helpLink", label(Value("Rechnungen")));
     auto fixed = make<XbpPushButton>(area, {10, 200}, {80, 24});
-    auto byBlock = make<XbpPushButton>(area, {10, 170}, {80, 24}, [](XbpPushButton& b) { b.caption = Value("Buchen"); });
+    auto byBlock =
+        make<XbpPushButton>(area, {10, 170}, {80, 24}, [](XbpPushButton& b) { b.caption = Value("Buchen"); });
     auto progress = make<XbpStatic>(area, {10, 140}, {80, 24});
     auto blank = make<XbpCheckBox>(area, {10, 110}, {80, 24});
     auto broken = make<XbpCheckBox>(area, {10, 80}, {80, 24});
@@ -81,7 +82,7 @@ TEST_F(HelpLabelTest, AnyPartShowsItsLabelsTextOnHover)
         const char* what;
     } cases[] = {
         {fixed, "Übernehmen", "a fixed text, without the blanks around it"},
-        {byBlock, "Buchen", "a block called with the part"},
+        {byBlock, "Buchen", "a block called with its control"},
         {progress, "Fortschritt", "toolTipText without a label"},
         {blank, kNoTip, "a label without text"},
         {broken, kNoTip, "a block that breaks off"},
