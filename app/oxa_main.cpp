@@ -2,6 +2,7 @@
 // one with a demo client there when the folder holds none. The start-up sequence with login and menu is not
 // built yet: after the installation is ready the program reports its version and exits.
 #include "WFUNX/dictionary/installation.h"
+#include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/zemdef.h"
 #include "app/registerall.h"
 
@@ -29,6 +30,8 @@ std::string basePath()
 
 int main()
 {
+    // Every unhandled run-time error of any thread goes to the error handler and its protocol.
+    zem::ErrorSys();
     oxa::registerAllFunctions();
     std::string base = basePath();
     if (!zem::installationExists(base)) {
