@@ -208,26 +208,12 @@ bool WorkArea::stepVisible(long dir)
     }
 }
 
-bool WorkArea::goTop()
-{
-    err_.reset();
-    if (!flush())
-        return false;
-    if (shared_)
-        lastRec();
-    found_ = false;
-    bof_ = false;
-    bool ordered = index_ && index_->hasControllingOrder();
-    uint32_t first = ordered ? index_->top(*this) : (dbf_->count() > 0 ? 1 : 0);
-    if (first != 0 && readRecord(first) && (visible() || stepVisible(+1)))
-        return true;
-    bool ok = err_ == nullptr;
-    setPhantom();
-    bof_ = true;
-    return ok;
-}
+bool WorkArea::goTop() { return goEnd(true); }
 
-bool WorkArea::goBottom()
+bool WorkArea::goBottom() { return goEnd(false); }
+
+// The first (top) or last visible record of the order; the phantom record with Bof set when none is.
+bool WorkArea::goEnd(bool top)
 {
     err_.reset();
     if (!flush())
@@ -237,8 +223,9 @@ bool WorkArea::goBottom()
     found_ = false;
     bof_ = false;
     bool ordered = index_ && index_->hasControllingOrder();
-    uint32_t last = ordered ? index_->bottom(*this) : dbf_->count();
-    if (last != 0 && readRecord(last) && (visible() || stepVisible(-1)))
+    uint32_t first = ordered ? (top ? index_->top(*this) : index_->bottom(*this))
+                             : (top ? (dbf_->count() > 0 ? 1 : 0) : dbf_->count());
+    if (first != 0 && readRecord(first) && (visible() || stepVisible(top ? +1 : -1)))
         return true;
     bool ok = err_ == nullptr;
     setPhantom();

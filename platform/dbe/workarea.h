@@ -170,6 +170,7 @@ private:
     bool ensureWritable(std::string_view op);
     bool setDeletionFlag(char flag, std::string_view op);
     bool stepVisible(long dir);
+    bool goEnd(bool top);
     bool memoGet(int pos, Value& out);
     bool writeMemos();
     void dropLocks();
