@@ -4,7 +4,7 @@
 
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
-#include "platform/tools/tools.h"
+#include "app/registerall.h"
 
 #include <cstdio>
 #include <string>
@@ -90,7 +90,7 @@ int evalCommand(int argc, char** argv)
     std::string text = argv[0];
     for (int i = 1; i < argc; ++i)
         text += std::string(" ") + argv[i];
-    xb::registerToolsFunctions();
+    oxa::registerAllFunctions();
     xb::EvalOutcome r = xb::evalTextSafely(text);
     if (r.error) {
         std::fprintf(stderr, "oxatool eval: %s\n", errorLine(*r.error).c_str());

@@ -3,7 +3,7 @@
 // server), so that any registered function can be tried from the command line.
 #include "app/oxatool.h"
 
-#include "WFUNX/dictionary/dictfunctions.h"
+#include "app/registerall.h"
 #include "WFUNX/dictionary/installation.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
@@ -64,7 +64,7 @@ int initCommand(int argc, char** argv)
         std::fputs("usage: oxatool init DIR\n", stderr);
         return 2;
     }
-    zem::registerDictionaryRuntime();
+    oxa::registerAllFunctions();
     auto start = std::chrono::steady_clock::now();
     std::error_code ec;
     std::filesystem::create_directories(argv[0], ec);
@@ -87,7 +87,7 @@ int evalBaseCommand(int argc, char** argv)
         std::fputs("usage: oxatool eval --base DIR TEXT\n", stderr);
         return 2;
     }
-    zem::registerDictionaryRuntime();
+    oxa::registerAllFunctions();
     std::string base = std::filesystem::absolute(argv[0]).string();
     if (!zem::installationExists(base)) {
         std::fprintf(stderr, "oxatool eval: %s holds no installation (oxatool init %s)\n", base.c_str(), argv[0]);
