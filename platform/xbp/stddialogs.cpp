@@ -320,6 +320,13 @@ int msgBox(const std::string& text, const std::string& title, int buttons)
         default: break;
         }
         box.setStandardButtons(b);
+        // The program speaks German whatever the desktop's language is.
+        static const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
+            {QMessageBox::Ok, "OK"}, {QMessageBox::Yes, "Ja"}, {QMessageBox::No, "Nein"},
+            {QMessageBox::Cancel, "Abbrechen"}};
+        for (const auto& [which, caption] : captions)
+            if (QAbstractButton* button = box.button(which))
+                button->setText(QString::fromUtf8(caption));
         execDialog(box);
         switch (box.standardButton(box.clickedButton())) {
         case QMessageBox::Yes: return xbe::MB_RET_YES;

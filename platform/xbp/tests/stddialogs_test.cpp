@@ -35,23 +35,29 @@ TEST_F(StdDialogsTest, MessageBoxAnswersWithTheButtonPressed)
         int buttons;
         QMessageBox::StandardButton press;
         int result;
+        QString captions;  // the buttons as the user reads them, in German
     } cases[] = {
-        {xbe::MB_OK, QMessageBox::Ok, xbe::MB_RET_OK},
-        {xbe::MB_YESNO, QMessageBox::Yes, xbe::MB_RET_YES},
-        {xbe::MB_YESNO, QMessageBox::No, xbe::MB_RET_NO},
-        {xbe::MB_YESNOCANCEL, QMessageBox::Cancel, xbe::MB_RET_CANCEL},
-        {xbe::MB_OKCANCEL, QMessageBox::Cancel, xbe::MB_RET_CANCEL},
+        {xbe::MB_OK, QMessageBox::Ok, xbe::MB_RET_OK, "OK"},
+        {xbe::MB_YESNO, QMessageBox::Yes, xbe::MB_RET_YES, "Ja|Nein"},
+        {xbe::MB_YESNO, QMessageBox::No, xbe::MB_RET_NO, "Ja|Nein"},
+        {xbe::MB_YESNOCANCEL, QMessageBox::Cancel, xbe::MB_RET_CANCEL, "Abbrechen|Ja|Nein"},
+        {xbe::MB_OKCANCEL, QMessageBox::Cancel, xbe::MB_RET_CANCEL, "Abbrechen|OK"},
     };
     for (const auto& c : cases) {
         QString seenText;
+        QStringList seenCaptions;
         setStandardDialogHook([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_NE(box, nullptr);
             seenText = box->text();
+            for (QAbstractButton* b : box->buttons())
+                seenCaptions << b->text();
             box->button(c.press)->click();
         });
         EXPECT_EQ(msgBox("Datensatz löschen?", "Frage", c.buttons), c.result) << c.buttons;
         EXPECT_EQ(seenText, "Datensatz löschen?");
+        seenCaptions.sort();
+        EXPECT_EQ(seenCaptions.join("|"), c.captions) << c.buttons;
     }
 }
 
