@@ -85,7 +85,7 @@ protected:
     void syncWidget() override;
     Value widgetValue() const override;
     void showValue(const Value& v) override;
-    // GUI thread: connects the button's state changes to the part's events.
+    // GUI thread: connects the button's state changes to this part's events.
     void reportToggles(QWidget* button, bool onlyWhenOn);
 };
 const ClassTable<XbpSelectable>& selectableTable();

@@ -14,7 +14,7 @@
 namespace xb::xbp {
 namespace {
 
-// The dialog's window: closing, moving and resizing become events of the part.
+// The dialog's window: closing, moving and resizing become events of its part.
 class DialogWindow : public QMainWindow {
 public:
     explicit DialogWindow(XbpDialog* d) : dialog_(d) {}

@@ -94,7 +94,7 @@ protected:
 };
 
 PartRef appDesktop();
-// SetAppFocus: gives the input focus to a part; returns the part that had it.
+// SetAppFocus: gives the input focus to a part; returns the one that had it.
 PartRef setAppFocus(const PartRef& part);
 PartRef appFocus();
 

@@ -33,7 +33,7 @@ public:
     Value getData(int format) const;
 };
 
-// GUI thread: makes the part's widget accept drops (called at create when dropZone is on).
+// GUI thread: makes this part's widget accept drops (called at create when dropZone is on).
 void installDropTarget(XbpPart& part);
 // Switches the drop zone of a created or new part.
 void setDropZone(XbpPart& part, bool on);

@@ -1,4 +1,4 @@
-// Registers the GUI functions stored texts call (AppEvent, PostAppEvent, SetAppFocus, MsgBox, the part
+// Registers the GUI functions stored texts call (AppEvent, PostAppEvent, SetAppFocus, MsgBox, one
 // classes XbpDialog() …) with the function registry.
 #pragma once
 

@@ -28,7 +28,7 @@ struct XbpPresSpace::Attrs {
 
 namespace {
 
-// A part's canvas: an image the size of the part, shown over its widget; mouse input passes through.
+// A part's canvas: an image the size of its part, shown over its widget; mouse input passes through.
 class CanvasOverlay : public QWidget {
 public:
     explicit CanvasOverlay(QWidget* host) : QWidget(host)

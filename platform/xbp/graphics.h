@@ -139,7 +139,7 @@ private:
     int nextSegment_ = 1;
 };
 
-// oPart:lockPS() — the part's own presentation space on its canvas (one per part, its attributes
+// oPart:lockPS() — this part's own presentation space on its canvas (one per part, its attributes
 // kept between calls); unlockPS has nothing to release.
 std::shared_ptr<XbpPresSpace> lockPresSpace(XbpPart& part);
 

@@ -302,7 +302,7 @@ private:
 }  // namespace
 
 namespace {
-// The list part installs its own key handling when it opens; the part's watch must stay in front.
+// The list part installs its own key handling when it opens; this part's watch must stay in front.
 class ComboWidget : public QComboBox {
 public:
     ComboWidget(QWidget* parent, std::function<void()> opened) : QComboBox(parent), opened_(std::move(opened)) {}

@@ -29,7 +29,7 @@
 
 namespace xb::xbp {
 
-// Watches the widgets of one part. It only forwards to the part; the part decides.
+// Watches the widgets of one part. It only forwards to its part, which decides.
 class PartEventFilter : public QObject {
 public:
     explicit PartEventFilter(XbpPart* part) : part_(part) {}
@@ -117,7 +117,7 @@ Value Callback::asValue() const
     }));
 }
 
-// Qt mouse events waiting for the part's default handling, oldest first.
+// Qt mouse events waiting for this part's default handling, oldest first.
 struct XbpPart::MouseBacklog {
     struct Pending {
         ArrayRef key;
@@ -774,7 +774,7 @@ bool XbpPart::queueMouse(QWidget* w, QEvent* e)
     }
     if (!event || !queuesMouse())
         return false;
-    // The Qt event waits beside the queue until the part's default handling gives it to the widget; the
+    // The Qt event waits beside the queue until this part's default handling gives it to the widget; the
     // event's position array identifies it.
     Value key = wheel ? Value::array({Value(0), Value(static_cast<QWheelEvent*>(e)->angleDelta().y())}) : pos;
     auto& backlog = mouse_->items;
@@ -870,7 +870,7 @@ const ClassTable<XbpPart>& partTable()
                 auto ps = lockPresSpace(p);
                 return ps ? Value(ps) : Value();
             })
-            // The device a presentation space is created on: the part itself stands for it.
+            // The device a presentation space is created on: this part itself stands for it.
             .method("winDevice", [](XbpPart& p, Args) { return Value(p.self()); })
             .member("group", [](XbpPart& p) { return Value(p.group); },
                     [](XbpPart& p, const Value& v) { p.group = int(v.toNum()); })

@@ -33,7 +33,7 @@ using PartRef = std::shared_ptr<XbpPart>;
 using PartWeak = std::weak_ptr<XbpPart>;
 
 // A callback slot holds a code block (set by a stored text) or a C++ function (set by the system's
-// code), called with (mp1, mp2, the part).
+// code), called with (mp1, mp2, this part).
 using NativeCallback = std::function<Value(const Value& mp1, const Value& mp2, XbpPart& self)>;
 struct Callback {
     Value block;
@@ -63,11 +63,11 @@ public:
     // new(parent, owner, pos, size, presParams, visible): stores the configuration; nothing is shown.
     XbpPart& configure(PartRef parent, PartRef owner, XbPoint pos, XbSize size, Value presParams = {},
                        bool visible = true);
-    // create(): builds the Qt widget on the GUI thread. The events of the part go to the queue of the
-    // calling thread from now on. False when the parent is not created or the part is. A destroyed
+    // create(): builds the Qt widget on the GUI thread. Its events go to the queue of the
+    // calling thread from now on. False when the parent is not created or the widget already is. A destroyed
     // part may be created again.
     virtual bool create();
-    // destroy(): children first, then the widget; the part stays an object but no longer shows.
+    // destroy(): children first, then the widget; this part stays an object but no longer shows.
     void destroy();
     PartStatus status() const { return status_; }
     bool isCreated() const { return status_ == PartStatus::Created; }
@@ -134,7 +134,7 @@ public:
 
     EventQueueRef eventQueue() const;
 
-    // GUI thread only: the widget, the widget children are placed in, and the part of a widget.
+    // GUI thread only: the widget, the widget children are placed in, and the owning part of a widget.
     QWidget* widget() const;
     virtual QWidget* childContainer() const;
     static XbpPart* partOf(const QObject* widget);
@@ -155,15 +155,15 @@ protected:
     virtual void syncWidget() {}
     // GUI thread: the widget whose key events are queued; default the widget itself.
     virtual QWidget* keyTarget() const;
-    // GUI thread: a Qt event of the part's widget; true swallows it. The default queues key, mouse
+    // GUI thread: a Qt event of this part's widget; true swallows it. The default queues key, mouse
     // and wheel input (swallowed until handleEvent passes it on) and reports focus, enter/leave and
     // window activation.
     virtual bool widgetEvent(QObject* watched, QEvent* e);
-    // Watches a widget for the part (keys, mouse, focus).
+    // Watches a widget for its part (keys, mouse, focus).
     void watch(QWidget* w);
     // Mouse input is queued before the widget sees it; menus leave it to Qt.
     virtual bool queuesMouse() const { return true; }
-    // Applies the configuration on the GUI thread when the part is created; does nothing before.
+    // Applies the configuration on the GUI thread when this part is created; does nothing before.
     void changed();
     // Top-level parts are placed relative to the screen.
     virtual bool isWindow() const { return false; }

@@ -241,7 +241,7 @@ TEST_F(MouseRoutingTest, AClickIsQueuedFirstAndThenPressesTheButton)
     for (auto& e : queued)
         dispatchAppEvent(e);
     dispatchPendingEvents();
-    // Positions are the part's own, y counted from its bottom edge.
+    // Positions are this part's own, y counted from its bottom edge.
     EXPECT_EQ(log, (std::vector<std::string>{"down 5,4", "click 5,4", "activate"}));
 }
 
