@@ -1,6 +1,9 @@
 #include "app/registerall.h"
 
 #include "WFUNX/dictionary/dictfunctions.h"
+#include "WFUNX/registry/aliases.h"
+#include "WFUNX/registry/history.h"
+#include "WFUNX/registry/masks.h"
 #include "platform/xbp/functions.h"
 
 namespace oxa {
@@ -8,6 +11,9 @@ namespace oxa {
 void registerAllFunctions()
 {
     zem::registerDictionaryRuntime();
+    zem::registerMaskRegistryFunctions();
+    zem::registerAliasRegistryFunctions();
+    zem::registerHistoryFunctions();
     xb::xbp::registerXbpFunctions();
 }
 
