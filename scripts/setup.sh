@@ -24,6 +24,12 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
 fi
 
+# Warnings become errors where asked for (OXA_WERROR=ON) and in CI; a user's build only shows them.
+werror=${OXA_WERROR:-}
+[ -n "$werror" ] || { [ "${CI:-}" = true ] && werror=ON; }
+flags=()
+[ -z "$werror" ] || flags+=("-DOXA_WERROR=$werror")
+
 jobs=$(nproc)
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"

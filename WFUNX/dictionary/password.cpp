@@ -1,12 +1,8 @@
 #include "WFUNX/dictionary/password.h"
 
-#ifdef OXA_HAVE_SODIUM
 #include <sodium.h>
-#endif
 
 namespace zem {
-
-#ifdef OXA_HAVE_SODIUM
 
 std::string hashPassword(const std::string& password)
 {
@@ -25,12 +21,5 @@ bool verifyPassword(const std::string& stored, const std::string& password)
         return false;
     return crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
 }
-
-#else
-
-std::string hashPassword(const std::string&) { return {}; }
-bool verifyPassword(const std::string&, const std::string&) { return false; }
-
-#endif
 
 }  // namespace zem

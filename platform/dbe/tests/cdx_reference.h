@@ -12,7 +12,7 @@
 
 namespace xb::dbe::test {
 
-inline const std::string kReferenceDir = std::string(OXA_FIXTURES) + "/dbf-reference/de850/";
+inline const std::string kReferenceDir = std::string(OXA_TEST_FIXTURES) + "/de850/";
 
 struct TagWalk {
     std::string key, forExpr;

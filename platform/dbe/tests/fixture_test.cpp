@@ -33,7 +33,7 @@ std::vector<std::string> split(const std::string& line, char sep)
 TEST(DbfFixture, ReadsEveryRecordAsListed)
 {
     ScratchDir dir;
-    std::string base = std::string(OXA_FIXTURES) + "/dbf-reference/de850/t10k";
+    std::string base = std::string(OXA_TEST_FIXTURES) + "/de850/t10k";
     // Opened read-only in place: the fixture must never be written.
     auto wa = test::openTable(base + ".dbf", true, true);
     ASSERT_TRUE(wa);

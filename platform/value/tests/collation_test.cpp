@@ -18,7 +18,7 @@ struct RefEntry {
 
 std::vector<RefEntry> referenceOrder()
 {
-    std::ifstream in(std::string(OXA_FIXTURES) + "/dbf-reference/de850/collation.txt");
+    std::ifstream in(std::string(OXA_TEST_FIXTURES) + "/collation.txt");
     std::vector<RefEntry> entries;
     std::string line;
     while (std::getline(in, line)) {
