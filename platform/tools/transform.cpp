@@ -12,6 +12,7 @@
 #include "platform/tools/argerror.h"
 #include "platform/tools/dates.h"
 #include "platform/tools/format.h"
+#include "platform/tools/picture.h"
 #include "platform/tools/tools.h"
 
 #include "platform/macro/registry.h"
@@ -23,47 +24,6 @@
 namespace xb {
 
 namespace {
-
-struct Functions {
-    bool zeroBlank = false, leftJustify = false, parens = false, debit = false, credit = false, upper = false,
-         insertLiterals = false;
-};
-
-struct Picture {
-    Functions f;
-    std::string_view tmpl;
-};
-
-Picture parsePicture(std::string_view pic)
-{
-    Picture p;
-    if (pic.empty() || pic[0] != '@') {
-        p.tmpl = pic;
-        return p;
-    }
-    size_t end = pic.find(' ');
-    std::string_view funcs = pic.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
-    p.tmpl = end == std::string_view::npos ? std::string_view() : pic.substr(end + 1);
-    for (size_t i = 0; i < funcs.size(); ++i) {
-        switch (funcs[i]) {
-        case 'Z': case 'z': p.f.zeroBlank = true; break;
-        case 'B': case 'b': p.f.leftJustify = true; break;
-        case '(': p.f.parens = true; break;
-        case 'X': case 'x': p.f.debit = true; break;
-        case 'C': case 'c': p.f.credit = true; break;
-        case '!': p.f.upper = true; break;
-        case 'R': case 'r': p.f.insertLiterals = true; break;
-        case 'S': case 's':
-            while (i + 1 < funcs.size() && funcs[i + 1] >= '0' && funcs[i + 1] <= '9')
-                ++i;
-            break;
-        default: break;
-        }
-    }
-    return p;
-}
-
-bool isDigitPos(char c) { return c == '9' || c == '#' || c == '*' || c == '$'; }
 
 // Fills a numeric template with the digits of |n|; false when they (or the sign) do not fit.
 bool fillNumber(std::string_view tmpl, std::string_view intDigits, std::string_view fracDigits, bool minus,
@@ -171,11 +131,6 @@ std::string transformNumber(const Value& v, const Picture& p)
     if (p.f.credit && !negative && !zero)
         out += " CR";
     return out;
-}
-
-bool isTextPlaceholder(char c)
-{
-    return c == 'A' || c == 'N' || c == 'X' || c == '9' || c == '#' || c == '!' || c == 'L' || c == 'Y';
 }
 
 std::string transformText(std::string s, const Picture& p)

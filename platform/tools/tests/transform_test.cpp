@@ -1,10 +1,14 @@
 #include "platform/tools/format.h"
+#include "platform/tools/get.h"
 #include "platform/tools/tests/fncall.h"
 #include "platform/tools/tools.h"
+#include "platform/value/block.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 using xb::Value;
 
@@ -16,12 +20,37 @@ struct Case {
     const char* expected;
 };
 
+// One table for both: the edit buffer engine shows exactly what TRANSFORM shows, except that a number
+// being edited shows its plain sign, without the display functions @( @X @C @B.
+std::string editBufferOf(const Value& v, const char* picture)
+{
+    auto cell = std::make_shared<Value>(v);
+    xb::Get get(Value(xb::makeBlock([cell](xb::Args) { return *cell; })), "v", Value(picture));
+    get.setFocus();
+    get.reset();
+    return get.buffer();
+}
+
+std::string shownWhileEditing(const Value& v, std::string picture, const std::string& shown)
+{
+    if (v.isNumeric() && picture.starts_with('@')) {
+        size_t end = std::min(picture.find(' '), picture.size());
+        std::string funcs = picture.substr(0, end);
+        std::erase_if(funcs, [](char c) { return std::strchr("(XxCcBb", c) != nullptr; });
+        if (funcs.size() + (picture.size() - end) != picture.size())
+            return xb::xbTransform(v, funcs + picture.substr(end));
+    }
+    return shown;
+}
+
 void expectTransforms(const std::vector<Case>& cases)
 {
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         EXPECT_EQ(xb::xbTransform(c.v, c.picture), c.expected)
             << "case " << i << ": TRANSFORM(" << xb::displayValue(c.v) << ", \"" << c.picture << "\")";
+        EXPECT_EQ(editBufferOf(c.v, c.picture), shownWhileEditing(c.v, c.picture, c.expected))
+            << "case " << i << ": edit buffer of " << xb::displayValue(c.v) << ", \"" << c.picture << "\"";
     }
 }
 
