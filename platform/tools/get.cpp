@@ -72,8 +72,6 @@ Value Get::varGet() const { return evalBlock(block_); }
 
 void Get::varPut(const Value& v) { evalBlockWith(block_, v); }
 
-// ---- layout and buffer ----
-
 void Get::build(const Value& v, bool withBuffer)
 {
     type_ = v.typeLetter();
@@ -131,8 +129,13 @@ void Get::buildNumber(const Value& v, const Picture& p)
     numWidth_ = v.width() >= 1 ? v.width() : Value::kNoWidth;
     numDec_ = v.width() >= 1 ? v.decimals() : Value::kNoWidth;
     if (numTemplate_.empty()) {
-        int dec = shownDecimals(v);
-        int w = v.width() >= 1 ? v.width() : 10 + (dec > 0 ? dec + 1 : 0);
+        // STR's text gives width and decimals; one that does not fit its width keeps the value's own.
+        std::string shown = xbStr(v);
+        size_t point = shown.find('.');
+        int dec = point != std::string::npos                 ? int(shown.size() - point - 1)
+                  : shown.find('*') == std::string::npos ? 0
+                                                         : std::max(int(v.decimals()), 0);
+        int w = int(shown.size());
         int intLen = std::max(w - (dec > 0 ? dec + 1 : 0), 0);
         numTemplate_ = std::string(size_t(intLen), '9');
         if (dec > 0)
@@ -191,9 +194,11 @@ void Get::setBuffer(std::string_view text)
 {
     if (!focus_)
         return;
-    buf_ = decode(text);
-    buf_.resize(slots_.size(), U' ');
-    changed_ = true;
+    std::u32string b = decode(text);
+    b.resize(slots_.size(), U' ');
+    // Handing the engine the text it shows already is no edit.
+    if (b != buf_)
+        buf_ = std::move(b), changed_ = true;
 }
 
 void Get::setPos(int p) { pos_ = std::clamp(p, 1, width() + 1); }
@@ -220,8 +225,6 @@ void Get::rebuildKeepingPos()
 }
 
 char Get::type() const { return focus_ ? type_ : varGet().typeLetter(); }
-
-// ---- focus and value ----
 
 void Get::setFocus()
 {
@@ -369,8 +372,6 @@ Value Get::unformat() const
     }
 }
 
-// ---- cursor ----
-
 int Get::nextEditable(int i) const
 {
     for (int k = std::max(i + 1, 0); k < width(); ++k)
@@ -452,8 +453,6 @@ void Get::toDecPos()
         pos_ = prevEditable(width()) + 2;
     }
 }
-
-// ---- deletion ----
 
 void Get::shiftLeft(int i)
 {
@@ -540,8 +539,6 @@ void Get::condClear()
     home();
 }
 
-// ---- entry ----
-
 // The character a position takes for c (upper-cased where the picture says so), or 0 when it refuses it.
 char32_t Get::accept(const Slot& s, char32_t c, bool signFits) const
 {
@@ -558,7 +555,12 @@ char32_t Get::accept(const Slot& s, char32_t c, bool signFits) const
     case '9':
     case '*':
     case '$': r = isDigit(c) || (c == '-' && signFits) ? c : 0; break;
-    case '#': r = isDigit(c) || c == ' ' || c == '+' || c == '-' ? c : 0; break;
+    case '#':
+        if (type_ == 'N')
+            r = isDigit(c) || (c == '-' && signFits) ? c : 0;
+        else
+            r = isDigit(c) || c == ' ' || c == '+' || c == '-' ? c : 0;
+        break;
     case 'A': r = isLetter(c) ? c : 0; break;
     case 'N': r = isLetter(c) || isDigit(c) ? c : 0; break;
     case '!': r = upper(c); break;
@@ -618,8 +620,6 @@ void Get::insert(std::string_view ch) { enter(ch, true); }
 
 void Get::overstrike(std::string_view ch) { enter(ch, false); }
 
-// ---- names for stored texts ----
-
 const ClassTable<Get>& Get::classTable()
 {
     static const ClassTable<Get> t = [] {
@@ -627,7 +627,9 @@ const ClassTable<Get>& Get::classTable()
             auto sp = g.weak_from_this().lock();
             return sp ? Value(sp) : Value();
         };
-        auto chars = [](Args a) { return !a.empty() && a[0].isString() ? std::string_view(a[0].asStr()) : std::string_view(); };
+        auto chars = [](Args a) {
+            return !a.empty() && a[0].isString() ? std::string_view(a[0].asStr()) : std::string_view();
+        };
         ClassTable<Get> c;
         c.member("buffer", [](Get& g) { return g.hasBuffer() ? Value(g.buffer()) : Value(); },
                  [](Get& g, const Value& v) {
@@ -636,8 +638,9 @@ const ClassTable<Get>& Get::classTable()
                  })
             .member("pos", [](Get& g) { return Value(g.pos()); },
                     [](Get& g, const Value& v) {
+                        double n = v.toNum();  // NaN and huge numbers too
                         if (v.isNumeric())
-                            g.setPos(int(std::clamp(v.asNum(), -1.0, 1e6)));
+                            g.setPos(n >= -1 && n <= 1e6 ? int(n) : n > 0 ? 1000000 : 1);
                     })
             .member("picture", [](Get& g) { return g.hasPicture() ? Value(g.picture()) : Value(); },
                     [](Get& g, const Value& v) {

@@ -53,7 +53,7 @@ public:
     bool hasFocus() const { return focus_; }
 
     // The edit buffer; "" without the focus (hasBuffer tells the two apart). Assigning fits the text to
-    // the buffer's width (cut or padded with blanks) and counts as an edit.
+    // the buffer's width (cut or padded with blanks); a text other than the buffer counts as an edit.
     bool hasBuffer() const { return focus_; }
     std::string buffer() const;
     void setBuffer(std::string_view text);

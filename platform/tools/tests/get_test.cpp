@@ -149,6 +149,7 @@ TEST(Get, Texts)
         {"abc", nullptr, "end|right", "abc", 3, true, false, "abc"},
         {"", nullptr, "o:a", "", 1, true, false, ""},
         {"ab", nullptr, "b=xyz", "xy", 1, false, false, "xy"},
+        {"a1", "##", "o: -", " -", 2, true, false, " -"},  // # in a text: digits, blank, signs
         {"abc", nullptr, "o:\x01", "abc", 1, false, false, "abc"},  // control characters are refused
     });
 }
@@ -185,10 +186,14 @@ TEST(Get, Numbers)
         {12, "999", "home|i:5", "5 1", 2, false, false, 51},
         {12, "999", "home|o:a", " 12", 1, false, false, 12},
         {12.5, "99.99", "dec|o:-", "12,50", 4, false, false, 12.5},             // no sign among the decimals
+        {42, "####", "o:-5|dec", "  -5", 5, false, false, -5},
+        {42, "####", "o: ", "  42", 1, false, true, 42},
         {12, "999", "o:1|right|o:2", "1 2", 3, true, false, 12},
         {7, "99999", "end|dec", "    7", 6, false, false, 7},
         {0.5, ".99", "", ",50", 2, false, true, 0.5},
         {2.675, "9.99", "asg", "2,68", 1, false, true, 2.675},                // unedited: the value stays
+        {2.675, "9.99", "b=2,68|asg", "2,68", 1, false, true, 2.675},         // the same text is no edit
+        {2.675, "9.99", "b=2,60|asg", "2,60", 1, false, true, 2.6},
         {2.675, "9.99", "o:3|dec", "3,00", 3, false, false, 3},
     });
 }
@@ -202,6 +207,10 @@ TEST(Get, DatesAndLogicals)
         {d, nullptr, "o:3102", "31.02.2024", 7, false, false, Date()},   // no such day
         {d, nullptr, "end", "07.03.2024", 10, false, false, d},
         {d, nullptr, "del", "7 .03.2024", 1, false, false, d},
+        // Inserting pushes the run's last digit out.
+        {d, nullptr, "i:1", "10.03.2024", 2, false, false, Date::fromYmd(2024, 3, 10)},
+        {d, nullptr, "right|right|right|i:1", "07.01.2024", 7, false, false, Date::fromYmd(2024, 1, 7)},
+        {d, nullptr, "o:x", "07.03.2024", 1, false, false, d},
         {Date(), nullptr, "", "  .  .    ", 1, false, false, Date()},
         {Date(), nullptr, "o:12", "12.  .    ", 4, false, false, Date()},
         {Date(), "@Z", "", "          ", 1, false, false, Date()},
@@ -358,7 +367,8 @@ TEST(Get, RandomSequencesKeepTheInvariants)
         {1.234, "@Z 999,999.999"},         {12.5, "@Z 99.99%"},         {3, "@Z 99,999"},   {7, "99999"},
         {123456, "999,999"},               {12, "99,9999"},             {1e9, "99,999,999.99"}, {5, "999"},
         {Value(12.5, 10, 2), nullptr},     {Value(0.0), "@Z"},          {d, "99.99.9999"},  {Date(), nullptr},
-        {Date(), "@Z"},                    {"1230", "99:99"},           {"0915", "@R 99:99"}, {"12345678", "@R 99999999"},
+        {Date(), "@Z"},                    {"1230", "99:99"},           {"0915", "@R 99:99"},
+        {"12345678", "@R 99999999"},
         {"abc", "!"},                      {"abcd", "!!!!"},            {"Müller ", "@!"},  {"x", "XXXXXXXXXXXXXXX"},
         {"12.03.2024", "99.99.9999"},      {"ab", "99"},                {true, nullptr},    {false, "Y"},
         {"text", nullptr},                 {"", nullptr},               {-0.5, "9.99"},     {Value(), "999"},
@@ -404,11 +414,13 @@ TEST(Get, RandomSequencesKeepTheInvariants)
                     std::string once = x.get->buffer();
                     if (once.find('*') != std::string::npos)
                         break;  // a value too wide for the picture is never read back from its asterisks
+                    x.get->setBuffer("¤");  // an edit, so that the buffer is read back
                     x.get->setBuffer(once);
                     x.get->assign();
                     x.get->reset();
                     std::string twice = x.get->buffer();
                     Value v2 = *x.v;
+                    x.get->setBuffer("¤");
                     x.get->setBuffer(twice);
                     x.get->assign();
                     x.get->reset();
