@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libxkbcommon-dev
   libcurl4-openssl-dev unixodbc-dev libsqliteodbc odbcinst libsodium-dev
-  xvfb tango-icon-theme fonts-dejavu-core
+  xvfb tango-icon-theme fonts-dejavu-core poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

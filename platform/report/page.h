@@ -1,0 +1,40 @@
+// A finished page as a list of drawing items in mm. Layout happens once, when the job prints; one paint
+// function draws the pages onto any device (PDF here, the printer and the page view elsewhere).
+#pragma once
+
+#include "platform/report/project.h"
+
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace xb::report {
+
+struct PageItem {
+    enum Kind { Text, Line, Box, Image } kind = Text;
+    double x = 0, y = 0, width = 0, height = 0;  // mm; a line runs to (x + width, y + height)
+    std::string text;                            // one line of text, already laid out
+    FontSpec font;
+    Align align = Align::Left;
+    double lineWidth = 0.3;
+    std::string fill;
+    std::string imageFile;
+};
+
+struct Page {
+    double width = 210, height = 297;  // mm
+    std::vector<PageItem> items;
+};
+
+// Draws one page; the painter's device gives the resolution (its logical DPI).
+void paintPage(QPainter& painter, const Page& page);
+
+// Writes the pages as one PDF (text stays text, fonts embedded); the file is replaced only when complete.
+bool writePdf(const std::vector<Page>& pages, const std::string& path, const std::string& title,
+              std::string& error);
+
+// One page as a PNG at dpi dots per inch (test gallery and thumbnails).
+bool writePng(const Page& page, const std::string& path, int dpi = 96);
+
+}  // namespace xb::report

@@ -1,0 +1,54 @@
+#include "platform/report/placeholder.h"
+
+#include "platform/tools/format.h"
+#include "platform/value/collation.h"
+
+namespace xb::report {
+
+std::string formatValue(const Value& v, const std::string& picture)
+{
+    if (!picture.empty())
+        return xbTransform(v, picture);
+    if (v.isDate() && v.asDate().empty())
+        return {};
+    if (v.isString())
+        return v.asStr();
+    return std::string(alltrim(xbTransform(v, "")));
+}
+
+std::string expandText(const std::string& text, const Lookup& lookup)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if ((c == '{' || c == '}') && i + 1 < text.size() && text[i + 1] == c) {
+            out += c;
+            i += 2;
+            continue;
+        }
+        if (c != '{') {
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t close = text.find('}', i + 1);
+        if (close == std::string::npos) {
+            out.append(text, i, std::string::npos);
+            break;
+        }
+        std::string inner = text.substr(i + 1, close - i - 1);
+        size_t colon = inner.find(':');
+        std::string name(alltrim(inner.substr(0, colon)));
+        std::string picture = colon == std::string::npos ? std::string() : inner.substr(colon + 1);
+        std::optional<Value> v = name.empty() ? std::nullopt : lookup(upperUtf8(name));
+        if (v)
+            out += formatValue(*v, picture);
+        else
+            out.append(text, i, close - i + 1);
+        i = close + 1;
+    }
+    return out;
+}
+
+}  // namespace xb::report

@@ -1,0 +1,23 @@
+// Texts of a form: literal text with placeholders {Name} or {Name:picture}; "{{" and "}}" stand for the
+// braces themselves. Names may contain dots and ignore case.
+#pragma once
+
+#include "platform/value/value.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace xb::report {
+
+using Lookup = std::function<std::optional<Value>(const std::string& upperName)>;
+
+// The value as a form shows it: through TRANSFORM with the picture (German display); without one a number
+// shows its own decimals without padding, a date dd.mm.yyyy, an empty date nothing.
+std::string formatValue(const Value& v, const std::string& picture);
+
+// Replaces every placeholder whose name the lookup knows; an unknown one stays as written, so that a
+// misspelt name is seen on the page instead of printing nothing.
+std::string expandText(const std::string& text, const Lookup& lookup);
+
+}  // namespace xb::report

@@ -1,0 +1,102 @@
+#include "platform/report/textlayout.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+namespace xb::report {
+namespace {
+
+constexpr double kDotsPerMm = kLayoutDpi / 25.4;
+
+// A device of the layout resolution for measuring; one per thread (font metrics are not shared).
+const QImage& metricsDevice()
+{
+    thread_local QImage img = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        i.setDotsPerMeterX(int(kDotsPerMm * 1000 + 0.5));
+        i.setDotsPerMeterY(int(kDotsPerMm * 1000 + 0.5));
+        return i;
+    }();
+    return img;
+}
+
+struct FontKey {
+    std::string family;
+    double size;
+    bool bold, italic;
+    auto operator<=>(const FontKey&) const = default;
+};
+
+const QFontMetricsF& metrics(const FontSpec& f)
+{
+    thread_local std::map<FontKey, std::unique_ptr<QFontMetricsF>> cache;
+    auto& slot = cache[FontKey{f.family, f.size, f.bold, f.italic}];
+    if (!slot)
+        slot = std::make_unique<QFontMetricsF>(qtFont(f, &metricsDevice()), &metricsDevice());
+    return *slot;
+}
+
+}  // namespace
+
+QFont qtFont(const FontSpec& spec, const QPaintDevice* device)
+{
+    QFont f(QString::fromStdString(spec.family));
+    f.setPointSizeF(spec.size);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setKerning(false);  // widths measured per word must add up to the drawn line
+    return device ? QFont(f, device) : f;
+}
+
+double lineHeightMm(const FontSpec& font)
+{
+    return metrics(font).lineSpacing() / kDotsPerMm;
+}
+
+double textWidthMm(const FontSpec& font, const std::string& text)
+{
+    return metrics(font).horizontalAdvance(QString::fromStdString(text)) / kDotsPerMm;
+}
+
+std::vector<std::string> wrapText(const FontSpec& font, const std::string& text, double widthMm)
+{
+    const auto& fm = metrics(font);
+    const double width = widthMm * kDotsPerMm;
+    std::vector<std::string> out;
+    const QStringList paragraphs = QString::fromStdString(text).remove('\r').split('\n');
+    for (const QString& para : paragraphs) {
+        QString line;
+        auto flush = [&] {
+            out.push_back(line.toStdString());
+            line.clear();
+        };
+        const QStringList words = para.split(' ');
+        for (qsizetype w = 0; w < words.size(); ++w) {
+            QString word = words[w];
+            QString candidate = line.isEmpty() && w == 0 ? word : (line.isEmpty() ? word : line + ' ' + word);
+            if (fm.horizontalAdvance(candidate) <= width) {
+                line = candidate;
+                continue;
+            }
+            if (!line.isEmpty())
+                flush();
+            // A word wider than the line goes character by character.
+            while (fm.horizontalAdvance(word) > width && word.size() > 1) {
+                qsizetype n = 1;
+                while (n < word.size() && fm.horizontalAdvance(word.left(n + 1)) <= width)
+                    ++n;
+                out.push_back(word.left(n).toStdString());
+                word = word.mid(n);
+            }
+            line = word;
+        }
+        flush();
+    }
+    return out;
+}
+
+}  // namespace xb::report
