@@ -254,14 +254,30 @@ bool DbUseArea(bool newArea, std::string_view driver, std::string_view file, std
     return true;
 }
 
+// A pending edit is written before its area leaves the session: the index keys of the record are
+// computed from the area's fields, which a compiled key finds only while the area is still listed.
+static void closeAreaSlot(int area)
+{
+    auto& areas = session().areas;
+    auto it = areas.find(area);
+    if (it == areas.end())
+        return;
+    it->second.wa->unlock();
+    areas.erase(it);
+}
+
 void DbCloseArea()
 {
-    session().areas.erase(session().current);
+    closeAreaSlot(session().current);
 }
 
 void DbCloseAll()
 {
-    session().areas.clear();
+    std::vector<int> numbers;
+    for (const auto& [n, slot] : session().areas)
+        numbers.push_back(n);
+    for (int n : numbers)
+        closeAreaSlot(n);
 }
 
 int DbSelectArea(int area)
