@@ -288,7 +288,10 @@ void XbpDialog::windowMoved()
     QWidget* w = widget();
     if (!w)
         return;
-    XbPoint now{w->x(), screenHeight() - w->y() - w->height()};
+    // The client geometry, as applyGeometry places the window: the frame's position (x(), y()) would
+    // shift a window by its frame at every round trip of setPos and currentPos.
+    const QRect g = w->geometry();
+    XbPoint now{g.x(), screenHeight() - g.y() - g.height()};
     XbPoint old;
     {
         std::lock_guard lock(stateMutex());
@@ -305,7 +308,8 @@ void XbpDialog::windowResized()
     if (!w)
         return;
     XbSize now{w->width(), w->height()};
-    XbPoint pos{w->x(), screenHeight() - w->y() - w->height()};
+    const QRect g = w->geometry();
+    XbPoint pos{g.x(), screenHeight() - g.y() - g.height()};
     {
         std::lock_guard lock(stateMutex());
         size_ = now;
