@@ -9,6 +9,7 @@
 #include "WFUNX/shell/odbcsession.h"
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/shell/zemmail.h"
@@ -30,6 +31,7 @@ void registerShellFunctions()
     registerWinApiFunctions();
     registerZemMailFunctions();
     registerEventLoopFunctions();
+    registerWindowHelperFunctions();
     registerShutdownFunctions();
     installZemMailTables();
     xb::os::registerOsFunctions();

@@ -10,8 +10,6 @@
 
 namespace xb {
 
-namespace {
-
 bool isEmptyValue(const Value& v)
 {
     switch (v.type()) {
@@ -24,6 +22,8 @@ bool isEmptyValue(const Value& v)
     default: return false;
     }
 }
+
+namespace {
 
 Value fnEmpty(Args a) { return Value(isEmptyValue(arg(a, 0))); }
 

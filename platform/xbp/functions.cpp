@@ -96,16 +96,17 @@ Value fnReadInsert(Args a)
     return Value(old);
 }
 
-Value fnGraMakeRGBColor(Args a)
+Value fnGraMakeRGBColor(Args a) { return GraMakeRGBColor(arg(a, 0)); }
+
+}  // namespace
+
+Value GraMakeRGBColor(const Value& rgb)
 {
-    const Value& rgb = arg(a, 0);
     if (!rgb.isArray() || rgb.arrayLen() < 3)
         return Value();
     auto c = [&](size_t i) { return std::clamp(int(rgb[i].toNum()), 0, 255); };
     return Value(xbe::clr::rgb(c(0), c(1), c(2)));
 }
-
-}  // namespace
 
 void registerXbpFunctions()
 {

@@ -2,7 +2,12 @@
 // classes XbpDialog() …) with the function registry.
 #pragma once
 
+#include "platform/value/value.h"
+
 namespace xb::xbp {
+
+// GraMakeRGBColor({red, green, blue}): the RGB colour value, each part held to 0..255; NIL for anything else.
+Value GraMakeRGBColor(const Value& rgb);
 
 void registerXbpFunctions();
 
