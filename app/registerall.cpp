@@ -1,6 +1,7 @@
 #include "app/registerall.h"
 
 #include "WFUNX/dictionary/dictfunctions.h"
+#include "WFUNX/mask/opening.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/history.h"
 #include "WFUNX/registry/masks.h"
@@ -14,6 +15,7 @@ void registerAllFunctions()
     zem::registerMaskRegistryFunctions();
     zem::registerAliasRegistryFunctions();
     zem::registerHistoryFunctions();
+    zem::registerMaskFunctions();
     xb::xbp::registerXbpFunctions();
 }
 

@@ -1,0 +1,222 @@
+#include "WFUNX/mask/zemdialog.h"
+
+#include "WFUNX/shell/eventloop.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+
+namespace zem {
+
+using xb::arg;
+using xb::Args;
+using xb::xbp::XbpDialog;
+using xb::xbp::XbpPart;
+
+namespace {
+
+const char* const kMemberNames[] = {
+#define ZEMDIALOG_NAME(name) #name,
+    ZEMDIALOG_MEMBERS(ZEMDIALOG_NAME)
+#undef ZEMDIALOG_NAME
+};
+
+// Methods whose Parts later issues build (record binding, sizing, display refresh, key handling, record
+// and browse masks, status row). Until then a call answers NIL and changes nothing.
+const char* const kLaterMethods[] = {
+    "ZemDispMaskBlock", "ZemDispAddiMasks", "ZemSizeWindow", "ZemDispRootDetails", "ZemMskStd",
+    "ZemReadData", "ZemWriteData", "ZemHasChanged", "ZemUndo", "ZemCopyMask", "ZemWriteChildData",
+    "ZemGetChanges", "ZemDialogResize", "ZemDialogStatResize", "ZemWindowFrameSize", "ZemGenDialogButton",
+    "ZemChkKeys", "ZemDialogGetCtrl", "ZemPickShow", "ZemGenStatusRow", "ZemClose", "ZemMskNew", "ZemTbNew",
+};
+
+constexpr int kFrameMinimized = 1;
+constexpr int kFrameNormal = 3;
+
+Value emptyArray() { return Value::array(); }
+
+std::shared_ptr<XbpPart> asPart(const Value& v)
+{
+    return v.isObject() ? std::dynamic_pointer_cast<XbpPart>(v.asObject()) : nullptr;
+}
+
+Value callOn(const Value& obj, std::string_view method, std::vector<Value> args = {})
+{
+    Value result;
+    if (obj.isObject() && obj.asObject())
+        obj.asObject()->callMethod(method, Args(args), result);
+    return result;
+}
+
+// Frees a footer, status row or pick list the window holds.
+void hideAndDestroy(Value& held)
+{
+    if (auto p = asPart(held)) {
+        p->hide();
+        p->destroy();
+    }
+    held = Value();
+}
+
+}  // namespace
+
+XbpZemDialog::XbpZemDialog()
+{
+    for (ZM a : {ZM::ZemThreads, ZM::ZemHelpObjects, ZM::ZemPicklistArr, ZM::ZemPicklistArrEnd, ZM::ZEMRealShortcuts,
+                 ZM::zemTBzwobjArr, ZM::zemTBzwCodeblocks, ZM::ZemCounterSysTAsk, ZM::ZEMShortcuts})
+        m(a) = emptyArray();
+    for (ZM f : {ZM::ZemPicklistCheckBox, ZM::ZemAufgaben, ZM::ZemWordApplication, ZM::Zemseekadvice,
+                 ZM::ZEMTBfileExtdir, ZM::Indexscope, ZM::ZemTbdescend, ZM::ZemtbfontBold, ZM::ZemtbfontItalic})
+        m(f) = Value(false);
+    for (ZM n : {ZM::zemModalCounter, ZM::ZemWindowFooterRec, ZM::Zemtbfont, ZM::ZemtbfontSize})
+        m(n) = Value(0);
+    for (ZM t : {ZM::MainTitle, ZM::IndexTitle, ZM::IndexDef, ZM::ZEMLAstCols})
+        m(t) = Value("");
+
+    // Mask windows are placed on the screen and stay where they are when their owner moves.
+    moveWithOwner = false;
+    icon = 1;
+    // A window that gets the focus comes to the front (or hands it to an open message box).
+    if (!ZemDef().getBool(ZD::ZemTEstWindow))
+        setSlot("setInputFocus", [](const Value&, const Value&, XbpPart& self) {
+            static_cast<XbpZemDialog&>(self).ZemShowWindow();
+            return Value();
+        });
+    const Value font = ZemDef().get(ZD::DefFont);
+    if (font.isString() && !font.asStr().empty())
+        setFontCompoundName(font.asStr());
+}
+
+std::shared_ptr<XbpZemDialog> XbpZemDialog::of(const Value& v)
+{
+    return v.isObject() ? std::dynamic_pointer_cast<XbpZemDialog>(v.asObject()) : nullptr;
+}
+
+const char* XbpZemDialog::memberName(ZM member) { return kMemberNames[size_t(member)]; }
+
+void XbpZemDialog::ZemShowWindow()
+{
+    if (auto root = std::dynamic_pointer_cast<XbpDialog>(asPart(ZemDef().get(ZD::ZemMainDialog)));
+        root && root.get() != this && root->getFrameState() == kFrameMinimized) {
+        root->setFrameState(kFrameNormal);
+        root->toBack();
+    }
+    if (!ZemDef().getBool(ZD::ZemAlertmsgopen)) {
+        toFront();
+        if (drawingArea())
+            drawingArea()->setInputFocus();
+        return;
+    }
+    if (auto box = asPart(ZemDef().get(ZD::ZemAlertmsgobj))) {
+        if (auto d = std::dynamic_pointer_cast<XbpDialog>(box))
+            d->toFront();
+        box->setInputFocus();
+    }
+}
+
+void XbpZemDialog::ZemShowMask()
+{
+    setFrameState(kFrameNormal);
+    show();
+}
+
+void XbpZemDialog::ZemChangeMainTitle(const Value& choose)
+{
+    const bool chooseMode = !choose.isLogical() || choose.asBool();
+    setTitle(m(ZM::MainTitle).toStr() + (chooseMode ? " (Auswahl)" : ""));
+}
+
+void XbpZemDialog::ZemSetPos(int key)
+{
+    xb::xbp::XbPoint p = currentPos();
+    switch (key) {
+    case keys::CtrlRight: ++p.x; break;
+    case keys::CtrlLeft: --p.x; break;
+    case keys::CtrlUp: ++p.y; break;
+    case keys::CtrlDown: --p.y; break;
+    default: return;
+    }
+    setPos(p);
+}
+
+Value XbpZemDialog::ZemHide(const Value& alias)
+{
+    Value result(true);
+    if (alias.isString() && !alias.asStr().empty() && xb::dbe::Select(alias.asStr()) > 0) {
+        Value written, target = alias;
+        callMethod("ZemWriteData", Args(&target, 1), written);
+        if (written.isLogical())
+            result = written;
+    }
+    // Hidden through the registry whatever the write gave; without a registry the window hides itself.
+    Value registry = callService("ZemMasken");
+    if (registry.isObject())
+        callOn(registry, "HideMask", {Value(maske())});
+    else
+        hide();
+    return result;
+}
+
+void XbpZemDialog::Destroy(const Value& profile, const Value& browse, const Value& hideFlag)
+{
+    const bool onlyHide = hideFlag.toBool();
+    saveProfile(profile.isString() ? profile : m(ZM::ZemMaske), browse, onlyHide);
+    if (onlyHide) {
+        hide();
+        return;
+    }
+    if (m(ZM::ZemPicklistArr).isArray() && m(ZM::ZemPicklistArr).arrayLen() > 0)
+        hideAndDestroy(m(ZM::ZemPickListobj));
+    hideAndDestroy(m(ZM::ZemWindowFooter));
+    hideAndDestroy(m(ZM::ZemWindowStatus));
+    for (ZM a : {ZM::ZemPicklistArr, ZM::ZemPicklistArrEnd, ZM::ZEMRealShortcuts, ZM::ZemCounterSysTAsk,
+                 ZM::ZemHelpObjects, ZM::ZemThreads})
+        m(a) = emptyArray();
+    m(ZM::ZemPickListobj) = Value();
+    m(ZM::ZemHelpobj) = Value();
+    hide();
+    destroy();
+}
+
+const xb::ClassTable<XbpZemDialog>& XbpZemDialog::classTable()
+{
+    static const xb::ClassTable<XbpZemDialog> t = [] {
+        xb::ClassTable<XbpZemDialog> c;
+        for (size_t i = 0; i < size_t(ZM::Count); ++i) {
+            const ZM member = ZM(i);
+            c.member(kMemberNames[i], [member](XbpZemDialog& d) { return d.m(member); },
+                     [member](XbpZemDialog& d, const Value& v) { d.m(member) = v; });
+        }
+        for (const char* name : kLaterMethods)
+            c.method(name, [](XbpZemDialog&, Args) { return Value(); });
+        auto self = [](XbpZemDialog& d) { return Value(d.self()); };
+        c.method("init", [self](XbpZemDialog& d, Args a) {
+             xb::xbp::configureFromArgs(d, a);
+             return self(d);
+         })
+            .method("ZemShowWindow", [self](XbpZemDialog& d, Args) { d.ZemShowWindow(); return self(d); })
+            .method("ZemShowMask", [self](XbpZemDialog& d, Args) { d.ZemShowMask(); return self(d); })
+            .method("ZemChangeMainTitle", [](XbpZemDialog& d, Args a) { d.ZemChangeMainTitle(arg(a, 0)); return Value(); })
+            .method("ZemSetPos", [](XbpZemDialog& d, Args a) { d.ZemSetPos(int(arg(a, 0).toNum())); return Value(); })
+            .method("ZemHide", [](XbpZemDialog& d, Args a) { return d.ZemHide(arg(a, 0)); })
+            .method("Destroy", [self](XbpZemDialog& d, Args a) {
+                d.Destroy(arg(a, 0), arg(a, 1), arg(a, 2));
+                return self(d);
+            })
+            .method("ZemDispSaveParam", [](XbpZemDialog& d, Args a) {
+                d.ZemDispSaveParam(arg(a, 0).toStr(), arg(a, 1));
+                return Value();
+            })
+            .method("ZemMenueAddWindow", [](XbpZemDialog& d, Args) { d.ZemMenueAddWindow(); return Value(); })
+            .method("ZemMenueDelWindow", [](XbpZemDialog& d, Args) { d.ZemMenueDelWindow(); return Value(); })
+            .method("ZemCheckSceneRec", [](XbpZemDialog& d, Args a) {
+                return Value(d.ZemCheckSceneRec(arg(a, 0), arg(a, 1), arg(a, 2)));
+            })
+            .method("ZemMenuePrnQuickStart", [](XbpZemDialog& d, Args a) { d.ZemMenuePrnQuickStart(arg(a, 0)); return Value(); })
+            .method("ZemMenueOptQuickStart", [](XbpZemDialog& d, Args a) { d.ZemMenueOptQuickStart(arg(a, 0)); return Value(); })
+            .method("ZemMenueTabQuickStart", [](XbpZemDialog& d, Args a) { d.ZemMenueTabQuickStart(arg(a, 0)); return Value(); })
+            .method("INITCLASS", [](XbpZemDialog&, Args) { return Value(); });
+        return c;
+    }();
+    return t;
+}
+
+}  // namespace zem
