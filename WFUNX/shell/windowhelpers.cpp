@@ -249,7 +249,10 @@ void ZemSetShortcut(const Value& key, const Value& mask, const Value& action)
     for (const Value& trap : traps.asArray().items)
         if (trap.isArray() && trap.arrayLen() > 0 && xb::valuesExactEqual(trap[0], key))
             return;  // the first registration of a key wins
-    traps.asArray().items.push_back(Value::array({key, action, member(record, "ZemDialog")}));
+    // A new list is set, so that the registry changes its record under its own lock.
+    std::vector<Value> items = traps.asArray().items;
+    items.push_back(Value::array({key, action, member(record, "ZemDialog")}));
+    record.asObject()->setMember("ZemkeyTraps", Value::array(std::move(items)));
 }
 
 Value ZemGetMaxScreenSize() { return ZemDef().get(ZD::ScreenMaxSize); }

@@ -1,4 +1,5 @@
 #include "WFUNX/mask/tests/maskfixture.h"
+#include "WFUNX/registry/masks.h"
 #include "platform/macro/registry.h"
 #include "platform/value/block.h"
 #include "platform/xbp/controls.h"
@@ -72,6 +73,34 @@ TEST_F(WindowMenu, ThreeMasksAndTheMiddleOneCloses)
     c->hide();
     xb::evalBlock(menu->getItem(4)[1]);
     EXPECT_TRUE(c->isVisible());
+}
+
+// With the mask registry: hiding, showing from the window menu, key traps and the registry's close.
+TEST_F(WindowMenu, ThroughTheMaskRegistry)
+{
+    zem::registerMaskRegistryFunctions();
+    auto d = listed("2000", "Kunden");
+    zem::MaskRegistration reg;
+    reg.window = Value(d);
+    zem::MskRegister("2000", reg);
+    EXPECT_TRUE(d->ZemHide().toBool());
+    EXPECT_FALSE(d->isVisible());
+    xb::evalBlock(menu->getItem(3)[1]);
+    EXPECT_TRUE(d->isVisible());
+
+    zem::ZemSetShortcut(Value(19), Value("2000"), Value("erste"));
+    zem::ZemSetShortcut(Value(19), Value("2000"), Value("zweite"));
+    Value traps = zem::ZemMasken::find(Value("2000"))->get(zem::MK::ZemkeyTraps);
+    ASSERT_EQ(traps.arrayLen(), 1u);
+    EXPECT_EQ(traps[0][1].toStr(), "erste");
+    EXPECT_TRUE(traps[0][2].identical(Value(d)));
+
+    d->setPosAndSize({120, 130}, {500, 300});
+    drain();
+    EXPECT_TRUE(zem::Mskdel(Value("2000")));
+    EXPECT_FALSE(d->isCreated());
+    EXPECT_TRUE(entries().empty());
+    EXPECT_EQ(row("2000", {"AX", "AY", "PX", "PY"}), "500.00|300.00|120.00|130.00");
 }
 
 TEST_F(WindowMenu, TheTenthEntry)
