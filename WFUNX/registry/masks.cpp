@@ -107,6 +107,14 @@ std::vector<Value> itemsOf(const Value& array)
     return array.isArray() ? array.asArray().items : std::vector<Value>();
 }
 
+// The child windows of the mask of name, copied under the lock.
+std::vector<Value> childrenOf(const Value& name)
+{
+    std::vector<Value> out;
+    withMask(name, [&](ZemMasken& rec) { out = rec.items(MK::ZemChilds); });
+    return out;
+}
+
 bool isRecordMask(const std::string& name) { return name.find('M') != std::string::npos; }
 
 // Writes the recorded calls of this login into the user's Laststart.
@@ -207,6 +215,12 @@ void ZemMasken::set(MK member, Value v)
 }
 
 std::string ZemMasken::name() const { return get(MK::ZemMaske).toStr(); }
+
+std::vector<Value> ZemMasken::items(MK member) const
+{
+    std::lock_guard lock(g_mutex);
+    return itemsOf(members_[size_t(member)]);
+}
 
 const char* ZemMasken::memberName(MK member) { return kMemberNames[size_t(member)]; }
 
@@ -317,14 +331,14 @@ void ZemMasken::HideMask(const Value& name)
 void ZemMasken::ZemExeDispCodeBlocks()
 {
     // A block may register or remove display blocks itself: run over the list as it stood.
-    for (const Value& pair : itemsOf(get(MK::ZemDispCodeblocks)))
+    for (const Value& pair : items(MK::ZemDispCodeblocks))
         if (pair.isArray() && pair.arrayLen() > 0 && pair.asArray().items[0].isBlock())
             xb::evalBlock(pair.asArray().items[0]);
 }
 
 void ZemMasken::ZemExedispChilds()
 {
-    for (const Value& child : itemsOf(get(MK::ZemChilds)))
+    for (const Value& child : items(MK::ZemChilds))
         send(child, "ZemDispRootDetails");
 }
 
@@ -402,8 +416,7 @@ ZemMaskenRef MskRegister(const std::string& name, const MaskRegistration& reg)
     if (reg.parentName.isNil() || !reg.window.isObject())
         return rec;
     // The children's names are read from their windows outside the lock; the append is one step.
-    Value childs = memberOf(reg.parentName, MK::ZemChilds);
-    for (const Value& child : itemsOf(childs))
+    for (const Value& child : childrenOf(reg.parentName))
         if (memberOfObject(child, "ZemMaske").toStr() == name)
             return rec;
     withMask(reg.parentName, [&](ZemMasken& parent) {
@@ -532,8 +545,7 @@ bool Mskdel(const Value& name, const Value& browseNr, const Value& destroy)
         std::erase(g_container, rec);
     }
     if (!parent.isNil()) {
-        Value childs = memberOf(parent, MK::ZemChilds);
-        for (const Value& child : itemsOf(childs))
+        for (const Value& child : childrenOf(parent))
             if (memberOfObject(child, "ZemMaske").toStr() == name.toStr()) {
                 withMask(parent, [&](ZemMasken& p) {
                     Value list = p.get(MK::ZemChilds);
@@ -626,7 +638,7 @@ std::vector<ZemDefClass::MaskWindows> maskWalk()
 {
     std::vector<ZemDefClass::MaskWindows> out;
     for (const ZemMaskenRef& rec : ZemMasken::GetMAskArr())
-        out.push_back({rec->get(MK::ZemDialog), itemsOf(rec->get(MK::ZemChilds))});
+        out.push_back({rec->get(MK::ZemDialog), rec->items(MK::ZemChilds)});
     return out;
 }
 

@@ -64,6 +64,8 @@ public:
     Value get(MK member) const;
     void set(MK member, Value v);
     std::string name() const;
+    // The elements of an array member as they stand now (a copy taken under the lock).
+    std::vector<Value> items(MK member) const;
     static const char* memberName(MK member);
 
     // Class methods; each looks the name up under the registry's lock.
