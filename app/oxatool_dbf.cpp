@@ -4,6 +4,7 @@
 
 #include "platform/dbe/check.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/macro.h"
 #include "platform/tools/files.h"
@@ -36,9 +37,11 @@ int usage(const std::string& text)
     return 2;
 }
 
-// Opens a table in the current area of this thread, so that stored texts see its fields.
-WorkArea* useTable(const std::string& file, bool shared, bool readOnly, std::string& why)
+// Opens a table in the current area of this thread, so that stored texts see its fields. A repair open
+// (reading, packing) takes the table without an index that cannot be read, and says so.
+WorkArea* useTable(const std::string& file, bool shared, bool readOnly, std::string& why, bool repair = false)
 {
+    setRepairOpen(repair);
     Value outcome = sequence(
         [&] { return Value(DbUseArea(true, "FOXCDX", file, "", shared, readOnly)); },
         [&](const Value& v) {
@@ -47,8 +50,12 @@ WorkArea* useTable(const std::string& file, bool shared, bool readOnly, std::str
                     why = e->description;
             return Value(false);
         });
-    if (outcome.toBool())
+    setRepairOpen(false);
+    if (outcome.toBool()) {
+        if (OrderLayer* l = OrderLayer::of(*current()); l && l->openFailure())
+            std::fprintf(stderr, "oxatool dbf: opened without its index: %s\n", l->openFailure()->message().c_str());
         return current();
+    }
     if (why.empty())
         why = NetErr() ? file + ": table is in use" : file + ": cannot open";
     return nullptr;
@@ -120,7 +127,7 @@ int cmdInfo(std::vector<std::string> args)
     if (args.size() != 1)
         return usage("usage: oxatool dbf info FILE");
     std::string why;
-    WorkArea* wa = useTable(args[0], true, true, why);
+    WorkArea* wa = useTable(args[0], true, true, why, true);
     if (!wa)
         return fail(why);
     std::printf("file\t%s\n", wa->path().c_str());
@@ -151,7 +158,7 @@ int cmdDump(std::vector<std::string> args)
     if (file.empty())
         return usage("usage: oxatool dbf dump FILE [--filter TEXT] [--expr TEXT]...");
     std::string why;
-    WorkArea* wa = useTable(file, true, true, why);
+    WorkArea* wa = useTable(file, true, true, why, true);
     if (!wa)
         return fail(why);
     Value filter;
@@ -168,6 +175,9 @@ int cmdDump(std::vector<std::string> args)
             return fail("--expr: " + r.error->message());
         blocks.push_back(r.block);
     }
+    // Records in record order: an index, damaged or not, plays no part.
+    if (OrderLayer* l = OrderLayer::of(*wa))
+        l->setFocus(*wa, 0);
     std::string failure;
     Value done = sequence(
         [&] {
@@ -342,9 +352,13 @@ int cmdPack(std::vector<std::string> args)
     if (args.size() != 1)
         return usage("usage: oxatool dbf pack FILE");
     std::string why;
-    WorkArea* wa = useTable(args[0], false, false, why);
+    WorkArea* wa = useTable(args[0], false, false, why, true);
     if (!wa)
         return fail(why);
+    // The packed table needs its tags rebuilt: without their definitions the index would be lost.
+    if (OrderLayer* l = OrderLayer::of(*wa); l && l->openFailure())
+        return fail("the table is not packed: rebuild its index first (oxatool dbf reindex FILE "
+                    "--from-dictionary DIR)");
     uint32_t before = wa->lastRec();
     Value ok = sequence([&] { return Value(wa->pack()); }, [](const Value&) { return Value(false); });
     if (!ok.toBool())

@@ -2,15 +2,20 @@
 // part of check.
 #include "app/oxatool_dbf_index.h"
 
+#include "WFUNX/dictionary/dictionary.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
+#include "platform/dbe/tablefiles.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/error.h"
+#include "platform/tools/files.h"
 #include "platform/tools/tools.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace oxatool {
@@ -27,11 +32,13 @@ void setUp()
     registerOrderFunctions();
 }
 
-// Runs body with the table open; an error raised on the way is printed and gives status 1.
+// Runs body with the table open; an error raised on the way is printed and gives status 1. A repair
+// open takes the table without its index when that cannot be read.
 template <class Body>
-int withTable(const char* cmd, const std::string& file, bool exclusive, Body body)
+int withTable(const char* cmd, const std::string& file, bool exclusive, Body body, bool repair = false)
 {
     setUp();
+    setRepairOpen(repair);
     int status = 1;
     Value outcome = sequence(
         [&] {
@@ -53,7 +60,17 @@ int withTable(const char* cmd, const std::string& file, bool exclusive, Body bod
         });
     (void)outcome;
     DbCloseAll();
+    setRepairOpen(false);
     return status;
+}
+
+// The area's last failure (a damaged order reports through it), printed; status 1 when there is one.
+int reported(const char* cmd, WorkArea& wa)
+{
+    if (!wa.lastError())
+        return 0;
+    std::fprintf(stderr, "oxatool dbf %s: %s\n", cmd, wa.lastError()->message().c_str());
+    return 1;
 }
 
 int usage(const char* text)
@@ -69,7 +86,12 @@ bool focusTag(OrderLayer& l, WorkArea& wa, const char* cmd, const std::string& t
         std::fprintf(stderr, "oxatool dbf %s: no tag %s\n", cmd, tag.c_str());
         return false;
     }
-    return l.setFocus(wa, n);
+    // Choosing an order walks to the record: a damaged index shows already.
+    if (l.setFocus(wa, n) && l.focus() == n)
+        return reported(cmd, wa) == 0;
+    if (!reported(cmd, wa))
+        std::fprintf(stderr, "oxatool dbf %s: tag %s cannot be used\n", cmd, tag.c_str());
+    return false;
 }
 
 int tags(int argc, char** argv)
@@ -99,9 +121,12 @@ int walk(int argc, char** argv)
         if (!focusTag(l, wa, "walk", tag))
             return 1;
         setDeletedHidden(false);
-        for (wa.goTop(); !wa.eof(); wa.skip(1))
+        for (bool ok = wa.goTop(); !wa.eof(); ok = wa.skip(1)) {
+            if (!ok)
+                return reported("walk", wa);
             std::printf("%u\n", wa.recNo());
-        return 0;
+        }
+        return reported("walk", wa);
     });
 }
 
@@ -151,7 +176,8 @@ int seek(int argc, char** argv)
             std::fprintf(stderr, "oxatool dbf seek: \"%s\" is no value for tag %s\n", pos[2].c_str(), pos[1].c_str());
             return 2;
         }
-        wa.seek(v, soft, last);
+        if (!wa.seek(v, soft, last))
+            return reported("seek", wa);
         std::printf("found %s\neof %s\nrecno %u\nkeyno %u\n", wa.found() ? "T" : "F", wa.eof() ? "T" : "F",
                     wa.recNo(), l.keyNo(wa));
         return 0;
@@ -186,18 +212,124 @@ int index(int argc, char** argv)
     });
 }
 
-int reindex(int argc, char** argv)
+// The tags the data dictionary of an installation (DIR/Dstrucd or DIR/Dstrucs) gives the table, in
+// dictionary order. The dictionary is read record by record: its own index may be what is damaged.
+bool dictionaryTags(const std::string& dir, const std::string& table, std::vector<zem::DictTag>& tags,
+                    std::string& why)
 {
-    if (argc != 1)
-        return usage("reindex FILE");
-    return withTable("reindex", argv[0], true, [](WorkArea& wa, OrderLayer& l) {
-        if (!l.rebuild(wa)) {
-            std::fprintf(stderr, "oxatool dbf reindex: %s\n", l.error()->message().c_str());
+    const std::string name = aliasFromPath(table);
+    for (const char* dict : {zem::kDataDictionary, zem::kSystemDictionary}) {
+        std::string path = resolveTableFile(dir + "/" + dict);
+        if (!fileExists(path))
+            continue;
+        ErrorRef err;
+        auto wa = WorkArea::open({path, "", true, true}, err);
+        if (!wa) {
+            why = err ? err->message() : path + ": cannot open";
+            return false;
+        }
+        bool described = false;
+        Value v;
+        auto text = [&](const char* field) {
+            int pos = wa->fieldPos(field);
+            std::string t = pos && wa->fieldGet(pos, v) && v.isString() ? v.asStr() : std::string();
+            return std::string(trimAscii(t));
+        };
+        for (bool ok = wa->goTo(1); ok && !wa->eof(); ok = wa->skip(1)) {
+            if (wa->deleted() || upperAscii(text("DBNAME")) != name)
+                continue;
+            std::string gen = upperAscii(text("GEN"));
+            described = described || gen == "@";
+            if (gen == "I")
+                tags.push_back({text("INDNAME"), text("INDEXKEY"), text("BEZEICH")});
+        }
+        if (described)
+            return true;
+    }
+    why = "the data dictionary in " + dir + " does not describe " + name;
+    return false;
+}
+
+// Builds the dictionary's tags beside the table and puts the new index in the place of the old one.
+int reindexFromDictionary(WorkArea& wa, OrderLayer& l, const std::string& dir)
+{
+    std::vector<zem::DictTag> tags;
+    std::string why;
+    if (!dictionaryTags(dir, wa.path(), tags, why)) {
+        std::fprintf(stderr, "oxatool dbf reindex: %s\n", why.c_str());
+        return 1;
+    }
+    std::string path = wa.path();
+    size_t dot = path.rfind('.');
+    std::string target = xb::resolvePath(path.substr(0, dot) + (path.substr(dot + 1, 1) == "D" ? ".CDX" : ".cdx"));
+    std::string work = target + ".reindex";
+    l.clearBags();
+    int fd = createWorkFile(work, why);
+    if (fd < 0 || !CdxFile::create(work, true, wa.codePage(), why, fd)) {
+        std::fprintf(stderr, "oxatool dbf reindex: %s\n", why.c_str());
+        if (fd >= 0)
+            ::unlink(work.c_str());
+        return 1;
+    }
+    for (const zem::DictTag& t : tags) {
+        OrderCreateSpec spec;
+        spec.bag = work;
+        spec.tag = t.name;
+        spec.keyText = t.key;
+        if (!l.create(wa, spec)) {
+            std::fprintf(stderr, "oxatool dbf reindex: tag %s (%s): %s\n", t.name.c_str(), t.key.c_str(),
+                         l.error()->message().c_str());
+            l.clearBags();
+            ::unlink(work.c_str());
             return 1;
         }
-        std::printf("%d tags rebuilt\n", l.orderCount());
-        return 0;
-    });
+    }
+    int count = l.orderCount();
+    l.clearBags();
+    if (::rename(work.c_str(), target.c_str()) != 0) {
+        std::fprintf(stderr, "oxatool dbf reindex: cannot replace %s: %s\n", target.c_str(), std::strerror(errno));
+        ::unlink(work.c_str());
+        return 1;
+    }
+    if (!wa.structuralIndexFlag())
+        wa.setStructuralIndexFlag(true);
+    std::printf("%d tags rebuilt\n", count);
+    return 0;
+}
+
+int reindex(int argc, char** argv)
+{
+    std::string dictDir, file;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--from-dictionary") == 0 && i + 1 < argc)
+            dictDir = argv[++i];
+        else if (file.empty())
+            file = argv[i];
+        else
+            return usage("reindex FILE [--from-dictionary DIR]");
+    }
+    if (file.empty())
+        return usage("reindex FILE [--from-dictionary DIR]");
+    return withTable(
+        "reindex", file, true,
+        [&](WorkArea& wa, OrderLayer& l) {
+            if (!dictDir.empty())
+                return reindexFromDictionary(wa, l, dictDir);
+            if (l.openFailure()) {
+                std::fprintf(stderr,
+                             "oxatool dbf reindex: %s\noxatool dbf reindex: the tags can be rebuilt from the data "
+                             "dictionary: oxatool dbf reindex FILE --from-dictionary DIR\n",
+                             l.openFailure()->message().c_str());
+                return 1;
+            }
+            if (!l.rebuild(wa)) {
+                std::fprintf(stderr, "oxatool dbf reindex: %s\n", l.error()->message().c_str());
+                return 1;
+            }
+            std::printf("%d tags rebuilt\n", l.orderCount());
+            return 0;
+        },
+        true);
 }
 
 }  // namespace

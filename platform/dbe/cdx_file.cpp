@@ -2,6 +2,7 @@
 // the free list, and the index lock with its change counter.
 #include "platform/dbe/cdx_file.h"
 #include "platform/dbe/cdx_node.h"
+#include "platform/dbe/fileio.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -62,6 +63,12 @@ bool CdxFile::fail(std::string msg)
     return false;
 }
 
+bool CdxFile::damage(std::string msg)
+{
+    damaged_ = true;
+    return fail("index damaged: " + std::move(msg));
+}
+
 bool CdxFile::readPage(uint32_t off, unsigned char* buf, size_t len)
 {
     // Whole pages are decoded once into the node cache: a read costs less than touching a page of
@@ -85,9 +92,10 @@ bool CdxFile::writePage(uint32_t off, const unsigned char* buf, size_t len)
     if (map_.writable() && map_.covered(end)) {
         std::memcpy(map_.data() + off, buf, len);
     } else {
-        // A page at or past the end grows the file through a write; the mapping then covers it.
-        if (pwrite(fd_, buf, len, off) != ssize_t(len))
-            return fail(std::string("write failed: ") + std::strerror(errno));
+        // A page at or past the end grows the file through a write; the mapping then covers it. A short
+        // write is continued, so that a full disk or a size limit reports its own error.
+        if (!writeAt(fd_, reinterpret_cast<const char*>(buf), len, off))
+            return fail("write failed at offset " + std::to_string(off) + ": " + std::strerror(errno));
         map_.grown(end);
     }
     fileEnd_ = std::max<uint32_t>(fileEnd_, uint32_t(off + ((len + kCdxPageSize - 1) / kCdxPageSize) * kCdxPageSize));
@@ -188,13 +196,14 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, bool exclusive, 
     return f;
 }
 
-std::unique_ptr<CdxFile> CdxFile::create(const std::string& path, bool exclusive, CodePage cp, std::string& error)
+std::unique_ptr<CdxFile> CdxFile::create(const std::string& path, bool exclusive, CodePage cp, std::string& error,
+                                         int fd)
 {
     std::unique_ptr<CdxFile> f(new CdxFile());
     f->path_ = path;
     f->cp_ = cp;
     f->exclusive_ = exclusive;
-    f->fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    f->fd_ = fd >= 0 ? fd : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (f->fd_ < 0) {
         error = path + ": cannot create: " + std::strerror(errno);
         return nullptr;
@@ -251,13 +260,13 @@ bool CdxFile::loadDirectory()
     if (!dir_->readHeader())
         return false;
     if (dir_->keyLen_ != 10)
-        return fail("tag directory has key length " + std::to_string(dir_->keyLen_));
+        return damage("tag directory has key length " + std::to_string(dir_->keyLen_));
     tags_.clear();
     CdxCursor c;
     std::set<uint32_t> seen;
     for (bool ok = dir_->first(c); ok; ok = dir_->next(c)) {
         if (!seen.insert(c.recno).second || c.recno % kCdxPageSize || c.recno < 1024 || c.recno + 1024 > fileEnd_)
-            return fail("tag directory points outside the file");
+            return damage("tag directory points outside the file");
         auto t = std::make_unique<CdxTag>(*this, c.recno, KeyType::Character);
         if (!t->readHeader())
             return false;
@@ -327,10 +336,11 @@ bool CdxFile::removeTag(std::string_view name)
     if (it == tags_.end())
         return fail("no tag " + std::string(name));
     CdxTag& t = **it;
+    // Pages of a damaged tree are left where they are rather than freed twice.
     std::vector<uint32_t> pages;
-    t.collectPages(t.root_, pages, 0);
-    for (uint32_t off : pages)
-        freePage(off);
+    if (t.collectPages(t.root_, pages))
+        for (uint32_t off : pages)
+            freePage(off);
     freePage(t.header_ + uint32_t(kCdxPageSize));
     freePage(t.header_);
     if (!dir_->remove(dirKey(name), t.header_))
@@ -402,6 +412,15 @@ bool CdxFile::flush()
     return writePage(0, h, sizeof h);
 }
 
+bool CdxFile::sync()
+{
+    if (!flush())
+        return false;
+    if (fdatasync(fd_) != 0)
+        return fail(std::string("cannot sync: ") + std::strerror(errno));
+    return true;
+}
+
 bool CdxFile::unlock()
 {
     if (lockDepth_ == 0)
@@ -420,11 +439,13 @@ bool CdxFile::verifyPages(std::vector<std::string>& faults)
     const size_t before = faults.size();
     refreshEnd();
     std::vector<uint32_t> pages = {0, 512};
-    dir_->collectPages(dir_->root_, pages, 0);
+    if (!dir_->collectPages(dir_->root_, pages))
+        faults.push_back(error_);
     for (auto& t : tags_) {
         pages.push_back(t->header_);
         pages.push_back(t->header_ + 512);
-        t->collectPages(t->root_, pages, 0);
+        if (!t->collectPages(t->root_, pages))
+            faults.push_back(error_);
     }
     for (uint32_t off = freeHead_, n = 0; off != 0 && off != kCdxNone && n <= fileEnd_ / 512; ++n) {
         pages.push_back(off);

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -127,9 +128,14 @@ private:
     bool splitUpward(std::vector<PathStep>& path);
     void removeFromParent(std::vector<PathStep>& path, size_t level);
     bool flush(std::string& error);
-    void collectPages(uint32_t off, std::vector<uint32_t>& pages, int depth);
+    // Appends the pages of the tree below off; false (the file marked damaged) when a page is reached
+    // twice or the tree is too deep.
+    bool collectPages(uint32_t off, std::vector<uint32_t>& pages);
     bool verifyNode(uint32_t off, int depth, std::string* maxKey, uint32_t* maxRec,
-                    std::vector<std::string>& faults, std::vector<uint32_t>& leaves);
+                    std::vector<std::string>& faults, std::vector<uint32_t>& leaves,
+                    std::unordered_set<uint32_t>& seen);
+    // A step along the leaf chain must move in the entry order; anything else is a sibling loop.
+    bool checkStep(const std::string& fromKey, uint32_t fromRec, CdxCursor& c, bool forward);
 
     CdxFile& file_;
     uint32_t header_;
@@ -154,15 +160,29 @@ public:
     // and the open fails when another holds the file. nullptr and an error text on failure.
     static std::unique_ptr<CdxFile> open(const std::string& path, bool exclusive, bool readOnly, CodePage cp,
                                          std::string& error);
-    // Creates (or truncates) a file with an empty tag directory.
+    // Creates (or truncates) a file with an empty tag directory; fd: the file already open (taken over).
     static std::unique_ptr<CdxFile> create(const std::string& path, bool exclusive, CodePage cp,
-                                           std::string& error);
+                                           std::string& error, int fd = -1);
 
     const std::string& path() const { return path_; }
+    // The file was moved to path (a rebuilt index put in the place of the old one).
+    void renamed(std::string path) { path_ = std::move(path); }
+    // Flushes and forces the file to the disk.
+    bool sync();
     CodePage codePage() const { return cp_; }
     bool readOnly() const { return readOnly_; }
     bool exclusive() const { return exclusive_; }
     const std::string& error() const { return error_; }
+    // A page or link of the file contradicts the structure (a loop, a pointer outside the file, a page
+    // that does not decode). The error text begins with "index damaged".
+    bool damaged() const { return damaged_; }
+    // More pages than the file holds: the most any walk along links may visit.
+    uint32_t pageLimit()
+    {
+        if (!endKnown_)
+            refreshEnd();
+        return fileEnd_ / 512 + 2;
+    }
 
     // Tags in creation order (the numbering of orders), and by name (case-insensitive).
     const std::vector<std::unique_ptr<CdxTag>>& tags() const { return tags_; }
@@ -195,6 +215,7 @@ private:
     void refreshEnd();
     bool readControl(uint32_t& root, uint32_t& freeHead, uint32_t& counter);
     bool fail(std::string msg);
+    bool damage(std::string msg);
     void dropCaches();
 
     int fd_ = -1;
@@ -210,6 +231,7 @@ private:
     uint32_t fileEnd_ = 0;
     bool controlDirty_ = false;
     bool endKnown_ = false;
+    bool damaged_ = false;
     int lockDepth_ = 0;
     bool lockWrite_ = false;
     std::unique_ptr<CdxTag> dir_;

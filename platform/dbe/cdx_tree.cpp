@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace xb::dbe {
 
@@ -87,7 +88,7 @@ bool CdxTag::readHeader()
     options_ = h[14];
     descending_ = getLE16(h + 502) == 1;
     if (keyLen_ < 1 || keyLen_ > 240 || root_ % kCdxPageSize || root_ == 0)
-        return file_.fail("damaged tag header at offset " + std::to_string(header_));
+        return file_.damage("tag header at offset " + std::to_string(header_));
     const char* pool = reinterpret_cast<const char*>(h + 512);
     keyExpr_.assign(pool, strnlen(pool, 512));
     forExpr_.clear();
@@ -119,13 +120,13 @@ CdxNode* CdxTag::node(uint32_t off)
         return it->second.get();
     unsigned char page[kCdxPageSize];
     if (off % kCdxPageSize || off < 1024 || !file_.readPage(off, page)) {
-        file_.fail("index page pointer out of range: " + std::to_string(off));
+        file_.damage("page pointer out of range: " + std::to_string(off));
         return nullptr;
     }
     auto n = std::make_unique<CdxNode>();
     std::string err;
     if (!decodeNode(page, off, keyLen_, padSort_, order_, *n, err)) {
-        file_.fail(err);
+        file_.damage(err);
         return nullptr;
     }
     CdxNode* p = n.get();
@@ -170,7 +171,7 @@ bool CdxTag::descend(const std::string& key, uint32_t recno, std::vector<PathSte
     CdxNode* n = node(root_);
     for (int depth = 0; n; ++depth) {
         if (depth > 64)
-            return file_.fail("index tree too deep (a page loop)");
+            return file_.damage("tree too deep (a page loop)");
         size_t i = firstNotBefore(*n, [&](const char* k, uint32_t r) {
             return compareEntry(k, r, key.data(), recno, keyLen_) >= 0;
         });
@@ -179,7 +180,7 @@ bool CdxTag::descend(const std::string& key, uint32_t recno, std::vector<PathSte
             return true;
         }
         if (n->size() == 0)
-            return file_.fail("empty interior index page at offset " + std::to_string(n->off));
+            return file_.damage("empty interior page at offset " + std::to_string(n->off));
         if (i == n->size())
             i = n->size() - 1;
         path.push_back({n, i});
@@ -375,17 +376,27 @@ bool CdxTag::remove(std::string_view key, uint32_t recno)
     return true;
 }
 
-void CdxTag::collectPages(uint32_t off, std::vector<uint32_t>& pages, int depth)
+bool CdxTag::collectPages(uint32_t root, std::vector<uint32_t>& pages)
 {
-    CdxNode* n = depth < 64 ? node(off) : nullptr;
-    if (!n)
-        return;
-    pages.push_back(off);
-    if (!n->leaf()) {
-        std::vector<uint32_t> kids = n->childs;
-        for (uint32_t c : kids)
-            collectPages(c, pages, depth + 1);
+    // A page reached twice would make the walk grow without end over a page loop.
+    std::unordered_set<uint32_t> seen;
+    std::vector<std::pair<uint32_t, int>> todo = {{root, 0}};
+    while (!todo.empty()) {
+        auto [off, depth] = todo.back();
+        todo.pop_back();
+        if (depth > 64)
+            return file_.damage("tree too deep (a page loop)");
+        if (!seen.insert(off).second)
+            return file_.damage("page " + std::to_string(off) + " is reached twice");
+        CdxNode* n = node(off);
+        if (!n)
+            return false;
+        pages.push_back(off);
+        if (!n->leaf())
+            for (uint32_t c : n->childs)
+                todo.emplace_back(c, depth + 1);
     }
+    return true;
 }
 
 bool CdxTag::bulkLoad(std::vector<std::pair<std::string, uint32_t>> entries)
@@ -438,11 +449,11 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
     });
 
     std::vector<uint32_t> old;
-    collectPages(root_, old, 0);
-    for (uint32_t off : old) {
-        cache_.erase(off);
-        file_.freePage(off);
-    }
+    if (collectPages(root_, old))
+        for (uint32_t off : old) {
+            cache_.erase(off);
+            file_.freePage(off);
+        }
     dirty_.clear();
     ++stamp_;
 
@@ -575,8 +586,10 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
 
 bool CdxTag::settle(CdxNode* leaf, size_t idx, CdxCursor& c)
 {
-    for (int hops = 0; leaf && idx >= leaf->size(); ++hops) {
-        if (leaf->right == kCdxNone || hops > 1000000) {
+    for (uint32_t hops = 0; leaf && idx >= leaf->size(); ++hops) {
+        if (leaf->right == kCdxNone || hops > file_.pageLimit()) {
+            if (leaf->right != kCdxNone)
+                file_.damage("sibling links of tag " + name_ + " loop");
             c.recno = 0;
             return false;
         }
@@ -624,8 +637,14 @@ bool CdxTag::last(CdxCursor& c)
     CdxNode* n = node(root_);
     for (int depth = 0; n && !n->leaf() && n->size() && depth < 64; ++depth)
         n = node(n->childs.back());
-    while (n && n->leaf() && n->size() == 0 && n->left != kCdxNone)
+    for (uint32_t hops = 0; n && n->leaf() && n->size() == 0 && n->left != kCdxNone; ++hops) {
+        if (hops > file_.pageLimit()) {
+            file_.damage("sibling links of tag " + name_ + " loop");
+            c.recno = 0;
+            return false;
+        }
         n = node(n->left);
+    }
     if (!n || !n->leaf() || n->size() == 0) {
         c.recno = 0;
         return false;
@@ -643,16 +662,28 @@ bool CdxTag::refind(CdxCursor& c, bool& exact)
     return ok;
 }
 
+bool CdxTag::checkStep(const std::string& fromKey, uint32_t fromRec, CdxCursor& c, bool forward)
+{
+    int cmp = compareEntry(c.key.data(), c.recno, fromKey.data(), fromRec, keyLen_);
+    if (forward ? cmp > 0 : cmp < 0)
+        return true;
+    file_.damage("tag " + name_ + ": the leaf chain runs out of order (a sibling loop)");
+    c.recno = 0;
+    return false;
+}
+
 bool CdxTag::next(CdxCursor& c)
 {
     if (!c.valid())
         return false;
+    const std::string fromKey = c.key;
+    const uint32_t fromRec = c.recno;
     if (c.stamp == stamp_)
-        return settle(node(c.leaf), c.idx + 1, c);
+        return settle(node(c.leaf), c.idx + 1, c) && checkStep(fromKey, fromRec, c, true);
     bool exact;
     if (!refind(c, exact))
         return false;
-    return exact ? settle(node(c.leaf), c.idx + 1, c) : true;
+    return exact ? settle(node(c.leaf), c.idx + 1, c) && checkStep(fromKey, fromRec, c, true) : true;
 }
 
 bool CdxTag::prev(CdxCursor& c)
@@ -666,8 +697,10 @@ bool CdxTag::prev(CdxCursor& c)
     }
     CdxNode* leaf = node(c.leaf);
     size_t idx = c.idx;
-    while (leaf && idx == 0) {
-        if (leaf->left == kCdxNone) {
+    for (uint32_t hops = 0; leaf && idx == 0; ++hops) {
+        if (leaf->left == kCdxNone || hops > file_.pageLimit()) {
+            if (leaf->left != kCdxNone)
+                file_.damage("sibling links of tag " + name_ + " loop");
             c.recno = 0;
             return false;
         }
@@ -678,7 +711,9 @@ bool CdxTag::prev(CdxCursor& c)
         c.recno = 0;
         return false;
     }
-    return settle(leaf, idx - 1, c);
+    const std::string fromKey = c.key;
+    const uint32_t fromRec = c.recno;
+    return settle(leaf, idx - 1, c) && checkStep(fromKey, fromRec, c, false);
 }
 
 bool CdxTag::seekFirst(std::string_view value, CdxCursor& c, bool after)
@@ -726,10 +761,10 @@ uint32_t CdxTag::keyNo(CdxCursor& c)
     if (!n)
         return 0;
     uint32_t sum = c.idx + 1;
-    for (uint32_t l = n->left; l != kCdxNone;) {
-        CdxNode* x = node(l);
+    for (uint32_t l = n->left, hops = 0; l != kCdxNone; ++hops) {
+        CdxNode* x = hops <= file_.pageLimit() ? node(l) : nullptr;
         if (!x)
-            return 0;
+            return hops > file_.pageLimit() ? file_.damage("sibling links of tag " + name_ + " loop") : 0;
         sum += uint32_t(x->size());
         l = x->left;
     }
@@ -742,10 +777,10 @@ uint32_t CdxTag::keyCount()
     if (!first(c))
         return 0;
     uint32_t sum = 0;
-    for (uint32_t l = c.leaf; l != kCdxNone;) {
-        CdxNode* x = node(l);
+    for (uint32_t l = c.leaf, hops = 0; l != kCdxNone; ++hops) {
+        CdxNode* x = hops <= file_.pageLimit() ? node(l) : nullptr;
         if (!x)
-            return 0;
+            return hops > file_.pageLimit() ? file_.damage("sibling links of tag " + name_ + " loop") : 0;
         sum += uint32_t(x->size());
         l = x->right;
     }
@@ -757,10 +792,13 @@ bool CdxTag::gotoKeyNo(uint32_t n, CdxCursor& c)
     if (n == 0 || !first(c))
         return c.recno = 0, false;
     uint32_t left = n - 1;
-    for (uint32_t l = c.leaf; l != kCdxNone;) {
-        CdxNode* x = node(l);
-        if (!x)
+    for (uint32_t l = c.leaf, hops = 0; l != kCdxNone; ++hops) {
+        CdxNode* x = hops <= file_.pageLimit() ? node(l) : nullptr;
+        if (!x) {
+            if (hops > file_.pageLimit())
+                file_.damage("sibling links of tag " + name_ + " loop");
             break;
+        }
         if (left < x->size())
             return settle(x, left, c);
         left -= uint32_t(x->size());
@@ -820,7 +858,8 @@ bool CdxTag::flush(std::string& error)
 }
 
 bool CdxTag::verifyNode(uint32_t off, int depth, std::string* maxKey, uint32_t* maxRec,
-                        std::vector<std::string>& faults, std::vector<uint32_t>& leaves)
+                        std::vector<std::string>& faults, std::vector<uint32_t>& leaves,
+                        std::unordered_set<uint32_t>& seen)
 {
     auto fault = [&](const std::string& s) {
         faults.push_back("tag " + name_ + ", page " + std::to_string(off) + ": " + s);
@@ -828,6 +867,8 @@ bool CdxTag::verifyNode(uint32_t off, int depth, std::string* maxKey, uint32_t* 
     };
     if (depth > 64)
         return fault("tree too deep");
+    if (!seen.insert(off).second)
+        return fault("page reached twice (a page loop)");
     CdxNode* n = node(off);
     if (!n)
         return fault(file_.error());
@@ -858,7 +899,7 @@ bool CdxTag::verifyNode(uint32_t off, int depth, std::string* maxKey, uint32_t* 
         for (size_t i = 0; i < childs.size(); ++i) {
             std::string ck;
             uint32_t cr = 0;
-            if (!verifyNode(childs[i], depth + 1, &ck, &cr, faults, leaves))
+            if (!verifyNode(childs[i], depth + 1, &ck, &cr, faults, leaves, seen))
                 return false;
             if (ck.compare(0, keyLen_, keys, i * keyLen_, keyLen_) != 0 || cr != recs[i])
                 return fault("interior entry " + std::to_string(i) + " is not its child's greatest key");
@@ -878,9 +919,10 @@ bool CdxTag::verify(std::vector<std::string>& faults)
 {
     const size_t before = faults.size();
     std::vector<uint32_t> leaves;
+    std::unordered_set<uint32_t> seen;
     std::string mk;
     uint32_t mr = 0;
-    if (!verifyNode(root_, 0, &mk, &mr, faults, leaves))
+    if (!verifyNode(root_, 0, &mk, &mr, faults, leaves, seen))
         return false;
     std::string prevKey;
     uint32_t prevRec = 0;

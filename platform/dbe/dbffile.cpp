@@ -1,4 +1,5 @@
 #include "platform/dbe/dbffile.h"
+#include "platform/dbe/fileswap.h"
 
 #include "platform/dbe/fileio.h"
 #include "platform/macro/error.h"
@@ -183,6 +184,11 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly, s
                                        int fd)
 {
     genCode = eg::OPEN;
+    // A pack a crash interrupted after its new files were complete is finished before anyone reads.
+    if (fd < 0 && !finishMoves(moveJournal(path), why)) {
+        why = "an interrupted pack cannot be completed: " + why;
+        return nullptr;
+    }
     if (fd < 0)
         fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0 && readOnly == false && errno == EACCES) {

@@ -3,6 +3,7 @@
 // through it; the index layer reads records only through the work area it is given.
 #pragma once
 
+#include "platform/dbe/fileswap.h"
 #include "platform/value/value.h"
 
 #include <cstdint>
@@ -24,6 +25,13 @@ public:
     virtual bool afterWrite(WorkArea& wa, uint32_t recno, bool appended) = 0;
     // The table was zapped or packed: every tag is rebuilt (or emptied) from the table.
     virtual bool rebuildAll(WorkArea& wa) = 0;
+    // Pack: every index file is built anew beside its file from the records the area presents now,
+    // and the moves that put the new files in place are added to moves; nothing else changes. Once
+    // the files are moved, adoptBeside switches to them; dropBeside removes them when the pack gives up.
+    // A layer that cannot build beside rebuilds in place after the move.
+    virtual bool buildBeside(WorkArea&, std::vector<FileMove>&) { return true; }
+    virtual bool adoptBeside(WorkArea& wa) { return rebuildAll(wa); }
+    virtual void dropBeside() {}
     // The table's work area closes; index files are closed (temporary ones deleted).
     virtual void close() = 0;
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -21,6 +22,7 @@ struct OrderLayer::Bag {
     std::unique_ptr<CdxFile> file;
     bool structural = false;
     bool temporary = false;
+    bool damaged = false;  // a walk found the file damaged: its orders are neither used nor kept
 };
 
 struct OrderLayer::Order {
@@ -84,6 +86,8 @@ bool wildMatch(std::string_view text, std::string_view pat)
     return p == pat.size();
 }
 
+thread_local bool t_repairOpen = false;
+
 }  // namespace
 
 OrderLayer::OrderLayer() = default;
@@ -110,12 +114,18 @@ bool OrderLayer::openStructural(WorkArea& wa)
     OrderLayer& layer = ensure(wa);
     if (!layer.addBag(wa, path)) {
         ErrorRef e = layer.error();
+        if (t_repairOpen) {
+            layer.openFailure_ = e;
+            return true;
+        }
         wa.setIndexLayer(nullptr);
         raiseError(e);
         return false;
     }
     return true;
 }
+
+void setRepairOpen(bool on) { t_repairOpen = on; }
 
 bool OrderLayer::fail(int genCode, std::string_view op, std::string description)
 {
@@ -278,7 +288,11 @@ void OrderLayer::clearBags()
     scopeKey_[0].clear(), scopeKey_[1].clear();
 }
 
-void OrderLayer::close() { clearBags(); }
+void OrderLayer::close()
+{
+    dropBeside();
+    clearBags();
+}
 
 std::string OrderLayer::orderName(int n) const
 {
@@ -405,9 +419,30 @@ bool OrderLayer::scopeLast(Order& o, CdxCursor& c)
     return ok && inScope(o, c);
 }
 
-uint32_t OrderLayer::land(Order& o, bool ok)
+bool OrderLayer::noteDamage(WorkArea& wa, Bag& bag)
+{
+    if (!bag.file->damaged() || bag.damaged)
+        return bag.damaged;
+    // The area goes on in record order; the error tells what to repair.
+    bag.damaged = true;
+    Order* ctl = controlling();
+    if (ctl && ctl->bag == &bag)
+        focus_ = 0;
+    cur_ = CdxCursor();
+    between_ = false;
+    ErrorRef e = makeError(eg::CORRUPTION, 0, "index", bag.file->error());
+    e->subSystem = "DBFCDX";
+    e->fileName = bag.file->path();
+    err_ = e;
+    wa.reportError(e);
+    return true;
+}
+
+uint32_t OrderLayer::land(WorkArea& wa, Order& o, bool ok)
 {
     o.bag->file->unlock();
+    if (noteDamage(wa, *o.bag))
+        return 0;
     if (!ok || !cur_.valid()) {
         cur_.recno = 0;
         return 0;
@@ -415,20 +450,20 @@ uint32_t OrderLayer::land(Order& o, bool ok)
     return cur_.recno;
 }
 
-uint32_t OrderLayer::top(WorkArea&)
+uint32_t OrderLayer::top(WorkArea& wa)
 {
     Order* o = controlling();
     if (!o || !o->bag->file->lock(false))
         return 0;
-    return land(*o, presentBackward(*o) ? scopeLast(*o, cur_) : scopeFirst(*o, cur_));
+    return land(wa, *o, presentBackward(*o) ? scopeLast(*o, cur_) : scopeFirst(*o, cur_));
 }
 
-uint32_t OrderLayer::bottom(WorkArea&)
+uint32_t OrderLayer::bottom(WorkArea& wa)
 {
     Order* o = controlling();
     if (!o || !o->bag->file->lock(false))
         return 0;
-    return land(*o, presentBackward(*o) ? scopeFirst(*o, cur_) : scopeLast(*o, cur_));
+    return land(wa, *o, presentBackward(*o) ? scopeFirst(*o, cur_) : scopeLast(*o, cur_));
 }
 
 // One step in presentation order; from a place between entries the step lands on a neighbour.
@@ -446,22 +481,22 @@ bool OrderLayer::step(Order& o, bool forward)
     return storedForward ? o.tag->next(cur_) : o.tag->prev(cur_);
 }
 
-uint32_t OrderLayer::next(WorkArea&)
+uint32_t OrderLayer::next(WorkArea& wa)
 {
     Order* o = controlling();
     if (!o || !o->bag->file->lock(false))
         return 0;
     bool ok = step(*o, true) && inScope(*o, cur_);
-    return land(*o, ok);
+    return land(wa, *o, ok);
 }
 
-uint32_t OrderLayer::prev(WorkArea&)
+uint32_t OrderLayer::prev(WorkArea& wa)
 {
     Order* o = controlling();
     if (!o || !o->bag->file->lock(false))
         return 0;
     bool ok = step(*o, false) && inScope(*o, cur_);
-    return land(*o, ok);
+    return land(wa, *o, ok);
 }
 
 void OrderLayer::sync(WorkArea& wa, uint32_t recno)
@@ -482,6 +517,7 @@ void OrderLayer::sync(WorkArea& wa, uint32_t recno)
     o->tag->seekEntry(key, recno, cur_);
     between_ = !cur_.valid() || cur_.recno != recno || !in;
     o->bag->file->unlock();
+    noteDamage(wa, *o->bag);
 }
 
 uint32_t OrderLayer::seek(WorkArea& wa, const Value& key, bool soft, bool last, bool& found)
@@ -502,7 +538,7 @@ uint32_t OrderLayer::seek(WorkArea& wa, const Value& key, bool soft, bool last, 
     cur_ = s.pos;
     between_ = false;
     found = s.found && inScope(*o, cur_);
-    return land(*o, inScope(*o, cur_));
+    return land(wa, *o, inScope(*o, cur_));
 }
 
 // --- Key positions ------------------------------------------------------------------------------------
@@ -520,7 +556,7 @@ uint32_t OrderLayer::keyNo(WorkArea& wa)
     if (c.valid() && !between_ && c.recno == wa.recNo() && inScope(*o, c) && (back ? scopeLast(*o, first) : scopeFirst(*o, first)))
         n = viewKeyNo(*o->tag, c, back) - viewKeyNo(*o->tag, first, back) + 1;
     o->bag->file->unlock();
-    return n;
+    return noteDamage(wa, *o->bag) ? 0 : n;
 }
 
 uint32_t OrderLayer::keyCount(WorkArea& wa)
@@ -539,7 +575,7 @@ uint32_t OrderLayer::keyCount(WorkArea& wa)
             n = o->tag->keyNo(b) - o->tag->keyNo(a) + 1;
     }
     o->bag->file->unlock();
-    return n;
+    return noteDamage(wa, *o->bag) ? 0 : n;
 }
 
 double OrderLayer::position(WorkArea& wa)
@@ -572,6 +608,8 @@ bool OrderLayer::gotoPosition(WorkArea& wa, double percent)
             viewGotoKeyNo(*o->tag, viewKeyNo(*o->tag, first, back) + target - 1, c, back))
             recno = c.recno;
         o->bag->file->unlock();
+        if (noteDamage(wa, *o->bag))
+            return false;
         if (!recno)
             return wa.goBottom();
     }
@@ -637,7 +675,7 @@ void OrderLayer::beforeChange(WorkArea& wa, uint32_t recno)
     pendingRecno_ = recno;
     pendingOld_.assign(orders_.size(), {false, std::string()});
     for (size_t i = 0; i < orders_.size(); ++i)
-        if (!evalKey(wa, *orders_[i], pendingOld_[i].second, pendingOld_[i].first))
+        if (orders_[i]->bag->damaged || !evalKey(wa, *orders_[i], pendingOld_[i].second, pendingOld_[i].first))
             pendingOld_[i].first = false;
 }
 
@@ -654,6 +692,8 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
     Order* ctl = controlling();
     for (size_t i = 0; i < orders_.size(); ++i) {
         Order& o = *orders_[i];
+        if (o.bag->damaged)
+            continue;
         bool in;
         if (!evalKey(wa, o, newKey, in)) {
             ok = false;
@@ -687,6 +727,8 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
     pendingOld_.clear();
     err_.reset();
     unlockAll();
+    for (auto& b : bags_)
+        noteDamage(wa, *b);
     return ok && !err_;
 }
 
@@ -931,12 +973,33 @@ bool OrderLayer::rebuild(WorkArea& wa)
     return rebuildAll(wa);
 }
 
-bool OrderLayer::rebuildAll(WorkArea& wa)
+// An index file built beside the one it replaces, and the tags that take the place of each order's.
+struct OrderLayer::Beside {
+    Bag* bag = nullptr;
+    std::unique_ptr<CdxFile> file;
+    std::string work;
+    std::vector<std::pair<Order*, CdxTag*>> tags;
+};
+
+bool OrderLayer::buildBeside(WorkArea& wa, std::vector<FileMove>& moves)
 {
     err_.reset();
-    const int keepFocus = focus_;
-    focus_ = 0;
-    bool ok = true;
+    dropBeside();
+    // Rebuilding without the tags of an index that could not be read would lose them.
+    if (openFailure_) {
+        fail(eg::CORRUPTION, "OrdListRebuild", "the tag definitions cannot be read: " + openFailure_->description);
+        wa.reportError(err_);
+        return false;
+    }
+    // The area reports the cause too: a pack shows it.
+    auto giveUp = [&](int gen, std::string why) {  // a copy: dropBeside ends the file it may come from
+        dropBeside();
+        if (!why.empty())
+            fail(gen, "OrdListRebuild", why);
+        if (err_)
+            wa.reportError(err_);
+        return false;
+    };
     for (auto& bagPtr : bags_) {
         Bag& bag = *bagPtr;
         std::vector<Order*> mine;
@@ -946,7 +1009,7 @@ bool OrderLayer::rebuildAll(WorkArea& wa)
         std::vector<CdxKeyBlock> entries(mine.size());
         std::vector<CdxTagDef> defs;
         std::vector<bool> done;
-        ok = collectPlanned(wa, mine, entries, done);
+        bool ok = collectPlanned(wa, mine, entries, done);
         for (size_t i = 0; i < mine.size() && ok; ++i) {
             CdxTag& t = *mine[i]->tag;
             defs.push_back({t.name(), t.keyExpr(), t.forExpr(), t.keyType(), t.keyLen(), t.unique(), t.descending()});
@@ -957,22 +1020,75 @@ bool OrderLayer::rebuildAll(WorkArea& wa)
                 entries[i].add(key, recno, t.keyLen(), keyPad(t.keyType()));
         }
         if (!ok)
-            break;
-        if (!bag.file->lock(true))
-            return fail(eg::LOCK, "OrdListRebuild", bag.file->error());
-        // Tags the layer did not open (none today) would be lost: only rewrite what we hold.
-        ok = bag.file->truncate();
-        for (size_t i = 0; i < mine.size() && ok; ++i) {
-            CdxTag* t = bag.file->addTag(defs[i]);
-            ok = t && t->bulkLoad(std::move(entries[i]));
-            if (t)
-                mine[i]->tag = t;
+            return giveUp(0, {});
+        auto b = std::make_unique<Beside>();
+        b->bag = &bag;
+        b->work = bag.file->path() + ".new";
+        std::string why;
+        int fd = createWorkFile(b->work, why);
+        if (fd < 0)
+            return giveUp(eg::CREATE, why);
+        beside_.push_back(std::move(b));
+        Beside& nb = *beside_.back();
+        nb.file = CdxFile::create(nb.work, true, bag.file->codePage(), why, fd);
+        if (!nb.file)
+            return giveUp(eg::CREATE, why);
+        bool built = nb.file->lock(true);
+        for (size_t i = 0; i < mine.size() && built; ++i) {
+            CdxTag* t = nb.file->addTag(defs[i]);
+            built = t && t->bulkLoad(std::move(entries[i]));
+            nb.tags.emplace_back(mine[i], t);
         }
-        if (!bag.file->unlock() || !ok)
-            return fail(eg::WRITE, "OrdListRebuild", bag.file->error());
+        if (!nb.file->unlock() || !built || !nb.file->sync())
+            return giveUp(eg::WRITE, nb.file->error());
+        moves.push_back({nb.work, bag.file->path()});
     }
-    focus_ = keepFocus;
+    return true;
+}
+
+bool OrderLayer::adoptBeside(WorkArea&)
+{
+    for (auto& b : beside_) {
+        b->file->renamed(b->bag->file->path());
+        b->bag->file = std::move(b->file);
+        b->bag->damaged = false;
+        for (auto [order, tag] : b->tags)
+            order->tag = tag;
+    }
+    beside_.clear();
     cur_ = CdxCursor();
+    between_ = false;
+    return true;
+}
+
+void OrderLayer::dropBeside()
+{
+    for (auto& b : beside_) {
+        b->file.reset();
+        ::unlink(b->work.c_str());
+    }
+    beside_.clear();
+}
+
+bool OrderLayer::rebuildAll(WorkArea& wa)
+{
+    const int keepFocus = focus_;
+    focus_ = 0;
+    std::vector<FileMove> moves;
+    bool ok = buildBeside(wa, moves);
+    crashPoint("reindex-built");
+    // Each index file is a unit of its own: one rename puts it in place.
+    std::string why;
+    for (size_t i = 0; ok && i < moves.size(); ++i)
+        if (!moveIntoPlace({moves[i]}, {}, why)) {
+            // The files moved already are in use from here; the others stay as they were.
+            ok = fail(eg::WRITE, "OrdListRebuild", why);
+            for (size_t j = i; j < beside_.size(); ++j)
+                ::unlink(beside_[j]->work.c_str()), beside_[j]->file.reset();
+            beside_.resize(i);
+        }
+    adoptBeside(wa);
+    focus_ = keepFocus;
     if (ok)
         wa.goTop();
     return ok;

@@ -48,6 +48,8 @@ public:
     static bool openStructural(WorkArea& wa);
 
     const ErrorRef& error() const { return err_; }
+    // Why the structural index was not opened with the table (repair opens only), else nullptr.
+    const ErrorRef& openFailure() const { return openFailure_; }
 
     // --- Bags and orders ----------------------------------------------------------------------------
     // OrdListAdd: opens an index file (".cdx" added when there is no extension); the first order opened
@@ -103,7 +105,12 @@ public:
     // --- IndexLayer ---------------------------------------------------------------------------------
     void beforeChange(WorkArea& wa, uint32_t recno) override;
     bool afterWrite(WorkArea& wa, uint32_t recno, bool appended) override;
+    // The new files are built beside the old ones and each put in place by one rename: a crash or a
+    // failure leaves the old index as it was.
     bool rebuildAll(WorkArea& wa) override;
+    bool buildBeside(WorkArea& wa, std::vector<FileMove>& moves) override;
+    bool adoptBeside(WorkArea& wa) override;
+    void dropBeside() override;
     void close() override;
     bool hasControllingOrder() const override { return focus_ > 0; }
     uint32_t top(WorkArea& wa) override;
@@ -116,6 +123,7 @@ public:
 private:
     struct Bag;
     struct Order;
+    struct Beside;
     bool fail(int genCode, std::string_view op, std::string description);
     bool prepareOrder(WorkArea& wa, Bag& bag, CdxTag& tag, Value keyBlock, Value forBlock);
     bool evalKey(WorkArea& wa, Order& o, std::string& key, bool& in);
@@ -132,7 +140,9 @@ private:
     bool inScope(Order& o, const CdxCursor& c) const;
     bool scopeFirst(Order& o, CdxCursor& c);
     bool scopeLast(Order& o, CdxCursor& c);
-    uint32_t land(Order& o, bool ok);
+    uint32_t land(WorkArea& wa, Order& o, bool ok);
+    // A walk found the bag's file damaged: its orders are given up and the area reports the error.
+    bool noteDamage(WorkArea& wa, Bag& bag);
     bool step(Order& o, bool forward);
     Bag* findBag(const std::string& path);
     Bag* openBag(WorkArea& wa, const std::string& path, bool create, bool temporary);
@@ -150,7 +160,13 @@ private:
     std::vector<std::pair<bool, std::string>> pendingOld_;  // per order: in the tag, key
     std::string wildPattern_;
     ErrorRef err_;
+    ErrorRef openFailure_;
+    std::vector<std::unique_ptr<Beside>> beside_;
 };
+
+// Repair tools (dump, pack, reindex) open tables on this thread even when their structural index
+// cannot be read: the table comes without orders and OrderLayer::openFailure() tells why.
+void setRepairOpen(bool on);
 
 // Registers the order functions by their Xbase names and installs the open hook that opens the
 // structural index with its table.

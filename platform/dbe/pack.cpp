@@ -1,36 +1,19 @@
-// PACK: the live records (and the memos they point to) are written to new files, which replace the old
-// ones only when complete, so a pack that fails part way leaves the table as it was.
+// PACK: the live records (and the memos they point to) are written to new files beside the table, the
+// index is built from them beside its file too, and all of them replace the old files in one step a
+// crash cannot split (see fileswap.h). A pack that fails part way leaves the table as it was.
 #include "platform/dbe/dbffile.h"
 #include "platform/dbe/fieldcodec.h"
 #include "platform/dbe/fileio.h"
 #include "platform/dbe/filelock.h"
+#include "platform/dbe/fileswap.h"
 #include "platform/dbe/memofile.h"
 #include "platform/dbe/workarea.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace xb::dbe {
-
-namespace {
-
-// A new file beside the table, locked exclusively before anyone could see it under the table's name.
-int createLockedTemp(const std::string& path, std::string& why)
-{
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0 || !lockShareMode(fd, true)) {
-        why = path + ": " + std::strerror(errno);
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-}  // namespace
 
 bool WorkArea::pack()
 {
@@ -45,25 +28,41 @@ bool WorkArea::pack()
         return fail(eg::READ, "__dbPack", "cannot read the header");
 
     std::string why;
-    std::string dbfTmp = dbf_->path() + ".pack";
-    std::string memoTmp = memo_ ? memo_->path() + ".pack" : std::string();
-    int dbfFd = createLockedTemp(dbfTmp, why);
-    int memoFd = dbfFd >= 0 && memo_ ? createLockedTemp(memoTmp, why) : -1;
+    const std::string dbfPath = dbf_->path();
+    const std::string memoPath = memo_ ? memo_->path() : std::string();
+    const std::string dbfTmp = dbfPath + ".pack";
+    const std::string memoTmp = memo_ ? memoPath + ".pack" : std::string();
+    std::unique_ptr<DbfFile> newDbf;
+    std::unique_ptr<MemoFile> newMemo;
+    int dbfFd = -1, memoFd = -1;
+    bool besideBuilt = false;
+    // Every failure removes what was built; the table's own files are not touched before the moves.
     auto abandon = [&](const std::string& text) {
+        if (besideBuilt)
+            index_->dropBeside();
+        newDbf.reset();
+        newMemo.reset();
         if (dbfFd >= 0)
-            ::close(dbfFd), ::unlink(dbfTmp.c_str());
+            ::close(dbfFd);
         if (memoFd >= 0)
-            ::close(memoFd), ::unlink(memoTmp.c_str());
+            ::close(memoFd);
+        ::unlink(dbfTmp.c_str());
+        if (!memoTmp.empty())
+            ::unlink(memoTmp.c_str());
         return fail(eg::WRITE, "__dbPack", text);
     };
-    if (dbfFd < 0 || (memo_ && memoFd < 0))
-        return abandon(why);
-
-    std::unique_ptr<MemoFile> newMemo;
+    auto writeFailed = [&](const std::string& path) { return abandon(path + ": " + std::strerror(errno)); };
+    // The new files are locked exclusively before anyone could see them under the table's names.
+    dbfFd = createWorkFile(dbfTmp, why);
+    if (dbfFd < 0 || !lockShareMode(dbfFd, true))
+        return abandon(why.empty() ? dbfTmp + ": cannot lock" : why);
     if (memo_) {
+        memoFd = createWorkFile(memoTmp, why);
+        if (memoFd < 0 || !lockShareMode(memoFd, true))
+            return abandon(why.empty() ? memoTmp + ": cannot lock" : why);
         std::string empty = MemoFile::emptyFile(memo_->blockSize());
         if (!writeAt(memoFd, empty.data(), empty.size(), 0))
-            return abandon(memoTmp + ": " + std::strerror(errno));
+            return writeFailed(memoTmp);
         newMemo = MemoFile::open(memoTmp, false, why, memoFd);
         memoFd = -1;  // owned by newMemo now
         if (!newMemo)
@@ -94,7 +93,7 @@ bool WorkArea::pack()
         ++kept;
         if (out.size() >= (1u << 20)) {
             if (!writeAt(dbfFd, out.data(), out.size(), at))
-                return abandon(dbfTmp + ": " + std::strerror(errno));
+                return writeFailed(dbfTmp);
             at += out.size();
             out.clear();
         }
@@ -103,31 +102,58 @@ bool WorkArea::pack()
     for (int i = 0; i < 4; ++i)
         header[size_t(4 + i)] = char((kept >> (8 * i)) & 0xFF);
     if (!writeAt(dbfFd, out.data(), out.size(), at) || !writeAt(dbfFd, header.data(), header.size(), 0))
-        return abandon(dbfTmp + ": " + std::strerror(errno));
+        return writeFailed(dbfTmp);
     int gen = 0;
-    auto newDbf = DbfFile::open(dbfTmp, false, why, gen, dbfFd);
+    newDbf = DbfFile::open(dbfTmp, false, why, gen, dbfFd);
     dbfFd = -1;
-    if (!newDbf || !newDbf->writeCount(kept, true) || !newDbf->sync() || (newMemo && fdatasync(newMemo->fd()) != 0))
+    if (!newDbf)
         return abandon("cannot complete the packed table: " + why);
+    if (!newDbf->writeCount(kept, true) || !newDbf->sync())
+        return writeFailed(dbfTmp);
+    if (newMemo && fdatasync(newMemo->fd()) != 0)
+        return writeFailed(memoTmp);
+    crashPoint("pack-data");
 
-    // Both new files are complete and synced before either replaces the old one; a rename within one
-    // directory does not fail part way.
-    std::string dbfPath = dbf_->path();
-    std::string memoPath = memo_ ? memo_->path() : std::string();
-    if (newMemo && std::rename(memoTmp.c_str(), memoPath.c_str()) != 0)
-        return abandon("cannot replace " + memoPath + ": " + std::strerror(errno));
-    if (std::rename(dbfTmp.c_str(), dbfPath.c_str()) != 0)
-        return fail(eg::WRITE, "__dbPack", "cannot replace " + dbfPath + ": " + std::strerror(errno));
-
-    newDbf = DbfFile::open(dbfPath, false, why, gen, ::dup(newDbf->fd()));
-    dbf_ = std::move(newDbf);
-    dbf_->setReadAhead(true);
-    if (newMemo) {
-        memo_ = MemoFile::open(memoPath, false, why, ::dup(newMemo->fd()));
+    std::vector<FileMove> moves;
+    if (newMemo)
+        moves.push_back({memoTmp, memoPath});
+    moves.push_back({dbfTmp, dbfPath});
+    if (index_) {
+        // The index is built from the packed records: the area presents the new files meanwhile.
+        std::swap(dbf_, newDbf);
+        std::swap(memo_, newMemo);
+        setPhantom();
+        besideBuilt = true;
+        bool built = index_->buildBeside(*this, moves);
+        ErrorRef indexError = err_;
+        std::swap(dbf_, newDbf);
+        std::swap(memo_, newMemo);
+        setPhantom();
+        if (!built) {
+            besideBuilt = false;  // buildBeside removed its own files
+            return abandon("index rebuild failed" + (indexError ? ": " + indexError->description : std::string()));
+        }
     }
+    crashPoint("pack-built");
+    if (!moveIntoPlace(moves, moveJournal(dbfPath), why)) {
+        // Without a journal nothing has moved; with one, the next open completes the moves.
+        if (::access(moveJournal(dbfPath).c_str(), F_OK) != 0)
+            return abandon(why);
+        return fail(eg::WRITE, "__dbPack", why + " (completed when the table is next opened)");
+    }
+
+    auto packed = DbfFile::open(dbfPath, false, why, gen, ::dup(newDbf->fd()));
+    if (!packed)
+        return fail(eg::OPEN, "__dbPack", dbfPath + ": " + why);
+    dbf_ = std::move(packed);
+    dbf_->setReadAhead(true);
+    newDbf.reset();
+    if (newMemo)
+        memo_ = MemoFile::open(memoPath, false, why, ::dup(newMemo->fd()));
+    newMemo.reset();
     locks_.clear();
     flocked_ = false;
-    if (index_ && !index_->rebuildAll(*this))
+    if (index_ && !index_->adoptBeside(*this))
         return fail(eg::WRITE, "__dbPack", "index rebuild failed");
     return goTop();
 }

@@ -251,7 +251,7 @@ bool WorkArea::skip(long n)
                 break;
             }
         }
-        return true;
+        return err_ == nullptr;
     }
     for (long i = 0; i < -n; ++i) {
         if (eof_) {
@@ -264,12 +264,15 @@ bool WorkArea::skip(long n)
             continue;
         }
         if (!stepVisible(-1)) {
+            ErrorRef why = err_;  // a damaged order reports while the area goes on without it
             goTop();
+            if (why)
+                err_ = why;
             bof_ = true;
             break;
         }
     }
-    return true;
+    return err_ == nullptr;
 }
 
 bool WorkArea::fieldGet(int pos, Value& out)
@@ -686,7 +689,7 @@ bool WorkArea::seek(const Value& key, bool soft, bool last)
     if (r == 0 || !readRecord(r)) {
         setPhantom();
         found_ = false;
-        return true;
+        return err_ == nullptr;
     }
     if (visible()) {
         found_ = found;

@@ -155,6 +155,8 @@ public:
     // DbSeek through the controlling order: positions (Eof when not found and not soft), sets Found().
     bool seek(const Value& key, bool soft = false, bool last = false);
 
+    // The index layer reports a failure found while it served a call of this area.
+    void reportError(const ErrorRef& e) { err_ = e; }
     // The reason of the last failure (nullptr after a success of open/append/fieldPut …).
     const ErrorRef& lastError() const { return err_; }
 

@@ -1,0 +1,102 @@
+// Runs a program as a child process under limits, for tests that kill or starve a writer: a wall-clock
+// limit (a hang is killed and reported), an address-space limit (runaway memory fails instead of
+// swapping), a file-size limit (writes beyond it fail with EFBIG) and extra environment variables.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace oxatest {
+
+struct ChildRun {
+    int status = -1;  // exit status when the child exited
+    int signal = 0;   // the signal that ended it (other than our own kill after the time limit)
+    bool timedOut = false;
+    std::string out, err;
+};
+
+struct Limits {
+    int seconds = 60;
+    long long fileSize = 0;  // bytes; 0: none
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string input;  // standard input ("" reads as empty)
+};
+
+inline std::string slurp(const std::string& path)
+{
+    std::string s;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            s.append(buf, n);
+        std::fclose(f);
+    }
+    return s;
+}
+
+inline ChildRun runChild(const std::string& program, const std::vector<std::string>& args, const Limits& limits)
+{
+    char tmpl[] = "/tmp/oxa-child-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    const std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
+    if (FILE* f = std::fopen(in.c_str(), "wb")) {
+        std::fwrite(limits.input.data(), 1, limits.input.size(), f);
+        std::fclose(f);
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+            e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(i, 0), dup2(o, 1), dup2(e, 2);
+        rlimit as{size_t(4) << 30, size_t(4) << 30};
+        setrlimit(RLIMIT_AS, &as);
+        if (limits.fileSize > 0) {
+            rlimit fs{rlim_t(limits.fileSize), rlim_t(limits.fileSize)};
+            setrlimit(RLIMIT_FSIZE, &fs);
+            signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
+        }
+        for (auto& [k, v] : limits.env)
+            setenv(k.c_str(), v.c_str(), 1);
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    ChildRun r;
+    int ws = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
+    for (;;) {
+        pid_t w = waitpid(pid, &ws, WNOHANG);
+        if (w == pid)
+            break;
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &ws, 0);
+            r.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!r.timedOut) {
+        if (WIFEXITED(ws))
+            r.status = WEXITSTATUS(ws);
+        else if (WIFSIGNALED(ws))
+            r.signal = WTERMSIG(ws);
+    }
+    r.out = slurp(out);
+    r.err = slurp(err);
+    unlink(in.c_str()), unlink(out.c_str()), unlink(err.c_str()), rmdir(dir.c_str());
+    return r;
+}
+
+}  // namespace oxatest

@@ -1,0 +1,379 @@
+// oxatool dbf over damaged tables: every command ends (no hang, no crash) with a clear error, and a
+// damaged index can always be repaired: from its own tag directory, or from the data dictionary.
+#include "app/tests/childrun.h"
+
+#include "platform/dbe/cdx_node.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
+#include "platform/dbe/workarea.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace xb;
+using namespace xb::dbe;
+using oxatest::ChildRun;
+using oxatest::runChild;
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class DbfRepair : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/oxa-repair-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        dbeSys();
+    }
+    void TearDown() override
+    {
+        DbCloseAll();
+        fs::remove_all(dir_);
+    }
+    std::string file(const std::string& name) const { return dir_ + "/" + name; }
+
+    // A table of n records (name, number, memo) with the tags NAME and NUM in its structural index.
+    void makeTable(const std::string& path, uint32_t n, bool memo)
+    {
+        Structure fields = {{"NAME", 'C', 12, 0, 0}, {"NUM", 'N', 6, 0, 0}};
+        if (memo)
+            fields.push_back({"NOTE", 'M', 10, 0, 0});
+        ASSERT_TRUE(DbCreate(path, fields));
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", path, "", false));
+        WorkArea* wa = current();
+        for (uint32_t i = 1; i <= n; ++i) {
+            ASSERT_TRUE(wa->append());
+            char name[16];
+            std::snprintf(name, sizeof name, "N%05u", (i * 7919u) % 100000u);
+            wa->fieldPut(1, Value(std::string(name)));
+            wa->fieldPut(2, Value(double(i)));
+            if (memo && i % 3 == 0)
+                wa->fieldPut(3, Value("memo text of record " + std::to_string(i)));
+            if (i % 10 == 0)
+                wa->deleteRecord();
+        }
+        for (auto [tag, key] : {std::pair{"NAME", "NAME"}, std::pair{"NUM", "NUM"}}) {
+            OrderCreateSpec spec;
+            spec.tag = tag;
+            spec.keyText = key;
+            ASSERT_TRUE(OrderLayer::ensure(*wa).create(*wa, spec));
+        }
+        DbCloseAll();
+    }
+
+    static ChildRun tool(std::vector<std::string> args, oxatest::Limits limits = {})
+    {
+        args.insert(args.begin(), "dbf");
+        return runChild(OXATOOL, args, limits);
+    }
+
+    // The command ended by itself, with a status oxatool gives, and a failure says why in one line.
+    static void expectClean(const ChildRun& r, const std::string& what)
+    {
+        EXPECT_FALSE(r.timedOut) << what << " did not end";
+        EXPECT_EQ(r.signal, 0) << what << " was killed by signal " << r.signal << "\n" << r.err;
+        EXPECT_TRUE(r.status >= 0 && r.status <= 2) << what << " exit " << r.status;
+        if (r.status == 1) {
+            EXPECT_FALSE(r.err.empty() && r.out.empty()) << what << " failed without a message";
+        }
+    }
+
+    std::string dir_;
+};
+
+// The offsets of the NAME tag's leaves, in order.
+std::vector<uint32_t> leavesOf(const std::string& cdx)
+{
+    std::string err;
+    auto f = CdxFile::open(cdx, true, true, CodePage::CP850, err);
+    EXPECT_TRUE(f) << err;
+    std::vector<uint32_t> leaves;
+    if (!f)
+        return leaves;
+    f->lock(false);
+    CdxTag* t = f->tag("NAME");
+    CdxCursor c;
+    for (bool ok = t->first(c); ok; ok = t->next(c))
+        if (leaves.empty() || leaves.back() != c.leaf)
+            leaves.push_back(c.leaf);
+    f->unlock();
+    return leaves;
+}
+
+void patchLE32(const std::string& path, uint32_t at, uint32_t value)
+{
+    std::string bytes = readAll(path);
+    putLE32(reinterpret_cast<unsigned char*>(bytes.data() + at), value);
+    writeAll(path, bytes);
+}
+
+// Leftover work files beside the table (none may stay after a failed pack or reindex).
+std::vector<std::string> workFiles(const std::string& dir)
+{
+    std::vector<std::string> found;
+    for (auto& e : fs::directory_iterator(dir)) {
+        std::string ext = e.path().extension().string();
+        if (ext == ".pack" || ext == ".new" || ext == ".swap")
+            found.push_back(e.path().filename().string());
+    }
+    return found;
+}
+
+}  // namespace
+
+// A right link back to an earlier leaf: walking, seeking and checking end with "index damaged";
+// reading and packing go on in record order; reindex repairs the index from its tag directory.
+TEST_F(DbfRepair, SiblingLoopIsReportedAndRepaired)
+{
+    const std::string t = file("t.dbf");
+    makeTable(t, 3000, false);
+    std::vector<uint32_t> leaves = leavesOf(file("t.cdx"));
+    ASSERT_GT(leaves.size(), 5u);
+    patchLE32(file("t.cdx"), leaves[4] + 8, leaves[1]);
+
+    ChildRun walk = tool({"walk", t, "NAME"});
+    expectClean(walk, "walk");
+    EXPECT_EQ(walk.status, 1);
+    EXPECT_NE(walk.err.find("index damaged"), std::string::npos) << walk.err;
+    ChildRun check = tool({"check", t});
+    expectClean(check, "check");
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.out.find("sibling links broken"), std::string::npos) << check.out;
+    ChildRun dump = tool({"dump", t});
+    expectClean(dump, "dump");
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), 3000);
+
+    ChildRun re = tool({"reindex", t});
+    expectClean(re, "reindex");
+    ASSERT_EQ(re.status, 0) << re.err;
+    EXPECT_EQ(tool({"check", t}).status, 0);
+    walk = tool({"walk", t, "NAME"});
+    EXPECT_EQ(walk.status, 0) << walk.err;
+    EXPECT_EQ(std::count(walk.out.begin(), walk.out.end(), '\n'), 3000);
+}
+
+// An index whose tag directory cannot be read: the table is still read, packing waits for the index,
+// and reindex rebuilds the tags the data dictionary gives the table.
+TEST_F(DbfRepair, UnreadableDirectoryIsRebuiltFromTheDictionary)
+{
+    const std::string t = file("kunden.dbf");
+    makeTable(t, 200, true);
+    std::string cdx = readAll(file("kunden.cdx"));
+    writeAll(file("kunden.cdx"), cdx.substr(0, 1000));
+
+    ChildRun dump = tool({"dump", t});
+    expectClean(dump, "dump");
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    EXPECT_NE(dump.err.find("without its index"), std::string::npos) << dump.err;
+    ChildRun pack = tool({"pack", t});
+    expectClean(pack, "pack");
+    EXPECT_EQ(pack.status, 1);
+    EXPECT_NE(pack.err.find("--from-dictionary"), std::string::npos) << pack.err;
+    ChildRun re = tool({"reindex", t});
+    expectClean(re, "reindex");
+    EXPECT_EQ(re.status, 1);
+    EXPECT_NE(re.err.find("--from-dictionary"), std::string::npos) << re.err;
+
+    // A dictionary describing KUNDEN with its two tags (and another table's tag that must not count).
+    const std::string dict = file("dict/Dstrucd.dbf");
+    fs::create_directories(file("dict"));
+    ASSERT_TRUE(DbCreate(dict, {{"DBNAME", 'C', 8, 0, 0}, {"GEN", 'C', 1, 0, 0}, {"INDNAME", 'C', 10, 0, 0},
+                                {"INDEXKEY", 'C', 60, 0, 0}, {"BEZEICH", 'C', 30, 0, 0}}));
+    {
+        ErrorRef err;
+        auto wa = WorkArea::open({dict, "", false, false}, err);
+        ASSERT_TRUE(wa);
+        for (auto row : std::vector<std::vector<std::string>>{{"KUNDEN", "@", "", "", "Kunden"},
+                                                              {"ARTIKEL", "I", "ARTNR", "NUM", ""},
+                                                              {"KUNDEN", "I", "BYNAME", "UPPER(NAME)", "Name"},
+                                                              {"KUNDEN", "I", "BYNUM", "STR(NUM,6)", "Nummer"}}) {
+            ASSERT_TRUE(wa->append());
+            for (int i = 0; i < 5; ++i)
+                wa->fieldPut(i + 1, Value(row[size_t(i)]));
+        }
+    }
+    re = tool({"reindex", t, "--from-dictionary", file("dict")});
+    expectClean(re, "reindex --from-dictionary");
+    ASSERT_EQ(re.status, 0) << re.err;
+    EXPECT_EQ(re.out, "2 tags rebuilt\n");
+    ChildRun tags = tool({"tags", t});
+    EXPECT_EQ(tags.status, 0) << tags.err;
+    EXPECT_NE(tags.out.find("BYNAME\tUPPER(NAME)"), std::string::npos) << tags.out;
+    EXPECT_NE(tags.out.find("BYNUM\tSTR(NUM,6)"), std::string::npos) << tags.out;
+    EXPECT_EQ(tool({"check", t}).status, 0);
+    ChildRun packed = tool({"pack", t});
+    EXPECT_EQ(packed.status, 0) << packed.err;
+    EXPECT_EQ(tool({"check", t}).status, 0);
+}
+
+// Pack and reindex killed at every step, or failing for want of disk space (a file-size limit): the
+// table is afterwards either as before or as after, sound, and every record is found through the tags.
+TEST_F(DbfRepair, PackAndReindexAreAllOrNothing)
+{
+    const std::string base = file("base.dbf");
+    makeTable(base, 2000, true);
+    const std::string orig[] = {readAll(file("base.dbf")), readAll(file("base.fpt")), readAll(file("base.cdx"))};
+    const char* ext[] = {"dbf", "fpt", "cdx"};
+    const std::string t = file("t.dbf");
+    // A killed run leaves its work files; the next run (or this) removes them.
+    auto restore = [&] {
+        for (const std::string& f : workFiles(dir_))
+            fs::remove(file(f));
+        for (int i = 0; i < 3; ++i)
+            writeAll(file(std::string("t.") + ext[i]), orig[i]);
+    };
+    restore();
+    const std::string before = tool({"dump", t}).out;
+    ASSERT_TRUE(tool({"pack", t}).status == 0);
+    const std::string after = tool({"dump", t}).out;
+    ASSERT_NE(before, after);
+    auto expectSound = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        ChildRun check = tool({"check", t});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+        std::string now = tool({"dump", t}).out;
+        EXPECT_TRUE(now == before || now == after);
+        size_t records = size_t(std::count(now.begin(), now.end(), '\n'));
+        for (const char* tag : {"NAME", "NUM"}) {
+            ChildRun walk = tool({"walk", t, tag});
+            EXPECT_EQ(size_t(std::count(walk.out.begin(), walk.out.end(), '\n')), records) << tag;
+        }
+    };
+    for (const char* step : {"pack-data", "pack-built", "journal", "moved-1", "moved-2", "moved-3"}) {
+        restore();
+        ChildRun r = tool({"pack", t}, {60, 0, {{"OXA_CRASH_AT", step}}, {}});
+        EXPECT_EQ(r.signal, SIGKILL) << step << ": " << r.out << r.err;
+        expectSound(std::string("pack killed at ") + step);
+    }
+    for (const char* step : {"reindex-built", "move"}) {
+        restore();
+        ChildRun r = tool({"reindex", t}, {60, 0, {{"OXA_CRASH_AT", step}}, {}});
+        EXPECT_EQ(r.signal, SIGKILL) << step << ": " << r.out << r.err;
+        expectSound(std::string("reindex killed at ") + step);
+    }
+    // Too little space for the packed table, or for its index: nothing changes, nothing is left over.
+    const long long dbfSize = (long long)orig[0].size(), cdxSize = (long long)orig[2].size();
+    struct Starved {
+        const char* command;
+        long long limit;
+    };
+    for (Starved s : {Starved{"pack", dbfSize / 2}, Starved{"pack", std::min(dbfSize, cdxSize) - 512},
+                      Starved{"reindex", cdxSize / 2}}) {
+        SCOPED_TRACE(std::string(s.command) + " limited to " + std::to_string(s.limit) + " bytes");
+        restore();
+        ChildRun r = tool({s.command, t}, {60, s.limit, {}, {}});
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(readAll(file(std::string("t.") + ext[i])) == orig[i]) << ext[i] << " changed";
+        EXPECT_EQ(workFiles(dir_), std::vector<std::string>{});
+    }
+}
+
+// A planted link under the work file's name is replaced, not followed.
+TEST_F(DbfRepair, PackFollowsNoPlantedLink)
+{
+    const std::string t = file("t.dbf");
+    makeTable(t, 50, true);
+    writeAll(file("victim"), "precious");
+    fs::create_symlink(file("victim"), file("t.dbf.pack"));
+    fs::create_symlink(file("victim"), file("t.cdx.new"));
+    ChildRun r = tool({"pack", t});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readAll(file("victim")), "precious");
+    EXPECT_EQ(tool({"check", t}).status, 0);
+}
+
+// A hundred and twenty mutants of a small table (fixed seed): every command ends by itself, without a crash,
+// within bounded memory, and a failure is reported.
+TEST_F(DbfRepair, MutantsNeverHangOrCrash)
+{
+    const std::string base = file("base.dbf");
+    makeTable(base, 60, true);
+    DbCloseAll();
+    const std::string files[] = {readAll(file("base.dbf")), readAll(file("base.fpt")), readAll(file("base.cdx"))};
+    const char* ext[] = {"dbf", "fpt", "cdx"};
+    // The mutants are made up front from one seed, then run on a few threads.
+    struct Mutant {
+        std::string bytes[3];
+        std::string what;
+    };
+    std::vector<Mutant> mutants;
+    std::mt19937 rng(64);
+    for (int m = 0; m < 120; ++m) {
+        Mutant mu{{files[0], files[1], files[2]}, {}};
+        int which = int(rng() % 3);
+        std::string& b = mu.bytes[which];
+        int edits = 1 + int(rng() % 4);
+        for (int e = 0; e < edits && !b.empty(); ++e) {
+            size_t at = rng() % b.size();
+            switch (rng() % 5) {
+            case 0: b[at] = char(rng()); break;                       // a random byte
+            case 1: b[at] = char(b[at] ^ (1 << (rng() % 8))); break;  // one bit
+            case 2: b[at] = char(0xFF); break;
+            case 3:  // a page pointer somewhere in the file
+                if (at + 4 <= b.size())
+                    putLE32(reinterpret_cast<unsigned char*>(b.data() + at), uint32_t(rng() % (b.size() + 2048)) & ~511u);
+                break;
+            case 4: b.resize(at); break;  // cut short
+            }
+        }
+        mu.what = "mutant " + std::to_string(m) + " of ." + ext[which];
+        mutants.push_back(std::move(mu));
+    }
+    std::mutex mutex;
+    std::vector<std::string> problems;
+    std::atomic<size_t> nextMutant{0};
+    auto worker = [&](int id) {
+        const std::string sub = file("w" + std::to_string(id));
+        fs::create_directories(sub);
+        const std::string t = sub + "/m.dbf";
+        for (size_t m; (m = nextMutant++) < mutants.size();) {
+            for (int i = 0; i < 3; ++i)
+                writeAll(sub + "/m." + ext[i], mutants[m].bytes[i]);
+            const std::vector<std::vector<std::string>> commands = {
+                {"info", t},  {"dump", t},   {"tags", t},    {"walk", t, "NAME"}, {"seek", t, "NUM", "30"},
+                {"check", t}, {"append", t}, {"index", t, "UP", "UPPER(NAME)"}, {"reindex", t}, {"pack", t},
+            };
+            for (const auto& args : commands) {
+                ChildRun r = tool(args);
+                std::string fault = r.timedOut                        ? "did not end"
+                                    : r.signal                        ? "killed by signal " + std::to_string(r.signal)
+                                    : r.status < 0 || r.status > 2    ? "exit " + std::to_string(r.status)
+                                    : r.status == 1 && r.err.empty() && r.out.empty() ? "failed without a message"
+                                                                                      : "";
+                if (!fault.empty()) {
+                    std::lock_guard lock(mutex);
+                    problems.push_back(mutants[m].what + ": " + args[0] + " " + fault + "\n" + r.err);
+                }
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back(worker, i);
+    for (auto& th : threads)
+        th.join();
+    EXPECT_TRUE(problems.empty()) << problems.size() << " problems, the first: " << problems.front();
+}

@@ -1,0 +1,33 @@
+// Files of one table replaced together: new files are built beside the old ones under work names,
+// then moved into place under a journal, so that a crash at any point leaves either the old files or
+// (once the journal exists) the new ones, which the next open completes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace xb::dbe {
+
+struct FileMove {
+    std::string from, to;
+};
+
+// A new work file: a leftover of an earlier run is removed first, the file is created exclusively and a
+// link planted under the name is not followed. The descriptor, or -1 with why set.
+int createWorkFile(const std::string& path, std::string& why);
+
+// Moves every file into place as one step: a single move is a rename; several are listed in a journal
+// first (journal written, synced and renamed into place), then renamed, then the journal removed.
+bool moveIntoPlace(const std::vector<FileMove>& moves, const std::string& journal, std::string& why);
+
+// Completes the moves of a journal a crash left behind (none: nothing to do). False with why when a
+// move cannot be completed.
+bool finishMoves(const std::string& journal, std::string& why);
+
+// The journal of a table's moves.
+inline std::string moveJournal(const std::string& dbfPath) { return dbfPath + ".swap"; }
+
+// Test builds stop the process with SIGKILL at the step named in OXA_CRASH_AT, as a crash there would.
+void crashPoint(const char* step);
+
+}  // namespace xb::dbe
