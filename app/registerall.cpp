@@ -1,5 +1,6 @@
 #include "app/registerall.h"
 
+#include "WFUNX/controls/controlsfunctions.h"
 #include "WFUNX/dictionary/dictfunctions.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/registry/aliases.h"
@@ -16,6 +17,7 @@ void registerAllFunctions()
     zem::registerAliasRegistryFunctions();
     zem::registerHistoryFunctions();
     zem::registerMaskFunctions();
+    zem::registerControlsFunctions();
     xb::xbp::registerXbpFunctions();
 }
 

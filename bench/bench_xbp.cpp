@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QtGlobal>
 
 #include <chrono>
 
@@ -72,14 +71,3 @@ void BM_TypedKeyThroughTheQueue(benchmark::State& state)
 BENCHMARK(BM_TypedKeyThroughTheQueue);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    xb::xbp::ensureGuiApplication();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

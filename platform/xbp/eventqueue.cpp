@@ -27,6 +27,9 @@ std::map<int, AppEventRec> g_last;
 void noteTaken(const AppEventRec& ev)
 {
     t_events.last = ev;
+    // A wait that timed out took nothing: a watcher still sees the event taken before it.
+    if (ev.event == xbe::None)
+        return;
     std::lock_guard lock(g_lastMu);
     g_last[threadId()] = ev;
 }
@@ -169,7 +172,7 @@ int nextAppEvent(Value* mp1, Value* mp2, ObjectRef* obj)
 
 int lastAppEvent(Value* mp1, Value* mp2, ObjectRef* obj, int thread)
 {
-    if (thread == 0 || thread == threadId())
+    if (thread == 0)
         return report(t_events.last, mp1, mp2, obj);
     AppEventRec ev;
     {

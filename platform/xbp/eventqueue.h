@@ -49,8 +49,9 @@ int appEvent(Value& mp1, Value& mp2, ObjectRef& obj, double timeoutHundredths = 
 bool postAppEvent(int event, Value mp1 = {}, Value mp2 = {}, ObjectRef obj = {});
 // NextAppEvent: the event AppEvent would return next, without taking it; 0 when none is waiting.
 int nextAppEvent(Value* mp1 = nullptr, Value* mp2 = nullptr, ObjectRef* obj = nullptr);
-// LastAppEvent: the event AppEvent returned last on this thread, or on the thread with the runtime's
-// number `thread` (threadId()).
+// LastAppEvent: the event AppEvent returned last on this thread (0 after a wait that timed out), or the
+// last event the thread with the runtime's number `thread` (threadId()) took from its queue; a wait of
+// that thread that timed out took none and changes nothing.
 int lastAppEvent(Value* mp1 = nullptr, Value* mp2 = nullptr, ObjectRef* obj = nullptr, int thread = 0);
 
 // Hands an event to its object (handleEvent); events without an object are dropped.

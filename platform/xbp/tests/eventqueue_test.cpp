@@ -180,6 +180,10 @@ TEST_F(EventQueueTest, AnotherThreadSeesTheLastEventTheGuiThreadTook)
     int seen = 0;
     ObjectRef seenObj;
     Value seenPos;
+    // A wait that times out afterwards took nothing: the watcher still sees the motion.
+    while (appEvent(mp1, mp2, obj, 1) != 0) {
+    }
+    EXPECT_EQ(lastAppEvent(), 0) << "the thread itself sees its last wait";
     std::thread watcher([&] { seen = lastAppEvent(&seenPos, nullptr, &seenObj, gui); });
     watcher.join();
     EXPECT_EQ(seen, xbe::M_Motion);

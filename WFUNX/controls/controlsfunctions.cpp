@@ -1,0 +1,14 @@
+#include "WFUNX/controls/controlsfunctions.h"
+
+#include "WFUNX/controls/progressbar.h"
+#include "WFUNX/controls/tooltips.h"
+
+namespace zem {
+
+void registerControlsFunctions()
+{
+    registerProgressBarFunctions();
+    registerToolTipFunctions();
+}
+
+}  // namespace zem
