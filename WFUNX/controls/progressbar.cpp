@@ -1,5 +1,6 @@
 #include "WFUNX/controls/progressbar.h"
 
+#include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/registry.h"
 #include "platform/xbp/dialog.h"
@@ -23,12 +24,6 @@ PartRef drawingAreaOf(const PartRef& window)
     if (auto d = std::dynamic_pointer_cast<XbpDialog>(window))
         return d->drawingArea();
     return window;
-}
-
-// The position that centres a rectangle of one size in one of another size.
-XbPoint centred(XbSize size, XbSize in)
-{
-    return {int((in.w - size.w) / 2.0), int((in.h - size.h) / 2.0)};
 }
 
 Value titleOf(const Value& window)
@@ -126,7 +121,7 @@ void ProgressBar::createBar(PartRef parent, PartRef owner, std::optional<XbPoint
             size = sizeFromValue(ProgressSize(Value(), owner));
         if (!pos) {
             PartRef area = drawingAreaOf(owner);
-            pos = centred(*size, area ? area->currentSize() : XbSize{});
+            pos = pointFromValue(CenterPos(sizeValue(*size), sizeValue(area ? area->currentSize() : XbSize{})));
         }
     }
     configure(parent, owner, *pos, *size, std::move(pp), visible.value_or(false));
