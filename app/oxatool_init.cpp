@@ -8,6 +8,7 @@
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/fileswap.h"
 #include "platform/dbe/workarea.h"
 
 #include <chrono>
@@ -66,12 +67,41 @@ int initCommand(int argc, char** argv)
     }
     oxa::registerAllFunctions();
     auto start = std::chrono::steady_clock::now();
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::create_directories(argv[0], ec);
-    std::string base = std::filesystem::absolute(argv[0]).string();
+    fs::path target = fs::absolute(argv[0]).lexically_normal();
+    if (!target.has_filename())
+        target = target.parent_path();
+    const std::string base = target.string();
+    if (zem::installationExists(base)) {
+        std::fprintf(stderr, "oxatool init: %s holds an installation already\n", base.c_str());
+        return 1;
+    }
+    if (fs::exists(target) && !fs::is_empty(target, ec)) {
+        std::fprintf(stderr, "oxatool init: %s is not empty\n", base.c_str());
+        return 1;
+    }
+    // The installation is built in a work folder beside and renamed into place when complete: a killed
+    // run leaves no half installation, and the next run starts the work folder afresh.
+    const fs::path work = target.parent_path() / ("." + target.filename().string() + ".init");
+    fs::remove_all(work, ec);
+    fs::create_directories(work, ec);
     std::string error;
     std::vector<std::string> tables;
-    if (!zem::createInstallation(base, installFolder(), &error, &tables)) {
+    bool ok = zem::createInstallation(work.string(), installFolder(), &error, &tables);
+    xb::dbe::DbCloseAll();
+    if (ok) {
+        xb::dbe::crashPoint("init-built");
+        if (fs::exists(target))
+            fs::remove(target, ec);  // empty, as checked above
+        fs::rename(work, target, ec);
+        if (ec) {
+            ok = false;
+            error = "cannot rename " + work.string() + " to " + base + ": " + ec.message();
+        }
+    }
+    if (!ok) {
+        fs::remove_all(work, ec);
         std::fprintf(stderr, "oxatool init: %s\n", error.c_str());
         return 1;
     }

@@ -291,6 +291,44 @@ TEST_F(DbfRepair, PackAndReindexAreAllOrNothing)
     }
 }
 
+// A shared append killed after the blank record is written: the index holds the record already, so the
+// table checks sound and an ordered walk finds every record.
+TEST_F(DbfRepair, AppendedRecordsHaveTheirKeysAtOnce)
+{
+    const std::string t = file("t.dbf");
+    makeTable(t, 30, false);
+    ChildRun r = tool({"append", t}, {60, 0, {{"OXA_CRASH_AT", "append-keys"}}, "Zimmermann\t7\nAdler\t8\n"});
+    EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+    ChildRun check = tool({"check", t});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    for (const char* tag : {"NAME", "NUM"}) {
+        ChildRun walk = tool({"walk", t, tag});
+        EXPECT_EQ(std::count(walk.out.begin(), walk.out.end(), '\n'), 31) << tag;
+    }
+    // A complete append moves the keys from the blank values to the written ones.
+    r = tool({"append", t}, {60, 0, {}, "Zimmermann\t7\nAdler\t8\n"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tool({"check", t}).status, 0);
+    ChildRun seek = tool({"seek", t, "NAME", "Adler"});
+    EXPECT_NE(seek.out.find("found T\neof F\nrecno 33\n"), std::string::npos) << seek.out;
+}
+
+// oxatool init killed part way leaves no half installation; the next run builds it completely.
+TEST_F(DbfRepair, KilledInitCanBeRunAgain)
+{
+    const std::string base = file("base");
+    ChildRun killed = runChild(OXATOOL, {"init", base}, {60, 0, {{"OXA_CRASH_AT", "init-built"}}, {}});
+    EXPECT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;
+    EXPECT_FALSE(fs::exists(base) && !fs::is_empty(base));
+    ChildRun again = runChild(OXATOOL, {"init", base}, {});
+    ASSERT_EQ(again.status, 0) << again.err;
+    ChildRun eval = runChild(OXATOOL, {"eval", "--base", base, "ZemDefClass():MAndNr"}, {});
+    EXPECT_EQ(eval.out, "M0001\n") << eval.err;
+    for (auto& e : fs::directory_iterator(dir_))
+        EXPECT_EQ(e.path().filename().string().find(".init"), std::string::npos) << "work folder left";
+    EXPECT_EQ(runChild(OXATOOL, {"init", base}, {}).status, 1);
+}
+
 // A planted link under the work file's name is replaced, not followed.
 TEST_F(DbfRepair, PackFollowsNoPlantedLink)
 {

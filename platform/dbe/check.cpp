@@ -96,7 +96,9 @@ std::vector<std::string> checkTable(const std::string& name)
     uint64_t body = uint64_t(size) - h.headerLen;
     uint64_t inFile = body / h.recordLen;
     uint64_t rest = body % h.recordLen;
-    if (inFile != h.count)
+    // Records beyond the header's count are what shared appends leave until the header is written
+    // (or a crash leaves): every open counts the file. Fewer records than the header says are lost.
+    if (inFile < h.count)
         problems.push_back("header counts " + std::to_string(h.count) + " records, the file holds " +
                            std::to_string(inFile));
     char lastByte = 0;

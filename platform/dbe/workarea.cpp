@@ -466,8 +466,19 @@ bool WorkArea::append(bool releaseLocks)
     buf_ = std::move(blank);
     eof_ = bof_ = found_ = false;
     pendingMemos_.clear();
-    appended_ = true;
-    dirty_ = true;  // the index layer hears of the record when it is written
+    if (shared_ && index_) {
+        // Others see the blank record at once: its keys go into the index with it, so that a crash
+        // before the values are written leaves no record the index lacks. The write-back then moves
+        // the keys from the blank values to the new ones.
+        if (!index_->afterWrite(*this, n, true))
+            return err_ ? false : fail(eg::WRITE, "DbAppend", "index update failed for record " + std::to_string(n));
+        crashPoint("append-keys");
+        index_->beforeChange(*this, n);
+        appended_ = false;
+    } else {
+        appended_ = true;  // the index layer hears of the record when it is written
+    }
+    dirty_ = true;
     return true;
 }
 
