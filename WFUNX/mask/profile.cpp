@@ -25,22 +25,6 @@ namespace {
 constexpr int kMsgStdIndexTooLong = 87;
 constexpr int kFrameMinimized = 1;
 
-Value member(const Value& obj, std::string_view name)
-{
-    Value result;
-    if (obj.isObject() && obj.asObject())
-        obj.asObject()->getMember(name, result);
-    return result;
-}
-
-Value callOn(const Value& obj, std::string_view method)
-{
-    Value result;
-    if (obj.isObject() && obj.asObject())
-        obj.asObject()->callMethod(method, {}, result);
-    return result;
-}
-
 std::string trimmed(const Value& v) { return std::string(xb::alltrim(v.toStr())); }
 
 // Record number and active order of the table a list window shows (its cargo {rec, rec, alias}).
@@ -76,28 +60,28 @@ void saveBrowseSettings(UserDefArea& ud, const Value& browse, const Value& layou
 {
     if (!xb::isEmptyValue(layout))
         ud.put("TBPROFILM", layout);
-    if (!xb::isEmptyValue(member(browse, "TbFilterSeek")))
+    if (!xb::isEmptyValue(xb::readMember(browse, "TbFilterSeek")))
         ud.put("RECORD", Value(0));
-    if (!trimmed(member(browse, "TbStdIndex")).empty()) {
-        const std::string def = trimmed(member(browse, "TbStdDef"));
+    if (!trimmed(xb::readMember(browse, "TbStdIndex")).empty()) {
+        const std::string def = trimmed(xb::readMember(browse, "TbStdDef"));
         if (int(xb::utf8Length(def)) < ud.width("TBSTDDEF")) {
-            ud.put("TBSTDINDEX", member(browse, "TbStdIndex"));
-            ud.put("TBSTDNAME", member(browse, "TbStdName"));
-            ud.put("TBSTDDEF", member(browse, "TbStdDef"));
+            ud.put("TBSTDINDEX", xb::readMember(browse, "TbStdIndex"));
+            ud.put("TBSTDNAME", xb::readMember(browse, "TbStdName"));
+            ud.put("TBSTDDEF", xb::readMember(browse, "TbStdDef"));
         } else {
             Mess(Value(kMsgStdIndexTooLong));
         }
     }
-    if (Value descend = member(browse, "TBDescend"); descend.isLogical())
+    if (Value descend = xb::readMember(browse, "TBDescend"); descend.isLogical())
         ud.put("DESCEND", Value(descend.asBool() ? "J" : "N"));
-    if (Value finder = member(browse, "Finderobj"); !hide && finder.isObject())
-        callOn(finder, "CloseIndex");
+    if (Value finder = xb::readMember(browse, "Finderobj"); !hide && finder.isObject())
+        xb::sendMethod(finder, "CloseIndex");
     // A numbered font choice is stored; a font object chosen in a font dialog is not.
-    if (Value font = member(browse, "TbFont"); !font.isNil() && !font.isObject()) {
-        ud.put("FONT", member(browse, "tbfont"));
-        ud.put("FONTSIZE", member(browse, "tbfontSize"));
-        ud.put("FONTBOLD", member(browse, "tbfontBold"));
-        ud.put("FONTITALIC", member(browse, "tbfontitalic"));
+    if (Value font = xb::readMember(browse, "TbFont"); !font.isNil() && !font.isObject()) {
+        ud.put("FONT", xb::readMember(browse, "tbfont"));
+        ud.put("FONTSIZE", xb::readMember(browse, "tbfontSize"));
+        ud.put("FONTBOLD", xb::readMember(browse, "tbfontBold"));
+        ud.put("FONTITALIC", xb::readMember(browse, "tbfontitalic"));
     }
 }
 
@@ -156,14 +140,14 @@ void XbpZemDialog::saveProfile(const Value& profile, const Value& browseNumber, 
         Value number = browseNumber;
         browse = callService("Tbget", xb::Args(&number, 1));
         if (browse.isObject()) {
-            layout = layoutText(callOn(browse, "TbGetColArr"));
+            layout = layoutText(xb::sendMethod(browse, "TbGetColArr"));
             saveBrowseSettings(ud, browse, layout, hide);
         }
     }
     NeCommit(alias);
     NeUnlock(alias);
 
-    const Value header = member(browse, "TBColDefHEader");
+    const Value header = xb::readMember(browse, "TBColDefHEader");
     if (browse.isObject() && header.isString() && !trimmed(header).empty())
         saveColumnLayout(ud, name, browseNumber, header.asStr(), layout);
 }

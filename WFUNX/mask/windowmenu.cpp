@@ -53,10 +53,8 @@ Value showMaskBlock(const std::string& mask, std::weak_ptr<XbpZemDialog> window)
 {
     return Value(xb::makeBlock([mask, window](xb::Args) {
         Value registry = callService("ZemMasken");
-        Value result;
         if (registry.isObject()) {
-            Value args[] = {Value(mask), Value(true)};
-            registry.asObject()->callMethod("ShowMask", xb::Args(args), result);
+            xb::sendMethod(registry, "ShowMask", {Value(mask), Value(true)});
         } else if (auto d = window.lock()) {
             d->ZemShowMask();
             d->toFront();

@@ -38,14 +38,6 @@ std::shared_ptr<XbpPart> asPart(const Value& v)
     return v.isObject() ? std::dynamic_pointer_cast<XbpPart>(v.asObject()) : nullptr;
 }
 
-Value callOn(const Value& obj, std::string_view method, std::vector<Value> args = {})
-{
-    Value result;
-    if (obj.isObject() && obj.asObject())
-        obj.asObject()->callMethod(method, Args(args), result);
-    return result;
-}
-
 // Frees a footer, status row or pick list the window holds.
 void hideAndDestroy(Value& held)
 {
@@ -141,15 +133,14 @@ Value XbpZemDialog::ZemHide(const Value& alias)
 {
     Value result(true);
     if (alias.isString() && !alias.asStr().empty() && xb::dbe::Select(alias.asStr()) > 0) {
-        Value written, target = alias;
-        callMethod("ZemWriteData", Args(&target, 1), written);
+        const Value written = xb::sendMethod(Value(self()), "ZemWriteData", {alias});
         if (written.isLogical())
             result = written;
     }
     // Hidden through the registry whatever the write gave; without a registry the window hides itself.
     Value registry = callService("ZemMasken");
     if (registry.isObject())
-        callOn(registry, "HideMask", {Value(maske())});
+        xb::sendMethod(registry, "HideMask", {Value(maske())});
     else
         hide();
     return result;

@@ -10,6 +10,7 @@
 #include "platform/macro/compare.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
+#include "platform/tools/picture.h"
 #include "platform/value/collation.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/functions.h"
@@ -43,23 +44,6 @@ Value partsValue(const std::vector<xb::xbp::PartRef>& parts)
     for (const auto& p : parts)
         out.emplace_back(p);
     return Value::array(std::move(out));
-}
-
-// Calls a method of an object by name; NIL when it is none or lacks the method.
-Value callMethod(const Value& obj, std::string_view name, std::vector<Value> args = {})
-{
-    Value result;
-    if (obj.isObject() && obj.asObject())
-        obj.asObject()->callMethod(name, Args(args), result);
-    return result;
-}
-
-Value member(const Value& obj, std::string_view name)
-{
-    Value result;
-    if (obj.isObject() && obj.asObject())
-        obj.asObject()->getMember(name, result);
-    return result;
 }
 
 // The order of the area by tag name, 0 when it has none of that name.
@@ -167,7 +151,7 @@ void ZemDelStaticChild(const Value& group, const Value& del, const Value& obj)
     if (!g)
         return;
     bool clear = del.toBool();
-    if (member(group, "offset_y").toNum() >= g->currentSize().h - 50)
+    if (xb::readMember(group, "offset_y").toNum() >= g->currentSize().h - 50)
         clear = true;
     if (!clear)
         return;
@@ -197,15 +181,15 @@ void ZemChangeInsert()
 {
     xb::xbp::setReadInsert(!xb::xbp::readInsert());
     // The browse class updates the insert indicator of every registered browse.
-    callMethod(callService("XbpZemBrowse"), "TbChangeInsert");
+    xb::sendMethod(callService("XbpZemBrowse"), "TbChangeInsert");
 }
 
 Value ZemGetEdit_N_buffer(const Value& control, const Value& buffer)
 {
-    Value text = buffer.isNil() ? callMethod(control, "editBuffer") : buffer;
+    Value text = buffer.isNil() ? xb::sendMethod(control, "editBuffer") : buffer;
     if (text.isNumeric())
         return text;
-    return xb::valEditBuffer(text.toStr());
+    return xb::editBufferNumber(text.toStr());
 }
 
 bool InUnique(const Value& value, const Value& alias, const Value& message, const Value& onlyOne,
@@ -239,11 +223,11 @@ bool InUnique(const Value& value, const Value& alias, const Value& message, cons
 void ZemSetShortcut(const Value& key, const Value& mask, const Value& action)
 {
     Value registry = callService("ZemMasken");
-    Value index = callMethod(registry, "GetPointer", {mask});
+    Value index = xb::sendMethod(registry, "GetPointer", {mask});
     if (index.toNum() <= 0)
         return;
-    Value record = callMethod(registry, "Getobj", {index});
-    Value traps = member(record, "ZemkeyTraps");
+    Value record = xb::sendMethod(registry, "Getobj", {index});
+    Value traps = xb::readMember(record, "ZemkeyTraps");
     if (!traps.isArray())
         return;
     for (const Value& trap : traps.asArray().items)
@@ -251,7 +235,7 @@ void ZemSetShortcut(const Value& key, const Value& mask, const Value& action)
             return;  // the first registration of a key wins
     // A new list is set, so that the registry changes its record under its own lock.
     std::vector<Value> items = traps.asArray().items;
-    items.push_back(Value::array({key, action, member(record, "ZemDialog")}));
+    items.push_back(Value::array({key, action, xb::readMember(record, "ZemDialog")}));
     record.asObject()->setMember("ZemkeyTraps", Value::array(std::move(items)));
 }
 

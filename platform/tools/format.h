@@ -31,10 +31,6 @@ std::string xbStr(double n, int width = -1, int dec = -1);
 // there is none; the result keeps the number of decimals written in the text. STR/VAL use ".".
 Value xbVal(std::string_view text);
 
-// The number in an edit buffer typed with the German setting: "." and blanks are dropped as thousands
-// separators, "," is the decimal separator, then VAL ("1.234,56" is 1234.56, "12.5" is 125, "" is 0).
-Value valEditBuffer(std::string_view text);
-
 // EMPTY(value): NIL, .F., 0, a text of blanks, an empty date or an empty array.
 bool isEmptyValue(const Value& v);
 

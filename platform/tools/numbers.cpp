@@ -313,17 +313,6 @@ Value xbVal(std::string_view text)
     return Value(v, Value::kNoWidth, dec);
 }
 
-Value valEditBuffer(std::string_view text)
-{
-    std::string plain;
-    for (char c : alltrim(text)) {
-        if (c == '.' || c == ' ')
-            continue;
-        plain += c == ',' ? '.' : c;
-    }
-    return xbVal(plain);
-}
-
 void registerNumberFunctions()
 {
     registerFunction("STR", fnStr);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace xb {
 
@@ -91,6 +92,10 @@ private:
     std::map<std::string, std::pair<Getter, Setter>> members_;
     std::map<std::string, Method> methods_;
 };
+
+// o:method(args) and o:member for any value: NIL when it is no object or has no such method or member.
+Value sendMethod(const Value& obj, std::string_view method, std::vector<Value> args = {});
+Value readMember(const Value& obj, std::string_view member);
 
 // An object whose members are created by assignment (the runtime's DataObject); used for cargo
 // records and for tests.

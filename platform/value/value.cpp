@@ -110,6 +110,22 @@ bool DataObject::setMember(std::string_view name, const Value& v)
     return true;
 }
 
+Value sendMethod(const Value& obj, std::string_view method, std::vector<Value> args)
+{
+    Value result;
+    if (obj.isObject() && obj.asObject())
+        obj.asObject()->callMethod(method, Args(args), result);
+    return result;
+}
+
+Value readMember(const Value& obj, std::string_view member)
+{
+    Value result;
+    if (obj.isObject() && obj.asObject())
+        obj.asObject()->getMember(member, result);
+    return result;
+}
+
 bool DataObject::callMethod(std::string_view name, Args args, Value& result)
 {
     // A member holding a block is callable as a method, with the object as first argument.
