@@ -1,5 +1,6 @@
 #include "WFUNX/controls/progressbar.h"
 #include "WFUNX/shell/zemdef.h"
+#include "platform/macro/registry.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/qtconvert.h"
 #include "platform/xbp/tests/guienv.h"
@@ -270,6 +271,43 @@ TEST_F(ProgressBarTest, PlacesAndSizes)
 
     for (auto& p : {bar, given, centred})
         p->destroy();
+}
+
+// As the system's runs use it from stored texts: new with position and size, the range, create (which
+// keeps what new was given and answers NIL), the steps and destroy.
+TEST_F(ProgressBarTest, StoredTextsDriveTheBar)
+{
+    registerProgressBarFunctions();
+    auto d = makeDialog({400, 300}, "Druck");
+    const ObjectRef bar = callFunction("ProgressBar", {}).asObject();
+    auto call = [&](const char* method, std::vector<Value> args = {}) {
+        Value r;
+        EXPECT_TRUE(bar->callMethod(method, Args(args.data(), args.size()), r)) << method;
+        return r;
+    };
+    Value made = call("new", {Value(d->drawingArea()), Value(d), pointValue({10, 10}), sizeValue({200, 30})});
+    EXPECT_EQ(made.asObject(), bar);
+    EXPECT_TRUE(bar->setMember("minimum", Value(1)));
+    EXPECT_TRUE(bar->setMember("maximum", Value(250)));
+    EXPECT_TRUE(bar->setMember("current", Value(1)));
+    EXPECT_TRUE(call("create").isNil());
+    Value thread;
+    ASSERT_TRUE(bar->getMember("Thread", thread));
+    EXPECT_TRUE(thread.toBool()) << "the display thread runs";
+    for (int i = 0; i < 99; ++i)
+        call("increment");
+    EXPECT_DOUBLE_EQ(call("ProgressProz").toNum(), 40);
+    auto& b = static_cast<ProgressBar&>(*bar);
+    EXPECT_EQ(b.currentPos(), (XbPoint{10, 10}));
+    EXPECT_EQ(b.currentSize(), (XbSize{200, 30}));
+    EXPECT_EQ(b.type, xbe::st::RAISEDBOX);
+    call("display");
+    EXPECT_EQ(shot(b).at(76, 10), barColour());
+    call("terminate");
+    EXPECT_TRUE(call("Isterminated").toBool());
+    call("destroy");
+    ASSERT_TRUE(bar->getMember("Thread", thread));
+    EXPECT_TRUE(thread.isNil());
 }
 
 }  // namespace
