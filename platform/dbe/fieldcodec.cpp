@@ -1,5 +1,7 @@
 #include "platform/dbe/fieldcodec.h"
 
+#include "platform/tools/format.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -28,43 +30,6 @@ void putLe(char* dest, uint64_t v, int n)
         dest[i] = char(v & 0xFF);
 }
 
-// Rounds the decimal digits of v (the shortest text that reads back as v) at dec places.
-std::string roundedDecimal(double v, int dec)
-{
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed);
-    std::string s(buf, r.ptr);
-    size_t dot = s.find('.');
-    std::string ip = dot == std::string::npos ? s : s.substr(0, dot);
-    std::string fp = dot == std::string::npos ? std::string() : s.substr(dot + 1);
-    bool up = fp.size() > size_t(dec) && fp[size_t(dec)] >= '5';
-    fp.resize(size_t(dec), '0');
-    std::string digits = ip + fp;
-    if (up) {
-        int i = int(digits.size()) - 1;
-        for (; i >= 0; --i) {
-            if (digits[size_t(i)] == '9') {
-                digits[size_t(i)] = '0';
-            } else {
-                ++digits[size_t(i)];
-                break;
-            }
-        }
-        if (i < 0)
-            digits.insert(digits.begin(), '1');
-    }
-    ip = digits.substr(0, digits.size() - size_t(dec));
-    fp = digits.substr(digits.size() - size_t(dec));
-    size_t nz = ip.find_first_not_of('0');
-    ip = nz == std::string::npos ? "0" : ip.substr(nz);
-    bool zero = ip == "0" && fp.find_first_not_of('0') == std::string::npos;
-    std::string out = (v < 0 && !zero) ? "-" : "";
-    out += ip;
-    if (dec > 0)
-        out += "." + fp;
-    return out;
-}
-
 bool isMemoLike(char t) { return t == 'M' || t == 'G' || t == 'P'; }
 
 }  // namespace
@@ -84,7 +49,7 @@ std::string formatNumber(double v, int width, int dec)
             return {};
         return std::string(size_t(width) - s.size(), ' ') + s;
     }
-    std::string s = roundedDecimal(v, dec);
+    std::string s = fixedText(v, dec);
     if (int(s.size()) > width)
         return {};
     return std::string(size_t(width) - s.size(), ' ') + s;

@@ -2,19 +2,14 @@
 
 #include "platform/macro/error.h"
 #include "platform/value/collation.h"
+#include "platform/value/number15.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace xb {
 
-bool numbersEqual(double a, double b)
-{
-    if (a == b)
-        return true;
-    double scale = std::max({1.0, std::fabs(a), std::fabs(b)});
-    return std::fabs(a - b) <= 1e-9 * scale;
-}
+bool numbersEqual(double a, double b) { return compareNumbers(a, b) == 0; }
 
 namespace {
 
@@ -32,10 +27,7 @@ int compareSameType(const Value& a, const Value& b, bool exact)
     switch (a.type()) {
     case Type::Nil: return 0;
     case Type::Logical: return int(a.asBool()) - int(b.asBool());
-    case Type::Numeric:
-        if (numbersEqual(a.asNum(), b.asNum()))
-            return 0;
-        return a.asNum() < b.asNum() ? -1 : 1;
+    case Type::Numeric: return compareNumbers(a.asNum(), b.asNum());
     case Type::Date: return a.asDate().jd < b.asDate().jd ? -1 : a.asDate().jd > b.asDate().jd ? 1 : 0;
     case Type::Character:
         if (exact ? a.asStr() == b.asStr() : stringsEqualInexact(a.asStr(), b.asStr()))
@@ -63,6 +55,22 @@ const char* opText(CompareOp op)
     return "?";
 }
 
+// Each operator has its own argument error: "==" 1070, "=" 1071, "!=" 1072, "<" 1073, "<=" 1074,
+// ">" 1075, ">=" 1076.
+int argSubCode(CompareOp op)
+{
+    switch (op) {
+    case CompareOp::ExactEqual: return 1070;
+    case CompareOp::Equal: return 1071;
+    case CompareOp::NotEqual: return 1072;
+    case CompareOp::Less: return 1073;
+    case CompareOp::LessEqual: return 1074;
+    case CompareOp::Greater: return 1075;
+    case CompareOp::GreaterEqual: return 1076;
+    }
+    return 1071;
+}
+
 }  // namespace
 
 Value compareValues(const Value& a, const Value& b, CompareOp op)
@@ -71,13 +79,13 @@ Value compareValues(const Value& a, const Value& b, CompareOp op)
     if (a.type() != b.type()) {
         if (equality && (a.isNil() || b.isNil()))
             return Value(op == CompareOp::NotEqual);
-        auto e = makeError(eg::ARG, 1071 + int(op), opText(op), {}, Value::array({a, b}));
+        auto e = makeError(eg::ARG, argSubCode(op), opText(op), {}, Value::array({a, b}));
         e->canSubstitute = true;
         return raiseError(e);
     }
     bool scalar = a.type() != Type::Array && a.type() != Type::Block && a.type() != Type::Object;
     if (!scalar && !equality) {
-        auto e = makeError(eg::ARG, 1073 + int(op), opText(op), {}, Value::array({a, b}));
+        auto e = makeError(eg::ARG, argSubCode(op), opText(op), {}, Value::array({a, b}));
         e->canSubstitute = true;
         return raiseError(e);
     }

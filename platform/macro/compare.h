@@ -21,7 +21,8 @@ bool valuesExactEqual(const Value& a, const Value& b);  // '=='
 // then by value. Never raises.
 int orderValues(const Value& a, const Value& b);
 
-// Numbers are equal when they agree to 1e-9 relative, so that 0.1 + 0.2 = 0.3.
+// Numbers are equal when their 15 significant digits are, so that 0.1 + 0.2 = 0.3 while 1234567890 and
+// 1234567891 differ.
 bool numbersEqual(double a, double b);
 
 }  // namespace xb

@@ -1,6 +1,6 @@
 // Text forms of values as the runtime makes them: STR, VAL, ROUND, TRANSFORM, padding, and the one-line
 // display of any value. Numbers are doubles; every rounding and every shown digit is decimal-correct
-// (the shortest decimal text of the double is rounded, half away from zero), so 2.675 rounds to 2.68.
+// (the double's 15 significant digits are rounded, half away from zero), so 2.675 rounds to 2.68.
 #pragma once
 
 #include "platform/value/value.h"
@@ -23,12 +23,13 @@ int shownDecimals(const Value& n);
 
 // STR(n, width, dec): right-aligned in width characters with dec decimals and "." as decimal point; a
 // number that does not fit gives width asterisks. width < 1: the number's own width when it carries one,
-// else 10 integer positions plus its decimals. dec < 0: with an explicit width 0, else shownDecimals(n).
+// else 10 integer positions (20 from 10^10 up and from -10^9 down) plus its decimals. dec < 0: with an explicit width 0, else shownDecimals(n).
 std::string xbStr(const Value& n, int width = -1, int dec = -1);
 std::string xbStr(double n, int width = -1, int dec = -1);
 
 // VAL(text): the number at the start of the text after leading blanks ("-12.50abc" is -12.5), 0 when
-// there is none; the result keeps the number of decimals written in the text. STR/VAL use ".".
+// there is none; the result keeps the number of decimals written in the text and the text's length as
+// its width. STR/VAL use ".".
 Value xbVal(std::string_view text);
 
 // EMPTY(value): NIL, .F., 0, a text of blanks, an empty date or an empty array.

@@ -5,6 +5,7 @@
 
 #include "platform/macro/registry.h"
 #include "platform/value/collation.h"
+#include "platform/value/number15.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,30 +14,17 @@ namespace xb {
 
 namespace {
 
-// |v| as the decimal digits of its shortest round-trip text: v = 0.digits × 10^point.
-// Rounding this text instead of the binary value is what makes 2.675 round to 2.68.
+// |v| as its 15 significant digits: v = 0.digits × 10^point. Rounding these digits instead of the binary
+// value is what makes 2.675 round to 2.68 and 10.50 / 100 * 19 to 2.00.
 struct Decimal {
     bool neg = false;
-    std::string digits;  // no leading zeros; empty for zero
+    std::string digits;  // no leading or trailing zeros; empty for zero
     int point = 0;
 
     explicit Decimal(double v)
     {
         neg = std::signbit(v);
-        if (v == 0)
-            return;
-        char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
-        std::string_view s(buf, size_t(r.ptr - buf));
-        size_t e = s.find('e');
-        for (char c : s.substr(0, e))
-            if (c != '.')
-                digits += c;
-        int exp = 0;
-        std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exp);
-        point = exp + 1;
-        while (!digits.empty() && digits.back() == '0')
-            digits.pop_back();
+        significant15(v, digits, point);
     }
 
     int fractionDigits() const { return std::max(0, int(digits.size()) - point); }
@@ -167,7 +155,7 @@ Value minMax(Args a, bool wantMax, const char* name, int subCode)
         return argError(name, subCode, a);
     int c = 0;
     switch (x.type()) {
-    case Type::Numeric: c = x.asNum() < y.asNum() ? -1 : x.asNum() > y.asNum() ? 1 : 0; break;
+    case Type::Numeric: c = compareNumbers(x.asNum(), y.asNum()); break;
     case Type::Date: c = x.asDate() < y.asDate() ? -1 : x.asDate() > y.asDate() ? 1 : 0; break;
     case Type::Character: c = collateUtf8(x.asStr(), y.asStr()); break;
     default: c = int(x.asBool()) - int(y.asBool()); break;
@@ -268,7 +256,10 @@ std::string xbStr(const Value& n, int width, int dec)
     } else {
         if (dec < 0)
             dec = shownDecimals(n);
-        width = 10 + (dec > 0 ? dec + 1 : 0);
+        // Ten integer positions, twenty for numbers that need more (identities, article numbers).
+        double v = n.asNum();
+        int integer = v >= 1e10 || v <= -1e9 ? 20 : 10;
+        width = integer + (dec > 0 ? dec + 1 : 0);
     }
     std::string s = fixedText(n.asNum(), dec);
     if (s.empty() || s.size() > size_t(width))
@@ -310,7 +301,11 @@ Value xbVal(std::string_view text)
     }
     if (v == 0)
         v = 0;  // no negative zero
-    return Value(v, Value::kNoWidth, dec);
+    // The text's length is the number's width (STR(VAL("123")) is "123"), unless the number needs more.
+    int width = int(std::min<size_t>(text.size(), 255));
+    if (width < 1 || !std::isfinite(v) || fixedText(v, dec).size() > size_t(width))
+        width = Value::kNoWidth;
+    return Value(v, width, dec);
 }
 
 void registerNumberFunctions()

@@ -71,7 +71,10 @@ TEST(DbfRoundTrip, ValuesAndMemosSurviveReopen)
         EXPECT_EQ(wa->fieldGet(3).asDate(), rows[i].day);
         EXPECT_EQ(wa->fieldGet(4).asBool(), rows[i].ok);
         EXPECT_EQ(wa->fieldGet(5).asStr(), rows[i].note);
+        EXPECT_EQ(wa->fieldGet(5).typeLetter(), 'M') << "VALTYPE of a memo field";
+        EXPECT_EQ(wa->fieldGet(1).typeLetter(), 'C');
     }
+    EXPECT_EQ(wa->blankValue(5).typeLetter(), 'M');
 }
 
 TEST(DbfRoundTrip, MemoRewriteReusesBlocksOnlyWhenItFits)
@@ -119,6 +122,9 @@ TEST(DbfRoundTrip, NumberAndDateText)
         {-12345, 5, 0, ""},         {99, 4, 2, ""},          {1e14, 15, 0, "100000000000000"},
         {-7, 1, 0, ""},             {7, 1, 0, "7"},          {2.675, 5, 2, " 2.68"},
         {-0.125, 9, 3, "   -0.125"}, {1e15, 16, 0, "1000000000000000"}, {4.5, 3, 0, "  5"},
+        // Computed half cents are stored as their exact decimal value rounds.
+        {10.50 / 100 * 19, 8, 2, "    2.00"}, {7.50 * 0.03, 6, 2, "  0.23"}, {2.50 * 1.19, 6, 2, "  2.98"},
+        {-10.50 / 100 * 19, 8, 2, "   -2.00"},
     };
     for (const NumCase& c : nums)
         EXPECT_EQ(formatNumber(c.v, c.width, c.dec), c.text) << c.v << " " << c.width << "," << c.dec;

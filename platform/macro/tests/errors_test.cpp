@@ -110,7 +110,14 @@ TEST_F(Errors, RuntimeErrorsHaveTheRuntimeCodes)
         {"5[1]", eg::ARG, 1068, "array access"},
         {"{1}['a']", eg::ARG, 1068, "array access"},
         {"(1):member", eg::NOMETHOD, 1004, "MEMBER"},
-        {"1 < 'a'", eg::ARG, 1074, "<"},
+        {"'a' == 1", eg::ARG, 1070, "=="},
+        {"'a' = 1", eg::ARG, 1071, "="},
+        {"'a' != 1", eg::ARG, 1072, "!="},
+        {"1 < 'a'", eg::ARG, 1073, "<"},
+        {"1 <= 'a'", eg::ARG, 1074, "<="},
+        {"1 > 'a'", eg::ARG, 1075, ">"},
+        {"1 >= 'a'", eg::ARG, 1076, ">="},
+        {"{1} < {1}", eg::ARG, 1073, "<"},
         {"NOSUCHALIAS->X", eg::NOALIAS, 1002, "NOSUCHALIAS"},
     };
     for (const Case& c : cases) {

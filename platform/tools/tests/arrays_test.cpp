@@ -133,7 +133,9 @@ TEST_F(ArrayFunctions, ScanByValueUsesTheEqualsRule)
         {"Maier", {}, 0},
         {"", {}, 1},            // the empty text is equal to every text
         {5, {}, 4},
-        {5.0000000001, {}, 4},
+        {5.000000000000001, {}, 4},  // equal on 15 significant digits
+        {5.0000000001, {}, 0},       // a difference in the 11th digit is one
+        {0.1 + 0.2 + 4.7, {}, 4},
         {Date::fromYmd(2024, 1, 2), {}, 5},
         {Value(), {}, 6},
         {true, {}, 7},

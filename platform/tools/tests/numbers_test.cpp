@@ -50,6 +50,13 @@ TEST_F(NumberFunctions, StrWidthsDecimalsAndOverflow)
         {Value(HUGE_VAL), 5, {}, "*****"},
         {1e20, 25, {}, "    100000000000000000000"},
         {42, Value(), 2, "        42.00"},
+        {0.285 * 100, 12, 0, "          29"},            // a computed half rounds up
+        {12345678901.0, {}, {}, "         12345678901"},  // wide numbers widen instead of asterisks
+        {-1234567890.0, {}, {}, "         -1234567890"},
+        {9999999999.0, {}, {}, "9999999999"},
+        {-999999999.0, {}, {}, "-999999999"},
+        {Value(12345678901.5, kNo, 2), {}, {}, "         12345678901.50"},
+        {1e25, {}, {}, "********************"},
     };
     for (const Case& c : cases) {
         Value r = call("STR", {c.n, c.width, c.dec});
@@ -105,7 +112,12 @@ TEST_F(NumberFunctions, ValReadsTheLeadingNumberAndKeepsItsDecimals)
         EXPECT_FALSE(v.asNum() == 0 && std::signbit(v.asNum())) << c.text << " gives no negative zero";
         EXPECT_EQ(v.decimals(), c.decimals) << c.text;
     }
-    EXPECT_EQ(xb::xbStr(call("VAL", {"12.50"})), "        12.50");
+    // The text's length is the width: STR(VAL(text)) gives the number as long as its text.
+    EXPECT_EQ(xb::xbStr(call("VAL", {"12.50"})), "12.50");
+    EXPECT_EQ(xb::xbStr(call("VAL", {"123"})), "123");
+    EXPECT_EQ(xb::xbStr(call("VAL", {"  7"})), "  7");
+    EXPECT_EQ(xb::xbStr(call("VAL", {".5"})), "         0.5");  // "0.5" does not fit in two: no width
+    EXPECT_EQ(call("VAL", {""}).width(), kNo);
     EXPECT_EQ(call("VAL", {std::string(400, '9')}).asNum(), HUGE_VAL);
     EXPECT_EQ(call("VAL", {"0." + std::string(400, '0') + "1"}).asNum(), 0.0);
 }
@@ -123,6 +135,9 @@ TEST_F(NumberFunctions, RoundIsDecimalCorrect)
         {1250, -2, 1300},   {1249, -2, 1200},    {49, -2, 0},        {99.995, 2, 100},
         {1234.5678, 3, 1234.568}, {0.0, 2, 0},   {1.0 / 3, 2, 0.33}, {123.456, 10, 123.456},
         {9.9999999999, 5, 10}, {1e300, 2, 1e300}, {5e-324, 2, 0},
+        // Computed half cents round as their exact decimal value does.
+        {10.50 / 100 * 19, 2, 2.00}, {7.50 * 0.03, 2, 0.23}, {2.50 * 1.19, 2, 2.98},
+        {-10.50 / 100 * 19, 2, -2.00}, {0.1 + 0.2, 20, 0.3}, {1.15 * 100, 0, 115},
     };
     for (const Case& c : cases) {
         Value r = call("ROUND", {c.n, c.dec});
@@ -130,6 +145,71 @@ TEST_F(NumberFunctions, RoundIsDecimalCorrect)
         EXPECT_EQ(r.decimals(), std::max(c.dec, 0)) << c.n;
     }
     EXPECT_TRUE(std::isnan(xb::xbRound(NAN, 2)));
+}
+
+// Cents in integers: the exact decimal value n / d cents rounded half away from zero.
+long long roundedCents(long long n, long long d)
+{
+    long long q = (2 * (n < 0 ? -n : n) + d) / (2 * d);
+    return n < 0 ? -q : q;
+}
+
+std::string centsText(long long cents)
+{
+    long long a = cents < 0 ? -cents : cents;
+    std::string frac = std::to_string(a % 100);
+    return (cents < 0 ? "-" : "") + std::to_string(a / 100) + "." + (frac.size() < 2 ? "0" : "") + frac;
+}
+
+// VAT, gross and discount amounts as the business texts compute them, on generated amounts: ROUND, STR
+// and the stored text must give the cent of the exact decimal value, never one more or less.
+TEST_F(NumberFunctions, ComputedAmountsRoundToTheCentOfTheirExactValue)
+{
+    struct Formula {
+        const char* text;
+        double (*compute)(double amount, double rate);
+        bool gross;     // amount plus rate percent
+        int rateScale;  // 1: whole percent; 10: percent with one decimal (19.5 %)
+    };
+    const Formula formulas[] = {
+        {"a / 100 * r", [](double a, double r) { return a / 100 * r; }, false, 1},
+        {"a * r / 100", [](double a, double r) { return a * r / 100; }, false, 1},
+        {"a * (r / 100)", [](double a, double r) { return a * (r / 100); }, false, 1},
+        {"a * (1 + r / 100)", [](double a, double r) { return a * (1 + r / 100); }, true, 1},
+        {"a + a * r / 100", [](double a, double r) { return a + a * r / 100; }, true, 1},
+        {"a * r / 100", [](double a, double r) { return a * r / 100; }, false, 10},
+        {"a / 100 * r", [](double a, double r) { return a / 100 * r; }, false, 10},
+    };
+    const int rates[] = {3, 5, 7, 16, 19, 25};
+    std::vector<long long> amounts;
+    for (long long c = 1; c <= 3000; ++c)
+        amounts.push_back(c);
+    for (long long c = 3001; c < 100000000; c = c * 7 / 5 + 13)
+        amounts.push_back(c);
+    int rows = 0, wrong = 0;
+    for (const Formula& f : formulas) {
+        for (int rate : rates) {
+            for (long long cents : amounts) {
+                for (long long sign : {1LL, -1LL}) {
+                    long long amountCents = sign * cents;
+                    long long rateUnits = f.rateScale == 1 ? rate : rate * 10 + 5;
+                    long long scaled = f.gross ? 100LL * f.rateScale + rateUnits : rateUnits;
+                    long long expected = roundedCents(amountCents * scaled, 100LL * f.rateScale);
+                    double r = double(rateUnits) / double(f.rateScale);
+                    double v = f.compute(double(amountCents) / 100.0, r);
+                    ++rows;
+                    bool ok = xb::xbRound(v, 2) == double(expected) / 100.0 &&
+                              xb::fixedText(v, 2) == centsText(expected) &&
+                              xb::xbStr(v, 14, 2) == xb::padL(centsText(expected), 14);
+                    if (!ok && ++wrong <= 10)
+                        ADD_FAILURE() << f.text << " with a = " << centsText(amountCents) << ", r = " << r << ": "
+                                      << xb::fixedText(v, 2) << ", exact " << centsText(expected);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "of " << rows << " amounts";
+    EXPECT_GT(rows, 40000);
 }
 
 TEST_F(NumberFunctions, IntAbsMinMax)
@@ -149,6 +229,11 @@ TEST_F(NumberFunctions, IntAbsMinMax)
     EXPECT_EQ(call("MIN", {"Birne", "Äpfel"}).asStr(), "Äpfel");  // umlaut sorts by its base letter
     EXPECT_EQ(call("MAX", {"Zander", "Äpfel"}).asStr(), "Zander");
     EXPECT_EQ(call("MAX", {false, true}).asBool(), true);
+    // MIN and MAX agree with < and >: numbers equal on 15 digits are equal, close identities are not.
+    EXPECT_EQ(call("MAX", {1234567890, 1234567891}).asNum(), 1234567891);
+    EXPECT_EQ(call("MIN", {10000000.01, 10000000.00}).asNum(), 10000000.00);
+    EXPECT_EQ(call("MAX", {0.3, 0.1 + 0.2}).asNum(), 0.3);  // equal: the first one
+    EXPECT_EQ(call("MIN", {0.1 + 0.2, 0.3}).asNum(), 0.1 + 0.2);
 }
 
 TEST_F(NumberFunctions, ModTakesTheSignOfTheDivisor)
