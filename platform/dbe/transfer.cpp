@@ -131,7 +131,7 @@ bool copyRecord(WorkArea& from, WorkArea& to, const std::vector<std::pair<int, i
         if (!from.fieldGet(src, v))
             return false;
         const FieldDesc& f = to.field(dst);
-        if (v.typeLetter() != valueTypeOf(f.type))
+        if ((v.isMemo() ? 'C' : v.typeLetter()) != valueTypeOf(f.type))
             continue;
         if (!to.fieldPut(dst, v) && to.lastError()->genCode != eg::DATAWIDTH)
             return false;

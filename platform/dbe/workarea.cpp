@@ -298,7 +298,7 @@ bool WorkArea::memoGet(int pos, Value& out)
 {
     auto pending = pendingMemos_.find(pos);
     if (pending != pendingMemos_.end()) {
-        out = Value(toUtf8(pending->second, codePage()));
+        out = Value::memo(toUtf8(pending->second, codePage()));
         return true;
     }
     const FieldDesc& f = field(pos);
@@ -308,7 +308,7 @@ bool WorkArea::memoGet(int pos, Value& out)
         return fail(eg::CORRUPTION, "FieldGet", "memo field " + f.name + " without a memo file");
     if (block != 0 && !memo_->read(block, bytes, why))
         return fail(eg::CORRUPTION, "FieldGet", "record " + std::to_string(recno_) + ", field " + f.name + ": " + why);
-    out = Value(toUtf8(bytes, codePage()));
+    out = Value::memo(toUtf8(bytes, codePage()));
     return true;
 }
 
@@ -316,7 +316,7 @@ Value WorkArea::blankValue(int pos) const
 {
     const FieldDesc& f = field(pos);
     if (isMemoType(f.type))
-        return Value(std::string());
+        return Value::memo(std::string());
     std::string blank = blankRecord({f}, uint32_t(f.offset + size_t(f.len)));
     return decodeField(f, std::string_view(blank).substr(f.offset, size_t(f.len)), codePage());
 }

@@ -163,12 +163,22 @@ bool desktopOpen(const Link& link, bool wait)
     }
     // No shell: the target is one argument, whatever characters it holds. Targets never start with '-'
     // (a scheme, "mailto:" or an absolute path), so the handler cannot take them as options.
-    char* argv[] = {opener.data(), const_cast<char*>(link.target.c_str()), nullptr};
+    return runProgram({opener, link.target}, wait) == 0;
+}
+
+int runProgram(const std::vector<std::string>& args, bool wait)
+{
+    if (args.empty() || args[0].empty())
+        return -1;
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    int err = ::posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv, environ);
+    int err = ::posix_spawnp(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), environ);
     if (err != 0) {
-        logFailure("posix_spawnp", opener, err);
-        return false;
+        logFailure("posix_spawnp", args[0], err);
+        return -1;
     }
     if (!wait) {
         std::thread([pid] {
@@ -176,16 +186,16 @@ bool desktopOpen(const Link& link, bool wait)
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
         }).detach();
-        return true;
+        return 0;
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
-            logFailure("waitpid", opener, errno);
-            return false;
+            logFailure("waitpid", args[0], errno);
+            return -1;
         }
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace xb::os

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xb::os {
 
@@ -33,6 +34,11 @@ bool isMailAddress(std::string_view address);
 // in the background) and the result says whether it started; with wait true the result is whether it
 // ran and ended with status 0. An invalid link starts nothing and is logged.
 bool desktopOpen(const Link& link, bool wait = false);
+
+// Starts a program (looked up in PATH) with its argument vector, argv[0] its name; no shell. With wait
+// false it runs on its own (its end is reaped in the background) and the result is 0 when it started;
+// with wait true the result is its exit status. -1 when it did not start or did not end normally.
+int runProgram(const std::vector<std::string>& argv, bool wait);
 
 // The handler program, "xdg-open" unless changed. Tests install a recorder and alwaysWait, so that every
 // open returns only after the handler has ended.

@@ -43,7 +43,15 @@ void setLogSink(LogSink sink);
 void logFailure(std::string_view call, std::string_view path, int err);
 void logLine(const std::string& line);
 
-// Registers the runtime functions OS() and SLEEP(n).
+// The exit code the program ends with (ERRORLEVEL); setErrorLevel gives the old one back.
+int errorLevel();
+int setErrorLevel(int code);
+
+// Registers the runtime functions OS, SLEEP, ERRORLEVEL, CURDIR, DISKREADY, RUNSHELL and the serial ports.
 void registerOsFunctions();
+
+// The serial-port functions COM_OPEN, COM_INIT, COM_SOFT, COM_DTR, COM_RTS, COM_CTS, COM_SEND and
+// COM_CLOSE. Registering them again under the same names replaces them.
+void registerSerialFunctions();
 
 }  // namespace xb::os

@@ -202,8 +202,10 @@ Date ctod(std::string_view s)
         if (!readNumber(s, pos, parts[i], digits))
             return Date();
     }
+    // A time after the date ("01.02.2024 12:00") is not part of it; anything glued to the year is.
+    size_t end = pos;
     skipBlanks(s, pos);
-    if (pos != s.size())
+    if (pos != s.size() && pos == end)
         return Date();
     int year = parts[2];
     if (digits <= 2)

@@ -12,7 +12,7 @@ namespace xb {
 // "dd.mm.yyyy"; the empty date gives "  .  .    ".
 std::string dtoc(Date d);
 // Day, month and year as digit groups separated by non-digits ("1.2.24", "01/02/2024"). One- and
-// two-digit years are 2000 + yy. Blank text, an impossible date or anything malformed gives the empty date.
+// two-digit years are 2000 + yy; text after a blank behind the year (a time) is ignored. Blank text, an impossible date or anything malformed gives the empty date.
 Date ctod(std::string_view text);
 
 // The same day n months later (n < 0: earlier); a day the target month lacks becomes its last day

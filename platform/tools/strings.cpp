@@ -12,7 +12,9 @@
 #include "platform/value/codepage.h"
 #include "platform/value/collation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace xb {
 
@@ -346,6 +348,142 @@ std::string padC(std::string_view s, size_t width, std::string_view fill)
     return fillText(f, missing / 2) + std::string(s) + fillText(f, missing - missing / 2);
 }
 
+namespace {
+
+// STRTOHEX(text, separator): the code-page bytes of the text as pairs of upper-case hex digits.
+Value fnStrToHex(Args a)
+{
+    if (!arg(a, 0).isString())
+        return argError("STRTOHEX", 0, a);
+    std::string sep = arg(a, 1).isString() ? arg(a, 1).asStr() : std::string();
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : fromUtf8(arg(a, 0).asStr(), CodePage::CP850)) {
+        if (!out.empty())
+            out += sep;
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return Value(out);
+}
+
+// DESCEND(value): a key that sorts the other way round: numbers negated, dates as a falling number,
+// logicals inverted, texts with every code-page byte complemented to 256.
+Value fnDescend(Args a)
+{
+    const Value& v = arg(a, 0);
+    switch (v.type()) {
+    case Type::Numeric: return Value(v.asNum() == 0 ? 0.0 : -v.asNum(), v.width(), v.decimals());
+    case Type::Date: return Value(double(5231808 - v.asDate().jd), Value::kNoWidth, 0);
+    case Type::Logical: return Value(!v.asBool());
+    case Type::Character: {
+        std::string bytes = fromUtf8(v.asStr(), CodePage::CP850);
+        for (char& c : bytes)
+            c = char((256 - (unsigned char)c) & 0xFF);
+        return Value(toUtf8(bytes, CodePage::CP850));
+    }
+    default: return v;
+    }
+}
+
+// The lines MLCOUNT and MEMOLINE see: hard line ends (CR LF, LF) end a paragraph; a paragraph longer
+// than width is wrapped after its last blank that keeps the line within width (a word longer than a
+// line is cut), or without wrapping cut at width. Tabs advance to the next multiple of tabSize.
+std::vector<std::string> memoLines(std::string_view text, size_t width, size_t tabSize, bool wrap)
+{
+    std::vector<std::string> lines;
+    if (width == 0)
+        return lines;
+    std::vector<std::string_view> chars;
+    auto flush = [&](size_t from, size_t to) {
+        std::string line;
+        for (size_t i = from; i < to; ++i)
+            line += chars[i];
+        lines.push_back(std::move(line));
+    };
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = std::min(text.find('\n', pos), text.size());
+        std::string_view para = text.substr(pos, end - pos);
+        if (!para.empty() && para.back() == '\r')
+            para.remove_suffix(1);
+        pos = end + 1;
+        chars.clear();
+        for (size_t i = 0; i < para.size();) {
+            size_t len = 1;
+            decodeUtf8(para, i, &len);
+            len = std::max<size_t>(len, 1);
+            if (para[i] == '\t') {
+                size_t to = (chars.size() / tabSize + 1) * tabSize;
+                while (chars.size() < to)
+                    chars.push_back(" ");
+            } else {
+                chars.push_back(para.substr(i, len));
+            }
+            i += len;
+        }
+        size_t from = 0;
+        do {
+            if (chars.size() - from <= width) {
+                flush(from, chars.size());
+                break;
+            }
+            size_t cut = from + width, resume = cut;
+            if (wrap) {
+                // The last blank within width + 1 characters: the words before it fit.
+                for (size_t i = from + width + 1; i-- > from + 1;) {
+                    if (chars[i] == " ") {
+                        cut = i;
+                        resume = i + 1;
+                        break;
+                    }
+                }
+            }
+            flush(from, cut);
+            from = resume;
+        } while (from < chars.size());
+    }
+    return lines;
+}
+
+// The arguments MLCOUNT and MEMOLINE share: text, width (79), and from tabArg the tab size (4) and
+// word wrap (.T.).
+bool memoLineArgs(Args a, size_t tabArg, size_t& width, size_t& tabSize, bool& wrap)
+{
+    if (!arg(a, 0).isString())
+        return false;
+    width = arg(a, 1).isNumeric() ? size_t(std::clamp(toLong(arg(a, 1)), 0L, 65535L)) : 79;
+    tabSize = arg(a, tabArg).isNumeric() ? size_t(std::clamp(toLong(arg(a, tabArg)), 1L, 255L)) : 4;
+    wrap = arg(a, tabArg + 1).isLogical() ? arg(a, tabArg + 1).asBool() : true;
+    return true;
+}
+
+// MLCOUNT(text, width, tabSize, wrap): the number of lines.
+Value fnMlCount(Args a)
+{
+    size_t width, tabSize;
+    bool wrap;
+    if (!memoLineArgs(a, 2, width, tabSize, wrap))
+        return Value(0);
+    return Value(int(memoLines(arg(a, 0).asStr(), width, tabSize, wrap).size()));
+}
+
+// MEMOLINE(text, width, line = 1, tabSize, wrap): that line padded with blanks to width; a line beyond
+// the last gives width blanks.
+Value fnMemoLine(Args a)
+{
+    size_t width, tabSize;
+    bool wrap;
+    if (!memoLineArgs(a, 3, width, tabSize, wrap))
+        return Value("");
+    long n = arg(a, 2).isNumeric() ? toLong(arg(a, 2)) : 1;
+    std::vector<std::string> lines = memoLines(arg(a, 0).asStr(), width, tabSize, wrap);
+    std::string line = n >= 1 && size_t(n) <= lines.size() ? lines[size_t(n - 1)] : std::string();
+    return Value(padR(line, width));
+}
+
+}  // namespace
+
 void registerStringFunctions()
 {
     registerFunction("LEN", fnLen);
@@ -374,6 +512,10 @@ void registerStringFunctions()
     registerFunction("ISDIGIT", fnIsDigit);
     registerFunction("ISUPPER", fnIsUpper);
     registerFunction("ISLOWER", fnIsLower);
+    registerFunction("STRTOHEX", fnStrToHex);
+    registerFunction("DESCEND", fnDescend);
+    registerFunction("MLCOUNT", fnMlCount);
+    registerFunction("MEMOLINE", fnMemoLine);
 }
 
 std::string_view rtrim(std::string_view s)

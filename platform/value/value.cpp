@@ -27,7 +27,7 @@ Value Value::array(std::initializer_list<Value> items)
 char Value::typeLetter() const
 {
     static const char letters[] = "ULNCDABO";
-    return letters[v_.index()];
+    return isMemo() ? 'M' : letters[v_.index()];
 }
 
 const char* Value::typeName() const

@@ -54,6 +54,16 @@ public:
         requires std::is_base_of_v<Object, T>
     Value(std::shared_ptr<T> o) : v_(ObjectRef(std::move(o))) {}
 
+    // The text of a memo field: a character value whose VALTYPE is "M". Copies keep the mark; texts
+    // computed from it are plain character values.
+    static Value memo(std::string s)
+    {
+        Value v(std::move(s));
+        v.width_ = kMemoMark;
+        return v;
+    }
+    bool isMemo() const { return isString() && width_ == kMemoMark; }
+
     // A new array of n NIL elements, or of the given elements.
     static Value array(size_t n = 0);
     static Value array(std::vector<Value> items);
@@ -89,7 +99,7 @@ public:
     int decimals() const { return dec_; }
     void setNumFormat(int width, int dec) { width_ = int16_t(width), dec_ = int16_t(dec); }
 
-    // VALTYPE letter: U L N C D A B O.
+    // VALTYPE letter: U L N C D A B O, M for a memo text.
     char typeLetter() const;
     // The runtime's type name for messages: "NIL", "Logical", ...
     const char* typeName() const;
@@ -102,6 +112,8 @@ public:
     bool identical(const Value& other) const;
 
 private:
+    static constexpr int16_t kMemoMark = -2;  // in width_ of a character value
+
     std::variant<std::monostate, bool, double, std::string, Date, ArrayRef, BlockRef, ObjectRef> v_;
     int16_t width_ = kNoWidth;
     int16_t dec_ = kNoWidth;

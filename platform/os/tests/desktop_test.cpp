@@ -1,3 +1,4 @@
+#include "platform/macro/registry.h"
 #include "platform/os/desktop.h"
 #include "platform/os/os.h"
 
@@ -145,6 +146,32 @@ TEST_F(DesktopLinks, HandlerGetsTheTargetAsOneArgument)
 
     xb::os::setDesktopOpener(p("kein-programm"));
     EXPECT_FALSE(xb::os::desktopOpen(web, true));
+}
+
+// RUNSHELL: the program gets the words of the command line as its arguments, no shell in between.
+TEST_F(DesktopLinks, RunShellStartsOneArgumentVectorWithoutAShell)
+{
+    xb::os::registerOsFunctions();
+    auto call = [](std::vector<xb::Value> args) { return xb::callFunction("RUNSHELL", xb::Args(args)).asNum(); };
+    // Words split at blanks, quotes group; shell syntax stays text.
+    EXPECT_EQ(call({"-a \"zwei Worte\" $(touch${IFS}pwned);id", p("recorder")}), 0);
+    EXPECT_EQ(recorded(), "3\n-a\nzwei Worte\n$(touch${IFS}pwned);id\n");
+    EXPECT_FALSE(fsys::exists("pwned"));
+    EXPECT_EQ(call({"-c \"exit 3\"", "sh"}), 3) << "the program's exit status";
+
+    // The command interpreter's "/C START MAILTO:" opens the mail program with the address.
+    EXPECT_EQ(call({"/C START MAILTO:info@verlag.de"}), 0);
+    EXPECT_EQ(recorded(), "1\nmailto:info@verlag.de\n");
+
+    // Without waiting: 0 once it started.
+    fsys::remove(dir_ / "args");
+    EXPECT_EQ(call({"x", p("recorder"), true}), 0);
+    for (int i = 0; i < 200 && recorded().empty(); ++i)
+        ::usleep(10000);
+    EXPECT_EQ(recorded(), "1\nx\n");
+
+    EXPECT_EQ(call({"x", p("kein-programm")}), -1);
+    EXPECT_EQ(call({""}), -1);
 }
 
 }  // namespace

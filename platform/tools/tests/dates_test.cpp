@@ -38,6 +38,9 @@ TEST(Dates, DtocAndCtod)
         {"01/02/2024", d(2024, 2, 1)},
         {" 05. 06. 2024 ", d(2024, 6, 5)},
         {"01.02.2024x", Date()},
+        {"01.02.2024 12:00", d(2024, 2, 1)},  // a time after the date
+        {"01.02.24 12:00:00", d(2024, 2, 1)},
+        {"01.02.2024:12", Date()},
         {"15.08.0999", d(999, 8, 15)},   // four digits are taken as written
     };
     for (const auto& c : cases)

@@ -163,6 +163,52 @@ TEST_F(StringFunctions, ChrAndAscSpeakCodePage850)
         EXPECT_EQ(call("ASC", {call("CHR", {n})}).asNum(), n) << "byte " << n;
 }
 
+TEST_F(StringFunctions, StrToHexAndDescend)
+{
+    expectCases({
+        {"STRTOHEX", {"AB"}, "4142"},
+        {"STRTOHEX", {"Ü\r"}, "9A0D"},  // code page 850 bytes
+        {"STRTOHEX", {"abc", " "}, "61 62 63"},
+        {"STRTOHEX", {""}, ""},
+        {"DESCEND", {5}, -5},
+        {"DESCEND", {Value(-2.5, 6, 1)}, Value(2.5, 6, 1)},
+        {"DESCEND", {true}, false},
+        {"DESCEND", {xb::Date(2460000)}, 5231808 - 2460000},
+        {"DESCEND", {"A"}, xb::toUtf8(std::string(1, char(256 - 65)), xb::CodePage::CP850)},
+        {"DESCEND", {std::string(1, '\0')}, std::string(1, '\0')},
+    });
+    // Keys of DESCEND sort the other way round.
+    EXPECT_GT(call("DESCEND", {1}).asNum(), call("DESCEND", {2}).asNum());
+    EXPECT_GT(call("DESCEND", {xb::Date(10)}).asNum(), call("DESCEND", {xb::Date(11)}).asNum());
+}
+
+TEST_F(StringFunctions, MemoLinesWrapAtWordsAndPadToTheWidth)
+{
+    const std::string text = "Sehr geehrte Damen und Herren,\r\n\r\nanbei erhalten Sie die Rechnung.";
+    expectCases({
+        {"MLCOUNT", {text, 20}, 5},
+        {"MEMOLINE", {text, 20, 1}, "Sehr geehrte Damen  "},
+        {"MEMOLINE", {text, 20, 2}, "und Herren,         "},
+        {"MEMOLINE", {text, 20, 3}, "                    "},
+        {"MEMOLINE", {text, 20, 4}, "anbei erhalten Sie  "},
+        {"MEMOLINE", {text, 20, 5}, "die Rechnung.       "},
+        {"MEMOLINE", {text, 20, 6}, "                    "},  // beyond the last line
+        {"MLCOUNT", {text}, 3},                               // 79 characters a line by default
+        {"MEMOLINE", {text}, Value(xb::padR("Sehr geehrte Damen und Herren,", 79))},
+        {"MLCOUNT", {""}, 0},
+        {"MLCOUNT", {"eins\nzwei\n"}, 2},
+        {"MLCOUNT", {"abcdefghij", 4}, 3},                    // a word longer than a line is cut
+        {"MEMOLINE", {"abcdefghij", 4, 3}, "ij  "},
+        {"MEMOLINE", {"abcd efgh", 4, 2}, "efgh"},            // a word that fills the line exactly
+        {"MLCOUNT", {"abcd efgh", 4}, 2},
+        {"MEMOLINE", {"Größe Maße", 5, 2}, "Maße "},          // characters, not bytes
+        {"MEMOLINE", {"a\tb", 10, 1, 4}, "a   b     "},       // tabs to the next multiple
+        {"MLCOUNT", {"ab cd ef", 4, 4, false}, 2},           // no wrap: cut at the width
+        {"MEMOLINE", {"ab cd ef", 4, 2, 4, false}, "d ef"},
+        {"MLCOUNT", {5}, 0},
+    });
+}
+
 TEST_F(StringFunctions, CharacterClassesLookAtTheFirstCharacter)
 {
     expectCases({
