@@ -8,9 +8,11 @@
 #include "platform/dbe/workarea.h"
 #include "platform/macro/macro.h"
 #include "platform/tools/files.h"
+#include "platform/tools/format.h"
 #include "platform/tools/tools.h"
 #include "platform/value/codepage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -110,11 +112,7 @@ std::string show(const Value& v)
 {
     switch (v.type()) {
     case Type::Character: return escape(rtrim(v.asStr()));
-    case Type::Numeric: {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*f", v.decimals() > 0 ? v.decimals() : 0, v.asNum());
-        return buf;
-    }
+    case Type::Numeric: return fixedText(v.asNum(), std::max(v.decimals(), 0));
     case Type::Date: return v.asDate().empty() ? "" : v.asDate().toDtos();
     case Type::Logical: return v.asBool() ? "T" : "F";
     case Type::Nil: return "NIL";
@@ -161,6 +159,11 @@ int cmdDump(std::vector<std::string> args)
     WorkArea* wa = useTable(file, true, true, why, true);
     if (!wa)
         return fail(why);
+    // Every record in record order, deleted ones marked: the structural index's first tag controls
+    // after the open, and it may lack records (a FOR condition) or hold them in any order.
+    if (OrderLayer* l = OrderLayer::of(*wa); l && !l->setFocus(*wa, 0))
+        return fail(file + ": cannot switch to record order");
+    setDeletedHidden(false);
     Value filter;
     if (!filterText.empty()) {
         CompileResult r = compileExpression(filterText);
@@ -181,7 +184,7 @@ int cmdDump(std::vector<std::string> args)
     std::string failure;
     Value done = sequence(
         [&] {
-            for (wa->goTo(1); !wa->eof(); wa->skip(1)) {
+            for (wa->goTop(); !wa->eof(); wa->skip(1)) {
                 if (!filter.isNil() && !evalBlock(filter).toBool())
                     continue;
                 std::string line = std::to_string(wa->recNo()) + "\t" + (wa->deleted() ? "*" : " ");

@@ -5,8 +5,10 @@
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
 #include "app/registerall.h"
+#include "platform/xbp/stddialogs.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace oxatool {
@@ -91,6 +93,16 @@ int evalCommand(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         text += std::string(" ") + argv[i];
     oxa::registerAllFunctions();
+    // A text may create GUI parts; the GUI layer creates the application with the first one. Without a
+    // display it draws offscreen, and a message box or other standard dialog is cancelled at once, as
+    // nobody could answer it.
+    bool headless = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM");
+    if (headless) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        xb::xbp::cancelStandardDialogs([](const std::string& title, const std::string& text) {
+            std::fprintf(stderr, "oxatool eval: dialog \"%s\" cancelled, no display: %s\n", title.c_str(), text.c_str());
+        });
+    }
     xb::EvalOutcome r = xb::evalTextSafely(text);
     if (r.error) {
         std::fprintf(stderr, "oxatool eval: %s\n", errorLine(*r.error).c_str());

@@ -455,6 +455,8 @@ uint32_t OrderLayer::top(WorkArea& wa)
     Order* o = controlling();
     if (!o || !o->bag->file->lock(false))
         return 0;
+    // The cursor lands on an entry: a place between entries left by an earlier sync no longer counts.
+    between_ = false;
     return land(wa, *o, presentBackward(*o) ? scopeLast(*o, cur_) : scopeFirst(*o, cur_));
 }
 
@@ -463,6 +465,7 @@ uint32_t OrderLayer::bottom(WorkArea& wa)
     Order* o = controlling();
     if (!o || !o->bag->file->lock(false))
         return 0;
+    between_ = false;
     return land(wa, *o, presentBackward(*o) ? scopeFirst(*o, cur_) : scopeLast(*o, cur_));
 }
 

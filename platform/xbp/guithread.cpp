@@ -34,7 +34,15 @@ bool isGuiThread()
 void onGui(const std::function<void()>& fn)
 {
     auto* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
+    if (!app) {
+        // A tool that evaluates a text creating a part has no application yet: this thread becomes the
+        // GUI thread (widgets without an application would abort the process).
+        if (!ensureGuiApplication())
+            return;
+        fn();
+        return;
+    }
+    if (QThread::currentThread() == app->thread()) {
         fn();
         return;
     }

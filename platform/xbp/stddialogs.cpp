@@ -67,6 +67,19 @@ void setStandardDialogHook(std::function<void(QWidget*)> hook)
     g_hook = std::move(hook);
 }
 
+void cancelStandardDialogs(std::function<void(const std::string& title, const std::string& text)> note)
+{
+    setStandardDialogHook([note](QWidget* w) {
+        auto* dlg = qobject_cast<QDialog*>(w);
+        if (!dlg)
+            return;
+        auto* box = qobject_cast<QMessageBox*>(dlg);
+        if (note)
+            note(dlg->windowTitle().toStdString(), box ? box->text().toStdString() : std::string());
+        dlg->reject();
+    });
+}
+
 namespace {
 Value runFileDialog(XbpFileDialog& d, const std::string& defaultName, bool save, bool multiple)
 {

@@ -14,6 +14,9 @@ namespace xb::xbp {
 // Called with each standard dialog once it is shown (GUI thread), before the user acts; tests and
 // scripted runs answer dialogs through it. An empty function removes the hook.
 void setStandardDialogHook(std::function<void(QWidget* dialog)> hook);
+// Runs without a display: every standard dialog is cancelled as soon as it shows (nobody could answer
+// it); note gets the dialog's title and text.
+void cancelStandardDialogs(std::function<void(const std::string& title, const std::string& text)> note);
 
 class XbpFileDialog : public Object {
 public:

@@ -58,6 +58,9 @@ protected:
             SCOPED_TRACE(tag);
             call("ORDSETFOCUS", {tag});
             EXPECT_EQ(walkCurrent(), w.recnos);
+            // The same from a record the order may not hold (a unique tag keeps one record per key).
+            DbGoto(100);
+            EXPECT_EQ(walkCurrent(), w.recnos) << "from record 100";
             EXPECT_EQ(call("ORDKEYCOUNT").asNum(), double(w.keyCount));
         }
         for (const test::SeekCase& sc : test::readSeeks()) {
