@@ -10,7 +10,9 @@
 #include "platform/dbe/tablefiles.h"
 #include "platform/dbe/workarea.h"
 #include "platform/tools/files.h"
+#include "platform/tools/format.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace zem {
@@ -120,6 +122,68 @@ bool fail(std::string* error, const std::string& why)
     return false;
 }
 
+// The number of an identity field value (C "0000000004" or N), 0 when it holds none.
+long long identityOf(const Value& v)
+{
+    return (long long)(v.isString() ? xb::xbVal(v.asStr()).asNum() : v.toNum());
+}
+
+// The identity counter holds the last number given: it must not lie below an identity a delivered row
+// holds, else the first appends of the new installation draw that number again. Raises the counter to
+// the highest delivered identity, then checks every table built against it.
+bool settleIdentityCounter(const std::vector<InstallTable>& tables, std::string& why)
+{
+    const InstallTable* counterTable = findTable(tables, "DataRef");
+    if (!counterTable)
+        return true;
+    long long highest = 0;
+    for (const InstallTable& t : tables)
+        for (const DictRecord& row : t.rows)
+            if (auto it = row.find("DATAREFNR"); it != row.end() && &t != counterTable)
+                highest = std::max(highest, identityOf(Value(it->second)));
+    long long counter = 0;
+    {
+        ExclusiveArea area(tableFiles(dictTableOf(*counterTable)).table);
+        if (!area.open(why))
+            return false;
+        dbe::WorkArea& wa = *area.area();
+        int pos = wa.fieldPos("DATAREFNR");
+        if (!pos || !wa.goTop() || wa.eof()) {
+            why = "DataRef: no counter record";
+            return false;
+        }
+        counter = identityOf(wa.fieldGet(pos));
+        if (highest > counter) {
+            counter = highest;
+            if (!wa.rlock() || !wa.fieldPut(pos, Value(double(counter))) || !wa.commit()) {
+                why = "DataRef: the counter cannot be written";
+                return false;
+            }
+        }
+    }
+    for (const InstallTable& t : tables) {
+        if (&t == counterTable || t.rows.empty())
+            continue;
+        std::string path = tableFiles(dictTableOf(t)).table;
+        ExclusiveArea area(path);
+        if (!area.open(why))
+            return false;
+        dbe::WorkArea& wa = *area.area();
+        int pos = wa.fieldPos("DATAREFNR");
+        if (!pos)
+            continue;
+        for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
+            wa.goTo(r);
+            if (long long id = identityOf(wa.fieldGet(pos)); id > counter) {
+                why = t.name + " record " + std::to_string(r) + " holds identity " + std::to_string(id) +
+                      " above the counter " + std::to_string(counter);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool installationExists(const std::string& base)
@@ -188,6 +252,8 @@ bool createInstallation(const std::string& base, const std::string& installFolde
         if (!appendRows(tableFiles(dictTableOf(t)).table, t.rows, why))
             return fail(error, why);
     }
+    if (std::string why; !settleIdentityCounter(tables, why))
+        return fail(error, why);
     return !findTable(tables, "User") || setUserPassword(kDemoUser, kDemoPassword, error);
 }
 

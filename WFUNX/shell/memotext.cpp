@@ -16,11 +16,15 @@ namespace {
 
 std::string trim(std::string_view s) { return std::string(xb::alltrim(s)); }
 
-// The runtime's number text: STR without width (or with the decimals), leading blanks removed.
+// The runtime's number text: STR without width (or with the decimals), leading blanks removed. A number
+// too wide for STR is written whole rather than as asterisks, so that it reads back.
 std::string numberText(const Value& n, int decimals = -1)
 {
     // STR needs a width with decimals: wide enough for any double we store.
-    return std::string(xb::ltrim(decimals >= 0 ? xb::xbStr(n, 30, decimals) : xb::xbStr(n)));
+    std::string s(xb::ltrim(decimals >= 0 ? xb::xbStr(n, 30, decimals) : xb::xbStr(n)));
+    if (s.find('*') != std::string::npos)
+        s = xb::fixedText(n.asNum(), decimals >= 0 ? decimals : xb::shownDecimals(n));
+    return s;
 }
 
 std::string dateText(const Value& d) { return xb::dtoc(d.asDate()); }
@@ -265,6 +269,21 @@ private:
             }
             return true;
         };
+        if (p < s_.size() && s_[p] == '.') {
+            // The empty date "  .  .    " (its leading blanks are skipped already).
+            size_t q = p + 1;
+            while (q < s_.size() && s_[q] == ' ')
+                ++q;
+            if (q >= s_.size() || s_[q] != '.')
+                return false;
+            for (++q; q < s_.size() && s_[q] == ' ';)
+                ++q;
+            if (q < s_.size() && s_[q] != ',' && s_[q] != '}')
+                return false;
+            pos_ = q;
+            out = Value(xb::Date());
+            return true;
+        }
         int d, m, y;
         if (!digits(2, d) || p >= s_.size() || s_[p++] != '.' || !digits(2, m) || p >= s_.size() ||
             s_[p++] != '.' || !digits(4, y))

@@ -103,6 +103,8 @@ public:
         return wa && !wa->eof();
     }
 
+    void unlock() { NeUnlock(Value(kCounterAlias)); }
+
     // Adds 1 to the counter and writes it to disk; the number, or nullopt when it could not be written.
     std::optional<long long> draw()
     {
@@ -134,20 +136,25 @@ bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, R
             counter.reset();
             if (reports(mess))
                 Mess(Value(msg::NoDataRef));
-        } else if (!counter->lock()) {
-            // Lock the counter before the append, so that a busy counter leaves no record behind.
+        }
+    }
+
+    // Each try locks the counter, appends and keeps the lock only when the append succeeded (the number
+    // is drawn right after it): a busy counter leaves no record behind, and a busy table never holds the
+    // counter while it waits, which would stop the appends to every other table.
+    bool appended = false;
+    while (budget.more()) {
+        if (counter && !counter->lock()) {
             if (reports(mess))
                 Mess(Value(msg::NoDataRef));
             return false;
         }
-    }
-
-    bool appended = false;
-    while (budget.more()) {
         appended = wa.append(true);
         dbe::setNetErr(wa.netError());
         if (appended || !wa.netError())
             break;
+        if (counter)
+            counter->unlock();
         budget.spend(kAppendPause);
     }
     if (!appended) {

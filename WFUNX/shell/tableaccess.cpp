@@ -171,9 +171,15 @@ bool openTable(const Value& file, const Value& alias, const Value& sub, const Va
     }
     if (!opened)
         return false;
-    if (xb::upperUtf8(name).find(".DBF") == std::string::npos &&
-        xb::fileExists(GenFname(name, dirKind, Value("I"))))
+    if (xb::upperUtf8(name).find(".DBF") != std::string::npos) {
+        // Named with ".dbf": no index order. The structural index stays open, so that changes still
+        // reach it, but no tag controls the area.
+        if (dbe::WorkArea* wa = dbe::current())
+            if (dbe::OrderLayer* orders = dbe::OrderLayer::of(*wa))
+                orders->setFocus(*wa, 0);
+    } else if (xb::fileExists(GenFname(name, dirKind, Value("I")))) {
         NeSetindex(Value(name), dirKind);
+    }
     return true;
 }
 

@@ -232,8 +232,14 @@ void ZemDefClass::Delobj(const Value& key)
     std::lock_guard lock(mutex_);
     int pos = GetPointer(key);
     auto& items = members_[size_t(ZD::ZemThreadContainer)].asArray().items;
-    if (pos > 0 && size_t(pos) <= items.size())
+    if (pos > 0 && size_t(pos) <= items.size()) {
+        // The pair is shared: whoever still holds it sees the entry emptied.
+        Value& entry = items[size_t(pos - 1)];
+        if (entry.isArray())
+            for (size_t i = 0; i < entry.arrayLen() && i < 2; ++i)
+                entry[i] = Value();
         items.erase(items.begin() + (pos - 1));
+    }
 }
 
 void ZemDefClass::ZemEndDacSession()

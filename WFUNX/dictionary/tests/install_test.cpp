@@ -165,8 +165,9 @@ TEST_F(NewInstallation, DemoClientAndLogin)
     };
     EXPECT_EQ(first(zem::GenFname("Mandant", Value("C"), Value("C")), {"MANDNR", "GROUPNR"}), "M0001|M0001");
     EXPECT_EQ(first(zem::GenFname("Param", Value("C"), Value("P")), {"_ISPASS"}), std::string(20, ' ') + "J");
+    // The identity counter starts above the identities delivered with Tasks (1 to 4).
     EXPECT_EQ(records(zem::GenFname("DataRef", Value("D")), {"DATAREFNR"}),
-              std::vector<std::string>{"0.00"});
+              std::vector<std::string>{"4.00"});
     EXPECT_TRUE(fsys::exists(zem::GenFname("MValues", Value("M"))));
     EXPECT_EQ(records(zem::GenFname("ParamUsr", Value("C"), Value("P")), {"INAME"}).size(), 2u);
 

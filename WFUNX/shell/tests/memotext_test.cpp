@@ -102,6 +102,22 @@ TEST_F(MemoTextTest, QuotesAndLineEndsRoundTrip)
     EXPECT_TRUE(same(MemotoA(memo), a)) << memo;
 }
 
+// Every value the text form keeps comes back exactly, at the top level and inside arrays.
+TEST_F(MemoTextTest, WideNumbersAndEmptyDatesRoundTrip)
+{
+    const Value values[] = {
+        Value(12345678901.0),  Value(-1234567890.0), Value(4006381333931.0), Value(1e20),
+        Value(-9999999999999.0), Value(0),           Value(Value(1234567.25, 10, 2)),
+    };
+    for (const Value& v : values) {
+        Value a = Value::array({v, Value::array({v, Value(xb::Date()), v})});
+        Value back = MemotoA(AtoMemo(a));
+        EXPECT_TRUE(same(back, a)) << AtoMemo(a);
+    }
+    Value dates = Value::array({Value::array({Value(xb::Date()), Value(xb::Date::fromYmd(2024, 2, 29)), Value(xb::Date())})});
+    EXPECT_TRUE(same(MemotoA(AtoMemo(dates)), dates)) << AtoMemo(dates);
+}
+
 TEST_F(MemoTextTest, LongLinesAndNestedNil)
 {
     std::string longText(600, 'x');

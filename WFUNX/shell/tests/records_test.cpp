@@ -168,6 +168,38 @@ TEST_F(RecordsTest, BusyCounterFailsTheAppendAndWritesNothing)
     EXPECT_EQ(text("K", "DATAREFNR"), "0000000006");
 }
 
+// A table whose appends wait for another process's lock must not hold the counter meanwhile: appends
+// to every other table go on at once.
+TEST_F(RecordsTest, WaitingAppendLeavesTheCounterToOtherTables)
+{
+    createCounter(5);
+    create("Kunden", kKunden);
+    create("Busy", kKunden);
+    ASSERT_TRUE(NeUse(Value("Busy"), Value("HOLD")));
+    ASSERT_TRUE(NeFLock(Value("HOLD")));
+    std::atomic<bool> waiting{false}, busyAppended{true};
+    std::thread other([&] {
+        if (NeUse(Value("Busy"), Value("B"))) {
+            waiting = true;
+            busyAppended = NeAppend(Value("B"), Value(false), Value(2));  // tries for two seconds
+            NeUse(Value(), Value("B"));
+        }
+        waiting = true;
+    });
+    while (!waiting)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(NeUse(Value("Kunden"), Value("K")));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(NeAppend(Value("K"), Value(false)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    other.join();
+    EXPECT_FALSE(busyAppended);
+    EXPECT_EQ(text("K", "DATAREFNR"), "0000000006");
+    EXPECT_EQ(counter(), 6) << "the failed append drew no number";
+    NeUnlock(Value("HOLD"));
+}
+
 TEST_F(RecordsTest, MissingCounterTableAppendsWithoutIdentity)
 {
     create("Kunden", kKunden);

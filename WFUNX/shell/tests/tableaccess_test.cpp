@@ -1,3 +1,4 @@
+#include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tests/tablefixture.h"
 #include "platform/macro/registry.h"
 
@@ -150,6 +151,34 @@ TEST_F(TableAccessTest, IndexFileBesideTheTableIsAttachedForABareName)
             EXPECT_EQ(dbe::RecNo(), 1u) << "stays on the record the open found";
             EXPECT_EQ(Nesetorder(Value("NAME")).toStr(), "NAME");
         }
+        NeUse(Value(), Value("T"));
+    }
+}
+
+TEST_F(TableAccessTest, NameWithDbfLeavesTheStructuralIndexWithoutControllingOrder)
+{
+    ASSERT_TRUE(NeUse(Value("Other"), Value("O"), Value(), Value(), Value(), Value(true)));
+    dbe::OrderCreateSpec orderDef;
+    orderDef.bag = GenFname("Other", Value("M"), Value("I"));
+    orderDef.tag = "NAME";
+    orderDef.keyText = "NAME";
+    ASSERT_TRUE(dbe::OrderLayer::ensure(area("O")).create(area("O"), orderDef));
+    NeUse(Value(), Value("O"));
+
+    struct Case {
+        const char* name;
+        int focus;
+    };
+    for (const Case& c : {Case{"Other", 1}, Case{"Other.dbf", 0}, Case{"OTHER.DBF", 0}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(NeUse(Value(c.name), Value("T")));
+        dbe::OrderLayer* l = dbe::OrderLayer::of(area("T"));
+        ASSERT_TRUE(l) << "the structural index opens with the table";
+        EXPECT_EQ(l->focus(), c.focus);
+        // Changes still reach the index.
+        ASSERT_TRUE(NeAppend(Value("T"), Value(false), Value(), Value(false), Value(false)));
+        std::vector<std::string> faults;
+        EXPECT_TRUE(l->verify(area("T"), faults)) << (faults.empty() ? "" : faults.front());
         NeUse(Value(), Value("T"));
     }
 }

@@ -90,7 +90,9 @@ TEST_F(ZemDefTest, ObjectRegistry)
     EXPECT_EQ(ctx.NewPointer(pair("A", 1)), 1);
     EXPECT_EQ(ctx.NewPointer(pair("B", 2)), 2);
     EXPECT_EQ(ctx.NewPointer(pair("C", 3)), 3);
+    Value held = ctx.Getobj(1);
     ctx.Delobj("A");
+    EXPECT_TRUE(held[0].isNil() && held[1].isNil()) << "a removed pair is emptied for whoever holds it";
     EXPECT_EQ(ctx.GetPointer("C"), 2);  // later entries move forward
     EXPECT_EQ(ctx.Getobj(2)[1].asNum(), 3);
 
