@@ -104,6 +104,10 @@ OrderLayer& OrderLayer::ensure(WorkArea& wa)
     return *of(wa);
 }
 
+// Order at open: a table whose header announces a structural CDX opens with that index and its first
+// tag controlling, because the system's code seeks right after opening. Whatever means "every record"
+// (dumps, checks, copies of a whole table, exports) switches to record order (focus 0) first, or it
+// would miss the records a FOR condition leaves out of the tag and list the rest in key order.
 bool OrderLayer::openStructural(WorkArea& wa)
 {
     if (!wa.structuralIndexFlag())
