@@ -159,10 +159,7 @@ int cmdDump(std::vector<std::string> args)
     WorkArea* wa = useTable(file, true, true, why, true);
     if (!wa)
         return fail(why);
-    // Every record in record order, deleted ones marked: the structural index's first tag controls
-    // after the open, and it may lack records (a FOR condition) or hold them in any order.
-    if (OrderLayer* l = OrderLayer::of(*wa); l && !l->setFocus(*wa, 0))
-        return fail(file + ": cannot switch to record order");
+    // Every record, deleted ones marked.
     setDeletedHidden(false);
     Value filter;
     if (!filterText.empty()) {
