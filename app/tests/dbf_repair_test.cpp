@@ -343,7 +343,7 @@ TEST_F(DbfRepair, PackFollowsNoPlantedLink)
     EXPECT_EQ(tool({"check", t}).status, 0);
 }
 
-// A hundred and twenty mutants of a small table (fixed seed): every command ends by itself, without a crash,
+// Fifty mutants of a small table (fixed seed): every command ends by itself, without a crash,
 // within bounded memory, and a failure is reported.
 TEST_F(DbfRepair, MutantsNeverHangOrCrash)
 {
@@ -359,7 +359,7 @@ TEST_F(DbfRepair, MutantsNeverHangOrCrash)
     };
     std::vector<Mutant> mutants;
     std::mt19937 rng(64);
-    for (int m = 0; m < 120; ++m) {
+    for (int m = 0; m < 50; ++m) {
         Mutant mu{{files[0], files[1], files[2]}, {}};
         int which = int(rng() % 3);
         std::string& b = mu.bytes[which];

@@ -676,6 +676,10 @@ bool CdxTag::next(CdxCursor& c)
 {
     if (!c.valid())
         return false;
+    // Within the leaf no link is followed: only hops need the order check (and its copy of the key).
+    if (c.stamp == stamp_)
+        if (CdxNode* leaf = node(c.leaf); leaf && c.idx + 1 < leaf->size())
+            return settle(leaf, c.idx + 1, c);
     const std::string fromKey = c.key;
     const uint32_t fromRec = c.recno;
     if (c.stamp == stamp_)
@@ -697,6 +701,8 @@ bool CdxTag::prev(CdxCursor& c)
     }
     CdxNode* leaf = node(c.leaf);
     size_t idx = c.idx;
+    if (leaf && idx > 0 && idx <= leaf->size())
+        return settle(leaf, idx - 1, c);
     for (uint32_t hops = 0; leaf && idx == 0; ++hops) {
         if (leaf->left == kCdxNone || hops > file_.pageLimit()) {
             if (leaf->left != kCdxNone)
