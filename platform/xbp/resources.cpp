@@ -38,7 +38,7 @@ constexpr Entry kTable[] = {
     {13, nullptr, QStyle::SP_DialogApplyButton, Drawn::GreenCheck},           // green check mark: OK
     {14, "edit-undo", QStyle::SP_ArrowBack, Drawn::None},                     // undo arrow
     {15, "document-new", QStyle::SP_FileIcon, Drawn::None},                   // new
-    {16, "edit-copy", QStyle::SP_FileLinkIcon, Drawn::None},                  // copy
+    {16, "document-save", QStyle::SP_DialogSaveButton, Drawn::None},          // floppy disk: save
     {17, "x-office-spreadsheet", QStyle::SP_FileDialogDetailedView, Drawn::None},  // table grid on a sheet
     {18, "document-properties", QStyle::SP_FileDialogInfoView, Drawn::None},  // details
     {19, "go-previous", QStyle::SP_ArrowLeft, Drawn::None},                   // back
@@ -55,12 +55,12 @@ constexpr Entry kTable[] = {
     {31, "view-refresh", QStyle::SP_BrowserReload, Drawn::None},              // refresh
     {36, "x-office-calendar", QStyle::SP_FileDialogInfoView, Drawn::None},    // calendar
     {38, "document-open-recent", QStyle::SP_DialogOpenButton, Drawn::None},   // deletion protocol, restore
-    {40, "go-top", QStyle::SP_ArrowUp, Drawn::None},                          // pick list: to the top
-    {41, "go-up", QStyle::SP_ArrowUp, Drawn::None},
-    {42, "go-down", QStyle::SP_ArrowDown, Drawn::None},
-    {43, "go-bottom", QStyle::SP_ArrowDown, Drawn::None},
-    {44, "list-add", QStyle::SP_ArrowRight, Drawn::None},
-    {45, "list-remove", QStyle::SP_ArrowLeft, Drawn::None},
+    {40, "go-previous", QStyle::SP_ArrowLeft, Drawn::None},                   // pick list: marked back
+    {41, "go-next", QStyle::SP_ArrowRight, Drawn::None},                      // marked across
+    {42, "go-up", QStyle::SP_ArrowUp, Drawn::None},                           // one place up
+    {43, "go-down", QStyle::SP_ArrowDown, Drawn::None},                       // one place down
+    {44, "go-first", QStyle::SP_MediaSkipBackward, Drawn::None},              // all back
+    {45, "go-last", QStyle::SP_MediaSkipForward, Drawn::None},                // all across
     {46, "office-calendar", QStyle::SP_FileDialogInfoView, Drawn::None},      // today
     {47, "edit-select-all", QStyle::SP_DialogYesButton, Drawn::None},         // mark all
     {48, "utilities-system-monitor", QStyle::SP_DesktopIcon, Drawn::None},    // a screen: tasks
