@@ -1,5 +1,6 @@
 #include "WFUNX/controls/controlsfunctions.h"
 
+#include "WFUNX/controls/picklist.h"
 #include "WFUNX/controls/progressbar.h"
 #include "WFUNX/controls/tooltips.h"
 
@@ -9,6 +10,7 @@ void registerControlsFunctions()
 {
     registerProgressBarFunctions();
     registerToolTipFunctions();
+    registerPicklistFunctions();
 }
 
 }  // namespace zem

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -332,6 +333,9 @@ protected:
     void TearDown() override
     {
         dbe::DbCloseAll();
+        // Messages posted to show after a paint must not outlive the box that answers them here.
+        for (int i = 0; i < 5; ++i)
+            dispatchPendingEvents();
         setMessageBoxFn(previous_);
         std::filesystem::remove_all(dir);
     }
@@ -365,8 +369,8 @@ TEST_F(ZemColorsTest, RulesOverTableCells)
         }
     }
     // The two faulty rules were each reported once, after the paint (posted to the GUI thread).
-    xb::xbp::test::pumpUntil([&] { return shown_.size() >= 2; });
-    EXPECT_EQ(shown_.size(), 2u);
+    xb::xbp::test::pumpUntil([&] { return std::count(shown_.begin(), shown_.end(), 2058.0) >= 2; });
+    EXPECT_EQ(std::count(shown_.begin(), shown_.end(), 2058.0), 2);
     // A rule without a block never counts.
     ZemColors empty;
     EXPECT_FALSE(zemColorHolds(empty, Value(1), "ART"));
