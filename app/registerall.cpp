@@ -4,8 +4,11 @@
 #include "WFUNX/dictionary/dictfunctions.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/registry/aliases.h"
+#include "WFUNX/registry/callstack.h"
 #include "WFUNX/registry/history.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/registry/menus.h"
+#include "WFUNX/registry/rights.h"
 #include "platform/xbp/functions.h"
 
 namespace oxa {
@@ -18,6 +21,9 @@ void registerAllFunctions()
     zem::registerHistoryFunctions();
     zem::registerMaskFunctions();
     zem::registerControlsFunctions();
+    zem::registerRightsFunctions();
+    zem::registerMenuFunctions();
+    zem::registerCallStackFunctions();
     xb::xbp::registerXbpFunctions();
 }
 

@@ -1,0 +1,396 @@
+#include "WFUNX/registry/menus.h"
+
+#include "WFUNX/registry/callstack.h"
+#include "WFUNX/registry/rights.h"
+#include "WFUNX/shell/eventloop.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/macro/macro.h"
+#include "platform/macro/registry.h"
+#include "platform/tools/format.h"
+#include "platform/value/block.h"
+#include "platform/value/collation.h"
+
+#include <mutex>
+
+namespace zem {
+
+using namespace xb;
+using namespace xb::xbp;
+
+namespace {
+
+constexpr size_t kNumberWidth = 20;
+constexpr const char* kMainMenu = "500";
+constexpr const char* kPrintMenu = "650";
+constexpr const char* kExtraMenu = "000";
+
+// {caption, call text} of the check items built while the autostart list is edited (GUI thread).
+std::mutex g_autoMutex;
+std::vector<std::pair<std::string, std::string>> g_autostart;
+
+// Each call of the builder, nested ones included, reads Menu in a work area of its own.
+thread_local int t_depth = 0;
+
+std::string field(const char* name)
+{
+    return dbe::FieldGet(name).toStr();
+}
+
+bool isSeparator(const std::string& caption)
+{
+    std::string c(alltrim(caption));
+    return c == "-" || c == "\u2500";
+}
+
+// The entry's action: the composed text compiled once, run guarded when the item is chosen.
+Value actionBlock(const std::string& text)
+{
+    auto compiled = compileText(text);
+    Value block = compiled.block;
+    return Value(makeBlock([block, text](Args) {
+        if (block.isBlock())
+            runCallBlock(block, text);
+        else
+            runCallText(text);  // reports that it does not compile
+        return Value();
+    }, text));
+}
+
+// A check item's action: toggles its own mark and runs nothing.
+Value toggleBlock()
+{
+    return Value(makeBlock([](Args a) {
+        int n = int(arg(a, 0).toNum());
+        if (auto menu = std::dynamic_pointer_cast<XbpMenuBase>(arg(a, 2).isObject() ? arg(a, 2).asObject() : nullptr))
+            menu->checkItem(n, !menu->isItemChecked(n));
+        return Value();
+    }));
+}
+
+Value member(const ObjectRef& obj, const char* name)
+{
+    Value v;
+    if (obj)
+        obj->getMember(name, v);
+    return v;
+}
+
+// The function key of an entry in a mask: its pair {key, action} goes to the window's ZEMRealShortcuts,
+// its display text after the caption.
+std::string shortcutFor(const ObjectRef& mask, const std::string& ordNr, const std::string& call)
+{
+    Value pairs = member(mask, "ZEMShortcuts");
+    if (!pairs.isArray())
+        return {};
+    for (size_t i = 0; i < pairs.arrayLen(); ++i) {
+        const Value& p = pairs[i];
+        if (!p.isArray() || p.arrayLen() < 2 || alltrim(p[0].toStr()) != alltrim(ordNr))
+            continue;
+        Value real = member(mask, "ZEMRealShortcuts");
+        if (!real.isArray())
+            real = Value::array();
+        real.asArray().items.push_back(Value::array({p[1], actionBlock("{|| " + call + "}")}));
+        mask->setMember("ZEMRealShortcuts", real);
+        Value key = p[1];
+        return callService("MngetRealShortcut", Args(&key, 1)).toStr();
+    }
+    return {};
+}
+
+bool autostartChosen(const std::string& call)
+{
+    Value list = ZemDef().get(ZD::AutoArr);
+    if (!list.isArray())
+        return false;
+    for (size_t i = 0; i < list.arrayLen(); ++i)
+        if (list[i].isArray() && list[i].arrayLen() > 1 && list[i][1].toStr() == call)
+            return true;
+    return false;
+}
+
+void addItem(const PartRef& menu, const Value& item)
+{
+    if (auto m = std::dynamic_pointer_cast<XbpMenuBase>(menu))
+        m->addItem(item);
+}
+
+// The builder's work area on table Menu for one call.
+class MenuArea {
+public:
+    MenuArea() : alias_("MENU" + std::to_string(++t_depth))
+    {
+        open_ = NeUse(Value("Menu"), Value(alias_), Value("C"), Value("C"));
+        if (open_) {
+            Value args[] = {Value("menu")};
+            callFunction("ORDSETFOCUS", Args(args, 1));
+        }
+    }
+    ~MenuArea()
+    {
+        if (open_)
+            NeUse(Value(), Value(alias_));
+        --t_depth;
+    }
+    bool ok() const { return open_; }
+    void select() const { dbe::DbSelectArea(alias_); }
+
+private:
+    std::string alias_;
+    bool open_ = false;
+};
+
+}  // namespace
+
+std::string GenHotkey(const std::string& caption)
+{
+    std::string c(alltrim(caption));
+    size_t bs = c.find('\\');
+    if (bs != std::string::npos)
+        c[bs] = '~';
+    else
+        c = "~" + c;
+    return c;
+}
+
+std::string menuActionText(const std::string& call, const std::string& ordNr, const std::string& maskName)
+{
+    std::string record = "MnSetCallStack({||" + call + "}, '" + call + "')";
+    if (!maskName.empty())
+        return "{|| MnRegShortCut('" + ordNr + "','" + maskName + "')," + record + "}";
+    return "{|| " + record + "}";
+}
+
+std::shared_ptr<XbpMenu> SubMenuNew(const PartRef& parent, const std::string& title, bool ownerDrawn,
+                                    const std::string& barText)
+{
+    auto m = std::make_shared<XbpMenu>();
+    m->configure(parent, nullptr, {}, {});
+    std::string t = title.empty() ? barText : title;
+    if (ownerDrawn && t.empty()) {
+        // The side bar's text without its hot-key mark names the popup until it draws its own bar.
+        t = barText;
+        if (auto p = t.find('~'); p != std::string::npos)
+            t.erase(p, 1);
+    }
+    m->title = t;
+    m->create();
+    return m;
+}
+
+void HelpMenu(const PartRef& menuBar)
+{
+    auto m = SubMenuNew(menuBar, "~?");
+    m->addItem(Value::array({Value("Programm~Information"), Value(makeBlock([](Args) {
+                                 runCallText("ZemHelpInfo()");
+                                 return Value();
+                             }))}));
+    addItem(menuBar, Value::array({Value(m)}));
+}
+
+void FensterMenu(const PartRef& menuBar)
+{
+    auto m = SubMenuNew(menuBar, "~Fenster");
+    m->addItem(Value::array({Value("Alle ~Schließen"), actionBlock("{|| MskCloseAll()}")}));
+    m->addItem(Value::array({Value("Alle An~Zeigen"), actionBlock("{|| MskAllToDesktop()}")}));
+    ZemDef().set(ZD::ZemRootWindowObj, Value(m));
+    addItem(menuBar, Value::array({Value(m)}));
+}
+
+uint32_t MenuCreate(const MenuBuild& b)
+{
+    uint32_t last = 0;
+    PartRef sub;
+    bool printHead = false, optionsHead = false;
+    {
+        MenuArea area;
+        if (area.ok() && dbe::DbSeek(Value(padR(b.head, kNumberWidth)))) {
+            if (b.reset)
+                resetKeyRights();
+            last = dbe::RecNo();
+            std::string headCaption = upperUtf8(std::string(alltrim(field("PROMPT"))));
+            printHead = b.mask && (headCaption == "DRUCK" || headCaption == "\\DRUCK");
+            optionsHead = b.mask && (headCaption == "OPTIONEN" || headCaption == "\\OPTIONEN");
+            if (!b.skip) {
+                if (printHead || optionsHead)
+                    sub = SubMenuNew(std::dynamic_pointer_cast<XbpPart>(b.mask), "", true,
+                                     printHead ? "Drucken" : "Optionen");
+                else
+                    sub = SubMenuNew(b.menuBar, GenHotkey(field("PROMPT")));
+            }
+            const std::string headNr(alltrim(field("NUMMER")));
+            const size_t n = headNr.size();
+            const std::string maskName = b.mask ? member(b.mask, "ZemMaske").toStr() : std::string();
+            std::string userNr = ZemDef().getStr(ZD::UserNr);
+            std::string userGroups = ZemDef().getStr(ZD::UserGrps);
+            bool lastSeparator = false, nothingAdded = true;
+            bool editing = b.autostart && ZemDef().get(ZD::Autostart).toBool();
+
+            dbe::DbSkip(1);
+            while (!dbe::Eof()) {
+                std::string nr(alltrim(field("NUMMER")));
+                if (nr.size() <= n || nr.compare(0, n, headNr) != 0)
+                    break;  // past the head's subtree
+                if (nr.size() > n + 2) {
+                    // Below an action or a separator: not a menu of its own; skipped with its subtree.
+                    dbe::DbSkip(1);
+                    continue;
+                }
+                last = dbe::RecNo();
+                std::string caption = field("PROMPT");
+                auto rights = rightsByte(field("USER1"), field("KEYS"), userNr);
+                bool visible = !b.skip && entryVisible(field("OPTMENU"), rights, userGroups, field("USERGRPS"));
+                if (visible || isSeparator(caption)) {
+                    if (isSeparator(caption)) {
+                        if (!b.skip && !lastSeparator && !nothingAdded && sub)
+                            addItem(sub, Value::array({Value(), Value(), Value(xbe::MIS_SEPARATOR), Value(0)}));
+                        lastSeparator = true;
+                    } else {
+                        nothingAdded = false;
+                        lastSeparator = false;
+                        fileKeyRights(nr, rights);
+                        std::string shown = GenHotkey(caption);
+                        if (auto lt = shown.find('<'); lt != std::string::npos)
+                            shown.erase(lt);
+                        std::string call(alltrim(field("FUNKTION")));
+                        if (call.empty()) {
+                            MenuBuild child;
+                            child.menuBar = sub;
+                            child.head = field("NUMMER");
+                            child.autostart = b.autostart;
+                            child.mask = b.mask;
+                            uint32_t end = MenuCreate(child);
+                            area.select();
+                            if (end)
+                                dbe::DbGoto(end), last = end;
+                        } else {
+                            if (call.find('(') == std::string::npos)
+                                call += "()";
+                            std::string ordNr = field("ORDNR");
+                            std::string keyText = b.mask ? shortcutFor(b.mask, ordNr, call) : std::string();
+                            area.select();
+                            if (editing) {
+                                int item = std::dynamic_pointer_cast<XbpMenuBase>(sub)->addItem(
+                                    Value::array({Value(shown)}));
+                                std::dynamic_pointer_cast<XbpMenuBase>(sub)->setItem(
+                                    item, Value::array({Value(shown), toggleBlock()}));
+                                {
+                                    std::lock_guard lock(g_autoMutex);
+                                    g_autostart.emplace_back(shown, call);
+                                }
+                                if (autostartChosen(call))
+                                    std::dynamic_pointer_cast<XbpMenuBase>(sub)->checkItem(item, true);
+                            } else {
+                                std::string text = menuActionText(call, ordNr, maskName);
+                                addItem(sub, Value::array({Value(keyText.empty() ? shown : shown + "\t" + keyText),
+                                                           actionBlock(text)}));
+                            }
+                        }
+                    }
+                } else {
+                    // Hidden: its whole subtree goes unbuilt.
+                    MenuBuild hidden;
+                    hidden.menuBar = sub;
+                    hidden.head = field("NUMMER");
+                    hidden.autostart = b.autostart;
+                    hidden.skip = true;
+                    uint32_t end = MenuCreate(hidden);
+                    area.select();
+                    if (end)
+                        dbe::DbGoto(end), last = end;
+                }
+                dbe::DbSkip(1);
+            }
+        }
+    }
+    if (sub) {
+        auto m = std::dynamic_pointer_cast<XbpMenuBase>(sub);
+        int count = m->numItems();
+        if (count > 0) {
+            Value lastItem = m->getItem(count);
+            if (lastItem.isArray() && lastItem.arrayLen() > 0 && lastItem[0].isNil())
+                m->delItem(count);
+        }
+        if (b.out)
+            *b.out = Value(sub);
+        else if (printHead)
+            b.mask->setMember("DruckMenue", Value(sub));
+        else if (optionsHead)
+            b.mask->setMember("OptionsMenue", Value(sub));
+        else
+            addItem(b.menuBar, Value::array({Value(sub)}));
+    }
+    if (b.print) {
+        MenuBuild p;
+        p.menuBar = b.menuBar;
+        p.head = kPrintMenu;
+        p.autostart = b.autostart;
+        MenuCreate(p);
+    }
+    if (b.extra) {
+        MenuBuild e;
+        e.menuBar = b.menuBar;
+        e.head = kExtraMenu;
+        MenuCreate(e);
+    }
+    if (b.window)
+        FensterMenu(b.menuBar);
+    if (b.help)
+        HelpMenu(b.menuBar);
+    return last;
+}
+
+Value autostartEntries()
+{
+    std::lock_guard lock(g_autoMutex);
+    std::vector<Value> out;
+    for (const auto& [caption, call] : g_autostart)
+        out.push_back(Value::array({Value(caption), Value(call)}));
+    return Value::array(std::move(out));
+}
+
+void clearAutostartEntries()
+{
+    std::lock_guard lock(g_autoMutex);
+    g_autostart.clear();
+}
+
+void registerMenuFunctions()
+{
+    registerFunction("MenuCreate", [](Args a) {
+        MenuBuild b;
+        b.menuBar = std::dynamic_pointer_cast<XbpPart>(arg(a, 0).isObject() ? arg(a, 0).asObject() : nullptr);
+        b.head = arg(a, 1).toStr();
+        b.help = arg(a, 2).toBool();
+        b.window = arg(a, 3).toBool();
+        b.extra = arg(a, 4).toBool();
+        b.reset = arg(a, 5).toBool();
+        b.print = arg(a, 6).toBool();
+        b.autostart = arg(a, 7).toBool();
+        b.mask = arg(a, 8).isObject() ? arg(a, 8).asObject() : nullptr;
+        Value out;
+        if (a.size() > 9 && !arg(a, 9).isNil())
+            b.out = &out;
+        b.skip = arg(a, 10).toBool();
+        uint32_t r = MenuCreate(b);
+        if (b.out)
+            a[9] = out;
+        return Value(double(r));
+    });
+    registerFunction("SubMenuNew", [](Args a) {
+        auto parent = std::dynamic_pointer_cast<XbpPart>(arg(a, 0).isObject() ? arg(a, 0).asObject() : nullptr);
+        return Value(SubMenuNew(parent, arg(a, 1).toStr(), arg(a, 2).toBool(), arg(a, 3).toStr()));
+    });
+    registerFunction("GenHotkey", [](Args a) { return Value(GenHotkey(arg(a, 0).toStr())); });
+    registerFunction("HelpMenu", [](Args a) {
+        HelpMenu(std::dynamic_pointer_cast<XbpPart>(arg(a, 0).isObject() ? arg(a, 0).asObject() : nullptr));
+        return Value();
+    });
+    registerFunction("FensterMenu", [](Args a) {
+        FensterMenu(std::dynamic_pointer_cast<XbpPart>(arg(a, 0).isObject() ? arg(a, 0).asObject() : nullptr));
+        return Value();
+    });
+}
+
+}  // namespace zem

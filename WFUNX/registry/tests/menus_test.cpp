@@ -1,0 +1,423 @@
+// Rights letters, menus from table Menu, the call stack and scenes.
+#include "WFUNX/registry/callstack.h"
+#include "WFUNX/registry/menus.h"
+#include "WFUNX/registry/rights.h"
+#include "WFUNX/registry/tests/registryfixture.h"
+#include "WFUNX/shell/memotext.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "platform/value/codepage.h"
+#include "platform/value/block.h"
+#include "platform/xbp/dialog.h"
+#include "platform/xbp/functions.h"
+#include "platform/xbp/guithread.h"
+
+namespace regtest {
+namespace {
+
+using namespace zem;
+using xb::CodePage;
+
+// A text of code-page 850 bytes, as the table would hold it.
+std::string bytes(std::initializer_list<int> codes)
+{
+    std::string raw;
+    for (int c : codes)
+        raw += char(c);
+    return xb::toUtf8(raw, CodePage::CP850);
+}
+
+// An entry's UserGrps: 52 characters denying (bit 1 set) except the given positions.
+std::string groups(std::initializer_list<std::pair<int, int>> grants)
+{
+    std::string raw(52, char(1));
+    for (auto [pos, code] : grants)
+        raw[size_t(pos - 1)] = char(code);
+    return xb::toUtf8(raw, CodePage::CP850);
+}
+
+TEST(Rights, BytesVisibilityAndLetters)
+{
+    struct Case {
+        const char* name;
+        std::string user1, keys, userNr, optMenu, userGroups, entryGroups;
+        bool visible;
+        std::string letters;  // "-" when there is no rights byte
+    } cases[] = {
+        {"worked example", bytes({2}), bytes({95}), "1", "", "", "", true, "LMNS"},
+        {"everything", bytes({0}), bytes({255}), "1", "", "", "", true, "KLMNS"},
+        {"keys 0: hidden, no letters", bytes({0}), bytes({0}), "1", "", "", "", false, ""},
+        {"second user", bytes({0, 1}), bytes({255}), "2", "", "", "", false, "KLMNS"},
+        {"hidden, a group shows it", bytes({1}), bytes({255}), "1", "", "31", groups({{51, 0}}), true, "KLMNS"},
+        {"hidden, no group shows it", bytes({1}), bytes({255}), "1", "", "2", groups({{51, 0}}), false, "KLMNS"},
+        {"TASK always visible", bytes({1}), bytes({33}), "1", " task ", "", "", true, "KLMNS"},
+        {"all-bit clear but K withdrawn", bytes({2}), bytes({33}), "1", "", "", "", true, "KLMNS"},
+        {"only search offered", bytes({0}), bytes({65}), "1", "", "", "", true, "S"},
+        // Fail closed: no rights byte for a user the entry does not know, and no group beyond the field.
+        {"user number beyond User1", bytes({0}), bytes({255}), "3", "", "", "", false, "-"},
+        {"user number empty", bytes({0}), bytes({255}), " ", "", "", "", false, "-"},
+        {"user number not a number", bytes({0}), bytes({255}), "x1", "", "", "", false, "-"},
+        {"group beyond UserGrps", bytes({1}), bytes({255}), "1", "", "9", groups({{51, 0}}), false, "KLMNS"},
+    };
+    for (const auto& c : cases) {
+        auto r = rightsByte(c.user1, c.keys, c.userNr);
+        EXPECT_EQ(entryVisible(c.optMenu, r, c.userGroups, c.entryGroups), c.visible) << c.name;
+        EXPECT_EQ(r ? rightsLetters(*r) : std::string("-"), c.letters) << c.name;
+    }
+    EXPECT_EQ(*rightsByte(bytes({2}), bytes({95}), "1"), 162);
+    EXPECT_EQ(*rightsByte(bytes({0}), bytes({255}), "1"), 128);
+}
+
+TEST(Rights, CacheAndLetterTests)
+{
+    resetKeyRights();
+    EXPECT_EQ(GetKeyRights("50002"), "");
+    EXPECT_EQ(GetKeyRights("50002", true), "\r");
+    fileKeyRights(" 50002 ", 162);
+    fileKeyRights("50002", 128);  // the first pair stays until a reset
+    fileKeyRights("50003", std::nullopt);
+    EXPECT_EQ(GetKeyRights("50002"), "LMNS");
+    EXPECT_EQ(GetKeyRights("50002", true), "LMNS\r");
+    EXPECT_EQ(GetKeyRights("5000"), "");
+    EXPECT_EQ(GetKeyRights("50003"), "");
+    EXPECT_EQ(GetAllKeyRights(), "KLMNS");
+    EXPECT_EQ(GetAllKeyRights(true), "KLMNS\r");
+    resetKeyRights();
+    EXPECT_EQ(GetKeyRights("50002"), "");
+    struct Case {
+        const char* rights;
+        const char* letter;
+        bool is;
+    } cases[] = {{"LMNS", "K", false}, {"KLMNS\r", "\r", true}, {"KLMNS", "", false}, {"KLMNS", "N", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsRight(c.rights, c.letter), c.is) << c.rights << "/" << c.letter;
+}
+
+TEST(Menus, TextsAndHotKeys)
+{
+    EXPECT_EQ(menuActionText("Adressen()", "1", ""), "{|| MnSetCallStack({||Adressen()}, 'Adressen()')}");
+    EXPECT_EQ(menuActionText("Wrechnung()", "12   ", "551"),
+              "{|| MnRegShortCut('12   ','551'),MnSetCallStack({||Wrechnung()}, 'Wrechnung()')}");
+    EXPECT_EQ(GenHotkey(" Adressen "), "~Adressen");
+    EXPECT_EQ(GenHotkey("Ad\\ressen"), "Ad~ressen");
+    EXPECT_EQ(GenHotkey("\\A\\b"), "~A\\b");
+}
+
+// A mask window as the menu builder and the scene recorder see it.
+class MenuMask : public xb::Object {
+public:
+    explicit MenuMask(std::string name) : name_(std::move(name)) {}
+    std::string className() const override { return "XbpZemDialog"; }
+    bool getMember(std::string_view n, Value& out) override
+    {
+        std::string u = xb::upperUtf8(std::string(n));
+        auto it = members.find(u);
+        if (u == "ZEMMASKE")
+            out = Value(name_);
+        else if (it != members.end())
+            out = it->second;
+        else
+            return false;
+        return true;
+    }
+    bool setMember(std::string_view n, const Value& v) override
+    {
+        members[xb::upperUtf8(std::string(n))] = v;
+        return true;
+    }
+    bool callMethod(std::string_view n, xb::Args, Value&) override
+    {
+        calls.push_back(std::string(n));
+        return true;
+    }
+    std::map<std::string, Value> members;
+    std::vector<std::string> calls;
+
+private:
+    std::string name_;
+};
+
+class MenuTest : public RegistryTest {
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        ASSERT_TRUE(xb::xbp::ensureGuiApplication());
+        xb::xbp::registerXbpFunctions();
+        zem::registerRightsFunctions();
+        zem::registerMenuFunctions();
+        zem::registerCallStackFunctions();
+        called.clear();
+        xb::registerFunction("TestCall", [](xb::Args a) {
+            called.push_back(a.empty() ? std::string("-") : xb::arg(a, 0).toStr());
+            return Value();
+        });
+        install();
+        ZemDef().set(ZD::UserNr, "1");
+        ZemDef().set(ZD::UserGrps, "");
+        MnResetCallstack();
+        resetKeyRights();
+    }
+    void TearDown() override
+    {
+        if (menuWindow)
+            menuWindow->destroy();
+        RegistryTest::TearDown();
+    }
+
+    // Replaces the installed menu by these rows: {number, caption, call, user1, keys}.
+    void menuRows(const std::vector<std::array<std::string, 5>>& rows)
+    {
+        ASSERT_TRUE(NeUse(Value("Menu"), Value("MFIX"), Value("C"), Value("C"), Value(), Value(true)));
+        xb::dbe::__dbZap();
+        for (const auto& r : rows) {
+            xb::dbe::DbAppend();
+            xb::dbe::FieldPut("NUMMER", Value(r[0]));
+            xb::dbe::FieldPut("PROMPT", Value(r[1]));
+            xb::dbe::FieldPut("FUNKTION", Value(r[2]));
+            xb::dbe::FieldPut("USER1", Value(r[3]));
+            xb::dbe::FieldPut("KEYS", Value(r[4]));
+            xb::dbe::FieldPut("ORDNR", Value("7"));
+        }
+        NeUse(Value(), Value("MFIX"));
+    }
+
+    std::shared_ptr<xb::xbp::XbpMenuBar> bar()
+    {
+        menuWindow = std::make_shared<xb::xbp::XbpDialog>();
+        menuWindow->configure(xb::xbp::appDesktop(), nullptr, {10, 10}, {300, 200}, {}, false);
+        EXPECT_TRUE(menuWindow->create());
+        return menuWindow->menuBar();
+    }
+
+    static std::shared_ptr<xb::xbp::XbpMenuBase> subOf(const Value& item)
+    {
+        return std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(item[0].asObject());
+    }
+    // The captions of a menu; a submenu shows as "[title]", a separator as "--".
+    static std::vector<std::string> captions(xb::xbp::XbpMenuBase& m)
+    {
+        std::vector<std::string> out;
+        for (int i = 1; i <= m.numItems(); ++i) {
+            Value it = m.getItem(i);
+            if (it[0].isObject())
+                out.push_back("[" + subOf(it)->title + "]");
+            else if (it[0].isNil())
+                out.push_back("--");
+            else
+                out.push_back(it[0].toStr());
+        }
+        return out;
+    }
+
+    std::shared_ptr<xb::xbp::XbpDialog> menuWindow;
+    static inline std::vector<std::string> called;  // what TestCall was given
+};
+
+const std::string kAll = "Ç";       // user character that takes nothing away
+const std::string kHidden = "\x01";  // bit 1 set: the user does not see the entry
+
+TEST_F(MenuTest, TreesSeparatorsCaptionsAndHiddenSubtrees)
+{
+    menuRows({
+        {"900", "\\Test", "", kAll, "!"},
+        {"90001", "-", "", kAll, "!"},
+        {"90002", "\\Erster", "", kAll, "!"},
+        {"9000201", "Enkel", "TestCall(\"enkel\")", kAll, "!"},
+        {"90003", "Zweiter", "TestCall", kAll, "!"},
+        {"90004", "-", "", kAll, "!"},
+        {"90005", "-", "", kAll, "!"},
+        {"90006", "Verborgen", "", kHidden, "!"},
+        {"9000601", "Sichtbar darunter", "TestCall", kAll, "!"},
+        {"90007", "Liste <alt>", "TestCall(\"liste\")", kAll, "!"},
+        {"90008", "Aktion mit Kindern", "TestCall", kAll, "!"},
+        {"9000801", "Kind einer Aktion", "TestCall", kAll, "!"},
+        {"90009", "Danach", "TestCall(\"danach\")", kAll, "!"},
+        {"90010", "-", "", kAll, "!"},
+    });
+    auto b = bar();
+    MenuBuild mb;
+    mb.menuBar = b;
+    mb.head = "900";
+    uint32_t last = MenuCreate(mb);
+    EXPECT_EQ(last, 14u);
+    ASSERT_EQ(b->numItems(), 1);
+    auto top = subOf(b->getItem(1));
+    EXPECT_EQ(top->title, "~Test");
+    EXPECT_EQ(captions(*top), (std::vector<std::string>{"[~Erster]", "~Zweiter", "--", "~Liste ",
+                                                        "~Aktion mit Kindern", "~Danach"}));
+    auto first = subOf(top->getItem(1));
+    EXPECT_EQ(captions(*first), (std::vector<std::string>{"~Enkel"}));
+    // Choosing an item records the call and runs it.
+    Value args[] = {Value(2), Value(), Value(top)};
+    xb::evalBlock(top->getItem(2)[1], xb::Args(args, 3));
+    EXPECT_EQ(called, (std::vector<std::string>{"-"}));
+    EXPECT_EQ(MngetCallstack()[0].toStr(), "TestCall()");
+    xb::evalBlock(top->getItem(4)[1]);
+    EXPECT_EQ(called.back(), "liste");
+    // Rights of the visible entries were filed; the hidden one and its subtree were not.
+    EXPECT_EQ(GetKeyRights("90003"), "KLMNS");
+    EXPECT_EQ(GetKeyRights("90006"), "");
+    EXPECT_EQ(GetKeyRights("9000601"), "");
+
+    // Built into an out-parameter: the parent stays as it was.
+    Value out;
+    mb.out = &out;
+    MenuCreate(mb);
+    EXPECT_EQ(b->numItems(), 1);
+    ASSERT_TRUE(out.isObject());
+}
+
+TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
+{
+    auto b = bar();
+    MenuBuild mb;
+    mb.menuBar = b;
+    mb.head = "500";
+    mb.help = mb.window = mb.extra = mb.reset = mb.print = mb.autostart = true;
+    MenuCreate(mb);
+    EXPECT_EQ(captions(*b), (std::vector<std::string>{"[~Stammdaten]", "[~Druck]", "[E~xtras]", "[~Fenster]", "[~?]"}));
+    auto extras = subOf(b->getItem(3));
+    EXPECT_EQ(captions(*extras), (std::vector<std::string>{"[~Mandant]", "[~Verwaltung]", "[~Autostart]", "--",
+                                                           "Benutzer ~wechseln", "~Beenden"}));
+    EXPECT_EQ(GetKeyRights("50002"), "KLMNS");
+    EXPECT_EQ(GetKeyRights("0000621"), "KLMNS");
+    EXPECT_EQ(ZemDef().get(ZD::ZemRootWindowObj).asObject(), b->getItem(4)[0].asObject());
+
+    // A menu table that cannot be opened: only the fixed pull-downs.
+    fsys::path menuFile;
+    for (const auto& e : fsys::recursive_directory_iterator(root))
+        if (xb::upperUtf8(e.path().filename().string()) == "MENU.CTL" &&
+            xb::upperUtf8(e.path().parent_path().filename().string()) == "CONFIG")
+            menuFile = e.path();
+    ASSERT_FALSE(menuFile.empty());
+    fsys::rename(menuFile, menuFile.string() + ".away");
+    auto b2 = bar();
+    MenuBuild m2;
+    m2.menuBar = b2;
+    m2.head = "500";
+    m2.help = m2.window = true;
+    MenuCreate(m2);
+    fsys::rename(menuFile.string() + ".away", menuFile);
+    EXPECT_EQ(captions(*b2), (std::vector<std::string>{"[~Fenster]", "[~?]"}));
+}
+
+TEST_F(MenuTest, MaskMenusPrintHeadShortcutsAndAutostartEditing)
+{
+    menuRows({
+        {"800", "\\Druck", "", kAll, "!"},
+        {"80001", "Liste", "TestCall", kAll, "!"},
+        {"810", "Bearbeiten", "", kAll, "!"},
+        {"81001", "Rechnung", "Wrechnung", kAll, "!"},
+        {"81002", "Gutschrift", "TestCall(\"gut\")", kAll, "!"},
+    });
+    auto mask = std::make_shared<MenuMask>("551");
+    mask->members["ZEMSHORTCUTS"] = Value::array({Value::array({Value("7"), Value(65648 + 4)})});
+    auto b = bar();
+    MenuBuild mb;
+    mb.menuBar = b;
+    mb.mask = mask;
+    mb.head = "800";
+    MenuCreate(mb);
+    EXPECT_EQ(b->numItems(), 0);  // a print head goes to the window, not into its menu bar
+    ASSERT_TRUE(mask->members["DRUCKMENUE"].isObject());
+    mb.head = "810";
+    MenuCreate(mb);
+    ASSERT_EQ(b->numItems(), 1);
+    auto edit = subOf(b->getItem(1));
+    EXPECT_EQ(captions(*edit), (std::vector<std::string>{"~Rechnung", "~Gutschrift"}));
+    // Every entry has ORDNR 7: the shortcut pair is filed for each, the action without the wrappers.
+    Value real = mask->members["ZEMREALSHORTCUTS"];
+    ASSERT_TRUE(real.isArray());
+    EXPECT_EQ(real.arrayLen(), 3u);
+    EXPECT_EQ(real[0][0].toNum(), 65648 + 4);
+
+    // Autostart editing: check items, the stored entries checked, a choice toggles and runs nothing.
+    ZemDef().set(ZD::Autostart, Value(true));
+    ZemDef().set(ZD::AutoArr, Value::array({Value::array({Value("~Gutschrift"), Value("TestCall(\"gut\")")})}));
+    clearAutostartEntries();
+    auto b2 = bar();
+    MenuBuild ed;
+    ed.menuBar = b2;
+    ed.head = "810";
+    ed.autostart = true;
+    MenuCreate(ed);
+    auto m = subOf(b2->getItem(1));
+    EXPECT_FALSE(m->isItemChecked(1));
+    EXPECT_TRUE(m->isItemChecked(2));
+    Value args[] = {Value(1), Value(), Value(m)};
+    xb::evalBlock(m->getItem(1)[1], xb::Args(args, 2 + 1));
+    EXPECT_TRUE(m->isItemChecked(1));
+    EXPECT_TRUE(called.empty());
+    EXPECT_EQ(autostartEntries().arrayLen(), 2u);
+    ZemDef().set(ZD::Autostart, Value(false));
+}
+
+TEST_F(MenuTest, FailingCallTextsBecomeMessages)
+{
+    shown.clear();
+    EXPECT_FALSE(runCallText("TestCall("));                 // does not compile
+    EXPECT_FALSE(runCallText("GibtEsNicht()"));             // fails when run
+    EXPECT_FALSE(runCallText("TestCall(1) + \"x\" + {}"));  // fails after a call ran
+    EXPECT_TRUE(runCallText("TestCall(\"ok\")"));
+    EXPECT_EQ(shown.size(), 3u);
+    EXPECT_EQ(called.back(), "ok");
+    // The call stack keeps the newest 100 calls.
+    for (int i = 0; i < 130; ++i)
+        MnsetCallstack(Value(), "Call" + std::to_string(i) + "()");
+    Value stack = MngetCallstack();
+    ASSERT_EQ(stack.arrayLen(), kCallStackSize);
+    EXPECT_EQ(stack[0].toStr(), "Call30()");
+    MnRunCallstack(Value::array({Value("TestCall(\"a\")"), Value("TestCall(\"b\")")}));
+    EXPECT_EQ(MngetCallstack().arrayLen(), 2u);
+    EXPECT_EQ(called.back(), "b");
+}
+
+TEST_F(MenuTest, ScenesAreRecordedStoredReplayedAndFlagged)
+{
+    // The mask's own UserDef record, as the window would have made it.
+    ASSERT_TRUE(NeUse(Value("UserDef"), Value("UD"), Value("C")));
+    xb::dbe::DbAppend();
+    xb::dbe::FieldPut("USER", Value("DEMO"));
+    xb::dbe::FieldPut("PROFIL", Value("551"));
+    NeCommit(Value("UD"));
+    NeUnlock(Value("UD"));
+    NeUse(Value(), Value("UD"));
+
+    auto window = std::make_shared<MenuMask>("551");
+    MnsetCallstack(Value(), "TestCall(\"vorher\")");  // not recording: not in the scene
+    MnStartSceneRec(Value(xb::ObjectRef(window)));
+    EXPECT_TRUE(sceneRecording());
+    MnRecMskOpen("2000M", 3);
+    MnsetCallstack(Value(), "TestCall(\"eins\")");
+    MnStopSceneRec(Value(xb::ObjectRef(window)));
+    EXPECT_FALSE(sceneRecording());
+    EXPECT_EQ(mnMaskOpenLine("2000M", 3, false), "MnOpenMsk(\"2000M\",     3,.f.)");
+
+    ASSERT_TRUE(NeUse(Value("UserDef"), Value("UD"), Value("C")));
+    xb::dbe::DbGoTop();
+    std::string memo = xb::dbe::FieldGet("SCENE").toStr();
+    NeUse(Value(), Value("UD"));
+    Value lines = MemotoA(memo);
+    ASSERT_EQ(lines.arrayLen(), 2u);
+    EXPECT_EQ(lines[0][0].toStr(), "MnOpenMsk(\"2000M\",     3,.f.)");
+    EXPECT_EQ(lines[1][0].toStr(), "TestCall(\"eins\")");
+
+    called.clear();
+    MnRunSceneRec("551");
+    EXPECT_EQ(called, (std::vector<std::string>{"eins"}));  // the mask-opening line finds no mask: nothing
+
+    // Autostart flag toggles with the item's check mark.
+    auto b = bar();
+    auto m = SubMenuNew(b, "Szene");
+    for (int i = 0; i < 5; ++i)
+        m->addItem(Value::array({Value("x"), Value()}));
+    MnSetSceneAuto("551", Value(m), 5);
+    EXPECT_TRUE(m->isItemChecked(5));
+    MnSetSceneAuto("551", Value(m), 5);
+    EXPECT_FALSE(m->isItemChecked(5));
+    MnSetSceneAuto("unknown", Value(m), 5);
+    EXPECT_FALSE(m->isItemChecked(5));
+}
+
+}  // namespace
+}  // namespace regtest
