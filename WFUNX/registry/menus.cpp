@@ -30,7 +30,7 @@ constexpr const char* kExtraMenu = "000";
 std::mutex g_autoMutex;
 std::vector<std::pair<std::string, std::string>> g_autostart;
 
-// Each call of the builder, nested ones included, reads Menu in a work area of its own.
+// Depth of the builder's calls on this thread.
 thread_local int t_depth = 0;
 
 std::string field(const char* name)
@@ -116,12 +116,19 @@ void addItem(const PartRef& menu, const Value& item)
         m->addItem(item);
 }
 
-// The builder's work area on table Menu for one call.
+// The builder's work area on table Menu. Nested calls share the outermost call's area: each call goes
+// back to its own record after a nested one (the nested call tells where its subtree ended), so one open
+// serves the whole build.
 class MenuArea {
 public:
-    MenuArea() : alias_("MENU" + std::to_string(++t_depth))
+    MenuArea()
     {
-        open_ = NeUse(Value("Menu"), Value(alias_), Value("C"), Value("C"));
+        if (t_depth++ > 0) {
+            open_ = dbe::Select(kAlias) != 0;
+            return;
+        }
+        owner_ = true;
+        open_ = NeUse(Value("Menu"), Value(kAlias), Value("C"), Value("C"));
         if (open_) {
             Value args[] = {Value("menu")};
             callFunction("ORDSETFOCUS", Args(args, 1));
@@ -129,16 +136,17 @@ public:
     }
     ~MenuArea()
     {
-        if (open_)
-            NeUse(Value(), Value(alias_));
+        if (owner_ && open_)
+            NeUse(Value(), Value(kAlias));
         --t_depth;
     }
     bool ok() const { return open_; }
-    void select() const { dbe::DbSelectArea(alias_); }
+    void select() const { dbe::DbSelectArea(kAlias); }
 
 private:
-    std::string alias_;
+    static constexpr const char* kAlias = "MENUBUILD";
     bool open_ = false;
+    bool owner_ = false;
 };
 
 }  // namespace
@@ -202,6 +210,8 @@ uint32_t MenuCreate(const MenuBuild& b)
 {
     uint32_t last = 0;
     PartRef sub;
+    std::vector<Value> items;   // the submenu's items, added at once when it is complete
+    std::vector<int> checked;   // items to tick after that (autostart editing)
     bool printHead = false, optionsHead = false;
     {
         MenuArea area;
@@ -244,7 +254,7 @@ uint32_t MenuCreate(const MenuBuild& b)
                 if (visible || isSeparator(caption)) {
                     if (isSeparator(caption)) {
                         if (!b.skip && !lastSeparator && !nothingAdded && sub)
-                            addItem(sub, Value::array({Value(), Value(), Value(xbe::MIS_SEPARATOR), Value(0)}));
+                            items.push_back(Value::array({Value(), Value(), Value(xbe::MIS_SEPARATOR), Value(0)}));
                         lastSeparator = true;
                     } else {
                         nothingAdded = false;
@@ -260,6 +270,7 @@ uint32_t MenuCreate(const MenuBuild& b)
                             child.head = field("NUMMER");
                             child.autostart = b.autostart;
                             child.mask = b.mask;
+                            child.collect = &items;
                             uint32_t end = MenuCreate(child);
                             area.select();
                             if (end)
@@ -271,20 +282,17 @@ uint32_t MenuCreate(const MenuBuild& b)
                             std::string keyText = b.mask ? shortcutFor(b.mask, ordNr, call) : std::string();
                             area.select();
                             if (editing) {
-                                int item = std::dynamic_pointer_cast<XbpMenuBase>(sub)->addItem(
-                                    Value::array({Value(shown)}));
-                                std::dynamic_pointer_cast<XbpMenuBase>(sub)->setItem(
-                                    item, Value::array({Value(shown), toggleBlock()}));
+                                items.push_back(Value::array({Value(shown), toggleBlock()}));
                                 {
                                     std::lock_guard lock(g_autoMutex);
                                     g_autostart.emplace_back(shown, call);
                                 }
                                 if (autostartChosen(call))
-                                    std::dynamic_pointer_cast<XbpMenuBase>(sub)->checkItem(item, true);
+                                    checked.push_back(int(items.size()));
                             } else {
                                 std::string text = menuActionText(call, ordNr, maskName);
-                                addItem(sub, Value::array({Value(keyText.empty() ? shown : shown + "\t" + keyText),
-                                                           actionBlock(text)}));
+                                items.push_back(Value::array({Value(keyText.empty() ? shown : shown + "\t" + keyText),
+                                                              actionBlock(text)}));
                             }
                         }
                     }
@@ -306,18 +314,20 @@ uint32_t MenuCreate(const MenuBuild& b)
     }
     if (sub) {
         auto m = std::dynamic_pointer_cast<XbpMenuBase>(sub);
-        int count = m->numItems();
-        if (count > 0) {
-            Value lastItem = m->getItem(count);
-            if (lastItem.isArray() && lastItem.arrayLen() > 0 && lastItem[0].isNil())
-                m->delItem(count);
-        }
+        if (!items.empty() && items.back()[0].isNil())
+            items.pop_back();  // no separator at the end
+        if (!items.empty())
+            m->addItems(items);
+        for (int n : checked)
+            m->checkItem(n, true);
         if (b.out)
             *b.out = Value(sub);
         else if (printHead)
             b.mask->setMember("DruckMenue", Value(sub));
         else if (optionsHead)
             b.mask->setMember("OptionsMenue", Value(sub));
+        else if (b.collect)
+            b.collect->push_back(Value::array({Value(sub)}));
         else
             addItem(b.menuBar, Value::array({Value(sub)}));
     }

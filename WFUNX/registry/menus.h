@@ -21,6 +21,8 @@ struct MenuBuild {
     xb::ObjectRef mask;         // the mask window the menu is built for, or none
     xb::Value* out = nullptr;   // when given, the submenu is returned here instead of being added
     bool skip = false;          // consume the subtree without building anything
+    // A nested call hands its finished submenu to its parent's items here (added with them at once).
+    std::vector<xb::Value>* collect = nullptr;
 };
 
 // Builds the menu; returns the record number of the last record the call consumed (0: head not found).

@@ -41,13 +41,23 @@ bool XbpMenuBase::itemFromValue(const Value& v, Item& out)
 
 int XbpMenuBase::addItem(const Value& item)
 {
-    Item it;
-    if (!itemFromValue(item, it))
-        return 0;
+    return addItems({item});
+}
+
+int XbpMenuBase::addItems(const std::vector<Value>& items)
+{
+    std::vector<Item> parsed;
+    for (const auto& v : items) {
+        Item it;
+        if (!itemFromValue(v, it))
+            return 0;
+        parsed.push_back(std::move(it));
+    }
     int n;
     {
         std::lock_guard lock(itemsMu_);
-        items_.push_back(std::move(it));
+        for (auto& it : parsed)
+            items_.push_back(std::move(it));
         n = int(items_.size());
     }
     changed();

@@ -26,6 +26,9 @@ public:
 
     // Item numbers are 1-based; false / NIL for a number out of range.
     int addItem(const Value& item);
+    // Adds several items with one rebuild of the menu (a menu built from data adds hundreds); returns the
+    // number of the last, 0 (and adds none) when one of them is not an item.
+    int addItems(const std::vector<Value>& items);
     bool insItem(int n, const Value& item);
     bool delItem(int n);
     Value getItem(int n) const;
