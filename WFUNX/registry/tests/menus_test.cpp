@@ -11,6 +11,11 @@
 #include "platform/xbp/functions.h"
 #include "platform/xbp/guithread.h"
 
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QWidget>
+
 namespace regtest {
 namespace {
 
@@ -213,6 +218,29 @@ protected:
     static inline std::vector<std::string> called;  // what TestCall was given
 };
 
+// The window with the demo user's main menu and its "Extras" pull-down opened beside it, as a picture
+// in the build folder (menu_main.png).
+void saveMenuGallery(xb::xbp::XbpDialog& window, xb::xbp::XbpMenuBase& pullDown)
+{
+    xb::xbp::onGui([&] {
+        QWidget* w = window.widget();
+        w->resize(520, 260);
+        w->show();
+        QMenu* menu = qobject_cast<QMenu*>(pullDown.widget());
+        ASSERT_TRUE(menu);
+        menu->adjustSize();
+        QImage shot = w->grab().toImage();
+        QImage pop = menu->grab().toImage();
+        QImage out(std::max(shot.width(), 20 + pop.width()), shot.height() + pop.height(), QImage::Format_RGB32);
+        out.fill(Qt::white);
+        QPainter p(&out);
+        p.drawImage(0, 0, shot);
+        p.drawImage(20, shot.height(), pop);
+        p.end();
+        EXPECT_TRUE(out.save(QStringLiteral(REGISTRY_GALLERY_DIR "/menu_main.png")));
+    });
+}
+
 const std::string kAll = "Ç";       // user character that takes nothing away
 const std::string kHidden = "\x01";  // bit 1 set: the user does not see the entry
 
@@ -281,6 +309,7 @@ TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
                                                            "Benutzer ~wechseln", "~Beenden"}));
     EXPECT_EQ(GetKeyRights("50002"), "KLMNS");
     EXPECT_EQ(GetKeyRights("0000621"), "KLMNS");
+    saveMenuGallery(*menuWindow, *extras);
     EXPECT_EQ(ZemDef().get(ZD::ZemRootWindowObj).asObject(), b->getItem(4)[0].asObject());
 
     // A menu table that cannot be opened: only the fixed pull-downs.
