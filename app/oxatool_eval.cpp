@@ -4,6 +4,7 @@
 
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
+#include "platform/tools/arrays.h"
 #include "app/registerall.h"
 #include "platform/xbp/stddialogs.h"
 
@@ -52,7 +53,7 @@ std::string quoted(const std::string& s)
     return "[" + s + "]";
 }
 
-std::string valueText(const xb::Value& v, bool nested)
+std::string valueText(const xb::Value& v, bool nested, xb::ArrayPath& path)
 {
     switch (v.type()) {
     case xb::Type::Nil: return "NIL";
@@ -61,9 +62,13 @@ std::string valueText(const xb::Value& v, bool nested)
     case xb::Type::Character: return nested ? quoted(v.asStr()) : v.asStr();
     case xb::Type::Date: return dateText(v.asDate());
     case xb::Type::Array: {
+        // An array met again inside itself is shown as "{...}".
+        xb::ArrayPath::Step step(path, v);
+        if (!step.ok())
+            return "{...}";
         std::string s = "{";
         for (size_t i = 0; i < v.arrayLen(); ++i)
-            s += (i ? ", " : "") + valueText(v[i], true);
+            s += (i ? ", " : "") + valueText(v[i], true, path);
         return s + "}";
     }
     case xb::Type::Block: return v.asBlock() ? v.asBlock()->text() : "{||...}";
@@ -77,8 +82,9 @@ std::string errorLine(const xb::ErrorObject& e)
 {
     if (e.position <= 0)
         return e.message();
-    return "Error " + e.subSystem + "/" + std::to_string(e.subCode ? e.subCode : e.genCode) + " " + e.description +
-           " at position " + std::to_string(e.position) + ": " + e.operation;
+    return "Error " + e.subSystem + "/" + std::to_string(e.subCode ? e.subCode : e.genCode) + " " +
+           xb::escapeControls(e.description) + " at position " + std::to_string(e.position) + ": " +
+           xb::escapeControls(e.operation);
 }
 
 }  // namespace
@@ -108,7 +114,8 @@ int evalCommand(int argc, char** argv)
         std::fprintf(stderr, "oxatool eval: %s\n", errorLine(*r.error).c_str());
         return 1;
     }
-    std::printf("%s\n", valueText(r.value, false).c_str());
+    xb::ArrayPath path;
+    std::printf("%s\n", valueText(r.value, false, path).c_str());
     return 0;
 }
 

@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libxkbcommon-dev
-  libcurl4-openssl-dev unixodbc-dev libsqliteodbc odbcinst libsodium-dev
+  libcurl4-openssl-dev libssl-dev unixodbc-dev libsqliteodbc odbcinst libsodium-dev
   xvfb tango-icon-theme fonts-dejavu-core poppler-utils
 )
 missing=()

@@ -12,6 +12,8 @@
 #include "platform/tools/files.h"
 #include "platform/tools/format.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -195,11 +197,41 @@ bool installationExists(const std::string& base)
     return xb::fileExists(dict);
 }
 
+// The data folder is shared by a group: what a new installation creates is for owner and group only
+// (mail settings, password hashes). Directories get the set-group-id bit so that later files keep the
+// group.
+static void restrictToGroup(const std::string& base)
+{
+    std::error_code ec;
+    auto restrict = [&](const fsys::path& p) {
+        auto perms = fsys::status(p, ec).permissions();
+        if (ec)
+            return;
+        perms &= ~fsys::perms::others_all;
+        if (fsys::is_directory(p, ec))
+            perms |= fsys::perms::set_gid;
+        fsys::permissions(p, perms, ec);
+    };
+    restrict(base);
+    for (auto it = fsys::recursive_directory_iterator(base, ec); !ec && it != fsys::recursive_directory_iterator();
+         it.increment(ec))
+        restrict(it->path());
+}
+
 bool createInstallation(const std::string& base, const std::string& installFolder, std::string* error,
                         std::vector<std::string>* protocol)
 {
     if (installationExists(base))
         return fail(error, base + " holds an installation already");
+    // Files made while the installation is built are never readable by others, not even for a moment.
+    struct Umask {
+        mode_t previous = ::umask(007);
+        ~Umask() { ::umask(previous); }
+    } umaskDuringBuild;
+    struct Restrict {
+        const std::string& base;
+        ~Restrict() { restrictToGroup(base); }
+    } restrictAfterBuild{base};
     std::vector<InstallTable> tables;
     if (!loadInstallTables((fsys::path(installFolder) / "dictionary").string(), tables, error))
         return false;

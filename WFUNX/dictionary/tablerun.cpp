@@ -163,6 +163,7 @@ struct Copier {
             dbe::OrderCreateSpec request;
             request.tag = tag.name;
             request.keyText = tag.key;
+            request.restricted = true;  // the key text comes from the dictionary's table
             std::string raised;
             bool ok = guarded([&] { return orders.create(wa, request); }, &raised);
             if (!ok) {

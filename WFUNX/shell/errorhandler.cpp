@@ -1,6 +1,7 @@
 #include "WFUNX/shell/errorhandler.h"
 
 #include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
@@ -127,7 +128,8 @@ std::vector<std::string> argLines(const Value& args, bool mail)
 std::string protocolDir()
 {
     std::string user = trimBlanks(ZemDef().getStr(ZD::User));
-    return user.empty() ? "temp/" : "temp/" + user + "/";
+    // A user name that is no plain folder name ("..", "a/b") must not lead the protocol out of temp.
+    return !isPlainFolderName(user) ? "temp/" : "temp/" + user + "/";
 }
 
 // Creates the protocol file under the first free name: an earlier protocol is never overwritten.

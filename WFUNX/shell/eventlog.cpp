@@ -13,7 +13,9 @@
 #include "platform/tools/format.h"
 #include "platform/value/block.h"
 
+#include <cstdio>
 #include <ctime>
+#include <fstream>
 
 namespace zem {
 
@@ -25,7 +27,37 @@ namespace {
 constexpr const char* kRunError = "RunError";
 constexpr const char* kRunErrorAlias = "A_RE";
 
+// Set while this thread writes RunError: a message about RunError itself (its open failed, its index
+// is damaged) must not start another write, which would fail the same way until the stack overflows.
+thread_local bool t_writingRunError = false;
+
+// The row as one line of the fallback: date, time, user, kind, number, operation, description.
+std::string fallbackLine(const RunErrorRow& row)
+{
+    std::string line = xb::Date::today().toDtos() + " " + timeOfDay() + " " + eventLogUser() + " [" + row.art +
+                       "] " + trimBlanks(row.msDos) + " " + trimBlanks(row.fehlerCode) + " " + row.durchf;
+    if (!row.beschreib.empty())
+        line += " | " + row.beschreib;
+    if (!row.datei.empty())
+        line += " | " + row.datei;
+    for (char& c : line)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return line;
+}
+
 }  // namespace
+
+std::string runErrorFallbackPath() { return GenFname("RUNERROR.LOG", Value("C"), Value("")); }
+
+void writeRunErrorFallback(const RunErrorRow& row)
+{
+    std::string line = fallbackLine(row);
+    std::fprintf(stderr, "RunError: %s\n", line.c_str());
+    std::ofstream out(runErrorFallbackPath(), std::ios::app | std::ios::binary);
+    if (out)
+        out << line << "\r\n";
+}
 
 std::string trimBlanks(std::string_view s) { return std::string(xb::alltrim(s)); }
 
@@ -117,7 +149,8 @@ std::string timeOfDay()
     return buf;
 }
 
-bool appendRunError(const RunErrorRow& row)
+// Appends the row to RunError itself; false when the table cannot be opened or written.
+static bool appendRunErrorRow(const RunErrorRow& row)
 {
     ShellTable table(kRunError, kRunErrorAlias, "C");
     if (!table.ok())
@@ -150,6 +183,22 @@ bool appendRunError(const RunErrorRow& row)
     bool committed = NeCommit(Value(kRunErrorAlias));
     NeUnlock(Value(kRunErrorAlias));
     return written && committed;
+}
+
+bool appendRunError(const RunErrorRow& row)
+{
+    if (t_writingRunError) {
+        writeRunErrorFallback(row);
+        return false;
+    }
+    t_writingRunError = true;
+    struct Reset {
+        ~Reset() { t_writingRunError = false; }
+    } reset;
+    bool ok = appendRunErrorRow(row);
+    if (!ok)
+        writeRunErrorFallback(row);
+    return ok;
 }
 
 void ZemWriteEp(double number, const std::string& text, const std::string& kind, const Value& callStack)

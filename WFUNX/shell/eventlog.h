@@ -38,8 +38,13 @@ struct RunErrorRow {
     std::string callStack;
     std::string art;
 };
-// Appends one committed row; false when RunError cannot be opened or the append is refused.
+// Appends one committed row; false when RunError cannot be opened or the append is refused. Then, and
+// for a row raised while RunError is being written (a message about RunError itself), the row goes to
+// the fallback instead, once: standard error and the text file beside RunError.
 bool appendRunError(const RunErrorRow& row);
+// The fallback's text file: RUNERROR.LOG in the configuration directory.
+std::string runErrorFallbackPath();
+void writeRunErrorFallback(const RunErrorRow& row);
 
 // The "NAME(line)" CR LF lines of the call stack from the given level outward (level 0 is the innermost
 // frame) until a level has no name.

@@ -1,6 +1,7 @@
 #include "WFUNX/shell/genfname.h"
 
 #include "WFUNX/shell/zemdef.h"
+#include "platform/macro/error.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/files.h"
 #include "platform/tools/format.h"
@@ -95,7 +96,44 @@ std::string kindDirectory(ZemDefClass& ctx, char kind, const std::string& base, 
     return "";
 }
 
+// Refuses a name or kind that climbs out of its folder: the error handler reports it (and writes its
+// protocol line); a default answer leaves the name empty, which opens nothing.
+bool refusedClimb(const std::string& name, const std::string& kind)
+{
+    if (!climbsOut(name) && !climbsOut(kind))
+        return false;
+    auto e = xb::makeError(xb::eg::OPEN, 2, "GenFname", "Der Name verlässt sein Verzeichnis",
+                           Value::array({Value(name), Value(kind)}));
+    e->subSystem = "ZEM";
+    e->fileName = name;
+    e->canDefault = true;
+    xb::raiseError(e);
+    return true;
+}
+
 }  // namespace
+
+bool climbsOut(std::string_view path)
+{
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t end = path.find_first_of("\\/", pos);
+        if (end == std::string_view::npos)
+            end = path.size();
+        std::string_view level = xb::alltrim(path.substr(pos, end - pos));
+        if (level == "..")
+            return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+bool isPlainFolderName(std::string_view name)
+{
+    std::string_view t = xb::alltrim(name);
+    return !t.empty() && t != "." && t != ".." && t.find_first_of("\\/:") == std::string_view::npos &&
+           t.find('\0') == std::string_view::npos;
+}
 
 std::string GenFSprache(const Value& code)
 {
@@ -125,6 +163,8 @@ std::string GenFname(const std::string& rawName, const Value& dirKindArg, const 
                 break;
             }
     }
+    if (refusedClimb(name, dirKind.isString() ? dirKind.asStr() : std::string()))
+        return "";
     std::string language = languageArg.isNil() ? GenFSprache() : languageArg.toStr();
     std::string base = basePath(ctx);
 

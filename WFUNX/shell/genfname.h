@@ -5,6 +5,7 @@
 #include "platform/value/value.h"
 
 #include <string>
+#include <string_view>
 
 namespace zem {
 
@@ -15,9 +16,16 @@ namespace zem {
 // extKind: "B" memo, "C" config, "D" table (default for NIL), "H" help, "I" index, "M" memory, "P" parameter,
 //   "R" profile, "T" text; blank or empty: none.
 // deleted: the path of the deleted-records archive. language: NIL = the current language code.
+// A name or kind that climbs out of its folder (a ".." level) is refused: a run-time error, and an empty
+// name when the error is answered with a default.
 std::string GenFname(const std::string& name, const xb::Value& dirKind = xb::Value(),
                      const xb::Value& extKind = xb::Value(), bool deleted = false,
                      const xb::Value& language = xb::Value());
+
+// True when a level of the path (separated by "/" or "\") is "..".
+bool climbsOut(std::string_view path);
+// True for a name that can serve as one folder level: not empty, not "." or "..", no separator.
+bool isPlainFolderName(std::string_view name);
 
 // The current language code: a given code is stored trimmed and in capitals; returns the current one.
 std::string GenFSprache(const xb::Value& code = xb::Value());

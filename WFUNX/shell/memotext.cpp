@@ -1,6 +1,8 @@
 #include "WFUNX/shell/memotext.h"
 
+#include "platform/macro/error.h"
 #include "platform/macro/registry.h"
+#include "platform/tools/arrays.h"
 #include "platform/tools/dates.h"
 #include "platform/tools/format.h"
 #include "platform/value/codepage.h"
@@ -13,6 +15,17 @@ namespace zem {
 using xb::Value;
 
 namespace {
+
+// The arrays the writers are inside of on this thread: an array holding itself has no text form.
+thread_local xb::ArrayPath t_writing;
+
+// The writers' error for an array that holds itself; a default answer writes nothing for it.
+void cycleError(const char* operation, const Value& array)
+{
+    auto e = xb::makeError(xb::eg::ARG, 0, operation, "The array holds itself", Value::array({array}));
+    e->canDefault = true;
+    xb::raiseError(e);
+}
 
 std::string trim(std::string_view s) { return std::string(xb::alltrim(s)); }
 
@@ -349,6 +362,11 @@ std::string AtoString(const Value& array, const std::string& delimiter, bool tri
 {
     if (!array.isArray())
         return "";
+    xb::ArrayPath::Step step(t_writing, array);
+    if (!step.ok()) {
+        cycleError("AtoString", array);
+        return "";
+    }
     std::string out;
     const auto& items = array.asArray().items;
     for (size_t i = 0; i < items.size(); ++i) {
@@ -363,6 +381,11 @@ std::string AtoMemo(const Value& array)
 {
     if (!array.isArray())
         return "";
+    xb::ArrayPath::Step step(t_writing, array);
+    if (!step.ok()) {
+        cycleError("AtoMemo", array);
+        return "";
+    }
     std::string out;
     for (const Value& v : array.asArray().items) {
         switch (v.type()) {

@@ -4,6 +4,7 @@
 #include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/mailpassword.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/odbcsession.h"
@@ -30,6 +31,7 @@ void registerShellFunctions()
     registerTableAccessFunctions();
     registerWinApiFunctions();
     registerZemMailFunctions();
+    registerMailPasswordFunctions();
     registerEventLoopFunctions();
     registerWindowHelperFunctions();
     registerShutdownFunctions();

@@ -150,7 +150,7 @@ bool lockList(const Value& aliases, const Value& mess, const Value& delay, LockW
 
 // The open of NeUse, inside the guarded sequence.
 bool openTable(const Value& file, const Value& alias, const Value& sub, const Value& fType, const Value& delay,
-               bool exclusive, bool readOnly, const std::string& engine)
+               bool exclusive, bool readOnly, const std::string& engine, bool& openedArea)
 {
     const std::string name = file.toStr();
     const Value dirKind = sub.isNil() ? Value("M") : sub;
@@ -171,6 +171,7 @@ bool openTable(const Value& file, const Value& alias, const Value& sub, const Va
     }
     if (!opened)
         return false;
+    openedArea = true;
     if (xb::upperUtf8(name).find(".DBF") != std::string::npos) {
         // Named with ".dbf": no index order. The structural index stays open, so that changes still
         // reach it, but no tag controls the area.
@@ -213,14 +214,17 @@ bool NeUse(const Value& file, const Value& alias, const Value& sub, const Value&
     }
     // A run-time error breaks out of the open (an administrator sees the error handler first).
     ErrorBlockGuard guard(zemBreakBlock());
-    bool ok = false;
+    bool ok = false, opened = false;
     xb::sequence(
         [&]() -> Value {
-            ok = openTable(file, alias, sub, fType, delay, flagOf(exclusive), flagOf(readOnly), dbe.toStr());
+            ok = openTable(file, alias, sub, fType, delay, flagOf(exclusive), flagOf(readOnly), dbe.toStr(), opened);
             return Value();
         },
         [&](const Value&) -> Value {
             ok = false;
+            // A table whose index failed is closed again: its alias must not stay taken by a failed open.
+            if (opened)
+                dbe::DbCloseArea();
             Mess(Value(msg::OpenError));
             return Value();
         });

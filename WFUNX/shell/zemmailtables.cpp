@@ -2,6 +2,7 @@
 
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/mailpassword.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -10,6 +11,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/os/os.h"
 #include "platform/tools/files.h"
+#include "platform/value/collation.h"
 
 namespace zem {
 
@@ -28,6 +30,21 @@ std::string field(const char* name)
     return trimBlanks(dbe::FieldGet(name).toStr());
 }
 
+}  // namespace
+
+xb::mail::Security mailSecurity(const std::string& setting)
+{
+    std::string text = xb::upperUtf8(trimBlanks(setting));
+    if (text == "SSL")
+        return xb::mail::Security::Ssl;
+    if (text == "UNVERSCHLÜSSELT")
+        return xb::mail::Security::Plain;
+    // Empty (an installation from before the setting) or anything unknown: STARTTLS required.
+    return xb::mail::Security::StartTls;
+}
+
+namespace {
+
 // The parameter record is read afresh for every send, so that a change at another workstation counts.
 bool readSettings(ZemMailSettings& s)
 {
@@ -38,9 +55,11 @@ bool readSettings(ZemMailSettings& s)
         dbe::DbSelectArea(kParamAlias);
         dbe::DbGoTop();
         s.smtp.server = field("MAILSERVER");
+        s.smtp.security = mailSecurity(field("MAILSEC"));
         s.sender = field("FROMADR");
         s.smtp.user = field("MAILUSER");
-        s.smtp.password = field("MAILPASS");
+        // A sealed password that cannot be opened leaves it empty: no login rather than a wrong one.
+        openMailPassword(field("MAILPASS"), s.smtp.password);
         s.subject = ZemDef().getStr(ZD::Version);
         return true;
     });

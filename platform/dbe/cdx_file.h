@@ -46,6 +46,9 @@ struct CdxKeyBlock {
     }
 };
 
+// The longest key the format holds.
+inline constexpr size_t kMaxKeyLen = 240;
+
 struct CdxTagDef {
     std::string name;  // up to 10 characters, stored upper case
     std::string keyExpr;

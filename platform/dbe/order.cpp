@@ -5,11 +5,13 @@
 #include "platform/dbe/keyplan.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/macro.h"
+#include "platform/macro/restricted.h"
 #include "platform/tools/files.h"
 #include "platform/value/collation.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <unistd.h>
@@ -174,16 +176,25 @@ bool OrderLayer::evalKey(WorkArea& wa, Order& o, std::string& key, bool& in)
 
 bool OrderLayer::prepareOrder(WorkArea& wa, Bag& bag, CdxTag& tag, Value keyBlock, Value forBlock)
 {
+    // The texts come from the file: they are compiled with the key functions only, so that a crafted
+    // index runs nothing else when the table is opened.
     auto compile = [&](const std::string& text, Value& block) {
         if (!block.isNil() || text.empty())
             return true;
-        CompileResult r = compileExpression(text);
-        if (!r.ok())
+        CompileResult r = compileRestricted(text);
+        if (!r.ok()) {
+            if (r.error->genCode == eg::UNSUPPORTED) {
+                refused_ = true;
+                return fail(eg::UNSUPPORTED, "index open",
+                            "order " + tag.name() + " not opened: " + r.error->description + " in \"" + text + "\"");
+            }
             return fail(eg::SYNTAX, "index open", "order " + tag.name() + ": cannot compile \"" + text + "\"");
+        }
         block = r.block;
         return true;
     };
     const bool keyIsText = keyBlock.isNil();
+    refused_ = false;
     if (!compile(tag.keyExpr(), keyBlock) || !compile(tag.forExpr(), forBlock))
         return false;
     Value v;
@@ -195,6 +206,12 @@ bool OrderLayer::prepareOrder(WorkArea& wa, Bag& bag, CdxTag& tag, Value keyBloc
     KeyType type;
     if (!keyTypeOf(v, type))
         return fail(eg::DATATYPE, "index open", "the key of order " + tag.name() + " gives no indexable value");
+    // A key longer than the format holds (SPACE(1000000)) would be built and cut for every record.
+    if (type == KeyType::Character && keyIsText && fromUtf8(v.asStr(), wa.codePage()).size() > kMaxKeyLen) {
+        refused_ = true;
+        return fail(eg::LIMIT, "index open",
+                    "order " + tag.name() + " not opened: its key is longer than " + std::to_string(kMaxKeyLen));
+    }
     tag.setKeyType(type);
     auto o = std::make_unique<Order>();
     o->bag = &bag;
@@ -204,6 +221,18 @@ bool OrderLayer::prepareOrder(WorkArea& wa, Bag& bag, CdxTag& tag, Value keyBloc
     o->keyIsText = keyIsText;
     orders_.push_back(std::move(o));
     return true;
+}
+
+void OrderLayer::reportRefusal(const ErrorRef& e)
+{
+    // The table stays open without the order whatever the error block answers: the error is shown or
+    // logged, a BREAK of the block ends at this report. Without an error block it goes to standard error.
+    e->canDefault = true;
+    if (errorBlock().isNil()) {
+        std::fprintf(stderr, "%s\n", e->message().c_str());
+        return;
+    }
+    sequence([&] { return raiseError(e); }, [](const Value&) { return Value(); });
 }
 
 OrderLayer::Bag* OrderLayer::findBag(const std::string& path)
@@ -267,10 +296,22 @@ bool OrderLayer::addBag(WorkArea& wa, const std::string& file)
     const size_t firstNew = orders_.size();
     bag->file->lock(false);
     bool ok = true;
-    for (auto& t : bag->file->tags())
-        if (!(ok = prepareOrder(wa, *bag, *t, Value(), Value())))
-            break;
+    ErrorRef refusal;
+    for (auto& t : bag->file->tags()) {
+        if (prepareOrder(wa, *bag, *t, Value(), Value()))
+            continue;
+        // A refused order is left out; the others open.
+        if (refused_) {
+            if (!refusal)
+                refusal = err_;
+            continue;
+        }
+        ok = false;
+        break;
+    }
     bag->file->unlock();
+    if (ok && refusal)
+        reportRefusal(refusal);
     if (!ok) {
         ErrorRef e = err_;
         dropBag(bag);
@@ -857,7 +898,9 @@ bool OrderLayer::create(WorkArea& wa, const OrderCreateSpec& request)
     for (auto [text, block] : {std::pair{&request.keyText, &keyBlock}, std::pair{&request.forText, &forBlock}}) {
         if (!block->isNil() || text->empty())
             continue;
-        CompileResult r = compileExpression(*text);
+        CompileResult r = request.restricted ? compileRestricted(*text) : compileExpression(*text);
+        if (!r.ok() && r.error->genCode == eg::UNSUPPORTED)
+            return fail(eg::UNSUPPORTED, "OrdCreate", r.error->description + " in \"" + *text + "\"");
         if (!r.ok())
             return fail(eg::SYNTAX, "OrdCreate", "cannot compile \"" + *text + "\"");
         *block = r.block;
@@ -881,7 +924,7 @@ bool OrderLayer::create(WorkArea& wa, const OrderCreateSpec& request)
     def.keyLen = def.type == KeyType::Character ? fromUtf8(blank.asStr(), wa.codePage()).size()
                  : def.type == KeyType::Logical ? 1
                                                 : 8;
-    if (def.keyLen == 0 || def.keyLen > 240)
+    if (def.keyLen == 0 || def.keyLen > kMaxKeyLen)
         return fail(eg::LIMIT, "OrdCreate", "key length " + std::to_string(def.keyLen) + " is not within 1..240");
     std::string path = request.bag.empty() ? structuralPath(wa.path()) : withCdxExtension(request.bag);
     if (!request.bag.empty() && !fs::path(path).has_parent_path())

@@ -25,6 +25,8 @@ struct OrderCreateSpec {
     Value forBlock;        // NIL: compiled from forText
     bool unique = false;
     bool descending = false;
+    // The texts come from a file (a dictionary, an import): compiled with the key functions only.
+    bool restricted = false;
     // Only the records of the controlling order within its scope (a browse's temporary sort).
     bool current = false;
     // The file is deleted when the work area closes it.
@@ -126,6 +128,7 @@ private:
     struct Beside;
     bool fail(int genCode, std::string_view op, std::string description);
     bool prepareOrder(WorkArea& wa, Bag& bag, CdxTag& tag, Value keyBlock, Value forBlock);
+    void reportRefusal(const ErrorRef& e);
     bool evalKey(WorkArea& wa, Order& o, std::string& key, bool& in);
     bool collect(WorkArea& wa, Order& o, bool onlyCurrent, const Value& progress, uint32_t every,
                  std::vector<std::pair<std::string, uint32_t>>& out);
@@ -154,6 +157,9 @@ private:
     CdxCursor cur_;
     bool between_ = false;  // the record is not in the order; cur_ is the entry after its place
     bool building_ = false;
+    // Set by prepareOrder when it refused an order from the file (a text beyond the key functions, a key
+    // too long): the bag opens without that order.
+    bool refused_ = false;
     Value scope_[2];
     std::string scopeKey_[2];
     uint32_t pendingRecno_ = 0;

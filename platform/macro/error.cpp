@@ -60,14 +60,33 @@ bool ErrorObject::setMember(std::string_view name, const Value& v)
     return true;
 }
 
+std::string escapeControls(std::string_view text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
 std::string ErrorObject::message() const
 {
+    // Parts of the text can come from the input: a control byte in them must not reach a log or a
+    // terminal as it is.
     std::string s = "Error " + subSystem + "/" + std::to_string(subCode ? subCode : genCode);
-    s += " " + (description.empty() ? std::string(genCodeDescription(genCode)) : description);
+    s += " " + escapeControls(description.empty() ? std::string(genCodeDescription(genCode)) : description);
     if (!operation.empty())
-        s += ": " + operation;
+        s += ": " + escapeControls(operation);
     if (!fileName.empty())
-        s += " (" + fileName + ")";
+        s += " (" + escapeControls(fileName) + ")";
     if (position > 0)
         s += " at position " + std::to_string(position);
     return s;

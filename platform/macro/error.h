@@ -82,6 +82,9 @@ public:
 };
 using ErrorRef = std::shared_ptr<ErrorObject>;
 
+// The text with each control byte (below 32, and 127) written as \xNN, for messages that quote input.
+std::string escapeControls(std::string_view text);
+
 // The description of a generic code ("Argument error", "Zero divide", …).
 const char* genCodeDescription(int genCode);
 

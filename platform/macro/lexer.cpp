@@ -4,6 +4,7 @@
 #include "platform/value/codepage.h"
 
 #include <cctype>
+#include <cmath>
 #include <charconv>
 
 namespace xb {
@@ -131,6 +132,11 @@ private:
                 char h = s_[i_++];
                 v = v * 16 + (isDigit(h) ? h - '0' : (h | 0x20) - 'a' + 10);
             }
+            if (std::isinf(v)) {
+                fail(start, "numeric literal out of range");
+                error_.overflow = true;
+                return false;
+            }
             if (i_ == digits)
                 return fail(start, "malformed number");
             push(Tok::Number, uint32_t(start)).num = v;
@@ -146,7 +152,16 @@ private:
         }
         // from_chars rounds the literal correctly and ignores the locale (a German LC_NUMERIC wants ',').
         double v = 0;
-        std::from_chars(s_.data() + start, s_.data() + i_, v);
+        std::string_view literal = s_.substr(start, i_ - start);
+        if (std::from_chars(literal.data(), literal.data() + literal.size(), v).ec == std::errc::result_out_of_range) {
+            // Too many digits before the point is an overflow, not 0; too small a fraction is 0.
+            if (literal.substr(0, literal.find('.')).find_first_not_of('0') != std::string_view::npos) {
+                fail(start, "numeric literal out of range");
+                error_.overflow = true;
+                return false;
+            }
+            v = 0;
+        }
         if (i_ < s_.size() && isIdentStart(s_[i_]))
             return fail(i_, "malformed number");
         Token& t = push(Tok::Number, uint32_t(start));

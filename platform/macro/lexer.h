@@ -36,6 +36,7 @@ struct Token {
 struct LexError {
     uint32_t pos = 0;
     std::string message;
+    bool overflow = false;  // a numeric literal beyond the range of a number
 };
 
 // Splits a text into tokens ending with Tok::End. '[' starts a string unless it follows an operand, as in

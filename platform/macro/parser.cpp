@@ -73,7 +73,7 @@ bool assignKindOf(Tok t, AssignKind& kind)
 
 ErrorRef compileError(std::string_view text, uint32_t bytePos, int genCode, std::string what)
 {
-    auto e = makeError(genCode, genCode == eg::SYNTAX ? 1449 : 1450, what);
+    auto e = makeError(genCode, genCode == eg::SYNTAX ? 1449 : genCode == eg::NUMOVERFLOW ? 0 : 1450, what);
     e->position = int(utf8Length(text.substr(0, std::min<size_t>(bytePos, text.size())))) + 1;
     e->canDefault = true;
     return e;
@@ -470,7 +470,8 @@ ParseResult parse(std::string_view text, const std::vector<std::string>& params,
         std::vector<Token> toks;
         LexError lexError;
         if (!tokenize(text, toks, &lexError)) {
-            r.error = compileError(text, lexError.pos, eg::SYNTAX, lexError.message);
+            r.error = compileError(text, lexError.pos, lexError.overflow ? eg::NUMOVERFLOW : eg::SYNTAX,
+                                   lexError.message);
             return r;
         }
         std::vector<std::string> upperParams;

@@ -347,11 +347,44 @@ std::string quotedPrintable(std::string_view text)
     return out;
 }
 
+// ASCII header text folded before blanks so that no line passes the limit (the first line leaves room
+// for the header's name); empty when a single word is too long for any line.
+static std::string foldedAscii(const std::string& text)
+{
+    constexpr size_t kFirstLine = 66, kLine = 76;
+    if (text.size() <= kFirstLine)
+        return text;
+    std::string out;
+    size_t lineLen = 0, limit = kFirstLine;
+    for (size_t i = 0; i < text.size();) {
+        // A piece: the blanks before a word and the word.
+        size_t wordStart = text.find_first_not_of(" \t", i);
+        size_t end = wordStart == std::string::npos ? text.size() : text.find_first_of(" \t", wordStart);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view piece = std::string_view(text).substr(i, end - i);
+        if (lineLen + piece.size() > limit && i > 0) {
+            out += "\r\n";
+            lineLen = 0;
+            limit = kLine;
+        }
+        if (lineLen + piece.size() > limit)
+            return {};
+        out += piece;
+        lineLen += piece.size();
+        i = end;
+    }
+    return out;
+}
+
 std::string encodeHeaderText(std::string_view text)
 {
     std::string clean = noLineEnds(text);
-    if (isAscii(clean))
-        return clean;
+    if (isAscii(clean)) {
+        std::string folded = foldedAscii(clean);
+        if (!folded.empty() || clean.empty())
+            return folded;
+    }
     std::string out;
     for (size_t i = 0; i < clean.size();) {
         // Words end on character boundaries: a reader decodes each word on its own.

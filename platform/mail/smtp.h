@@ -18,7 +18,8 @@ enum class Security {
 struct MailSettings {
     // "host", "host:port", "smtp://host[:port]" or "smtps://host[:port]" (smtps means Ssl).
     std::string server;
-    Security security = Security::Plain;
+    // STARTTLS required unless set otherwise: sending in clear (the password with it) must be asked for.
+    Security security = Security::StartTls;
     int port = 0;  // 0: the port in the server text, else 25, 587 (StartTls) or 465 (Ssl)
     std::string user;      // login only when user and password are both given
     std::string password;

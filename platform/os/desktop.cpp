@@ -114,7 +114,19 @@ Link mailtoLink(std::string_view address)
     std::string_view query = text.substr(addr.size());
     if (!isMailAddress(addr) || hasControlOrBlank(query))
         return invalid("not a valid mail address");
-    return {LinkKind::Mail, "mailto:" + std::string(text), {}};
+    // Only subject and body go to the mail program: further fields (attach=, cc=, bcc=, to=) could add
+    // files or recipients the user never sees.
+    std::string kept;
+    if (!query.empty())
+        query.remove_prefix(1);
+    while (!query.empty()) {
+        std::string_view field = query.substr(0, query.find('&'));
+        query.remove_prefix(std::min(query.size(), field.size() + 1));
+        std::string_view name = field.substr(0, field.find('='));
+        if ((name.size() == 7 && startsWithNoCase(name, "subject")) || (name.size() == 4 && startsWithNoCase(name, "body")))
+            kept += (kept.empty() ? "?" : "&") + std::string(field);
+    }
+    return {LinkKind::Mail, "mailto:" + std::string(addr) + kept, {}};
 }
 
 Link classifyLink(std::string_view raw)

@@ -304,4 +304,20 @@ void registerArrayFunctions()
     registerFunction("ATAIL", fnAtail);
 }
 
+ArrayPath::Step::Step(ArrayPath& path, const Value& array) : path_(path)
+{
+    const ArrayData* data = &array.asArray();
+    for (const ArrayData* open : path_.open_)
+        if (open == data)
+            return;
+    path_.open_.push_back(data);
+    entered_ = true;
+}
+
+ArrayPath::Step::~Step()
+{
+    if (entered_)
+        path_.open_.pop_back();
+}
+
 }  // namespace xb

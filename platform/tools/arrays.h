@@ -13,4 +13,26 @@ Value cloneArray(const Value& array);
 // The items are only rearranged after every comparison ran, so a block that BREAKs leaves them untouched.
 void sortValues(std::vector<Value>& items, size_t start, size_t count, const Value& block);
 
+// The arrays a recursive walk is inside of, innermost last: an array met again on its own path holds
+// itself. Entered arrays leave with the Step that entered them.
+class ArrayPath {
+public:
+    class Step {
+    public:
+        Step(ArrayPath& path, const Value& array);
+        ~Step();
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+        // False when the array was already on the path (a cycle); nothing was entered then.
+        bool ok() const { return entered_; }
+
+    private:
+        ArrayPath& path_;
+        bool entered_ = false;
+    };
+
+private:
+    std::vector<const ArrayData*> open_;
+};
+
 }  // namespace xb

@@ -40,7 +40,9 @@ std::string timeString();
 double secondsOfDay();
 // "hh:mm:ss" or "hh:mm:ss.hh" (missing parts are 0) to seconds; -1 when malformed.
 double timeToSeconds(std::string_view time);
-// Seconds since midnight to "hh:mm:ss" (or "hh:mm:ss.hh"); wraps after 24 hours.
+// Seconds since midnight to "hh:mm:ss" (or "hh:mm:ss.hh", rounded to hundredths). A value beyond a day
+// wraps: only the time of day is shown (90000 gives "01:00:00", never "25:00:00"); negative, infinite
+// and NaN values give "00:00:00". SECTOTIME is this function.
 std::string secondsToTime(double seconds, bool hundredths = false);
 
 }  // namespace xb

@@ -1,5 +1,6 @@
 // Type functions (EMPTY VALTYPE TYPE EVAL) and the display text of any value.
 #include "platform/tools/argerror.h"
+#include "platform/tools/arrays.h"
 #include "platform/tools/dates.h"
 #include "platform/tools/format.h"
 #include "platform/tools/tools.h"
@@ -103,7 +104,7 @@ Value fnEval(Args a)
     return evalBlock(a[0], a.subspan(1));
 }
 
-void appendDisplay(std::string& out, const Value& v, int depth)
+void appendDisplay(std::string& out, const Value& v, int depth, ArrayPath& path)
 {
     switch (v.type()) {
     case Type::Nil: out += "NIL"; break;
@@ -121,8 +122,11 @@ void appendDisplay(std::string& out, const Value& v, int depth)
         break;
     case Type::Date: out += dtoc(v.asDate()); break;
     case Type::Array:
-        // An array may hold itself; nesting beyond a few levels is not worth a line anyway.
-        if (depth >= 8) {
+    {
+        // An array that holds itself shows as "{...}" where it comes again; nesting beyond a few levels is
+        // not worth a line anyway.
+        ArrayPath::Step step(path, v);
+        if (!step.ok() || depth >= 8) {
             out += "{...}";
             break;
         }
@@ -130,10 +134,11 @@ void appendDisplay(std::string& out, const Value& v, int depth)
         for (size_t i = 0; i < v.arrayLen(); ++i) {
             if (i)
                 out += ", ";
-            appendDisplay(out, v[i], depth + 1);
+            appendDisplay(out, v[i], depth + 1, path);
         }
         out += '}';
         break;
+    }
     case Type::Block: out += v.asBlock() ? v.asBlock()->text() : "{||...}"; break;
     case Type::Object:
         if (auto* e = dynamic_cast<ErrorObject*>(v.asObject().get()))
@@ -149,7 +154,8 @@ void appendDisplay(std::string& out, const Value& v, int depth)
 std::string displayValue(const Value& v)
 {
     std::string out;
-    appendDisplay(out, v, 0);
+    ArrayPath path;
+    appendDisplay(out, v, 0, path);
     return out;
 }
 

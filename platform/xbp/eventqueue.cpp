@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 
 namespace xb::xbp {
@@ -82,7 +83,7 @@ bool EventQueue::take(AppEventRec& out, std::optional<std::chrono::steady_clock:
             QTimer timer;
             timer.setSingleShot(true);
             if (deadline)
-                timer.start(int(duration_cast<milliseconds>(*deadline - now).count()) + 1);
+                timer.start(int(std::min<long long>(duration_cast<milliseconds>(*deadline - now).count(), 1 << 30)) + 1);
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
     }
@@ -126,12 +127,21 @@ EventQueueRef currentEventQueue()
 int appEvent(Value& mp1, Value& mp2, ObjectRef& obj, double timeoutHundredths)
 {
     std::optional<std::chrono::steady_clock::time_point> deadline;
-    if (timeoutHundredths > 0)
+    if (timeoutHundredths > 0)  // also false for NaN
         deadline = std::chrono::steady_clock::now() +
-                   std::chrono::microseconds(static_cast<long long>(timeoutHundredths * 10000.0));
+                   std::chrono::microseconds(static_cast<long long>(
+                       std::min(timeoutHundredths, kMaxAppEventTimeout) * 10000.0));
+    EventQueueRef queue = currentEventQueue();
     AppEventRec ev;
-    if (!currentEventQueue()->take(ev, deadline))
+    // Without an application, and with no part or other thread holding the queue, nothing can ever post:
+    // a wait without a limit would never end.
+    bool source = QCoreApplication::instance() || queue.use_count() > 2 || queue->size() > 0;
+    if (!deadline && !source) {
+        xb::raiseError(makeError(eg::UNSUPPORTED, 0, "AppEvent", "no event source: the wait would never end"));
         ev = {};
+    } else if (!queue->take(ev, deadline)) {
+        ev = {};
+    }
     mp1 = ev.mp1;
     mp2 = ev.mp2;
     obj = ev.obj;

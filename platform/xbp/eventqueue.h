@@ -41,9 +41,13 @@ using EventQueueRef = std::shared_ptr<EventQueue>;
 // The calling thread's queue (created on first use).
 EventQueueRef currentEventQueue();
 
+// The longest wait AppEvent takes, in hundredths of a second (100 days); longer timeouts are clamped.
+inline constexpr double kMaxAppEventTimeout = 100.0 * 86400 * 100;
+
 // AppEvent: the next event of the calling thread, waiting at most timeout hundredths of a second
 // (0 = without limit). Returns 0 on timeout, mp1/mp2/obj then NIL. On the GUI thread, Qt's events are
-// processed while waiting.
+// processed while waiting. Without an event source (no application; no part, no other thread holding the
+// queue) a wait without limit is refused with a run-time error and returns 0.
 int appEvent(Value& mp1, Value& mp2, ObjectRef& obj, double timeoutHundredths = 0);
 // PostAppEvent: to the queue of the thread that created obj (a part), else the calling thread's.
 bool postAppEvent(int event, Value mp1 = {}, Value mp2 = {}, ObjectRef obj = {});

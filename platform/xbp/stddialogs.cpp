@@ -353,6 +353,9 @@ int msgBox(const std::string& text, const std::string& title, int buttons)
 
 void tone(int, int)
 {
+    // A process without a GUI application (a tool, the data server) has nothing to beep with.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
     onGui([] { QApplication::beep(); });
 }
 

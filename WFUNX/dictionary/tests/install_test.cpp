@@ -148,6 +148,18 @@ TEST_F(NewInstallation, EveryTableIsCreatedWithItsStructureAndTags)
         EXPECT_EQ(read.tags.size(), t.tags.size()) << t.dbname;
     }
 
+    // Owner and group only: nothing of the installation is open to others, and folders pass their group on.
+    size_t checked = 0;
+    for (const auto& entry : fsys::recursive_directory_iterator(root / "base")) {
+        auto perms = entry.status().permissions();
+        EXPECT_EQ(perms & fsys::perms::others_all, fsys::perms::none) << entry.path();
+        if (entry.is_directory()) {
+            EXPECT_NE(perms & fsys::perms::set_gid, fsys::perms::none) << entry.path();
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 10u);
+
     // A second build into the same folder is refused and changes nothing.
     auto before = snapshot(root / "base");
     EXPECT_FALSE(zem::createInstallation((root / "base").string(), repoInstall().string(), &error));

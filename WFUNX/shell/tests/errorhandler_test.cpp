@@ -316,6 +316,15 @@ TEST_F(ErrorHandlerTest, UserSeesTheErrorMessageOnly)
     EXPECT_NE(readFile(base / "temp/KASSE/ZEMERROR.LOG").find("\r\nRECHNUNG(77)\r\nFAKTURA(40)\r\n"), std::string::npos);
 }
 
+TEST_F(ErrorHandlerTest, UserNameThatIsNoFolderNameKeepsTheProtocolInTemp)
+{
+    // A user name climbing out ("..") would have put the protocol beside the installation.
+    fsys::create_directories(base / "temp");
+    EXPECT_EXIT(forceError("../..", false), ::testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(fsys::exists(base / "temp/ZEMERROR.LOG"));
+    EXPECT_FALSE(fsys::exists(base.parent_path() / "ZEMERROR.LOG"));
+}
+
 TEST_F(ErrorHandlerTest, NoProtocolFileEndsWithoutLogging)
 {
     // No temp directory for the user: every name fails.

@@ -1,13 +1,16 @@
 #include "WFUNX/shell/tests/shelldata_fixture.h"
 
+#include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/winapi.h"
 #include "platform/macro/callstack.h"
 #include "platform/tools/format.h"
 
+#include <functional>
 #include <regex>
 
 using namespace zem;
 using xb::Value;
+namespace fsys = std::filesystem;
 
 namespace {
 
@@ -143,4 +146,44 @@ TEST_F(EventLogTest, LongTextGoesToTheMemo)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, xb::padR(std::string(79, 'x'), 79) + ";" + std::string(79, 'x') + ";" +
                                  std::string(79, 'x') + ";" + xb::padR(std::string(63, 'x'), 79) + ";");
+}
+
+TEST_F(EventLogTest, DataServerWithoutProtocolTableLogsToTheFallback)
+{
+    // A data server logs a failed open to RunError; when RunError itself cannot be opened, that report
+    // must not start the same write again (it did, until the stack overflowed).
+    struct Case {
+        const char* name;
+        std::function<void(const fsys::path&)> damage;
+    } cases[] = {
+        {"missing table",
+         [](const fsys::path& b) {
+             fsys::remove(b / "CONFIG/RUNERROR.DBF");
+             fsys::remove(b / "CONFIG/RUNERROR.FPT");
+         }},
+        {"damaged index", [](const fsys::path& b) { std::ofstream(b / "CONFIG/RUNERROR.CDX") << std::string(700, 'Z'); }},
+    };
+    ZemDef().set(ZD::IsDataServer, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(RunErrorCreate());
+        fsys::remove(base / "CONFIG/RUNERROR.CDX");
+        fsys::remove(base / "CONFIG/RUNERROR.LOG");
+        c.damage(base);
+        EXPECT_FALSE(NeUse(Value("Gibtsnicht"), Value("A_GN")));
+        std::ifstream in(base / "CONFIG/RUNERROR.LOG", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        // The open error of the table and the one of RunError itself, each once.
+        size_t lines = 0;
+        for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+            ++lines;
+        EXPECT_EQ(lines, 2u) << text;
+        EXPECT_NE(text.find("[D ]"), std::string::npos) << text;
+        // The server goes on: a later write works once RunError is back.
+        fsys::remove(base / "CONFIG/RUNERROR.CDX");
+        ASSERT_TRUE(RunErrorCreate());
+        ZemWriteEp(-1, "weiter", "P ");
+        EXPECT_EQ(runErrorRows().size(), 1u);
+    }
+    ZemDef().set(ZD::IsDataServer, false);
 }

@@ -1,5 +1,7 @@
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/zemdef.h"
+#include "platform/macro/error.h"
+#include "platform/value/block.h"
 #include "platform/tools/tools.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +96,42 @@ TEST_F(GenFnameTest, NamesWithAPath)
     // An absolute path keeps its directories; only the file name is in capitals.
     EXPECT_EQ(GenFname("/tmp/Export/Liste.txt"), "/tmp/Export/LISTE.TXT");
     EXPECT_EQ(GenFname("/tmp/Export/Liste"), "/tmp/Export/LISTE");
+}
+
+TEST_F(GenFnameTest, NamesThatClimbOutAreRefused)
+{
+    // The error block answers with a default: the refused name comes back empty, nothing else happens.
+    std::vector<std::string> refused;
+    Value previous = xb::setErrorBlock(Value(xb::makeBlock([&](xb::Args a) -> Value {
+        auto e = std::static_pointer_cast<xb::ErrorObject>(a[0].asObject());
+        refused.push_back(e->fileName);
+        return Value();
+    })));
+    struct Case {
+        const char* name;
+        Value dir;
+        std::string expected;  // "" = refused
+    } cases[] = {
+        {"..\\..\\..\\etc\\passwd", Value(), ""},
+        {"../../etc/passwd", "S", ""},
+        {"/tmp/../etc/passwd", Value(), ""},
+        {"Adressen", "M\\..\\..\\etc", ""},
+        {"Adressen", "D/..", ""},
+        {"x.pdf", "M\\..\\..", ""},
+        {". . \\x", Value(), ""},  // blanks are dropped from names before the check
+        {"Adressen", "M\\pdf", b() + "/DATA/M0001/PDF/ADRESSEN.DBF"},
+        {"a..b", Value(), b() + "/DATA/M0001/A..B"},
+        {"..x\\y", Value(), "..X/Y"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GenFname(c.name, c.dir), c.expected) << c.name << " dir=" << c.dir.toStr();
+    xb::setErrorBlock(previous);
+    EXPECT_EQ(refused.size(), 7u);
+    // A user name is a folder level only when it is a plain name.
+    for (const char* ok : {"VERKAUF", " Kasse 2 "})
+        EXPECT_TRUE(isPlainFolderName(ok)) << ok;
+    for (const char* bad : {"", "  ", ".", "..", "../x", "a\\b", "c:x"})
+        EXPECT_FALSE(isPlainFolderName(bad)) << bad;
 }
 
 TEST_F(GenFnameTest, EmptyGroupUsesClientNumber)

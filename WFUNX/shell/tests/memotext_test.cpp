@@ -1,5 +1,8 @@
 #include "WFUNX/shell/memotext.h"
 #include "platform/macro/compare.h"
+#include "platform/macro/error.h"
+#include "platform/tools/format.h"
+#include "platform/value/block.h"
 #include "platform/tools/tools.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +154,31 @@ TEST_F(MemoTextTest, ZeroFilledNumbers)
     };
     for (const auto& c : cases)
         EXPECT_EQ(BtoNull(c.value, c.length), c.expected) << c.value;
+}
+
+TEST_F(MemoTextTest, ArraysHoldingThemselves)
+{
+    // a := {1, b, b} with b := {2}, and then a[2] := a: the writers refuse (they overflowed the stack),
+    // the display shows the repeated array as "{...}"; an array met twice beside itself is no cycle.
+    Value b = Value::array({Value(2)});
+    Value a = Value::array({Value(1), b, b});
+    EXPECT_EQ(AtoString(a), "1,{2},{2}");
+    a[1] = a;
+    std::vector<std::string> errors;
+    Value previous = xb::setErrorBlock(Value(xb::makeBlock([&](xb::Args e) -> Value {
+        errors.push_back(std::static_pointer_cast<xb::ErrorObject>(e[0].asObject())->operation);
+        return Value();
+    })));
+    EXPECT_EQ(AtoString(a), "1,{},{2}");
+    EXPECT_EQ(AtoMemo(a), "1\r\n{}\r\n{2}\r\n");
+    EXPECT_EQ(errors, (std::vector<std::string>{"AtoString", "AtoString"}));
+    // Without an error block the error leaves the writer, and a later write starts afresh.
+    xb::setErrorBlock(Value());
+    EXPECT_THROW(AtoMemo(a), xb::BreakException);
+    a[1] = Value();
+    EXPECT_EQ(AtoMemo(a), "1\r\n\r\n{2}\r\n");
+    xb::setErrorBlock(previous);
+    a[1] = a;
+    EXPECT_EQ(xb::displayValue(a), "{1, {...}, {2}}");
+    a[1] = Value();  // let the array go
 }

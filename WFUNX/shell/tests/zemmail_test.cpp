@@ -41,6 +41,7 @@ protected:
     {
         ZemMailSettings s;
         s.smtp.server = "127.0.0.1:" + std::to_string(port);
+        s.smtp.security = xb::mail::Security::Plain;  // the catcher speaks plain SMTP
         s.smtp.connectTimeoutSeconds = 10;
         s.sender = "info@verlag.de";
         s.subject = "Oxa 2.9";

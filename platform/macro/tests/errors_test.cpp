@@ -43,6 +43,18 @@ TEST_F(Errors, CompileErrorsCarryTheirPosition)
         {"", eg::SYNTAX, 1, "end of text"},
         {"1 2", eg::SYNTAX, 3, "number"},
         {"++3", eg::SYNTAX, 1, "increment"},
+        // A literal beyond the range of a number is an overflow (it read as 0).
+        {"1 + 1" "0000000000" "0000000000" "0000000000" "0000000000" "0000000000" "0000000000" "0000000000"
+         "0000000000" "0000000000" "0000000000" "0000000000" "0000000000" "0000000000" "0000000000" "0000000000"
+         "0000000000" "0000000000" "0000000000" "0000000000" "0000000000" "0000000000" "0000000000" "0000000000"
+         "0000000000" "0000000000" "0000000000" "0000000000" "0000000000" "0000000000" "0000000000" "0000000000"
+         "0000000000",
+         eg::NUMOVERFLOW, 5, "out of range"},
+        {"0x" "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF"
+         "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF"
+         "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF"
+         "FFFFFFFFFF" "FFFFFFFFFF" "FFFFFFFFFF",
+         eg::NUMOVERFLOW, 1, "out of range"},
     };
     for (const Case& c : cases) {
         CompileResult r = compileText(c.text);
@@ -55,6 +67,31 @@ TEST_F(Errors, CompileErrorsCarryTheirPosition)
         EXPECT_NE(r.error->message().find("at position " + std::to_string(c.position)), std::string::npos)
             << r.error->message();
     }
+}
+
+TEST_F(Errors, NumericLiteralsAtTheEdgesOfTheRange)
+{
+    // 400 digits overflow; 400 zeros before the point are still 0; a fraction too small for a number is 0.
+    std::string big = "1" + std::string(399, '0');
+    CompileResult r = compileText(big);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->genCode, eg::NUMOVERFLOW);
+    EXPECT_EQ(testing::render(evalBlock(compileText(std::string(400, '0') + ".5").block)), "N:0.5");
+    EXPECT_EQ(evalBlock(compileText("0." + std::string(400, '0') + "1").block).asNum(), 0.0);
+}
+
+TEST_F(Errors, MessagesShowControlBytesEscaped)
+{
+    // Texts of the input reach logs and terminals through the message: control bytes are shown as \xNN.
+    CompileResult r = compileText(std::string("1 + \x1b[2J\x07"));
+    ASSERT_FALSE(r.ok());
+    std::string message = r.error->message();
+    EXPECT_EQ(message.find('\x1b'), std::string::npos) << message;
+    EXPECT_NE(message.find("\\x1B"), std::string::npos) << message;
+    auto e = makeError(eg::OPEN, 0, "open\r\nFAKE LINE", "desc\t");
+    e->fileName = std::string("a\0b", 3);
+    EXPECT_EQ(e->message(), "Error BASE/21 desc\\x09: open\\x0D\\x0AFAKE LINE (a\\x00b)");
+    EXPECT_EQ(escapeControls("Grüße \x7f"), "Grüße \\x7F");
 }
 
 // Texts that would recurse too deeply are refused at compile time, not with a stack overflow.

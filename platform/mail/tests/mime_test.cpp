@@ -27,6 +27,9 @@ TEST(MailMime, HeaderTextRoundTrip)
     std::string longText;
     for (int i = 0; i < 20; ++i)
         longText += "Größenänderung 😀 ";
+    std::string longAscii;
+    for (int i = 0; i < 40; ++i)
+        longAscii += "Rechnung Nr. " + std::to_string(4711 + i) + " ";
     struct Case {
         std::string text, decoded;
     } cases[] = {
@@ -35,6 +38,10 @@ TEST(MailMime, HeaderTextRoundTrip)
         {longText, longText},
         {"Zeile\r\nBcc: spion@example.com", "Zeile  Bcc: spion@example.com"},
         {"ü\nBcc: x@y.de", "ü Bcc: x@y.de"},
+        // Long subjects in ASCII are folded at blanks; a word too long for a line goes into encoded words.
+        {longAscii, longAscii},
+        {std::string(200, 'x') + " Ende", std::string(200, 'x') + " Ende"},
+        {"Rechnung" + std::string(70, ' ') + "4711", "Rechnung" + std::string(70, ' ') + "4711"},
     };
     for (const auto& c : cases) {
         std::string enc = xb::mail::encodeHeaderText(c.text);

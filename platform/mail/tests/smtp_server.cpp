@@ -2,7 +2,13 @@
 
 #include "platform/mail/mime.h"
 
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
 #include <arpa/inet.h>
+#include <cstdio>
+#include <utility>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,25 +18,60 @@ namespace mailtest {
 
 namespace {
 
-bool readLine(int fd, std::string& line)
+// The connection of one session: plain until TLS starts.
+struct Conn {
+    int fd = -1;
+    SSL* ssl = nullptr;
+};
+
+bool readLine(Conn& c, std::string& line)
 {
     line.clear();
-    char c;
-    while (::recv(fd, &c, 1, 0) == 1) {
-        if (c == '\n') {
+    char ch;
+    // One byte at a time, so that nothing sent after STARTTLS is read before the handshake.
+    while (c.ssl ? SSL_read(c.ssl, &ch, 1) == 1 : ::recv(c.fd, &ch, 1, 0) == 1) {
+        if (ch == '\n') {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             return true;
         }
-        line += c;
+        line += ch;
     }
     return false;
 }
 
-void reply(int fd, const std::string& text)
+void reply(Conn& c, const std::string& text)
 {
     std::string t = text + "\r\n";
-    ::send(fd, t.data(), t.size(), MSG_NOSIGNAL);
+    if (c.ssl)
+        SSL_write(c.ssl, t.data(), int(t.size()));
+    else
+        ::send(c.fd, t.data(), t.size(), MSG_NOSIGNAL);
+}
+
+bool startTls(Conn& c, const TestCertificate& cert)
+{
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx)
+        return false;
+    bool ok = SSL_CTX_use_certificate_file(ctx, cert.certFile.c_str(), SSL_FILETYPE_PEM) == 1 &&
+              SSL_CTX_use_PrivateKey_file(ctx, cert.keyFile.c_str(), SSL_FILETYPE_PEM) == 1;
+    if (ok) {
+        c.ssl = SSL_new(ctx);
+        SSL_set_fd(c.ssl, c.fd);
+        ok = SSL_accept(c.ssl) == 1;
+    }
+    SSL_CTX_free(ctx);  // the session keeps its own reference
+    return ok;
+}
+
+void endTls(Conn& c)
+{
+    if (!c.ssl)
+        return;
+    SSL_shutdown(c.ssl);
+    SSL_free(c.ssl);
+    c.ssl = nullptr;
 }
 
 std::string upper(std::string s)
@@ -60,6 +101,43 @@ int unusedPort()
     ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
     ::close(probe);
     return ntohs(addr.sin_port);
+}
+
+TestCertificate makeTestCertificate(const std::string& dir)
+{
+    TestCertificate out{dir + "/catcher-cert.pem", dir + "/catcher-key.pem"};
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* x = X509_new();
+    X509_set_version(x, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+    X509_gmtime_adj(X509_getm_notBefore(x), -60);
+    X509_gmtime_adj(X509_getm_notAfter(x), 3600);
+    X509_set_pubkey(x, key);
+    X509_NAME* name = X509_get_subject_name(x);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                               -1, 0);
+    X509_set_issuer_name(x, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
+    for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+                              std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+        X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+        X509_add_ext(x, ext, -1);
+        X509_EXTENSION_free(ext);
+    }
+    X509_sign(x, key, EVP_sha256());
+    if (FILE* f = std::fopen(out.certFile.c_str(), "w")) {
+        PEM_write_X509(f, x);
+        std::fclose(f);
+    }
+    if (FILE* f = std::fopen(out.keyFile.c_str(), "w")) {
+        PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+        std::fclose(f);
+    }
+    X509_free(x);
+    EVP_PKEY_free(key);
+    return out;
 }
 
 SmtpServer::SmtpServer()
@@ -119,13 +197,22 @@ void SmtpServer::serve()
     }
 }
 
-void SmtpServer::session(int fd)
+void SmtpServer::session(int socket)
 {
     Session s;
+    Conn fd{socket};
     auto record = [&] {
+        endTls(fd);
         std::lock_guard lock(mutex_);
         sessions_.push_back(s);
     };
+    if (sslOnConnect) {
+        if (!startTls(fd, tls)) {
+            record();
+            return;
+        }
+        s.verbs.push_back("TLS");
+    }
     if (refuseGreeting) {
         reply(fd, "554 no service here");
         readLine(fd, s.ehlo);
@@ -139,13 +226,22 @@ void SmtpServer::session(int fd)
     while (readLine(fd, line)) {
         std::string cmd = upper(line.substr(0, line.find(' ')));
         std::string rest = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
+        s.verbs.push_back(cmd);
         if (cmd == "EHLO" || cmd == "HELO") {
             s.ehlo = rest;
             reply(fd, "250-test");
+            if (!tls.certFile.empty() && !fd.ssl)
+                reply(fd, "250-STARTTLS");
             if (!user.empty())
                 reply(fd, "250-AUTH PLAIN LOGIN");
             reply(fd, "250 8BITMIME");
+        } else if (cmd == "STARTTLS" && !tls.certFile.empty() && !fd.ssl) {
+            reply(fd, "220 go ahead");
+            if (!startTls(fd, tls))
+                break;
+            s.verbs.push_back("TLS");
         } else if (cmd == "AUTH") {
+            s.authInClear = s.authInClear || !fd.ssl;
             std::string mech = upper(rest.substr(0, rest.find(' ')));
             std::string initial = rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1);
             std::string u, p;

@@ -17,7 +17,16 @@ struct Session {
     std::vector<std::string> rcpts;      // accepted envelope recipients, without <>
     std::string data;                    // the message, dots unstuffed, CRLF line ends
     bool delivered = false;
+    // Every command verb in order; "TLS" marks where the connection became encrypted.
+    std::vector<std::string> verbs;
+    bool authInClear = false;            // an AUTH came before TLS
 };
+
+// A key and a self-signed certificate for 127.0.0.1, made afresh by the test, as PEM files in dir.
+struct TestCertificate {
+    std::string certFile, keyFile;
+};
+TestCertificate makeTestCertificate(const std::string& dir);
 
 // A loopback port nobody listens on (bound once by the system, then released).
 int unusedPort();
@@ -29,6 +38,9 @@ public:
     std::set<std::string> refuseRcpts;   // answered 550
     bool refuseData = false;             // 554 after the message
     bool refuseGreeting = false;         // 554 instead of 220
+    // With a certificate: STARTTLS is offered, or with sslOnConnect TLS starts with the first byte.
+    TestCertificate tls;
+    bool sslOnConnect = false;
 
     SmtpServer();
     ~SmtpServer();

@@ -20,6 +20,7 @@ MailSettings settingsFor(int port)
 {
     MailSettings s;
     s.server = "127.0.0.1:" + std::to_string(port);
+    s.security = xb::mail::Security::Plain;  // the catcher speaks plain SMTP unless given a certificate
     s.connectTimeoutSeconds = 10;
     return s;
 }
@@ -221,6 +222,60 @@ TEST(MailSend, ServerTextGivesTheUrl)
         ASSERT_TRUE(xb::mail::serverUrl(s, url, error)) << c.server << ": " << error;
         EXPECT_EQ(url.rfind(c.prefix, 0), 0u) << c.server << " -> " << url;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The catcher with a certificate the test made: STARTTLS is offered (or TLS from the first byte).
+TEST(MailSend, TlsComesBeforeTheLoginAndNothingGoesInClearUnlessAskedFor)
+{
+    char tmpl[] = "/tmp/oxa-mailtls-XXXXXX";
+    std::string dir = ::mkdtemp(tmpl);
+    TestCertificate cert = makeTestCertificate(dir);
+    EXPECT_EQ(MailSettings().security, xb::mail::Security::StartTls);  // the default
+    using xb::mail::Security;
+    struct Case {
+        const char* what;
+        bool offerTls, sslOnConnect;
+        Security security;
+        bool sent;
+        std::vector<std::string> verbs;  // what the catcher saw, in order
+    } cases[] = {
+        {"STARTTLS offered", true, false, Security::StartTls, true,
+         {"EHLO", "STARTTLS", "TLS", "EHLO", "AUTH", "MAIL", "RCPT", "DATA", "QUIT"}},
+        {"STARTTLS required but not offered: no login, no mail", false, false, Security::StartTls, false,
+         {"EHLO"}},
+        {"TLS from the first byte", true, true, Security::Ssl, true,
+         {"TLS", "EHLO", "AUTH", "MAIL", "RCPT", "DATA", "QUIT"}},
+        {"unverschlüsselt: in clear only when asked for", true, false, Security::Plain, true,
+         {"EHLO", "AUTH", "MAIL", "RCPT", "DATA", "QUIT"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpServer server;
+        server.user = "versand";
+        server.password = "geheim 42";
+        if (c.offerTls)
+            server.tls = cert;
+        server.sslOnConnect = c.sslOnConnect;
+        MailSettings s = settingsFor(server.port());
+        s.security = c.security;
+        s.caFile = cert.certFile;
+        s.user = "versand";
+        s.password = "geheim 42";
+        auto r = xb::mail::sendMail(s, simpleMail());
+        EXPECT_EQ(r.sent, c.sent) << protocolText(r);
+        auto sessions = server.sessions();
+        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_EQ(sessions[0].verbs, c.verbs) << protocolText(r);
+        EXPECT_EQ(sessions[0].authInClear, c.security == Security::Plain);
+        if (!c.sent) {
+            EXPECT_EQ(r.failure, Failure::Connect);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

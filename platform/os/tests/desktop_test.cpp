@@ -120,6 +120,11 @@ TEST_F(DesktopLinks, MailAddresses)
         {"info@verlag.de?subject=a b", LinkKind::Invalid, ""},
         {"<info@verlag.de>", LinkKind::Invalid, ""},
         {"info@müller.de", LinkKind::Mail, "mailto:info@müller.de"},
+        // Only subject and body go along: no attachment, no further recipients.
+        {"mailto:a@b.de?attach=/etc/passwd&Subject=Rechnung&cc=x@y.de&BODY=Hallo%20Welt&bcc=z@y.de&to=w@y.de",
+         LinkKind::Mail, "mailto:a@b.de?Subject=Rechnung&BODY=Hallo%20Welt"},
+        {"a@b.de?attachment=%2Fetc%2Fshadow", LinkKind::Mail, "mailto:a@b.de"},
+        {"a@b.de?subjects=x&body", LinkKind::Mail, "mailto:a@b.de?body"},
     };
     for (const auto& c : cases) {
         auto link = xb::os::mailtoLink(c.text);

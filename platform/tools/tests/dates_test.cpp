@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace xb;
 using xbtest::call;
 
@@ -190,6 +192,29 @@ TEST_F(DateFunctions, RegisteredFunctions)
     EXPECT_TRUE(s >= 0 && s < 86400);
     EXPECT_EQ(call("TIMETOSEC", {"01:01:01"}).asNum(), 3661);
     EXPECT_EQ(call("SECTOTIME", {3661}).asStr(), "01:01:01");
+}
+
+TEST_F(DateFunctions, SecToTimeShowsTheTimeOfDayOfAnyCount)
+{
+    struct Case {
+        double seconds;
+        bool hundredths;
+        const char* text;
+    } cases[] = {
+        {0, false, "00:00:00"},
+        {86399, false, "23:59:59"},
+        {86400, false, "00:00:00"},           // a whole day wraps to midnight
+        {90000, false, "01:00:00"},           // 25 hours: the time of day, never "25:00:00"
+        {86400.0 * 400 + 61, false, "00:01:01"},
+        {864e12 + 3600, false, "01:00:00"},  // ten billion days
+        {86399.999, true, "00:00:00.00"},     // rounding to hundredths wraps as well
+        {3661.25, true, "01:01:01.25"},
+        {-5, false, "00:00:00"},
+        {std::numeric_limits<double>::infinity(), false, "00:00:00"},
+        {std::numeric_limits<double>::quiet_NaN(), true, "00:00:00.00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(call("SECTOTIME", {c.seconds, c.hundredths}).asStr(), c.text) << c.seconds;
 }
 
 TEST_F(DateFunctions, WrongArgumentsRaiseArgumentErrors)

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 namespace xb::xbp::test {
@@ -27,6 +28,23 @@ TEST_F(EventQueueTest, EmptyQueueTimesOutWithEventZeroAndNilParameters)
     EXPECT_EQ(obj, nullptr);
     // A wait far below a hundredth (the long runs' "no wait") also just returns.
     EXPECT_EQ(appEvent(mp1, mp2, obj, 0.0001), 0);
+}
+
+TEST_F(EventQueueTest, HugeTimeoutsWaitInsteadOfReturningAtOnce)
+{
+    // A timeout far beyond any day count overflowed the deadline, which then lay in the past.
+    auto d = makeDialog();
+    for (double timeout : {1e300, 1e17, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(timeout);
+        std::thread worker([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            postAppEvent(xbe::user(3), Value(), Value(), d);
+        });
+        Value mp1, mp2;
+        ObjectRef obj;
+        EXPECT_EQ(appEvent(mp1, mp2, obj, timeout), xbe::user(3));
+        worker.join();
+    }
 }
 
 TEST_F(EventQueueTest, EventsComeBackInOrderAndNextAndLastReportThem)

@@ -1,0 +1,99 @@
+// Random stored texts through the evaluator: with a fixed seed, a few thousand calls of the registered
+// functions with plain arguments (no windows, no objects) must each end, with a value or an error,
+// never with a crash or a hang. The run happens in a scratch folder.
+#include "app/registerall.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/macro/macro.h"
+#include "platform/macro/registry.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fsys = std::filesystem;
+
+// Functions left out, and why: the run is unattended and must not end the process, start programs,
+// wait for a person or a clock, or reach the network.
+const std::set<std::string> kLeftOut = {
+    "APPQUIT", "PROGEND", "TBSHUTDOWN", "ERRORSYS", "STANDARDEH", "ZEMSTANDARDEH",  // end the process
+    "ZEMSTARTBROWSER", "ZEMSTARTEMAILCLIENT", "ZEMSTARTEXPLORER", "TAPIREQUESTMAKECALL",  // start programs
+    "ZEMSENDMAIL", "ZEMOPENDACSESSION",                                  // reach servers
+    "SLEEP", "APPEVENT", "ZEMAPPEVENT",                                  // wait for a clock
+    "MSGBOX", "CONFIRMBOX",                                              // wait for a person
+    "PDDATAREORG",                                                       // its dialog waits for a person
+    "QOUT", "QQOUT",                                                     // write to the console
+};
+
+// Arguments: plain values of every type, edge numbers, texts with control bytes and umlauts, arrays.
+const std::vector<std::string> kArguments = {
+    "NIL", "0", "1", "-1", "2.5", "1e300", "-7.25", "100000", "''", "'a'", "'Müller, Köln'",
+    "CHR(0) + 'x' + CHR(27)", "REPLICATE('ab', 300)", "'C:\\\\TEMP\\\\X.TXT'", "'*.*'", ".T.", ".F.",
+    "CTOD('24.12.2026')", "CTOD('')", "{}", "{1, 'a', {2}}", "{|x| x}", "'UPPER(NAME)'", "'1 +'",
+};
+
+std::string randomText(std::mt19937& rng, const std::vector<std::string>& names, int depth)
+{
+    std::string text = names[rng() % names.size()] + "(";
+    int count = int(rng() % 5);
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            text += ", ";
+        if (depth < 1 && rng() % 6 == 0)
+            text += randomText(rng, names, depth + 1);
+        else
+            text += kArguments[rng() % kArguments.size()];
+    }
+    return text + ")";
+}
+
+TEST(RandomTexts, EveryCallEndsWithAValueOrAnError)
+{
+    // The drawing and part functions need an application; they get plain values, never a window.
+    int argc = 1;
+    char name[] = "app_tests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    oxa::registerAllFunctions();
+    std::vector<std::string> names;
+    for (const std::string& name : xb::registeredFunctions())
+        if (!kLeftOut.count(name))
+            names.push_back(name);
+    ASSERT_GT(names.size(), 250u);
+
+    char tmpl[] = "/tmp/oxa-randomtexts-XXXXXX";
+    fsys::path dir = ::mkdtemp(tmpl);
+    fsys::path previous = fsys::current_path();
+    fsys::current_path(dir);
+    zem::ZemDef().set(zem::ZD::PAth, dir.string());
+    // Unattended, as the data server: messages are logged, never shown.
+    zem::ZemDef().set(zem::ZD::IsDataServer, true);
+
+    const bool trace = std::getenv("OXA_RANDOMTEXTS_TRACE") != nullptr;
+    std::mt19937 rng(20261212);
+    int values = 0, errors = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = randomText(rng, names, 0);
+        SCOPED_TRACE(text);
+        if (trace)  // a crash names no text: OXA_RANDOMTEXTS_TRACE=1 shows each before it runs
+            std::fprintf(stderr, "%d %s\n", i, text.c_str());
+        xb::EvalOutcome r = xb::evalTextSafely(text);
+        (r.error ? errors : values)++;
+    }
+    fsys::current_path(previous);
+    fsys::remove_all(dir);
+    // Both outcomes occur: the texts reach the functions' bodies, not only their argument checks.
+    EXPECT_GT(values, 300);
+    EXPECT_GT(errors, 300);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "platform/macro/restricted.h"
+
+#include "platform/macro/error.h"
+#include "platform/macro/lexer.h"
+#include "platform/macro/names.h"
+
+#include <algorithm>
+#include <array>
+
+namespace xb {
+
+namespace {
+
+// Sorted. Each gives a value from its arguments (or the current record) and changes nothing.
+constexpr std::array<std::string_view, 67> kAllowed = {
+    "ABS",     "ADDMONTH", "ALLTRIM", "ASC",    "AT",      "BIN2I",    "BIN2L",    "BIN2W",  "BOM",
+    "CDOW",    "CHR",      "CMONTH",  "CTOD",   "DATE",    "DAY",      "DELETED",  "DESCEND", "DOW",
+    "DTOC",    "DTOS",     "EMPTY",   "EOM",    "FIELDGET", "I2BIN",   "IF",       "IIF",    "INT",
+    "ISALPHA", "ISDIGIT",  "ISLOWER", "ISUPPER", "L2BIN",  "LEFT",     "LEN",      "LOWER",  "LTRIM",
+    "MAX",     "MIN",      "MOD",     "MONTH",  "NTOCDOW", "NTOCMONTH", "PAD",     "PADC",   "PADL",
+    "PADR",    "RAT",      "RECNO",   "REPLICATE", "RIGHT", "ROUND",    "RTRIM",    "SOUNDEX", "SPACE",
+    "STOD",    "STR",      "STRTRAN", "STRZERO", "STUFF",  "SUBSTR",   "TRANSFORM", "TRIM",  "UPPER",
+    "VAL",     "VALTYPE",  "WEEK",    "YEAR",
+};
+
+}  // namespace
+
+bool isRestrictedFunction(std::string_view name)
+{
+    return std::binary_search(kAllowed.begin(), kAllowed.end(), upperName(name));
+}
+
+std::string restrictedTextProblem(std::string_view text)
+{
+    std::vector<Token> toks;
+    LexError lexError;
+    if (!tokenize(text, toks, &lexError))
+        return {};
+    for (size_t i = 0; i < toks.size(); ++i) {
+        const Token& t = toks[i];
+        switch (t.kind) {
+        case Tok::MacroVar:
+        case Tok::Amp: return "a macro is not allowed";
+        case Tok::Colon: return "a method call is not allowed";
+        case Tok::Assign:
+        case Tok::PlusAssign:
+        case Tok::MinusAssign:
+        case Tok::MulAssign:
+        case Tok::DivAssign:
+        case Tok::ModAssign:
+        case Tok::PowAssign:
+        case Tok::Inc:
+        case Tok::Dec: return "an assignment is not allowed";
+        case Tok::Ident:
+            if (i + 1 < toks.size() && toks[i + 1].kind == Tok::LParen && !isRestrictedFunction(t.text))
+                return "function " + t.text + " is not allowed";
+            break;
+        default: break;
+        }
+    }
+    return {};
+}
+
+CompileResult compileRestricted(std::string_view text)
+{
+    std::string problem = restrictedTextProblem(text);
+    if (problem.empty())
+        return compileExpression(text);
+    CompileResult r;
+    r.error = makeError(eg::UNSUPPORTED, 0, std::string(text), problem);
+    return r;
+}
+
+}  // namespace xb
