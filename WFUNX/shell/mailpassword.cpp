@@ -4,9 +4,7 @@
 #include "platform/macro/registry.h"
 #include "platform/mail/mime.h"
 
-#ifdef OXA_HAVE_SODIUM
 #include <sodium.h>
-#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,8 +24,6 @@ bool fail(std::string* error, const std::string& why)
         *error = why;
     return false;
 }
-
-#ifdef OXA_HAVE_SODIUM
 
 std::string keyPath() { return GenFname("MAILKEY", Value("C"), Value("")); }
 
@@ -56,13 +52,9 @@ bool installationKey(unsigned char (&key)[crypto_secretbox_KEYBYTES], std::strin
     return written || fail(error, "the mail key " + keyPath() + " cannot be written");
 }
 
-#endif
-
 }  // namespace
 
 bool isSealedMailPassword(const std::string& stored) { return stored.rfind(kMark, 0) == 0; }
-
-#ifdef OXA_HAVE_SODIUM
 
 std::string sealMailPassword(const std::string& password, std::string* error)
 {
@@ -101,21 +93,6 @@ bool openMailPassword(const std::string& stored, std::string& password)
     return ok;
 }
 
-#else
-
-std::string sealMailPassword(const std::string&, std::string* error)
-{
-    fail(error, "built without libsodium: the mail password cannot be sealed");
-    return {};
-}
-
-bool openMailPassword(const std::string& stored, std::string& password)
-{
-    password = isSealedMailPassword(stored) ? std::string() : stored;
-    return !isSealedMailPassword(stored);
-}
-
-#endif
 
 void registerMailPasswordFunctions()
 {
