@@ -1,5 +1,6 @@
 #include "app/registerall.h"
 
+#include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/controlsfunctions.h"
 #include "WFUNX/dictionary/dictfunctions.h"
 #include "WFUNX/mask/opening.h"
@@ -24,6 +25,7 @@ void registerAllFunctions()
     zem::registerRightsFunctions();
     zem::registerMenuFunctions();
     zem::registerCallStackFunctions();
+    zem::registerBrowseToolFunctions();
     xb::xbp::registerXbpFunctions();
 }
 

@@ -270,9 +270,9 @@ void ZemMasken::DelObj(int index)
         g_container.erase(g_container.begin() + (index - 1));
 }
 
-bool ZemMasken::SaveMAsk(const Value& name, const Value& alias)
+bool ZemMasken::SaveMAskRefused(const Value& name)
 {
-    if (!name.isString() || name.asStr().empty() || alias.isNil())
+    if (!name.isString() || name.asStr().empty())
         return false;
     Value window = memberOf(name, MK::ZemDialog);
     if (!window.isObject())
@@ -282,8 +282,18 @@ bool ZemMasken::SaveMAsk(const Value& name, const Value& alias)
         std::lock_guard lock(g_hookMutex);
         check = g_saveCheck;
     }
+    return check && !check(window);
+}
+
+bool ZemMasken::SaveMAsk(const Value& name, const Value& alias)
+{
+    if (!name.isString() || name.asStr().empty() || alias.isNil())
+        return false;
+    Value window = memberOf(name, MK::ZemDialog);
+    if (!window.isObject())
+        return false;
     // An implicit write (the idle refresh) must not store a value that has not passed its check.
-    if (check && !check(window))
+    if (SaveMAskRefused(name))
         return false;
     Value args[] = {alias};
     return send(window, "ZemWriteData", Args(args)).toBool();

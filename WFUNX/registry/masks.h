@@ -84,6 +84,8 @@ public:
     // The mask window's ZemWriteData(alias) for an open mask with a window; false otherwise, and false
     // without a write while the current control fails its check (see setSaveMaskCheck).
     static bool SaveMAsk(const Value& name, const Value& alias);
+    // True when SaveMAsk would refuse because the window's current control fails its check.
+    static bool SaveMAskRefused(const Value& name);
     // The running-thread count of a mask: +1 when a thread starts, -1 when it ends (never below 0).
     // Unregistered names are ignored. Safe from any thread.
     static void AddThreadRef(const Value& name);

@@ -1,0 +1,277 @@
+// Keys, Enter, the bar of controls above the grid and its layout, first display.
+#include "WFUNX/browse/zembrowse.h"
+
+#include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/objectcalls.h"
+#include "WFUNX/shell/eventloop.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/value/block.h"
+#include "platform/value/collation.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/controls.h"
+#include "platform/xbp/dialog.h"
+#include "platform/xbp/eventqueue.h"
+
+namespace zem {
+
+using xb::Args;
+using xb::xbp::PartRef;
+using xb::xbp::XbPoint;
+using xb::xbp::XbSize;
+
+namespace {
+
+// Layout constants of the bar.
+constexpr int kBarTop = 25;       // height reserved for the first bar row
+constexpr int kMargin = 5;        // under the bar, and x of each row's first control
+constexpr int kRowOverlap = 15;   // a wrapped row lies step - 15 lower
+constexpr int kVistaDrop = 100;   // combo boxes sit this much lower on newer systems
+constexpr int kRaised = 4;        // check boxes and the partial-search button sit higher
+constexpr int kListCorrection = 2;
+
+PartRef part(const Value& v) { return xb::xbp::partFromValue(v); }
+
+std::string upperClass(const PartRef& p) { return p ? xb::upperUtf8(p->className()) : std::string(); }
+
+std::vector<Value> items(const Value& v)
+{
+    return v.isArray() ? v.asArray().items : std::vector<Value>{};
+}
+
+// The height of a combo box's drop-down list: its position is the list's bottom edge.
+int listHeight(const PartRef& p)
+{
+    auto combo = std::dynamic_pointer_cast<xb::xbp::XbpComboBox>(p);
+    if (!combo)
+        return 0;
+    auto list = std::dynamic_pointer_cast<xb::xbp::XbpPart>(combo->listPart());
+    return list ? list->currentSize().h : 0;
+}
+
+bool isCheckBox(const PartRef& p)
+{
+    return upperClass(p) == "XBPCHKBOX" || std::dynamic_pointer_cast<xb::xbp::XbpCheckBox>(p) != nullptr;
+}
+
+bool isPrintable(int key) { return key >= 32 && key <= 255; }
+
+bool isArrow(int key)
+{
+    return key == tbkey::Left || key == tbkey::Up || key == tbkey::Right || key == tbkey::Down;
+}
+
+}  // namespace
+
+Value XbpZemBrowse::keyboard(int key)
+{
+    if (isArrow(key))
+        return XbpBrowse::keyboard(key);
+    if (isPrintable(key)) {
+        // Typing into the grid types into the search field, keeping what it holds.
+        const Value search = m(TB::TBSearchget);
+        if (search.isObject()) {
+            sendTo(search, "setInputFocus", {Value(true)});
+            sendTo(search, "keyboard", {Value(key)});
+        }
+        return Value(self());
+    }
+    for (const Value& pair : items(m(TB::TbActKeys)))
+        if (pair.isArray() && pair.arrayLen() >= 2 && pair[0].isNumeric() && int(pair[0].asNum()) == key) {
+            xb::evalBlock(pair[1]);
+            return Value(self());
+        }
+    return XbpBrowse::keyboard(key);
+}
+
+bool XbpZemBrowse::TbCheckEnterKey(const Value& edit)
+{
+    if (!edit.toBool() || colPos() < 1 || colPos() > colCount())
+        return false;
+    auto col = getColumn(colPos());
+    if (!col || xb::upperUtf8(col->className()) != "XBPGETCOLUMN")
+        return false;
+    Value r, key[] = {Value(tbkey::Enter)};
+    col->callMethod("keyboard", Args(key), r);
+    return true;
+}
+
+void XbpZemBrowse::TbSetEnterKey(const Value& window, const Value& edit)
+{
+    const std::string rights = m(TB::TBRights).toStr();
+    const Value mask = m(TB::TbMAske);
+    if (rights.find('\r') != std::string::npos) {
+        // A lookup: Enter or a double click chooses the record.
+        setSlot("itemSelected", [window](const Value&, const Value&, xb::xbp::XbpPart&) {
+            const Value select = memberOf(window, "ZemSelectFunc");
+            if (select.isBlock())
+                xb::evalBlock(select);
+            else if (auto w = part(window))
+                w->callSlot("close");
+            return Value();
+        });
+    } else if (rights.find('M') != std::string::npos && mask.isString() && !mask.asStr().empty()) {
+        setSlot("itemSelected", [window, mask](const Value&, const Value&, xb::xbp::XbpPart& self) {
+            sendTo(window, "ZemMskStd", {mask, Value(self.self())});
+            return Value();
+        });
+    }
+    if (!edit.toBool())
+        return;
+    for (const Value& pair : items(m(TB::TbActKeys)))
+        if (pair.isArray() && pair.arrayLen() >= 1 && pair[0].isNumeric() && int(pair[0].asNum()) == tbkey::Enter)
+            return;
+    if (!m(TB::TbActKeys).isArray())
+        m(TB::TbActKeys) = Value::array();
+    XbpZemBrowse* b = this;
+    m(TB::TbActKeys).asArray().items.push_back(Value::array(
+        {Value(tbkey::Enter), Value(xb::makeBlock([b](Args) { return Value(b->TbCheckEnterKey(Value(true))); }))}));
+}
+
+int XbpZemBrowse::TbsetIcon(int y, const Value& controls, const Value& parentValue)
+{
+    const Value fsStep = ZemDef().fs(25);
+    const int step = fsStep.isNumeric() ? int(fsStep.asNum()) : 40;
+    const bool vista = ZemDef().getBool(ZD::ZEMVista);
+    const bool noIndex = items(m(TB::TBIndexArr)).empty();
+    int x = kMargin, extra = 0, offset = 0;
+    bool reflowed = false, comboSeen = false;
+
+    const std::vector<Value> recorded = items(m(TB::TbPushOrgPos));
+    const std::vector<Value> bar = items(m(TB::TBAddArr));
+    if (!recorded.empty()) {
+        // Re-flow from the recorded positions: same gaps, a new row where a control passes the edge.
+        const PartRef parent = part(parentValue);
+        const int width = parent ? parent->currentSize().w : 0;
+        reflowed = true;
+        for (size_t i = 0; i < recorded.size() && i < bar.size(); ++i) {
+            const PartRef control = part(bar[i]);
+            if (!control)
+                continue;
+            XbPoint pos = xb::xbp::pointFromValue(recorded[i]);
+            const XbSize size = control->currentSize();
+            if (pos.x + size.w > width + extra) {
+                extra += width;
+                y = y - step + kRowOverlap;
+                x = kMargin;
+            }
+            pos.y = y;
+            const std::string cls = upperClass(control);
+            if ((cls == "XBPCOMBOBOX" || cls == "XBPGETCOMBOBOX") && vista)
+                pos.y -= kVistaDrop;
+            pos.x = x;
+            control->setPos(pos);
+            if (i + 1 < recorded.size())
+                x += xb::xbp::pointFromValue(recorded[i + 1]).x - xb::xbp::pointFromValue(recorded[i]).x;
+        }
+    }
+    for (const Value& v : items(controls)) {
+        const PartRef control = part(v);
+        if (!control)
+            continue;
+        XbPoint pos = control->currentPos();
+        if (noIndex)
+            pos.x += offset;
+        if (!reflowed)
+            pos.y = y;
+        const std::string cls = upperClass(control);
+        if (cls == "XBPCOMBOBOX") {
+            if (!vista)
+                pos.y -= listHeight(control) - kListCorrection;
+            comboSeen = true;
+            if (noIndex && control->isVisible())
+                offset += control->currentSize().w;
+        } else if (cls == "XBPGETCOMBOBOX") {
+            pos.x -= offset;
+            if (noIndex && control->isVisible() && comboSeen)
+                offset += control->currentSize().w;
+        } else if (isCheckBox(control) || (m(TB::TbWildSeek).isObject() && part(m(TB::TbWildSeek)) == control)) {
+            pos.y += kRaised;
+        }
+        control->setPos(pos);
+    }
+    return y;
+}
+
+void XbpZemBrowse::TBReSize(const Value&, const Value& newSizeValue)
+{
+    const Value window = m(TB::DialogObj);
+    const PartRef win = part(window);
+    XbSize size = xb::xbp::sizeFromValue(newSizeValue);
+    if (win)
+        win->lockUpdate(true);
+    size.h = TbsetIcon(size.h - kBarTop - kMargin, m(TB::TBAddArr), window);
+    const PartRef footer = part(memberOf(window, "ZemWindowFooter"));
+    const PartRef status = part(memberOf(window, "ZemWindowStatus"));
+    const int footerH = footer ? footer->currentSize().h : 0;
+    const int statusH = status ? status->currentSize().h : 0;
+    setSize({size.w, std::max(0, size.h - kMargin - footerH - statusH)});
+    if (status)
+        status->setSize({size.w, statusH});
+    if (footer) {
+        PartRef bottom = footer;
+        const Value block = memberOf(window, "ZemWindowFooterBlock");
+        if (block.isBlock() && window.isObject()) {
+            window.asObject()->setMember("ZemWindowFooter", Value());
+            window.asObject()->setMember("ZemWindowFooterRec", Value(0));
+            const Value made = xb::evalBlock(block);
+            window.asObject()->setMember("ZemWindowFooter", made);
+            bottom = part(made);
+        }
+        if (bottom) {
+            XbPoint p = bottom->currentPos();
+            if (status)
+                p.y = statusH + 1;
+            bottom->setPosAndSize(p, {size.w, bottom->currentSize().h});
+        }
+    }
+    if (m(TB::TBResizeBlock).isBlock())
+        xb::evalBlockWith(m(TB::TBResizeBlock), Value(self()), xb::xbp::sizeValue(size));
+    if (win) {
+        win->lockUpdate(false);
+        invalidateRect();
+        win->invalidateRect();
+        win->show();
+    }
+}
+
+void XbpZemBrowse::TbSetIconOrgPos(const Value& controlsArg)
+{
+    const Value controls = controlsArg.isArray() ? controlsArg : m(TB::TBAddArr);
+    Value positions = Value::array();
+    for (const Value& v : items(controls))
+        if (const PartRef p = part(v))
+            positions.asArray().items.push_back(xb::xbp::pointValue(p->currentPos()));
+    m(TB::TbPushOrgPos) = positions;
+    // The layout runs once the screen has finished building its window.
+    auto dialog = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(part(m(TB::DialogObj)));
+    if (!dialog || !dialog->drawingArea())
+        return;
+    const Value size = xb::xbp::sizeValue(dialog->drawingArea()->currentSize());
+    xb::xbp::postAppEvent(xb::xbe::P_Resize, size, size, dialog->drawingArea());
+}
+
+void XbpZemBrowse::TBShowAtStart(const Value& refresh)
+{
+    const Value window = m(TB::DialogObj);
+    if (const PartRef win = part(window)) {
+        win->show();
+        if (memberOf(window, "ZemTbAutostart").toBool()) {
+            Value maskName[] = {memberOf(window, "ZemMaske")};
+            callService("MnRunSceneRec", Args(maskName));
+            window.asObject()->setMember("ZemTbAutostart", Value(false));
+        }
+    }
+    show();
+    if (refresh.isNil() || refresh.toBool())
+        refreshAll();
+    setInputFocus();
+    ZemDef().ZemEndWait(window);
+}
+
+void XbpZemBrowse::TbMskSetTb(const Value& mask)
+{
+    if (auto record = ZemMasken::find(mask))
+        record->set(MK::ZemBrowser, Value(self()));
+}
+
+}  // namespace zem

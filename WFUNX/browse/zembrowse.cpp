@@ -1,0 +1,649 @@
+#include "WFUNX/browse/zembrowse.h"
+
+#include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/objectcalls.h"
+#include "WFUNX/shell/eventloop.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/compare.h"
+#include "platform/macro/registry.h"
+#include "platform/value/block.h"
+#include "platform/value/collation.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/stddialogs.h"
+
+#include <mutex>
+
+namespace zem {
+
+using xb::arg;
+using xb::Args;
+namespace dbe = xb::dbe;
+namespace xbp = xb::xbp;
+
+namespace {
+
+const char* const kMemberNames[] = {
+#define ZEMBROWSE_NAME(name) #name,
+    ZEMBROWSE_MEMBERS(ZEMBROWSE_NAME)
+#undef ZEMBROWSE_NAME
+};
+
+std::mutex g_mutex;
+std::vector<Value> g_container;  // ZemTbContainer: browse objects, NIL allowed
+
+Value g_rowColor;  // TbrowColor
+
+// A few grid redraws at most: forceStable answers true once the page is complete.
+constexpr int kMaxStabilize = 50;
+
+// Works in the work area of an alias and gives the caller's selected area back afterwards.
+class InAlias {
+public:
+    explicit InAlias(const std::string& alias) : prev_(dbe::Select())
+    {
+        if (!alias.empty() && dbe::Select(alias) > 0) {
+            dbe::DbSelectArea(alias);
+            wa_ = dbe::current();
+        }
+    }
+    ~InAlias()
+    {
+        if (wa_)
+            dbe::DbSelectArea(prev_);
+    }
+    InAlias(const InAlias&) = delete;
+    InAlias& operator=(const InAlias&) = delete;
+    dbe::WorkArea* area() const { return wa_; }
+    dbe::OrderLayer* orders() const { return wa_ ? dbe::OrderLayer::of(*wa_) : nullptr; }
+
+private:
+    int prev_;
+    dbe::WorkArea* wa_ = nullptr;
+};
+
+bool sameObject(const Value& entry, const XbpZemBrowse* b)
+{
+    return entry.isObject() && entry.asObject().get() == b;
+}
+
+int pointerLocked(const Value& number)
+{
+    for (size_t i = 0; i < g_container.size(); ++i) {
+        Value nr = memberOf(g_container[i], "TBProNr");
+        if (!g_container[i].isNil() && xb::valuesExactEqual(nr, number))
+            return int(i) + 1;
+    }
+    return 0;
+}
+
+std::string orderName(dbe::OrderLayer* l) { return l && l->focus() > 0 ? l->orderName(l->focus()) : ""; }
+
+}  // namespace
+
+XbpZemBrowse::XbpZemBrowse()
+{
+    // The start values of INIT, in its order.
+    m(TB::TBDoNotindex) = Value(false);
+    m(TB::TbNewModus) = Value(false);
+    m(TB::TbActKeys) = Value::array();
+    m(TB::TBMskDispFocus) = Value(true);
+    m(TB::TBSql) = Value(false);
+    m(TB::Stichwortfelder) = Value::array();
+    m(TB::TBIndexArr) = Value::array();
+    m(TB::tbHeaderIndex) = Value(true);
+    m(TB::TBErgebnisArr) = Value::array();
+    m(TB::TbFelder) = Value::array();
+    m(TB::TBSearchGetList) = Value::array();
+    m(TB::TbMArkSwitch) = Value(false);
+    m(TB::TBCheckBoxSet) = Value(false);
+    m(TB::TbSSFocusStichwort) = Value(false);
+    m(TB::TBLastMArkRec) = Value(0);
+    m(TB::TBColDefHEader) = Value("");
+    m(TB::TBSwitchHeaderIndex) = Value(false);
+    m(TB::TbSearchGetBuffer) = Value(std::string(35, ' '));
+    m(TB::MArkArrTb) = Value::array();
+    m(TB::TbAutoRefresh) = Value(true);
+    m(TB::TbStdIndex) = Value("");
+    m(TB::TbStdName) = Value("");
+    m(TB::TbStdDef) = Value("");
+    m(TB::TbSekundArr) = Value::array();
+    m(TB::TbIsRecMArked) = Value(false);
+    m(TB::TBMarkRefObject) = Value(false);
+    m(TB::TbAufgabenTyp) = Value("");
+    m(TB::TBfileExtdir) = Value(false);
+    m(TB::TbseekAdvice) = Value(false);
+    cursorMode = xb::xbe::BRW_CURSOR_ROW;
+    // Mouse marking belongs to the marks; until they are built the call finds no method and does nothing.
+    setSlot("itemMarked", [](const Value& mp1, const Value& mp2, xbp::XbpPart& self) {
+        Value r;
+        Value a[] = {mp1, mp2};
+        self.callMethod("TBMOUSEMARKED", Args(a), r);
+        return Value();
+    });
+
+    // The paging blocks; the browse owns them, so they never outlive it.
+    XbpZemBrowse* b = this;
+    skipBlock = Value(xb::makeBlock([b](Args a) { return Value(b->TBSKIPPER(int(arg(a, 0).toNum()))); }));
+    goTopBlock = Value(xb::makeBlock([b](Args) { b->TBGOTop(); return Value(false); }));
+    goBottomBlock = Value(xb::makeBlock([b](Args) { b->TBGOBot(); return Value(); }));
+    phyPosBlock = Value(xb::makeBlock([b](Args) { return Value(b->recordNumber()); }));
+    stableBlock = Value(xb::makeBlock([b](Args) { b->TBMSKDISP(); return Value(); }));
+    posBlock = Value(xb::makeBlock([b](Args) { return Value(b->scopePosition()); }));
+    goPosBlock = Value(xb::makeBlock([b](Args a) { b->TBGOPOSITION(arg(a, 0).toNum()); return Value(); }));
+    lastPosBlock = Value(xb::makeBlock([](Args) { return Value(100); }));
+    firstPosBlock = Value(xb::makeBlock([](Args) { return Value(0); }));
+}
+
+std::shared_ptr<XbpZemBrowse> XbpZemBrowse::of(const Value& v)
+{
+    return v.isObject() ? std::dynamic_pointer_cast<XbpZemBrowse>(v.asObject()) : nullptr;
+}
+
+const char* XbpZemBrowse::memberName(TB member) { return kMemberNames[size_t(member)]; }
+
+// --- Registry -------------------------------------------------------------------------------------------
+
+int XbpZemBrowse::GetPointer(const Value& number)
+{
+    std::lock_guard lock(g_mutex);
+    return pointerLocked(number);
+}
+
+int XbpZemBrowse::NewPointer(const Value& browse)
+{
+    std::lock_guard lock(g_mutex);
+    g_container.push_back(browse);
+    return int(g_container.size());
+}
+
+int XbpZemBrowse::SetObj(int position, const Value& browse)
+{
+    std::lock_guard lock(g_mutex);
+    if (position >= 1 && size_t(position) <= g_container.size())
+        g_container[size_t(position) - 1] = browse;
+    return int(g_container.size());
+}
+
+Value XbpZemBrowse::Getobj(int position)
+{
+    std::lock_guard lock(g_mutex);
+    if (position < 1 || size_t(position) > g_container.size())
+        return Value();
+    return g_container[size_t(position) - 1];
+}
+
+std::vector<Value> XbpZemBrowse::GetTbArr()
+{
+    std::lock_guard lock(g_mutex);
+    return g_container;
+}
+
+void XbpZemBrowse::Delobj(int position)
+{
+    std::lock_guard lock(g_mutex);
+    if (position >= 1 && size_t(position) <= g_container.size())
+        g_container.erase(g_container.begin() + (position - 1));
+}
+
+void XbpZemBrowse::Register(const std::shared_ptr<XbpZemBrowse>& browse)
+{
+    if (!browse)
+        return;
+    Value v{xb::ObjectRef(browse)};
+    std::lock_guard lock(g_mutex);
+    if (int pos = pointerLocked(browse->m(TB::TBProNr)))
+        g_container[size_t(pos) - 1] = v;
+    else
+        g_container.push_back(v);
+}
+
+std::shared_ptr<XbpZemBrowse> XbpZemBrowse::find(const Value& number)
+{
+    std::lock_guard lock(g_mutex);
+    int pos = pointerLocked(number);
+    return pos ? of(g_container[size_t(pos) - 1]) : nullptr;
+}
+
+void XbpZemBrowse::TbUpdate()
+{
+    if (dbe::current())
+        dbe::DbRefresh();
+    for (const Value& entry : GetTbArr()) {
+        auto b = of(entry);
+        if (!b || !b->isCreated() || !b->m(TB::TbAutoRefresh).toBool())
+            continue;
+        b->TBREFRESH(Value(true));
+    }
+}
+
+void XbpZemBrowse::TbChangeInsert()
+{
+    const char* caption = xbp::readInsert() ? "EIN" : "ÜB";
+    for (const Value& entry : GetTbArr()) {
+        auto b = of(entry);
+        if (!b || !b->m(TB::DialogObj).isObject())
+            continue;
+        Value field = memberOf(b->m(TB::DialogObj), "ZemStatusrowInsert");
+        if (field.isObject())
+            sendTo(field, "setCaption", {Value(caption)});
+    }
+}
+
+void XbpZemBrowse::resetRegistry()
+{
+    std::lock_guard lock(g_mutex);
+    g_container.clear();
+}
+
+bool XbpZemBrowse::Destroy()
+{
+    if (!m(TB::TBMarkRefObject).toBool()) {
+        // Only this browse's own entry: a newer browse of the same number stays registered.
+        std::lock_guard lock(g_mutex);
+        int pos = pointerLocked(m(TB::TBProNr));
+        if (pos && sameObject(g_container[size_t(pos) - 1], this))
+            g_container.erase(g_container.begin() + (pos - 1));
+    }
+    for (TB a : {TB::SearchArr, TB::TbActKeys, TB::TBIndexArr, TB::TBErgebnisArr, TB::TbFelder, TB::TBSearchGetList,
+                 TB::MArkArrTb, TB::MArkArrRec, TB::MArkArr, TB::TbSekundArr, TB::TBAddArr})
+        m(a) = Value::array();
+    for (TB o : {TB::DialogObj, TB::Finderobj, TB::TbTasksobj, TB::TBSearchget, TB::TBSearchgetController,
+                 TB::MArkObject})
+        m(o) = Value();
+    destroy();
+    return true;
+}
+
+// --- Paging ---------------------------------------------------------------------------------------------
+
+void XbpZemBrowse::skipRecord(int n)
+{
+    if (auto* wa = dbe::current())
+        wa->skip(n);
+}
+
+int XbpZemBrowse::TBSKIPPER(int n)
+{
+    InAlias in(alias());
+    dbe::WorkArea* wa = in.area();
+    if (!wa || wa->eof())
+        return 0;
+    int moved = 0;
+    if (n > 0) {
+        while (moved < n) {
+            skipRecord(1);
+            if (wa->eof()) {
+                TBGOBot();
+                break;
+            }
+            ++moved;
+        }
+    } else if (n < 0) {
+        while (moved > n) {
+            skipRecord(-1);
+            if (wa->bof()) {
+                TBGOTop();
+                break;
+            }
+            --moved;
+        }
+    }
+    return moved;
+}
+
+bool XbpZemBrowse::TBGOTop(const Value& refresh)
+{
+    {
+        InAlias in(alias());
+        if (in.area())
+            in.area()->goTop();
+    }
+    if (refresh.toBool())
+        refreshAll();
+    return false;
+}
+
+void XbpZemBrowse::TBGOBot(const Value& refresh)
+{
+    {
+        InAlias in(alias());
+        if (in.area())
+            in.area()->goBottom();
+    }
+    if (refresh.toBool())
+        refreshAll();
+}
+
+void XbpZemBrowse::TBGOPOSITION(double n)
+{
+    InAlias in(alias());
+    dbe::WorkArea* wa = in.area();
+    if (!wa)
+        return;
+    if (auto* l = in.orders(); l && l->focus() > 0)
+        l->gotoPosition(*wa, n);
+    else
+        wa->goTo(uint32_t(std::max(1.0, n / 100.0 * double(wa->lastRec()))));
+    if (n > 0 && wa->eof())
+        TBGOBot();
+    else if (wa->bof())
+        TBGOTop();
+}
+
+double XbpZemBrowse::scopePosition()
+{
+    InAlias in(alias());
+    dbe::WorkArea* wa = in.area();
+    if (!wa)
+        return 0;
+    if (auto* l = in.orders(); l && l->focus() > 0)
+        return l->position(*wa);
+    const uint32_t last = wa->lastRec();
+    return last > 1 && !wa->eof() ? double(wa->recNo() - 1) * 100.0 / double(last - 1) : 0.0;
+}
+
+double XbpZemBrowse::recordNumber()
+{
+    InAlias in(alias());
+    return in.area() ? double(in.area()->recNo()) : 0.0;
+}
+
+bool XbpZemBrowse::TBCheckEof()
+{
+    bool result = false;
+    if (alias().empty())
+        return result;
+    {
+        InAlias in(alias());
+        dbe::WorkArea* wa = in.area();
+        if (!wa || wa->eof() || wa->bof())
+            result = true;
+        else if (m(TB::TbFilter).isBlock())
+            result = !xb::evalBlock(m(TB::TbFilter)).toBool();
+    }
+    if (isCreated()) {
+        if (result)
+            deHilite();
+        else
+            hiliteRow();
+    }
+    return result;
+}
+
+void XbpZemBrowse::TBMSKDISP()
+{
+    if (!TBCheckEof() && m(TB::DialogObj).isObject())
+        sendTo(m(TB::DialogObj), "ZemDispRootDetails", {Value(self())});
+}
+
+void XbpZemBrowse::TBREFRESH(const Value& force)
+{
+    const Value mask = m(TB::TbMAske);
+    // An edit that fails its check is neither written nor drawn over: this browse waits for the user.
+    if (ZemMasken::SaveMAskRefused(mask))
+        return;
+    if (ZemMasken::SaveMAsk(mask, m(TB::TbAlias)))
+        return;
+    if (!isCreated())
+        return;
+    refreshAll();
+    if (force.toBool())
+        for (int i = 0; i < kMaxStabilize && !forceStable(); ++i) {
+        }
+}
+
+void XbpZemBrowse::TbCheckNumCol()
+{
+    const int n = colCount();
+    std::vector<xbp::ColumnRef> cols;
+    for (int i = 1; i <= n; ++i)
+        if (auto c = getColumn(i))
+            cols.push_back(c);
+    auto flag = [](const xbp::ColumnRef& c, const char* name) {
+        Value v;
+        return c->getMember(name, v) && v.toBool();
+    };
+    for (auto& c : cols)
+        if (flag(c, "IsNumTotal"))
+            {
+            Value col[] = {Value(xb::ObjectRef(c))};
+            callService("TbColDelFootercell", Args(col));
+        }
+    for (auto& c : cols) {
+        Value total;
+        if (!c->getMember("IsNumTotal", total) || total.isNil() || !flag(c, "IsNumTotalDisp") || !c->footing())
+            continue;
+        Value footer(xb::ObjectRef(c->footing()));
+        Value block = c->footing()->slot("lbClick").asValue();
+        xb::evalBlockWith(block, Value(), Value(), footer, true, false);
+    }
+}
+
+void XbpZemBrowse::dropMarks()
+{
+    Value r;
+    Value a[] = {Value(), Value(), Value(false)};
+    if (callMethod("TbArrdelete", Args(a), r))
+        return;
+    // Without the marks module: empty the list in place (a marks window shares the array).
+    if (m(TB::MArkArrTb).isArray())
+        m(TB::MArkArrTb).asArray().items.clear();
+    m(TB::TbIsRecMArked) = Value(false);
+}
+
+void XbpZemBrowse::TbSetFilter(const Value& test, const Value& seek, const Value& window, const Value& refresh)
+{
+    Value value = seek;
+    {
+        InAlias in(alias());
+        m(TB::TBFilterOrdFocus) = Value(orderName(in.orders()));
+    }
+    m(TB::TbFilter) = test;
+    if (seek.isBlock()) {
+        value = xb::evalBlock(seek);
+        if (window.isObject())
+            window.asObject()->setMember("INdeXFilter", value);
+        m(TB::TBFilterSeekBlock) = seek;
+    }
+    m(TB::TBFilterSeek) = value;
+    {
+        InAlias in(alias());
+        m(TB::TBFilterRootIndex) = Value(orderName(in.orders()));
+        if (auto* l = in.orders()) {
+            l->setScope(dbe::ScopeEnd::Top, value);
+            l->setScope(dbe::ScopeEnd::Bottom, value);
+        }
+    }
+    TBGOTop();
+    if (m(TB::TbDescend).toBool())
+        sendTo(Value(self()), "TbSetDecend", {Value(), Value(true)});
+    if (m(TB::TBComboIndex).isObject())
+        sendTo(m(TB::TBComboIndex), "disable");
+    const Value dialog = m(TB::DialogObj);
+    Value indexDef = memberOf(dialog, "IndexDef");
+    if (dialog.isObject() && indexDef.isString() && indexDef.asStr().find_first_not_of(' ') != std::string::npos) {
+        sendTo(dialog, "show");
+        Value title = memberOf(dialog, "IndexTitle");
+        Value me(self());
+        m(TB::TBSwitchHeaderLastINdex) = Value(xb::makeBlock([me, indexDef, title](Args) {
+            return sendTo(me, "TBgenTempIndex", {indexDef, title});
+        }));
+        xb::evalBlock(m(TB::TBSwitchHeaderLastINdex));
+    }
+    if ((refresh.isNil() || refresh.toBool()) && isCreated())
+        refreshAll();
+}
+
+void XbpZemBrowse::TbCheckAcess(const Value& windowArg, const Value& aliasArg)
+{
+    const Value window = windowArg.isNil() ? m(TB::DialogObj) : windowArg;
+    const std::string area = aliasArg.isString() ? aliasArg.asStr() : alias();
+    const Value current = xb::evalBlock(m(TB::TBFilterSeekBlock));
+    if (xb::valuesExactEqual(memberOf(window, "INdeXFilter"), current)) {
+        if (isCreated())
+            refreshCurrent();
+        return;
+    }
+    if (window.isObject())
+        window.asObject()->setMember("INdeXFilter", xb::evalBlock(m(TB::TBFilterSeekBlock)));
+    InAlias in(area);
+    dbe::WorkArea* wa = in.area();
+    if (!wa)
+        return;
+    m(TB::TBFilterSeek) = memberOf(window, "INdeXFilter");
+    bool closed = false;
+    dbe::OrderLayer* l = in.orders();
+    auto focusOn = [&](const Value& name) {
+        if (l && name.isString() && !name.asStr().empty())
+            if (int n = l->orderByName(name.asStr()))
+                l->setFocus(*wa, n);
+    };
+    if (m(TB::TBSwitchHeaderIndex).toBool()) {
+        if (l)
+            l->clearBags();
+        if (m(TB::TBSearchFile).isString()) {
+            // Back to the table's own index after a header sort closed every order.
+            l = &dbe::OrderLayer::ensure(*wa);
+            l->addBag(*wa, m(TB::TBSearchFile).asStr());
+            focusOn(m(TB::TBFilterOrdFocus));
+            focusOn(m(TB::TBSwitchHeaderOrder));
+        } else {
+            sendTo(m(TB::DialogObj), "close");
+            closed = true;
+        }
+        m(TB::TBSwitchHeaderIndex) = Value(false);
+    } else {
+        focusOn(m(TB::TBFilterOrdFocus));
+    }
+    if (l) {
+        l->setScope(dbe::ScopeEnd::Top, m(TB::TBFilterSeek));
+        l->setScope(dbe::ScopeEnd::Bottom, m(TB::TBFilterSeek));
+    }
+    if (closed)
+        return;
+    if (m(TB::TBSwitchHeaderLastINdex).isBlock())
+        xb::evalBlockWith(m(TB::TBSwitchHeaderLastINdex), Value(self()));
+    TBGOTop();
+    if (m(TB::TbDescend).toBool())
+        sendTo(Value(self()), "TbSetDecend", {Value(), Value(true), Value(false)});
+    dropMarks();
+    if (isCreated())
+        refreshAll();
+    TbCheckNumCol();
+}
+
+// --- Class table ----------------------------------------------------------------------------------------
+
+const xb::ClassTable<XbpZemBrowse>& XbpZemBrowse::classTable()
+{
+    static const xb::ClassTable<XbpZemBrowse> t = [] {
+        xb::ClassTable<XbpZemBrowse> c;
+        for (size_t i = 0; i < size_t(TB::Count); ++i) {
+            const TB member = TB(i);
+            c.member(kMemberNames[i], [member](XbpZemBrowse& b) { return b.m(member); },
+                     [member](XbpZemBrowse& b, const Value& v) { b.m(member) = v; });
+        }
+        c.member("Stableblock", [](XbpZemBrowse& b) { return b.stableBlock; },
+                 [](XbpZemBrowse& b, const Value& v) { b.stableBlock = v; });
+        c.member("CursorMode", [](XbpZemBrowse& b) { return Value(b.cursorMode); },
+                 [](XbpZemBrowse& b, const Value& v) { b.cursorMode = int(v.toNum()); });
+        c.member("TbrowColor", [](XbpZemBrowse&) { return g_rowColor; });
+        auto self = [](XbpZemBrowse& b) { return Value(b.self()); };
+        c.method("init", [self](XbpZemBrowse& b, Args a) {
+             xbp::configureFromArgs(b, a);
+             return self(b);
+         })
+            .method("TbSetFilter", [](XbpZemBrowse& b, Args a) {
+                b.TbSetFilter(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3));
+                return Value();
+            })
+            .method("TbCheckAcess", [](XbpZemBrowse& b, Args a) { b.TbCheckAcess(arg(a, 0), arg(a, 1)); return Value(); })
+            .method("TBSKIPPER", [](XbpZemBrowse& b, Args a) { return Value(b.TBSKIPPER(int(arg(a, 0).toNum()))); })
+            .method("TbSkipRecord", [](XbpZemBrowse& b, Args a) {
+                InAlias in(b.alias());
+                if (in.area())
+                    b.skipRecord(int(arg(a, 0).toNum()));
+                return Value();
+            })
+            .method("TBGOTop", [](XbpZemBrowse& b, Args a) { return Value(b.TBGOTop(arg(a, 0))); })
+            .method("TBGOBot", [](XbpZemBrowse& b, Args a) { b.TBGOBot(arg(a, 0)); return Value(); })
+            .method("TBGOPOSITION", [](XbpZemBrowse& b, Args a) { b.TBGOPOSITION(arg(a, 0).toNum()); return Value(); })
+            .method("TBCheckEof", [](XbpZemBrowse& b, Args) { return Value(b.TBCheckEof()); })
+            .method("TBMSKDISP", [](XbpZemBrowse& b, Args) { b.TBMSKDISP(); return Value(); })
+            .method("TBREFRESH", [](XbpZemBrowse& b, Args a) { b.TBREFRESH(arg(a, 0)); return Value(); })
+            .method("TbCheckNumCol", [](XbpZemBrowse& b, Args) { b.TbCheckNumCol(); return Value(); })
+            .method("keyboard", [self](XbpZemBrowse& b, Args a) { return b.keyboard(int(arg(a, 0).toNum())); })
+            .method("TbCheckEnterKey", [](XbpZemBrowse& b, Args a) { return Value(b.TbCheckEnterKey(arg(a, 0))); })
+            .method("TbSetEnterKey", [](XbpZemBrowse& b, Args a) { b.TbSetEnterKey(arg(a, 0), arg(a, 1)); return Value(); })
+            .method("TbsetIcon", [](XbpZemBrowse& b, Args a) {
+                return Value(b.TbsetIcon(int(arg(a, 0).toNum()), arg(a, 1), arg(a, 2)));
+            })
+            .method("TBReSize", [](XbpZemBrowse& b, Args a) { b.TBReSize(arg(a, 0), arg(a, 1)); return Value(); })
+            .method("TbSetIconOrgPos", [](XbpZemBrowse& b, Args a) { b.TbSetIconOrgPos(arg(a, 0)); return Value(); })
+            .method("TBShowAtStart", [](XbpZemBrowse& b, Args a) { b.TBShowAtStart(arg(a, 0)); return Value(); })
+            .method("TbMskSetTb", [self](XbpZemBrowse& b, Args a) { b.TbMskSetTb(arg(a, 0)); return self(b); })
+            .method("Destroy", [](XbpZemBrowse& b, Args) { return Value(b.Destroy()); });
+        return c;
+    }();
+    return t;
+}
+
+// --- The class object XbpZemBrowse() ---------------------------------------------------------------------
+
+namespace {
+
+class BrowseClassObject : public xb::Object {
+public:
+    std::string className() const override { return "XbpZemBrowse"; }
+    bool getMember(std::string_view name, Value& out) override
+    {
+        if (xb::upperUtf8(std::string(name)) != "TBROWCOLOR")
+            return false;
+        out = g_rowColor;
+        return true;
+    }
+    bool callMethod(std::string_view name, Args a, Value& result) override
+    {
+        const std::string m = xb::upperUtf8(std::string(name));
+        result = Value();
+        if (m == "GETPOINTER") {
+            result = Value(XbpZemBrowse::GetPointer(arg(a, 0)));
+        } else if (m == "NEWPOINTER") {
+            result = Value(XbpZemBrowse::NewPointer(arg(a, 0)));
+        } else if (m == "SETOBJ") {
+            result = Value(XbpZemBrowse::SetObj(int(arg(a, 0).toNum()), arg(a, 1)));
+        } else if (m == "GETOBJ") {
+            result = XbpZemBrowse::Getobj(int(arg(a, 0).toNum()));
+        } else if (m == "GETTBARR") {
+            result = Value::array(XbpZemBrowse::GetTbArr());
+        } else if (m == "DELOBJ") {
+            XbpZemBrowse::Delobj(int(arg(a, 0).toNum()));
+        } else if (m == "TBUPDATE") {
+            XbpZemBrowse::TbUpdate();
+        } else if (m == "TBCHANGEINSERT") {
+            XbpZemBrowse::TbChangeInsert();
+        } else if (m == "NEW") {
+            auto b = std::make_shared<XbpZemBrowse>();
+            xbp::configureFromArgs(*b, a);
+            result = Value(xb::ObjectRef(b));
+        } else if (m != "INITCLASS") {
+            return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+void registerBrowseFunctions()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_rowColor = Value(xb::xbe::clr::rgb(240, 240, 240)); });
+    static Value cls{xb::ObjectRef(std::make_shared<BrowseClassObject>())};
+    xb::registerFunction("XbpZemBrowse", [](Args) { return cls; });
+    setBrowseRefresh([] { XbpZemBrowse::TbUpdate(); });
+}
+
+}  // namespace zem

@@ -1,0 +1,127 @@
+// The table browser: an XbpBrowse that pages through one alias inside an index scope (or, in array
+// mode, through an array of record numbers), with its bar of controls, keys and the registry of all
+// live browses by browse number. Every member and method is reachable by name from stored texts.
+//
+// Threads: the registry is guarded by one mutex and walks copy it first; browse members are changed
+// on the GUI thread only (workers post their results).
+#pragma once
+
+#include "platform/xbp/browse.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zem {
+
+using xb::Value;
+
+// Members in declaration order, with the names stored texts use. TbIsRecMArked is also a method, and
+// TBSearchget and TbWildSeek have methods of nearly the same name; members and methods are kept apart.
+#define ZEMBROWSE_MEMBERS(X)                                                                                 \
+    X(TBLastMArkRec) X(TbMArkSwitch) X(SearchArr) X(Stichwortfelder) X(SearchHeader) X(SearchBezLen)         \
+    X(TbFilter) X(TBIndexArr) X(TBProNr) X(TbAlias) X(TbFileSub) X(TBFilterSeek) X(TBFilterSeekBlock)         \
+    X(TBFilterRootIndex) X(TBAddFilter) X(ColRbDownHeader) X(DialogObj) X(NewRecordfunc) X(deletefunc)        \
+    X(MArkObject) X(MArkArr) X(MArkArrPos) X(MArkArrRec) X(Finderobj) X(MArkArrTb) X(TBErgebnisArr)         \
+    X(TBErgebnistxt) X(TBComboIndex) X(TBSearchget) X(TBSearchgetController) X(TbSearchGetBuffer)           \
+    X(TbSearchGetFunktion) X(TBSearchFile) X(TBSearchBlock) X(TBSearchGetList) X(TBDoNotindex)              \
+    X(TBLastPushPos) X(TBAddArr) X(TBResizeBlock) X(TBSkipBackPushButton) X(TBSkipAheadPushButton)          \
+    X(TbCopyBlock) X(TBRights) X(TbMAske) X(Tbrushmore) X(TbMArkBlock) X(TbseekAdvice) X(TbseekAdviceobj)   \
+    X(TBColDefHEader) X(TbNewModus) X(TbTasksobj) X(tbHeaderIndex) X(TBSwitchHeaderIndex)                   \
+    X(TBSwitchHeaderOrder) X(TBSwitchHeaderLastINdex) X(TBDivBlock) X(Tbfont) X(TbfontSize) X(TbfontBold)  \
+    X(TbfontItalic) X(TbFelder) X(TbDescend) X(TbDescendpush) X(TBCheckBoxSet) X(TbPushOrgPos)              \
+    X(TbSSFocusStichwort) X(TbActKeys) X(TbActCols) X(TbStdCols) X(TBMskDispFocus) X(TbAutoRefresh)         \
+    X(TBFilterOrdFocus) X(TbStdIndex) X(TbStdName) X(TbStdDef) X(TbZwObj) X(TbWildSeek) X(TbSekundArr)      \
+    X(TBActCol) X(TbIsRecMArked) X(TbAufgabenTyp) X(TBMarkRefObject) X(TBSql) X(TBDbe) X(TBfileExtdir)      \
+    X(TbIndexblock)
+
+enum class TB {
+#define ZEMBROWSE_ENUM(name) name,
+    ZEMBROWSE_MEMBERS(ZEMBROWSE_ENUM)
+#undef ZEMBROWSE_ENUM
+        Count
+};
+
+// Key codes the browse handles itself.
+namespace tbkey {
+constexpr int Enter = 13;
+constexpr int Left = 65573;
+constexpr int Up = 65574;
+constexpr int Right = 65575;
+constexpr int Down = 65576;
+}  // namespace tbkey
+
+class XbpZemBrowse : public xb::xbp::PartClass<XbpZemBrowse, xb::xbp::XbpBrowse> {
+public:
+    // INIT: the members' start values and the paging blocks over TbAlias.
+    XbpZemBrowse();
+    std::string className() const override { return "XbpZemBrowse"; }
+    static const xb::ClassTable<XbpZemBrowse>& classTable();
+    static std::shared_ptr<XbpZemBrowse> of(const Value& v);
+    static const char* memberName(TB member);
+
+    Value& m(TB member) { return members_[size_t(member)]; }
+    const Value& m(TB member) const { return members_[size_t(member)]; }
+    std::string alias() const { return m(TB::TbAlias).toStr(); }
+    int proNr() const { return int(m(TB::TBProNr).toNum()); }
+
+    // --- Registry (class methods). Positions are 1-based and valid only until the next removal. ---
+    static int GetPointer(const Value& number);
+    static int NewPointer(const Value& browse);
+    static int SetObj(int position, const Value& browse);
+    static Value Getobj(int position);
+    // A copy of the registry as it stands (entries may be NIL).
+    static std::vector<Value> GetTbArr();
+    static void Delobj(int position);
+    // The creator's registration in one locked step: replaces the entry of the browse's number, or
+    // appends one.
+    static void Register(const std::shared_ptr<XbpZemBrowse>& browse);
+    // The browse registered under a number, nullptr when none.
+    static std::shared_ptr<XbpZemBrowse> find(const Value& number);
+    // Refreshes every auto-refreshing browse (the event loop's idle refresh).
+    static void TbUpdate();
+    // "EIN" or "ÜB" into the insert field of every browse window's status row.
+    static void TbChangeInsert();
+    // Empties the registry (tests).
+    static void resetRegistry();
+
+    // --- Paging within the scope (each works in TbAlias and keeps the caller's selected area) ---
+    void TbSetFilter(const Value& test, const Value& seek, const Value& window = Value(),
+                     const Value& refresh = Value());
+    void TbCheckAcess(const Value& window = Value(), const Value& alias = Value());
+    int TBSKIPPER(int n);
+    bool TBGOTop(const Value& refresh = Value());
+    void TBGOBot(const Value& refresh = Value());
+    void TBGOPOSITION(double n);
+    bool TBCheckEof();
+    void TBMSKDISP();
+    void TBREFRESH(const Value& force = Value());
+    void TbCheckNumCol();
+    // The scroll bar's blocks: relative position 0..100 within order and scope, and the record number.
+    double scopePosition();
+    double recordNumber();
+
+    // --- Keys, Enter, bar and layout ---
+    Value keyboard(int key) override;
+    bool TbCheckEnterKey(const Value& edit = Value());
+    void TbSetEnterKey(const Value& window, const Value& edit = Value());
+    int TbsetIcon(int y, const Value& controls, const Value& parent);
+    void TBReSize(const Value& oldSize, const Value& newSize);
+    void TbSetIconOrgPos(const Value& controls = Value());
+    void TBShowAtStart(const Value& refresh = Value());
+    void TbMskSetTb(const Value& mask);
+
+    // Releases the browse: deregisters it (only while the registry holds this very browse) and drops
+    // its references. Always true.
+    bool Destroy();
+
+private:
+    void skipRecord(int n);
+    void dropMarks();
+    Value members_[size_t(TB::Count)];
+};
+
+// Registers XbpZemBrowse() and installs TbUpdate as the event loop's idle refresh.
+void registerBrowseFunctions();
+
+}  // namespace zem

@@ -1,0 +1,88 @@
+#include "WFUNX/browsetools/tbget.h"
+
+#include "WFUNX/browse/zembrowse.h"
+#include "platform/macro/registry.h"
+#include "platform/value/collation.h"
+#include "platform/xbp/controls.h"
+
+namespace zem {
+
+using xb::arg;
+using xb::Args;
+
+namespace {
+
+// ZemTbNew's arguments, as positions (0-based) of TbObjectDB's.
+constexpr int kPassed[] = {3, 5, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19};
+constexpr int kRaised = 4;
+constexpr int kListCorrection = 2;
+
+}  // namespace
+
+Value Tbget(const Value& number)
+{
+    auto b = XbpZemBrowse::find(number);
+    return b ? Value(b->self()) : Value();
+}
+
+Value TbObjectDB(Args a)
+{
+    const Value window = arg(a, 0);
+    if (arg(a, 3).toNum() <= 0 || !window.isObject())
+        return Value();
+    std::vector<Value> pass;
+    for (int i : kPassed)
+        pass.push_back(arg(a, size_t(i)));
+    Value result;
+    window.asObject()->callMethod("ZemTbNew", Args(pass), result);
+    return result;
+}
+
+void TbStartFilterStatus(const Value& window, const Value& number)
+{
+    if (auto b = XbpZemBrowse::find(number)) {
+        Value r, w[] = {window};
+        b->callMethod("TBConfigFilter", Args(w), r);
+    }
+}
+
+int TbSetIcon(const Value&, int y, const Value& controls)
+{
+    if (!controls.isArray())
+        return y;
+    for (const Value& v : controls.asArray().items) {
+        auto p = xb::xbp::partFromValue(v);
+        if (!p)
+            continue;
+        xb::xbp::XbPoint pos = p->currentPos();
+        pos.y = y;
+        const std::string cls = xb::upperUtf8(p->className());
+        if (cls == "XBPCOMBOBOX") {
+            auto combo = std::static_pointer_cast<xb::xbp::XbpComboBox>(p);
+            auto list = std::dynamic_pointer_cast<xb::xbp::XbpPart>(combo->listPart());
+            pos.y -= (list ? list->currentSize().h : 0) - kListCorrection;
+        } else if (cls == "XBPCHKBOX" || cls == "XBPCHECKBOX") {
+            pos.y += kRaised;
+        }
+        p->setPos(pos);
+    }
+    return y;
+}
+
+void registerBrowseToolFunctions()
+{
+    registerBrowseFunctions();
+    xb::registerFunction("Tbget", [](Args a) { return Tbget(arg(a, 0)); });
+    xb::registerFunction("TbObjectDB", [](Args a) { return TbObjectDB(a); });
+    xb::registerFunction("TbStartFilterStatus", [](Args a) {
+        TbStartFilterStatus(arg(a, 0), arg(a, 1));
+        return Value();
+    });
+    xb::registerFunction("TbSetIcon", [](Args a) { return Value(TbSetIcon(arg(a, 0), int(arg(a, 1).toNum()), arg(a, 2))); });
+    xb::registerFunction("TbChangeInsert", [](Args) {
+        XbpZemBrowse::TbChangeInsert();
+        return Value();
+    });
+}
+
+}  // namespace zem
