@@ -208,8 +208,11 @@ std::shared_ptr<XbpZemBrowse> XbpZemBrowse::find(const Value& number)
 
 void XbpZemBrowse::TbUpdate()
 {
-    if (dbe::current())
-        dbe::DbRefresh();
+    // Re-reading the buffer throws a pending edit away: only a record nobody here may be editing (no lock
+    // held, shared) is read again.
+    if (dbe::WorkArea* wa = dbe::current();
+        wa && wa->shared() && !wa->fileLocked() && !wa->isLocked(wa->recNo()))
+        wa->refresh();
     for (const Value& entry : GetTbArr()) {
         auto b = of(entry);
         if (!b || !b->isCreated() || !b->m(TB::TbAutoRefresh).toBool())

@@ -165,6 +165,18 @@ TEST_F(RefreshTest, TbUpdateRefreshesAutoRefreshingBrowsesOnly)
     EXPECT_EQ(live->filledRows(), 5);
 }
 
+TEST_F(RefreshTest, PendingEditOfTheCurrentAreaSurvivesTheRefresh)
+{
+    auto b = scoped(1);
+    ASSERT_TRUE(dbe::DbUseArea(true, "FOXCDX", table, "EDIT", true, false));
+    dbe::DbGoTop();
+    ASSERT_TRUE(dbe::RLock());
+    dbe::FieldPut("NAME", Value("Geändert"));
+    XbpZemBrowse::TbUpdate();
+    EXPECT_EQ(std::string(xb::rtrim(dbe::FieldGet("NAME").toStr())), "Geändert");
+    dbe::DbCloseArea();
+}
+
 TEST_F(RefreshTest, WrittenEditsRefreshThemselves)
 {
     auto b = scoped(1);
