@@ -1,5 +1,6 @@
 #include "WFUNX/controls/controlsfunctions.h"
 
+#include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/picklist.h"
 #include "WFUNX/controls/progressbar.h"
 #include "WFUNX/controls/tooltips.h"
@@ -8,6 +9,7 @@ namespace zem {
 
 void registerControlsFunctions()
 {
+    registerGetControllerFunctions();
     registerProgressBarFunctions();
     registerToolTipFunctions();
     registerPicklistFunctions();

@@ -206,6 +206,31 @@ void dispatchAppEvent(const AppEventRec& ev)
     ev.obj->callMethod("handleEvent", Args(args, 3), ignored);
 }
 
+namespace {
+std::mutex g_keyHandlersMu;
+std::map<int, Value> g_keyHandlers;
+}  // namespace
+
+Value setAppEvent(int key)
+{
+    std::lock_guard lock(g_keyHandlersMu);
+    auto it = g_keyHandlers.find(key);
+    return it == g_keyHandlers.end() ? Value() : it->second;
+}
+
+Value setAppEvent(int key, const Value& handler)
+{
+    std::lock_guard lock(g_keyHandlersMu);
+    Value old;
+    if (auto it = g_keyHandlers.find(key); it != g_keyHandlers.end()) {
+        old = it->second;
+        g_keyHandlers.erase(it);
+    }
+    if (!handler.isNil())
+        g_keyHandlers[key] = handler;
+    return old;
+}
+
 int dispatchPendingEvents()
 {
     if (isGuiThread())

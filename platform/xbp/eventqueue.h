@@ -58,6 +58,11 @@ int nextAppEvent(Value* mp1 = nullptr, Value* mp2 = nullptr, ObjectRef* obj = nu
 // that thread that timed out took none and changes nothing.
 int lastAppEvent(Value* mp1 = nullptr, Value* mp2 = nullptr, ObjectRef* obj = nullptr, int thread = 0);
 
+// SetAppEvent(key): the handler registered for a key code, NIL when none (the system registers none).
+// With a handler (NIL removes the registration) it registers that one and returns the previous.
+Value setAppEvent(int key);
+Value setAppEvent(int key, const Value& handler);
+
 // Hands an event to its object (handleEvent); events without an object are dropped.
 void dispatchAppEvent(const AppEventRec& ev);
 // Processes Qt's pending events (on the GUI thread) and dispatches every event queued for the calling

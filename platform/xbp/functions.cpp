@@ -69,6 +69,12 @@ Value fnSetAppFocus(Args a)
     return old ? Value(old) : Value();
 }
 
+Value fnSetAppEvent(Args a)
+{
+    const int key = int(arg(a, 0).toNum());
+    return a.size() > 1 ? setAppEvent(key, arg(a, 1)) : setAppEvent(key);
+}
+
 Value fnSetAppWindow(Args a)
 {
     ObjectRef old = setAppWindow(arg(a, 0).isObject() ? arg(a, 0).asObject() : nullptr);
@@ -116,6 +122,7 @@ void registerXbpFunctions()
     registerFunction("LastAppEvent", fnLastAppEvent);
     registerFunction("SetAppFocus", fnSetAppFocus);
     registerFunction("SetAppWindow", fnSetAppWindow);
+    registerFunction("SetAppEvent", fnSetAppEvent);
     registerFunction("AppDesktop", fnAppDesktop);
     registerFunction("MsgBox", fnMsgBox);
     registerFunction("ConfirmBox", fnConfirmBox);

@@ -1,0 +1,764 @@
+#include "WFUNX/controls/getcontroller.h"
+
+#include "WFUNX/controls/xbpget.h"
+#include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/macro/registry.h"
+#include "platform/value/block.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/controls.h"
+#include "platform/xbp/dialog.h"
+#include "platform/xbp/stddialogs.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace zem {
+
+using xb::arg;
+using xb::Args;
+using xb::xbp::Callback;
+using xb::xbp::PartRef;
+using xb::xbp::XbpPart;
+namespace xbe = xb::xbe;
+namespace xbp = xb::xbp;
+
+namespace {
+
+constexpr const char* kSlotNames[] = {"close", "setInputFocus", "setDisplayFocus", "killDisplayFocus", "keyboard",
+                                      "tabActivate"};
+const char* slotName(CtlSlot s) { return kSlotNames[size_t(s)]; }
+
+constexpr const char* kInvalidOnClose = "Ungültige Daten. Bitte korrigieren bevor das Fenster geschlossen wird.";
+
+std::string upper(std::string_view s)
+{
+    std::string u(s);
+    for (auto& c : u)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return u;
+}
+
+bool hasMember(XbpPart& part, std::string_view name)
+{
+    Value out;
+    return part.getMember(name, out);
+}
+
+Value partMember(XbpPart& part, std::string_view name)
+{
+    Value out;
+    part.getMember(name, out);
+    return out;
+}
+
+// Calls a method by name; nullopt when the object has no such method.
+std::optional<Value> callIfAny(XbpPart& part, std::string_view method, std::vector<Value> args = {})
+{
+    Value result;
+    if (!part.callMethod(method, Args(args), result))
+        return std::nullopt;
+    return result;
+}
+
+PartRef partOf(const Value& v) { return xbp::partFromValue(v); }
+
+std::mutex g_liveMu;
+std::vector<std::weak_ptr<XbpGetController>> g_live;
+
+void noteLive(const std::shared_ptr<XbpGetController>& c)
+{
+    std::lock_guard lock(g_liveMu);
+    std::erase_if(g_live, [](const auto& w) { return w.expired(); });
+    g_live.push_back(c);
+}
+
+void installSaveMaskCheck()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        setSaveMaskCheck([](const Value& window) {
+            auto c = XbpGetController::ofWindow(window);
+            return !c || c->currentControlValid();
+        });
+    });
+}
+
+}  // namespace
+
+bool isXbpClass(const XbpPart& part, std::string_view name)
+{
+    if (name == "XBPDIALOG")
+        return dynamic_cast<const xbp::XbpDialog*>(&part) != nullptr;
+    if (name == "XBPTABPAGE")
+        return dynamic_cast<const xbp::XbpTabPage*>(&part) != nullptr;
+    if (name == "XBPPUSHBUTTON")
+        return dynamic_cast<const xbp::XbpPushButton*>(&part) != nullptr;
+    if (name == "XBPIWINDOW")
+        return dynamic_cast<const xbp::XbpIWindow*>(&part) != nullptr;
+    if (name == "XBPGET")
+        return dynamic_cast<const XbpGet*>(&part) != nullptr;
+    return upper(part.className()) == name;
+}
+
+std::shared_ptr<XbpGetController> XbpGetController::ofWindow(const Value& window)
+{
+    const PartRef w = partOf(window);
+    if (!w)
+        return nullptr;
+    std::lock_guard lock(g_liveMu);
+    for (const auto& weak : g_live)
+        if (auto c = weak.lock(); c && c->window_ == w)
+            return c;
+    return nullptr;
+}
+
+// ---- construction and collection ----
+
+void XbpGetController::init(const PartRef& window)
+{
+    window_ = window;
+    doPostValidate = true;
+    setHome = false;
+    NoAlias = false;
+    UpDownAllowed = true;
+}
+
+void XbpGetController::create(const PartRef& window)
+{
+    controls_.clear();
+    getList_.clear();
+    callbacks_.clear();
+    nCurrent = 1;
+    TabConverted = true;
+    if (window)
+        window_ = window;
+    live_ = true;
+    installSaveMaskCheck();
+    noteLive(std::static_pointer_cast<XbpGetController>(shared_from_this()));
+    if (window_)
+        collect(window_);
+    // Our toolkit lists children in creation order; the key table expects the reverse (up reaches the
+    // control that follows on the screen).
+    std::reverse(controls_.begin(), controls_.end());
+}
+
+void XbpGetController::collect(const PartRef& part)
+{
+    if (!part)
+        return;
+    const bool dialog = isXbpClass(*part, "XBPDIALOG");
+    if (dialog || isXbpClass(*part, "XBPCRT")) {
+        for (CtlSlot s : {CtlSlot::Close, CtlSlot::SetInputFocus, CtlSlot::KillDisplayFocus, CtlSlot::SetDisplayFocus})
+            saveCallBack(part, s, true);
+    }
+    if (dialog) {
+        collect(static_cast<xbp::XbpDialog&>(*part).drawingArea());
+        return;
+    }
+    if (hasMember(*part, "dataLink")) {
+        addEditControl(part);
+        if (hasMember(*part, "tabStop"))
+            addFocusControl(part);
+    } else {
+        if (!isXbpClass(*part, "XBPTABPAGE") && hasMember(*part, "tabStop"))
+            addFocusControl(part);
+        for (const PartRef& child : part->childList())
+            collect(child);
+    }
+    if (hasMember(*part, "Controller")) {
+        part->setMember("Controller", Value(shared_from_this()));
+        if (getList_.empty() || getList_.back() != part)
+            getList_.push_back(part);
+    }
+}
+
+void XbpGetController::addEditControl(const PartRef& part)
+{
+    if (std::find(getList_.begin(), getList_.end(), part) != getList_.end())
+        return;
+    getList_.push_back(part);
+    if (hasMember(*part, "tabStop"))
+        part->setMember("tabStop", Value(true));
+}
+
+void XbpGetController::addFocusControl(const PartRef& part)
+{
+    if (!partMember(*part, "tabStop").toBool())
+        return;
+    controls_.push_back(part);
+    // Edit and memo fields handle their keys themselves and hand the rest to keyboard().
+    const bool ownKeys = isXbpClass(*part, "XBPGET") || isXbpClass(*part, "XBPGETMEMO");
+    saveCallBack(part, CtlSlot::Keyboard, !ownKeys);
+}
+
+// ---- handler exchange ----
+
+xbp::NativeCallback XbpGetController::forwarder(CtlSlot slot)
+{
+    std::weak_ptr<XbpGetController> weak = std::static_pointer_cast<XbpGetController>(shared_from_this());
+    return [weak, slot](const Value& mp1, const Value& mp2, XbpPart& self) -> Value {
+        auto c = weak.lock();
+        if (!c)
+            return Value();
+        switch (slot) {
+        case CtlSlot::Close: c->close(); return Value(c);
+        case CtlSlot::SetInputFocus: c->setInputFocus(); return Value(c);
+        case CtlSlot::SetDisplayFocus: c->setDisplayFocus(); return Value();
+        case CtlSlot::KillDisplayFocus: c->killDisplayFocus(); return Value(c);
+        case CtlSlot::Keyboard: return Value(c->keyboard(int(mp1.toNum()), self.self()));
+        case CtlSlot::TabActivate: return c->tabActivate(mp1, mp2, self.self());
+        default: return Value();
+        }
+    };
+}
+
+void XbpGetController::saveCallBack(const PartRef& part, CtlSlot slot, bool installOwn)
+{
+    callbacks_.push_back({slot, part, part->slot(slotName(slot))});
+    if (installOwn)
+        part->setSlot(slotName(slot), forwarder(slot));
+    else
+        part->setSlot(slotName(slot), Value());
+}
+
+void XbpGetController::installTabActivate(const PartRef& tab)
+{
+    if (tab && live_)
+        saveCallBack(tab, CtlSlot::TabActivate, true);
+}
+
+const Callback* XbpGetController::getCallback(const XbpPart* part, CtlSlot slot) const
+{
+    for (const Saved& s : callbacks_)
+        if (s.object.get() == part && s.slot == slot)
+            return &s.former;
+    return nullptr;
+}
+
+void XbpGetController::restCallBack()
+{
+    for (const Saved& s : callbacks_) {
+        if (s.former.fn)
+            s.object->setSlot(slotName(s.slot), s.former.fn);
+        else
+            s.object->setSlot(slotName(s.slot), s.former.block);
+    }
+}
+
+void XbpGetController::callFormer(const XbpPart* part, CtlSlot slot, const Value& mp1, const Value& mp2)
+{
+    const Callback* found = getCallback(part, slot);
+    if (!found || found->empty() || !part)
+        return;
+    const Callback former = *found;  // the call may destroy the controller's tables
+    PartRef keep = const_cast<XbpPart*>(part)->self();
+    former.call(mp1, mp2, *keep);
+}
+
+// ---- movement ----
+
+int XbpGetController::focusPos(const PartRef& part) const
+{
+    if (!part)
+        return 0;
+    auto it = std::find(controls_.begin(), controls_.end(), part);
+    return it == controls_.end() ? 0 : int(it - controls_.begin()) + 1;
+}
+
+bool XbpGetController::visibleAt(int pos) const
+{
+    return pos >= 1 && pos <= int(controls_.size()) && controls_[size_t(pos - 1)]->isVisible();
+}
+
+PartRef XbpGetController::activate()
+{
+    if (controls_.empty() || nCurrent < 1 || nCurrent > int(controls_.size()))
+        return thisXbp;
+    thisXbp = controls_[size_t(nCurrent - 1)];
+    xbp::setAppFocus(thisXbp);
+    return thisXbp;
+}
+
+PartRef XbpGetController::up()
+{
+    const int n = int(controls_.size());
+    int pos = nCurrent;
+    for (int tries = 0; tries < n; ++tries) {
+        pos = pos - 1 < 1 ? n : pos - 1;
+        if (visibleAt(pos)) {
+            nCurrent = pos;
+            return activate();
+        }
+    }
+    return thisXbp;  // nothing visible to move to
+}
+
+PartRef XbpGetController::down()
+{
+    const int n = int(controls_.size());
+    int pos = nCurrent;
+    for (int tries = 0; tries < n; ++tries) {
+        pos = pos + 1 > n ? 1 : pos + 1;
+        if (visibleAt(pos)) {
+            nCurrent = pos;
+            return activate();
+        }
+    }
+    return thisXbp;
+}
+
+PartRef XbpGetController::first()
+{
+    if (controls_.empty())
+        return thisXbp;
+    nCurrent = 1;
+    if (!visibleAt(nCurrent))
+        return down();
+    return activate();
+}
+
+PartRef XbpGetController::last()
+{
+    if (controls_.empty())
+        return thisXbp;
+    nCurrent = int(controls_.size());
+    if (!visibleAt(nCurrent))
+        return up();
+    return activate();
+}
+
+Value XbpGetController::getActive(const PartRef& control)
+{
+    PartRef old = thisXbp ? thisXbp : lastXbp;
+    if (!old)
+        old = xbp::appFocus();
+    if (control && std::find(getList_.begin(), getList_.end(), control) != getList_.end())
+        nCurrent = focusPos(control);
+    return old ? Value(old) : Value();
+}
+
+void XbpGetController::clearEventLoop() { xbp::dispatchPendingEvents(); }
+
+// ---- keys ----
+
+bool XbpGetController::keyboard(int key, const PartRef& from)
+{
+    const Value registered = xbp::setAppEvent(key);
+    setExit(exitstate::Key);
+    setHome = true;
+    std::function<void()> action;
+    if (!registered.isNil()) {
+        action = [this, registered, key] { xb::evalBlockWith(registered, Value(key), Value(), Value(thisXbp)); };
+    } else if (key == xbe::alt(xbe::fkey(4))) {
+        if (window_)
+            window_->post(xbe::P_Close);
+        return true;
+    } else if (key == xbe::K_TAB || key == xbe::K_SH_TAB) {
+        const bool forward = (key == xbe::K_TAB) == TabConverted;
+        setExit(forward ? exitstate::Up : exitstate::Down);
+        action = [this, forward] { forward ? up() : down(); };
+    } else if (thisXbp && !thisXbp->childList().empty()) {
+        // A container control keeps its other keys.
+    } else if (key == xbe::altLetter('O')) {
+        if (window_) {
+            const Value mask = partMember(*window_, "ZemMaske");
+            if (mask.isString() && !mask.asStr().empty() && window_->cargo.isArray() && !MskGetTb(mask).isNil())
+                window_->post(xbe::P_Keyboard, Value(key));
+        }
+    } else if (key == xbe::K_ENTER) {
+        if (thisXbp && isXbpClass(*thisXbp, "XBPPUSHBUTTON")) {
+            thisXbp->post(xbe::P_Activate);
+            setHome = false;
+        } else if (thisXbp && !isXbpClass(*thisXbp, "XBPGETMEMO") && ZemDef().getBool(ZD::EnterUp)) {
+            setExit(exitstate::Up);
+            action = [this] { up(); };
+        }
+    } else if (key == xbe::K_DOWN || key == xbe::K_UP) {
+        const bool isDown = key == xbe::K_DOWN;
+        setExit(isDown ? exitstate::Up : exitstate::Down);
+        if (UpDownAllowed)
+            action = [this, isDown] { isDown ? up() : down(); };
+    } else if (key == xbe::ctrl(xbe::K_HOME)) {
+        setExit(exitstate::First);
+        action = [this] { first(); };
+    } else if (key == xbe::ctrl(xbe::K_END)) {
+        setExit(exitstate::Last);
+        action = [this] { last(); };
+    } else {
+        setHome = false;
+        if (const Callback* former = thisXbp ? getCallback(thisXbp.get(), CtlSlot::Keyboard) : nullptr;
+            former && !former->empty()) {
+            const Callback copy = *former;
+            action = [this, copy, key] {
+                if (thisXbp)
+                    copy.call(Value(key), Value(), *thisXbp);
+            };
+        }
+    }
+    if (!action)
+        return false;
+    if (const int i = focusPos(from); i > 0 && i != nCurrent) {
+        nCurrent = i;
+        lastXbp = thisXbp;
+        thisXbp = controls_[size_t(i - 1)];
+    }
+    action();
+    return true;
+}
+
+// ---- validation ----
+
+bool XbpGetController::preValidate(PartRef control)
+{
+    if (!control)
+        control = thisXbp;
+    bool valid = true;
+    bool refused = false;
+    if (control && lastXbp != control && exit() != exitstate::Invalid) {
+        if (auto r = callIfAny(*control, "preValidate")) {
+            valid = r->toBool();
+            refused = !valid;
+        }
+    }
+    if (valid) {
+        if (exit() == exitstate::Invalid && lastXbp && lastXbp != control) {
+            // Back to the control that was left invalid or held the focus when the window was left.
+            xbp::setAppFocus(lastXbp);
+            valid = false;
+            clearEventLoop();
+            setExit(exitstate::Key);
+        } else {
+            thisXbp = control;
+            lastXbp = control;
+            nCurrent = focusPos(control);
+        }
+    }
+    if (refused) {
+        setHome = true;
+        if (exit() == exitstate::Up)
+            up();
+        else if (exit() == exitstate::Down || !lastXbp)
+            down();
+        else
+            xbp::setAppFocus(lastXbp);
+        setExit(exitstate::Refused);
+    }
+    return valid;
+}
+
+bool XbpGetController::postValidate(PartRef control)
+{
+    if (!control)
+        control = thisXbp;
+    bool valid = true;
+    bool skip = !doPostValidate || !control || exit() == exitstate::Refused || exit() == exitstate::Invalid;
+    if (!skip && window_ && isXbpClass(*window_, "XBPDIALOG") &&
+        static_cast<xbp::XbpDialog&>(*window_).getFrameState() == xbe::FRAMESTATE_MINIMIZED &&
+        xbp::lastAppEvent() != xbe::P_Close)
+        skip = true;
+    if (!skip) {
+        const bool saved = doPostValidate;
+        doPostValidate = false;  // focus changes caused by the control's own check are not checked again
+        if (auto r = callIfAny(*control, "postValidate"); r && !r->toBool()) {
+            xbp::tone(1000, 0);
+            valid = false;
+            lastXbp = control;
+            setExit(exitstate::Invalid);
+            if (control == thisXbp) {
+                xbp::setAppFocus(control);
+            } else {
+                thisXbp = control;
+                nCurrent = focusPos(control);
+            }
+        }
+        doPostValidate = saved;
+    }
+    if (exit() == exitstate::Key)
+        setExit(exitstate::Left);
+    return valid;
+}
+
+bool XbpGetController::currentControlValid() const
+{
+    const PartRef c = thisXbp ? thisXbp : lastXbp;
+    auto get = std::dynamic_pointer_cast<XbpGet>(c);
+    if (!get)
+        return true;
+    if (get->badDate())
+        return false;
+    const Value& post = get->m(GM::postBlock);
+    return !post.isBlock() || xb::evalBlockWith(post, Value(c)).toBool();
+}
+
+// ---- window events ----
+
+void XbpGetController::setInputFocus()
+{
+    doPostValidate = true;
+    if (lastXbp) {
+        thisXbp = lastXbp;
+        lastXbp = nullptr;
+    }
+    if (!thisXbp && !controls_.empty() && nCurrent >= 1 && nCurrent <= int(controls_.size()))
+        thisXbp = controls_[size_t(nCurrent - 1)];
+    callFormer(window_.get(), CtlSlot::SetInputFocus, Value(), Value());
+}
+
+void XbpGetController::setDisplayFocus() { callFormer(window_.get(), CtlSlot::SetDisplayFocus, Value(), Value()); }
+
+void XbpGetController::killDisplayFocus()
+{
+    doPostValidate = false;
+    // The record is written only with data that pass the current control's check.
+    const bool valid = currentControlValid();
+    lastXbp = thisXbp;
+    thisXbp = nullptr;
+    setExit(exitstate::Invalid);
+    const PartRef w = window_;
+    if (w && !NoAlias && valid) {
+        const Value mask = partMember(*w, "ZemMaske");
+        const Value& cargo = w->cargo;
+        if (mask.isString() && !mask.asStr().empty() && cargo.isArray() && cargo.arrayLen() >= 3 &&
+            cargo[2].isString())
+            callIfAny(*w, "ZemWriteData", {cargo[2]});
+    }
+    callFormer(w.get(), CtlSlot::KillDisplayFocus, Value(), Value());
+}
+
+void XbpGetController::close()
+{
+    const bool saved = doPostValidate;
+    if (!thisXbp)
+        thisXbp = lastXbp;
+    doPostValidate = true;
+    const bool ok = postValidate();
+    readExit = Value(ok);
+    doPostValidate = saved;
+    const PartRef w = window_;
+    if (ok) {
+        if (live_ && w)
+            callFormer(w.get(), CtlSlot::Close, Value(), Value());
+        destroy();
+        return;
+    }
+    xbp::msgBox(kInvalidOnClose);
+    if (auto d = std::dynamic_pointer_cast<xbp::XbpDialog>(w); d && d->getFrameState() == xbe::FRAMESTATE_MINIMIZED)
+        d->setFrameState(xbe::FRAMESTATE_NORMAL);
+    if (w)
+        xbp::setAppFocus(w);
+    if (lastXbp)
+        xbp::setAppFocus(lastXbp);
+}
+
+Value XbpGetController::tabActivate(const Value& mp1, const Value& mp2, const PartRef& tab)
+{
+    if (exit() != exitstate::Invalid) {
+        callFormer(tab.get(), CtlSlot::TabActivate, mp1, mp2);
+        return Value(tab);
+    }
+    // The page that holds the control being returned to comes to the front instead.
+    PartRef page = thisXbp ? thisXbp->parent() : nullptr;
+    while (page && !isXbpClass(*page, "XBPTABPAGE")) {
+        if (page == window_ || isXbpClass(*page, "XBPIWINDOW"))
+            break;
+        page = page->parent();
+    }
+    if (auto tp = std::dynamic_pointer_cast<xbp::XbpTabPage>(page)) {
+        if (PartRef holder = tp->parent())
+            for (const PartRef& sibling : holder->childList())
+                if (auto other = std::dynamic_pointer_cast<xbp::XbpTabPage>(sibling); other && other != tp)
+                    other->minimize();
+        tp->maximize();
+    } else if (auto d = std::dynamic_pointer_cast<xbp::XbpDialog>(page)) {
+        d->toFront();
+    }
+    return Value(tab);
+}
+
+// ---- the form ----
+
+void XbpGetController::read(int nPos, bool modal, PartRef dialog, PartRef firstGet)
+{
+    if (!dialog)
+        dialog = window_;
+    if (dialog)
+        dialog->show();
+    setData();
+    Value old;
+    if (firstGet)
+        old = getActive(firstGet);
+    else
+        old = getActive(nPos >= 1 && nPos <= int(getList_.size()) ? getList_[size_t(nPos - 1)] : nullptr);
+    if (modal) {
+        if (PartRef o = partOf(old))
+            callIfAny(*o, "setInputFocus");
+        readExit = Value(false);
+    } else {
+        exitState = Value();
+    }
+    activate();
+}
+
+void XbpGetController::killRead(const Value& dialog)
+{
+    if (partOf(dialog) || window_)
+        close();
+    else
+        readExit = Value(true);
+}
+
+void XbpGetController::setData()
+{
+    for (const PartRef& c : std::vector<PartRef>(getList_))
+        if (!partMember(*c, "dataLink").isNil())
+            callIfAny(*c, "setData");
+}
+
+void XbpGetController::getData()
+{
+    for (const PartRef& c : std::vector<PartRef>(getList_))
+        callIfAny(*c, "getData");
+}
+
+void XbpGetController::Deactgets()
+{
+    for (const PartRef& c : std::vector<PartRef>(getList_))
+        callIfAny(*c, "Disable");
+}
+
+void XbpGetController::destroy()
+{
+    if (live_) {
+        for (const PartRef& c : getList_)
+            if (hasMember(*c, "Controller"))
+                c->setMember("Controller", Value());
+        restCallBack();
+    }
+    live_ = false;
+    callbacks_.clear();
+    controls_.clear();
+    getList_.clear();
+    thisXbp = nullptr;
+    lastXbp = nullptr;
+    window_ = nullptr;
+}
+
+// ---- names for stored texts ----
+
+namespace {
+
+const xb::ClassTable<XbpGetController>& controllerTable()
+{
+    using C = XbpGetController;
+    static const xb::ClassTable<C> t = [] {
+        xb::ClassTable<C> c;
+        auto flag = [&c](const char* name, bool C::*m) {
+            c.member(
+                name, [m](C& o) { return Value(o.*m); }, [m](C& o, const Value& v) { o.*m = v.toBool(); });
+        };
+        auto val = [&c](const char* name, Value C::*m) {
+            c.member(
+                name, [m](C& o) { return o.*m; }, [m](C& o, const Value& v) { o.*m = v; });
+        };
+        auto part = [&c](const char* name, PartRef C::*m) {
+            c.member(
+                name, [m](C& o) { return o.*m ? Value(o.*m) : Value(); },
+                [m](C& o, const Value& v) { o.*m = partOf(v); });
+        };
+        flag("doPostValidate", &C::doPostValidate);
+        flag("setHome", &C::setHome);
+        flag("TabConverted", &C::TabConverted);
+        flag("NoAlias", &C::NoAlias);
+        flag("UpDownAllowed", &C::UpDownAllowed);
+        val("Rights", &C::Rights);
+        val("zwObj", &C::zwObj);
+        val("Rootmaske", &C::Rootmaske);
+        val("Screenmaske", &C::Screenmaske);
+        part("lastXbp", &C::lastXbp);
+        c.member("exitState", [](C& o) { return o.exitState; });
+        auto self = [](C& o) { return Value(o.shared_from_this()); };
+        c.method("new", [self](C& o, Args a) {
+            o.init(partOf(arg(a, 0)));
+            return self(o);
+        });
+        c.method("create", [self](C& o, Args a) {
+            o.create(partOf(arg(a, 0)));
+            return self(o);
+        });
+        c.method("destroy", [self](C& o, Args) {
+            o.destroy();
+            return self(o);
+        });
+        c.method("keyboard", [](C& o, Args a) { return Value(o.keyboard(int(arg(a, 0).toNum()), partOf(arg(a, 2)))); });
+        c.method("preValidate", [](C& o, Args a) { return Value(o.preValidate(partOf(arg(a, 0)))); });
+        c.method("postValidate", [](C& o, Args a) { return Value(o.postValidate(partOf(arg(a, 0)))); });
+        auto move = [&c](const char* name, PartRef (C::*fn)()) {
+            c.method(name, [fn](C& o, Args) {
+                PartRef r = (o.*fn)();
+                return r ? Value(r) : Value();
+            });
+        };
+        move("first", &C::first);
+        move("last", &C::last);
+        move("up", &C::up);
+        move("down", &C::down);
+        c.method("getActive", [](C& o, Args a) { return o.getActive(partOf(arg(a, 0))); });
+        c.method("clearEventLoop", [self](C& o, Args) {
+            o.clearEventLoop();
+            return self(o);
+        });
+        c.method("read", [self](C& o, Args a) {
+            o.read(arg(a, 0).isNumeric() ? int(arg(a, 0).asNum()) : 1, !arg(a, 1).isLogical() || arg(a, 1).asBool(),
+                   partOf(arg(a, 2)), partOf(arg(a, 4)));
+            return self(o);
+        });
+        c.method("killRead", [self](C& o, Args a) {
+            o.killRead(arg(a, 0));
+            return self(o);
+        });
+        c.method("getList", [](C& o, Args) {
+            std::vector<Value> items;
+            for (const PartRef& p : o.getList())
+                items.push_back(Value(p));
+            return Value::array(std::move(items));
+        });
+        c.method("setData", [self](C& o, Args) {
+            o.setData();
+            return self(o);
+        });
+        c.method("getData", [self](C& o, Args) {
+            o.getData();
+            return self(o);
+        });
+        c.method("Deactgets", [self](C& o, Args) {
+            o.Deactgets();
+            return self(o);
+        });
+        c.method("close", [self](C& o, Args) {
+            o.close();
+            return self(o);
+        });
+        return c;
+    }();
+    return t;
+}
+
+}  // namespace
+
+bool XbpGetController::getMember(std::string_view name, Value& out) { return controllerTable().get(*this, name, out); }
+bool XbpGetController::setMember(std::string_view name, const Value& v) { return controllerTable().set(*this, name, v); }
+bool XbpGetController::callMethod(std::string_view name, Args args, Value& result)
+{
+    return controllerTable().call(*this, name, args, result);
+}
+
+void registerGetControllerFunctions()
+{
+    installSaveMaskCheck();
+    xb::registerFunction("XbpGet", [](Args) { return Value(std::make_shared<XbpGet>()); });
+    xb::registerFunction("XbpGetController", [](Args) { return Value(std::make_shared<XbpGetController>()); });
+}
+
+}  // namespace zem

@@ -1,0 +1,488 @@
+#include "WFUNX/controls/xbpget.h"
+
+#include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/messages.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/compare.h"
+#include "platform/macro/error.h"
+#include "platform/tools/format.h"
+#include "platform/value/block.h"
+#include "platform/value/codepage.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/stddialogs.h"
+
+namespace zem {
+
+using xb::arg;
+using xb::Args;
+namespace xbe = xb::xbe;
+
+namespace {
+
+const char* const kMemberNames[] = {
+#define XBPGET_NAME(name) #name,
+    XBPGET_MEMBERS(XBPGET_NAME)
+#undef XBPGET_NAME
+};
+
+bool sameValue(const Value& a, const Value& b) { return xb::valuesExactEqual(a, b); }
+
+}  // namespace
+
+XbpGet::XbpGet()
+{
+    tabStop = true;
+    m(GM::value) = Value("");
+    for (GM f : {GM::HelpModus, GM::PostModus, GM::FilterEin})
+        m(f) = Value(false);
+    m(GM::FilterArr) = Value::array();
+    m(GM::EveryKeyFunc) = Value::array();
+}
+
+std::shared_ptr<XbpGet> XbpGet::of(const Value& v)
+{
+    return v.isObject() ? std::dynamic_pointer_cast<XbpGet>(v.asObject()) : nullptr;
+}
+
+const char* XbpGet::memberName(GM member) { return kMemberNames[size_t(member)]; }
+
+xb::ObjectRef XbpGet::controllerObject() const
+{
+    const Value& c = m(GM::controller);
+    return c.isObject() ? c.asObject() : nullptr;
+}
+
+bool XbpGet::create()
+{
+    std::weak_ptr<xb::Object> weak = weak_from_this();
+    Value block(xb::makeBlock([weak](Args a) -> Value {
+        auto self = std::dynamic_pointer_cast<XbpGet>(weak.lock());
+        if (!self)
+            return Value();
+        if (!a.empty() && !a[0].isNil())
+            self->m(GM::value) = a[0];
+        return self->m(GM::value);
+    }));
+    m(GM::value) = Value("");
+    if (dataLink.isBlock()) {
+        Value v = xb::evalBlock(dataLink);
+        m(GM::value) = v;
+        m(GM::original) = v;
+        m(GM::originalCol) = v;
+    }
+    get_ = std::make_shared<InvisibleGet>(block, std::string(), m(GM::Picture).isString() ? m(GM::Picture) : Value());
+    get_->setFocus();
+    bufferLength = std::max(1, get_->width());
+    get_->killFocus();
+    get_->reset();
+    return XbpSle::create();
+}
+
+std::string XbpGet::displayText() const
+{
+    const std::string pict = get_ && get_->hasPicture() ? get_->picture() : std::string();
+    return xb::xbTransform(m(GM::value), pict);
+}
+
+void XbpGet::markAtCursor()
+{
+    const int p = get_ ? get_->pos() : 1;
+    setMarked(p, xb::xbp::readInsert() ? p : p + 1);
+}
+
+void XbpGet::SetData(Args args)
+{
+    const bool overwrite = args.size() < 2 || !args[1].isLogical() || args[1].asBool();
+    if (args.size() == 1)
+        m(GM::value) = args[0];
+    else
+        m(GM::value) = dataLink.isBlock() ? xb::evalBlock(dataLink) : Value("");
+    if (overwrite)
+        m(GM::original) = m(GM::value);
+    m(GM::OrgFieldCol) = m(GM::value);
+    m(GM::changed) = Value(false);
+    SetEditBuffer(Value(displayText()));
+    if (editing()) {
+        get_->updateBuffer();
+        SetEditBuffer(Value(get_->buffer()));
+        markAtCursor();
+    }
+}
+
+void XbpGet::SetData(const Value& x)
+{
+    Value one[] = {x};
+    SetData(Args(one));
+}
+
+Value XbpGet::GetData(bool setOriginal)
+{
+    const Value saved = xb::setErrorBlock(zemBreakBlock());
+    bool failed = false;
+    xb::sequence(
+        [&]() -> Value {
+            if (editing()) {
+                get_->assign();
+                get_->setPos(queryMarked().first);
+            }
+            xb::evalBlockWith(dataLink, m(GM::value));
+            return Value();
+        },
+        [&](const Value&) -> Value {
+            failed = true;
+            return Value();
+        });
+    xb::setErrorBlock(saved);
+    if (failed) {
+        Mess(Value(getmsg::WriteFailed));
+    } else if (setOriginal) {
+        m(GM::original) = m(GM::value);
+        m(GM::changed) = Value(false);
+    }
+    return m(GM::value);
+}
+
+void XbpGet::Undo()
+{
+    m(GM::value) = m(GM::original);
+    m(GM::changed) = Value(false);
+    if (editing()) {
+        get_->reset();
+        SetEditBuffer(Value(get_->buffer()));
+    } else {
+        SetEditBuffer(Value(displayText()));
+    }
+}
+
+void XbpGet::SetEditBuffer(const Value& buffer)
+{
+    if (buffer.isNil())
+        return;
+    setEditBuffer(buffer.isString() ? buffer.asStr() : xb::xbTransform(buffer, ""));
+}
+
+bool XbpGet::Clear()
+{
+    if (get_)
+        get_->setClear(true);
+    setEditBuffer("");
+    return true;
+}
+
+void XbpGet::home()
+{
+    if (!get_)
+        return;
+    const bool clear = get_->clear();
+    if (get_->hasFocus())
+        get_->home();
+    else
+        get_->setPos(1);
+    get_->setClear(clear);
+    setFirstChar(get_->pos());
+    markAtCursor();
+}
+
+bool XbpGet::Chkeof() const
+{
+    const Value& f = m(GM::OrgField);
+    if (!f.isString())
+        return false;
+    const size_t at = f.asStr().find("->");
+    if (at == std::string::npos)
+        return false;
+    const std::string alias(xb::alltrim(std::string_view(f.asStr()).substr(0, at)));
+    if (alias.empty())
+        return true;
+    const xb::dbe::WorkArea* wa = xb::dbe::areaByAlias(alias);
+    return !wa || wa->eof();
+}
+
+void XbpGet::onSetInputFocus(bool noMark)
+{
+    const Value ctrl = m(GM::controller);
+    if (get_ && !Chkeof() && ctrl.isObject() && xb::sendMethod(ctrl, "preValidate", {Value(self())}).toBool()) {
+        // The caret or click position the field got the focus with.
+        const int first = queryMarked().first;
+        get_->setFocus();
+        callSlot("SETINPUTFOCUS");
+        SetEditBuffer(Value(get_->buffer()));
+        const std::string buffer = get_->buffer();
+        const std::string_view trimmed = xb::alltrim(buffer);
+        if (trimmed.empty()) {
+            home();
+        } else {
+            if (xb::readMember(ctrl, "setHome").toBool() && m(GM::EveryKeyFunc).isNil()) {
+                home();
+                Value off(false);
+                ctrl.asObject()->setMember("setHome", off);
+            }
+            if (!noMark) {
+                // Behind the text when the click or caret lies beyond it; typing a number still
+                // replaces it (the clear flag is kept, as for home).
+                const bool clear = get_->clear();
+                if (first > int(xb::utf8Length(trimmed)))
+                    get_->end();
+                else
+                    get_->setPos(first);
+                get_->setClear(clear);
+                markAtCursor();
+            }
+        }
+    }
+    // A field counts as changed only when its value differs from the one last read.
+    m(GM::changed) = Value(!sameValue(m(GM::value), m(GM::original)));
+}
+
+void XbpGet::onKillInputFocus()
+{
+    const Value ctrl = m(GM::controller);
+    if (!editing() || !ctrl.isObject())
+        return;
+    if (xb::sendMethod(ctrl, "postValidate", {Value(self())}).toBool()) {
+        if (editing()) {
+            if (get_->type() == 'N') {
+                get_->toDecPos();
+                SetEditBuffer(Value(std::string(xb::rtrim(get_->buffer()))));
+            } else {
+                SetEditBuffer(Value(get_->buffer()));
+            }
+            get_->killFocus();
+        }
+        callSlot("KILLINPUTFOCUS");
+    } else {
+        home();
+        setMarked(1, int(xb::utf8Length(editBuffer())) + 1);
+    }
+}
+
+bool XbpGet::preValidate()
+{
+    const Value& b = m(GM::preBlock);
+    return b.isBlock() ? xb::evalBlockWith(b, Value(self())).toBool() : true;
+}
+
+bool XbpGet::postValidate()
+{
+    if (badDate()) {
+        Undo();
+        Mess(Value(getmsg::InvalidDate));
+        return false;
+    }
+    const Value& b = m(GM::postBlock);
+    if (!b.isBlock())
+        return true;
+    const bool ok = xb::evalBlockWith(b, Value(self())).toBool();
+    if (!ok) {
+        const Value& o = m(GM::original);
+        if (o.isNumeric())
+            SetEditBuffer(Value(std::string(xb::alltrim(xb::xbTransform(o, "")))));
+        else if (!o.isDate())
+            SetEditBuffer(o);
+    }
+    return ok;
+}
+
+bool XbpGet::badDate() const
+{
+    if (!get_ || get_->type() != 'D')
+        return false;
+    if (get_->hasFocus()) {
+        if (get_->badDate())
+            return true;
+        const std::string shown = editBuffer();
+        const size_t n = xb::utf8Length(shown);
+        const std::string buffer = get_->buffer();
+        return n > 0 && buffer.substr(0, xb::utf8Offset(buffer, n)) != shown;
+    }
+    return !sameValue(m(GM::value), m(GM::original)) && xb::isEmptyValue(m(GM::value));
+}
+
+void XbpGet::ChgData(bool flag, std::optional<Value> original)
+{
+    m(GM::changed) = Value(flag);
+    if (original)
+        m(GM::original) = *original;
+}
+
+Value XbpGet::Funktion(const Value& buffer)
+{
+    const Value& f = m(GM::FuncVar);
+    if (!f.isNil() && !xb::isEmptyValue(f))
+        return xb::evalBlockWith(f, buffer, Value(self()));
+    return Value(std::string(xb::alltrim(buffer.toStr())));
+}
+
+std::string XbpGet::ZemGetRootMaske() const
+{
+    const Value c = m(GM::controller);
+    return c.isObject() ? xb::readMember(c, "Rootmaske").toStr() : std::string();
+}
+
+std::string XbpGet::ZemGetScreenMaske() const
+{
+    const Value c = m(GM::controller);
+    return c.isObject() ? xb::readMember(c, "Screenmaske").toStr() : std::string();
+}
+
+void XbpGet::setPicture(const Value& pict)
+{
+    if (!pict.isString())
+        return;
+    m(GM::Picture) = pict;
+    if (get_) {
+        get_->setPicture(pict.asStr());
+        get_->reset();
+    }
+}
+
+void XbpGet::handleEvent(int event, const Value& mp1, const Value& mp2)
+{
+    if (event == xbe::P_SetInputFocus && isCreated())
+        onSetInputFocus();
+    else if (event == xbe::P_KillInputFocus && isCreated())
+        onKillInputFocus();
+    else
+        XbpSle::handleEvent(event, mp1, mp2);
+}
+
+void XbpGet::afterEdit()
+{
+    SetEditBuffer(Value(get_->type() == 'N' ? std::string(xb::rtrim(get_->buffer())) : get_->buffer()));
+    get_->assign();
+    const Value& v = m(GM::value);
+    const Value& o = m(GM::original);
+    if (v.type() == o.type())
+        m(GM::changed) = Value(!sameValue(v, o));
+    markAtCursor();
+}
+
+Value XbpGet::keyboard(int key)
+{
+    // The form controller takes the keys that move between controls or close the window.
+    if (const Value ctrl = m(GM::controller); ctrl.isObject()) {
+        Value args[] = {Value(key)};
+        Value taken;
+        if (ctrl.asObject()->callMethod("keyboard", Args(args), taken) && taken.toBool())
+            return Value(self());
+    }
+    if (callSlot("KEYBOARD", Value(key), Value()).toBool())
+        return Value(self());
+    if (!editing()) {
+        // Without editing (a table at its end, a refused entry check) nothing is typed into the field.
+        if (key >= xbe::K_SPACE && key < xbe::K_VirtualBase)
+            return Value(self());
+        passKeyToWidget(key);
+        return Value(self());
+    }
+    switch (key) {
+    case xbe::K_LEFT: get_->left(); break;
+    case xbe::K_RIGHT: get_->right(); break;
+    case xbe::K_HOME: get_->home(); break;
+    case xbe::K_END: get_->end(); break;
+    case xbe::K_BS: get_->backSpace(); break;
+    case xbe::K_DEL: get_->del(); break;
+    default:
+        if ((key == ',' || key == '.') && get_->type() == 'N') {
+            // The decimal key aligns the whole part and goes on with the decimals.
+            get_->toDecPos();
+            break;
+        }
+        if (key >= xbe::K_SPACE && key < xbe::K_VirtualBase && key != 127) {
+            std::string ch;
+            xb::appendUtf8(ch, char32_t(key));
+            get_->condClear();
+            if (xb::xbp::readInsert())
+                get_->insert(ch);
+            else
+                get_->overstrike(ch);
+            break;
+        }
+        passKeyToWidget(key);
+        return Value(self());
+    }
+    afterEdit();
+    return Value(self());
+}
+
+const xb::ClassTable<XbpGet>& XbpGet::classTable()
+{
+    static const xb::ClassTable<XbpGet> t = [] {
+        xb::ClassTable<XbpGet> c;
+        for (size_t i = 0; i < size_t(GM::Count); ++i) {
+            const GM g = GM(i);
+            c.member(
+                kMemberNames[i], [g](XbpGet& f) { return f.m(g); },
+                [g](XbpGet& f, const Value& v) { f.m(g) = v; });
+        }
+        c.member(
+            "picture", [](XbpGet& f) { return f.m(GM::Picture); },
+            [](XbpGet& f, const Value& v) { f.setPicture(v); });
+        auto self = [](XbpGet& f) { return Value(f.self()); };
+        c.method("SetData", [self](XbpGet& f, Args a) {
+            f.SetData(a);
+            return self(f);
+        });
+        c.method("GetData", [](XbpGet& f, Args a) { return f.GetData(!arg(a, 0).isLogical() || arg(a, 0).asBool()); });
+        c.method("Undo", [self](XbpGet& f, Args) {
+            f.Undo();
+            return self(f);
+        });
+        c.method("SetEditBuffer", [self](XbpGet& f, Args a) {
+            f.SetEditBuffer(arg(a, 0));
+            return self(f);
+        });
+        c.method("Clear", [](XbpGet& f, Args) { return Value(f.Clear()); });
+        c.method("home", [self](XbpGet& f, Args) {
+            f.home();
+            return self(f);
+        });
+        c.method("setInputFocus", [self](XbpGet& f, Args a) {
+            if (arg(a, 0).isBlock())
+                f.setSlot("setInputFocus", arg(a, 0));
+            else
+                f.onSetInputFocus(arg(a, 0).toBool());
+            return self(f);
+        });
+        c.method("killInputFocus", [self](XbpGet& f, Args a) {
+            if (arg(a, 0).isBlock())
+                f.setSlot("killInputFocus", arg(a, 0));
+            else
+                f.onKillInputFocus();
+            return self(f);
+        });
+        c.method("preValidate", [](XbpGet& f, Args) { return Value(f.preValidate()); });
+        c.method("postValidate", [](XbpGet& f, Args) { return Value(f.postValidate()); });
+        c.method("badDate", [](XbpGet& f, Args) { return Value(f.badDate()); });
+        c.method("ChgData", [self](XbpGet& f, Args a) {
+            f.ChgData(arg(a, 0).isLogical() ? arg(a, 0).asBool() : true,
+                      a.size() > 1 && !a[1].isNil() ? std::optional<Value>(a[1]) : std::nullopt);
+            return self(f);
+        });
+        c.method("Changed", [](XbpGet& f, Args a) {
+            if (!a.empty() && !a[0].isNil())
+                f.m(GM::changed) = a[0];
+            return f.m(GM::changed);
+        });
+        c.method("Chkeof", [](XbpGet& f, Args) { return Value(f.Chkeof()); });
+        c.method("Funktion", [](XbpGet& f, Args a) { return f.Funktion(arg(a, 0)); });
+        c.method("ZemGetBuffer", [](XbpGet&, Args a) {
+            auto other = XbpGet::of(arg(a, 0));
+            return other && other->engine() && other->engine()->hasBuffer() ? Value(other->engine()->buffer())
+                                                                             : Value();
+        });
+        c.method("ZemGetRootMaske", [](XbpGet& f, Args a) {
+            auto other = XbpGet::of(arg(a, 0));
+            return Value(other ? other->ZemGetRootMaske() : f.ZemGetRootMaske());
+        });
+        c.method("ZemGetScreenMaske", [](XbpGet& f, Args a) {
+            auto other = XbpGet::of(arg(a, 0));
+            return Value(other ? other->ZemGetScreenMaske() : f.ZemGetScreenMaske());
+        });
+        return c;
+    }();
+    return t;
+}
+
+}  // namespace zem
