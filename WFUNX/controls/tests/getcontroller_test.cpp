@@ -111,21 +111,22 @@ TEST_F(ControllerTest, KeyTable)
         const char* to;
     };
     const Case cases[] = {
-        {"name", xbe::K_TAB, true, true, ex::Left, "price"},
-        {"price", xbe::K_TAB, true, true, ex::Left, "date"},
-        {"memo", xbe::K_TAB, true, true, ex::Left, "name"},  // round from the last to the first
-        {"price", xbe::K_SH_TAB, true, true, ex::Left, "name"},
-        {"name", xbe::K_SH_TAB, true, true, ex::Left, "memo"},
-        {"name", xbe::K_TAB, false, true, ex::Left, "memo"},
-        {"name", xbe::K_SH_TAB, false, true, ex::Left, "price"},
-        {"name", xbe::K_ENTER, true, true, ex::Left, "price"},
-        {"date", xbe::K_DOWN, true, true, ex::Left, "ok"},
-        {"date", xbe::K_UP, true, true, ex::Left, "price"},
-        {"date", xbe::K_DOWN, true, false, ex::Up, "date"},
+        {"name", xbe::K_TAB, true, true, ex::Up, "price"},
+        {"price", xbe::K_TAB, true, true, ex::Up, "date"},
+        {"memo", xbe::K_TAB, true, true, ex::Up, "name"},  // round from the last to the first
+        {"price", xbe::K_SH_TAB, true, true, ex::Down, "name"},
+        {"name", xbe::K_SH_TAB, true, true, ex::Down, "memo"},
+        {"name", xbe::K_TAB, false, true, ex::Down, "memo"},
+        {"name", xbe::K_SH_TAB, false, true, ex::Up, "price"},
+        {"name", xbe::K_ENTER, true, true, ex::Up, "price"},
+        {"date", xbe::K_DOWN, true, true, ex::Up, "ok"},
+        {"date", xbe::K_UP, true, true, ex::Down, "price"},
+        {"date", xbe::K_DOWN, true, false, ex::Up, "date"},  // the exit state, but no move
         {"date", xbe::K_UP, true, false, ex::Down, "date"},
-        {"price", xbe::ctrl(xbe::K_HOME), true, true, ex::Left, "memo"},
-        {"price", xbe::ctrl(xbe::K_END), true, true, ex::Left, "name"},
-        {"ok", xbe::K_TAB, true, true, ex::Left, "memo"},
+        // The focus list runs against the screen order, so the first control is the last on screen.
+        {"price", xbe::ctrl(xbe::K_HOME), true, true, ex::First, "memo"},
+        {"price", xbe::ctrl(xbe::K_END), true, true, ex::Last, "name"},
+        {"ok", xbe::K_TAB, true, true, ex::Up, "memo"},
     };
     for (const Case& c : cases) {
         const std::string label = std::string(c.from) + " key " + std::to_string(c.key);
@@ -150,15 +151,20 @@ TEST_F(ControllerTest, EnterOnButtonAndMemoAndCloseKeys)
         ++pressed;
         return Value();
     });
-    click(ok);
-    EXPECT_FALSE(ctrl->keyboard(xbe::K_ENTER));
+    // Reached by the keyboard, the button is the current control and Enter presses it.
+    click(date);
+    key(xbe::K_TAB);
+    ASSERT_EQ(nameOf(current()), "ok");
+    EXPECT_FALSE(ctrl->keyboard(xbe::K_ENTER, ok));
     pump();
     EXPECT_EQ(pressed, 1);
     EXPECT_EQ(ctrl->exitState.toNum(), ex::Key);
     EXPECT_FALSE(ctrl->setHome);
 
-    click(memo);
-    EXPECT_FALSE(ctrl->keyboard(xbe::K_ENTER));
+    key(xbe::K_TAB);
+    ASSERT_EQ(nameOf(current()), "memo");
+    EXPECT_FALSE(ctrl->keyboard(xbe::K_ENTER, memo));
+    pump();
     EXPECT_EQ(nameOf(current()), "memo");
 
     // Alt+O goes to the window only when the mask has a browser.
@@ -193,11 +199,11 @@ TEST_F(ControllerTest, EnterOnButtonAndMemoAndCloseKeys)
 
     // Alt+F4 posts the close request; the current control stays.
     int closes = 0;
+    ctrl->destroy();
     mask->setSlot("close", [&](const Value&, const Value&, xbp::XbpPart&) {
         ++closes;
         return Value();
     });
-    ctrl->destroy();
     ctrl = controllerFor(mask);
     ctrl->read();
     pump();
