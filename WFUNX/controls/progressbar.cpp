@@ -90,7 +90,7 @@ void ProgressBar::init(PartRef parent, PartRef owner, std::optional<XbPoint> pos
     visibleGiven_ = visible.has_value();
     configure(parent, owner, pos.value_or(XbPoint{}), size.value_or(XbSize{}), std::move(pp), visible.value_or(false));
     type = xbe::st::RAISEDBOX;
-    // Painting happens where the part's paint events are handled: the GUI thread.
+    // Painting happens where the control's paint events are handled: the GUI thread.
     setSlot("paint", [](const Value&, const Value&, XbpPart& self) {
         static_cast<ProgressBar&>(self).display();
         return Value();

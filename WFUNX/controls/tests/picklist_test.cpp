@@ -83,7 +83,7 @@ TEST_F(PickListTest, GroupManagerArithmetic)
     EXPECT_DOUBLE_EQ(g.positionOf(1).x, 115);
     // The repaint rectangle covers where the block was (after setPos/setSize) and where it is now.
     RectF r = g.lastRepaint();
-    EXPECT_DOUBLE_EQ(r.l, 0);                // before the setPos the parts stood at the origin
+    EXPECT_DOUBLE_EQ(r.l, 0);                // before the setPos the buttons stood at the origin
     EXPECT_DOUBLE_EQ(r.r, 115 + 242);        // the new place with the extent before the move
     EXPECT_EQ(g.part(2)->currentPos().x, 175);  // 175 = 115 + 60: whole pixels at the platform
     EXPECT_EQ(g.part(0), nullptr);
