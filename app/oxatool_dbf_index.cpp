@@ -272,11 +272,11 @@ int reindexFromDictionary(WorkArea& wa, OrderLayer& l, const std::string& dir)
         return 1;
     }
     for (const zem::DictTag& t : tags) {
-        OrderCreateSpec spec;
-        spec.bag = work;
-        spec.tag = t.name;
-        spec.keyText = t.key;
-        if (!l.create(wa, spec)) {
+        OrderCreateSpec order;
+        order.bag = work;
+        order.tag = t.name;
+        order.keyText = t.key;
+        if (!l.create(wa, order)) {
             std::fprintf(stderr, "oxatool dbf reindex: tag %s (%s): %s\n", t.name.c_str(), t.key.c_str(),
                          l.error()->message().c_str());
             l.clearBags();

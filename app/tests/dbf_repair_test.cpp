@@ -73,10 +73,10 @@ protected:
                 wa->deleteRecord();
         }
         for (auto [tag, key] : {std::pair{"NAME", "NAME"}, std::pair{"NUM", "NUM"}}) {
-            OrderCreateSpec spec;
-            spec.tag = tag;
-            spec.keyText = key;
-            ASSERT_TRUE(OrderLayer::ensure(*wa).create(*wa, spec));
+            OrderCreateSpec order;
+            order.tag = tag;
+            order.keyText = key;
+            ASSERT_TRUE(OrderLayer::ensure(*wa).create(*wa, order));
         }
         DbCloseAll();
     }

@@ -42,12 +42,12 @@ const QFontMetricsF& metrics(const FontSpec& f)
 
 }  // namespace
 
-QFont qtFont(const FontSpec& spec, const QPaintDevice* device)
+QFont qtFont(const FontSpec& wanted, const QPaintDevice* device)
 {
-    QFont f(QString::fromStdString(spec.family));
-    f.setPointSizeF(spec.size);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
+    QFont f(QString::fromStdString(wanted.family));
+    f.setPointSizeF(wanted.size);
+    f.setBold(wanted.bold);
+    f.setItalic(wanted.italic);
     f.setKerning(false);  // widths measured per word must add up to the drawn line
     return device ? QFont(f, device) : f;
 }

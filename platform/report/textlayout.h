@@ -19,7 +19,7 @@ constexpr int kLayoutDpi = 1200;
 constexpr double kCellPadX = 1.0;
 constexpr double kCellPadY = 0.4;
 
-QFont qtFont(const FontSpec& spec, const QPaintDevice* device);
+QFont qtFont(const FontSpec& wanted, const QPaintDevice* device);
 
 double lineHeightMm(const FontSpec& font);
 double textWidthMm(const FontSpec& font, const std::string& text);

@@ -269,10 +269,10 @@ protected:
         ASSERT_TRUE(NeUse(Value("Kunden"), Value("K"), Value(), Value(), Value(), Value(true)));
         dbe::WorkArea& wa = *dbe::areaByAlias("K");
         for (auto [tag, key] : {std::pair{"KUNR", "KUNR"}, std::pair{"NAME", "NAME"}}) {
-            dbe::OrderCreateSpec spec;
-            spec.tag = tag;
-            spec.keyText = key;
-            ASSERT_TRUE(dbe::OrderLayer::ensure(wa).create(wa, spec));
+            dbe::OrderCreateSpec order;
+            order.tag = tag;
+            order.keyText = key;
+            ASSERT_TRUE(dbe::OrderLayer::ensure(wa).create(wa, order));
         }
         dbe::OrderLayer::of(wa)->setFocus(wa, 1);
         create("Other", {{"X", 'C', 1, 0}});

@@ -137,10 +137,10 @@ TEST(CdxDamage, TableGoesOnWithoutTheOrder)
         ASSERT_TRUE(current()->append());
         ASSERT_TRUE(current()->fieldPut(1, Value(keyFor(i))));
     }
-    OrderCreateSpec spec;
-    spec.keyText = "NAME";
-    spec.tag = "NAME";
-    ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), spec)) << OrderLayer::of(*current())->error()->description;
+    OrderCreateSpec order;
+    order.keyText = "NAME";
+    order.tag = "NAME";
+    ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), order)) << OrderLayer::of(*current())->error()->description;
     DbCloseAll();
     // The leaves of the tag, found by walking it, then a right link back to the first one.
     std::vector<uint32_t> leaves;

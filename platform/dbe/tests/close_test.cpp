@@ -23,10 +23,10 @@ TEST(CloseArea, PendingEditReachesTheIndex)
         const std::string table = dir.file("p.dbf");
         ASSERT_TRUE(DbCreate(table, Structure{{"USER", 'C', 8, 0}, {"PROFIL", 'C', 8, 0}}));
         ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "P", false, false));
-        OrderCreateSpec spec;
-        spec.tag = "KEY";
-        spec.keyText = "USER+PROFIL";
-        ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), spec));
+        OrderCreateSpec order;
+        order.tag = "KEY";
+        order.keyText = "USER+PROFIL";
+        ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), order));
         ASSERT_TRUE(DbAppend());
         FieldPut("USER", Value("ANNA"));
         FieldPut("PROFIL", Value("2000"));
