@@ -117,6 +117,10 @@ bool CdxFile::readControl(uint32_t& root, uint32_t& freeHead, uint32_t& counter)
 
 uint32_t CdxFile::allocPage(uint32_t count)
 {
+    // The end is asked for once per lock: another process may have grown the file and put pages of
+    // its new end on the free list since we last knew it.
+    if (!endKnown_)
+        refreshEnd();
     if (count == 1 && freeHead_ != 0) {
         uint32_t off = freeHead_;
         unsigned char next[4];
@@ -129,8 +133,6 @@ uint32_t CdxFile::allocPage(uint32_t count)
             return off;
         }
     }
-    if (!endKnown_)
-        refreshEnd();
     uint32_t off = fileEnd_;
     fileEnd_ += count * uint32_t(kCdxPageSize);
     return off;
@@ -188,7 +190,9 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, bool exclusive, 
     }
     f->fileEnd_ = uint32_t(st.st_size);
     f->map_.map(f->fd_);
-    if (!f->lock(false) || !f->loadDirectory()) {
+    // An exclusive open reads the control fields only here: its locks never look at the file.
+    uint32_t root = 0;
+    if ((exclusive && !f->readControl(root, f->freeHead_, f->counter_)) || !f->lock(false) || !f->loadDirectory()) {
         error = f->error_;
         return nullptr;
     }

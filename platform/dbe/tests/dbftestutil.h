@@ -9,8 +9,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace xb::dbe::test {
 
@@ -67,6 +70,25 @@ ErrorRef raisedBy(Fn fn)
             return std::dynamic_pointer_cast<ErrorObject>(b.value.asObject());
     }
     return nullptr;
+}
+
+// Runs work(1) … work(n) in forked processes at once; each must exit normally with status 0.
+inline void runInProcesses(int n, const std::function<int(int)>& work)
+{
+    std::vector<pid_t> kids;
+    for (int who = 1; who <= n; ++who) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            _exit(work(who));
+        kids.push_back(pid);
+    }
+    for (pid_t pid : kids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 inline uint32_t crc32(std::string_view s)

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace xb;
@@ -66,20 +65,7 @@ TEST(OrderMultiProcess, TwoWritersLeaveEveryTagConsistent)
     }
     DbCloseAll();
 
-    std::vector<pid_t> kids;
-    for (int who = 1; who <= 2; ++who) {
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0)
-            _exit(hammer(table, who));
-        kids.push_back(pid);
-    }
-    for (pid_t pid : kids) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
+    test::runInProcesses(2, [&](int who) { return hammer(table, who); });
 
     ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
     EXPECT_EQ(LastRec(), 350u);

@@ -1,0 +1,103 @@
+// Two processes grow one shared index and free pages of it at the same time: each page of the file is
+// still a header, a node of the tag, or on the free list, and neither writer saw a damaged free list.
+#include "platform/dbe/cdx_file.h"
+#include "platform/dbe/tests/dbftestutil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace xb;
+using namespace xb::dbe;
+
+namespace {
+
+constexpr uint32_t kRounds = 150, kBatch = 400, kKept = 5;
+
+std::string numKey(uint32_t v)
+{
+    // Stored numeric key form: the big-endian bytes with the sign bit flipped order like the numbers.
+    std::string k(8, '\0');
+    k[0] = char(0x80);
+    for (int i = 0; i < 4; ++i)
+        k[4 + i] = char(v >> (24 - 8 * i));
+    return k;
+}
+
+// One writer: each round appends a run of keys in a range of its own (new leaves, split off at the
+// end of the file once the free list is used up) and removes all but the first few of them again, so
+// that the pages it just added go to the free list while the other writer may still know the file as
+// shorter.
+int writer(const std::string& path, uint32_t who)
+{
+    std::string err;
+    auto f = CdxFile::open(path, false, false, CodePage::CP850, err);
+    if (!f)
+        return 10;
+    CdxTag* t = f->tag("NUM");
+    if (!t)
+        return 11;
+    t->setKeyType(KeyType::Numeric);
+    std::mt19937 rng(who);
+    for (uint32_t round = 0; round < kRounds; ++round) {
+        if (!f->lock(true))
+            return 12;
+        const uint32_t base = who * 10000000 + round * 1000;
+        for (uint32_t i = 0; i < kBatch; ++i)
+            if (!t->insert(numKey(base + i), base + i))
+                return 13;
+        for (uint32_t i = kKept; i < kBatch; ++i)
+            if (!t->remove(numKey(base + i), base + i))
+                return 14;
+        if (!f->unlock() || !f->error().empty())
+            return 15;
+        if (rng() % 4 == 0)
+            usleep(100);
+    }
+    return f->error().empty() ? 0 : 16;
+}
+
+}  // namespace
+
+TEST(CdxMultiProcess, FreedPagesStayOnTheListWhileAnotherWriterGrowsTheFile)
+{
+    test::ScratchDir dir;
+    const std::string path = dir.file("t.cdx");
+    {
+        std::string err;
+        auto f = CdxFile::create(path, false, CodePage::CP850, err);
+        ASSERT_TRUE(f) << err;
+        ASSERT_TRUE(f->lock(true));
+        ASSERT_TRUE(f->addTag({"NUM", "NUM", "", KeyType::Numeric, 8, false, false}));
+        ASSERT_TRUE(f->unlock());
+    }
+    test::runInProcesses(2, [&](int who) { return writer(path, uint32_t(who)); });
+    // An exclusive open takes its new pages from the list too, and leaves every page accounted for.
+    const auto size = fs::file_size(path);
+    std::string err;
+    {
+        auto f = CdxFile::open(path, true, false, CodePage::CP850, err);
+        ASSERT_TRUE(f) << err;
+        CdxTag* t = f->tag("NUM");
+        t->setKeyType(KeyType::Numeric);
+        ASSERT_TRUE(f->lock(true));
+        for (uint32_t i = 0; i < 60; ++i)
+            ASSERT_TRUE(t->insert(numKey(90000000 + i), 90000000 + i));
+        ASSERT_TRUE(f->unlock());
+    }
+    EXPECT_EQ(fs::file_size(path), size);
+    auto f = CdxFile::open(path, true, true, CodePage::CP850, err);
+    ASSERT_TRUE(f) << err;
+    CdxTag* t = f->tag("NUM");
+    t->setKeyType(KeyType::Numeric);
+    ASSERT_TRUE(f->lock(false));
+    std::vector<std::string> faults;
+    t->verify(faults);
+    f->verifyPages(faults);
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(t->keyCount(), 2 * kRounds * kKept + 60);
+    f->unlock();
+}
