@@ -2,6 +2,7 @@
 
 #include "platform/macro/registry.h"
 #include "platform/os/os.h"
+#include "platform/report/output.h"
 #include "platform/tools/files.h"
 
 #include <ctime>
@@ -167,7 +168,11 @@ ZemMailOutcome ZemSendMailWith(const ZemMailSettings& settings, const Value& ser
 
 namespace {
 
-Value fnZemSendMail(xb::Args a)
+// A send with the installed settings, showing its messages and storing its protocol. Not sent without
+// the table side; failure names the reason in error.
+bool sendThroughHooks(const Value& server, const Value& sender, const Value& recipients, const Value& subject,
+                      const Value& message, const Value& copies, const Value& blindCopies, const Value& attachments,
+                      std::string& error)
 {
     ZemMailHooks hooks;
     {
@@ -176,20 +181,32 @@ Value fnZemSendMail(xb::Args a)
     }
     if (!hooks.settings) {
         xb::os::logLine("ZemSendMail: no mail settings installed");
-        return Value(false);
+        error = "keine Mail-Einstellungen";
+        return false;
     }
     ZemMailSettings settings;
-    if (!hooks.settings(settings))
-        return Value(false);
+    if (!hooks.settings(settings)) {
+        error = "Mail-Einstellungen nicht lesbar";
+        return false;
+    }
     LogWriter log("Maillog");
-    using xb::arg;
-    ZemMailOutcome out = ZemSendMailWith(settings, arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5),
-                                         arg(a, 6), arg(a, 7), log);
+    ZemMailOutcome out = ZemSendMailWith(settings, server, sender, recipients, subject, message, copies, blindCopies,
+                                         attachments, log);
     if (hooks.message)
         for (int number : out.messages)
             hooks.message(number);
     log.writeLogFile();
-    return Value(out.sent);
+    if (!out.sent && !log.aMessage.empty())
+        error = log.aMessage.back();
+    return out.sent;
+}
+
+Value fnZemSendMail(xb::Args a)
+{
+    using xb::arg;
+    std::string error;
+    return Value(sendThroughHooks(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6),
+                                  arg(a, 7), error));
 }
 
 }  // namespace
@@ -197,6 +214,14 @@ Value fnZemSendMail(xb::Args a)
 void registerZemMailFunctions()
 {
     xb::registerFunction("ZemSendMail", fnZemSendMail);
+    // A report exported "as mail" goes the same way: the same settings, messages and protocol.
+    xb::report::setReportMailHook([](const xb::report::ReportMail& m, std::string& error) {
+        std::vector<Value> files;
+        for (const auto& a : m.attachments)
+            files.emplace_back(a);
+        return sendThroughHooks(Value(), Value(), Value(m.to), Value(m.subject), Value(m.body), Value(), Value(),
+                                Value::array(std::move(files)), error);
+    });
 }
 
 }  // namespace zem

@@ -70,7 +70,8 @@ struct ZemMailHooks {
 };
 void setZemMailHooks(ZemMailHooks hooks);
 
-// Registers ZemSendMail(server, sender, recipients, subject, message, copies, blind copies, attachments).
+// Registers ZemSendMail(server, sender, recipients, subject, message, copies, blind copies, attachments)
+// and sends the mails of report exports through it.
 void registerZemMailFunctions();
 
 }  // namespace zem

@@ -1,5 +1,6 @@
 #include "platform/report/job.h"
 
+#include "platform/report/jobview.h"
 #include "platform/report/placeholder.h"
 #include "platform/report/textlayout.h"
 #include "platform/tools/format.h"
@@ -90,6 +91,7 @@ public:
     std::string lastError;
     std::string boxText;
     int boxPercent = 0;
+    JobOutput out;
 
     int start(int kind, const std::string& file);
     int printNext();
@@ -106,6 +108,12 @@ public:
     int chartRows() const { return chartRows_; }
     void declareChartRow() { ++chartRows_; }
     bool printing() const { return printing_; }
+    JobView view(int handle)
+    {
+        return JobView{handle, printOptions, printOptionStrings, exportParams, out, lastError, pages_,
+                       projectFile_, project_, printing_};
+    }
+    int handle = 0;
 
 private:
     int language_;
@@ -114,6 +122,7 @@ private:
     // The print in progress.
     bool printing_ = false;
     Project project_;
+    std::string projectFile_;
     std::vector<Page> pages_;
     std::vector<std::string> warnings_;
     bool pageOpen_ = false;
@@ -239,6 +248,7 @@ int Job::start(int kind, const std::string& file)
         return kErrKind;
     }
     project_ = std::move(p);
+    projectFile_ = file;
     pages_.clear();
     warnings_.clear();
     lastError.clear();
@@ -248,6 +258,8 @@ int Job::start(int kind, const std::string& file)
     labelOffsetUsed_ = false;
     reset();
     printing_ = true;
+    JobView v = view(handle);
+    applyPrinterDefaults(v);
     return kOk;
 }
 
@@ -607,24 +619,8 @@ int Job::end()
     if (pageOpen_)
         finishPage();
     printing_ = false;
-    std::string medium;
-    if (auto it = printOptionStrings.find(kOptMedium); it != printOptionStrings.end())
-        medium = upperUtf8(std::string(alltrim(it->second)));
-    std::string file = exportParams["EXPORT.FILE"];
-    if (medium.rfind("PDF", 0) != 0 && file.empty())
-        return kOk;  // other media take the pages from finishedPages
-    if (file.empty()) {
-        lastError = "Für die PDF-Ausgabe ist keine Datei angegeben";
-        return kErrOutput;
-    }
-    std::string dir = exportParams["EXPORT.PATH"];
-    std::string path = dir.empty() || file.front() == '/' ? file : (dir.back() == '/' ? dir + file : dir + "/" + file);
-    std::string title;
-    if (auto it = printOptionStrings.find(3); it != printOptionStrings.end())
-        title = it->second;
-    if (!writePdf(pages_, path, title, lastError))
-        return kErrOutput;
-    return kOk;
+    JobView v = view(handle);
+    return deliverPages(v);
 }
 
 // The job table: handles are never reused within a process.
@@ -722,7 +718,9 @@ int jobOpen(int language)
 {
     std::lock_guard lock(g_registry.mutex);
     int h = g_registry.next++;
-    g_registry.jobs[h] = std::make_shared<Job>(language);
+    auto j = std::make_shared<Job>(language);
+    j->handle = h;
+    g_registry.jobs[h] = std::move(j);
     return h;
 }
 
@@ -815,11 +813,14 @@ int printStart(int job, int kind, const std::string& projectFile)
     return withJob(job, [&](Job& j) { return j.start(kind, projectFile); });
 }
 
-int printSetOption(int job, int index, long value) { return setIn(job, &Job::printOptions, index, value); }
+int printSetOption(int job, int index, long value)
+{
+    return withJobView(job, [&](JobView& v) { return setPrintOption(v, index, value); });
+}
 long printGetOption(int job, int index) { return getIn(job, &Job::printOptions, index); }
 int printSetOptionString(int job, int index, const std::string& value)
 {
-    return setIn(job, &Job::printOptionStrings, index, value);
+    return withJobView(job, [&](JobView& v) { return setPrintOptionString(v, index, value); });
 }
 int printGetOptionString(int job, int index, std::string& value)
 {
@@ -875,6 +876,14 @@ std::string exportParameter(int job, const std::string& key)
         return {};
     auto it = j->exportParams.find(upperUtf8(std::string(alltrim(key))));
     return it == j->exportParams.end() ? std::string() : it->second;
+}
+
+int withJobView(int job, const std::function<int(JobView&)>& fn)
+{
+    return withJob(job, [&](Job& j) {
+        JobView v = j.view(job);
+        return fn(v);
+    });
 }
 
 std::vector<Page> finishedPages(int job)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class QImage;
 class QPainter;
 
 namespace xb::report {
@@ -33,6 +34,9 @@ void paintPage(QPainter& painter, const Page& page);
 // Writes the pages as one PDF (text stays text, fonts embedded); the file is replaced only when complete.
 bool writePdf(const std::vector<Page>& pages, const std::string& path, const std::string& title,
               std::string& error);
+
+// One page as a white image at dpi dots per inch (page view, thumbnails).
+QImage pageImage(const Page& page, double dpi);
 
 // One page as a PNG at dpi dots per inch (test gallery and thumbnails).
 bool writePng(const Page& page, const std::string& path, int dpi = 96);

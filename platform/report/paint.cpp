@@ -103,7 +103,7 @@ bool writePdf(const std::vector<Page>& pages, const std::string& path, const std
     return true;
 }
 
-bool writePng(const Page& page, const std::string& path, int dpi)
+QImage pageImage(const Page& page, double dpi)
 {
     const double dotsPerMm = dpi / 25.4;
     QImage img(int(page.width * dotsPerMm + 0.5), int(page.height * dotsPerMm + 0.5), QImage::Format_RGB32);
@@ -115,7 +115,12 @@ bool writePng(const Page& page, const std::string& path, int dpi)
     p.setRenderHint(QPainter::TextAntialiasing);
     paintPage(p, page);
     p.end();
-    return img.save(QString::fromStdString(path), "PNG");
+    return img;
+}
+
+bool writePng(const Page& page, const std::string& path, int dpi)
+{
+    return pageImage(page, dpi).save(QString::fromStdString(path), "PNG");
 }
 
 }  // namespace xb::report

@@ -11,3 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QDialog>
+#include <QLabel>
+#include <QPrinter>
+#include <QPushButton>

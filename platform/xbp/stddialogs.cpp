@@ -33,20 +33,6 @@ void addLifeCycle(ClassTable<T>& c)
         c.method(name, [](T& o, Args) { return Value(o.shared_from_this()); });
 }
 
-
-// Runs a dialog modally; the hook, when set, sees it once the dialog's loop runs.
-int execDialog(QDialog& dlg)
-{
-    std::function<void(QWidget*)> hook;
-    {
-        std::lock_guard lock(g_hookMu);
-        hook = g_hook;
-    }
-    if (hook)
-        QTimer::singleShot(0, &dlg, [hook, d = &dlg] { hook(d); });
-    return dlg.exec();
-}
-
 QString filterText(const Value& filters)
 {
     QStringList parts;
@@ -60,6 +46,18 @@ QString filterText(const Value& filters)
 }
 
 }  // namespace
+
+int execStandardDialog(QDialog& dlg)
+{
+    std::function<void(QWidget*)> hook;
+    {
+        std::lock_guard lock(g_hookMu);
+        hook = g_hook;
+    }
+    if (hook)
+        QTimer::singleShot(0, &dlg, [hook, d = &dlg] { hook(d); });
+    return dlg.exec();
+}
 
 void setStandardDialogHook(std::function<void(QWidget*)> hook)
 {
@@ -99,7 +97,7 @@ Value runFileDialog(XbpFileDialog& d, const std::string& defaultName, bool save,
                 dlg.setDirectory(fi.absolutePath());
             dlg.selectFile(fi.fileName());
         }
-        const bool ok = execDialog(dlg) == QDialog::Accepted;
+        const bool ok = execStandardDialog(dlg) == QDialog::Accepted;
         if (d.restoreDir)
             QDir::setCurrent(cwd);
         else if (ok)
@@ -254,7 +252,7 @@ std::shared_ptr<XbpFont> XbpFontDialog::display()
             preset = fontFromCompoundName(std::to_string(nominalPointSize > 0 ? nominalPointSize : 10) + "." + familyName);
         if (!familyName.empty())
             dlg.setCurrentFont(preset);
-        if (execDialog(dlg) != QDialog::Accepted)
+        if (execStandardDialog(dlg) != QDialog::Accepted)
             return {};
         return compoundNameOfFont(dlg.selectedFont());
     });
@@ -340,7 +338,7 @@ int msgBox(const std::string& text, const std::string& title, int buttons)
         for (const auto& [which, caption] : captions)
             if (QAbstractButton* button = box.button(which))
                 button->setText(QString::fromUtf8(caption));
-        execDialog(box);
+        execStandardDialog(box);
         switch (box.standardButton(box.clickedButton())) {
         case QMessageBox::Yes: return xbe::MB_RET_YES;
         case QMessageBox::No: return xbe::MB_RET_NO;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+class QDialog;
 class QWidget;
 
 namespace xb::xbp {
@@ -14,6 +15,9 @@ namespace xb::xbp {
 // Called with each standard dialog once it is shown (GUI thread), before the user acts; tests and
 // scripted runs answer dialogs through it. An empty function removes the hook.
 void setStandardDialogHook(std::function<void(QWidget* dialog)> hook);
+// Runs a dialog modally (GUI thread); the hook, when set, sees it once the dialog's loop runs. Other
+// layers' dialogs go through it too, so that one hook answers every dialog.
+int execStandardDialog(QDialog& dialog);
 // Runs without a display: every standard dialog is cancelled as soon as it shows (nobody could answer
 // it); note gets the dialog's title and text.
 void cancelStandardDialogs(std::function<void(const std::string& title, const std::string& text)> note);

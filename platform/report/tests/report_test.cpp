@@ -2,6 +2,7 @@
 // poppler's pdftotext/pdfinfo/pdffonts.
 #include "platform/report/job.h"
 #include "platform/report/placeholder.h"
+#include "platform/report/tests/pdftext.h"
 #include "platform/report/textlayout.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -35,36 +34,8 @@ public:
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
-std::string run(const std::string& cmd)
-{
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        out.append(buf.data(), n);
-    pclose(p);
-    return out;
-}
-
-// The text of each page of a PDF, in reading order.
-std::vector<std::string> pdfPages(const std::string& pdf)
-{
-    std::string all = run("pdftotext -layout '" + pdf + "' - 2>&1");
-    std::vector<std::string> pages;
-    std::string cur;
-    for (char c : all) {
-        if (c == '\f') {
-            pages.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    return pages;
-}
+using test::pdfPages;
+using test::run;
 
 struct Word {
     std::string text;
@@ -606,7 +577,8 @@ TEST_F(ReportTest, JobsBelongToTheirThread)
         int j = jobOpen();
         printStart(j, 2, form);
         printSetOptionString(j, kOptMedium, "PDF");
-        setExportParameter(j, "Export.File", path(who + ".pdf"));
+        setExportParameter(j, "Export.Path", dir.string());
+        setExportParameter(j, "Export.File", who + ".pdf");
         print(j);
         for (int i = 0; i < 40; ++i) {
             defineField(j, "Nr", std::to_string(i), kTypeText);
