@@ -759,6 +759,10 @@ void registerGetControllerFunctions()
     installSaveMaskCheck();
     xb::registerFunction("XbpGet", [](Args) { return Value(std::make_shared<XbpGet>()); });
     xb::registerFunction("XbpGetController", [](Args) { return Value(std::make_shared<XbpGetController>()); });
+    xb::registerFunction("XbpSaveShCuts", [](Args a) {
+        XbpSaveShCuts(arg(a, 0));
+        return Value();
+    });
 }
 
 }  // namespace zem

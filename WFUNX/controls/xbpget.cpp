@@ -12,6 +12,8 @@
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/stddialogs.h"
 
+#include <QWidget>
+
 namespace zem {
 
 using xb::arg;
@@ -55,6 +57,7 @@ xb::ObjectRef XbpGet::controllerObject() const
 
 bool XbpGet::create()
 {
+    initClass();
     std::weak_ptr<xb::Object> weak = weak_from_this();
     Value block(xb::makeBlock([weak](Args a) -> Value {
         auto self = std::dynamic_pointer_cast<XbpGet>(weak.lock());
@@ -343,67 +346,22 @@ void XbpGet::handleEvent(int event, const Value& mp1, const Value& mp2)
         onSetInputFocus();
     else if (event == xbe::P_KillInputFocus && isCreated())
         onKillInputFocus();
+    else if (event == xbe::M_LbUp)
+        LbUp(mp1, mp2);
+    else if (event == xbe::M_RbDown)
+        RbDown(mp1, mp2);
+    else if (event == xbe::M_RbUp)
+        RbUp(mp1);
     else
         XbpSle::handleEvent(event, mp1, mp2);
 }
 
-void XbpGet::afterEdit()
+QWidget* XbpGet::createWidget(QWidget* parentWidget)
 {
-    SetEditBuffer(Value(get_->type() == 'N' ? std::string(xb::rtrim(get_->buffer())) : get_->buffer()));
-    get_->assign();
-    const Value& v = m(GM::value);
-    const Value& o = m(GM::original);
-    if (v.type() == o.type())
-        m(GM::changed) = Value(!sameValue(v, o));
-    markAtCursor();
-}
-
-Value XbpGet::keyboard(int key)
-{
-    // The form controller takes the keys that move between controls or close the window.
-    if (const Value ctrl = m(GM::controller); ctrl.isObject()) {
-        Value args[] = {Value(key)};
-        Value taken;
-        if (ctrl.asObject()->callMethod("keyboard", Args(args), taken) && taken.toBool())
-            return Value(self());
-    }
-    if (callSlot("KEYBOARD", Value(key), Value()).toBool())
-        return Value(self());
-    if (!editing()) {
-        // Without editing (a table at its end, a refused entry check) nothing is typed into the field.
-        if (key >= xbe::K_SPACE && key < xbe::K_VirtualBase)
-            return Value(self());
-        passKeyToWidget(key);
-        return Value(self());
-    }
-    switch (key) {
-    case xbe::K_LEFT: get_->left(); break;
-    case xbe::K_RIGHT: get_->right(); break;
-    case xbe::K_HOME: get_->home(); break;
-    case xbe::K_END: get_->end(); break;
-    case xbe::K_BS: get_->backSpace(); break;
-    case xbe::K_DEL: get_->del(); break;
-    default:
-        if ((key == ',' || key == '.') && get_->type() == 'N') {
-            // The decimal key aligns the whole part and goes on with the decimals.
-            get_->toDecPos();
-            break;
-        }
-        if (key >= xbe::K_SPACE && key < xbe::K_VirtualBase && key != 127) {
-            std::string ch;
-            xb::appendUtf8(ch, char32_t(key));
-            get_->condClear();
-            if (xb::xbp::readInsert())
-                get_->insert(ch);
-            else
-                get_->overstrike(ch);
-            break;
-        }
-        passKeyToWidget(key);
-        return Value(self());
-    }
-    afterEdit();
-    return Value(self());
+    QWidget* w = XbpSle::createWidget(parentWidget);
+    // The field opens its own menu "Eingabe" on the right button.
+    w->setContextMenuPolicy(Qt::PreventContextMenu);
+    return w;
 }
 
 const xb::ClassTable<XbpGet>& XbpGet::classTable()
@@ -471,6 +429,35 @@ const xb::ClassTable<XbpGet>& XbpGet::classTable()
             auto other = XbpGet::of(arg(a, 0));
             return other && other->engine() && other->engine()->hasBuffer() ? Value(other->engine()->buffer())
                                                                              : Value();
+        });
+        c.method("Keyboard", [](XbpGet& f, Args a) { return f.keyboard(int(arg(a, 0).toNum())); });
+        c.method("LbUp", [self](XbpGet& f, Args a) {
+            f.LbUp(arg(a, 0), arg(a, 1));
+            return self(f);
+        });
+        c.method("RbDown", [self](XbpGet& f, Args a) {
+            f.RbDown(arg(a, 0), arg(a, 1));
+            return self(f);
+        });
+        c.method("RbUp", [self](XbpGet& f, Args a) {
+            f.RbUp(arg(a, 0));
+            return self(f);
+        });
+        c.method("CutMarked", [self](XbpGet& f, Args) {
+            f.CutMarked();
+            return self(f);
+        });
+        c.method("PasteMarked", [self](XbpGet& f, Args) {
+            f.PasteMarked();
+            return self(f);
+        });
+        c.method("DeleteMarked", [self](XbpGet& f, Args) {
+            f.DeleteMarked();
+            return self(f);
+        });
+        c.method("itemSelected", [self](XbpGet& f, Args a) {
+            f.itemSelected(int(arg(a, 0).toNum()));
+            return self(f);
         });
         c.method("ZemGetRootMaske", [](XbpGet& f, Args a) {
             auto other = XbpGet::of(arg(a, 0));

@@ -7,6 +7,10 @@
 #include "platform/tools/get.h"
 #include "platform/xbp/controls.h"
 
+namespace xb::xbp {
+class XbpMenu;
+}
+
 namespace zem {
 
 using xb::Value;
@@ -92,17 +96,65 @@ public:
     xb::ObjectRef controllerObject() const;
 
     void handleEvent(int event, const Value& mp1, const Value& mp2) override;
-    // Keys reach the form controller first; keys it does not take edit the engine's buffer.
+    // Every key of the field: F1 lookup, selection, movement, clipboard, deletion and date keys, typing
+    // through the picture; the rest goes to the controller (or the browse column of a cell editor), and
+    // what that does not take to the entry field itself. Returns the field, or the entry field's answer.
     Value keyboard(int key) override;
+    // The left button released: the engine's cursor follows the caret the click placed.
+    void LbUp(const Value& mp1, const Value& mp2);
+    // The right button: the press gives a field without the focus the focus; the release opens the
+    // shared context menu "Eingabe" for this field.
+    void RbDown(const Value& mp1, const Value& mp2);
+    void RbUp(const Value& mp1);
+    // Clipboard and deletion on the marked range, through the engine.
+    void CutMarked();
+    void PasteMarked();
+    void DeleteMarked();
+    // Carries out item n of the context menu on this field (shortcut items from 13 on).
+    void itemSelected(int item);
+
+    // The shared context menu, built once (initClass), and its enabled states for one field.
+    static void initClass();
+    static void enableMenuItems(XbpGet& field);
+    static std::shared_ptr<xb::xbp::XbpMenu> contextMenu();
+    // Menu number just before the first shortcut item (12 once the menu exists, 0 before).
+    static int shortCutOffset();
+
+protected:
+    QWidget* createWidget(QWidget* parentWidget) override;
 
 private:
     std::string displayText() const;
     void markAtCursor();
-    // After an edit: the buffer is shown, the value follows it and changed is measured against original.
-    void afterEdit();
+    // The synchronisation after a key or menu item: when the entry field does not show the engine's
+    // buffer, it shows it (a number without trailing blanks), the value follows it and changed is measured
+    // against original. True when it had to.
+    bool synchronize();
+    // A cell editor: its controller is a browse column ("XBPGETCOLUMN").
+    bool isCellEditor() const;
+    // The controller's rights hold "K" (or it has none); false also shows message 2051.
+    bool mayEdit(bool tell) const;
+    // Hands a key to the controller's keyboard; a cell editor's column also gets valid when given.
+    bool handToController(int key, const Value* valid = nullptr);
+    void lookup();
+    void typeChar(int key, std::pair<int, int> marked);
+    void otherKey(int key);
+    void enter(const std::string& text, std::pair<int, int> marked);
+    void runEveryKeyFunctions(int key);
 
     Value members_[size_t(GM::Count)];
     std::shared_ptr<InvisibleGet> get_;
 };
+
+// The text shortcut list of the process: entries {caption, text, key name}. XbpSaveShCuts makes the
+// given array the list (the array itself); the menu items and the shortcut keys are taken from the list
+// as it is when the menu opens and when a key arrives.
+void XbpSaveShCuts(const Value& list);
+const Value& textShortcuts();
+// Position (1-based) of the first shortcut whose key name stands for key (TxtHetShortCutId), 0 for none.
+int shortcutForKey(int key);
+// Puts the current shortcut captions into a menu behind its first fixedItems items (a separator first;
+// nothing for an empty list); rebuilds only when they differ.
+void refreshShortcutItems(xb::xbp::XbpMenu& menu, int fixedItems);
 
 }  // namespace zem

@@ -349,8 +349,27 @@ int msgBox(const std::string& text, const std::string& title, int buttons)
     });
 }
 
-void tone(int, int)
+namespace {
+std::function<void(int, int)> g_toneHook;
+}
+
+void setToneHook(std::function<void(int, int)> hook)
 {
+    std::lock_guard lock(g_hookMu);
+    g_toneHook = std::move(hook);
+}
+
+void tone(int frequency, int duration)
+{
+    std::function<void(int, int)> hook;
+    {
+        std::lock_guard lock(g_hookMu);
+        hook = g_toneHook;
+    }
+    if (hook) {
+        hook(frequency, duration);
+        return;
+    }
     // A process without a GUI application (a tool, the data server) has nothing to beep with.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;

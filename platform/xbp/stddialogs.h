@@ -102,6 +102,8 @@ private:
 int msgBox(const std::string& text, const std::string& title = {}, int buttons = 0);
 // Tone(frequency, duration in 1/18 s): a beep where the platform has one.
 void tone(int frequency, int duration);
+// Tests hear the beeps: the hook gets every Tone call instead of the speaker (nullptr: the speaker again).
+void setToneHook(std::function<void(int frequency, int duration)> hook);
 // ReadInsert(): the application-wide insert mode; setReadInsert returns the previous one.
 bool readInsert();
 bool setReadInsert(bool on);

@@ -220,6 +220,27 @@ protected:
         pump();
     }
     static bool focused(const xbp::PartRef& part) { return part->hasInputFocus(); }
+    // Enters the field afresh (through another field when it has the focus already), as a user finds it:
+    // the engine's cursor at pos, the caret drawn for the mode, or the given range marked.
+    static void enterAt(const std::shared_ptr<zem::XbpGet>& g, const std::shared_ptr<zem::XbpGet>& other, int pos,
+                        bool insert, std::pair<int, int> marked = {0, 0})
+    {
+        if (g->hasInputFocus())
+            click(other);
+        click(g);
+        ASSERT_TRUE(g->editing());
+        xbp::setReadInsert(insert);
+        g->engine()->setPos(pos);
+        if (marked.first)
+            g->setMarked(marked.first, marked.second);
+        else
+            g->setMarked(pos, insert ? pos : pos + 1);
+    }
+    // The text the field shows, without trailing blanks.
+    static std::string shownText(const std::shared_ptr<zem::XbpGet>& g)
+    {
+        return std::string(xb::rtrim(g->editBuffer()));
+    }
     static std::string fileBytes(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
