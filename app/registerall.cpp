@@ -7,8 +7,10 @@
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/callstack.h"
 #include "WFUNX/registry/history.h"
+#include "WFUNX/registry/lookup.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/menus.h"
+#include "WFUNX/registry/modality.h"
 #include "WFUNX/registry/rights.h"
 #include "platform/xbp/functions.h"
 
@@ -18,6 +20,8 @@ void registerAllFunctions()
 {
     zem::registerDictionaryRuntime();
     zem::registerMaskRegistryFunctions();
+    zem::registerModalityFunctions();
+    zem::registerLookupFunctions();
     zem::registerAliasRegistryFunctions();
     zem::registerHistoryFunctions();
     zem::registerMaskFunctions();
