@@ -101,6 +101,12 @@ public:
     // Position (1-based) of the cursor's entry among all entries, and their number.
     uint32_t keyNo(CdxCursor& c);
     uint32_t keyCount();
+    // Pages of the tree (0 when it is damaged).
+    uint32_t pageCount();
+    // Decoded pages are kept up to about this many bytes per tag; the least recently used ones that
+    // hold no unwritten change go first.
+    static constexpr size_t kCacheBudget = size_t(2) << 20;
+    size_t cacheBytes() const;
     bool gotoKeyNo(uint32_t n, CdxCursor& c);
 
     // Structural check: ordered entries, interior keys equal to their child's greatest entry, sibling
@@ -116,6 +122,7 @@ private:
     bool readHeader();
     void writeHeader(unsigned char* two) const;
     void dropCache();
+    void trimCache();
     CdxNode* node(uint32_t off);
     CdxNode* newNode(uint16_t attr);
     void freeNode(CdxNode* n);
@@ -153,6 +160,8 @@ private:
     char padSort_ = ' ';
     uint64_t stamp_ = 1;
     std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> cache_;
+    uint64_t useClock_ = 0;
+    size_t trimAt_ = 256;  // number of cached pages at which the cache is measured again
     std::vector<uint32_t> dirty_;
 };
 

@@ -27,6 +27,7 @@ struct CdxNode {
     std::vector<uint32_t> recs;
     std::vector<uint32_t> childs;  // interior nodes only
     bool dirty = false;
+    uint64_t used = 0;  // when the page cache last handed the node out
     // The stored key bytes of a leaf and its greatest record number as leafBytes last counted them;
     // the count holds while `counted` equals the number of entries. Insert keeps it current; every
     // other change calls recount().
@@ -38,6 +39,11 @@ struct CdxNode {
     bool leaf() const { return attr & kAttrLeaf; }
     size_t size() const { return recs.size(); }
     const char* key(size_t i, size_t keyLen) const { return keys.data() + i * keyLen; }
+    // Heap bytes the node takes, its cache entry included.
+    size_t memoryBytes() const
+    {
+        return sizeof(CdxNode) + 64 + keys.capacity() + 4 * (recs.capacity() + childs.capacity());
+    }
 };
 
 struct LeafLayout {

@@ -59,7 +59,44 @@ void CdxTag::dropCache()
 {
     cache_.clear();
     dirty_.clear();
+    trimAt_ = 256;
     ++stamp_;
+}
+
+size_t CdxTag::cacheBytes() const
+{
+    size_t bytes = 0;
+    for (auto& [off, n] : cache_)
+        bytes += n->memoryBytes();
+    return bytes;
+}
+
+void CdxTag::trimCache()
+{
+    // The last pages handed out may still be held by the caller (a descent keeps its path), and
+    // changed pages wait for the flush: neither goes.
+    constexpr uint64_t kRecent = 160;
+    size_t bytes = cacheBytes();
+    if (bytes > kCacheBudget * 7 / 8) {
+        std::vector<std::pair<uint64_t, uint32_t>> old;
+        old.reserve(cache_.size());
+        for (auto& [off, n] : cache_)
+            if (!n->dirty && n->used + kRecent < useClock_)
+                old.emplace_back(n->used, off);
+        std::sort(old.begin(), old.end());
+        for (auto& [used, off] : old) {
+            if (bytes <= kCacheBudget * 5 / 8)
+                break;
+            auto it = cache_.find(off);
+            bytes -= it->second->memoryBytes();
+            cache_.erase(it);
+        }
+    }
+    // Measured again once half the room left is filled with pages of the average size (a page can
+    // take more than the average).
+    const size_t avg = std::max<size_t>(1, bytes / std::max<size_t>(1, cache_.size()));
+    const size_t room = bytes < kCacheBudget ? (kCacheBudget - bytes) / (2 * avg) : cache_.size() / 4;
+    trimAt_ = cache_.size() + std::max<size_t>(16, room);
 }
 
 // The first entry of a node for which notBefore holds; the entries are in order, so that notBefore
@@ -116,8 +153,10 @@ void CdxTag::writeHeader(unsigned char* h) const
 CdxNode* CdxTag::node(uint32_t off)
 {
     auto it = cache_.find(off);
-    if (it != cache_.end())
+    if (it != cache_.end()) {
+        it->second->used = ++useClock_;
         return it->second.get();
+    }
     unsigned char page[kCdxPageSize];
     if (off % kCdxPageSize || off < 1024 || !file_.readPage(off, page)) {
         file_.damage("page pointer out of range: " + std::to_string(off));
@@ -130,7 +169,10 @@ CdxNode* CdxTag::node(uint32_t off)
         return nullptr;
     }
     CdxNode* p = n.get();
+    p->used = ++useClock_;
     cache_.emplace(off, std::move(n));
+    if (cache_.size() > trimAt_)
+        trimCache();
     return p;
 }
 
@@ -151,6 +193,7 @@ CdxNode* CdxTag::newNode(uint16_t attr)
     auto n = std::make_unique<CdxNode>();
     n->off = off;
     n->attr = attr;
+    n->used = ++useClock_;
     CdxNode* p = n.get();
     cache_[off] = std::move(n);
     touch(p);
@@ -793,6 +836,12 @@ uint32_t CdxTag::keyCount()
     return sum;
 }
 
+uint32_t CdxTag::pageCount()
+{
+    std::vector<uint32_t> pages;
+    return collectPages(root_, pages) ? uint32_t(pages.size()) : 0;
+}
+
 bool CdxTag::gotoKeyNo(uint32_t n, CdxCursor& c)
 {
     if (n == 0 || !first(c))
@@ -858,8 +907,6 @@ bool CdxTag::flush(std::string& error)
             return false;
         headerDirty_ = false;
     }
-    if (cache_.size() > 50000)
-        dropCache();
     return true;
 }
 

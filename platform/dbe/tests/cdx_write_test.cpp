@@ -379,3 +379,67 @@ TEST(CdxLeafKeys, StoredBytesCountsPrefixAndPadExactly)
         }
     }
 }
+
+// A tag several times larger than the page cache: a walk, random seeks and changes keep the cache
+// within its bound, and every entry is still found in order.
+TEST_F(CdxWrite, PageCacheStaysWithinItsBoundOnALargeTag)
+{
+    constexpr uint32_t kCount = 300000;
+    std::mt19937 rng(5);
+    CdxKeyBlock block;
+    std::vector<std::string> names(kCount);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        names[i] = "Name " + std::to_string(rng() % 1000000000u) + "-" + std::to_string(i);
+        block.add(names[i], i + 1, 30, ' ');
+    }
+    {
+        auto f = create();
+        ASSERT_TRUE(f->lock(true));
+        CdxTag* t = f->addTag({"NAME", "NAME", "", KeyType::Character, 30, false, false});
+        ASSERT_TRUE(t && t->bulkLoad(std::move(block)));
+        ASSERT_TRUE(f->unlock());
+    }
+    auto f = reopen();
+    CdxTag* t = f->tag("NAME");
+    ASSERT_TRUE(f->lock(false));
+    size_t most = 0;
+    uint32_t seen = 0;
+    std::string prev;
+    CdxCursor c;
+    for (bool ok = t->first(c); ok; ok = t->next(c), ++seen) {
+        EXPECT_LT(prev, c.key);
+        prev = c.key;
+        if (seen % 500 == 0)
+            most = std::max(most, t->cacheBytes());
+    }
+    EXPECT_EQ(seen, kCount);
+    // The tag decodes to several times the bound, so the walk had to let pages go.
+    EXPECT_GT(size_t(t->pageCount()) * 1024, 2 * CdxTag::kCacheBudget);
+    EXPECT_LE(most, CdxTag::kCacheBudget);
+    for (int i = 0; i < 20000; ++i) {
+        uint32_t n = rng() % kCount;
+        ASSERT_TRUE(t->seekFirst(names[n], c));
+        EXPECT_EQ(c.recno, n + 1);
+        if (i % 500 == 0)
+            most = std::max(most, t->cacheBytes());
+    }
+    EXPECT_LE(most, CdxTag::kCacheBudget);
+    f->unlock();
+    // Changes spread over the tag, written out in batches so that the changed pages can go again.
+    for (int batch = 0; batch < 20; ++batch) {
+        ASSERT_TRUE(f->lock(true));
+        for (int i = 0; i < 500; ++i) {
+            uint32_t n = rng() % kCount;
+            ASSERT_TRUE(t->remove(std::string(names[n]).append(30 - names[n].size(), ' '), n + 1));
+            names[n] = "Moved " + std::to_string(rng());
+            ASSERT_TRUE(t->insert(names[n], n + 1));
+        }
+        ASSERT_TRUE(f->unlock());
+        most = std::max(most, t->cacheBytes());
+    }
+    EXPECT_LE(most, CdxTag::kCacheBudget * 5 / 4);
+    ASSERT_TRUE(f->lock(false));
+    expectSound(*f);
+    EXPECT_EQ(t->keyCount(), kCount);
+    f->unlock();
+}

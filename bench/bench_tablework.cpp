@@ -1,0 +1,283 @@
+// The table engine on the work of an order-entry table: ID N(10), NAME C(30), CITY C(20), AMOUNT N(12,2),
+// DATE D with the tags NAME (scattered 30-byte keys) and ID made on the empty table, then appends (one
+// DbAppend, five FieldPut and one unlock per record, as a shared program writes), checked random exact
+// seeks on NAME, a walk of every record in NAME order and a reindex. Prints each step's time and the
+// peak resident memory; every mode runs in a process of its own so that its peak is its own.
+//
+//   bench_tablework [shared|exclusive|both|writers N] [records] [--commit] [--keep DIR]
+//
+// writers N: N processes append records/N records each to one shared table (ascending identities in
+// a range of their own); compare with one shared process appending all of them.
+// --commit adds a DbCommit (which forces the file to the disk) to every record.
+#include "platform/dbe/cdx_file.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
+#include "platform/dbe/workarea.h"
+#include "platform/tools/tools.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace xb;
+using namespace xb::dbe;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    std::string mode = "both";
+    uint32_t records = 1000000;
+    int writers = 4;
+    bool commit = false;
+    std::string dir;
+};
+
+double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+long peakKb()
+{
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+long currentKb()
+{
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0, rss = 0;
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2)
+            rss = 0;
+        std::fclose(f);
+    }
+    return rss * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void report(const char* mode, const char* step, double secs, const std::string& extra = {})
+{
+    std::printf("%-9s %-8s %9.3f s   rss %6.1f MB  peak %6.1f MB  %s\n", mode, step, secs, currentKb() / 1024.0,
+                peakKb() / 1024.0, extra.c_str());
+    std::fflush(stdout);
+}
+
+// Unique, scattered names of 30 bytes: a bijective scramble of the number behind a surname stem.
+std::string nameOf(uint32_t i)
+{
+    static const char* stems[] = {"Müller", "Maier", "Schröder", "Öztürk", "Zimmermann", "Bauer", "Straßer", "Abel"};
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%010u", i * 2654435761u);
+    return std::string(stems[(i * 40503u >> 7) % 8]) + " " + digits;
+}
+
+const char* cityOf(uint32_t i)
+{
+    static const char* cities[] = {"München", "Köln", "Hamburg", "Düsseldorf", "Berlin", "Leipzig", "Essen"};
+    return cities[i % 7];
+}
+
+void setUp()
+{
+    dbeSys();
+    registerToolsFunctions();
+}
+
+OrderLayer& orders() { return OrderLayer::ensure(*current()); }
+
+bool createTable(const std::string& table)
+{
+    std::filesystem::remove(table);
+    std::filesystem::remove(std::filesystem::path(table).replace_extension(".cdx"));
+    if (!DbCreate(table, Structure{{"ID", 'N', 10, 0}, {"NAME", 'C', 30, 0}, {"CITY", 'C', 20, 0},
+                                   {"AMOUNT", 'N', 12, 2}, {"DATE", 'D', 8, 0}}))
+        return false;
+    if (!DbUseArea(true, "FOXCDX", table, "WORK", false, false))
+        return false;
+    for (const char* tag : {"NAME", "ID"}) {
+        OrderCreateSpec request;
+        request.tag = tag;
+        request.keyText = tag;
+        if (!orders().create(*current(), request))
+            return false;
+    }
+    DbCloseAll();
+    return true;
+}
+
+bool appendRange(uint32_t from, uint32_t count, bool commit)
+{
+    for (uint32_t i = from; i < from + count; ++i) {
+        if (!DbAppend())
+            return false;
+        FieldPut(1, Value(double(i + 1)));
+        FieldPut(2, Value(nameOf(i)));
+        FieldPut(3, Value(cityOf(i)));
+        FieldPut(4, Value(double(i % 100000) * 0.25));
+        FieldPut(5, Value(Date(2460000 + int(i % 3000))));
+        if (commit)
+            DbCommit();
+        DbUnlock();
+    }
+    return true;
+}
+
+int focus(const char* tag)
+{
+    OrderLayer& l = orders();
+    l.setFocus(*current(), l.orderByName(tag));
+    return l.focus();
+}
+
+uint32_t tagPages(const std::string& table, const char* tagName)
+{
+    std::string err;
+    auto f = CdxFile::open(std::filesystem::path(table).replace_extension(".cdx").string(), false, true,
+                           CodePage::CP850, err);
+    CdxTag* t = f ? f->tag(tagName) : nullptr;
+    if (!t || !f->lock(false))
+        return 0;
+    uint32_t n = t->pageCount();
+    f->unlock();
+    return n;
+}
+
+// One mode's whole run: create, append, seek, walk, reindex.
+int runMode(const Options& o, bool shared)
+{
+    const char* mode = shared ? "shared" : "exclusive";
+    setUp();
+    const std::string table = o.dir + "/" + mode + ".dbf";
+    if (!createTable(table)) {
+        std::fprintf(stderr, "%s: cannot create the table\n", mode);
+        return 1;
+    }
+    if (!DbUseArea(true, "FOXCDX", table, "WORK", shared, false))
+        return 1;
+    auto t0 = Clock::now();
+    if (!appendRange(0, o.records, o.commit))
+        return 2;
+    DbCommit();
+    report(mode, "append", seconds(t0), std::to_string(LastRec()) + " records");
+
+    focus("NAME");
+    std::mt19937 rng(11);
+    uint32_t bad = 0;
+    t0 = Clock::now();
+    for (int i = 0; i < 100000; ++i) {
+        uint32_t n = rng() % o.records;
+        if (!DbSeek(Value(nameOf(n))) || FieldGet(1).asNum() != double(n + 1))
+            ++bad;
+    }
+    report(mode, "seek", seconds(t0), "100000 seeks, " + std::to_string(bad) + " wrong");
+
+    uint32_t walked = 0;
+    t0 = Clock::now();
+    for (DbGoTop(); !Eof(); DbSkip(1))
+        ++walked;
+    report(mode, "walk", seconds(t0), std::to_string(walked) + " records");
+    DbCloseAll();
+
+    // Reindex needs the table to itself.
+    if (!DbUseArea(true, "FOXCDX", table, "WORK", false, false))
+        return 3;
+    t0 = Clock::now();
+    bool ok = orders().rebuild(*current());
+    report(mode, "reindex", seconds(t0), ok ? "" : "FAILED");
+    DbCloseAll();
+    std::printf("%-9s peak resident memory %.1f MB; tag pages NAME %u, ID %u\n", mode, peakKb() / 1024.0,
+                tagPages(table, "NAME"), tagPages(table, "ID"));
+    return ok && bad == 0 && walked == o.records ? 0 : 4;
+}
+
+// N processes append to one shared table at once.
+int runWriters(const Options& o)
+{
+    setUp();
+    const std::string table = o.dir + "/writers.dbf";
+    if (!createTable(table))
+        return 1;
+    const uint32_t each = o.records / uint32_t(o.writers);
+    auto t0 = Clock::now();
+    std::vector<pid_t> kids;
+    for (int w = 0; w < o.writers; ++w) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            bool ok = DbUseArea(true, "FOXCDX", table, "WORK", true, false) &&
+                      appendRange(uint32_t(w) * each, each, o.commit);
+            DbCloseAll();
+            _exit(ok ? 0 : 2);
+        }
+        kids.push_back(pid);
+    }
+    int failed = 0;
+    for (pid_t pid : kids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    char what[96];
+    std::snprintf(what, sizeof what, "%d writers x %u records%s", o.writers, each, failed ? ", FAILED" : "");
+    report("writers", "append", seconds(t0), what);
+    std::printf("writers   tag pages NAME %u, ID %u\n", tagPages(table, "NAME"), tagPages(table, "ID"));
+    return failed ? 2 : 0;
+}
+
+int inChild(const std::function<int()>& run)
+{
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int rc = run();
+        std::fflush(stdout);
+        _exit(rc);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--commit")
+            o.commit = true;
+        else if (args[i] == "--keep" && i + 1 < args.size())
+            o.dir = args[++i];
+        else if (args[i] == "writers" && i + 1 < args.size() && std::isdigit(uint8_t(args[i + 1][0])))
+            o.mode = "writers", o.writers = std::max(1, std::atoi(args[++i].c_str()));
+        else if (std::isdigit(uint8_t(args[i][0])))
+            o.records = uint32_t(std::atol(args[i].c_str()));
+        else
+            o.mode = args[i];
+    }
+    const bool scratch = o.dir.empty();
+    if (scratch) {
+        char tmpl[] = "/tmp/oxa-bench-work-XXXXXX";
+        o.dir = mkdtemp(tmpl);
+    }
+    std::filesystem::create_directories(o.dir);
+    std::printf("%u records%s, directory %s\n", o.records, o.commit ? ", DbCommit per record" : "", o.dir.c_str());
+    int rc = 0;
+    if (o.mode == "shared" || o.mode == "both")
+        rc |= inChild([&] { return runMode(o, true); });
+    if (o.mode == "exclusive" || o.mode == "both")
+        rc |= inChild([&] { return runMode(o, false); });
+    if (o.mode == "writers")
+        rc |= inChild([&] { return runWriters(o); });
+    if (scratch)
+        std::filesystem::remove_all(o.dir);
+    return rc;
+}
