@@ -33,6 +33,7 @@ int main()
     // Every unhandled run-time error of any thread goes to the error handler and its protocol.
     zem::ErrorSys();
     oxa::registerAllFunctions();
+    oxa::applyStartupSettings();
     std::string base = basePath();
     if (!zem::installationExists(base)) {
         std::string error;

@@ -385,20 +385,31 @@ int cmdCheck(std::vector<std::string> args)
     return status;
 }
 
+template <int (*Run)(std::vector<std::string>)>
+int withArgs(int argc, char** argv)
+{
+    return Run(std::vector<std::string>(argv, argv + argc));
+}
+
 struct Command {
     const char* name;
-    int (*run)(std::vector<std::string> args);
+    int (*run)(int argc, char** argv);
     const char* help;
 };
 
-// The index commands (tags, walk, seek, index, reindex) live in oxatool_dbf_index.cpp.
+// Every subcommand; the index ones (tags … reindex) live in oxatool_dbf_index.cpp.
 const Command kCommands[] = {
-    {"info", cmdInfo, "info FILE                    header, fields, code page, record count"},
-    {"dump", cmdDump, "dump FILE [--filter T] [--expr T]...   records as tab-separated UTF-8"},
-    {"create", cmdCreate, "create FILE --fields \"NAME,C,30;KUNR,N,5,0\""},
-    {"append", cmdAppend, "append FILE                  tab-separated UTF-8 lines from standard input"},
-    {"pack", cmdPack, "pack FILE                    remove deleted records and unused memo space"},
-    {"check", cmdCheck, "check FILE                   report every inconsistency (exit 1 on any)"},
+    {"info", withArgs<cmdInfo>, "info FILE                    header, fields, code page, record count"},
+    {"dump", withArgs<cmdDump>, "dump FILE [--filter T] [--expr T]...   records as tab-separated UTF-8"},
+    {"create", withArgs<cmdCreate>, "create FILE --fields \"NAME,C,30;KUNR,N,5,0\""},
+    {"append", withArgs<cmdAppend>, "append FILE                  tab-separated UTF-8 lines from standard input"},
+    {"pack", withArgs<cmdPack>, "pack FILE                    remove deleted records and unused memo space"},
+    {"check", withArgs<cmdCheck>, "check FILE                   report every inconsistency (exit 1 on any)"},
+    {"tags", dbfTags, "tags FILE                    the tags of the table's indexes"},
+    {"walk", dbfWalk, "walk FILE TAG                record numbers in the tag's order"},
+    {"seek", dbfSeek, "seek FILE TAG VALUE [--soft] [--last]   found, eof, record and key number"},
+    {"index", dbfIndex, "index FILE TAG KEY [--for T] [--descending] [--unique]   add a tag"},
+    {"reindex", dbfReindex, "reindex FILE [--from-dictionary DIR]   rebuild every tag (from the data dictionary)"},
 };
 
 }  // namespace
@@ -407,17 +418,18 @@ int dbfCommand(int argc, char** argv)
 {
     xb::registerToolsFunctions();
     xb::dbe::dbeSys();
-    if (argc >= 1 && isDbfIndexCommand(argv[0]))
-        return dbfIndexCommand(argv[0], argc - 1, argv + 1);
     if (argc >= 1) {
         for (const Command& c : kCommands)
             if (std::strcmp(argv[0], c.name) == 0)
-                return c.run(std::vector<std::string>(argv + 1, argv + argc));
+                return c.run(argc - 1, argv + 1);
     }
-    std::fprintf(stderr, "usage: oxatool dbf COMMAND ...\n");
+    // Asked for, the list goes to standard output; after a wrong command, to standard error.
+    bool asked = argc >= 1 && std::strcmp(argv[0], "help") == 0;
+    FILE* out = asked ? stdout : stderr;
+    std::fprintf(out, "usage: oxatool dbf COMMAND ...\n");
     for (const Command& c : kCommands)
-        std::fprintf(stderr, "  oxatool dbf %s\n", c.help);
-    return argc >= 1 && std::strcmp(argv[0], "help") == 0 ? 0 : 2;
+        std::fprintf(out, "  oxatool dbf %s\n", c.help);
+    return asked ? 0 : 2;
 }
 
 }  // namespace oxatool

@@ -94,42 +94,6 @@ bool focusTag(OrderLayer& l, WorkArea& wa, const char* cmd, const std::string& t
     return false;
 }
 
-int tags(int argc, char** argv)
-{
-    if (argc != 1)
-        return usage("tags FILE");
-    return withTable("tags", argv[0], false, [](WorkArea&, OrderLayer& l) {
-        for (int n = 1; n <= l.orderCount(); ++n) {
-            std::string flags;
-            if (l.unique(n))
-                flags += " unique";
-            if (l.descending(n))
-                flags += " descending";
-            std::printf("%d\t%s\t%s\t%s\t%s\t%s\n", n, l.orderName(n).c_str(), l.keyText(n).c_str(),
-                        l.forText(n).c_str(), flags.empty() ? "-" : flags.c_str() + 1, l.bagName(n).c_str());
-        }
-        return 0;
-    });
-}
-
-int walk(int argc, char** argv)
-{
-    if (argc != 2)
-        return usage("walk FILE TAG");
-    std::string tag = argv[1];
-    return withTable("walk", argv[0], false, [&](WorkArea& wa, OrderLayer& l) {
-        if (!focusTag(l, wa, "walk", tag))
-            return 1;
-        setDeletedHidden(false);
-        for (bool ok = wa.goTop(); !wa.eof(); ok = wa.skip(1)) {
-            if (!ok)
-                return reported("walk", wa);
-            std::printf("%u\n", wa.recNo());
-        }
-        return reported("walk", wa);
-    });
-}
-
 // A typed seek value: numbers and dates as the tag's key type asks (dates as YYYYMMDD or dd.mm.yyyy).
 bool seekValue(KeyType type, const std::string& text, Value& out)
 {
@@ -154,7 +118,45 @@ bool seekValue(KeyType type, const std::string& text, Value& out)
     return false;
 }
 
-int seek(int argc, char** argv)
+}  // namespace
+
+int dbfTags(int argc, char** argv)
+{
+    if (argc != 1)
+        return usage("tags FILE");
+    return withTable("tags", argv[0], false, [](WorkArea&, OrderLayer& l) {
+        for (int n = 1; n <= l.orderCount(); ++n) {
+            std::string flags;
+            if (l.unique(n))
+                flags += " unique";
+            if (l.descending(n))
+                flags += " descending";
+            std::printf("%d\t%s\t%s\t%s\t%s\t%s\n", n, l.orderName(n).c_str(), l.keyText(n).c_str(),
+                        l.forText(n).c_str(), flags.empty() ? "-" : flags.c_str() + 1, l.bagName(n).c_str());
+        }
+        return 0;
+    });
+}
+
+int dbfWalk(int argc, char** argv)
+{
+    if (argc != 2)
+        return usage("walk FILE TAG");
+    std::string tag = argv[1];
+    return withTable("walk", argv[0], false, [&](WorkArea& wa, OrderLayer& l) {
+        if (!focusTag(l, wa, "walk", tag))
+            return 1;
+        setDeletedHidden(false);
+        for (bool ok = wa.goTop(); !wa.eof(); ok = wa.skip(1)) {
+            if (!ok)
+                return reported("walk", wa);
+            std::printf("%u\n", wa.recNo());
+        }
+        return reported("walk", wa);
+    });
+}
+
+int dbfSeek(int argc, char** argv)
 {
     std::vector<std::string> pos;
     bool soft = false, last = false;
@@ -184,7 +186,7 @@ int seek(int argc, char** argv)
     });
 }
 
-int index(int argc, char** argv)
+int dbfIndex(int argc, char** argv)
 {
     std::vector<std::string> pos;
     OrderCreateSpec orderDef;
@@ -212,6 +214,8 @@ int index(int argc, char** argv)
     });
 }
 
+namespace {
+
 // The tags the data dictionary of an installation (DIR/Dstrucd or DIR/Dstrucs) gives the table, in
 // dictionary order. The dictionary is read record by record: its own index may be what is damaged.
 bool dictionaryTags(const std::string& dir, const std::string& table, std::vector<zem::DictTag>& tags,
@@ -233,7 +237,7 @@ bool dictionaryTags(const std::string& dir, const std::string& table, std::vecto
         auto text = [&](const char* field) {
             int pos = wa->fieldPos(field);
             std::string t = pos && wa->fieldGet(pos, v) && v.isString() ? v.asStr() : std::string();
-            return std::string(trimAscii(t));
+            return xb::trimBlanks(t);
         };
         for (bool ok = wa->goTo(1); ok && !wa->eof(); ok = wa->skip(1)) {
             if (wa->deleted() || upperAscii(text("DBNAME")) != name)
@@ -297,7 +301,9 @@ int reindexFromDictionary(WorkArea& wa, OrderLayer& l, const std::string& dir)
     return 0;
 }
 
-int reindex(int argc, char** argv)
+}  // namespace
+
+int dbfReindex(int argc, char** argv)
 {
     std::string dictDir, file;
     for (int i = 0; i < argc; ++i) {
@@ -330,28 +336,6 @@ int reindex(int argc, char** argv)
             return 0;
         },
         true);
-}
-
-}  // namespace
-
-bool isDbfIndexCommand(const std::string& name)
-{
-    return name == "tags" || name == "walk" || name == "seek" || name == "index" || name == "reindex";
-}
-
-int dbfIndexCommand(const std::string& name, int argc, char** argv)
-{
-    if (name == "tags")
-        return tags(argc, argv);
-    if (name == "walk")
-        return walk(argc, argv);
-    if (name == "seek")
-        return seek(argc, argv);
-    if (name == "index")
-        return index(argc, argv);
-    if (name == "reindex")
-        return reindex(argc, argv);
-    return usage("tags|walk|seek|index|reindex ...");
 }
 
 int dbfCheckTags(const std::string& file)

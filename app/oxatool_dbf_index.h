@@ -5,9 +5,12 @@
 
 namespace oxatool {
 
-bool isDbfIndexCommand(const std::string& name);
-// argv holds the arguments after the subcommand name; returns the exit status.
-int dbfIndexCommand(const std::string& name, int argc, char** argv);
+// argv holds the arguments after the subcommand name; each returns the exit status.
+int dbfTags(int argc, char** argv);
+int dbfWalk(int argc, char** argv);
+int dbfSeek(int argc, char** argv);
+int dbfIndex(int argc, char** argv);
+int dbfReindex(int argc, char** argv);
 // Verifies every tag of the table's index files against the table; prints faults, 0 when none.
 int dbfCheckTags(const std::string& file);
 

@@ -3,8 +3,8 @@
 #include "app/oxatool.h"
 
 #include "platform/macro/macro.h"
-#include "platform/macro/registry.h"
 #include "platform/tools/arrays.h"
+#include "platform/tools/format.h"
 #include "app/registerall.h"
 #include "platform/xbp/stddialogs.h"
 
@@ -19,19 +19,7 @@ namespace {
 std::string numberText(const xb::Value& v)
 {
     // As STR shows the number (its decimals kept), without the leading blanks of the default width.
-    std::string s;
-    xb::Value args[] = {v};
-    if (xb::NativeFn str = xb::findFunction("STR")) {
-        xb::Value r = str(xb::Args(args, 1));
-        s = r.toStr();
-    }
-    if (s.empty()) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*f", v.decimals() > 0 ? v.decimals() : 0, v.asNum());
-        s = buf;
-    }
-    size_t first = s.find_first_not_of(' ');
-    return first == std::string::npos ? s : s.substr(first);
+    return std::string(xb::ltrim(xb::xbStr(v)));
 }
 
 std::string dateText(xb::Date d)
@@ -99,6 +87,7 @@ int evalCommand(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         text += std::string(" ") + argv[i];
     oxa::registerAllFunctions();
+    oxa::applyStartupSettings();
     // A text may create GUI parts; the GUI layer creates the application with the first one. Without a
     // display it draws offscreen, and a message box or other standard dialog is cancelled at once, as
     // nobody could answer it.

@@ -66,6 +66,7 @@ int initCommand(int argc, char** argv)
         return 2;
     }
     oxa::registerAllFunctions();
+    oxa::applyStartupSettings();
     auto start = std::chrono::steady_clock::now();
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -118,6 +119,7 @@ int evalBaseCommand(int argc, char** argv)
         return 2;
     }
     oxa::registerAllFunctions();
+    oxa::applyStartupSettings();
     std::string base = std::filesystem::absolute(argv[0]).string();
     if (!zem::installationExists(base)) {
         std::fprintf(stderr, "oxatool eval: %s holds no installation (oxatool init %s)\n", base.c_str(), argv[0]);

@@ -16,10 +16,15 @@ int main(int argc, char** argv)
         return oxatool::dbfCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "functions") == 0)
         return oxatool::functionsCommand(argc - 2, argv + 2);
-    std::fprintf(stderr,
-                 "usage: oxatool eval [--base DIR] TEXT\n"
-                 "       oxatool init DIR          (a new installation)\n"
-                 "       oxatool dbf COMMAND ...   (oxatool dbf help)\n"
-                 "       oxatool functions         (every function stored texts can call)\n");
-    return 2;
+    // Asked for, the usage goes to standard output; after a wrong command, to standard error.
+    bool asked = argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0);
+    std::fprintf(asked ? stdout : stderr,
+                 "usage: oxatool eval TEXT              the value of a stored text\n"
+                 "       oxatool eval --base DIR TEXT   the same with the installation in DIR loaded; unattended:\n"
+                 "                                      messages go to the event log, a question that would\n"
+                 "                                      change data is answered \"no\"\n"
+                 "       oxatool init DIR               a new installation\n"
+                 "       oxatool dbf COMMAND ...        inspect and repair tables (oxatool dbf help)\n"
+                 "       oxatool functions              every function stored texts can call\n");
+    return asked ? 0 : 2;
 }

@@ -12,13 +12,22 @@
 #include "WFUNX/registry/menus.h"
 #include "WFUNX/registry/modality.h"
 #include "WFUNX/registry/rights.h"
+#include "WFUNX/shell/shell.h"
+#include "platform/dbe/dbe.h"
+#include "platform/os/os.h"
+#include "platform/tools/tools.h"
 #include "platform/xbp/functions.h"
 
 namespace oxa {
 
 void registerAllFunctions()
 {
-    zem::registerDictionaryRuntime();
+    xb::registerToolsFunctions();
+    xb::dbe::dbeSys();  // the table engine with its order functions
+    xb::os::registerOsFunctions();
+    xb::xbp::registerXbpFunctions();
+    zem::registerShellFunctions();
+    zem::registerDictionaryFunctions();
     zem::registerMaskRegistryFunctions();
     zem::registerModalityFunctions();
     zem::registerLookupFunctions();
@@ -30,7 +39,8 @@ void registerAllFunctions()
     zem::registerMenuFunctions();
     zem::registerCallStackFunctions();
     zem::registerBrowseToolFunctions();
-    xb::xbp::registerXbpFunctions();
 }
+
+void applyStartupSettings() { xb::dbe::setDeletedHidden(true); }
 
 }  // namespace oxa

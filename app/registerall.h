@@ -1,9 +1,11 @@
-// Registers every function a stored text may call: the runtime library, the table engine and its orders,
-// the GUI parts, the shell and the dictionary.
+// Registers every function a stored text may call: one registration call per module, in this list.
 #pragma once
 
 namespace oxa {
 
 void registerAllFunctions();
+
+// The settings the application starts with: SET DELETED ON (deleted records are hidden everywhere).
+void applyStartupSettings();
 
 }  // namespace oxa

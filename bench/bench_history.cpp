@@ -7,6 +7,7 @@
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/testsupport/runtime.h"
 #include "platform/dbe/dbe.h"
 
 #include <benchmark/benchmark.h>
@@ -24,7 +25,7 @@ constexpr int kCalls = 1000;
 
 std::filesystem::path prepare()
 {
-    zem::registerDictionaryRuntime();
+    oxa::test::registerRuntime();
     zem::registerHistoryFunctions();
     auto base = std::filesystem::temp_directory_path() / ("oxa-bench-history-" + std::to_string(::getpid()));
     std::filesystem::remove_all(base);

@@ -5,6 +5,7 @@
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/testsupport/runtime.h"
 #include "platform/dbe/dbe.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/functions.h"
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     xb::xbp::ensureGuiApplication();
-    zem::registerDictionaryRuntime();
+    oxa::test::registerRuntime();
     xb::xbp::registerXbpFunctions();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,8 +3,8 @@
 
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/objectcalls.h"
-#include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/zemdef.h"
+#include "platform/macro/registry.h"
 #include "platform/value/block.h"
 #include "platform/value/collation.h"
 #include "platform/xbp/appevent.h"
@@ -257,7 +257,7 @@ void XbpZemBrowse::TBShowAtStart(const Value& refresh)
         win->show();
         if (memberOf(window, "ZemTbAutostart").toBool()) {
             Value maskName[] = {memberOf(window, "ZemMaske")};
-            callService("MnRunSceneRec", Args(maskName));
+            xb::callIfRegistered("MnRunSceneRec", Args(maskName));
             window.asObject()->setMember("ZemTbAutostart", Value(false));
         }
     }

@@ -412,7 +412,7 @@ void XbpZemBrowse::TbCheckNumCol()
         if (flag(c, "IsNumTotal"))
             {
             Value col[] = {Value(xb::ObjectRef(c))};
-            callService("TbColDelFootercell", Args(col));
+            xb::callIfRegistered("TbColDelFootercell", Args(col));
         }
     for (auto& c : cols) {
         Value total;

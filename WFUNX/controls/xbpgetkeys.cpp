@@ -4,14 +4,14 @@
 #include "WFUNX/controls/xbpget.h"
 
 #include "WFUNX/registry/rights.h"
-#include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/messages.h"
 #include "platform/macro/compare.h"
-#include "platform/macro/names.h"
+#include "platform/macro/registry.h"
 #include "platform/tools/dates.h"
 #include "platform/tools/format.h"
 #include "platform/value/block.h"
 #include "platform/value/codepage.h"
+#include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/stddialogs.h"
 
@@ -45,7 +45,7 @@ bool isDateKey(int key) { return key >= xbe::alt(xbe::vk('1')) && key <= xbe::al
 bool XbpGet::isCellEditor() const
 {
     const auto c = controllerObject();
-    return c && xb::upperName(c->className()) == "XBPGETCOLUMN";
+    return c && xb::upperAscii(c->className()) == "XBPGETCOLUMN";
 }
 
 bool XbpGet::mayEdit(bool tell) const
@@ -105,7 +105,7 @@ void XbpGet::lookup()
     if (help.isBlock())
         xb::evalBlock(help, xb::Args(args));
     else if (help.isString())
-        callService(help.asStr(), xb::Args(args));
+        xb::callIfRegistered(help.asStr(), xb::Args(args));
 }
 
 void XbpGet::enter(const std::string& text, std::pair<int, int> marked)

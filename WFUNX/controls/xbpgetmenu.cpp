@@ -2,8 +2,8 @@
 // deletion operations and the user's text shortcuts.
 #include "WFUNX/controls/xbpget.h"
 
-#include "WFUNX/shell/eventloop.h"
 #include "platform/macro/compare.h"
+#include "platform/macro/registry.h"
 #include "platform/tools/format.h"
 #include "platform/value/codepage.h"
 #include "platform/xbp/appevent.h"
@@ -81,7 +81,7 @@ int shortcutForKey(int key)
         if (name.empty())
             continue;
         Value arg[] = {Value(name)};
-        const Value code = callService("TxtHetShortCutId", xb::Args(arg));
+        const Value code = xb::callIfRegistered("TxtHetShortCutId", xb::Args(arg));
         if (code.isNumeric() && int(code.asNum()) == key)
             return int(k) + 1;
     }
@@ -217,7 +217,7 @@ void XbpGet::itemSelected(int n)
     case item::SelectAll: setMarked(1, int(xb::utf8Length(editBuffer())) + 1); break;
     case item::Calendar: {
         Value arg[] = {Value(self())};
-        callService("Pick_A_Date", xb::Args(arg));
+        xb::callIfRegistered("Pick_A_Date", xb::Args(arg));
         break;
     }
     default: {

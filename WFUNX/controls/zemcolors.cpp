@@ -1,8 +1,8 @@
 #include "WFUNX/controls/zemcolors.h"
 
-#include "WFUNX/dictionary/guard.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/messages.h"
+#include "platform/macro/guarded.h"
 #include "platform/macro/macro.h"
 #include "platform/tools/format.h"
 #include "platform/value/collation.h"
@@ -72,7 +72,7 @@ bool zemColorHolds(ZemColors& rule, const Value& cell, const std::string& alias,
         return false;
     Value result;
     std::string why;
-    bool ok = guarded([&] {
+    bool ok = xb::runGuarded([&] {
         result = evalBlockWith(rule.ZemLogicBlock, cell, Value(alias));
         return true;
     }, &why);

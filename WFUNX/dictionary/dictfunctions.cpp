@@ -2,11 +2,7 @@
 
 #include "WFUNX/dictionary/reorg.h"
 #include "WFUNX/dictionary/tablerun.h"
-#include "WFUNX/shell/shell.h"
-#include "platform/dbe/dbe.h"
-#include "platform/dbe/order.h"
 #include "platform/macro/registry.h"
-#include "platform/tools/tools.h"
 
 namespace zem {
 
@@ -47,16 +43,6 @@ void registerDictionaryFunctions()
     xb::registerFunction("UTCREATEFILE", fnUtCreateFile);
     xb::registerFunction("UTREORGFILE", fnUtReorgFile);
     xb::registerFunction("PDDATAREORG", fnPdDatareorg);
-}
-
-void registerDictionaryRuntime()
-{
-    xb::registerToolsFunctions();
-    xb::dbe::dbeSys();
-    xb::dbe::registerOrderFunctions();
-    registerShellFunctions();
-    registerDictionaryFunctions();
-    xb::dbe::setDeletedHidden(true);
 }
 
 }  // namespace zem

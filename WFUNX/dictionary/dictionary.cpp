@@ -12,12 +12,10 @@ using xb::Value;
 
 namespace {
 
-std::string trimmed(std::string_view s) { return std::string(dbe::trimAscii(s)); }
-
 std::string text(dbe::WorkArea& wa, const char* field)
 {
     int pos = wa.fieldPos(field);
-    return pos ? trimmed(wa.fieldGet(pos).toStr()) : std::string();
+    return pos ? xb::trimBlanks(wa.fieldGet(pos).toStr()) : std::string();
 }
 
 int number(dbe::WorkArea& wa, const char* field)
@@ -33,7 +31,7 @@ std::string recordKey(dbe::WorkArea& wa)
     int gen = wa.fieldPos("GEN");
     if (!name || !gen)
         return {};
-    return dbe::upperAscii(wa.fieldGet(name).toStr() + wa.fieldGet(gen).toStr());
+    return xb::upperAscii(wa.fieldGet(name).toStr() + wa.fieldGet(gen).toStr());
 }
 
 // Positions on the first record of the table and kind; false when there is none.
@@ -52,7 +50,7 @@ void addAudit(dbe::Structure& s, bool listed, std::initializer_list<dbe::FieldDe
 
 std::string dictKey(const std::string& table, char gen)
 {
-    std::string name = dbe::upperAscii(trimmed(table));
+    std::string name = xb::upperAscii(xb::trimBlanks(table));
     if (name.size() < size_t(kDbnameWidth))
         name.resize(size_t(kDbnameWidth), ' ');
     return name + gen;
@@ -60,7 +58,7 @@ std::string dictKey(const std::string& table, char gen)
 
 std::string dictionaryFor(const std::string& dirKind)
 {
-    std::string k = dbe::upperAscii(trimmed(dirKind));
+    std::string k = xb::upperAscii(xb::trimBlanks(dirKind));
     return k == "S" || k == "C" ? kSystemDictionary : kDataDictionary;
 }
 
@@ -73,18 +71,18 @@ bool readDictTable(const std::string& alias, const std::string& table, DictTable
     std::string key = dictKey(table, '@');
     if (!seekGroup(*wa, key))
         return false;
-    out.dbname = dbe::upperAscii(text(*wa, "DBNAME"));
+    out.dbname = xb::upperAscii(text(*wa, "DBNAME"));
     out.description = text(*wa, "BEZEICH");
-    std::string typ = dbe::upperAscii(text(*wa, "TYP"));
-    std::string dir = dbe::upperAscii(text(*wa, "DIR"));
+    std::string typ = xb::upperAscii(text(*wa, "TYP"));
+    std::string dir = xb::upperAscii(text(*wa, "DIR"));
     out.typ = typ.empty() ? "D" : typ;
     out.dir = dir.empty() ? "M" : dir;
 
     key = dictKey(table, 'F');
     if (seekGroup(*wa, key))
         for (; !wa->eof() && recordKey(*wa) == key; wa->skip())
-            out.fields.push_back({dbe::upperAscii(text(*wa, "FELDNAME")),
-                                  dbe::upperAscii(text(*wa, "FELDTYP") + " ")[0], number(*wa, "FELDLAENGE"),
+            out.fields.push_back({xb::upperAscii(text(*wa, "FELDNAME")),
+                                  xb::upperAscii(text(*wa, "FELDTYP") + " ")[0], number(*wa, "FELDLAENGE"),
                                   number(*wa, "FELDDEZ")});
     key = dictKey(table, 'I');
     if (seekGroup(*wa, key))
@@ -95,7 +93,7 @@ bool readDictTable(const std::string& alias, const std::string& table, DictTable
 
 bool isDataKind(const std::string& typ)
 {
-    std::string t = dbe::upperAscii(trimmed(typ));
+    std::string t = xb::upperAscii(xb::trimBlanks(typ));
     return t.empty() || t == "D";
 }
 
@@ -106,7 +104,7 @@ dbe::Structure tableStructure(const DictTable& table)
         return s;
     bool newUser = false, dataRef = false, changeUser = false;
     for (const dbe::FieldDesc& f : table.fields) {
-        std::string n = dbe::upperAscii(f.name);
+        std::string n = xb::upperAscii(f.name);
         newUser = newUser || n.starts_with("NEWUSER");
         dataRef = dataRef || n.starts_with("DATAREFNR");
         changeUser = changeUser || n.starts_with("CHANGEUSER");

@@ -50,7 +50,7 @@ bool fieldValue(const std::string& text, const dbe::FieldDesc& f, Value& out, st
         }
         return true;
     case 'L': {
-        std::string u = dbe::upperAscii(text);
+        std::string u = xb::upperAscii(text);
         out = Value(u == "T" || u == "J" || u == "Y" || u == ".T.");
         return true;
     }
@@ -112,7 +112,7 @@ namespace {
 const InstallTable* findTable(const std::vector<InstallTable>& tables, const std::string& name)
 {
     for (const InstallTable& t : tables)
-        if (t.name == dbe::upperAscii(name))
+        if (t.name == xb::upperAscii(name))
             return &t;
     return nullptr;
 }
@@ -260,7 +260,7 @@ bool createInstallation(const std::string& base, const std::string& installFolde
     for (const InstallTable* d : dicts) {
         std::vector<DictRecord> records;
         for (const InstallTable& t : tables)
-            if (dbe::upperAscii(dictionaryFor(dictTableOf(t).dir)) == d->name)
+            if (xb::upperAscii(dictionaryFor(dictTableOf(t).dir)) == d->name)
                 records.insert(records.end(), t.records.begin(), t.records.end());
         std::string why;
         if (!appendRows(tableFiles(dictTableOf(*d)).table, records, why))
@@ -302,9 +302,9 @@ bool setUserPassword(const std::string& user, const std::string& password, std::
     int name = wa.fieldPos("USER"), pass = wa.fieldPos("PASSWORT");
     if (!name || !pass)
         return fail(error, "table User has no fields USER and PASSWORT");
-    std::string wanted = dbe::upperAscii(user);
+    std::string wanted = xb::upperAscii(user);
     for (wa.goTop(); !wa.eof(); wa.skip())
-        if (dbe::upperAscii(std::string(dbe::trimAscii(wa.fieldGet(name).toStr()))) == wanted) {
+        if (xb::upperAscii(xb::alltrim(wa.fieldGet(name).toStr())) == wanted) {
             if (!wa.fieldPut(pass, Value(hash)) || !wa.commit())
                 return fail(error, "the password cannot be stored");
             return true;

@@ -15,21 +15,19 @@ namespace fsys = std::filesystem;
 
 namespace {
 
-std::string trim(std::string_view s) { return std::string(dbe::trimAscii(s)); }
-
 std::vector<std::string> splitBars(const std::string& line)
 {
     std::vector<std::string> parts;
     std::string cur;
     for (char c : line) {
         if (c == '|') {
-            parts.push_back(trim(cur));
+            parts.push_back(xb::trimBlanks(cur));
             cur.clear();
         } else {
             cur += c;
         }
     }
-    parts.push_back(trim(cur));
+    parts.push_back(xb::trimBlanks(cur));
     return parts;
 }
 
@@ -57,10 +55,10 @@ bool attributes(const std::vector<std::string>& parts, size_t from, DictRecord& 
             return false;
         }
         // A value in double quotes keeps its blanks.
-        std::string value = trim(parts[i].substr(eq + 1));
+        std::string value = xb::trimBlanks(parts[i].substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
-        rec[dbe::upperAscii(trim(parts[i].substr(0, eq)))] = value;
+        rec[xb::upperAscii(xb::trimBlanks(parts[i].substr(0, eq)))] = value;
     }
     return true;
 }
@@ -76,7 +74,7 @@ bool parseRecord(char kind, const std::vector<std::string>& parts, DictRecord& r
             why = "expected \"@ NAME | description\"";
             return false;
         }
-        rec["DBNAME"] = dbe::upperAscii(head[0]);
+        rec["DBNAME"] = xb::upperAscii(head[0]);
         if (parts.size() > 1)
             rec["BEZEICH"] = parts[1];
         return attributes(parts, 2, rec, why);
@@ -87,8 +85,8 @@ bool parseRecord(char kind, const std::vector<std::string>& parts, DictRecord& r
             why = std::string("expected \"") + kind + " NAME TYPE WIDTH [DECIMALS] | description\"";
             return false;
         }
-        rec["FELDNAME"] = dbe::upperAscii(head[0]);
-        rec["FELDTYP"] = dbe::upperAscii(head[1]);
+        rec["FELDNAME"] = xb::upperAscii(head[0]);
+        rec["FELDTYP"] = xb::upperAscii(head[1]);
         rec["FELDLAENGE"] = head[2];
         rec["FELDDEZ"] = head.size() == 4 ? head[3] : "0";
         if (parts.size() > 1)
@@ -99,7 +97,7 @@ bool parseRecord(char kind, const std::vector<std::string>& parts, DictRecord& r
             why = "expected \"I TAG | key expression | description\"";
             return false;
         }
-        rec["INDNAME"] = dbe::upperAscii(head[0]);
+        rec["INDNAME"] = xb::upperAscii(head[0]);
         rec["INDEXKEY"] = parts[1];
         if (parts.size() > 2)
             rec["BEZEICH"] = parts[2];
@@ -109,7 +107,7 @@ bool parseRecord(char kind, const std::vector<std::string>& parts, DictRecord& r
             why = "expected \"S FIELD WIDTH\"";
             return false;
         }
-        rec["FELDNAME"] = dbe::upperAscii(head[0]);
+        rec["FELDNAME"] = xb::upperAscii(head[0]);
         rec["FELDLAENGE"] = head[1];
         return attributes(parts, 1, rec, why);
     case 'P':
@@ -142,7 +140,7 @@ bool parseInstallTable(const std::string& content, const std::string& file, Inst
         ++n;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        std::string t = trim(line);
+        std::string t = xb::trimBlanks(line);
         if (t.empty() || t[0] == '#')
             continue;
         char kind = t[0];
@@ -223,7 +221,7 @@ DictTable dictTableOf(const InstallTable& table)
         const std::string gen = get("GEN");
         if (gen == "@") {
             t.description = get("BEZEICH");
-            std::string typ = dbe::upperAscii(get("TYP")), dir = dbe::upperAscii(get("DIR"));
+            std::string typ = xb::upperAscii(get("TYP")), dir = xb::upperAscii(get("DIR"));
             t.typ = typ.empty() ? "D" : typ;
             t.dir = dir.empty() ? "M" : dir;
         } else if (gen == "F") {

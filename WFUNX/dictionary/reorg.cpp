@@ -1,7 +1,7 @@
 #include "WFUNX/dictionary/reorg.h"
 
 #include "WFUNX/dictionary/dictionary.h"
-#include "WFUNX/dictionary/guard.h"
+#include "platform/macro/guarded.h"
 #include "WFUNX/dictionary/tablerun.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/messages.h"
@@ -26,14 +26,11 @@ const char* const kCrLf = "\r\n";
 
 // Calls a function of a later subsystem (progress window, mask registry) when it is registered; NIL
 // when it is not or when it fails.
-Value callIfRegistered(const char* name, std::vector<Value> args)
+Value callGuarded(const char* name, std::vector<Value> args)
 {
-    xb::NativeFn fn = xb::findFunction(name);
-    if (!fn)
-        return Value();
     Value result;
-    guarded([&] {
-        result = fn(xb::Args(args.data(), args.size()));
+    xb::runGuarded([&] {
+        result = xb::callIfRegistered(name, xb::Args(args.data(), args.size()));
         return true;
     });
     return result;
@@ -43,7 +40,7 @@ Value member(const Value& object, const char* name)
 {
     Value out;
     if (object.isObject() && object.asObject())
-        guarded([&] { return object.asObject()->getMember(name, out); });
+        xb::runGuarded([&] { return object.asObject()->getMember(name, out); });
     return out;
 }
 
@@ -51,13 +48,13 @@ Value method(const Value& object, const char* name)
 {
     Value out;
     if (object.isObject() && object.asObject())
-        guarded([&] { return object.asObject()->callMethod(name, {}, out); });
+        xb::runGuarded([&] { return object.asObject()->callMethod(name, {}, out); });
     return out;
 }
 
 std::string defaultText(const Value& v, const char* fallback)
 {
-    std::string s(dbe::trimAscii(v.isString() ? v.asStr() : std::string()));
+    std::string s(xb::alltrim(v.isString() ? v.asStr() : std::string()));
     return s.empty() ? fallback : s;
 }
 
@@ -69,8 +66,8 @@ void listRun(const Value& maskArg, const Value& browseArg, const Value& dictArg,
     std::string dict = defaultText(dictArg, kDataDictionary);
     if (!Mess_Jn(Value(create ? dictmsg::CreateQuestion : dictmsg::ReorgQuestion), false, Value(), true))
         return;
-    Value window = callIfRegistered("MSKGET", {Value(mask)});
-    std::string alias(dbe::trimAscii(member(window, "ObjAlias").toStr()));
+    Value window = callGuarded("MSKGET", {Value(mask)});
+    std::string alias(xb::alltrim(member(window, "ObjAlias").toStr()));
     dbe::WorkArea* list = alias.empty() ? nullptr : dbe::areaByAlias(alias);
     if (!window.isObject() || !list) {
         Mess(Value("Die Liste der Datendateien ist nicht geöffnet."));
@@ -81,12 +78,12 @@ void listRun(const Value& maskArg, const Value& browseArg, const Value& dictArg,
     if (create && !valAlias.empty())
         NeUse(Value(), Value(valAlias));
     uint32_t remembered = list->recNo();
-    Value browse = callIfRegistered("TBGET", {browseNr});
+    Value browse = callGuarded("TBGET", {browseNr});
     std::vector<uint32_t> marks;
     Value markArr = member(browse, "MarkArrTb");
     for (size_t i = 0; markArr.isArray() && i < markArr.arrayLen(); ++i)
         marks.push_back(uint32_t(markArr[i].asNum()));
-    Value draw = callIfRegistered("ZEMDISPMESS", {Value(create ? "Dateien Anlegen" : "Dateien Reorg "), window});
+    Value draw = callGuarded("ZEMDISPMESS", {Value(create ? "Dateien Anlegen" : "Dateien Reorg "), window});
     dictProgress(draw, "Initialisierung");
     std::vector<std::string> tables = dictWorklist(alias, marks);
     DictRunResult run = runDictTables(draw, dict, tables, !create, create);
@@ -94,7 +91,7 @@ void listRun(const Value& maskArg, const Value& browseArg, const Value& dictArg,
     if ((list = dbe::areaByAlias(alias)))
         list->goTo(remembered);
     method(browse, "refreshall");
-    callIfRegistered("ZEMDISPMESSCLOSE", {draw});
+    callGuarded("ZEMDISPMESSCLOSE", {draw});
     if (create && !valAlias.empty() && NeUse(Value("MValues")))
         ZemDef().set(ZD::ValAlias, Value(dbe::Alias()));
 }
@@ -114,7 +111,7 @@ std::vector<std::string> dictWorklist(const std::string& alias, const std::vecto
     for (uint32_t r : records) {
         if (!wa->goTo(r) || wa->eof())
             continue;
-        std::string name = dbe::upperAscii(wa->fieldGet(pos).toStr());
+        std::string name = xb::upperAscii(wa->fieldGet(pos).toStr());
         if (std::find(out.begin(), out.end(), name) == out.end())
             out.push_back(name);
     }
@@ -144,7 +141,7 @@ bool PdDatareorg(const Value& thread, const Value& tables)
 {
     std::vector<std::string> wanted;
     for (size_t i = 0; tables.isArray() && i < tables.arrayLen(); ++i)
-        wanted.push_back(dbe::upperAscii(std::string(dbe::trimAscii(tables[i].toStr()))));
+        wanted.push_back(xb::upperAscii(xb::alltrim(tables[i].toStr())));
 
     std::vector<std::string> names;
     int previous = dbe::Select();
@@ -159,7 +156,7 @@ bool PdDatareorg(const Value& thread, const Value& tables)
             if (wa->fieldGet(gen).toStr() != "@")
                 continue;
             std::string stored = wa->fieldGet(name).toStr();
-            std::string key = dbe::upperAscii(std::string(dbe::trimAscii(stored)));
+            std::string key = xb::upperAscii(xb::alltrim(stored));
             if (wanted.empty() || std::find(wanted.begin(), wanted.end(), key) != wanted.end())
                 names.push_back(stored);
         }
@@ -167,13 +164,13 @@ bool PdDatareorg(const Value& thread, const Value& tables)
     NeUse(Value(), Value(alias));
     dbe::DbSelectArea(previous);
 
-    Value draw = callIfRegistered("ZEMDISPMESS", {Value("Dateien Reorg ")});
+    Value draw = callGuarded("ZEMDISPMESS", {Value("Dateien Reorg ")});
     std::function<bool()> stop;
     if (thread.isObject())
         stop = [&] { return method(thread, "Isterminated").toBool(); };
     DictRunResult run = runDictTables(draw, kDataDictionary, names, true, false, stop);
     ZemWriteEp(-1, "Reorganisiert", "D", Value(run.protocol));
-    callIfRegistered("ZEMDISPMESSCLOSE", {draw});
+    callGuarded("ZEMDISPMESSCLOSE", {draw});
     return !run.stopped;
 }
 

@@ -1,6 +1,6 @@
 #include "WFUNX/dictionary/tablerun.h"
 
-#include "WFUNX/dictionary/guard.h"
+#include "platform/macro/guarded.h"
 #include "WFUNX/dictionary/workfiles.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
@@ -14,10 +14,10 @@
 #include "platform/macro/registry.h"
 #include "platform/tools/files.h"
 #include "platform/value/block.h"
+#include "platform/value/hook.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 
 namespace zem {
 
@@ -27,13 +27,12 @@ using xb::Value;
 
 namespace {
 
-std::mutex g_hookMutex;
-TableRunStepHook g_stepHook;
+xb::Hook<bool(std::string_view)> g_stepHook;
 
 bool stepAllowed(std::string_view step)
 {
-    std::lock_guard lock(g_hookMutex);
-    return !g_stepHook || g_stepHook(step);
+    TableRunStepHook hook = g_stepHook.get();
+    return !hook || hook(step);
 }
 
 // A progress detail: the run's text, a blank, the counter and the total right-aligned in width places.
@@ -74,7 +73,7 @@ Value convertValue(const Value& v, char from, const dbe::FieldDesc& to)
     std::string s;
     switch (from) {
     case 'C':
-    case 'M': s = std::string(dbe::trimAscii(v.toStr())); break;
+    case 'M': s = xb::trimBlanks(v.toStr()); break;
     case 'N': {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.*f", v.decimals() > 0 ? v.decimals() : 0, v.asNum());
@@ -165,7 +164,7 @@ struct Copier {
             request.keyText = tag.key;
             request.restricted = true;  // the key text comes from the dictionary's table
             std::string raised;
-            bool ok = guarded([&] { return orders.create(wa, request); }, &raised);
+            bool ok = xb::runGuarded([&] { return orders.create(wa, request); }, &raised);
             if (!ok) {
                 why = "tag " + tag.name + " (" + tag.key + "): " +
                       (!raised.empty() ? raised : orders.error() ? orders.error()->message() : "not built");
@@ -212,7 +211,7 @@ void keywordIndex(const DictTable& table, const TableRunOptions& options)
     for (size_t i = 0; i < list.arrayLen(); ++i) {
         const Value& pair = list[i];
         if (!pair.isArray() || pair.arrayLen() < 2 ||
-            dbe::upperAscii(std::string(dbe::trimAscii(pair[0].toStr()))) != table.dbname)
+            xb::upperAscii(xb::alltrim(pair[0].toStr())) != table.dbname)
             continue;
         std::error_code ec;
         fsys::remove(xb::resolvePath(GenFname(table.dbname + ".wrt", Value(table.dir), Value(" "))), ec);
@@ -224,7 +223,7 @@ void keywordIndex(const DictTable& table, const TableRunOptions& options)
             return;
         Value block = pair[1];
         Value alias(area.area()->alias());
-        guarded([&] {
+        xb::runGuarded([&] {
             area.area()->evalHere(xb::makeBlock([&](xb::Args) {
                 Value builder = xb::evalBlockWith(block, alias);
                 Value ignored;
@@ -240,20 +239,17 @@ void keywordIndex(const DictTable& table, const TableRunOptions& options)
 
 }  // namespace
 
-void setTableRunStepHook(TableRunStepHook hook)
-{
-    std::lock_guard lock(g_hookMutex);
-    g_stepHook = std::move(hook);
-}
+void setTableRunStepHook(TableRunStepHook hook) { g_stepHook.set(std::move(hook)); }
 
 void dictProgress(const Value& draw, const std::string& text)
 {
     if (draw.isNil())
         return;
-    if (xb::NativeFn fn = xb::findFunction("ZEMDISPDETAILS")) {
-        Value args[] = {Value(text), draw};
-        guarded([&] { fn(xb::Args(args, 2)); return true; });
-    }
+    Value args[] = {Value(text), draw};
+    xb::runGuarded([&] {
+        xb::callIfRegistered("ZEMDISPDETAILS", xb::Args(args, 2));
+        return true;
+    });
 }
 
 std::string runTable(const DictTable& table, const TableRunOptions& options)
@@ -327,7 +323,7 @@ std::string UtHandle(const Value& draw, const std::string& dictFile, const std::
         return {};
     std::string alias = dbe::Alias();
     DictTable table;
-    bool found = guarded([&] { return readDictTable(alias, dbFile, table); });
+    bool found = xb::runGuarded([&] { return readDictTable(alias, dbFile, table); });
     NeUse(Value(), Value(alias));
     dbe::DbSelectArea(previous);
     if (!found)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "WFUNX/dictionary/dictionary.h"
+#include "WFUNX/dictionary/msgnumbers.h"
 #include "platform/value/value.h"
 
 #include <functional>
@@ -22,14 +23,6 @@ inline constexpr const char* NoStructure = "Strukturdatei nicht gefunden ";  // 
 inline constexpr const char* CreateFailed = "Fehler bei der Anlage!";        // + ": reason"
 inline constexpr const char* InUse = "in Benutzung";
 }  // namespace runresult
-
-// Message numbers of the table runs.
-namespace dictmsg {
-constexpr int ReorgQuestion = 2066;
-constexpr int TableMissing = 2068;
-constexpr int CreateQuestion = 2069;
-constexpr int NotReplaced = 2071;
-}  // namespace dictmsg
 
 struct TableRunOptions {
     bool pack = true;     // remove records marked deleted

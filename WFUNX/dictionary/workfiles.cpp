@@ -1,6 +1,6 @@
 #include "WFUNX/dictionary/workfiles.h"
 
-#include "WFUNX/dictionary/guard.h"
+#include "platform/macro/guarded.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/tablefiles.h"
@@ -27,7 +27,7 @@ std::atomic<unsigned> g_serial{0};
 // one user, or two threads of one process, never share a work file.
 std::string uniqueStem()
 {
-    std::string user(dbe::trimAscii(ZemDef().getStr(ZD::UserNr)));
+    std::string user(xb::alltrim(ZemDef().getStr(ZD::UserNr)));
     return "TEMP" + user + "_" + std::to_string(::getpid()) + "_" + std::to_string(++g_serial);
 }
 
@@ -81,7 +81,7 @@ bool ExclusiveArea::open(std::string& why)
     if (alias_.empty())
         alias_ = "DICTRUN" + std::to_string(++g_serial);
     dbe::setNetErr(false);
-    open_ = guarded([&] { return dbe::DbUseArea(true, "", path_, alias_, false, false); }, &why) && !dbe::NetErr();
+    open_ = xb::runGuarded([&] { return dbe::DbUseArea(true, "", path_, alias_, false, false); }, &why) && !dbe::NetErr();
     if (!open_ && why.empty())
         why = path_ + " cannot be opened exclusively";
     return open_;

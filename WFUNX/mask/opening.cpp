@@ -165,7 +165,7 @@ void buildMenus(XbpZemDialog& d, const Value& menu)
         args[0] = Value(d.menuBar());
         args[1] = number;
         args[8] = Value(d.self());
-        callService("MenuCreate", xb::Args(args));
+        xb::callIfRegistered("MenuCreate", xb::Args(args));
     };
     if (menu.isArray()) {
         for (const Value& number : menu.asArray().items)

@@ -12,6 +12,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
+#include "platform/macro/registry.h"
 #include "platform/tools/format.h"
 #include "platform/value/codepage.h"
 #include "platform/value/collation.h"
@@ -138,7 +139,7 @@ void XbpZemDialog::saveProfile(const Value& profile, const Value& browseNumber, 
     if (withBrowse) {
         ud.put("TBPROFIL", browseNumber);
         Value number = browseNumber;
-        browse = callService("Tbget", xb::Args(&number, 1));
+        browse = xb::callIfRegistered("Tbget", xb::Args(&number, 1));
         if (browse.isObject()) {
             layout = layoutText(xb::sendMethod(browse, "TbGetColArr"));
             saveBrowseSettings(ud, browse, layout, hide);

@@ -4,6 +4,7 @@
 
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/zemdef.h"
+#include "platform/macro/registry.h"
 #include "platform/tools/format.h"
 #include "platform/value/block.h"
 #include "platform/xbp/menu.h"
@@ -52,7 +53,7 @@ std::string entryText(size_t n, std::string_view title)
 Value showMaskBlock(const std::string& mask, std::weak_ptr<XbpZemDialog> window)
 {
     return Value(xb::makeBlock([mask, window](xb::Args) {
-        Value registry = callService("ZemMasken");
+        Value registry = xb::callIfRegistered("ZemMasken");
         if (registry.isObject()) {
             xb::sendMethod(registry, "ShowMask", {Value(mask), Value(true)});
         } else if (auto d = window.lock()) {

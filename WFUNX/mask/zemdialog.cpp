@@ -3,6 +3,7 @@
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
+#include "platform/macro/registry.h"
 
 namespace zem {
 
@@ -138,7 +139,7 @@ Value XbpZemDialog::ZemHide(const Value& alias)
             result = written;
     }
     // Hidden through the registry whatever the write gave; without a registry the window hides itself.
-    Value registry = callService("ZemMasken");
+    Value registry = xb::callIfRegistered("ZemMasken");
     if (registry.isObject())
         xb::sendMethod(registry, "HideMask", {Value(maske())});
     else

@@ -1,15 +1,14 @@
 #include "WFUNX/registry/callstack.h"
 
-#include "WFUNX/dictionary/guard.h"
 #include "WFUNX/mask/userdef.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/eventlog.h"
-#include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
+#include "platform/macro/guarded.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
@@ -101,7 +100,7 @@ void checkItem(const Value& menu, int item, bool on)
 bool runCallBlock(const Value& block, const std::string& text)
 {
     std::string why;
-    bool ok = guarded([&] {
+    bool ok = xb::runGuarded([&] {
         evalBlock(block);
         return true;
     }, &why);
@@ -188,7 +187,7 @@ void MnStopSceneRec(const Value& window, const std::string& kind, bool save, con
         UserDefTable t;
         if (t.ok() && t.seek(profile) && t.lock()) {
             std::string why;
-            bool ok = guarded([&] {
+            bool ok = xb::runGuarded([&] {
                 if (kind == "S") {
                     std::vector<Value> lines;
                     {
@@ -253,7 +252,7 @@ void MnOpenMsk(const std::string& mask, int browseNr, bool search)
 {
     Value window = MskGet(Value(mask));
     Value nr(browseNr);
-    Value browse = callService("Tbget", Args(&nr, 1));
+    Value browse = xb::callIfRegistered("Tbget", Args(&nr, 1));
     if (search) {
         if (browse.isObject())
             evalBlock(member(browse, "TBSearchBlock"));

@@ -1,6 +1,5 @@
 #include "WFUNX/registry/history.h"
 
-#include "WFUNX/dictionary/guard.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -11,6 +10,7 @@
 #include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/error.h"
+#include "platform/macro/guarded.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/dates.h"
 #include "platform/tools/format.h"
@@ -103,7 +103,7 @@ void MskDbHistorie(const Value& table, const Value& kind, const Value& text, con
     }
     dbe::WorkArea* wa = dbe::areaByAlias(kHistoryAlias);
     // A raised error breaks out here, also for an administrator: no error dialog, only message 2056.
-    bool written = wa && guarded([&] {
+    bool written = wa && xb::runGuarded([&] {
         writeRow(*wa, table, kind, changes, fieldName, old);
         return NeCommit(Value(kHistoryAlias));
     });

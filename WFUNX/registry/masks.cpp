@@ -14,6 +14,7 @@
 #include "platform/tools/format.h"
 #include "platform/value/block.h"
 #include "platform/value/collation.h"
+#include "platform/value/hook.h"
 
 #include <algorithm>
 #include <mutex>
@@ -35,9 +36,8 @@ constexpr int kUserKeyWidth = 20;
 std::recursive_mutex g_mutex;
 std::vector<ZemMaskenRef> g_container;
 
-std::mutex g_hookMutex;
-std::function<void(ZemMasken&, bool)> g_zemModal;
-std::function<bool(const Value&)> g_saveCheck;
+xb::Hook<void(ZemMasken&, bool)> g_zemModal;
+xb::Hook<bool(const Value&)> g_saveCheck;
 
 const char* const kMemberNames[] = {
 #define ZEMMASKEN_NAME(name) #name,
@@ -125,7 +125,7 @@ void saveLaststart()
         return;
     std::string key = xb::upperUtf8(xb::alltrim(ZemDef().getStr(ZD::User)));
     if (xb::dbe::DbSeek(Value(xb::padR(key, kUserKeyWidth))) && NeRLock(Value(kUserAlias))) {
-        Value calls = callService("MngetCallstack");
+        Value calls = xb::callIfRegistered("MngetCallstack");
         if (!calls.isArray())
             calls = Value::array();
         xb::dbe::FieldPut("LASTSTART", Value(AtoMemo(calls)));
@@ -277,11 +277,7 @@ bool ZemMasken::SaveMAskRefused(const Value& name)
     Value window = memberOf(name, MK::ZemDialog);
     if (!window.isObject())
         return false;
-    std::function<bool(const Value&)> check;
-    {
-        std::lock_guard lock(g_hookMutex);
-        check = g_saveCheck;
-    }
+    std::function<bool(const Value&)> check = g_saveCheck.get();
     return check && !check(window);
 }
 
@@ -321,7 +317,7 @@ void ZemMasken::Showmask(const Value& name, bool focus)
     send(window, "ZemShowMask");
     if (focus) {
         Value args[] = {window};
-        callService("SetAppFocus", Args(args));
+        xb::callIfRegistered("SetAppFocus", Args(args));
     }
     send(window, "ZemPickShow");
 }
@@ -354,12 +350,7 @@ void ZemMasken::ZemExedispChilds()
 
 void ZemMasken::ZemModal(bool modal)
 {
-    std::function<void(ZemMasken&, bool)> fn;
-    {
-        std::lock_guard lock(g_hookMutex);
-        fn = g_zemModal;
-    }
-    if (fn)
+    if (auto fn = g_zemModal.get())
         fn(*this, modal);
 }
 
@@ -619,22 +610,14 @@ bool MskCloseAll()
     Value root = ZemDef().get(ZD::ZemMainDialog);
     if (root.isObject()) {
         Value args[] = {root};
-        callService("SetAppFocus", Args(args));
+        xb::callIfRegistered("SetAppFocus", Args(args));
     }
     return true;
 }
 
-void setZemModal(std::function<void(ZemMasken&, bool)> fn)
-{
-    std::lock_guard lock(g_hookMutex);
-    g_zemModal = std::move(fn);
-}
+void setZemModal(std::function<void(ZemMasken&, bool)> fn) { g_zemModal.set(std::move(fn)); }
 
-void setSaveMaskCheck(std::function<bool(const Value&)> fn)
-{
-    std::lock_guard lock(g_hookMutex);
-    g_saveCheck = std::move(fn);
-}
+void setSaveMaskCheck(std::function<bool(const Value&)> fn) { g_saveCheck.set(std::move(fn)); }
 
 void MskResetRegistry()
 {

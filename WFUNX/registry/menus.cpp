@@ -2,7 +2,6 @@
 
 #include "WFUNX/registry/callstack.h"
 #include "WFUNX/registry/rights.h"
-#include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -94,7 +93,7 @@ std::string shortcutFor(const ObjectRef& mask, const std::string& ordNr, const s
         real.asArray().items.push_back(Value::array({p[1], actionBlock("{|| " + call + "}")}));
         mask->setMember("ZEMRealShortcuts", real);
         Value key = p[1];
-        return callService("MngetRealShortcut", Args(&key, 1)).toStr();
+        return xb::callIfRegistered("MngetRealShortcut", Args(&key, 1)).toStr();
     }
     return {};
 }

@@ -3,15 +3,19 @@
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/macro/callstack.h"
+#include "platform/macro/guarded.h"
 #include "platform/macro/registry.h"
 #include "platform/os/os.h"
+#include "platform/tools/dates.h"
 #include "platform/tools/files.h"
 #include "platform/tools/format.h"
 #include "platform/value/block.h"
+#include "platform/value/hook.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,22 +33,17 @@ using xb::Value;
 
 namespace {
 
-constexpr int kIdProgramError = 3;
-constexpr int kIconError = 13;
-constexpr int kMailSentSupport = 2025;
-constexpr int kMailSentAdmin = 2026;
 constexpr int kLastExtension = 999;
 constexpr const char* kMailSubject = "Oxa-Error : ";
 const std::string kDashes(78, '-');
 
-std::mutex g_endMutex;
-ProgramEndFn g_programEnd;
+xb::Hook<void(int)> g_programEnd;
 
 // Depth of the handler on this thread: an error inside the handler must not start it over and over.
 thread_local int t_handling = 0;
 
 
-std::string ltrimmed(double n) { return trimBlanks(xb::xbStr(n, -1, 0)); }
+std::string ltrimmed(double n) { return xb::trimBlanks(xb::xbStr(n, -1, 0)); }
 
 bool isAdmin() { return ZemDef().getBool(ZD::IsAdmin); }
 
@@ -93,7 +92,7 @@ void logDefaulted(const xb::ErrorObject& e)
         if (!seen.insert({e.genCode, e.subCode, e.operation}).second)
             return;
     }
-    logError(e, callStackText(2), art::Defaulted);
+    logError(e, xb::callStackText(2), art::Defaulted);
 }
 
 void systemBox(const std::string& text)
@@ -127,7 +126,7 @@ std::vector<std::string> argLines(const Value& args, bool mail)
 
 std::string protocolDir()
 {
-    std::string user = trimBlanks(ZemDef().getStr(ZD::User));
+    std::string user = xb::trimBlanks(ZemDef().getStr(ZD::User));
     // A user name that is no plain folder name ("..", "a/b") must not lead the protocol out of temp.
     return !isPlainFolderName(user) ? "temp/" : "temp/" + user + "/";
 }
@@ -155,29 +154,29 @@ void sendErrorMails(const xb::ErrorObject& e, const std::string& callStack)
     ShellTable params("MValues", "", "M");
     if (!params.ok())
         return;
-    auto field = [&](const char* name) { return trimBlanks(params.get(name).toStr()); };
+    auto field = [&](const char* name) { return xb::trimBlanks(params.get(name).toStr()); };
     std::string server = field("MAILSERVER");
     std::string support = field("EMAILZEM");
     std::string from = field("FROMADR");
-    if (server.empty() || support.empty() || !xb::isFunctionRegistered("ZemSendMail"))
+    if (server.empty() || support.empty())
         return;
     std::string body = errorMailBody(e, callStack);
     auto send = [&](const std::string& sender, const std::string& to, const std::string& subject) {
         Value args[] = {Value(server), Value(sender), Value(to), Value(subject), Value(body)};
         Value sent;
-        runGuarded([&] {
-            sent = xb::callFunction("ZemSendMail", xb::Args(args, 5));
+        xb::runGuarded([&] {
+            sent = xb::callIfRegistered("ZemSendMail", xb::Args(args, 5));
             return true;
         });
         return sent.toBool();
     };
     if (field("FEHLERP") == "J") {
-        std::string email = trimBlanks(ZemDef().getStr(ZD::Email));
+        std::string email = xb::trimBlanks(ZemDef().getStr(ZD::Email));
         if (send(email.empty() ? from : email, support, kMailSubject))
-            Mess(Value(kMailSentSupport));
+            Mess(Value(msg::MailSentSupport));
     }
     if (field("FEHLERA") == "J" && send(from, from, ZemDef().getStr(ZD::Version)))
-        Mess(Value(kMailSentAdmin));
+        Mess(Value(msg::MailSentAdmin));
 }
 
 // The lines of a call-stack text, whose lines end in CR LF.
@@ -259,28 +258,25 @@ Value StandardEH(const xb::ErrorRef& e)
         xb::breakWith(Value(xb::ObjectRef(e)));
     }
     ++t_handling;
-    Value owner;
-    if (xb::isFunctionRegistered("SetAppFocus"))
-        owner = xb::callFunction("SetAppFocus", {});
+    Value owner = xb::callIfRegistered("SetAppFocus");
     std::string text = ErrorMessage(*e);
     if (isAdmin()) {
         if (e->osCode != 0)
             text += ";Betriebsystem Fehler : " + ltrimmed(e->osCode);
         // Level 0 is this handler, level 1 the block or function that called it.
-        for (const std::string& line : stackLines(callStackText(2)))
+        for (const std::string& line : stackLines(xb::callStackText(2)))
             text += ";Aufgerufen von " + line;
     }
     MessageBox box;
-    box.id = kIdProgramError;
+    box.id = msg::ProgramError;
     box.owner = owner;
     box.text = text;
     box.captions = {" OK "};
-    box.icon = kIconError;
+    box.icon = msgicon::Error;
     box.heading = Value("Programmfehler");
     step([&] { showMessageBox(box); });
     step([&] { ErrorLog(e, 2); });
-    if (xb::isFunctionRegistered("MskCloseAll"))
-        step([] { xb::callFunction("MskCloseAll", {}); });
+    step([] { xb::callIfRegistered("MskCloseAll"); });
     ZemQuit(1);
 }
 
@@ -333,7 +329,7 @@ std::string errorProtocolText(const xb::ErrorObject& e, const std::string& callS
     std::vector<std::string> lines = {
         kDashes,
         "FEHLERPROTOKOLL von \"" + xb::os::executableName() + "\" Datum: " + shown(Value(xb::Date::today())) + " " +
-            timeOfDay(),
+            xb::timeString(),
         "",
         "Oxa                 : " + ZemDef().getStr(ZD::Version),
         "Betriebssystem      : " + xb::os::osText(),
@@ -377,7 +373,7 @@ std::string errorMailBody(const xb::ErrorObject& e, const std::string& callStack
     auto line = [&](const std::string& s) { body += s + "\r\n"; };
     line("Benutzer    : " + ZemDef().getStr(ZD::User));
     line("Datum       : " + shown(Value(xb::Date::today())));
-    line("Uhrzeit     : " + timeOfDay());
+    line("Uhrzeit     : " + xb::timeString());
     line("Operation   : " + e.operation);
     line("Filename    : " + e.fileName);
     line("Subsystem   : " + e.subSystem);
@@ -398,9 +394,9 @@ void ErrorLog(const xb::ErrorRef& e, int skip)
 {
     OXA_PROC("ERRORLOG");
     // Level 0 is this writer; skip more levels above it lead to the procedure the handler's box starts at.
-    std::string callStack = callStackText(skip + 1);
+    std::string callStack = xb::callStackText(skip + 1);
     // The protocol is written to its own file: the alternate and console output stay as they are.
-    runGuarded([] {
+    xb::runGuarded([] {
         xb::dbe::DbCloseAll();
         return true;
     });
@@ -425,20 +421,11 @@ void ErrorLog(const xb::ErrorRef& e, int skip)
     sendErrorMails(*e, callStack);
 }
 
-void setProgramEnd(ProgramEndFn fn)
-{
-    std::lock_guard lock(g_endMutex);
-    g_programEnd = std::move(fn);
-}
+void setProgramEnd(ProgramEndFn fn) { g_programEnd.set(std::move(fn)); }
 
 void ZemQuit(int exitCode)
 {
-    ProgramEndFn fn;
-    {
-        std::lock_guard lock(g_endMutex);
-        fn = g_programEnd;
-    }
-    if (fn)
+    if (ProgramEndFn fn = g_programEnd.get())
         fn(exitCode);
     // Other threads may still run: leave without the static destructors they could be using.
     std::fflush(nullptr);

@@ -2,19 +2,19 @@
 
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/records.h"
+#include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/macro/callstack.h"
-#include "platform/macro/error.h"
+#include "platform/macro/guarded.h"
 #include "platform/macro/registry.h"
 #include "platform/os/os.h"
+#include "platform/tools/dates.h"
 #include "platform/tools/format.h"
-#include "platform/value/block.h"
 
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 
 namespace zem {
@@ -34,8 +34,8 @@ thread_local bool t_writingRunError = false;
 // The row as one line of the fallback: date, time, user, kind, number, operation, description.
 std::string fallbackLine(const RunErrorRow& row)
 {
-    std::string line = xb::Date::today().toDtos() + " " + timeOfDay() + " " + eventLogUser() + " [" + row.art +
-                       "] " + trimBlanks(row.msDos) + " " + trimBlanks(row.fehlerCode) + " " + row.durchf;
+    std::string line = xb::Date::today().toDtos() + " " + xb::timeString() + " " + eventLogUser() + " [" + row.art +
+                       "] " + xb::trimBlanks(row.msDos) + " " + xb::trimBlanks(row.fehlerCode) + " " + row.durchf;
     if (!row.beschreib.empty())
         line += " | " + row.beschreib;
     if (!row.datei.empty())
@@ -59,61 +59,6 @@ void writeRunErrorFallback(const RunErrorRow& row)
         out << line << "\r\n";
 }
 
-std::string trimBlanks(std::string_view s) { return std::string(xb::alltrim(s)); }
-
-bool runGuarded(const std::function<bool()>& fn)
-{
-    Value breaking(xb::makeBlock([](xb::Args a) -> Value { xb::breakWith(a.empty() ? Value() : a[0]); }));
-    Value previous = xb::setErrorBlock(breaking);
-    bool ok = false;
-    try {
-        ok = xb::sequence([&] { return Value(fn()); }, [](const Value&) { return Value(false); }).toBool();
-    } catch (...) {
-        ok = false;
-    }
-    xb::setErrorBlock(previous);
-    return ok;
-}
-
-ShellTable::ShellTable(const std::string& name, const std::string& alias, const std::string& dirKind)
-    : previousArea_(dbe::Select()), alias_(alias)
-{
-    // NeUse retries sharing conflicts and reports a run-time error of the open itself.
-    open_ = NeUse(Value(name), alias.empty() ? Value() : Value(alias), Value(dirKind));
-    if (open_ && alias_.empty())
-        alias_ = dbe::Alias();
-    if (!open_)
-        runGuarded([&] { return dbe::DbSelectArea(previousArea_) >= 0; });
-}
-
-ShellTable::~ShellTable()
-{
-    if (!open_)
-        return;
-    NeUse(Value(), Value(alias_));
-    runGuarded([&] { return dbe::DbSelectArea(previousArea_) >= 0; });
-}
-
-bool ShellTable::go(uint32_t recno)
-{
-    return open_ && runGuarded([&] {
-        dbe::DbSelectArea(alias_);
-        return recno >= 1 && recno <= dbe::LastRec() && dbe::DbGoto(recno) && !dbe::Eof();
-    });
-}
-
-Value ShellTable::get(const std::string& field) const
-{
-    Value out;
-    runGuarded([&] {
-        dbe::DbSelectArea(alias_);
-        if (dbe::FieldPos(field) > 0)
-            out = dbe::FieldGet(field);
-        return true;
-    });
-    return out;
-}
-
 dbe::Structure runErrorStructure()
 {
     return {{"USER", 'C', 41, 0},      {"FEHLERDAT", 'D', 8, 0},  {"FEHLERTIME", 'C', 8, 0},
@@ -126,28 +71,10 @@ dbe::Structure runErrorStructure()
 bool RunErrorCreate()
 {
     std::string path = GenFname(kRunError, Value("C"), Value("D"));
-    return runGuarded([&] { return dbe::DbCreate(path, runErrorStructure()); });
+    return xb::runGuarded([&] { return dbe::DbCreate(path, runErrorStructure()); });
 }
 
-std::string callStackText(int fromLevel)
-{
-    std::string text;
-    for (int level = fromLevel; !xb::procName(level).empty(); ++level)
-        text += trimBlanks(xb::procName(level)) + "(" + std::to_string(xb::procLine(level)) + ")\r\n";
-    return text;
-}
-
-std::string eventLogUser() { return trimBlanks(ZemDef().getStr(ZD::User)) + "/" + NetName(); }
-
-std::string timeOfDay()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
-}
+std::string eventLogUser() { return xb::trimBlanks(ZemDef().getStr(ZD::User)) + "/" + NetName(); }
 
 // Appends the row to RunError itself; false when the table cannot be opened or written.
 static bool appendRunErrorRow(const RunErrorRow& row)
@@ -158,7 +85,7 @@ static bool appendRunErrorRow(const RunErrorRow& row)
     // No change history and no record identity for log rows.
     if (!NeAppend(Value(kRunErrorAlias), Value(), Value(), Value(false), Value(false)))
         return false;
-    bool written = runGuarded([&] {
+    bool written = xb::runGuarded([&] {
         dbe::DbSelectArea(kRunErrorAlias);
         auto put = [](const char* field, const Value& v) {
             if (dbe::FieldPos(field) > 0)
@@ -166,7 +93,7 @@ static bool appendRunErrorRow(const RunErrorRow& row)
         };
         put("USER", Value(eventLogUser()));
         put("FEHLERDAT", Value(xb::Date::today()));
-        put("FEHLERTIME", Value(timeOfDay()));
+        put("FEHLERTIME", Value(xb::timeString()));
         put("DURCHF", Value(row.durchf));
         put("FEHLERCODE", Value(row.fehlerCode));
         put("DATEI", Value(row.datei));
@@ -206,8 +133,8 @@ void ZemWriteEp(double number, const std::string& text, const std::string& kind,
     OXA_PROC("ZEMWRITEEP");
     RunErrorRow row;
     // Level 0 is this writer and level 1 its caller: the stack starts at the caller's caller.
-    row.callStack = callStack.isString() ? callStack.asStr() : callStackText(2);
-    row.durchf = trimBlanks(text);
+    row.callStack = callStack.isString() ? callStack.asStr() : xb::callStackText(2);
+    row.durchf = xb::trimBlanks(text);
     row.info = xb::os::osText();
     row.art = kind;
     if (number != -1)

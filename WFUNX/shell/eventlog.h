@@ -1,11 +1,11 @@
 // The event log: table RunError in the configuration directory. One row per program error, failed
 // login, mail send and event (a message a data server could not show, threads, dictionary runs).
+// (ShellTable is in shelltable.h, the call-stack text in platform/macro/callstack.h.)
 #pragma once
 
 #include "platform/dbe/structure.h"
 #include "platform/value/value.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,48 +46,13 @@ bool appendRunError(const RunErrorRow& row);
 std::string runErrorFallbackPath();
 void writeRunErrorFallback(const RunErrorRow& row);
 
-// The "NAME(line)" CR LF lines of the call stack from the given level outward (level 0 is the innermost
-// frame) until a level has no name.
-std::string callStackText(int fromLevel);
-
-// The text without blanks at either end (ALLTRIM), as the shell's writers store and compare texts.
-std::string trimBlanks(std::string_view s);
-
 // The User field: trimmed user name, "/", the workstation's name.
 std::string eventLogUser();
-// The time of day as hh:mm:ss.
-std::string timeOfDay();
 
 // Appends an event row. number -1 leaves MS_DOS empty; callStack NIL takes the call stack from the
 // caller's caller outward, a text (also an empty one) is written as given.
 void ZemWriteEp(double number, const std::string& text, const std::string& kind,
                 const xb::Value& callStack = xb::Value());
-
-// A table the shell itself opens for one short use with NeUse: shared, in the calling thread's own work
-// area under a fixed alias, closed again (and the caller's selected area restored) when the object goes.
-// A failed open makes ok() false after NeUse's own report.
-class ShellTable {
-public:
-    ShellTable(const std::string& name, const std::string& alias, const std::string& dirKind);
-    ~ShellTable();
-    ShellTable(const ShellTable&) = delete;
-    ShellTable& operator=(const ShellTable&) = delete;
-
-    bool ok() const { return open_; }
-    // Goes to record recno; false when that is past the last record.
-    bool go(uint32_t recno);
-    // The field's value; NIL when the table has no such field.
-    xb::Value get(const std::string& field) const;
-
-private:
-    int previousArea_ = 0;
-    bool open_ = false;
-    std::string alias_;
-};
-
-// Runs fn with an error block that breaks out: a run-time error inside fn (or any other failure that
-// throws) makes the result false and leaves the caller's error block as it was.
-bool runGuarded(const std::function<bool()>& fn);
 
 void registerEventLogFunctions();
 

@@ -6,11 +6,11 @@
 #include "platform/macro/registry.h"
 #include "platform/tools/dates.h"
 #include "platform/value/block.h"
+#include "platform/value/hook.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/eventqueue.h"
 
 #include <atomic>
-#include <mutex>
 
 namespace zem {
 
@@ -23,26 +23,19 @@ namespace {
 std::atomic<bool> g_newUser{false};
 std::atomic<bool> g_newMandant{false};
 
-std::mutex g_hookMutex;
-EventClock g_clock;
-std::function<void()> g_browseRefresh;
+xb::Hook<double()> g_clock;
+xb::Hook<void()> g_browseRefresh;
 
 EventClock currentClock()
 {
-    std::lock_guard lock(g_hookMutex);
-    if (g_clock)
-        return g_clock;
+    if (EventClock clock = g_clock.get())
+        return clock;
     return [] { return xb::secondsOfDay(); };
 }
 
 void refreshBrowses()
 {
-    std::function<void()> fn;
-    {
-        std::lock_guard lock(g_hookMutex);
-        fn = g_browseRefresh;
-    }
-    if (fn)
+    if (auto fn = g_browseRefresh.get())
         fn();
 }
 
@@ -73,10 +66,10 @@ bool globalKey(int key)
             continue;
         switch (g.action) {
         case KeyAction::ToggleInsert:
-            callService("ZemChangeInsert");
+            xb::callIfRegistered("ZemChangeInsert");
             return false;
         case KeyAction::ChangeUser:
-            callService("MnChangeUser");
+            xb::callIfRegistered("MnChangeUser");
             return true;
         case KeyAction::ChangeClient:
             Mandantchange();
@@ -85,7 +78,7 @@ bool globalKey(int key)
             // The root window holds the main menu.
             Value args[] = {ZemDef().get(ZD::ZemMainDialog)};
             if (args[0].isObject())
-                callService("SetAppFocus", xb::Args(args));
+                xb::callIfRegistered("SetAppFocus", xb::Args(args));
             return false;
         }
         }
@@ -96,7 +89,7 @@ bool globalKey(int key)
 // The steps both changes share: close the masks, and flag only when none refused.
 void requestChange(std::atomic<bool>& flag)
 {
-    callService("MskCloseAll");
+    xb::callIfRegistered("MskCloseAll");
     if (closingAllowed())
         flag = true;
 }
@@ -155,28 +148,14 @@ void Mandantchange()
     requestChange(g_newMandant);
 }
 
-Value callService(std::string_view name, xb::Args args)
-{
-    xb::NativeFn fn = xb::findFunction(name);
-    return fn ? fn(args) : Value();
-}
-
 bool userChangeFlagged() { return g_newUser; }
 void setUserChangeFlag(bool on) { g_newUser = on; }
 bool clientChangeFlagged() { return g_newMandant; }
 void setClientChangeFlag(bool on) { g_newMandant = on; }
 
-void setEventClock(EventClock clock)
-{
-    std::lock_guard lock(g_hookMutex);
-    g_clock = std::move(clock);
-}
+void setEventClock(EventClock clock) { g_clock.set(std::move(clock)); }
 
-void setBrowseRefresh(std::function<void()> tbUpdate)
-{
-    std::lock_guard lock(g_hookMutex);
-    g_browseRefresh = std::move(tbUpdate);
-}
+void setBrowseRefresh(std::function<void()> tbUpdate) { g_browseRefresh.set(std::move(tbUpdate)); }
 
 namespace {
 

@@ -44,9 +44,6 @@ void setEventClock(EventClock clock);
 // install it; without one the idle refresh does nothing.
 void setBrowseRefresh(std::function<void()> tbUpdate);
 
-// Calls a service of a later subsystem by its registered name; NIL when the name is not registered.
-xb::Value callService(std::string_view name, xb::Args args = {});
-
 void registerEventLoopFunctions();
 
 }  // namespace zem

@@ -15,7 +15,6 @@ using xb::Value;
 
 namespace {
 
-std::string trim(std::string_view s) { return std::string(xb::alltrim(s)); }
 
 std::string upper(std::string_view s) { return xb::upperUtf8(s); }
 
@@ -139,7 +138,7 @@ std::string GenFSprache(const Value& code)
 {
     ZemDefClass& ctx = ZemDef();
     if (!code.isNil())
-        ctx.set(ZD::AkSprache, upper(trim(code.toStr())));
+        ctx.set(ZD::AkSprache, upper(xb::trimBlanks(code.toStr())));
     return ctx.getStr(ZD::AkSprache);
 }
 
@@ -172,7 +171,7 @@ std::string GenFname(const std::string& rawName, const Value& dirKindArg, const 
     bool hasPath = name.find_first_of("\\/:") != std::string::npos;
     if (hasPath) {
         size_t dot = name.find('.');
-        bool pdf = dot != std::string::npos && trim(name.substr(dot + 1, 3)) == "PDF";
+        bool pdf = dot != std::string::npos && xb::trimBlanks(name.substr(dot + 1, 3)) == "PDF";
         if (!pdf) {
             std::string path = slashes(name);
             if (!path.empty() && path[0] == '/') {
@@ -187,18 +186,18 @@ std::string GenFname(const std::string& rawName, const Value& dirKindArg, const 
     std::string ext;
     size_t dot = name.find('.');
     if (dot != std::string::npos) {
-        ext = trim(name.substr(dot + 1, 3));
+        ext = xb::trimBlanks(name.substr(dot + 1, 3));
         name = name.substr(0, dot) + "." + ext;
     }
 
     std::string extKind = extKindArg.isNil() ? "D" : upper(extKindArg.toStr());
-    if (ext.empty() && !trim(extKind).empty())
+    if (ext.empty() && !xb::trimBlanks(extKind).empty())
         name += extensionText(ctx, extKind[0]);
 
     std::string kindText = dirKind.isNil() || dirKind.toStr() == " " ? "M" : upper(dirKind.toStr());
     std::string subDir;
     if (kindText.find('\\') != std::string::npos || kindText.find('/') != std::string::npos)
-        subDir = upper(trim(kindText.substr(1)));
+        subDir = upper(xb::trimBlanks(kindText.substr(1)));
     char kind = kindText.empty() ? '\0' : kindText[0];
 
     bool replaceBase = false;
@@ -212,7 +211,7 @@ std::string GenFname(const std::string& rawName, const Value& dirKindArg, const 
         std::string langCode = upper(language);
         while (!langCode.empty() && langCode.back() == ' ')
             langCode.pop_back();
-        std::string langDir = trim(langCode).empty() ? std::string() : "\\" + langCode;
+        std::string langDir = xb::trimBlanks(langCode).empty() ? std::string() : "\\" + langCode;
         auto exists = [&](const std::string& d) { return fileExists(root + slashes(d + "\\" + upper(name))); };
         std::string clientDir = dir + "\\" + upper(mand) + langDir;
         if (!mand.empty() && exists(clientDir))

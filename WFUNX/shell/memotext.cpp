@@ -27,8 +27,6 @@ void cycleError(const char* operation, const Value& array)
     xb::raiseError(e);
 }
 
-std::string trim(std::string_view s) { return std::string(xb::alltrim(s)); }
-
 // The runtime's number text: STR without width (or with the decimals), leading blanks removed. A number
 // too wide for STR is written whole rather than as asterisks, so that it reads back.
 std::string numberText(const Value& n, int decimals = -1)
@@ -111,7 +109,7 @@ std::string elementText(const Value& v, const std::string& delimiter, bool trimT
         if (elementLength > 0)
             s = s.substr(0, xb::utf8Offset(s, size_t(elementLength)));
         if (trimText)
-            s = trim(s);
+            s = xb::trimBlanks(s);
         return quote ? quoteLiteral(s) : s;
     }
     case xb::Type::Date: return dateText(v);
@@ -341,7 +339,7 @@ private:
 
 bool readLine(const std::string& line, Value& out)
 {
-    std::string t = trim(line);
+    std::string t = xb::trimBlanks(line);
     bool brace = t.find('{') != std::string::npos;
     bool quote = t.find_first_of("'\"") != std::string::npos;
     if (!brace && !quote) {
@@ -389,7 +387,7 @@ std::string AtoMemo(const Value& array)
     std::string out;
     for (const Value& v : array.asArray().items) {
         switch (v.type()) {
-        case xb::Type::Character: out += quoteLiteral(trim(v.asStr())); break;
+        case xb::Type::Character: out += quoteLiteral(xb::trimBlanks(v.asStr())); break;
         case xb::Type::Numeric: out += numberText(v); break;
         case xb::Type::Array: out += "{" + AtoString(v, ",", false, 0, -1, false, true) + "}"; break;
         default: break;
@@ -418,7 +416,7 @@ Value MemotoA(const std::string& text, int* failedLines)
         pos = end + 2;
     }
     // A last line without a line end (AtoMemo never writes one) counts when it holds anything.
-    if (pos < text.size() && !trim(text.substr(pos)).empty())
+    if (pos < text.size() && !xb::trimBlanks(text.substr(pos)).empty())
         take(text.substr(pos));
     return Value::array(std::move(items));
 }

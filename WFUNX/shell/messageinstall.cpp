@@ -3,7 +3,9 @@
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/genfname.h"
 #include "platform/dbe/dbe.h"
+#include "platform/macro/guarded.h"
 #include "platform/value/codepage.h"
+#include "platform/value/text.h"
 
 #include <fstream>
 #include <map>
@@ -22,14 +24,6 @@ constexpr size_t kTextWidth = 254;
 // The highest record number the tables are built to; a typo must not create millions of records.
 constexpr int kMaxNumber = 9999;
 
-std::string trim(const std::string& s)
-{
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos)
-        return "";
-    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-}
-
 bool buildTable(const std::string& name, const std::vector<const MessageText*>& texts, std::string* error)
 {
     int last = 0;
@@ -39,7 +33,7 @@ bool buildTable(const std::string& name, const std::vector<const MessageText*>& 
         last = std::max(last, t->number);
     }
     std::string path = GenFname(name, Value("S"), Value("D"));
-    bool ok = runGuarded([&] {
+    bool ok = xb::runGuarded([&] {
         if (!dbe::DbCreate(path, messageTableStructure()))
             return false;
         int previous = dbe::Select();
@@ -87,7 +81,7 @@ bool parseMessageTexts(const std::string& content, std::vector<MessageText>& out
     };
     while (std::getline(in, line)) {
         ++lineNo;
-        std::string t = trim(line);
+        std::string t = std::string(xb::trimSpace(line));
         if (t.empty() || t[0] == '#')
             continue;
         size_t bar1 = t.find('|');
@@ -105,8 +99,8 @@ bool parseMessageTexts(const std::string& content, std::vector<MessageText>& out
         MessageText m;
         m.table = table[0];
         m.number = std::stoi(number);
-        m.heading = trim(t.substr(bar1 + 1, bar2 - bar1 - 1));
-        m.text = trim(t.substr(bar2 + 1));
+        m.heading = std::string(xb::trimSpace(t.substr(bar1 + 1, bar2 - bar1 - 1)));
+        m.text = std::string(xb::trimSpace(t.substr(bar2 + 1)));
         if (m.text.find('|') != std::string::npos)
             return fail("a text cannot hold \"|\"");
         if (xb::utf8Length(m.heading) > kHeadingWidth)

@@ -2,12 +2,14 @@
 
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/files.h"
 #include "platform/tools/format.h"
 #include "platform/value/codepage.h"
+#include "platform/value/hook.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/stddialogs.h"
@@ -15,7 +17,6 @@
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <mutex>
 
 namespace zem {
 
@@ -25,13 +26,10 @@ namespace {
 
 constexpr size_t kLineWidth = 79;
 constexpr int kIdText = 2;
-constexpr int kIconInformation = 11;
-constexpr int kIconQuestion = 12;
 // Shown when the message table itself cannot be opened: its own failure message would need it again.
 constexpr const char* kNoMessageTable = "Der Meldungstext kann nicht gelesen werden (Meldungstabelle nicht verfügbar).";
 
-std::mutex g_boxMutex;
-MessageBoxFn g_boxFn;
+xb::Hook<int(const MessageBox&)> g_boxFn;
 
 // Set while a thread reads a message table: a message the table access shows about that very table
 // would need it again.
@@ -66,15 +64,13 @@ int plainBox(const MessageBox& box)
 
 Value focusWindow()
 {
-    if (!xb::isFunctionRegistered("SetAppFocus"))
-        return Value();
-    return xb::callFunction("SetAppFocus", {});
+    return xb::callIfRegistered("SetAppFocus");
 }
 
 void restoreFocus(Value window)
 {
-    if (window.isObject() && xb::isFunctionRegistered("SetAppFocus"))
-        xb::callFunction("SetAppFocus", xb::Args(&window, 1));
+    if (window.isObject())
+        xb::callIfRegistered("SetAppFocus", xb::Args(&window, 1));
 }
 
 // One line of at most kLineWidth characters from the start of a paragraph; rest gets what follows.
@@ -99,21 +95,11 @@ std::string takeLine(std::string_view para, std::string_view& rest)
 
 }  // namespace
 
-MessageBoxFn setMessageBoxFn(MessageBoxFn fn)
-{
-    std::lock_guard lock(g_boxMutex);
-    MessageBoxFn previous = std::move(g_boxFn);
-    g_boxFn = std::move(fn);
-    return previous;
-}
+MessageBoxFn setMessageBoxFn(MessageBoxFn fn) { return g_boxFn.set(std::move(fn)); }
 
 int showMessageBox(const MessageBox& box)
 {
-    MessageBoxFn fn;
-    {
-        std::lock_guard lock(g_boxMutex);
-        fn = g_boxFn;
-    }
+    MessageBoxFn fn = g_boxFn.get();
     // Widgets live on the GUI thread only: a worker waits there for the user's answer.
     return xb::xbp::onGuiResult([&] { return fn ? fn(box) : plainBox(box); });
 }
@@ -157,12 +143,12 @@ MessageRecord MessLookup(const std::string& type, int number)
         if (!table.ok()) {
             rec.text = kNoMessageTable;
         } else if (number > 0 && table.go(uint32_t(number))) {
-            std::string heading = " " + trimBlanks(table.get("MESSKOPF").toStr());
+            std::string heading = " " + xb::trimBlanks(table.get("MESSKOPF").toStr());
             if (upper(heading) == " OHNE")
                 rec.heading = Value();
             else
-                rec.heading = Value(trimBlanks(heading).empty() ? std::string(" Bitte beachten Sie") : heading);
-            rec.text = trimBlanks(table.get("MESSTEXT").toStr());
+                rec.heading = Value(xb::trimBlanks(heading).empty() ? std::string(" Bitte beachten Sie") : heading);
+            rec.text = xb::trimBlanks(table.get("MESSTEXT").toStr());
             if (rec.text.empty())
                 rec.text = table.get("MESSMEMO").toStr();
         }
@@ -189,7 +175,7 @@ Value MessShow(const std::string& type, const Value& message, bool yesNo, bool, 
         text = rec.text;
     } else if (message.isString()) {
         heading = Value("");
-        text = trimBlanks(message.asStr());
+        text = xb::trimBlanks(message.asStr());
     } else if (message.isArray()) {
         heading = Value("");
         for (const Value& line : message.asArray().items)
@@ -199,7 +185,7 @@ Value MessShow(const std::string& type, const Value& message, bool yesNo, bool, 
     if (value.isString()) {
         size_t at = text.find("&MSG&");
         if (at != std::string::npos)
-            text.replace(at, 5, " " + trimBlanks(value.asStr()) + " ");
+            text.replace(at, 5, " " + xb::trimBlanks(value.asStr()) + " ");
     }
     std::string boxText = MessBoxText(text);
 
@@ -222,11 +208,11 @@ Value MessShow(const std::string& type, const Value& message, bool yesNo, bool, 
         box.heading = heading;
         if (yesNo) {
             box.captions = {"Ja", "Nein"};
-            box.icon = kIconQuestion;
+            box.icon = msgicon::Question;
             box.hotKeys = "JN";
         } else {
             box.captions = {" OK "};
-            box.icon = kIconInformation;
+            box.icon = msgicon::Information;
         }
         int chosen = showMessageBox(box);
         if (yesNo)
@@ -286,7 +272,6 @@ void registerMessageFunctions()
     xb::registerFunction("Mess", fnMess);
     xb::registerFunction("Mess_Jn", fnMessJn);
     xb::registerFunction("ErrMess", fnErrMess);
-    registerEventLogFunctions();
 }
 
 }  // namespace zem

@@ -1,6 +1,7 @@
 // Message boxes by message number: texts are records of the message tables "Message" and "Error".
 #pragma once
 
+#include "WFUNX/shell/msgnumbers.h"
 #include "platform/value/value.h"
 
 #include <functional>
@@ -28,7 +29,7 @@ struct MessageBox {
     xb::Value owner;                    // the window that had the focus
     std::string text;                   // lines separated by ";" (a message's lines each end with one)
     std::vector<std::string> captions;  // " OK ", or "Ja", "Nein"
-    int icon = 11;                      // system icon: 11 information, 12 question, 13 error
+    int icon = msgicon::Information;    // system icon (msgicon)
     xb::Value heading;                  // NIL: no heading
     std::string hotKeys;                // "JN" for a question
 };

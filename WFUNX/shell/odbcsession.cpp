@@ -4,8 +4,8 @@
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/registry.h"
 #include "platform/odbc/dacsession.h"
-#include "platform/os/textutil.h"
 #include "platform/tools/files.h"
+#include "platform/value/text.h"
 
 #include <fstream>
 #include <iostream>
@@ -15,7 +15,6 @@ namespace zem {
 
 namespace {
 
-std::string trimmed(std::string_view s) { return std::string(xb::os::trimBlanks(s)); }
 
 bool reportsConnected(const Value& session)
 {
@@ -54,7 +53,7 @@ Counted countUser()
 // A new connection with the property the system switches on; NIL (and one line on stderr) when it fails.
 Value connectSession(const Value& connect)
 {
-    std::string text = connect.isString() ? trimmed(connect.asStr()) : std::string();
+    std::string text = connect.isString() ? std::string(xb::trimSpace(connect.asStr())) : std::string();
     if (text.empty()) {
         std::string why;
         text = ZemDacSessionConnectString(&why);
@@ -94,7 +93,7 @@ std::string ZemDacSessionConnectString(std::string* why)
     // An editor on Windows may have put a byte-order mark in front.
     if (line.rfind("\xEF\xBB\xBF", 0) == 0)
         line.erase(0, 3);
-    line = trimmed(line);
+    line = std::string(xb::trimSpace(line));
     if (line.empty() && why)
         *why = path + " holds no connection string";
     return line;

@@ -13,11 +13,11 @@
 #include "platform/tools/dates.h"
 #include "platform/tools/files.h"
 #include "platform/value/collation.h"
+#include "platform/value/hook.h"
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace zem {
@@ -28,8 +28,7 @@ using xb::Args;
 
 namespace {
 
-std::mutex g_historyMutex;
-DbHistoryWriter g_history;
+xb::Hook<void(const std::string&, const std::string&, const std::string&)> g_history;
 std::atomic<long long> g_dataRefWaitMs{10000};
 
 // Private aliases of the tables these functions open for a moment, so that a caller's own work area on
@@ -213,20 +212,11 @@ void archive(const std::string& alias, const std::string& file, const Value& dat
 
 }  // namespace
 
-void setMskDbHistorie(DbHistoryWriter writer)
-{
-    std::lock_guard lock(g_historyMutex);
-    g_history = std::move(writer);
-}
+void setMskDbHistorie(DbHistoryWriter writer) { g_history.set(std::move(writer)); }
 
 void MskDbHistorie(const std::string& alias, const std::string& action, const std::string& text)
 {
-    DbHistoryWriter writer;
-    {
-        std::lock_guard lock(g_historyMutex);
-        writer = g_history;
-    }
-    if (writer)
+    if (DbHistoryWriter writer = g_history.get())
         writer(alias, action, text);
 }
 

@@ -2,12 +2,14 @@
 
 #include "WFUNX/shell/alternate.h"
 #include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/mailpassword.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/odbcsession.h"
+#include "WFUNX/shell/records.h"
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/windowhelpers.h"
@@ -15,7 +17,6 @@
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/shell/zemmail.h"
 #include "WFUNX/shell/zemmailtables.h"
-#include "platform/os/os.h"
 
 namespace zem {
 
@@ -26,9 +27,11 @@ void registerShellFunctions()
     registerMemoTextFunctions();
     registerAlternateFunctions();
     registerMessageFunctions();
+    registerEventLogFunctions();
     registerErrorHandlerFunctions();
     registerOdbcSessionFunctions();
     registerTableAccessFunctions();
+    registerRecordFunctions();
     registerWinApiFunctions();
     registerZemMailFunctions();
     registerMailPasswordFunctions();
@@ -36,7 +39,6 @@ void registerShellFunctions()
     registerWindowHelperFunctions();
     registerShutdownFunctions();
     installZemMailTables();
-    xb::os::registerOsFunctions();
 }
 
 }  // namespace zem

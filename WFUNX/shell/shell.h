@@ -1,4 +1,4 @@
-// Registration of the application shell's functions for stored texts.
+// Registration of the application shell's functions for stored texts, listed in app/registerall.cpp.
 #pragma once
 
 namespace zem {

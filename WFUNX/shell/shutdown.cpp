@@ -10,6 +10,8 @@
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
 #include "platform/value/collation.h"
+#include "platform/value/hook.h"
+#include "platform/value/text.h"
 #include "platform/xbp/eventqueue.h"
 
 #include <atomic>
@@ -23,7 +25,7 @@ using xb::Value;
 namespace {
 
 std::mutex g_mutex;
-std::function<void(const Value&)> g_aliasRegistryRemove;
+xb::Hook<void(const Value&)> g_aliasRegistryRemove;
 std::chrono::milliseconds g_workerStopBound{std::chrono::seconds(10)};
 
 // Set while progend ends the program: an event handled during the wait for the workers may call it again.
@@ -103,18 +105,13 @@ void closePrintJob()
     Value args[] = {ZemDef().get(ZD::PrintDummy)};
     if (args[0].isNil())
         return;
-    callService("LlJobClose", xb::Args(args));
-    callService("ll13ModuleExit");
+    xb::callIfRegistered("LlJobClose", xb::Args(args));
+    xb::callIfRegistered("ll13ModuleExit");
 }
 
 void removeFromAliasRegistry(const Value& browseNr)
 {
-    std::function<void(const Value&)> fn;
-    {
-        std::lock_guard lock(g_mutex);
-        fn = g_aliasRegistryRemove;
-    }
-    if (fn)
+    if (auto fn = g_aliasRegistryRemove.get())
         fn(browseNr);
 }
 
@@ -143,7 +140,7 @@ void progend()
     OXA_PROC("PROGEND");
     if (g_ending)
         return;
-    callService("MskCloseAll");
+    xb::callIfRegistered("MskCloseAll");
     if (!closingAllowed()) {
         // The masks that closed stay closed; the next call tries the others again.
         setClosingAllowed(true);
@@ -161,14 +158,14 @@ void progend()
 void AppQuit(const Value& ask)
 {
     OXA_PROC("APPQUIT");
-    Value focus = callService("SetAppFocus");
+    Value focus = xb::callIfRegistered("SetAppFocus");
     setClosingAllowed(true);
     bool asking = !(ask.isLogical() && !ask.asBool());
     if (!asking || Mess_Jn(Value(msg::QuitQuestion)))
         progend();
     if (focus.isObject()) {
         Value args[] = {focus};
-        callService("SetAppFocus", xb::Args(args));
+        xb::callIfRegistered("SetAppFocus", xb::Args(args));
     }
 }
 
@@ -183,7 +180,7 @@ bool Modulclose(const Value& mask, const Value& aliases, const Value& browseNr, 
 {
     OXA_PROC("MODULCLOSE");
     Value nameArg[] = {mask};
-    Value window = callService("MskGet", xb::Args(nameArg));
+    Value window = xb::callIfRegistered("MskGet", xb::Args(nameArg));
     if (!window.isObject())
         return false;
     Value closeArgs[] = {aliases, browseNr, hide};
@@ -199,7 +196,7 @@ void Aliasclose(const Value& browseNr, const Value& aliases)
     Value list = aliases;
     if (list.isNil()) {
         Value args[] = {browseNr};
-        list = callService("MskAliasget", xb::Args(args));
+        list = xb::callIfRegistered("MskAliasget", xb::Args(args));
         if (list.isNil())
             return;
     }
@@ -210,11 +207,11 @@ void Aliasclose(const Value& browseNr, const Value& aliases)
         items.push_back(list);
     // The client's parameter record stays open; only its own alias is spared, not every alias that
     // begins with it.
-    const std::string keep = xb::upperUtf8(trimBlanks(ZemDef().getStr(ZD::ValAlias)));
+    const std::string keep = xb::upperUtf8(xb::trimBlanks(ZemDef().getStr(ZD::ValAlias)));
     for (const Value& item : items) {
         if (!item.isString())
             continue;
-        std::string alias = trimBlanks(item.asStr());
+        std::string alias = xb::trimBlanks(item.asStr());
         if (alias.empty() || (!keep.empty() && xb::upperUtf8(alias) == keep))
             continue;
         if (xb::dbe::Select(alias) != 0)
@@ -226,8 +223,7 @@ void Aliasclose(const Value& browseNr, const Value& aliases)
 
 void setAliasRegistryRemove(std::function<void(const Value& browseNr)> delObj)
 {
-    std::lock_guard lock(g_mutex);
-    g_aliasRegistryRemove = std::move(delObj);
+    g_aliasRegistryRemove.set(std::move(delObj));
 }
 
 void setWorkerStopBound(std::chrono::milliseconds bound)

@@ -6,16 +6,13 @@
 // and ll13ModuleExit (the reporting library's print job), SetAppFocus.
 #pragma once
 
+#include "WFUNX/shell/msgnumbers.h"
 #include "platform/value/value.h"
 
 #include <chrono>
 #include <functional>
 
 namespace zem {
-
-namespace msg {
-constexpr int QuitQuestion = 2013;  // AppQuit: "Wollen Sie das Programm beenden?"
-}  // namespace msg
 
 // The root window's Cargo: the program-wide permission to close all masks. NIL (also when there is no
 // root window yet) allows it, as true does; a mask that refused to close sets it false.

@@ -3,7 +3,6 @@
 #include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
-#include "WFUNX/shell/records.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
@@ -292,8 +291,7 @@ Value Nesetorder(const Value& order, const Value& bag)
         Mess(Value(msg::NoOrder));
         return Value();
     }
-    Value args[] = {order, bag};
-    return xb::callFunction("ORDSETFOCUS", Args(args, bag.isNil() ? 1 : 2));
+    return dbe::OrdSetFocus(order, bag);
 }
 
 void registerTableAccessFunctions()
@@ -314,7 +312,6 @@ void registerTableAccessFunctions()
         return Value();
     });
     xb::registerFunction("NESETORDER", [](Args a) { return Nesetorder(arg(a, 0), arg(a, 1)); });
-    registerRecordFunctions();
 }
 
 }  // namespace zem

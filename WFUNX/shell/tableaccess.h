@@ -11,6 +11,7 @@
 // tries go on while the rest is above 0, so 10 gives 20 tries. A budget of exactly 0 means no limit.
 #pragma once
 
+#include "WFUNX/shell/msgnumbers.h"
 #include "platform/value/value.h"
 
 #include <chrono>
@@ -20,18 +21,6 @@
 namespace zem {
 
 using xb::Value;
-
-// Message numbers shown by the table functions.
-namespace msg {
-constexpr int OpenError = 10;        // a run-time error ended an open
-constexpr int NetError = 93;         // NeUseError: the last open failed for a sharing reason
-constexpr int FileLockFailed = 99;   // NeFLock gave up
-constexpr int RecordLockFailed = 102;  // NeRLock gave up
-constexpr int DeleteLockFailed = 105;  // NeDelete could not lock the records
-constexpr int DeleteQuestion = 115;    // NeDelete's default question
-constexpr int NoDataRef = 2059;        // no record identity could be drawn
-constexpr int NoOrder = 2062;          // Nesetorder without an order
-}  // namespace msg
 
 // Pause after a failed open or lock, and after a refused append.
 constexpr std::chrono::milliseconds kLockPause{5};

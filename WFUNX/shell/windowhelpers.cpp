@@ -181,7 +181,7 @@ void ZemChangeInsert()
 {
     xb::xbp::setReadInsert(!xb::xbp::readInsert());
     // The browse class updates the insert indicator of every registered browse.
-    xb::sendMethod(callService("XbpZemBrowse"), "TbChangeInsert");
+    xb::sendMethod(xb::callIfRegistered("XbpZemBrowse"), "TbChangeInsert");
 }
 
 Value ZemGetEdit_N_buffer(const Value& control, const Value& buffer)
@@ -222,7 +222,7 @@ bool InUnique(const Value& value, const Value& alias, const Value& message, cons
 
 void ZemSetShortcut(const Value& key, const Value& mask, const Value& action)
 {
-    Value registry = callService("ZemMasken");
+    Value registry = xb::callIfRegistered("ZemMasken");
     Value index = xb::sendMethod(registry, "GetPointer", {mask});
     if (index.toNum() <= 0)
         return;

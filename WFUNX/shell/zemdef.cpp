@@ -1,9 +1,10 @@
 #include "WFUNX/shell/zemdef.h"
 
 #include "platform/macro/compare.h"
-#include "platform/macro/names.h"
 #include "platform/macro/registry.h"
 #include "platform/value/codepage.h"
+#include "platform/value/text.h"
+#include "platform/xbp/eventqueue.h"
 
 #include <sys/utsname.h>
 
@@ -21,7 +22,7 @@ const char* const kMemberNames[] = {
 #undef ZEMDEF_NAME
 };
 
-std::string upper(std::string_view s) { return xb::upperName(s); }
+std::string upper(std::string_view s) { return xb::upperAscii(s); }
 
 int memberIndex(std::string_view name)
 {
@@ -350,22 +351,13 @@ void ZemDefClass::ZemEndWait(const Value& window)
 
 namespace {
 
-// The event functions of the GUI layer, reached by name so that the context does not depend on it.
-Value nextAppEvent()
-{
-    if (!xb::isFunctionRegistered("NextAppEvent"))
-        return Value(0);
-    return xb::callFunction("NextAppEvent", {});
-}
-
-// AppEvent(@mp1, @mp2, @obj, timeout) → {event, mp1, mp2, obj}
+// The next event of the thread's queue as {event, mp1, mp2, obj}; timeout in seconds.
 Value appEvent(const Value& timeout)
 {
-    if (!xb::isFunctionRegistered("AppEvent"))
-        return Value::array({Value(0), Value(), Value(), Value()});
-    Value args[] = {Value(), Value(), Value(), timeout};
-    Value event = xb::callFunction("AppEvent", xb::Args(args));
-    return Value::array({event.isNumeric() ? event : Value(0), args[0], args[1], args[2]});
+    Value mp1, mp2;
+    xb::ObjectRef obj;
+    int event = xb::xbp::appEvent(mp1, mp2, obj, timeout.toNum());
+    return Value::array({Value(event), mp1, mp2, obj ? Value(obj) : Value()});
 }
 
 void dispatch(const Value& ev)
@@ -379,7 +371,7 @@ void dispatch(const Value& ev)
 
 void ZemDefClass::ZemClearEvent(bool doDispatch)
 {
-    while (nextAppEvent().toNum() != 0) {
+    while (xb::xbp::nextAppEvent() != 0) {
         Value ev = appEvent(Value(0.01, Value::kNoWidth, 2));
         if (ev[0].toNum() == 0)
             break;

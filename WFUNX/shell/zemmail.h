@@ -3,6 +3,7 @@
 // and storing the protocol in the event-log tables are installed by the table side through ZemMailHooks.
 #pragma once
 
+#include "WFUNX/shell/msgnumbers.h"
 #include "platform/mail/smtp.h"
 #include "platform/value/value.h"
 
@@ -11,16 +12,6 @@
 #include <vector>
 
 namespace zem {
-
-// Message numbers of the mail send.
-namespace mailmsg {
-constexpr int Recipients = 2020;   // recipients are not a text or a list of valid addresses
-constexpr int Copy = 2021;         // copy recipients likewise
-constexpr int BlindCopy = 2022;    // blind-copy recipients likewise
-constexpr int Attachments = 2023;  // an attachment is not a text naming an existing file
-constexpr int Refused = 2024;      // the server did not take the mail
-constexpr int Connect = 2027;      // no connection or login to the server
-}  // namespace mailmsg
 
 // The protocol of one send. Lines read "dd.mm.yyyy hh:mm text".
 class LogWriter {

@@ -5,13 +5,16 @@
 #include "WFUNX/shell/mailpassword.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
+#include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/shell/zemmail.h"
 #include "platform/dbe/dbe.h"
+#include "platform/macro/guarded.h"
 #include "platform/os/os.h"
 #include "platform/tools/files.h"
 #include "platform/value/collation.h"
+#include "platform/value/text.h"
 
 namespace zem {
 
@@ -27,14 +30,14 @@ std::string field(const char* name)
 {
     if (dbe::FieldPos(name) <= 0)
         return "";
-    return trimBlanks(dbe::FieldGet(name).toStr());
+    return xb::trimBlanks(dbe::FieldGet(name).toStr());
 }
 
 }  // namespace
 
 xb::mail::Security mailSecurity(const std::string& setting)
 {
-    std::string text = xb::upperUtf8(trimBlanks(setting));
+    std::string text = xb::upperUtf8(xb::trimBlanks(setting));
     if (text == "SSL")
         return xb::mail::Security::Ssl;
     if (text == "UNVERSCHLÜSSELT")
@@ -51,7 +54,7 @@ bool readSettings(ZemMailSettings& s)
     ShellTable params(kParamTable, kParamAlias, "M");
     if (!params.ok())
         return false;
-    return runGuarded([&] {
+    return xb::runGuarded([&] {
         dbe::DbSelectArea(kParamAlias);
         dbe::DbGoTop();
         s.smtp.server = field("MAILSERVER");
@@ -86,7 +89,7 @@ void storeProtocol(const LogWriter& log)
     for (const std::string& line : log.aMessage) {
         if (!NeAppend(Value("A_MAILLOG"), Value(), Value(), Value(false), Value(false)))
             continue;
-        runGuarded([&] {
+        xb::runGuarded([&] {
             dbe::DbSelectArea("A_MAILLOG");
             if (dbe::FieldPos("LOGTEXT") > 0)
                 dbe::FieldPut("LOGTEXT", Value(line));

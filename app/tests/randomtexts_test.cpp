@@ -64,6 +64,7 @@ TEST(RandomTexts, EveryCallEndsWithAValueOrAnError)
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     oxa::registerAllFunctions();
+    oxa::applyStartupSettings();
     std::vector<std::string> names;
     for (const std::string& name : xb::registeredFunctions())
         if (!kLeftOut.count(name))

@@ -141,6 +141,15 @@ private:
     // Appends the pages of the tree below off; false (the file marked damaged) when a page is reached
     // twice or the tree is too deep.
     bool collectPages(uint32_t off, std::vector<uint32_t>& pages);
+    // bulkLoad's phases: the entries put in order, the old tree released, full leaves written (their last
+    // entries collected), the interior levels built on them.
+    struct BulkItem;
+    struct BulkLevel;
+    std::vector<BulkItem> sortEntries(const std::string& keys, const std::vector<uint32_t>& recs) const;
+    void releaseTree();
+    bool writeLeaves(const std::string& keys, const std::vector<uint32_t>& recs, const std::vector<BulkItem>& items,
+                     BulkLevel& level);
+    bool buildInterior(BulkLevel level);
     bool verifyNode(uint32_t off, int depth, std::string* maxKey, uint32_t* maxRec,
                     std::vector<std::string>& faults, std::vector<uint32_t>& leaves,
                     std::unordered_set<uint32_t>& seen);

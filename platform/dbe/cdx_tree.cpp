@@ -453,24 +453,76 @@ bool CdxTag::bulkLoad(std::vector<std::pair<std::string, uint32_t>> entries)
     return bulkLoad(std::move(block));
 }
 
-bool CdxTag::bulkLoad(CdxKeyBlock block)
+// One entry in sort order: the first twelve key bytes as integers settle most comparisons without
+// touching the keys themselves; equal prefixes fall back to the whole entry. Sixteen bytes an item keep
+// the array small (fresh memory is costly to touch).
+struct CdxTag::BulkItem {
+    uint64_t hi;
+    uint32_t lo;
+    uint32_t idx;
+};
+
+// The last entry of each node of one tree level, bottom-up.
+struct CdxTag::BulkLevel {
+    std::vector<uint32_t> offs;
+    std::string lastKeys;
+    std::vector<uint32_t> lastRecs;
+
+    void add(const CdxNode& n, size_t keyLen)
+    {
+        offs.push_back(n.off);
+        lastKeys.append(n.key(n.size() - 1, keyLen), keyLen);
+        lastRecs.push_back(n.recs.back());
+    }
+};
+
+namespace {
+
+// Full leaves go out in runs of consecutive pages, without entering the page cache; write(offset, bytes,
+// length) writes one run.
+template <class Write>
+class LeafRun {
+public:
+    LeafRun(Write write, size_t keyLen, char padSort, const KeyOrder& order)
+        : write_(write), keyLen_(keyLen), padSort_(padSort), order_(order)
+    {
+    }
+
+    bool add(const CdxNode& leaf)
+    {
+        if (!run_.empty() && (leaf.off != start_ + run_.size() || run_.size() >= 65536) && !flush())
+            return false;
+        if (run_.empty())
+            start_ = leaf.off;
+        run_.resize(run_.size() + kCdxPageSize);
+        encodeNode(leaf, keyLen_, padSort_, order_, run_.data() + run_.size() - kCdxPageSize);
+        return true;
+    }
+
+    bool flush()
+    {
+        bool ok = run_.empty() || write_(start_, run_.data(), run_.size());
+        run_.clear();
+        return ok;
+    }
+
+private:
+    Write write_;
+    size_t keyLen_;
+    char padSort_;
+    const KeyOrder& order_;
+    std::vector<unsigned char> run_;
+    uint32_t start_ = 0;
+};
+
+}  // namespace
+
+std::vector<CdxTag::BulkItem> CdxTag::sortEntries(const std::string& keys, const std::vector<uint32_t>& recs) const
 {
-    const size_t n = block.recs.size();
-    std::string keys = std::move(block.keys);
-    std::vector<uint32_t> recs = std::move(block.recs);
-    keys.resize(n * keyLen_, keyPad(type_));
-    order_.toSort(keys.data(), keys.size());
-    // Sorting on the first twelve key bytes as integers settles most comparisons without touching the
-    // keys themselves; equal prefixes fall back to the whole entry. Sixteen bytes an item keep the
-    // array small (fresh memory is costly to touch).
-    struct Item {
-        uint64_t hi;
-        uint32_t lo;
-        uint32_t idx;
-    };
-    std::vector<Item> items;
+    const size_t n = recs.size();
+    std::vector<BulkItem> items;
     items.reserve(n);
-    adviseHugePages(items.data(), n * sizeof(Item));
+    adviseHugePages(items.data(), n * sizeof(BulkItem));
     items.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const unsigned char* k = reinterpret_cast<const unsigned char*>(keys.data() + i * keyLen_);
@@ -482,7 +534,7 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
             lo = (lo << 8) | (b < keyLen_ ? k[b] : 0);
         items[i] = {hi, lo, uint32_t(i)};
     }
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    std::sort(items.begin(), items.end(), [&](const BulkItem& a, const BulkItem& b) {
         if (a.hi != b.hi)
             return a.hi < b.hi;
         if (a.lo != b.lo)
@@ -490,7 +542,11 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
         return compareEntry(keys.data() + size_t(a.idx) * keyLen_, recs[a.idx], keys.data() + size_t(b.idx) * keyLen_,
                             recs[b.idx], keyLen_) < 0;
     });
+    return items;
+}
 
+void CdxTag::releaseTree()
+{
     std::vector<uint32_t> old;
     if (collectPages(root_, old))
         for (uint32_t off : old) {
@@ -499,42 +555,24 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
         }
     dirty_.clear();
     ++stamp_;
+}
 
-    struct Level {
-        std::vector<uint32_t> offs;
-        std::string lastKeys;
-        std::vector<uint32_t> lastRecs;
-    } level;
-    // Leaves are encoded and written as they fill, without entering the page cache: a leaf goes out
-    // once the next one has its page (its right link), in runs of consecutive pages.
+bool CdxTag::writeLeaves(const std::string& keys, const std::vector<uint32_t>& recs,
+                         const std::vector<BulkItem>& items, BulkLevel& level)
+{
+    // A leaf goes out once the next one has its page (its right link).
+    LeafRun run([this](uint32_t off, const unsigned char* bytes, size_t len) { return file_.writePage(off, bytes, len); },
+                keyLen_, padSort_, order_);
     CdxNode cur, done;
     bool haveCur = false, haveDone = false;
-    std::vector<unsigned char> run;
-    uint32_t runStart = 0;
-    auto writeRun = [&] {
-        bool ok = run.empty() || file_.writePage(runStart, run.data(), run.size());
-        run.clear();
-        return ok;
-    };
-    auto emit = [&](CdxNode& leaf) {
-        if (!run.empty() && (leaf.off != runStart + run.size() || run.size() >= 65536) && !writeRun())
-            return false;
-        if (run.empty())
-            runStart = leaf.off;
-        run.resize(run.size() + kCdxPageSize);
-        encodeNode(leaf, keyLen_, padSort_, order_, run.data() + run.size() - kCdxPageSize);
-        return true;
-    };
     auto startLeaf = [&] {
         uint32_t off = file_.allocPage();
         if (!off)
             return false;
         if (haveCur) {
             cur.right = off;
-            level.offs.push_back(cur.off);
-            level.lastKeys.append(cur.key(cur.size() - 1, keyLen_), keyLen_);
-            level.lastRecs.push_back(cur.recs.back());
-            if (haveDone && !emit(done))
+            level.add(cur, keyLen_);
+            if (haveDone && !run.add(done))
                 return false;
             std::swap(done, cur);
             haveDone = true;
@@ -552,9 +590,9 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
     size_t stored = 0;
     uint32_t maxRec = 0;
     const char* prevKey = nullptr;
-    for (size_t i = 0; i < n; ++i) {
-        const char* k = keys.data() + size_t(items[i].idx) * keyLen_;
-        uint32_t r = recs[items[i].idx];
+    for (const BulkItem& item : items) {
+        const char* k = keys.data() + size_t(item.idx) * keyLen_;
+        uint32_t r = recs[item.idx];
         if (unique() && prevKey && std::memcmp(prevKey, k, keyLen_) == 0)
             continue;
         int dup, trail;
@@ -578,27 +616,20 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
         prevKey = k;
     }
     if (haveCur) {
-        level.offs.push_back(cur.off);
-        level.lastKeys.append(cur.key(cur.size() - 1, keyLen_), keyLen_);
-        level.lastRecs.push_back(cur.recs.back());
+        level.add(cur, keyLen_);
         if (level.offs.size() == 1)
             cur.attr |= kAttrRoot;
-        if ((haveDone && !emit(done)) || !emit(cur))
+        if ((haveDone && !run.add(done)) || !run.add(cur))
             return false;
     }
-    if (!writeRun())
-        return false;
-    if (level.offs.empty()) {
-        CdxNode* root = newNode(kAttrRoot | kAttrLeaf);
-        if (!root)
-            return false;
-        root_ = root->off;
-        headerDirty_ = true;
-        return true;
-    }
+    return run.flush();
+}
+
+bool CdxTag::buildInterior(BulkLevel level)
+{
     const size_t cap = interiorCapacity(keyLen_);
     while (level.offs.size() > 1) {
-        Level up;
+        BulkLevel up;
         CdxNode* prev = nullptr;
         for (size_t i = 0; i < level.offs.size(); i += cap) {
             size_t end = std::min(level.offs.size(), i + cap);
@@ -613,9 +644,7 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
                 in->left = prev->off;
             }
             prev = in;
-            up.offs.push_back(in->off);
-            up.lastKeys.append(in->key(in->size() - 1, keyLen_), keyLen_);
-            up.lastRecs.push_back(in->recs.back());
+            up.add(*in, keyLen_);
         }
         level = std::move(up);
     }
@@ -623,6 +652,28 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
     // A single leaf was written as the root already; an interior root is still in the cache.
     if (auto it = cache_.find(root_); it != cache_.end())
         it->second->attr |= kAttrRoot;
+    return true;
+}
+
+bool CdxTag::bulkLoad(CdxKeyBlock block)
+{
+    std::string keys = std::move(block.keys);
+    std::vector<uint32_t> recs = std::move(block.recs);
+    keys.resize(recs.size() * keyLen_, keyPad(type_));
+    order_.toSort(keys.data(), keys.size());
+    std::vector<BulkItem> items = sortEntries(keys, recs);
+    releaseTree();
+    BulkLevel leaves;
+    if (!writeLeaves(keys, recs, items, leaves))
+        return false;
+    if (leaves.offs.empty()) {
+        CdxNode* root = newNode(kAttrRoot | kAttrLeaf);
+        if (!root)
+            return false;
+        root_ = root->off;
+    } else if (!buildInterior(std::move(leaves))) {
+        return false;
+    }
     headerDirty_ = true;
     return true;
 }

@@ -15,7 +15,7 @@ namespace {
 
 bool numericText(std::string_view s)
 {
-    s = trimAscii(s);
+    s = alltrim(s);
     if (s.empty())
         return true;
     size_t i = s[0] == '-' ? 1 : 0;
@@ -41,7 +41,7 @@ std::string fieldProblem(const FieldDesc& f, std::string_view raw, MemoFile* mem
             return "not a number: \"" + std::string(raw) + "\"";
         return {};
     case 'D':
-        if (trimAscii(raw).empty())
+        if (alltrim(raw).empty())
             return {};
         if (Date::fromDtos(raw).empty())
             return "not a date: \"" + std::string(raw) + "\"";
@@ -53,7 +53,7 @@ std::string fieldProblem(const FieldDesc& f, std::string_view raw, MemoFile* mem
     case 'M':
     case 'G':
     case 'P': {
-        if (raw.size() == 10 && !trimAscii(raw).empty() && !numericText(raw))
+        if (raw.size() == 10 && !alltrim(raw).empty() && !numericText(raw))
             return "not a memo pointer: \"" + std::string(raw) + "\"";
         uint32_t block = memoPointer(raw);
         if (block == 0)

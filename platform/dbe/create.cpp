@@ -61,7 +61,7 @@ bool validateStructure(Structure& fields, std::string* why)
     std::set<std::string> names;
     uint32_t offset = 1;
     for (FieldDesc& f : fields) {
-        f.name = upperAscii(trimAscii(f.name));
+        f.name = upperAscii(alltrim(f.name));
         if (f.type >= 'a' && f.type <= 'z')
             f.type = char(f.type - 'a' + 'A');
         // A leading underscore is allowed: the login's parameter table has the field _ISPASS.

@@ -174,6 +174,10 @@ private:
 // cannot be read: the table comes without orders and OrderLayer::openFailure() tells why.
 void setRepairOpen(bool on);
 
+// OrdSetFocus(order, bag) on the current work area: the order by name or number (a blank name or 0: the
+// natural order); returns the name of the order that had the focus.
+Value OrdSetFocus(const Value& which, const Value& bag = Value());
+
 // Registers the order functions by their Xbase names and installs the open hook that opens the
 // structural index with its table.
 void registerOrderFunctions();

@@ -53,22 +53,27 @@ Value ordListAdd(Args a)
     return Value();
 }
 
-Value ordSetFocus(Args a)
+}  // namespace
+
+Value OrdSetFocus(const Value& which, const Value& bag)
 {
     WorkArea* wa;
     OrderLayer* l = layerOf("OrdSetFocus", &wa);
     if (!l)
         return Value("");
     std::string prev = l->orderName(l->focus());
-    const Value& which = arg(a, 0);
     if (which.isNumeric() || which.isString()) {
-        int n = orderArg(*l, which, arg(a, 1));
+        int n = orderArg(*l, which, bag);
         if (which.isString() && which.asStr().find_first_not_of(' ') == std::string::npos)
             n = 0;
         l->setFocus(*wa, n >= 0 && n <= l->orderCount() ? n : 0);
     }
     return Value(prev);
 }
+
+namespace {
+
+Value ordSetFocus(Args a) { return OrdSetFocus(arg(a, 0), arg(a, 1)); }
 
 Value ordKeyText(Args a)
 {

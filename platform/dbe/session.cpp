@@ -171,7 +171,7 @@ WorkArea* areaAt(int area)
 
 WorkArea* areaByAlias(std::string_view alias)
 {
-    std::string a = upperAscii(trimAscii(alias));
+    std::string a = upperAscii(alltrim(alias));
     for (auto& [n, slot] : session().areas)
         if (slot.wa->alias() == a)
             return slot.wa.get();
@@ -220,7 +220,7 @@ bool DbUseArea(bool newArea, std::string_view driver, std::string_view file, std
     else if (current())
         DbCloseArea();
     OpenSpec request{std::string(file), std::string(alias), shared, readOnly};
-    std::string a = upperAscii(trimAscii(alias.empty() ? std::string_view(aliasFromPath(resolveTableFile(file)))
+    std::string a = upperAscii(alltrim(alias.empty() ? std::string_view(aliasFromPath(resolveTableFile(file)))
                                                          : alias));
     if (areaByAlias(a)) {
         ErrorRef e = makeError(eg::DUPALIAS, 0, "DbUseArea", "alias already in use: " + a);

@@ -19,27 +19,9 @@ size_t extensionDot(std::string_view path)
 
 }  // namespace
 
-std::string upperAscii(std::string_view s)
-{
-    std::string r(s);
-    for (auto& c : r)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return r;
-}
-
-std::string_view trimAscii(std::string_view s)
-{
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 std::string resolveTableFile(std::string_view name)
 {
-    std::string path(trimAscii(name));
+    std::string path(alltrim(name));
     if (extensionDot(path) == std::string::npos)
         path += ".dbf";
     return resolvePath(path);

@@ -2,6 +2,8 @@
 // the alias a file name gives.
 #pragma once
 
+#include "platform/value/text.h"
+
 #include <string>
 #include <string_view>
 
@@ -14,7 +16,5 @@ std::string resolveTableFile(std::string_view name);
 std::string memoFileFor(const std::string& dbfPath, bool forCreate);
 // "DATA/M0001/adressen.dbf" -> "ADRESSEN".
 std::string aliasFromPath(std::string_view path);
-std::string upperAscii(std::string_view s);
-std::string_view trimAscii(std::string_view s);
 
 }  // namespace xb::dbe

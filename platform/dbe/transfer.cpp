@@ -73,12 +73,6 @@ bool forEachInScope(WorkArea& wa, const TransferSpec& s, Fn fn)
     return true;
 }
 
-std::string rtrim(std::string_view s)
-{
-    size_t e = s.find_last_not_of(' ');
-    return std::string(e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1));
-}
-
 std::string textLine(WorkArea& wa, const std::vector<int>& fields, const TransferSpec& s)
 {
     std::string line;
@@ -98,10 +92,10 @@ std::string textLine(WorkArea& wa, const std::vector<int>& fields, const Transfe
             line += blank ? " " : ",";
         first = false;
         switch (f.type) {
-        case 'C': line += quote + rtrim(raw) + quote; break;
-        case 'N': case 'F': line += std::string(trimAscii(raw)); break;
+        case 'C': line += quote + std::string(rtrim(raw)) + quote; break;
+        case 'N': case 'F': line += std::string(alltrim(raw)); break;
         case 'L': line += (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y') ? "T" : "F"; break;
-        default: line += std::string(trimAscii(raw)); break;
+        default: line += std::string(alltrim(raw)); break;
         }
     }
     return line + "\r\n";
@@ -201,7 +195,7 @@ std::vector<std::string> splitDelimited(std::string_view line, const std::string
         } else {
             size_t comma = line.find(',', i);
             size_t end = comma == std::string_view::npos ? line.size() : comma;
-            field = std::string(trimAscii(line.substr(i, end - i)));
+            field = std::string(alltrim(line.substr(i, end - i)));
             i = end + 1;
         }
         out.push_back(std::move(field));
@@ -214,7 +208,7 @@ Value valueFromText(const FieldDesc& f, std::string_view raw, CodePage cp)
     switch (f.type) {
     case 'C': return Value(toUtf8(raw, cp));
     case 'N': case 'F': return Value(parseNumber(raw), f.len, f.dec);
-    case 'D': return Value(Date::fromDtos(trimAscii(raw)));
+    case 'D': return Value(Date::fromDtos(alltrim(raw)));
     case 'L': return Value(!raw.empty() && std::strchr("TtYy", raw[0]) != nullptr);
     default: return Value(toUtf8(raw, cp));
     }

@@ -88,7 +88,7 @@ uint32_t WorkArea::recordLength() const { return dbf_->header().recordLen; }
 
 int WorkArea::fieldPos(std::string_view name) const
 {
-    std::string n = upperAscii(trimAscii(name));
+    std::string n = upperAscii(alltrim(name));
     const Structure& fs = dbf_->fields();
     for (size_t i = 0; i < fs.size(); ++i)
         if (fs[i].name == n)

@@ -1,5 +1,7 @@
 #include "platform/macro/callstack.h"
 
+#include "platform/value/text.h"
+
 namespace xb {
 
 namespace {
@@ -44,6 +46,14 @@ std::vector<std::string> callStackLines()
     for (auto it = t_stack.rbegin(); it != t_stack.rend(); ++it)
         lines.push_back(std::string(it->name) + "(" + std::to_string(it->line) + ")");
     return lines;
+}
+
+std::string callStackText(int fromLevel)
+{
+    std::string text;
+    for (int level = fromLevel; !procName(level).empty(); ++level)
+        text += trimBlanks(procName(level)) + "(" + std::to_string(procLine(level)) + ")\r\n";
+    return text;
 }
 
 }  // namespace xb

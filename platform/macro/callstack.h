@@ -22,6 +22,9 @@ int procLine(int level = 0);
 int procDepth();
 // "NAME(line)" per frame, innermost first.
 std::vector<std::string> callStackLines();
+// The same lines, each ended by CR LF, from the given level outward (level 0 is the innermost frame),
+// as the error protocol and the event log store them.
+std::string callStackText(int fromLevel);
 
 }  // namespace xb
 

@@ -1,7 +1,7 @@
 #include "platform/macro/error.h"
 
-#include "platform/macro/names.h"
 #include "platform/value/block.h"
+#include "platform/value/text.h"
 
 #include <atomic>
 #include <cstdio>
@@ -16,7 +16,7 @@ thread_local Value t_errorBlock;
 
 bool ErrorObject::getMember(std::string_view name, Value& out)
 {
-    std::string k = upperName(name);
+    std::string k = upperAscii(name);
     if (k == "GENCODE") out = Value(genCode);
     else if (k == "SUBCODE") out = Value(subCode);
     else if (k == "OSCODE") out = Value(osCode);
@@ -38,7 +38,7 @@ bool ErrorObject::getMember(std::string_view name, Value& out)
 
 bool ErrorObject::setMember(std::string_view name, const Value& v)
 {
-    std::string k = upperName(name);
+    std::string k = upperAscii(name);
     auto num = [&](int& field) { field = int(v.toNum()); };
     auto text = [&](std::string& field) { field = v.toStr(); };
     if (k == "GENCODE") num(genCode);

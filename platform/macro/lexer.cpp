@@ -1,7 +1,7 @@
 #include "platform/macro/lexer.h"
 
-#include "platform/macro/names.h"
 #include "platform/value/codepage.h"
+#include "platform/value/text.h"
 
 #include <cctype>
 #include <cmath>
@@ -81,7 +81,7 @@ private:
         if (isIdentStart(c)) {
             while (i_ < s_.size() && isIdentChar(s_[i_]))
                 ++i_;
-            push(Tok::Ident, uint32_t(start)).text = upperName(s_.substr(start, i_ - start));
+            push(Tok::Ident, uint32_t(start)).text = upperAscii(s_.substr(start, i_ - start));
             return true;
         }
         if (c == '"' || c == '\'' || (c == '[' && !prevEndsOperand()))
@@ -188,7 +188,7 @@ private:
         size_t end = s_.find('.', i_ + 1);
         if (end == std::string_view::npos || end - i_ > 4)
             return fail(start, "unexpected '.'");
-        std::string w = upperName(s_.substr(i_ + 1, end - i_ - 1));
+        std::string w = upperAscii(s_.substr(i_ + 1, end - i_ - 1));
         i_ = end + 1;
         if (w == "T" || w == "Y" || w == "F" || w == "N")
             push(Tok::Logical, uint32_t(start)).num = (w == "T" || w == "Y") ? 1 : 0;
@@ -217,7 +217,7 @@ private:
         while (i_ < s_.size() && isIdentChar(s_[i_]))
             ++i_;
         Token& t = push(Tok::MacroVar, uint32_t(start));
-        t.text = upperName(s_.substr(nameStart, i_ - nameStart));
+        t.text = upperAscii(s_.substr(nameStart, i_ - nameStart));
         if (c0() == '.') {
             size_t sufStart = ++i_;
             while (i_ < s_.size() && isIdentChar(s_[i_]))

@@ -1,6 +1,6 @@
 #include "platform/macro/memvar.h"
 
-#include "platform/macro/names.h"
+#include "platform/value/text.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -51,21 +51,21 @@ PrivateScope::~PrivateScope() { t_privates.resize(mark_); }
 
 void PrivateScope::declare(std::string_view name, Value initial)
 {
-    t_privates.push_back({upperName(name), std::move(initial)});
+    t_privates.push_back({upperAscii(name), std::move(initial)});
 }
 
 void declarePublic(std::string_view name)
 {
     auto& p = publics();
     std::lock_guard lock(p.mutex);
-    p.vars.try_emplace(upperName(name), Value(false));
+    p.vars.try_emplace(upperAscii(name), Value(false));
 }
 
 void releasePublic(std::string_view name)
 {
     auto& p = publics();
     std::lock_guard lock(p.mutex);
-    p.vars.erase(upperName(name));
+    p.vars.erase(upperAscii(name));
 }
 
 bool memvarExists(std::string_view name)
@@ -76,7 +76,7 @@ bool memvarExists(std::string_view name)
 
 bool memvarGet(std::string_view name, Value& out)
 {
-    std::string key = upperName(name);
+    std::string key = upperAscii(name);
     if (auto* e = findPrivate(key)) {
         out = e->value;
         return true;
@@ -96,7 +96,7 @@ bool memvarGet(std::string_view name, Value& out)
 
 bool memvarSet(std::string_view name, const Value& v)
 {
-    std::string key = upperName(name);
+    std::string key = upperAscii(name);
     if (auto* e = findPrivate(key)) {
         e->value = v;
         return true;
@@ -118,7 +118,7 @@ void memvarAssign(std::string_view name, const Value& v)
 {
     if (memvarSet(name, v))
         return;
-    t_outer[upperName(name)] = v;
+    t_outer[upperAscii(name)] = v;
 }
 
 }  // namespace xb

@@ -5,10 +5,10 @@
 #include "platform/macro/error.h"
 #include "platform/macro/fieldaccess.h"
 #include "platform/macro/memvar.h"
-#include "platform/macro/names.h"
 #include "platform/macro/parser.h"
 #include "platform/macro/registry.h"
 #include "platform/value/object.h"
+#include "platform/value/text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -111,11 +111,7 @@ void writeBack(const std::vector<NodePtr>& nodes, Env& env, ArgFrame& frame)
         }
 }
 
-std::string trimmedUpper(const std::string& s)
-{
-    size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-    return b == std::string::npos ? std::string() : upperName(std::string_view(s).substr(b, e - b + 1));
-}
+std::string trimmedUpper(const std::string& s) { return upperAscii(alltrim(s)); }
 
 // The field position of a name in an area, cached per node: the area, its stamp and the position are
 // packed into one word so that threads sharing a compiled block never see a torn entry.

@@ -1,8 +1,8 @@
 #include "platform/macro/parser.h"
 
 #include "platform/macro/lexer.h"
-#include "platform/macro/names.h"
 #include "platform/value/codepage.h"
+#include "platform/value/text.h"
 
 #include <new>
 #include <unordered_map>
@@ -476,7 +476,7 @@ ParseResult parse(std::string_view text, const std::vector<std::string>& params,
         }
         std::vector<std::string> upperParams;
         for (const auto& p : params)
-            upperParams.push_back(upperName(p));
+            upperParams.push_back(upperAscii(p));
         r.proto = Parser(text, std::move(toks)).top(upperParams, blockForm);
     } catch (const ParseFailure& f) {
         r.error = f.error;

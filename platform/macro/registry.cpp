@@ -1,7 +1,7 @@
 #include "platform/macro/registry.h"
 
 #include "platform/macro/error.h"
-#include "platform/macro/names.h"
+#include "platform/value/text.h"
 
 #include <algorithm>
 #include <mutex>
@@ -29,14 +29,14 @@ void registerFunction(std::string_view name, NativeFn fn)
 {
     auto& r = registry();
     std::unique_lock lock(r.mutex);
-    r.functions[upperName(name)] = fn;
+    r.functions[upperAscii(name)] = fn;
 }
 
 NativeFn findFunction(std::string_view name)
 {
     auto& r = registry();
     std::shared_lock lock(r.mutex);
-    auto it = r.functions.find(upperName(name));
+    auto it = r.functions.find(upperAscii(name));
     return it == r.functions.end() ? nullptr : it->second;
 }
 
@@ -54,11 +54,17 @@ std::vector<std::string> registeredFunctions()
     return names;
 }
 
+Value callIfRegistered(std::string_view name, Args args)
+{
+    NativeFn fn = findFunction(name);
+    return fn ? fn(args) : Value();
+}
+
 Value callFunction(std::string_view name, Args args)
 {
     if (NativeFn fn = findFunction(name))
         return fn(args);
-    auto e = makeError(eg::NOFUNC, 1001, upperName(name));
+    auto e = makeError(eg::NOFUNC, 1001, upperAscii(name));
     e->args = Value::array(std::vector<Value>(args.begin(), args.end()));
     return raiseError(e);
 }

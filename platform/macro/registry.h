@@ -19,6 +19,10 @@ bool isFunctionRegistered(std::string_view name);
 // Sorted upper-case names.
 std::vector<std::string> registeredFunctions();
 
+// Calls a function of a part that may not be there (a later subsystem, the GUI layer in a tool): NIL
+// when the name is not registered.
+Value callIfRegistered(std::string_view name, Args args = {});
+
 // Calls a registered function by name; an unknown name raises the "no function" error (genCode NOFUNC).
 Value callFunction(std::string_view name, Args args);
 

@@ -2,7 +2,7 @@
 
 #include "platform/macro/error.h"
 #include "platform/macro/lexer.h"
-#include "platform/macro/names.h"
+#include "platform/value/text.h"
 
 #include <algorithm>
 #include <array>
@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, 67> kAllowed = {
 
 bool isRestrictedFunction(std::string_view name)
 {
-    return std::binary_search(kAllowed.begin(), kAllowed.end(), upperName(name));
+    return std::binary_search(kAllowed.begin(), kAllowed.end(), upperAscii(name));
 }
 
 std::string restrictedTextProblem(std::string_view text)

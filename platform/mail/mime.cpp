@@ -178,7 +178,7 @@ struct Parsed {
 
 bool parseMessage(const MailMessage& msg, Parsed& p, std::string& error)
 {
-    if (os::trimBlanks(msg.from).empty()) {
+    if (trimSpace(msg.from).empty()) {
         error = "no sender";
         return false;
     }
@@ -213,7 +213,7 @@ bool parseMessage(const MailMessage& msg, Parsed& p, std::string& error)
 
 bool parseAddress(std::string_view text, Address& out, std::string& error)
 {
-    std::string_view t = os::trimBlanks(text);
+    std::string_view t = trimSpace(text);
     out = {};
     if (t.empty()) {
         error = "empty address";
@@ -227,12 +227,12 @@ bool parseAddress(std::string_view text, Address& out, std::string& error)
     auto lt = t.rfind('<');
     if (lt != std::string_view::npos && t.back() == '>') {
         addr = t.substr(lt + 1, t.size() - lt - 2);
-        std::string_view name = os::trimBlanks(t.substr(0, lt));
+        std::string_view name = trimSpace(t.substr(0, lt));
         if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
             name = name.substr(1, name.size() - 2);
         out.name = std::string(name);
     }
-    addr = os::trimBlanks(addr);
+    addr = trimSpace(addr);
     if (!os::isMailAddress(addr)) {
         error = "invalid address: " + std::string(t);
         return false;

@@ -23,10 +23,7 @@ void globalInit()
 
 using os::startsWithNoCase;
 
-std::string trimmed(std::string_view s)
-{
-    return std::string(os::trimBlanks(s));
-}
+std::string trimmed(std::string_view s) { return std::string(trimSpace(s)); }
 
 // What the server said and what we sent, collected from libcurl's debug callback.
 struct Dialogue {

@@ -1,6 +1,7 @@
 #include "platform/odbc/odbc.h"
 
 #include "platform/value/codepage.h"
+#include "platform/value/text.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -84,23 +85,7 @@ std::vector<std::string_view> connectPieces(std::string_view s)
     return pieces;
 }
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string upperKey(std::string_view piece)
-{
-    std::string key(trim(piece.substr(0, piece.find('='))));
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return key;
-}
+std::string upperKey(std::string_view piece) { return upperAscii(trimSpace(piece.substr(0, piece.find('=')))); }
 
 // The statement handle of one query, freed on every path.
 struct Statement {
@@ -337,7 +322,7 @@ std::string driverConnectString(std::string_view connect)
 {
     std::string out;
     for (std::string_view piece : connectPieces(connect)) {
-        if (trim(piece).empty() || upperKey(piece) == "DBE")
+        if (trimSpace(piece).empty() || upperKey(piece) == "DBE")
             continue;
         if (!out.empty())
             out += ';';
@@ -348,7 +333,7 @@ std::string driverConnectString(std::string_view connect)
 
 bool numberFromDriver(std::string_view text, int len, int dec, Value& out)
 {
-    std::string_view s = trim(text);
+    std::string_view s = trimSpace(text);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     double d = 0;

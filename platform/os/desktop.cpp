@@ -105,7 +105,7 @@ bool isMailAddress(std::string_view address)
 
 Link mailtoLink(std::string_view address)
 {
-    std::string_view text = trimBlanks(address);
+    std::string_view text = trimSpace(address);
     if (startsWithNoCase(text, "mailto:"))
         text.remove_prefix(7);
     if (text.empty())
@@ -131,7 +131,7 @@ Link mailtoLink(std::string_view address)
 
 Link classifyLink(std::string_view raw)
 {
-    std::string_view text = trimBlanks(raw);
+    std::string_view text = trimSpace(raw);
     if (text.empty())
         return invalid("empty");
     if (hasControl(text))

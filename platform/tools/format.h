@@ -3,6 +3,7 @@
 // (the double's 15 significant digits are rounded, half away from zero), so 2.675 rounds to 2.68.
 #pragma once
 
+#include "platform/value/text.h"
 #include "platform/value/value.h"
 
 #include <string>
@@ -44,11 +45,6 @@ std::string xbTransform(const Value& v, std::string_view picture);
 std::string padR(std::string_view s, size_t width, std::string_view fill = " ");
 std::string padL(std::string_view s, size_t width, std::string_view fill = " ");
 std::string padC(std::string_view s, size_t width, std::string_view fill = " ");
-
-// TRIM, LTRIM and ALLTRIM: blanks (not other white space) removed.
-std::string_view rtrim(std::string_view s);
-std::string_view ltrim(std::string_view s);
-std::string_view alltrim(std::string_view s);
 
 // The one-line text oxatool eval and protocols print for any value: texts as they are, numbers with
 // shownDecimals and "." and no padding (never asterisks for a wide number; "***" for infinity), dates "dd.mm.yyyy", logicals .T./.F., NIL, arrays as

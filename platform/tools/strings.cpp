@@ -518,18 +518,4 @@ void registerStringFunctions()
     registerFunction("MEMOLINE", fnMemoLine);
 }
 
-std::string_view rtrim(std::string_view s)
-{
-    size_t e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
-}
-
-std::string_view ltrim(std::string_view s)
-{
-    size_t b = s.find_first_not_of(' ');
-    return b == std::string_view::npos ? std::string_view() : s.substr(b);
-}
-
-std::string_view alltrim(std::string_view s) { return ltrim(rtrim(s)); }
-
 }  // namespace xb

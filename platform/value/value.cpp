@@ -2,6 +2,7 @@
 
 #include "platform/value/block.h"
 #include "platform/value/object.h"
+#include "platform/value/text.h"
 
 namespace xb {
 
@@ -84,20 +85,9 @@ bool Object::getMember(std::string_view, Value&) { return false; }
 bool Object::setMember(std::string_view, const Value&) { return false; }
 bool Object::callMethod(std::string_view, Args, Value&) { return false; }
 
-namespace {
-std::string upperKey(std::string_view name)
-{
-    std::string k(name);
-    for (auto& c : k)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return k;
-}
-}  // namespace
-
 bool DataObject::getMember(std::string_view name, Value& out)
 {
-    auto it = members_.find(upperKey(name));
+    auto it = members_.find(upperAscii(name));
     if (it == members_.end())
         return false;
     out = it->second;
@@ -106,7 +96,7 @@ bool DataObject::getMember(std::string_view name, Value& out)
 
 bool DataObject::setMember(std::string_view name, const Value& v)
 {
-    members_[upperKey(name)] = v;
+    members_[upperAscii(name)] = v;
     return true;
 }
 
@@ -129,7 +119,7 @@ Value readMember(const Value& obj, std::string_view member)
 bool DataObject::callMethod(std::string_view name, Args args, Value& result)
 {
     // A member holding a block is callable as a method, with the object as first argument.
-    auto it = members_.find(upperKey(name));
+    auto it = members_.find(upperAscii(name));
     if (it == members_.end() || !it->second.isBlock())
         return false;
     std::vector<Value> all;

@@ -1,8 +1,8 @@
 #include "platform/xbp/browse.h"
 
-#include "platform/macro/names.h"
 #include "platform/tools/format.h"
 #include "platform/value/block.h"
+#include "platform/value/text.h"
 #include "platform/xbp/browsegrid.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/qtconvert.h"

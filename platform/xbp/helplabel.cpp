@@ -2,6 +2,7 @@
 
 #include "platform/macro/error.h"
 #include "platform/value/block.h"
+#include "platform/value/text.h"
 #include "platform/xbp/part.h"
 
 #include <atomic>
@@ -11,15 +12,6 @@ namespace xb::xbp {
 namespace {
 
 std::atomic<bool> g_hoverTips{true};
-
-std::string trimmed(const std::string& s)
-{
-    const char* blanks = " \t\r\n";
-    const auto first = s.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
 
 }  // namespace
 
@@ -47,7 +39,7 @@ std::string XbpHelpLabel::textFor(const std::shared_ptr<XbpPart>& part) const
             return {};
         }
     }
-    return v.isString() ? trimmed(v.asStr()) : std::string();
+    return v.isString() ? std::string(trimSpace(v.asStr())) : std::string();
 }
 
 const ClassTable<XbpHelpLabel>& XbpHelpLabel::classTable()

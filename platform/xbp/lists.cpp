@@ -1,4 +1,4 @@
-#include "platform/macro/names.h"
+#include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/guithread.h"
@@ -241,7 +241,7 @@ public:
         auto c = combo_.lock();
         if (!c)
             return false;
-        const std::string key = upperName(name);
+        const std::string key = upperAscii(name);
         if (key == "CLEAR") {
             c->setEditBuffer({});
             result = Value(true);
@@ -262,7 +262,7 @@ private:
     template <size_t N>
     static bool forwarded(std::string_view name, const char* const (&names)[N])
     {
-        const std::string k = upperName(name);
+        const std::string k = upperAscii(name);
         return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return k == n; });
     }
     std::weak_ptr<XbpComboBox> combo_;

@@ -1,7 +1,7 @@
 #include "platform/xbp/part.h"
 
-#include "platform/macro/names.h"
 #include "platform/value/block.h"
+#include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/dragdrop.h"
@@ -536,13 +536,13 @@ bool XbpPart::hasInputFocus() const
 const Callback& XbpPart::slot(std::string_view name) const
 {
     static const Callback empty;
-    auto it = slots_.find(upperName(name));
+    auto it = slots_.find(upperAscii(name));
     return it == slots_.end() ? empty : it->second;
 }
 
 void XbpPart::setSlot(std::string_view name, Value block)
 {
-    const std::string key = upperName(name);
+    const std::string key = upperAscii(name);
     auto& s = slots_[key];
     s.block = block.isBlock() ? std::move(block) : Value();
     s.fn = nullptr;
@@ -551,7 +551,7 @@ void XbpPart::setSlot(std::string_view name, Value block)
 
 void XbpPart::setSlot(std::string_view name, NativeCallback fn)
 {
-    const std::string key = upperName(name);
+    const std::string key = upperAscii(name);
     auto& s = slots_[key];
     s.block = Value();
     s.fn = std::move(fn);
@@ -966,7 +966,7 @@ bool XbpPart::getMember(std::string_view name, Value& out)
 {
     if (partTable().get(*this, name, out))
         return true;
-    std::string key = upperName(name);
+    std::string key = upperAscii(name);
     if (isSlotName(key)) {
         out = slot(key).asValue();
         return true;
@@ -978,7 +978,7 @@ bool XbpPart::setMember(std::string_view name, const Value& v)
 {
     if (partTable().set(*this, name, v))
         return true;
-    std::string key = upperName(name);
+    std::string key = upperAscii(name);
     if (isSlotName(key)) {
         setSlot(key, v);
         return true;
@@ -990,7 +990,7 @@ bool XbpPart::callMethod(std::string_view name, Args args, Value& result)
 {
     if (partTable().call(*this, name, args, result))
         return true;
-    std::string key = upperName(name);
+    std::string key = upperAscii(name);
     if (isSlotName(key)) {
         // o:activate(bBlock) fills the slot; o:activate(mp1, mp2) runs the callback.
         if (args.size() == 1 && args[0].isBlock()) {

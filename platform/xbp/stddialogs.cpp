@@ -1,7 +1,8 @@
 #include "platform/xbp/stddialogs.h"
 
-#include "platform/macro/names.h"
 #include "platform/macro/registry.h"
+#include "platform/value/text.h"
+#include "platform/value/hook.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/modal.h"
@@ -16,13 +17,11 @@
 #include <QTimer>
 
 #include <atomic>
-#include <mutex>
 
 namespace xb::xbp {
 namespace {
 
-std::mutex g_hookMu;
-std::function<void(QWidget*)> g_hook;
+Hook<void(QWidget*)> g_hook;
 std::atomic<bool> g_insert{true};
 
 // new(), create() and destroy() of objects that have no window of their own: they return the object.
@@ -49,21 +48,12 @@ QString filterText(const Value& filters)
 
 int execStandardDialog(QDialog& dlg)
 {
-    std::function<void(QWidget*)> hook;
-    {
-        std::lock_guard lock(g_hookMu);
-        hook = g_hook;
-    }
-    if (hook)
+    if (auto hook = g_hook.get())
         QTimer::singleShot(0, &dlg, [hook, d = &dlg] { hook(d); });
     return dlg.exec();
 }
 
-void setStandardDialogHook(std::function<void(QWidget*)> hook)
-{
-    std::lock_guard lock(g_hookMu);
-    g_hook = std::move(hook);
-}
+void setStandardDialogHook(std::function<void(QWidget*)> hook) { g_hook.set(std::move(hook)); }
 
 void cancelStandardDialogs(std::function<void(const std::string& title, const std::string& text)> note)
 {
@@ -155,19 +145,19 @@ const std::vector<std::string>& XbpFont::attributeNames()
 XbpFont::XbpFont()
 {
     for (const auto& n : attributeNames())
-        attrs_[upperName(n)] = Value();
+        attrs_[upperAscii(n)] = Value();
     for (const char* flag : {"antiAliased", "bold", "dbcs", "fixed", "generic", "italic", "kerning", "mbcs",
                              "outlined", "strikeOut", "underscore", "vector"})
-        attrs_[upperName(flag)] = Value(false);
+        attrs_[upperAscii(flag)] = Value(false);
 }
 
 Value XbpFont::attribute(std::string_view name) const
 {
-    auto it = attrs_.find(upperName(name));
+    auto it = attrs_.find(upperAscii(name));
     return it == attrs_.end() ? Value() : it->second;
 }
 
-void XbpFont::setAttribute(std::string_view name, Value v) { attrs_[upperName(name)] = std::move(v); }
+void XbpFont::setAttribute(std::string_view name, Value v) { attrs_[upperAscii(name)] = std::move(v); }
 
 bool XbpFont::create(const std::string& compoundName)
 {
@@ -210,7 +200,7 @@ bool XbpFont::create(const std::string& compoundName)
 
 bool XbpFont::getMember(std::string_view name, Value& out)
 {
-    auto it = attrs_.find(upperName(name));
+    auto it = attrs_.find(upperAscii(name));
     if (it == attrs_.end())
         return false;
     out = it->second;
@@ -219,7 +209,7 @@ bool XbpFont::getMember(std::string_view name, Value& out)
 
 bool XbpFont::setMember(std::string_view name, const Value& v)
 {
-    auto it = attrs_.find(upperName(name));
+    auto it = attrs_.find(upperAscii(name));
     if (it == attrs_.end())
         return false;
     it->second = v;
@@ -228,7 +218,7 @@ bool XbpFont::setMember(std::string_view name, const Value& v)
 
 bool XbpFont::callMethod(std::string_view name, Args args, Value& result)
 {
-    auto n = upperName(name);
+    auto n = upperAscii(name);
     if (n == "NEW" || n == "DESTROY" || n == "CONFIGURE")
         result = Value(shared_from_this());
     else if (n == "CREATE")
@@ -350,23 +340,14 @@ int msgBox(const std::string& text, const std::string& title, int buttons)
 }
 
 namespace {
-std::function<void(int, int)> g_toneHook;
+Hook<void(int, int)> g_toneHook;
 }
 
-void setToneHook(std::function<void(int, int)> hook)
-{
-    std::lock_guard lock(g_hookMu);
-    g_toneHook = std::move(hook);
-}
+void setToneHook(std::function<void(int, int)> hook) { g_toneHook.set(std::move(hook)); }
 
 void tone(int frequency, int duration)
 {
-    std::function<void(int, int)> hook;
-    {
-        std::lock_guard lock(g_hookMu);
-        hook = g_toneHook;
-    }
-    if (hook) {
+    if (auto hook = g_toneHook.get()) {
         hook(frequency, duration);
         return;
     }

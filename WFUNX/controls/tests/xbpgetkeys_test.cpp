@@ -2,9 +2,9 @@
 // deletion, clipboard, date keys, typing, Enter and Esc, every-key functions, F1, cell editors, the mouse
 // caret, and a random key run over every field kind.
 #include "WFUNX/controls/tests/formfixture.h"
-#include "platform/macro/names.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/dates.h"
+#include "platform/value/text.h"
 
 #include <QLineEdit>
 
@@ -481,7 +481,7 @@ public:
     std::string className() const override { return "XbpGetColumn"; }
     bool getMember(std::string_view name, Value& out) override
     {
-        const std::string n = xb::upperName(name);
+        const std::string n = xb::upperAscii(name);
         if (n == "RIGHTS")
             out = rights;
         else if (n == "HELPROOTMASKE")
@@ -493,7 +493,7 @@ public:
     bool setMember(std::string_view, const Value&) override { return false; }
     bool callMethod(std::string_view name, xb::Args args, Value& result) override
     {
-        const std::string n = xb::upperName(name);
+        const std::string n = xb::upperAscii(name);
         if (n == "PREVALIDATE" || n == "POSTVALIDATE") {
             result = Value(true);
             return true;

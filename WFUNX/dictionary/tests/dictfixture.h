@@ -9,10 +9,12 @@
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/shell.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/testsupport/runtime.h"
 #include "platform/dbe/check.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/tools/tools.h"
 
 #include <gtest/gtest.h>
@@ -150,21 +152,18 @@ class DictRuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zem::registerDictionaryRuntime();
+        oxa::test::registerRuntime();
         zem::ZemDef().Initclass();
         zem::ZemDef().set(zem::ZD::User, "TESTER");
         zem::ZemDef().set(zem::ZD::UserNr, "7");
-        root = fsys::temp_directory_path() / ("oxa-dict-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fsys::remove_all(root);
     }
     void TearDown() override
     {
         xb::dbe::DbCloseAll();
         zem::ZemDef().Initclass();
-        fsys::remove_all(root);
     }
-    fsys::path root;
+    oxa::test::TempDir tmp_{"oxa-dict"};
+    fsys::path root = tmp_.path();
 };
 
 class DictFixture : public DictRuntimeTest {

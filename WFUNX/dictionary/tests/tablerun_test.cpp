@@ -2,7 +2,7 @@
 // that must leave every file as it was.
 #include "dictfixture.h"
 
-#include "WFUNX/dictionary/guard.h"
+#include "platform/macro/guarded.h"
 #include "WFUNX/dictionary/installfile.h"
 #include "WFUNX/dictionary/reorg.h"
 #include "WFUNX/dictionary/tablerun.h"
@@ -297,7 +297,7 @@ TEST_F(TableRunTest, ReorganisationRepairsADamagedIndex)
         f << std::string(512, '\xff');
     }
     std::string why;
-    EXPECT_FALSE(zem::guarded([&] { return xb::dbe::DbUseArea(true, "", kunden(), "K", true, true); }, &why));
+    EXPECT_FALSE(xb::runGuarded([&] { return xb::dbe::DbUseArea(true, "", kunden(), "K", true, true); }, &why));
     EXPECT_FALSE(why.empty());
     xb::dbe::DbCloseAll();
     EXPECT_EQ(UtHandle(Value(), "Dstrucd", "KUNDEN"), "");

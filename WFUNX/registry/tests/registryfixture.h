@@ -10,6 +10,7 @@
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/testsupport/runtime.h"
 #include "platform/dbe/dbe.h"
 #include "platform/macro/registry.h"
 #include "platform/value/collation.h"
@@ -122,7 +123,7 @@ class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zem::registerDictionaryRuntime();
+        oxa::test::registerRuntime();
         zem::registerMaskRegistryFunctions();
         zem::registerAliasRegistryFunctions();
         zem::ZemDef().Initclass();

@@ -1,4 +1,5 @@
 #include "WFUNX/shell/alternate.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/tools/console.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +25,13 @@ class AlternateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fsys::temp_directory_path() / ("alternate-" + std::to_string(::getpid()));
-        fsys::create_directories(dir);
     }
     void TearDown() override
     {
         xb::setAlternateFile("", false);
-        fsys::remove_all(dir);
     }
-    fsys::path dir;
+    oxa::test::TempDir tmp_{"oxa-alternate"};
+    fsys::path dir = tmp_.path();
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "WFUNX/shell/tests/shelldata_fixture.h"
 
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/winapi.h"
 #include "platform/macro/callstack.h"
 #include "platform/tools/format.h"

@@ -2,6 +2,7 @@
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/error.h"
 #include "platform/value/block.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/tools/tools.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,6 @@ protected:
     {
         xb::registerToolsFunctions();
         ZemDef().Initclass();
-        base = fsys::temp_directory_path() / ("genfname-" + std::to_string(::getpid()));
-        fsys::remove_all(base);
-        fsys::create_directories(base);
         ZemDef().set(ZD::PAth, base.string());
         ZemDef().set(ZD::Gruppe, "G01");
     }
@@ -37,7 +35,8 @@ protected:
     }
 
     std::string b() const { return base.string(); }
-    fsys::path base;
+    oxa::test::TempDir tmp_{"oxa-genfname"};
+    fsys::path base = tmp_.path();
 };
 
 }  // namespace

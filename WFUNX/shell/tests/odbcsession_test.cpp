@@ -5,6 +5,8 @@
 #include "platform/macro/registry.h"
 #include "platform/odbc/dacsession.h"
 #include "platform/odbc/tests/sqlitedriver.h"
+#include "platform/os/os.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/tools/tools.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +31,9 @@ protected:
     {
         ASSERT_FALSE(odbctest::sqliteOdbcDriver().empty()) << odbctest::kNoDriver;
         xb::registerToolsFunctions();
+        xb::os::registerOsFunctions();
         registerShellFunctions();
         ZemDef().Initclass();
-        static int counter = 0;
-        base = fsys::temp_directory_path() /
-               ("oxa-odbcsession-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fsys::remove_all(base);
         fsys::create_directories(base / "CONFIG");
         ZemDef().set(ZD::PAth, base.string());
     }
@@ -45,7 +44,6 @@ protected:
         if (session.isObject())
             session.asObject()->callMethod("disconnect", {}, ignored);
         ZemDef().Initclass();
-        fsys::remove_all(base);
     }
 
     std::string database(const char* name) const { return odbctest::sqliteConnect((base / name).string()); }
@@ -58,7 +56,8 @@ protected:
     }
     double count() const { return ZemDef().getNum(ZD::DacSessionCounter); }
 
-    fsys::path base;
+    oxa::test::TempDir tmp_{"oxa-odbcsession"};
+    fsys::path base = tmp_.path();
 };
 
 }  // namespace

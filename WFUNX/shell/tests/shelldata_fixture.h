@@ -8,6 +8,8 @@
 #include "WFUNX/shell/shell.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
+#include "platform/os/os.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/tools/tools.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +41,9 @@ protected:
     {
         xb::registerToolsFunctions();
         xb::dbe::dbeSys();
+        xb::os::registerOsFunctions();
         zem::registerShellFunctions();
         zem::ZemDef().Initclass();
-        static int counter = 0;
-        base = fsys::temp_directory_path() /
-               ("oxa-shelldata-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fsys::remove_all(base);
         for (const char* dir : {"SYSTEM", "CONFIG", "DATA/M0001"})
             fsys::create_directories(base / dir);
         zem::ZemDef().set(zem::ZD::PAth, base.string());
@@ -64,7 +63,6 @@ protected:
         zem::setMessageBoxFn(previousBox);
         xb::dbe::DbCloseAll();
         zem::ZemDef().Initclass();
-        fsys::remove_all(base);
     }
 
     // Every row of RunError, each field by name, untrimmed.
@@ -85,7 +83,8 @@ protected:
         return rows;
     }
 
-    fsys::path base;
+    oxa::test::TempDir tmp_{"oxa-shelldata"};
+    fsys::path base = tmp_.path();
     std::mutex boxMutex;
     std::vector<zem::MessageBox> boxes;
     int answer = 1;

@@ -4,11 +4,13 @@
 
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/tools/tools.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +33,10 @@ protected:
         xb::dbe::dbeSys();
         xb::dbe::registerOrderFunctions();
         registerTableAccessFunctions();
+        registerRecordFunctions();
         xb::dbe::setDeletedHidden(true);
         ZemDef().Initclass();
         ZemDef().set(ZD::User, "TESTER");
-        base_ = fsys::temp_directory_path() /
-                ("oxa-access-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fsys::remove_all(base_);
-        fsys::create_directories(base_);
         ZemDef().set(ZD::PAth, base_.string());
         fsys::create_directories(fsys::path(GenFname("x", Value("M"))).parent_path() / "DELETED");
         previousBox_ = setMessageBoxFn([this](const MessageBox& box) {
@@ -52,7 +50,6 @@ protected:
     {
         xb::dbe::DbCloseAll();
         setMessageBoxFn(previousBox_);
-        fsys::remove_all(base_);
     }
 
     // Creates a table below the installation (directory kind as GenFname takes it) and returns its path.
@@ -107,7 +104,8 @@ protected:
         return area(alias).fieldGet(area(alias).fieldPos(field)).toStr();
     }
 
-    fsys::path base_;
+    oxa::test::TempDir tmp_{"oxa-access"};
+    fsys::path base_ = tmp_.path();
 
 private:
     std::mutex mutex_;

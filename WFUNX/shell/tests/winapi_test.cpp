@@ -4,6 +4,7 @@
 #include "platform/os/desktop.h"
 #include "platform/os/instance.h"
 #include "platform/os/os.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/value/codepage.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,6 @@ protected:
     {
         zem::registerWinApiFunctions();
         zem::ZemDef().Initclass();
-        dir_ = fsys::temp_directory_path() / ("oxa-winapi-" + std::to_string(::getpid()));
-        fsys::remove_all(dir_);
         fsys::create_directories(dir_ / "Belege");
         std::ofstream(dir_ / "Preisliste.pdf") << "%PDF";
         std::ofstream(dir_ / "recorder") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << (dir_ / "args").string()
@@ -46,7 +45,6 @@ protected:
         xb::os::setDesktopOpener("xdg-open");
         xb::os::setLogSink(nullptr);
         xb::os::setWindowHandler(nullptr);
-        fsys::remove_all(dir_);
     }
     // What the handler got ("" when it did not run), and forget it.
     std::string opened()
@@ -57,7 +55,8 @@ protected:
         fsys::remove(dir_ / "args");
         return ss.str();
     }
-    fsys::path dir_;
+    oxa::test::TempDir tmp_{"oxa-winapi"};
+    fsys::path dir_ = tmp_.path();
     std::vector<std::string> log_;
 };
 

@@ -1,6 +1,7 @@
 #include "WFUNX/shell/shell.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/registry.h"
+#include "platform/os/os.h"
 #include "platform/tools/tools.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ protected:
     void SetUp() override
     {
         xb::registerToolsFunctions();
+        xb::os::registerOsFunctions();
         registerShellFunctions();
         ZemDef().Initclass();
     }

@@ -5,6 +5,7 @@
 #include "platform/report/job.h"
 #include "platform/report/output.h"
 #include "platform/xbp/guithread.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,11 @@ class ZemMail : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fsys::temp_directory_path() / ("oxa-zemmail-" + std::to_string(::getpid()));
-        fsys::create_directories(dir_);
         std::ofstream(dir_ / "Rechnung.pdf") << "%PDF";
         xb::os::setLogSink([](const std::string&) {});
     }
     void TearDown() override
     {
-        fsys::remove_all(dir_);
         xb::os::setLogSink(nullptr);
         setZemMailHooks({});
         LogWriter::setStore(nullptr);
@@ -62,7 +60,8 @@ protected:
                          [this](int n) { shown.push_back(n); }});
         LogWriter::setStore([this](const LogWriter& log) { stored = log.aMessage; });
     }
-    fsys::path dir_;
+    oxa::test::TempDir tmp_{"oxa-zemmail"};
+    fsys::path dir_ = tmp_.path();
     std::vector<int> shown;
     std::vector<std::string> stored;
 };

@@ -2,12 +2,13 @@
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/mailpassword.h"
 #include "WFUNX/shell/records.h"
+#include "WFUNX/shell/tests/tablefixture.h"
 #include "WFUNX/shell/zemmail.h"
 #include "WFUNX/shell/zemmailtables.h"
-#include "WFUNX/shell/tests/tablefixture.h"
 #include "platform/macro/registry.h"
 #include "platform/mail/tests/smtp_server.h"
 #include "platform/tools/files.h"
+#include "platform/value/text.h"
 
 #include <sys/stat.h>
 
@@ -73,7 +74,7 @@ TEST_F(ZemMailTables, SendReadsTheParameterRecordAndLogsToRunError)
 
     auto durchf = column("RunError", "DURCHF");
     ASSERT_EQ(durchf.size(), 1u);
-    EXPECT_EQ(trimBlanks(durchf[0]), "E-Mail");
+    EXPECT_EQ(xb::trimBlanks(durchf[0]), "E-Mail");
     auto protocol = column("RunError", "CALLSTACK");
     EXPECT_NE(protocol[0].find("\r\n"), std::string::npos);
     // Without a Maillog table only the event-log row is written.
@@ -95,7 +96,7 @@ TEST_F(ZemMailTables, MaillogGetsOneRowPerProtocolLine)
         EXPECT_EQ(line[2], '.');
         EXPECT_EQ(line[13], ':');
     }
-    EXPECT_EQ(trimBlanks(column("Maillog", "USER")[0]), "TESTER");
+    EXPECT_EQ(xb::trimBlanks(column("Maillog", "USER")[0]), "TESTER");
 }
 
 TEST_F(ZemMailTables, RefusedServerIsLoggedAndReportsFailure)

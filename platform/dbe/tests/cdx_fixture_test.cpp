@@ -2,6 +2,7 @@
 // order and every recorded seek gives the recorded found/eof/record/key number.
 #include "platform/dbe/cdx_seek.h"
 #include "platform/dbe/tests/cdx_reference.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/value/value.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +46,6 @@ class CdxReference : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("cdx_ref_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
         fs::copy_file(kRef + "t10k.cdx", dir_ / "t10k.cdx", fs::copy_options::overwrite_existing);
         fs::permissions(dir_ / "t10k.cdx", fs::perms::owner_read | fs::perms::owner_write);
         std::string err;
@@ -59,10 +58,10 @@ protected:
     void TearDown() override
     {
         cdx_.reset();
-        fs::remove_all(dir_);
     }
 
-    fs::path dir_;
+    oxa::test::TempDir tmp_{"oxa-cdx-ref"};
+    fs::path dir_ = tmp_.path();
     std::unique_ptr<CdxFile> cdx_;
     std::vector<bool> deleted_;
 };

@@ -2,6 +2,7 @@
 // bulk builds give the same order, unique tags keep the first entry, wide record numbers, damaged files.
 #include "platform/dbe/cdx_node.h"
 #include "platform/dbe/cdx_seek.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/value/collation.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,6 @@ class CdxWrite : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("cdx_write_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
         path_ = (dir_ / "t.cdx").string();
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -71,7 +70,8 @@ protected:
             std::reverse(v.begin(), v.end());
     }
 
-    fs::path dir_;
+    oxa::test::TempDir tmp_{"oxa-cdx-write"};
+    fs::path dir_ = tmp_.path();
     std::string path_;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/error.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +19,10 @@
 namespace xb::dbe::test {
 
 // A fresh directory per test, removed afterwards; work areas of the thread are closed first.
-class ScratchDir {
+class ScratchDir : public oxa::test::TempDir {
 public:
-    ScratchDir()
-    {
-        char tmpl[] = "/tmp/oxa-dbe-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~ScratchDir()
-    {
-        DbCloseAll();
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+    ScratchDir() : TempDir("oxa-dbe") {}
+    ~ScratchDir() { DbCloseAll(); }
 };
 
 inline std::string readAll(const std::string& path)

@@ -1,5 +1,6 @@
 #include "platform/mail/mime.h"
 #include "platform/mail/tests/mailtest_util.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -166,13 +167,12 @@ class MailBuild : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fsys::temp_directory_path() / ("oxa-mime-" + std::to_string(::getpid()));
-        fsys::create_directories(dir_);
         binary_ = std::string("%PDF\0\x01\xff\r\n.\r\nEnde", 17);
         std::ofstream(dir_ / "Bücher Übersicht.PDF", std::ios::binary) << binary_;
     }
     void TearDown() override { fsys::remove_all(dir_); }
-    fsys::path dir_;
+    oxa::test::TempDir tmp_{"oxa-mime"};
+    fsys::path dir_ = tmp_.path();
     std::string binary_;
 };
 

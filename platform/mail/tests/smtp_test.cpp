@@ -1,6 +1,7 @@
 #include "platform/mail/smtp.h"
 #include "platform/mail/tests/mailtest_util.h"
 #include "platform/mail/tests/smtp_server.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,8 @@ std::string protocolText(const xb::mail::SendResult& r)
 TEST(MailSend, EnvelopeHoldsToCcAndBccButNoBccHeader)
 {
     SmtpServer server;
-    auto dir = fsys::temp_directory_path() / ("oxa-smtp-" + std::to_string(::getpid()));
-    fsys::create_directories(dir);
+    oxa::test::TempDir tmp("oxa-smtp");
+    const fsys::path& dir = tmp.path();
     std::ofstream(dir / "Lieferschein Köln.pdf", std::ios::binary) << std::string("%PDF\0\x02", 6);
 
     MailMessage m = simpleMail();
@@ -58,7 +59,6 @@ TEST(MailSend, EnvelopeHoldsToCcAndBccButNoBccHeader)
     m.subject = "Übersicht für Köln";
     m.attachments = {(dir / "Lieferschein Köln.pdf").string()};
     auto r = xb::mail::sendMail(settingsFor(server.port()), m);
-    fsys::remove_all(dir);
 
     ASSERT_TRUE(r.sent) << r.error << "\n" << protocolText(r);
     EXPECT_EQ(r.failure, Failure::None);

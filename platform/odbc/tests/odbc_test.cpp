@@ -1,6 +1,7 @@
 #include "platform/odbc/dacsession.h"
 #include "platform/odbc/odbc.h"
 #include "platform/odbc/tests/sqlitedriver.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,18 +25,12 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(odbctest::sqliteOdbcDriver().empty()) << odbctest::kNoDriver;
-        static int counter = 0;
-        dir = fsys::temp_directory_path() /
-              ("oxa-odbc-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        fsys::remove_all(dir);
-        fsys::create_directories(dir);
         Error error;
         ASSERT_TRUE(db.connect(connectString(), &error)) << error.text();
     }
     void TearDown() override
     {
         db.disconnect();
-        fsys::remove_all(dir);
     }
 
     std::string connectString() const { return odbctest::sqliteConnect((dir / "test.db").string()); }
@@ -61,7 +56,8 @@ protected:
             "geaendert DATETIME, aktiv BIT, notiz TEXT)");
     }
 
-    fsys::path dir;
+    oxa::test::TempDir tmp_{"oxa-odbc"};
+    fsys::path dir = tmp_.path();
     Connection db;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/macro/registry.h"
 #include "platform/os/desktop.h"
 #include "platform/os/os.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@ class DesktopLinks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fsys::temp_directory_path() / ("oxa-desktop-" + std::to_string(::getpid()));
-        fsys::remove_all(dir_);
         fsys::create_directories(dir_ / "Belege");
         std::ofstream(dir_ / "Rechnung.PDF") << "%PDF";
         std::ofstream(dir_ / "Mein Brief.odt") << "x";
@@ -38,7 +37,6 @@ protected:
     {
         xb::os::setDesktopOpener("xdg-open");
         xb::os::setLogSink(nullptr);
-        fsys::remove_all(dir_);
     }
     std::string recorded()
     {
@@ -48,7 +46,8 @@ protected:
         return ss.str();
     }
     std::string p(const char* name) const { return (dir_ / name).string(); }
-    fsys::path dir_;
+    oxa::test::TempDir tmp_{"oxa-desktop"};
+    fsys::path dir_ = tmp_.path();
 };
 
 TEST_F(DesktopLinks, ClassificationTable)

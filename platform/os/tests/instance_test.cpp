@@ -1,4 +1,5 @@
 #include "platform/os/instance.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -74,17 +75,15 @@ class SingleInstance : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/oxa-instance-XXXXXX";
-        dir_ = ::mkdtemp(tmpl);
         ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
     }
     void TearDown() override
     {
         xb::os::releaseSingleInstance();
         xb::os::setWindowHandler(nullptr);
-        std::filesystem::remove_all(dir_);
     }
-    std::string dir_;
+    oxa::test::TempDir tmp_{"oxa-instance"};
+    std::string dir_ = tmp_.path().string();
     std::string name_ = "OXATEST" + std::to_string(::getpid());
 };
 

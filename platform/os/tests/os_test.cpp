@@ -1,4 +1,5 @@
 #include "platform/os/os.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,6 @@ class OsFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fsys::temp_directory_path() / ("oxa-os-" + std::to_string(::getpid()));
-        fsys::remove_all(dir_);
         fsys::create_directories(dir_ / "Belege");
         spit(dir_ / "Quelle.TXT", std::string("Zeile 1\r\nBücher\0Ende", 22));
         ::chmod((dir_ / "Quelle.TXT").c_str(), 0640);
@@ -40,14 +39,14 @@ protected:
     void TearDown() override
     {
         xb::os::setLogSink(nullptr);
-        fsys::remove_all(dir_);
     }
     std::string p(const char* name) const { return (dir_ / name).string(); }
     size_t filesIn(const fsys::path& d) const
     {
         return size_t(std::distance(fsys::directory_iterator(d), fsys::directory_iterator()));
     }
-    fsys::path dir_;
+    oxa::test::TempDir tmp_{"oxa-os"};
+    fsys::path dir_ = tmp_.path();
     std::vector<std::string> log_;
 };
 

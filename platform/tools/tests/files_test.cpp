@@ -1,6 +1,7 @@
 #include "platform/tools/files.h"
 #include "platform/tools/tools.h"
 #include "platform/tools/tests/fncall.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,6 @@ protected:
 
     void SetUp() override
     {
-        std::string tmpl = (fs::temp_directory_path() / "oxa-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        base = tmpl;
         fs::create_directories(base + "/DATA/M0001");
         write("DATA/M0001/ADRESSEN.DBF", "abc");
         write("DATA/M0001/Artikel.dbf", "12345");
@@ -31,7 +29,6 @@ protected:
         write("MIX.TXT", "upper");
         write("Übersicht.txt", "ü");
     }
-    void TearDown() override { fs::remove_all(base); }
 
     void write(const std::string& rel, const std::string& content)
     {
@@ -51,7 +48,8 @@ protected:
         return size_t(std::distance(fs::directory_iterator(base + "/" + rel), fs::directory_iterator()));
     }
 
-    std::string base;
+    oxa::test::TempDir tmp_{"oxa-files"};
+    std::string base = tmp_.path().string();
 };
 
 TEST_F(FileFunctions, ResolvePathIgnoresCase)
