@@ -1,5 +1,7 @@
 #include "WFUNX/browse/zembrowse.h"
 
+#include "WFUNX/browse/getcolumn.h"
+
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/eventloop.h"
@@ -391,6 +393,9 @@ void XbpZemBrowse::TBREFRESH(const Value& force)
         return;
     if (!isCreated())
         return;
+    // An open cell editor is not drawn over: its row is written when the cursor leaves it.
+    if (XbpGetColumn::editingIn(*this))
+        return;
     refreshAll();
     if (force.toBool())
         for (int i = 0; i < kMaxStabilize && !forceStable(); ++i) {
@@ -647,6 +652,8 @@ void registerBrowseFunctions()
     static Value cls{xb::ObjectRef(std::make_shared<BrowseClassObject>())};
     xb::registerFunction("XbpZemBrowse", [](Args) { return cls; });
     setBrowseRefresh([] { XbpZemBrowse::TbUpdate(); });
+    registerColumnFunctions();
+    registerGetColumnFunctions();
 }
 
 }  // namespace zem

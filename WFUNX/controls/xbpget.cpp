@@ -121,22 +121,13 @@ void XbpGet::SetData(const Value& x)
 
 Value XbpGet::GetData(bool setOriginal)
 {
-    const Value saved = xb::setErrorBlock(zemBreakBlock());
-    bool failed = false;
-    xb::sequence(
-        [&]() -> Value {
-            if (editing()) {
-                get_->assign();
-                get_->setPos(queryMarked().first);
-            }
-            xb::evalBlockWith(dataLink, m(GM::value));
-            return Value();
-        },
-        [&](const Value&) -> Value {
-            failed = true;
-            return Value();
-        });
-    xb::setErrorBlock(saved);
+    const bool failed = !runUnderZemBreak([&] {
+        if (editing()) {
+            get_->assign();
+            get_->setPos(queryMarked().first);
+        }
+        xb::evalBlockWith(dataLink, m(GM::value));
+    });
     if (failed) {
         Mess(Value(getmsg::WriteFailed));
     } else if (setOriginal) {

@@ -311,6 +311,23 @@ Value zemBreakBlock()
         "{|e| ZemBreak(e)}"));
 }
 
+bool runUnderZemBreak(const std::function<void()>& body)
+{
+    const Value saved = xb::setErrorBlock(zemBreakBlock());
+    bool ok = true;
+    xb::sequence(
+        [&]() -> Value {
+            body();
+            return Value();
+        },
+        [&](const Value&) -> Value {
+            ok = false;
+            return Value();
+        });
+    xb::setErrorBlock(saved);
+    return ok;
+}
+
 void ErrorSys()
 {
     xb::setErrorBlock(Value(xb::makeBlock(

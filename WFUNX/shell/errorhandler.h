@@ -31,6 +31,9 @@ void ZemStandardEH(const xb::ErrorRef& e);
 void ZemBreak(const xb::ErrorRef& e);
 // {|e| ZemBreak(e)} as a block to install.
 xb::Value zemBreakBlock();
+// Runs body in a sequence with {|e| ZemBreak(e)} as the error block (the previous one is put back);
+// false when an error broke into the recovery.
+bool runUnderZemBreak(const std::function<void()>& body);
 
 // "Fehler BASE/1003;Beschreibung : …;Operation : …;Thread ID : 1"
 std::string ErrorMessage(const xb::ErrorObject& e);

@@ -71,6 +71,16 @@ void stamp(dbe::WorkArea& wa, const char* user, const char* date, const char* ti
     put(wa, time, Value(xb::timeString()));
 }
 
+}  // namespace
+
+void StampChange(dbe::WorkArea& wa)
+{
+    if (wa.fieldPos("CHANGEUSER") != 0)
+        stamp(wa, "CHANGEUSER", "CHANGEDATE", "CHANGETIME");
+}
+
+namespace {
+
 // The counter record of DataRef, open and locked for the time of one draw.
 class DataRefCounter {
 public:

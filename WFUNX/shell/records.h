@@ -14,9 +14,17 @@
 #include <functional>
 #include <string>
 
+namespace xb::dbe {
+class WorkArea;
+}
+
 namespace zem {
 
 using xb::Value;
+
+// Stamps CHANGEUSER/CHANGEDATE/CHANGETIME of the current record when the table has CHANGEUSER (the user,
+// today, the time as hh:mm:ss); the caller holds the lock and commits. A refused value is raised.
+void StampChange(xb::dbe::WorkArea& wa);
 
 // The change history (Dbchange) entry of an appended ("N", "angelegt") or deleted ("L", "gelöscht")
 // record, written for the table of alias. Nothing is written until the history module installs its writer.

@@ -37,6 +37,7 @@ struct XbpBrowse::State {
     int dataH = 0;
     int dataW = 0;
     std::function<void()> changeHook;
+    bool left = false;  // the cursor cell was left before the data source moved
     mutable std::mutex pageMu;
     std::shared_ptr<const BrowsePage> page;
 };
@@ -294,6 +295,19 @@ void XbpBrowse::publish()
         });
 }
 
+void XbpBrowse::leave()
+{
+    if (d->left || !d->hilite || cursorMode == xbe::BRW_CURSOR_NONE || !isCreated())
+        return;
+    d->left = true;
+    if (cursorMode == xbe::BRW_CURSOR_ROW) {
+        for (auto& c : d->cols)
+            c->hiliteRow(d->rowPos, false, false, true);
+    } else if (d->colPos >= 1 && d->colPos <= int(d->cols.size())) {
+        d->cols[size_t(d->colPos) - 1]->hiliteRow(d->rowPos, false, false, true);
+    }
+}
+
 void XbpBrowse::arrive(int oldRow, int oldCol)
 {
     if (!d->hilite || cursorMode == xbe::BRW_CURSOR_NONE)
@@ -305,8 +319,9 @@ void XbpBrowse::arrive(int oldRow, int oldCol)
         else if (col >= 1 && col <= int(d->cols.size()))
             f(*d->cols[size_t(col) - 1]);
     };
-    if (oldRow != d->rowPos || oldCol != d->colPos)
+    if (!d->left && (oldRow != d->rowPos || oldCol != d->colPos))
         each(oldCol, [&](XbpColumn& c) { c.hiliteRow(oldRow, false, false, true); });
+    d->left = false;
     each(d->colPos, [&](XbpColumn& c) { c.hiliteRow(d->rowPos, true, false, true); });
 }
 
@@ -337,6 +352,7 @@ bool XbpBrowse::stabilize()
 void XbpBrowse::down()
 {
     checkGeometry();
+    leave();
     const int oldRow = d->rowPos, oldCol = d->colPos;
     if (skip(1) != 1)
         return afterMove(oldRow, oldCol);
@@ -353,6 +369,7 @@ void XbpBrowse::down()
 void XbpBrowse::up()
 {
     checkGeometry();
+    leave();
     const int oldRow = d->rowPos, oldCol = d->colPos;
     if (skip(-1) != -1)
         return afterMove(oldRow, oldCol);
@@ -369,6 +386,7 @@ void XbpBrowse::up()
 void XbpBrowse::pageDown()
 {
     checkGeometry();
+    leave();
     const int oldRow = d->rowPos, oldCol = d->colPos;
     if (skip(d->rowCount) == 0 && d->rowPos < d->filled) {
         // Already on the last page: the cursor goes to its last row.
@@ -382,6 +400,7 @@ void XbpBrowse::pageDown()
 void XbpBrowse::pageUp()
 {
     checkGeometry();
+    leave();
     const int oldRow = d->rowPos, oldCol = d->colPos;
     if (skip(-d->rowCount) == 0 && d->rowPos > 1) {
         skip(1 - d->rowPos);
@@ -394,6 +413,7 @@ void XbpBrowse::pageUp()
 void XbpBrowse::goTop()
 {
     checkGeometry();
+    leave();
     const int oldRow = d->rowPos, oldCol = d->colPos;
     evalBlock(goTopBlock);
     refill(1);
@@ -403,6 +423,7 @@ void XbpBrowse::goTop()
 void XbpBrowse::goBottom()
 {
     checkGeometry();
+    leave();
     const int oldRow = d->rowPos, oldCol = d->colPos;
     evalBlock(goBottomBlock);
     refill(d->rowCount);
@@ -412,6 +433,7 @@ void XbpBrowse::goBottom()
 void XbpBrowse::goPosition(int pos)
 {
     checkGeometry();
+    leave();
     const int oldRow = d->rowPos, oldCol = d->colPos;
     if (goPosBlock.isBlock()) {
         evalBlockWith(goPosBlock, Value(pos), Value(self()));
@@ -435,6 +457,7 @@ bool XbpBrowse::setColPos(int col)
     if (col < 1 || col > int(d->cols.size()))
         return false;
     const int oldRow = d->rowPos, oldCol = d->colPos;
+    leave();
     d->colPos = col;
     afterMove(oldRow, oldCol);
     return true;
@@ -488,6 +511,7 @@ bool XbpBrowse::moveTo(int row, int col)
     if (row < 1 || row > d->filled)
         return false;
     const int oldRow = d->rowPos, oldCol = d->colPos;
+    leave();
     if (row != d->rowPos) {
         int moved = skip(row - d->rowPos);
         d->rowPos += moved;
@@ -586,7 +610,7 @@ bool XbpBrowse::insColumn(int n, const ColumnRef& c)
         return false;
     c->attach(this);
     if (!c->isCreated()) {
-        c->configure(self(), self(), {}, {}, {}, true);
+        c->configure(self(), self(), {}, {}, c->presParams_, true);  // keeps the column's own parameters
         c->create();
     }
     d->cols.insert(d->cols.begin() + (n - 1), c);
@@ -615,7 +639,7 @@ ColumnRef XbpBrowse::setColumn(int n, const ColumnRef& c)
     old->attach(nullptr);
     c->attach(this);
     if (!c->isCreated()) {
-        c->configure(self(), self(), {}, {}, {}, true);
+        c->configure(self(), self(), {}, {}, c->presParams_, true);  // keeps the column's own parameters
         c->create();
     }
     d->cols[size_t(n) - 1] = c;
@@ -715,6 +739,9 @@ void XbpBrowse::routeMouse(int event, const Value& mp1)
     const Value rc = Value::array({Value(row), Value(hit->col)});
     switch (event) {
     case xbe::M_LbDown:
+        // The column hears of the click before the cursor moves (an editor arms itself there).
+        if (row <= d->filled)
+            col->dataArea()->callSlot("LBDOWN", at, Value(row));
         if (moveTo(row, hit->col))
             callSlot("ITEMMARKED", rc);
         break;

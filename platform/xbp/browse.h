@@ -135,6 +135,9 @@ private:
     int skip(int n);
     void fetchRow(int index);
     void refill(int wantRow, bool retry = true);
+    // Un-highlights the cursor cell while the data source still stands on its record; each move calls
+    // it first, so an editor over the cell saves into the record it was opened on.
+    void leave();
     void arrive(int oldRow, int oldCol);
     void layoutColumns();
     void ensureColVisible();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "WFUNX/controls/getcontroller.h"
+#include "WFUNX/controls/tests/guiinput.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
@@ -130,18 +131,7 @@ protected:
         while (q->take(ev, std::chrono::steady_clock::now())) {
         }
     }
-    // Handles every event until none is left (focus changes come as events).
-    static void pump()
-    {
-        for (int quiet = 0, round = 0; quiet < 3 && round < 200; ++round) {
-            if (xbp::dispatchPendingEvents() == 0) {
-                ++quiet;
-                QTest::qWait(5);
-            } else {
-                quiet = 0;
-            }
-        }
-    }
+    static void pump() { zem::test::pump(); }
 
     std::shared_ptr<TestMask> makeMask(const char* name = "ARTMASKE", xbp::XbSize size = {420, 300})
     {
@@ -201,18 +191,8 @@ protected:
     }
 
     // A key as the user types it into the control that has the focus.
-    static void key(int code)
-    {
-        auto focus = xbp::appFocus();
-        ASSERT_TRUE(focus);
-        xbp::postAppEvent(xbe::P_Keyboard, Value(code), Value(), focus);
-        pump();
-    }
-    static void type(const std::string& text)
-    {
-        for (unsigned char c : text)
-            key(c);
-    }
+    static void key(int code) { zem::test::key(code); }
+    static void type(const std::string& text) { zem::test::type(text); }
     // Gives the focus as a mouse click does.
     static void click(const xbp::PartRef& part)
     {
