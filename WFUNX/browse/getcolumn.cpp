@@ -38,22 +38,6 @@ Value call(const PartRef& p, std::string_view method, std::vector<Value> args = 
 }
 Value member(const PartRef& p, std::string_view name) { return p ? xb::readMember(Value(p), name) : Value(); }
 
-// Keys the editor edits with; every other key it hands to its column first.
-bool editingKey(int key)
-{
-    if (key >= xbe::K_SPACE && key <= 255)
-        return true;
-    switch (key) {
-    case xbe::K_LEFT: case xbe::K_RIGHT: case xbe::K_HOME: case xbe::K_END: case xbe::K_BS: case xbe::K_DEL:
-    case xbe::shift(xbe::K_LEFT): case xbe::shift(xbe::K_RIGHT): case xbe::shift(xbe::K_HOME):
-    case xbe::shift(xbe::K_END): case xbe::ctrl(xbe::K_LEFT): case xbe::ctrl(xbe::K_RIGHT):
-    case xbe::ctrl(xbe::K_INS): case xbe::shift(xbe::K_INS): case xbe::shift(xbe::K_DEL): case xbe::K_CTRL_BS:
-    case 1: case 3: case 20: case 21: case 22: case 24: case 25:  // Ctrl+A, C, T, U, V, X, Y
-        return true;
-    default: return false;
-    }
-}
-
 // The combo box a combo column edits with: a platform combo box that answers the editor protocol of
 // the cell columns (controller, data link, check blocks, setItems).
 class CellComboBox : public xbp::PartClass<CellComboBox, xbp::XbpComboBox> {
@@ -89,13 +73,16 @@ public:
         return t;
     }
     Value& extra(const std::string& name) { return extra_[name]; }
-    // Keys go to the controller first, as in every cell editor.
+    // Keys go to the column first, as from every cell editor: Esc and PgDn alone, the others with the
+    // verdict of the post block.
     Value keyboard(int key) override
     {
         const Value ctrl = extra("controller");
-        Value taken;
-        Value args[] = {Value(key)};
-        if (ctrl.isObject() && ctrl.asObject()->callMethod("keyboard", Args(args), taken) && taken.toBool())
+        const Value& pb = extra("postBlock");
+        std::vector<Value> args{Value(key)};
+        if (key != xbe::K_ESC && key != xbe::K_PGDN)
+            args.emplace_back(pb.isBlock() ? xb::evalBlockWith(pb, Value(self())).toBool() : true);
+        if (xb::sendMethod(ctrl, "keyboard", std::move(args)).toBool())
             return Value(self());
         return XbpComboBox::keyboard(key);
     }
@@ -323,9 +310,13 @@ void XbpGetColumn::read(int row, const Value& firstKey)
     }
     if (auto sle = std::dynamic_pointer_cast<xbp::XbpSle>(editor_))
         sle->setMarked(1, 1);
-    firstKey_ = firstKey.isNumeric() ? int(firstKey.asNum()) : 0;
-    if (firstKey_)
+    if (firstKey.isNumeric()) {
+        // The focus builds the editor's buffer from the value: built now, the clearing holds for the key.
+        if (auto get = std::dynamic_pointer_cast<XbpGet>(editor_); get && !get->editing())
+            get->onSetInputFocus();
+        call(editor_, "Clear");
         editor_->post(xbe::P_Keyboard, firstKey);
+    }
 }
 
 void XbpGetColumn::settle()
@@ -345,7 +336,7 @@ void XbpGetColumn::killRead()
     if (editor_)
         editor_->hide();
     active_ = hidePending_ = false;
-    openRow_ = firstKey_ = 0;
+    openRow_ = 0;
     if (activeColumn().get() == this)
         g_active.reset();
     if (auto b = browser())
@@ -441,26 +432,6 @@ bool XbpGetColumn::keyBoard(int key, const Value& validArg)
     if (second)
         second(*b);
     return true;
-}
-
-bool XbpGetColumn::editorKey(int key)
-{
-    if (!isOpen())
-        return keyBoard(key);
-    if (firstKey_) {
-        // The key that opened the editor replaces its content (the focus has built the buffer by now).
-        if (key == firstKey_)
-            call(editor_, "Clear");
-        firstKey_ = 0;
-    }
-    if (editingKey(key))
-        return false;
-    if (key == xbe::K_ESC || key == xbe::K_PGDN)
-        return keyBoard(key);
-    const Value end = member(editor_, "GetEnd");
-    if (end.isBlock() && key != xbe::K_TAB && key != xbe::K_ENTER)
-        xb::evalBlockWith(end, Value(editor_));
-    return keyBoard(key, call(editor_, "postValidate", {Value(editor_)}));
 }
 
 void XbpGetColumn::hiliteRow(int row, bool on, bool frame, bool repaint)
@@ -586,11 +557,7 @@ const xb::ClassTable<XbpGetColumn>& XbpGetColumn::classTable()
             col.killRead();
             return self(col);
         });
-        // keyBoard(key, valid) from stored texts; the editor hands a key over with the key alone.
-        c.method("keyBoard", [](C& col, Args a) {
-            const int key = int(arg(a, 0).toNum());
-            return Value(a.size() >= 2 ? col.keyBoard(key, a[1]) : col.editorKey(key));
-        });
+        c.method("keyBoard", [](C& col, Args a) { return Value(col.keyBoard(int(arg(a, 0).toNum()), arg(a, 1))); });
         c.method("hiliteRow", [self](C& col, Args a) {
             col.hiliteRow(int(arg(a, 0).toNum()), arg(a, 1).isNil() || arg(a, 1).toBool(), arg(a, 2).toBool(),
                           arg(a, 3).toBool());

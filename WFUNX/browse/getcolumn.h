@@ -37,8 +37,6 @@ public:
     void killRead();
     // A navigation key for an open or closed editor; valid is the editor's verdict on its value.
     bool keyBoard(int key, const Value& valid = Value());
-    // A key the editor hands over before it edits with it: false leaves it to the editor.
-    bool editorKey(int key);
     void hiliteRow(int row, bool on, bool frame, bool repaint) override;
     // Left click in the data area (position in the data viewport's coordinates).
     void lbDown(const Value& pos);
@@ -82,7 +80,6 @@ private:
     bool active_ = false;
     bool hidePending_ = false;
     int openRow_ = 0;
-    int firstKey_ = 0;  // the key that opened the editor, until the editor hands it over
 };
 
 class XbpComboboxColumn : public xb::xbp::PartClass<XbpComboboxColumn, XbpGetColumn> {
