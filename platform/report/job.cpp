@@ -26,6 +26,7 @@ constexpr double kEps = 1e-6;
 struct Definition {
     std::string contents;
     long type = kTypeText;
+    std::string name;  // as defined (the map's key is upper-cased)
 };
 using Definitions = std::map<std::string, Definition>;  // by upper-cased name
 
@@ -94,6 +95,14 @@ public:
     JobOutput out;
 
     int start(int kind, const std::string& file);
+    // Starts printing the project as it is (no file): the sample pages of the designer.
+    void begin(Project p);
+    void closePages()
+    {
+        if (pageOpen_)
+            finishPage();
+        printing_ = false;
+    }
     int printNext();
     int printRow();
     int printEnd();
@@ -247,8 +256,16 @@ int Job::start(int kind, const std::string& file)
         lastError = "Druckvorlage " + file + " ist " + names[int(p.kind)] + ", verlangt ist " + names[kind];
         return kErrKind;
     }
-    project_ = std::move(p);
     projectFile_ = file;
+    begin(std::move(p));
+    JobView v = view(handle);
+    applyPrinterDefaults(v);
+    return kOk;
+}
+
+void Job::begin(Project p)
+{
+    project_ = std::move(p);
     pages_.clear();
     warnings_.clear();
     lastError.clear();
@@ -258,9 +275,6 @@ int Job::start(int kind, const std::string& file)
     labelOffsetUsed_ = false;
     reset();
     printing_ = true;
-    JobView v = view(handle);
-    applyPrinterDefaults(v);
-    return kOk;
 }
 
 int Job::reset()
@@ -662,7 +676,8 @@ int whilePrinting(int handle, F&& fn)
 int define(int handle, Definitions Job::*which, const std::string& name, const std::string& contents, long type)
 {
     return withJob(handle, [&](Job& j) {
-        (j.*which)[upperUtf8(std::string(alltrim(name)))] = Definition{contents, type};
+        std::string n(alltrim(name));
+        (j.*which)[upperUtf8(n)] = Definition{contents, type, n};
         return kOk;
     });
 }
@@ -884,6 +899,50 @@ int withJobView(int job, const std::function<int(JobView&)>& fn)
         JobView v = j.view(job);
         return fn(v);
     });
+}
+
+std::vector<DefinedName> definedNames(int job)
+{
+    std::vector<DefinedName> out;
+    auto j = find(job);
+    if (!j)
+        return out;
+    int kind = 0;
+    for (const Definitions* d : {&j->vars, &j->fields, &j->chartFields}) {
+        for (const auto& [key, def] : *d)
+            out.push_back({kind, def.name.empty() ? key : def.name, def.type, typedValue(def).toStr()});
+        ++kind;
+    }
+    return out;
+}
+
+std::vector<Page> samplePages(int job, const Project& project, std::string& why)
+{
+    Job sample(0);
+    if (auto j = find(job)) {
+        sample.vars = j->vars;
+        sample.fields = j->fields;
+    }
+    sample.begin(project);
+    switch (project.kind) {
+    case ProjectKind::List:
+        sample.printNext();
+        if (sample.printRow() == kPageFull)
+            sample.printNext();
+        for (int guard = 0; guard < 5 && sample.endTable() == kPageFull; ++guard) {
+        }
+        break;
+    case ProjectKind::Label:
+        for (int i = 0, n = sample.itemsPerPage(); i < n; ++i)
+            sample.printNext();
+        break;
+    case ProjectKind::Card:
+        sample.printNext();
+        break;
+    }
+    sample.closePages();
+    why = sample.lastError;
+    return sample.pages();
 }
 
 std::vector<Page> finishedPages(int job)

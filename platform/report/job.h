@@ -101,6 +101,19 @@ int printEnd(int job);
 int setExportParameter(int job, const std::string& key, const std::string& value);
 std::string exportParameter(int job, const std::string& key);
 
+// The names the job has defined: kind 0 variables, 1 fields, 2 chart fields; the value as text.
+struct DefinedName {
+    int kind = 0;
+    std::string name;
+    long type = kTypeText;
+    std::string contents;
+};
+std::vector<DefinedName> definedNames(int job);
+
+// The project laid out with the job's current variables and fields (one row of a list with its group and
+// footer lines, a sheet of labels, one card): the designer's page view. why: a reason when none came.
+std::vector<Page> samplePages(int job, const Project& project, std::string& why);
+
 // What the last print made, for the page view and tests.
 std::vector<Page> finishedPages(int job);
 int chartRowCount(int job);

@@ -6,6 +6,7 @@
 #include "platform/report/job.h"
 #include "platform/report/output.h"
 #include "platform/report/tests/pdftext.h"
+#include "platform/report/tests/widgets.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/stddialogs.h"
 
@@ -33,11 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(xbp::ensureGuiApplication()); }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+using test::child;
+using test::click;
 
 const std::string kGallery = REPORT_GALLERY_DIR;
 
@@ -53,20 +51,6 @@ std::string cardsIn(const std::string& pdf)
         out += (out.empty() ? "" : " ") + (at == std::string::npos ? std::string("?") : page.substr(at + 6, 1));
     }
     return out;
-}
-
-template <class T>
-T* child(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(name);
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
-void click(QWidget* w, const char* name)
-{
-    if (auto* b = child<QPushButton>(w, name))
-        b->click();
 }
 
 void gallery(QWidget* w, const std::string& name, bool fit = true)
