@@ -51,22 +51,27 @@ long peakKb()
     return ru.ru_maxrss;
 }
 
-long currentKb()
+// Resident memory now: anonymous (heap) and file-backed (the table and index mappings), in kB.
+void residentKb(long& anon, long& file)
 {
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    long pages = 0, rss = 0;
-    if (f) {
-        if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2)
-            rss = 0;
-        std::fclose(f);
+    anon = file = 0;
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        std::sscanf(line, "RssAnon: %ld", &anon);
+        std::sscanf(line, "RssFile: %ld", &file);
     }
-    return rss * (sysconf(_SC_PAGESIZE) / 1024);
+    std::fclose(f);
 }
 
 void report(const char* mode, const char* step, double secs, const std::string& extra = {})
 {
-    std::printf("%-9s %-8s %9.3f s   rss %6.1f MB  peak %6.1f MB  %s\n", mode, step, secs, currentKb() / 1024.0,
-                peakKb() / 1024.0, extra.c_str());
+    long anon = 0, file = 0;
+    residentKb(anon, file);
+    std::printf("%-9s %-8s %9.3f s   heap %6.1f MB  mapped files %6.1f MB  peak %6.1f MB  %s\n", mode, step, secs,
+                anon / 1024.0, file / 1024.0, peakKb() / 1024.0, extra.c_str());
     std::fflush(stdout);
 }
 

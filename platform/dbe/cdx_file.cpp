@@ -392,6 +392,21 @@ bool CdxFile::lock(bool write)
     return true;
 }
 
+bool CdxFile::unchangedSinceLock()
+{
+    if (exclusive_ || lockDepth_ > 0)
+        return true;
+    if (!dir_ || !map_.covered(12))
+        return false;
+    // A writer writes its pages before it bumps the counter: an old counter means nothing the cached
+    // pages show has been replaced yet.
+    const auto* h = reinterpret_cast<const unsigned char*>(map_.data());
+    uint32_t freeHead = getLE32(h + 4);
+    if (freeHead == kCdxNone)
+        freeHead = 0;
+    return getBE32(h + 8) == counter_ && freeHead == freeHead_;
+}
+
 bool CdxFile::flush()
 {
     bool changed = controlDirty_;

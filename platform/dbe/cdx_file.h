@@ -8,6 +8,7 @@
 #include "platform/dbe/filemap.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -89,6 +90,9 @@ public:
     bool last(CdxCursor& c);
     bool next(CdxCursor& c);
     bool prev(CdxCursor& c);
+    // A step to the neighbour within the cursor's leaf when that leaf is cached and unchanged; false
+    // (the cursor as it was) when the step needs more.
+    bool stepInLeaf(CdxCursor& c, bool forward);
     // The first entry whose first value.size() bytes are >= value (after: > value).
     bool seekFirst(std::string_view value, CdxCursor& c, bool after = false);
     // The first entry >= (key, recno); key in stored form and full length.
@@ -170,6 +174,11 @@ private:
     uint64_t stamp_ = 1;
     std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> cache_;
     uint64_t useClock_ = 0;
+    // The last entries inserted, and whether the entry being inserted follows one of them: runs of
+    // ascending inserts end their leaf at the new entry when it splits.
+    std::array<std::pair<std::string, uint32_t>, 8> recent_;
+    size_t recentNext_ = 0;
+    bool runEnd_ = false;
     size_t trimAt_ = 256;  // number of cached pages at which the cache is measured again
     std::vector<uint32_t> dirty_;
 };
@@ -220,6 +229,10 @@ public:
     bool lock(bool write);
     bool unlock();
     bool locked() const { return lockDepth_ > 0; }
+    // No writer has finished a change since this open last held the lock: the decoded pages it keeps
+    // are still the file's state, and a step that needs no other page may go without the lock. Reads
+    // the change counter and free-list head through the mapping, without a system call.
+    bool unchangedSinceLock();
     // Writes changed pages now.
     bool flush();
     // Every page of the file is a header, a node of one tag, or on the free list, exactly once.

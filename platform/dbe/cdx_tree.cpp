@@ -197,6 +197,9 @@ CdxNode* CdxTag::newNode(uint16_t attr)
     CdxNode* p = n.get();
     cache_[off] = std::move(n);
     touch(p);
+    // A tag that only grows at one end never misses a page; the pages it left behind go here.
+    if (cache_.size() > trimAt_)
+        trimCache();
     return p;
 }
 
@@ -254,10 +257,14 @@ bool CdxTag::splitUpward(std::vector<PathStep>& path)
         const bool leaf = n->leaf();
         if (leaf ? leafBytes(*n, keyLen_, padSort_) <= kLeafSpace : n->size() <= interiorCapacity(keyLen_))
             return true;
-        // Appending at the right edge leaves the old page full (ascending builds pack densely).
+        // An entry that lands behind every other entry of its page starts the new page alone and
+        // leaves the old one full: ascending inserts (at the right edge, or in the middle of a tag
+        // where several writers each append in a range of their own) then fill their pages.
         size_t k = n->size() / 2;
-        if (path[level].idx == n->size() - 1 && n->right == kCdxNone)
+        if (path[level].idx == n->size() - 1)
             k = n->size() - 1;
+        else if (leaf && runEnd_ && path[level].idx + 1 < n->size())
+            k = path[level].idx + 1;  // the run goes on behind the new entry: the page ends there
         CdxNode* r = newNode(leaf ? kAttrLeaf : 0);
         if (!r)
             return false;
@@ -332,6 +339,36 @@ bool CdxTag::insert(std::string_view key, uint32_t recno)
     size_t idx = path.back().idx;
     if (idx < leaf->size() && compareEntry(leaf->key(idx, keyLen_), leaf->recs[idx], k.data(), recno, keyLen_) == 0)
         return false;
+    // An entry that would open a leaf goes behind the last entry of the leaf before it instead (both
+    // places keep the order): a run of ascending inserts in the middle of a tag then fills one page
+    // after the other instead of pushing into the front of the next.
+    if (idx == 0 && leaf->size() && leaf->left != kCdxNone) {
+        CdxNode* before = node(leaf->left);
+        if (!before)
+            return false;
+        if (before->size()) {
+            const std::string lastKey(before->key(before->size() - 1, keyLen_), keyLen_);
+            const uint32_t lastRec = before->recs.back();
+            if (!descend(lastKey, lastRec, path))
+                return false;
+            if (path.back().node == before && path.back().idx + 1 == before->size()) {
+                leaf = before;
+                idx = path.back().idx = before->size();
+            } else if (!descend(k, recno, path)) {
+                return false;
+            } else {
+                leaf = path.back().node;
+                idx = path.back().idx;
+            }
+        }
+    }
+    // The entry continues a run when the one before it was inserted lately (by this open).
+    runEnd_ = false;
+    if (idx > 0)
+        for (auto& [rk, rr] : recent_)
+            if (rr == leaf->recs[idx - 1] && std::memcmp(rk.data(), leaf->key(idx - 1, keyLen_), keyLen_) == 0)
+                runEnd_ = true;
+    recent_[recentNext_++ % recent_.size()] = {k, recno};
     leafBytes(*leaf, keyLen_, padSort_);  // the count is current before the entry goes in
     leaf->keys.insert(idx * keyLen_, k);
     leaf->recs.insert(leaf->recs.begin() + long(idx), recno);
@@ -782,6 +819,20 @@ bool CdxTag::next(CdxCursor& c)
     if (!refind(c, exact))
         return false;
     return exact ? settle(node(c.leaf), c.idx + 1, c) && checkStep(fromKey, fromRec, c, true) : true;
+}
+
+bool CdxTag::stepInLeaf(CdxCursor& c, bool forward)
+{
+    if (!c.valid() || c.stamp != stamp_)
+        return false;
+    auto it = cache_.find(c.leaf);
+    if (it == cache_.end())
+        return false;
+    CdxNode* leaf = it->second.get();
+    if (forward ? c.idx + 1 >= leaf->size() : c.idx == 0 || c.idx > leaf->size())
+        return false;
+    leaf->used = ++useClock_;
+    return settle(leaf, forward ? c.idx + 1 : c.idx - 1, c);
 }
 
 bool CdxTag::prev(CdxCursor& c)

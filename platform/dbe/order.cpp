@@ -529,9 +529,24 @@ bool OrderLayer::step(Order& o, bool forward)
     return storedForward ? o.tag->next(cur_) : o.tag->prev(cur_);
 }
 
+bool OrderLayer::quickStep(Order& o, bool forward, uint32_t& recno)
+{
+    // Most steps stay within one leaf: with no change by anyone since the last lock, the cached leaf
+    // answers without the two system calls of the lock.
+    if (between_ || !cur_.valid() || !o.bag->file->unchangedSinceLock() ||
+        !o.tag->stepInLeaf(cur_, forward != presentBackward(o)))
+        return false;
+    if (!inScope(o, cur_))
+        cur_.recno = 0;
+    recno = cur_.recno;
+    return true;
+}
+
 uint32_t OrderLayer::next(WorkArea& wa)
 {
     Order* o = controlling();
+    if (uint32_t r = 0; o && quickStep(*o, true, r))
+        return r;
     if (!o || !o->bag->file->lock(false))
         return 0;
     bool ok = step(*o, true) && inScope(*o, cur_);
@@ -541,6 +556,8 @@ uint32_t OrderLayer::next(WorkArea& wa)
 uint32_t OrderLayer::prev(WorkArea& wa)
 {
     Order* o = controlling();
+    if (uint32_t r = 0; o && quickStep(*o, false, r))
+        return r;
     if (!o || !o->bag->file->lock(false))
         return 0;
     bool ok = step(*o, false) && inScope(*o, cur_);

@@ -147,6 +147,8 @@ private:
     // A walk found the bag's file damaged: its orders are given up and the area reports the error.
     bool noteDamage(WorkArea& wa, Bag& bag);
     bool step(Order& o, bool forward);
+    // A step answered from the cached leaf without the index lock; false when it needs the lock.
+    bool quickStep(Order& o, bool forward, uint32_t& recno);
     Bag* findBag(const std::string& path);
     Bag* openBag(WorkArea& wa, const std::string& path, bool create, bool temporary);
     void dropBag(Bag* bag);

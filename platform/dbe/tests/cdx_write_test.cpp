@@ -443,3 +443,35 @@ TEST_F(CdxWrite, PageCacheStaysWithinItsBoundOnALargeTag)
     EXPECT_EQ(t->keyCount(), kCount);
     f->unlock();
 }
+
+// Four writers append ascending numbers each in a range of its own, their inserts interleaved: pages
+// fill as they do under a single ascending writer, not half empty behind every split.
+TEST_F(CdxWrite, AscendingInsertsInTheMiddleOfATagFillPages)
+{
+    auto numKey = [](uint32_t v) {
+        std::string k(8, '\0');
+        k[0] = char(0x80);
+        for (int i = 0; i < 4; ++i)
+            k[4 + i] = char(v >> (24 - 8 * i));
+        return k;
+    };
+    auto f = create();
+    ASSERT_TRUE(f->lock(true));
+    CdxTag* mixed = f->addTag({"MIXED", "ID", "", KeyType::Numeric, 8, false, false});
+    CdxTag* single = f->addTag({"SINGLE", "ID", "", KeyType::Numeric, 8, false, false});
+    ASSERT_TRUE(mixed && single);
+    constexpr uint32_t kEach = 10000;
+    for (uint32_t i = 0; i < kEach; ++i)
+        for (uint32_t w = 0; w < 4; ++w) {
+            const uint32_t id = w * kEach + i + 1;
+            ASSERT_TRUE(mixed->insert(numKey(id), id));
+        }
+    for (uint32_t id = 1; id <= 4 * kEach; ++id)
+        ASSERT_TRUE(single->insert(numKey(id), id));
+    ASSERT_TRUE(f->unlock());
+    ASSERT_TRUE(f->lock(false));
+    expectSound(*f);
+    EXPECT_EQ(mixed->keyCount(), 4 * kEach);
+    EXPECT_LE(mixed->pageCount(), single->pageCount() * 11 / 10) << "single " << single->pageCount();
+    f->unlock();
+}

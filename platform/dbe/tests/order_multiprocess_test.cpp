@@ -74,3 +74,59 @@ TEST(OrderMultiProcess, TwoWritersLeaveEveryTagConsistent)
     EXPECT_EQ(faults, std::vector<std::string>{});
     EXPECT_EQ(OrderLayer::of(*current())->keyCount(*current()), 350u);
 }
+
+// A walk steps within a leaf it holds without taking the index lock; another open's change in
+// between is still seen at the next step, and a scope still ends the walk.
+TEST(OrderMultiProcess, AWalkSeesAnotherOpensChangeBetweenTwoSteps)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    const std::string table = dir.file("walk.dbf");
+    ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 20, 0}}));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "A", false, false));
+    for (const char* name : {"Berg", "Dorn", "Feld", "Hain", "Kamp"}) {
+        DbAppend();
+        FieldPut("NAME", Value(name));
+    }
+    OrderCreateSpec request;
+    request.tag = "NAME";
+    request.keyText = "NAME";
+    ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), request));
+    DbCloseAll();
+
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "A", true, false));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "B", true, false));
+    DbSelectArea("A");
+    DbGoTop();
+    DbSkip(1);
+    EXPECT_EQ(FieldGet("NAME").asStr(), std::string("Dorn") + std::string(16, ' '));
+    // B puts a record between Dorn and Feld and moves Hain behind Kamp.
+    DbSelectArea("B");
+    DbAppend();
+    FieldPut("NAME", Value("Eck"));
+    DbUnlock();
+    DbGoto(4);
+    ASSERT_TRUE(RLock());
+    FieldPut("NAME", Value("Zorn"));
+    DbUnlock();
+    DbSelectArea("A");
+    auto name = [] {
+        std::string s = FieldGet("NAME").asStr();
+        return s.erase(s.find_last_not_of(' ') + 1);
+    };
+    std::vector<std::string> seen;
+    for (DbSkip(1); !Eof(); DbSkip(1))
+        seen.push_back(name());
+    EXPECT_EQ(seen, (std::vector<std::string>{"Eck", "Feld", "Kamp", "Zorn"}));
+    // Backwards from the end, then a scope that ends the walk early.
+    seen.clear();
+    for (DbGoBottom(); !Bof(); DbSkip(-1))
+        seen.push_back(name());
+    EXPECT_EQ(seen, (std::vector<std::string>{"Zorn", "Kamp", "Feld", "Eck", "Dorn", "Berg"}));
+    OrderLayer::of(*current())->setScope(ScopeEnd::Bottom, Value("F"));
+    seen.clear();
+    for (DbGoTop(); !Eof(); DbSkip(1))
+        seen.push_back(name());
+    EXPECT_EQ(seen, (std::vector<std::string>{"Berg", "Dorn", "Eck", "Feld"}));
+}
