@@ -5,13 +5,16 @@
 #include "WFUNX/dictionary/dictfunctions.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/registry/aliases.h"
+#include "WFUNX/registry/autostart.h"
 #include "WFUNX/registry/callstack.h"
 #include "WFUNX/registry/history.h"
+#include "WFUNX/registry/imagemenu.h"
 #include "WFUNX/registry/lookup.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/menus.h"
 #include "WFUNX/registry/modality.h"
 #include "WFUNX/registry/rights.h"
+#include "WFUNX/registry/shortcuts.h"
 #include "WFUNX/shell/shell.h"
 #include "platform/dbe/dbe.h"
 #include "platform/os/os.h"
@@ -37,7 +40,10 @@ void registerAllFunctions()
     zem::registerControlsFunctions();
     zem::registerRightsFunctions();
     zem::registerMenuFunctions();
+    zem::registerImageMenuFunctions();
     zem::registerCallStackFunctions();
+    zem::registerShortcutFunctions();
+    zem::registerAutostartFunctions();
     zem::registerBrowseToolFunctions();
 }
 

@@ -2,6 +2,7 @@
 
 #include "WFUNX/mask/userdef.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/registry/shortcuts.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
@@ -36,8 +37,6 @@ struct Recorder {
     std::vector<std::string> scene;
     bool active = false;
 } g_rec;
-
-std::function<void(const Value&)> g_shortcutWriter;
 
 Value member(const Value& obj, const char* name)
 {
@@ -111,7 +110,8 @@ bool runCallBlock(const Value& block, const std::string& text)
 
 bool runCallText(const std::string& text)
 {
-    auto compiled = compileText("{||" + text + "}");
+    // The text is compiled as it stands, never spliced into other program text.
+    auto compiled = compileExpression(text);
     if (!compiled.ok()) {
         report(text, compiled.error ? compiled.error->message() : std::string());
         return false;
@@ -147,6 +147,14 @@ void MnsetCallstack(const Value& action, const std::string& text)
     pushCall(text);
     evalBlock(action);
     MnAddscene(text);
+}
+
+bool MnsetCallstackText(const std::string& text)
+{
+    pushCall(text);
+    bool ok = runCallText(text);
+    MnAddscene(text);
+    return ok;
 }
 
 void MnAddscene(const std::string& text)
@@ -196,8 +204,9 @@ void MnStopSceneRec(const Value& window, const std::string& kind, bool save, con
                             lines.push_back(Value::array({Value(l)}));
                     }
                     t.put("SCENE", Value(AtoMemo(Value::array(std::move(lines)))));
-                } else if (!keyPair.isNil() && g_shortcutWriter) {
-                    g_shortcutWriter(keyPair);
+                } else if (keyPair.isArray()) {
+                    Value list = updateShortcutList(MemotoA(t.get("SHORTCUT").toStr()), keyPair);
+                    t.put("SHORTCUT", Value(AtoMemo(list)));
                 }
                 return true;
             }, &why);
@@ -335,9 +344,20 @@ Value currentScene()
     return Value::array(std::move(out));
 }
 
-void setShortcutWriter(std::function<void(const Value&)> writer)
+void MnDelShortCuts(const std::string& profile)
 {
-    g_shortcutWriter = std::move(writer);
+    if (!Mess_Jn(Value(msg::DeleteShortcuts)))
+        return;
+    {
+        UserDefTable t;
+        if (!t.ok())
+            return;
+        if (t.seek(profile) && t.lock()) {
+            t.put("SHORTCUT", Value(""));
+            t.commit();
+        }
+    }
+    Mess(Value(msg::ShortcutsDeleted));
 }
 
 void registerCallStackFunctions()

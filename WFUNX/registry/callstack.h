@@ -5,7 +5,6 @@
 
 #include "platform/value/value.h"
 
-#include <functional>
 #include <string>
 
 namespace zem {
@@ -20,6 +19,9 @@ constexpr size_t kCallStackSize = 100;
 xb::Value MngetCallstack();
 void MnResetCallstack();  // at each login
 void MnsetCallstack(const xb::Value& action, const std::string& text);
+// The same for a stored call text (an autostart entry): recorded, run guarded, added to a running scene;
+// false when it did not compile or failed (reported, the caller goes on).
+bool MnsetCallstackText(const std::string& text);
 void MnAddscene(const std::string& text);
 void MnRunCallstack(const xb::Value& calls);
 
@@ -39,8 +41,9 @@ void MnSetSubMAskFix(const std::string& profile, bool set);
 bool sceneRecording();
 xb::Value currentScene();
 
-// The shortcut update of the stop in kind "K" (function keys); set by the shortcut module.
-void setShortcutWriter(std::function<void(const xb::Value& keyPair)> writer);
+// After a yes to message 81 empties the user's function keys of the mask profile (UserDef.Shortcut);
+// message 82 follows, also when the mask had no record.
+void MnDelShortCuts(const std::string& profile);
 
 void registerCallStackFunctions();
 

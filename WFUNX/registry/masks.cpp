@@ -120,19 +120,10 @@ bool isRecordMask(const std::string& name) { return name.find('M') != std::strin
 // Writes the recorded calls of this login into the user's Laststart.
 void saveLaststart()
 {
-    xb::dbe::detail::SelectGuard selection(xb::dbe::Select());
-    if (!NeUse(Value("User"), Value(kUserAlias), Value("C"), Value("C")))
-        return;
-    std::string key = xb::upperUtf8(xb::alltrim(ZemDef().getStr(ZD::User)));
-    if (xb::dbe::DbSeek(Value(xb::padR(key, kUserKeyWidth))) && NeRLock(Value(kUserAlias))) {
-        Value calls = xb::callIfRegistered("MngetCallstack");
-        if (!calls.isArray())
-            calls = Value::array();
-        xb::dbe::FieldPut("LASTSTART", Value(AtoMemo(calls)));
-        NeCommit(Value(kUserAlias));
-        NeUnlock(Value(kUserAlias));
-    }
-    NeUse(Value(), Value(kUserAlias));
+    Value calls = xb::callIfRegistered("MngetCallstack");
+    if (!calls.isArray())
+        calls = Value::array();
+    writeUserField("LASTSTART", Value(AtoMemo(calls)));
 }
 
 // The class object ZemMasken() of stored texts.
@@ -636,6 +627,51 @@ std::vector<ZemDefClass::MaskWindows> maskWalk()
 }
 
 }  // namespace
+
+namespace {
+
+// Table User for one step, with the logged-in user's record sought (name trimmed, upper case, padded).
+class UserRecord {
+public:
+    UserRecord() : selection_(xb::dbe::Select())
+    {
+        open_ = NeUse(Value("User"), Value(kUserAlias), Value("C"), Value("C"));
+        if (open_) {
+            const std::string key = xb::upperUtf8(xb::alltrim(ZemDef().getStr(ZD::User)));
+            found_ = xb::dbe::DbSeek(Value(xb::padR(key, kUserKeyWidth)));
+        }
+    }
+    ~UserRecord()
+    {
+        if (open_)
+            NeUse(Value(), Value(kUserAlias));
+    }
+    bool found() const { return found_; }
+
+private:
+    xb::dbe::detail::SelectGuard selection_;
+    bool open_ = false;
+    bool found_ = false;
+};
+
+}  // namespace
+
+Value readUserField(const char* field)
+{
+    UserRecord user;
+    return user.found() ? xb::dbe::FieldGet(field) : Value();
+}
+
+bool writeUserField(const char* field, const Value& value)
+{
+    UserRecord user;
+    if (!user.found() || !NeRLock(Value(kUserAlias)))
+        return false;
+    xb::dbe::FieldPut(field, value);
+    NeCommit(Value(kUserAlias));
+    NeUnlock(Value(kUserAlias));
+    return true;
+}
 
 void registerMaskRegistryFunctions()
 {

@@ -158,6 +158,11 @@ bool MskThreadActivity(const Value& name);
 // User.Laststart under its record lock and gives the focus to the root window.
 bool MskCloseAll();
 
+// A field of the logged-in user's record of table User (opened for the call): NIL when the table or the
+// record is missing; the write happens under the record's lock and is false when nothing was written.
+Value readUserField(const char* field);
+bool writeUserField(const char* field, const Value& value);
+
 // Hooks of later modules.
 // The modality module's ZemModal of one record.
 void setZemModal(std::function<void(ZemMasken& record, bool modal)> fn);

@@ -1,7 +1,9 @@
 #include "WFUNX/registry/menus.h"
 
 #include "WFUNX/registry/callstack.h"
+#include "WFUNX/registry/imagemenu.h"
 #include "WFUNX/registry/rights.h"
+#include "WFUNX/registry/shortcuts.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -27,7 +29,14 @@ constexpr const char* kExtraMenu = "000";
 
 // {caption, call text} of the check items built while the autostart list is edited (GUI thread).
 std::mutex g_autoMutex;
-std::vector<std::pair<std::string, std::string>> g_autostart;
+// Each entry remembers its item, so that two items with one caption keep their own calls.
+struct AutostartEntry {
+    std::string caption;
+    std::string call;
+    std::weak_ptr<XbpPart> menu;
+    int item = 0;
+};
+std::vector<AutostartEntry> g_autostart;
 
 // Depth of the builder's calls on this thread.
 thread_local int t_depth = 0;
@@ -76,13 +85,14 @@ Value member(const ObjectRef& obj, const char* name)
     return v;
 }
 
-// The function key of an entry in a mask: its pair {key, action} goes to the window's ZEMRealShortcuts,
-// its display text after the caption.
+// The function keys of an entry in a mask: a pair {key, action} for each goes to the window's
+// ZEMRealShortcuts (an entry may have several keys), the first key's name shows after the caption.
 std::string shortcutFor(const ObjectRef& mask, const std::string& ordNr, const std::string& call)
 {
     Value pairs = member(mask, "ZEMShortcuts");
     if (!pairs.isArray())
         return {};
+    std::string shown;
     for (size_t i = 0; i < pairs.arrayLen(); ++i) {
         const Value& p = pairs[i];
         if (!p.isArray() || p.arrayLen() < 2 || alltrim(p[0].toStr()) != alltrim(ordNr))
@@ -90,12 +100,12 @@ std::string shortcutFor(const ObjectRef& mask, const std::string& ordNr, const s
         Value real = member(mask, "ZEMRealShortcuts");
         if (!real.isArray())
             real = Value::array();
-        real.asArray().items.push_back(Value::array({p[1], actionBlock("{|| " + call + "}")}));
+        real.asArray().items.push_back(Value::array({p[1], actionBlock(call)}));
         mask->setMember("ZEMRealShortcuts", real);
-        Value key = p[1];
-        return xb::callIfRegistered("MngetRealShortcut", Args(&key, 1)).toStr();
+        if (shown.empty())
+            shown = MngetRealShortcut(int(p[1].toNum()));
     }
-    return {};
+    return shown;
 }
 
 bool autostartChosen(const std::string& call)
@@ -172,16 +182,19 @@ std::string menuActionText(const std::string& call, const std::string& ordNr, co
 std::shared_ptr<XbpMenu> SubMenuNew(const PartRef& parent, const std::string& title, bool ownerDrawn,
                                     const std::string& barText)
 {
-    auto m = std::make_shared<XbpMenu>();
-    m->configure(parent, nullptr, {}, {});
-    std::string t = title.empty() ? barText : title;
-    if (ownerDrawn && t.empty()) {
-        // The side bar's text without its hot-key mark names the popup until it draws its own bar.
-        t = barText;
-        if (auto p = t.find('~'); p != std::string::npos)
-            t.erase(p, 1);
+    std::shared_ptr<XbpMenu> m;
+    if (ownerDrawn) {
+        auto image = std::make_shared<XbpImageMenu>();
+        std::string bar = barText;
+        if (auto p = bar.find('~'); p != std::string::npos)
+            bar.erase(p, 1);
+        image->BarText = bar;
+        m = image;
+    } else {
+        m = std::make_shared<XbpMenu>();
     }
-    m->title = t;
+    m->configure(parent, nullptr, {}, {});
+    m->title = title.empty() ? barText : title;
     m->create();
     return m;
 }
@@ -284,7 +297,7 @@ uint32_t MenuCreate(const MenuBuild& b)
                                 items.push_back(Value::array({Value(shown), toggleBlock()}));
                                 {
                                     std::lock_guard lock(g_autoMutex);
-                                    g_autostart.emplace_back(shown, call);
+                                    g_autostart.push_back({shown, call, sub, int(items.size())});
                                 }
                                 if (autostartChosen(call))
                                     checked.push_back(int(items.size()));
@@ -347,6 +360,8 @@ uint32_t MenuCreate(const MenuBuild& b)
         FensterMenu(b.menuBar);
     if (b.help)
         HelpMenu(b.menuBar);
+    if (printHead || optionsHead)
+        setMenubarOwnerDraw(b.menuBar);
     return last;
 }
 
@@ -354,9 +369,18 @@ Value autostartEntries()
 {
     std::lock_guard lock(g_autoMutex);
     std::vector<Value> out;
-    for (const auto& [caption, call] : g_autostart)
-        out.push_back(Value::array({Value(caption), Value(call)}));
+    for (const auto& e : g_autostart)
+        out.push_back(Value::array({Value(e.caption), Value(e.call)}));
     return Value::array(std::move(out));
+}
+
+Value autostartEntryOf(const XbpMenuBase& menu, int item)
+{
+    std::lock_guard lock(g_autoMutex);
+    for (const auto& e : g_autostart)
+        if (e.item == item && e.menu.lock().get() == &menu)
+            return Value::array({Value(e.caption), Value(e.call)});
+    return {};
 }
 
 void clearAutostartEntries()

@@ -41,6 +41,8 @@ void FensterMenu(const xb::xbp::PartRef& menuBar);
 
 // The entries built as check items while the autostart list is edited: {caption, call text}.
 xb::Value autostartEntries();
+// The entry built for that item of that menu, NIL for an item that is no such check item.
+xb::Value autostartEntryOf(const xb::xbp::XbpMenuBase& menu, int item);
 void clearAutostartEntries();
 
 void registerMenuFunctions();

@@ -7,6 +7,7 @@
 #include "platform/xbp/graphics.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/dialog.h"
+#include "platform/xbp/eventqueue.h"
 #include "platform/xbp/helplabel.h"
 #include "platform/xbp/menu.h"
 #include "platform/xbp/stddialogs.h"
@@ -106,6 +107,12 @@ Value fnGraMakeRGBColor(Args a) { return GraMakeRGBColor(arg(a, 0)); }
 
 }  // namespace
 
+Value AppMenu()
+{
+    auto dialog = std::dynamic_pointer_cast<XbpDialog>(appWindow());
+    return dialog ? Value(dialog->menuBar()) : Value();
+}
+
 Value GraMakeRGBColor(const Value& rgb)
 {
     if (!rgb.isArray() || rgb.arrayLen() < 3)
@@ -129,6 +136,7 @@ void registerXbpFunctions()
     registerFunction("Tone", fnTone);
     registerFunction("ReadInsert", fnReadInsert);
     registerFunction("GraMakeRGBColor", fnGraMakeRGBColor);
+    registerFunction("AppMenu", [](Args) { return AppMenu(); });
 
     registerFunction("XbpDialog", newObject<XbpDialog>);
     registerFunction("XbpStatic", newObject<XbpStatic>);

@@ -9,6 +9,9 @@ namespace xb::xbp {
 // GraMakeRGBColor({red, green, blue}): the RGB colour value, each part held to 0..255; NIL for anything else.
 Value GraMakeRGBColor(const Value& rgb);
 
+// AppMenu(): the menu bar of the thread's application window; NIL when that is no dialog.
+Value AppMenu();
+
 void registerXbpFunctions();
 
 }  // namespace xb::xbp

@@ -362,6 +362,22 @@ bool XbpPresSpace::stringAt(GraPoint at, const std::string& text)
     });
 }
 
+bool XbpPresSpace::caption(GraPoint a, GraPoint b, const std::string& text)
+{
+    const QColor c = colourOr(a_->str[gra::AS_COLOR - 1], Qt::black);
+    const std::string fontName = font_;
+    const QString t = captionText(text);
+    return run([=](QPainter& p, double h) {
+        if (!fontName.empty())
+            p.setFont(fontOf(fontName, p.font()));
+        const double x1 = std::min(a.x, b.x), x2 = std::max(a.x, b.x);
+        const double y1 = std::min(a.y, b.y), y2 = std::max(a.y, b.y);
+        p.setPen(c);
+        p.drawText(QRectF(x1, h - 1 - y2, x2 - x1 + 1, y2 - y1 + 1),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine, t);
+    });
+}
+
 bool XbpPresSpace::image(const QImage& img, GraPoint a, GraPoint b)
 {
     if (img.isNull())
@@ -621,8 +637,9 @@ void registerGraphicsFunctions()
     registerFunction("GraSegDraw", fnGraSegDraw);
     registerFunction("GraSegDestroy", fnGraSegDestroy);
     setPresSpaceFactory(
-        [](QPainter& painter, int height) {
-            const int width = painter.device() ? painter.device()->width() : 0;
+        [](QPainter& painter, int height, int width) {
+            if (width <= 0)
+                width = painter.device() ? painter.device()->width() : 0;
             return Value(XbpPresSpace::forPainter(painter, height, width));
         },
         [](const Value& v) {

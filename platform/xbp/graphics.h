@@ -109,6 +109,9 @@ public:
     bool line(GraPoint from, GraPoint to);
     bool marker(GraPoint at);
     bool stringAt(GraPoint at, const std::string& text);
+    // A menu caption in the box between two corners, left-aligned and centred on the box's height, in
+    // the string colour; the letter after "~" is underlined (the hot key), the "~" is not shown.
+    bool caption(GraPoint a, GraPoint b, const std::string& text);
     // Draws an image into a rectangle (scaled); used by bitmaps.
     bool image(const QImage& img, GraPoint a, GraPoint b);
     // {{upper left}, {lower left}, {upper right}, {lower right}, {concatenation point}} of a text

@@ -284,9 +284,17 @@ protected:
     {
         QPainter p(this);
         {
-            LentPresSpace ps(p, height());
-            const Value info = itemInfo(item_, hovered_, rect(), height());
-            if (guarded([&] { return menu_->drawItem(ps.value(), info); }, false))
+            // The page is the whole popup, as on a system that draws all items on one surface (a side
+            // bar may run along every item); the painter stays clipped to this item.
+            const QWidget* page = parentWidget() ? parentWidget() : this;
+            const QRect r = page == this ? rect() : geometry();
+            p.save();
+            p.translate(-r.topLeft());
+            LentPresSpace ps(p, page->height(), page->width());
+            const Value info = itemInfo(item_, hovered_ && !separator_, r, page->height());
+            const bool drawn = guarded([&] { return menu_->drawItem(ps.value(), info); }, false);
+            p.restore();
+            if (drawn)
                 return;
         }
         if (hovered_ && !separator_)

@@ -3,7 +3,9 @@
 // the menu) and then the itemSelected callback with the item number, on the menu's own thread.
 // Owner-drawn items (the style MIS_OWNERDRAW, or every item of a menu with a drawItem callback) are
 // sized by measureItem and painted by drawItem, in popup menus and in menu bars alike; Qt asks while it
-// lays out and paints, so these two run at once on the GUI thread (menus are made there).
+// lays out and paints, so these two run at once on the GUI thread (menus are made there). A popup item's
+// presentation space is the whole popup (the item's rectangle in its coordinates), clipped to the item;
+// a separator is never drawn selected.
 #pragma once
 
 #include "platform/xbp/part.h"

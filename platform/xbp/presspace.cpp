@@ -16,7 +16,7 @@ void setPresSpaceFactory(PresSpaceFactory factory, PresSpaceRelease release)
     g_release = std::move(release);
 }
 
-LentPresSpace::LentPresSpace(QPainter& painter, int height)
+LentPresSpace::LentPresSpace(QPainter& painter, int height, int width)
 {
     PresSpaceFactory make;
     {
@@ -25,7 +25,7 @@ LentPresSpace::LentPresSpace(QPainter& painter, int height)
         release_ = g_release;
     }
     if (make)
-        ps_ = make(painter, height);
+        ps_ = make(painter, height, width);
 }
 
 LentPresSpace::~LentPresSpace()

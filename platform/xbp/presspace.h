@@ -11,8 +11,9 @@ class QPainter;
 
 namespace xb::xbp {
 
-// height: the painted area's height, for the bottom-left origin.
-using PresSpaceFactory = std::function<Value(QPainter& painter, int height)>;
+// height and width: the page the program draws on, for the bottom-left origin (width 0: the painter's
+// device).
+using PresSpaceFactory = std::function<Value(QPainter& painter, int height, int width)>;
 // Ends the loan of the painter to a space the factory made.
 using PresSpaceRelease = std::function<void(const Value& presSpace)>;
 void setPresSpaceFactory(PresSpaceFactory factory, PresSpaceRelease release);
@@ -22,7 +23,7 @@ void setPresSpaceFactory(PresSpaceFactory factory, PresSpaceRelease release);
 // false) instead of on a dead painter. GUI thread only.
 class LentPresSpace {
 public:
-    LentPresSpace(QPainter& painter, int height);
+    LentPresSpace(QPainter& painter, int height, int width = 0);
     ~LentPresSpace();
     LentPresSpace(const LentPresSpace&) = delete;
     LentPresSpace& operator=(const LentPresSpace&) = delete;

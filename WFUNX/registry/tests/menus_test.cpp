@@ -2,7 +2,7 @@
 #include "WFUNX/registry/callstack.h"
 #include "WFUNX/registry/menus.h"
 #include "WFUNX/registry/rights.h"
-#include "WFUNX/registry/tests/registryfixture.h"
+#include "WFUNX/registry/tests/menufixture.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/value/codepage.h"
@@ -107,117 +107,6 @@ TEST(Menus, TextsAndHotKeys)
     EXPECT_EQ(GenHotkey("\\A\\b"), "~A\\b");
 }
 
-// A mask window as the menu builder and the scene recorder see it.
-class MenuMask : public xb::Object {
-public:
-    explicit MenuMask(std::string name) : name_(std::move(name)) {}
-    std::string className() const override { return "XbpZemDialog"; }
-    bool getMember(std::string_view n, Value& out) override
-    {
-        std::string u = xb::upperUtf8(std::string(n));
-        auto it = members.find(u);
-        if (u == "ZEMMASKE")
-            out = Value(name_);
-        else if (it != members.end())
-            out = it->second;
-        else
-            return false;
-        return true;
-    }
-    bool setMember(std::string_view n, const Value& v) override
-    {
-        members[xb::upperUtf8(std::string(n))] = v;
-        return true;
-    }
-    bool callMethod(std::string_view n, xb::Args, Value&) override
-    {
-        calls.push_back(std::string(n));
-        return true;
-    }
-    std::map<std::string, Value> members;
-    std::vector<std::string> calls;
-
-private:
-    std::string name_;
-};
-
-class MenuTest : public RegistryTest {
-protected:
-    void SetUp() override
-    {
-        RegistryTest::SetUp();
-        ASSERT_TRUE(xb::xbp::ensureGuiApplication());
-        xb::xbp::registerXbpFunctions();
-        zem::registerRightsFunctions();
-        zem::registerMenuFunctions();
-        zem::registerCallStackFunctions();
-        called.clear();
-        xb::registerFunction("TestCall", [](xb::Args a) {
-            called.push_back(a.empty() ? std::string("-") : xb::arg(a, 0).toStr());
-            return Value();
-        });
-        install();
-        ZemDef().set(ZD::UserNr, "1");
-        ZemDef().set(ZD::UserGrps, "");
-        MnResetCallstack();
-        resetKeyRights();
-    }
-    void TearDown() override
-    {
-        if (menuWindow)
-            menuWindow->destroy();
-        RegistryTest::TearDown();
-    }
-
-    // Replaces the installed menu by these rows: {number, caption, call, user1, keys}.
-    void menuRows(const std::vector<std::array<std::string, 5>>& rows)
-    {
-        ASSERT_TRUE(NeUse(Value("Menu"), Value("MFIX"), Value("C"), Value("C"), Value(), Value(true)));
-        xb::dbe::__dbZap();
-        for (const auto& r : rows) {
-            xb::dbe::DbAppend();
-            xb::dbe::FieldPut("NUMMER", Value(r[0]));
-            xb::dbe::FieldPut("PROMPT", Value(r[1]));
-            xb::dbe::FieldPut("FUNKTION", Value(r[2]));
-            xb::dbe::FieldPut("USER1", Value(r[3]));
-            xb::dbe::FieldPut("KEYS", Value(r[4]));
-            xb::dbe::FieldPut("ORDNR", Value("7"));
-        }
-        NeUse(Value(), Value("MFIX"));
-    }
-
-    std::shared_ptr<xb::xbp::XbpMenuBar> bar()
-    {
-        menuWindow = std::make_shared<xb::xbp::XbpDialog>();
-        menuWindow->configure(xb::xbp::appDesktop(), nullptr, {10, 10}, {300, 200}, {}, false);
-        EXPECT_TRUE(menuWindow->create());
-        return menuWindow->menuBar();
-    }
-
-    static std::shared_ptr<xb::xbp::XbpMenuBase> subOf(const Value& item)
-    {
-        return std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(item[0].asObject());
-    }
-    // The captions of a menu; a submenu shows as "[title]", a separator as "--".
-    static std::vector<std::string> captions(xb::xbp::XbpMenuBase& m)
-    {
-        std::vector<std::string> out;
-        for (int i = 1; i <= m.numItems(); ++i) {
-            Value it = m.getItem(i);
-            if (it[0].isObject())
-                out.push_back("[" + subOf(it)->title + "]");
-            else if (it[0].isNil())
-                out.push_back("--");
-            else
-                out.push_back(it[0].toStr());
-        }
-        return out;
-    }
-
-    std::shared_ptr<xb::xbp::XbpDialog> menuWindow;
-    static inline std::vector<std::string> called;  // what TestCall was given
-};
-
 // The window with the demo user's main menu and its "Extras" pull-down opened beside it, as a picture
 // in the build folder (menu_main.png).
 void saveMenuGallery(xb::xbp::XbpDialog& window, xb::xbp::XbpMenuBase& pullDown)
@@ -240,9 +129,6 @@ void saveMenuGallery(xb::xbp::XbpDialog& window, xb::xbp::XbpMenuBase& pullDown)
         EXPECT_TRUE(out.save(QStringLiteral(REGISTRY_GALLERY_DIR "/menu_main.png")));
     });
 }
-
-const std::string kAll = "Ç";       // user character that takes nothing away
-const std::string kHidden = "\x01";  // bit 1 set: the user does not see the entry
 
 TEST_F(MenuTest, TreesSeparatorsCaptionsAndHiddenSubtrees)
 {
@@ -353,7 +239,7 @@ TEST_F(MenuTest, MaskMenusPrintHeadShortcutsAndAutostartEditing)
     MenuCreate(mb);
     ASSERT_EQ(b->numItems(), 1);
     auto edit = subOf(b->getItem(1));
-    EXPECT_EQ(captions(*edit), (std::vector<std::string>{"~Rechnung", "~Gutschrift"}));
+    EXPECT_EQ(captions(*edit), (std::vector<std::string>{"~Rechnung\tF5", "~Gutschrift\tF5"}));
     // Every entry has ORDNR 7: the shortcut pair is filed for each, the action without the wrappers.
     Value real = mask->members["ZEMREALSHORTCUTS"];
     ASSERT_TRUE(real.isArray());
