@@ -107,13 +107,10 @@ protected:
         FormFixture::TearDown();
     }
 
-    // The field's part of F1 (its keyboard handling): lookup mode on, then its lookup function with
-    // (field, owner, help block, root mask of its controller).
+    // F1 typed into the name field.
     void pressF1()
     {
-        name->m(zem::GM::HelpModus) = Value(true);
-        xb::evalBlockWith(name->m(zem::GM::HelpFunc), Value(name), Value(mask), name->m(zem::GM::HelpBlock),
-                          controller->Rootmaske);
+        xbp::postAppEvent(xbe::P_Keyboard, Value(xbe::K_F1), Value(), name);
         pump();
     }
     // The article mask (disabled) beside the list in choose mode, each under its title, since the
