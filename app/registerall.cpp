@@ -4,6 +4,7 @@
 #include "WFUNX/controls/controlsfunctions.h"
 #include "WFUNX/dictionary/dictfunctions.h"
 #include "WFUNX/mask/opening.h"
+#include "WFUNX/registry/aboutbox.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/autostart.h"
 #include "WFUNX/registry/callstack.h"
@@ -34,6 +35,7 @@ void registerAllFunctions()
     zem::registerMaskRegistryFunctions();
     zem::registerModalityFunctions();
     zem::registerLookupFunctions();
+    zem::registerAboutFunctions();
     zem::registerAliasRegistryFunctions();
     zem::registerHistoryFunctions();
     zem::registerMaskFunctions();

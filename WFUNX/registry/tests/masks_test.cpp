@@ -1,3 +1,4 @@
+#include "WFUNX/registry/aboutbox.h"
 #include "WFUNX/registry/tests/registryfixture.h"
 
 #include "WFUNX/shell/eventloop.h"
@@ -445,6 +446,40 @@ TEST_F(CloseAllTest, WindowWithoutCloseBlockGetsTheCloseEvent)
     EXPECT_TRUE(zem::MskCloseAll());
     EXPECT_EQ(closes(), (std::vector<std::string>{"560:close", "2000:handleEvent(1048632)"}));
     EXPECT_EQ(laststart().empty(), false);
+}
+
+TEST_F(CloseAllTest, ChangeOfUserAsksThenClosesEveryMaskAndFlagsTheLogin)
+{
+    zem::registerAboutFunctions();
+    struct Case {
+        int answer;  // 1 "Ja", 2 "Nein"
+        const char* refusing;
+        std::vector<std::string> closes;
+        std::vector<std::string> left;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {2, "", {}, {"000", "2000", "2000M", "560"}, false},
+        // A mask that refuses is asked again by the change itself, and the user stays logged in.
+        {1, "560", {"560:close", "560:close"}, {"000", "2000", "2000M", "560"}, false},
+        {1, "", {"560:close", "2000:close"}, {"000", "2000M"}, true},
+    };
+    for (const Case& c : cases) {
+        answer = c.answer;
+        refusing = c.refusing;
+        log.clear();
+        shown.clear();
+        zem::setUserChangeFlag(false);
+        zem::setClosingAllowed(true);
+        std::vector<Value> none;
+        xb::callFunction("MnChangeUser", xb::Args(none));
+        EXPECT_EQ(shown, (std::vector<int>{2011})) << c.answer << c.refusing;
+        EXPECT_EQ(closes(), c.closes) << c.answer << c.refusing;
+        EXPECT_EQ(names(), c.left) << c.answer << c.refusing;
+        EXPECT_EQ(zem::userChangeFlagged(), c.flagged) << c.answer << c.refusing;
+    }
+    zem::setUserChangeFlag(false);
+    zem::setClosingAllowed(true);
 }
 
 }  // namespace

@@ -119,6 +119,22 @@ private:
     CallLog& log_;
 };
 
+// A new installation from the repository's install files in a folder of this test, the context pointing
+// at it and the user "DEMO" logged in; the folder, to be removed by the caller.
+inline fsys::path installation()
+{
+    zem::registerDictionaryRuntime();
+    fsys::path root = fsys::temp_directory_path() / ("oxa-registry-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fsys::remove_all(root);
+    std::string error;
+    EXPECT_TRUE(zem::createInstallation((root / "base").string(), (fsys::path(OXA_SOURCE_DIR) / "install").string(),
+                                        &error))
+        << error;
+    zem::ZemDef().set(zem::ZD::User, "DEMO");
+    return root;
+}
+
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -147,19 +163,7 @@ protected:
             fsys::remove_all(root);
     }
 
-    // A new installation from the repository's install files, the context pointing at it.
-    void install()
-    {
-        root = fsys::temp_directory_path() /
-               ("oxa-registry-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fsys::remove_all(root);
-        std::string error;
-        ASSERT_TRUE(zem::createInstallation((root / "base").string(),
-                                            (fsys::path(OXA_SOURCE_DIR) / "install").string(), &error))
-            << error;
-        zem::ZemDef().set(zem::ZD::User, "DEMO");
-    }
+    void install() { root = installation(); }
 
     std::shared_ptr<TestDialog> dialog(const std::string& mask)
     {
