@@ -23,7 +23,7 @@ protected:
     {
         MaskWindowTest::SetUp();
         zem::registerAboutFunctions();
-        root = installation();
+        installation(root.path());
         previousBox = zem::setMessageBoxFn([this](const zem::MessageBox& box) {
             shown.push_back(box.id);
             return 1;
@@ -34,7 +34,6 @@ protected:
         zem::setMessageBoxFn(previousBox);
         MaskWindowTest::TearDown();
         xb::dbe::DbCloseAll();
-        fsys::remove_all(root);
     }
 
     static std::shared_ptr<zem::XbpZemDialog> box(const char* mask = "001")
@@ -51,7 +50,7 @@ protected:
         return out;
     }
 
-    fsys::path root;
+    oxa::test::TempDir root{"oxa-aboutbox"};
     std::vector<int> shown;
     zem::MessageBoxFn previousBox;
 };

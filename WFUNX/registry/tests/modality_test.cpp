@@ -7,17 +7,14 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/structure.h"
 #include "platform/macro/registry.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 namespace regtest {
 namespace {
 
 namespace dbe = xb::dbe;
-namespace fsys = std::filesystem;
 
 using ModalityTest = MaskWindowTest;
 
@@ -154,11 +151,7 @@ protected:
     {
         MaskWindowTest::SetUp();
         dbe::dbeSys();
-        dir = fsys::temp_directory_path() / ("oxa-modality-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fsys::remove_all(dir);
-        fsys::create_directories(dir);
-        const std::string table = (dir / "kunden.dbf").string();
+        const std::string table = dir.file("kunden.dbf");
         ASSERT_TRUE(dbe::DbCreate(table, dbe::Structure{{"NAME", 'C', 10, 0}}));
         ASSERT_TRUE(dbe::DbUseArea(true, "", table, "KUNDEN", false, false));
         ASSERT_TRUE(dbe::DbAppend());
@@ -184,8 +177,6 @@ protected:
             c->destroy();
         dbe::DbCloseAll();
         MaskWindowTest::TearDown();
-        std::error_code ec;
-        fsys::remove_all(dir, ec);
     }
 
     void recordMask(const std::string& name)
@@ -217,7 +208,7 @@ protected:
         return std::static_pointer_cast<TestMask>(zem::MskGet(Value(name)).asObject());
     }
 
-    fsys::path dir;
+    oxa::test::TempDir dir{"oxa-modality"};
     std::shared_ptr<TestMask> list;
     std::shared_ptr<zem::XbpZemBrowse> browse;
     std::vector<std::shared_ptr<zem::XbpGetController>> controllers;

@@ -13,14 +13,15 @@
 #include "WFUNX/testsupport/runtime.h"
 #include "platform/dbe/dbe.h"
 #include "platform/macro/registry.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/value/collation.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,20 +120,16 @@ private:
     CallLog& log_;
 };
 
-// A new installation from the repository's install files in a folder of this test, the context pointing
-// at it and the user "DEMO" logged in; the folder, to be removed by the caller.
-inline fsys::path installation()
+// A new installation from the repository's install files in root, the context pointing at it and the
+// user "DEMO" logged in.
+inline void installation(const fsys::path& root)
 {
-    zem::registerDictionaryRuntime();
-    fsys::path root = fsys::temp_directory_path() / ("oxa-registry-" + std::to_string(::getpid()) + "-" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fsys::remove_all(root);
+    oxa::test::registerRuntime();
     std::string error;
     EXPECT_TRUE(zem::createInstallation((root / "base").string(), (fsys::path(OXA_SOURCE_DIR) / "install").string(),
                                         &error))
         << error;
     zem::ZemDef().set(zem::ZD::User, "DEMO");
-    return root;
 }
 
 class RegistryTest : public ::testing::Test {
@@ -159,11 +156,15 @@ protected:
         zem::ZemAliasReset();
         xb::dbe::DbCloseAll();
         zem::ZemDef().Initclass();
-        if (!root.empty())
-            fsys::remove_all(root);
+        temp.reset();
     }
 
-    void install() { root = installation(); }
+    void install()
+    {
+        temp.emplace("oxa-registry");
+        root = temp->path();
+        installation(root);
+    }
 
     std::shared_ptr<TestDialog> dialog(const std::string& mask)
     {
@@ -199,6 +200,7 @@ protected:
     std::vector<int> shown;
     int answer = 1;  // 1 = "Ja"
     zem::MessageBoxFn previousBox;
+    std::optional<oxa::test::TempDir> temp;
     fsys::path root;
 };
 
