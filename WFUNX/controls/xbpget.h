@@ -140,11 +140,14 @@ private:
     void typeChar(int key, std::pair<int, int> marked);
     void otherKey(int key);
     void enter(const std::string& text, std::pair<int, int> marked);
-    void runEveryKeyFunctions(int key);
 
     Value members_[size_t(GM::Count)];
     std::shared_ptr<InvisibleGet> get_;
 };
+
+// Every-key functions of a control: each block runs with the control's current text and the control; an
+// entry {block, key} only for that key.
+void runEveryKeyFunctions(const Value& funcs, int key, const std::function<Value()>& text, const Value& control);
 
 // The text shortcut list of the process: entries {caption, text, key name}. XbpSaveShCuts makes the
 // given array the list (the array itself); the menu items and the shortcut keys are taken from the list
@@ -156,5 +159,14 @@ int shortcutForKey(int key);
 // Puts the current shortcut captions into a menu behind its first fixedItems items (a separator first;
 // nothing for an empty list); rebuilds only when they differ.
 void refreshShortcutItems(xb::xbp::XbpMenu& menu, int fixedItems);
+
+// What the edit and memo fields' menus share: items 1 to 9 ("~Prüfen" … "Alles ~markieren"); their
+// enabled states (all on, then "~Rückgängig" off when unchanged, cut, copy and delete off with nothing
+// marked, "Alles ~markieren" off when as much is marked as the text is long, paste off with an empty
+// clipboard); making a destroyed menu again; the popup whose choice goes to one field.
+std::vector<Value> textEditItems();
+void enableTextEditItems(xb::xbp::XbpMenu& menu, bool changed, std::pair<int, int> marked, int textLength);
+void ensureMenuCreated(xb::xbp::XbpMenu& menu);
+void popUpFor(xb::xbp::XbpMenu& menu, xb::xbp::XbpPart& over, const Value& pos, std::function<void(int item)> chosen);
 
 }  // namespace zem

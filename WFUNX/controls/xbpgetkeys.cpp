@@ -157,18 +157,17 @@ void XbpGet::otherKey(int key)
         itemSelected(k + shortCutOffset());
 }
 
-void XbpGet::runEveryKeyFunctions(int key)
+void runEveryKeyFunctions(const Value& funcs, int key, const std::function<Value()>& text, const Value& control)
 {
-    const Value funcs = m(GM::EveryKeyFunc);
     if (!funcs.isArray())
         return;
     for (size_t i = 0; i < funcs.arrayLen(); ++i) {
         const Value e = funcs[i];
         if (e.isArray()) {
             if (e.arrayLen() >= 2 && e[1].isNumeric() && int(e[1].asNum()) == key)
-                xb::evalBlockWith(e[0], Value(editBuffer()), Value(self()));
+                xb::evalBlockWith(e[0], text(), control);
         } else if (e.isBlock()) {
-            xb::evalBlockWith(e, Value(editBuffer()), Value(self()));
+            xb::evalBlockWith(e, text(), control);
         }
     }
 }
@@ -327,7 +326,7 @@ Value XbpGet::keyboard(int key)
     if (!handled)
         return XbpSle::keyboard(key);
     if (everyKey)
-        runEveryKeyFunctions(key);
+        runEveryKeyFunctions(m(GM::EveryKeyFunc), key, [this] { return Value(editBuffer()); }, Value(self()));
     return Value(self());
 }
 

@@ -108,6 +108,46 @@ void refreshShortcutItems(xbp::XbpMenu& menu, int fixedItems)
         menu.addItems(wanted);
 }
 
+// ---- what the edit and memo fields' menus share ----
+
+std::vector<Value> textEditItems()
+{
+    return {menuItem("~Prüfen"), menuItem("~Rückgängig"), separator(), menuItem("~Ausschneiden"),
+            menuItem("~Kopieren"),  menuItem("~Einfügen"),   menuItem("~Löschen"), separator(),
+            menuItem("Alles ~markieren")};
+}
+
+void enableTextEditItems(xbp::XbpMenu& menu, bool changed, std::pair<int, int> marked, int textLength)
+{
+    for (int i = 1; i <= menu.numItems(); ++i)
+        menu.enableItem(i);
+    if (!changed)
+        menu.disableItem(item::Undo);
+    if (marks(marked) == 0)
+        for (int i : {item::Cut, item::Copy, item::Delete})
+            menu.disableItem(i);
+    if (marks(marked) == textLength)
+        menu.disableItem(item::SelectAll);
+    if (clipboardText().empty())
+        menu.disableItem(item::Paste);
+}
+
+void ensureMenuCreated(xbp::XbpMenu& menu)
+{
+    // Windows closing may have destroyed it; it is made again with its items.
+    if (!menu.isCreated())
+        menu.create();
+}
+
+void popUpFor(xbp::XbpMenu& menu, xbp::XbpPart& over, const Value& pos, std::function<void(int item)> chosen)
+{
+    menu.setSlot("itemSelected", [chosen = std::move(chosen)](const Value& n, const Value&, xbp::XbpPart&) -> Value {
+        chosen(int(n.toNum()));
+        return Value();
+    });
+    menu.popUp(over.self(), xbp::pointFromValue(pos));
+}
+
 // ---- the menu ----
 
 void XbpGet::initClass()
@@ -117,14 +157,12 @@ void XbpGet::initClass()
         menu = std::make_shared<xbp::XbpMenu>();
         menu->title = "Eingabe";
         menu->configure(xbp::appDesktop(), nullptr, {}, {}, {}, false);
-        menu->addItems({menuItem("~Prüfen"), menuItem("~Rückgängig"), separator(), menuItem("~Ausschneiden"),
-                        menuItem("~Kopieren"), menuItem("~Einfügen"), menuItem("~Löschen"), separator(),
-                        menuItem("Alles ~markieren"), separator(), menuItem("Kalender")});
+        std::vector<Value> items = textEditItems();
+        items.insert(items.end(), {separator(), menuItem("Kalender")});
+        menu->addItems(items);
         g_shortCutOffset = kShortCutOffset;
     }
-    // Windows closing may have destroyed it; it is made again with its items.
-    if (!menu->isCreated())
-        menu->create();
+    ensureMenuCreated(*menu);
 }
 
 std::shared_ptr<xbp::XbpMenu> XbpGet::contextMenu()
@@ -140,27 +178,16 @@ void XbpGet::enableMenuItems(XbpGet& field)
     auto menu = contextMenu();
     // The shortcut items show the list as it is now.
     refreshShortcutItems(*menu, item::Fixed);
-    for (int i = 1; i <= menu->numItems(); ++i)
-        menu->enableItem(i);
+    enableTextEditItems(*menu, field.Changed(), field.queryMarked(), int(xb::utf8Length(field.editBuffer())));
     const char type = field.get_ ? field.get_->type() : 'C';
     if (!field.m(GM::postBlock).isBlock() && type != 'D')
         menu->disableItem(item::Check);
     if (type != 'D')
         menu->disableItem(item::Calendar);
-    if (!field.Changed())
-        menu->disableItem(item::Undo);
-    const auto marked = field.queryMarked();
-    if (marks(marked) == 0)
-        for (int i : {item::Cut, item::Copy, item::Delete})
-            menu->disableItem(i);
     // A read-only field only copies.
     if (!field.editable)
         for (int i : {item::Cut, item::Paste, item::Delete})
             menu->disableItem(i);
-    if (marks(marked) == int(xb::utf8Length(field.editBuffer())))
-        menu->disableItem(item::SelectAll);
-    if (clipboardText().empty())
-        menu->disableItem(item::Paste);
 }
 
 void XbpGet::RbDown(const Value& mp1, const Value& mp2)
@@ -182,12 +209,10 @@ void XbpGet::RbUp(const Value& mp1)
     enableMenuItems(*this);
     auto menu = contextMenu();
     std::weak_ptr<xb::Object> weak = weak_from_this();
-    menu->setSlot("itemSelected", [weak](const Value& n, const Value&, xbp::XbpPart&) -> Value {
+    popUpFor(*menu, *this, mp1, [weak](int n) {
         if (auto field = std::dynamic_pointer_cast<XbpGet>(weak.lock()))
-            field->itemSelected(int(n.toNum()));
-        return Value();
+            field->itemSelected(n);
     });
-    menu->popUp(self(), xbp::pointFromValue(mp1));
 }
 
 void XbpGet::itemSelected(int n)

@@ -102,7 +102,7 @@ public:
     bool setPointer(int id, int kind = 1);
     bool lockUpdate(bool lock);
     bool invalidateRect();
-    bool setInputFocus();
+    virtual bool setInputFocus();
     bool hasInputFocus() const;
 
     std::string toolTipText() const { return toolTip_; }

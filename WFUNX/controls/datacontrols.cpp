@@ -1,0 +1,334 @@
+#include "WFUNX/controls/datacontrols.h"
+
+#include "WFUNX/controls/xbpget.h"
+#include "platform/macro/registry.h"
+#include "platform/tools/format.h"
+#include "platform/value/block.h"
+#include "platform/value/codepage.h"
+#include "platform/value/collation.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/dialog.h"
+#include "platform/xbp/menu.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace zem {
+
+using xb::arg;
+using xb::Args;
+namespace xbe = xb::xbe;
+namespace xbp = xb::xbp;
+
+namespace {
+
+template <class T>
+void layoutMembers(xb::ClassTable<T>& c)
+{
+    for (auto [name, member] : {std::pair{"Ypos", &LayoutMembers::Ypos}, std::pair{"Xpos", &LayoutMembers::Xpos},
+                                std::pair{"SYpos", &LayoutMembers::SYpos}, std::pair{"SXpos", &LayoutMembers::SXpos},
+                                std::pair{"OrgField", &LayoutMembers::OrgField}})
+        c.member(
+            name, [member](T& o) { return o.*member; }, [member](T& o, const Value& v) { o.*member = v; });
+}
+
+template <class T>
+void valueMember(xb::ClassTable<T>& c, const char* name, Value T::*member)
+{
+    c.member(
+        name, [member](T& o) { return o.*member; }, [member](T& o, const Value& v) { o.*member = v; });
+}
+
+// ---- the memo field's menu ----
+
+constexpr int kMemoFixedItems = 9;
+constexpr int kMemoShortCutOffset = 10;
+
+std::shared_ptr<xbp::XbpMenu>& memoMenu()
+{
+    static auto* menu = new std::shared_ptr<xbp::XbpMenu>();
+    return *menu;
+}
+int g_memoShortCutOffset = 0;
+
+}  // namespace
+
+// ---- memo field ----
+
+void XbpGetMemo::initClass()
+{
+    auto& menu = memoMenu();
+    if (!menu) {
+        menu = std::make_shared<xbp::XbpMenu>();
+        menu->title = "Texteingabe";
+        menu->configure(xbp::appDesktop(), nullptr, {}, {}, {}, false);
+        menu->addItems(textEditItems());
+        g_memoShortCutOffset = kMemoShortCutOffset;
+    }
+    ensureMenuCreated(*menu);
+}
+
+std::shared_ptr<xbp::XbpMenu> XbpGetMemo::contextMenu()
+{
+    initClass();
+    return memoMenu();
+}
+
+int XbpGetMemo::shortCutOffset() { return g_memoShortCutOffset; }
+
+bool XbpGetMemo::create()
+{
+    initClass();
+    return XbpMle::create();
+}
+
+QWidget* XbpGetMemo::createWidget(QWidget* parentWidget)
+{
+    auto* e = static_cast<QPlainTextEdit*>(XbpMle::createWidget(parentWidget));
+    // The field opens its own menu "Texteingabe" on the right button.
+    e->setContextMenuPolicy(Qt::PreventContextMenu);
+    e->viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
+    return e;
+}
+
+void XbpGetMemo::handleEvent(int event, const Value& mp1, const Value& mp2)
+{
+    if (event == xbe::M_RbUp)
+        RbUp(mp1);
+    else
+        XbpMle::handleEvent(event, mp1, mp2);
+}
+
+void XbpGetMemo::enableMenuItems(XbpGetMemo& memo)
+{
+    auto menu = contextMenu();
+    // The shortcut items show the list as it is now.
+    refreshShortcutItems(*menu, kMemoFixedItems);
+    enableTextEditItems(*menu, memo.isChanged(), memo.queryMarked(), int(xb::utf8Length(memo.editBuffer())));
+    menu->disableItem(1);  // the memo field has nothing to check
+}
+
+void XbpGetMemo::RbUp(const Value& pos)
+{
+    enableMenuItems(*this);
+    std::weak_ptr<xb::Object> weak = weak_from_this();
+    popUpFor(*contextMenu(), *this, pos, [weak](int n) {
+        if (auto memo = std::dynamic_pointer_cast<XbpGetMemo>(weak.lock()))
+            memo->itemSelected(n);
+    });
+}
+
+void XbpGetMemo::itemSelected(int n)
+{
+    switch (n) {
+    case 2: undo(); break;
+    case 4: cutMarked(); break;
+    case 5: copyMarked(); break;
+    case 6: pasteMarked(); break;
+    case 7: delMarked(); break;
+    case 9: setMarked(1, int(xb::utf8Length(editBuffer())) + 1); break;
+    default: {
+        const Value list = textShortcuts();
+        const int k = n - g_memoShortCutOffset;
+        if (g_memoShortCutOffset != 0 && n > kMemoFixedItems && k >= 1 && k <= int(list.arrayLen()) &&
+            list[size_t(k - 1)].isArray() && list[size_t(k - 1)].arrayLen() > 1)
+            insert(0, list[size_t(k - 1)][1].toStr());
+        break;
+    }
+    }
+}
+
+const xb::ClassTable<XbpGetMemo>& XbpGetMemo::classTable()
+{
+    static const xb::ClassTable<XbpGetMemo> t = [] {
+        xb::ClassTable<XbpGetMemo> c;
+        layoutMembers(c);
+        c.method("RbUp", [](XbpGetMemo& m, Args a) {
+            m.RbUp(arg(a, 0));
+            return Value(m.self());
+        });
+        c.method("itemSelected", [](XbpGetMemo& m, Args a) {
+            m.itemSelected(int(arg(a, 0).toNum()));
+            return Value(m.self());
+        });
+        return c;
+    }();
+    return t;
+}
+
+// ---- check box ----
+
+const xb::ClassTable<XbpchkBox>& XbpchkBox::classTable()
+{
+    static const xb::ClassTable<XbpchkBox> t = [] {
+        xb::ClassTable<XbpchkBox> c;
+        layoutMembers(c);
+        valueMember(c, "Controller", &XbpchkBox::Controller);
+        return c;
+    }();
+    return t;
+}
+
+// ---- combo box ----
+
+std::string XbpGetCombobox::trimmedText() const { return std::string(xb::alltrim(editBuffer())); }
+
+Value XbpGetCombobox::SetData(Args args)
+{
+    const Value given = arg(args, 0);
+    setData(given);
+    return given;
+}
+
+Value XbpGetCombobox::GetData()
+{
+    const std::string text(xb::rtrim(getData().toStr()));
+    const std::string key = xb::upperUtf8(xb::alltrim(text));
+    const int n = numItems();
+    int before = 0;
+    for (int i = 1; i <= n; ++i) {
+        const std::string item = xb::upperUtf8(getItem(i));
+        if (xb::alltrim(item) == key)
+            return Value(text);
+        // "Sorts after" in the German order, so that umlauts stand beside their base letter.
+        if (!before && xb::collateUtf8(item, xb::upperUtf8(text)) > 0)
+            before = i;
+    }
+    if (before)
+        insItem(before, text);
+    else
+        addItem(text);
+    return Value(text);
+}
+
+void XbpGetCombobox::setItems(const Value& items)
+{
+    clear();
+    for (size_t i = 0; items.isArray() && i < items.arrayLen(); ++i)
+        addItem(items[i].toStr());
+}
+
+Value XbpGetCombobox::getItems() const
+{
+    std::vector<Value> all;
+    for (int i = 1, n = numItems(); i <= n; ++i)
+        all.emplace_back(getItem(i));
+    return Value::array(std::move(all));
+}
+
+QWidget* XbpGetCombobox::createWidget(QWidget* parentWidget)
+{
+    auto* cb = static_cast<QComboBox*>(XbpComboBox::createWidget(parentWidget));
+    // The entry text is what the user typed; suggestions come from the list (and the seek advice).
+    cb->setCompleter(nullptr);
+    return cb;
+}
+
+QWidget* XbpGetCombobox::keyTarget() const
+{
+    auto* cb = static_cast<QComboBox*>(widget());
+    if (!Seekadvice.isNil() && cb && cb->lineEdit())
+        return cb->lineEdit();
+    return XbpComboBox::keyTarget();
+}
+
+bool XbpGetCombobox::listOpen() { return listBoxFocus(std::nullopt); }
+
+void XbpGetCombobox::platformKey(int key)
+{
+    // The controller's forwarding handler sits in the keyboard slot; it has had the key already.
+    if (controller.isObject())
+        passKeyToWidget(key);
+    else
+        XbpComboBox::keyboard(key);
+}
+
+Value XbpGetCombobox::keyboard(int key)
+{
+    const bool seek = !Seekadvice.isNil();
+    const bool enterOrEsc = key == xbe::K_ENTER || key == xbe::K_ESC;
+    if (seek && !enterOrEsc && trimmedText().empty()) {
+        listBoxFocus(true);
+        setInputFocus();
+    }
+    auto toController = [this](int k) {
+        return controller.isObject() &&
+               xb::sendMethod(controller, "keyboard", {Value(k), Value(), Value(self())}).toBool();
+    };
+    if (key == xbe::K_ENTER && seek) {
+    } else if (key == xbe::K_DOWN && seek) {
+        listBoxFocus(false);
+    } else if (key == xbe::K_F1 && !Helpfunc.isNil()) {
+        xb::evalBlockWith(Helpfunc, Value(self()), Ownerobj);
+    } else if (key == xbe::alt(xbe::K_DOWN) || key == xbe::K_CTRL_ENTER) {
+        listBoxFocus(true);
+    } else if (listOpen()) {
+        platformKey(key);
+    } else if (toController(key)) {
+    } else if (controller.isObject() && type == xbe::COMBO_DROPDOWNLIST) {
+        if (key == xbe::K_LEFT)
+            toController(xbe::K_SH_TAB);
+        else if (key == xbe::K_RIGHT)
+            toController(xbe::K_TAB);
+        else
+            platformKey(key);
+    } else if (key == xbe::K_ENTER) {
+        post(xbe::P_ComboSelect);
+    } else {
+        platformKey(key);
+    }
+    runEveryKeyFunctions(EveryKeyFunc, key, [this] { return Value(editBuffer()); }, Value(self()));
+    if (seek && !enterOrEsc)
+        xb::sendMethod(Seekadvice, "doseek", {Value(trimmedText()), Value(self())});
+    return Value(self());
+}
+
+const xb::ClassTable<XbpGetCombobox>& XbpGetCombobox::classTable()
+{
+    using C = XbpGetCombobox;
+    static const xb::ClassTable<C> t = [] {
+        xb::ClassTable<C> c;
+        layoutMembers(c);
+        for (auto [name, member] :
+             {std::pair{"controller", &C::controller}, std::pair{"LenGet", &C::LenGet},
+              std::pair{"Ownerobj", &C::Ownerobj}, std::pair{"Dispobj", &C::Dispobj},
+              std::pair{"Helpfunc", &C::Helpfunc}, std::pair{"Postblock", &C::Postblock},
+              std::pair{"OrgSize", &C::OrgSize}, std::pair{"OrgPos", &C::OrgPos},
+              std::pair{"EveryKeyFunc", &C::EveryKeyFunc}, std::pair{"EveryKeyFuncBuffer", &C::EveryKeyFuncBuffer},
+              std::pair{"EveryKeyNoHandle", &C::EveryKeyNoHandle}, std::pair{"Seekadvice", &C::Seekadvice}})
+            valueMember(c, name, member);
+        // A length that is no number changes nothing.
+        c.member(
+            "bufferLength", [](C& o) { return Value(o.bufferLength); },
+            [](C& o, const Value& v) {
+                if (v.isNumeric()) {
+                    o.bufferLength = int(v.asNum());
+                    o.refresh();
+                }
+            });
+        c.method("clear", [](C& o, Args) {
+            o.setEditBuffer("");
+            return Value(true);
+        });
+        c.method("setData", [](C& o, Args a) { return o.SetData(a); });
+        c.method("getData", [](C& o, Args) { return o.GetData(); });
+        c.method("setItems", [](C& o, Args a) {
+            o.setItems(arg(a, 0));
+            return arg(a, 0);
+        });
+        c.method("getItems", [](C& o, Args) { return o.getItems(); });
+        c.method("keyboard", [](C& o, Args a) { return o.keyboard(int(arg(a, 0).toNum())); });
+        return c;
+    }();
+    return t;
+}
+
+void registerDataControlFunctions()
+{
+    xb::registerFunction("XbpGetMemo", [](Args) { return Value(std::make_shared<XbpGetMemo>()); });
+    xb::registerFunction("XbpchkBox", [](Args) { return Value(std::make_shared<XbpchkBox>()); });
+    xb::registerFunction("XbpGetCombobox", [](Args) { return Value(std::make_shared<XbpGetCombobox>()); });
+}
+
+}  // namespace zem

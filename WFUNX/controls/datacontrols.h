@@ -1,0 +1,84 @@
+// The data controls beside the edit field: the memo field with its shared menu "Texteingabe", the check
+// box and the combo box of the masks. They carry the layout members every framework control has and are
+// collected by the form controller through their data link. GUI thread only.
+#pragma once
+
+#include "platform/xbp/controls.h"
+
+namespace xb::xbp {
+class XbpMenu;
+}
+
+namespace zem {
+
+using xb::Value;
+
+// Layout members of the framework controls, set by the mask layout and read by the mask window.
+struct LayoutMembers {
+    Value Ypos, Xpos, SYpos, SXpos, OrgField;
+};
+
+class XbpGetMemo : public xb::xbp::PartClass<XbpGetMemo, xb::xbp::XbpMle>, public LayoutMembers {
+public:
+    std::string className() const override { return "XbpGetMemo"; }
+    static const xb::ClassTable<XbpGetMemo>& classTable();
+    bool create() override;
+    void handleEvent(int event, const Value& mp1, const Value& mp2) override;
+
+    // The right button released: the shared menu opens for this field (the press is the platform's).
+    void RbUp(const Value& pos);
+    // Item n of the menu on this field; shortcut items from 11 on insert their text at the caret.
+    void itemSelected(int n);
+
+    static void initClass();
+    static void enableMenuItems(XbpGetMemo& memo);
+    static std::shared_ptr<xb::xbp::XbpMenu> contextMenu();
+    static int shortCutOffset();
+
+protected:
+    QWidget* createWidget(QWidget* parentWidget) override;
+};
+
+class XbpchkBox : public xb::xbp::PartClass<XbpchkBox, xb::xbp::XbpCheckBox>, public LayoutMembers {
+public:
+    std::string className() const override { return "XbpchkBox"; }
+    static const xb::ClassTable<XbpchkBox>& classTable();
+    Value Controller;
+};
+
+class XbpGetCombobox : public xb::xbp::PartClass<XbpGetCombobox, xb::xbp::XbpComboBox>, public LayoutMembers {
+public:
+    std::string className() const override { return "XbpGetCombobox"; }
+    static const xb::ClassTable<XbpGetCombobox>& classTable();
+
+    Value controller, LenGet, Ownerobj, Dispobj, Helpfunc, Postblock, OrgSize, OrgPos, EveryKeyFunc,
+        EveryKeyFuncBuffer, EveryKeyNoHandle, Seekadvice;
+
+    // setData(): the data link's value again; setData(x): x. Either way the box counts as unchanged.
+    Value SetData(xb::Args args);
+    // Writes the entry text through the data link and returns it without trailing blanks; a text the
+    // list does not hold (compared trimmed and in upper case) goes in before the first item that sorts
+    // after it, or at the end.
+    Value GetData();
+    void setItems(const Value& items);
+    Value getItems() const;
+    // The lookup key, the list keys, the controller first, Left/Right in a drop-down list, Enter as the
+    // selection event, every-key functions and the seek advice.
+    Value keyboard(int key) override;
+
+protected:
+    QWidget* createWidget(QWidget* parentWidget) override;
+    // With a seek advice the entry part keeps the keys while the list shows the suggestions.
+    QWidget* keyTarget() const override;
+
+private:
+    // The platform's own handling of a key: the entry or list part (the controller's slot is not asked
+    // again).
+    void platformKey(int key);
+    bool listOpen();
+    std::string trimmedText() const;
+};
+
+void registerDataControlFunctions();
+
+}  // namespace zem
