@@ -5,7 +5,7 @@
 #include "WFUNX/controls/radiogroup.h"
 #include "WFUNX/controls/tests/formfixture.h"
 #include "WFUNX/controls/tests/gallery.h"
-#include "platform/macro/names.h"
+#include "platform/value/text.h"
 #include "platform/xbp/graphics.h"
 #include "platform/xbp/menu.h"
 
@@ -203,7 +203,7 @@ public:
     bool setMember(std::string_view, const Value&) override { return false; }
     bool callMethod(std::string_view name, xb::Args args, Value& result) override
     {
-        if (xb::upperName(name) != "KEYBOARD")
+        if (xb::upperAscii(name) != "KEYBOARD")
             return false;
         const int key = int(xb::arg(args, 0).toNum());
         keys.push_back(key);
@@ -221,7 +221,7 @@ public:
     bool setMember(std::string_view, const Value&) override { return false; }
     bool callMethod(std::string_view name, xb::Args args, Value& result) override
     {
-        if (xb::upperName(name) != "DOSEEK")
+        if (xb::upperAscii(name) != "DOSEEK")
             return false;
         seeks.push_back(xb::arg(args, 0).toStr());
         result = Value();
@@ -303,8 +303,9 @@ TEST_F(DataControlsTest, ComboKeyRouting)
         EXPECT_EQ(c->listBoxFocus(std::nullopt), k.listOpenAfter);
         EXPECT_EQ(selects, k.selectEvents);
         EXPECT_EQ(seek->seeks, k.seeks);
-        if (k.type != 3)
+        if (k.type != 3) {
             EXPECT_EQ(c->editBuffer(), k.textAfter);
+        }
         c->listBoxFocus(false);
         c->destroy();
     }
