@@ -35,6 +35,13 @@ public:
     static constexpr int16_t kNoWidth = -1;
 
     Value() = default;
+    // A copy whose text cannot be allocated throws bad_alloc and leaves nothing half-made: the variant's
+    // own copy constructor of libstdc++ 12 would then destroy an alternative it never built and crash.
+    Value(const Value& o) : v_(copyOf(o.v_)), width_(o.width_), dec_(o.dec_) {}
+    Value(Value&&) noexcept = default;
+    Value& operator=(const Value&) = default;
+    Value& operator=(Value&&) noexcept = default;
+    ~Value() = default;
     Value(std::nullptr_t) {}
     Value(bool b) : v_(b) {}
     Value(int n) : v_(double(n)), dec_(0) {}
@@ -114,7 +121,18 @@ public:
 private:
     static constexpr int16_t kMemoMark = -2;  // in width_ of a character value
 
-    std::variant<std::monostate, bool, double, std::string, Date, ArrayRef, BlockRef, ObjectRef> v_;
+    using Storage = std::variant<std::monostate, bool, double, std::string, Date, ArrayRef, BlockRef, ObjectRef>;
+    // The text is copied first, then moved in; the other alternatives copy without throwing.
+    static Storage copyOf(const Storage& v)
+    {
+        if (const auto* s = std::get_if<std::string>(&v)) {
+            std::string text(*s);
+            return Storage(std::in_place_type<std::string>, std::move(text));
+        }
+        return v;
+    }
+
+    Storage v_;
     int16_t width_ = kNoWidth;
     int16_t dec_ = kNoWidth;
 };
