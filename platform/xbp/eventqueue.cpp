@@ -6,7 +6,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -40,6 +42,24 @@ void wakeGui()
     if (auto* app = QCoreApplication::instance())
         if (auto* d = QAbstractEventDispatcher::instance(app->thread()))
             d->wakeUp();
+}
+
+// Whether anything can still post to this thread's queue while it waits: a queued event, a part or another
+// thread holding the queue (the caller's own reference and the thread's make two), or, on the GUI thread,
+// a shown window whose input and timers the wait processes. Another thread keeps counting the
+// application as a source: the window list is the GUI thread's to read.
+bool hasEventSource(const EventQueueRef& queue)
+{
+    if (queue->size() > 0 || queue.use_count() > 2)
+        return true;
+    if (!QCoreApplication::instance())
+        return false;
+    if (!isGuiThread())
+        return true;
+    for (const QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->isVisible())
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -133,10 +153,8 @@ int appEvent(Value& mp1, Value& mp2, ObjectRef& obj, double timeoutHundredths)
                        std::min(timeoutHundredths, kMaxAppEventTimeout) * 10000.0));
     EventQueueRef queue = currentEventQueue();
     AppEventRec ev;
-    // Without an application, and with no part or other thread holding the queue, nothing can ever post:
-    // a wait without a limit would never end.
-    bool source = QCoreApplication::instance() || queue.use_count() > 2 || queue->size() > 0;
-    if (!deadline && !source) {
+    // With no event source a wait without a limit would never end.
+    if (!deadline && !hasEventSource(queue)) {
         xb::raiseError(makeError(eg::UNSUPPORTED, 0, "AppEvent", "no event source: the wait would never end"));
         ev = {};
     } else if (!queue->take(ev, deadline)) {

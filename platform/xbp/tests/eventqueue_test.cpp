@@ -1,4 +1,5 @@
 #include "platform/macro/error.h"
+#include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
 #include "platform/value/block.h"
 #include "platform/xbp/appevent.h"
@@ -6,8 +7,11 @@
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/tests/guienv.h"
 
+#include <QGuiApplication>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <atomic>
 #include <limits>
@@ -94,6 +98,25 @@ TEST_F(EventQueueTest, PostWakesTheWaitingGuiThread)
     // No timeout: only the post can end this wait.
     EXPECT_EQ(appEvent(mp1, mp2, obj, 0), xbe::U_WakeUp);
     worker.join();
+}
+
+TEST_F(EventQueueTest, WaitWithoutLimitNeedsAWindowOrAPartHoldingTheQueue)
+{
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        w->hide();
+    // Nothing shown and no part: nothing could ever post, so the wait is refused at once.
+    EvalOutcome r = evalTextSafely("AppEvent()");
+    ASSERT_NE(r.error, nullptr);
+    EXPECT_EQ(r.error->genCode, eg::UNSUPPORTED);
+    EXPECT_NE(r.error->description.find("no event source"), std::string::npos) << r.error->description;
+
+    // A shown window is a source: its input and timers are processed while the wait lasts.
+    QWidget window;
+    window.show();
+    QTimer::singleShot(20, [] { postAppEvent(xbe::user(4), Value(5), Value(), nullptr); });
+    r = evalTextSafely("AppEvent()");
+    ASSERT_EQ(r.error, nullptr);
+    EXPECT_EQ(r.value.toNum(), xbe::user(4));
 }
 
 TEST_F(EventQueueTest, UserEventCarriesABlockThatRunsOnTheReceivingThread)
