@@ -101,17 +101,10 @@ std::string unescape(std::string_view s)
     return out;
 }
 
-std::string rtrim(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 std::string show(const Value& v)
 {
     switch (v.type()) {
-    case Type::Character: return escape(rtrim(v.asStr()));
+    case Type::Character: return escape(xb::rtrim(v.asStr()));
     case Type::Numeric: return fixedText(v.asNum(), std::max(v.decimals(), 0));
     case Type::Date: return v.asDate().empty() ? "" : v.asDate().toDtos();
     case Type::Logical: return v.asBool() ? "T" : "F";

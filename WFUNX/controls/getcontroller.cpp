@@ -5,6 +5,7 @@
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/registry.h"
 #include "platform/value/block.h"
+#include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/dialog.h"
@@ -30,15 +31,6 @@ constexpr const char* kSlotNames[] = {"close", "setInputFocus", "setDisplayFocus
 const char* slotName(CtlSlot s) { return kSlotNames[size_t(s)]; }
 
 constexpr const char* kInvalidOnClose = "Ungültige Daten. Bitte korrigieren bevor das Fenster geschlossen wird.";
-
-std::string upper(std::string_view s)
-{
-    std::string u(s);
-    for (auto& c : u)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return u;
-}
 
 bool hasMember(XbpPart& part, std::string_view name)
 {
@@ -99,7 +91,7 @@ bool isXbpClass(const XbpPart& part, std::string_view name)
         return dynamic_cast<const xbp::XbpIWindow*>(&part) != nullptr;
     if (name == "XBPGET")
         return dynamic_cast<const XbpGet*>(&part) != nullptr;
-    return upper(part.className()) == name;
+    return xb::upperAscii(part.className()) == name;
 }
 
 std::shared_ptr<XbpGetController> XbpGetController::ofWindow(const Value& window)

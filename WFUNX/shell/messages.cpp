@@ -35,15 +35,6 @@ xb::Hook<int(const MessageBox&)> g_boxFn;
 // would need it again.
 thread_local bool t_readingMessageTable = false;
 
-
-std::string upper(std::string s)
-{
-    for (auto& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
-}
-
 // The plain box of the GUI layer: the system message box with its own Yes/No or OK buttons.
 int plainBox(const MessageBox& box)
 {
@@ -130,7 +121,7 @@ MessageRecord MessLookup(const std::string& type, int number)
 {
     MessageRecord rec;
     rec.heading = Value(" ");
-    bool error = upper(type) == "E";
+    bool error = xb::upperAscii(type) == "E";
     const char* name = error ? "Error" : "Message";
     // A missing table is not an error to report: that report would be a message from the same table.
     if (!xb::fileExists(GenFname(name, Value("S"), Value("D")))) {
@@ -144,7 +135,7 @@ MessageRecord MessLookup(const std::string& type, int number)
             rec.text = kNoMessageTable;
         } else if (number > 0 && table.go(uint32_t(number))) {
             std::string heading = " " + xb::trimBlanks(table.get("MESSKOPF").toStr());
-            if (upper(heading) == " OHNE")
+            if (xb::upperAscii(heading) == " OHNE")
                 rec.heading = Value();
             else
                 rec.heading = Value(xb::trimBlanks(heading).empty() ? std::string(" Bitte beachten Sie") : heading);

@@ -8,6 +8,7 @@
 #include "WFUNX/dictionary/tablerun.h"
 #include "platform/macro/registry.h"
 #include "platform/value/block.h"
+#include "platform/value/text.h"
 
 namespace dicttest {
 namespace {
@@ -25,12 +26,6 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
-std::string trimmed(std::string s)
-{
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
 // Event protocol rows: text, kind and the text in the place of the call stack.
 std::vector<std::string> runErrorRows(const std::string& file)
 {
@@ -38,7 +33,7 @@ std::vector<std::string> runErrorRows(const std::string& file)
     if (!xb::dbe::DbUseArea(true, "", file, "RE", true, true))
         return {"cannot open"};
     for (xb::dbe::DbGoTop(); !xb::dbe::Eof(); xb::dbe::DbSkip())
-        rows.push_back(trimmed(xb::dbe::FieldGet("DURCHF").toStr()) + "/" + xb::dbe::FieldGet("ART").toStr() +
+        rows.push_back(std::string(xb::rtrim(xb::dbe::FieldGet("DURCHF").toStr())) + "/" + xb::dbe::FieldGet("ART").toStr() +
                        "/" + xb::dbe::FieldGet("CALLSTACK").toStr());
     xb::dbe::DbCloseArea();
     return rows;

@@ -2,6 +2,7 @@
 #include "dbftestutil.h"
 
 #include "platform/value/codepage.h"
+#include "platform/value/text.h"
 
 #include <cstdio>
 #include <sstream>
@@ -10,13 +11,6 @@ namespace xb::dbe {
 namespace {
 
 using test::ScratchDir;
-
-std::string rtrim(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 std::vector<std::string> split(const std::string& line, char sep)
 {
@@ -54,8 +48,8 @@ TEST(DbfFixture, ReadsEveryRecordAsListed)
         ASSERT_TRUE(wa->goTo(recno));
         SCOPED_TRACE("record " + col[0]);
         EXPECT_EQ(wa->deleted(), col[1] == "*");
-        EXPECT_EQ(rtrim(wa->fieldGet(1).asStr()), col[2]);
-        EXPECT_EQ(rtrim(wa->fieldGet(2).asStr()), col[3]);
+        EXPECT_EQ(xb::rtrim(wa->fieldGet(1).asStr()), col[2]);
+        EXPECT_EQ(xb::rtrim(wa->fieldGet(2).asStr()), col[3]);
         Value number = wa->fieldGet(3);
         EXPECT_EQ(number.width(), 8);
         EXPECT_EQ(std::to_string((long long)number.asNum()), col[4]);

@@ -1,6 +1,7 @@
 #include "platform/mail/tests/smtp_server.h"
 
 #include "platform/mail/mime.h"
+#include "platform/value/text.h"
 
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -72,13 +73,6 @@ void endTls(Conn& c)
     SSL_shutdown(c.ssl);
     SSL_free(c.ssl);
     c.ssl = nullptr;
-}
-
-std::string upper(std::string s)
-{
-    for (auto& c : s)
-        c = char(std::toupper((unsigned char)c));
-    return s;
 }
 
 // "MAIL FROM:<a@b> SIZE=12" -> "a@b"
@@ -224,7 +218,7 @@ void SmtpServer::session(int socket)
     bool authed = user.empty();
     std::string line;
     while (readLine(fd, line)) {
-        std::string cmd = upper(line.substr(0, line.find(' ')));
+        std::string cmd = xb::upperAscii(line.substr(0, line.find(' ')));
         std::string rest = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
         s.verbs.push_back(cmd);
         if (cmd == "EHLO" || cmd == "HELO") {
@@ -242,7 +236,7 @@ void SmtpServer::session(int socket)
             s.verbs.push_back("TLS");
         } else if (cmd == "AUTH") {
             s.authInClear = s.authInClear || !fd.ssl;
-            std::string mech = upper(rest.substr(0, rest.find(' ')));
+            std::string mech = xb::upperAscii(rest.substr(0, rest.find(' ')));
             std::string initial = rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1);
             std::string u, p;
             if (mech == "PLAIN") {
