@@ -4,6 +4,7 @@
 #include "platform/report/jobview.h"
 #include "platform/report/windows.h"
 #include "platform/tools/format.h"
+#include "platform/value/hook.h"
 #include "platform/value/collation.h"
 #include "platform/xbp/guithread.h"
 
@@ -26,9 +27,8 @@
 namespace xb::report {
 namespace {
 
-std::mutex g_mutex;
-MailHook g_mailHook;
-std::function<void(QPrinter&, const PrinterRequest&)> g_printerHook;
+Hook<bool(const ReportMail&, std::string&)> g_mailHook;
+Hook<void(QPrinter&, const PrinterRequest&)> g_printerHook;
 std::atomic<bool> g_windowsAllowed{true};
 
 std::string trimmed(const std::string& s) { return std::string(alltrim(s)); }
@@ -175,11 +175,7 @@ auto onGuiWindow(F&& f)
 
 int toPrinter(JobView& v)
 {
-    std::function<void(QPrinter&, const PrinterRequest&)> hook;
-    {
-        std::lock_guard lock(g_mutex);
-        hook = g_printerHook;
-    }
+    auto hook = g_printerHook.get();
     PrinterRequest req;
     const bool fax = !v.out.faxQueue.empty();
     req.printer = fax ? v.out.faxQueue : v.out.printer.empty() ? defaultPrinterName() : v.out.printer;
@@ -242,11 +238,7 @@ int sendAsMail(JobView& v, const std::string& pdf)
     if (trimmed(param(v, "EXPORT.MAIL.SHOWDIALOG")) == "1" && reportWindowsAllowed())
         if (!onGuiWindow([&] { return runMailDialog(mail); }))
             return fail(v, kAborted, "Der E-Mail-Versand wurde abgebrochen");
-    MailHook hook;
-    {
-        std::lock_guard lock(g_mutex);
-        hook = g_mailHook;
-    }
+    MailHook hook = g_mailHook.get();
     if (!hook)
         return fail(v, kErrOutput, "Der E-Mail-Versand ist nicht eingerichtet");
     if (mail.to.empty())
@@ -475,14 +467,12 @@ std::string defaultPrinterName()
 
 void setReportMailHook(MailHook hook)
 {
-    std::lock_guard lock(g_mutex);
-    g_mailHook = std::move(hook);
+    g_mailHook.set(std::move(hook));
 }
 
 void setPrinterHook(std::function<void(QPrinter&, const PrinterRequest&)> hook)
 {
-    std::lock_guard lock(g_mutex);
-    g_printerHook = std::move(hook);
+    g_printerHook.set(std::move(hook));
 }
 
 void setReportWindowsAllowed(bool allowed) { g_windowsAllowed = allowed; }

@@ -5,6 +5,7 @@
 #include "platform/report/output.h"
 #include "platform/report/tests/pdftext.h"
 #include "platform/report/tests/widgets.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/stddialogs.h"
 
@@ -65,7 +66,8 @@ QStringList tabNames(QWidget* w)
 
 class DesignerTest : public ::testing::Test {
 protected:
-    fs::path dir;
+    oxa::test::TempDir tmp{"oxa-designer"};
+    fs::path dir = tmp.path();
     int job = 0;
     std::vector<std::string> messages;  // texts of the message boxes shown
     int answer = QMessageBox::No;       // how message boxes are answered
@@ -73,9 +75,6 @@ protected:
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/oxa-designer-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         fs::create_directories(dir / "VORLAGEN" / "M0001" / "DE");
         setTemplatesDir((dir / "VORLAGEN").string());
         job = jobOpen(0);
@@ -99,7 +98,6 @@ protected:
     {
         xbp::setStandardDialogHook(nullptr);
         jobClose(job);
-        fs::remove_all(dir);
     }
     std::string form(const std::string& name) const { return (dir / "VORLAGEN" / name).string(); }
 };

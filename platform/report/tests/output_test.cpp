@@ -7,6 +7,7 @@
 #include "platform/report/output.h"
 #include "platform/report/tests/pdftext.h"
 #include "platform/report/tests/widgets.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/stddialogs.h"
 
@@ -62,14 +63,12 @@ void gallery(QWidget* w, const std::string& name, bool fit = true)
 
 class OutputTest : public ::testing::Test {
 protected:
-    fs::path dir;
+    oxa::test::TempDir tmp{"oxa-output"};
+    fs::path dir = tmp.path();
     std::vector<int> jobs;
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/oxa-output-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         // A window no test answers would wait for a user: it fails the test and is closed.
         xbp::setStandardDialogHook([](QWidget* w) {
             ADD_FAILURE() << "unexpected window " << w->windowTitle().toStdString();
@@ -85,7 +84,6 @@ protected:
         setReportWindowsAllowed(true);
         for (int j : jobs)
             jobClose(j);
-        fs::remove_all(dir);
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
