@@ -442,6 +442,9 @@ void XbpMenuBase::rebuild(QWidget* w)
         QAction* a = nullptr;
         if (ownerDrawn && !isBar && !partFromValue(it.caption)) {
             auto* wa = new QWidgetAction(w);
+            // The text gives the item its hot key in the popup; the item draws itself.
+            if (it.caption.isString())
+                wa->setText(captionText(it.caption.asStr()));
             wa->setDefaultWidget(new OwnerDrawnItem(this, n, it.style & xbe::MIS_SEPARATOR, wa));
             a = wa;
             connectItem(a, n);

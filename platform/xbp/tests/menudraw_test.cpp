@@ -172,5 +172,25 @@ TEST_F(MenuDrawTest, CallbacksThatBreakOffOrDeclineLeaveQtsBarItems)
     (void)qbar->grab();
 }
 
+// The hot key of a caption chooses an item the program draws, as in any popup.
+TEST_F(MenuDrawTest, HotKeyChoosesAnOwnerDrawnPopupItem)
+{
+    auto d = makeDialog();
+    auto menu = make<XbpMenu>(appDesktop(), {}, {});
+    menu->setSlot("drawItem", [](const Value&, const Value&, XbpPart&) { return Value(true); });
+    std::vector<int> chosen;
+    const Value choose(makeBlock([&chosen](Args a) {
+        chosen.push_back(int(arg(a, 0).toNum()));
+        return Value();
+    }));
+    for (const char* caption : {"~Formulare", "~Etiketten", "~Liste"})
+        menu->addItem(Value::array({Value(caption), choose}));
+    ASSERT_TRUE(menu->popUp(d->drawingArea(), {10, 10}));
+    QTest::keyClick(static_cast<QMenu*>(menu->widget()), Qt::Key_E);
+    dispatchPendingEvents();
+    EXPECT_EQ(chosen, (std::vector<int>{2}));
+    EXPECT_FALSE(menu->isPoppedUp());
+}
+
 }  // namespace
 }  // namespace xb::xbp::test
