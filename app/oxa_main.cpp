@@ -3,6 +3,7 @@
 // built yet: after the installation is ready the program reports its version and exits.
 #include "WFUNX/dictionary/installation.h"
 #include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/systasks.h"
 #include "WFUNX/shell/zemdef.h"
 #include "app/registerall.h"
 
@@ -34,6 +35,8 @@ int main()
     zem::ErrorSys();
     oxa::registerAllFunctions();
     oxa::applyStartupSettings();
+    // What the task engine offers, before the first login.
+    zem::ZemRegisterTasks();
     std::string base = basePath();
     if (!zem::installationExists(base)) {
         std::string error;

@@ -17,6 +17,7 @@
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/registry/shortcuts.h"
 #include "WFUNX/shell/shell.h"
+#include "WFUNX/tasks/zemtasks.h"
 #include "platform/dbe/dbe.h"
 #include "platform/os/os.h"
 #include "platform/tools/tools.h"
@@ -47,6 +48,7 @@ void registerAllFunctions()
     zem::registerShortcutFunctions();
     zem::registerAutostartFunctions();
     zem::registerBrowseToolFunctions();
+    zem::registerTaskClassFunctions();
 }
 
 void applyStartupSettings() { xb::dbe::setDeletedHidden(true); }

@@ -156,6 +156,9 @@ bool callClassMethod(std::string_view method, Args a, Value& result)
         result = Value();
     } else if (m == "SAVEMASK") {
         result = Value(ZemMasken::SaveMAsk(arg(a, 0), arg(a, 1)));
+    } else if (m == "ADDTHREADREF") {
+        ZemMasken::AddThreadRef(arg(a, 0));
+        result = Value();
     } else if (m == "DELTHREADREF") {
         ZemMasken::DelThreadRef(arg(a, 0));
         result = Value();

@@ -115,7 +115,7 @@ private:
 using ZemMaskenRef = std::shared_ptr<ZemMasken>;
 
 // The registry's class object, ZemMasken() in stored texts: GetPointer, GetNumberMasks, Getobj, GetMAskArr,
-// DelObj, SaveMAsk, DelThreadRef, Showmask, HideMask, New (finds or creates the record of a name).
+// DelObj, SaveMAsk, AddThreadRef, DelThreadRef, Showmask, HideMask, New (finds or creates the record of a name).
 Value ZemMaskenClass();
 
 // Registration by the mask window: finds or creates the record of name and writes the fields of reg in

@@ -12,11 +12,14 @@
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/testtask.h"
+#include "WFUNX/shell/threadaliases.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/shell/zemmail.h"
 #include "WFUNX/shell/zemmailtables.h"
+#include "WFUNX/shell/zemthread.h"
 
 namespace zem {
 
@@ -38,6 +41,9 @@ void registerShellFunctions()
     registerEventLoopFunctions();
     registerWindowHelperFunctions();
     registerShutdownFunctions();
+    registerThreadFunctions();
+    registerThreadAliasFunctions();
+    registerTestTaskFunctions();
     installZemMailTables();
 }
 

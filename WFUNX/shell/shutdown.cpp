@@ -6,6 +6,7 @@
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/shell/zemthread.h"
 #include "platform/dbe/dbe.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
@@ -59,27 +60,27 @@ std::vector<Value> askWorkersToStop()
 
 // A worker polls its stop flag between records; quitting under it could cut a write in half. The wait
 // keeps handling the thread's events, so that a worker waiting for this (GUI) thread can finish.
-bool waitForWorkers(const std::vector<Value>& keys)
+bool waitForWorkers(const std::vector<Value>& keys, const std::vector<ZemThreadRef>& jobs)
 {
     std::chrono::milliseconds bound;
     {
         std::lock_guard lock(g_mutex);
         bound = g_workerStopBound;
     }
-    const auto giveUp = std::chrono::steady_clock::now() + bound;
-    auto running = [&keys] {
-        for (const Value& key : keys)
-            if (ZemDef().GetPointer(key) > 0)
-                return true;
-        return false;
-    };
-    while (running() && std::chrono::steady_clock::now() < giveUp) {
-        xb::xbp::AppEventRec ev;
-        ev.event = xb::xbp::appEvent(ev.mp1, ev.mp2, ev.obj, 1);
-        if (ev.event != 0)
-            xb::xbp::dispatchAppEvent(ev);
-    }
-    return !running();
+    // Every running job, system tasks and unregistered scans included, besides the registry's workers.
+    for (const ZemThreadRef& job : jobs)
+        job->terminate();
+    return waitHandlingEvents(
+        [&] {
+            for (const ZemThreadRef& job : jobs)
+                if (job->active())
+                    return false;
+            for (const Value& key : keys)
+                if (ZemDef().GetPointer(key) > 0)
+                    return false;
+            return true;
+        },
+        bound);
 }
 
 void endSqlSession()
@@ -117,7 +118,11 @@ void removeFromAliasRegistry(const Value& browseNr)
 
 }  // namespace
 
-bool stopWorkersAndWait() { return waitForWorkers(askWorkersToStop()); }
+bool stopWorkersAndWait()
+{
+    std::vector<ZemThreadRef> jobs = runningJobs();
+    return waitForWorkers(askWorkersToStop(), jobs);
+}
 
 bool closingAllowed()
 {

@@ -44,9 +44,10 @@ void Aliasclose(const xb::Value& browseNr = xb::Value(), const xb::Value& aliase
 // The alias registry's DelObj(browseNr), installed by the mask registry.
 void setAliasRegistryRemove(std::function<void(const xb::Value& browseNr)> delObj);
 
-// Asks every worker of the context's registry to stop (its terminate method) and waits until they have
-// left the registry, at most the bound below, handling the calling thread's events meanwhile. False when
-// one was still running at the bound.
+// Asks every running job (ZemThread, system tasks and unregistered jobs included) and every worker of the
+// context's registry to stop (their terminate method) and waits until the jobs have ended and the
+// workers left the registry, at most the bound below, handling the calling thread's events meanwhile.
+// False when one was still running at the bound.
 bool stopWorkersAndWait();
 
 // How long the end of the program waits for the workers it asked to stop (default 10 seconds).

@@ -228,11 +228,19 @@ Value ZemDefClass::Getobj(int index) const
 
 Value ZemDefClass::GetThreadArr() const { return get(ZD::ZemThreadContainer); }
 
-void ZemDefClass::Delobj(const Value& key)
+void ZemDefClass::Delobj(const Value& key) { Delobj(key, nullptr); }
+
+void ZemDefClass::Delobj(const Value& key, const xb::ObjectRef& object)
 {
     std::lock_guard lock(mutex_);
-    int pos = GetPointer(key);
     auto& items = members_[size_t(ZD::ZemThreadContainer)].asArray().items;
+    int pos = 0;
+    for (size_t i = 0; i < items.size() && pos == 0; ++i) {
+        const Value& entry = items[i];
+        if (entry.isArray() && entry.arrayLen() >= 1 && xb::valuesExactEqual(entry[0], key) &&
+            (!object || (entry.arrayLen() >= 2 && entry[1].isObject() && entry[1].asObject() == object)))
+            pos = int(i + 1);
+    }
     if (pos > 0 && size_t(pos) <= items.size()) {
         // The pair is shared: whoever still holds it sees the entry emptied.
         Value& entry = items[size_t(pos - 1)];

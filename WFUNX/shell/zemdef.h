@@ -97,6 +97,8 @@ public:
     Value Getobj(int index) const;
     Value GetThreadArr() const;
     void Delobj(const Value& key);
+    // Removes the pair of that key whose object is this one (a job leaves only its own entry).
+    void Delobj(const Value& key, const xb::ObjectRef& object);
 
     // Gives back one use of the SQL connection; disconnects it with the last use.
     void ZemEndDacSession();

@@ -33,7 +33,7 @@ protected:
         zem::registerMaskFunctions();
         fsys::path folder = root / "install";
         fsys::create_directories(folder / "dictionary");
-        for (const char* f : {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt", "USERDEF.txt", "DATAREF.txt"})
+        for (const char* f : dictionaryFiles())
             fsys::copy_file(dicttest::repoInstall() / "dictionary" / f, folder / "dictionary" / f);
         fsys::copy_file(dicttest::repoInstall() / "messages.txt", folder / "messages.txt");
         std::ofstream(folder / "dictionary" / "KUNDEN.txt") << dicttest::kKunden;
@@ -49,6 +49,12 @@ protected:
         zem::ZemSetMaxScreenSize(pair(1024, 738));
         zem::ZemDef().set(zem::ZD::NetDelay, Value(1));
     }
+    // The repository's dictionary files the installation is built from (besides the fixture's KUNDEN).
+    virtual std::vector<const char*> dictionaryFiles() const
+    {
+        return {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt", "USERDEF.txt", "DATAREF.txt"};
+    }
+
     void TearDown() override
     {
         for (auto& w : windows)
@@ -70,10 +76,10 @@ protected:
         }
     }
 
-    // Lets Qt work until cond holds; false when it never does within a few seconds.
-    static bool waitFor(const std::function<bool()>& cond)
+    // Lets Qt work until cond holds; false when it never does within the limit.
+    static bool waitFor(const std::function<bool()>& cond, std::chrono::seconds limit = std::chrono::seconds(5))
     {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto giveUp = std::chrono::steady_clock::now() + limit;
         while (!cond()) {
             if (std::chrono::steady_clock::now() > giveUp)
                 return false;

@@ -1,10 +1,14 @@
 #include "WFUNX/shell/shutdown.h"
 
 #include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/tests/servicefakes.h"
 #include "WFUNX/shell/tests/shelldata_fixture.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/shell/zemthread.h"
 #include "platform/dbe/dbe.h"
+#include "platform/value/block.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +220,64 @@ TEST_F(ShutdownTest, RunningWorkersAreStoppedAndAwaitedBeforeTablesClose)
     EXPECT_TRUE(first.asked && second.asked);
     EXPECT_TRUE(workersDoneAtClose);
     EXPECT_TRUE(registryEmpty);
+}
+
+// A job's loop: one step at a time until it is asked to stop; then it reports that it was broken off.
+Value untilAskedToStop(xb::Args a)
+{
+    auto self = std::dynamic_pointer_cast<ZemThread>(a[0].asObject());
+    while (!self->Isterminated())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Value(false);
+}
+
+TEST_F(ShutdownTest, TheEndAsksEveryRunningJobAndWaitsUntilEachHasFinishedItsRecord)
+{
+    const std::string tasks = GenFname("TAsks", Value("D"));
+    ASSERT_TRUE(xb::dbe::DbCreate(tasks, xb::dbe::Structure{{"DATAREFNR", 'C', 10, 0},
+                                                            {"BEZEICH", 'C', 50, 0},
+                                                            {"STATUS", 'C', 10, 0},
+                                                            {"ANZAHL", 'N', 10, 0},
+                                                            {"VANZAHL", 'N', 10, 0},
+                                                            {"ANGEWENDET", 'C', 50, 0},
+                                                            {"STATION", 'C', 20, 0},
+                                                            {"DATUM", 'D', 8, 0},
+                                                            {"ZEIT", 'C', 8, 0},
+                                                            {"USER", 'C', 25, 0},
+                                                            {"NDATUM", 'D', 8, 0},
+                                                            {"JEDENTAG", 'C', 1, 0},
+                                                            {"JEDEWOCHE", 'C', 1, 0}}));
+    ASSERT_TRUE(NeUse(Value("TAsks"), Value("TASKS"), Value("D")));
+    ASSERT_TRUE(xb::dbe::DbAppend());
+    xb::dbe::FieldPut("DATAREFNR", Value("0000000001"));
+    xb::dbe::FieldPut("BEZEICH", Value("Test"));
+    NeCommit(Value("TASKS"));
+    NeUnlock(Value("TASKS"));
+
+    std::atomic<int> endBlocks{0};
+    Value countEnd(xb::makeBlock([&endBlocks](xb::Args) { return Value(++endBlocks); }));
+    auto registered = ZemThread::create();
+    registered->set(ZT::DataRefnr, Value("0000000077"));
+    auto scan = ZemThread::create(Value("MARK"), Value("0815"));
+    for (auto& job : {registered, scan}) {
+        job->set(ZT::StartBlock, Value(xb::makeBlock(untilAskedToStop)));
+        job->set(ZT::EndBlock, countEnd);
+        job->ZemStartThread();
+    }
+    ASSERT_TRUE(ZemThread::ZemStartTask(Value("TASKS"), Value(xb::makeBlock(untilAskedToStop))));
+
+    bool allEnded = false;
+    std::string status;
+    atEnd = [&] {
+        allEnded = runningJobs().empty() && endBlocks == 2 && ZemDef().GetPointer(Value("0000000077")) == 0 &&
+                   ZemThread::GetThreadArr().empty();
+        ASSERT_TRUE(xb::dbe::DbUseArea(true, "", tasks, "CHECK", true, true));
+        status = xb::dbe::FieldGet("STATUS").toStr();
+        xb::dbe::DbCloseArea();
+    };
+    EXPECT_EQ(endsWith([] { progend(); }), 0);
+    EXPECT_TRUE(allEnded);
+    EXPECT_EQ(status, "Abbruch!  ");
 }
 
 TEST_F(ShutdownTest, AWorkerThatDoesNotStopDelaysTheEndOnlyUpToTheBound)

@@ -1,0 +1,187 @@
+#include "WFUNX/shell/systasks.h"
+
+#include "WFUNX/shell/zemdef.h"
+#include "platform/macro/callstack.h"
+#include "platform/macro/macro.h"
+#include "platform/macro/registry.h"
+#include "platform/value/object.h"
+
+namespace zem {
+
+namespace {
+
+// The blocks are stored texts: the functions they call are found by name when they run.
+Value block(const char* text) { return xb::compileText(text).block; }
+
+struct TextCriterion {
+    const char* description;
+    const char* call;
+    const char* type;
+    int length;
+    bool period;
+};
+
+const TextCriterion kAddressCriteria[] = {
+    {"Letzter Umsatz", "AkLastSales(L_Alias, L_RefNr)", "D", 8, false},
+    {"Artikel", "AkIsArtNr(L_Alias, L_RefNr, L_selobj)", "C", 15, false},
+    {"AboAblauf", "AkIsAboEnde(L_Alias, L_RefNr, L_selobj)", "C", 1, false},
+    {"Gesamt Umsatz Kunde", "WaGesamtUms(L_Alias, L_RefNr, L_Selobj)", "N", 8, false},
+    {"Gesamt RG Kunde", "WaGesamtUms(L_Alias, L_RefNr, L_Selobj, .t.)", "N", 8, false},
+    {"Kunden Umsatz Betrag (Tag)", "AkGetUmMon(L_Alias, L_RefNr, L_Selobj)", "N", 12, true},
+    {"Kunden RG (Tag)", "AkGetUmMon(L_Alias, L_RefNr, L_Selobj, .t.)", "N", 12, true},
+    {"Kunden Umsatz Betrag (Monat)", "AkGetWkMonUm(L_Alias, L_RefNr, L_Selobj)", "N", 12, true},
+    {"Kunden RG (Monat)", "AkGetWkMonUm(L_Alias, L_RefNr, L_Selobj,.t.)", "N", 12, true},
+    {"Kunden Umsatzveränderung Betrag % (Monat)", "AkGetIncreaseProzMonUm(L_Alias, L_RefNr, L_Selobj,.f.)", "N", 12,
+     true},
+};
+
+const TextCriterion kArticleCriteria[] = {
+    {"Gesamt Umsatz", "WaGesamtUms(L_Alias, L_RefNr, L_selobj)", "N", 8, false},
+    {"Gesamt Menge", "WaGesamtUms(L_Alias, L_RefNr,L_Selobj, .t.)", "N", 8, false},
+    {"Artikel Umsatz Betrag (Monat)", "AkGetWkMonUm(L_Alias, L_RefNr, L_Selobj)", "N", 12, true},
+    {"Artikel Umsatz Menge (Monat)", "AkGetWkMonUm(L_Alias, L_RefNr, L_Selobj,.t.)", "N", 12, true},
+    {"Artikel Umsatzveränderung Betrag % (Monat)", "AkGetIncreaseProzMonUm(L_Alias, L_RefNr, L_Selobj,.f.)", "N", 12,
+     true},
+    {"Artikel Umsatzveränderung Menge  % (Monat)", "AkGetIncreaseProzMonUm(L_Alias, L_RefNr, L_Selobj,.t.)", "N", 12,
+     true},
+    {"Artikel Autor", "WartHasautor(L_Alias, L_RefNr, L_selobj)", "C", 1, false},
+    {"Autoren", "WartWelcheautoren(L_Alias, L_RefNr, L_selobj)", "C", 1, false},
+};
+
+// The module that a descriptor offers, and the other one whose columns it offers as criteria.
+struct Module {
+    const char* file;
+    const char* mask;
+    const char* menu1;
+    const char* menu2;
+    const char* rights;
+    const char* dbopen;
+    const char* description;  // nullptr: not set
+    const TextCriterion* criteria;
+    size_t criteriaCount;
+    int turnoverAlias;           // slot of the table the day-turnover criterion reads
+    const char* turnoverCall;    // its function text
+    const char* turnoverBefore;  // its before block: the archive's index
+    const char* columnsOf;       // the other module's table, as the dictionary names it
+    const char* columnPrefix;    // "Artikel : " / "Adressen : "
+    int columnAlias;
+    const char* columnCall;  // the text before the quoted field name
+};
+
+const Module kModules[] = {
+    {"ADRESSEN", "2000", "70210", "70211", "7021001", "{|L_Key| AdrSelopen(L_Key)}", "Adressselektion",
+     kAddressCriteria, std::size(kAddressCriteria), 8, "AkGetArtUmTag(L_Alias, L_RefNr, L_Selobj,.f.,.f.)",
+     "{|L_Key, L_Alias| SelSetINdex(L_Key, 11, \"WhrpKnAn\")}", "WARTIKEL", "Artikel : ", 8,
+     "ZemSelGetField(L_Alias, '"},
+    {"Wartikel", "560", "201", "202", "20101", "{|L_Key| WartSelopen(L_Key)}", nullptr, kArticleCriteria,
+     std::size(kArticleCriteria), 27, "WaGetArtUmMon(L_Alias, L_RefNr, L_Selobj,.f.)",
+     "{|L_Key, L_Alias| SelSetINdex(L_Key, 11, \"Whrpdat\")}", "ADRESSEN", "Adressen : ", 27,
+     "ZemSelGetField(L_Alias,'"},
+};
+
+constexpr const char* kPeriodBlock = "{|L_Row, L_Alias, L_Parent, L_Browse| TbselGetDate(L_Row, L_Alias, L_Parent, L_Browse)}";
+constexpr const char* kParamPeriodBlock =
+    "{|L_Row, L_Alias, L_Parent, L_Browse| TbselGetDate(L_Row, L_Alias, L_Parent, L_Browse, .F.)}";
+
+Value newObject(const char* className)
+{
+    return xb::sendMethod(xb::callIfRegistered(className), "new");
+}
+
+void put(const Value& object, const char* member, const Value& v)
+{
+    if (object.isObject())
+        object.asObject()->setMember(member, v);
+}
+
+Value paramCriterion(const Value& description, const Value& parameter)
+{
+    return Value::array({description, parameter});
+}
+
+// One descriptor with its fixed criteria, its day-turnover criterion and one per column of the other table.
+Value descriptor(const Module& m)
+{
+    Value tasks = newObject("ZemTasks");
+    if (!tasks.isObject())
+        return Value();
+    put(tasks, "File", Value(m.file));
+    put(tasks, "SelectArr", Value::array());
+    put(tasks, "MAske", Value(m.mask));
+    put(tasks, "Menue", Value::array({Value(m.menu1), Value(m.menu2)}));
+    put(tasks, "Rights", Value(m.rights));
+    put(tasks, "Dbopen", block(m.dbopen));
+    Value criteria = Value::array();
+    put(tasks, "TaskArr", criteria);
+    if (m.description)
+        put(tasks, "Description", Value(m.description));
+    auto& list = criteria.asArray().items;
+    for (size_t i = 0; i < m.criteriaCount; ++i) {
+        const TextCriterion& c = m.criteria[i];
+        list.push_back(Value::array({Value(c.description), Value(c.call), Value(c.type), Value(c.length),
+                                     c.period ? block(kPeriodBlock) : Value()}));
+    }
+
+    Value turnover = newObject("ZemDefSelParameter");
+    put(turnover, "CompareAlias", Value(m.turnoverAlias));
+    put(turnover, "CompareDescription", Value("Artikel Umsatz Betrag (Tag)"));
+    put(turnover, "CompareTyp", Value("N"));
+    put(turnover, "CompareLen", Value(12));
+    put(turnover, "CompareFunction", Value(m.turnoverCall));
+    put(turnover, "CompareDateBlock", block(kParamPeriodBlock));
+    put(turnover, "CompareBeforeBlock", block(m.turnoverBefore));
+    put(turnover, "CompareMainIntern", Value(true));
+    list.push_back(paramCriterion(xb::readMember(turnover, "CompareDescription"), turnover));
+
+    Value args[] = {Value(m.columnsOf), Value(false), Value(true)};
+    Value columns = xb::callIfRegistered("ZwColConfigArr", xb::Args(args));
+    if (columns.isArray()) {
+        for (const Value& col : columns.asArray().items) {
+            if (!col.isArray() || col.arrayLen() < 5)
+                continue;
+            const std::string name = col[0].toStr();
+            Value p = newObject("ZemDefSelParameter");
+            put(p, "CompareAlias", Value(m.columnAlias));
+            put(p, "CompareDescription", Value(name));
+            put(p, "CompareTyp", col[3]);
+            put(p, "CompareLen", col[4]);
+            put(p, "CompareFunction", Value(std::string(m.columnCall) + col[2].toStr() + "')"));
+            put(p, "CompareIntern", Value(true));
+            list.push_back(paramCriterion(Value(m.columnPrefix + name), p));
+        }
+    }
+    return tasks;
+}
+
+void append(ZD member, const Value& item)
+{
+    ZemDef().locked([&] {
+        Value list = ZemDef().get(member);
+        if (!list.isArray()) {
+            list = Value::array();
+            ZemDef().set(member, list);
+        }
+        list.asArray().items.push_back(item);
+    });
+}
+
+}  // namespace
+
+void ZemRegisterTasks()
+{
+    OXA_PROC("ZEMREGISTERTASKS");
+    const std::pair<const char*, const char*> systemTasks[] = {
+        {"Test", "{|oThread| TbTestThread(oThread)}"},
+        {"Daten Dateien Reorganisiern", "{|oThread| PdDatareorg(oThread)}"},
+        {"Daten Dateien Schnellreorg",
+         "{|oThread| PdDatareorg(oThread, {\"Wrech\", \"Wposten\", \"Wopdeb\", \"wgut\", \"Wlsch\"})}"},
+        {"Fragmente löschen", "{|oThread| WaufResReset()}"},
+    };
+    for (const auto& [name, text] : systemTasks)
+        append(ZD::SysTAsks, Value::array({Value(name), block(text)}));
+    for (const Module& m : kModules)
+        if (Value d = descriptor(m); d.isObject())
+            append(ZD::USrTasks, d);
+}
+
+}  // namespace zem

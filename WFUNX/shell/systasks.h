@@ -1,0 +1,19 @@
+// What the task and selection engine offers, registered in the application context once per process
+// before the first login: the system tasks (SysTAsks: {name, block receiving the thread object}) and
+// the selection descriptors of the address and the article module (USrTasks: ZemTasks objects with
+// their criteria). Names and criterion descriptions are keys of stored rows: they stand byte for byte.
+//
+// The functions the blocks and criterion texts name (TbTestThread, PdDatareorg, WaufResReset,
+// AdrSelopen, WartSelopen, TbselGetDate, SelSetINdex, the criterion functions) and the classes ZemTasks
+// and ZemDefSelParameter are reached by their registered names; the dictionary's column lists come from
+// ZwColConfigArr, and without it only the fixed criteria are offered.
+#pragma once
+
+#include "platform/value/value.h"
+
+namespace zem {
+
+// Appends the four system tasks to SysTAsks and the two descriptors to USrTasks.
+void ZemRegisterTasks();
+
+}  // namespace zem

@@ -1,0 +1,55 @@
+#include "WFUNX/shell/testtask.h"
+
+#include "WFUNX/shell/eventloop.h"
+#include "platform/macro/callstack.h"
+#include "platform/macro/registry.h"
+#include "platform/tools/format.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/dialog.h"
+
+namespace zem {
+
+using xb::Value;
+
+bool TbTestThread(const Value& thread)
+{
+    OXA_PROC("TBTESTTHREAD");
+    constexpr const char* kMask = "002TASK";
+    // The window belongs to this thread: its events come to this thread's queue. The GUI layer does the
+    // widget work on the GUI thread.
+    Value open[] = {Value(""), Value(false), Value(false), Value(kMask)};
+    Value window = xb::callIfRegistered("GuiStdOPen", xb::Args(open));
+    auto dialog = window.isObject() ? std::dynamic_pointer_cast<xb::xbp::XbpDialog>(window.asObject()) : nullptr;
+    if (!dialog)
+        return false;
+    dialog->show();
+    xb::sendMethod(window, "ZemMskNew");
+
+    bool result = true;
+    for (int count = 1; count <= 100; ++count) {
+        dialog->setTitle(xb::xbStr(double(count), 10, 0));
+        Value ev = ZemAppEvent(Value(10), Value(0), Value(true));
+        if (ev.isArray() && ev.arrayLen() >= 2 && ev[0].toNum() == xb::xbe::P_Keyboard &&
+            ev[1].toNum() == xb::xbe::K_ESC) {
+            result = false;
+            break;
+        }
+        if (xb::sendMethod(thread, "Isterminated").toBool()) {
+            result = false;
+            break;
+        }
+    }
+    Value del[] = {Value(kMask)};
+    xb::callIfRegistered("Mskdel", xb::Args(del));
+    // A window the mask registry did not know is not destroyed by it.
+    if (dialog->isCreated())
+        dialog->destroy();
+    return result;
+}
+
+void registerTestTaskFunctions()
+{
+    xb::registerFunction("TbTestThread", [](xb::Args a) { return Value(TbTestThread(xb::arg(a, 0))); });
+}
+
+}  // namespace zem

@@ -1,0 +1,109 @@
+#include "WFUNX/tasks/zemtasks.h"
+
+#include "platform/macro/registry.h"
+#include "platform/value/text.h"
+
+#include <functional>
+
+namespace zem {
+
+MemberHolder::MemberHolder(std::string className, const std::vector<const char*>& names)
+    : className_(std::move(className)), values_(names.size())
+{
+    for (const char* n : names)
+        keys_.push_back(xb::upperAscii(n));
+}
+
+int MemberHolder::index(std::string_view name) const
+{
+    const std::string key = xb::upperAscii(name);
+    for (size_t i = 0; i < keys_.size(); ++i)
+        if (keys_[i] == key)
+            return int(i);
+    return -1;
+}
+
+bool MemberHolder::getMember(std::string_view name, Value& out)
+{
+    int i = index(name);
+    if (i < 0)
+        return false;
+    out = values_[size_t(i)];
+    return true;
+}
+
+bool MemberHolder::setMember(std::string_view name, const Value& v)
+{
+    int i = index(name);
+    if (i < 0)
+        return false;
+    values_[size_t(i)] = v;
+    return true;
+}
+
+Value MemberHolder::get(std::string_view name) const
+{
+    int i = index(name);
+    return i < 0 ? Value() : values_[size_t(i)];
+}
+
+void MemberHolder::set(std::string_view name, const Value& v) { setMember(name, v); }
+
+std::shared_ptr<MemberHolder> newZemTasks()
+{
+    auto t = std::make_shared<MemberHolder>(
+        "ZemTasks", std::vector<const char*>{"File", "FileExtDir", "FileDbe", "SelectArr", "MAske", "AddiFilter",
+                                             "Menue", "Rights", "TaskArr", "FieldArr", "Dbopen", "Description",
+                                             "TempIndexBlock", "Excludeblock"});
+    t->set("FileExtDir", Value(false));
+    t->set("SelectArr", Value::array());
+    t->set("TaskArr", Value::array());
+    return t;
+}
+
+std::shared_ptr<MemberHolder> newZemDefSelParameter()
+{
+    auto p = std::make_shared<MemberHolder>(
+        "ZemDefSelParameter",
+        std::vector<const char*>{"CompareAlias", "CompareSelparameter", "CompareDescription", "CompareFunction",
+                                 "CompareBlock", "CompareIntern", "CompareMainIntern", "CompareTyp", "CompareLen",
+                                 "CompareDateBlock", "CompareBeforeBlock"});
+    p->set("CompareIntern", Value(false));
+    p->set("CompareMainIntern", Value(false));
+    return p;
+}
+
+namespace {
+
+// The class object of stored texts: Name():new() makes an initialised object.
+class TaskClassObject : public xb::Object {
+public:
+    TaskClassObject(std::string name, std::function<std::shared_ptr<MemberHolder>()> make)
+        : name_(std::move(name)), make_(std::move(make))
+    {
+    }
+    std::string className() const override { return name_; }
+    bool callMethod(std::string_view method, xb::Args, Value& result) override
+    {
+        if (xb::upperAscii(method) != "NEW")
+            return false;
+        result = Value(xb::ObjectRef(make_()));
+        return true;
+    }
+
+private:
+    std::string name_;
+    std::function<std::shared_ptr<MemberHolder>()> make_;
+};
+
+}  // namespace
+
+void registerTaskClassFunctions()
+{
+    static Value tasks{xb::ObjectRef(std::make_shared<TaskClassObject>("ZemTasks", newZemTasks))};
+    static Value params{xb::ObjectRef(std::make_shared<TaskClassObject>("ZemDefSelParameter", newZemDefSelParameter))};
+    xb::registerFunction("ZemTasks", [](xb::Args) { return tasks; });
+    xb::registerFunction("ZemDefSelParameter", [](xb::Args) { return params; });
+}
+
+}  // namespace zem
