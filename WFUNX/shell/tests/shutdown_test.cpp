@@ -41,51 +41,38 @@ public:
     int disconnects = 0;
 };
 
-// A registered worker: terminate() sets its stop flag; its loop polls the flag, finishes the record it
-// is writing and leaves the registry, as a worker's end action does.
-class FakeWorker : public xb::Object {
+// A registered job (ZemThread with a reference number): its loop polls the stop flag (one that does not
+// obey waits for its release instead), finishes the record it is writing and ends; its end action
+// leaves the registry.
+class Worker {
 public:
-    explicit FakeWorker(std::string key, bool obeys = true) : key_(std::move(key)), obeys_(obeys)
+    explicit Worker(std::string key, bool obeys = true) : obeys_(obeys), job_(ZemThread::create())
     {
-        ZemDef().NewPointer(Value::array({Value(key_), Value(xb::ObjectRef(this->selfless()))}));
+        job_->set(ZT::DataRefnr, Value(std::move(key)));
+        job_->set(ZT::StartBlock, Value(xb::makeBlock([this](xb::Args) {
+                      while (!(obeys_ ? job_->Isterminated() : release.load()))
+                          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      asked = job_->Isterminated();
+                      // The record under way is finished before the worker ends.
+                      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                      finished = true;
+                      return Value(true);
+                  })));
+        job_->ZemStartThread();
     }
-    ~FakeWorker() override { join(); }
-    std::string className() const override { return "ZemThread"; }
-    bool callMethod(std::string_view name, xb::Args, Value& result) override
-    {
-        if (name != "terminate")
-            return false;
-        asked = true;
-        result = Value();
-        return true;
-    }
-    void start()
-    {
-        thread_ = std::thread([this] {
-            while (!(obeys_ ? asked.load() : release.load()))
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            // The record under way is finished before the worker ends.
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            finished = true;
-            ZemDef().Delobj(Value(key_));
-        });
-    }
+    ~Worker() { join(); }
     void join()
     {
         release = true;
-        if (thread_.joinable())
-            thread_.join();
+        job_->synchronize();
     }
     std::atomic<bool> asked{false};
     std::atomic<bool> finished{false};
     std::atomic<bool> release{false};
 
 private:
-    // The registry holds a plain reference; the test owns the worker and outlives the entry.
-    std::shared_ptr<xb::Object> selfless() { return std::shared_ptr<xb::Object>(this, [](xb::Object*) {}); }
-    std::string key_;
     bool obeys_;
-    std::thread thread_;
+    ZemThreadRef job_;
 };
 
 class ShutdownTest : public shelltest::ShellDataTest {
@@ -204,9 +191,7 @@ TEST_F(ShutdownTest, WhenEveryMaskAgreesTheConnectionPrintJobAndTablesCloseAndTh
 
 TEST_F(ShutdownTest, RunningWorkersAreStoppedAndAwaitedBeforeTablesClose)
 {
-    FakeWorker first("W1"), second("W2");
-    first.start();
-    second.start();
+    Worker first("W1"), second("W2");
     openTable("ADRESSEN");
     bool workersDoneAtClose = false;
     bool registryEmpty = false;
@@ -283,21 +268,20 @@ TEST_F(ShutdownTest, TheEndAsksEveryRunningJobAndWaitsUntilEachHasFinishedItsRec
 TEST_F(ShutdownTest, AWorkerThatDoesNotStopDelaysTheEndOnlyUpToTheBound)
 {
     setWorkerStopBound(std::chrono::milliseconds(50));
-    FakeWorker stuck("STUCK", false);
-    stuck.start();
+    Worker stuck("STUCK", false);
     EXPECT_FALSE(stopWorkersAndWait()) << "still running at the bound";
     EXPECT_EQ(endsWith([] { progend(); }), 0);
-    EXPECT_TRUE(stuck.asked);
     stuck.join();
+    EXPECT_TRUE(stuck.asked);
 }
 
 TEST_F(ShutdownTest, ShutDownAsksTheWorkersToStopEvenWhenAMaskRefuses)
 {
     fakes.masksRefuse();
-    FakeWorker worker("W1");
+    Worker worker("W1");
     EXPECT_EQ(endsWith([] { TbShutDown(); }), -1);
+    worker.join();
     EXPECT_TRUE(worker.asked);
-    ZemDef().Delobj(Value("W1"));
 }
 
 TEST_F(ShutdownTest, AppQuitAsksAndGivesTheFocusBack)
