@@ -4,6 +4,7 @@
 
 #include "platform/dbe/cdx_node.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/fileswap.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
 
@@ -231,6 +232,8 @@ TEST_F(DbfRepair, UnreadableDirectoryIsRebuiltFromTheDictionary)
 // table is afterwards either as before or as after, sound, and every record is found through the tags.
 TEST_F(DbfRepair, PackAndReindexAreAllOrNothing)
 {
+    if (!xb::dbe::crashPointsBuiltIn())
+        GTEST_SKIP() << "this build has no crash points";
     const std::string base = file("base.dbf");
     makeTable(base, 2000, true);
     const std::string orig[] = {readAll(file("base.dbf")), readAll(file("base.fpt")), readAll(file("base.cdx"))};
@@ -295,6 +298,8 @@ TEST_F(DbfRepair, PackAndReindexAreAllOrNothing)
 // table checks sound and an ordered walk finds every record.
 TEST_F(DbfRepair, AppendedRecordsHaveTheirKeysAtOnce)
 {
+    if (!xb::dbe::crashPointsBuiltIn())
+        GTEST_SKIP() << "this build has no crash points";
     const std::string t = file("t.dbf");
     makeTable(t, 30, false);
     ChildRun r = tool({"append", t}, {60, 0, {{"OXA_CRASH_AT", "append-keys"}}, "Zimmermann\t7\nAdler\t8\n"});
@@ -316,6 +321,8 @@ TEST_F(DbfRepair, AppendedRecordsHaveTheirKeysAtOnce)
 // oxatool init killed part way leaves no half installation; the next run builds it completely.
 TEST_F(DbfRepair, KilledInitCanBeRunAgain)
 {
+    if (!xb::dbe::crashPointsBuiltIn())
+        GTEST_SKIP() << "this build has no crash points";
     const std::string base = file("base");
     ChildRun killed = runChild(OXATOOL, {"init", base}, {60, 0, {{"OXA_CRASH_AT", "init-built"}}, {}});
     EXPECT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;

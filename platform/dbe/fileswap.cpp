@@ -142,4 +142,13 @@ void crashPoint(const char* step)
 #endif
 }
 
+bool crashPointsBuiltIn()
+{
+#ifdef OXA_CRASH_POINTS
+    return true;
+#else
+    return false;
+#endif
+}
+
 }  // namespace xb::dbe

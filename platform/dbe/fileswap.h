@@ -30,4 +30,7 @@ inline std::string moveJournal(const std::string& dbfPath) { return dbfPath + ".
 // Test builds stop the process with SIGKILL at the step named in OXA_CRASH_AT, as a crash there would.
 void crashPoint(const char* step);
 
+// Whether this build has the crash points (Release builds leave them out).
+bool crashPointsBuiltIn();
+
 }  // namespace xb::dbe
