@@ -1,4 +1,4 @@
-// Input as a user gives it, for offscreen window tests: keys go to the part holding the focus and every
+// Input as a user gives it, for offscreen window tests: keys go to the control that has the focus and every
 // queued event is handled before the test looks.
 #pragma once
 
@@ -26,7 +26,7 @@ inline void pump()
     }
 }
 
-// A key as typed: posted to the part holding the focus, then handled.
+// A key as typed: posted to the control that has the focus, then handled.
 inline void key(int code)
 {
     auto focus = xb::xbp::appFocus();
