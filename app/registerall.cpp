@@ -4,6 +4,7 @@
 #include "WFUNX/controls/controlsfunctions.h"
 #include "WFUNX/dictionary/dictfunctions.h"
 #include "WFUNX/mask/opening.h"
+#include "WFUNX/output/outputfunctions.h"
 #include "WFUNX/registry/aboutbox.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/autostart.h"
@@ -49,6 +50,7 @@ void registerAllFunctions()
     zem::registerAutostartFunctions();
     zem::registerBrowseToolFunctions();
     zem::registerTaskClassFunctions();
+    zem::registerOutputFunctions();
 }
 
 void applyStartupSettings() { xb::dbe::setDeletedHidden(true); }

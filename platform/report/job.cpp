@@ -909,8 +909,11 @@ std::vector<DefinedName> definedNames(int job)
         return out;
     int kind = 0;
     for (const Definitions* d : {&j->vars, &j->fields, &j->chartFields}) {
-        for (const auto& [key, def] : *d)
-            out.push_back({kind, def.name.empty() ? key : def.name, def.type, typedValue(def).toStr()});
+        for (const auto& [key, def] : *d) {
+            Value v = typedValue(def);
+            out.push_back({kind, def.name.empty() ? key : def.name, def.type,
+                           v.isString() ? v.asStr() : displayValue(v), def.contents});
+        }
         ++kind;
     }
     return out;

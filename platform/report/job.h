@@ -101,12 +101,14 @@ int printEnd(int job);
 int setExportParameter(int job, const std::string& key, const std::string& value);
 std::string exportParameter(int job, const std::string& key);
 
-// The names the job has defined: kind 0 variables, 1 fields, 2 chart fields; the value as text.
+// The names the job has defined: kind 0 variables, 1 fields, 2 chart fields; the value as text (a date as
+// dd.mm.yyyy, a logical as .T./.F.) and the contents text as it was defined.
 struct DefinedName {
     int kind = 0;
     std::string name;
     long type = kTypeText;
     std::string contents;
+    std::string defined;
 };
 std::vector<DefinedName> definedNames(int job);
 

@@ -1,0 +1,16 @@
+#include "WFUNX/output/outputfunctions.h"
+
+#include "WFUNX/output/llbinding.h"
+#include "WFUNX/output/llvalues.h"
+#include "WFUNX/output/printjob.h"
+
+namespace zem {
+
+void registerOutputFunctions()
+{
+    registerLlBindingFunctions();
+    registerLlValueFunctions();
+    registerPrintJobFunctions();
+}
+
+}  // namespace zem
