@@ -1,6 +1,7 @@
 #include "WFUNX/shell/shell.h"
 
 #include "WFUNX/shell/alternate.h"
+#include "WFUNX/shell/codetables.h"
 #include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/eventloop.h"
@@ -12,6 +13,7 @@
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/userparams.h"
 #include "WFUNX/shell/testtask.h"
 #include "WFUNX/shell/threadaliases.h"
 #include "WFUNX/shell/windowhelpers.h"
@@ -44,6 +46,8 @@ void registerShellFunctions()
     registerThreadFunctions();
     registerThreadAliasFunctions();
     registerTestTaskFunctions();
+    registerCodeTableFunctions();
+    registerUserParamFunctions();
     installZemMailTables();
 }
 

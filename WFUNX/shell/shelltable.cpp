@@ -9,11 +9,13 @@ namespace zem {
 using xb::Value;
 namespace dbe = xb::dbe;
 
-ShellTable::ShellTable(const std::string& name, const std::string& alias, const std::string& dirKind)
+ShellTable::ShellTable(const std::string& name, const std::string& alias, const std::string& dirKind,
+                       const std::string& extKind)
     : previousArea_(dbe::Select()), alias_(alias)
 {
     // NeUse retries sharing conflicts and reports a run-time error of the open itself.
-    open_ = NeUse(Value(name), alias.empty() ? Value() : Value(alias), Value(dirKind));
+    open_ = NeUse(Value(name), alias.empty() ? Value() : Value(alias), Value(dirKind),
+                  extKind.empty() ? Value() : Value(extKind));
     if (open_ && alias_.empty())
         alias_ = dbe::Alias();
     if (!open_)
@@ -33,6 +35,26 @@ bool ShellTable::go(uint32_t recno)
     return open_ && xb::runGuarded([&] {
         dbe::DbSelectArea(alias_);
         return recno >= 1 && recno <= dbe::LastRec() && dbe::DbGoto(recno) && !dbe::Eof();
+    });
+}
+
+bool ShellTable::seek(const Value& key)
+{
+    return open_ && xb::runGuarded([&] {
+        dbe::DbSelectArea(alias_);
+        return dbe::DbSeek(key);
+    });
+}
+
+bool ShellTable::forEach(const std::function<void()>& fn)
+{
+    return open_ && xb::runGuarded([&] {
+        dbe::DbSelectArea(alias_);
+        for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip()) {
+            fn();
+            dbe::DbSelectArea(alias_);
+        }
+        return true;
     });
 }
 

@@ -1,0 +1,34 @@
+// Readers of the shared code tables: the condition and country/language lists of the application
+// context, the name of a country, and a record's text in a language. Each opens its table shared,
+// reads it and closes it again; a table that cannot be opened gives an empty result.
+#pragma once
+
+#include "platform/value/value.h"
+
+#include <string>
+
+namespace zem {
+
+using xb::Value;
+
+// "Kondition - bezeich" of every row of AKondVor whose kind (in capitals) begins with kind, fields as
+// stored, sorted in the German collation. Empty when the table is missing or cannot be opened.
+Value GetVerCodes(const std::string& kind);
+
+// languages true: "Sprache - Land" of every row of AlCodes with a language; false: "Lcode - Land" of
+// every row. Sorted as GetVerCodes; empty when the table is missing or cannot be opened.
+Value GetLCodes(bool languages = false);
+
+// The country name of a country code as stored (not trimmed); "" for an empty or unknown code or when
+// AlCodes cannot be opened. The code is sought as given.
+std::string LandSearch(const std::string& code);
+
+// The trimmed field text of the record that the open language-text table alias finds under reference
+// number + the language code's first three characters in capitals (padded to three), for a kind
+// beginning with "T"; else "". The caller's selected work area stays selected.
+std::string GetSprache(const std::string& refNr, const std::string& kind, const Value& alias,
+                       const std::string& language);
+
+void registerCodeTableFunctions();
+
+}  // namespace zem
