@@ -63,11 +63,7 @@ inline xb::Value callWith(std::string_view name, std::vector<xb::Value> args)
 }
 
 // Installs the recording error block on the calling thread.
-inline void catchErrors()
-{
-    xb::registerFunction("OutTestCatch", fnOutTestCatch);
-    xb::setErrorBlock(block("{|e| OutTestCatch(e)}"));
-}
+inline void catchErrors() { xb::setErrorBlock(block("{|e| OutTestCatch(e)}")); }
 
 class OutputTest : public shelltest::ShellDataTest {
 protected:
@@ -75,6 +71,7 @@ protected:
     {
         ShellDataTest::SetUp();
         zem::registerOutputFunctions();
+        xb::registerFunction("OutTestCatch", fnOutTestCatch);
         zem::ll13ModuleInit();
         job = zem::llCall(zem::llRowOf("LlJobOpen"), {}).toNum();
         ASSERT_GT(job, 0);
