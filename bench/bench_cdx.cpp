@@ -1,5 +1,6 @@
 // The CDX engine on 1,000,000 records with a character and a numeric tag: appending in shared mode with
 // both tags maintained, random exact seeks, a full walk in index order, and a reindex.
+#include "bench/benchdir.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
@@ -22,14 +23,7 @@ const uint32_t kRecords = getenv("OXA_BENCH_RECORDS") ? uint32_t(std::atol(geten
 std::string tablePath()
 {
     // OXA_BENCH_DIR keeps the table between runs (the walk, seek and reindex runs then reuse it).
-    static const std::string dir = [] {
-        const char* keep = getenv("OXA_BENCH_DIR");
-        std::string d = keep ? keep
-                             : (std::filesystem::temp_directory_path() / ("bench_cdx_" + std::to_string(getpid()))).string();
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir + "/big.dbf";
+    return benchdir::directory("oxa-bench-cdx") + "/big.dbf";
 }
 
 std::string nameOf(uint32_t i)
@@ -152,10 +146,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     DbCloseAll();
-    // A table kept on request stays; the scratch directory of this run goes.
-    if (!getenv("OXA_BENCH_DIR")) {
-        std::error_code ec;
-        std::filesystem::remove_all(std::filesystem::path(tablePath()).parent_path(), ec);
-    }
     return 0;
 }

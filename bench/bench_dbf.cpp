@@ -1,6 +1,7 @@
 // Table engine: append, goto and sequential skip over 1,000,000 records, shared and exclusive.
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,11 +19,8 @@ constexpr int kRecords = 1000000;
 
 std::string scratchTable()
 {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/oxa-bench-dbf-XXXXXX";
-        return std::string(mkdtemp(tmpl));
-    }();
-    return dir + "/bench.dbf";
+    static const oxa::test::TempDir dir("oxa-bench-dbf");  // removed when the program ends
+    return dir.file("bench.dbf");
 }
 
 const Structure kFields = {{"NAME", 'C', 30, 0}, {"KUNR", 'N', 8, 0}, {"BETRAG", 'N', 12, 2}, {"DATUM", 'D', 8, 0}};

@@ -9,6 +9,7 @@
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/testsupport/runtime.h"
 #include "platform/dbe/dbe.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,18 +24,17 @@ using xb::Value;
 
 constexpr int kCalls = 1000;
 
-std::filesystem::path prepare()
+// A new installation in base.
+bool prepare(const std::filesystem::path& base)
 {
     oxa::test::registerRuntime();
     zem::registerHistoryFunctions();
-    auto base = std::filesystem::temp_directory_path() / ("oxa-bench-history-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(base);
     std::string error;
     if (!zem::createInstallation(base.string(), OXA_SOURCE_DIR "/install", &error))
-        return {};
+        return false;
     zem::ZemDef().set(zem::ZD::User, "BENCH");
     zem::ZemDef().set(zem::ZD::DoDbhistorie, Value(true));
-    return base;
+    return true;
 }
 
 // The second process: appends rows until it is stopped.
@@ -53,8 +53,8 @@ std::filesystem::path prepare()
 
 void BM_MskDbHistorie(benchmark::State& state)
 {
-    auto base = prepare();
-    if (base.empty()) {
+    oxa::test::TempDir base("oxa-bench-history");
+    if (!prepare(base.path())) {
         state.SkipWithError("no installation");
         return;
     }
@@ -74,7 +74,6 @@ void BM_MskDbHistorie(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kCalls);
     xb::dbe::DbCloseAll();
-    std::filesystem::remove_all(base);
 }
 BENCHMARK(BM_MskDbHistorie)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/testsupport/runtime.h"
 #include "platform/dbe/dbe.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/functions.h"
 #include "platform/xbp/guithread.h"
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -50,8 +50,8 @@ void fillMenu()
 
 void BM_MainMenu(benchmark::State& state)
 {
-    fsys::path root = fsys::temp_directory_path() / ("oxa-bench-menu-" + std::to_string(getpid()));
-    fsys::remove_all(root);
+    oxa::test::TempDir tmp("oxa-bench-menu");
+    const fsys::path& root = tmp.path();
     std::string error;
     if (!zem::createInstallation((root / "base").string(), OXA_INSTALL_DIR, &error)) {
         state.SkipWithError(error.c_str());
@@ -72,15 +72,14 @@ void BM_MainMenu(benchmark::State& state)
         dlg->destroy();
     }
     xb::dbe::DbCloseAll();
-    fsys::remove_all(root);
 }
 BENCHMARK(BM_MainMenu)->Unit(benchmark::kMillisecond);
 
 // The same walk without building anything: what reading the table costs.
 void BM_MenuWalkOnly(benchmark::State& state)
 {
-    fsys::path root = fsys::temp_directory_path() / ("oxa-bench-menu-" + std::to_string(getpid()));
-    fsys::remove_all(root);
+    oxa::test::TempDir tmp("oxa-bench-menu");
+    const fsys::path& root = tmp.path();
     std::string error;
     zem::createInstallation((root / "base").string(), OXA_INSTALL_DIR, &error);
     zem::ZemDef().set(zem::ZD::User, "DEMO");
@@ -93,7 +92,6 @@ void BM_MenuWalkOnly(benchmark::State& state)
         zem::MenuCreate(b);
     }
     xb::dbe::DbCloseAll();
-    fsys::remove_all(root);
 }
 BENCHMARK(BM_MenuWalkOnly)->Unit(benchmark::kMillisecond);
 

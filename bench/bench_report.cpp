@@ -1,5 +1,6 @@
 // Report layer: a list of 1,000 rows with 6 columns laid out and written as PDF.
 #include "platform/report/job.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,8 +14,8 @@ using namespace xb::report;
 
 void BM_ListToPdf(benchmark::State& state)
 {
-    auto dir = std::filesystem::temp_directory_path() / "oxa-bench-report";
-    std::filesystem::create_directories(dir);
+    oxa::test::TempDir tmp("oxa-bench-report");
+    const std::filesystem::path& dir = tmp.path();
     Project p;
     p.kind = ProjectKind::List;
     p.table.font.size = 9;
@@ -49,7 +50,6 @@ void BM_ListToPdf(benchmark::State& state)
         state.counters["pages"] = currentPage(job);
         jobClose(job);
     }
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ListToPdf)->Unit(benchmark::kMillisecond);
 

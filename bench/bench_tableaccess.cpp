@@ -8,6 +8,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/tools/tools.h"
 
 #include <benchmark/benchmark.h>
@@ -24,15 +25,13 @@ using zem::GenFname;
 
 constexpr int kBatch = 200;
 
-// A new installation with an empty Orders table (tags on DATAREFNR and NR) and the counter at 0.
-std::filesystem::path prepare()
+// A new installation in base with an empty Orders table (tags on DATAREFNR and NR) and the counter at 0.
+void prepare(const std::filesystem::path& base)
 {
     xb::registerToolsFunctions();
     dbe::dbeSys();
     dbe::registerOrderFunctions();
     zem::registerTableAccessFunctions();
-    auto base = std::filesystem::temp_directory_path() / ("oxa-bench-access-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(base);
     zem::ZemDef().Initclass();
     zem::ZemDef().set(zem::ZD::PAth, base.string());
     zem::ZemDef().set(zem::ZD::User, "BENCH");
@@ -59,7 +58,6 @@ std::filesystem::path prepare()
         dbe::OrderLayer::ensure(wa).create(wa, orderDef);
     }
     zem::NeUse(Value(), Value("O"));
-    return base;
 }
 
 bool appendBatch(int first)
@@ -81,7 +79,8 @@ bool appendBatch(int first)
 void BM_NeAppend(benchmark::State& state)
 {
     const int processes = int(state.range(0));
-    auto base = prepare();
+    oxa::test::TempDir base("oxa-bench-access");
+    prepare(base.path());
     int round = 0;
     for (auto _ : state) {
         std::vector<pid_t> children;
@@ -100,7 +99,6 @@ void BM_NeAppend(benchmark::State& state)
         ++round;
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * processes * kBatch);
-    std::filesystem::remove_all(base);
 }
 BENCHMARK(BM_NeAppend)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/tools/tools.h"
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -268,10 +270,10 @@ int main(int argc, char** argv)
         else
             o.mode = args[i];
     }
-    const bool scratch = o.dir.empty();
-    if (scratch) {
-        char tmpl[] = "/tmp/oxa-bench-work-XXXXXX";
-        o.dir = mkdtemp(tmpl);
+    std::optional<oxa::test::TempDir> scratch;  // without --keep: removed at the end
+    if (o.dir.empty()) {
+        scratch.emplace("oxa-bench-work");
+        o.dir = scratch->path().string();
     }
     std::filesystem::create_directories(o.dir);
     std::printf("%u records%s, directory %s\n", o.records, o.commit ? ", DbCommit per record" : "", o.dir.c_str());
@@ -282,7 +284,5 @@ int main(int argc, char** argv)
         rc |= inChild([&] { return runMode(o, false); });
     if (o.mode == "writers")
         rc |= inChild([&] { return runWriters(o); });
-    if (scratch)
-        std::filesystem::remove_all(o.dir);
     return rc;
 }

@@ -153,6 +153,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     closeAll();
-    benchtable::removeScratch();
     return 0;
 }

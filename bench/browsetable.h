@@ -3,6 +3,7 @@
 // (and between the browser benchmarks); otherwise it is built in a scratch directory and removed.
 #pragma once
 
+#include "bench/benchdir.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace benchtable {
 
@@ -20,18 +20,7 @@ inline uint32_t records()
     return getenv("OXA_BENCH_RECORDS") ? uint32_t(std::atol(getenv("OXA_BENCH_RECORDS"))) : 1000000;
 }
 
-inline std::string directory()
-{
-    static const std::string dir = [] {
-        const char* keep = getenv("OXA_BENCH_DIR");
-        std::string d = keep ? keep
-                             : (std::filesystem::temp_directory_path() / ("bench_browse_" + std::to_string(getpid())))
-                                   .string();
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+inline std::string directory() { return benchdir::directory("oxa-bench-browse"); }
 
 inline std::string tablePath() { return directory() + "/kunden1m.dbf"; }
 
@@ -82,14 +71,6 @@ inline void open()
     DbUseArea(true, "FOXCDX", tablePath(), "KUNDEN", true, false);
     auto* l = OrderLayer::of(*current());
     l->setFocus(*current(), l->orderByName("NAME"));
-}
-
-inline void removeScratch()
-{
-    if (getenv("OXA_BENCH_DIR"))
-        return;
-    std::error_code ec;
-    std::filesystem::remove_all(directory(), ec);
 }
 
 }  // namespace benchtable

@@ -3,6 +3,8 @@
 // swapping), a file-size limit (writes beyond it fail with EFBIG) and extra environment variables.
 #pragma once
 
+#include "platform/testsupport/tempdir.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -44,9 +46,8 @@ inline std::string slurp(const std::string& path)
 
 inline ChildRun runChild(const std::string& program, const std::vector<std::string>& args, const Limits& limits)
 {
-    char tmpl[] = "/tmp/oxa-child-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    const std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
+    oxa::test::TempDir dir("oxa-child");  // the child's input and output files
+    const std::string in = dir.file("in"), out = dir.file("out"), err = dir.file("err");
     if (FILE* f = std::fopen(in.c_str(), "wb")) {
         std::fwrite(limits.input.data(), 1, limits.input.size(), f);
         std::fclose(f);
@@ -95,7 +96,6 @@ inline ChildRun runChild(const std::string& program, const std::vector<std::stri
     }
     r.out = slurp(out);
     r.err = slurp(err);
-    unlink(in.c_str()), unlink(out.c_str()), unlink(err.c_str()), rmdir(dir.c_str());
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/dbe/fileswap.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +43,12 @@ class DbfRepair : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/oxa-repair-XXXXXX";
-        dir_ = mkdtemp(tmpl);
+        dir_ = tmp_.path().string();
         dbeSys();
     }
     void TearDown() override
     {
         DbCloseAll();
-        fs::remove_all(dir_);
     }
     std::string file(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -99,6 +98,7 @@ protected:
         }
     }
 
+    oxa::test::TempDir tmp_{"oxa-repair"};
     std::string dir_;
 };
 

@@ -5,10 +5,10 @@
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,8 +71,8 @@ TEST(RandomTexts, EveryCallEndsWithAValueOrAnError)
             names.push_back(name);
     ASSERT_GT(names.size(), 250u);
 
-    char tmpl[] = "/tmp/oxa-randomtexts-XXXXXX";
-    fsys::path dir = ::mkdtemp(tmpl);
+    oxa::test::TempDir scratch("oxa-randomtexts");
+    const fsys::path& dir = scratch.path();
     fsys::path previous = fsys::current_path();
     fsys::current_path(dir);
     zem::ZemDef().set(zem::ZD::PAth, dir.string());
@@ -91,7 +91,6 @@ TEST(RandomTexts, EveryCallEndsWithAValueOrAnError)
         (r.error ? errors : values)++;
     }
     fsys::current_path(previous);
-    fsys::remove_all(dir);
     // Both outcomes occur: the texts reach the functions' bodies, not only their argument checks.
     EXPECT_GT(values, 300);
     EXPECT_GT(errors, 300);

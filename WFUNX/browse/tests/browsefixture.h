@@ -11,6 +11,7 @@
 #include "platform/dbe/workarea.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/tools/tools.h"
 #include "platform/value/block.h"
 #include "platform/xbp/dialog.h"
@@ -67,10 +68,6 @@ protected:
         zem::ZemDef().Initclass();
         zem::MskResetRegistry();
         XbpZemBrowse::resetRegistry();
-        dir = fsys::temp_directory_path() / ("browse_test_" + std::to_string(getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fsys::remove_all(dir);
-        fsys::create_directories(dir);
         table = (dir / "kunden.dbf").string();
         ASSERT_TRUE(dbe::DbCreate(table, dbe::Structure{{"GRP", 'C', 3, 0}, {"NAME", 'C', 10, 0}}));
         ASSERT_TRUE(dbe::DbUseArea(true, "FOXCDX", table, "KUNDEN", false, false));
@@ -103,8 +100,6 @@ protected:
         dbe::DbCloseAll();
         XbpZemBrowse::resetRegistry();
         zem::MskResetRegistry();
-        std::error_code ec;
-        fsys::remove_all(dir, ec);
     }
 
     static void focus(const std::string& tag)
@@ -166,7 +161,8 @@ protected:
         FAIL() << n;
     }
 
-    fsys::path dir;
+    oxa::test::TempDir tmp{"oxa-browse"};
+    const fsys::path& dir = tmp.path();
     std::string table;
     std::shared_ptr<xbp::XbpDialog> dialog;
     std::vector<std::shared_ptr<XbpZemBrowse>> browses;

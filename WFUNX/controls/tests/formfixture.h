@@ -14,6 +14,7 @@
 #include "platform/dbe/structure.h"
 #include "platform/macro/compare.h"
 #include "platform/macro/macro.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/tools/format.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
@@ -31,7 +32,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace formtest {
 
@@ -76,10 +76,6 @@ protected:
         zem::ZemDef().set(zem::ZD::User, "TESTER");
         zem::ZemDef().set(zem::ZD::ZemTEstWindow, Value(true));
         zem::registerGetControllerFunctions();
-        root = fsys::temp_directory_path() / ("oxa-controls-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fsys::remove_all(root);
-        fsys::create_directories(root);
         table = (root / "ARTIKEL.DBF").string();
         const dbe::Structure fields = {
             {"NAME", 'C', 20, 0}, {"PREIS", 'N', 10, 2}, {"DATUM", 'D', 8, 0}, {"AKTIV", 'L', 1, 0}};
@@ -119,7 +115,6 @@ protected:
         zem::MskResetRegistry();
         dbe::DbCloseAll();
         zem::ZemDef().Initclass();
-        fsys::remove_all(root);
     }
 
     // Drops queued events without handling them.
@@ -229,7 +224,8 @@ protected:
         return s.str();
     }
 
-    fsys::path root;
+    oxa::test::TempDir rootDir{"oxa-controls"};
+    const fsys::path& root = rootDir.path();
     std::string table;
     std::vector<int> shown;
     std::vector<std::string> plainBoxes;

@@ -6,6 +6,7 @@
 #include "WFUNX/shell/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/macro/macro.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/tools/tools.h"
 #include "platform/xbp/tests/guienv.h"
 
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <unistd.h>
 
 namespace zem {
 namespace {
@@ -308,13 +308,12 @@ TEST_F(PickListTest, OwnerWithoutCheckBoxHasOnlyTheSaveButtonCentred)
 
 class ZemColorsTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir;
+    oxa::test::TempDir tmp{"oxa-colors"};
+    const std::filesystem::path& dir = tmp.path();
     void SetUp() override
     {
         registerToolsFunctions();
         dbe::dbeSys();
-        dir = std::filesystem::temp_directory_path() / ("oxa-colors-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
         std::string file = (dir / "ART.DBF").string();
         ASSERT_TRUE(dbe::DbCreate(file, Value::array({Value::array({"NAME", "C", 10, 0}),
                                                        Value::array({"BESTAND", "N", 5, 0})})));
@@ -337,7 +336,6 @@ protected:
         for (int i = 0; i < 5; ++i)
             dispatchPendingEvents();
         setMessageBoxFn(previous_);
-        std::filesystem::remove_all(dir);
     }
     std::vector<double> shown_;
     MessageBoxFn previous_;

@@ -231,9 +231,8 @@ namespace {
 // The catcher with a certificate the test made: STARTTLS is offered (or TLS from the first byte).
 TEST(MailSend, TlsComesBeforeTheLoginAndNothingGoesInClearUnlessAskedFor)
 {
-    char tmpl[] = "/tmp/oxa-mailtls-XXXXXX";
-    std::string dir = ::mkdtemp(tmpl);
-    TestCertificate cert = makeTestCertificate(dir);
+    oxa::test::TempDir dir("oxa-mailtls");
+    TestCertificate cert = makeTestCertificate(dir.path().string());
     EXPECT_EQ(MailSettings().security, xb::mail::Security::StartTls);  // the default
     using xb::mail::Security;
     struct Case {
@@ -275,7 +274,6 @@ TEST(MailSend, TlsComesBeforeTheLoginAndNothingGoesInClearUnlessAskedFor)
             EXPECT_EQ(r.failure, Failure::Connect);
         }
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "platform/macro/registry.h"
 #include "platform/os/os.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace fsys = std::filesystem;
 using xb::Value;
@@ -21,18 +21,16 @@ protected:
     void SetUp() override
     {
         xb::os::registerOsFunctions();
-        dir_ = fsys::temp_directory_path() / ("oxa-osfn-" + std::to_string(::getpid()));
-        fsys::remove_all(dir_);
         fsys::create_directories(dir_ / "Datev");
         xb::os::setLogSink([this](const std::string& l) { log_.push_back(l); });
     }
     void TearDown() override
     {
         xb::os::setLogSink(nullptr);
-        fsys::remove_all(dir_);
     }
     std::string p(const char* name) const { return (dir_ / name).string(); }
-    fsys::path dir_;
+    oxa::test::TempDir tmp_{"oxa-osfn"};
+    const fsys::path& dir_ = tmp_.path();
     std::vector<std::string> log_;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/report/placeholder.h"
 #include "platform/report/tests/pdftext.h"
 #include "platform/report/textlayout.h"
+#include "platform/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -78,20 +79,17 @@ size_t count(const std::string& hay, const std::string& needle)
 
 class ReportTest : public ::testing::Test {
 protected:
-    fs::path dir;
+    oxa::test::TempDir tmp{"oxa-report"};
+    const fs::path& dir = tmp.path();
     int job = 0;
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/oxa-report-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         job = jobOpen(0);
     }
     void TearDown() override
     {
         jobClose(job);
-        fs::remove_all(dir);
     }
 
     std::string path(const std::string& name) const { return (dir / name).string(); }

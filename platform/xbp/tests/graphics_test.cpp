@@ -1,4 +1,5 @@
 #include "platform/macro/registry.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/bitmap.h"
 #include "platform/xbp/controls.h"
@@ -8,8 +9,8 @@
 #include "platform/xbp/tests/guienv.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QImage>
 #include <QMimeData>
 #include <QUrl>
@@ -179,17 +180,16 @@ TEST_F(GraphicsTest, BitmapsLoadFromFilesAndDrawScaled)
 {
     QImage src(8, 4, QImage::Format_RGB32);
     src.fill(QColor(0, 0, 255));
-    const QString dir = QDir::tempPath();
+    oxa::test::TempDir dir("oxa-bitmaps");
     for (const char* ext : {"png", "bmp", "jpg"}) {
-        QString path = dir + QStringLiteral("/xbp_bitmap_%1.%2").arg(QCoreApplication::applicationPid()).arg(ext);
+        QString path = QString::fromStdString(dir.file(std::string("bitmap.") + ext));
         ASSERT_TRUE(src.save(path)) << ext;
         XbpBitmap bmp;
         EXPECT_TRUE(bmp.loadFile(path.toStdString())) << ext;
         EXPECT_EQ(bmp.xSize(), 8) << ext;
         EXPECT_EQ(bmp.ySize(), 4) << ext;
-        QFile::remove(path);
     }
-    QString bad = dir + QStringLiteral("/xbp_bitmap_%1_bad.png").arg(QCoreApplication::applicationPid());
+    QString bad = QString::fromStdString(dir.file("bad.png"));
     {
         QFile f(bad);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -198,7 +198,6 @@ TEST_F(GraphicsTest, BitmapsLoadFromFilesAndDrawScaled)
     XbpBitmap broken;
     EXPECT_FALSE(broken.loadFile(bad.toStdString()));
     EXPECT_EQ(broken.xSize(), 0);
-    QFile::remove(bad);
 
     XbpBitmap bmp;
     bmp.setImage(src);

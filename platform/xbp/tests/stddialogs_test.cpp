@@ -1,4 +1,5 @@
 #include "platform/macro/registry.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/guithread.h"
@@ -12,7 +13,6 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <thread>
@@ -78,9 +78,8 @@ TEST_F(StdDialogsTest, AWorkerAsksThroughTheGuiThread)
 
 TEST_F(StdDialogsTest, FileDialogOpensWithTheDefaultNameAndRestoresTheDirectory)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString file = dir.filePath("kunden.txt");
+    oxa::test::TempDir dir("oxa-filedialog");
+    const QString file = QString::fromStdString(dir.file("kunden.txt"));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
