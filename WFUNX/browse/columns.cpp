@@ -5,6 +5,7 @@
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/value/block.h"
+#include "platform/xbp/stddialogs.h"
 
 namespace zem {
 
@@ -59,9 +60,8 @@ void XbpZemColumn::init(Args args)
     IsNumTotal = Value(false);
     IsNumTotalDisp = Value(false);
     IsGetColumn = Value(false);
-    const Value font = ZemDef().get(ZD::DefFont);
-    if (font.isString() && !font.asStr().empty())
-        setPresParam(xbp::colpp::COMPOUNDNAME, font);
+    if (const std::string font = xbp::compoundNameOf(ZemDef().get(ZD::DefFont)); !font.empty())
+        setPresParam(xbp::colpp::COMPOUNDNAME, Value(font));
 }
 
 void XbpZemColumn::TbColSetColor(XbpZemBrowse& browse)

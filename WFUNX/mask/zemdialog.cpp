@@ -4,6 +4,7 @@
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/macro/registry.h"
+#include "platform/xbp/stddialogs.h"
 
 namespace zem {
 
@@ -73,9 +74,8 @@ XbpZemDialog::XbpZemDialog()
             static_cast<XbpZemDialog&>(self).ZemShowWindow();
             return Value();
         });
-    const Value font = ZemDef().get(ZD::DefFont);
-    if (font.isString() && !font.asStr().empty())
-        setFontCompoundName(font.asStr());
+    if (const std::string font = xb::xbp::compoundNameOf(ZemDef().get(ZD::DefFont)); !font.empty())
+        setFontCompoundName(font);
 }
 
 std::shared_ptr<XbpZemDialog> XbpZemDialog::of(const Value& v)

@@ -5,6 +5,7 @@
 #include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/eventloop.h"
+#include "WFUNX/shell/fonts.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/mailpassword.h"
 #include "WFUNX/shell/memotext.h"
@@ -48,6 +49,7 @@ void registerShellFunctions()
     registerTestTaskFunctions();
     registerCodeTableFunctions();
     registerUserParamFunctions();
+    registerFontFunctions();
     installZemMailTables();
 }
 

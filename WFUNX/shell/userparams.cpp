@@ -14,7 +14,6 @@ using xb::Value;
 
 namespace {
 
-constexpr const char* kParamUsr = "ParamUsr";
 constexpr const char* kParamUsrAlias = "A_PARAMUSR";
 
 bool isYes(const Value& v) { return v.toStr().starts_with("J"); }
@@ -28,22 +27,30 @@ uint32_t userParamRecord()
     return n >= 1 && n < 4294967296.0 ? uint32_t(n) : 0;
 }
 
+void readTelephoneSettings(const ShellTable& t, bool trimPrefix)
+{
+    ZemDefClass& ctx = ZemDef();
+    ctx.locked([&] {
+        if (Value v = t.get("TELEDELAY"); isSet(v))
+            ctx.set(ZD::TelefonDelay, v);
+        if (Value v = t.get("TELEPORT"); isSet(v))
+            ctx.set(ZD::TelefonPort, v);
+        if (Value v = t.get("TELEWAHL"); isSet(v))
+            ctx.set(ZD::TelefonWahl, trimPrefix ? Value(xb::trimBlanks(v.toStr())) : v);
+        if (Value v = t.get("SPEED"); isSet(v))
+            ctx.set(ZD::Telefonspeed, v);
+    });
+}
+
 void ZemGetUSrParameter()
 {
-    ShellTable t(kParamUsr, kParamUsrAlias, "C", "P");
+    ShellTable t(kParamUsrTable, kParamUsrAlias, "C", "P");
     if (!t.go(userParamRecord()))
         return;
     ZemDefClass& ctx = ZemDef();
     auto field = [&](const char* name) { return t.get(name); };
     ctx.locked([&] {
-        if (Value v = field("TELEDELAY"); isSet(v))
-            ctx.set(ZD::TelefonDelay, v);
-        if (Value v = field("TELEPORT"); isSet(v))
-            ctx.set(ZD::TelefonPort, v);
-        if (Value v = field("TELEWAHL"); isSet(v))
-            ctx.set(ZD::TelefonWahl, v);
-        if (Value v = field("SPEED"); isSet(v))
-            ctx.set(ZD::Telefonspeed, v);
+        readTelephoneSettings(t, false);
         ctx.set(ZD::Izeichen, Value(field("IZEICHEN").toStr()));
         ctx.set(ZD::USerVerNr, Value(field("VERNR").toStr()));
         ctx.set(ZD::Iname, Value(field("INAME").toStr()));

@@ -9,6 +9,9 @@ namespace zem {
 
 using xb::Value;
 
+// The per-user parameter table (configuration directory, parameter extension).
+inline constexpr const char* kParamUsrTable = "ParamUsr";
+
 // The record number of the user's ParamUsr record: the numeric value of UserNr (0 when it has none).
 uint32_t userParamRecord();
 
@@ -17,6 +20,11 @@ uint32_t userParamRecord();
 // trimmed, TableUp false, ZemTEstWindow only when the table has FensterR. A table that cannot be opened
 // or a user without a record leaves the context as it is.
 void ZemGetUSrParameter();
+
+class ShellTable;
+// The telephone settings of the ParamUsr record the table stands on: delay and port when not 0, the
+// dialling prefix (trimmed when asked) and the speed when not empty; else the context keeps its values.
+void readTelephoneSettings(const ShellTable& paramUsr, bool trimPrefix);
 
 // True for the supervisor always; else true when group names a row of UserGrps whose one-character
 // group number is among the characters of the user's group text. A missing group name, a missing table

@@ -91,7 +91,7 @@ QFont fontFromCompoundName(const std::string& name, bool* ok)
     if (good)
         points = std::stoi(name.substr(0, dot));
     std::string family = good ? name.substr(dot + 1) : std::string();
-    bool bold = false, italic = false;
+    bool bold = false, italic = false, underline = false, strikeOut = false;
     for (bool again = true; again;) {
         again = false;
         if (endsWithWord(family, "normal"))
@@ -102,6 +102,11 @@ QFont fontFromCompoundName(const std::string& name, bool* ok)
             italic = again = true;
         if (endsWithWord(family, "bolditalic"))
             bold = italic = again = true;
+        // The font object's underscore and strike-out attributes travel in the name as words of their own.
+        if (endsWithWord(family, "underscore"))
+            underline = again = true;
+        if (endsWithWord(family, "strikeout"))
+            strikeOut = again = true;
     }
     good = good && points > 0 && !family.empty();
     if (ok)
@@ -112,6 +117,8 @@ QFont fontFromCompoundName(const std::string& name, bool* ok)
     f.setPointSize(points);
     f.setBold(bold);
     f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setStrikeOut(strikeOut);
     return f;
 }
 
@@ -122,6 +129,10 @@ std::string compoundNameOfFont(const QFont& f)
         s += " Bold";
     if (f.italic())
         s += " Italic";
+    if (f.underline())
+        s += " Underscore";
+    if (f.strikeOut())
+        s += " StrikeOut";
     return s;
 }
 

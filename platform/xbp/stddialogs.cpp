@@ -169,6 +169,10 @@ bool XbpFont::create(const std::string& compoundName)
             name += " Bold";
         if (attribute("italic").toBool())
             name += " Italic";
+        if (attribute("underscore").toBool())
+            name += " Underscore";
+        if (attribute("strikeOut").toBool())
+            name += " StrikeOut";
     }
     if (name.empty())
         name = "8.Helv";
@@ -178,7 +182,7 @@ bool XbpFont::create(const std::string& compoundName)
         return false;
     // The name's family stays as given: stored profiles compare it.
     std::string family = name.substr(name.find('.') + 1);
-    for (const char* style : {" Bold", " Italic", ".bold", ".italic", ".normal"})
+    for (const char* style : {" Bold", " Italic", " Underscore", " StrikeOut", ".bold", ".italic", ".normal"})
         if (auto p = family.find(style); p != std::string::npos)
             family.resize(p);
     setAttribute("compoundName", Value(name));
@@ -186,6 +190,8 @@ bool XbpFont::create(const std::string& compoundName)
     setAttribute("nominalPointSize", Value(f.pointSize()));
     setAttribute("bold", Value(f.bold()));
     setAttribute("italic", Value(f.italic()));
+    setAttribute("underscore", Value(f.underline()));
+    setAttribute("strikeOut", Value(f.strikeOut()));
     onGui([&] {
         QFontMetrics m(f);
         setAttribute("height", Value(m.height()));
@@ -226,6 +232,15 @@ bool XbpFont::callMethod(std::string_view name, Args args, Value& result)
     else
         return false;
     return true;
+}
+
+std::string compoundNameOf(const Value& font)
+{
+    if (font.isString())
+        return font.asStr();
+    if (auto f = font.isObject() ? std::dynamic_pointer_cast<XbpFont>(font.asObject()) : nullptr)
+        return f->attribute("compoundName").toStr();
+    return {};
 }
 
 std::shared_ptr<XbpFont> XbpFontDialog::display()

@@ -62,6 +62,9 @@ private:
     std::map<std::string, Value> attrs_;
 };
 
+// The compound name of a font given as a text or as a font object; "" for anything else.
+std::string compoundNameOf(const Value& font);
+
 class XbpFontDialog : public Object {
 public:
     std::string className() const override { return "XbpFontDialog"; }

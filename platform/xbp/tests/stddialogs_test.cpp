@@ -174,6 +174,25 @@ TEST_F(StdDialogsTest, FontObjectsCarryTheStoredAttributes)
     EXPECT_FALSE(bold.toBool());
 }
 
+TEST_F(StdDialogsTest, UnderscoreAndStrikeOutTravelInTheCompoundName)
+{
+    bool ok = false;
+    QFont f = fontFromCompoundName("10.Arial Bold Underscore StrikeOut", &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(f.bold() && f.underline() && f.strikeOut());
+    EXPECT_EQ(compoundNameOfFont(f), std::to_string(f.pointSize()) + "." + f.family().toStdString() +
+                                         " Bold Underscore StrikeOut");
+    XbpFont g;
+    g.setAttribute("familyName", Value("Arial"));
+    g.setAttribute("nominalPointSize", Value(11));
+    g.setAttribute("underscore", Value(true));
+    ASSERT_TRUE(g.create());
+    EXPECT_EQ(g.attribute("compoundName").toStr(), "11.Arial Underscore");
+    EXPECT_EQ(g.attribute("familyName").toStr(), "Arial");
+    EXPECT_TRUE(g.attribute("underscore").toBool());
+    EXPECT_FALSE(g.attribute("strikeOut").toBool());
+}
+
 TEST_F(StdDialogsTest, CompoundNamesMapToInstalledFonts)
 {
     struct Case {
