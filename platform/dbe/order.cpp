@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -800,6 +799,13 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
 bool OrderLayer::collect(WorkArea& wa, Order& o, bool onlyCurrent, const Value& progress, uint32_t every,
                          std::vector<std::pair<std::string, uint32_t>>& out)
 {
+    return collect(wa, o, onlyCurrent, progress, every,
+                   [&out](const std::string& key, uint32_t recno) { out.emplace_back(key, recno); });
+}
+
+bool OrderLayer::collect(WorkArea& wa, Order& o, bool onlyCurrent, const Value& progress, uint32_t every,
+                         const std::function<void(const std::string& key, uint32_t recno)>& sink)
+{
     std::vector<uint32_t> recnos;
     Order* ctl = controlling();
     if (onlyCurrent && ctl) {
@@ -814,6 +820,7 @@ bool OrderLayer::collect(WorkArea& wa, Order& o, bool onlyCurrent, const Value& 
     building_ = true;
     bool ok = true;
     std::string key;
+    size_t taken = 0;
     for (uint32_t r : recnos) {
         bool in;
         if (!wa.goTo(r) || !evalKey(wa, o, key, in)) {
@@ -822,11 +829,13 @@ bool OrderLayer::collect(WorkArea& wa, Order& o, bool onlyCurrent, const Value& 
                 err_ = wa.lastError();
             break;
         }
-        if (in)
-            out.emplace_back(key, r);
-        if (every && !progress.isNil() && out.size() % every == 0 && in)
+        if (in) {
+            sink(key, r);
+            ++taken;
+        }
+        if (every && !progress.isNil() && taken % every == 0 && in)
             try {
-                evalBlockWith(progress, double(out.size()));
+                evalBlockWith(progress, double(taken));
             } catch (const BreakException&) {
                 ok = fail(eg::CORRUPTION, "OrdCreate", "index build cancelled");
                 break;
@@ -1161,6 +1170,49 @@ bool OrderLayer::rebuildAll(WorkArea& wa)
     return ok;
 }
 
+namespace {
+
+// The keys an order should hold, in one block: a check of a large table keeps one byte string per key
+// instead of a map node, so it runs in a few bytes per record.
+struct ExpectedKeys {
+    std::string bytes;
+    std::vector<size_t> start{0};  // key i is bytes[start[i], start[i + 1])
+    std::vector<uint32_t> slot;     // record number -> key index + 1, 0 = not in the order
+
+    explicit ExpectedKeys(uint32_t lastRec) : slot(size_t(lastRec) + 1, 0) {}
+    size_t size() const { return start.size() - 1; }
+    std::string_view key(size_t i) const { return {bytes.data() + start[i], start[i + 1] - start[i]}; }
+    void add(const std::string& k, uint32_t recno)
+    {
+        if (recno >= slot.size())
+            slot.resize(size_t(recno) + 1, 0);
+        bytes += k;
+        start.push_back(bytes.size());
+        slot[recno] = uint32_t(size());
+    }
+    bool find(uint32_t recno, std::string_view& out) const
+    {
+        if (recno >= slot.size() || slot[recno] == 0)
+            return false;
+        out = key(slot[recno] - 1);
+        return true;
+    }
+    size_t distinct() const
+    {
+        std::vector<uint32_t> order(size());
+        for (uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return key(a) < key(b); });
+        size_t n = 0;
+        for (size_t i = 0; i < order.size(); ++i)
+            if (i == 0 || key(order[i]) != key(order[i - 1]))
+                ++n;
+        return n;
+    }
+};
+
+}  // namespace
+
 bool OrderLayer::verify(WorkArea& wa, std::vector<std::string>& faults)
 {
     const size_t before = faults.size();
@@ -1171,8 +1223,9 @@ bool OrderLayer::verify(WorkArea& wa, std::vector<std::string>& faults)
     }
     for (auto& op : orders_) {
         Order& o = *op;
-        std::vector<std::pair<std::string, uint32_t>> expected;
-        if (!collect(wa, o, false, Value(), 0, expected)) {
+        ExpectedKeys want(wa.lastRec());
+        want.bytes.reserve(size_t(wa.lastRec()) * o.tag->keyLen());
+        if (!collect(wa, o, false, Value(), 0, [&want](const std::string& k, uint32_t r) { want.add(k, r); })) {
             faults.push_back("order " + o.tag->name() + ": " + (err_ ? err_->description : "cannot evaluate"));
             continue;
         }
@@ -1181,29 +1234,22 @@ bool OrderLayer::verify(WorkArea& wa, std::vector<std::string>& faults)
             o.bag->file->unlock();
             continue;
         }
-        std::map<uint32_t, std::string> want;
-        std::map<std::string, uint32_t> wantKeys;  // unique tags: one entry per distinct key
-        for (auto& [k, r] : expected) {
-            want[r] = k;
-            wantKeys.emplace(k, r);
-        }
-        std::map<uint32_t, int> seen;
+        std::vector<uint8_t> seen(want.slot.size(), 0);
         size_t walked = 0;
         CdxCursor c;
+        std::string_view wanted;
         for (bool ok = o.tag->first(c); ok; ok = o.tag->next(c)) {
             ++walked;
-            std::string key = o.tag->keyOf(c);
-            auto it = want.find(c.recno);
-            if (it == want.end())
+            if (!want.find(c.recno, wanted))
                 faults.push_back("order " + o.tag->name() + ": record " + std::to_string(c.recno) +
                                  " is in the index but not in the order's records");
-            else if (it->second != key)
+            else if (wanted != o.tag->keyOf(c))
                 faults.push_back("order " + o.tag->name() + ": record " + std::to_string(c.recno) +
                                  " has a stale key");
-            if (++seen[c.recno] == 2)
+            if (c.recno < seen.size() && seen[c.recno] < 2 && ++seen[c.recno] == 2)
                 faults.push_back("order " + o.tag->name() + ": record " + std::to_string(c.recno) + " appears twice");
         }
-        size_t expectCount = o.tag->unique() ? wantKeys.size() : want.size();
+        size_t expectCount = o.tag->unique() ? want.distinct() : want.size();
         if (walked != expectCount)
             faults.push_back("order " + o.tag->name() + ": " + std::to_string(walked) + " keys, expected " +
                              std::to_string(expectCount));

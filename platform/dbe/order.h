@@ -9,6 +9,7 @@
 #include "platform/dbe/indexlayer.h"
 #include "platform/macro/error.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,9 @@ private:
     bool evalKey(WorkArea& wa, Order& o, std::string& key, bool& in);
     bool collect(WorkArea& wa, Order& o, bool onlyCurrent, const Value& progress, uint32_t every,
                  std::vector<std::pair<std::string, uint32_t>>& out);
+    // The same walk handing each key to sink, so that a caller can keep the keys in a compact form.
+    bool collect(WorkArea& wa, Order& o, bool onlyCurrent, const Value& progress, uint32_t every,
+                 const std::function<void(const std::string& key, uint32_t recno)>& sink);
     // Keys of every record for several orders in one pass over the table bytes, for the orders whose
     // key a KeyPlan computes and which have no FOR condition; done tells which orders were collected.
     bool collectPlanned(WorkArea& wa, const std::vector<Order*>& orders, std::vector<CdxKeyBlock>& out,

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace xb;
 using namespace xb::dbe;
 
@@ -47,6 +49,56 @@ TEST(CloseArea, PendingEditReachesTheIndex)
         EXPECT_TRUE(OrderLayer::of(*current())->verify(*current(), faults)) << (faults.empty() ? "" : faults[0]);
         DbCloseAll();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Writes a field's bytes straight into the table file, behind the index's back.
+void patchField(const std::string& table, uint32_t recno, size_t offset, const std::string& bytes)
+{
+    std::FILE* f = std::fopen(table.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    unsigned char head[12];
+    ASSERT_EQ(std::fread(head, 1, sizeof head, f), sizeof head);
+    const long headerLen = head[8] | (head[9] << 8), recordLen = head[10] | (head[11] << 8);
+    std::fseek(f, headerLen + long(recno - 1) * recordLen + 1 + long(offset), SEEK_SET);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+TEST(VerifyOrders, CountsUniqueKeysOnceAndFindsAStaleKey)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    const std::string table = dir.file("v.dbf");
+    ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 6, 0}}));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "V", false, false));
+    for (auto [tag, unique] : {std::pair{"NAME", false}, std::pair{"UNAME", true}}) {
+        OrderCreateSpec order;
+        order.tag = tag;
+        order.keyText = "NAME";
+        order.unique = unique;
+        ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), order));
+    }
+    for (const char* name : {"BERTA", "ANNA", "BERTA", "CARL"}) {
+        ASSERT_TRUE(DbAppend());
+        FieldPut("NAME", Value(name));
+        DbUnlock();
+    }
+    std::vector<std::string> faults;
+    EXPECT_TRUE(OrderLayer::of(*current())->verify(*current(), faults)) << (faults.empty() ? "" : faults[0]);
+    DbCloseAll();
+
+    patchField(table, 2, 0, "ZORA  ");
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "V", true, true));
+    faults.clear();
+    EXPECT_FALSE(OrderLayer::of(*current())->verify(*current(), faults));
+    EXPECT_EQ(faults, (std::vector<std::string>{"order NAME: record 2 has a stale key",
+                                                "order UNAME: record 2 has a stale key"}));
+    DbCloseAll();
 }
 
 }  // namespace
