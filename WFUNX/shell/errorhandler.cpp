@@ -3,7 +3,7 @@
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
-#include "WFUNX/shell/shelltable.h"
+#include "WFUNX/shell/quiettable.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -151,9 +151,13 @@ int createProtocolFile(std::string& shownName)
 
 void sendErrorMails(const xb::ErrorObject& e, const std::string& callStack)
 {
-    ShellTable params("MValues", "", "M");
-    if (!params.ok())
+    // Read below table access, whose open would lead back here: a failed open is reported as NeUse does.
+    QuietTable params("MValues", "", "M");
+    if (!params.ok()) {
+        if (params.error())
+            Mess(Value(msg::OpenError));
         return;
+    }
     auto field = [&](const char* name) { return xb::trimBlanks(params.get(name).toStr()); };
     std::string server = field("MAILSERVER");
     std::string support = field("EMAILZEM");

@@ -1,12 +1,13 @@
 #include "WFUNX/shell/eventlog.h"
 
 #include "WFUNX/shell/genfname.h"
-#include "WFUNX/shell/records.h"
-#include "WFUNX/shell/shelltable.h"
-#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/messagebox.h"
+#include "WFUNX/shell/quiettable.h"
+#include "WFUNX/shell/tableopen.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/guarded.h"
 #include "platform/macro/registry.h"
@@ -76,16 +77,64 @@ bool RunErrorCreate()
 
 std::string eventLogUser() { return xb::trimBlanks(ZemDef().getStr(ZD::User)) + "/" + NetName(); }
 
-// Appends the row to RunError itself; false when the table cannot be opened or written.
-static bool appendRunErrorRow(const RunErrorRow& row)
+namespace {
+
+// An event row: number -1 leaves MS_DOS empty.
+RunErrorRow eventRow(double number, const std::string& text, const std::string& kind, std::string callStack)
 {
-    ShellTable table(kRunError, kRunErrorAlias, "C");
-    if (!table.ok())
+    RunErrorRow row;
+    row.callStack = std::move(callStack);
+    row.durchf = xb::trimBlanks(text);
+    row.info = xb::os::osText();
+    row.art = kind;
+    if (number != -1)
+        row.msDos = xb::xbStr(number, 5, 0);
+    return row;
+}
+
+// A run-time error ended the open of RunError: reported as NeUse reports a failed open, with message 10;
+// the data server's report of it goes to the fallback, since RunError is what it would be logged in.
+void reportOpenFailure()
+{
+    MessageBox box = numberedBox("M", Value(msg::OpenError), false, Value());
+    if (ZemDef().getBool(ZD::IsDataServer))
+        writeRunErrorFallback(eventRow(box.id, box.text, art::DataServer, ""));
+    else
+        showMessageBox(box);
+    restoreFocus(box);
+}
+
+// A blank record, retried while the append lock is held elsewhere (as NeAppend does).
+bool appendBlank(dbe::WorkArea& wa)
+{
+    RetryBudget budget{Value()};
+    while (budget.more()) {
+        if (wa.append(true))
+            return true;
+        if (!wa.netError())
+            return false;
+        budget.spend(kAppendPause);
+    }
+    return false;
+}
+
+// Appends the row to RunError itself; false when the table cannot be opened or written. The table is
+// written through the engine: table access reports through messages, which log here.
+bool appendRunErrorRow(const RunErrorRow& row)
+{
+    QuietTable table(kRunError, kRunErrorAlias, "C");
+    if (!table.ok()) {
+        // A sharing conflict the retries did not outlast is no error to report.
+        if (table.error())
+            reportOpenFailure();
         return false;
-    // No change history and no record identity for log rows.
-    if (!NeAppend(Value(kRunErrorAlias), Value(), Value(), Value(false), Value(false)))
+    }
+    dbe::WorkArea* wa = dbe::areaByAlias(kRunErrorAlias);
+    if (!wa)
         return false;
     bool written = xb::runGuarded([&] {
+        if (!appendBlank(*wa))
+            return false;
         dbe::DbSelectArea(kRunErrorAlias);
         auto put = [](const char* field, const Value& v) {
             if (dbe::FieldPos(field) > 0)
@@ -107,10 +156,12 @@ static bool appendRunErrorRow(const RunErrorRow& row)
         put("CALLSTACK", Value(row.callStack));
         return true;
     });
-    bool committed = NeCommit(Value(kRunErrorAlias));
-    NeUnlock(Value(kRunErrorAlias));
+    bool committed = wa->commit();
+    wa->unlock();
     return written && committed;
 }
+
+}  // namespace
 
 bool appendRunError(const RunErrorRow& row)
 {
@@ -131,15 +182,8 @@ bool appendRunError(const RunErrorRow& row)
 void ZemWriteEp(double number, const std::string& text, const std::string& kind, const Value& callStack)
 {
     OXA_PROC("ZEMWRITEEP");
-    RunErrorRow row;
     // Level 0 is this writer and level 1 its caller: the stack starts at the caller's caller.
-    row.callStack = callStack.isString() ? callStack.asStr() : xb::callStackText(2);
-    row.durchf = xb::trimBlanks(text);
-    row.info = xb::os::osText();
-    row.art = kind;
-    if (number != -1)
-        row.msDos = xb::xbStr(number, 5, 0);
-    appendRunError(row);
+    appendRunError(eventRow(number, text, kind, callStack.isString() ? callStack.asStr() : xb::callStackText(2)));
 }
 
 namespace {

@@ -1,12 +1,11 @@
 // Message boxes by message number: texts are records of the message tables "Message" and "Error".
 #pragma once
 
+#include "WFUNX/shell/messagebox.h"
 #include "WFUNX/shell/msgnumbers.h"
 #include "platform/value/value.h"
 
-#include <functional>
 #include <string>
-#include <vector>
 
 namespace zem {
 
@@ -22,36 +21,6 @@ void Mess(const xb::Value& message, const xb::Value& value = xb::Value());
 bool Mess_Jn(const xb::Value& message, bool brk = false, const xb::Value& value = xb::Value(),
              bool changesData = false);
 void ErrMess(const xb::Value& message);
-
-// What a box shows: the arguments of the modal message box AlertBox.
-struct MessageBox {
-    int id = 2;                         // message number, 2 for a text, 3 for a program error
-    xb::Value owner;                    // the window that had the focus
-    std::string text;                   // lines separated by ";" (a message's lines each end with one)
-    std::vector<std::string> captions;  // " OK ", or "Ja", "Nein"
-    int icon = msgicon::Information;    // system icon (msgicon)
-    xb::Value heading;                  // NIL: no heading
-    std::string hotKeys;                // "JN" for a question
-};
-// Shows a box and returns the 1-based button chosen, 0 when it was closed without a choice.
-using MessageBoxFn = std::function<int(const MessageBox&)>;
-// The box is the controls' AlertBox once that installs itself; until then, and without one, a plain box
-// of the GUI layer. Returns the previous function; an empty one restores the plain box.
-MessageBoxFn setMessageBoxFn(MessageBoxFn fn);
-// Shows the box on the GUI thread (the calling thread waits for the answer). Without a GUI the text
-// goes to stderr and the answer is 0.
-int showMessageBox(const MessageBox& box);
-
-// The text a message table gives for a record, or the fixed fallback text when the table cannot be
-// opened; "" for a number past the last record. heading: NIL for none.
-struct MessageRecord {
-    xb::Value heading;
-    std::string text;
-};
-MessageRecord MessLookup(const std::string& type, int number);
-
-// The box text: the text broken into lines of 79 characters (word wrap, padded), each ended by ";".
-std::string MessBoxText(const std::string& text);
 
 void registerMessageFunctions();
 

@@ -2,7 +2,6 @@
 
 #include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/eventlog.h"
-#include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"

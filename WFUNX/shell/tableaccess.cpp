@@ -1,37 +1,19 @@
 #include "WFUNX/shell/tableaccess.h"
 
 #include "WFUNX/shell/errorhandler.h"
-#include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
-#include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/error.h"
 #include "platform/macro/registry.h"
-#include "platform/tools/files.h"
-#include "platform/value/collation.h"
-
-#include <thread>
 
 namespace zem {
 
 namespace dbe = xb::dbe;
 using xb::arg;
 using xb::Args;
-
-RetryBudget::RetryBudget(const Value& delay)
-{
-    left_ = delay.isNumeric() ? delay.asNum() : ZemDef().getNum(ZD::NetDelay);
-    unlimited_ = left_ == 0;
-}
-
-void RetryBudget::spend(std::chrono::milliseconds pause)
-{
-    std::this_thread::sleep_for(pause);
-    left_ -= 0.5;
-}
 
 namespace {
 
@@ -147,42 +129,6 @@ bool lockList(const Value& aliases, const Value& mess, const Value& delay, LockW
     return result;
 }
 
-// The open of NeUse, inside the guarded sequence.
-bool openTable(const Value& file, const Value& alias, const Value& sub, const Value& fType, const Value& delay,
-               bool exclusive, bool readOnly, const std::string& engine, bool& openedArea)
-{
-    const std::string name = file.toStr();
-    const Value dirKind = sub.isNil() ? Value("M") : sub;
-    const bool odbc = xb::upperUtf8(engine) == "ODBCDBE";
-    const std::string path = odbc ? name : GenFname(name, dirKind, fType);
-
-    RetryBudget budget(delay);
-    bool opened = false;
-    while (budget.more()) {
-        if (dbe::DbUseArea(true, engine, path, alias.toStr(), !exclusive, readOnly)) {
-            opened = true;
-            break;
-        }
-        // An error the error handler let pass is no sharing conflict: no further tries.
-        if (!dbe::NetErr())
-            return false;
-        budget.spend(kLockPause);
-    }
-    if (!opened)
-        return false;
-    openedArea = true;
-    if (xb::upperUtf8(name).find(".DBF") != std::string::npos) {
-        // Named with ".dbf": no index order. The structural index stays open, so that changes still
-        // reach it, but no tag controls the area.
-        if (dbe::WorkArea* wa = dbe::current())
-            if (dbe::OrderLayer* orders = dbe::OrderLayer::of(*wa))
-                orders->setFocus(*wa, 0);
-    } else if (xb::fileExists(GenFname(name, dirKind, Value("I")))) {
-        NeSetindex(Value(name), dirKind);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::vector<std::string> aliasList(const Value& aliases)
@@ -216,7 +162,7 @@ bool NeUse(const Value& file, const Value& alias, const Value& sub, const Value&
     bool ok = false, opened = false;
     xb::sequence(
         [&]() -> Value {
-            ok = openTable(file, alias, sub, fType, delay, flagOf(exclusive), flagOf(readOnly), dbe.toStr(), opened);
+            ok = openTable({file, alias, sub, fType, delay, flagOf(exclusive), flagOf(readOnly), dbe.toStr()}, opened);
             return Value();
         },
         [&](const Value&) -> Value {
@@ -266,23 +212,6 @@ bool NeCommit(const Value& aliases)
             ok = false;
     }
     return ok;
-}
-
-void NeSetindex(const Value& index, const Value& sub, const Value& top)
-{
-    OXA_PROC("NESETINDEX");
-    dbe::WorkArea* wa = dbe::requireCurrent("NeSetindex");
-    if (!wa)
-        return;
-    uint32_t recno = wa->recNo();
-    dbe::OrderLayer& orders = dbe::OrderLayer::ensure(*wa);
-    orders.clearBags();
-    if (!orders.addBag(*wa, GenFname(index.toStr(), sub.isNil() ? Value("M") : sub, Value("I"))))
-        xb::raiseError(orders.error());
-    if (flagOf(top))
-        dbe::DbGoTop();
-    else
-        dbe::DbGoto(recno);
 }
 
 Value Nesetorder(const Value& order, const Value& bag)

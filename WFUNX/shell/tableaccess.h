@@ -5,40 +5,19 @@
 // Alias lists: the lock, unlock, commit, append and delete functions take NIL (the selected work
 // area), one alias, or an array of aliases, handled in order. Empty entries are skipped and count for
 // nothing: the result is that of the named entries, and a list without one fails. An alias that names
-// no open work area fails its entry at once.
-//
-// Retry budget: NIL reads NetDelay of the application context at the call. Every failed try takes 0.5;
-// tries go on while the rest is above 0, so 10 gives 20 tries. A budget of exactly 0 means no limit.
+// no open work area fails its entry at once. The retry budget (delay) is that of tableopen.h.
 #pragma once
 
 #include "WFUNX/shell/msgnumbers.h"
+#include "WFUNX/shell/tableopen.h"
 #include "platform/value/value.h"
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 namespace zem {
 
 using xb::Value;
-
-// Pause after a failed open or lock, and after a refused append.
-constexpr std::chrono::milliseconds kLockPause{5};
-constexpr std::chrono::milliseconds kAppendPause{500};
-
-// The retry budget of one call.
-class RetryBudget {
-public:
-    explicit RetryBudget(const Value& delay);
-    // A try may be made.
-    bool more() const { return unlimited_ || left_ > 0; }
-    // After a failed try: pause, and spend 0.5.
-    void spend(std::chrono::milliseconds pause);
-
-private:
-    double left_ = 0;
-    bool unlimited_ = false;
-};
 
 // The non-empty entries of an alias list (NIL: the selected area's alias, none when it is unused).
 std::vector<std::string> aliasList(const Value& aliases);
@@ -69,10 +48,6 @@ void NeUnlock(const Value& aliases = Value());
 // Writes the listed areas' buffers to disk. A failed write keeps the unwritten edits in the buffer, the
 // other entries are still committed, and the result is false.
 bool NeCommit(const Value& aliases = Value());
-
-// Replaces the open index files of the selected area by GenFname(index, sub, "I"); then goes to the first
-// record (top) or back to the record it stood on. A failure is raised through the error block.
-void NeSetindex(const Value& index, const Value& sub = Value(), const Value& top = Value());
 
 // Sets the controlling order of the selected area and returns the previous one; without an order shows
 // message 2062 and returns NIL.

@@ -188,3 +188,39 @@ TEST_F(EventLogTest, DataServerWithoutProtocolTableLogsToTheFallback)
     }
     ZemDef().set(ZD::IsDataServer, false);
 }
+
+TEST_F(EventLogTest, FailedOpenOfTheProtocolTableIsReportedWithMessage10AndTheProgramGoesOn)
+{
+    // The event log writes below table access: it reports its own failed open, as NeUse reports one,
+    // also to an administrator (whom a damaged protocol table used to cost the program).
+    struct Case {
+        const char* name;
+        bool admin;
+    } cases[] = {{"user", false}, {"administrator", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZemDef().set(ZD::IsAdmin, c.admin);
+        ASSERT_TRUE(RunErrorCreate());
+        fsys::remove(base / "CONFIG/RUNERROR.LOG");
+        std::ofstream(base / "CONFIG/RUNERROR.CDX") << std::string(700, 'Z');
+        boxes.clear();
+        int before = xb::dbe::Select();
+        ZemWriteEp(-1, "Task gestartet", "P ");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].id, msg::OpenError);
+        EXPECT_NE(boxes[0].text.find("Die Datei wurde nicht geöffnet."), std::string::npos);
+        EXPECT_EQ(xb::dbe::Select(), before);
+        EXPECT_EQ(xb::dbe::Select("A_RE"), 0) << "the failed open leaves no work area behind";
+        // The row itself went to the fallback.
+        std::ifstream in(base / "CONFIG/RUNERROR.LOG", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(text.find("Task gestartet"), std::string::npos) << text;
+
+        fsys::remove(base / "CONFIG/RUNERROR.CDX");
+        ASSERT_TRUE(RunErrorCreate());
+        ZemWriteEp(-1, "weiter", "P ");
+        EXPECT_EQ(runErrorRows().size(), 1u);
+        EXPECT_EQ(boxes.size(), 1u);
+    }
+    ZemDef().set(ZD::IsAdmin, false);
+}

@@ -1,0 +1,83 @@
+#include "WFUNX/shell/tableopen.h"
+
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/callstack.h"
+#include "platform/macro/error.h"
+#include "platform/tools/files.h"
+#include "platform/value/collation.h"
+
+#include <thread>
+
+namespace zem {
+
+namespace dbe = xb::dbe;
+
+RetryBudget::RetryBudget(const Value& delay)
+{
+    left_ = delay.isNumeric() ? delay.asNum() : ZemDef().getNum(ZD::NetDelay);
+    unlimited_ = left_ == 0;
+}
+
+void RetryBudget::spend(std::chrono::milliseconds pause)
+{
+    std::this_thread::sleep_for(pause);
+    left_ -= 0.5;
+}
+
+bool openTable(const TableOpen& request, bool& openedArea)
+{
+    const std::string name = request.file.toStr();
+    const Value dirKind = request.sub.isNil() ? Value("M") : request.sub;
+    const bool odbc = xb::upperUtf8(request.engine) == "ODBCDBE";
+    const std::string path = odbc ? name : GenFname(name, dirKind, request.fType);
+
+    RetryBudget budget(request.delay);
+    bool opened = false;
+    while (budget.more()) {
+        if (dbe::DbUseArea(true, request.engine, path, request.alias.toStr(), !request.exclusive,
+                           request.readOnly)) {
+            opened = true;
+            break;
+        }
+        // An error the error handler let pass is no sharing conflict: no further tries.
+        if (!dbe::NetErr())
+            return false;
+        budget.spend(kLockPause);
+    }
+    if (!opened)
+        return false;
+    openedArea = true;
+    if (xb::upperUtf8(name).find(".DBF") != std::string::npos) {
+        // Named with ".dbf": no index order. The structural index stays open, so that changes still
+        // reach it, but no tag controls the area.
+        if (dbe::WorkArea* wa = dbe::current())
+            if (dbe::OrderLayer* orders = dbe::OrderLayer::of(*wa))
+                orders->setFocus(*wa, 0);
+    } else if (xb::fileExists(GenFname(name, dirKind, Value("I")))) {
+        NeSetindex(Value(name), dirKind);
+    }
+    return true;
+}
+
+void NeSetindex(const Value& index, const Value& sub, const Value& top)
+{
+    OXA_PROC("NESETINDEX");
+    dbe::WorkArea* wa = dbe::requireCurrent("NeSetindex");
+    if (!wa)
+        return;
+    uint32_t recno = wa->recNo();
+    dbe::OrderLayer& orders = dbe::OrderLayer::ensure(*wa);
+    orders.clearBags();
+    if (!orders.addBag(*wa, GenFname(index.toStr(), sub.isNil() ? Value("M") : sub, Value("I"))))
+        xb::raiseError(orders.error());
+    if (top.isLogical() && top.asBool())
+        dbe::DbGoTop();
+    else
+        dbe::DbGoto(recno);
+}
+
+}  // namespace zem
