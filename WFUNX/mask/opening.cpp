@@ -1,5 +1,6 @@
 #include "WFUNX/mask/opening.h"
 
+#include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/userdef.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/memotext.h"
@@ -309,6 +310,7 @@ void registerMaskFunctions()
 {
     xb::registerFunction("GuiStdOPen", fnGuiStdOPen);
     xb::registerFunction("XbpZemDialog", fnXbpZemDialog);
+    registerLayoutFunctions();
 }
 
 }  // namespace zem

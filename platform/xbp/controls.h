@@ -244,6 +244,8 @@ protected:
     Value widgetValue() const override;
     void showValue(const Value& v) override;
     QAbstractItemModel* itemModel() const override;
+    // A drop-down box shows its entry line at the top of its rectangle; the rest is room for the list.
+    int widgetHeight(int height) const override;
 
 private:
     ObjectRef entry_;

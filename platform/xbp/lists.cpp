@@ -342,6 +342,13 @@ QWidget* XbpComboBox::createWidget(QWidget* pw)
     return cb;
 }
 
+int XbpComboBox::widgetHeight(int height) const
+{
+    if (type == xbe::COMBO_SIMPLE || !widget())
+        return height;
+    return std::min(height, widget()->sizeHint().height());
+}
+
 QWidget* XbpComboBox::keyTarget() const
 {
     // While the list part is open, keys belong to it.

@@ -378,7 +378,7 @@ void XbpPart::applyGeometry()
         s = size_;
     }
     const int h = containerHeight(widget_);
-    widget_->setGeometry(p.x, h - p.y - s.h, std::max(0, s.w), std::max(0, s.h));
+    widget_->setGeometry(p.x, h - p.y - s.h, std::max(0, s.w), std::max(0, widgetHeight(s.h)));
 }
 
 void XbpPart::fitToContents()

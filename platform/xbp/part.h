@@ -183,6 +183,9 @@ protected:
 
     // GUI thread: places the widget from pos_ / size_; fitToContents takes the widget's preferred size.
     void applyGeometry();
+    // GUI thread: the height the widget takes at the top of a part of this height (a drop-down combo box's
+    // size includes its open list).
+    virtual int widgetHeight(int height) const { return height; }
     void fitToContents();
 
 private:
