@@ -2,6 +2,7 @@
 
 #include "WFUNX/output/llbinding.h"
 #include "WFUNX/output/llvalues.h"
+#include "WFUNX/output/outputdef.h"
 #include "WFUNX/output/printjob.h"
 
 namespace zem {
@@ -11,6 +12,7 @@ void registerOutputFunctions()
     registerLlBindingFunctions();
     registerLlValueFunctions();
     registerPrintJobFunctions();
+    registerOutputDefFunctions();
 }
 
 }  // namespace zem

@@ -397,10 +397,18 @@ int printSelectOffset(int job)
     });
 }
 
+namespace {
+std::atomic<bool> g_printerInfoFails{false};
+}  // namespace
+
+void setPrinterInfoFails(bool fails) { g_printerInfoFails = fails; }
+
 int printGetPrinterInfo(int job, std::string& printer, std::string& port)
 {
     printer.clear();
     port.clear();
+    if (g_printerInfoFails)
+        return kErrOutput;
     return withJobView(job, [&](JobView& v) {
         const Destination d = destinationOf(v);
         if (!v.out.faxQueue.empty()) {

@@ -37,6 +37,8 @@ int printSelectOffset(int job);
 // The chosen printer's name (port: the fax queue's number, else empty); the destination's own name when
 // the output goes to no printer or the machine has none. 0, or kErrBadJob.
 int printGetPrinterInfo(int job, std::string& printer, std::string& port);
+// For tests: while set, printGetPrinterInfo answers kErrOutput, as for a printer the system cannot read.
+void setPrinterInfoFails(bool fails);
 
 // The directory of the printer defaults: 0 when it exists or can be made and is writable, else
 // kErrOutput. It keeps per project the last destination and printer, where the project's next print
