@@ -1,6 +1,9 @@
 // The controls' hot paths: a run in a worker counting steps into a shown progress bar (offscreen), the
 // GUI thread repainting it meanwhile. Target: 1,000,000 increments in under 20 ms.
+// One month step of the calendar (every cell destroyed and made anew) offscreen. Target: under 30 ms.
+#include "WFUNX/controls/calendar.h"
 #include "WFUNX/controls/progressbar.h"
+#include "WFUNX/registry/masks.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/guithread.h"
 
@@ -64,5 +67,20 @@ void BM_ProgressBarMillionIncrementsFromAWorker(benchmark::State& state)
     d->destroy();
 }
 BENCHMARK(BM_ProgressBarMillionIncrementsFromAWorker)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CalendarMonthStep(benchmark::State& state)
+{
+    zem::Pick_A_Date(Value(), Value(false), Value("BENCH"), Value(), Value(), Value(Date::fromYmd(2024, 1, 15)));
+    const Value calendar = zem::ZemGetPickdateObj(Value("BENCH"));
+    int step = 1;
+    for (auto _ : state) {
+        zem::DisplayMonth(Value(step), calendar);
+        dispatchPendingEvents();
+        step = -step;
+    }
+    zem::ZemPickdateClose(Value("BENCH"));
+    dispatchPendingEvents();
+}
+BENCHMARK(BM_CalendarMonthStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "WFUNX/controls/controlsfunctions.h"
 
+#include "WFUNX/controls/calendar.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/picklist.h"
@@ -17,6 +18,7 @@ void registerControlsFunctions()
     registerProgressBarFunctions();
     registerToolTipFunctions();
     registerPicklistFunctions();
+    registerCalendarFunctions();
 }
 
 }  // namespace zem
