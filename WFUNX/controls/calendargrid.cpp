@@ -8,6 +8,7 @@
 #include "platform/value/block.h"
 #include "platform/xbp/controls.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace zem {
@@ -24,6 +25,7 @@ constexpr int kHeaderOptions = xbe::so::CENTER | xbe::so::BOTTOM;
 constexpr int kMarkedFrame = xbe::st::RAISEDBOX;
 constexpr int kDayFrame = xbe::st::RECESSEDBOX;
 constexpr const char* kBold = "8.Helv.bold";
+constexpr double kMaxMonths = 120000;
 
 // Weekday position: Monday 1 … Sunday 7.
 int weekdayPosition(Date d) { return d.dow() == 1 ? 7 : d.dow() - 1; }
@@ -77,7 +79,8 @@ Date monthStart(const Value& offset, Date shown, bool direct)
     const Date base = xb::bom(shown.empty() ? Date::today() : shown);
     if (offset.isDate() && !offset.asDate().empty())
         return xb::bom(offset.asDate());
-    if (offset.isNumeric()) {
+    // Steps beyond ten thousand years (or not finite) keep the shown month.
+    if (offset.isNumeric() && std::fabs(offset.asNum()) <= kMaxMonths) {
         const int n = int(offset.asNum());
         if (!direct)
             return xb::addMonth(base, n);

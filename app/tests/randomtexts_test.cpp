@@ -31,6 +31,7 @@ const std::set<std::string> kLeftOut = {
     "SLEEP", "APPEVENT", "ZEMAPPEVENT",                                  // wait for a clock
     "MSGBOX", "CONFIRMBOX",                                              // wait for a person
     "PDDATAREORG",                                                       // its dialog waits for a person
+    "LLDEFINELAYOUT",                                                    // its designer waits for a person
     "QOUT", "QQOUT",                                                     // write to the console
 };
 

@@ -234,6 +234,12 @@ TEST_F(CalendarTest, ColoursOfTodayThePredicateAndTheMarkedDate)
     EXPECT_EQ(background(slot(c, todaySlot)->childList().front()), pink);
     EXPECT_EQ(background(slot(c, 3)), pink);
     EXPECT_EQ(background(slot(c, 3)->childList().front()), pink);
+    // A step too far for any calendar keeps the shown month.
+    const std::string shown = c->getTitle();
+    zem::DisplayMonth(Value(1e300), Value(c));
+    EXPECT_EQ(c->getTitle(), shown);
+    zem::DisplayMonth(Value(13), Value(c), Value(), Value(), Value(true));
+    EXPECT_EQ(c->getTitle(), shown);
     // Anything but .T. leaves a day alone; a colour of the window's own replaces pink.
     c->m(ZM::ZemColorBG) = Value(xbe::clr::CYAN);
     zem::ZemSetPickdateShowFunc(xb::macroEval("{|d| IIF(DAY(d) == 3, .T., 1)}"), Value("551M"));
@@ -307,6 +313,14 @@ TEST_F(CalendarTest, FieldModeClickWritesTheDate)
     EXPECT_EQ(modalCounter(), before + 1);
     EXPECT_FALSE(mask->isEnabled());
     EXPECT_EQ(c->owner(), xbp::PartRef(date));
+    // The window settings.
+    EXPECT_EQ(c->icon, 1);
+    EXPECT_TRUE(c->taskList);
+    EXPECT_GT(c->name(), 0);
+    EXPECT_EQ(c->m(ZM::MainTitle).toStr(), "");
+    EXPECT_EQ(c->m(ZM::ZemColorBG).toNum(), 3);
+    EXPECT_EQ(c->currentSize(), (xbp::XbSize{422, 244}));
+    EXPECT_EQ(c->drawingArea()->fontCompoundName(), "8.Arial");
 
     mouseClick(dayPart(c, ymd(2024, 3, 20)));
     EXPECT_FALSE(isOpen("551MCALGET"));
