@@ -11,6 +11,7 @@
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/odbcsession.h"
+#include "WFUNX/shell/proginit.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -50,6 +51,7 @@ void registerShellFunctions()
     registerCodeTableFunctions();
     registerUserParamFunctions();
     registerFontFunctions();
+    registerProgInitFunctions();
     installZemMailTables();
 }
 

@@ -1,0 +1,128 @@
+#include "WFUNX/shell/proginit.h"
+
+#include "WFUNX/shell/codetables.h"
+#include "WFUNX/shell/objectcalls.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/macro/registry.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/controls.h"
+#include "platform/xbp/dialog.h"
+
+#include <string>
+
+namespace zem {
+
+using xb::Value;
+namespace xbp = xb::xbp;
+
+namespace {
+
+constexpr const char* kTitle = "Initialisierung des Programm-Systems";
+constexpr const char* kProfile = "000S";
+
+// The group box and its status texts, through the mask layer's group (GrpStdOPen, DispTExt) when it is
+// registered, else as plain statics at the same places.
+class StatusGroup {
+public:
+    explicit StatusGroup(const xbp::PartRef& area)
+    {
+        if (!area)
+            return;
+        const xbp::XbPoint pos = area->currentPos();
+        const xbp::XbSize size = area->currentSize();
+        width_ = size.w;
+        if (xb::isFunctionRegistered("GrpStdOPen")) {
+            std::vector<Value> args{Value(area),   Value(pos.x), Value(pos.y), Value(size.w),
+                                    Value(size.h), Value(),      Value(),      Value(kProfile)};
+            group_ = xb::callIfRegistered("GrpStdOPen", args);
+            return;
+        }
+        auto box = std::make_shared<xbp::XbpStatic>();
+        box->configure(area, nullptr, pos, size);
+        box->type = xb::xbe::st::GROUPBOX;
+        box->create();
+        group_ = Value(box);
+    }
+
+    // Shows text at pos ({x, y}; NIL: the group's first text position) and returns the position used.
+    Value show(const std::string& text, const Value& pos)
+    {
+        if (!group_.isObject())
+            return pos;
+        if (xb::isFunctionRegistered("GrpStdOPen")) {
+            Value shown = sendTo(group_, "DispTExt", {Value(text), pos});
+            return shown.isArray() && shown.arrayLen() > 0 ? shown[0] : pos;
+        }
+        // The group's first text position: the layout's left column (FS[21]) plus 10, on its first row.
+        const Value at = pos.isArray() ? pos : Value::array({Value(ZemDef().fs(fs::LabelColumn).toNum() + 10), Value(0)});
+        auto label = std::make_shared<xbp::XbpStatic>();
+        label->configure(xbp::partFromValue(group_), nullptr, xbp::pointFromValue(at),
+                         {width_ - int(at[0].toNum()), int(ZemDef().fs(fs::LabelHeight).toNum())});
+        label->type = xb::xbe::st::TEXT;
+        label->options = xb::xbe::so::LEFT | xb::xbe::so::VCENTER;
+        label->caption = text;
+        label->create();
+        return at;
+    }
+
+private:
+    Value group_;
+    int width_ = 0;
+};
+
+// The next status text one label height further.
+Value nextRow(const Value& pos)
+{
+    if (!pos.isArray() || pos.arrayLen() < 2)
+        return pos;
+    return Value::array({pos[0], Value(pos[1].toNum() + ZemDef().fs(fs::LabelHeight).toNum())});
+}
+
+}  // namespace
+
+void ProgInit()
+{
+    std::vector<Value> open(14);
+    open[0] = Value(kTitle);
+    open[1] = Value(true);
+    open[2] = Value(true);
+    open[3] = Value(kProfile);
+    open[8] = Value(true);
+    open[13] = Value(false);
+    const Value window = xb::callIfRegistered("GuiStdOPen", open);
+    xbp::PartRef area;
+    if (auto dialog = std::dynamic_pointer_cast<xbp::XbpDialog>(xbp::partFromValue(window))) {
+        area = dialog->drawingArea();
+        if (area)
+            area->setColorBG(0);
+        dialog->show();
+    }
+    // The flag of the window's own open (its profile table): a failed open leaves the lists as they were.
+    const bool netErr = xb::dbe::NetErr();
+    StatusGroup group(area);
+    if (!netErr) {
+        ZemDefClass& ctx = ZemDef();
+        Value pos = group.show("Sprachtabellen ....", Value());
+        ctx.set(ZD::SprachCodes, GetLCodes(true));
+        pos = group.show("Länderdefinitionen ....", nextRow(pos));
+        ctx.set(ZD::LaenderCodes, GetLCodes(false));
+        pos = group.show("Konditionen ....", nextRow(pos));
+        ctx.set(ZD::VersandArten, GetVerCodes("KV"));
+        ctx.set(ZD::Lieferarten, GetVerCodes("KL"));
+        ctx.set(ZD::Zahlungsarten, GetVerCodes("KZ"));
+        group.show("Text Short Cuts ....", nextRow(pos));
+        xb::callIfRegistered("TxtShCutinit");
+    }
+    sendTo(window, "Destroy", {Value(kProfile)});
+}
+
+void registerProgInitFunctions()
+{
+    xb::registerFunction("ProgInit", [](xb::Args) {
+        ProgInit();
+        return Value();
+    });
+}
+
+}  // namespace zem
