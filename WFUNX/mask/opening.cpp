@@ -1,6 +1,7 @@
 #include "WFUNX/mask/opening.h"
 
 #include "WFUNX/mask/layout.h"
+#include "WFUNX/mask/tabpages.h"
 #include "WFUNX/mask/userdef.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/memotext.h"
@@ -311,6 +312,7 @@ void registerMaskFunctions()
     xb::registerFunction("GuiStdOPen", fnGuiStdOPen);
     xb::registerFunction("XbpZemDialog", fnXbpZemDialog);
     registerLayoutFunctions();
+    registerTabPageFunctions();
 }
 
 }  // namespace zem

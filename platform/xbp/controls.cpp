@@ -425,8 +425,9 @@ public:
     void relayout()
     {
         const int w = width();
-        const int x = w * pre / 100;
-        tab->setGeometry(x, 0, std::max(1, w * (100 - pre - post) / 100), tabHeight);
+        const int x = int(std::lround(w * pre / 100));
+        const int end = int(std::lround(w * (100 - post) / 100));
+        tab->setGeometry(x, 0, std::max(1, end - x), tabHeight);
         page->setGeometry(0, tabHeight, w, std::max(0, height() - tabHeight));
         if (minimized)
             setMask(QRegion(tab->geometry()));
@@ -437,7 +438,8 @@ public:
     }
     QToolButton* tab;
     QFrame* page;
-    int pre = 0, post = 80, tabHeight = 24;
+    double pre = 0, post = 80;
+    int tabHeight = 24;
     bool minimized = true;
 
 protected:
@@ -500,9 +502,12 @@ const ClassTable<XbpTabPage>& XbpTabPage::classTable()
 {
     static const ClassTable<XbpTabPage> t = [] {
         ClassTable<XbpTabPage> c;
-        auto num = [&c](const char* name, int XbpTabPage::*m) {
+        auto num = [&c](const char* name, auto XbpTabPage::*m) {
             c.member(name, [m](XbpTabPage& p) { return Value(p.*m); },
-                     [m](XbpTabPage& p, const Value& v) { p.*m = int(v.toNum()); p.refresh(); });
+                     [m](XbpTabPage& p, const Value& v) {
+                         p.*m = static_cast<std::remove_reference_t<decltype(p.*m)>>(v.toNum());
+                         p.refresh();
+                     });
         };
         num("preOffset", &XbpTabPage::preOffset);
         num("postOffset", &XbpTabPage::postOffset);

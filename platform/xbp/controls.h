@@ -116,8 +116,8 @@ public:
     std::string className() const override { return "XbpTabPage"; }
     static const ClassTable<XbpTabPage>& classTable();
     std::string caption;
-    int preOffset = 0;
-    int postOffset = 80;
+    double preOffset = 0;  // percent of the width, not rounded
+    double postOffset = 80;
     int tabHeight = 24;
     bool minimized = true;
     bool minimize();
