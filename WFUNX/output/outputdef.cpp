@@ -76,9 +76,9 @@ void applyDefaults(Value* m)
 Value ll(std::string_view name, std::vector<Value>& args) { return llCall(llRowOf(name), Args(args)); }
 Value ll(std::string_view name, std::vector<Value>&& args) { return ll(name, args); }
 
-// The printer's name as the layer reports it, without the buffer's ending character 0; false when the
-// layer does not answer 0.
-bool printerName(const Value& job, std::string& name)
+}  // namespace
+
+bool llPrinterName(const Value& job, std::string& name)
 {
     std::vector<Value> args{job, Value(std::string(255, ' ')), Value(255.0), Value(""), Value(0.0)};
     if (ll("LlPrintGetPrinterInfo", args).toNum() != 0)
@@ -88,6 +88,8 @@ bool printerName(const Value& job, std::string& name)
         name.pop_back();
     return true;
 }
+
+namespace {
 
 void send(const Value& obj, std::string_view method, std::vector<Value> args = {})
 {
@@ -216,7 +218,7 @@ void ZemOutputDef::PrLLEmailSetup(const Value& emailBox, const Value& address, c
     send(previewBox, mail ? "disable" : "enable");
     ll("LlPrintSetOptionString", {job, Value(double(kOptStrMedium)), Value(mail ? "PDF" : "PRN")});
     std::string name;
-    if (printerName(job, name))
+    if (llPrinterName(job, name))
         send(printerText, "setCaption", {Value(name)});
 }
 
@@ -229,7 +231,7 @@ void ZemOutputDef::PrLLPrinterSetup(const Value& dialog, const Value& printerTex
     ll("LlPrintSetOption", {job, Value(double(kOptDestination)), Value(double(kDestPrinter))});
     ll("LlPrintOptionsDialog", {job, dialog, get(OD::text)});
     std::string name;
-    if (printerName(job, name)) {
+    if (llPrinterName(job, name)) {
         send(printerText, "setCaption", {Value(name)});
         const double destination = ll("LlPrintGetOption", {job, Value(double(kOptDestination))}).toNum();
         if (previewBox.isObject())

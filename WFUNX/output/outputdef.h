@@ -99,6 +99,10 @@ private:
     std::atomic<bool> abbruch_{false};
 };
 
+// The printer's name as the layer reports it for the job (without the buffer's ending character 0); false
+// when the layer does not answer 0.
+bool llPrinterName(const Value& job, std::string& name);
+
 // The class object, ZemOutputDef() in stored texts: new() and INITCLASS.
 Value ZemOutputDefClass();
 

@@ -4,6 +4,7 @@
 #include "WFUNX/output/llvalues.h"
 #include "WFUNX/output/outputdef.h"
 #include "WFUNX/output/printjob.h"
+#include "WFUNX/output/progresswindow.h"
 
 namespace zem {
 
@@ -13,6 +14,7 @@ void registerOutputFunctions()
     registerLlValueFunctions();
     registerPrintJobFunctions();
     registerOutputDefFunctions();
+    registerProgressWindowFunctions();
 }
 
 }  // namespace zem
