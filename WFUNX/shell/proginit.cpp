@@ -5,8 +5,6 @@
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/macro/registry.h"
-#include "platform/xbp/appevent.h"
-#include "platform/xbp/controls.h"
 #include "platform/xbp/dialog.h"
 
 #include <string>
@@ -21,8 +19,8 @@ namespace {
 constexpr const char* kTitle = "Initialisierung des Programm-Systems";
 constexpr const char* kProfile = "000S";
 
-// The group box and its status texts, through the mask layer's group (GrpStdOPen, DispTExt) when it is
-// registered, else as plain statics at the same places.
+// The group box over the drawing area and its status texts, made by the mask layer's group layout
+// (GrpStdOPen, DispTExt), reached by name.
 class StatusGroup {
 public:
     explicit StatusGroup(const xbp::PartRef& area)
@@ -31,44 +29,20 @@ public:
             return;
         const xbp::XbPoint pos = area->currentPos();
         const xbp::XbSize size = area->currentSize();
-        width_ = size.w;
-        if (xb::isFunctionRegistered("GrpStdOPen")) {
-            std::vector<Value> args{Value(area),   Value(pos.x), Value(pos.y), Value(size.w),
-                                    Value(size.h), Value(),      Value(),      Value(kProfile)};
-            group_ = xb::callIfRegistered("GrpStdOPen", args);
-            return;
-        }
-        auto box = std::make_shared<xbp::XbpStatic>();
-        box->configure(area, nullptr, pos, size);
-        box->type = xb::xbe::st::GROUPBOX;
-        box->create();
-        group_ = Value(box);
+        std::vector<Value> args{Value(area),   Value(pos.x), Value(pos.y), Value(size.w),
+                                Value(size.h), Value(),      Value(),      Value(kProfile)};
+        group_ = xb::callIfRegistered("GrpStdOPen", args);
     }
 
     // Shows text at pos ({x, y}; NIL: the group's first text position) and returns the position used.
     Value show(const std::string& text, const Value& pos)
     {
-        if (!group_.isObject())
-            return pos;
-        if (xb::isFunctionRegistered("GrpStdOPen")) {
-            Value shown = sendTo(group_, "DispTExt", {Value(text), pos});
-            return shown.isArray() && shown.arrayLen() > 0 ? shown[0] : pos;
-        }
-        // The group's first text position: the layout's left column (FS[21]) plus 10, on its first row.
-        const Value at = pos.isArray() ? pos : Value::array({Value(ZemDef().fs(fs::LabelColumn).toNum() + 10), Value(0)});
-        auto label = std::make_shared<xbp::XbpStatic>();
-        label->configure(xbp::partFromValue(group_), nullptr, xbp::pointFromValue(at),
-                         {width_ - int(at[0].toNum()), int(ZemDef().fs(fs::LabelHeight).toNum())});
-        label->type = xb::xbe::st::TEXT;
-        label->options = xb::xbe::so::LEFT | xb::xbe::so::VCENTER;
-        label->caption = text;
-        label->create();
-        return at;
+        Value shown = sendTo(group_, "DispTExt", {Value(text), pos});
+        return shown.isArray() && shown.arrayLen() > 0 ? shown[0] : pos;
     }
 
 private:
     Value group_;
-    int width_ = 0;
 };
 
 // The next status text one label height further.
