@@ -1,5 +1,6 @@
 #include "WFUNX/mask/zemdialog.h"
 
+#include "WFUNX/mask/sizing.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -206,6 +207,20 @@ const xb::ClassTable<XbpZemDialog>& XbpZemDialog::classTable()
             .method("ZemMenueOptQuickStart", [](XbpZemDialog& d, Args a) { d.ZemMenueOptQuickStart(arg(a, 0)); return Value(); })
             .method("ZemMenueTabQuickStart", [](XbpZemDialog& d, Args a) { d.ZemMenueTabQuickStart(arg(a, 0)); return Value(); })
             .method("INITCLASS", [](XbpZemDialog&, Args) { return Value(); });
+        // Window sizing (sizing.h).
+        c.method("ZemSizeWindow", [self](XbpZemDialog& d, Args) { return self(ZemSizeWindow(d)); })
+            .method("ZemWindowFrameSize", [](XbpZemDialog& d, Args a) {
+                ZemWindowFrameSize(d, xb::xbp::partFromValue(arg(a, 0)), arg(a, 1).toBool());
+                return Value();
+            })
+            .method("ZemDialogStatResize", [](XbpZemDialog& d, Args a) {
+                ZemDialogStatResize(d, arg(a, 0).toBool());
+                return Value();
+            })
+            .method("ZemDialogResize", [](XbpZemDialog& d, Args a) {
+                ZemDialogResize(d, arg(a, 0), arg(a, 1).toBool());
+                return Value();
+            });
         return c;
     }();
     return t;

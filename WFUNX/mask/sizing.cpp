@@ -1,0 +1,217 @@
+#include "WFUNX/mask/sizing.h"
+
+#include "WFUNX/browsetools/tbget.h"
+#include "WFUNX/mask/layout.h"
+#include "WFUNX/mask/tabpages.h"
+#include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/value/block.h"
+#include "platform/value/text.h"
+#include "platform/xbp/controls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace zem {
+
+namespace xbp = xb::xbp;
+
+namespace {
+
+constexpr double kComboExtra = 15;     // width added to a combo box when measuring
+constexpr double kButtonExtra = 25;    // width added to a check box or push button; width allowance
+constexpr double kFrameOffset = 25;    // room above a group for the button row
+constexpr double kTabFrameOffset = 65;
+constexpr double kHeightFactor = 2.5;  // times the height allowance
+constexpr int kCheckBoxLift = 2;
+constexpr int kTabPageWidthCut = 10;
+constexpr int kTabPageHeightCut = 60;
+constexpr int kCutMargin = 10;         // a cut control ends this far inside its group
+constexpr int kHideMargin = 10;        // a control this close to the group's top is hidden
+constexpr int kButtonRow = 25;
+
+double margin() { return ZemDef().fs(fs::Margin).toNum(); }
+double heightAllowance() { return ZemDef().fs(fs::SizeAllowance).toNum(); }
+std::string upperClass(const xbp::PartRef& p) { return xb::upperAscii(p->className()); }
+bool isTabPage(const xbp::PartRef& p)
+{
+    const std::string c = upperClass(p);
+    return c == "XBPTABPAGE" || c == "XBPZEMTABPAGE";
+}
+Value member(const xbp::PartRef& p, const char* name)
+{
+    Value v;
+    if (!p->getMember(name, v))
+        return Value();
+    return v;
+}
+int rounded(double v) { return int(std::lround(v)); }
+
+}  // namespace
+
+XbpZemDialog& ZemSizeWindow(XbpZemDialog& window)
+{
+    xbp::XbSize size = window.currentSize();
+    auto area = window.drawingArea();
+    double ex = 0, ey = 0;
+    int groups = 1;
+    bool tab = false;
+    for (xbp::PartRef child : area ? area->childList() : std::vector<xbp::PartRef>{}) {
+        if (upperClass(child) == "XBPZEMTABPAGE") {
+            auto inside = child->childList();
+            if (inside.empty())
+                continue;
+            child = inside.front();
+            tab = true;
+        }
+        std::vector<xbp::PartRef> controls;
+        if (XbpZemStatic::of(Value(child)))
+            controls = child->childList();
+        else if (XbpZemRadioGroup::of(Value(child)))
+            controls = {child};
+        else
+            continue;
+        ++groups;
+        std::map<int, double> rows;
+        double top = 0;
+        for (const auto& c : controls) {
+            xbp::XbPoint p = c->currentPos();
+            double w = c->currentSize().w, h = c->currentSize().h;
+            const std::string cls = upperClass(c);
+            if (cls == "XBPGETCOMBOBOX") {
+                const Value pos = member(c, "OrgPos"), sz = member(c, "OrgSize");
+                if (pos.isArray() && sz.isArray()) {
+                    p = xbp::pointFromValue(pos);
+                    w = sz[0].toNum() + kComboExtra;
+                    h = sz[1].toNum();
+                }
+            }
+            top = std::max(top, p.y + h);
+            if (cls == "XBPCHKBOX" || cls == "XBPCHECKBOX") {
+                p.y -= kCheckBoxLift;
+                w += kButtonExtra;
+            } else if (cls == "XBPPUSHBUTTON") {
+                w += kButtonExtra;
+            }
+            rows[p.y] += w;
+        }
+        double widest = 0;
+        for (const auto& [y, w] : rows)
+            widest = std::max(widest, w);
+        ex += widest;
+        ey = std::max(ey, top);
+    }
+    const double h = heightAllowance();
+    ey += kHeightFactor * h;
+    ex += margin() * groups + kButtonExtra;
+    if (ex != 0 && ey != 0) {
+        xbp::XbSize fitted = size;
+        if (fitted.w > ex)
+            fitted.w = rounded(ex);
+        if (tab)
+            ey += h;
+        if (fitted.h > ey)
+            fitted.h = rounded(ey);
+        if (!(fitted == size))
+            window.setSize(fitted);
+        window.maxSize = {rounded(ex), rounded(ey)};
+        window.applyWindowFlags();
+    }
+    return window;
+}
+
+void ZemWindowFrameSize(XbpZemDialog& window, const xbp::PartRef& group, bool tab)
+{
+    if (!group)
+        return;
+    const xbp::XbSize outer = window.currentSize();
+    auto area = window.drawingArea();
+    const xbp::XbSize d = area ? area->currentSize() : outer;
+    const xbp::XbPoint a = area ? area->currentPos() : xbp::XbPoint{};
+    const double m = margin();
+    const double r = tab ? kTabFrameOffset : kFrameOffset;
+    const double px = member(group, "Proz_X").toNum(), py = member(group, "Proz_y").toNum();
+    xbp::XbSize size = group->currentSize();
+    xbp::XbPoint pos = a;
+    if (px != 0)
+        size.w = rounded((outer.w - 2 * m) / 100 * px - m);
+    if (py != 0)
+        size.h = rounded(d.h / 100.0 * py - m - r);
+    const std::string align = member(group, "Ausrichtung").toStr();
+    if (align == "L") {
+        pos = {rounded(m), rounded(m)};
+    } else if (align == "M") {
+        if (px != 0)
+            pos.x = rounded(outer.w - (outer.w - (m - 10)) / 100 * px);
+        pos.y = rounded(m);
+    }
+    group->setPosAndSize(pos, {std::max(0, size.w), std::max(0, size.h)});
+    if (tab && area)
+        for (const auto& c : area->childList())
+            if (isTabPage(c))
+                c->setSize({outer.w - kTabPageWidthCut, outer.h - kTabPageHeightCut});
+}
+
+void ZemDialogStatResize(XbpZemDialog& window, bool tab)
+{
+    auto rec = ZemMasken::find(window.m(ZM::ZemMaske));
+    if (!rec)
+        return;
+    // The gap the layout leaves between a field and its lookup button.
+    const int buttonGap = rounded(ZemDef().fs(fs::FieldGap).toNum()) + 5;
+    for (const Value& entry : rec->items(MK::ZemStats)) {
+        auto grp = XbpZemStatic::of(entry);
+        if (!grp)
+            continue;
+        const auto children = grp->childList();
+        ZemWindowFrameSize(window, grp, tab);
+        const xbp::XbSize g = grp->currentSize();
+        if (g.h != 0)
+            for (const auto& c : children) {
+                if (upperClass(c) == "XBPPUSHBUTTON")
+                    continue;
+                const xbp::XbSize s = c->currentSize();
+                const xbp::XbPoint q = c->currentPos();
+                auto button = xbp::partFromValue(member(c, "HelpButton"));
+                const Value sx = member(c, "SXpos"), sy = member(c, "SYpos");
+                if (sx.isNumeric()) {
+                    // The field and its button together keep the laid-out width; cut, both end inside the group.
+                    const int room = button ? button->currentSize().w + buttonGap : 0;
+                    int w = rounded(sx.asNum());
+                    if (q.x + w + room >= g.w)
+                        w = g.w - q.x - kCutMargin - room;
+                    w = std::max(0, w);
+                    if (button)
+                        button->setPos({q.x + w + buttonGap, q.y});
+                    c->setSize({w, s.h});
+                }
+                if (sy.isNumeric()) {
+                    const bool hide = q.y + sy.asNum() >= g.h - kHideMargin;
+                    for (const auto& p : {c, button})
+                        if (p)
+                            hide ? p->hide() : p->show();
+                }
+            }
+        ZemWindowFrameSize(window, grp, tab);
+    }
+}
+
+void ZemDialogResize(XbpZemDialog& window, const Value& buttons, bool tab)
+{
+    window.invalidateRect();
+    auto area = window.drawingArea();
+    if (area && buttons.isArray())
+        TbSetIcon(Value(area->currentSize().w), area->currentSize().h - kButtonRow, buttons);
+    ZemDialogStatResize(window, tab);
+    if (tab && area)
+        for (const auto& c : area->childList())
+            if (isTabPage(c) && !member(c, "minimized").toBool()) {
+                c->invalidateRect();
+                c->show();
+            }
+    if (window.m(ZM::ZemResizeFunc).isBlock())
+        xb::evalBlock(window.m(ZM::ZemResizeFunc));
+}
+
+}  // namespace zem

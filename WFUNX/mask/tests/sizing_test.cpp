@@ -1,0 +1,138 @@
+// Window sizing: ZemSizeWindow on masks of one group, two side by side, a check-box row and none; the
+// resize placing groups by their percentages and cutting, hiding and restoring their controls.
+#include "WFUNX/mask/sizing.h"
+#include "WFUNX/mask/tests/layoutfixture.h"
+#include "platform/value/block.h"
+
+namespace layouttest {
+namespace {
+
+using zem::GM;
+
+class Sizing : public LayoutFixture {
+public:
+    using LayoutFixture::group;
+    // A group of the mask holding one control of the given width at y 10.
+    std::shared_ptr<zem::XbpZemStatic> groupWith(const std::shared_ptr<zem::XbpZemDialog>& d, int width)
+    {
+        auto g = group(d, 10, 200, "700M");
+        g->GrpField({.x = 10, .y = 10, .lx = width});
+        return g;
+    }
+    static std::string size(const xbp::PartRef& p)
+    {
+        return std::to_string(p->currentSize().w) + "x" + std::to_string(p->currentSize().h);
+    }
+};
+
+TEST_F(Sizing, SizeWindowMeasuresTheGroups)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::shared_ptr<zem::XbpZemDialog>&, Sizing&)> build;
+        const char* size;  // window size afterwards = its maximum size
+    } cases[] = {
+        {"none: 35 x 100", [](const auto&, Sizing&) {}, "35x100"},
+        {"one group: 200 + 10 * 2 + 25",
+         [](const auto& d, Sizing& t) { t.groupWith(d, 200); }, "245x130"},
+        {"two side by side: 200 + 250 + 10 * 3 + 25",
+         [](const auto& d, Sizing& t) {
+             t.groupWith(d, 200);
+             t.groupWith(d, 250);
+         },
+         "505x130"},
+        {"a label and a check box 2 higher share a row: 70 + 7.5 + 25 + 10 * 2 + 25",
+         [](const auto& d, Sizing& t) {
+             auto g = t.group(d, 10, 200, "700M");
+             g->Grptxt({.titel = "Aktiv", .y = 10});
+             g->GrpCbox({.field = "KUNDEN->AKTIV", .y = 10});
+         },
+         "148x130"},
+    };
+    for (const auto& c : cases) {
+        auto d = window("700M", {800, 500});
+        c.build(d, *this);
+        zem::ZemSizeWindow(*d);
+        EXPECT_EQ(size(d), c.size) << c.what;
+        EXPECT_EQ(std::to_string(d->maxSize.w) + "x" + std::to_string(d->maxSize.h), c.size) << c.what;
+        d->destroy();
+        zem::MskResetRegistry();
+    }
+    // The window only shrinks: a small window keeps its size, the maximum is the extent.
+    auto d = window("700M", {150, 90});
+    groupWith(d, 200);
+    zem::ZemSizeWindow(*d);
+    EXPECT_EQ(size(d), "150x90");
+    EXPECT_EQ(d->maxSize, (xbp::XbSize{245, 130}));
+}
+
+TEST_F(Sizing, ResizePlacesGroupsAndCutsHidesAndRestoresControls)
+{
+    static int extra = 0;
+    extra = 0;
+    xb::registerFunction("LAYOUTLOOKUP", [](xb::Args) { return Value(true); });
+    auto d = window("700M", {640, 420});
+    d->m(zem::ZM::ZemResizeFunc) = Value(xb::makeBlock([](xb::Args) {
+        ++extra;
+        return Value();
+    }));
+    auto g = group(d, 10, 300, "700M");
+    auto right = group(d, 10, 300, "700M");
+    right->Proz_X = Value(50);
+    right->Proz_y = Value(0);
+    right->Ausrichtung = Value("M");
+    cursor->V_y = Value(10);
+    auto name = zem::GrpFieldPos(*g, {.field = "KUNDEN->NAME", .x = 80, .help = "LayoutLookup"});
+    auto button = std::dynamic_pointer_cast<xbp::XbpPart>(name->m(GM::HelpButton).asObject());
+    cursor->V_y = Value(200);
+    auto high = zem::GrpFieldPos(*g, {.field = "KUNDEN->LAND", .x = 80, .len = 3});
+    const xbp::XbPoint buttonAt = button->currentPos();
+    ASSERT_EQ(buttonAt.x, 220);
+
+    auto resize = [&](xbp::XbSize s) {
+        d->setSize(s);
+        drain();
+        zem::ZemDialogResize(*d);
+    };
+    resize({640, 420});
+    const auto area = d->drawingArea()->currentSize();
+    EXPECT_EQ(g->currentPos(), (xbp::XbPoint{10, 10}));
+    EXPECT_EQ(g->currentSize().w, 640 - 20 - 10);
+    EXPECT_EQ(g->currentSize().h, area.h - 10 - 25);
+    EXPECT_EQ(right->currentPos(), (xbp::XbPoint{320, 10})) << "\"M\" at 50 percent starts at half the width";
+    EXPECT_EQ(right->currentSize().w, 300);
+    EXPECT_EQ(right->currentSize().h, 300) << "Proz_y 0 keeps the height";
+    EXPECT_EQ(name->currentSize().w, 130);
+    EXPECT_EQ(button->currentPos(), buttonAt);
+    EXPECT_TRUE(high->isVisible());
+    EXPECT_EQ(extra, 1);
+
+    // Narrow and low: the field is cut to end inside the group with its button; the high row is hidden.
+    resize({200, 220});
+    const int gw = g->currentSize().w;
+    EXPECT_EQ(gw, 170);
+    EXPECT_EQ(name->currentSize().w, gw - 80 - 10 - button->currentSize().w - 10);
+    EXPECT_EQ(button->currentPos().x + button->currentSize().w, gw - 10);
+    EXPECT_FALSE(high->isVisible());
+    EXPECT_TRUE(name->isVisible());
+
+    // Back: widths and visibility as laid out, however often.
+    for (int i = 0; i < 3; ++i) {
+        resize({300, 260});
+        resize({640, 420});
+    }
+    EXPECT_EQ(name->currentSize().w, 130);
+    EXPECT_EQ(button->currentPos(), buttonAt);
+    EXPECT_TRUE(high->isVisible());
+    EXPECT_EQ(high->currentSize().w, 20);
+
+    // A window whose mask is not registered is left alone.
+    auto other = window("701M", {640, 420});
+    auto lone = group(other, 10, 100);
+    lone->Proz_X = Value(100);
+    zem::ZemDialogStatResize(*other);
+    EXPECT_EQ(lone->currentSize().w, 600);
+}
+
+}  // namespace
+}  // namespace layouttest
