@@ -1,15 +1,20 @@
-// Report output: one record's report fields defined through the stored-text wrappers, and a bare wrapper
-// call, against the per-record budget of a list print.
+// Report output: one record's report fields defined through the stored-text wrappers, a bare wrapper call,
+// and the progress counting per record with and without the progress window, against the per-record budget
+// of a list print.
 #include "WFUNX/output/llbinding.h"
+#include "WFUNX/output/outputdef.h"
 #include "WFUNX/output/outputfunctions.h"
+#include "WFUNX/output/progresswindow.h"
 #include "WFUNX/shell/shell.h"
 #include "platform/macro/macro.h"
 #include "platform/report/job.h"
 #include "platform/tools/tools.h"
 #include "platform/value/block.h"
+#include "platform/xbp/guithread.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -51,6 +56,31 @@ BENCHMARK(BM_DefineRecordFields);
 
 void BM_WrapperCall(benchmark::State& state) { run(state, "{|j| LlPrintGetCurrentPage(j)}", {}); }
 BENCHMARK(BM_WrapperCall);
+
+// PrProgress per record: argument 0 counts only (NoDisp), 1 with the window "Ausgabe" open (offscreen).
+void BM_Progress(benchmark::State& state)
+{
+    static Setup setup;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!xb::xbp::ensureGuiApplication()) {
+        state.SkipWithError("no GUI platform");
+        return;
+    }
+    zem::ll13ModuleInit();
+    const int job = xb::report::jobOpen();
+    auto def = zem::ZemOutputDef::create();
+    def->set(zem::OD::Job, Value(double(job)));
+    def->set(zem::OD::text, Value("Lagerliste"));
+    def->set(zem::OD::maximal, Value(1e9));
+    def->set(zem::OD::NoDisp, Value(state.range(0) == 0));
+    Value window = zem::PrOutDispOpen(def);
+    for (auto _ : state)
+        def->PrProgress();
+    zem::PrOutDispClose(def, window);
+    xb::report::jobClose(job);
+    zem::ll13ModuleExit();
+}
+BENCHMARK(BM_Progress)->Arg(0)->Arg(1);
 
 }  // namespace
 

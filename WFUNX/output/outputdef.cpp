@@ -21,7 +21,9 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 
 namespace zem {
 
@@ -101,10 +103,34 @@ void send(const Value& obj, std::string_view method, std::vector<Value> args = {
 // reaches the queue, and at most one waiting event is handled.
 void handleOneWaitingEvent()
 {
-    if (xb::xbp::nextAppEvent() == 0 && xb::xbp::isGuiThread())
+    // The window system is asked at most every 20 ms: often enough for the button and the repaint, and a
+    // fast walk does not spend its time there.
+    thread_local auto asked = std::chrono::steady_clock::time_point();
+    const auto now = std::chrono::steady_clock::now();
+    if (xb::xbp::nextAppEvent() == 0 && xb::xbp::isGuiThread() && now - asked >= std::chrono::milliseconds(20)) {
+        asked = now;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
     if (xb::xbp::nextAppEvent() != 0)
         ZemAppEvent();
+}
+
+// Runs fn in the work area of alias (the current one when it is empty), the selection kept; false when no
+// area has that alias.
+bool inArea(const Value& aliasValue, const std::function<void()>& fn)
+{
+    const std::string alias = xb::trimBlanks(aliasValue.toStr());
+    if (alias.empty()) {
+        fn();
+        return true;
+    }
+    if (xb::dbe::Select(alias) == 0)
+        return false;
+    const int previous = xb::dbe::Select();
+    xb::dbe::DbSelectArea(alias);
+    fn();
+    xb::dbe::DbSelectArea(previous);
+    return true;
 }
 
 // The edit text of an edit field of the print dialog.
@@ -257,12 +283,9 @@ bool ZemOutputDef::PrMarkIBlock()
     const Value marks = get(OD::MArkArr);
     if (!marks.isArray() || marks.asArray().items.empty())
         return false;
-    const std::string alias = xb::trimBlanks(get(OD::Alias).toStr());
-    const int previous = xb::dbe::Select();
-    if (!alias.empty() && xb::dbe::DbSelectArea(alias) <= 0)
+    double recno = 0;
+    if (!inArea(get(OD::Alias), [&] { recno = double(xb::dbe::RecNo()); }))
         return false;
-    const double recno = double(xb::dbe::RecNo());
-    xb::dbe::DbSelectArea(previous);
     for (const Value& m : marks.asArray().items)
         if (m.isNumeric() && m.asNum() == recno)
             return true;
@@ -275,15 +298,11 @@ bool ZemOutputDef::PrMarkBlock()
     if (!marks.isArray() || marks.asArray().items.empty())
         return false;
     auto& items = marks.asArray().items;
-    const Value first = items.front();
+    const double first = items.front().toNum();
+    // A table that is not open ends the walk with the marks left, rather than printing another record.
+    if (!inArea(get(OD::Alias), [&] { xb::dbe::DbGoto(uint32_t(std::max(0.0, first))); }))
+        return false;
     items.erase(items.begin());
-    const std::string alias = xb::trimBlanks(get(OD::Alias).toStr());
-    const int previous = xb::dbe::Select();
-    if (alias.empty() || xb::dbe::DbSelectArea(alias) > 0) {
-        xb::dbe::DbGoto(uint32_t(std::max(0.0, first.toNum())));
-        if (!alias.empty())
-            xb::dbe::DbSelectArea(previous);
-    }
     return true;
 }
 

@@ -146,6 +146,14 @@ TEST_F(OutputDefTest, MarksInMarkOrderAndInIndexOrder)
     EXPECT_EQ(visited, (std::vector<double>{2, 12, 2, 5, 2, 12}));
     EXPECT_TRUE(d->get(OD::MArkArr).asArray().items.empty());
     EXPECT_FALSE(d->PrMarkBlock());
+    // A table that is not open: the walk ends and the marks stay.
+    d->set(OD::Alias, Value("NOTOPEN"));
+    d->set(OD::MArkArr, Value::array({Value(3.0)}));
+    EXPECT_FALSE(d->PrMarkBlock());
+    EXPECT_FALSE(d->PrMarkIBlock());
+    EXPECT_EQ(d->get(OD::MArkArr).asArray().items.size(), 1u);
+    EXPECT_EQ(dbe::RecNo(), 2u);
+    d->set(OD::Alias, Value("Marks"));
 
     // Index order: a record is printed when its number is among the marks.
     d->set(OD::MArkArr, Value::array({Value(12.0), Value(5.0)}));
