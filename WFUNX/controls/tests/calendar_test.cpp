@@ -373,6 +373,33 @@ TEST_F(CalendarTest, FieldModeCancelLeavesTheValue)
     }
 }
 
+// A close that comes after the calendar has gone (a stale close block) releases nothing more: an owner that
+// was modal before the calendar opened stays modal.
+TEST_F(CalendarTest, LateCloseReleasesNothing)
+{
+    zem::MskModal(Value("551M"));
+    ASSERT_EQ(modalCounter(), 1);
+    for (bool field : {true, false}) {
+        SCOPED_TRACE(field ? "field mode" : "date-block mode");
+        std::shared_ptr<zem::XbpZemDialog> c;
+        if (field) {
+            zem::Pick_A_Date(Value(date));
+            pump();
+            c = calendarOf("551MCALGET");
+        } else {
+            c = openBlockCalendar(ymd(2024, 5, 1));
+        }
+        ASSERT_TRUE(c);
+        EXPECT_EQ(modalCounter(), 2);
+        const Value closeBlock = c->slot("close").asValue();
+        key(27);
+        EXPECT_EQ(modalCounter(), 1);
+        xb::evalBlockWith(closeBlock, Value(), Value(), Value(c));
+        EXPECT_EQ(modalCounter(), 1);
+        EXPECT_FALSE(mask->isEnabled());
+    }
+}
+
 // Date-block mode: each click calls the block and leaves the calendar open without releasing the owner;
 // sync, predicate, window and close through the four functions; the counter is back after the close.
 TEST_F(CalendarTest, DateBlockModeAsNavigator)
