@@ -21,7 +21,6 @@
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
-#include "WFUNX/shell/zemmail.h"
 #include "WFUNX/shell/zemmailtables.h"
 #include "WFUNX/shell/zemthread.h"
 
@@ -52,7 +51,6 @@ void registerShellFunctions()
     registerUserParamFunctions();
     registerFontFunctions();
     registerProgInitFunctions();
-    installZemMailTables();
 }
 
 }  // namespace zem

@@ -1,22 +1,14 @@
 #include "WFUNX/shell/zemmail.h"
 
-#include "platform/macro/registry.h"
-#include "platform/os/os.h"
-#include "platform/report/output.h"
 #include "platform/tools/files.h"
 
 #include <ctime>
-#include <mutex>
 
 namespace zem {
 
 using xb::Value;
 
 namespace {
-
-std::mutex g_mutex;
-LogWriter::Store g_store;
-ZemMailHooks g_hooks;
 
 std::string stamp()
 {
@@ -80,33 +72,6 @@ std::string LogWriter::logError(const std::string& text)
     return write(text);
 }
 
-void LogWriter::writeLogFile() const
-{
-    Store store;
-    {
-        std::lock_guard lock(g_mutex);
-        store = g_store;
-    }
-    if (store) {
-        store(*this);
-        return;
-    }
-    for (const auto& line : aMessage)
-        xb::os::logLine(cLogFile + ": " + line);
-}
-
-void LogWriter::setStore(Store store)
-{
-    std::lock_guard lock(g_mutex);
-    g_store = std::move(store);
-}
-
-void setZemMailHooks(ZemMailHooks hooks)
-{
-    std::lock_guard lock(g_mutex);
-    g_hooks = std::move(hooks);
-}
-
 ZemMailOutcome ZemSendMailWith(const ZemMailSettings& settings, const Value& server, const Value& sender,
                                const Value& recipients, const Value& subject, const Value& message,
                                const Value& copies, const Value& blindCopies, const Value& attachments,
@@ -164,64 +129,6 @@ ZemMailOutcome ZemSendMailWith(const ZemMailSettings& settings, const Value& ser
     // A sender or server text the mail layer refused counts as a connection that could not be made.
     out.messages.push_back(r.failure == xb::mail::Failure::Refused ? mailmsg::Refused : mailmsg::Connect);
     return out;
-}
-
-namespace {
-
-// A send with the installed settings, showing its messages and storing its protocol. Not sent without
-// the table side; failure names the reason in error.
-bool sendThroughHooks(const Value& server, const Value& sender, const Value& recipients, const Value& subject,
-                      const Value& message, const Value& copies, const Value& blindCopies, const Value& attachments,
-                      std::string& error)
-{
-    ZemMailHooks hooks;
-    {
-        std::lock_guard lock(g_mutex);
-        hooks = g_hooks;
-    }
-    if (!hooks.settings) {
-        xb::os::logLine("ZemSendMail: no mail settings installed");
-        error = "keine Mail-Einstellungen";
-        return false;
-    }
-    ZemMailSettings settings;
-    if (!hooks.settings(settings)) {
-        error = "Mail-Einstellungen nicht lesbar";
-        return false;
-    }
-    LogWriter log("Maillog");
-    ZemMailOutcome out = ZemSendMailWith(settings, server, sender, recipients, subject, message, copies, blindCopies,
-                                         attachments, log);
-    if (hooks.message)
-        for (int number : out.messages)
-            hooks.message(number);
-    log.writeLogFile();
-    if (!out.sent && !log.aMessage.empty())
-        error = log.aMessage.back();
-    return out.sent;
-}
-
-Value fnZemSendMail(xb::Args a)
-{
-    using xb::arg;
-    std::string error;
-    return Value(sendThroughHooks(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6),
-                                  arg(a, 7), error));
-}
-
-}  // namespace
-
-void registerZemMailFunctions()
-{
-    xb::registerFunction("ZemSendMail", fnZemSendMail);
-    // A report exported "as mail" goes the same way: the same settings, messages and protocol.
-    xb::report::setReportMailHook([](const xb::report::ReportMail& m, std::string& error) {
-        std::vector<Value> files;
-        for (const auto& a : m.attachments)
-            files.emplace_back(a);
-        return sendThroughHooks(Value(), Value(), Value(m.to), Value(m.subject), Value(m.body), Value(), Value(),
-                                Value::array(std::move(files)), error);
-    });
 }
 
 }  // namespace zem

@@ -1,13 +1,12 @@
-// The system's own mail: ZemSendMail checks its arguments, builds the mail and sends it through the mail
-// layer, collecting the dialogue in a LogWriter. Reading the parameter record, showing numbered messages
-// and storing the protocol in the event-log tables are installed by the table side through ZemMailHooks.
+// The system's own mail, its sending part: the arguments checked, the mail built and sent through the mail
+// layer, the dialogue collected in a LogWriter. Settings come in, messages and protocol go out as values;
+// the table side (zemmailtables.h) reads the parameter record, shows the messages and stores the protocol.
 #pragma once
 
 #include "WFUNX/shell/msgnumbers.h"
 #include "platform/mail/smtp.h"
 #include "platform/value/value.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,11 +26,6 @@ public:
     // Marks the send as failed, then writes.
     std::string logError(const std::string& text);
     bool isError() const { return lIsError; }
-    // Hands the lines to the installed store (the event-log tables); without one they go to the OS log.
-    void writeLogFile() const;
-
-    using Store = std::function<void(const LogWriter&)>;
-    static void setStore(Store store);
 };
 
 // What a send takes from the parameter record (server, Fromadr, login) and the version text (subject).
@@ -52,17 +46,5 @@ ZemMailOutcome ZemSendMailWith(const ZemMailSettings& settings, const xb::Value&
                                const xb::Value& recipients, const xb::Value& subject, const xb::Value& message,
                                const xb::Value& copies, const xb::Value& blindCopies,
                                const xb::Value& attachments, LogWriter& log);
-
-// Installed by the table side. settings: reads the parameter record afresh; false when it cannot be
-// opened (it has shown its own message). message: shows a message by number.
-struct ZemMailHooks {
-    std::function<bool(ZemMailSettings&)> settings;
-    std::function<void(int)> message;
-};
-void setZemMailHooks(ZemMailHooks hooks);
-
-// Registers ZemSendMail(server, sender, recipients, subject, message, copies, blind copies, attachments)
-// and sends the mails of report exports through it.
-void registerZemMailFunctions();
 
 }  // namespace zem

@@ -11,7 +11,9 @@
 #include "WFUNX/shell/zemmail.h"
 #include "platform/dbe/dbe.h"
 #include "platform/macro/guarded.h"
+#include "platform/macro/registry.h"
 #include "platform/os/os.h"
+#include "platform/report/output.h"
 #include "platform/tools/files.h"
 #include "platform/value/collation.h"
 #include "platform/value/text.h"
@@ -104,13 +106,49 @@ void storeProtocol(const LogWriter& log)
 
 }  // namespace
 
-void installZemMailTables()
+bool ZemSendMail(const Value& server, const Value& sender, const Value& recipients, const Value& subject,
+                 const Value& message, const Value& copies, const Value& blindCopies, const Value& attachments,
+                 std::string& error)
 {
-    ZemMailHooks hooks;
-    hooks.settings = readSettings;
-    hooks.message = [](int number) { Mess(Value(number)); };
-    setZemMailHooks(std::move(hooks));
-    LogWriter::setStore(storeProtocol);
+    ZemMailSettings settings;
+    if (!readSettings(settings)) {
+        error = "Mail-Einstellungen nicht lesbar";
+        return false;
+    }
+    LogWriter log("Maillog");
+    ZemMailOutcome out = ZemSendMailWith(settings, server, sender, recipients, subject, message, copies, blindCopies,
+                                         attachments, log);
+    for (int number : out.messages)
+        Mess(Value(number));
+    storeProtocol(log);
+    if (!out.sent && !log.aMessage.empty())
+        error = log.aMessage.back();
+    return out.sent;
+}
+
+namespace {
+
+Value fnZemSendMail(xb::Args a)
+{
+    using xb::arg;
+    std::string error;
+    return Value(ZemSendMail(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6),
+                             arg(a, 7), error));
+}
+
+}  // namespace
+
+void registerZemMailFunctions()
+{
+    xb::registerFunction("ZemSendMail", fnZemSendMail);
+    // A report exported "as mail" goes the same way: the same settings, messages and protocol.
+    xb::report::setReportMailHook([](const xb::report::ReportMail& m, std::string& error) {
+        std::vector<Value> files;
+        for (const auto& a : m.attachments)
+            files.emplace_back(a);
+        return ZemSendMail(Value(), Value(), Value(m.to), Value(m.subject), Value(m.body), Value(), Value(),
+                           Value::array(std::move(files)), error);
+    });
 }
 
 }  // namespace zem

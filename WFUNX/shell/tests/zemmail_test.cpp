@@ -1,10 +1,6 @@
 #include "WFUNX/shell/zemmail.h"
-#include "platform/macro/registry.h"
 #include "platform/mail/tests/smtp_server.h"
 #include "platform/os/os.h"
-#include "platform/report/job.h"
-#include "platform/report/output.h"
-#include "platform/xbp/guithread.h"
 #include "platform/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +31,6 @@ protected:
     void TearDown() override
     {
         xb::os::setLogSink(nullptr);
-        setZemMailHooks({});
-        LogWriter::setStore(nullptr);
     }
     ZemMailSettings settingsFor(int port) const
     {
@@ -49,21 +43,8 @@ protected:
         return s;
     }
     std::string doc() const { return (dir_ / "Rechnung.pdf").string(); }
-    // The table side as the program installs it, sending to the test's server; messages shown and the
-    // stored protocol are kept here.
-    void useServer(int port)
-    {
-        setZemMailHooks({[this, port](ZemMailSettings& s) {
-                             s = settingsFor(port);
-                             return true;
-                         },
-                         [this](int n) { shown.push_back(n); }});
-        LogWriter::setStore([this](const LogWriter& log) { stored = log.aMessage; });
-    }
     oxa::test::TempDir tmp_{"oxa-zemmail"};
     fsys::path dir_ = tmp_.path();
-    std::vector<int> shown;
-    std::vector<std::string> stored;
 };
 
 TEST_F(ZemMail, LogLinesCarryDateAndTime)
@@ -174,80 +155,6 @@ TEST_F(ZemMail, ServerFailuresGiveTheirMessages)
         for (const auto& s : server.sessions())
             EXPECT_FALSE(s.delivered) << c.what;
     }
-}
-
-TEST_F(ZemMail, RegisteredFunctionUsesTheInstalledHooks)
-{
-    registerZemMailFunctions();
-    std::vector<Value> args = {Value(), Value(), Value("admin@verlag.de"), Value("test"),
-                               Value("Testnachricht an den Administrator")};
-    // Without the table side nothing is sent.
-    EXPECT_FALSE(xb::callFunction("ZemSendMail", xb::Args(args)).toBool());
-
-    mailtest::SmtpServer server;
-    useServer(server.port());
-    EXPECT_TRUE(xb::callFunction("ZemSendMail", xb::Args(args)).toBool());
-    EXPECT_TRUE(shown.empty());
-    EXPECT_FALSE(stored.empty());
-
-    std::vector<Value> bad = {Value(), Value(), Value(5), Value("test"), Value("x")};
-    stored.clear();
-    EXPECT_FALSE(xb::callFunction("ZemSendMail", xb::Args(bad)).toBool());
-    EXPECT_EQ(shown, std::vector<int>{mailmsg::Recipients});
-    EXPECT_FALSE(stored.empty());  // a refused send is logged too
-    EXPECT_EQ(server.sessions().size(), 1u);
-}
-
-TEST_F(ZemMail, ReportExportsAreMailedThroughTheSystemMail)
-{
-    namespace rp = xb::report;
-    ASSERT_TRUE(xb::xbp::ensureGuiApplication());
-    registerZemMailFunctions();
-    mailtest::SmtpServer server;
-    server.refuseRcpts = {"niemand@example.com"};
-    useServer(server.port());
-
-    rp::Project form;
-    form.kind = rp::ProjectKind::Card;
-    form.objects.push_back({rp::ObjectType::Text, 20, 20, 150, 10, "Mahnung {Nr}", {}, rp::Align::Left,
-                            rp::Band::PageStart, "", 0.3, "", "", ""});
-    std::string err;
-    ASSERT_TRUE(rp::saveProject(form, (dir_ / "mahnung.crd").string(), err)) << err;
-    auto mailed = [&](const std::string& to) {
-        int j = rp::jobOpen(0);
-        EXPECT_EQ(rp::printStart(j, 3, (dir_ / "mahnung.crd").string()), rp::kOk) << rp::exprError(j);
-        rp::defineVariable(j, "Nr", "815", rp::kTypeText);
-        rp::print(j);
-        rp::printSetOptionString(j, rp::kOptMedium, "PDF");
-        for (auto [k, v] : std::vector<std::pair<std::string, std::string>>{{"Export.SendAsMail", "1"},
-                                                                            {"Export.Mail.ShowDialog", "0"},
-                                                                            {"Export.Mail.TO", to},
-                                                                            {"Export.Mail.Subject", "Mahnung"},
-                                                                            {"Export.Mail.Body", "Bitte zahlen."},
-                                                                            {"Export.File", "Mahnung.pdf"},
-                                                                            {"Export.Path", dir_.string()},
-                                                                            {"Export.Quiet", "1"}})
-            rp::setExportParameter(j, k, v);
-        int r = rp::printEnd(j);
-        err = rp::exprError(j);
-        rp::jobClose(j);
-        return r;
-    };
-    EXPECT_EQ(mailed("kunde@example.com"), rp::kOk) << err;
-    EXPECT_TRUE(shown.empty());
-    EXPECT_FALSE(stored.empty());
-    // The server refuses the address: the export fails, the message is shown and the protocol kept.
-    stored.clear();
-    EXPECT_EQ(mailed("niemand@example.com"), rp::kErrOutput);
-    EXPECT_NE(err.find("niemand@example.com"), std::string::npos) << err;
-    EXPECT_EQ(shown, std::vector<int>{mailmsg::Refused});
-    EXPECT_FALSE(stored.empty());
-
-    auto sessions = server.sessions();
-    ASSERT_GE(sessions.size(), 1u);
-    EXPECT_EQ(sessions[0].rcpts, std::vector<std::string>{"kunde@example.com"});
-    EXPECT_NE(sessions[0].data.find("Mahnung.pdf"), std::string::npos);
-    EXPECT_NE(sessions[0].data.find("Content-Disposition: attachment"), std::string::npos);
 }
 
 }  // namespace

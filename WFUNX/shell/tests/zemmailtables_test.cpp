@@ -7,8 +7,11 @@
 #include "WFUNX/shell/zemmailtables.h"
 #include "platform/macro/registry.h"
 #include "platform/mail/tests/smtp_server.h"
+#include "platform/report/job.h"
+#include "platform/report/output.h"
 #include "platform/tools/files.h"
 #include "platform/value/text.h"
+#include "platform/xbp/guithread.h"
 
 #include <sys/stat.h>
 
@@ -26,7 +29,6 @@ protected:
         TableFixture::SetUp();
         registerRecordFunctions();
         registerZemMailFunctions();
-        installZemMailTables();
         create("RunError", runErrorStructure(), "C");
     }
 
@@ -53,6 +55,9 @@ protected:
         NeUse(Value(), Value("READ"));
         return out;
     }
+
+    // The protocols stored in RunError, one row per send.
+    std::vector<std::string> protocols() { return column("RunError", "CALLSTACK"); }
 
     Value send(const char* to)
     {
@@ -185,4 +190,77 @@ TEST_F(ZemMailTables, MailPasswordIsKeptSealed)
     std::string password;
     EXPECT_FALSE(openMailPassword(sealed, password));
     EXPECT_EQ(password, "");
+}
+
+TEST_F(ZemMailTables, RegisteredFunctionReadsTheRecordShowsMessagesAndStoresTheProtocol)
+{
+    std::vector<Value> args = {Value(), Value(), Value("admin@verlag.de"), Value("test"),
+                               Value("Testnachricht an den Administrator")};
+    // Without the parameter record nothing is sent.
+    EXPECT_FALSE(xb::callFunction("ZemSendMail", xb::Args(args)).toBool());
+    clearShown();
+
+    mailtest::SmtpServer server;
+    createParams(server.port());
+    EXPECT_TRUE(xb::callFunction("ZemSendMail", xb::Args(args)).toBool());
+    EXPECT_TRUE(shown().empty());
+    EXPECT_FALSE(protocols().empty());
+
+    std::vector<Value> bad = {Value(), Value(), Value(5), Value("test"), Value("x")};
+    size_t before = protocols().size();
+    EXPECT_FALSE(xb::callFunction("ZemSendMail", xb::Args(bad)).toBool());
+    EXPECT_EQ(shown(), std::vector<int>{mailmsg::Recipients});
+    EXPECT_GT(protocols().size(), before);  // a refused send is logged too
+    EXPECT_EQ(server.sessions().size(), 1u);
+}
+
+TEST_F(ZemMailTables, ReportExportsAreMailedThroughTheSystemMail)
+{
+    namespace rp = xb::report;
+    ASSERT_TRUE(xb::xbp::ensureGuiApplication());
+    mailtest::SmtpServer server;
+    server.refuseRcpts = {"niemand@example.com"};
+    createParams(server.port());
+
+    rp::Project form;
+    form.kind = rp::ProjectKind::Card;
+    form.objects.push_back({rp::ObjectType::Text, 20, 20, 150, 10, "Mahnung {Nr}", {}, rp::Align::Left,
+                            rp::Band::PageStart, "", 0.3, "", "", ""});
+    std::string err;
+    ASSERT_TRUE(rp::saveProject(form, (base_ / "mahnung.crd").string(), err)) << err;
+    auto mailed = [&](const std::string& to) {
+        int j = rp::jobOpen(0);
+        EXPECT_EQ(rp::printStart(j, 3, (base_ / "mahnung.crd").string()), rp::kOk) << rp::exprError(j);
+        rp::defineVariable(j, "Nr", "815", rp::kTypeText);
+        rp::print(j);
+        rp::printSetOptionString(j, rp::kOptMedium, "PDF");
+        for (auto [k, v] : std::vector<std::pair<std::string, std::string>>{{"Export.SendAsMail", "1"},
+                                                                            {"Export.Mail.ShowDialog", "0"},
+                                                                            {"Export.Mail.TO", to},
+                                                                            {"Export.Mail.Subject", "Mahnung"},
+                                                                            {"Export.Mail.Body", "Bitte zahlen."},
+                                                                            {"Export.File", "Mahnung.pdf"},
+                                                                            {"Export.Path", base_.string()},
+                                                                            {"Export.Quiet", "1"}})
+            rp::setExportParameter(j, k, v);
+        int r = rp::printEnd(j);
+        err = rp::exprError(j);
+        rp::jobClose(j);
+        return r;
+    };
+    EXPECT_EQ(mailed("kunde@example.com"), rp::kOk) << err;
+    EXPECT_TRUE(shown().empty());
+    EXPECT_FALSE(protocols().empty());
+    // The server refuses the address: the export fails, the message is shown and the protocol kept.
+    size_t before = protocols().size();
+    EXPECT_EQ(mailed("niemand@example.com"), rp::kErrOutput);
+    EXPECT_NE(err.find("niemand@example.com"), std::string::npos) << err;
+    EXPECT_EQ(shown(), std::vector<int>{mailmsg::Refused});
+    EXPECT_GT(protocols().size(), before);
+
+    auto sessions = server.sessions();
+    ASSERT_GE(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].rcpts, std::vector<std::string>{"kunde@example.com"});
+    EXPECT_NE(sessions[0].data.find("Mahnung.pdf"), std::string::npos);
+    EXPECT_NE(sessions[0].data.find("Content-Disposition: attachment"), std::string::npos);
 }
