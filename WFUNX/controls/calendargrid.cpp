@@ -2,6 +2,7 @@
 // re-layout when the window's width changes.
 #include "WFUNX/controls/calendar.h"
 
+#include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "platform/tools/dates.h"
 #include "platform/value/codepage.h"
@@ -46,9 +47,11 @@ struct Cell {
     Value click;  // lbClick block
 };
 
-std::shared_ptr<xbp::XbpStatic> make(const Cell& c)
+// Day cells of the shown month are the mask layer's labels (XbpGetText); the rest plain statics.
+template <class Part = xbp::XbpStatic>
+std::shared_ptr<Part> make(const Cell& c)
 {
-    auto s = std::make_shared<xbp::XbpStatic>();
+    auto s = std::make_shared<Part>();
     s->type = c.type;
     s->options = c.options;
     s->caption = c.caption;
@@ -177,7 +180,7 @@ void DisplayMonth(const Value& offset, const Value& calendarV, const Value& endB
                 frame.bg = predicateColour;
                 accepted = true;
             }
-            auto box = make(frame);
+            auto box = make<XbpGetText>(frame);
             Cell text;
             text.parent = box;
             text.pos = {1, 1};
@@ -189,7 +192,7 @@ void DisplayMonth(const Value& offset, const Value& calendarV, const Value& endB
             text.bg = accepted ? predicateColour : isToday ? xbe::clr::PALEGRAY : rowColour;
             if (day == marked || isToday)
                 text.font = kBold;
-            make(text);
+            make<XbpGetText>(text);
             cells[size_t(i - 1)] = Value(box);
         } else {
             Cell next;

@@ -158,6 +158,8 @@ TEST_F(CalendarTest, GridOfEachKindOfMonth)
                 ASSERT_EQ(s->childList().size(), 1u);
                 auto text = std::dynamic_pointer_cast<xbp::XbpStatic>(s->childList().front());
                 EXPECT_EQ(text->caption.toStr(), std::to_string(d.day()));
+                EXPECT_EQ(s->className(), "XbpGetText");
+                EXPECT_EQ(text->className(), "XbpGetText");
                 EXPECT_FALSE(s->slot("lbClick").empty());
                 EXPECT_FALSE(text->slot("lbClick").empty());
             } else {
