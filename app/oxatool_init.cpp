@@ -10,6 +10,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/fileswap.h"
 #include "platform/dbe/workarea.h"
+#include "platform/value/text.h"
 
 #include <chrono>
 #include <cstdio>
@@ -44,9 +45,7 @@ void loadClient()
         wa->goTop();
         auto text = [&](const char* f) {
             int pos = wa->fieldPos(f);
-            std::string s = pos ? wa->fieldGet(pos).toStr() : std::string();
-            size_t end = s.find_last_not_of(' ');
-            return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+            return pos ? std::string(xb::rtrim(wa->fieldGet(pos).toStr())) : std::string();
         };
         if (!wa->eof()) {
             zem::ZemDef().set(zem::ZD::MAndNr, xb::Value(text("MANDNR")));

@@ -6,6 +6,7 @@
 #include "platform/os/instance.h"
 #include "platform/os/os.h"
 #include "platform/value/codepage.h"
+#include "platform/value/text.h"
 
 #include <algorithm>
 #include <mutex>
@@ -57,10 +58,7 @@ double handleForTitle(const std::string& title)
 // The single-instance name: the executable's file name in capitals.
 std::string instanceName()
 {
-    std::string name = xb::os::executableName();
-    for (auto& c : name)
-        c = char(std::toupper((unsigned char)c));
-    return name;
+    return xb::upperAscii(xb::os::executableName());
 }
 
 // Raises the window behind a handle, ours or the running copy's. 1 when it exists, else 0.

@@ -164,12 +164,7 @@ Value ZemDefClass::fs(int i) const
 
 std::string ZemDefClass::fsText(int i) const
 {
-    std::string s = fs(i).toStr();
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return "";
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
+    return xb::trimBlanks(fs(i).toStr());
 }
 
 void ZemDefClass::setFs(int i, Value v)

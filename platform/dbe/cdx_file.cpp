@@ -3,6 +3,7 @@
 #include "platform/dbe/cdx_file.h"
 #include "platform/dbe/cdx_node.h"
 #include "platform/dbe/fileio.h"
+#include "platform/value/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,9 +38,7 @@ bool ofdLock(int fd, short type)
 
 std::string dirKey(std::string_view name)
 {
-    std::string k(name.substr(0, 10));
-    for (char& ch : k)
-        ch = char(std::toupper(uint8_t(ch)));
+    std::string k = xb::upperAscii(name.substr(0, 10));
     k.resize(10, ' ');
     return k;
 }
@@ -274,9 +273,7 @@ bool CdxFile::loadDirectory()
         auto t = std::make_unique<CdxTag>(*this, c.recno, KeyType::Character);
         if (!t->readHeader())
             return false;
-        std::string name = dir_->keyOf(c);
-        name.erase(name.find_last_not_of(' ') + 1);
-        t->name_ = name;
+        t->name_ = std::string(xb::rtrim(dir_->keyOf(c)));
         tags_.push_back(std::move(t));
     }
     if (!error_.empty())
@@ -314,9 +311,7 @@ CdxTag* CdxFile::addTag(const CdxTagDef& def)
         return nullptr;
     uint32_t header = allocPage(2);
     auto t = std::make_unique<CdxTag>(*this, header, def.type);
-    std::string name = dirKey(def.name);
-    name.erase(name.find_last_not_of(' ') + 1);
-    t->name_ = name;
+    t->name_ = std::string(xb::rtrim(dirKey(def.name)));
     t->keyExpr_ = def.keyExpr;
     t->forExpr_ = def.forExpr;
     t->keyLen_ = def.keyLen;

@@ -52,9 +52,7 @@ bool onOff(const Value& v, bool current)
     if (v.isLogical())
         return v.asBool();
     if (v.isString()) {
-        std::string s = v.asStr();
-        for (auto& c : s)
-            c = char(std::toupper((unsigned char)c));
+        std::string s = xb::upperAscii(v.asStr());
         if (s == "ON")
             return true;
         if (s == "OFF")
