@@ -11,6 +11,7 @@
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/structure.h"
+#include "platform/testsupport/tempdir.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/guithread.h"
 
@@ -20,7 +21,6 @@
 #include <QWidget>
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace layouttest {
 
@@ -49,10 +49,6 @@ protected:
         zem::ZemDef().set(zem::ZD::ZemTEstWindow, Value(true));
         zem::ZemDef().set(zem::ZD::LaenderCodes, texts({"D  - Deutschland", "A-1 - Österreich Zone 1"}));
         zem::ZemDef().set(zem::ZD::VersandArten, texts({"P  - Post", "UPS - Paketdienst"}));
-        root = fsys::temp_directory_path() / ("oxa-layout-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fsys::remove_all(root);
-        fsys::create_directories(root);
         const std::string table = (root / "KUNDEN.DBF").string();
         const dbe::Structure fields = {{"NAME", 'C', 20, 0},  {"RABATT", 'N', 6, 2}, {"STUFE", 'N', 1, 0},
                                        {"SEIT", 'D', 8, 0},   {"AKTIV", 'L', 1, 0},  {"SPERRE", 'C', 1, 0},
@@ -86,7 +82,6 @@ protected:
         zem::MskResetRegistry();
         dbe::DbCloseAll();
         zem::ZemDef().Initclass();
-        fsys::remove_all(root);
     }
 
     static void drain()
@@ -131,7 +126,8 @@ protected:
         return v.isString() ? v.asStr() : v.isLogical() ? (v.asBool() ? ".T." : ".F.") : std::to_string(v.toNum());
     }
 
-    fsys::path root;
+    oxa::test::TempDir rootDir{"oxa-layout"};
+    const fsys::path& root = rootDir.path();
     std::vector<int> shown;
     zem::MessageBoxFn previousBox;
     std::unique_ptr<zem::LayoutCursor> cursor;
