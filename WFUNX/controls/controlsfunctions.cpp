@@ -1,5 +1,6 @@
 #include "WFUNX/controls/controlsfunctions.h"
 
+#include "WFUNX/controls/alertbox.h"
 #include "WFUNX/controls/calendar.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
@@ -19,6 +20,7 @@ void registerControlsFunctions()
     registerToolTipFunctions();
     registerPicklistFunctions();
     registerCalendarFunctions();
+    registerAlertBoxFunctions();
 }
 
 }  // namespace zem

@@ -1,5 +1,6 @@
 #include "WFUNX/registry/aboutbox.h"
 
+#include "WFUNX/controls/alertbox.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/eventloop.h"
@@ -88,6 +89,7 @@ void AboutBox(const Value& title, const Value& program, const Value& version, co
     }
 
     const xbp::PartRef area = window->drawingArea();
+    area->setFontCompoundName(kDialogFont);
     const int centred = xbe::so::CENTER | xbe::so::VCENTER;
     const int wrapped = xbe::so::CENTER | xbe::so::WORDBREAK;
     auto head = text(area, {16, 204}, {216, 24}, textOr(program, ""), centred);

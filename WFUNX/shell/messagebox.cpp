@@ -30,24 +30,6 @@ constexpr const char* kNoMessageTable = "Der Meldungstext kann nicht gelesen wer
 
 xb::Hook<int(const MessageBox&)> g_boxFn;
 
-// The plain box of the GUI layer: the system message box with its own Yes/No or OK buttons.
-int plainBox(const MessageBox& box)
-{
-    auto* app = QCoreApplication::instance();
-    if (!app || !app->inherits("QApplication")) {
-        std::fprintf(stderr, "%s: %s\n", box.heading.toStr().c_str(), box.text.c_str());
-        return 0;
-    }
-    std::string text;
-    for (char c : box.text)
-        text += c == ';' ? '\n' : c;
-    bool question = box.captions.size() > 1;
-    int r = xb::xbp::msgBox(text, box.heading.toStr(), question ? xb::xbe::MB_YESNO : xb::xbe::MB_OK);
-    if (question)
-        return r == xb::xbe::MB_RET_YES ? 1 : r == xb::xbe::MB_RET_NO ? 2 : 0;
-    return r == xb::xbe::MB_RET_OK ? 1 : 0;
-}
-
 // One line of at most kLineWidth characters from the start of a paragraph; rest gets what follows.
 std::string takeLine(std::string_view para, std::string_view& rest)
 {
@@ -70,13 +52,30 @@ std::string takeLine(std::string_view para, std::string_view& rest)
 
 }  // namespace
 
+int plainMessageBox(const MessageBox& box)
+{
+    auto* app = QCoreApplication::instance();
+    if (!app || !app->inherits("QApplication")) {
+        std::fprintf(stderr, "%s: %s\n", box.heading.toStr().c_str(), box.text.c_str());
+        return 0;
+    }
+    std::string text;
+    for (char c : box.text)
+        text += c == ';' ? '\n' : c;
+    bool question = box.captions.size() > 1;
+    int r = xb::xbp::msgBox(text, box.heading.toStr(), question ? xb::xbe::MB_YESNO : xb::xbe::MB_OK);
+    if (question)
+        return r == xb::xbe::MB_RET_YES ? 1 : r == xb::xbe::MB_RET_NO ? 2 : 0;
+    return r == xb::xbe::MB_RET_OK ? 1 : 0;
+}
+
 MessageBoxFn setMessageBoxFn(MessageBoxFn fn) { return g_boxFn.set(std::move(fn)); }
 
 int showMessageBox(const MessageBox& box)
 {
     MessageBoxFn fn = g_boxFn.get();
     // Widgets live on the GUI thread only: a worker waits there for the user's answer.
-    return xb::xbp::onGuiResult([&] { return fn ? fn(box) : plainBox(box); });
+    return xb::xbp::onGuiResult([&] { return fn ? fn(box) : plainMessageBox(box); });
 }
 
 std::string MessBoxText(const std::string& text)

@@ -27,6 +27,9 @@ using MessageBoxFn = std::function<int(const MessageBox&)>;
 // The box is the controls' AlertBox once that installs itself; until then, and without one, a plain box
 // of the GUI layer. Returns the previous function; an empty one restores the plain box.
 MessageBoxFn setMessageBoxFn(MessageBoxFn fn);
+// The plain box of the GUI layer (the system message box with its own Yes/No or OK buttons), for a box
+// function that cannot show its own. Without a GUI the text goes to stderr and the answer is 0.
+int plainMessageBox(const MessageBox& box);
 // Shows the box on the GUI thread (the calling thread waits for the answer). Without a GUI the text
 // goes to stderr and the answer is 0.
 int showMessageBox(const MessageBox& box);

@@ -29,7 +29,7 @@ const std::set<std::string> kLeftOut = {
     "ZEMSTARTBROWSER", "ZEMSTARTEMAILCLIENT", "ZEMSTARTEXPLORER", "TAPIREQUESTMAKECALL",  // start programs
     "ZEMSENDMAIL", "ZEMOPENDACSESSION",                                  // reach servers
     "SLEEP", "APPEVENT", "ZEMAPPEVENT",                                  // wait for a clock
-    "MSGBOX", "CONFIRMBOX",                                              // wait for a person
+    "MSGBOX", "CONFIRMBOX", "ALERTBOX",                                  // wait for a person
     "PDDATAREORG",                                                       // its dialog waits for a person
     "LLDEFINELAYOUT",                                                    // its designer waits for a person
     "QOUT", "QQOUT",                                                     // write to the console

@@ -114,9 +114,11 @@ void XbpStatic::syncWidget()
                 if (QPixmap pm = bitmapPixmap(caption, std::max(1, currentSize().h)); !pm.isNull())
                     l->setPixmap(pm);
         } else if (type == xbe::st::SYSICON || type == xbe::st::ICON) {
-            auto sp = caption.toNum() == 2 ? QStyle::SP_MessageBoxWarning
-                      : caption.toNum() == 3 ? QStyle::SP_MessageBoxCritical
-                      : caption.toNum() == 4 ? QStyle::SP_MessageBoxQuestion
+            // 2 warning, 3 error, 4 question; the message boxes' 11 information, 12 question, 13 error.
+            const int id = int(caption.toNum());
+            auto sp = id == 2                ? QStyle::SP_MessageBoxWarning
+                      : id == 3 || id == 13  ? QStyle::SP_MessageBoxCritical
+                      : id == 4 || id == 12  ? QStyle::SP_MessageBoxQuestion
                                              : QStyle::SP_MessageBoxInformation;
             l->setPixmap(l->style()->standardIcon(sp).pixmap(32, 32));
         } else {

@@ -46,10 +46,16 @@ QString filterText(const Value& filters)
 
 }  // namespace
 
+void offerToStandardDialogHook(QWidget* window)
+{
+    checkGuiThread("offerToStandardDialogHook");
+    if (auto hook = g_hook.get())
+        QTimer::singleShot(0, window, [hook, window] { hook(window); });
+}
+
 int execStandardDialog(QDialog& dlg)
 {
-    if (auto hook = g_hook.get())
-        QTimer::singleShot(0, &dlg, [hook, d = &dlg] { hook(d); });
+    offerToStandardDialogHook(&dlg);
     return dlg.exec();
 }
 
@@ -59,12 +65,14 @@ void cancelStandardDialogs(std::function<void(const std::string& title, const st
 {
     setStandardDialogHook([note](QWidget* w) {
         auto* dlg = qobject_cast<QDialog*>(w);
-        if (!dlg)
-            return;
-        auto* box = qobject_cast<QMessageBox*>(dlg);
+        auto* box = qobject_cast<QMessageBox*>(w);
         if (note)
-            note(dlg->windowTitle().toStdString(), box ? box->text().toStdString() : std::string());
-        dlg->reject();
+            note(w->windowTitle().toStdString(), box ? box->text().toStdString()
+                                                     : w->property("xbpMessageText").toString().toStdString());
+        if (dlg)
+            dlg->reject();
+        else
+            w->close();
     });
 }
 

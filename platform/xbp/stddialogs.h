@@ -18,8 +18,11 @@ void setStandardDialogHook(std::function<void(QWidget* dialog)> hook);
 // Runs a dialog modally (GUI thread); the hook, when set, sees it once the dialog's loop runs. Other
 // layers' dialogs go through it too, so that one hook answers every dialog.
 int execStandardDialog(QDialog& dialog);
+// A window that runs a modal loop of its own instead of exec (the program's message box) offers itself
+// to the hook here once it is shown (GUI thread); its property "xbpMessageText" holds its text.
+void offerToStandardDialogHook(QWidget* window);
 // Runs without a display: every standard dialog is cancelled as soon as it shows (nobody could answer
-// it); note gets the dialog's title and text.
+// it), any other window offered to the hook is closed; note gets the dialog's title and text.
 void cancelStandardDialogs(std::function<void(const std::string& title, const std::string& text)> note);
 
 class XbpFileDialog : public Object {

@@ -1,6 +1,7 @@
 // The program-information window: one per mask name, the fixed layout, closed by "Ok", Esc and its
 // frame; the gallery picture is about_box.png.
 #include "WFUNX/registry/aboutbox.h"
+#include "WFUNX/controls/alertbox.h"
 #include "WFUNX/registry/tests/maskwindows.h"
 #include "WFUNX/registry/tests/registryfixture.h"
 #include "WFUNX/shell/messages.h"
@@ -63,6 +64,7 @@ TEST_F(AboutBoxTest, WithoutArgumentsTheFixedLayoutUnderTheDefaultTitle)
     EXPECT_EQ(w->getTitle(), "Programminformation");
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->currentSize(), (xbp::XbSize{250, 280}));
+    EXPECT_EQ(w->drawingArea()->fontCompoundName(), zem::kDialogFont);
     struct Expected {
         xbp::XbPoint pos;
         xbp::XbSize size;

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "WFUNX/dictionary/dictfunctions.h"
-#include "WFUNX/dictionary/installation.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/history.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/testsupport/installation.h"
 #include "WFUNX/testsupport/runtime.h"
 #include "platform/dbe/dbe.h"
 #include "platform/macro/registry.h"
@@ -120,17 +120,7 @@ private:
     CallLog& log_;
 };
 
-// A new installation from the repository's install files in root, the context pointing at it and the
-// user "DEMO" logged in.
-inline void installation(const fsys::path& root)
-{
-    oxa::test::registerRuntime();
-    std::string error;
-    EXPECT_TRUE(zem::createInstallation((root / "base").string(), (fsys::path(OXA_SOURCE_DIR) / "install").string(),
-                                        &error))
-        << error;
-    zem::ZemDef().set(zem::ZD::User, "DEMO");
-}
+using oxa::test::installation;
 
 class RegistryTest : public ::testing::Test {
 protected:
