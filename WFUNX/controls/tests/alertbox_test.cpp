@@ -20,6 +20,7 @@
 #include "platform/value/codepage.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/graphics.h"
+#include "platform/xbp/stddialogs.h"
 #include "platform/xbp/tests/guienv.h"
 
 #include <atomic>
@@ -487,6 +488,20 @@ TEST_F(AlertBoxTest, AltF2AsksThroughTheBoxAndClosesTheMasksOnYes)
         seen = {};
     }
     setUserChangeFlag(false);
+}
+
+// A run without a display (oxatool eval) cancels every dialog: the box closes as from its frame.
+TEST_F(AlertBoxTest, ClosedByTheStandardDialogHookOfARunWithoutDisplay)
+{
+    std::string title, text;
+    cancelStandardDialogs([&](const std::string& t, const std::string& x) {
+        title = t;
+        text = x;
+    });
+    EXPECT_EQ(AlertBox(Value(), Value(), Value("Erste;Zweite"), Value(), Value(), Value("Hinweis")), -1);
+    setStandardDialogHook(nullptr);
+    EXPECT_EQ(title, "Hinweis");
+    EXPECT_EQ(text, "Erste\nZweite");
 }
 
 TEST_F(AlertBoxTest, GalleryYesNoBox)
