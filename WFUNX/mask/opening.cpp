@@ -1,6 +1,7 @@
 #include "WFUNX/mask/opening.h"
 
 #include "WFUNX/mask/layout.h"
+#include "WFUNX/mask/dispmess.h"
 #include "WFUNX/mask/tabpages.h"
 #include "WFUNX/mask/userdef.h"
 #include "WFUNX/shell/eventloop.h"
@@ -313,6 +314,7 @@ void registerMaskFunctions()
     xb::registerFunction("XbpZemDialog", fnXbpZemDialog);
     registerLayoutFunctions();
     registerTabPageFunctions();
+    registerDispMessFunctions();
 }
 
 }  // namespace zem

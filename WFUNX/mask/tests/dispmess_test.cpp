@@ -1,0 +1,167 @@
+// The progress window: opened, detail text, throttled repaints with the last text shown, hidden windows,
+// closing, use from a worker thread, the dictionary's unattended reorganisation showing its tables in it,
+// and the window as a picture.
+#include "WFUNX/dictionary/reorg.h"
+#include "WFUNX/mask/dispmess.h"
+#include "WFUNX/mask/tests/layoutfixture.h"
+#include "WFUNX/mask/tests/maskfixture.h"
+#include "platform/macro/registry.h"
+
+#include <QFileInfo>
+#include <QPixmap>
+#include <QWidget>
+
+#include <atomic>
+#include <thread>
+
+namespace layouttest {
+namespace {
+
+std::shared_ptr<zem::XbpZemDialog> windowOf(const Value& line)
+{
+    auto grp = zem::XbpZemStatic::of(line);
+    return grp ? zem::XbpZemDialog::of(grp->RootObject) : nullptr;
+}
+std::string caption(const Value& line) { return zem::XbpZemStatic::of(line)->caption.toStr(); }
+bool waitFor(const std::function<bool()>& cond)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class Progress : public LayoutFixture {};
+
+TEST_F(Progress, OpensShowsDetailsAndCloses)
+{
+    auto owner = window("700", {600, 400});
+    owner->widget()->show();
+    const Value line = zem::ZemDispMess(Value("Dateien Reorg "), Value(owner));
+    auto w = windowOf(line);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->title, "Dateien Reorg ");
+    EXPECT_EQ(w->currentSize(), (xbp::XbSize{350, 80}));
+    EXPECT_EQ(w->getModalState(), xbe::MODALSTATE_APPLICATION);
+    EXPECT_FALSE(w->taskList || w->sysMenu || w->minButton || w->maxButton);
+    EXPECT_EQ(w->owner(), owner);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(caption(line), "Initialisierung");
+    EXPECT_EQ(zem::XbpZemStatic::of(line)->currentSize(), (xbp::XbSize{350, 30}));
+
+    zem::ZemDispDetails(Value("  Satz 12  "), line);
+    EXPECT_EQ(caption(line), "Satz 12 ...");
+    // Many details at once: at most one repaint in a tenth of a second, the last text shown after it.
+    for (int i = 1; i <= 1000; ++i)
+        zem::ZemDispDetails(Value("Kunden : " + std::to_string(i)), line);
+    EXPECT_EQ(caption(line), "Satz 12 ...");
+    EXPECT_TRUE(waitFor([&] { return caption(line) == "Kunden : 1000 ..."; }));
+
+    // The picture while it is open.
+    zem::ZemDispDetails(Value("Kunden :    7/ 12"), line);
+    waitFor([&] { return caption(line) == "Kunden :    7/ 12 ..."; });
+    drain();
+    QPixmap shot = w->widget()->grab();
+    const QString path = QStringLiteral(MASK_GALLERY_DIR "/mask_progress_window.png");
+    ASSERT_TRUE(shot.save(path));
+    EXPECT_GT(QFileInfo(path).size(), 500);
+
+    zem::ZemDispMessClose(line);
+    EXPECT_FALSE(w->isCreated());
+    EXPECT_EQ(w->getModalState(), xbe::MODALSTATE_NONE);
+    zem::ZemDispMessClose(line);  // a second close does nothing
+
+    // Without arguments: untitled, over the thread's application window or the screen.
+    const Value plain = zem::ZemDispMess();
+    EXPECT_EQ(windowOf(plain)->title, "");
+    EXPECT_EQ(caption(plain), "Initialisierung");
+    zem::ZemDispMessClose(plain);
+
+    // A line without a window: nothing happens.
+    auto lone = std::make_shared<zem::XbpZemStatic>();
+    zem::ZemDispMessClose(Value(lone));
+    zem::ZemDispDetails(Value("x"), Value(lone));
+    EXPECT_EQ(lone->caption.toStr(), "x ...");
+}
+
+TEST_F(Progress, HiddenWindowsStayHidden)
+{
+    const Value line = zem::ZemDispMess(Value("Verborgen"), Value(), Value(true));
+    auto w = windowOf(line);
+    ASSERT_TRUE(w && w->isCreated());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->widget()->isVisible());
+    zem::ZemDispDetails(Value("Satz 1"), line);
+    EXPECT_FALSE(w->widget()->isVisible());
+    zem::ZemDispMessClose(line);
+    EXPECT_FALSE(w->isCreated());
+}
+
+TEST_F(Progress, FromAWorkerThread)
+{
+    std::atomic<bool> done{false};
+    std::vector<std::string> seen;
+    std::shared_ptr<zem::XbpZemDialog> w;
+    std::thread worker([&] {
+        const Value line = zem::ZemDispMess(Value("Buchen"));
+        w = windowOf(line);
+        for (int i = 1; i <= 20000; ++i)
+            zem::ZemDispDetails(Value("Rechnung " + std::to_string(i)), line);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        seen.push_back(caption(line));
+        zem::ZemDispMessClose(line);
+        done = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return done.load(); }));
+    worker.join();
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->isCreated());
+    EXPECT_EQ(seen, std::vector<std::string>{"Rechnung 20000 ..."});
+}
+
+}  // namespace
+}  // namespace layouttest
+
+namespace masktest {
+namespace {
+
+std::vector<std::string> g_lines, g_texts;
+xb::NativeFn g_details = nullptr;
+
+class ProgressReorg : public MaskFixture {};
+
+TEST_F(ProgressReorg, TheUnattendedReorganisationShowsItsTables)
+{
+    zem::registerDispMessFunctions();
+    // What the line shows after each detail of the run.
+    g_details = xb::findFunction("ZemDispDetails");
+    g_lines.clear();
+    g_texts.clear();
+    xb::registerFunction("ZemDispDetails", [](xb::Args a) {
+        g_texts.push_back(a[0].toStr());
+        Value r = g_details(a);
+        g_lines.push_back(zem::XbpZemStatic::of(a[1])->caption.toStr());
+        return r;
+    });
+    static std::string title;
+    static xb::NativeFn mess = xb::findFunction("ZemDispMess");
+    xb::registerFunction("ZemDispMess", [](xb::Args a) {
+        Value line = mess(a);
+        title = zem::XbpZemDialog::of(zem::XbpZemStatic::of(line)->RootObject)->title;
+        return line;
+    });
+    EXPECT_TRUE(zem::PdDatareorg(Value(), Value::array({Value("kunden")})));
+    zem::registerDispMessFunctions();
+    EXPECT_EQ(title, "Dateien Reorg ");
+    // The table's name is painted at once; the details that follow within a tenth of a second wait.
+    ASSERT_FALSE(g_lines.empty());
+    EXPECT_EQ(g_lines.front(), "KUNDEN ...");
+    EXPECT_EQ(g_texts.front(), "KUNDEN  ") << "the name as the dictionary holds it";
+    EXPECT_NE(std::find(g_texts.begin(), g_texts.end(), "Packen von Kunden"), g_texts.end());
+}
+
+}  // namespace
+}  // namespace masktest
