@@ -71,11 +71,20 @@ private:
         lock.unlock();
         paint(painted_);
     }
-    // A run on the GUI thread handles no events meanwhile: the line is painted at once.
+    // A run on the GUI thread handles no events meanwhile: the line is painted at once. Another thread
+    // hands the text over without waiting, so a GUI thread that waits for it cannot block it.
     void paint(const std::string& text)
     {
+        if (!xbp::isGuiThread()) {
+            std::weak_ptr<xb::Object> weak = weak_from_this();
+            xbp::postToGui([weak, text] {
+                if (auto line = std::dynamic_pointer_cast<ProgressLine>(weak.lock()))
+                    line->setCaption(Value(text));
+            });
+            return;
+        }
         setCaption(Value(text));
-        if (xbp::isGuiThread() && widget())
+        if (widget())
             widget()->repaint();
     }
     std::mutex mu_;
@@ -86,19 +95,17 @@ private:
 
 }  // namespace
 
-Value ZemDispMess(const Value& text, const Value& owner, const Value& hidden)
+namespace {
+
+// Makes the window and its detail line (GUI thread).
+void openWindow(const std::shared_ptr<ProgressLine>& line, const std::string& title, xbp::PartRef own, bool hidden)
 {
-    xbp::PartRef own = xbp::partFromValue(owner);
-    if (!own)
-        own = std::dynamic_pointer_cast<xbp::XbpPart>(xbp::appWindow());
     xbp::PartRef parent = own && own->parent() ? own->parent() : xbp::appDesktop();
     // Centred over the owner (over the screen without one).
-    xbp::XbPoint pos{0, 0};
-    if (own) {
-        const xbp::XbPoint o = own->currentPos();
-        const xbp::XbSize s = own->currentSize();
-        pos = {o.x + (s.w - kWindowSize.w) / 2, o.y + (s.h - kWindowSize.h) / 2};
-    }
+    const xbp::PartRef over = own ? own : xbp::appDesktop();
+    const xbp::XbPoint o = own ? own->currentPos() : xbp::XbPoint{};
+    const xbp::XbSize s = over->currentSize();
+    const xbp::XbPoint pos{o.x + (s.w - kWindowSize.w) / 2, o.y + (s.h - kWindowSize.h) / 2};
     auto window = std::make_shared<XbpZemDialog>();
     window->configure(parent, own, pos, kWindowSize, {}, false);
     window->taskList = false;
@@ -106,23 +113,50 @@ Value ZemDispMess(const Value& text, const Value& owner, const Value& hidden)
     window->minButton = false;
     window->maxButton = false;
     window->border = xbe::bd::DLGBORDER;
-    window->title = text.isString() ? text.asStr() : "";
+    window->title = title;
     window->create();
     window->setModalState(xbe::MODALSTATE_APPLICATION);
 
     auto area = window->drawingArea();
     const xbp::XbSize room = area ? area->currentSize() : kWindowSize;
-    auto line = std::make_shared<ProgressLine>();
     line->configure(area, area, {(room.w - kLineSize.w) / 2 + 5, (room.h - kLineSize.h) / 2}, kLineSize, {}, true);
-    line->caption = Value("Initialisierung");
+    if (line->caption.isNil())
+        line->caption = Value("Initialisierung");
     line->options = xbe::so::CENTER;
     line->RootObject = Value(window);
     line->create();
-    if (!hidden.toBool()) {
+    if (!hidden) {
         window->setInputFocus();
         window->show();
         window->toFront();
     }
+}
+
+void closeWindow(const std::shared_ptr<XbpZemStatic>& line)
+{
+    auto window = XbpZemDialog::of(line->RootObject);
+    if (!window || !window->isCreated())
+        return;
+    window->setModalState(xbe::MODALSTATE_NONE);
+    window->callSlot("close");
+    window->hide();
+    window->destroy();
+}
+
+}  // namespace
+
+Value ZemDispMess(const Value& text, const Value& owner, const Value& hidden)
+{
+    xbp::PartRef own = xbp::partFromValue(owner);
+    if (!own)
+        own = std::dynamic_pointer_cast<xbp::XbpPart>(xbp::appWindow());
+    auto line = std::make_shared<ProgressLine>();
+    const std::string title = text.isString() ? text.asStr() : "";
+    if (xbp::isGuiThread())
+        openWindow(line, title, own, hidden.toBool());
+    else
+        // The GUI thread makes it when it gets to it; the run does not wait.
+        xbp::postToGui([line, title, own, hide = hidden.toBool()] { openWindow(line, title, own, hide); });
     return Value(line);
 }
 
@@ -140,14 +174,10 @@ void ZemDispMessClose(const Value& line)
     auto grp = XbpZemStatic::of(line);
     if (!grp)
         return;
-    auto window = XbpZemDialog::of(grp->RootObject);
-    if (!window)
-        return;
-    window->setModalState(xbe::MODALSTATE_NONE);
-    window->callSlot("close");
-    window->hide();
-    window->destroy();
-    grp->RootObject = Value();
+    if (xbp::isGuiThread())
+        closeWindow(grp);
+    else
+        xbp::postToGui([grp] { closeWindow(grp); });
 }
 
 void registerDispMessFunctions()

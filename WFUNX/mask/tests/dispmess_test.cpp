@@ -11,7 +11,6 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include <atomic>
 #include <thread>
 
 namespace layouttest {
@@ -73,6 +72,7 @@ TEST_F(Progress, OpensShowsDetailsAndCloses)
     EXPECT_FALSE(w->isCreated());
     EXPECT_EQ(w->getModalState(), xbe::MODALSTATE_NONE);
     zem::ZemDispMessClose(line);  // a second close does nothing
+    EXPECT_FALSE(w->isCreated());
 
     // Without arguments: untitled, over the thread's application window or the screen.
     const Value plain = zem::ZemDispMess();
@@ -102,24 +102,23 @@ TEST_F(Progress, HiddenWindowsStayHidden)
 
 TEST_F(Progress, FromAWorkerThread)
 {
-    std::atomic<bool> done{false};
-    std::vector<std::string> seen;
-    std::shared_ptr<zem::XbpZemDialog> w;
+    // The run neither waits for the GUI thread nor is waited for: it ends before any event is handled.
+    Value line;
     std::thread worker([&] {
-        const Value line = zem::ZemDispMess(Value("Buchen"));
-        w = windowOf(line);
+        line = zem::ZemDispMess(Value("Buchen"));
         for (int i = 1; i <= 20000; ++i)
             zem::ZemDispDetails(Value("Rechnung " + std::to_string(i)), line);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        seen.push_back(caption(line));
-        zem::ZemDispMessClose(line);
-        done = true;
+        zem::ZemDispDetails(Value("Rechnung fertig"), line);
     });
-    EXPECT_TRUE(waitFor([&] { return done.load(); }));
     worker.join();
-    ASSERT_TRUE(w);
-    EXPECT_FALSE(w->isCreated());
-    EXPECT_EQ(seen, std::vector<std::string>{"Rechnung 20000 ..."});
+    // The GUI thread makes the window, shows the details, the last one after all.
+    EXPECT_TRUE(waitFor([&] { return windowOf(line) && windowOf(line)->isCreated(); }));
+    EXPECT_EQ(windowOf(line)->title, "Buchen");
+    EXPECT_TRUE(waitFor([&] { return caption(line) == "Rechnung fertig ..."; }));
+    std::thread closer([&] { zem::ZemDispMessClose(line); });
+    closer.join();
+    EXPECT_TRUE(waitFor([&] { return !windowOf(line)->isCreated(); }));
 }
 
 }  // namespace
