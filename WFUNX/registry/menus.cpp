@@ -7,6 +7,7 @@
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
@@ -138,10 +139,8 @@ public:
         }
         owner_ = true;
         open_ = NeUse(Value("Menu"), Value(kAlias), Value("C"), Value("C"));
-        if (open_) {
-            Value args[] = {Value("menu")};
-            callFunction("ORDSETFOCUS", Args(args, 1));
-        }
+        if (open_)
+            dbe::OrdSetFocus(Value("menu"));
     }
     ~MenuArea()
     {

@@ -208,9 +208,7 @@ std::string GenFname(const std::string& rawName, const Value& dirKindArg, const 
 
     if (kind == 'S' || kind == 'V') {
         std::string mand = ctx.getStr(ZD::MAndNr);
-        std::string langCode = upper(language);
-        while (!langCode.empty() && langCode.back() == ' ')
-            langCode.pop_back();
+        std::string langCode(xb::rtrim(upper(language)));
         std::string langDir = xb::trimBlanks(langCode).empty() ? std::string() : "\\" + langCode;
         auto exists = [&](const std::string& d) { return fileExists(root + slashes(d + "\\" + upper(name))); };
         std::string clientDir = dir + "\\" + upper(mand) + langDir;

@@ -13,10 +13,12 @@ constexpr int RecordLockFailed = 102;  // NeRLock gave up
 constexpr int DeleteLockFailed = 105;  // NeDelete could not lock the records
 constexpr int DeleteQuestion = 115;    // NeDelete's default question
 constexpr int QuitQuestion = 2013;     // AppQuit: "Wollen Sie das Programm beenden?"
+constexpr int FontStored = 2015;       // UtSelFont / UtresetFont: the font takes effect at the next start
 constexpr int MailSentSupport = 2025;  // the error mail went to the support address
 constexpr int MailSentAdmin = 2026;    // the error mail went to the administrator
 constexpr int NoDataRef = 2059;        // no record identity could be drawn
 constexpr int NoOrder = 2062;          // Nesetorder without an order
+constexpr int NotUnique = 2612;        // InUnique when the caller names no message
 }  // namespace msg
 
 // Message numbers of the mail send.

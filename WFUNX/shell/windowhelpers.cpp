@@ -104,7 +104,7 @@ int messageOf(const Value& message)
         return int(message.asNum());
     if (message.isLogical() && !message.asBool())
         return 0;
-    return kMsgNotUnique;
+    return msg::NotUnique;
 }
 
 }  // namespace

@@ -9,9 +9,6 @@ namespace zem {
 
 using xb::Value;
 
-// Message of InUnique when the caller names none.
-constexpr int kMsgNotUnique = 2612;
-
 // The position that centres size inside reference: {Int((rw - w) / 2), Int((rh - h) / 2)}, cut toward
 // zero, so a size larger than the reference gives a negative offset. Missing elements count as 0.
 Value CenterPos(const Value& size, const Value& reference);

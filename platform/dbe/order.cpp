@@ -8,6 +8,7 @@
 #include "platform/macro/restricted.h"
 #include "platform/tools/files.h"
 #include "platform/value/collation.h"
+#include "platform/value/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -351,9 +352,7 @@ std::string OrderLayer::bagName(int n) const
 
 int OrderLayer::orderByName(std::string_view name, std::string_view bag) const
 {
-    std::string want = upperUtf8(name);
-    while (!want.empty() && want.back() == ' ')
-        want.pop_back();
+    std::string want(rtrim(upperUtf8(name)));
     std::string wantBag = upperUtf8(bag);
     for (size_t i = 0; i < orders_.size(); ++i) {
         if (orders_[i]->tag->name() != want)
@@ -699,10 +698,8 @@ bool OrderLayer::wildSeek(WorkArea& wa, const std::string& pattern, bool cont, b
     while (r) {
         if (!o->bag->file->lock(false))
             return false;
-        std::string key = toUtf8(o->tag->keyOf(cur_), o->bag->file->codePage());
+        std::string key(rtrim(toUtf8(o->tag->keyOf(cur_), o->bag->file->codePage())));
         o->bag->file->unlock();
-        while (!key.empty() && key.back() == ' ')
-            key.pop_back();
         if (o->tag->keyType() == KeyType::Character && wildMatch(key, wildPattern_)) {
             CdxCursor keep = cur_;
             if (!wa.goTo(r))

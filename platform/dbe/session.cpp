@@ -4,6 +4,7 @@
 #include "platform/dbe/order.h"
 #include "platform/dbe/tablefiles.h"
 #include "platform/macro/fieldaccess.h"
+#include "platform/value/hook.h"
 
 #include <atomic>
 #include <mutex>
@@ -60,7 +61,7 @@ std::atomic<bool> g_deletedHidden{false};
 std::mutex g_engineMutex;
 std::string g_defaultEngine = "FOXCDX";
 std::map<std::pair<int, int>, Value> g_dbeSettings;
-LockRetryHook g_retryHook;
+xb::Hook<bool(WorkArea&, LockKind, int)> g_retryHook;
 std::atomic<IndexOpenHook> g_indexOpenHook{nullptr};
 
 // Field access for compiled texts: routes alias->field to the calling thread's work areas.
@@ -142,19 +143,11 @@ Value dbeInfo(int component, int item, const Value& newValue)
 bool deletedHidden() { return g_deletedHidden.load(std::memory_order_relaxed); }
 bool setDeletedHidden(bool on) { return g_deletedHidden.exchange(on); }
 
-void setLockRetryHook(LockRetryHook hook)
-{
-    std::lock_guard lock(g_engineMutex);
-    g_retryHook = std::move(hook);
-}
+void setLockRetryHook(LockRetryHook hook) { g_retryHook.set(std::move(hook)); }
 
 bool retryLock(WorkArea& wa, LockKind kind, int attempt)
 {
-    LockRetryHook hook;
-    {
-        std::lock_guard lock(g_engineMutex);
-        hook = g_retryHook;
-    }
+    LockRetryHook hook = g_retryHook.get();
     return hook && hook(wa, kind, attempt);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/os/os.h"
 
 #include "platform/tools/files.h"
+#include "platform/value/text.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -183,9 +184,7 @@ bool copyFile(const std::string& source, const std::string& target, bool overwri
 
 std::string hostAddress(std::string_view host)
 {
-    std::string name(host);
-    while (!name.empty() && name.back() == ' ')
-        name.pop_back();
+    std::string name(rtrim(host));
     if (name.empty())
         return {};
     struct addrinfo hints{};

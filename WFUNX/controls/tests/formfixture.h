@@ -16,6 +16,7 @@
 #include "platform/macro/macro.h"
 #include "platform/testsupport/tempdir.h"
 #include "platform/tools/format.h"
+#include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/guithread.h"
@@ -47,9 +48,7 @@ public:
     std::string className() const override { return "XbpZemDialog"; }
     bool callMethod(std::string_view name, xb::Args args, Value& result) override
     {
-        std::string n(name);
-        for (auto& c : n)
-            c = char(std::toupper(static_cast<unsigned char>(c)));
+        std::string n = xb::upperAscii(name);
         if (n == "ZEMWRITEDATA") {
             writes.push_back(args.empty() ? std::string("NIL") : args[0].toStr());
             result = Value(true);

@@ -16,6 +16,7 @@
 #include "platform/dbe/workarea.h"
 #include "platform/testsupport/tempdir.h"
 #include "platform/tools/tools.h"
+#include "platform/value/text.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -124,8 +125,7 @@ inline std::vector<std::string> records(const std::string& table, const std::vec
                 std::snprintf(b, sizeof b, "%.2f", v.asNum());
                 s = b;
             }
-            s.erase(s.find_last_not_of(' ') + 1);
-            line += (line.empty() ? "" : "|") + s;
+            line += (line.empty() ? "" : "|") + std::string(xb::rtrim(s));
         }
         out.push_back((wa->deleted() ? "*" : "") + line);
     }

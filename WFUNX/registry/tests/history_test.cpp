@@ -9,6 +9,7 @@
 #include "platform/macro/macro.h"
 #include "platform/tools/dates.h"
 #include "platform/tools/format.h"
+#include "platform/value/text.h"
 
 namespace regtest {
 namespace {
@@ -21,9 +22,7 @@ struct Row {
     std::string s(const char* name) const
     {
         auto it = f.find(name);
-        std::string v = it == f.end() ? "?" : it->second.toStr();
-        v.erase(v.find_last_not_of(' ') + 1);
-        return v;
+        return it == f.end() ? std::string("?") : std::string(xb::rtrim(it->second.toStr()));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/dbe/tests/dbftestutil.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/tools.h"
+#include "platform/value/text.h"
 
 #include <gtest/gtest.h>
 
@@ -111,10 +112,7 @@ TEST(OrderMultiProcess, AWalkSeesAnotherOpensChangeBetweenTwoSteps)
     FieldPut("NAME", Value("Zorn"));
     DbUnlock();
     DbSelectArea("A");
-    auto name = [] {
-        std::string s = FieldGet("NAME").asStr();
-        return s.erase(s.find_last_not_of(' ') + 1);
-    };
+    auto name = [] { return std::string(rtrim(FieldGet("NAME").asStr())); };
     std::vector<std::string> seen;
     for (DbSkip(1); !Eof(); DbSkip(1))
         seen.push_back(name());

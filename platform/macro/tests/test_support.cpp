@@ -1,6 +1,7 @@
 #include "platform/macro/tests/test_support.h"
 
 #include "platform/macro/registry.h"
+#include "platform/value/text.h"
 
 #include <cstdio>
 
@@ -34,9 +35,7 @@ namespace {
 
 Value fnAlltrim(Args a)
 {
-    std::string s = arg(a, 0).toStr();
-    size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-    return Value(b == std::string::npos ? std::string() : s.substr(b, e - b + 1));
+    return Value(trimBlanks(arg(a, 0).toStr()));
 }
 
 Value fnStr(Args a)
