@@ -24,7 +24,6 @@ namespace xbp = xb::xbp;
 namespace {
 
 constexpr const char* kAlias = "A_FONTUSR";
-constexpr int kMsgFontStored = 2015;
 // Pixels added to the text box of "0" for the field height and the character width.
 constexpr double kFontMargin = 6;
 
@@ -173,14 +172,14 @@ void UtSelFont()
                     dbe::FieldPut(f.field, fieldValue(chosen->attribute(f.attribute), dbe::FieldGet(f.field)));
         },
         true);
-    Mess(Value(kMsgFontStored));
+    Mess(Value(msg::FontStored));
 }
 
 void UtresetFont()
 {
     ShellTable t(kParamUsrTable, kAlias, "C", "P");
     if (t.go(userParamRecord()) && writeLocked(clearStoredFont, true))
-        Mess(Value(kMsgFontStored));
+        Mess(Value(msg::FontStored));
 }
 
 void registerFontFunctions()

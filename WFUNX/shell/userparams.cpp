@@ -1,12 +1,17 @@
 #include "WFUNX/shell/userparams.h"
 
+#include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/registry.h"
+#include "platform/tools/files.h"
 #include "platform/tools/format.h"
 #include "platform/value/codepage.h"
 #include "platform/value/collation.h"
 #include "platform/value/text.h"
+
+#include <mutex>
+#include <set>
 
 namespace zem {
 
@@ -17,6 +22,16 @@ namespace {
 constexpr const char* kParamUsrAlias = "A_PARAMUSR";
 
 bool isYes(const Value& v) { return v.toStr().starts_with("J"); }
+
+// A missing group table is told once per file and run: the start-up asks for three groups in a row, and
+// the same open error three times says nothing more than once.
+bool missingGroupTableToldBefore(const std::string& file)
+{
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    std::lock_guard lock(mutex);
+    return !told.insert(file).second;
+}
 bool isSet(const Value& v) { return !xb::isEmptyValue(v); }
 
 }  // namespace
@@ -73,6 +88,9 @@ bool IsInGroup(const Value& group)
     if (ctx.getStr(ZD::User).starts_with("SUPERVISOR"))
         return true;
     if (!group.isString())
+        return false;
+    if (const std::string file = GenFname("UserGrps", Value("C"), Value("C"));
+        !xb::fileExists(file) && missingGroupTableToldBefore(file))
         return false;
     ShellTable t("UserGrps", "A_USERGRPS", "C", "C");
     // The key is the name at the field's width (the blank record at the end has it too), so that "ADM"

@@ -4,6 +4,7 @@
 #include "platform/xbp/appevent.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -91,7 +92,7 @@ QFont fontFromCompoundName(const std::string& name, bool* ok)
     if (good)
         points = std::stoi(name.substr(0, dot));
     std::string family = good ? name.substr(dot + 1) : std::string();
-    bool bold = false, italic = false, underline = false, strikeOut = false;
+    bool bold = false, italic = false, underline = false, strikeOut = false, fixed = false;
     for (bool again = true; again;) {
         again = false;
         if (endsWithWord(family, "normal"))
@@ -107,6 +108,8 @@ QFont fontFromCompoundName(const std::string& name, bool* ok)
             underline = again = true;
         if (endsWithWord(family, "strikeout"))
             strikeOut = again = true;
+        if (endsWithWord(family, "fixed"))
+            fixed = again = true;
     }
     good = good && points > 0 && !family.empty();
     if (ok)
@@ -119,6 +122,14 @@ QFont fontFromCompoundName(const std::string& name, bool* ok)
     f.setItalic(italic);
     f.setUnderline(underline);
     f.setStrikeOut(strikeOut);
+    // Fixed pitch is only a wish to the font matcher: a family without fixed-width glyphs is replaced by an
+    // installed monospace one, so that columns of figures line up as the user asked.
+    if (fixed) {
+        f.setFixedPitch(true);
+        f.setStyleHint(QFont::TypeWriter);
+        if (!QFontInfo(f).fixedPitch())
+            f.setFamily(installedFamily("mono"));
+    }
     return f;
 }
 
@@ -133,6 +144,8 @@ std::string compoundNameOfFont(const QFont& f)
         s += " Underscore";
     if (f.strikeOut())
         s += " StrikeOut";
+    if (f.fixedPitch())
+        s += " Fixed";
     return s;
 }
 

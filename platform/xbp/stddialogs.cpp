@@ -181,6 +181,8 @@ bool XbpFont::create(const std::string& compoundName)
             name += " Underscore";
         if (attribute("strikeOut").toBool())
             name += " StrikeOut";
+        if (attribute("fixed").toBool())
+            name += " Fixed";
     }
     if (name.empty())
         name = "8.Helv";
@@ -190,7 +192,7 @@ bool XbpFont::create(const std::string& compoundName)
         return false;
     // The name's family stays as given: stored profiles compare it.
     std::string family = name.substr(name.find('.') + 1);
-    for (const char* style : {" Bold", " Italic", " Underscore", " StrikeOut", ".bold", ".italic", ".normal"})
+    for (const char* style : {" Bold", " Italic", " Underscore", " StrikeOut", " Fixed", ".bold", ".italic", ".normal"})
         if (auto p = family.find(style); p != std::string::npos)
             family.resize(p);
     setAttribute("compoundName", Value(name));

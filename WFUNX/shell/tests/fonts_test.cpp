@@ -159,6 +159,19 @@ TEST_F(FontsTest, AStoredFontIsAppliedWithItsAttributesAndMeasured)
     EXPECT_EQ(layoutSizes(), sizesOf(measured(f)));
 }
 
+TEST_F(FontsTest, AStoredFixedPitchGivesTheRootWindowAFixedWidthFont)
+{
+    storeFields({{"FAMILYNAME", Value("Arial")}, {"NOMINALPS", Value(12)}, {"FIXED", Value(true)}});
+    zem::UtGetFont();
+    const QFont f = rootFont();
+    EXPECT_EQ(f.pointSize(), 12);
+    EXPECT_TRUE(xbp::onGuiResult([&] { return QFontInfo(f).fixedPitch(); })) << "Arial has no fixed width";
+    EXPECT_EQ(root->fontCompoundName(), "12.Arial Fixed");
+    EXPECT_TRUE(defaultAttribute("fixed").toBool());
+    EXPECT_EQ(defaultAttribute("familyName").toStr(), "Arial");
+    EXPECT_EQ(layoutSizes(), sizesOf(measured(f)));
+}
+
 TEST_F(FontsTest, AChosenFontIsStoredWithoutItsWidthClassAndAppliedAtTheNextLogin)
 {
     storeFields({{"FAMILYNAME", Value("Arial")}, {"NOMINALPS", Value(12)}, {"WIDTHCLASS", Value(4)},

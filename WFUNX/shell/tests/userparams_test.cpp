@@ -187,6 +187,15 @@ TEST_F(GroupTest, WithoutTheTableOnlyTheSupervisorBelongs)
     EXPECT_EQ(shown, std::vector<int>{10}) << "the missing table, once, for the other user";
 }
 
+TEST_F(GroupTest, AMissingTableIsToldOnceForTheStartUpsThreeGroups)
+{
+    ZemDef().set(ZD::UserGrps, "123");
+    fsys::remove(dicttest::path("USERGRPS", "C", "C"));
+    for (const char* group : {"ADMIN", "TRACKING", "CHART"})
+        EXPECT_FALSE(zem::IsInGroup(Value(group))) << group;
+    EXPECT_EQ(shown, std::vector<int>{10});
+}
+
 }  // namespace
 }  // namespace shelltest
 

@@ -193,6 +193,35 @@ TEST_F(StdDialogsTest, UnderscoreAndStrikeOutTravelInTheCompoundName)
     EXPECT_FALSE(g.attribute("strikeOut").toBool());
 }
 
+TEST_F(StdDialogsTest, FixedPitchTravelsInTheCompoundNameAndFallsBackToAMonospaceFamily)
+{
+    struct Case {
+        const char* name;
+        bool fixed;
+    } cases[] = {
+        {"10.Arial Fixed", true},      // a proportional family: an installed monospace one instead
+        {"10.Courier New Fixed", true},
+        {"10.Arial Bold Fixed", true},
+        {"10.Arial", false},
+    };
+    for (const auto& c : cases) {
+        bool ok = false;
+        QFont f = fontFromCompoundName(c.name, &ok);
+        ASSERT_TRUE(ok) << c.name;
+        EXPECT_EQ(QFontInfo(f).fixedPitch(), c.fixed) << c.name;
+        EXPECT_EQ(compoundNameOfFont(f).ends_with(" Fixed"), c.fixed) << c.name;
+    }
+    EXPECT_TRUE(fontFromCompoundName("10.Arial Bold Fixed").bold());
+    XbpFont g;
+    g.setAttribute("familyName", Value("Arial"));
+    g.setAttribute("nominalPointSize", Value(11));
+    g.setAttribute("fixed", Value(true));
+    ASSERT_TRUE(g.create());
+    EXPECT_EQ(g.attribute("compoundName").toStr(), "11.Arial Fixed");
+    EXPECT_EQ(g.attribute("familyName").toStr(), "Arial");
+    EXPECT_TRUE(g.attribute("fixed").toBool());
+}
+
 TEST_F(StdDialogsTest, CompoundNamesMapToInstalledFonts)
 {
     struct Case {
