@@ -1,6 +1,8 @@
 #include "WFUNX/browse/zembrowse.h"
 
 #include "WFUNX/browse/getcolumn.h"
+#include "WFUNX/browse/inalias.h"
+#include "WFUNX/browse/search.h"
 
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/objectcalls.h"
@@ -39,31 +41,6 @@ Value g_rowColor;  // TbrowColor
 
 // A few grid redraws at most: forceStable answers true once the page is complete.
 constexpr int kMaxStabilize = 50;
-
-// Works in the work area of an alias and gives the caller's selected area back afterwards.
-class InAlias {
-public:
-    explicit InAlias(const std::string& alias) : prev_(dbe::Select())
-    {
-        if (!alias.empty() && dbe::Select(alias) > 0) {
-            dbe::DbSelectArea(alias);
-            wa_ = dbe::current();
-        }
-    }
-    ~InAlias()
-    {
-        if (wa_)
-            dbe::DbSelectArea(prev_);
-    }
-    InAlias(const InAlias&) = delete;
-    InAlias& operator=(const InAlias&) = delete;
-    dbe::WorkArea* area() const { return wa_; }
-    dbe::OrderLayer* orders() const { return wa_ ? dbe::OrderLayer::of(*wa_) : nullptr; }
-
-private:
-    int prev_;
-    dbe::WorkArea* wa_ = nullptr;
-};
 
 bool sameObject(const Value& entry, const XbpZemBrowse* b)
 {
@@ -593,6 +570,7 @@ const xb::ClassTable<XbpZemBrowse>& XbpZemBrowse::classTable()
             .method("TBShowAtStart", [](XbpZemBrowse& b, Args a) { b.TBShowAtStart(arg(a, 0)); return Value(); })
             .method("TbMskSetTb", [self](XbpZemBrowse& b, Args a) { b.TbMskSetTb(arg(a, 0)); return self(b); })
             .method("Destroy", [](XbpZemBrowse& b, Args) { return Value(b.Destroy()); });
+        addSearchMethods(c);
         return c;
     }();
     return t;
@@ -654,6 +632,7 @@ void registerBrowseFunctions()
     setBrowseRefresh([] { XbpZemBrowse::TbUpdate(); });
     registerColumnFunctions();
     registerGetColumnFunctions();
+    registerSearchFunctions();
 }
 
 }  // namespace zem

@@ -111,11 +111,25 @@ public:
     void TBShowAtStart(const Value& refresh = Value());
     void TbMskSetTb(const Value& mask);
 
+    // --- Search field, seek and seek advice (search.cpp) ---
+    // SearchArr, SearchHeader, SearchBezLen and Stichwortfelder from the data dictionary.
+    void TBGetSearch(const Value& file, const Value& dirKind);
+    // One search with the text of the search control (prefix seek, wildcard seek from the top).
+    void TbSearchGet(const Value& control, const Value& switchIndex = Value(), const Value& description = Value(),
+                     const Value& notFound = Value());
+    void TbWildseekOn();
+    void TbWildseekOff();
+    // Continues the last wildcard search after the current record.
+    void TbWildseek();
+
     // Releases the browse: deregisters it (only while the registry holds this very browse) and drops
     // its references. Always true.
     bool Destroy();
 
 private:
+    // The methods of the other sources of the browse, put into the class table.
+    static void addSearchMethods(xb::ClassTable<XbpZemBrowse>& c);
+    void refreshStable();
     void skipRecord(int n);
     void dropMarks();
     Value members_[size_t(TB::Count)];

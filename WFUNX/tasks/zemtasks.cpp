@@ -73,6 +73,15 @@ std::shared_ptr<MemberHolder> newZemDefSelParameter()
     return p;
 }
 
+std::shared_ptr<MemberHolder> newZemSearch()
+{
+    return std::make_shared<MemberHolder>(
+        "ZemSearch", std::vector<const char*>{"Position", "Bezeichnung", "Feldlaenge", "FeldName", "FeldNameInhalt",
+                                              "FeldPicture", "Feldtyp", "Index", "IndexRush", "Funktion",
+                                              "NotFoundFunc", "HelpFunktion", "StichwortFeld", "Buffer",
+                                              "SearchTyp", "SearchAdvice"});
+}
+
 namespace {
 
 // The class object of stored texts: Name():new() makes an initialised object.
@@ -104,6 +113,8 @@ void registerTaskClassFunctions()
     static Value params{xb::ObjectRef(std::make_shared<TaskClassObject>("ZemDefSelParameter", newZemDefSelParameter))};
     xb::registerFunction("ZemTasks", [](xb::Args) { return tasks; });
     xb::registerFunction("ZemDefSelParameter", [](xb::Args) { return params; });
+    static Value search{xb::ObjectRef(std::make_shared<TaskClassObject>("ZemSearch", newZemSearch))};
+    xb::registerFunction("ZemSearch", [](xb::Args) { return search; });
 }
 
 }  // namespace zem

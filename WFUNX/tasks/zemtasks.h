@@ -35,7 +35,10 @@ std::shared_ptr<MemberHolder> newZemTasks();
 // init: CompareIntern and CompareMainIntern false.
 std::shared_ptr<MemberHolder> newZemDefSelParameter();
 
-// ZemTasks() and ZemDefSelParameter() for stored texts: class objects answering new().
+// A search definition of a browse: every member NIL.
+std::shared_ptr<MemberHolder> newZemSearch();
+
+// ZemTasks(), ZemDefSelParameter() and ZemSearch() for stored texts: class objects answering new().
 void registerTaskClassFunctions();
 
 }  // namespace zem
