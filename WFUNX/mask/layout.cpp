@@ -544,7 +544,9 @@ std::shared_ptr<XbpGetCombobox> XbpZemStatic::GrpCombobox(const ComboArgs& a)
                     auto c = weak.lock();
                     if (!c)
                         return Value();
-                    c->GetData();
+                    // Only a choice of the user goes into the field; a value just read is there already.
+                    if (c->isChanged())
+                        c->GetData();
                     Value args[] = {Value(c)};
                     return xb::callFunction(mark, Args(args));
                 },

@@ -1,5 +1,6 @@
 #include "WFUNX/mask/zemdialog.h"
 
+#include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/zemdef.h"
@@ -22,13 +23,11 @@ const char* const kMemberNames[] = {
 #undef ZEMDIALOG_NAME
 };
 
-// Methods whose Parts later issues build (record binding, sizing, display refresh, key handling, record
-// and browse masks, status row). Until then a call answers NIL and changes nothing.
+// Methods later issues build (display refresh, key handling, record and browse masks, status row). Until
+// then a call answers NIL and changes nothing.
 const char* const kLaterMethods[] = {
-    "ZemDispMaskBlock", "ZemDispAddiMasks", "ZemSizeWindow", "ZemDispRootDetails", "ZemMskStd",
-    "ZemReadData", "ZemWriteData", "ZemHasChanged", "ZemUndo", "ZemCopyMask", "ZemWriteChildData",
-    "ZemGetChanges", "ZemDialogResize", "ZemDialogStatResize", "ZemWindowFrameSize", "ZemGenDialogButton",
-    "ZemChkKeys", "ZemDialogGetCtrl", "ZemPickShow", "ZemGenStatusRow", "ZemClose", "ZemMskNew", "ZemTbNew",
+    "ZemDispMaskBlock", "ZemDispAddiMasks", "ZemDispRootDetails", "ZemMskStd", "ZemGenDialogButton", "ZemChkKeys",
+    "ZemDialogGetCtrl", "ZemPickShow", "ZemGenStatusRow", "ZemClose", "ZemMskNew", "ZemTbNew",
 };
 
 constexpr int kFrameMinimized = 1;
@@ -221,6 +220,23 @@ const xb::ClassTable<XbpZemDialog>& XbpZemDialog::classTable()
                 ZemDialogResize(d, arg(a, 0), arg(a, 1).toBool());
                 return Value();
             });
+        // Record binding (binding.h).
+        c.method("ZemReadData", [](XbpZemDialog& d, Args a) { ZemReadData(d, arg(a, 0)); return Value(); })
+            .method("ZemHasChanged", [](XbpZemDialog& d, Args a) { return Value(ZemHasChanged(d, arg(a, 0))); })
+            .method("ZemUndo", [](XbpZemDialog& d, Args a) { ZemUndo(d, arg(a, 0)); return Value(); })
+            .method("ZemWriteChildData", [](XbpZemDialog& d, Args a) {
+                return Value(ZemWriteChildData(d, arg(a, 0), arg(a, 1)));
+            })
+            .method("ZemGetChanges", [](XbpZemDialog& d, Args a) {
+                // The history text goes back through the second argument (passed by reference).
+                Value text = arg(a, 1);
+                const bool written = ZemGetChanges(d, arg(a, 0), &text, arg(a, 2).toBool(), arg(a, 3));
+                if (a.size() > 1)
+                    a[1] = text;
+                return Value(written);
+            })
+            .method("ZemWriteData", [](XbpZemDialog& d, Args a) { return Value(ZemWriteData(d, arg(a, 0), arg(a, 1))); })
+            .method("ZemCopyMask", [](XbpZemDialog& d, Args a) { return Value(ZemCopyMask(d, arg(a, 0), arg(a, 1))); });
         return c;
     }();
     return t;

@@ -361,7 +361,8 @@ const ClassTable<XbpSelectable>& selectableTable()
                 b.refresh();
                 return Value(true);
             })
-            .method("getCaption", [](XbpSelectable& b, Args) { return Value(b.caption); });
+            .method("getCaption", [](XbpSelectable& b, Args) { return Value(b.caption); })
+            .method("editBuffer", [](XbpSelectable& b, Args) { return Value(b.isSelected()); });
         return c;
     }();
     return t;

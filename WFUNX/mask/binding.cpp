@@ -1,0 +1,491 @@
+#include "WFUNX/mask/binding.h"
+
+#include "WFUNX/mask/zemdialog.h"
+#include "WFUNX/registry/masks.h"
+#include "WFUNX/registry/rights.h"
+#include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/records.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/callstack.h"
+#include "platform/macro/compare.h"
+#include "platform/macro/macro.h"
+#include "platform/macro/registry.h"
+#include "platform/tools/dates.h"
+#include "platform/tools/format.h"
+#include "platform/value/block.h"
+#include "platform/value/text.h"
+
+#include <functional>
+#include <set>
+
+namespace zem {
+
+namespace dbe = xb::dbe;
+using xb::xbp::XbpPart;
+
+namespace {
+
+// Bound for ForceStable: a browse that never reports stable must not hang the save.
+constexpr int kMaxStabilize = 100;
+
+std::shared_ptr<XbpPart> partOf(const Value& v)
+{
+    return v.isObject() ? std::dynamic_pointer_cast<XbpPart>(v.asObject()) : nullptr;
+}
+
+std::string upperClass(const Value& control)
+{
+    return control.isObject() ? xb::upperAscii(control.asObject()->className()) : std::string();
+}
+
+bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
+
+std::vector<Value> childrenOf(const Value& control)
+{
+    std::vector<Value> out;
+    if (auto p = partOf(control))
+        for (auto& c : p->childList())
+            out.emplace_back(c);
+    return out;
+}
+
+// The control's member, or the answer of its method of that name; false when it has neither.
+bool answer(const Value& control, std::string_view name, Value& out)
+{
+    if (!control.isObject())
+        return false;
+    const auto& o = control.asObject();
+    if (o->getMember(name, out))
+        return true;
+    Value none[1];
+    return o->callMethod(name, xb::Args(none, size_t(0)), out);
+}
+
+Value member(const Value& control, std::string_view name)
+{
+    Value out;
+    return control.isObject() && control.asObject()->getMember(name, out) ? out : Value();
+}
+
+bool hasMember(const Value& control, std::string_view name)
+{
+    Value out;
+    return control.isObject() && control.asObject()->getMember(name, out);
+}
+
+Value send(const Value& control, std::string_view method, std::vector<Value> args = {})
+{
+    return xb::sendMethod(control, method, std::move(args));
+}
+
+bool isTrue(const Value& v) { return v.isLogical() && v.asBool(); }
+
+// The field a control names in OrgField ("ALIAS->FIELD"), read from the current record.
+Value fieldValue(const std::string& orgField)
+{
+    if (size_t arrow = orgField.find("->"); arrow != std::string::npos) {
+        const std::string alias = xb::trimBlanks(orgField.substr(0, arrow));
+        const std::string field = xb::trimBlanks(orgField.substr(arrow + 2));
+        if (dbe::WorkArea* wa = dbe::areaByAlias(alias))
+            if (int pos = wa->fieldPos(field))
+                return wa->fieldGet(pos);
+    }
+    return xb::macroEval(orgField);
+}
+
+// A value as the history shows it: Str of a number, "J"/"N", dd.mm.yyyy, text as it is.
+std::string historyText(const Value& v)
+{
+    if (v.isNumeric())
+        return xb::xbStr(v);
+    if (v.isLogical())
+        return v.asBool() ? "J" : "N";
+    if (v.isDate())
+        return xb::dtoc(v.asDate());
+    if (v.isString())
+        return v.asStr();
+    return {};
+}
+
+// A radio group has no change flag of its own: it has changed when its button differs from the value its
+// data link reads.
+bool radioDiffers(const Value& group)
+{
+    const Value link = member(group, "dataLink");
+    if (!link.isBlock())
+        return false;
+    const Value stored = xb::evalBlock(link);
+    const Value shown = send(group, "editBuffer");
+    return !(stored.isNumeric() && shown.isNumeric() && xb::numbersEqual(stored.asNum(), shown.asNum()));
+}
+
+void setCheckCargo(const Value& box)
+{
+    if (auto p = partOf(box))
+        p->cargo = Value(isTrue(send(box, "editBuffer")) ? "J" : "N");
+}
+
+// One walk step: the control's handling, guarded.
+void guarded(const std::function<void()>& step) { runUnderZemBreak(step); }
+
+// What one save collects while it walks: the controls written (to give their edits back when the commit
+// fails) and the history rows (written once the commit succeeded).
+struct SaveRun {
+    struct Written {
+        Value control;
+        bool hadOriginal;
+        Value original;
+    };
+    struct History {
+        Value alias, text, field, old;
+    };
+    std::vector<Written> written;
+    std::vector<History> history;
+};
+thread_local SaveRun* t_run = nullptr;
+
+void writeHistory(const SaveRun& run)
+{
+    for (const auto& h : run.history) {
+        Value args[] = {h.alias, Value("K"), h.text, h.field, h.old};
+        xb::callIfRegistered("MskDbHistorie", xb::Args(args));
+    }
+}
+
+// After a failed commit: the controls show the user's values again as edits, the buffer is dropped.
+void giveEditsBack(const SaveRun& run, const std::string& alias)
+{
+    if (dbe::WorkArea* wa = dbe::areaByAlias(alias))
+        wa->rollback();
+    for (const auto& w : run.written) {
+        if (!w.control.isObject())
+            continue;
+        if (w.hadOriginal)
+            w.control.asObject()->setMember("original", w.original);
+        w.control.asObject()->setMember("changed", Value(true));
+    }
+}
+
+// Commits a walk that ran on its own and writes its history; a failed commit gives the edits back.
+bool finishRun(SaveRun& run, const std::string& alias)
+{
+    if (!NeCommit(Value(alias))) {
+        giveEditsBack(run, alias);
+        Mess(Value(msg::SaveFailed));
+        return false;
+    }
+    writeHistory(run);
+    return true;
+}
+
+// Whether writes of the window are allowed: only a registered window; its controller's rights, else
+// those of the nearest parent mask with a controller; without any controller in the chain, allowed.
+bool mayWrite(const XbpZemDialog& d)
+{
+    auto record = ZemMasken::find(Value(d.maske()));
+    if (!record)
+        return false;
+    std::set<std::string> seen;
+    while (record) {
+        const Value controller = record->get(MK::ZemGetController);
+        if (controller.isObject())
+            return IsRight(xb::readMember(controller, "Rights").toStr(), "K");
+        const Value parent = record->get(MK::ZemParentMAske);
+        if (!parent.isString() || !seen.insert(parent.asStr()).second)
+            break;
+        record = ZemMasken::find(parent);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<Value> bindingControls(XbpZemDialog& d, const Value& children)
+{
+    if (children.isArray())
+        return children.asArray().items;
+    return d.drawingArea() ? childrenOf(Value(d.drawingArea())) : std::vector<Value>{};
+}
+
+void ZemReadData(XbpZemDialog& d, const Value& children)
+{
+    for (const Value& c : bindingControls(d, children)) {
+        const std::string cls = upperClass(c);
+        guarded([&] {
+            // A radio group shows the record's value although its buttons are child controls: a stale
+            // button would otherwise be taken for the user's change.
+            if (cls == "XBPZEMRADIOGROUP") {
+                send(c, "setData");
+            } else if (auto kids = childrenOf(c); !kids.empty()) {
+                ZemReadData(d, Value::array(std::move(kids)));
+            } else if (cls == "XBPGET") {
+                send(c, "setData");
+            } else if (contains(cls, "XBPGETCOMBOBOX")) {
+                send(c, "setData");
+                if (auto p = partOf(c))
+                    if (Value block = p->slot("itemSelected").asValue(); block.isBlock())
+                        xb::evalBlockWith(block, Value(0), Value(0), c);
+            } else if (contains(cls, "XBPCHKBOX")) {
+                const Value org = member(c, "OrgField");
+                if (org.isString() && !xb::alltrim(org.asStr()).empty()) {
+                    send(c, "setData");
+                    setCheckCargo(c);
+                }
+            } else if (cls == "XBPGETMEMO" || cls == "XBPMLE") {
+                send(c, "setData");
+            }
+        });
+    }
+}
+
+bool ZemHasChanged(XbpZemDialog& d, const Value& children)
+{
+    for (const Value& c : bindingControls(d, children)) {
+        const std::string cls = upperClass(c);
+        bool changed = false;
+        guarded([&] {
+            if (cls == "XBPZEMRADIOGROUP") {
+                changed = radioDiffers(c);
+            } else if (auto kids = childrenOf(c); !kids.empty()) {
+                changed = ZemHasChanged(d, Value::array(std::move(kids)));
+            } else if (cls == "XBPGETCOMBOBOX" || cls == "XBPCHKBOX" || cls == "XBPGET" || cls == "XBPMLE" ||
+                       cls == "XBPGETMEMO") {
+                Value v;
+                changed = answer(c, "changed", v) && isTrue(v);
+            }
+        });
+        if (changed)
+            return true;
+    }
+    return false;
+}
+
+void ZemUndo(XbpZemDialog& d, const Value& children)
+{
+    for (const Value& c : bindingControls(d, children)) {
+        const std::string cls = upperClass(c);
+        guarded([&] {
+            // Undo takes back every kind of edit: a combo box, memo or radio group left as typed would be
+            // saved by the next focus change.
+            if (cls == "XBPZEMRADIOGROUP")
+                send(c, "setData");
+            else if (auto kids = childrenOf(c); !kids.empty())
+                ZemUndo(d, Value::array(std::move(kids)));
+            else if (contains(cls, "XBPCHKBOX") || cls == "XBPGETMEMO" || cls == "XBPGET" ||
+                     contains(cls, "XBPGETCOMBOBOX") || cls == "XBPMLE")
+                send(c, "undo");
+        });
+    }
+}
+
+bool ZemGetChanges(XbpZemDialog&, const Value& control, Value* text, bool force, const Value& alias)
+{
+    const std::string cls = upperClass(control);
+    Value changedFlag;
+    const bool answersChanged = answer(control, "changed", changedFlag);
+    // A radio group is written only by force, after the comparison with the stored value.
+    if (!answersChanged && !(force && cls == "XBPZEMRADIOGROUP"))
+        return false;
+    if (!force && !isTrue(changedFlag))
+        return false;
+
+    bool result = false;
+    bool decided = false;
+    guarded([&] {
+        Value old;
+        Value fieldName("");
+        const Value org = member(control, "OrgField");
+        if (org.isString() && !xb::alltrim(org.asStr()).empty()) {
+            old = fieldValue(org.asStr());
+            if (old.isNumeric()) {
+                // A number typed over with the same value is not written.
+                const Value value = member(control, "value");
+                const Value original = member(control, "original");
+                if (value.isNumeric() && original.isNumeric() && xb::numbersEqual(old.asNum(), value.asNum()) &&
+                    xb::numbersEqual(original.asNum(), value.asNum())) {
+                    // It shows what is stored: nothing left to save.
+                    control.asObject()->setMember("changed", Value(false));
+                    return;
+                }
+            }
+            const std::string& o = org.asStr();
+            const size_t gt = o.find('>');
+            fieldName = Value(gt == std::string::npos ? o : o.substr(gt + 1));
+        }
+        result = true;
+        if (const Value pre = member(control, "PreSaveBlock"); pre.isBlock())
+            result = isTrue(xb::evalBlockWith(pre, control));
+        decided = true;
+        if (!result) {
+            send(control, "setData");
+            return;
+        }
+        const bool hadOriginal = hasMember(control, "original");
+        const Value originalBefore = member(control, "original");
+        send(control, "getData");
+        if (cls == "XBPGET") {
+            // The field reported the failed write itself (2052) and stays changed.
+            if (isTrue(member(control, "changed"))) {
+                result = false;
+                return;
+            }
+        } else if (answersChanged) {
+            control.asObject()->setMember("changed", Value(false));
+        }
+        if (t_run)
+            t_run->written.push_back({control, hadOriginal, originalBefore});
+        if (ZemDef().getBool(ZD::DoDbhistorie)) {
+            Value shown;
+            if (hasMember(control, "value"))
+                shown = member(control, "value");
+            else
+                answer(control, "editBuffer", shown);
+            const Value historyValue(historyText(shown));
+            if (text)
+                *text = historyValue;
+            if (t_run)
+                t_run->history.push_back({alias, historyValue, fieldName, old});
+            else {
+                Value args[] = {alias, Value("K"), historyValue, fieldName, old};
+                xb::callIfRegistered("MskDbHistorie", xb::Args(args));
+            }
+        }
+    });
+    // An error before the decision leaves the control unwritten; after it, it counts as written.
+    return decided && result;
+}
+
+bool ZemWriteChildData(XbpZemDialog& d, const Value& container, const Value& alias)
+{
+    const Value from = container.isNil() && d.drawingArea() ? Value(d.drawingArea()) : container;
+    SaveRun own;
+    const bool outermost = t_run == nullptr;
+    if (outermost)
+        t_run = &own;
+    bool written = false;
+    for (const Value& c : childrenOf(from)) {
+        const std::string cls = upperClass(c);
+        const std::string className = c.isObject() ? c.asObject()->className() : std::string();
+        bool change = false;
+        if (cls == "XBPZEMRADIOGROUP") {
+            bool differs = false;
+            guarded([&] { differs = radioDiffers(c); });
+            change = differs && ZemGetChanges(d, c, nullptr, true, alias);
+        } else if (cls == "XBPSCROLLBAR") {
+        } else if (cls == "XBPGET") {
+            change = ZemGetChanges(d, c, nullptr, false, alias);
+        } else if (!childrenOf(c).empty()) {
+            change = ZemWriteChildData(d, c, alias);
+        } else if (contains(className, "XbpStatic")) {
+        } else if (contains(cls, "XBPMLE") || contains(cls, "XBPGETMEMO")) {
+            change = ZemGetChanges(d, c, nullptr, false, alias);
+            if (change)
+                guarded([&] { send(c, "setData"); });
+        } else if (contains(cls, "XBPGETCOMBOBOX")) {
+            change = ZemGetChanges(d, c, nullptr, false, alias);
+        } else if (contains(cls, "XBPCHKBOX")) {
+            change = ZemGetChanges(d, c, nullptr, false, alias);
+            if (change)
+                guarded([&] { setCheckCargo(c); });
+        } else {
+            change = ZemGetChanges(d, c, nullptr, false, alias);
+        }
+        written = written || change;
+    }
+    if (outermost) {
+        t_run = nullptr;
+        if (written && alias.isString())
+            written = finishRun(own, xb::trimBlanks(alias.asStr()));
+    }
+    return written;
+}
+
+bool ZemWriteData(XbpZemDialog& d, const Value& aliasArg, const Value& allArg)
+{
+    OXA_PROC("ZEMWRITEDATA");
+    const Value all = allArg.isLogical() ? allArg : Value(true);
+    const Value parent = d.m(ZM::RootObject);
+    if (!mayWrite(d))
+        return false;
+    if (!aliasArg.isString())
+        return false;
+    const std::string alias = xb::trimBlanks(aliasArg.asStr());
+    const Value aliasV(alias);
+    dbe::WorkArea* wa = dbe::areaByAlias(alias);
+    if (!wa || wa->eof() || !ZemHasChanged(d))
+        return false;
+    const uint32_t recno = wa->recNo();
+    // The lock re-reads the record: old values and untouched fields are those stored now.
+    if (!NeRLock(aliasV))
+        return false;
+
+    const Value browse = d.maske().empty() ? Value() : MskGetTb(Value(d.maske()));
+    const Value finder = browse.isObject() ? xb::readMember(browse, "Finderobj") : Value();
+    if (finder.isObject())
+        send(finder, "savechange", {aliasV});
+
+    SaveRun run;
+    t_run = &run;
+    bool written = false;
+    guarded([&] { written = ZemWriteChildData(d, Value(d.drawingArea()), aliasV); });
+    t_run = nullptr;
+
+    bool saved = false;
+    if (written) {
+        bool stamped = false;
+        guarded([&] {
+            if (dbe::WorkArea* area = dbe::areaByAlias(alias)) {
+                StampChange(*area);
+                stamped = true;
+            }
+        });
+        saved = stamped && NeCommit(aliasV);
+        if (saved) {
+            writeHistory(run);
+        } else {
+            giveEditsBack(run, alias);
+            Mess(Value(msg::SaveFailed));
+        }
+    }
+    if (saved) {
+        dbe::WorkArea* area = dbe::areaByAlias(alias);
+        const int copyPos = area ? area->fieldPos("COPYNR") : 0;
+        const Value copyRef = copyPos ? area->fieldGet(copyPos) : Value();
+        if (copyRef.isString() && !copyRef.asStr().empty() && copyRef.asStr()[0] == 'X') {
+            // The marker goes only when every detail row follows the record; the next save tries again.
+            if (ZemCopyMask(d, copyRef, aliasV))
+                guarded([&] {
+                    if (dbe::WorkArea* a = dbe::areaByAlias(alias); a && a->fieldPut(copyPos, Value("")))
+                        NeCommit(aliasV);
+                });
+        }
+    }
+    if (finder.isObject())
+        send(finder, "doUpdate", {aliasV});
+    if (saved) {
+        if (const Value block = d.m(ZM::ZemSaveBlocK); block.isBlock())
+            xb::evalBlock(block);
+        if (parent.isObject()) {
+            if (const Value block = xb::readMember(parent, "ZemSaveBlocK"); block.isBlock())
+                xb::evalBlock(block);
+            if (const Value block = xb::readMember(parent, "ZemRefreshTableBlock"); block.isBlock())
+                xb::evalBlockWith(block, all, Value(double(recno)));
+        }
+    }
+    NeUnlock(aliasV);
+    if (browse.isObject()) {
+        for (int i = 0; i < kMaxStabilize && !isTrue(send(browse, "ForceStable")); ++i) {
+        }
+        send(browse, "RefreshAll");
+        send(browse, "TbCheckNumCol");
+    } else if (dbe::WorkArea* area = dbe::areaByAlias(alias)) {
+        area->goTo(recno);
+    }
+    return saved;
+}
+
+}  // namespace zem

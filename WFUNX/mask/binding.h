@@ -1,0 +1,57 @@
+// The record binding of a mask window: the data controls of its drawing area show, compare, undo and
+// save the current record of a work area. Controls are told apart by their class name and reached by
+// message name (setData, getData, undo, changed, editBuffer, OrgField, PreSaveBlock), so each carries
+// its own binding to one field. Walks go over the controls in creation order, each control one guarded
+// step: an error on one control ends that control only.
+//
+// A save (ZemWriteData) writes only what the user changed, under the record lock taken before any field
+// or old value is read, so values another station stored in other fields survive. Field values, audit
+// stamps and copy marker are committed together; the change history rows follow a commit that
+// succeeded. A failed commit keeps the user's edits in the controls and writes nothing.
+// GUI thread only.
+#pragma once
+
+#include "platform/value/value.h"
+
+#include <vector>
+
+namespace zem {
+
+using xb::Value;
+class XbpZemDialog;
+
+namespace msg {
+constexpr int SaveFailed = 2090;       // the record could not be stored; the edits stay in the mask
+constexpr int CopyRowsKept = 2091;     // detail rows of a copy still carry the copy's reference
+constexpr int CopyRefIsOwnRef = 2092;  // a copy's reference equals the record's own one
+}  // namespace msg
+
+// The controls a walk starts from: the elements of an array, else the children of the drawing area.
+std::vector<Value> bindingControls(XbpZemDialog& d, const Value& children = Value());
+
+// Shows the current record in the controls (each control's setData; a combo box then runs its selection
+// callback with 0, 0 and itself; a check box with a field binding gets Cargo "J" / "N").
+void ZemReadData(XbpZemDialog& d, const Value& children = Value());
+// Whether the user changed a control; a radio group counts when its button differs from the stored value.
+bool ZemHasChanged(XbpZemDialog& d, const Value& children = Value());
+// Puts back the values the controls had when last read.
+void ZemUndo(XbpZemDialog& d, const Value& children = Value());
+// Writes the changed controls of a container (default the drawing area) into the current record of alias.
+// Inside ZemWriteData the save commits; called on its own it commits and writes the history itself.
+// True when a control was written.
+bool ZemWriteChildData(XbpZemDialog& d, const Value& container = Value(), const Value& alias = Value());
+// Writes one control when it changed (or force): not a number retyped unchanged, not when its
+// PreSaveBlock answers false (the stored value is shown again). text receives the history text.
+bool ZemGetChanges(XbpZemDialog& d, const Value& control, Value* text = nullptr, bool force = false,
+                   const Value& alias = Value());
+// Saves the current record of alias: right "K", lock, changed controls with their history rows, audit
+// stamps, one commit, the detail rows of a fresh copy, the save and refresh blocks, unlock, browse
+// refresh. True when the record was written; false without right, without change, when the lock was
+// refused, when every write was vetoed, or when the commit failed (message 2090, edits kept).
+bool ZemWriteData(XbpZemDialog& d, const Value& alias, const Value& all = Value());
+// Moves the detail rows of a fresh copy from the copy's reference (copyRef) to the record's own one, for
+// every copy definition of the window's list in DstrucC. True when every definition was fully done; a
+// refused row lock, a detail table or DstrucC that cannot be opened leave rows behind (message 2091).
+bool ZemCopyMask(XbpZemDialog& d, const Value& copyRef, const Value& alias);
+
+}  // namespace zem
