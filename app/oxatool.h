@@ -8,5 +8,6 @@ int dbfCommand(int argc, char** argv);
 int initCommand(int argc, char** argv);
 int evalBaseCommand(int argc, char** argv);
 int functionsCommand(int argc, char** argv);
+int passwdCommand(int argc, char** argv);
 
 }  // namespace oxatool

@@ -3,6 +3,7 @@
 // server), so that any registered function can be tried from the command line.
 #include "app/oxatool.h"
 
+#include "app/oxastart.h"
 #include "app/registerall.h"
 #include "WFUNX/dictionary/installation.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -22,18 +23,6 @@
 namespace oxatool {
 
 namespace {
-
-// The install files: $OXA_INSTALL, else the repository's install/ this tool was built from.
-std::string installFolder()
-{
-    if (const char* env = std::getenv("OXA_INSTALL"); env && *env)
-        return env;
-#ifdef OXA_INSTALL_DIR
-    return OXA_INSTALL_DIR;
-#else
-    return "install";
-#endif
-}
 
 // The client of the installation: the first record of Mandant, loaded as the client choice would.
 void loadClient()
@@ -88,7 +77,7 @@ int initCommand(int argc, char** argv)
     fs::create_directories(work, ec);
     std::string error;
     std::vector<std::string> tables;
-    bool ok = zem::createInstallation(work.string(), installFolder(), &error, &tables);
+    bool ok = zem::createInstallation(work.string(), oxa::installFolder(), &error, &tables);
     xb::dbe::DbCloseAll();
     if (ok) {
         xb::dbe::crashPoint("init-built");

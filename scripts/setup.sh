@@ -8,7 +8,7 @@ build=${1:-$here/build}
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev libxkbcommon-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
   libcurl4-openssl-dev libssl-dev unixodbc-dev libsqliteodbc odbcinst libsodium-dev
   xvfb tango-icon-theme fonts-dejavu-core poppler-utils
 )

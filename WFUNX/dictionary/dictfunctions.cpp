@@ -1,7 +1,10 @@
 #include "WFUNX/dictionary/dictfunctions.h"
 
+#include "WFUNX/dictionary/clientchoice.h"
+#include "WFUNX/dictionary/password.h"
 #include "WFUNX/dictionary/reorg.h"
 #include "WFUNX/dictionary/tablerun.h"
+#include "WFUNX/shell/login.h"
 #include "platform/macro/registry.h"
 
 namespace zem {
@@ -43,6 +46,9 @@ void registerDictionaryFunctions()
     xb::registerFunction("UTCREATEFILE", fnUtCreateFile);
     xb::registerFunction("UTREORGFILE", fnUtReorgFile);
     xb::registerFunction("PDDATAREORG", fnPdDatareorg);
+    registerClientChoiceFunctions();
+    // The login compares entered passwords with the hashes of table User.
+    setPasswordCheck(verifyPassword);
 }
 
 }  // namespace zem

@@ -14,6 +14,7 @@
 #include "WFUNX/shell/proginit.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/shutdown.h"
+#include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/userparams.h"
 #include "WFUNX/shell/testtask.h"
@@ -51,6 +52,7 @@ void registerShellFunctions()
     registerUserParamFunctions();
     registerFontFunctions();
     registerProgInitFunctions();
+    registerStartupFunctions();
 }
 
 }  // namespace zem

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -44,6 +45,20 @@ inline std::string slurp(const std::string& path)
     return s;
 }
 
+// In a forked child: sets the variables and runs the program (status 127 when it cannot).
+[[noreturn]] inline void execWith(const std::string& program, const std::vector<std::string>& args,
+                                  const std::vector<std::pair<std::string, std::string>>& env)
+{
+    for (auto& [k, v] : env)
+        setenv(k.c_str(), v.c_str(), 1);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
 inline ChildRun runChild(const std::string& program, const std::vector<std::string>& args, const Limits& limits)
 {
     oxa::test::TempDir dir("oxa-child");  // the child's input and output files
@@ -54,6 +69,8 @@ inline ChildRun runChild(const std::string& program, const std::vector<std::stri
     }
     pid_t pid = fork();
     if (pid == 0) {
+        // A child never outlives a test that died.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
             e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(i, 0), dup2(o, 1), dup2(e, 2);
@@ -64,14 +81,7 @@ inline ChildRun runChild(const std::string& program, const std::vector<std::stri
             setrlimit(RLIMIT_FSIZE, &fs);
             signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
         }
-        for (auto& [k, v] : limits.env)
-            setenv(k.c_str(), v.c_str(), 1);
-        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-        for (auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        execWith(program, args, limits.env);
     }
     ChildRun r;
     int ws = 0;

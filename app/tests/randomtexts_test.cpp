@@ -26,6 +26,7 @@ namespace fsys = std::filesystem;
 // wait for a person or a clock, or reach the network.
 const std::set<std::string> kLeftOut = {
     "APPQUIT", "PROGEND", "TBSHUTDOWN", "ERRORSYS", "STANDARDEH", "ZEMSTANDARDEH",  // end the process
+    "PASSWORD", "SETTITLEROOTWINDOW", "UTMANDANTWAHL",  // the login and the title check end the process
     "ZEMSTARTBROWSER", "ZEMSTARTEMAILCLIENT", "ZEMSTARTEXPLORER", "TAPIREQUESTMAKECALL",  // start programs
     "ZEMSENDMAIL", "ZEMOPENDACSESSION",                                  // reach servers
     "SLEEP", "APPEVENT", "ZEMAPPEVENT",                                  // wait for a clock

@@ -191,8 +191,8 @@ TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
     MenuCreate(mb);
     EXPECT_EQ(captions(*b), (std::vector<std::string>{"[~Stammdaten]", "[~Druck]", "[E~xtras]", "[~Fenster]", "[~?]"}));
     auto extras = subOf(b->getItem(3));
-    EXPECT_EQ(captions(*extras), (std::vector<std::string>{"[~Mandant]", "[~Verwaltung]", "[~Autostart]", "--",
-                                                           "Benutzer ~wechseln", "~Beenden"}));
+    EXPECT_EQ(captions(*extras), (std::vector<std::string>{"[~Mandant]", "~Schriftart", "[~Verwaltung]", "[~Autostart]",
+                                                           "--", "Benutzer ~wechseln", "~Beenden"}));
     EXPECT_EQ(GetKeyRights("50002"), "KLMNS");
     EXPECT_EQ(GetKeyRights("0000621"), "KLMNS");
     saveMenuGallery(*menuWindow, *extras);

@@ -1,0 +1,251 @@
+#include "WFUNX/dictionary/clientchoice.h"
+
+#include "WFUNX/mask/opening.h"
+#include "WFUNX/registry/masks.h"
+#include "WFUNX/registry/rights.h"
+#include "WFUNX/shell/eventloop.h"
+#include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/shutdown.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
+#include "platform/macro/callstack.h"
+#include "platform/macro/registry.h"
+#include "platform/os/instance.h"
+#include "platform/os/os.h"
+#include "platform/tools/files.h"
+#include "platform/value/block.h"
+#include "platform/value/text.h"
+#include "platform/xbp/dialog.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace zem {
+
+using xb::arg;
+using xb::Args;
+namespace xbp = xb::xbp;
+
+namespace {
+
+constexpr const char* kListMask = "060";
+constexpr int kListBrowse = 60;
+constexpr const char* kListRights = "0000405";
+constexpr const char* kDevMarker = "../dev.txt";
+
+std::string field(const char* name)
+{
+    return xb::dbe::FieldGet(name).toStr();
+}
+
+void setClientMembers(bool all)
+{
+    ZemDefClass& ctx = ZemDef();
+    ctx.set(ZD::MAndNr, Value(field("MANDNR")));
+    ctx.set(ZD::Mandant, Value(field("MANDANT")));
+    ctx.set(ZD::Gruppe, Value(field("GROUPNR")));
+    if (!all)
+        return;
+    ctx.set(ZD::Name, Value(field("NAME")));
+    ctx.set(ZD::Zusatz, Value(field("ZUSATZ")));
+    ctx.set(ZD::Strasse, Value(field("STRASSE")));
+    ctx.set(ZD::plzort, Value(xb::trimBlanks(field("PLZ")) + " " + field("ORT")));
+}
+
+// The automatic record number, 0 when the choice is not automatic or the number is out of range.
+uint32_t automaticRecord(uint32_t count)
+{
+    if (!ZemDef().getBool(ZD::ZemAutoMandant))
+        return 0;
+    const std::string text = xb::trimBlanks(ZemDef().getStr(ZD::ZemAutoMandantNr));
+    char* end = nullptr;
+    const double n = text.empty() ? 0 : std::strtod(text.c_str(), &end);
+    if (text.empty() || (end && *end) || n < 1 || n > double(count))
+        return 0;
+    return uint32_t(n);
+}
+
+// The list mask "060": waits in a nested loop until a row is chosen or the window closes, then takes the
+// record under the cursor. False when the mask window has no browse to choose from.
+bool chooseFromList(const std::string& alias)
+{
+    const std::string rights = GetKeyRights(kListRights);
+    GuiOpen o;
+    o.titel = Value("Mandantenauswahl");
+    o.task = Value(false);
+    o.disp = Value(false);
+    o.profil = Value(kListMask);
+    o.pobj = ZemDef().get(ZD::ZemMainDialog);
+    // No menu bar: the list's own menu would offer the dictionary runs of "Systemdateien" at the login.
+    o.fenster = Value(false);
+    o.ualias = Value(alias);
+    auto window = GuiStdOPen(o);
+    const double recno = double(xb::dbe::RecNo());
+    window->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
+    auto waiting = std::make_shared<bool>(true);
+    window->setSlot("close", [waiting](const Value&, const Value&, xbp::XbpPart&) {
+        *waiting = false;
+        return Value();
+    });
+    xb::sendMethod(Value(window), "ZemMskNew");
+    if (!ZemMasken::find(Value(kListMask))) {
+        MaskRegistration reg;
+        reg.window = Value(window);
+        reg.alias = Value(alias);
+        reg.rights = Value(rights);
+        MskRegister(kListMask, reg);
+    }
+    Value browse = xb::sendMethod(Value(window), "ZemTbNew",
+                                  {Value(kListBrowse), Value(alias), Value("Mandant"), Value("060M"), Value(), Value(rights)});
+    auto part = xbp::partFromValue(browse);
+    if (!part) {
+        // The mask window builds no browse yet: the program goes on with the first client.
+        Mskdel(Value(kListMask), Value(kListBrowse), Value(false));
+        window->destroy();
+        return false;
+    }
+    part->setSlot("itemSelected", [waiting](const Value&, const Value&, xbp::XbpPart&) {
+        *waiting = false;
+        return Value();
+    });
+    window->show();
+    part->show();
+    xbp::setAppFocus(part);
+    while (*waiting && window->isCreated())
+        ZemAppEvent();
+    UtGetMandant(Value(window), true, alias);
+    return true;
+}
+
+}  // namespace
+
+bool UtMandantWahl(bool start)
+{
+    OXA_PROC("UTMANDANTWAHL");
+    if (ZemMasken::GetPointer(Value(kListMask)) != 0) {
+        if (auto open = xbp::partFromValue(MskGet(Value(kListMask)))) {
+            xbp::setAppFocus(open);
+            open->show();
+        }
+        SetTitleRootWindow(start);
+        return true;
+    }
+    bool loaded = false;
+    if (NeUse(Value("Mandant"), Value(), Value("C"), Value("C"))) {
+        const std::string alias = xb::dbe::Alias();
+        xb::dbe::OrdSetFocus(Value(0));
+        const uint32_t count = xb::dbe::LastRec();
+        xb::dbe::DbGoTop();
+        if (count == 0 || xb::dbe::Eof()) {
+            // An empty client table would point every data path at no client: the context keeps its client.
+            NeUse(Value(), Value(alias));
+        } else {
+            loaded = true;
+            setClientMembers(false);
+            bool chosen = false;
+            if (const uint32_t n = automaticRecord(count)) {
+                xb::dbe::DbGoto(n);
+                chosen = !xb::dbe::Eof();
+                if (!chosen)
+                    xb::dbe::DbGoTop();
+            }
+            bool listed = false;
+            if (count > 1 && !chosen && !NeUseError())
+                listed = chooseFromList(alias);
+            if (!listed) {
+                xb::dbe::DbSelectArea(alias);
+                UtGetMandant(Value(), false, alias);
+                NeUse(Value(), Value(alias));
+            }
+        }
+    }
+    SetTitleRootWindow(start);
+    return loaded;
+}
+
+void UtGetMandant(const Value& mask, bool close, const std::string& alias)
+{
+    OXA_PROC("UTGETMANDANT");
+    const int previous = xb::dbe::Select();
+    if (xb::dbe::DbSelectArea(alias) && xb::dbe::Used())
+        setClientMembers(true);
+    xb::dbe::DbSelectArea(previous);
+    if (!close)
+        return;
+    Value window = mask.isNil() ? ZemDef().get(ZD::ZemMainDialog) : mask;
+    xb::sendMethod(window, "ZemClose", {Value::array({Value(alias)}), Value(kListBrowse)});
+    // Until the mask window closes itself, its registration, table and window go here.
+    if (ZemMasken::find(Value(kListMask)) && MskGet(Value(kListMask)).identical(window))
+        Mskdel(Value(kListMask), Value(kListBrowse));
+    if (xb::dbe::areaByAlias(alias))
+        NeUse(Value(), Value(alias));
+    if (auto root = xbp::partFromValue(ZemDef().get(ZD::ZemMainDialog))) {
+        xbp::setAppWindow(root);
+        xbp::setAppFocus(root);
+    }
+}
+
+void UtMandWahl()
+{
+    OXA_PROC("UTMANDWAHL");
+    if (!Mess_Jn(Value(msg::ClientChange)))
+        return;
+    xb::callIfRegistered("MskCloseAll");
+    UtMandantWahl();
+    SetTitleRootWindow();
+}
+
+std::string rootWindowTitle(const std::string& client, const std::string& userNr, const std::string& user,
+                            const std::string& address, bool development, const std::string& version)
+{
+    const std::string addressPart = address.empty() ? std::string() : " (" + xb::trimBlanks(address) + ")";
+    const std::string suffix = development ? "  / (Entwicklungsumgebung) " : "";
+    return xb::trimBlanks(xb::trimBlanks(client) + " / " + userNr + " " +
+                          xb::trimBlanks(user + addressPart + suffix + "/ " + version));
+}
+
+void SetTitleRootWindow(bool check)
+{
+    OXA_PROC("SETTITLEROOTWINDOW");
+    const ZemDefClass& ctx = ZemDef();
+    std::error_code ec;
+    const bool development = std::filesystem::exists(xb::resolvePath(kDevMarker), ec);
+    const std::string title =
+        rootWindowTitle(ctx.getStr(ZD::Mandant), ctx.getStr(ZD::UserNr), ctx.getStr(ZD::User),
+                        xb::os::hostAddress(xb::os::hostName()), development, ctx.getStr(ZD::Version));
+    Value find[] = {Value(0), Value(title)};
+    const Value handle = xb::callIfRegistered("FindWindowA", Args(find));
+    if (check && handle.toNum() != 0) {
+        Value raise[] = {handle};
+        xb::callIfRegistered("SetForegroundWindow", Args(raise));
+        xb::callIfRegistered("BringWindowToTop", Args(raise));
+        xb::callIfRegistered("UpdateWindow", Args(raise));
+        progend();
+        return;
+    }
+    if (auto root = std::dynamic_pointer_cast<xbp::XbpDialog>(xbp::partFromValue(ctx.get(ZD::ZemMainDialog))))
+        root->setTitle(title);
+}
+
+void registerClientChoiceFunctions()
+{
+    xb::registerFunction("UtMandantWahl", [](Args a) {
+        return Value(UtMandantWahl(arg(a, 0).isLogical() && arg(a, 0).asBool()));
+    });
+    xb::registerFunction("UtGetMandant", [](Args a) {
+        UtGetMandant(arg(a, 0), arg(a, 1).isLogical() && arg(a, 1).asBool(), arg(a, 2).toStr());
+        return Value();
+    });
+    xb::registerFunction("UtMandWahl", [](Args) {
+        UtMandWahl();
+        return Value();
+    });
+    xb::registerFunction("SetTitleRootWindow", [](Args a) {
+        SetTitleRootWindow(arg(a, 0).isLogical() && arg(a, 0).asBool());
+        return Value();
+    });
+}
+
+}  // namespace zem

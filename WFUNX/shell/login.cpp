@@ -1,0 +1,323 @@
+#include "WFUNX/shell/login.h"
+
+#include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/fonts.h"
+#include "WFUNX/shell/memotext.h"
+#include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/shelltable.h"
+#include "WFUNX/shell/shutdown.h"
+#include "WFUNX/shell/userparams.h"
+#include "WFUNX/shell/windowhelpers.h"
+#include "WFUNX/shell/winapi.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/macro/callstack.h"
+#include "platform/macro/registry.h"
+#include "platform/os/os.h"
+#include "platform/tools/format.h"
+#include "platform/value/codepage.h"
+#include "platform/value/collation.h"
+#include "platform/value/hook.h"
+#include "platform/value/text.h"
+#include "platform/xbp/controls.h"
+#include "platform/xbp/dialog.h"
+#include "platform/xbp/eventqueue.h"
+
+#include <filesystem>
+
+namespace zem {
+
+namespace xbp = xb::xbp;
+namespace xbe = xb::xbe;
+using xb::Value;
+
+namespace {
+
+xb::Hook<bool(const std::string&, const std::string&)> g_passwordCheck;
+xb::Hook<void(const LoginView&)> g_loginHook;
+
+constexpr const char* kLoginFont = "8.Helv.normal";
+constexpr int kPasswordFlagPos = 21;  // 1-based character of Param._ISPASS
+
+// An FS element as a number, or the default while the element is not set.
+int fsOr(int index, int fallback)
+{
+    const Value v = ZemDef().fs(index);
+    return v.isNumeric() ? int(v.asNum()) : fallback;
+}
+
+bool passwordsRequired(const ShellTable& param)
+{
+    const std::string flag = param.get("_ISPASS").toStr();
+    return flag.size() >= kPasswordFlagPos && flag[kPasswordFlagPos - 1] == 'J';
+}
+
+std::shared_ptr<xbp::XbpStatic> label(const xbp::PartRef& area, xbp::XbPoint pos, const char* text)
+{
+    auto s = std::make_shared<xbp::XbpStatic>();
+    s->caption = Value(text);
+    s->options = xbe::so::RIGHT;
+    s->configure(area, nullptr, pos, {80, 20}, {}, true);
+    s->create();
+    return s;
+}
+
+std::shared_ptr<xbp::XbpSle> entry(const xbp::PartRef& area, xbp::XbPoint pos, int length)
+{
+    auto e = std::make_shared<xbp::XbpSle>();
+    e->bufferLength = length;
+    e->configure(area, nullptr, pos, {116, 22}, {}, true);
+    return e;
+}
+
+std::shared_ptr<xbp::XbpPushButton> button(const xbp::PartRef& area, xbp::XbPoint pos, xbp::XbSize size,
+                                           const char* caption)
+{
+    auto b = std::make_shared<xbp::XbpPushButton>();
+    b->caption = Value(caption);
+    b->group = 2;
+    b->configure(area, nullptr, pos, size, {}, true);
+    return b;
+}
+
+// Overwrites a text that held a password before it is freed.
+void wipe(std::string& s)
+{
+    volatile char* p = s.data();
+    for (size_t i = 0; i < s.size(); ++i)
+        p[i] = 0;
+    s.clear();
+}
+
+struct LoginDialog {
+    std::shared_ptr<xbp::XbpDialog> window;
+    std::shared_ptr<xbp::XbpSle> user, password;
+    std::shared_ptr<xbp::XbpPushButton> ok, cancel;
+    Value controller;
+};
+
+LoginDialog buildDialog(bool askPassword)
+{
+    LoginDialog d;
+    const xbp::PartRef root = xbp::partFromValue(ZemDef().get(ZD::ZemMainDialog));
+    d.window = std::dynamic_pointer_cast<xbp::XbpDialog>(xbp::partFromValue(xb::callIfRegistered("XbpZemDialog")));
+    if (!d.window)
+        d.window = std::make_shared<xbp::XbpDialog>();
+    const xbp::XbSize size{250, 150};
+    xbp::XbPoint pos{0, 0};
+    xbp::PartRef parent = xbp::appDesktop();
+    if (auto rootDialog = std::dynamic_pointer_cast<xbp::XbpDialog>(root)) {
+        const Value centred =
+            CenterPos(xbp::sizeValue(size), xbp::sizeValue(rootDialog->drawingArea()->currentSize()));
+        pos = xbp::pointFromValue(centred);
+        // Centred over the root window's drawing area, which is where the user looks.
+        const xbp::XbPoint origin = rootDialog->origin();
+        pos = {origin.x + pos.x, origin.y + pos.y};
+        if (auto p = root->parent())
+            parent = p;
+    }
+    d.window->configure(parent, root, pos, size, {}, false);
+    d.window->title = "Benutzereingabe";
+    d.window->border = xbe::bd::DLGBORDER;
+    d.window->sysMenu = false;
+    d.window->minButton = false;
+    d.window->maxButton = false;
+    d.window->taskList = false;
+    d.window->setSlot("close", [](const Value&, const Value&, xbp::XbpPart&) {
+        progend();
+        return Value();
+    });
+    d.window->create();
+    d.window->setFontCompoundName(kLoginFont);
+    const xbp::PartRef area = d.window->drawingArea();
+    area->setFontCompoundName(kLoginFont);
+    area->setColorBG(xbe::clr::PALEGRAY);
+
+    const int bx = fsOr(19, 15), by = fsOr(16, 10), bw = fsOr(17, 60), bh = fsOr(18, 20), step = fsOr(20, 65);
+    d.ok = button(area, {bx, by}, {bw, bh}, "OK");
+    d.cancel = button(area, {bx + step, by}, {bw, bh}, "Abbruch");
+    d.cancel->setSlot("activate", [](const Value&, const Value&, xbp::XbpPart&) {
+        progend();
+        return Value();
+    });
+    d.ok->create();
+    d.cancel->create();
+
+    label(area, {8, 64}, "Benutzer :");
+    d.user = entry(area, {101, 63}, kUserNameLength);
+    d.user->autoTab = true;
+    d.user->create();
+    d.user->setEditBuffer(xb::padR(ZemDef().getStr(ZD::User), kUserNameLength));
+    if (askPassword) {
+        label(area, {8, 45}, "Passwort :");
+        d.password = entry(area, {101, 46}, kPasswordLength);
+        d.password->unReadable = true;
+        d.password->create();
+    }
+    d.controller = xb::callIfRegistered("XbpGetController");
+    if (d.controller.isObject())
+        xb::sendMethod(d.controller, "create", {Value(d.window)});
+    return d;
+}
+
+void closeDialog(LoginDialog& d)
+{
+    if (const Value root = ZemDef().get(ZD::ZemMainDialog); root.isObject())
+        xbp::setAppWindow(root.asObject());
+    if (d.controller.isObject())
+        xb::sendMethod(d.controller, "destroy");
+    d.window->hide();
+    d.window->destroy();
+}
+
+// Runs the dialog until OK or Enter; Esc, "Abbruch" and the close box end the program through progend.
+void waitForInput(const LoginDialog& d)
+{
+    auto done = std::make_shared<bool>(false);
+    d.ok->setSlot("activate", [done](const Value&, const Value&, xbp::XbpPart&) {
+        *done = true;
+        return Value();
+    });
+    while (!*done) {
+        xbp::AppEventRec ev;
+        ev.event = xbp::appEvent(ev.mp1, ev.mp2, ev.obj, 0);
+        if (ev.event == xbe::P_Keyboard && ev.mp1.isNumeric()) {
+            const int key = int(ev.mp1.asNum());
+            if (key == xbe::K_ENTER)
+                break;
+            if (key == xbe::K_ESC)
+                progend();  // returns only when a mask refused to close
+        }
+        xbp::dispatchAppEvent(ev);
+    }
+}
+
+// The user's temporary directory below "temp" in the working directory (the error protocol writes there).
+void makeTempDirectory(const std::string& user)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path("temp") / user, ec);
+}
+
+void logRejected()
+{
+    RunErrorRow row;
+    row.durchf = "Login gescheitert";
+    row.info = xb::os::osText();
+    // The entered password is never written anywhere.
+    row.beschreib = "Passwort abgelehnt";
+    appendRunError(row);
+}
+
+}  // namespace
+
+void startFailed(const std::string& what)
+{
+    MessShow("E", Value(msg::StartFailed), false, false, Value(what));
+    ZemQuit(1);
+}
+
+void setPasswordCheck(PasswordCheck check) { g_passwordCheck.set(std::move(check)); }
+
+LoginHook setLoginHook(LoginHook hook) { return g_loginHook.set(std::move(hook)); }
+
+bool PassWord(const std::string& given)
+{
+    OXA_PROC("PASSWORD");
+    ZemDefClass& ctx = ZemDef();
+    const bool dataServer = ctx.getBool(ZD::IsDataServer);
+    bool askPassword = false;
+    {
+        ShellTable param("Param", "LOGINPAR", "C", "P");
+        if (!param.ok())
+            startFailed("die Tabelle Param kann nicht gelesen werden.");
+        askPassword = passwordsRequired(param);
+    }
+    ShellTable users("User", "LOGINUSR", "C", "C");
+    if (!users.ok())
+        startFailed("die Tabelle User kann nicht gelesen werden.");
+
+    std::string name = xb::trimBlanks(given);
+    if (name.empty())
+        name = xb::trimBlanks(NetName());
+    ctx.set(ZD::User, Value(xb::padR(name, kUserNameLength)));
+
+    if (const Value root = ctx.get(ZD::ZemMainDialog); root.isObject())
+        xbp::setAppFocus(xbp::partFromValue(root));
+    const bool showPassword = askPassword && !dataServer;
+    LoginDialog dialog = buildDialog(showPassword);
+    dialog.window->show();
+    if (showPassword) {
+        xbp::setAppFocus(dialog.password);
+        ctx.set(ZD::ZemAutoUSer, Value(false));
+    } else {
+        xbp::setAppFocus(dialog.user);
+    }
+    dialog.user->setMarked(1, int(xb::utf8Length(dialog.user->editBuffer())) + 1);
+    if (auto hook = g_loginHook.get())
+        hook({dialog.window, dialog.user, dialog.password, dialog.ok, dialog.cancel});
+
+    std::string entered;
+    if (!dataServer && !ctx.getBool(ZD::ZemAutoUSer)) {
+        waitForInput(dialog);
+        if (askPassword && dialog.password)
+            entered = xb::trimBlanks(dialog.password->editBuffer());
+    } else {
+        askPassword = false;
+    }
+    const std::string user = xb::upperUtf8(xb::trimBlanks(dialog.user->editBuffer()));
+    if (dialog.password)
+        dialog.password->setEditBuffer("");
+    ctx.set(ZD::User, Value(user));
+
+    if (!users.seek(Value(xb::padR(user, kUserNameLength)))) {
+        wipe(entered);
+        closeDialog(dialog);
+        ErrMess(Value(msg::UnknownUser));
+        ZemQuit(1);
+    }
+    ctx.set(ZD::UserNr, users.get("USERNR"));
+    ctx.set(ZD::UserGrps, Value(xb::trimBlanks(users.get("USERGRPS").toStr())));
+    ctx.set(ZD::StationId, Value(xb::upperUtf8(xb::trimBlanks(NetName()))));
+    Value autostart = MemotoA(users.get("AUTOSTART").toStr());
+    ctx.set(ZD::AutoArr, autostart.isArray() ? autostart : Value::array());
+    UtGetFont();
+    ZemGetUSrParameter();
+
+    bool accepted = true;
+    if (askPassword) {
+        const std::string stored = xb::trimBlanks(users.get("PASSWORT").toStr());
+        auto check = g_passwordCheck.get();
+        accepted = check && check(stored, entered);
+    }
+    wipe(entered);
+    if (!accepted) {
+        ErrMess(Value(msg::WrongPassword));
+        logRejected();
+    }
+    closeDialog(dialog);
+
+    if (accepted) {
+        Value start[] = {Value(false)};
+        const Value chosen = xb::callIfRegistered("UtMandantWahl", xb::Args(start));
+        if (chosen.isLogical() && !chosen.asBool())
+            startFailed("es ist kein Mandant angelegt oder die Tabelle Mandant kann nicht gelesen werden.");
+        ctx.set(ZD::ZemAutoMandant, Value(false));
+        {
+            ShellTable values("MValues", "LOGINMVL", "M");
+            if (!values.ok())
+                startFailed("die Mandantenparameter (MValues) können nicht gelesen werden.");
+            ctx.set(ZD::DoDbhistorie, Value(xb::trimBlanks(values.get("DBHISTORIE").toStr()) == "J"));
+        }
+        makeTempDirectory(user);
+    }
+    ctx.ZemClearEvent();
+    return accepted;
+}
+
+void registerLoginFunctions()
+{
+    xb::registerFunction("PassWord", [](xb::Args a) { return Value(PassWord(xb::arg(a, 0).toStr())); });
+}
+
+}  // namespace zem

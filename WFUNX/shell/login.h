@@ -1,0 +1,49 @@
+// The login: the small dialog "Benutzereingabe", one attempt against table User (and its password hash
+// when table Param asks for passwords), the user's data into the application context, the client choice
+// and the user's temporary directory.
+#pragma once
+
+#include "platform/xbp/part.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zem {
+
+namespace msg {
+constexpr int UnknownUser = 75;    // the user name is not in table User: the program ends
+constexpr int WrongPassword = 77;  // the password does not match: logged, the login fails
+constexpr int StartFailed = 78;    // a table the start needs cannot be read (&MSG& names it): the program ends
+}  // namespace msg
+
+// Lengths of the dialog's fields.
+constexpr int kUserNameLength = 20;
+constexpr int kPasswordLength = 10;
+
+// Logs one user in. True when accepted (the client is chosen then), false when the password was
+// rejected. Does not return for an unknown user (message 75), for Esc, "Abbruch" or the window's close
+// (progend), nor when Param, User, the client table or the client's MValues cannot be read (message 78).
+// The entered password is compared with the stored hash only: it is never stored, shown or logged.
+bool PassWord(const std::string& user);
+
+// The password check of the installation's hashes (stored hash, entered password), installed by the data
+// dictionary. Without one no password is accepted.
+using PasswordCheck = std::function<bool(const std::string& stored, const std::string& entered)>;
+void setPasswordCheck(PasswordCheck check);
+
+// What a hook sees once the dialog is shown, before it waits for input (tests and scripted runs type
+// into it with posted events). password is null when the dialog asks for none.
+struct LoginView {
+    xb::xbp::PartRef window, user, password, ok, cancel;
+};
+using LoginHook = std::function<void(const LoginView& view)>;
+// Installs the hook (empty: none) and returns the one before.
+LoginHook setLoginHook(LoginHook hook);
+
+// Ends the start-up: message 78 naming what failed, then the program ends with status 1.
+[[noreturn]] void startFailed(const std::string& what);
+
+void registerLoginFunctions();
+
+}  // namespace zem

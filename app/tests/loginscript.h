@@ -1,0 +1,51 @@
+// Typing into the program's windows by posted events, as the start-up tests and the scripted oxa do:
+// keys go to the part's event queue and reach the widget as if typed.
+#pragma once
+
+#include "WFUNX/controls/alertbox.h"
+#include "WFUNX/shell/login.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/controls.h"
+#include "platform/xbp/eventqueue.h"
+#include "platform/value/text.h"
+
+#include <string>
+
+namespace oxatest {
+
+inline void postKey(const xb::xbp::PartRef& part, int key)
+{
+    xb::xbp::postAppEvent(xb::xbe::P_Keyboard, xb::Value(key), xb::Value(), part);
+}
+
+// ASCII text, one key per character.
+inline void typeText(const xb::xbp::PartRef& part, const std::string& text)
+{
+    for (unsigned char c : text)
+        postKey(part, c);
+}
+
+// The login typed: the user (replacing the proposal, which is marked) unless empty, the password when the
+// dialog asks for one, then Enter, or Esc when esc is set.
+inline void answerLogin(const zem::LoginView& v, const std::string& user, const std::string& password, bool esc)
+{
+    if (!user.empty())
+        typeText(v.user, user);
+    if (v.password)
+        typeText(v.password, password);
+    postKey(v.user, esc ? xb::xbe::K_ESC : xb::xbe::K_ENTER);
+}
+
+// The text of a message box, its lines joined by "|".
+inline std::string boxText(const zem::AlertBoxView& box)
+{
+    std::string text;
+    for (const zem::AlertLine& l : box.lines)
+        text += (text.empty() ? "" : "|") + std::string(xb::rtrim(l.text));
+    return text;
+}
+
+// Answers a message box with its first button (OK, "Ja").
+inline void answerFirst(const zem::AlertBoxView& box) { postKey(xb::xbp::PartRef(box.buttons.front()), xb::xbe::K_ENTER); }
+
+}  // namespace oxatest

@@ -1,0 +1,104 @@
+// oxa under a script, for the start-up tests (never waits for a person). OXA_SCRIPT holds words:
+//   user=NAME      typed into the user field      password=TEXT   typed into the password field
+//   esc            Esc instead of Enter           wait            nothing typed: the login waits
+//   shots=DIR      login.png and root.png saved there
+// Every message box is reported on standard output ("box: text") and answered with its first button.
+// When the main loop first waits, the root window's title and menu are printed ("title: …", "menu: …"),
+// then the program is ended through AppQuit, whose question is answered "Ja".
+#include "WFUNX/shell/shutdown.h"
+#include "WFUNX/shell/startup.h"
+#include "app/oxastart.h"
+#include "app/tests/loginscript.h"
+#include "platform/value/block.h"
+#include "platform/xbp/dialog.h"
+#include "platform/xbp/guithread.h"
+#include "platform/xbp/menu.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Script {
+    std::string user, password, shots;
+    bool esc = false, wait = false;
+};
+
+Script readScript()
+{
+    Script s;
+    const char* env = std::getenv("OXA_SCRIPT");
+    std::istringstream words(env ? env : "");
+    for (std::string w; words >> w;) {
+        if (w.starts_with("user="))
+            s.user = w.substr(5);
+        else if (w.starts_with("password="))
+            s.password = w.substr(9);
+        else if (w.starts_with("shots="))
+            s.shots = w.substr(6);
+        else if (w == "esc")
+            s.esc = true;
+        else if (w == "wait")
+            s.wait = true;
+    }
+    return s;
+}
+
+void shot(const xb::xbp::PartRef& window, const std::string& dir, const char* name)
+{
+    if (dir.empty() || !window || !window->widget())
+        return;
+    QApplication::processEvents();  // lays out what was just added (the menu bar)
+    window->widget()->grab().save(QString::fromStdString(dir + "/" + name));
+}
+
+void say(const std::string& line)
+{
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    static const Script script = readScript();
+    zem::setLoginHook([](const zem::LoginView& v) {
+        say(std::string("login: ") + (v.password ? "user and password" : "user"));
+        shot(v.window, script.shots, "start_login.png");
+        if (!script.wait)
+            oxatest::answerLogin(v, script.user, script.password, script.esc);
+    });
+    zem::setAlertBoxHook([](const zem::AlertBoxView& box) {
+        say("box: " + oxatest::boxText(box));
+        oxatest::answerFirst(box);
+    });
+    zem::setClientLoopHook([] {
+        auto root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::RootWindow()));
+        if (!root)
+            return;
+        say("title: " + root->getTitle());
+        std::string menu;
+        if (auto bar = std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(xb::xbp::partFromValue(zem::AppMenu())))
+            for (int i = 1; i <= bar->numItems(); ++i) {
+                const xb::Value item = bar->getItem(i);
+                auto sub = item[0].isObject() ? std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(item[0].asObject())
+                                              : nullptr;
+                menu += (menu.empty() ? "" : "|") + (sub ? sub->title : item[0].toStr());
+            }
+        say("menu: " + menu);
+        shot(root, script.shots, "start_root.png");
+        xb::xbp::postAppEvent(xb::xbe::U_BrowseEnd, xb::Value(xb::makeBlock([](xb::Args) {
+                                  zem::AppQuit();
+                                  return xb::Value();
+                              })),
+                              xb::Value(), root);
+    });
+    return oxa::runOxa(argc, argv);
+}

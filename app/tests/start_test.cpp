@@ -1,0 +1,513 @@
+// The start of the program: command line, login, client choice, application lists, title, autostart
+// (in this process, offscreen, answered by posted keys), and oxa end to end as child processes (the
+// scripted oxa, the real oxa and oxatool passwd), each under a time limit and killed with the test.
+#include "WFUNX/dictionary/clientchoice.h"
+#include "WFUNX/dictionary/installation.h"
+#include "WFUNX/registry/callstack.h"
+#include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/login.h"
+#include "WFUNX/shell/memotext.h"
+#include "WFUNX/shell/quiettable.h"
+#include "WFUNX/shell/startup.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
+#include "WFUNX/testsupport/installation.h"
+#include "app/registerall.h"
+#include "app/tests/childrun.h"
+#include "app/tests/loginscript.h"
+#include "platform/dbe/dbe.h"
+#include "platform/macro/registry.h"
+#include "platform/os/os.h"
+#include "platform/tools/files.h"
+#include "platform/value/date.h"
+#include "platform/value/collation.h"
+#include "platform/value/text.h"
+#include "platform/xbp/dialog.h"
+#include "platform/xbp/guithread.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using xb::Value;
+using zem::ZD;
+using zem::ZemDef;
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void touch(const fs::path& p) { std::ofstream(p) << ""; }
+
+// ---------------------------------------------------------------------------------------------------
+// In this process: an installation, the working directory below it, the root window.
+
+class StartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(xb::xbp::ensureGuiApplication());
+        oxa::test::installation(temp.path());
+        oxa::registerAllFunctions();
+        oxa::applyStartupSettings();
+        base = temp.path() / "base";
+        ZemDef().set(ZD::PAth, Value(base.string()));
+        work = temp.path() / "work";
+        fs::create_directories(work);
+        fs::current_path(work);
+        // Test processes run side by side: none takes the single-instance lock.
+        touch(work / zem::kStartMarker);
+        zem::dbeSys();
+        zem::AppSys();
+        ZemDef().set(ZD::User, Value(""));
+        zem::setAlertBoxHook([this](const zem::AlertBoxView& box) {
+            boxes.push_back(oxatest::boxText(box));
+            oxatest::answerFirst(box);
+        });
+    }
+    void TearDown() override
+    {
+        zem::setLoginHook(nullptr);
+        zem::setAlertBoxHook(nullptr);
+        fs::current_path(temp.path().parent_path());
+    }
+
+    void typeLogin(const std::string& user, const std::string& password)
+    {
+        zem::setLoginHook([this, user, password](const zem::LoginView& v) {
+            seen = v;
+            oxatest::answerLogin(v, user, password, false);
+        });
+    }
+
+    // Param's password flag ("J" in the 21st character) on or off.
+    void passwordFlag(bool on)
+    {
+        ASSERT_TRUE(zem::NeUse(Value("Param"), Value("PFIX"), Value("C"), Value("P"), Value(), Value(true)));
+        xb::dbe::FieldPut("_ISPASS", Value(std::string(20, ' ') + (on ? "J" : " ")));
+        zem::NeUse(Value(), Value("PFIX"));
+    }
+
+    void addClients()
+    {
+        ASSERT_TRUE(zem::NeUse(Value("Mandant"), Value("MFIX"), Value("C"), Value("C")));
+        for (const char* nr : {"M0002", "M0003"}) {
+            xb::dbe::DbAppend();
+            xb::dbe::FieldPut("MANDNR", Value(nr));
+            xb::dbe::FieldPut("MANDANT", Value(std::string("Verlag ") + nr));
+            xb::dbe::FieldPut("GROUPNR", Value(nr));
+        }
+        zem::NeUse(Value(), Value("MFIX"));
+    }
+
+    oxa::test::TempDir temp{"oxa-start"};
+    fs::path base, work;
+    zem::LoginView seen;
+    std::vector<std::string> boxes;
+};
+
+TEST(CommandLine, UserAndDataServer)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string user;
+        bool dataServer;
+    };
+    const Case cases[] = {
+        {{}, "", false},
+        {{"demo"}, "DEMO", false},
+        {{"d"}, "SUPERVISOR", false},
+        {{"D"}, "SUPERVISOR", false},
+        {{"dd"}, "DD", false},
+        {{"müller"}, "MÜLLER", false},
+        {{"demo", "D"}, "DEMO", false},
+        {{"zemds"}, "ZEMDS", true},
+        {{"ZemDs2"}, "ZEMDS2", true},
+        {{"demo", "zemdsx"}, "ZEMDS", true},
+        {{"demo", "xzemds"}, "DEMO", false},
+    };
+    for (const Case& c : cases) {
+        const zem::CommandLine line = zem::readCommandLine(c.args);
+        std::string what = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(line.user, c.user) << what;
+        EXPECT_EQ(line.dataServer, c.dataServer) << what;
+    }
+}
+
+TEST(Title, FromItsParts)
+{
+    struct Case {
+        std::string client, userNr, user, address;
+        bool dev;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"N", "7", "U", "A", true, "N / 7 U (A)  / (Entwicklungsumgebung) / V"},
+        {"N", "7", "U", "", false, "N / 7 U/ V"},
+        {"Demo-Verlag   ", "1    ", "DEMO", " 10.0.0.5 ", false, "Demo-Verlag / 1     DEMO (10.0.0.5)/ V"},
+        {"", "", "", "", false, "/  / V"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zem::rootWindowTitle(c.client, c.userNr, c.user, c.address, c.dev, "V"), c.title) << c.title;
+}
+
+TEST_F(StartTest, RootWindowRegisteredAndTitleWithDevelopmentMarker)
+{
+    auto root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::RootWindow()));
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_EQ(root->getTitle(), "Programmstart ...");
+    EXPECT_TRUE(zem::MskGet(Value(zem::kRootMaskName)).identical(zem::RootWindow()));
+
+    ZemDef().set(ZD::Mandant, Value("Demo-Verlag"));
+    ZemDef().set(ZD::UserNr, Value("7"));
+    ZemDef().set(ZD::User, Value("DEMO"));
+    const std::string address = xb::os::hostAddress(xb::os::hostName());
+    const std::string version = ZemDef().getStr(ZD::Version);
+    zem::SetTitleRootWindow();
+    EXPECT_EQ(root->getTitle(), zem::rootWindowTitle("Demo-Verlag", "7", "DEMO", address, false, version));
+    touch(temp.path() / "dev.txt");  // beside the working directory: a development copy
+    zem::SetTitleRootWindow();
+    EXPECT_EQ(root->getTitle(), zem::rootWindowTitle("Demo-Verlag", "7", "DEMO", address, true, version));
+    EXPECT_NE(root->getTitle().find("  / (Entwicklungsumgebung) / "), std::string::npos);
+}
+
+TEST_F(StartTest, LoginRightPasswordFillsContextChoosesClientMakesTempDirectory)
+{
+    typeLogin("demo", "demo");
+    ASSERT_TRUE(zem::PassWord(""));
+    ASSERT_TRUE(seen.password);
+    EXPECT_FALSE(seen.window->isCreated());  // the dialog is gone
+    EXPECT_EQ(ZemDef().getStr(ZD::User), "DEMO");
+    EXPECT_EQ(xb::trimBlanks(ZemDef().getStr(ZD::UserNr)), "1");
+    EXPECT_EQ(ZemDef().getStr(ZD::StationId), xb::upperUtf8(xb::trimBlanks(xb::os::hostName())));
+    EXPECT_EQ(xb::trimBlanks(ZemDef().getStr(ZD::MAndNr)), "M0001");
+    EXPECT_EQ(xb::trimBlanks(ZemDef().getStr(ZD::Mandant)), "Demo-Verlag");
+    EXPECT_EQ(ZemDef().getStr(ZD::plzort), "12345 Musterstadt" + std::string(29, ' '));
+    EXPECT_TRUE(ZemDef().getBool(ZD::DoDbhistorie));
+    EXPECT_FALSE(ZemDef().getBool(ZD::ZemAutoUSer));
+    EXPECT_TRUE(fs::is_directory(work / "temp" / "DEMO"));
+    EXPECT_TRUE(boxes.empty());
+    auto root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::RootWindow()));
+    EXPECT_EQ(root->getTitle().rfind("Demo-Verlag / 1", 0), 0u) << root->getTitle();
+}
+
+TEST_F(StartTest, LoginWrongPasswordIsLoggedWithoutThePassword)
+{
+    typeLogin("DEMO", "geheim9");
+    EXPECT_FALSE(zem::PassWord("DEMO"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Das Kennwort ist falsch.");
+    EXPECT_FALSE(fs::exists(work / "temp" / "DEMO"));
+    zem::QuietTable log("RunError", "RELOG", "C");
+    ASSERT_TRUE(log.ok());
+    int rows = 0;
+    log.forEach([&] {
+        if (xb::trimBlanks(log.get("DURCHF").toStr()) != "Login gescheitert")
+            return;
+        ++rows;
+        EXPECT_EQ(log.get("USER").toStr().rfind("DEMO/", 0), 0u);
+        EXPECT_EQ(log.get("FEHLERDAT").toStr(), Value(xb::Date::today()).toStr());
+    });
+    EXPECT_EQ(rows, 1);
+    // Neither the table nor its memo file holds the password.
+    for (const char* ext : {".DBF", ".FPT"}) {
+        std::string path = zem::GenFname("RunError", Value("C"));
+        path = path.substr(0, path.size() - 4) + ext;
+        EXPECT_EQ(readFile(xb::resolvePath(path)).find("geheim9"), std::string::npos) << ext;
+    }
+}
+
+TEST_F(StartTest, LoginWithoutPasswordFlagTakesAnyKnownUserByName)
+{
+    passwordFlag(false);
+    typeLogin("  demo", "");
+    ASSERT_TRUE(zem::PassWord("SOMEBODY"));
+    EXPECT_FALSE(seen.password);
+    EXPECT_EQ(ZemDef().getStr(ZD::User), "DEMO");
+}
+
+TEST_F(StartTest, DataServerLogsInWithoutWaiting)
+{
+    ZemDef().set(ZD::IsDataServer, Value(true));
+    bool shown = false;
+    zem::setLoginHook([&](const zem::LoginView& v) {
+        shown = true;
+        EXPECT_FALSE(v.password);  // no password on the data server
+    });
+    ASSERT_TRUE(zem::PassWord("ZEMDS"));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(ZemDef().getStr(ZD::User), "ZEMDS");
+    EXPECT_TRUE(fs::is_directory(work / "temp" / "ZEMDS"));
+}
+
+TEST_F(StartTest, ClientChoiceSingleAndAutomaticNumbers)
+{
+    ASSERT_TRUE(zem::UtMandantWahl());
+    EXPECT_EQ(xb::trimBlanks(ZemDef().getStr(ZD::MAndNr)), "M0001");
+    addClients();
+    struct Case {
+        bool automatic;
+        const char* number;
+        const char* client;
+    };
+    // Out of range, not a number, or not automatic: no automatic choice (the first client, while the
+    // list mask has no browse to choose from).
+    const Case cases[] = {{true, "2", "M0002"}, {true, " 3", "M0003"}, {true, "4", "M0001"}, {true, "0", "M0001"},
+                          {true, "x", "M0001"}, {false, "2", "M0001"}};
+    for (const Case& c : cases) {
+        ZemDef().set(ZD::MAndNr, Value(""));
+        ZemDef().set(ZD::ZemAutoMandant, Value(c.automatic));
+        ZemDef().set(ZD::ZemAutoMandantNr, Value(c.number));
+        ASSERT_TRUE(zem::UtMandantWahl()) << c.number;
+        EXPECT_EQ(xb::trimBlanks(ZemDef().getStr(ZD::MAndNr)), c.client) << c.number;
+        EXPECT_EQ(xb::trimBlanks(ZemDef().getStr(ZD::Gruppe)), c.client) << c.number;
+        EXPECT_FALSE(zem::MskGet(Value("060")).isObject()) << c.number;
+    }
+}
+
+TEST_F(StartTest, EmptyClientTableKeepsTheClientAndFails)
+{
+    ASSERT_TRUE(zem::NeUse(Value("Mandant"), Value("MFIX"), Value("C"), Value("C"), Value(), Value(true)));
+    xb::dbe::__dbZap();
+    zem::NeUse(Value(), Value("MFIX"));
+    ZemDef().set(ZD::MAndNr, Value("M0001"));
+    EXPECT_FALSE(zem::UtMandantWahl());
+    EXPECT_EQ(ZemDef().getStr(ZD::MAndNr), "M0001");
+}
+
+TEST_F(StartTest, ApplicationListsHoldEachEntryOnceAfterTwoLogins)
+{
+    zem::fillAppLists();
+    zem::fillAppLists();
+    const Value apps = ZemDef().get(ZD::ZemAppArray);
+    auto list = [&](size_t n) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < apps[n - 1].arrayLen(); ++i)
+            out.push_back(apps[n - 1][i].toStr());
+        return out;
+    };
+    EXPECT_EQ(list(1), (std::vector<std::string>{"BEL   - Belletristik", "SACH  - Sachbuch"}));
+    EXPECT_EQ(list(3), (std::vector<std::string>{"1     - Ladenpreis"}));
+    EXPECT_EQ(list(4), (std::vector<std::string>{"BH    - Buchhandel", "PRIV  - Privatkunden"}));
+    EXPECT_EQ(list(5), (std::vector<std::string>{"100   - Verlag"}));
+    ASSERT_EQ(list(8).size(), 7u);
+    EXPECT_EQ(list(8)[6], "7 - Ramsch- / Makulierungsabsicht");
+
+    ASSERT_TRUE(zem::NeUse(Value("MValues")));
+    const Value accounts = zem::accountList();
+    zem::NeUse(Value(), Value("MValues"));
+    ASSERT_EQ(accounts.arrayLen(), 10u);
+    EXPECT_EQ(accounts[0].toStr(), "0 - 8400       Erlöse 19 %");
+    EXPECT_EQ(accounts[9].toStr(), "9 - " + std::string(10, ' ') + " ");
+}
+
+TEST_F(StartTest, AutostartTextWithQuoteReachesTheRunnerUnchanged)
+{
+    static std::vector<std::string> called;
+    called.clear();
+    xb::registerFunction("TestCall", [](xb::Args a) {
+        called.push_back(xb::arg(a, 0).toStr());
+        return Value();
+    });
+    const std::string call = "TestCall(\"it's\")";
+    ZemDef().set(ZD::User, Value("DEMO"));
+    ASSERT_TRUE(zem::writeUserField(
+        "AUTOSTART", Value(zem::AtoMemo(Value::array({Value::array({Value("Probe"), Value(call)})})))));
+    zem::MnResetCallstack();
+    xb::callIfRegistered("MnRunAutostart");
+    EXPECT_EQ(called, std::vector<std::string>{"it's"});
+    const Value stack = zem::MngetCallstack();
+    ASSERT_EQ(stack.arrayLen(), 1u);
+    EXPECT_EQ(stack[0].toStr(), call);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Child processes.
+
+// A child started in the background, killed (with everything it started) when the test ends.
+class Background {
+public:
+    Background(const std::string& program, const std::vector<std::string>& args,
+               const std::vector<std::pair<std::string, std::string>>& env, const std::string& out)
+        : out_(out)
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            setpgid(0, 0);
+            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 0), dup2(o, 1), dup2(o, 2);
+            oxatest::execWith(program, args, env);
+        }
+    }
+    ~Background()
+    {
+        if (pid_ > 0) {
+            kill(-pid_, SIGKILL);
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    std::string output() const { return oxatest::slurp(out_); }
+    bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    // Waits until the output holds text (false after the limit or when the child ended).
+    bool waitFor(const std::string& text, int seconds = 30) const
+    {
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+             std::chrono::steady_clock::now() < until;) {
+            if (output().find(text) != std::string::npos)
+                return true;
+            if (!running())
+                return output().find(text) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string out_;
+};
+
+class OxaRun : public ::testing::Test {
+protected:
+    std::vector<std::pair<std::string, std::string>> env(const std::string& script) const
+    {
+        return {{"OXA_BASE", base()},
+                {"XDG_RUNTIME_DIR", temp.path().string()},
+                {"OXA_SCRIPT", script},
+                {"QT_QPA_PLATFORM", "offscreen"}};
+    }
+    oxatest::ChildRun scripted(const std::string& script, std::vector<std::string> args = {}) const
+    {
+        oxatest::Limits limits;
+        limits.env = env(script);
+        args.insert(args.begin(), {"-platform", "offscreen"});
+        oxatest::ChildRun r = oxatest::runChild(OXA_SCRIPTED, args, limits);
+        EXPECT_FALSE(r.timedOut) << script << "\n" << r.out << r.err;
+        return r;
+    }
+    std::string base() const { return temp.file("base"); }
+    // A ready installation (built by a first run that ends at the login).
+    void install() const
+    {
+        const oxatest::ChildRun r = scripted("esc");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        ASSERT_TRUE(zem::installationExists(base()));
+    }
+    static bool has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
+
+    oxa::test::TempDir temp{"oxa-run"};
+};
+
+TEST_F(OxaRun, EmptyFolderToLoginRootWindowMenuAndQuit)
+{
+    const oxatest::ChildRun r =
+        scripted("user=DEMO password=demo shots=" + std::string(START_GALLERY_DIR), {"demo"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "Neue Installation in " + base())) << r.out;
+    EXPECT_TRUE(has(r.out, "login: user and password\n")) << r.out;
+    // The user number stands as stored (five characters).
+    EXPECT_TRUE(has(r.out, "title: Demo-Verlag / 1     DEMO")) << r.out;
+    EXPECT_TRUE(has(r.out, "menu: ~Stammdaten|~Druck|E~xtras|~Fenster|~?\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "box: Wollen Sie das Programm beenden?")) << r.out;
+    EXPECT_TRUE(fs::is_directory(fs::path(base()) / "temp" / "DEMO"));
+    for (const char* png : {"start_login.png", "start_root.png"})
+        EXPECT_TRUE(fs::exists(fs::path(START_GALLERY_DIR) / png)) << png;
+}
+
+TEST_F(OxaRun, LoginEndings)
+{
+    install();
+    struct Case {
+        const char* script;
+        int status;
+        const char* box;  // the message shown, "" for none
+    };
+    const Case cases[] = {
+        {"user=DEMO password=falsch", 0, "Das Kennwort ist falsch."},
+        {"user=NIEMAND password=demo", 1, "Der Benutzername ist nicht bekannt."},
+        {"user=DEMO esc", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const oxatest::ChildRun r = scripted(c.script);
+        EXPECT_EQ(r.status, c.status) << c.script << "\n" << r.out << r.err;
+        EXPECT_FALSE(has(r.out, "title:")) << c.script << "\n" << r.out;
+        if (*c.box)
+            EXPECT_TRUE(has(r.out, std::string("box: ") + c.box)) << c.script << "\n" << r.out;
+        else
+            EXPECT_FALSE(has(r.out, "box:")) << c.script << "\n" << r.out;
+    }
+}
+
+TEST_F(OxaRun, OxatoolPasswdReplacesThePassword)
+{
+    install();
+    oxatest::Limits limits;
+    limits.input = "neu123\n";
+    oxatest::ChildRun set = oxatest::runChild(OXATOOL, {"passwd", base(), "demo"}, limits);
+    EXPECT_EQ(set.status, 0) << set.out << set.err;
+    EXPECT_EQ(set.out, "password of DEMO set\n");
+    EXPECT_TRUE(has(scripted("user=DEMO password=neu123").out, "title: Demo-Verlag"));
+    EXPECT_TRUE(has(scripted("user=DEMO password=demo").out, "box: Das Kennwort ist falsch."));
+
+    struct Bad {
+        const char* user;
+        const char* input;
+    };
+    for (const Bad& b : {Bad{"NIEMAND", "abc\n"}, Bad{"DEMO", "elfzeichen1\n"}, Bad{"DEMO", "\n"}}) {
+        limits.input = b.input;
+        const oxatest::ChildRun r = oxatest::runChild(OXATOOL, {"passwd", base(), b.user}, limits);
+        EXPECT_EQ(r.status, 1) << b.user << " " << b.input << r.err;
+    }
+    EXPECT_TRUE(has(scripted("user=DEMO password=neu123").out, "title: Demo-Verlag"));
+}
+
+TEST_F(OxaRun, SecondCopyEndsAtOnceUnlessStartMarker)
+{
+    install();
+    Background first(OXA_SCRIPTED, {"-platform", "offscreen"}, env("wait"), temp.file("first.out"));
+    ASSERT_TRUE(first.waitFor("login:")) << first.output();
+    const auto start = std::chrono::steady_clock::now();
+    const oxatest::ChildRun second = scripted("user=DEMO esc");
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_EQ(second.out, "");  // no window: the login never showed
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+    touch(fs::path(base()) / zem::kStartMarker);
+    const oxatest::ChildRun third = scripted("user=DEMO esc");
+    EXPECT_EQ(third.status, 0) << third.out << third.err;
+    EXPECT_TRUE(has(third.out, "login:")) << third.out;
+    EXPECT_TRUE(first.running());
+}
+
+TEST_F(OxaRun, RealProgramBuildsTheInstallationAndKeepsOneCopy)
+{
+    Background first(OXA, {"-platform", "offscreen"}, env(""), temp.file("first.out"));
+    ASSERT_TRUE(first.waitFor("Neue Installation in " + base())) << first.output();
+    for (int i = 0; i < 500 && !fs::exists(temp.path() / "OXA.sock"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    oxatest::Limits limits;
+    limits.env = env("");
+    limits.seconds = 30;
+    const oxatest::ChildRun second = oxatest::runChild(OXA, {"-platform", "offscreen"}, limits);
+    EXPECT_FALSE(second.timedOut);
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_EQ(second.out, "");
+    EXPECT_TRUE(first.running());
+}
+
+}  // namespace

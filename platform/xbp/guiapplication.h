@@ -1,0 +1,11 @@
+// The program's own GUI application, made from its command line.
+#pragma once
+
+namespace xb::xbp {
+
+// Creates the QApplication with the program's command line (when none exists yet): Qt takes its own
+// options (-platform, -display …) out of argc/argv, which must live as long as the process. The calling
+// thread becomes the GUI thread. False when an application of another kind exists already.
+bool startGuiApplication(int& argc, char** argv);
+
+}  // namespace xb::xbp
