@@ -73,6 +73,7 @@ bool CdxFile::readPage(uint32_t off, unsigned char* buf, size_t len)
     // Whole pages are decoded once into the node cache: a read costs less than touching a page of
     // the mapping for the first time. The control fields, read at every lock, come from the mapping.
     if (len < kCdxPageSize && map_.covers(uint64_t(off) + len)) {
+        map_.use(off, len);
         std::memcpy(buf, map_.data() + off, len);
         return true;
     }
@@ -89,6 +90,7 @@ bool CdxFile::writePage(uint32_t off, const unsigned char* buf, size_t len)
         return fail("opened read-only");
     const uint64_t end = uint64_t(off) + len;
     if (map_.writable() && map_.covered(end)) {
+        map_.use(off, len);
         std::memcpy(map_.data() + off, buf, len);
     } else {
         // A page at or past the end grows the file through a write; the mapping then covers it. A short
@@ -395,6 +397,7 @@ bool CdxFile::unchangedSinceLock()
         return false;
     // A writer writes its pages before it bumps the counter: an old counter means nothing the cached
     // pages show has been replaced yet.
+    map_.use(0, 12);
     const auto* h = reinterpret_cast<const unsigned char*>(map_.data());
     uint32_t freeHead = getLE32(h + 4);
     if (freeHead == kCdxNone)

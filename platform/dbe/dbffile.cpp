@@ -267,11 +267,19 @@ bool DbfFile::readRecord(uint32_t recno, std::string& buf)
             return true;
         }
     }
-    // The mapping shows the file as it is now, whoever wrote it: no system call per record.
-    if (map_.covers(at + rl))
+    // The mapping shows the file as it is now, whoever wrote it: no system call per record. Reads go
+    // through it when its pages are there already or the reads run forward (a fault maps the next
+    // chunk); scattered reads (a walk in key order) take a read each, so that the table does not
+    // become resident as a whole.
+    const uint64_t chunk = at / FileMap::kChunk;
+    const bool forward = chunk == lastChunk_ || chunk == lastChunk_ + 1;
+    lastChunk_ = (at + rl - 1) / FileMap::kChunk;
+    if ((forward || map_.resident(at, rl)) && map_.covers(at + rl)) {
+        map_.use(at, rl);
         std::memcpy(buf.data(), map_.data() + at, rl);
-    else if (readAt(fd_, buf.data(), rl, at) != (long long)rl)
+    } else if (readAt(fd_, buf.data(), rl, at) != (long long)rl) {
         return false;
+    }
     if (readAhead_) {
         cacheData_.assign(buf);
         cacheFirst_ = recno;
@@ -301,6 +309,7 @@ bool DbfFile::writeRecord(uint32_t recno, std::string_view buf)
     // Records the file already holds are changed in the mapping; a record that grows the file is
     // written through the file.
     if (map_.writable() && map_.covered(at + buf.size())) {
+        map_.use(at, buf.size());
         std::memcpy(map_.data() + at, buf.data(), buf.size());
         return true;
     }

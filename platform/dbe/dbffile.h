@@ -85,6 +85,8 @@ private:
     std::string cacheData_;
     // Records are read (and, when the file is open for writing, changed) through a mapping.
     FileMap map_;
+    uint64_t lastChunk_ = UINT64_MAX - 1;  // chunk of the mapping the last read ended in
+
 };
 
 }  // namespace xb::dbe

@@ -23,20 +23,37 @@ bool FileMap::map(int fd)
     return size >= 0 && remap(uint64_t(size));
 }
 
-// Room for the file to double, and at least 64 MB more: appends rarely need a new mapping.
+// Room for the file to double, and at least 64 MB more: appends rarely need a new mapping. The
+// mapping starts on a chunk boundary, so that a fault maps pages of one chunk only.
 bool FileMap::remap(uint64_t size)
 {
     if (map_)
         munmap(map_, reserve_);
     map_ = nullptr;
     reserve_ = mapped_ = 0;
+    used_.clear();
+    usedChunks_ = 0;
     uint64_t reserve = std::max<uint64_t>(2 * size, size + (uint64_t(64) << 20));
-    void* p = mmap(nullptr, reserve, writable_ ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_, 0);
-    if (p == MAP_FAILED)
+    reserve = (reserve + kChunk - 1) / kChunk * kChunk;
+    void* room = mmap(nullptr, reserve + kChunk, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED)
         return false;
+    auto base = reinterpret_cast<uintptr_t>(room);
+    uintptr_t aligned = (base + kChunk - 1) / kChunk * kChunk;
+    void* p = mmap(reinterpret_cast<void*>(aligned), reserve, writable_ ? PROT_READ | PROT_WRITE : PROT_READ,
+                   MAP_SHARED | MAP_FIXED, fd_, 0);
+    if (p == MAP_FAILED) {
+        munmap(room, reserve + kChunk);
+        return false;
+    }
+    if (aligned > base)
+        munmap(room, aligned - base);
+    if (aligned + reserve < base + reserve + kChunk)
+        munmap(reinterpret_cast<void*>(aligned + reserve), base + kChunk - aligned);
     map_ = static_cast<char*>(p);
     reserve_ = reserve;
     mapped_ = size;
+    used_.assign(size_t(reserve / kChunk / 64 + 1), 0);
     return true;
 }
 
@@ -59,6 +76,29 @@ void FileMap::grown(uint64_t end)
 {
     if (map_)
         mapped_ = std::max(mapped_, std::min(end, reserve_));
+}
+
+void FileMap::truncated()
+{
+    release();
+    mapped_ = 0;
+}
+
+void FileMap::release()
+{
+    // A shared file mapping keeps its data in the file: the pages, changed ones too, stay in the cache.
+    if (map_ && usedChunks_ > 0)
+        madvise(map_, reserve_, MADV_DONTNEED);
+    std::fill(used_.begin(), used_.end(), 0);
+    usedChunks_ = 0;
+}
+
+void FileMap::useChunk(uint64_t c)
+{
+    if ((usedChunks_ + 1) * kChunk > budget_)
+        release();
+    used_[c / 64] |= uint64_t(1) << (c % 64);
+    ++usedChunks_;
 }
 
 }  // namespace xb::dbe

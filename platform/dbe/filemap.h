@@ -3,15 +3,25 @@
 // known to cover is ever touched (bytes past the end of a file must not be touched through a mapping).
 // Files are never cut while another open of ours holds them (zap, pack and reindex need an exclusive
 // open, a new file is emptied only when nobody holds it), so the covered part stays inside the file.
+//
+// Pages touched through a mapping stay resident in the process (and count in its memory) until they are
+// let go. Every access is announced with use(); the mapping counts the 64 KB chunks used (a page fault
+// maps at most such an aligned chunk) and lets all its pages go when the next chunk would exceed the
+// budget. Their contents stay in the file's cache, changes included; the next access maps them again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace xb::dbe {
 
 class FileMap {
 public:
-    FileMap() = default;
+    static constexpr size_t kChunk = size_t(64) << 10;
+    static constexpr size_t kDefaultBudget = size_t(8) << 20;
+
+    explicit FileMap(size_t budget = kDefaultBudget) : budget_(budget) {}
     ~FileMap();
     FileMap(const FileMap&) = delete;
     FileMap& operator=(const FileMap&) = delete;
@@ -27,17 +37,42 @@ public:
     // The caller made the file at least end bytes long by a write.
     void grown(uint64_t end);
     // The caller cut the file: nothing is covered until it grows again.
-    void truncated() { mapped_ = 0; }
+    void truncated();
     char* data() const { return map_; }
     bool writable() const { return writable_; }
 
+    // The caller is about to access [at, at + n) through data() (n > 0, inside what is covered).
+    void use(uint64_t at, size_t n)
+    {
+        for (uint64_t c = at / kChunk, last = (at + n - 1) / kChunk; c <= last; ++c)
+            if (!(used_[c / 64] >> (c % 64) & 1))
+                useChunk(c);
+    }
+    // [at, at + n) lies in chunks used since the pages were last let go: reading it costs no fault.
+    bool resident(uint64_t at, size_t n) const
+    {
+        for (uint64_t c = at / kChunk, last = (at + n - 1) / kChunk; c <= last; ++c)
+            if (c / 64 >= used_.size() || !(used_[c / 64] >> (c % 64) & 1))
+                return false;
+        return true;
+    }
+    // The most the mapping may hold resident, and what it may hold now.
+    size_t budget() const { return budget_; }
+    size_t residentBytes() const { return usedChunks_ * kChunk; }
+    // Lets every page of the mapping go.
+    void release();
+
 private:
     bool remap(uint64_t size);
+    void useChunk(uint64_t c);
     int fd_ = -1;
     char* map_ = nullptr;
     uint64_t reserve_ = 0;
     uint64_t mapped_ = 0;
     bool writable_ = false;
+    size_t budget_;
+    std::vector<uint64_t> used_;  // one bit per chunk of the reserve
+    size_t usedChunks_ = 0;
 };
 
 }  // namespace xb::dbe

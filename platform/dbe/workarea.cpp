@@ -117,7 +117,7 @@ uint32_t WorkArea::lastRec()
     return dbf_->count();
 }
 
-bool WorkArea::deleted() const { return !buf_.empty() && buf_[0] == '*'; }
+bool WorkArea::deleted() const { return loadRecord() && !buf_.empty() && buf_[0] == '*'; }
 
 bool WorkArea::visible()
 {
@@ -134,6 +134,7 @@ void WorkArea::setPhantom()
 {
     recno_ = dbf_->count() + 1;
     buf_ = blank_;
+    unread_ = false;
     eof_ = true;
     dirty_ = false;
     appended_ = false;
@@ -148,13 +149,21 @@ bool WorkArea::readRecord(uint32_t recno)
         setPhantom();
         return true;
     }
-    if (!dbf_->readRecord(recno, buf_)) {
-        setPhantom();
-        return fail(eg::READ, "DbGoto", "cannot read record " + std::to_string(recno));
-    }
     recno_ = recno;
     eof_ = false;
+    unread_ = true;
     return true;
+}
+
+bool WorkArea::loadRecord() const
+{
+    if (!unread_)
+        return true;
+    unread_ = false;
+    if (dbf_->readRecord(recno_, buf_))
+        return true;
+    buf_ = blank_;
+    return false;
 }
 
 bool WorkArea::recordsAt(uint32_t first, uint32_t count, std::string& out)
@@ -279,6 +288,8 @@ bool WorkArea::fieldGet(int pos, Value& out)
 {
     if (pos < 1 || pos > fieldCount())
         return fail(eg::ARG, "FieldGet", "no field at position " + std::to_string(pos));
+    if (!loadRecord())
+        return fail(eg::READ, "FieldGet", "cannot read record " + std::to_string(recno_));
     const FieldDesc& f = field(pos);
     if (isMemoType(f.type))
         return memoGet(pos, out);
@@ -346,6 +357,8 @@ bool WorkArea::fieldPut(int pos, const Value& v)
         return fail(eg::ARG, "FieldPut", "no field at position " + std::to_string(pos));
     if (eof_)
         return true;  // assignments to the phantom record are dropped, as in the runtime
+    if (!loadRecord())
+        return fail(eg::READ, "FieldPut", "cannot read record " + std::to_string(recno_));
     const FieldDesc& f = field(pos);
     if (isMemoType(f.type)) {
         if (!v.isString())
@@ -464,6 +477,7 @@ bool WorkArea::append(bool releaseLocks)
     dbf_->setCount(n);
     recno_ = n;
     buf_ = std::move(blank);
+    unread_ = false;
     eof_ = bof_ = found_ = false;
     pendingMemos_.clear();
     if (shared_ && index_) {
@@ -505,6 +519,8 @@ bool WorkArea::setDeletionFlag(char flag, std::string_view op)
     err_.reset();
     if (eof_)
         return true;
+    if (!loadRecord())
+        return fail(eg::READ, op, "cannot read record " + std::to_string(recno_));
     if (!ensureWritable(op))
         return false;
     buf_[0] = flag;
@@ -530,6 +546,7 @@ bool WorkArea::rollback()
     if (appended_) {
         // The record exists in the file already; it stays, blank, and is still announced when written.
         buf_ = blank_;
+        unread_ = false;
         pendingMemos_.clear();
         return true;
     }

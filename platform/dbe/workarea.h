@@ -92,7 +92,11 @@ public:
     // The value a field has on a blank (newly appended) record.
     Value blankValue(int pos) const;
     // The raw bytes of the current record in the table's code page (deletion flag first).
-    std::string_view recordBytes() const { return buf_; }
+    std::string_view recordBytes() const
+    {
+        loadRecord();
+        return buf_;
+    }
     size_t lostCharacters() const { return lost_; }
     // The stored bytes of count consecutive records from first, without moving the cursor (a pending
     // buffer is written first). Fewer at the end of the table; false when the read fails.
@@ -168,6 +172,9 @@ private:
     bool flush(const std::string* following = nullptr);
     bool writeHeader();
     bool readRecord(uint32_t recno);
+    // Reads the current record into buf_ when it has not been read yet (a blank buffer when the read
+    // fails, and false).
+    bool loadRecord() const;
     void setPhantom();
     bool ensureWritable(std::string_view op);
     bool setDeletionFlag(char flag, std::string_view op);
@@ -191,7 +198,10 @@ private:
     bool eof_ = true;
     bool found_ = false;
     bool netErr_ = false;
-    std::string buf_;      // current record, code-page bytes
+    mutable std::string buf_;  // current record, code-page bytes
+    // buf_ does not hold the current record yet: it is read when first needed, so that a walk that
+    // asks nothing of its records reads none of them.
+    mutable bool unread_ = false;
     std::string blank_;    // a new record
     bool dirty_ = false;   // buf_ differs from the file
     bool appended_ = false;  // buf_ is a newly appended record not yet announced to the index layer

@@ -1,12 +1,15 @@
 // The file mapping covers only what the file holds, follows the file as it grows (also past the room
-// reserved at first), and maps read-only descriptors read-only.
+// reserved at first), maps read-only descriptors read-only, and keeps no more resident than its budget.
 #include "platform/dbe/filemap.h"
 #include "platform/dbe/tests/dbftestutil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
+#include <string_view>
 #include <unistd.h>
 
 using namespace xb::dbe;
@@ -67,6 +70,77 @@ TEST(FileMap, CoversWhatTheFileHoldsAsItGrows)
         EXPECT_TRUE(m.covers(1));
     }
     ::close(ro);
+}
+
+// Resident kB of the mapping that begins at p, as the system counts it.
+long residentKb(const void* p)
+{
+    char want[32];
+    std::snprintf(want, sizeof want, "%lx-", reinterpret_cast<unsigned long>(p));
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f)
+        return -1;
+    char line[512];
+    bool in = false;
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strchr(line, '-') && std::strchr(line, ' ') && std::strchr(line, '-') < std::strchr(line, ' '))
+            in = std::strncmp(line, want, std::strlen(want)) == 0;
+        if (in && std::sscanf(line, "Rss: %ld kB", &kb) == 1)
+            break;
+    }
+    std::fclose(f);
+    return kb;
+}
+
+TEST(FileMap, KeepsNoMoreResidentThanItsBudget)
+{
+    test::ScratchDir dir;
+    std::string path = dir.file("big.bin");
+    constexpr size_t kSize = size_t(24) << 20;
+    test::writeAll(path, std::string(kSize, 'a'));
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+        constexpr size_t kBudget = size_t(1) << 20;
+        FileMap m(kBudget);
+        ASSERT_TRUE(m.map(fd));
+        ASSERT_TRUE(m.covers(kSize));
+        std::mt19937 rng(3);
+        std::string shadow(kSize, 'a');
+        long most = 0;
+        // Scattered writes and reads over a file many times the budget; the pages let go in between
+        // keep what was written through them.
+        for (int i = 0; i < 20000; ++i) {
+            size_t at = rng() % (kSize - 100);
+            m.use(at, 100);
+            if (i % 2) {
+                std::memcpy(m.data() + at, "changed", 7);
+                shadow.replace(at, 7, "changed");
+            } else {
+                ASSERT_EQ(std::string_view(m.data() + at, 100), std::string_view(shadow).substr(at, 100));
+            }
+            EXPECT_LE(m.residentBytes(), kBudget);
+            if (i % 500 == 0)
+                most = std::max(most, residentKb(m.data()));
+        }
+        EXPECT_GE(most, 0) << "the mapping was not found";
+        EXPECT_LE(most, long(kBudget / 1024));
+        EXPECT_TRUE(test::readAll(path) == shadow);
+        // A write made just before the pages are let go reaches the file.
+        m.use(kSize / 2, 8);
+        std::memcpy(m.data() + kSize / 2, "kept1234", 8);
+        m.release();
+        EXPECT_EQ(m.residentBytes(), 0u);
+        EXPECT_FALSE(m.resident(kSize / 2, 8));
+        char back[8];
+        ASSERT_EQ(pread(fd, back, 8, off_t(kSize / 2)), 8);
+        EXPECT_EQ(std::string(back, 8), "kept1234");
+        m.use(kSize / 2, 8);
+        EXPECT_TRUE(m.resident(kSize / 2, 8));
+        EXPECT_EQ(std::string(m.data() + kSize / 2, 8), "kept1234");
+    }
+    ::close(fd);
 }
 
 }  // namespace
