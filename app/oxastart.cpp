@@ -20,20 +20,18 @@ namespace {
 
 constexpr const char* kVncPort = "5900";
 
-// Without a display and without a platform named, the windows go to a VNC server (a person connects a
-// VNC viewer); the port is printed.
+}  // namespace
+
 bool needsVnc(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             return false;
     for (const char* var : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* v = std::getenv(var); v && *v)
             return false;
     return true;
 }
-
-}  // namespace
 
 std::string basePath()
 {

@@ -11,6 +11,10 @@ std::string basePath();
 // The install files: $OXA_INSTALL, else the repository's install/ the program was built from.
 std::string installFolder();
 
+// Without a display and without a platform named (option -platform, QT_QPA_PLATFORM) the windows go to
+// a VNC server, whose port the program prints: a person connects a VNC viewer.
+bool needsVnc(int argc, char** argv);
+
 // Runs the program; returns only when it cannot start (status 1).
 int runOxa(int argc, char** argv);
 

@@ -2,9 +2,11 @@
 //   user=NAME      typed into the user field      password=TEXT   typed into the password field
 //   esc            Esc instead of Enter           wait            nothing typed: the login waits
 //   shots=DIR      login.png and root.png saved there
+//   keys=F3,F2     change keys pressed in the main window (Alt+F3 client, Alt+F2 user), one each time the
+//                  main loop waits, before the program is quit
 // Every message box is reported on standard output ("box: text") and answered with its first button.
-// When the main loop first waits, the root window's title and menu are printed ("title: …", "menu: …"),
-// then the program is ended through AppQuit, whose question is answered "Ja".
+// Each time the main loop waits, the root window's title and menu are printed ("title: …", "menu: …");
+// when no change key is left, the program is ended through AppQuit, whose question is answered "Ja".
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/startup.h"
 #include "app/oxastart.h"
@@ -22,12 +24,14 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 struct Script {
     std::string user, password, shots;
     bool esc = false, wait = false;
+    std::vector<int> keys;
 };
 
 Script readScript()
@@ -42,7 +46,11 @@ Script readScript()
             s.password = w.substr(9);
         else if (w.starts_with("shots="))
             s.shots = w.substr(6);
-        else if (w == "esc")
+        else if (w.starts_with("keys=")) {
+            std::istringstream list(w.substr(5));
+            for (std::string k; std::getline(list, k, ',');)
+                s.keys.push_back(xb::xbe::alt(xb::xbe::fkey(k == "F3" ? 3 : 2)));
+        } else if (w == "esc")
             s.esc = true;
         else if (w == "wait")
             s.wait = true;
@@ -69,6 +77,7 @@ void say(const std::string& line)
 int main(int argc, char** argv)
 {
     static const Script script = readScript();
+    static size_t nextKey = 0;
     zem::setLoginHook([](const zem::LoginView& v) {
         say(std::string("login: ") + (v.password ? "user and password" : "user"));
         shot(v.window, script.shots, "start_login.png");
@@ -94,6 +103,10 @@ int main(int argc, char** argv)
             }
         say("menu: " + menu);
         shot(root, script.shots, "start_root.png");
+        if (nextKey < script.keys.size()) {
+            xb::xbp::postAppEvent(xb::xbe::P_Keyboard, xb::Value(script.keys[nextKey++]), xb::Value(), root);
+            return;
+        }
         xb::xbp::postAppEvent(xb::xbe::U_BrowseEnd, xb::Value(xb::makeBlock([](xb::Args) {
                                   zem::AppQuit();
                                   return xb::Value();

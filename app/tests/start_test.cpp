@@ -13,6 +13,7 @@
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/testsupport/installation.h"
+#include "app/oxastart.h"
 #include "app/registerall.h"
 #include "app/tests/childrun.h"
 #include "app/tests/loginscript.h"
@@ -142,6 +143,36 @@ TEST(CommandLine, UserAndDataServer)
         std::string what = c.args.empty() ? "(none)" : c.args[0];
         EXPECT_EQ(line.user, c.user) << what;
         EXPECT_EQ(line.dataServer, c.dataServer) << what;
+    }
+}
+
+TEST(CommandLine, VncOnlyWithoutDisplayOrPlatform)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* display;
+        const char* platform;
+        bool vnc;
+    };
+    const Case cases[] = {
+        {{"oxa"}, nullptr, nullptr, true},
+        {{"oxa", "DEMO"}, "", "", true},
+        {{"oxa", "-platform", "offscreen"}, nullptr, nullptr, false},
+        {{"oxa", "--platform", "vnc"}, nullptr, nullptr, false},
+        {{"oxa"}, ":0", nullptr, false},
+        {{"oxa"}, nullptr, "offscreen", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ++n;
+        auto put = [](const char* var, const char* v) { v ? setenv(var, v, 1) : unsetenv(var); };
+        put("DISPLAY", c.display);
+        put("QT_QPA_PLATFORM", c.platform);
+        unsetenv("WAYLAND_DISPLAY");
+        std::vector<char*> argv;
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        EXPECT_EQ(oxa::needsVnc(int(argv.size()), argv.data()), c.vnc) << "case " << n;
     }
 }
 
@@ -427,6 +458,34 @@ TEST_F(OxaRun, EmptyFolderToLoginRootWindowMenuAndQuit)
     EXPECT_TRUE(fs::is_directory(fs::path(base()) / "temp" / "DEMO"));
     for (const char* png : {"start_login.png", "start_root.png"})
         EXPECT_TRUE(fs::exists(fs::path(START_GALLERY_DIR) / png)) << png;
+}
+
+TEST_F(OxaRun, ClientAndUserChangeRebuildTheMenuOnce)
+{
+    install();
+    const oxatest::ChildRun r = scripted("user=DEMO password=demo keys=F3,F2");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string menu = "menu: ~Stammdaten|~Druck|E~xtras|~Fenster|~?\n";
+    size_t menus = 0, logins = 0;
+    for (size_t at = 0; (at = r.out.find(menu, at)) != std::string::npos; at += menu.size())
+        ++menus;
+    for (size_t at = 0; (at = r.out.find("login: ", at)) != std::string::npos; ++at)
+        ++logins;
+    // The client change runs a new pass; the user change logs in again and builds the menu anew.
+    EXPECT_EQ(menus, 3u) << r.out;
+    EXPECT_EQ(logins, 2u) << r.out;
+    EXPECT_TRUE(has(r.out, "box: Wollen Sie den Benutzer wechseln? Alle Masken werden geschlossen.")) << r.out;
+}
+
+TEST_F(OxaRun, DataServerStartsWithoutDialogInputOrMenu)
+{
+    install();
+    const oxatest::ChildRun r = scripted("wait", {"zemds"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "login: user\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "title: Demo-Verlag / 2     ZEMDS")) << r.out;
+    EXPECT_TRUE(has(r.out, "menu: \n")) << r.out;
+    EXPECT_FALSE(has(r.out, "box:")) << r.out;  // the data server shows no box
 }
 
 TEST_F(OxaRun, LoginEndings)
