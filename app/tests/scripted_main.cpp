@@ -1,17 +1,17 @@
 // oxa under a script, for the start-up tests (never waits for a person). OXA_SCRIPT holds words:
 //   user=NAME      typed into the user field      password=TEXT   typed into the password field
 //   esc            Esc instead of Enter           wait            nothing typed: the login waits
+//   cancel         "Abbruch" pressed              close           the dialog's close box
 //   shots=DIR      login.png and root.png saved there
 //   keys=F3,F2     change keys pressed in the main window (Alt+F3 client, Alt+F2 user), one each time the
 //                  main loop waits, before the program is quit
 // Every message box is reported on standard output ("box: text") and answered with its first button.
 // Each time the main loop waits, the root window's title and menu are printed ("title: …", "menu: …");
-// when no change key is left, the program is ended through AppQuit, whose question is answered "Ja".
-#include "WFUNX/shell/shutdown.h"
+// when no change key is left, the root window's close box ends the program (AppQuit, whose question is
+// answered "Ja").
 #include "WFUNX/shell/startup.h"
 #include "app/oxastart.h"
 #include "app/tests/loginscript.h"
-#include "platform/value/block.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/menu.h"
@@ -30,7 +30,7 @@ namespace {
 
 struct Script {
     std::string user, password, shots;
-    bool esc = false, wait = false;
+    bool esc = false, wait = false, cancel = false, close = false;
     std::vector<int> keys;
 };
 
@@ -52,6 +52,10 @@ Script readScript()
                 s.keys.push_back(xb::xbe::alt(xb::xbe::fkey(k == "F3" ? 3 : 2)));
         } else if (w == "esc")
             s.esc = true;
+        else if (w == "cancel")
+            s.cancel = true;
+        else if (w == "close")
+            s.close = true;
         else if (w == "wait")
             s.wait = true;
     }
@@ -81,7 +85,11 @@ int main(int argc, char** argv)
     zem::setLoginHook([](const zem::LoginView& v) {
         say(std::string("login: ") + (v.password ? "user and password" : "user"));
         shot(v.window, script.shots, "start_login.png");
-        if (!script.wait)
+        if (script.cancel)
+            xb::xbp::postAppEvent(xb::xbe::P_Activate, xb::Value(), xb::Value(), v.cancel);
+        else if (script.close)
+            xb::xbp::postAppEvent(xb::xbe::P_Close, xb::Value(), xb::Value(), v.window);
+        else if (!script.wait)
             oxatest::answerLogin(v, script.user, script.password, script.esc);
     });
     zem::setAlertBoxHook([](const zem::AlertBoxView& box) {
@@ -107,11 +115,7 @@ int main(int argc, char** argv)
             xb::xbp::postAppEvent(xb::xbe::P_Keyboard, xb::Value(script.keys[nextKey++]), xb::Value(), root);
             return;
         }
-        xb::xbp::postAppEvent(xb::xbe::U_BrowseEnd, xb::Value(xb::makeBlock([](xb::Args) {
-                                  zem::AppQuit();
-                                  return xb::Value();
-                              })),
-                              xb::Value(), root);
+        xb::xbp::postAppEvent(xb::xbe::P_Close, xb::Value(), xb::Value(), root);
     });
     return oxa::runOxa(argc, argv);
 }

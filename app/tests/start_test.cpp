@@ -24,11 +24,15 @@
 #include "platform/value/date.h"
 #include "platform/value/collation.h"
 #include "platform/value/text.h"
+#include "platform/xbp/controls.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/guithread.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +63,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(xb::xbp::ensureGuiApplication());
+        // A fresh context and mask registry, also when the tests share one process.
+        ZemDef().Initclass();
+        zem::MskResetRegistry();
         oxa::test::installation(temp.path());
         oxa::registerAllFunctions();
         oxa::applyStartupSettings();
@@ -308,6 +315,45 @@ TEST_F(StartTest, ClientChoiceSingleAndAutomaticNumbers)
     }
 }
 
+TEST_F(StartTest, ClientChangeFromTheMenuAsksThenChoosesAndRenewsTheTitle)
+{
+    addClients();
+    ZemDef().set(ZD::ZemAutoMandant, Value(true));
+    ZemDef().set(ZD::ZemAutoMandantNr, Value("3"));
+    zem::UtMandWahl();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Wollen Sie den Mandanten wechseln? Alle Masken werden geschlossen.");
+    EXPECT_EQ(xb::trimBlanks(ZemDef().getStr(ZD::MAndNr)), "M0003");
+    auto root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::RootWindow()));
+    EXPECT_EQ(root->getTitle().rfind("Verlag M0003 / ", 0), 0u) << root->getTitle();
+}
+
+TEST_F(StartTest, LogoOfTheClientReplacesTheEarlierOne)
+{
+    auto root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::RootWindow()));
+    auto logos = [&] {
+        int n = 0;
+        for (const auto& child : root->drawingArea()->childList())
+            if (auto s = std::dynamic_pointer_cast<xb::xbp::XbpStatic>(child); s && s->caption.isObject())
+                ++n;
+        return n;
+    };
+    ZemDef().set(ZD::MAndNr, Value("M0001"));
+    zem::AppsLogo();
+    EXPECT_EQ(logos(), 0);  // no picture: nothing
+    const fs::path dir = work / "system" / "M0001" / "ico";
+    fs::create_directories(dir);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    ASSERT_TRUE(picture.save(QString::fromStdString((dir / "Zem.jpg").string())));
+    zem::AppsLogo();
+    zem::AppsLogo();
+    EXPECT_EQ(logos(), 1);
+    ZemDef().set(ZD::MAndNr, Value("M0002"));  // a client without a logo keeps the one shown
+    zem::AppsLogo();
+    EXPECT_EQ(logos(), 1);
+}
+
 TEST_F(StartTest, EmptyClientTableKeepsTheClientAndFails)
 {
     ASSERT_TRUE(zem::NeUse(Value("Mandant"), Value("MFIX"), Value("C"), Value("C"), Value(), Value(true)));
@@ -500,6 +546,8 @@ TEST_F(OxaRun, LoginEndings)
         {"user=DEMO password=falsch", 0, "Das Kennwort ist falsch."},
         {"user=NIEMAND password=demo", 1, "Der Benutzername ist nicht bekannt."},
         {"user=DEMO esc", 0, ""},
+        {"user=DEMO cancel", 0, ""},
+        {"user=DEMO close", 0, ""},
     };
     for (const Case& c : cases) {
         const oxatest::ChildRun r = scripted(c.script);
@@ -509,6 +557,33 @@ TEST_F(OxaRun, LoginEndings)
             EXPECT_TRUE(has(r.out, std::string("box: ") + c.box)) << c.script << "\n" << r.out;
         else
             EXPECT_FALSE(has(r.out, "box:")) << c.script << "\n" << r.out;
+    }
+}
+
+TEST_F(OxaRun, MissingTablesEndTheStartWithAMessage)
+{
+    install();
+    struct Case {
+        const char* file;  // below the installation, moved away for the run
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"CONFIG/PARAM.PAR", "die Tabelle Param kann nicht gelesen werden."},
+        {"CONFIG/USER.CTL", "die Tabelle User kann nicht gelesen werden."},
+        {"CONFIG/MANDANT.CTL", "es ist kein Mandant angelegt oder die Tabelle Mandant kann nicht gelesen werden."},
+        {"DATA/M0001/MVALUES.DBF", "die Mandantenparameter (MValues) können nicht gelesen werden."},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = fs::path(base()) / c.file, aside = file.string() + ".aside";
+        fs::rename(file, aside);
+        const oxatest::ChildRun r = scripted("user=DEMO password=demo");
+        fs::rename(aside, file);
+        EXPECT_EQ(r.status, 1) << c.file << "\n" << r.out << r.err;
+        std::string shown = r.out;  // the box's lines joined again
+        std::replace(shown.begin(), shown.end(), '|', ' ');
+        EXPECT_TRUE(has(shown, std::string("box: Das Programm kann nicht gestartet werden: ") + c.reason))
+            << c.file << "\n" << r.out;
+        EXPECT_FALSE(has(r.out, "title:")) << c.file;
     }
 }
 
