@@ -1,5 +1,6 @@
 #include "WFUNX/browse/zembrowse.h"
 
+#include "WFUNX/browse/colfunctions.h"
 #include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/browse/inalias.h"
 #include "WFUNX/browse/search.h"
@@ -571,6 +572,7 @@ const xb::ClassTable<XbpZemBrowse>& XbpZemBrowse::classTable()
             .method("TbMskSetTb", [self](XbpZemBrowse& b, Args a) { b.TbMskSetTb(arg(a, 0)); return self(b); })
             .method("Destroy", [](XbpZemBrowse& b, Args) { return Value(b.Destroy()); });
         addSearchMethods(c);
+        addColumnMethods(c);
         return c;
     }();
     return t;
@@ -633,6 +635,7 @@ void registerBrowseFunctions()
     registerColumnFunctions();
     registerGetColumnFunctions();
     registerSearchFunctions();
+    registerColumnExpressionFunctions();
 }
 
 }  // namespace zem

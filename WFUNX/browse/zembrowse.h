@@ -122,6 +122,23 @@ public:
     // Continues the last wildcard search after the current record.
     void TbWildseek();
 
+    // --- Columns from definitions (colgen.cpp, colprofile.cpp) ---
+    // Rebuilds every column from defs[1] (definitions {code, picture, heading [, width, height]}); a
+    // definition that fails shows message 2054 and gets no column. Flags: pictures, in-place editing,
+    // selection list (leaves Enter key and status cell alone). Returns the browse.
+    Value TbGenColumns(const Value& defs, const Value& picture = Value(), const Value& edit = Value(),
+                       const Value& select = Value());
+    // {standard definitions of record TBProNr of TbProfil, {}}; empty definitions when unreadable.
+    Value TbColumns();
+    // TbActCols with the widths and heights of the columns on screen; NIL without TbActCols.
+    Value TbGetColArr();
+    // A font step (size up/down 1..4, or the next family 1..5) or, display-only, the style flags alone;
+    // rebuilds the columns and those of the marks browse.
+    void TbSetFontSize(const Value& larger = Value(), const Value& family = Value(),
+                       const Value& displayOnly = Value());
+    // Freezes the column whose heading was right-clicked at the left ("L", NIL) or right edge.
+    void TbColFreeze(const Value& side = Value());
+
     // Releases the browse: deregisters it (only while the registry holds this very browse) and drops
     // its references. Always true.
     bool Destroy();
@@ -134,6 +151,9 @@ private:
     void dropMarks();
     Value members_[size_t(TB::Count)];
 };
+
+// The column methods above, for stored texts (colgen.cpp).
+void addColumnMethods(xb::ClassTable<XbpZemBrowse>& c);
 
 // Registers XbpZemBrowse() and installs TbUpdate as the event loop's idle refresh.
 void registerBrowseFunctions();

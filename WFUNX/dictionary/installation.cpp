@@ -2,6 +2,7 @@
 
 #include "WFUNX/dictionary/installfile.h"
 #include "WFUNX/dictionary/password.h"
+#include "WFUNX/dictionary/profileinstall.h"
 #include "WFUNX/dictionary/tablerun.h"
 #include "WFUNX/dictionary/workfiles.h"
 #include "WFUNX/shell/genfname.h"
@@ -286,6 +287,9 @@ bool createInstallation(const std::string& base, const std::string& installFolde
     }
     if (std::string why; !settleIdentityCounter(tables, why))
         return fail(error, why);
+    std::string profiles = (fsys::path(installFolder) / "tbprofil.txt").string();
+    if (fsys::exists(profiles) && findTable(tables, "TbProfil") && !installColumnProfiles(profiles, error))
+        return false;
     return !findTable(tables, "User") || setUserPassword(kDemoUser, kDemoPassword, error);
 }
 

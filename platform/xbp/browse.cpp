@@ -224,8 +224,11 @@ void XbpBrowse::ensureColVisible()
     const int n = int(d->cols.size());
     d->colPos = n ? std::clamp(d->colPos, 1, n) : 1;
     d->firstScroll = std::clamp(d->firstScroll, 1, std::max(1, n));
-    if (!n)
+    if (!n) {
+        // The last column went: nothing of the old layout may be drawn any more.
+        d->layout.clear();
         return;
+    }
     layoutColumns();
     auto shown = [&] {
         return std::any_of(d->layout.begin(), d->layout.end(), [&](const BrowseColumnView& v) { return v.col == d->colPos; });

@@ -143,9 +143,9 @@ protected:
         QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(x, y));
         pump();
     }
-    static Value stored(int recno, const char* field)
+    static Value stored(int recno, const char* field, const char* alias = "PREISE")
     {
-        auto* wa = dbe::areaByAlias("PREISE");
+        auto* wa = dbe::areaByAlias(alias);
         const uint32_t keep = wa->recNo();
         wa->goTo(uint32_t(recno));
         Value v = wa->fieldGet(wa->fieldPos(field));
