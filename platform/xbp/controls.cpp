@@ -14,9 +14,11 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <qdrawutil.h>
 #include <QToolButton>
 
 namespace xb::xbp {
@@ -85,12 +87,39 @@ Qt::Alignment alignmentOf(int options)
 
 bool isFrameType(int t) { return t >= xbe::st::FGNDRECT && t <= xbe::st::RECESSEDLINE; }
 
+// A group box whose caption interrupts its top frame line, the line at half the caption's height: masks
+// place their top row as little as ten pixels below the box's top edge, which must lie inside the frame
+// (a style that puts the caption above the frame would draw that row across the frame line).
+class CaptionOnFrameGroupBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QString text = title();
+        const QFontMetrics fm(font());
+        const int captionH = text.isEmpty() ? 0 : fm.height();
+        // Etched, as a dialog's group box is; drawn here because styles place their own frame below the caption.
+        qDrawShadeRect(&p, rect().adjusted(0, captionH / 2, 0, 0), palette(), true, 1);
+        if (text.isEmpty())
+            return;
+        constexpr int kIndent = 8, kPad = 3;
+        const QRect caption(kIndent, 0, fm.horizontalAdvance(QString(text).remove(QLatin1Char('&'))) + 2 * kPad,
+                            captionH);
+        p.fillRect(caption, palette().brush(QPalette::Window));
+        style()->drawItemText(&p, caption, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(), text,
+                              QPalette::WindowText);
+    }
+};
+
 }  // namespace
 
 QWidget* XbpStatic::createWidget(QWidget* pw)
 {
     if (type == xbe::st::GROUPBOX)
-        return new QGroupBox(pw);
+        return new CaptionOnFrameGroupBox(pw);
     if (isFrameType(type))
         return new QFrame(pw);
     return new QLabel(pw);

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -83,6 +84,33 @@ TEST_F(PartsTest, PositionsCountFromTheParentsBottomLeftAndSurviveAResize)
     sle->setPosAndSize({30, 40}, {120, 30});
     EXPECT_EQ(sle->widget()->geometry(), QRect(30, h2 - 40 - 30, 120, 30));
     EXPECT_EQ(sle->currentSize(), (XbSize{120, 30}));
+}
+
+// Masks place their top row ten pixels below a group box's top edge: the frame line must run above that
+// row, the caption interrupting it, and without a caption the line is the top edge itself.
+TEST_F(PartsTest, GroupBoxFrameLineRunsThroughItsCaption)
+{
+    auto d = makeDialog({400, 300});
+    for (const char* caption : {"Bemerkung", ""}) {
+        auto box = make<XbpStatic>(d->drawingArea(), {10, 10}, {300, 130}, [&](XbpStatic& s) {
+            s.type = xbe::st::GROUPBOX;
+            s.caption = Value(caption);
+        });
+        const QImage img = box->widget()->grab().toImage();
+        const QRgb background = img.pixel(img.width() / 2, img.height() / 2);
+        // The first row from the top, in a column right of any caption, that the frame draws on.
+        int line = -1;
+        for (int y = 0; y < img.height() && line < 0; ++y)
+            if (img.pixel(img.width() - 40, y) != background)
+                line = y;
+        EXPECT_GE(line, 0) << caption;
+        EXPECT_LT(line, 10) << "the row a mask puts ten pixels below the top lies inside the frame: " << caption;
+        if (*caption == 0)
+            EXPECT_LE(line, 1);
+        else
+            EXPECT_GE(line, 3) << "the caption stands on the line, not inside the box";
+        box->destroy();
+    }
 }
 
 TEST_F(PartsTest, ResizingTheDialogReportsOldAndNewSize)
