@@ -193,7 +193,7 @@ void keyTo(const PartRef& part, int key) { postAppEvent(xbe::P_Keyboard, Value(k
 
 TEST_F(AlertBoxTest, AnswersButtonsAndLayout)
 {
-    enum Target { First, Second, Third, Window };
+    enum Target { First, Second, Third, Fourth, Window };
     struct Step {
         Target to;
         int event;  // P_Keyboard, P_Activate or P_Close
@@ -223,6 +223,8 @@ TEST_F(AlertBoxTest, AnswersButtonsAndLayout)
         {"frame close", yesNo, jn, Value(), {{Window, xbe::P_Close}}, -1},
         {"activate third of three", texts({"Ja", "Nein", "Abbrechen"}), Value(), Value(),
          {{Third, xbe::P_Activate}}, 3},
+        {"four captions, Enter on the fourth", texts({"Ja", "Nein", "Später", "Abbrechen"}), texts({"J", "N"}),
+         Value(12), {{Fourth, xbe::P_Keyboard, 13}}, 4},
         {"five captions, fifth trap", texts({"A", "B", "C", "D", "E"}), texts({"A", "B", "C", "D", "E"}), Value(),
          {{First, xbe::P_Keyboard, 'e'}}, 5},
         // F1 is 65648: cut to a character it would read "p".
