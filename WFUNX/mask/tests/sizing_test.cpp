@@ -1,6 +1,7 @@
 // Window sizing: ZemSizeWindow on masks of one group, two side by side, a check-box row and none; the
 // resize placing groups by their percentages and cutting, hiding and restoring their controls.
 #include "WFUNX/mask/sizing.h"
+#include "WFUNX/mask/tabpages.h"
 #include "WFUNX/mask/tests/layoutfixture.h"
 #include "platform/value/block.h"
 
@@ -132,6 +133,58 @@ TEST_F(Sizing, ResizePlacesGroupsAndCutsHidesAndRestoresControls)
     lone->Proz_X = Value(100);
     zem::ZemDialogStatResize(*other);
     EXPECT_EQ(lone->currentSize().w, 600);
+}
+
+TEST_F(Sizing, TabPagesAndOtherAlignments)
+{
+    // A group on a tab page is measured like one on the drawing area; the window keeps room for the tabs.
+    auto d = window("700M", {800, 500});
+    std::vector<std::shared_ptr<zem::XbpZemTabPage>> pages;
+    for (int i = 0; i < 2; ++i) {
+        auto p = std::make_shared<zem::XbpZemTabPage>();
+        p->configure(d->drawingArea(), nullptr, {5, 5}, {600, 360});
+        p->caption = i == 0 ? "Adresse" : "Konditionen";
+        p->minimized = i != 0;
+        ASSERT_TRUE(p->create());
+        pages.push_back(p);
+    }
+    zem::GroupArgs a;
+    a.owner = Value(pages[0]);
+    a.y = Value(10);
+    a.ly = Value(200);
+    a.lx = Value(500);
+    a.maske = Value("700M");
+    auto g = zem::GrpStdOPen(a);
+    g->GrpField({.x = 10, .y = 10, .lx = 200});
+    zem::ZemSizeWindow(*d);
+    EXPECT_EQ(size(d), "245x170") << "200 + 10 * 2 + 25 wide; 30 + 2.5 * 40 + 40 high";
+
+    // The resize with tabs: pages take the window's size less 10 x 60, groups end 65 below the top, and
+    // only the page in front is shown again.
+    d->maxSize = {2000, 2000};
+    d->applyWindowFlags();
+    d->setSize({640, 420});
+    drain();
+    pages[0]->hide();
+    pages[1]->hide();
+    zem::ZemDialogResize(*d, Value(), true);
+    const auto area = d->drawingArea()->currentSize();
+    for (const auto& p : pages)
+        EXPECT_EQ(size(p), "630x360");
+    EXPECT_EQ(g->currentSize().h, area.h - 10 - 65);
+    EXPECT_EQ(g->currentSize().w, 640 - 20 - 10);
+    EXPECT_TRUE(pages[0]->isVisible());
+    EXPECT_FALSE(pages[1]->isVisible()) << "a page behind stays as it is";
+
+    // An alignment other than "L" or "M" puts the group at the drawing area's own position.
+    auto other = window("702M", {640, 420});
+    auto lone = group(other, 50, 100, "702M");
+    lone->Ausrichtung = Value("X");
+    lone->Proz_X = Value(0);
+    lone->Proz_y = Value(0);
+    zem::ZemDialogStatResize(*other);
+    EXPECT_EQ(lone->currentPos(), other->drawingArea()->currentPos());
+    EXPECT_EQ(size(lone), "600x100") << "percentages 0 keep the size";
 }
 
 }  // namespace
