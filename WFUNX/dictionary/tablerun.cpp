@@ -241,11 +241,11 @@ void keywordIndex(const DictTable& table, const TableRunOptions& options)
 
 void setTableRunStepHook(TableRunStepHook hook) { g_stepHook.set(std::move(hook)); }
 
-void dictProgress(const Value& draw, const std::string& text)
+void dictProgress(const Value& draw, std::string text)
 {
     if (draw.isNil())
         return;
-    Value args[] = {Value(text), draw};
+    Value args[] = {Value(std::move(text)), draw};
     xb::runGuarded([&] {
         xb::callIfRegistered("ZEMDISPDETAILS", xb::Args(args, 2));
         return true;

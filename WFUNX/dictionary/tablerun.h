@@ -45,6 +45,6 @@ using TableRunStepHook = std::function<bool(std::string_view step)>;
 void setTableRunStepHook(TableRunStepHook hook);
 
 // Shows a progress detail in the progress window draw through ZemDispDetails when that is registered.
-void dictProgress(const xb::Value& draw, const std::string& text);
+void dictProgress(const xb::Value& draw, std::string text);
 
 }  // namespace zem

@@ -24,6 +24,9 @@ namespace xbp = xb::xbp;
 
 namespace {
 
+// What the detail line shows for a detail text: trimmed, then " ...".
+std::string lineText(std::string_view detail) { return xb::trimBlanks(detail) + " ..."; }
+
 using Clock = std::chrono::steady_clock;
 constexpr auto kRepaintGap = std::chrono::milliseconds(100);
 constexpr xbp::XbSize kWindowSize{350, 80};
@@ -32,12 +35,13 @@ constexpr xbp::XbSize kLineSize{350, 30};
 // The detail line with the state of its throttled repaint.
 class ProgressLine : public XbpZemStatic {
 public:
-    // Paints text now when the last repaint is at least the gap old; otherwise the newest text is painted
-    // once the gap has passed (or by the next call after it).
-    void show(std::string text)
+    // Paints the detail now when the last repaint is at least the gap old; otherwise the newest detail is
+    // painted once the gap has passed (or by the next call after it). A run calls this for every record:
+    // the text is only kept here (in the buffer of the one before) and made up for the line when painted.
+    void show(std::string_view detail)
     {
         std::unique_lock lock(mu_);
-        pending_ = std::move(text);
+        pending_.assign(detail);
         const auto now = Clock::now();
         if (now - shown_ >= kRepaintGap) {
             shown_ = now;
@@ -73,11 +77,12 @@ private:
     }
     // A run on the GUI thread handles no events meanwhile: the line is painted at once. Another thread
     // hands the text over without waiting, so a GUI thread that waits for it cannot block it.
-    void paint(const std::string& text)
+    void paint(const std::string& detail)
     {
+        std::string text = lineText(detail);
         if (!xbp::isGuiThread()) {
             std::weak_ptr<xb::Object> weak = weak_from_this();
-            xbp::postToGui([weak, text] {
+            xbp::postToGui([weak, text = std::move(text)] {
                 if (auto line = std::dynamic_pointer_cast<ProgressLine>(weak.lock()))
                     line->setCaption(Value(text));
             });
@@ -162,11 +167,16 @@ Value ZemDispMess(const Value& text, const Value& owner, const Value& hidden)
 
 void ZemDispDetails(const Value& text, const Value& line)
 {
-    const std::string shown = xb::trimBlanks(text.toStr()) + " ...";
-    if (auto p = std::dynamic_pointer_cast<ProgressLine>(xbp::partFromValue(line)))
-        p->show(shown);
+    if (!line.isObject())
+        return;
+    if (auto* p = dynamic_cast<ProgressLine*>(line.asObject().get())) {
+        if (text.isString())
+            p->show(text.asStr());
+        else
+            p->show(text.toStr());
+    }
     else if (auto s = std::dynamic_pointer_cast<xbp::XbpStatic>(xbp::partFromValue(line)))
-        s->setCaption(Value(shown));
+        s->setCaption(Value(lineText(text.toStr())));
 }
 
 void ZemDispMessClose(const Value& line)
