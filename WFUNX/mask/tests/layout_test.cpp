@@ -385,6 +385,40 @@ TEST_F(Layout, FailedSetUpsLeaveThePosition)
     EXPECT_EQ(before(), "215,35");
 }
 
+TEST_F(Layout, LabelsOfDispTExt)
+{
+    auto d = window();
+    auto g = group(d, 30, 200);
+    // Without a size the label sizes itself and leaves SXpos / SYpos empty; without a position it stands at
+    // the group's own position, x + 10. The caption is trimmed; options default to left.
+    auto own = g->DispTExt(Value("  Hinweis  "));
+    EXPECT_EQ(own->caption.toStr(), "Hinweis");
+    EXPECT_TRUE(own->autoSize);
+    EXPECT_TRUE(own->SXpos.isNil() && own->SYpos.isNil());
+    EXPECT_EQ(num(own->Xpos) + "," + num(own->Ypos), "20,30");
+    EXPECT_EQ(own->currentPos(), (xbp::XbPoint{20, 30}));
+    EXPECT_EQ(own->options, xbe::so::VCENTER | xbe::so::LEFT);
+    EXPECT_GT(own->currentSize().w, 0);
+    // An empty caption is one blank; "B" breaks words; the size given is recorded.
+    auto blank = g->DispTExt(Value(""), Value::array({Value(5), Value(40)}), Value::array({Value(100), Value(40)}),
+                             Value("B"), Value("W"));
+    EXPECT_EQ(blank->caption.toStr(), " ");
+    EXPECT_EQ(blank->options, xbe::so::VCENTER | xbe::so::WORDBREAK);
+    EXPECT_EQ(num(blank->SXpos) + "x" + num(blank->SYpos), "100x40");
+    EXPECT_FALSE(blank->autoSize);
+    EXPECT_EQ(geometry(blank), "5,40 100x40");
+    // A stored text gets {position, label}.
+    auto block = xb::compileText("{|g| g:DispTExt('Satz', {5, 70}, {60, 20}, 'R')}");
+    ASSERT_TRUE(block.ok());
+    const Value r = xb::evalBlockWith(block.block, Value(g));
+    ASSERT_TRUE(r.isArray());
+    EXPECT_EQ(num(r[0][0]) + "," + num(r[0][1]), "5,70");
+    auto label = zem::XbpGetText::of(r[1]);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->options, xbe::so::VCENTER | xbe::so::RIGHT);
+    EXPECT_EQ(label->parent(), g);
+}
+
 TEST_F(Layout, StoredTextsLayOutThroughTheRegisteredNames)
 {
     zem::registerLayoutFunctions();

@@ -127,6 +127,15 @@ TEST_F(Sizing, ResizePlacesGroupsAndCutsHidesAndRestoresControls)
     EXPECT_TRUE(high->isVisible());
     EXPECT_EQ(high->currentSize().w, 20);
 
+    // The dialog buttons keep their x and sit 25 below the drawing area's top.
+    auto ok = std::make_shared<xbp::XbpPushButton>();
+    ok->caption = Value("OK");
+    ok->configure(d->drawingArea(), nullptr, {400, 5}, {80, 24});
+    ASSERT_TRUE(ok->create());
+    zem::ZemDialogResize(*d, Value::array({Value(ok)}));
+    EXPECT_EQ(ok->currentPos(), (xbp::XbPoint{400, d->drawingArea()->currentSize().h - 25}));
+    EXPECT_EQ(extra, 9) << "the window's own resize action runs each time";
+
     // A window whose mask is not registered is left alone.
     auto other = window("701M", {640, 420});
     auto lone = group(other, 10, 100);
