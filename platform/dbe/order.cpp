@@ -1169,42 +1169,49 @@ bool OrderLayer::rebuildAll(WorkArea& wa)
 
 namespace {
 
-// The keys an order should hold, in one block: a check of a large table keeps one byte string per key
-// instead of a map node, so it runs in a few bytes per record.
+// The keys an order should hold, as a 64-bit hash per record: a check of a large table keeps eight
+// bytes per record whatever the key length (a stale key that hashes like the right one is a chance of
+// one in 2^64).
 struct ExpectedKeys {
-    std::string bytes;
-    std::vector<size_t> start{0};  // key i is bytes[start[i], start[i + 1])
-    std::vector<uint32_t> slot;     // record number -> key index + 1, 0 = not in the order
+    std::vector<uint64_t> slot;  // record number -> hash of its key, 0 = not in the order
+    size_t count = 0;
 
     explicit ExpectedKeys(uint32_t lastRec) : slot(size_t(lastRec) + 1, 0) {}
-    size_t size() const { return start.size() - 1; }
-    std::string_view key(size_t i) const { return {bytes.data() + start[i], start[i + 1] - start[i]}; }
+    static uint64_t hash(std::string_view k)
+    {
+        // FNV-1a, then mixed so that every key bit reaches every hash bit; 0 is kept for "none".
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (unsigned char c : k)
+            h = (h ^ c) * 0x100000001b3ull;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        return h ? h : 1;
+    }
+    size_t size() const { return count; }
     void add(const std::string& k, uint32_t recno)
     {
         if (recno >= slot.size())
             slot.resize(size_t(recno) + 1, 0);
-        bytes += k;
-        start.push_back(bytes.size());
-        slot[recno] = uint32_t(size());
+        count += slot[recno] == 0;
+        slot[recno] = hash(k);
     }
-    bool find(uint32_t recno, std::string_view& out) const
+    bool find(uint32_t recno, uint64_t& out) const
     {
         if (recno >= slot.size() || slot[recno] == 0)
             return false;
-        out = key(slot[recno] - 1);
+        out = slot[recno];
         return true;
     }
     size_t distinct() const
     {
-        std::vector<uint32_t> order(size());
-        for (uint32_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return key(a) < key(b); });
-        size_t n = 0;
-        for (size_t i = 0; i < order.size(); ++i)
-            if (i == 0 || key(order[i]) != key(order[i - 1]))
-                ++n;
-        return n;
+        std::vector<uint64_t> keys;
+        keys.reserve(count);
+        for (uint64_t h : slot)
+            if (h)
+                keys.push_back(h);
+        std::sort(keys.begin(), keys.end());
+        return size_t(std::unique(keys.begin(), keys.end()) - keys.begin());
     }
 };
 
@@ -1221,7 +1228,6 @@ bool OrderLayer::verify(WorkArea& wa, std::vector<std::string>& faults)
     for (auto& op : orders_) {
         Order& o = *op;
         ExpectedKeys want(wa.lastRec());
-        want.bytes.reserve(size_t(wa.lastRec()) * o.tag->keyLen());
         if (!collect(wa, o, false, Value(), 0, [&want](const std::string& k, uint32_t r) { want.add(k, r); })) {
             faults.push_back("order " + o.tag->name() + ": " + (err_ ? err_->description : "cannot evaluate"));
             continue;
@@ -1234,13 +1240,13 @@ bool OrderLayer::verify(WorkArea& wa, std::vector<std::string>& faults)
         std::vector<uint8_t> seen(want.slot.size(), 0);
         size_t walked = 0;
         CdxCursor c;
-        std::string_view wanted;
+        uint64_t wanted = 0;
         for (bool ok = o.tag->first(c); ok; ok = o.tag->next(c)) {
             ++walked;
             if (!want.find(c.recno, wanted))
                 faults.push_back("order " + o.tag->name() + ": record " + std::to_string(c.recno) +
                                  " is in the index but not in the order's records");
-            else if (wanted != o.tag->keyOf(c))
+            else if (wanted != ExpectedKeys::hash(o.tag->keyOf(c)))
                 faults.push_back("order " + o.tag->name() + ": record " + std::to_string(c.recno) +
                                  " has a stale key");
             if (c.recno < seen.size() && seen[c.recno] < 2 && ++seen[c.recno] == 2)
