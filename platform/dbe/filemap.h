@@ -5,9 +5,12 @@
 // open, a new file is emptied only when nobody holds it), so the covered part stays inside the file.
 //
 // Pages touched through a mapping stay resident in the process (and count in its memory) until they are
-// let go. Every access is announced with use(); the mapping counts the 64 KB chunks used (a page fault
-// maps at most such an aligned chunk) and lets all its pages go when the next chunk would exceed the
-// budget. Their contents stay in the file's cache, changes included; the next access maps them again.
+// let go. Every access is announced with use(); the mapping counts the 64 KB chunks used and lets all its
+// pages go when the next chunk would exceed the budget. Their contents stay in the file's cache, changes
+// included; the next access maps them again. A fault maps the pages around it within an aligned 64 KB
+// chunk where the file was written in pieces of a few pages (records, index pages); where the system
+// caches the file in larger blocks (a file written or read in large blocks) it may map a whole block,
+// and the budget holds only roughly: scattered accesses are better served by reads and writes.
 #pragma once
 
 #include <cstddef>

@@ -98,9 +98,13 @@ TEST(FileMap, KeepsNoMoreResidentThanItsBudget)
     test::ScratchDir dir;
     std::string path = dir.file("big.bin");
     constexpr size_t kSize = size_t(24) << 20;
-    test::writeAll(path, std::string(kSize, 'a'));
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
+    // Written in pieces of a few pages, as records and index pages are written (a file written in large
+    // blocks is cached in large blocks, and a fault then maps a whole block).
+    const std::string piece(16384, 'a');
+    for (size_t at = 0; at < kSize; at += piece.size())
+        ASSERT_EQ(pwrite(fd, piece.data(), piece.size(), off_t(at)), ssize_t(piece.size()));
     {
         constexpr size_t kBudget = size_t(1) << 20;
         FileMap m(kBudget);
