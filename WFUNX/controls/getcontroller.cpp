@@ -389,6 +389,12 @@ bool XbpGetController::keyboard(int key, const PartRef& from)
             };
         }
     }
+    if (!action && window_) {
+        // A key no control takes goes to the key traps of the window's mask (Esc, Ctrl+S, Alt+U …).
+        const Value trap = xb::sendMethod(Value(window_), "ZemChkKeys", {Value(key)});
+        if (trap.isBlock())
+            action = [trap] { xb::evalBlock(trap); };
+    }
     if (!action)
         return false;
     if (const int i = focusPos(from); i > 0 && i != nCurrent) {

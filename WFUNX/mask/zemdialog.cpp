@@ -1,6 +1,7 @@
 #include "WFUNX/mask/zemdialog.h"
 
 #include "WFUNX/mask/binding.h"
+#include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/zemdef.h"
@@ -23,12 +24,8 @@ const char* const kMemberNames[] = {
 #undef ZEMDIALOG_NAME
 };
 
-// Methods later issues build (display refresh, key handling, record and browse masks, status row). Until
-// then a call answers NIL and changes nothing.
-const char* const kLaterMethods[] = {
-    "ZemDispMaskBlock", "ZemDispAddiMasks", "ZemDispRootDetails", "ZemMskStd", "ZemGenDialogButton", "ZemChkKeys",
-    "ZemDialogGetCtrl", "ZemPickShow", "ZemGenStatusRow", "ZemClose", "ZemMskNew", "ZemTbNew",
-};
+// Methods later issues build (status row, browse mask). Until then a call answers NIL and changes nothing.
+const char* const kLaterMethods[] = {"ZemGenStatusRow", "ZemTbNew"};
 
 constexpr int kFrameMinimized = 1;
 constexpr int kFrameNormal = 3;
@@ -103,6 +100,13 @@ void XbpZemDialog::ZemShowWindow()
             d->toFront();
         box->setInputFocus();
     }
+}
+
+Value XbpZemDialog::keyboard(int key)
+{
+    if (ZemMaskKey(*this, key))
+        return Value(self());
+    return XbpDialog::keyboard(key);
 }
 
 void XbpZemDialog::ZemShowMask()
@@ -237,6 +241,23 @@ const xb::ClassTable<XbpZemDialog>& XbpZemDialog::classTable()
             })
             .method("ZemWriteData", [](XbpZemDialog& d, Args a) { return Value(ZemWriteData(d, arg(a, 0), arg(a, 1))); })
             .method("ZemCopyMask", [](XbpZemDialog& d, Args a) { return Value(ZemCopyMask(d, arg(a, 0), arg(a, 1))); });
+        // Record masks, display refresh and keys (recordmask.h).
+        c.method("ZemMskNew", [](XbpZemDialog& d, Args a) {
+             return ZemMskNew(d, arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6));
+         })
+            .method("ZemGenDialogButton", [](XbpZemDialog& d, Args a) {
+                ZemGenDialogButton(d, arg(a, 0), arg(a, 1), arg(a, 2));
+                return Value();
+            })
+            .method("ZemMskStd", [](XbpZemDialog& d, Args a) { ZemMskStd(d, arg(a, 0), arg(a, 1)); return Value(); })
+            .method("ZemDialogGetCtrl", [](XbpZemDialog&, Args a) { return ZemDialogGetCtrl(arg(a, 0)); })
+            .method("ZemPickShow", [](XbpZemDialog& d, Args) { ZemPickShow(d); return Value(); })
+            .method("ZemClose", [](XbpZemDialog& d, Args a) { return Value(ZemClose(d, arg(a, 0), arg(a, 1), arg(a, 2))); })
+            .method("ZemDispRootDetails", [](XbpZemDialog& d, Args a) { ZemDispRootDetails(d, arg(a, 0)); return Value(); })
+            .method("ZemDispAddiMasks", [](XbpZemDialog& d, Args) { return ZemDispAddiMasks(d); })
+            .method("ZemDispMaskBlock", [](XbpZemDialog& d, Args) { return ZemDispMaskBlock(d); })
+            .method("ZemChkKeys", [](XbpZemDialog& d, Args a) { return ZemChkKeys(d, int(arg(a, 0).toNum())); })
+            .method("keyboard", [](XbpZemDialog& d, Args a) { return d.keyboard(int(arg(a, 0).toNum())); });
         return c;
     }();
     return t;

@@ -84,6 +84,9 @@ public:
     void ZemMenueOptQuickStart(const Value& button);
     void ZemMenueTabQuickStart(const Value& menu);
 
+    // The mask's keys (recordmask.h), else the dialog's own handling.
+    xb::Value keyboard(int key) override;
+
     // Whether the window's profile was read or made at opening; without one the close saves nothing.
     bool hasProfile() const { return hasProfile_; }
     void setHasProfile(bool on) { hasProfile_ = on; }

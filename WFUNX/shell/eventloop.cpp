@@ -9,6 +9,7 @@
 #include "platform/value/hook.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/eventqueue.h"
+#include "platform/xbp/part.h"
 
 #include <atomic>
 
@@ -124,11 +125,17 @@ Value ZemAppEvent(const Value& time, const Value& undo, const Value& exit)
             // Moving the mouse is not activity: the refresh comes at its first pause.
             if (ev.event != xbe::M_Motion)
                 lastActivity = now;
-            if (ev.event == xbe::U_TaskEnd || ev.event == xbe::U_BrowseEnd)
+            // A job's late block for a window that was closed meanwhile is dropped.
+            auto part = std::dynamic_pointer_cast<xb::xbp::XbpPart>(ev.obj);
+            const bool jobBlock = ev.event == xbe::U_TaskEnd || ev.event == xbe::U_BrowseEnd;
+            if (jobBlock && !(part && part->status() == xb::xbp::PartStatus::Destroyed)) {
                 xb::evalBlockWith(ev.mp1, ev.obj ? Value(ev.obj) : Value());
-            if (ev.event == xbe::P_Keyboard && ev.mp1.isNumeric() && globalKey(int(ev.mp1.asNum())))
-                break;
-            xb::xbp::dispatchAppEvent(ev);
+                xb::xbp::dispatchAppEvent(ev);
+            } else if (!jobBlock) {
+                if (ev.event == xbe::P_Keyboard && ev.mp1.isNumeric() && globalKey(int(ev.mp1.asNum())))
+                    break;
+                xb::xbp::dispatchAppEvent(ev);
+            }
         }
         if (onePass || g_newUser || g_newMandant)
             break;
