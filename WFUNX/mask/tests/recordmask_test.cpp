@@ -2,6 +2,7 @@
 // of a window tree for the current record and closing a mask with its children, tables and jobs.
 #include "WFUNX/mask/tests/layoutfixture.h"
 
+#include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/recordmask.h"
@@ -350,6 +351,51 @@ TEST_F(RecordMask, CloseRefusesHidesOrClosesChildrenLastFirst)
     EXPECT_FALSE(list->isCreated());
     EXPECT_EQ(dbe::Select("KUNDEN"), 0);
     EXPECT_GT(dbe::Select("PARAMS"), 0);
+}
+
+TEST_F(RecordMask, TheAddressListWithMarksAsksFirst)
+{
+    auto rootWindow = window("000", {300, 200});
+    zem::ZemDef().set(zem::ZD::ZemMainDialog, Value(rootWindow));
+    static std::vector<std::string>* actions = nullptr;
+    actions = &log;
+    xb::registerFunction("AKSHOWACTION", [](xb::Args a) {
+        actions->push_back("AkShowAction " + std::to_string(int(xb::readMember(xb::arg(a, 0), "TBProNr").toNum())));
+        return Value();
+    });
+    auto browse = std::make_shared<zem::XbpZemBrowse>();
+    browse->m(zem::TB::TBProNr) = Value(zem::kAddressBrowse);
+    browse->m(zem::TB::MArkArrTb) = Value::array({Value(4)});
+    browse->m(zem::TB::TbAutoRefresh) = Value(true);
+    zem::XbpZemBrowse::Register(browse);
+    struct Case {
+        const char* mask;
+        int answer;
+        bool marked, closed;
+        std::vector<int> asked;
+    } cases[] = {
+        {"860", 1, true, false, {zem::msg::AddressesMarked}},  // yes: to the address actions instead
+        {"861", 2, true, true, {zem::msg::AddressesMarked}},
+        {"862", 1, false, true, {}},
+    };
+    for (const Case& c : cases) {
+        auto list = window(c.mask, {400, 200});
+        zem::ZemMskNew(*list);
+        browse->m(zem::TB::MArkArrTb) = c.marked ? Value::array({Value(4)}) : Value::array();
+        answer = c.answer;
+        shown.clear();
+        log.clear();
+        EXPECT_EQ(zem::ZemClose(*list, Value::array(), Value(zem::kAddressBrowse)), c.closed) << c.mask;
+        EXPECT_EQ(shown, c.asked) << c.mask;
+        EXPECT_EQ(zem::closingAllowed(), c.closed) << c.mask;
+        EXPECT_EQ(registered(c.mask), !c.closed) << c.mask;
+        EXPECT_EQ(log, c.closed ? std::vector<std::string>{} : std::vector<std::string>{"AkShowAction 2000"}) << c.mask;
+        if (c.closed) {
+            EXPECT_FALSE(browse->m(zem::TB::TbAutoRefresh).toBool()) << "the closed list's browse stops refreshing";
+        }
+        browse->m(zem::TB::TbAutoRefresh) = Value(true);
+    }
+    zem::XbpZemBrowse::Delobj(zem::XbpZemBrowse::GetPointer(Value(zem::kAddressBrowse)));
 }
 
 TEST_F(RecordMask, AMaskClosedWhileItsJobRunsStopsItAndDropsItsLateEvent)
