@@ -80,7 +80,7 @@ std::string maskOf(const Value& window) { return xb::readMember(window, "ZemMask
 }  // namespace
 
 Value ZemMskNew(XbpZemDialog& d, const Value& controller, const Value& newMaskArg, const Value& rightsArg,
-                const Value& alias, const Value& browse, const Value& parent, const Value& /*tab*/)
+                const Value& alias, const Value& browse, const Value& parent, const Value& tab)
 {
     OXA_PROC("ZEMMSKNEW");
     const Value rights = rightsArg.isString() ? rightsArg : Value("");
@@ -92,7 +92,7 @@ Value ZemMskNew(XbpZemDialog& d, const Value& controller, const Value& newMaskAr
             send(controller, "Deactgets");
     }
     if (newMask)
-        ZemGenDialogButton(d, alias, rights, Value(false));
+        ZemGenDialogButton(d, alias, rights, Value(tab.toBool()));
 
     Value parentName;
     if (const std::string parentMask = maskOf(parent); parent.isObject() && !parentMask.empty()) {

@@ -158,6 +158,17 @@ TEST_F(RecordMask, ButtonsTrapsAndControlsFollowTheRights)
     }
     EXPECT_EQ(zem::MskGetChilds(Value("800")).arrayLen(), 3u);
 
+    // A taller window keeps the buttons 25 below the top of its drawing area.
+    auto m800 = zem::XbpZemDialog::of(zem::MskGet(Value("800M")));
+    m800->setSize({400, 260});
+    drain();
+    m800->callSlot("resize");
+    const int top = m800->drawingArea()->currentSize().h - 25;
+    for (const auto& c : m800->drawingArea()->childList())
+        if (std::dynamic_pointer_cast<xbp::XbpPushButton>(c)) {
+            EXPECT_EQ(c->currentPos().y, top);
+        }
+
     // A second window under a name the list has as a child already: not added, no parent name.
     auto again = window("800M", {400, 200});
     zem::ZemMskNew(*again, Value(), Value(false), Value("K"), Value("KUNDEN"), Value(), Value(list));
