@@ -9,6 +9,7 @@
 #include "platform/xbp/eventqueue.h"
 #include "platform/xbp/guithread.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,6 +24,11 @@ namespace xbe = xb::xbe;
 namespace xbp = xb::xbp;
 
 namespace {
+
+// A run on the GUI thread handles no events until it ends, so the window system would never get to map and
+// expose the window: its repaints went nowhere. At each repaint (at most ten a second) the events that do
+// not come from the user are handled; keys and clicks wait for the run (the window is modal anyway).
+void letTheWindowSystemShow() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 // What the detail line shows for a detail text: trimmed, then " ...".
 std::string lineText(std::string_view detail) { return xb::trimBlanks(detail) + " ..."; }
@@ -89,6 +95,7 @@ private:
             return;
         }
         setCaption(Value(text));
+        letTheWindowSystemShow();
         if (widget())
             widget()->repaint();
     }
@@ -157,8 +164,11 @@ Value ZemDispMess(const Value& text, const Value& owner, const Value& hidden)
         own = std::dynamic_pointer_cast<xbp::XbpPart>(xbp::appWindow());
     auto line = std::make_shared<ProgressLine>();
     const std::string title = text.isString() ? text.asStr() : "";
-    if (xbp::isGuiThread())
+    if (xbp::isGuiThread()) {
         openWindow(line, title, own, hidden.toBool());
+        if (!hidden.toBool())
+            letTheWindowSystemShow();
+    }
     else
         // The GUI thread makes it when it gets to it; the run does not wait.
         xbp::postToGui([line, title, own, hide = hidden.toBool()] { openWindow(line, title, own, hide); });

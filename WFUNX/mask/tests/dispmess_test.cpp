@@ -1,6 +1,6 @@
-// The progress window: opened, detail text, throttled repaints with the last text shown, hidden windows,
-// closing, use from a worker thread, the dictionary's unattended reorganisation showing its tables in it,
-// and the window as a picture.
+// The progress window: opened, detail text, throttled repaints with the last text shown, a run on the GUI
+// thread getting it on the screen, hidden windows, closing, use from a worker thread, the dictionary's
+// unattended reorganisation showing its tables in it, and the window as a picture.
 #include "WFUNX/dictionary/reorg.h"
 #include "WFUNX/mask/dispmess.h"
 #include "WFUNX/mask/tests/layoutfixture.h"
@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QWidget>
+#include <QWindow>
 
 #include <thread>
 
@@ -85,6 +86,24 @@ TEST_F(Progress, OpensShowsDetailsAndCloses)
     zem::ZemDispMessClose(Value(lone));
     zem::ZemDispDetails(Value("x"), Value(lone));
     EXPECT_EQ(lone->caption.toStr(), "x ...");
+}
+
+// A run on the GUI thread handles no events until it ends: the window must reach the screen all the same
+// (mapped and exposed by the window system), or its repaints go nowhere.
+TEST_F(Progress, AGuiThreadRunGetsTheWindowOnTheScreen)
+{
+    const Value line = zem::ZemDispMess(Value("Dateien Reorg "));
+    auto w = windowOf(line);
+    ASSERT_TRUE(w);
+    for (int i = 1; i <= 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(110));
+        zem::ZemDispDetails(Value("Satz " + std::to_string(i)), line);
+    }
+    QWindow* handle = w->widget()->windowHandle();
+    ASSERT_TRUE(handle);
+    EXPECT_TRUE(handle->isExposed());
+    EXPECT_EQ(caption(line), "Satz 3 ...");
+    zem::ZemDispMessClose(line);
 }
 
 TEST_F(Progress, HiddenWindowsStayHidden)
