@@ -5,7 +5,9 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
+#include "platform/value/collation.h"
 #include "platform/value/object.h"
+#include "platform/value/text.h"
 
 #include <string>
 #include <vector>
@@ -36,6 +38,9 @@ private:
     int prev_;
     xb::dbe::WorkArea* wa_ = nullptr;
 };
+
+// A value's text without surrounding blanks, in capitals (descriptions and tags compare so).
+inline std::string trimmedUpper(const xb::Value& v) { return xb::upperUtf8(xb::trimBlanks(v.toStr())); }
 
 // o:method(args) when the object has that method; false (and result NIL) otherwise.
 inline bool callIfHas(const xb::Value& obj, std::string_view method, std::vector<xb::Value> args = {},

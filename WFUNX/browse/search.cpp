@@ -41,8 +41,6 @@ constexpr int kMaxAdviceRepeats = 35;
 constexpr size_t kHistoryMax = 20;
 constexpr int kNotFound = 2010;
 
-std::string trimmedUpper(const Value& v) { return xb::upperUtf8(xb::trimBlanks(v.toStr())); }
-
 std::string text(const Value& v) { return v.isString() ? v.asStr() : std::string(); }
 
 // Runs a compiled transformation "{|L_b …| name(L_b)}" under a guard; NIL when it failed.

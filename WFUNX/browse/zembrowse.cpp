@@ -573,6 +573,7 @@ const xb::ClassTable<XbpZemBrowse>& XbpZemBrowse::classTable()
             .method("Destroy", [](XbpZemBrowse& b, Args) { return Value(b.Destroy()); });
         addSearchMethods(c);
         addColumnMethods(c);
+        addIndexMethods(c);
         return c;
     }();
     return t;

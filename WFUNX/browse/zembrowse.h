@@ -139,6 +139,16 @@ public:
     // Freezes the column whose heading was right-clicked at the left ("L", NIL) or right edge.
     void TbColFreeze(const Value& side = Value());
 
+    // --- Index choice (indexchoice.cpp) ---
+    // By description: an exact one first, else the first beginning with it.
+    void TBSetIndex(const Value& description, const Value& allCases = Value(), const Value& quick = Value());
+    // Makes the index of SearchArr's definition at position current (the own index file re-opened).
+    void TbColSetIndex(int position, const Value& allCases = Value(), const Value& quick = Value());
+    void TbSetDecend(const Value& button = Value(), const Value& descending = Value(), const Value& refresh = Value());
+    void TBSetStdIndex();
+    // Forgets the start index, also in the user's UserDef record of the mask.
+    void TBResetStdIndex();
+
     // Releases the browse: deregisters it (only while the registry holds this very browse) and drops
     // its references. Always true.
     bool Destroy();
@@ -146,6 +156,12 @@ public:
 private:
     // The methods of the other sources of the browse, put into the class table.
     static void addSearchMethods(xb::ClassTable<XbpZemBrowse>& c);
+    static void addIndexMethods(xb::ClassTable<XbpZemBrowse>& c);
+    std::string indexBoxText() const;
+    void setIndexBoxText(const std::string& text);
+    void dropTempItem();
+    // Closes every order and opens the table's own index file again.
+    void reopenOwnIndex(bool withExtDir);
     void refreshStable();
     void skipRecord(int n);
     void dropMarks();

@@ -57,6 +57,40 @@ inline const Book kBooks[] = {
     {"Die verlorene Ehre", "Böll", -5, "19740101"},
 };
 
+// A status-row field that keeps what it was given: caption, foreground colour, tool tip.
+class StatusField : public xb::Object {
+public:
+    std::string className() const override { return "XbpStatic"; }
+    bool getMember(std::string_view name, Value& out) override
+    {
+        if (xb::upperAscii(name) != "TOOLTIPTEXT")
+            return false;
+        out = Value(tip);
+        return true;
+    }
+    bool setMember(std::string_view name, const Value& v) override
+    {
+        if (xb::upperAscii(name) != "TOOLTIPTEXT")
+            return false;
+        tip = v.toStr();
+        return true;
+    }
+    bool callMethod(std::string_view name, xb::Args a, Value& result) override
+    {
+        const std::string n = xb::upperAscii(name);
+        if (n == "SETCAPTION")
+            caption = xb::arg(a, 0).toStr();
+        else if (n == "SETCOLORFG")
+            colour = int(xb::arg(a, 0).toNum());
+        else
+            return false;
+        result = Value(true);
+        return true;
+    }
+    std::string caption, tip;
+    int colour = 0;
+};
+
 class SearchFixture : public ::testing::Test {
 protected:
     void SetUp() override
