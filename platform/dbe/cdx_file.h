@@ -21,7 +21,9 @@
 namespace xb::dbe {
 
 class CdxFile;
+class CdxTag;
 struct CdxNode;
+struct CdxSortRuns;
 
 // A place in a tag: the entry it stands on (key in sort form) plus a hint to the leaf that held it.
 struct CdxCursor {
@@ -33,10 +35,16 @@ struct CdxCursor {
     bool valid() const { return recno != 0; }
 };
 
-// Entries for a bulk build in one block: key i (stored form, the tag's key length) at i * keyLen.
+// Entries for a bulk build in one block: key i (stored form, the tag's key length) at i * keyLen. A block
+// a tag has prepared (CdxTag::prepareBlock) holds a bounded number of entries: once it is full they are
+// put in order and written to a temporary file as a run, and the bulk build merges the runs. A build
+// over a large table then holds a few MB of keys instead of all of them.
 struct CdxKeyBlock {
     std::string keys;
     std::vector<uint32_t> recs;
+    const CdxTag* sorter = nullptr;  // the tag whose order sorts the runs
+    size_t runEntries = SIZE_MAX;
+    std::shared_ptr<CdxSortRuns> runs;
     // Appends a key, cut or padded with pad to keyLen.
     void add(std::string_view key, uint32_t recno, size_t keyLen, char pad)
     {
@@ -44,7 +52,11 @@ struct CdxKeyBlock {
         keys.append(key.data(), n);
         keys.append(keyLen - n, pad);
         recs.push_back(recno);
+        if (recs.size() >= runEntries)
+            spill();
     }
+    // Writes the entries held as a run. Without a temporary file they stay here (and the block grows).
+    void spill();
 };
 
 // The longest key the format holds.
@@ -84,6 +96,10 @@ public:
     // Replaces the whole tree by the entries, which need not be sorted; leaves are filled completely.
     bool bulkLoad(std::vector<std::pair<std::string, uint32_t>> entries);
     bool bulkLoad(CdxKeyBlock entries);
+    // Makes a block hold at most a few MB of entries of this tag's key (see CdxKeyBlock); a tag with the
+    // same key type, length and code page loads it.
+    void prepareBlock(CdxKeyBlock& block) const;
+    static constexpr size_t kSortRunBytes = size_t(4) << 20;
 
     // Navigation in stored (ascending) order; false (and an invalid cursor) past either end.
     bool first(CdxCursor& c);
@@ -119,6 +135,7 @@ public:
 
 private:
     friend class CdxFile;
+    friend struct CdxKeyBlock;
     struct PathStep {
         CdxNode* node;
         size_t idx;
@@ -150,9 +167,14 @@ private:
     struct BulkItem;
     struct BulkLevel;
     std::vector<BulkItem> sortEntries(const std::string& keys, const std::vector<uint32_t>& recs) const;
+    // The block's entries in order as a run of its temporary file (sort form, record number after each
+    // key); false (the block as it was) when the file cannot be written.
+    bool writeRun(CdxKeyBlock& block) const;
+    bool mergeRuns(CdxSortRuns& runs, BulkLevel& level);
     void releaseTree();
-    bool writeLeaves(const std::string& keys, const std::vector<uint32_t>& recs, const std::vector<BulkItem>& items,
-                     BulkLevel& level);
+    // Full leaves from the entries next(key, recno) hands out in order (key in sort form).
+    template <class Next>
+    bool writeLeaves(Next next, BulkLevel& level);
     bool buildInterior(BulkLevel level);
     bool verifyNode(uint32_t off, int depth, std::string* maxKey, uint32_t* maxRec,
                     std::vector<std::string>& faults, std::vector<uint32_t>& leaves,

@@ -5,6 +5,7 @@
 #include "platform/dbe/fileio.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <unordered_set>
 
@@ -582,6 +583,149 @@ std::vector<CdxTag::BulkItem> CdxTag::sortEntries(const std::string& keys, const
     return items;
 }
 
+// The runs of a prepared block: one temporary file (gone when closed), each run a stretch of sorted
+// entries of key length + 4 bytes.
+struct CdxSortRuns {
+    std::FILE* file = nullptr;
+    uint64_t end = 0;
+    std::vector<std::pair<uint64_t, size_t>> runs;  // offset, entries
+    bool failed = false;  // a run could not be written: the build fails rather than lose its entries
+    ~CdxSortRuns()
+    {
+        if (file)
+            std::fclose(file);
+    }
+};
+
+void CdxKeyBlock::spill()
+{
+    if (!sorter || recs.empty())
+        return;
+    if (sorter->writeRun(*this))
+        return;
+    if (runs && !runs->runs.empty())
+        runs->failed = true;
+    // Nothing is written yet: the entries stay in memory, and so do the next ones.
+    runEntries = SIZE_MAX;
+}
+
+void CdxTag::prepareBlock(CdxKeyBlock& block) const
+{
+    block.sorter = this;
+    // A key, its record number and its sort item.
+    block.runEntries = std::max<size_t>(4096, kSortRunBytes / (keyLen_ + 4 + sizeof(BulkItem)));
+    block.keys.reserve(block.runEntries * keyLen_);
+    block.recs.reserve(block.runEntries);
+}
+
+bool CdxTag::writeRun(CdxKeyBlock& block) const
+{
+    if (block.recs.empty())
+        return true;
+    if (!block.runs) {
+        block.runs = std::make_shared<CdxSortRuns>();
+        block.runs->file = std::tmpfile();
+    }
+    CdxSortRuns& runs = *block.runs;
+    if (!runs.file)
+        return false;
+    std::string& keys = block.keys;
+    keys.resize(block.recs.size() * keyLen_, keyPad(type_));
+    order_.toSort(keys.data(), keys.size());
+    std::vector<BulkItem> items = sortEntries(keys, block.recs);
+    const size_t entry = keyLen_ + 4;
+    const int fd = fileno(runs.file);
+    std::vector<char> out;
+    out.reserve(std::max<size_t>(1, 65536 / entry) * entry);
+    uint64_t at = runs.end;
+    bool ok = true;
+    for (size_t i = 0; ok && i < items.size(); ++i) {
+        out.insert(out.end(), keys.data() + size_t(items[i].idx) * keyLen_,
+                   keys.data() + size_t(items[i].idx + 1) * keyLen_);
+        unsigned char rec[4];
+        putLE32(rec, block.recs[items[i].idx]);
+        out.insert(out.end(), rec, rec + 4);
+        if (out.size() + entry > out.capacity() || i + 1 == items.size()) {
+            ok = writeAt(fd, out.data(), out.size(), at);
+            at += out.size();
+            out.clear();
+        }
+    }
+    if (!ok) {
+        order_.fromSort(keys.data(), keys.size());
+        return false;
+    }
+    runs.runs.emplace_back(runs.end, items.size());
+    runs.end = at;
+    keys.clear();
+    block.recs.clear();
+    return true;
+}
+
+bool CdxTag::mergeRuns(CdxSortRuns& runs, BulkLevel& level)
+{
+    const size_t entry = keyLen_ + 4;
+    const int fd = fileno(runs.file);
+    struct Reader {
+        uint64_t pos, end;
+        std::vector<char> buf;
+        size_t at = 0, have = 0;
+    };
+    std::vector<Reader> readers;
+    for (auto [off, n] : runs.runs)
+        readers.push_back({off, off + n * entry, std::vector<char>(std::max<size_t>(1, 65536 / entry) * entry)});
+    bool readFailed = false;
+    // True while the reader has an entry at hand.
+    auto fill = [&](Reader& rd) {
+        if (rd.at < rd.have)
+            return true;
+        if (rd.pos >= rd.end)
+            return false;
+        const size_t n = size_t(std::min<uint64_t>(rd.buf.size(), rd.end - rd.pos));
+        if (readAt(fd, rd.buf.data(), n, rd.pos) != (long long)n) {
+            readFailed = true;
+            return false;
+        }
+        rd.pos += n;
+        rd.at = 0;
+        rd.have = n;
+        return true;
+    };
+    auto entryAt = [&](size_t i) { return readers[i].buf.data() + readers[i].at; };
+    auto recAt = [&](const char* e) { return getLE32(reinterpret_cast<const unsigned char*>(e) + keyLen_); };
+    // A heap of the readers with the least entry on top.
+    auto later = [&](size_t a, size_t b) {
+        const char* ea = entryAt(a);
+        const char* eb = entryAt(b);
+        return compareEntry(ea, recAt(ea), eb, recAt(eb), keyLen_) > 0;
+    };
+    std::vector<size_t> heap;
+    for (size_t i = 0; i < readers.size(); ++i)
+        if (fill(readers[i]))
+            heap.push_back(i);
+    std::make_heap(heap.begin(), heap.end(), later);
+    std::string key(keyLen_, '\0');
+    auto next = [&](const char*& k, uint32_t& r) {
+        if (heap.empty() || readFailed)
+            return false;
+        std::pop_heap(heap.begin(), heap.end(), later);
+        Reader& rd = readers[heap.back()];
+        const char* e = rd.buf.data() + rd.at;
+        key.assign(e, keyLen_);
+        r = recAt(e);
+        k = key.data();
+        rd.at += entry;
+        if (fill(rd))
+            std::push_heap(heap.begin(), heap.end(), later);
+        else
+            heap.pop_back();
+        return true;
+    };
+    if (!writeLeaves(next, level))
+        return false;
+    return !readFailed || file_.fail("cannot read the temporary sort file of tag " + name_);
+}
+
 void CdxTag::releaseTree()
 {
     std::vector<uint32_t> old;
@@ -594,8 +738,8 @@ void CdxTag::releaseTree()
     ++stamp_;
 }
 
-bool CdxTag::writeLeaves(const std::string& keys, const std::vector<uint32_t>& recs,
-                         const std::vector<BulkItem>& items, BulkLevel& level)
+template <class Next>
+bool CdxTag::writeLeaves(Next next, BulkLevel& level)
 {
     // A leaf goes out once the next one has its page (its right link).
     LeafRun run([this](uint32_t off, const unsigned char* bytes, size_t len) { return file_.writePage(off, bytes, len); },
@@ -626,11 +770,11 @@ bool CdxTag::writeLeaves(const std::string& keys, const std::vector<uint32_t>& r
     };
     size_t stored = 0;
     uint32_t maxRec = 0;
-    const char* prevKey = nullptr;
-    for (const BulkItem& item : items) {
-        const char* k = keys.data() + size_t(item.idx) * keyLen_;
-        uint32_t r = recs[item.idx];
-        if (unique() && prevKey && std::memcmp(prevKey, k, keyLen_) == 0)
+    std::string prevKey;  // a unique tag keeps the first entry of a key
+    const char* k = nullptr;
+    uint32_t r = 0;
+    while (next(k, r)) {
+        if (unique() && !prevKey.empty() && std::memcmp(prevKey.data(), k, keyLen_) == 0)
             continue;
         int dup, trail;
         bool full = !haveCur;
@@ -650,7 +794,8 @@ bool CdxTag::writeLeaves(const std::string& keys, const std::vector<uint32_t>& r
         maxRec = std::max(maxRec, r);
         cur.keys.append(k, keyLen_);
         cur.recs.push_back(r);
-        prevKey = k;
+        if (unique())
+            prevKey.assign(k, keyLen_);
     }
     if (haveCur) {
         level.add(cur, keyLen_);
@@ -694,15 +839,38 @@ bool CdxTag::buildInterior(BulkLevel level)
 
 bool CdxTag::bulkLoad(CdxKeyBlock block)
 {
-    std::string keys = std::move(block.keys);
-    std::vector<uint32_t> recs = std::move(block.recs);
-    keys.resize(recs.size() * keyLen_, keyPad(type_));
-    order_.toSort(keys.data(), keys.size());
-    std::vector<BulkItem> items = sortEntries(keys, recs);
-    releaseTree();
     BulkLevel leaves;
-    if (!writeLeaves(keys, recs, items, leaves))
-        return false;
+    if (block.runs && (block.runs->failed || !block.runs->runs.empty())) {
+        // The runs were sorted by the preparing tag's order: it must be this tag's.
+        if (block.sorter->keyLen_ != keyLen_ || block.sorter->type_ != type_ ||
+            block.sorter->file_.codePage() != file_.codePage())
+            return file_.fail("internal: sort runs of another key for tag " + name_);
+        if (block.runs->failed || !writeRun(block))
+            return file_.fail("cannot write the temporary sort file of tag " + name_);
+        block.keys = std::string();
+        block.recs = std::vector<uint32_t>();
+        releaseTree();
+        if (!mergeRuns(*block.runs, leaves))
+            return false;
+    } else {
+        std::string keys = std::move(block.keys);
+        std::vector<uint32_t> recs = std::move(block.recs);
+        keys.resize(recs.size() * keyLen_, keyPad(type_));
+        order_.toSort(keys.data(), keys.size());
+        std::vector<BulkItem> items = sortEntries(keys, recs);
+        releaseTree();
+        size_t at = 0;
+        auto next = [&](const char*& k, uint32_t& r) {
+            if (at == items.size())
+                return false;
+            k = keys.data() + size_t(items[at].idx) * keyLen_;
+            r = recs[items[at].idx];
+            ++at;
+            return true;
+        };
+        if (!writeLeaves(next, leaves))
+            return false;
+    }
     if (leaves.offs.empty()) {
         CdxNode* root = newNode(kAttrRoot | kAttrLeaf);
         if (!root)

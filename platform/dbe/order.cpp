@@ -858,12 +858,6 @@ bool OrderLayer::collectPlanned(WorkArea& wa, const std::vector<Order*>& orders,
     const uint32_t last = wa.lastRec();
     const size_t rl = wa.recordLength();
     const uint32_t per = uint32_t(std::max<size_t>(1, 65536 / rl));
-    for (size_t i : fast) {
-        out[i].keys.reserve(size_t(last) * orders[i]->tag->keyLen());
-        out[i].recs.reserve(last);
-        adviseHugePages(out[i].keys.data(), out[i].keys.capacity());
-        adviseHugePages(out[i].recs.data(), out[i].recs.capacity() * sizeof(uint32_t));
-    }
     building_ = true;
     bool ok = true;
     std::string chunk, key;
@@ -964,7 +958,6 @@ bool OrderLayer::create(WorkArea& wa, const OrderCreateSpec& request)
     temp.keyBlock = keyBlock;
     temp.forBlock = forBlock;
     temp.keyIsText = keyIsText;
-    std::vector<std::pair<std::string, uint32_t>> entries;
     Bag* bag = findBag(path);
     if (!bag) {
         bool exists = fs::exists(path);
@@ -993,15 +986,18 @@ bool OrderLayer::create(WorkArea& wa, const OrderCreateSpec& request)
     temp.bag = bag;
     temp.tag = tag;
     std::vector<CdxKeyBlock> planned(1);
+    tag->prepareBlock(planned[0]);
     std::vector<bool> done;
     if (!request.current && request.progress.isNil() && !collectPlanned(wa, {&temp}, planned, done))
         return false;
     const bool fast = !done.empty() && done[0];
-    if (!fast && !collect(wa, temp, request.current, request.progress, request.progressEvery, entries))
+    const char pad = keyPad(tag->keyType());
+    if (!fast && !collect(wa, temp, request.current, request.progress, request.progressEvery,
+                          [&](const std::string& key, uint32_t recno) { planned[0].add(key, recno, def.keyLen, pad); }))
         return false;
     if (!bag->file->lock(true))
         return fail(eg::LOCK, "OrdCreate", bag->file->error());
-    bool built = fast ? tag->bulkLoad(std::move(planned[0])) : tag->bulkLoad(std::move(entries));
+    bool built = tag->bulkLoad(std::move(planned[0]));
     if (!bag->file->unlock() || !built)
         return fail(eg::WRITE, "OrdCreate", bag->file->error());
     if (bag->structural && !wa.structuralIndexFlag())
@@ -1080,17 +1076,18 @@ bool OrderLayer::buildBeside(WorkArea& wa, std::vector<FileMove>& moves)
             if (o->bag == &bag)
                 mine.push_back(o.get());
         std::vector<CdxKeyBlock> entries(mine.size());
+        for (size_t i = 0; i < mine.size(); ++i)
+            mine[i]->tag->prepareBlock(entries[i]);
         std::vector<CdxTagDef> defs;
         std::vector<bool> done;
         bool ok = collectPlanned(wa, mine, entries, done);
         for (size_t i = 0; i < mine.size() && ok; ++i) {
             CdxTag& t = *mine[i]->tag;
             defs.push_back({t.name(), t.keyExpr(), t.forExpr(), t.keyType(), t.keyLen(), t.unique(), t.descending()});
-            std::vector<std::pair<std::string, uint32_t>> pairs;
-            if (done[i] || !(ok = collect(wa, *mine[i], false, Value(), 0, pairs)))
-                continue;
-            for (auto& [key, recno] : pairs)
-                entries[i].add(key, recno, t.keyLen(), keyPad(t.keyType()));
+            if (!done[i])
+                ok = collect(wa, *mine[i], false, Value(), 0, [&](const std::string& key, uint32_t recno) {
+                    entries[i].add(key, recno, t.keyLen(), keyPad(t.keyType()));
+                });
         }
         if (!ok)
             return giveUp(0, {});

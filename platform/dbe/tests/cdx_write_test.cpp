@@ -209,6 +209,41 @@ TEST_F(CdxWrite, BulkBuildGivesTheIncrementalOrderWithFullPages)
         }
 }
 
+// A build too large for one block sorts runs in a temporary file and merges them: the same entries,
+// pages and unique choices as a build in memory.
+TEST_F(CdxWrite, BulkBuildFromSortedRunsEqualsTheBuildInMemory)
+{
+    std::mt19937 rng(13);
+    constexpr uint32_t kCount = 300000;
+    auto f = create();
+    ASSERT_TRUE(f->lock(true));
+    for (bool unique : {false, true}) {
+        CdxTag* mem = f->addTag({unique ? "UMEM" : "MEM", "K", "", KeyType::Character, 25, unique, false});
+        CdxTag* runs = f->addTag({unique ? "URUNS" : "RUNS", "K", "", KeyType::Character, 25, unique, false});
+        ASSERT_TRUE(mem && runs);
+        CdxKeyBlock plain, prepared;
+        runs->prepareBlock(prepared);
+        ASSERT_LT(prepared.runEntries, size_t(kCount) / 2) << "the build must need several runs";
+        for (uint32_t r = 1; r <= kCount; ++r) {
+            // Records in a scattered order, so that equal keys meet in different runs.
+            const uint32_t recno = 1 + (r * 7919u) % kCount;
+            std::string k = randomName(rng, 25);
+            plain.add(k, recno, 25, ' ');
+            prepared.add(k, recno, 25, ' ');
+        }
+        EXPECT_TRUE(prepared.runs) << "runs were written";
+        EXPECT_LT(prepared.recs.size(), prepared.runEntries) << "the block holds no more than a run";
+        ASSERT_TRUE(mem->bulkLoad(std::move(plain)));
+        ASSERT_TRUE(runs->bulkLoad(std::move(prepared)));
+        auto a = walk(*mem), b = walk(*runs);
+        EXPECT_TRUE(unique || a.size() == size_t(kCount));
+        EXPECT_TRUE(a == b) << (unique ? "unique" : "plain");
+        EXPECT_EQ(mem->pageCount(), runs->pageCount());
+    }
+    ASSERT_TRUE(f->unlock());
+    expectSound(*f);
+}
+
 TEST_F(CdxWrite, UniqueTagsKeepTheFirstEntryOfAKey)
 {
     auto f = create();
