@@ -9,6 +9,7 @@
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/shell.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/testsupport/installfiles.h"
 #include "WFUNX/testsupport/runtime.h"
 #include "platform/dbe/check.h"
 #include "platform/dbe/dbe.h"
@@ -51,7 +52,7 @@ F WERT C 10 | Wert
 inline const char* kMessages = "M 2068 | ohne | fehlt\nM 2071 | ohne | nicht ersetzt\n";
 
 // The source tree's install folder.
-inline fsys::path repoInstall() { return fsys::path(OXA_SOURCE_DIR) / "install"; }
+inline fsys::path repoInstall() { return oxa::test::repositoryInstall(); }
 
 inline std::string path(const char* name, const char* dir = "M", const char* typ = "D", bool deleted = false)
 {
@@ -171,20 +172,18 @@ protected:
     void SetUp() override
     {
         DictRuntimeTest::SetUp();
-        fsys::path folder = root / "install";
-        fsys::create_directories(folder / "dictionary");
-        for (const char* f : {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt"})
-            fsys::copy_file(repoInstall() / "dictionary" / f, folder / "dictionary" / f);
-        std::ofstream(folder / "dictionary" / "KUNDEN.txt") << kKunden;
-        std::ofstream(folder / "dictionary" / "POSTEN.txt") << kPosten;
-        std::ofstream(folder / "dictionary" / "PARAMS.txt") << kParams;
-        std::ofstream(folder / "messages.txt") << kMessages;
         previousBox = zem::setMessageBoxFn([this](const zem::MessageBox& box) {
             shown.push_back(box.id);
             return 1;
         });
         std::string error;
-        ASSERT_TRUE(zem::createInstallation((root / "base").string(), folder.string(), &error)) << error;
+        ASSERT_TRUE(oxa::test::installation(
+            root,
+            {{"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt"},
+             {{"KUNDEN.txt", kKunden}, {"POSTEN.txt", kPosten}, {"PARAMS.txt", kParams}},
+             kMessages},
+            &error))
+            << error;
     }
     void TearDown() override
     {

@@ -31,14 +31,14 @@ protected:
         DictRuntimeTest::SetUp();
         ASSERT_TRUE(xb::xbp::ensureGuiApplication());
         zem::registerMaskFunctions();
-        fsys::path folder = root / "install";
-        fsys::create_directories(folder / "dictionary");
-        for (const char* f : dictionaryFiles())
-            fsys::copy_file(dicttest::repoInstall() / "dictionary" / f, folder / "dictionary" / f);
-        fsys::copy_file(dicttest::repoInstall() / "messages.txt", folder / "messages.txt");
-        std::ofstream(folder / "dictionary" / "KUNDEN.txt") << dicttest::kKunden;
+        const std::vector<const char*> files = dictionaryFiles();
         std::string error;
-        ASSERT_TRUE(zem::createInstallation((root / "base").string(), folder.string(), &error)) << error;
+        ASSERT_TRUE(oxa::test::installation(root,
+                                            {{files.begin(), files.end()},
+                                             {{"KUNDEN.txt", dicttest::kKunden}},
+                                             std::nullopt},
+                                            &error))
+            << error;
         dicttest::fill(dicttest::path("KUNDEN"), {{{"KUNR", Value("100")}, {"NAME", Value("Dorn")}},
                                                   {{"KUNR", Value("200")}, {"NAME", Value("Alt")}},
                                                   {{"KUNR", Value("300")}, {"NAME", Value("Berg")}}});

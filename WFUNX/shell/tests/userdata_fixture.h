@@ -68,23 +68,12 @@ protected:
     void SetUp() override
     {
         DictRuntimeTest::SetUp();
-        fsys::path folder = root / "install";
-        fsys::create_directories(folder / "dictionary");
-        std::vector<std::string> files = repositoryFiles();
-        if (files.empty())
-            for (const auto& e : fsys::directory_iterator(dicttest::repoInstall() / "dictionary"))
-                files.push_back(e.path().filename().string());
-        for (const std::string& f : files)
-            fsys::copy_file(dicttest::repoInstall() / "dictionary" / f, folder / "dictionary" / f);
-        for (const auto& [name, text] : ownFiles())
-            std::ofstream(folder / "dictionary" / name, std::ios::trunc) << text;
-        fsys::copy_file(dicttest::repoInstall() / "messages.txt", folder / "messages.txt");
         previousBox = zem::setMessageBoxFn([this](const zem::MessageBox& box) {
             shown.push_back(box.id);
             return 1;
         });
         std::string error;
-        ASSERT_TRUE(zem::createInstallation((root / "base").string(), folder.string(), &error)) << error;
+        ASSERT_TRUE(oxa::test::installation(root, {repositoryFiles(), ownFiles(), std::nullopt}, &error)) << error;
         // Another station's hold gives up after a few tries, not after the default's twenty.
         zem::ZemDef().set(zem::ZD::NetDelay, Value(1));
     }
