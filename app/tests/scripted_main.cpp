@@ -6,12 +6,15 @@
 //   keys=F3,F2     change keys pressed in the main window (Alt+F3 client, Alt+F2 user), one each time the
 //                  main loop waits, before the program is quit
 // Every message box is reported on standard output ("box: text") and answered with its first button.
-// Each time the main loop waits, the root window's title and menu are printed ("title: …", "menu: …");
+// Each time the main loop waits, the root window's title, menu, font and the country list are printed
+// ("title: …", "menu: …", "font: …", "countries: …");
 // when no change key is left, the root window's close box ends the program (AppQuit, whose question is
 // answered "Ja").
 #include "WFUNX/shell/startup.h"
+#include "WFUNX/shell/zemdef.h"
 #include "app/oxastart.h"
 #include "app/tests/loginscript.h"
+#include "platform/value/text.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/menu.h"
@@ -110,6 +113,13 @@ int main(int argc, char** argv)
                 menu += (menu.empty() ? "" : "|") + (sub ? sub->title : item[0].toStr());
             }
         say("menu: " + menu);
+        // What the login set up: the root window's font and the country list of the initialisation.
+        say("font: " + root->fontCompoundName());
+        std::string countries;
+        if (const xb::Value list = zem::ZemDef().get(zem::ZD::LaenderCodes); list.isArray())
+            for (const xb::Value& e : list.asArray().items)
+                countries += (countries.empty() ? "" : "|") + std::string(xb::rtrim(e.toStr()));
+        say("countries: " + countries);
         shot(root, script.shots, "start_root.png");
         if (nextKey < script.keys.size()) {
             xb::xbp::postAppEvent(xb::xbe::P_Keyboard, xb::Value(script.keys[nextKey++]), xb::Value(), root);

@@ -523,6 +523,40 @@ TEST_F(OxaRun, ClientAndUserChangeRebuildTheMenuOnce)
     EXPECT_TRUE(has(r.out, "box: Wollen Sie den Benutzer wechseln? Alle Masken werden geschlossen.")) << r.out;
 }
 
+TEST_F(OxaRun, EveryLoginLoadsTheCodeListsAndAppliesTheUsersFont)
+{
+    install();
+    // DEMO (user number 1) has a font stored in its ParamUsr record.
+    xb::dbe::dbeSys();
+    const std::string config = (fs::path(base()) / "CONFIG").string();
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", config + "/PARAMUSR.PAR", "PFONT", false));
+    ASSERT_TRUE(xb::dbe::DbGoto(1));
+    xb::dbe::FieldPut("FAMILYNAME", Value("Arial"));
+    xb::dbe::FieldPut("NOMINALPS", Value(12));
+    xb::dbe::FieldPut("BOLD", Value(true));
+    xb::dbe::DbCloseArea();
+
+    const oxatest::ChildRun r = scripted("user=DEMO password=demo keys=F2");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    auto count = [&](const std::string& line) {
+        size_t n = 0;
+        for (size_t at = 0; (at = r.out.find(line, at)) != std::string::npos; at += line.size())
+            ++n;
+        return n;
+    };
+    // Both logins (the second after the user change): the installation's countries, the stored font.
+    EXPECT_EQ(count("countries: A   - Österreich|CH  - Schweiz|D   - Deutschland\n"), 2u) << r.out;
+    EXPECT_EQ(count("font: 12.Arial Bold\n"), 2u) << r.out;
+    // The initialisation window was shown and closed with its profile "000S" of the user.
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", config + "/USERDEF.DBF", "UDEF", true, true));
+    bool profile = false;
+    for (xb::dbe::DbGoTop(); !xb::dbe::Eof(); xb::dbe::DbSkip(1))
+        profile = profile || (xb::trimBlanks(xb::dbe::FieldGet("USER").toStr()) == "DEMO" &&
+                              xb::trimBlanks(xb::dbe::FieldGet("PROFIL").toStr()) == "000S");
+    xb::dbe::DbCloseArea();
+    EXPECT_TRUE(profile);
+}
+
 TEST_F(OxaRun, DataServerStartsWithoutDialogInputOrMenu)
 {
     install();
