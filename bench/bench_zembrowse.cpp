@@ -3,6 +3,7 @@
 // the idle refresh of five browses.
 #include "WFUNX/browse/zembrowse.h"
 #include "bench/browsetable.h"
+#include "bench/browsewindow.h"
 #include "platform/value/block.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/guithread.h"
@@ -13,23 +14,13 @@
 
 namespace {
 
+using benchwindow::closeAll;
+using benchwindow::dialog;
+
 using xb::Value;
 using zem::TB;
 using zem::XbpZemBrowse;
 namespace xbp = xb::xbp;
-
-std::shared_ptr<xbp::XbpDialog> dialog()
-{
-    static std::shared_ptr<xbp::XbpDialog> d = [] {
-        xbp::ensureGuiApplication();
-        zem::registerBrowseFunctions();
-        auto dlg = std::make_shared<xbp::XbpDialog>();
-        dlg->configure(nullptr, nullptr, {0, 0}, {820, 640}, {}, true);
-        dlg->create();
-        return dlg;
-    }();
-    return d;
-}
 
 std::shared_ptr<XbpZemBrowse> openBrowse(int number, bool scoped)
 {
@@ -54,14 +45,6 @@ std::shared_ptr<XbpZemBrowse> openBrowse(int number, bool scoped)
     b->create();
     XbpZemBrowse::Register(b);
     return b;
-}
-
-void closeAll()
-{
-    for (const Value& v : XbpZemBrowse::GetTbArr())
-        if (auto b = XbpZemBrowse::of(v))
-            b->Destroy();
-    xb::dbe::DbCloseAll();
 }
 
 // Creating the browse until its first page is painted.

@@ -158,6 +158,12 @@ Value XbpZemBrowse::TbGenColumns(const Value& defsArg, const Value& pictureFlag,
     const Value number = m(TB::TBProNr);
     const std::string browseAlias = alias();
 
+    // The page is fetched once, with the new columns, not after every column added or taken away.
+    holdRefresh(true);
+    struct Release {
+        XbpZemBrowse* b;
+        ~Release() { b->holdRefresh(false); }
+    } release{this};
     for (int i = colCount(); i >= 1; --i) {
         xbp::ColumnRef old = delColumn(i);
         if (auto get = std::dynamic_pointer_cast<XbpGetColumn>(old))
@@ -428,8 +434,6 @@ Value XbpZemBrowse::TbGenColumns(const Value& defsArg, const Value& pictureFlag,
         if (status.isObject())
             sendTo(status, "setColorFG", {Value(editState ? headclr::Editable : headclr::Normal)});
     }
-    if (isCreated())
-        refreshAll();
     return self;
 }
 

@@ -25,6 +25,7 @@ struct XbpBrowse::State {
     int firstScroll = 1;  // the first column that pans, 1-based
     bool hilite = true;
     bool needRefill = true;
+    bool refreshHeld = false;
     std::vector<std::vector<BrowseCell>> rows;
     std::vector<BrowseColumnView> layout;
     // Font metrics of the grid, read on the GUI thread for the font they belong to.
@@ -529,8 +530,16 @@ bool XbpBrowse::moveTo(int row, int col)
 void XbpBrowse::refreshAll()
 {
     d->needRefill = true;
-    if (isCreated())
+    if (isCreated() && !d->refreshHeld)
         stabilize();
+}
+
+void XbpBrowse::holdRefresh(bool hold)
+{
+    const bool was = d->refreshHeld;
+    d->refreshHeld = hold;
+    if (was && !hold)
+        refreshAll();
 }
 
 void XbpBrowse::refreshCurrent()

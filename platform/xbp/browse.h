@@ -84,6 +84,9 @@ public:
 
     // Fetches the page again (rows added or removed underneath); the cursor stays on its record.
     void refreshAll();
+    // While held, refreshAll (and every change of columns) only marks the page as stale: a run of column
+    // changes fetches the page once, when the hold is released.
+    void holdRefresh(bool hold);
     void refreshCurrent();
     void refreshRows(int from, int to);
     // Brings the page up to date after a refresh, a resize or a change of columns; true when stable.

@@ -222,6 +222,35 @@ TEST_F(BrowseTest, FrozenColumnsStayWhilePanning)
     EXPECT_TRUE(b->cellRect(1, 2).isArray());
 }
 
+// Columns replaced under a hold: the page is fetched once, when the hold ends; a browse left without
+// columns draws nothing of its old layout.
+TEST_F(BrowseTest, ColumnsReplacedUnderAHoldFetchThePageOnce)
+{
+    MemorySource src(50);
+    auto b = makeBrowse(src, 3);
+    while (b->colCount())
+        b->delColumn(b->colCount());
+    b->refreshAll();
+    EXPECT_EQ(b->cellText(1, 1), "");
+    int evaluations = 0;
+    b->holdRefresh(true);
+    for (int c = 1; c <= 4; ++c) {
+        auto col = src.column("Neu " + std::to_string(c), 1);
+        const Value inner = col->dataLink;
+        col->dataLink = Value(makeBlock([&evaluations, inner](Args) {
+            ++evaluations;
+            return evalBlock(inner);
+        }));
+        b->addColumn(col);
+    }
+    EXPECT_EQ(evaluations, 0);
+    b->holdRefresh(false);
+    // One value per cell of the page, and one per column for its width.
+    EXPECT_GT(evaluations, 0);
+    EXPECT_LE(evaluations, 4 * (b->rowCount() + 1));
+    EXPECT_EQ(text(*b, 2, 4), text(*b, 2, 1));
+}
+
 TEST_F(BrowseTest, CellGeometryPlacesAnEditorAndChangesAreAnnounced)
 {
     MemorySource src(100);
