@@ -195,6 +195,7 @@ private:
     char padSort_ = ' ';
     uint64_t stamp_ = 1;
     std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> cache_;
+    std::vector<std::unique_ptr<CdxNode>> spare_;  // evicted nodes whose buffers the next reads reuse
     uint64_t useClock_ = 0;
     // The last entries inserted, and whether the entry being inserted follows one of them: runs of
     // ascending inserts end their leaf at the new entry when it splits.

@@ -95,12 +95,14 @@ bool decodeNode(const unsigned char* page, uint32_t off, size_t keyLen, char pad
         if (count > interiorCapacity(keyLen))
             return bad("too many keys in an interior node");
         n.keys.resize(count * keyLen);
+        n.recs.resize(count);
+        n.childs.resize(count);
         for (size_t i = 0; i < count; ++i) {
             const unsigned char* e = page + 12 + i * (keyLen + 8);
             std::memcpy(n.keys.data() + i * keyLen, e, keyLen);
-            n.recs.push_back(getBE32(e + keyLen));
-            n.childs.push_back(getBE32(e + keyLen + 4));
-            if (n.childs.back() % kCdxPageSize || n.childs.back() == 0)
+            n.recs[i] = getBE32(e + keyLen);
+            n.childs[i] = getBE32(e + keyLen + 4);
+            if (n.childs[i] % kCdxPageSize || n.childs[i] == 0)
                 return bad("child pointer off a page boundary");
         }
         order.toSort(n.keys.data(), n.keys.size());
@@ -110,9 +112,10 @@ bool decodeNode(const unsigned char* page, uint32_t off, size_t keyLen, char pad
     if (bytes < 1 || bytes > 8 || recBits + dupBits + trailBits > bytes * 8 || recBits > 32 || dupBits > 16 ||
         trailBits > 16 || 24 + count * bytes > kCdxPageSize)
         return bad("inconsistent leaf layout");
-    // The raw pad byte is what trailing counts stand for; the keys then go to sort form.
-    std::string padRaw = order.fromSort(std::string(1, padSort));
+    // Keys are built in sort form: the shared prefix comes from the key before (sort form already),
+    // only the stored bytes are converted, and trailing counts stand for the pad.
     n.keys.resize(count * keyLen);
+    n.recs.resize(count);
     size_t pos = kCdxPageSize;
     const size_t entriesEnd = 24 + count * bytes;
     for (size_t i = 0; i < count; ++i) {
@@ -132,12 +135,12 @@ bool decodeNode(const unsigned char* page, uint32_t off, size_t keyLen, char pad
         pos -= stored;
         char* k = n.keys.data() + i * keyLen;
         if (dup)
-            std::memcpy(k, k - keyLen, dup);  // already raw: converted after the loop
+            std::memcpy(k, k - keyLen, dup);
         std::memcpy(k + dup, page + pos, stored);
-        std::memset(k + dup + stored, padRaw[0], trail);
-        n.recs.push_back(rec);
+        order.toSort(k + dup, stored);
+        std::memset(k + dup + stored, padSort, trail);
+        n.recs[i] = rec;
     }
-    order.toSort(n.keys.data(), n.keys.size());
     return true;
 }
 

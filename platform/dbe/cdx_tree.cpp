@@ -59,6 +59,7 @@ void CdxTag::setKeyType(KeyType t)
 void CdxTag::dropCache()
 {
     cache_.clear();
+    spare_.clear();
     dirty_.clear();
     trimAt_ = 256;
     ++stamp_;
@@ -77,19 +78,27 @@ void CdxTag::trimCache()
     // The last pages handed out may still be held by the caller (a descent keeps its path), and
     // changed pages wait for the flush: neither goes.
     constexpr uint64_t kRecent = 160;
-    size_t bytes = cacheBytes();
+    // One pass measures the cache and lists the pages that may go.
+    size_t bytes = 0;
+    std::vector<std::pair<uint64_t, uint32_t>> old;
+    old.reserve(cache_.size());
+    for (auto& [off, n] : cache_) {
+        bytes += n->memoryBytes();
+        if (!n->dirty && n->used + kRecent < useClock_)
+            old.emplace_back(n->used, off);
+    }
     if (bytes > kCacheBudget * 7 / 8) {
-        std::vector<std::pair<uint64_t, uint32_t>> old;
-        old.reserve(cache_.size());
-        for (auto& [off, n] : cache_)
-            if (!n->dirty && n->used + kRecent < useClock_)
-                old.emplace_back(n->used, off);
-        std::sort(old.begin(), old.end());
-        for (auto& [used, off] : old) {
-            if (bytes <= kCacheBudget * 5 / 8)
-                break;
-            auto it = cache_.find(off);
+        // The oldest go first; only as many are put in order as may go (by the average size).
+        const size_t avg = std::max<size_t>(1, bytes / std::max<size_t>(1, cache_.size()));
+        const size_t go = std::min(old.size(), (bytes - kCacheBudget * 5 / 8) / avg + 16);
+        std::nth_element(old.begin(), old.begin() + long(go), old.end());
+        std::sort(old.begin(), old.begin() + long(go));
+        for (size_t i = 0; i < go && bytes > kCacheBudget * 5 / 8; ++i) {
+            auto it = cache_.find(old[i].second);
             bytes -= it->second->memoryBytes();
+            // A few evicted nodes are kept for the next pages read: their buffers are reused.
+            if (spare_.size() < 32)
+                spare_.push_back(std::move(it->second));
             cache_.erase(it);
         }
     }
@@ -163,7 +172,13 @@ CdxNode* CdxTag::node(uint32_t off)
         file_.damage("page pointer out of range: " + std::to_string(off));
         return nullptr;
     }
-    auto n = std::make_unique<CdxNode>();
+    std::unique_ptr<CdxNode> n;
+    if (!spare_.empty()) {
+        n = std::move(spare_.back());
+        spare_.pop_back();
+    } else {
+        n = std::make_unique<CdxNode>();
+    }
     std::string err;
     if (!decodeNode(page, off, keyLen_, padSort_, order_, *n, err)) {
         file_.damage(err);
