@@ -16,6 +16,7 @@
 #include "platform/value/block.h"
 #include "platform/value/hook.h"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 
@@ -36,11 +37,25 @@ bool stepAllowed(std::string_view step)
 }
 
 // A progress detail: the run's text, a blank, the counter and the total right-aligned in width places.
+// Made for every record of a copy, so in one allocation.
 std::string counterText(const std::string& text, long n, long total, int width)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %*ld/%*ld", width, n, width, total);
-    return text + buf;
+    std::string out;
+    out.reserve(text.size() + 2 + 2 * size_t(std::max(width, 20)));
+    out.append(text);
+    auto number = [&](long v) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        const size_t len = size_t(end - digits);
+        if (len < size_t(width))
+            out.append(size_t(width) - len, ' ');
+        out.append(digits, len);
+    };
+    out += ' ';
+    number(n);
+    out += '/';
+    number(total);
+    return out;
 }
 
 // Opens a table exclusively, unregistered (no index is attached: a damaged index must not stop its own
