@@ -1,8 +1,9 @@
 // The table engine on the work of an order-entry table: ID N(10), NAME C(30), CITY C(20), AMOUNT N(12,2),
 // DATE D with the tags NAME (scattered 30-byte keys) and ID made on the empty table, then appends (one
 // DbAppend, five FieldPut and one unlock per record, as a shared program writes), checked random exact
-// seeks on NAME, a walk of every record in NAME order and a reindex. Prints each step's time and the
-// peak resident memory; every mode runs in a process of its own so that its peak is its own.
+// seeks on NAME, a walk of every record in NAME order and a reindex. Prints each step's wall and CPU time
+// (the CPU time tells more on a loaded machine) and the peak resident memory; every mode runs in a
+// process of its own so that its peak is its own.
 //
 //   bench_tablework [shared|exclusive|both|writers N] [records] [--commit] [--keep DIR]
 //
@@ -68,13 +69,22 @@ void residentKb(long& anon, long& file)
     std::fclose(f);
 }
 
-void report(const char* mode, const char* step, double secs, const std::string& extra = {})
+void report(const char* mode, const char* step, double secs, double cpu, const std::string& extra = {})
 {
     long anon = 0, file = 0;
     residentKb(anon, file);
-    std::printf("%-9s %-8s %9.3f s   heap %6.1f MB  mapped files %6.1f MB  peak %6.1f MB  %s\n", mode, step, secs,
-                anon / 1024.0, file / 1024.0, peakKb() / 1024.0, extra.c_str());
+    std::printf("%-9s %-8s %9.3f s  cpu %8.3f s   heap %6.1f MB  mapped files %6.1f MB  peak %6.1f MB  %s\n", mode,
+                step, secs, cpu, anon / 1024.0, file / 1024.0, peakKb() / 1024.0, extra.c_str());
     std::fflush(stdout);
+}
+
+// CPU time of this process (or of its waited-for children), user and system: on a loaded machine it
+// tells more than the wall time.
+double cpuSeconds(int who = RUSAGE_SELF)
+{
+    struct rusage ru {};
+    getrusage(who, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
 // Unique, scattered names of 30 bytes: a bijective scramble of the number behind a surname stem.
@@ -170,35 +180,39 @@ int runMode(const Options& o, bool shared)
     if (!DbUseArea(true, "FOXCDX", table, "WORK", shared, false))
         return 1;
     auto t0 = Clock::now();
+    double c0 = cpuSeconds();
     if (!appendRange(0, o.records, o.commit))
         return 2;
     DbCommit();
-    report(mode, "append", seconds(t0), std::to_string(LastRec()) + " records");
+    report(mode, "append", seconds(t0), cpuSeconds() - c0, std::to_string(LastRec()) + " records");
 
     focus("NAME");
     std::mt19937 rng(11);
     uint32_t bad = 0;
     t0 = Clock::now();
+    c0 = cpuSeconds();
     for (int i = 0; i < 100000; ++i) {
         uint32_t n = rng() % o.records;
         if (!DbSeek(Value(nameOf(n))) || FieldGet(1).asNum() != double(n + 1))
             ++bad;
     }
-    report(mode, "seek", seconds(t0), "100000 seeks, " + std::to_string(bad) + " wrong");
+    report(mode, "seek", seconds(t0), cpuSeconds() - c0, "100000 seeks, " + std::to_string(bad) + " wrong");
 
     uint32_t walked = 0;
     t0 = Clock::now();
+    c0 = cpuSeconds();
     for (DbGoTop(); !Eof(); DbSkip(1))
         ++walked;
-    report(mode, "walk", seconds(t0), std::to_string(walked) + " records");
+    report(mode, "walk", seconds(t0), cpuSeconds() - c0, std::to_string(walked) + " records");
     DbCloseAll();
 
     // Reindex needs the table to itself.
     if (!DbUseArea(true, "FOXCDX", table, "WORK", false, false))
         return 3;
     t0 = Clock::now();
+    c0 = cpuSeconds();
     bool ok = orders().rebuild(*current());
-    report(mode, "reindex", seconds(t0), ok ? "" : "FAILED");
+    report(mode, "reindex", seconds(t0), cpuSeconds() - c0, ok ? "" : "FAILED");
     DbCloseAll();
     std::printf("%-9s peak resident memory %.1f MB; tag pages NAME %u, ID %u\n", mode, peakKb() / 1024.0,
                 tagPages(table, "NAME"), tagPages(table, "ID"));
@@ -214,6 +228,7 @@ int runWriters(const Options& o)
         return 1;
     const uint32_t each = o.records / uint32_t(o.writers);
     auto t0 = Clock::now();
+    const double c0 = cpuSeconds(RUSAGE_CHILDREN);
     std::vector<pid_t> kids;
     for (int w = 0; w < o.writers; ++w) {
         pid_t pid = fork();
@@ -233,7 +248,7 @@ int runWriters(const Options& o)
     }
     char what[96];
     std::snprintf(what, sizeof what, "%d writers x %u records%s", o.writers, each, failed ? ", FAILED" : "");
-    report("writers", "append", seconds(t0), what);
+    report("writers", "append", seconds(t0), cpuSeconds(RUSAGE_CHILDREN) - c0, what);
     std::printf("writers   tag pages NAME %u, ID %u\n", tagPages(table, "NAME"), tagPages(table, "ID"));
     return failed ? 2 : 0;
 }
