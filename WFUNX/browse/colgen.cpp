@@ -250,8 +250,13 @@ Value XbpZemBrowse::TbGenColumns(const Value& defsArg, const Value& pictureFlag,
                 col->type = xbp::COLTYPE_BITMAP;
                 if (p.editable) {
                     const Value link = col->dataLink;
-                    col->dataArea()->setSlot("lbClick", [number, link](const Value&, const Value&, xbp::XbpPart&) {
-                        checkIconClick(number, link);
+                    // Only a click on a record's row: below the last record the cursor's record stays current.
+                    col->dataArea()->setSlot("lbClick", [number, link, weak](const Value&, const Value& row,
+                                                                             xbp::XbpPart&) {
+                        auto b = weak.lock();
+                        const int clicked = row.isNumeric() ? int(row.asNum()) : 0;
+                        if (b && clicked >= 1 && clicked <= b->filledRows() && clicked == b->rowPos())
+                            checkIconClick(number, link);
                         return Value();
                     });
                 }

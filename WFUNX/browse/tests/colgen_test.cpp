@@ -373,6 +373,11 @@ TEST_F(ColGenTest, CheckIconClicks)
     EXPECT_EQ(rows[0], (std::vector<std::string>{"FLAG", "J", "j", "K", "WART1"}));
     EXPECT_EQ(rows[1], (std::vector<std::string>{"FLAG", "N", "J", "K", "WART1"}));
     EXPECT_EQ(rows[2], (std::vector<std::string>{"AKTIV", "N", "J", "K", "WART1"}));
+    // Below the last record: the current record is not the clicked one, nothing is written.
+    b->goTop();
+    click(b, 9, 2);
+    EXPECT_EQ(storedArticle(1, "FLAG").toStr(), "J");
+    EXPECT_EQ(history().size(), 3u);
     // A condition column: nothing written, nothing pending.
     click(b, 4, 4);
     EXPECT_EQ(storedArticle(4, "FLAG").toStr(), "j");
