@@ -574,6 +574,7 @@ const xb::ClassTable<XbpZemBrowse>& XbpZemBrowse::classTable()
         addSearchMethods(c);
         addColumnMethods(c);
         addIndexMethods(c);
+        addTempIndexMethods(c);
         return c;
     }();
     return t;

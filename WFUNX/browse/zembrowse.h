@@ -149,6 +149,21 @@ public:
     // Forgets the start index, also in the user's UserDef record of the mask.
     void TBResetStdIndex();
 
+    // --- Sorting by a column heading (tempindex.cpp) ---
+    // Wires a column's heading: its permanent index, a temporary order over its value, or the array
+    // sort of an array browse. Returns the column.
+    Value TbSetRowIndex(const Value& column, const Value& arrayMode, const Value& fieldExpr, const Value& type,
+                        const Value& heading, const Value& fieldRef, const Value& columnExpr,
+                        const Value& taskResult);
+    // The heading's double click: runs (and remembers) its column's HeaderTempIndex.
+    void TbEvaltmpIndex(const Value& heading);
+    // Builds the temporary order "temp" over a key and makes it current; on failure the previous order
+    // and record come back.
+    void TBgenTempIndex(const Value& key, const Value& description, const Value& type = Value(),
+                        const Value& taskResult = Value());
+    // The temporary index file of this browse: user number, browse number, process id.
+    std::string tempIndexFile() const;
+
     // Releases the browse: deregisters it (only while the registry holds this very browse) and drops
     // its references. Always true.
     bool Destroy();
@@ -157,6 +172,7 @@ private:
     // The methods of the other sources of the browse, put into the class table.
     static void addSearchMethods(xb::ClassTable<XbpZemBrowse>& c);
     static void addIndexMethods(xb::ClassTable<XbpZemBrowse>& c);
+    static void addTempIndexMethods(xb::ClassTable<XbpZemBrowse>& c);
     std::string indexBoxText() const;
     void setIndexBoxText(const std::string& text);
     void dropTempItem();

@@ -21,15 +21,6 @@ void fillIndexArr(XbpZemBrowse& b)
     b.m(TB::TBIndexArr) = blocks;
 }
 
-std::vector<std::string> titlesInOrder()
-{
-    std::vector<std::string> out;
-    dbe::WorkArea* wa = dbe::areaByAlias("BUECHER");
-    for (wa->goTop(); !wa->eof(); wa->skip(1))
-        out.push_back(xb::trimBlanks(wa->fieldGet(wa->fieldPos("TITEL")).toStr()));
-    return out;
-}
-
 TEST_F(IndexChoiceTest, ChoosingByDescription)
 {
     auto b = browse();

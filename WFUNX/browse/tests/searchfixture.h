@@ -57,6 +57,16 @@ inline const Book kBooks[] = {
     {"Die verlorene Ehre", "Böll", -5, "19740101"},
 };
 
+// The titles in the order and scope of the books' work area (from its top).
+inline std::vector<std::string> titlesInOrder()
+{
+    std::vector<std::string> out;
+    dbe::WorkArea* wa = dbe::areaByAlias("BUECHER");
+    for (wa->goTop(); !wa->eof(); wa->skip(1))
+        out.push_back(xb::trimBlanks(wa->fieldGet(wa->fieldPos("TITEL")).toStr()));
+    return out;
+}
+
 // A status-row field that keeps what it was given: caption, foreground colour, tool tip.
 class StatusField : public xb::Object {
 public:
