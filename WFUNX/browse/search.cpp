@@ -364,9 +364,11 @@ public:
         if (file.isString() && NeUse(file, Value(alias))) {
             Alias = Value(alias);
             if (auto* l = dbe::OrderLayer::of(*dbe::current())) {
-                // Without the tag "AKNAme" the advice stays empty (Doseek finds no order).
-                if (int n = l->orderByName("AKNAME"))
+                // A table without the tag "AKNAme" is not made for advice: its list stays empty.
+                if (int n = l->orderByName("AKNAME")) {
                     l->setFocus(*dbe::current(), n);
+                    withAdviceTag_ = true;
+                }
             }
         }
         dbe::DbSelectArea(previous);
@@ -403,6 +405,7 @@ public:
     Value Tbobj;
 
 private:
+    bool withAdviceTag_ = false;
     // The advice texts of the records following the seek of the typed text; false when nothing may be
     // shown (no definition, no own work area, a failing transformation).
     bool scan(const std::string& typed, int rows, std::vector<std::string>& out)
@@ -421,7 +424,7 @@ private:
                     break;
                 }
         const Value advice = xb::readMember(def, "SearchAdvice");
-        if (!advice.isBlock() || !Alias.isString())
+        if (!advice.isBlock() || !Alias.isString() || !withAdviceTag_)
             return false;
         InAlias in(Alias.asStr());
         dbe::WorkArea* wa = in.area();

@@ -1,6 +1,7 @@
 #include "WFUNX/browse/tests/searchfixture.h"
 
 #include "WFUNX/controls/tests/gallery.h"
+#include "WFUNX/shell/genfname.h"
 
 namespace searchtest {
 namespace {
@@ -233,7 +234,26 @@ TEST_F(SearchTest, AdviceCases)
         EXPECT_EQ(titel(), "Faust") << "the browse's record never moves";
         EXPECT_EQ(focused(), "TITEL");
     }
-    // A table without the tag "AKNAme" (here: its own area closed) shows no advice either.
+    // A table without the tag "AKNAme" shows no advice.
+    {
+        const std::string path = zem::GenFname("OHNEAK", Value("M"), Value("D"));
+        ASSERT_TRUE(dbe::DbCreate(path, dbe::Structure{{"TITEL", 'C', 30, 0}}));
+        ASSERT_TRUE(dbe::DbUseArea(true, "FOXCDX", path, "OHNEAK", false, false));
+        dbe::DbAppend();
+        dbe::FieldPut("TITEL", Value("Schiff"));
+        dbe::OrderCreateSpec tag;
+        tag.tag = "TITEL";
+        tag.keyText = "UPPER(TITEL)";
+        ASSERT_TRUE(dbe::OrderLayer::ensure(*dbe::current()).create(*dbe::current(), tag));
+        dbe::DbCloseArea();
+        Value plain = zem::newSeekAdvice(Value("OHNEAK"), Value(xb::ObjectRef(b)));
+        EXPECT_NE(dbe::Select(xb::readMember(plain, "Alias").toStr()), 0) << "its own area is open";
+        index->setEditBuffer("Titel");
+        xb::sendMethod(plain, "Doseek", {Value("sch"), Value(xb::ObjectRef(search))});
+        EXPECT_EQ(xb::trimBlanks(search->getItem(1)), "");
+        xb::sendMethod(plain, "close");
+    }
+    // Nor does an advice object whose area was closed.
     xb::sendMethod(advice, "close");
     EXPECT_TRUE(xb::readMember(advice, "Tbobj").isNil());
     EXPECT_EQ(dbe::Select(xb::readMember(advice, "Alias").toStr()), 0);
