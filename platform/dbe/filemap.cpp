@@ -50,6 +50,10 @@ bool FileMap::remap(uint64_t size)
         munmap(room, aligned - base);
     if (aligned + reserve < base + reserve + kChunk)
         munmap(reinterpret_cast<void*>(aligned + reserve), base + kChunk - aligned);
+    // No read-ahead through the mapping: a fault that reads from the disk then reads its page alone,
+    // and the system caches it as one page, not as part of a larger block that a later fault would
+    // map whole (past the chunk the fault was counted in).
+    madvise(p, reserve, MADV_RANDOM);
     map_ = static_cast<char*>(p);
     reserve_ = reserve;
     mapped_ = size;

@@ -626,9 +626,10 @@ bool WorkArea::flock()
 
 bool WorkArea::unlock()
 {
-    // The header count may lag in a shared table (every reader counts by the file size); it is
-    // rewritten under the header lock at commit and close, not at every unlock.
-    bool ok = flush() && (shared_ || writeHeader());
+    // The header count is written at commit and close, not at every unlock: in a shared table every
+    // reader counts by the file size, and an exclusive one has no other reader (an open after a crash
+    // counts by the file size as well).
+    bool ok = flush();
     dropLocks();
     return ok;
 }

@@ -105,6 +105,10 @@ TEST(FileMap, KeepsNoMoreResidentThanItsBudget)
     const std::string piece(16384, 'a');
     for (size_t at = 0; at < kSize; at += piece.size())
         ASSERT_EQ(pwrite(fd, piece.data(), piece.size(), off_t(at)), ssize_t(piece.size()));
+    // Its pages leave the cache, so that the faults below read them anew (a busy system may have cached
+    // the pieces in larger blocks, or read them back so after evicting them).
+    ASSERT_EQ(fdatasync(fd), 0);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     {
         constexpr size_t kBudget = size_t(1) << 20;
         FileMap m(kBudget);
