@@ -156,14 +156,15 @@ void CdxFile::freePage(uint32_t off)
     controlDirty_ = true;
 }
 
-void CdxFile::dropCaches()
+const unsigned char* CdxFile::pageNow(uint32_t off, unsigned char* buf)
 {
-    dir_->dropCache();
-    dir_->readHeader();
-    for (auto& t : tags_) {
-        t->dropCache();
-        t->readHeader();
+    // Pages compared with the file are mostly pages this open wrote or read lately: their chunk is
+    // mapped already, or one fault maps it for the pages around them as well.
+    if (map_.covered(uint64_t(off) + kCdxPageSize)) {
+        map_.use(off, kCdxPageSize);
+        return reinterpret_cast<const unsigned char*>(map_.data()) + off;
     }
+    return readPage(off, buf) ? buf : nullptr;
 }
 
 std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, bool exclusive, bool readOnly, CodePage cp,
@@ -382,8 +383,12 @@ bool CdxFile::lock(bool write)
         return false;
     }
     // Another process changed the file since we cached it: every cached page may be stale.
-    if (dir_ && (counter != counter_ || freeHead != freeHead_))
-        dropCaches();
+    if (dir_ && (counter != counter_ || freeHead != freeHead_)) {
+        ++generation_;
+        dir_->foreignChange();
+        for (auto& t : tags_)
+            t->foreignChange();
+    }
     counter_ = counter;
     freeHead_ = freeHead;
     return true;

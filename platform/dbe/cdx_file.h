@@ -144,6 +144,12 @@ private:
     void writeHeader(unsigned char* two) const;
     void dropCache();
     void trimCache();
+    // Another process changed the file: the root may have moved, and every cached page is checked
+    // against the file before its next use.
+    void foreignChange();
+    // The page as the file holds it now replaces the node when it differs from what was decoded.
+    bool recheck(CdxNode& n);
+    void keepRaw(CdxNode& n, const unsigned char* page) const;
     CdxNode* node(uint32_t off);
     CdxNode* newNode(uint16_t attr);
     void freeNode(CdxNode* n);
@@ -273,7 +279,8 @@ private:
     bool readControl(uint32_t& root, uint32_t& freeHead, uint32_t& counter);
     bool fail(std::string msg);
     bool damage(std::string msg);
-    void dropCaches();
+    // [off, off + 512) as the file holds it: in the mapping where it covers the page, else read into buf.
+    const unsigned char* pageNow(uint32_t off, unsigned char* buf);
 
     int fd_ = -1;
     // The control fields are read, and pages written, through a mapping of the file.
@@ -286,6 +293,9 @@ private:
     uint32_t freeHead_ = 0;
     uint32_t counter_ = 0;
     uint32_t fileEnd_ = 0;
+    // Counts the changes of other processes seen at a lock (shared opens): cached pages of an older
+    // generation are compared with the file before use.
+    uint64_t generation_ = 0;
     bool controlDirty_ = false;
     bool endKnown_ = false;
     bool damaged_ = false;

@@ -28,6 +28,11 @@ struct CdxNode {
     std::vector<uint32_t> childs;  // interior nodes only
     bool dirty = false;
     uint64_t used = 0;  // when the page cache last handed the node out
+    // In a shared file: the page as it was decoded or last written, and the file's generation (see
+    // CdxFile::generation_) at which the file was known to hold it. A node of an older generation is
+    // compared with the file before use: another process's change then costs only the pages it changed.
+    std::string raw;
+    uint64_t checked = 0;
     // The stored key bytes of a leaf and its greatest record number as leafBytes last counted them;
     // the count holds while `counted` equals the number of entries. Insert keeps it current; every
     // other change calls recount().
@@ -42,7 +47,7 @@ struct CdxNode {
     // Heap bytes the node takes, its cache entry included.
     size_t memoryBytes() const
     {
-        return sizeof(CdxNode) + 64 + keys.capacity() + 4 * (recs.capacity() + childs.capacity());
+        return sizeof(CdxNode) + 64 + keys.capacity() + raw.capacity() + 4 * (recs.capacity() + childs.capacity());
     }
 };
 

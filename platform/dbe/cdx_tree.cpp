@@ -160,12 +160,54 @@ void CdxTag::writeHeader(unsigned char* h) const
     std::memcpy(h + 512 + keyExpr_.size() + 1, forExpr_.data(), forExpr_.size());
 }
 
+void CdxTag::foreignChange()
+{
+    ++stamp_;
+    unsigned char h[16];
+    if (!file_.readPage(header_, h, sizeof h))
+        return;
+    // Key length and options change only when the tag is made anew: then nothing cached holds.
+    if (getLE16(h + 12) != keyLen_ || h[14] != options_) {
+        dropCache();
+        readHeader();
+        return;
+    }
+    root_ = getLE32(h);
+}
+
+void CdxTag::keepRaw(CdxNode& n, const unsigned char* page) const
+{
+    n.checked = file_.generation_;
+    if (!file_.exclusive_)
+        n.raw.assign(reinterpret_cast<const char*>(page), kCdxPageSize);
+}
+
+bool CdxTag::recheck(CdxNode& n)
+{
+    unsigned char buf[kCdxPageSize];
+    const unsigned char* page = file_.pageNow(n.off, buf);
+    if (page && n.raw.size() == kCdxPageSize && std::memcmp(page, n.raw.data(), kCdxPageSize) == 0) {
+        n.checked = file_.generation_;
+        return true;
+    }
+    std::string err;
+    if (!page || !decodeNode(page, n.off, keyLen_, padSort_, order_, n, err)) {
+        if (page)
+            file_.damage(err);
+        cache_.erase(n.off);
+        return false;
+    }
+    keepRaw(n, page);
+    return true;
+}
+
 CdxNode* CdxTag::node(uint32_t off)
 {
     auto it = cache_.find(off);
     if (it != cache_.end()) {
-        it->second->used = ++useClock_;
-        return it->second.get();
+        CdxNode* n = it->second.get();
+        n->used = ++useClock_;
+        return n->checked == file_.generation_ || n->dirty || recheck(*n) ? n : nullptr;
     }
     unsigned char page[kCdxPageSize];
     if (off % kCdxPageSize || off < 1024 || !file_.readPage(off, page)) {
@@ -184,6 +226,7 @@ CdxNode* CdxTag::node(uint32_t off)
         file_.damage(err);
         return nullptr;
     }
+    keepRaw(*n, page);
     CdxNode* p = n.get();
     p->used = ++useClock_;
     cache_.emplace(off, std::move(n));
@@ -210,6 +253,7 @@ CdxNode* CdxTag::newNode(uint16_t attr)
     n->off = off;
     n->attr = attr;
     n->used = ++useClock_;
+    n->checked = file_.generation_;
     CdxNode* p = n.get();
     cache_[off] = std::move(n);
     touch(p);
@@ -1180,6 +1224,7 @@ bool CdxTag::flush(std::string& error)
             runStart = off;
         run.resize(run.size() + kCdxPageSize);
         encodeNode(n, keyLen_, padSort_, order_, run.data() + run.size() - kCdxPageSize);
+        keepRaw(n, run.data() + run.size() - kCdxPageSize);
         inRun.push_back(&n);
     }
     if (!writeRun())

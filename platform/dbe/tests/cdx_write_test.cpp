@@ -323,6 +323,61 @@ TEST_F(CdxWrite, ASecondOpenSeesTheChangesOfTheFirst)
     EXPECT_NE(err.find("in use"), std::string::npos) << err;
 }
 
+// Another open's change costs only the pages it changed: the cache keeps the rest, and the pages that
+// changed (split, emptied, freed and used again, a new root) are read anew.
+TEST_F(CdxWrite, AnotherOpensChangeKeepsTheCachedPagesItLeftAlone)
+{
+    std::mt19937 rng(9);
+    std::vector<Entry> expected;
+    auto a = create(false);
+    ASSERT_TRUE(a->lock(true));
+    CdxTag* ta = a->addTag({"NAME", "NAME", "", KeyType::Character, 20, false, false});
+    ASSERT_TRUE(ta);
+    for (uint32_t r = 1; r <= 6000; ++r) {
+        expected.emplace_back(randomName(rng, 20), r);
+        ASSERT_TRUE(ta->insert(expected.back().first, r));
+    }
+    ASSERT_TRUE(a->unlock());
+    auto b = reopen(false);
+    CdxTag* tb = b->tag("NAME");
+    ASSERT_TRUE(tb);
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(b->lock(false));
+        EXPECT_GT(tb->cacheBytes(), 0u) << "the cache was emptied";
+        sortExpected(expected, KeyType::Character);
+        EXPECT_EQ(walk(*tb), expected);
+        expectSound(*b);
+        ASSERT_TRUE(b->unlock());
+    };
+    ASSERT_TRUE(b->lock(false));
+    EXPECT_EQ(walk(*tb).size(), expected.size());
+    ASSERT_TRUE(b->unlock());
+    // A few scattered inserts, some of them splitting their leaves.
+    ASSERT_TRUE(a->lock(true));
+    for (uint32_t r = 6001; r <= 6040; ++r) {
+        expected.emplace_back(randomName(rng, 20), r);
+        ASSERT_TRUE(ta->insert(expected.back().first, r));
+    }
+    ASSERT_TRUE(a->unlock());
+    check("scattered inserts");
+    // The first third removed (its pages go to the free list), then new entries take the pages again.
+    ASSERT_TRUE(a->lock(true));
+    sortExpected(expected, KeyType::Character);
+    for (size_t i = 0; i < expected.size() / 3; ++i)
+        ASSERT_TRUE(ta->remove(expected[i].first, expected[i].second));
+    expected.erase(expected.begin(), expected.begin() + long(expected.size() / 3));
+    ASSERT_TRUE(a->unlock());
+    check("a third removed");
+    ASSERT_TRUE(a->lock(true));
+    for (uint32_t r = 7001; r <= 9000; ++r) {
+        expected.emplace_back(randomName(rng, 20), r);
+        ASSERT_TRUE(ta->insert(expected.back().first, r));
+    }
+    ASSERT_TRUE(a->unlock());
+    check("freed pages used again");
+}
+
 TEST_F(CdxWrite, DamagedFilesGiveAnErrorNotACrash)
 {
     {
