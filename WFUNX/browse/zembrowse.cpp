@@ -306,7 +306,7 @@ void XbpZemBrowse::TBGOPOSITION(double n)
     if (!wa)
         return;
     if (auto* l = in.orders(); l && l->focus() > 0)
-        l->gotoPosition(*wa, n);
+        l->roughGotoPosition(*wa, n);
     else
         wa->goTo(uint32_t(std::max(1.0, n / 100.0 * double(wa->lastRec()))));
     if (n > 0 && wa->eof())
@@ -322,7 +322,7 @@ double XbpZemBrowse::scopePosition()
     if (!wa)
         return 0;
     if (auto* l = in.orders(); l && l->focus() > 0)
-        return l->position(*wa);
+        return l->roughPosition(*wa);
     const uint32_t last = wa->lastRec();
     return last > 1 && !wa->eof() ? double(wa->recNo() - 1) * 100.0 / double(last - 1) : 0.0;
 }

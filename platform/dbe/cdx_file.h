@@ -128,6 +128,12 @@ public:
     static constexpr size_t kCacheBudget = size_t(2) << 20;
     size_t cacheBytes() const;
     bool gotoKeyNo(uint32_t n, CdxCursor& c);
+    // Where the cursor's entry lies in the tag, 0 <= f < 1, read off the path from the root: each page
+    // splits its parent's share evenly among its entries. Exact among the entries of one leaf and
+    // monotonic; it reads a few pages where keyNo walks every leaf to the left. gotoRelative goes the
+    // other way: to the entry whose share holds f.
+    double relativePosition(const CdxCursor& c);
+    bool gotoRelative(double f, CdxCursor& c);
 
     // Structural check: ordered entries, interior keys equal to their child's greatest entry, sibling
     // links and page attributes. Appends one line per fault; true when there is none.

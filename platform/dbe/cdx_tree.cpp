@@ -1192,6 +1192,42 @@ bool CdxTag::gotoKeyNo(uint32_t n, CdxCursor& c)
     return false;
 }
 
+double CdxTag::relativePosition(const CdxCursor& c)
+{
+    std::vector<PathStep> path;
+    if (!c.valid() || !descend(c.key, c.recno, path))
+        return 0.0;
+    double lo = 0.0, width = 1.0;
+    for (const PathStep& s : path) {
+        const size_t n = s.node->size();
+        if (n == 0)
+            break;
+        width /= double(n);
+        lo += double(std::min(s.idx, n - 1)) * width;
+    }
+    return lo;
+}
+
+bool CdxTag::gotoRelative(double f, CdxCursor& c)
+{
+    f = std::clamp(f, 0.0, 1.0);
+    CdxNode* n = node(root_);
+    for (int depth = 0; n && n->size() > 0; ++depth) {
+        if (depth > 64)
+            break;
+        const size_t sz = n->size();
+        // The small allowance keeps a fraction read off an entry from landing on its left neighbour.
+        const double x = f * double(sz) + 1e-9;
+        const size_t i = std::min(sz - 1, size_t(x));
+        if (n->leaf())
+            return settle(n, i, c);
+        f = std::clamp(x - double(i), 0.0, 1.0);
+        n = node(n->childs[i]);
+    }
+    // An empty page on the way (a tree under repair or emptied): the plain search decides.
+    return f < 0.5 ? first(c) : last(c);
+}
+
 bool CdxTag::flush(std::string& error)
 {
     // Pages at consecutive offsets (a bulk build writes thousands of them) go out in one write.

@@ -683,6 +683,65 @@ bool OrderLayer::gotoPosition(WorkArea& wa, double percent)
     return !wa.eof() || wa.goBottom();
 }
 
+double OrderLayer::roughPosition(WorkArea& wa)
+{
+    Order* o = controlling();
+    if (!o)
+        return position(wa);
+    if (!o->bag->file->lock(false))
+        return 0.0;
+    double p = 0.0;
+    CdxCursor a, b, c = cur_;
+    const bool any = scopeFirst(*o, a) && scopeLast(*o, b);
+    if (wa.eof()) {
+        p = any ? 100.0 : 0.0;
+    } else if (any && c.valid() && !between_ && c.recno == wa.recNo() && inScope(*o, c)) {
+        const double fa = o->tag->relativePosition(a), fb = o->tag->relativePosition(b);
+        if (fb > fa) {
+            p = std::clamp((o->tag->relativePosition(c) - fa) / (fb - fa), 0.0, 1.0) * 100.0;
+            if (presentBackward(*o))
+                p = 100.0 - p;
+        }
+    }
+    o->bag->file->unlock();
+    return noteDamage(wa, *o->bag) ? 0.0 : p;
+}
+
+bool OrderLayer::roughGotoPosition(WorkArea& wa, double percent)
+{
+    Order* o = controlling();
+    if (!o)
+        return gotoPosition(wa, percent);
+    percent = std::clamp(percent, 0.0, 100.0);
+    if (!o->bag->file->lock(false))
+        return false;
+    CdxCursor a, b, c;
+    uint32_t recno = 0;
+    if (scopeFirst(*o, a) && scopeLast(*o, b)) {
+        const double p = presentBackward(*o) ? 100.0 - percent : percent;
+        if (p <= 0.0) {
+            c = a;
+        } else if (p >= 100.0) {
+            c = b;
+        } else {
+            const double fa = o->tag->relativePosition(a), fb = o->tag->relativePosition(b);
+            if (!o->tag->gotoRelative(fa + p / 100.0 * (fb - fa), c))
+                c = a;
+        }
+        recno = c.recno;
+    }
+    o->bag->file->unlock();
+    if (noteDamage(wa, *o->bag))
+        return false;
+    if (!recno)
+        return wa.goBottom() && wa.skip(1);
+    if (!wa.goTo(recno))
+        return false;
+    if (!wa.visible() && !wa.skip(1))
+        return false;
+    return !wa.eof() || wa.goBottom();
+}
+
 bool OrderLayer::wildSeek(WorkArea& wa, const std::string& pattern, bool cont, bool backward)
 {
     Order* o = controlling();

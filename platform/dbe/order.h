@@ -94,6 +94,10 @@ public:
     // Relative position 0..100 of the record within order and scope, and going to one.
     double position(WorkArea& wa);
     bool gotoPosition(WorkArea& wa, double percent);
+    // The same read off the tree's pages instead of counted keys, for a scroll bar: exact at both ends of
+    // the scope and among the keys of one page, monotonic, and a few page reads on any table.
+    double roughPosition(WorkArea& wa);
+    bool roughGotoPosition(WorkArea& wa, double percent);
     // Searches the controlling order for a key matching a pattern with * and ? (trailing blanks of the
     // key ignored): from the top, or after the current record when cont is set; an empty pattern
     // continues with the last one. Moves to the record found; false (and no move) when none matches.

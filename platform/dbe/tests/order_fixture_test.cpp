@@ -203,6 +203,82 @@ TEST_F(OrderFixture, ScopesBoundNavigationCountsAndSeeks)
     EXPECT_EQ(call("ORDKEYCOUNT").asNum(), 10000);
 }
 
+// The scroll bar's position read off the pages: exact at the ends, never going back while walking, close
+// to the counted position, and going to a position lands where the position is read back.
+TEST_F(OrderFixture, RoughPositionFollowsTheCountedOne)
+{
+    ASSERT_TRUE(use());
+    call("ORDSETFOCUS", {"NAMENUM"});
+    struct Case {
+        const char* scopeLo;
+        const char* scopeHi;
+        bool descend;
+    };
+    for (const Case& k : {Case{nullptr, nullptr, false}, Case{nullptr, nullptr, true}, Case{"M", "MÜLLER", false},
+                          Case{"M", "MÜLLER", true}, Case{"ZZZ", "ZZZ", false}}) {
+        SCOPED_TRACE(std::string(k.scopeLo ? k.scopeLo : "-") + (k.descend ? " descending" : ""));
+        call("ORDSCOPE", {0, k.scopeLo ? Value(k.scopeLo) : Value()});
+        call("ORDSCOPE", {1, k.scopeHi ? Value(k.scopeHi) : Value()});
+        call("ORDDESCEND", {Value(), Value(), k.descend});
+        WorkArea& wa = *current();
+        OrderLayer& l = *OrderLayer::of(wa);
+        DbGoTop();
+        if (Eof()) {
+            EXPECT_EQ(l.roughPosition(wa), 0.0);
+            EXPECT_TRUE(l.roughGotoPosition(wa, 50) || Eof());
+            EXPECT_TRUE(Eof());
+            continue;
+        }
+        EXPECT_EQ(l.roughPosition(wa), 0.0);
+        double last = 0, worst = 0;
+        for (; !Eof(); DbSkip(1)) {
+            double p = l.roughPosition(wa);
+            EXPECT_GE(p, last) << RecNo();
+            last = p;
+            worst = std::max(worst, std::abs(p - call("DBPOSITION").asNum()));
+        }
+        EXPECT_EQ(l.roughPosition(wa), 100.0);  // at the end of file
+        DbGoBottom();
+        EXPECT_EQ(l.roughPosition(wa), 100.0);
+        EXPECT_LT(worst, 10.0);
+        for (double p : {0.0, 12.5, 50.0, 87.5, 100.0}) {
+            ASSERT_TRUE(l.roughGotoPosition(wa, p));
+            EXPECT_FALSE(Eof());
+            EXPECT_NEAR(l.roughPosition(wa), p, 1.0) << p;
+        }
+        l.roughGotoPosition(wa, 0);
+        const uint32_t top = RecNo();
+        DbGoTop();
+        EXPECT_EQ(RecNo(), top);
+        l.roughGotoPosition(wa, 100);
+        const uint32_t bottom = RecNo();
+        DbGoBottom();
+        EXPECT_EQ(RecNo(), bottom);
+    }
+}
+
+// Among the keys of one page the position is the counted one.
+TEST(OrderRoughPosition, IsExactWithinOnePage)
+{
+    dbeSys();
+    test::ScratchDir dir;
+    std::string path = dir.file("small.dbf");
+    ASSERT_TRUE(DbCreate(path, Structure{{"NUM", 'N', 5, 0}}));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", path, "SMALL", false, false));
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(current()->append());
+        current()->fieldPut(1, Value((i * 7) % 20));
+    }
+    OrderCreateSpec request;
+    request.tag = "NUM";
+    request.keyText = "NUM";
+    ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), request));
+    WorkArea& wa = *current();
+    for (DbGoTop(); !Eof(); DbSkip(1))
+        EXPECT_NEAR(OrderLayer::of(wa)->roughPosition(wa), call("DBPOSITION").asNum(), 1e-9) << RecNo();
+    DbCloseAll();
+}
+
 TEST_F(OrderFixture, DescendingSwitchesTheReadDirection)
 {
     ASSERT_TRUE(use());
