@@ -89,6 +89,28 @@ void XbpZemBrowse::TBSetIndex(const Value& description, const Value& allCases, c
     TbWildseekOff();
 }
 
+void XbpZemBrowse::TbGenIndexArr()
+{
+    if (!m(TB::TBIndexArr).isArray())
+        m(TB::TBIndexArr) = Value::array();
+    const Value defs = m(TB::SearchArr);
+    if (!defs.isArray())
+        return;
+    XbpZemBrowse* b = this;
+    for (size_t i = 0; i < defs.arrayLen(); ++i) {
+        if (trimmedUpper(xb::readMember(defs[i], "SearchTyp")) != "I")
+            continue;
+        const int position = int(i) + 1;
+        // The browse owns its index list, so the blocks never outlive it.
+        m(TB::TBIndexArr).asArray().items.push_back(Value(xb::makeBlock(
+            [b, position](Args a) {
+                b->TbColSetIndex(position, arg(a, 1), arg(a, 2));
+                return Value();
+            },
+            "{|o, lAll, lQuick| o:TbColSetIndex(" + std::to_string(position) + ", lAll, lQuick)}")));
+    }
+}
+
 void XbpZemBrowse::TbColSetIndex(int position, const Value& allCases, const Value&)
 {
     const Value window = m(TB::DialogObj);
@@ -209,6 +231,7 @@ void XbpZemBrowse::addIndexMethods(xb::ClassTable<XbpZemBrowse>& c)
             b.TbColSetIndex(int(arg(a, 0).toNum()), arg(a, 1), arg(a, 2));
             return Value();
         })
+        .method("TbGenIndexArr", [](XbpZemBrowse& b, Args) { b.TbGenIndexArr(); return Value(); })
         .method("TbSetDecend", [](XbpZemBrowse& b, Args a) { b.TbSetDecend(arg(a, 0), arg(a, 1), arg(a, 2)); return Value(); })
         .method("TBSetStdIndex", [](XbpZemBrowse& b, Args) { b.TBSetStdIndex(); return Value(); })
         .method("TBResetStdIndex", [](XbpZemBrowse& b, Args) { b.TBResetStdIndex(); return Value(); });

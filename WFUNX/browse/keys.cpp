@@ -25,9 +25,7 @@ namespace {
 constexpr int kBarTop = 25;       // height reserved for the first bar row
 constexpr int kMargin = 5;        // under the bar, and x of each row's first control
 constexpr int kRowOverlap = 15;   // a wrapped row lies step - 15 lower
-constexpr int kVistaDrop = 100;   // combo boxes sit this much lower on newer systems
 constexpr int kRaised = 4;        // check boxes and the partial-search button sit higher
-constexpr int kListCorrection = 2;
 
 PartRef part(const Value& v) { return xb::xbp::partFromValue(v); }
 
@@ -36,16 +34,6 @@ std::string upperClass(const PartRef& p) { return p ? xb::upperUtf8(p->className
 std::vector<Value> items(const Value& v)
 {
     return v.isArray() ? v.asArray().items : std::vector<Value>{};
-}
-
-// The height of a combo box's drop-down list: its position is the list's bottom edge.
-int listHeight(const PartRef& p)
-{
-    auto combo = std::dynamic_pointer_cast<xb::xbp::XbpComboBox>(p);
-    if (!combo)
-        return 0;
-    auto list = std::dynamic_pointer_cast<xb::xbp::XbpPart>(combo->listPart());
-    return list ? list->currentSize().h : 0;
 }
 
 bool isCheckBox(const PartRef& p)
@@ -131,7 +119,6 @@ int XbpZemBrowse::TbsetIcon(int y, const Value& controls, const Value& parentVal
 {
     const Value fsStep = ZemDef().fs(25);
     const int step = fsStep.isNumeric() ? int(fsStep.asNum()) : 40;
-    const bool vista = ZemDef().getBool(ZD::ZEMVista);
     const bool noIndex = items(m(TB::TBIndexArr)).empty();
     int x = kMargin, extra = 0, offset = 0;
     bool reflowed = false, comboSeen = false;
@@ -155,9 +142,6 @@ int XbpZemBrowse::TbsetIcon(int y, const Value& controls, const Value& parentVal
                 x = kMargin;
             }
             pos.y = y;
-            const std::string cls = upperClass(control);
-            if ((cls == "XBPCOMBOBOX" || cls == "XBPGETCOMBOBOX") && vista)
-                pos.y -= kVistaDrop;
             pos.x = x;
             control->setPos(pos);
             if (i + 1 < recorded.size())
@@ -174,9 +158,8 @@ int XbpZemBrowse::TbsetIcon(int y, const Value& controls, const Value& parentVal
         if (!reflowed)
             pos.y = y;
         const std::string cls = upperClass(control);
+        // Combo boxes are one entry line high: they stand on the row like the buttons.
         if (cls == "XBPCOMBOBOX") {
-            if (!vista)
-                pos.y -= listHeight(control) - kListCorrection;
             comboSeen = true;
             if (noIndex && control->isVisible())
                 offset += control->currentSize().w;

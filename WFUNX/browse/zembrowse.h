@@ -144,6 +144,9 @@ public:
     void TBSetIndex(const Value& description, const Value& allCases = Value(), const Value& quick = Value());
     // Makes the index of SearchArr's definition at position current (the own index file re-opened).
     void TbColSetIndex(int position, const Value& allCases = Value(), const Value& quick = Value());
+    // Appends to TBIndexArr, for each index definition of SearchArr (SearchTyp "I"), the block that
+    // selects it through TbColSetIndex with its position and the two flags it is evaluated with.
+    void TbGenIndexArr();
     void TbSetDecend(const Value& button = Value(), const Value& descending = Value(), const Value& refresh = Value());
     void TBSetStdIndex();
     // Forgets the start index, also in the user's UserDef record of the mask.

@@ -101,7 +101,7 @@ bool chooseFromList(const std::string& alias)
                                   {Value(kListBrowse), Value(alias), Value("Mandant"), Value("060M"), Value(), Value(rights)});
     auto part = xbp::partFromValue(browse);
     if (!part) {
-        // The mask window builds no browse yet: the program goes on with the first client.
+        // Without a browse to choose from the program goes on with the first client.
         Mskdel(Value(kListMask), Value(kListBrowse), Value(false));
         window->destroy();
         return false;

@@ -1,6 +1,7 @@
 #include "WFUNX/mask/zemdialog.h"
 
 #include "WFUNX/mask/binding.h"
+#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/shell/eventloop.h"
@@ -23,9 +24,6 @@ const char* const kMemberNames[] = {
     ZEMDIALOG_MEMBERS(ZEMDIALOG_NAME)
 #undef ZEMDIALOG_NAME
 };
-
-// Methods later issues build (status row, browse mask). Until then a call answers NIL and changes nothing.
-const char* const kLaterMethods[] = {"ZemGenStatusRow", "ZemTbNew"};
 
 constexpr int kFrameMinimized = 1;
 constexpr int kFrameNormal = 3;
@@ -159,6 +157,10 @@ void XbpZemDialog::Destroy(const Value& profile, const Value& browse, const Valu
         hide();
         return;
     }
+    // The window's browse goes with it: the browse registry keeps no browse of a closed window.
+    if (m(ZM::ZemTbObject).isObject())
+        xb::sendMethod(m(ZM::ZemTbObject), "Destroy");
+    m(ZM::ZemTbObject) = Value();
     if (m(ZM::ZemPicklistArr).isArray() && m(ZM::ZemPicklistArr).arrayLen() > 0)
         hideAndDestroy(m(ZM::ZemPickListobj));
     hideAndDestroy(m(ZM::ZemWindowFooter));
@@ -181,8 +183,6 @@ const xb::ClassTable<XbpZemDialog>& XbpZemDialog::classTable()
             c.member(kMemberNames[i], [member](XbpZemDialog& d) { return d.m(member); },
                      [member](XbpZemDialog& d, const Value& v) { d.m(member) = v; });
         }
-        for (const char* name : kLaterMethods)
-            c.method(name, [](XbpZemDialog&, Args) { return Value(); });
         auto self = [](XbpZemDialog& d) { return Value(d.self()); };
         c.method("init", [self](XbpZemDialog& d, Args a) {
              xb::xbp::configureFromArgs(d, a);
@@ -224,6 +224,9 @@ const xb::ClassTable<XbpZemDialog>& XbpZemDialog::classTable()
                 ZemDialogResize(d, arg(a, 0), arg(a, 1).toBool());
                 return Value();
             });
+        // List screens (browsemask.h).
+        c.method("ZemTbNew", [](XbpZemDialog& d, Args a) { return ZemTbNew(d, TbNewArgs::fromArgs(a)); })
+            .method("ZemGenStatusRow", [](XbpZemDialog& d, Args a) { return ZemGenStatusRow(d, arg(a, 0)); });
         // Record binding (binding.h).
         c.method("ZemReadData", [](XbpZemDialog& d, Args a) { ZemReadData(d, arg(a, 0)); return Value(); })
             .method("ZemHasChanged", [](XbpZemDialog& d, Args a) { return Value(ZemHasChanged(d, arg(a, 0))); })

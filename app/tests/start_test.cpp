@@ -1,6 +1,7 @@
 // The start of the program: command line, login, client choice, application lists, title, autostart
 // (in this process, offscreen, answered by posted keys), and oxa end to end as child processes (the
 // scripted oxa, the real oxa and oxatool passwd), each under a time limit and killed with the test.
+#include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/dictionary/clientchoice.h"
 #include "WFUNX/dictionary/installation.h"
 #include "WFUNX/registry/callstack.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -118,6 +120,43 @@ protected:
         }
         zem::NeUse(Value(), Value("MFIX"));
     }
+
+    // Answers the client list "060" once it is open: moves the cursor down, optionally calls the choice
+    // again (which raises the open list), then presses Enter or closes the window.
+    struct ListAnswer {
+        int downs = 0;
+        bool enter = true;
+        bool callAgain = false;
+        int opened = 0;        // lists answered
+        int registered = 0;    // "060" registrations seen while answering
+        bool againResult = false;
+    };
+    void answerList(ListAnswer& answer)
+    {
+        auto timer = std::make_shared<QTimer>();
+        timer->setInterval(5);
+        QTimer* self = timer.get();
+        QObject::connect(self, &QTimer::timeout, [self, &answer] {
+            auto browse = zem::XbpZemBrowse::find(Value(60));
+            auto window = xb::xbp::partFromValue(zem::MskGet(Value("060")));
+            if (!browse || !window || !window->isVisible())
+                return;
+            self->stop();
+            ++answer.opened;
+            for (int i = 0; i < answer.downs; ++i)
+                browse->keyboard(zem::tbkey::Down);
+            if (answer.callAgain)
+                answer.againResult = zem::UtMandantWahl();
+            answer.registered = zem::ZemMasken::GetPointer(Value("060")) != 0 ? 1 : 0;
+            if (answer.enter)
+                browse->keyboard(zem::tbkey::Enter);
+            else
+                window->callSlot("close", Value(), Value());
+        });
+        timer->start();
+        timers.push_back(timer);
+    }
+    std::vector<std::shared_ptr<QTimer>> timers;
 
     oxa::test::TempDir temp{"oxa-start"};
     fs::path base, work;
@@ -300,18 +339,47 @@ TEST_F(StartTest, ClientChoiceSingleAndAutomaticNumbers)
         const char* number;
         const char* client;
     };
-    // Out of range, not a number, or not automatic: no automatic choice (the first client, while the
-    // list mask has no browse to choose from).
+    // Out of range, not a number, or not automatic: no automatic choice; the list opens and its close
+    // takes the client under the cursor, the first.
     const Case cases[] = {{true, "2", "M0002"}, {true, " 3", "M0003"}, {true, "4", "M0001"}, {true, "0", "M0001"},
                           {true, "x", "M0001"}, {false, "2", "M0001"}};
     for (const Case& c : cases) {
         ZemDef().set(ZD::MAndNr, Value(""));
         ZemDef().set(ZD::ZemAutoMandant, Value(c.automatic));
         ZemDef().set(ZD::ZemAutoMandantNr, Value(c.number));
+        ListAnswer close{.enter = false};
+        answerList(close);
         ASSERT_TRUE(zem::UtMandantWahl()) << c.number;
+        EXPECT_EQ(close.opened, std::string(c.client) == "M0001" ? 1 : 0) << c.number;
+        timers.clear();
         EXPECT_EQ(xb::trimBlanks(ZemDef().getStr(ZD::MAndNr)), c.client) << c.number;
         EXPECT_EQ(xb::trimBlanks(ZemDef().getStr(ZD::Gruppe)), c.client) << c.number;
         EXPECT_FALSE(zem::MskGet(Value("060")).isObject()) << c.number;
+    }
+}
+
+TEST_F(StartTest, ClientListTakesTheHighlightedClientOnEnterOrClose)
+{
+    addClients();
+    struct Case {
+        int downs;
+        bool enter;
+        const char* client;
+    };
+    for (const Case& c : {Case{1, true, "M0002"}, Case{2, false, "M0003"}, Case{0, true, "M0001"}}) {
+        ZemDef().set(ZD::MAndNr, Value(""));
+        ListAnswer answer{.downs = c.downs, .enter = c.enter, .callAgain = true};
+        answerList(answer);
+        ASSERT_TRUE(zem::UtMandantWahl()) << c.client;
+        EXPECT_EQ(answer.opened, 1) << c.client;
+        EXPECT_TRUE(answer.againResult) << "a second call raises the open list";
+        EXPECT_EQ(answer.registered, 1) << "one list";
+        EXPECT_EQ(xb::trimBlanks(ZemDef().getStr(ZD::MAndNr)), c.client);
+        const std::string name = std::string(c.client) == "M0001" ? "Demo-Verlag" : "Verlag " + std::string(c.client);
+        EXPECT_EQ(xb::trimBlanks(ZemDef().getStr(ZD::Mandant)), name);
+        EXPECT_FALSE(zem::MskGet(Value("060")).isObject()) << "the list is closed";
+        EXPECT_FALSE(zem::XbpZemBrowse::find(Value(60))) << "and its browse gone";
+        timers.clear();
     }
 }
 

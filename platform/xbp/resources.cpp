@@ -31,18 +31,18 @@ struct Entry {
 // when the theme is not installed.
 constexpr Entry kTable[] = {
     {1, "x-office-address-book", QStyle::SP_ComputerIcon, Drawn::None},       // the program
-    {8, "go-first", QStyle::SP_MediaSkipBackward, Drawn::None},               // first
-    {9, "go-last", QStyle::SP_MediaSkipForward, Drawn::None},                 // last
+    {8, "document-new", QStyle::SP_FileIcon, Drawn::None},                    // blank sheet: new
+    {9, "document-open", QStyle::SP_DialogOpenButton, Drawn::None},           // open folder: the record mask
     {10, "user-trash-full", QStyle::SP_TrashIcon, Drawn::None},               // waste bin: delete
     {12, "system-search", QStyle::SP_FileDialogContentsView, Drawn::None},    // search
     {13, nullptr, QStyle::SP_DialogApplyButton, Drawn::GreenCheck},           // green check mark: OK
     {14, "edit-undo", QStyle::SP_ArrowBack, Drawn::None},                     // undo arrow
-    {15, "document-new", QStyle::SP_FileIcon, Drawn::None},                   // new
+    {15, "edit-copy", QStyle::SP_FileLinkIcon, Drawn::None},                  // two sheets: copy
     {16, "document-save", QStyle::SP_DialogSaveButton, Drawn::None},          // floppy disk: save
     {17, "x-office-spreadsheet", QStyle::SP_FileDialogDetailedView, Drawn::None},  // table grid on a sheet
     {18, "document-properties", QStyle::SP_FileDialogInfoView, Drawn::None},  // details
-    {19, "go-previous", QStyle::SP_ArrowLeft, Drawn::None},                   // back
-    {20, "go-next", QStyle::SP_ArrowRight, Drawn::None},                      // forward
+    {19, "go-first", QStyle::SP_MediaSkipBackward, Drawn::None},              // double arrow left: first
+    {20, "go-last", QStyle::SP_MediaSkipForward, Drawn::None},                // double arrow right: last
     {21, "document-print", QStyle::SP_DialogSaveButton, Drawn::None},         // print
     {22, "go-up", QStyle::SP_ArrowUp, Drawn::None},                           // triangle up: descending
     {23, "go-down", QStyle::SP_ArrowDown, Drawn::None},                       // triangle down: ascending
@@ -52,7 +52,7 @@ constexpr Entry kTable[] = {
     {27, "list-add", QStyle::SP_DialogYesButton, Drawn::None},                // rows with a cross: mark
     {28, "edit-clear", QStyle::SP_DialogResetButton, Drawn::None},            // the rows alone: unmark
     {30, "edit-find-replace", QStyle::SP_FileDialogContentsView, Drawn::None},  // tracking
-    {31, "view-refresh", QStyle::SP_BrowserReload, Drawn::None},              // refresh
+    {31, "x-office-spreadsheet-template", QStyle::SP_FileDialogDetailedView, Drawn::None},  // table: archive
     {36, "x-office-calendar", QStyle::SP_FileDialogInfoView, Drawn::None},    // calendar
     {38, "document-open-recent", QStyle::SP_DialogOpenButton, Drawn::None},   // deletion protocol, restore
     {40, "go-previous", QStyle::SP_ArrowLeft, Drawn::None},                   // pick list: marked back
@@ -67,8 +67,8 @@ constexpr Entry kTable[] = {
     {49, "process-stop", QStyle::SP_BrowserStop, Drawn::None},                // stop sign
     {50, "media-playback-start", QStyle::SP_MediaPlay, Drawn::None},          // green start arrow
     {52, "edit-paste", QStyle::SP_FileDialogNewFolder, Drawn::None},          // two sheets: copy marks
-    {53, "mail-message-new", QStyle::SP_DialogSaveButton, Drawn::None},       // mail
-    {60, "help-browser", QStyle::SP_DialogHelpButton, Drawn::None},           // help
+    {53, "applications-system", QStyle::SP_DriveHDIcon, Drawn::None},         // tools
+    {60, "accessories-character-map", QStyle::SP_DialogHelpButton, Drawn::None},  // letter A: address actions
     {61, nullptr, QStyle::SP_DialogYesButton, Drawn::TickBox},                // ticked check cell
     {62, nullptr, QStyle::SP_DialogNoButton, Drawn::EmptyBox},                // unticked check cell
     {63, "view-fullscreen", QStyle::SP_TitleBarNormalButton, Drawn::None},    // frame with two arrows: detach

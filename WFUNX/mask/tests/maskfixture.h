@@ -34,9 +34,7 @@ protected:
         const std::vector<const char*> files = dictionaryFiles();
         std::string error;
         ASSERT_TRUE(oxa::test::installation(root,
-                                            {{files.begin(), files.end()},
-                                             {{"KUNDEN.txt", dicttest::kKunden}},
-                                             std::nullopt},
+                                            {{files.begin(), files.end()}, ownFiles(), std::nullopt},
                                             &error))
             << error;
         dicttest::fill(dicttest::path("KUNDEN"), {{{"KUNR", Value("100")}, {"NAME", Value("Dorn")}},
@@ -54,6 +52,9 @@ protected:
     {
         return {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt", "USERDEF.txt", "DATAREF.txt"};
     }
+
+    // Dictionary texts of the test's own tables.
+    virtual std::map<std::string, std::string> ownFiles() const { return {{"KUNDEN.txt", dicttest::kKunden}}; }
 
     void TearDown() override
     {

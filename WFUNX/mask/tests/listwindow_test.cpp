@@ -1,0 +1,688 @@
+// List windows: the browse of a mask window with its button bar, index choice, search field and status
+// row, over a books table with two search indexes and one keyword index.
+#include "WFUNX/mask/tests/maskfixture.h"
+
+#include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/browsetools/tbget.h"
+#include "WFUNX/controls/datacontrols.h"
+#include "WFUNX/mask/browsemask.h"
+#include "WFUNX/mask/layout.h"
+#include "WFUNX/mask/recordmask.h"
+#include "WFUNX/registry/callstack.h"
+#include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/memotext.h"
+#include "WFUNX/shell/objectcalls.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "platform/dbe/order.h"
+#include "platform/value/block.h"
+#include "platform/value/text.h"
+#include "platform/xbp/menu.h"
+#include "platform/xbp/qtconvert.h"
+#include "platform/xbp/stddialogs.h"
+
+#include <QFileInfo>
+#include <QPixmap>
+#include <QWidget>
+
+#include <atomic>
+#include <thread>
+
+namespace masktest {
+namespace {
+
+using zem::MK;
+using zem::TB;
+using zem::XbpZemBrowse;
+using zem::ZM;
+namespace xbp = xb::xbp;
+namespace xbe = xb::xbe;
+
+inline const char* kTitel = R"(@ TITEL | Bücher
+F TITEL  C 30 | Titel
+F AUTOR  C 20 | Autor
+F PREIS  N  8 2 | Preis
+F STICHW C 30 | Stichworte
+I TITEL | UPPER(TITEL) | Titel | FELDNAME=TITEL | FELDLAENGE=30 | POSITION=1
+I AUTOR | UPPER(AUTOR) | Autor und Verfasser | FELDNAME=AUTOR | FELDLAENGE=20 | POSITION=2
+S STICHW 30
+)";
+
+constexpr int kNr = 39;
+
+class ListMask : public MaskFixture {
+protected:
+    std::vector<const char*> dictionaryFiles() const override
+    {
+        return {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt", "USERDEF.txt", "DATAREF.txt", "TBPROFIL.txt"};
+    }
+    std::map<std::string, std::string> ownFiles() const override
+    {
+        return {{"KUNDEN.txt", dicttest::kKunden}, {"TITEL.txt", kTitel}};
+    }
+    void SetUp() override
+    {
+        MaskFixture::SetUp();
+        zem::registerMaskRegistryFunctions();
+        zem::registerBrowseToolFunctions();
+        zem::MskResetRegistry();
+        XbpZemBrowse::resetRegistry();
+        zem::ZemDef().set(zem::ZD::ZemTEstWindow, Value(true));
+        zem::ZemDef().setFs(zem::fs::PixelsPerChar, Value(6.5));
+        zem::ZemDef().setFs(zem::fs::LabelHeight, Value(20));
+        dicttest::fill(dicttest::path("TITEL"),
+                       {{{"TITEL", Value("Faust")}, {"AUTOR", Value("Goethe")}, {"PREIS", Value(12.5)}},
+                        {{"TITEL", Value("Fabeln")}, {"AUTOR", Value("Lessing")}},
+                        {{"TITEL", Value("Effi Briest")}, {"AUTOR", Value("Fontane")}},
+                        {{"TITEL", Value("Der Process")}, {"AUTOR", Value("Kafka")}},
+                        {{"TITEL", Value("Gelöscht")}, {"AUTOR", Value("Niemand")}}},
+                       {false, false, false, false, true});
+        ASSERT_TRUE(zem::NeUse(Value("TITEL"), Value("TITEL")));
+        auto* l = dbe::OrderLayer::of(*dbe::current());
+        l->setFocus(*dbe::current(), l->orderByName("TITEL"));
+        dbe::DbGoTop();
+    }
+    void TearDown() override
+    {
+        for (const Value& b : XbpZemBrowse::GetTbArr())
+            if (auto br = XbpZemBrowse::of(b))
+                br->Destroy();
+        XbpZemBrowse::resetRegistry();
+        zem::MskResetRegistry();
+        MaskFixture::TearDown();
+    }
+
+    // A list window of that mask name, 1000 x 420, registered, over the books.
+    std::shared_ptr<zem::XbpZemDialog> list(const char* mask, bool statusRow = false)
+    {
+        zem::GuiOpen o = named(mask, "Bücher", "TITEL");
+        o.statASize = pair(1000, 420);
+        o.statPos = pair(10, 10);
+        auto d = open(o);
+        d->setSlot("close", Value(xb::makeBlock([this](xb::Args) {
+                       ++closes;
+                       return Value();
+                   })));
+        if (statusRow)
+            zem::ZemGenStatusRow(*d, Value(kNr));
+        zem::ZemMskNew(*d);
+        return d;
+    }
+    static std::shared_ptr<XbpZemBrowse> tbNew(zem::XbpZemDialog& d, zem::TbNewArgs a)
+    {
+        if (a.tbProNr.isNil())
+            a.tbProNr = Value(kNr);
+        if (a.alias.isNil())
+            a.alias = Value("TITEL");
+        if (a.file.isNil())
+            a.file = Value("TITEL");
+        auto b = XbpZemBrowse::of(zem::ZemTbNew(d, a));
+        drain();
+        return b;
+    }
+    static std::vector<int> trapKeys(const std::string& mask)
+    {
+        std::vector<int> out;
+        for (const Value& t : zem::ZemMasken::find(Value(mask))->items(MK::ZemkeyTraps))
+            if (int k = int(t[0].toNum()); k != zem::maskkeys::Esc)
+                out.push_back(k);
+        return out;
+    }
+    static std::vector<int> browseKeys(const XbpZemBrowse& b)
+    {
+        std::vector<int> out;
+        for (const Value& p : b.m(TB::TbActKeys).asArray().items)
+            out.push_back(int(p[0].toNum()));
+        return out;
+    }
+    template <class T>
+    static std::shared_ptr<T> partOf(const Value& v)
+    {
+        return v.isObject() ? std::dynamic_pointer_cast<T>(v.asObject()) : nullptr;
+    }
+    int closes = 0;
+};
+
+// The bar as "picture@x" for buttons, "index@x" and "search@x" for the combo boxes, left to right.
+std::vector<std::string> barOf(const XbpZemBrowse& b)
+{
+    std::vector<std::string> out;
+    for (const Value& v : b.m(TB::TBAddArr).asArray().items) {
+        auto p = xbp::partFromValue(v);
+        const std::string x = std::to_string(p->currentPos().x);
+        if (auto button = std::dynamic_pointer_cast<xbp::XbpPushButton>(p))
+            out.push_back(std::to_string(int(button->caption.toNum())) + "@" + x);
+        else if (std::dynamic_pointer_cast<zem::XbpGetCombobox>(p))
+            out.push_back("search@" + x);
+        else
+            out.push_back("index@" + x);
+    }
+    return out;
+}
+
+// The layout rule of the bar: a cursor from 5, 25 per button, a half step before the archive, before the
+// menu group and First when a button stands left of them, before the index choice and the mark buttons,
+// a full extra step before the tools.
+std::vector<std::string> expectedBar(const std::vector<int>& pictures, int indexWidth, int fieldWidth, bool indexes,
+                                     double* end = nullptr)
+{
+    std::vector<std::string> out;
+    double x = 5;
+    bool menusSeen = false;
+    auto put = [&](const std::string& what) {
+        out.push_back(what + "@" + std::to_string(int(x)));
+        x += 25;
+    };
+    for (int pic : pictures) {
+        const bool menu = pic == 26 || pic == 21;
+        if (pic == 31 || (menu && !menusSeen && x > 5) || (pic == 19 && x > 5) || pic == 28)
+            x += 12.5;
+        menusSeen = menusSeen || menu;
+        if (pic == 53)
+            x += 25;
+        put(std::to_string(pic));
+        if (pic == 20) {
+            x += 12.5;
+            out.push_back("index@" + std::to_string(int(x)));
+            x += indexWidth + 5;
+            out.push_back("search@" + std::to_string(int(x)));
+            x += indexes ? fieldWidth : -indexWidth;
+            x += 5;
+            out.push_back("67@" + std::to_string(int(x)));
+            x += 10;
+        }
+    }
+    if (end)
+        *end = x;
+    return out;
+}
+
+TEST_F(ListMask, BarCasesButtonsPositionsAndKeys)
+{
+    struct Case {
+        const char* what;
+        const char* rights;
+        const char* maske;
+        int nr;
+        bool options, print, tasks, noCopy, archive, marks;
+        std::vector<int> pictures;
+        std::vector<int> maskKeys;
+        std::vector<int> browseKeys;
+    };
+    using namespace zem::barkey;
+    const std::vector<Case> cases = {
+        {"empty rights: the bar begins with First", "", "551M", 7, false, false, true, false, false, false,
+         {19, 23, 20, 53}, {}, {Esc}},
+        {"the example of the bar", "KLMNS", "551M", 551, true, true, false, false, false, false,
+         {8, 15, 12, 9, 10, 26, 21, 18, 19, 23, 20, 53},
+         {AltN, AltS, AltM, AltL, AltO, AltD},
+         {Esc, Delete, AltT}},
+        {"N without copy", "N", "551M", 7, false, false, false, true, false, false, {8, 19, 23, 20, 53}, {AltN}, {Esc}},
+        {"address list with tasks", "N", "2000M", 2000, false, false, true, false, false, false,
+         {8, 15, 48, 60, 19, 23, 20, 53}, {AltN, AltA}, {Esc}},
+        {"M without K, archive, designer, details number, marks", "MD", "545M", 545, false, false, false, false, true,
+         true, {9, 31, 18, 17, 19, 23, 20, 28, 27, 47, 66, 52, 53}, {AltM},
+         {Esc, AltH, AltT, CtrlA, ShiftDown, ShiftUp, CtrlC}},
+        {"K with a record mask without M; options only", "K", "060", 7, true, false, false, false, false, false,
+         {26, 19, 23, 20, 53}, {AltO}, {Esc}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string mask = "T" + std::to_string(++n);
+        auto d = list(mask.c_str());
+        if (c.options)
+            d->m(ZM::OptionsMenue) = Value(std::make_shared<xbp::XbpMenu>());
+        if (c.print)
+            d->m(ZM::DruckMenue) = Value(std::make_shared<xbp::XbpMenu>());
+        d->m(ZM::ZemAufgaben) = Value(c.tasks);
+        d->m(ZM::ZemNoCopy) = Value(c.noCopy);
+        zem::TbNewArgs a;
+        a.tbProNr = Value(c.nr);
+        a.maske = Value(c.maske);
+        a.rights = Value(c.rights);
+        if (c.archive)
+            a.histBlock = Value(xb::makeBlock([](xb::Args) { return Value(); }));
+        if (c.marks)
+            a.selectArr = Value::array();
+        auto b = tbNew(*d, a);
+        ASSERT_TRUE(b) << c.what;
+        const int indexW = xbp::partFromValue(b->m(TB::TBComboIndex))->currentSize().w;
+        const int fieldW = xbp::partFromValue(b->m(TB::TBSearchget))->currentSize().w;
+        EXPECT_EQ(barOf(*b), expectedBar(c.pictures, indexW, fieldW, true)) << c.what;
+        EXPECT_EQ(trapKeys(mask), c.maskKeys) << c.what;
+        EXPECT_EQ(browseKeys(*b), c.browseKeys) << c.what;
+        double end = 0;
+        expectedBar(c.pictures, indexW, fieldW, true, &end);
+        EXPECT_EQ(b->m(TB::TBLastPushPos).toNum(), end) << c.what;
+        // Every control of the bar stands on the bar row; the partial-search button 5 lower.
+        const int row = d->drawingArea()->currentSize().h - 30;
+        for (const Value& v : b->m(TB::TBAddArr).asArray().items) {
+            auto p = xbp::partFromValue(v);
+            EXPECT_EQ(p->currentPos().y, p == xbp::partFromValue(b->m(TB::TbWildSeek)) ? row - 5 : row) << c.what;
+        }
+        // The layout the browse makes for the window's size keeps the positions.
+        xbp::dispatchPendingEvents();
+        EXPECT_EQ(barOf(*b), expectedBar(c.pictures, indexW, fieldW, true)) << c.what << " (laid out)";
+        b->Destroy();
+        d->destroy();
+    }
+}
+
+// The functions the bar reaches by name, as "name/number of arguments".
+std::vector<std::string>& barCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+Value record(const char* name, xb::Args a)
+{
+    barCalls().push_back(std::string(name) + "/" + std::to_string(a.size()));
+    return Value();
+}
+
+TEST_F(ListMask, ButtonsToolTipsActionsAndKeyForwarding)
+{
+    auto d = list("551");
+    std::vector<std::string>& calls = barCalls();
+    calls.clear();
+    xb::registerFunction("TbSearch", [](xb::Args a) { return record("TbSearch", a); });
+    xb::registerFunction("TbTools", [](xb::Args a) { return record("TbTools", a); });
+    xb::registerFunction("TBShowTask", [](xb::Args a) { return record("TBShowTask", a); });
+    xb::registerFunction("WRechP", [](xb::Args a) { return record("WRechP", a); });
+    d->m(ZM::ZemAufgaben) = Value(true);
+    zem::TbNewArgs a;
+    a.tbProNr = Value(551);
+    a.rights = Value("KLMNS");
+    a.maske = Value("551M");
+    auto b = tbNew(*d, a);
+    std::map<int, std::shared_ptr<xbp::XbpPushButton>> byPicture;
+    for (const Value& v : b->m(TB::TBAddArr).asArray().items)
+        if (auto p = partOf<xbp::XbpPushButton>(v))
+            byPicture[int(p->caption.toNum())] = p;
+    const std::map<int, std::string> tips = {
+        {8, "Neu     ALT+N"},          {15, "Kopieren"},         {12, "Suchen  ALT+S"},  {9, "Maske   ALT+M"},
+        {10, "Löschen ALT+L"},         {48, "Aufgaben  ALT+A"},  {18, "deTails"},        {19, "Erster Datensatz"},
+        {23, "Aufsteigend"},           {20, "Letzer Datensatz"}, {67, "Teilsuche"},      {53, "Werkzeuge"}};
+    for (const auto& [pic, tip] : tips) {
+        ASSERT_TRUE(byPicture.count(pic)) << pic;
+        EXPECT_EQ(byPicture[pic]->toolTipText(), tip) << pic;
+    }
+    // Tasks takes the size of the reference button (Delete) and has no automatic size.
+    EXPECT_FALSE(byPicture[48]->autoSize);
+    EXPECT_EQ(byPicture[48]->currentSize(), byPicture[10]->currentSize());
+    EXPECT_EQ(byPicture[23]->currentSize(), byPicture[19]->currentSize());
+    EXPECT_EQ(b->m(TB::TbDescendpush).asObject().get(), byPicture[23].get());
+    EXPECT_EQ(b->m(TB::TBSearchBlock).isBlock(), true);
+
+    byPicture[12]->callSlot("activate", Value(), Value());
+    byPicture[53]->callSlot("activate", Value(), Value());
+    byPicture[18]->callSlot("activate", Value(), Value());
+    byPicture[48]->callSlot("activate", Value(), Value());
+    EXPECT_EQ(calls, (std::vector<std::string>{"TbSearch/4", "TbTools/7", "WRechP/0", "TBShowTask/1"}));
+
+    // Last, then First, by the buttons.
+    byPicture[20]->callSlot("activate", Value(), Value());
+    EXPECT_EQ(xb::trimBlanks(dbe::FieldGet("TITEL").toStr()), "Faust");
+    byPicture[19]->callSlot("activate", Value(), Value());
+    EXPECT_EQ(xb::trimBlanks(dbe::FieldGet("TITEL").toStr()), "Der Process");
+    // The order button switches to descending and back.
+    byPicture[23]->callSlot("activate", Value(), Value());
+    EXPECT_TRUE(b->m(TB::TbDescend).toBool());
+    EXPECT_EQ(byPicture[23]->toolTipText(), "Absteigend");
+    EXPECT_EQ(int(byPicture[23]->caption.toNum()), 22);
+    xb::evalBlock(byPicture[23]->slot("activate").asValue());
+    EXPECT_FALSE(b->m(TB::TbDescend).toBool());
+
+    // A key on a forwarding button reaches the browse (Delete runs the browse's delete key); a key on the
+    // tools button stays there.
+    int deletes = 0;
+    for (Value& pair : b->m(TB::TbActKeys).asArray().items)
+        if (int(pair[0].toNum()) == zem::barkey::Delete)
+            pair = Value::array({Value(zem::barkey::Delete), Value(xb::makeBlock([&deletes](xb::Args) {
+                                     ++deletes;
+                                     return Value();
+                                 }))});
+    byPicture[8]->keyboard(zem::barkey::Delete);
+    EXPECT_EQ(deletes, 1);
+    byPicture[53]->keyboard(zem::barkey::Delete);
+    EXPECT_EQ(deletes, 1);
+    // Esc in the browse runs the window's close callback.
+    b->keyboard(zem::barkey::Esc);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(ListMask, MembersRegistryColumnsFontAndIndex)
+{
+    zem::ZemDef().set(zem::ZD::DefFont, Value());
+    auto d = list("T39");
+    d->m(ZM::ZEMLAstCols) =
+        Value(zem::AtoMemo(Value::array({Value::array({Value("TITEL"), Value(""), Value("Titel")}),
+                                          Value::array({Value("AUTOR"), Value(""), Value("Autor")})})));
+    d->m(ZM::ZemtbfontSize) = Value(0);
+    d->m(ZM::IndexTitle) = Value("Autor und Verfasser");
+    zem::TbNewArgs a;
+    a.rights = Value("N");
+    auto first = tbNew(*d, a);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(d->m(ZM::ZemTbObject).asObject().get(), first.get());
+    EXPECT_EQ(first->colCount(), 2);
+    EXPECT_EQ(first->m(TB::Tbfont).toNum(), 2);
+    EXPECT_EQ(first->m(TB::TbfontSize).toNum(), 1);
+    EXPECT_EQ(first->m(TB::TBRights).toStr(), "N");
+    EXPECT_EQ(first->m(TB::TbFileSub).toStr(), "M");
+    EXPECT_TRUE(first->isVisible());
+    // The stored index title is applied while the area has an order; the index choice shows it.
+    auto* l = dbe::OrderLayer::of(*dbe::areaByAlias("TITEL"));
+    EXPECT_EQ(l->orderName(l->focus()), "AUTOR");
+    EXPECT_EQ(partOf<xbp::XbpComboBox>(first->m(TB::TBComboIndex))->editBuffer(), "Autor und Verfasser");
+    EXPECT_EQ(zem::ZemMasken::find(Value("T39"))->get(MK::ZemBrowser).asObject().get(), first.get());
+    EXPECT_EQ(XbpZemBrowse::find(Value(kNr)).get(), first.get());
+
+    // Geometry: the browse fills the area below the bar, down to the bottom edge without status row.
+    const xbp::XbSize area = d->drawingArea()->currentSize();
+    EXPECT_EQ(first->currentPos(), (xbp::XbPoint{0, 0}));
+    EXPECT_EQ(first->currentSize(), (xbp::XbSize{area.w, area.h - 35}));
+
+    // A second window of the same number: the registry holds the newer browse; without a stored column
+    // list the standard columns of the number come from TbProfil.
+    {
+        ASSERT_TRUE(dbe::DbUseArea(true, "", dicttest::path("TBPROFIL", "S", "R"), "TBP", false));
+        while (dbe::LastRec() < uint32_t(kNr))
+            dbe::DbAppend();
+        dbe::DbGoto(kNr);
+        dbe::FieldPut("PROFILE", Value(zem::AtoMemo(Value::array({Value::array({Value("TITEL"), Value(""), Value("T")}),
+                                                                   Value::array({Value("AUTOR"), Value(""), Value("A")}),
+                                                                   Value::array({Value("PREIS"), Value(""), Value("P")})}))));
+        dbe::DbCloseArea();
+        dbe::DbSelectArea("TITEL");
+    }
+    auto d2 = list("T40", true);
+    auto second = tbNew(*d2, a);
+    EXPECT_EQ(second->colCount(), 3);
+    EXPECT_EQ(XbpZemBrowse::find(Value(kNr)).get(), second.get());
+    // With a status row the browse starts above it.
+    const int statusH = xbp::partFromValue(d2->m(ZM::ZemWindowStatus))->currentSize().h;
+    EXPECT_EQ(second->currentPos().y, statusH);
+    EXPECT_EQ(second->currentSize().h, d2->drawingArea()->currentSize().h - 35 - statusH);
+
+    // Browse number 0: nothing is built.
+    auto d3 = list("T41");
+    zem::TbNewArgs none;
+    none.tbProNr = Value(0);
+    EXPECT_TRUE(zem::ZemTbNew(*d3, none).isNil());
+    EXPECT_TRUE(d3->m(ZM::ZemTbObject).isNil());
+}
+
+TEST_F(ListMask, IndexChoiceWidths)
+{
+    struct Case {
+        std::vector<std::string> descriptions;
+        int chars;
+    };
+    const Case cases[] = {
+        {{}, 15},
+        {{"Name", "Lieferant 12  "}, 16},
+        {{"Lieferant 12", "Name"}, 14},
+        {{"  ", ""}, 15},
+        {{"Autor und Verfasser", "Titel"}, 21},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zem::indexChoiceChars(c.descriptions), c.chars) << (c.descriptions.empty() ? "" : c.descriptions[0]);
+
+    // The books: two indexes shown (the keyword index is not), 21 characters of 6.5 pixels; the search
+    // field is as wide.
+    auto d = list("T39");
+    auto b = tbNew(*d, {});
+    auto index = partOf<xbp::XbpComboBox>(b->m(TB::TBComboIndex));
+    auto field = partOf<zem::XbpGetCombobox>(b->m(TB::TBSearchget));
+    EXPECT_EQ(index->numItems(), 2);
+    EXPECT_EQ(index->currentSize().w, int(21 * 6.5));
+    EXPECT_EQ(field->currentSize().w, index->currentSize().w);
+    EXPECT_TRUE(index->isVisible());
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->bufferLength, 35);
+
+    // A list without indexes: both hidden and disabled, 15 blanks, the partial-search button 10 right of
+    // the index choice.
+    auto d2 = list("T40");
+    zem::TbNewArgs a;
+    a.tbProNr = Value(40);
+    a.file = Value("KEINE");
+    auto none = tbNew(*d2, a);
+    auto index2 = partOf<xbp::XbpComboBox>(none->m(TB::TBComboIndex));
+    auto field2 = partOf<zem::XbpGetCombobox>(none->m(TB::TBSearchget));
+    EXPECT_EQ(index2->numItems(), 1);
+    EXPECT_EQ(index2->getItem(1), std::string(15, ' '));
+    EXPECT_EQ(index2->currentSize().w, int(15 * 6.5));
+    EXPECT_FALSE(index2->isVisible());
+    EXPECT_FALSE(index2->isEnabled());
+    EXPECT_FALSE(field2->isVisible());
+    EXPECT_FALSE(field2->isEnabled());
+    EXPECT_EQ(xbp::partFromValue(none->m(TB::TbWildSeek))->currentPos().x, index2->currentPos().x + 10);
+    EXPECT_EQ(barOf(*none), expectedBar({19, 23, 20, 53}, index2->currentSize().w, 0, false));
+}
+
+TEST_F(ListMask, SearchFoundWildcardNotFoundAndSharedHistory)
+{
+    auto d = list("T39");
+    d->m(ZM::IndexTitle) = Value("Titel");
+    auto b = tbNew(*d, {});
+    auto field = partOf<zem::XbpGetCombobox>(b->m(TB::TBSearchget));
+    auto wild = partOf<xbp::XbpPushButton>(b->m(TB::TbWildSeek));
+    auto type = [&](const std::string& text) {
+        field->setEditBuffer(text);
+        field->keyboard(xbe::K_ENTER);
+        drain();
+    };
+    auto title = [] { return xb::trimBlanks(dbe::areaByAlias("TITEL")->fieldGet(1).toStr()); };
+
+    type("Faust");
+    EXPECT_EQ(title(), "Faust");
+    EXPECT_EQ(xb::trimBlanks(field->editBuffer()), "") << "found: the field is emptied";
+    EXPECT_FALSE(wild->isVisible());
+
+    type("F*");
+    EXPECT_EQ(title(), "Fabeln") << "the wildcard search from the top";
+    EXPECT_TRUE(wild->isVisible());
+    EXPECT_TRUE(wild->isEnabled());
+    wild->callSlot("activate", Value(), Value());
+    EXPECT_EQ(title(), "Faust") << "the partial search goes on";
+    EXPECT_TRUE(shown.empty());
+
+    type("Zzz");
+    EXPECT_EQ(shown, std::vector<int>{2010});
+    EXPECT_EQ(title(), "Faust") << "not found: the browse stays";
+    EXPECT_EQ(field->editBuffer(), xb::padR("Zzz", 35)) << "the text is kept, padded";
+
+    // A second window of the browse number offers the texts found in the first.
+    auto d2 = list("T40");
+    auto b2 = tbNew(*d2, {});
+    auto field2 = partOf<zem::XbpGetCombobox>(b2->m(TB::TBSearchget));
+    std::vector<std::string> items;
+    for (int i = 1; i <= field2->numItems(); ++i)
+        items.push_back(field2->getItem(i));
+    EXPECT_EQ(items, (std::vector<std::string>{"Faust", "F*"}));
+
+    // Picking an index in the index choice switches the order.
+    auto index = partOf<xbp::XbpComboBox>(b2->m(TB::TBComboIndex));
+    index->setCurrentItem(2);
+    index->callSlot("itemSelected", Value(2), Value());
+    auto* l = dbe::OrderLayer::of(*dbe::areaByAlias("TITEL"));
+    EXPECT_EQ(l->orderName(l->focus()), "AUTOR");
+}
+
+QColor textColour(const xbp::XbpPart& p) { return p.widget()->palette().color(QPalette::WindowText); }
+
+// Frame widths and left edges of the status row for a character width and text height.
+struct RowGeometry {
+    std::vector<int> widths, lefts;
+};
+RowGeometry expectedRow(double lx)
+{
+    const double u = 5 * lx;
+    const double w[] = {2 * lx + 4, 5 * lx + 4, 5 * lx + 4, u + 2, 3 * u + 2, 2 * u + 4, u + 4, 3 * u + 2, u + 2, 25 + u + 2};
+    RowGeometry g;
+    int x = 2;
+    for (size_t i = 0; i < std::size(w); ++i) {
+        if (i > 0)
+            x += g.widths.back() + (i == 9 ? 2 : 1);
+        g.widths.push_back(int(w[i]));
+        g.lefts.push_back(x);
+    }
+    return g;
+}
+
+TEST_F(ListMask, StatusRowFieldsCountInsertFilterSceneAndRebuild)
+{
+    for (auto [lx, ly] : {std::pair{6.5, 20.0}, std::pair{8.0, 24.0}}) {
+        zem::ZemDef().setFs(zem::fs::PixelsPerChar, Value(lx));
+        zem::ZemDef().setFs(zem::fs::LabelHeight, Value(ly));
+        auto d = list(lx == 8 ? "T2" : "T1", true);
+        auto group = zem::XbpZemStatic::of(d->m(ZM::ZemWindowStatus));
+        ASSERT_TRUE(group);
+        EXPECT_EQ(group->currentSize(), (xbp::XbSize{d->drawingArea()->currentSize().w, int(ly + 3)}));
+        EXPECT_EQ(group->currentPos(), (xbp::XbPoint{0, 0}));
+        const auto frames = group->childList();
+        ASSERT_EQ(frames.size(), 10u);
+        RowGeometry got;
+        for (const auto& f : frames) {
+            got.widths.push_back(f->currentSize().w);
+            got.lefts.push_back(f->currentPos().x);
+            EXPECT_EQ(f->currentSize().h, int(ly + 2));
+        }
+        const RowGeometry want = expectedRow(lx);
+        EXPECT_EQ(got.widths, want.widths) << lx;
+        EXPECT_EQ(got.lefts, want.lefts) << lx;
+        d->destroy();
+    }
+    zem::ZemDef().setFs(zem::fs::PixelsPerChar, Value(6.5));
+    zem::ZemDef().setFs(zem::fs::LabelHeight, Value(20));
+
+    // The user has a stored scene with autostart for the mask.
+    setProfile("T3", {{"SCENE", Value("MnOpenMsk('x')")}, {"SCENEAUTO", Value("J")}, {"FIX", Value("N")}});
+    auto d = list("T3", true);
+    auto text = [&](ZM m) { return partOf<zem::XbpGetText>(d->m(m)); };
+    EXPECT_EQ(text(ZM::ZemStatusRowRecords)->caption.toStr(), "5") << "deleted records count";
+    EXPECT_EQ(text(ZM::ZemStatusRowRecords)->toolTipText(), "Record");
+    EXPECT_EQ(text(ZM::ZemStatusrowInsert)->caption.toStr(), "ÜB");
+    EXPECT_EQ(text(ZM::ZemStatusrowFilter)->caption.toStr(), "Filter");
+    EXPECT_EQ(text(ZM::ZemStatusRowDataRef)->toolTipText(), "Datenreferenz");
+    EXPECT_EQ(textColour(*text(ZM::ZemStatusRowScene)), xbp::colorFromXb(12)) << "a stored scene";
+    EXPECT_TRUE(d->m(ZM::ZemTbAutostart).toBool());
+    EXPECT_TRUE(d->m(ZM::ZemStatusRowEdit).isNil());
+    EXPECT_TRUE(d->m(ZM::ZemStatusRowIndex).isNil());
+
+    // The scene menu: twelve items, separators at 3, 6, 8 and 10, check marks from the stored scene.
+    auto sceneFrame = text(ZM::ZemStatusRowScene)->parent();
+    std::shared_ptr<xbp::XbpMenu> menu;
+    for (const auto& c : sceneFrame->childList())
+        if (auto m = std::dynamic_pointer_cast<xbp::XbpMenu>(c))
+            menu = m;
+    ASSERT_TRUE(menu);
+    std::vector<std::string> captions;
+    for (int i = 1; i <= menu->numItems(); ++i) {
+        const Value item = menu->getItem(i);
+        captions.push_back(item[0].isString() ? item[0].asStr() : "-");
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"Aufnahme", "Stop", "-", "Abspielen", "Autostart", "-",
+                                                  "Scene fixieren", "-", "ShortCuts löchen", "-", "Start Index",
+                                                  "Zurücksetzen"}));
+    EXPECT_TRUE(menu->isItemChecked(5));
+    EXPECT_FALSE(menu->isItemChecked(7));
+    // "Start Index" before the browse exists does nothing; afterwards it takes the browse's index.
+    EXPECT_TRUE(menu->selectItem(11));
+    xbp::dispatchPendingEvents();
+    auto b = tbNew(*d, {});
+    EXPECT_TRUE(menu->selectItem(11));
+    xbp::dispatchPendingEvents();
+    EXPECT_EQ(b->m(TB::TbStdIndex).toStr(), "TITEL");
+
+    // Insert: a double click toggles the mode and every list shows it.
+    const bool before = xb::xbp::readInsert();
+    text(ZM::ZemStatusrowInsert)->callSlot("lbDblClick", Value(), Value());
+    EXPECT_EQ(text(ZM::ZemStatusrowInsert)->caption.toStr(), before ? "ÜB" : "EIN");
+    text(ZM::ZemStatusrowInsert)->parent()->callSlot("lbDblClick", Value(), Value());
+    EXPECT_EQ(text(ZM::ZemStatusrowInsert)->caption.toStr(), before ? "EIN" : "ÜB");
+    EXPECT_EQ(xb::xbp::readInsert(), before);
+
+    // Filter: the window's own action, else the browse's filter settings (the call reaches the browse).
+    int own = 0;
+    d->m(ZM::ZemFilterFunc) = Value(xb::makeBlock([&own](xb::Args) {
+        ++own;
+        return Value();
+    }));
+    text(ZM::ZemStatusrowFilter)->callSlot("lbDblClick", Value(), Value());
+    text(ZM::ZemStatusrowFilter)->parent()->callSlot("lbDblClick", Value(), Value());
+    EXPECT_EQ(own, 2);
+    d->m(ZM::ZemFilterFunc) = Value();
+    text(ZM::ZemStatusrowFilter)->callSlot("lbDblClick", Value(), Value());
+    EXPECT_EQ(own, 2);
+    EXPECT_EQ(text(ZM::ZemStatusrowFilter)->widget()->cursor().shape(), xbp::cursorOfPointer(32));
+
+    // A rebuild leaves one group with ten fields; the members point to the new fields.
+    const Value oldInsert = d->m(ZM::ZemStatusrowInsert);
+    const Value group = d->m(ZM::ZemWindowStatus);
+    zem::ZemGenStatusRow(*d, Value(kNr));
+    drain();
+    EXPECT_TRUE(d->m(ZM::ZemWindowStatus).identical(group));
+    EXPECT_EQ(xbp::partFromValue(group)->childList().size(), 10u);
+    EXPECT_FALSE(d->m(ZM::ZemStatusrowInsert).identical(oldInsert));
+}
+
+TEST_F(ListMask, WorkerWritesStatusFieldsThroughTheirMethods)
+{
+    auto d = list("T39", true);
+    auto b = tbNew(*d, {});
+    const Value progress = d->m(ZM::ZemStatusRowProgress);
+    const Value threads = d->m(ZM::ZemStatusRowThreads);
+    xbp::resetGuiThreadViolations();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i) {
+            zem::sendTo(threads, "setCaption", {Value("Optimierung " + std::to_string(i))});
+            zem::sendTo(threads, "setColorBG", {Value(5)});
+            progress.asObject()->setMember("toolTipText", Value("Summieren"));
+        }
+        zem::sendTo(threads, "setCaption", {Value(std::string(15, ' '))});
+        done = true;
+    });
+    // The window is used meanwhile: moved through the records and resized.
+    int turns = 0;
+    while (!done) {
+        b->TBGOBot(Value(true));
+        b->TBGOTop(Value(true));
+        d->setSize({1000 - (turns++ % 5), 420});
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    worker.join();
+    drain();
+    EXPECT_EQ(xbp::guiThreadViolations(), 0);
+    EXPECT_EQ(partOf<zem::XbpGetText>(threads)->caption.toStr(), std::string(15, ' '));
+    EXPECT_EQ(partOf<zem::XbpGetText>(progress)->toolTipText(), "Summieren");
+}
+
+TEST_F(ListMask, ListWindowAsPicture)
+{
+    auto d = list("551", true);
+    d->m(ZM::OptionsMenue) = Value(std::make_shared<xbp::XbpMenu>());
+    d->m(ZM::DruckMenue) = Value(std::make_shared<xbp::XbpMenu>());
+    d->m(ZM::ZEMLAstCols) = Value(zem::AtoMemo(Value::array({Value::array({Value("TITEL"), Value(""), Value("Titel")}),
+                                                             Value::array({Value("AUTOR"), Value(""), Value("Autor")}),
+                                                             Value::array({Value("PREIS"), Value(""), Value("Preis")})})));
+    zem::TbNewArgs a;
+    a.tbProNr = Value(551);
+    a.rights = Value("KLMNS");
+    a.maske = Value("551M");
+    a.selectArr = Value::array();
+    auto b = tbNew(*d, a);
+    d->show();
+    drain();
+    b->refreshAll();
+    drain();
+    QPixmap shot = d->widget()->grab();
+    const QString path = QStringLiteral(MASK_GALLERY_DIR "/mask_list_window.png");
+    ASSERT_TRUE(shot.save(path));
+    EXPECT_GT(QFileInfo(path).size(), 2000);
+}
+
+}  // namespace
+}  // namespace masktest
