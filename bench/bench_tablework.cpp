@@ -5,11 +5,13 @@
 // (the CPU time tells more on a loaded machine) and the peak resident memory; every mode runs in a
 // process of its own so that its peak is its own.
 //
-//   bench_tablework [shared|exclusive|both|writers N] [records] [--commit] [--keep DIR]
+//   bench_tablework [shared|exclusive|both|writers N] [records] [--commit] [--keep DIR] [--reuse]
 //
 // writers N: N processes append records/N records each to one shared table (ascending identities in
 // a range of their own); compare with one shared process appending all of them.
 // --commit adds a DbCommit (which forces the file to the disk) to every record.
+// --reuse (with --keep) takes the table an earlier run left in DIR when it has the records asked for,
+// and measures only seek, walk and reindex on it.
 #include "platform/dbe/cdx_file.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
@@ -42,6 +44,7 @@ struct Options {
     uint32_t records = 1000000;
     int writers = 4;
     bool commit = false;
+    bool reuse = false;
     std::string dir;
 };
 
@@ -173,7 +176,12 @@ int runMode(const Options& o, bool shared)
     const char* mode = shared ? "shared" : "exclusive";
     setUp();
     const std::string table = o.dir + "/" + mode + ".dbf";
-    if (!createTable(table)) {
+    bool reused = false;
+    if (o.reuse && std::filesystem::exists(table)) {
+        reused = DbUseArea(true, "FOXCDX", table, "WORK", shared, false) && LastRec() == o.records;
+        DbCloseAll();
+    }
+    if (!reused && !createTable(table)) {
         std::fprintf(stderr, "%s: cannot create the table\n", mode);
         return 1;
     }
@@ -181,10 +189,12 @@ int runMode(const Options& o, bool shared)
         return 1;
     auto t0 = Clock::now();
     double c0 = cpuSeconds();
-    if (!appendRange(0, o.records, o.commit))
-        return 2;
-    DbCommit();
-    report(mode, "append", seconds(t0), cpuSeconds() - c0, std::to_string(LastRec()) + " records");
+    if (!reused) {
+        if (!appendRange(0, o.records, o.commit))
+            return 2;
+        DbCommit();
+        report(mode, "append", seconds(t0), cpuSeconds() - c0, std::to_string(LastRec()) + " records");
+    }
 
     focus("NAME");
     std::mt19937 rng(11);
@@ -276,6 +286,8 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--commit")
             o.commit = true;
+        else if (args[i] == "--reuse")
+            o.reuse = true;
         else if (args[i] == "--keep" && i + 1 < args.size())
             o.dir = args[++i];
         else if (args[i] == "writers" && i + 1 < args.size() && std::isdigit(uint8_t(args[i + 1][0])))

@@ -3,6 +3,7 @@
 #include "platform/dbe/cdx_file.h"
 #include "platform/dbe/cdx_node.h"
 #include "platform/dbe/fileio.h"
+#include "platform/dbe/filelock.h"
 #include "platform/value/text.h"
 
 #include <algorithm>
@@ -17,24 +18,6 @@
 namespace xb::dbe {
 
 namespace {
-
-// The lock byte of the convention for an open CDX, beyond any real file size.
-constexpr off_t kCdxLockOffset = 0x7FFFFFFE;
-
-bool ofdLock(int fd, short type)
-{
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kCdxLockOffset;
-    fl.l_len = 1;
-    // Open-file-description locks: threads of one process exclude each other, and closing another
-    // descriptor of the same file drops nothing (classic POSIX locks do both wrong for us).
-    while (fcntl(fd, type == F_UNLCK ? F_OFD_SETLK : F_OFD_SETLKW, &fl) != 0)
-        if (errno != EINTR)
-            return false;
-    return true;
-}
 
 std::string dirKey(std::string_view name)
 {
@@ -357,7 +340,7 @@ bool CdxFile::lock(bool write)
         return fail("opened read-only");
     if (lockDepth_ > 0) {
         if (write && !lockWrite_) {
-            if (!exclusive_ && !ofdLock(fd_, F_WRLCK))
+            if (!exclusive_ && !lockRange(fd_, kHeaderLockOffset, 1, true, true))
                 return fail(std::string("index lock failed: ") + std::strerror(errno));
             lockWrite_ = true;
         }
@@ -369,7 +352,7 @@ bool CdxFile::lock(bool write)
         lockWrite_ = write;
         return true;
     }
-    if (!ofdLock(fd_, write ? F_WRLCK : F_RDLCK))
+    if (!lockRange(fd_, kHeaderLockOffset, 1, write, true))
         return fail(std::string("index lock failed: ") + std::strerror(errno));
     lockDepth_ = 1;
     lockWrite_ = write;
@@ -452,7 +435,7 @@ bool CdxFile::unlock()
     bool ok = !lockWrite_ || flush();
     lockWrite_ = false;
     if (!exclusive_)
-        ofdLock(fd_, F_UNLCK);
+        unlockRange(fd_, kHeaderLockOffset, 1);
     return ok;
 }
 

@@ -78,6 +78,9 @@ void CdxTag::trimCache()
     // The last pages handed out may still be held by the caller (a descent keeps its path), and
     // changed pages wait for the flush: neither goes.
     constexpr uint64_t kRecent = 160;
+    // Interior pages go only after every leaf that may go: they are few, and every descent passes
+    // through them (a random seek then reads its leaf alone).
+    constexpr uint64_t kInterior = uint64_t(1) << 48;
     // One pass measures the cache and lists the pages that may go.
     size_t bytes = 0;
     std::vector<std::pair<uint64_t, uint32_t>> old;
@@ -85,7 +88,7 @@ void CdxTag::trimCache()
     for (auto& [off, n] : cache_) {
         bytes += n->memoryBytes();
         if (!n->dirty && n->used + kRecent < useClock_)
-            old.emplace_back(n->used, off);
+            old.emplace_back(n->used + (n->leaf() ? 0 : kInterior), off);
     }
     if (bytes > kCacheBudget * 7 / 8) {
         // The oldest go first; only as many are put in order as may go (by the average size).
