@@ -1,6 +1,7 @@
 #include "WFUNX/dictionary/dictfunctions.h"
 
 #include "WFUNX/dictionary/clientchoice.h"
+#include "WFUNX/dictionary/memodialog.h"
 #include "WFUNX/dictionary/password.h"
 #include "WFUNX/dictionary/reorg.h"
 #include "WFUNX/dictionary/tablerun.h"
@@ -47,6 +48,7 @@ void registerDictionaryFunctions()
     xb::registerFunction("UTREORGFILE", fnUtReorgFile);
     xb::registerFunction("PDDATAREORG", fnPdDatareorg);
     registerClientChoiceFunctions();
+    registerMemoDialogFunctions();
     // The login compares entered passwords with the hashes of table User.
     setPasswordCheck(verifyPassword);
 }

@@ -4,7 +4,7 @@
 
 namespace zem {
 
-// UtHandle, UtCreateFile, UtReorgFile, PdDatareorg.
+// UtHandle, UtCreateFile, UtReorgFile, PdDatareorg, the client choice and the memo text dialog.
 void registerDictionaryFunctions();
 
 }  // namespace zem

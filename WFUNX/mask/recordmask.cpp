@@ -35,7 +35,6 @@ using xb::Args;
 namespace {
 
 constexpr int kButtonStep = 25;
-constexpr const char* kButtonFont = "8.Helv.normal";
 
 std::atomic<long long> g_jobStopBoundMs{5000};
 
@@ -47,32 +46,6 @@ Value send(const Value& obj, std::string_view method, std::vector<Value> args = 
 bool isEmptyResult(const Value& v)
 {
     return v.isNil() || (v.isString() && xb::alltrim(v.asStr()).empty());
-}
-
-// A block that runs fn on the window while it still exists.
-Value windowBlock(XbpZemDialog& d, std::string text, std::function<Value(XbpZemDialog&, Args)> fn)
-{
-    std::weak_ptr<xb::Object> weak = d.weak_from_this();
-    return Value(xb::makeBlock(
-        [weak, fn = std::move(fn)](Args a) -> Value {
-            auto w = std::dynamic_pointer_cast<XbpZemDialog>(weak.lock());
-            return w ? fn(*w, a) : Value();
-        },
-        std::move(text)));
-}
-
-std::shared_ptr<xbp::XbpPushButton> button(XbpZemDialog& d, int bitmap, const char* tip, int group, int x, int y,
-                                           Value action)
-{
-    auto b = std::make_shared<xbp::XbpPushButton>();
-    b->caption = Value(bitmap);
-    b->autoSize = true;
-    b->group = group;
-    b->configure(d.drawingArea(), nullptr, {x, y}, {}, {}, true);
-    b->create();
-    b->setToolTipText(tip);
-    b->setSlot("activate", std::move(action));
-    return b;
 }
 
 std::string maskOf(const Value& window) { return xb::readMember(window, "ZemMaske").toStr(); }
@@ -113,17 +86,17 @@ Value ZemMskNew(XbpZemDialog& d, const Value& controller, const Value& newMaskAr
     if (const Value& shortcuts = d.m(ZM::ZEMRealShortcuts); shortcuts.isArray())
         traps = shortcuts.asArray().items;
     if (!d.slot("close").empty())
-        traps.push_back(Value::array({Value(maskkeys::Esc), windowBlock(d, "{|| PostAppEvent(xbeP_Close, , , oDlg)}",
+        traps.push_back(Value::array({Value(maskkeys::Esc), ZemWindowBlock(d, "{|| PostAppEvent(xbeP_Close, , , oDlg)}",
                                                                         [](XbpZemDialog& w, Args) {
                                                                             w.post(xbe::P_Close);
                                                                             return Value();
                                                                         })}));
     if (mayEdit) {
         traps.push_back(Value::array({Value(maskkeys::CtrlS),
-                                      windowBlock(d, "{|| oDlg:ZemWriteData(cAlias)}", [alias](XbpZemDialog& w, Args) {
+                                      ZemWindowBlock(d, "{|| oDlg:ZemWriteData(cAlias)}", [alias](XbpZemDialog& w, Args) {
                                           return Value(ZemWriteData(w, alias));
                                       })}));
-        traps.push_back(Value::array({Value(maskkeys::AltU), windowBlock(d, "{|| oDlg:ZemUndo()}", [](XbpZemDialog& w, Args) {
+        traps.push_back(Value::array({Value(maskkeys::AltU), ZemWindowBlock(d, "{|| oDlg:ZemUndo()}", [](XbpZemDialog& w, Args) {
                                           ZemUndo(w);
                                           return Value();
                                       })}));
@@ -142,6 +115,31 @@ Value ZemMskNew(XbpZemDialog& d, const Value& controller, const Value& newMaskAr
     return Value(d.self());
 }
 
+Value ZemWindowBlock(XbpZemDialog& d, std::string text, std::function<Value(XbpZemDialog&, Args)> fn)
+{
+    std::weak_ptr<xb::Object> weak = d.weak_from_this();
+    return Value(xb::makeBlock(
+        [weak, fn = std::move(fn)](Args a) -> Value {
+            auto w = std::dynamic_pointer_cast<XbpZemDialog>(weak.lock());
+            return w ? fn(*w, a) : Value();
+        },
+        std::move(text)));
+}
+
+std::shared_ptr<xbp::XbpPushButton> ZemMaskButton(XbpZemDialog& d, int bitmap, const char* tip, int group, int x,
+                                                  int y, Value action)
+{
+    auto b = std::make_shared<xbp::XbpPushButton>();
+    b->caption = Value(bitmap);
+    b->autoSize = true;
+    b->group = group;
+    b->configure(d.drawingArea(), nullptr, {x, y}, {}, {}, true);
+    b->create();
+    b->setToolTipText(tip);
+    b->setSlot("activate", std::move(action));
+    return b;
+}
+
 void ZemGenDialogButton(XbpZemDialog& d, const Value& alias, const Value& rights, const Value& tab)
 {
     OXA_PROC("ZEMGENDIALOGBUTTON");
@@ -151,19 +149,19 @@ void ZemGenDialogButton(XbpZemDialog& d, const Value& alias, const Value& rights
     const int y = d.drawingArea()->currentSize().h - kButtonStep;
     int x = int(ZemDef().fs(fs::Margin).toNum());
     if (IsRight(rights.toStr(), "K") && ZemDef().getBool(ZD::Confirm)) {
-        auto save = button(d, maskbmp::Save, "sPeichern STRG+S", xbe::GROUP_WITHIN, x, y,
-                           windowBlock(d, "{|| oDlg:ZemWriteData(cAlias)}", [alias](XbpZemDialog& w, Args) {
+        auto save = ZemMaskButton(d, maskbmp::Save, "sPeichern STRG+S", xbe::GROUP_WITHIN, x, y,
+                           ZemWindowBlock(d, "{|| oDlg:ZemWriteData(cAlias)}", [alias](XbpZemDialog& w, Args) {
                                return Value(ZemWriteData(w, alias));
                            }));
-        save->setFontCompoundName(kButtonFont);
+        save->setFontCompoundName(kMaskButtonFont);
         buttons.emplace_back(save);
         x += kButtonStep;
-        auto undo = button(d, maskbmp::Undo, "aUfheben ALT+U", xbe::GROUP_WITHIN, x, y,
-                           windowBlock(d, "{|| oDlg:ZemUndo()}", [](XbpZemDialog& w, Args) {
+        auto undo = ZemMaskButton(d, maskbmp::Undo, "aUfheben ALT+U", xbe::GROUP_WITHIN, x, y,
+                           ZemWindowBlock(d, "{|| oDlg:ZemUndo()}", [](XbpZemDialog& w, Args) {
                                ZemUndo(w);
                                return Value();
                            }));
-        undo->setFontCompoundName(kButtonFont);
+        undo->setFontCompoundName(kMaskButtonFont);
         buttons.emplace_back(undo);
         x += kButtonStep;
         d.m(ZM::ZemLastPushPos) = Value(x);
@@ -171,8 +169,8 @@ void ZemGenDialogButton(XbpZemDialog& d, const Value& alias, const Value& rights
     if (!d.m(ZM::OptionsMenue).isNil()) {
         x += kButtonStep;
         std::shared_ptr<xbp::XbpPushButton> options;
-        options = button(d, maskbmp::Options, "Optionen/Eigenschaften   ALT+O", xbe::GROUP_END, x, y,
-                         windowBlock(d, "{|| oDlg:ZemMenueOptQuickStart(oButton)}",
+        options = ZemMaskButton(d, maskbmp::Options, "Optionen/Eigenschaften   ALT+O", xbe::GROUP_END, x, y,
+                         ZemWindowBlock(d, "{|| oDlg:ZemMenueOptQuickStart(oButton)}",
                                      [](XbpZemDialog& w, Args a) {
                                          // The activate slot hands the button as its third argument.
                                          w.ZemMenueOptQuickStart(xb::arg(a, 2));
@@ -182,7 +180,7 @@ void ZemGenDialogButton(XbpZemDialog& d, const Value& alias, const Value& rights
     }
     const Value list = Value::array(std::move(buttons));
     const bool onTabs = tab.toBool();
-    d.setSlot("resize", windowBlock(d, "{|| oDlg:ZemDialogResize(aButtons, lTab)}", [list, onTabs](XbpZemDialog& w, Args) {
+    d.setSlot("resize", ZemWindowBlock(d, "{|| oDlg:ZemDialogResize(aButtons, lTab)}", [list, onTabs](XbpZemDialog& w, Args) {
                   ZemDialogResize(w, list, onTabs);
                   return Value();
               }));
@@ -224,7 +222,7 @@ void ZemMskStd(XbpZemDialog& list, const Value& maskArg, const Value& browse)
     std::weak_ptr<xb::Object> weakBrowse = browse.isObject() ? std::weak_ptr<xb::Object>(browse.asObject())
                                                              : std::weak_ptr<xb::Object>();
     // Closing a record mask only hides it, saving its record first.
-    window->setSlot("close", windowBlock(*window, "{|| oMask:ZemHide(cAlias), SetAppFocus(oBrowse)}",
+    window->setSlot("close", ZemWindowBlock(*window, "{|| oMask:ZemHide(cAlias), SetAppFocus(oBrowse)}",
                                          [tbAlias, weakBrowse](XbpZemDialog& w, Args) {
                                              w.ZemHide(tbAlias);
                                              if (auto b = xbp::partFromValue(Value(weakBrowse.lock())))

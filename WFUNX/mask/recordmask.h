@@ -8,6 +8,13 @@
 #include "platform/value/value.h"
 
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace xb::xbp {
+class XbpPushButton;
+}
 
 namespace zem {
 
@@ -32,6 +39,16 @@ constexpr int AddressesMarked = 202;  // the address list closes while addresses
 }  // namespace msg
 // The browse number of the address list, whose marks the close asks about.
 constexpr int kAddressBrowse = 2000;
+
+// A block that runs fn on the window while the window exists (NIL afterwards); text is its source as
+// stored texts see it.
+Value ZemWindowBlock(XbpZemDialog& d, std::string text, std::function<Value(XbpZemDialog&, xb::Args)> fn);
+// A button of a mask's button row on the drawing area: a bitmap caption, automatic size, its tool tip
+// and action.
+std::shared_ptr<xb::xbp::XbpPushButton> ZemMaskButton(XbpZemDialog& d, int bitmap, const char* tip, int group,
+                                                      int x, int y, Value action);
+// The font of those buttons.
+constexpr const char* kMaskButtonFont = "8.Helv.normal";
 
 // Registers the window (see the header comment); returns the window.
 Value ZemMskNew(XbpZemDialog& d, const Value& controller = Value(), const Value& newMask = Value(),

@@ -7,6 +7,8 @@
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/fonts.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/helpinfo.h"
+#include "WFUNX/shell/linklabels.h"
 #include "WFUNX/shell/mailpassword.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
@@ -44,6 +46,8 @@ void registerShellFunctions()
     registerMailPasswordFunctions();
     registerEventLoopFunctions();
     registerWindowHelperFunctions();
+    registerLinkLabelFunctions();
+    registerHelpInfoFunctions();
     registerShutdownFunctions();
     registerThreadFunctions();
     registerThreadAliasFunctions();

@@ -1,6 +1,7 @@
 #include "platform/macro/registry.h"
 #include "platform/os/desktop.h"
 #include "platform/os/os.h"
+#include "platform/os/serial.h"
 #include "platform/tools/files.h"
 
 #include <atomic>

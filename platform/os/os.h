@@ -47,11 +47,7 @@ void logLine(const std::string& line);
 int errorLevel();
 int setErrorLevel(int code);
 
-// Registers the runtime functions OS, SLEEP, ERRORLEVEL, CURDIR, DISKREADY, RUNSHELL and the serial ports.
+// Registers the runtime functions OS, SLEEP, ERRORLEVEL, CURDIR, DISKREADY, RUNSHELL and the serial ports (serial.h).
 void registerOsFunctions();
-
-// The serial-port functions COM_OPEN, COM_INIT, COM_SOFT, COM_DTR, COM_RTS, COM_CTS, COM_SEND and
-// COM_CLOSE. Registering them again under the same names replaces them.
-void registerSerialFunctions();
 
 }  // namespace xb::os

@@ -1,5 +1,6 @@
 #include "platform/macro/registry.h"
 #include "platform/os/os.h"
+#include "platform/os/serial.h"
 #include "platform/testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +61,12 @@ TEST_F(OsFunctions, ErrorLevelCurDirAndDiskReady)
         EXPECT_EQ(call("DISKREADY", {c.target}).asBool(), c.ready) << c.target;
 }
 
-TEST_F(OsFunctions, SerialPortsFailWithALogLine)
+// A port whose device is missing cannot be opened (one log line naming the device); every other call
+// on it fails, and COM_SEND gives back the count of characters it could not send.
+TEST_F(OsFunctions, SerialPortsWithoutDeviceFail)
 {
+    const std::string missing = p("ttyMissing");
+    xb::os::setSerialDeviceMap([missing](int) { return missing; });
     struct Case {
         const char* fn;
         std::vector<Value> args;
@@ -73,12 +78,12 @@ TEST_F(OsFunctions, SerialPortsFailWithALogLine)
         {"COM_SEND", {1, "ATDT0815\r"}, 9}, {"COM_CLOSE", {1}, false},
     };
     for (const Case& c : cases) {
-        log_.clear();
         Value r = call(c.fn, c.args);
         EXPECT_TRUE(r.identical(c.expected)) << c.fn;
-        ASSERT_EQ(log_.size(), 1u) << c.fn;
-        EXPECT_NE(log_[0].find(c.fn), std::string::npos) << log_[0];
     }
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find(missing), std::string::npos) << log_[0];
+    xb::os::setSerialDeviceMap(nullptr);
 }
 
 }  // namespace
