@@ -31,7 +31,9 @@ const std::set<std::string> kLeftOut = {
     "ZEMSENDMAIL", "ZEMOPENDACSESSION",                                  // reach servers
     "SLEEP", "APPEVENT", "ZEMAPPEVENT",                                  // wait for a clock
     "MSGBOX", "CONFIRMBOX", "ALERTBOX",                                  // wait for a person
-    "PDDATAREORG",                                                       // its dialog waits for a person
+    "PDDATAREORG", "ZEMREADFILENAME",                                    // its dialog waits for a person
+    "COM_OPEN", "COM_INIT", "COM_SOFT", "COM_DTR", "COM_RTS", "COM_CTS", "COM_SEND", "COM_CLOSE",
+    "ZEMTELEFONANWAHL",                                                  // reach a modem and wait for it
     "LLDEFINELAYOUT",                                                    // its designer waits for a person
     "QOUT", "QQOUT",                                                     // write to the console
 };

@@ -5,18 +5,24 @@
 //   shots=DIR      login.png and root.png saved there
 //   keys=F3,F2     change keys pressed in the main window (Alt+F3 client, Alt+F2 user), one each time the
 //                  main loop waits, before the program is quit
+//   info           the help menu's first item chosen once; the window it opens is reported
+//                  ("info: title | text | text …")
 // Every message box is reported on standard output ("box: text") and answered with its first button.
 // Each time the main loop waits, the root window's title, menu, font and the country list are printed
 // ("title: …", "menu: …", "font: …", "countries: …");
 // when no change key is left, the root window's close box ends the program (AppQuit, whose question is
 // answered "Ja").
+#include "WFUNX/mask/zemdialog.h"
+#include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/zemdef.h"
 #include "app/oxastart.h"
 #include "app/tests/loginscript.h"
+#include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/guithread.h"
+#include "platform/xbp/controls.h"
 #include "platform/xbp/menu.h"
 
 #include <QApplication>
@@ -33,7 +39,7 @@ namespace {
 
 struct Script {
     std::string user, password, shots;
-    bool esc = false, wait = false, cancel = false, close = false;
+    bool esc = false, wait = false, cancel = false, close = false, info = false;
     std::vector<int> keys;
 };
 
@@ -61,6 +67,8 @@ Script readScript()
             s.close = true;
         else if (w == "wait")
             s.wait = true;
+        else if (w == "info")
+            s.info = true;
     }
     return s;
 }
@@ -77,6 +85,30 @@ void say(const std::string& line)
 {
     std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
+}
+
+// Chooses the first item of the menu bar's submenu "~?" and reports the window that opened (the about
+// box, mask "001") with its texts.
+void chooseInfo(const std::shared_ptr<xb::xbp::XbpMenuBase>& bar)
+{
+    for (int i = 1; bar && i <= bar->numItems(); ++i) {
+        const xb::Value item = bar->getItem(i);
+        auto sub = item[0].isObject() ? std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(item[0].asObject()) : nullptr;
+        if (!sub || sub->title != "~?" || sub->numItems() < 1)
+            continue;
+        xb::evalBlock(sub->getItem(1)[1]);
+        std::string line = "info: ";
+        if (auto box = zem::XbpZemDialog::of(zem::MskGet(xb::Value("001")))) {
+            line += box->getTitle();
+            for (const auto& c : box->drawingArea()->childList())
+                if (auto t = std::dynamic_pointer_cast<xb::xbp::XbpStatic>(c); t && t->caption.isString() &&
+                                                                               !t->caption.asStr().empty())
+                    line += " | " + t->caption.asStr();
+        }
+        say(line);
+        return;
+    }
+    say("info: no help menu");
 }
 
 }  // namespace
@@ -113,6 +145,11 @@ int main(int argc, char** argv)
                 menu += (menu.empty() ? "" : "|") + (sub ? sub->title : item[0].toStr());
             }
         say("menu: " + menu);
+        static bool infoShown = false;
+        if (script.info && !infoShown) {
+            infoShown = true;
+            chooseInfo(std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(xb::xbp::partFromValue(zem::AppMenu())));
+        }
         // What the login set up: the root window's font and the country list of the initialisation.
         say("font: " + root->fontCompoundName());
         std::string countries;

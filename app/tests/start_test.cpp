@@ -574,6 +574,14 @@ TEST_F(OxaRun, EmptyFolderToLoginRootWindowMenuAndQuit)
         EXPECT_TRUE(fs::exists(fs::path(START_GALLERY_DIR) / png)) << png;
 }
 
+TEST_F(OxaRun, HelpMenuShowsTheProgramInformation)
+{
+    const oxatest::ChildRun r = scripted("user=DEMO password=demo info", {"demo"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // The about box's first line is the version text of the context.
+    EXPECT_TRUE(has(r.out, "info: Programminformation | Oxa ")) << r.out;
+}
+
 TEST_F(OxaRun, ClientAndUserChangeRebuildTheMenuOnce)
 {
     install();

@@ -91,9 +91,16 @@ bool comOpen(int port)
     if (port < 1 || portOf(port).fd >= 0)
         return false;
     const std::string device = serialDevice(port);
-    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Without O_NONBLOCK the open of a serial line waits for the modem's carrier, which a modem that is
+    // off never raises; the line is made blocking again once it is open.
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         logFailure("open", device, errno);
+        return false;
+    }
+    if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        logFailure("fcntl", device, errno);
+        ::close(fd);
         return false;
     }
     std::lock_guard lock(g_mutex);
