@@ -52,8 +52,10 @@ bool isArrow(int key)
 
 Value XbpZemBrowse::keyboard(int key)
 {
+    if (marksWindowKey(key))
+        return Value(self());
     if (isArrow(key))
-        return XbpBrowse::keyboard(key);
+        return keyMove(key);
     if (isPrintable(key)) {
         // Typing into the grid types into the search field, keeping what it holds.
         const Value search = m(TB::TBSearchget);
@@ -68,7 +70,7 @@ Value XbpZemBrowse::keyboard(int key)
             xb::evalBlock(pair[1]);
             return Value(self());
         }
-    return XbpBrowse::keyboard(key);
+    return keyMove(key);
 }
 
 bool XbpZemBrowse::TbCheckEnterKey(const Value& edit)

@@ -2,6 +2,7 @@
 // field, or builds a temporary order "temp" over the column's value (for the whole table with a progress
 // bar, or for the records of the index scope), or sorts the array of an array browse.
 #include "WFUNX/browse/inalias.h"
+#include "WFUNX/browse/marks.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/progressbar.h"
 #include "WFUNX/shell/errorhandler.h"
@@ -37,7 +38,6 @@ namespace {
 constexpr int kTempColour = 3;
 constexpr int kResizeEvent = 1048625;
 constexpr const char* kTempTag = "temp";
-constexpr const char* kProgressTitle = "Daten werden ermittelt ...";
 // Progress steps of a build over the whole table (each wakes the bar's count once).
 constexpr uint32_t kProgressSteps = 200;
 
@@ -170,15 +170,7 @@ void XbpZemBrowse::TBgenTempIndex(const Value& keyArg, const Value& description,
     }
     ZemDef().ZemStartWait(window);
     std::shared_ptr<ProgressBar> bar;
-    const Value progressField = memberOf(window, "ZemStatusRowProgress");
-    auto dropBar = [&] {
-        if (!bar)
-            return;
-        bar->destroy();
-        bar.reset();
-        if (progressField.isObject())
-            progressField.asObject()->setMember("toolTipText", Value(""));
-    };
+    auto dropBar = [&] { closeBrowseBar(bar, window); };
     const std::string type = typeArg.isNil() ? " " : xb::upperAscii(typeArg.toStr());
     const std::string desc = description.toStr();
     const bool built = m(TB::TBDoNotindex).toBool() || runUnderZemBreak([&] {
@@ -215,20 +207,7 @@ void XbpZemBrowse::TBgenTempIndex(const Value& keyArg, const Value& description,
                                        : "";
         }
         if (!inScope) {
-            bar = std::make_shared<ProgressBar>();
-            if (progressField.isObject()) {
-                bar->Statusbar = true;
-                bar->createBar(xbp::partFromValue(progressField));
-                progressField.asObject()->setMember("toolTipText", Value(desc));
-            } else {
-                auto owner = xbp::partFromValue(window);
-                auto dialog = std::dynamic_pointer_cast<xbp::XbpDialog>(owner);
-                bar->createBar(dialog ? dialog->drawingArea() : owner, owner);
-            }
-            bar->Title = kProgressTitle;
-            bar->setMinimum(Value(1));
-            bar->setMaximum(Value(double(wa.lastRec())));
-            bar->setCurrent(Value(1));
+            bar = openBrowseBar(window, desc, double(wa.lastRec()));
         }
         if (type == "M")
             key = "substr(" + key + "+space(10),1,10)";

@@ -409,14 +409,18 @@ void XbpZemBrowse::TbCheckNumCol()
 
 void XbpZemBrowse::dropMarks()
 {
-    Value r;
-    Value a[] = {Value(), Value(), Value(false)};
-    if (callMethod("TbArrdelete", Args(a), r))
+    // Emptied in place: the marks window and whoever holds the list see it empty.
+    if (!m(TB::MArkArrTb).isArray() || m(TB::MArkArrTb).arrayLen() == 0)
         return;
-    // Without the marks module: empty the list in place (a marks window shares the array).
-    if (m(TB::MArkArrTb).isArray())
-        m(TB::MArkArrTb).asArray().items.clear();
-    m(TB::TbIsRecMArked) = Value(false);
+    m(TB::MArkArrTb).asArray().items.clear();
+    if (auto marks = of(m(TB::MArkObject))) {
+        marks->m(TB::MArkArrPos) = Value(0);
+        marks->positionArray();
+        if (marks->isCreated())
+            marks->refreshAll();
+    }
+    m(TB::TBLastMArkRec) = Value(0);
+    TBDispMArkStatus(m(TB::MArkArrTb));
 }
 
 void XbpZemBrowse::TbSetFilter(const Value& test, const Value& seek, const Value& window, const Value& refresh)
@@ -575,6 +579,7 @@ const xb::ClassTable<XbpZemBrowse>& XbpZemBrowse::classTable()
         addColumnMethods(c);
         addIndexMethods(c);
         addTempIndexMethods(c);
+        addMarkMethods(c);
         return c;
     }();
     return t;

@@ -15,6 +15,7 @@
 namespace zem {
 
 using xb::Value;
+class MarkIndex;
 
 // Members in declaration order, with the names stored texts use. TbIsRecMArked is also a method, and
 // TBSearchget and TbWildSeek have methods of nearly the same name; members and methods are kept apart.
@@ -167,6 +168,53 @@ public:
     // The temporary index file of this browse: user number, browse number, process id.
     std::string tempIndexFile() const;
 
+    // --- Marks (marks.cpp) ---
+    // The method TbIsRecMArked: the current record of TbAlias is in MArkArrTb (an index beside the list).
+    bool isRecMarked();
+    bool isMarked(double recNo);
+    // The grid's item-marked callback: Ctrl marks one record, Shift a range from the anchor.
+    void TBMOUSEMARKED();
+    // Toggles the current record and makes it the range anchor.
+    void TbMArkMenu();
+    // Adds the current record, or removes it when marked and toggle (default true); skip moves down.
+    void TBAaddRec(const Value& marksBrowse = Value(), const Value& skip = Value(), const Value& toggle = Value(),
+                   const Value& refresh = Value());
+    // Position 0: clears all marks; else (on a marks window's browse) removes the mark under the cursor.
+    void TbArrdelete(const Value& position = Value(), const Value& dialog = Value(), const Value& refresh = Value(),
+                     const Value& parentBrowse = Value());
+    // TbIsRecMArked (the member) and the count field from the list; the footer columns.
+    void TBDispMArkStatus(const Value& list);
+    void TBSetMArkArr(const Value& list);
+    void TBCopyMArk();
+    // Mark all in a job "ALL" + mask name; a second request stops the running one.
+    void tbMArkAll(const Value& filter = Value(), const Value& toggle = Value());
+    // The walk of mark all with the browse as it stands (the job runs the same walk on a copy); returns
+    // the record numbers.
+    Value TbMArkAllThread(const Value& thread, const Value& orderName, const Value& filter);
+    // Applies a result of mark all (GUI thread) and repaints both browses.
+    void TbMArkAllEndThread(const Value& result, const Value& toggle);
+    // Switches marking on for a browse: list becomes MArkArrTb; with a table file the marks window is
+    // opened (hidden) and the mark block installed. The keys Ctrl+A, Shift+Down and Shift+Up go into
+    // TbActKeys.
+    void TbMArkInit(const Value& list, const Value& file = Value(), const Value& sub = Value());
+    // The bar's mark buttons (clear, mark all, mark one, copy, show marks) from x on row y of parent,
+    // appended to TBAddArr; returns the x after them.
+    int TbMArkButtons(const Value& parent, int x, int y);
+
+    // --- The marks window (markswindow.cpp) ---
+    // Opens the marks window hidden and returns its array browse; NIL when it exists (then it comes
+    // to the front) or the table cannot be opened.
+    Value TbDispMArkarrObj(const Value& file, const Value& sub);
+    void TbMArkObjShow(const Value& hide = Value(), const Value& alive = Value());
+    // Array mode: moves within MArkArr; returns the rows moved.
+    int TbSkipArray(int n);
+    // Array mode: the parent goes to the record under the cursor (with the focus or forced).
+    void TBarrSync(const Value& parentBrowse, const Value& parentMask, const Value& force = Value());
+    // Array mode over a marks list: keys 32..255 go to the parent, Alt+L runs the delete action.
+    void setMarksParent(const std::shared_ptr<XbpZemBrowse>& parent, const Value& deleteAction);
+    // Array mode: MArkArrPos within the array, the work area on its record (the phantom one without).
+    void positionArray();
+
     // Releases the browse: deregisters it (only while the registry holds this very browse) and drops
     // its references. Always true.
     bool Destroy();
@@ -184,7 +232,17 @@ private:
     void refreshStable();
     void skipRecord(int n);
     void dropMarks();
+    static void addMarkMethods(xb::ClassTable<XbpZemBrowse>& c);
+    MarkIndex& markIndex();
+    bool marksWindowKey(int key);
+    // The grid's own key handling; a move to another record makes that record the range anchor.
+    Value keyMove(int key);
+    void markRange(uint32_t clicked);
+    void applyMarks(const Value& list, const std::shared_ptr<MarkIndex>& ready, bool toggle);
     Value members_[size_t(TB::Count)];
+    std::shared_ptr<MarkIndex> markIndex_;
+    std::weak_ptr<XbpZemBrowse> marksParent_;
+    Value marksDelete_;
 };
 
 // The column methods above, for stored texts (colgen.cpp).

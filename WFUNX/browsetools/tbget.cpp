@@ -1,6 +1,7 @@
 #include "WFUNX/browsetools/tbget.h"
 
 #include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/browsetools/arraybrowse.h"
 #include "platform/macro/registry.h"
 #include "platform/value/collation.h"
 #include "platform/xbp/controls.h"
@@ -72,6 +73,7 @@ int TbSetIcon(const Value&, int y, const Value& controls)
 void registerBrowseToolFunctions()
 {
     registerBrowseFunctions();
+    registerArrayBrowseFunctions();
     xb::registerFunction("Tbget", [](Args a) { return Tbget(arg(a, 0)); });
     xb::registerFunction("TbObjectDB", [](Args a) { return TbObjectDB(a); });
     xb::registerFunction("TbStartFilterStatus", [](Args a) {

@@ -20,6 +20,7 @@ struct ThreadEvents {
     EventQueueRef queue;
     AppEventRec last;
     ObjectRef appWindow;
+    int keyState = 0;  // of the last input event taken
 };
 thread_local ThreadEvents t_events;
 
@@ -30,6 +31,8 @@ std::map<int, AppEventRec> g_last;
 void noteTaken(const AppEventRec& ev)
 {
     t_events.last = ev;
+    if (ev.keyState >= 0)
+        t_events.keyState = ev.keyState;
     // A wait that timed out took nothing: a watcher still sees the event taken before it.
     if (ev.event == xbe::None)
         return;
@@ -176,6 +179,29 @@ bool postAppEvent(int event, Value mp1, Value mp2, ObjectRef obj)
         q = currentEventQueue();
     q->post({event, std::move(mp1), std::move(mp2), std::move(obj)});
     return true;
+}
+
+bool postInputEvent(int event, Value mp1, Value mp2, ObjectRef obj, int keyState)
+{
+    EventQueueRef q;
+    if (auto* part = dynamic_cast<XbpPart*>(obj.get()))
+        q = part->eventQueue();
+    if (!q)
+        q = currentEventQueue();
+    q->post({event, std::move(mp1), std::move(mp2), std::move(obj), std::max(0, keyState)});
+    return true;
+}
+
+int appKeyState(int key)
+{
+    int modifier = 0;
+    switch (key) {
+    case xbe::vk(0x10): case xbe::vk(0xA0): case xbe::vk(0xA1): modifier = xbe::K_Shift; break;
+    case xbe::vk(0x11): case xbe::vk(0xA2): case xbe::vk(0xA3): modifier = xbe::K_Ctrl; break;
+    case xbe::vk(0x12): case xbe::vk(0xA4): case xbe::vk(0xA5): modifier = xbe::K_Alt; break;
+    default: return 0;
+    }
+    return (t_events.keyState & modifier) ? 1 : 0;
 }
 
 namespace {

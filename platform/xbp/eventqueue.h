@@ -17,6 +17,9 @@ struct AppEventRec {
     Value mp1;
     Value mp2;
     ObjectRef obj;
+    // Of a key or mouse event: the modifier keys held when it happened, as the sum of xbe::K_Shift,
+    // K_Alt and K_Ctrl; -1 for every other event.
+    int keyState = -1;
 };
 
 class EventQueue {
@@ -51,6 +54,13 @@ inline constexpr double kMaxAppEventTimeout = 100.0 * 86400 * 100;
 int appEvent(Value& mp1, Value& mp2, ObjectRef& obj, double timeoutHundredths = 0);
 // PostAppEvent: to the queue of the thread that created obj (a part), else the calling thread's.
 bool postAppEvent(int event, Value mp1 = {}, Value mp2 = {}, ObjectRef obj = {});
+// An input event with the modifier keys held when it happened (a sum of xbe::K_Shift, K_Alt, K_Ctrl).
+bool postInputEvent(int event, Value mp1, Value mp2, ObjectRef obj, int keyState);
+// AppKeyState: 1 while the key is held, 0 otherwise, for the modifier keys Shift (65552, also left and
+// right 65696/65697), Ctrl (65553, 65698/65699) and Alt (65554, 65700/65701). The answer comes from the
+// last key or mouse event the calling thread took from its queue, not from the keyboard now: a queued
+// click is handled with the keys held when it was made. Other keys answer 0.
+int appKeyState(int key);
 // NextAppEvent: the event AppEvent would return next, without taking it; 0 when none is waiting.
 int nextAppEvent(Value* mp1 = nullptr, Value* mp2 = nullptr, ObjectRef* obj = nullptr);
 // LastAppEvent: the event AppEvent returned last on this thread (0 after a wait that timed out), or the

@@ -127,6 +127,7 @@ void registerXbpFunctions()
     registerFunction("PostAppEvent", fnPostAppEvent);
     registerFunction("NextAppEvent", fnNextAppEvent);
     registerFunction("LastAppEvent", fnLastAppEvent);
+    registerFunction("AppKeyState", [](Args a) { return Value(appKeyState(int(arg(a, 0).toNum()))); });
     registerFunction("SetAppFocus", fnSetAppFocus);
     registerFunction("SetAppWindow", fnSetAppWindow);
     registerFunction("SetAppEvent", fnSetAppEvent);

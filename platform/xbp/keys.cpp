@@ -72,6 +72,8 @@ int controlChar(int qtKey)
 
 }  // namespace
 
+int keyStateFromQt(int modifiers) { return modifierOffset(modifiers); }
+
 int keyCodeFromQt(const QtKeyStroke& k)
 {
     int mods = k.modifiers & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);

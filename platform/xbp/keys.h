@@ -12,6 +12,8 @@ struct QtKeyStroke {
 
 // The runtime's key code of a Qt key press; 0 for keys that have none (a lone modifier, a dead key).
 int keyCodeFromQt(const QtKeyStroke& k);
+// Qt::KeyboardModifiers as the runtime's modifier sum (xbe::K_Shift + K_Alt + K_Ctrl).
+int keyStateFromQt(int modifiers);
 // The key stroke that produces a key code; false for a code no key produces.
 bool qtFromKeyCode(int code, QtKeyStroke& out);
 

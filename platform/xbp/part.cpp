@@ -664,6 +664,14 @@ void XbpPart::post(int event, Value mp1, Value mp2)
     queue_->post({event, std::move(mp1), std::move(mp2), std::move(me)});
 }
 
+void XbpPart::postInput(int event, Value mp1, Value mp2, int keyState)
+{
+    auto me = weak_from_this().lock();
+    if (!me || !queue_)
+        return;
+    queue_->post({event, std::move(mp1), std::move(mp2), std::move(me), std::max(0, keyState)});
+}
+
 bool XbpPart::widgetEvent(QObject* watched, QEvent* e)
 {
     auto* w = qobject_cast<QWidget*>(watched);
@@ -681,7 +689,7 @@ bool XbpPart::widgetEvent(QObject* watched, QEvent* e)
         int code = keyCodeFromQt(ks);
         if (!code)
             return false;
-        post(xbe::P_Keyboard, Value(code));
+        postInput(xbe::P_Keyboard, Value(code), Value(), keyStateFromQt(int(k->modifiers())));
         return true;
     }
     case QEvent::KeyRelease: {
@@ -781,12 +789,13 @@ bool XbpPart::queueMouse(QWidget* w, QEvent* e)
     if (backlog.size() >= 256)  // a program that never passes them on must not grow this
         backlog.pop_front();
     backlog.push_back({key.arrayRef(), QPointer<QWidget>(w), std::unique_ptr<QEvent>(e->clone())});
+    const int keyState = keyStateFromQt(int(m->modifiers()));
     if (wheel)
-        post(event, pos, key);  // mp2 {key state, rotation}; positive turned away from the user
+        postInput(event, pos, key, keyState);  // mp2 {key state, rotation}; positive turned away from the user
     else
-        post(event, pos);
+        postInput(event, pos, Value(), keyState);
     if (e->type() == QEvent::MouseButtonRelease && widget_->rect().contains(at))
-        post(button == Qt::LeftButton ? xbe::M_LbClick : xbe::M_RbClick, pos);
+        postInput(button == Qt::LeftButton ? xbe::M_LbClick : xbe::M_RbClick, pos, Value(), keyState);
     return true;
 }
 

@@ -145,6 +145,8 @@ public:
     void refresh() { changed(); }
     // Posts an event for this part to its owner thread's queue (any thread).
     void post(int event, Value mp1 = {}, Value mp2 = {});
+    // Posts a key or mouse event with the modifier keys held (xbe::K_Shift + K_Alt + K_Ctrl).
+    void postInput(int event, Value mp1, Value mp2, int keyState);
     // The pointer for Value members and the class table.
     PartRef self() { return std::static_pointer_cast<XbpPart>(shared_from_this()); }
 

@@ -232,5 +232,51 @@ TEST_F(EventQueueTest, AnotherThreadSeesTheLastEventTheGuiThreadTook)
     EXPECT_EQ(pointFromValue(seenPos), (XbPoint{20, 20}));
 }
 
+// The modifier keys come from the input event being handled: a click queued with Ctrl held is handled
+// with Ctrl down although no key is held by then; events that are no input keep the last answer.
+TEST_F(EventQueueTest, KeyStateIsThatOfTheInputEventTaken)
+{
+    constexpr int kShift = xbe::vk(0x10), kCtrl = xbe::vk(0x11), kAlt = xbe::vk(0x12);
+    auto d = makeDialog();
+    auto label = make<XbpStatic>(d->drawingArea(), {10, 10}, {100, 30});
+    QTest::mouseClick(label->widget(), Qt::LeftButton, Qt::ControlModifier, QPoint(20, 10));
+    Value mp1, mp2;
+    ObjectRef obj;
+    int ev = 0;
+    while ((ev = appEvent(mp1, mp2, obj, 1)) != 0 && ev != xbe::M_LbDown) {
+    }
+    ASSERT_EQ(ev, xbe::M_LbDown);
+    EXPECT_EQ(appKeyState(kCtrl), 1);
+    EXPECT_EQ(appKeyState(kShift), 0);
+    while (appEvent(mp1, mp2, obj, 1) != 0) {
+    }
+
+    struct Case {
+        int keyState;  // -1: a user event, no input
+        int shift, ctrl, alt;
+    } cases[] = {
+        {xbe::K_Shift, 1, 0, 0},
+        {-1, 1, 0, 0},  // not an input event: the last answer stays
+        {xbe::K_Shift + xbe::K_Alt, 1, 0, 1},
+        {0, 0, 0, 0},
+        {xbe::K_Ctrl, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        if (c.keyState < 0)
+            postAppEvent(xbe::user(5), Value(), Value(), d);
+        else
+            postInputEvent(xbe::M_LbDown, Value(), Value(), d, c.keyState);
+        ASSERT_NE(appEvent(mp1, mp2, obj, 100), 0);
+        EXPECT_EQ(appKeyState(kShift), c.shift) << c.keyState;
+        EXPECT_EQ(appKeyState(kCtrl), c.ctrl) << c.keyState;
+        EXPECT_EQ(appKeyState(kAlt), c.alt) << c.keyState;
+        EXPECT_EQ(appKeyState(xbe::vk(0xA2)), c.ctrl) << "left Ctrl";
+    }
+    EXPECT_EQ(appKeyState('A'), 0) << "only modifier keys are answered";
+    const EvalOutcome byName = evalTextSafely("AppKeyState(65553)");
+    ASSERT_EQ(byName.error, nullptr) << byName.error->description;
+    EXPECT_EQ(byName.value.toNum(), 1);
+}
+
 }  // namespace
 }  // namespace xb::xbp::test
