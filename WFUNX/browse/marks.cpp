@@ -42,12 +42,7 @@ namespace {
 constexpr double kDense = 1 << 24;  // record numbers counted in the flat table
 constexpr int kShiftKey = xbe::vk(0x10);
 constexpr int kCtrlKey = xbe::vk(0x11);
-constexpr int kCtrlA = 1;
-constexpr int kShiftDown = xbe::shift(xbe::K_DOWN);  // 196648
-constexpr int kShiftUp = xbe::shift(xbe::K_UP);      // 196646
-constexpr int kButtonStep = 25;
 constexpr const char* kBarTitle = "Daten werden ermittelt ...";
-constexpr const char* kButtonFont = "8.Helv.normal";
 
 std::vector<Value>& itemsOf(Value& list)
 {
@@ -230,17 +225,9 @@ bool MarkIndex::remove(const Value& list, double recNo)
     if (!contains(recNo) || !list.isArray())
         return false;
     auto& items = list.asArray().items;
-    // Toggling undoes the latest marks most often: the search starts at the end.
-    for (size_t i = items.size(); i-- > 0;)
+    for (size_t i = 0; i < items.size(); ++i)
         if (items[i].isNumeric() && items[i].asNum() == recNo) {
-            // The first occurrence is the one that goes.
-            size_t first = i;
-            for (size_t j = 0; j < i; ++j)
-                if (items[j].isNumeric() && items[j].asNum() == recNo) {
-                    first = j;
-                    break;
-                }
-            items.erase(items.begin() + std::ptrdiff_t(first));
+            items.erase(items.begin() + std::ptrdiff_t(i));
             count(recNo, -1);
             fingerprint(list);
             return true;
@@ -495,91 +482,6 @@ void XbpZemBrowse::TbMArkMenu()
     m(TB::TbMArkSwitch) = Value(false);
 }
 
-// --- Switching marking on: keys and buttons ---------------------------------------------------------------
-
-void XbpZemBrowse::TbMArkInit(const Value& list, const Value& file, const Value& sub)
-{
-    if (list.isArray())
-        m(TB::MArkArrTb) = list;
-    std::weak_ptr<XbpZemBrowse> weak = std::static_pointer_cast<XbpZemBrowse>(self());
-    // Shift+Down and Shift+Up: mark the current record, then move.
-    auto markAndMove = [weak](bool downwards) {
-        return Value(xb::makeBlock([weak, downwards](Args) {
-            auto b = weak.lock();
-            if (!b || !b->m(TB::TbMArkBlock).isBlock())
-                return Value();
-            xb::evalBlockWith(b->m(TB::TbMArkBlock), Value(false));
-            if (b->isCreated()) {
-                downwards ? b->down() : b->up();
-                b->refreshAll();
-            }
-            return Value();
-        }));
-    };
-    auto& keys = itemsOf(m(TB::TbActKeys));
-    keys.push_back(Value::array({Value(kCtrlA), Value(xb::makeBlock([weak](Args) {
-                                     if (auto b = weak.lock())
-                                         b->tbMArkAll();
-                                     return Value();
-                                 }))}));
-    keys.push_back(Value::array({Value(kShiftDown), markAndMove(true)}));
-    keys.push_back(Value::array({Value(kShiftUp), markAndMove(false)}));
-    TBDispMArkStatus(m(TB::MArkArrTb));
-    if (!file.isString())
-        return;
-    const Value marks = TbDispMArkarrObj(file, sub);
-    if (!marks.isObject())
-        return;
-    m(TB::TbMArkBlock) = Value(xb::makeBlock([weak, marks](Args a) {
-        if (auto b = weak.lock())
-            b->TBAaddRec(marks, arg(a, 0), arg(a, 1), arg(a, 2));
-        return Value();
-    }));
-}
-
-int XbpZemBrowse::TbMArkButtons(const Value& parentValue, int x, int y)
-{
-    const xbp::PartRef parent = xbp::partFromValue(parentValue);
-    if (!parent)
-        return x;
-    std::weak_ptr<XbpZemBrowse> weak = std::static_pointer_cast<XbpZemBrowse>(self());
-    using Action = std::function<void(XbpZemBrowse&)>;
-    const struct {
-        int bitmap;
-        const char* tip;
-        Action action;
-    } buttons[] = {
-        {27, "Markierung löschen", [](XbpZemBrowse& b) { b.TbArrdelete(); }},
-        {47, "Alle Markieren  STRG+A", [](XbpZemBrowse& b) { b.tbMArkAll(); }},
-        {66, "Datensatz markieren  STRG+I", [](XbpZemBrowse& b) { b.keyboard(kShiftDown); }},
-        {52, "in die Zwischenablage kopieren   STRG-C", [](XbpZemBrowse& b) { b.TBCopyMArk(); }},
-        {28, "Markierung anzeigen",
-         [](XbpZemBrowse& b) {
-             b.TbMArkObjShow(Value(false), Value(true));
-             b.setInputFocus();
-         }},
-    };
-    auto& bar = itemsOf(m(TB::TBAddArr));
-    for (const auto& def : buttons) {
-        auto button = std::make_shared<xbp::XbpPushButton>();
-        button->caption = Value(def.bitmap);
-        button->autoSize = true;
-        button->configure(parent, nullptr, {x, y}, {}, {}, true);
-        button->create();
-        button->setFontCompoundName(kButtonFont);
-        button->setToolTipText(def.tip);
-        Action action = def.action;
-        button->setSlot("activate", [weak, action](const Value&, const Value&, xbp::XbpPart&) {
-            if (auto b = weak.lock())
-                action(*b);
-            return Value();
-        });
-        bar.push_back(Value(xb::ObjectRef(button)));
-        x += kButtonStep;
-    }
-    return x;
-}
-
 // --- Mark all ---------------------------------------------------------------------------------------------
 
 void XbpZemBrowse::tbMArkAll(const Value& filter, const Value& toggleArg)
@@ -729,10 +631,6 @@ void XbpZemBrowse::addMarkMethods(xb::ClassTable<XbpZemBrowse>& c)
         .method("TbMArkAllEndThread", [](XbpZemBrowse& b, Args a) {
             b.TbMArkAllEndThread(arg(a, 0), arg(a, 1));
             return Value();
-        })
-        .method("TbMArkInit", [](XbpZemBrowse& b, Args a) { b.TbMArkInit(arg(a, 0), arg(a, 1), arg(a, 2)); return Value(); })
-        .method("TbMArkButtons", [](XbpZemBrowse& b, Args a) {
-            return Value(b.TbMArkButtons(arg(a, 0), int(arg(a, 1).toNum()), int(arg(a, 2).toNum())));
         })
         .method("TbDispMArkarrObj", [](XbpZemBrowse& b, Args a) { return b.TbDispMArkarrObj(arg(a, 0), arg(a, 1)); })
         .method("TbMArkObjShow", [](XbpZemBrowse& b, Args a) { b.TbMArkObjShow(arg(a, 0), arg(a, 1)); return Value(); })

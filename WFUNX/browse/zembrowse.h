@@ -193,13 +193,6 @@ public:
     Value TbMArkAllThread(const Value& thread, const Value& orderName, const Value& filter);
     // Applies a result of mark all (GUI thread) and repaints both browses.
     void TbMArkAllEndThread(const Value& result, const Value& toggle);
-    // Switches marking on for a browse: list becomes MArkArrTb; with a table file the marks window is
-    // opened (hidden) and the mark block installed. The keys Ctrl+A, Shift+Down and Shift+Up go into
-    // TbActKeys.
-    void TbMArkInit(const Value& list, const Value& file = Value(), const Value& sub = Value());
-    // The bar's mark buttons (clear, mark all, mark one, copy, show marks) from x on row y of parent,
-    // appended to TBAddArr; returns the x after them.
-    int TbMArkButtons(const Value& parent, int x, int y);
 
     // --- The marks window (markswindow.cpp) ---
     // Opens the marks window hidden and returns its array browse; NIL when it exists (then it comes

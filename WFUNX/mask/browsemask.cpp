@@ -624,10 +624,10 @@ Value ZemTbNew(XbpZemDialog& d, const TbNewArgs& given)
         b->m(TB::TbMArkBlock) = Value(xb::makeBlock(
             [wb, display](Args args) {
                 if (auto br = wb.lock())
-                    sendTo(Value(br->self()), "TBAaddRec", {arg(args, 0), arg(args, 1), arg(args, 2), display});
+                    sendTo(Value(br->self()), "TBAaddRec", {display, arg(args, 0), arg(args, 1), arg(args, 2)});
                 return Value();
             },
-            "{|a, b, c| oBrowse:TBAaddRec(a, b, c, oMarks)}"));
+            "{|a, b, c| oBrowse:TBAaddRec(oMarks, a, b, c)}"));
     }
     Value rowMenu = a.zwObj;
     if (!rowMenu.isObject())

@@ -8,6 +8,8 @@
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/tests/gallery.h"
 #include "WFUNX/controls/tests/guiinput.h"
+#include "WFUNX/mask/browsemask.h"
+#include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/memotext.h"
@@ -15,6 +17,7 @@
 #include "platform/macro/macro.h"
 #include "platform/xbp/appevent.h"
 
+#include <QPixmap>
 #include <QTest>
 
 #include <atomic>
@@ -84,8 +87,16 @@ protected:
         })));
         b->TbGenColumns(Value::array({zem::MemotoA(b->m(TB::TbActCols).asStr())}), Value(true), Value(false),
                         Value(false));
-        b->TbMArkInit(Value::array(), Value("BUECHER"), Value("M"));
+        // As a list window switches marking on: the list, the marks window, the mark block.
+        b->m(TB::MArkArrTb) = Value::array();
+        const Value display = b->TbDispMArkarrObj(Value("BUECHER"), Value("M"));
+        XbpZemBrowse* browsed = b.get();
+        b->m(TB::TbMArkBlock) = Value(xb::makeBlock([browsed, display](xb::Args a) {
+            browsed->TBAaddRec(display, xb::arg(a, 0), xb::arg(a, 1), xb::arg(a, 2));
+            return Value();
+        }));
         marks = XbpZemBrowse::of(b->m(TB::MArkObject));
+        ASSERT_TRUE(XbpZemBrowse::of(display) == marks);
         ASSERT_TRUE(marks);
         reset();
     }
@@ -120,12 +131,13 @@ protected:
     double anchor() const { return b->m(TB::TBLastMArkRec).toNum(); }
     static double current() { return double(area()->recNo()); }
     // Waits until the mark-all job of the mask has ended and its result is applied.
-    static void waitForMarkAll()
+    static void waitForMarkAll(const char* mask = "T39")
     {
+        const Value job("ALL" + std::string(mask));
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (zem::ZemDef().GetPointer(Value("ALLT39")) != 0 && std::chrono::steady_clock::now() < end)
+        while (zem::ZemDef().GetPointer(job) != 0 && std::chrono::steady_clock::now() < end)
             zem::ZemAppEvent(Value(1));
-        EXPECT_EQ(zem::ZemDef().GetPointer(Value("ALLT39")), 0) << "the job ended";
+        EXPECT_EQ(zem::ZemDef().GetPointer(job), 0) << "the job ended";
         for (int i = 0; i < 5; ++i)
             zem::ZemAppEvent(Value(1));
     }
@@ -257,41 +269,75 @@ TEST_F(MarksTest, MenuClearingAndTheCountField)
     EXPECT_FALSE(b->isRecMarked());
 }
 
-TEST_F(MarksTest, KeysAndBarButtons)
+// A list window with a mark list: its bar and keys mark, its status row counts, its marks window lists.
+TEST_F(MarksTest, ListWindowMarksThroughItsBarAndKeys)
 {
-    auto bar = std::make_shared<xbp::XbpStatic>();
-    bar->configure(dialog->drawingArea(), nullptr, {0, 340}, {300, 30}, {}, true);
-    ASSERT_TRUE(bar->create());
-    const size_t before = b->m(TB::TBAddArr).isArray() ? b->m(TB::TBAddArr).arrayLen() : 0;
-    EXPECT_EQ(b->TbMArkButtons(Value(xb::ObjectRef(bar)), 5, 5), 5 + 5 * 25);
-    const auto& added = b->m(TB::TBAddArr).asArray().items;
-    ASSERT_EQ(added.size(), before + 5);
-    const char* tips[] = {"Markierung löschen", "Alle Markieren  STRG+A", "Datensatz markieren  STRG+I",
-                          "in die Zwischenablage kopieren   STRG-C", "Markierung anzeigen"};
-    for (size_t i = 0; i < 5; ++i)
-        EXPECT_EQ(xbp::partFromValue(added[before + i])->toolTipText(), tips[i]);
+    zem::GuiOpen o;
+    o.profil = Value("T40");
+    o.titel = Value("Bücher");
+    o.statASize = Value::array({Value(900), Value(400)});
+    o.statPos = Value::array({Value(10), Value(10)});
+    auto d = zem::GuiStdOPen(o);
+    zem::ZemGenStatusRow(*d, Value(40));
+    zem::ZemMskNew(*d);
+    d->m(zem::ZM::ZEMLAstCols) = b->m(TB::TbActCols);
+    zem::TbNewArgs a;
+    a.tbProNr = Value(40);
+    a.alias = Value("BUECHER");
+    a.file = Value("BUECHER");
+    a.rights = Value("KLMNS");
+    a.selectArr = Value::array();
+    auto list = XbpZemBrowse::of(zem::ZemTbNew(*d, a));
+    ASSERT_TRUE(list);
+    auto listMarks = XbpZemBrowse::of(list->m(TB::MArkObject));
+    ASSERT_TRUE(listMarks) << "the marks window is made with the list";
+    EXPECT_TRUE(listMarks->m(TB::MArkArr).identical(list->m(TB::MArkArrTb)));
+    d->show();
+    list->TBGOTop();
+    list->refreshAll();
+    list->forceStable();
+    zem::test::pump();
+    auto countField = xbp::partFromValue(d->m(zem::ZM::ZemStatusrowMArk));
+    ASSERT_TRUE(countField);
+    auto caption = [&] { return std::dynamic_pointer_cast<xbp::XbpStatic>(countField)->caption.toStr(); };
 
     // Shift+Down marks the current row and moves down; Shift+Up marks and moves up.
-    b->keyboard(xbe::shift(xbe::K_DOWN));
-    b->keyboard(xbe::shift(xbe::K_DOWN));
-    EXPECT_EQ(marked(), (std::vector<double>{kRowRec[1], kRowRec[2]}));
-    EXPECT_EQ(b->rowPos(), 3);
-    b->keyboard(xbe::shift(xbe::K_UP));
-    EXPECT_EQ(marked(), (std::vector<double>{kRowRec[1], kRowRec[2], kRowRec[3]}));
-    EXPECT_EQ(b->rowPos(), 2);
-    // The button "mark one" does what Shift+Down does; "clear" clears.
-    xbp::partFromValue(added[before + 2])->callSlot("activate");
-    EXPECT_EQ(marked(), (std::vector<double>{kRowRec[1], kRowRec[3]}));
-    xbp::partFromValue(added[before])->callSlot("activate");
-    EXPECT_TRUE(marked().empty());
-    // Ctrl+A marks all.
-    b->keyboard(xbe::ctrlLetter('A'));
-    waitForMarkAll();
-    EXPECT_EQ(marked(), (std::vector<double>{1, 2, 3, 4, 5, 6, 7}));
-    // "Markierung anzeigen" shows the marks window.
-    EXPECT_FALSE(xbp::partFromValue(marks->m(TB::DialogObj))->isVisible());
-    xbp::partFromValue(added[before + 4])->callSlot("activate");
-    EXPECT_TRUE(xbp::partFromValue(marks->m(TB::DialogObj))->isVisible());
+    list->keyboard(xbe::shift(xbe::K_DOWN));
+    list->keyboard(xbe::shift(xbe::K_DOWN));
+    EXPECT_EQ(numbers(list->m(TB::MArkArrTb)), (std::vector<double>{kRowRec[1], kRowRec[2]}));
+    EXPECT_EQ(list->rowPos(), 3);
+    EXPECT_EQ(caption(), "2");
+    list->keyboard(xbe::shift(xbe::K_UP));
+    EXPECT_EQ(numbers(list->m(TB::MArkArrTb)), (std::vector<double>{kRowRec[1], kRowRec[2], kRowRec[3]}));
+    EXPECT_EQ(list->rowPos(), 2);
+    EXPECT_EQ(list->cellColors(1, 1).second, xbe::clr::CYAN) << "a marked row";
+    QPixmap shot = d->widget()->grab();
+    EXPECT_TRUE(shot.save(QStringLiteral(BROWSE_GALLERY_DIR "/browse_list_with_marks.png")));
+
+    // Ctrl+A marks all, in its job.
+    list->keyboard(xbe::ctrlLetter('A'));
+    waitForMarkAll("T40");
+    EXPECT_EQ(numbers(list->m(TB::MArkArrTb)), (std::vector<double>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(caption(), "7");
+    EXPECT_TRUE(listMarks->m(TB::MArkArr).identical(list->m(TB::MArkArrTb)));
+    // The bar's "clear" and "show" buttons.
+    std::shared_ptr<xbp::XbpPart> clear, show;
+    for (const Value& v : list->m(TB::TBAddArr).asArray().items)
+        if (auto p = xbp::partFromValue(v)) {
+            if (p->toolTipText() == "Markierung löschen")
+                clear = p;
+            if (p->toolTipText() == "Markierung anzeigen")
+                show = p;
+        }
+    ASSERT_TRUE(clear && show);
+    show->callSlot("activate");
+    zem::test::pump();
+    EXPECT_TRUE(xbp::partFromValue(listMarks->m(TB::DialogObj))->isVisible());
+    clear->callSlot("activate");
+    zem::test::pump();
+    EXPECT_TRUE(numbers(list->m(TB::MArkArrTb)).empty());
+    EXPECT_EQ(caption(), std::string(10, ' '));
+    zem::ZemClose(*d, Value(), Value(40));
 }
 
 TEST_F(MarksTest, MarkAllInAJob)
