@@ -15,6 +15,7 @@
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/dbe/order.h"
 #include "platform/value/block.h"
+#include "platform/value/collation.h"
 #include "platform/value/text.h"
 #include "platform/xbp/menu.h"
 #include "platform/xbp/qtconvert.h"
@@ -410,6 +411,86 @@ TEST_F(ListMask, MembersRegistryColumnsFontAndIndex)
     none.tbProNr = Value(0);
     EXPECT_TRUE(zem::ZemTbNew(*d3, none).isNil());
     EXPECT_TRUE(d3->m(ZM::ZemTbObject).isNil());
+}
+
+// The menus the list gets by name from the browse tools (a heading menu and a row menu).
+Value& headingMenu()
+{
+    static Value menu;
+    return menu;
+}
+Value& rowMenu()
+{
+    static Value menu;
+    return menu;
+}
+
+TEST_F(ListMask, FooterMenusSeekAdviceAndTemporaryIndex)
+{
+    // Footer and status row: the footer goes directly above the status row, the browse above the footer.
+    auto d = list("T39", true);
+    auto footer = std::make_shared<xbp::XbpStatic>();
+    footer->configure(d->drawingArea(), nullptr, {0, 0}, {1000, 40});
+    ASSERT_TRUE(footer->create());
+    d->m(ZM::ZemWindowFooter) = Value(footer);
+    headingMenu() = Value(std::make_shared<xbp::XbpMenu>());
+    rowMenu() = Value(std::make_shared<xbp::XbpMenu>());
+    xb::registerFunction("TbColtwMenuGen", [](xb::Args) { return headingMenu(); });
+    xb::registerFunction("ZwMenuGen", [](xb::Args) { return rowMenu(); });
+    auto b = tbNew(*d, {});
+    const int statusH = xbp::partFromValue(d->m(ZM::ZemWindowStatus))->currentSize().h;
+    EXPECT_EQ(footer->currentPos().y, statusH);
+    EXPECT_EQ(b->currentPos().y, statusH + 40);
+    EXPECT_EQ(b->currentSize().h, d->drawingArea()->currentSize().h - 35 - statusH - 40);
+    EXPECT_FALSE(b->slot("headerRbDown").empty());
+    EXPECT_FALSE(b->slot("itemRbDown").empty());
+    EXPECT_EQ(b->m(TB::ColRbDownHeader).toNum(), 0);
+    EXPECT_TRUE(b->m(TB::TbZwObj).identical(rowMenu()));
+
+    // Only a footer: it keeps its place and the browse starts above its height; a row menu handed in is
+    // kept, none is asked for.
+    auto d2 = list("T40");
+    auto footer2 = std::make_shared<xbp::XbpStatic>();
+    footer2->configure(d2->drawingArea(), nullptr, {0, 7}, {1000, 30});
+    ASSERT_TRUE(footer2->create());
+    d2->m(ZM::ZemWindowFooter) = Value(footer2);
+    zem::TbNewArgs a;
+    a.zwObj = Value(std::make_shared<xbp::XbpMenu>());
+    auto b2 = tbNew(*d2, a);
+    EXPECT_EQ(footer2->currentPos().y, 7);
+    EXPECT_EQ(b2->currentPos().y, 30);
+    EXPECT_TRUE(b2->m(TB::TbZwObj).identical(a.zwObj));
+
+    // Seek advice: the field's list holds the proposal lines and never the history.
+    zem::ZemDef().set(zem::ZD::TBsearchgetHistory,
+                      Value::array({Value::array({Value(kNr), Value::array({Value("Faust")})})}));
+    auto d3 = list("T41");
+    d3->m(ZM::Zemseekadvice) = Value(true);
+    auto b3 = tbNew(*d3, {});
+    auto field = partOf<zem::XbpGetCombobox>(b3->m(TB::TBSearchget));
+    EXPECT_TRUE(b3->m(TB::TbseekAdvice).toBool());
+    EXPECT_TRUE(field->Seekadvice.isObject());
+    EXPECT_EQ(field->numItems(), int(zem::ZemDef().get(zem::ZD::ZEMAdvicetips).toNum()));
+    for (int i = 1; i <= field->numItems(); ++i)
+        EXPECT_EQ(field->getItem(i), "") << i;
+    // Without seek advice the same number offers its history.
+    auto d4 = list("T42");
+    auto b4 = tbNew(*d4, {});
+    auto field4 = partOf<zem::XbpGetCombobox>(b4->m(TB::TBSearchget));
+    ASSERT_EQ(field4->numItems(), 1);
+    EXPECT_EQ(field4->getItem(1), "Faust");
+
+    // A stored temporary index is built unless the window keeps its index scope.
+    for (bool scope : {true, false}) {
+        auto w = list(scope ? "T43" : "T44");
+        w->m(ZM::IndexDef) = Value("UPPER(AUTOR)");
+        w->m(ZM::IndexTitle) = Value("Autor (temp)");
+        w->m(ZM::Indexscope) = Value(scope);
+        tbNew(*w, {});
+        auto* l = dbe::OrderLayer::of(*dbe::areaByAlias("TITEL"));
+        const std::string focused = l && l->focus() > 0 ? xb::upperUtf8(l->orderName(l->focus())) : "";
+        EXPECT_EQ(focused == "TEMP", !scope) << focused;
+    }
 }
 
 TEST_F(ListMask, IndexChoiceWidths)
