@@ -6,6 +6,7 @@
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/memotext.h"
+#include "WFUNX/shell/messagebox.h"
 #include "WFUNX/shell/zemdef.h"
 #include "bench/browsetable.h"
 #include "bench/browsewindow.h"
@@ -34,6 +35,8 @@ void BM_ListWindowFirstPage(benchmark::State& state)
     dialog();
     benchtable::open();
     zem::ZemDef().set(zem::ZD::ZemTEstWindow, Value(true));
+    // No installation: the dictionary and TbProfil cannot be opened; their messages are answered unseen.
+    zem::setMessageBoxFn([](const zem::MessageBox&) { return 1; });
     const Value columns(zem::AtoMemo(Value::array({Value::array({Value("NAME"), Value(""), Value("Name")}),
                                                     Value::array({Value("GRP"), Value(""), Value("Gruppe")}),
                                                     Value::array({Value("ORT"), Value(""), Value("Ort")})})));
