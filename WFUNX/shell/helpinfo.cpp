@@ -2,6 +2,7 @@
 
 #include "WFUNX/registry/aboutbox.h"
 #include "WFUNX/shell/objectcalls.h"
+#include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
@@ -41,10 +42,10 @@ void ZemHelpInfo()
 Value ZemReadFileName(const Value& owner, const Value& file, const Value& get)
 {
     OXA_PROC("ZEMREADFILENAME");
-    // The dialog is modal over the program's active window, which is the owner or the root window
-    // whenever a mask asks; owner is accepted for the callers' sake.
-    (void)owner;
     auto dialog = std::make_shared<xb::xbp::XbpFileDialog>();
+    const Value by = owner.isObject() ? owner : RootWindow();
+    if (by.isObject())
+        dialog->owner = by.asObject();
     dialog->restoreDir = true;
     const Value answer = dialog->open(file.isString() ? file.asStr() : std::string());
     if (!answer.isString() || answer.asStr().empty())

@@ -6,6 +6,7 @@
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/modal.h"
+#include "platform/xbp/part.h"
 #include "platform/xbp/qtconvert.h"
 
 #include <QApplication>
@@ -81,7 +82,10 @@ Value runFileDialog(XbpFileDialog& d, const std::string& defaultName, bool save,
 {
     return onGuiResult([&]() -> Value {
         const QString cwd = QDir::currentPath();
-        QFileDialog dlg(currentModalWindow(), QString::fromStdString(d.title));
+        QWidget* parent = currentModalWindow();
+        if (auto owner = std::dynamic_pointer_cast<XbpPart>(d.owner.lock()); owner && owner->widget())
+            parent = owner->widget()->window();
+        QFileDialog dlg(parent, QString::fromStdString(d.title));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dlg.setFileMode(save ? QFileDialog::AnyFile : multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -135,6 +139,10 @@ const ClassTable<XbpFileDialog>& XbpFileDialog::classTable()
             .method("open", [](D& d, Args a) { return d.open(arg(a, 0).toStr(), arg(a, 2).toBool()); })
             .method("saveAs", [](D& d, Args a) { return d.saveAs(arg(a, 0).toStr()); });
         addLifeCycle(c);
+        c.method("create", [](D& d, Args a) {
+            d.owner = arg(a, 0).isObject() ? arg(a, 0).asObject() : nullptr;
+            return Value(d.shared_from_this());
+        });
         return c;
     }();
     return t;

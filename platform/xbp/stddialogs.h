@@ -41,6 +41,8 @@ public:
     std::string defExtension;
     bool restoreDir = false;  // the working directory is the same after the dialog
     bool center = false;
+    // The window the dialog belongs to (create(owner)); without one, the active modal window.
+    std::weak_ptr<Object> owner;
     // The chosen file (NIL on cancel); with multiple, an array of names.
     Value open(const std::string& defaultName = {}, bool multiple = false);
     Value saveAs(const std::string& defaultName = {});

@@ -4,6 +4,7 @@
 
 #include "WFUNX/registry/aboutbox.h"
 #include "WFUNX/shell/helpinfo.h"
+#include "WFUNX/shell/startup.h"
 #include "platform/macro/registry.h"
 
 #include <QDir>
@@ -44,6 +45,7 @@ protected:
                 return;
             }
             ++dialogs;
+            parentWindow = dlg->parentWidget() ? dlg->parentWidget()->window() : nullptr;
             if (file.empty()) {
                 dlg->reject();
                 return;
@@ -71,14 +73,17 @@ protected:
     std::shared_ptr<zem::XbpGet> name;
     std::shared_ptr<zem::XbpGetController> ctrl;
     int dialogs = 0;
+    QWidget* parentWindow = nullptr;  // the window the last file dialog belonged to
 };
 
 TEST_F(HelpInfo, TheChosenNameGoesIntoTheFieldAsAChangeAndTheFocusMovesOn)
 {
     const std::string file = (root / "import" / "abo.txt").string();
     answer(file);
+    zem::RootWindow(Value(mask));
     const Value chosen = zem::ZemReadFileName(Value(), Value(), Value(name));
     EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(parentWindow, mask->widget()->window()) << "without an owner the root window owns the dialog";
     ASSERT_TRUE(chosen.isString());
     EXPECT_EQ(chosen.asStr(), file);
     EXPECT_EQ(name->m(zem::GM::value).toStr(), file);
@@ -98,6 +103,7 @@ TEST_F(HelpInfo, AFieldWithoutControllerGetsTheNameButNoTab)
     const std::string file = (root / "import" / "abo.txt").string();
     answer(file);
     EXPECT_EQ(zem::ZemReadFileName(Value(other), Value(file), Value(loose)).toStr(), file);
+    EXPECT_EQ(parentWindow, other->widget()->window()) << "the owner owns the dialog";
     EXPECT_EQ(loose->m(zem::GM::value).toStr(), file);
     EXPECT_TRUE(loose->m(zem::GM::changed).toBool());
     EXPECT_EQ(tabsFor(loose), 0);
