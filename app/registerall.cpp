@@ -5,6 +5,7 @@
 #include "WFUNX/dictionary/dictfunctions.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/output/outputfunctions.h"
+#include "WFUNX/params/textshortcuts.h"
 #include "WFUNX/registry/aboutbox.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/autostart.h"
@@ -51,6 +52,7 @@ void registerAllFunctions()
     zem::registerBrowseToolFunctions();
     zem::registerTaskClassFunctions();
     zem::registerOutputFunctions();
+    zem::registerTextShortcutFunctions();
 }
 
 void applyStartupSettings() { xb::dbe::setDeletedHidden(true); }
