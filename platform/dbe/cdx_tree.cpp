@@ -166,6 +166,13 @@ void CdxTag::writeHeader(unsigned char* h) const
 void CdxTag::foreignChange()
 {
     ++stamp_;
+    // Changes left from a flush that failed are not written over another process's pages.
+    if (!dirty_.empty() || headerDirty_) {
+        dropCache();
+        headerDirty_ = false;
+        readHeader();
+        return;
+    }
     unsigned char h[16];
     if (!file_.readPage(header_, h, sizeof h))
         return;
