@@ -285,7 +285,7 @@ private:
     bool readControl(uint32_t& root, uint32_t& freeHead, uint32_t& counter);
     bool fail(std::string msg);
     bool damage(std::string msg);
-    // [off, off + 512) as the file holds it: in the mapping where it covers the page, else read into buf.
+    // [off, off + 512) as the file holds it: in the mapping when its chunk is held, else read into buf.
     const unsigned char* pageNow(uint32_t off, unsigned char* buf);
 
     int fd_ = -1;
