@@ -5,6 +5,7 @@
 #include "WFUNX/dictionary/dictfunctions.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/output/outputfunctions.h"
+#include "WFUNX/params/parampage.h"
 #include "WFUNX/params/textshortcuts.h"
 #include "WFUNX/registry/aboutbox.h"
 #include "WFUNX/registry/aliases.h"
@@ -53,6 +54,7 @@ void registerAllFunctions()
     zem::registerTaskClassFunctions();
     zem::registerOutputFunctions();
     zem::registerTextShortcutFunctions();
+    zem::registerParamFunctions();
 }
 
 void applyStartupSettings() { xb::dbe::setDeletedHidden(true); }

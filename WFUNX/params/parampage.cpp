@@ -1,0 +1,219 @@
+#include "WFUNX/params/parampage.h"
+
+#include "WFUNX/controls/getcontroller.h"
+#include "WFUNX/controls/xbpget.h"
+#include "WFUNX/mask/binding.h"
+#include "WFUNX/mask/layout.h"
+#include "WFUNX/mask/opening.h"
+#include "WFUNX/mask/recordmask.h"
+#include "WFUNX/mask/sizing.h"
+#include "WFUNX/registry/masks.h"
+#include "WFUNX/registry/modality.h"
+#include "WFUNX/registry/rights.h"
+#include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/startup.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/callstack.h"
+#include "platform/macro/registry.h"
+#include "platform/tools/format.h"
+#include "platform/value/block.h"
+#include "platform/value/text.h"
+#include "platform/xbp/appevent.h"
+
+#include <algorithm>
+
+namespace zem {
+
+namespace dbe = xb::dbe;
+using xb::Args;
+
+namespace {
+
+// Two fields on one row stand this far apart.
+constexpr double kSecondFieldGap = 10;
+
+Value lenOf(int len) { return len > 0 ? Value(len) : Value(); }
+
+// Saving a counter: under the record lock, with the record just re-read, a value beyond six digits is
+// refused and a value below the stored one is written only when the user says so, so that no number
+// already given is given again by mistake.
+Value counterCheck(const std::string& alias, const PageRow& row)
+{
+    const std::string field = row.field;
+    const std::string label = xb::trimBlanks(row.label.substr(0, row.label.find(':')));
+    return Value(xb::makeBlock(
+        [alias, field, label](Args a) -> Value {
+            auto get = XbpGet::of(xb::arg(a, 0));
+            if (!get)
+                return Value(true);
+            const Value typed = get->m(GM::value);
+            if (!typed.isNumeric())
+                return Value(true);
+            if (typed.asNum() > kCounterLimit) {
+                Mess(Value(msg::CounterTooLarge), Value(label + " " + std::string(xb::alltrim(xb::xbStr(typed)))));
+                return Value(false);
+            }
+            dbe::WorkArea* area = dbe::areaByAlias(alias);
+            const int pos = area ? area->fieldPos(field) : 0;
+            const Value stored = pos ? area->fieldGet(pos) : Value();
+            if (stored.isNumeric() && typed.asNum() < stored.asNum()) {
+                const std::string what = label + ": " + std::string(xb::alltrim(xb::xbStr(typed))) + " statt " +
+                                         std::string(xb::alltrim(xb::xbStr(stored)));
+                return Value(Mess_Jn(Value(msg::CounterLower), false, Value(what), true));
+            }
+            return Value(true);
+        },
+        "{|oGet| ParaCounterCheck(oGet)}"));
+}
+
+std::shared_ptr<XbpGet> placeField(XbpZemStatic& grp, const std::string& alias, const std::string& field, int len,
+                                   const std::string& pict, const Value& x, const Value& y)
+{
+    FieldArgs f;
+    f.field = Value(alias + "->" + field);
+    f.x = x;
+    f.y = y;
+    f.len = lenOf(len);
+    if (!pict.empty())
+        f.pict = Value(pict);
+    return GrpFieldPos(grp, f);
+}
+
+}  // namespace
+
+Value ParaPageOpen(const PageDef& page, const Value& maskArg, const Value& rightsArg)
+{
+    OXA_PROC("PARAPAGEOPEN");
+    LayoutCursor cursor;
+    const std::string mask =
+        maskArg.isString() && !xb::trimBlanks(maskArg.asStr()).empty() ? maskArg.asStr() : page.mask;
+    const std::string rightsKey =
+        rightsArg.isString() && !xb::trimBlanks(rightsArg.asStr()).empty() ? rightsArg.asStr() : page.rightsKey;
+    const Value root = RootWindow();
+
+    if (ZemMasken::GetPointer(Value(mask)) != 0) {
+        ZemMasken::Showmask(Value(mask), true);
+        return MskGet(Value(mask));
+    }
+    if (!root.isObject())
+        return Value();
+
+    const std::string alias = xb::trimBlanks(ZemDef().getStr(ZD::ValAlias));
+    const std::string rights = GetKeyRights(rightsKey);
+
+    GuiOpen open;
+    open.titel = Value(page.title);
+    open.task = Value(false);
+    open.disp = Value(false);
+    open.profil = Value(mask);
+    open.pobj = root;
+    std::shared_ptr<XbpZemDialog> d = GuiStdOPen(open);
+    const xb::xbp::PartRef drawing = d->drawingArea();
+    double recno = 0;
+    if (dbe::WorkArea* area = dbe::areaByAlias(alias)) {
+        // Other workstations and the numbering change the record: show it as stored now.
+        area->goTo(area->recNo());
+        recno = double(area->recNo());
+    }
+    d->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
+
+    GroupArgs g;
+    g.owner = Value(drawing);
+    g.x = Value(drawing->currentPos().x);
+    g.y = Value(drawing->currentPos().y);
+    g.lx = Value(drawing->currentSize().w);
+    g.ly = Value(drawing->currentSize().h);
+    g.maske = Value(mask);
+    std::shared_ptr<XbpZemStatic> grp = GrpStdOPen(g);
+
+    // Rows are laid from the bottom up; every field moves the row cursor one row up.
+    std::shared_ptr<XbpGet> focus;
+    const Value labelX(page.labelX), labelWidth(page.labelWidth), fieldX(page.fieldX);
+    for (size_t i = page.rows.size(); i-- > 0;) {
+        const PageRow& row = page.rows[i];
+        if (row.kind == RowKind::Empty) {
+            grp->NewRow(Value(1));
+            continue;
+        }
+        const Value y = page.bottomOffset && i + 1 == page.rows.size() ? ZemDef().fs(fs::LabelColumn) : Value();
+        TxtArgs t;
+        t.titel = Value(row.label);
+        t.x = labelX;
+        t.y = y;
+        t.lx = labelWidth;
+        t.position = Value("R");
+        GrpTxtPos(*grp, t);
+        if (row.kind == RowKind::CheckBox) {
+            CboxArgs c;
+            c.field = Value(alias + "->" + row.field);
+            c.x = fieldX;
+            c.y = y;
+            GrpCBoxPos(*grp, c);
+            continue;
+        }
+        std::shared_ptr<XbpGet> get = placeField(*grp, alias, row.field, row.len, row.pict, fieldX, y);
+        if (!get)
+            continue;
+        if (row.counter)
+            get->m(GM::PreSaveBlock) = counterCheck(alias, row);
+        focus = get;  // the last one laid is the top one
+        if (!row.field2.empty()) {
+            const Value x2(get->m(GM::Xpos).toNum() + get->m(GM::SXpos).toNum() + kSecondFieldGap);
+            placeField(*grp, alias, row.field2, row.len2, "", x2, get->m(GM::Ypos));
+        }
+    }
+
+    ZemSizeWindow(*d);
+    // A window opened smaller than its rows (the default geometry is half the screen) grows to show them.
+    if (const xb::xbp::XbSize now = d->currentSize(), full = d->maxSize; now.w < full.w || now.h < full.h)
+        d->setSize({std::max(now.w, full.w), std::max(now.h, full.h)});
+    if (page.relayout) {
+        ZemDialogStatResize(*d);
+        d->invalidateRect();
+    }
+    auto controller = std::make_shared<XbpGetController>();
+    controller->init(d);
+    controller->create();
+    ZemMskNew(*d, Value(controller), Value(true), Value(rights), Value(alias), Value(), root);
+    // Once the new size is in place, the group and the button row take their places as on any resize.
+    d->post(xb::xbe::P_Resize);
+    if (focus)
+        MskSetFirstget(Value(mask), Value(focus));
+    MsKStd(root, Value(mask), Value(), Value(alias));
+    if (focus && !focus->isVisible() && IsRight(rights, "K")) {
+        // The top field is hidden until the window has its new size: it gets the focus after that resize.
+        const Value former = d->slot("resize").asValue();
+        auto pending = std::make_shared<bool>(true);
+        std::weak_ptr<XbpGet> weakFocus = focus;
+        d->setSlot("resize", Value(xb::makeBlock(
+                                 [former, pending, weakFocus](Args a) {
+                                     const Value result = former.isBlock() ? xb::evalBlock(former, a) : Value();
+                                     if (auto f = weakFocus.lock(); *pending && f && f->isVisible()) {
+                                         *pending = false;
+                                         f->setInputFocus();
+                                         xb::xbp::setAppFocus(f);
+                                     }
+                                     return result;
+                                 },
+                                 former.isBlock() ? former.asBlock()->text() : std::string("{|| NIL}"))));
+    }
+    MskDisp(Value(mask));
+
+    // Closing writes first; the parameter record stays open.
+    std::weak_ptr<xb::Object> weak = d->weak_from_this();
+    d->setSlot("close", Value(xb::makeBlock(
+                            [weak, alias](Args) {
+                                if (auto w = std::dynamic_pointer_cast<XbpZemDialog>(weak.lock())) {
+                                    ZemWriteData(*w, Value(alias));
+                                    ZemClose(*w);
+                                }
+                                return Value();
+                            },
+                            "{|| oDlg:ZemWriteData(cAlias), oDlg:ZemClose()}")));
+    return Value(d);
+}
+
+}  // namespace zem

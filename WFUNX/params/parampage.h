@@ -1,0 +1,72 @@
+// The pages of the client's parameter record (MValues, open under the context's ValAlias while a client
+// is selected): one builder lays out a page from its rows, registers it as a record mask over the
+// parameter record and writes the changed fields when it closes; the pages themselves are row tables.
+// The page never opens or closes the parameter record. GUI thread only.
+#pragma once
+
+#include "platform/value/value.h"
+
+#include <string>
+#include <vector>
+
+namespace zem {
+
+using xb::Value;
+
+namespace msg {
+constexpr int CounterLower = 2150;     // a counter set below the stored one: write it anyway?
+constexpr int CounterTooLarge = 2151;  // a counter above 999,999 does not fit a six-digit document number
+}  // namespace msg
+
+// The highest counter a six-digit document number can follow.
+inline constexpr double kCounterLimit = 999999;
+
+enum class RowKind { Field, CheckBox, Empty };
+
+// One row of a page as the user sees it. A field row is a right-aligned label and an edit field bound to
+// the parameter record; len 0 gives the field its own width. A second field stands on the same line,
+// 10 pixels right of the first.
+struct PageRow {
+    RowKind kind = RowKind::Field;
+    std::string label;
+    std::string field;
+    int len = 0;
+    std::string pict;
+    std::string field2;
+    int len2 = 0;
+    bool counter = false;  // a counter from which documents take their numbers
+};
+
+struct PageDef {
+    std::string title;
+    std::string mask;       // default mask name
+    std::string rightsKey;  // default rights key (a menu number)
+    std::vector<PageRow> rows;  // from the top
+    // The bottom row at the vertical offset FS[21]; without it every row follows the group's row cursor.
+    bool bottomOffset = true;
+    double labelX = 5, labelWidth = 170, fieldX = 180;
+    // After the sizing the static parts are laid out again and the window repainted.
+    bool relayout = false;
+};
+
+// Opens the page under the mask name (default the page's), showing the record as stored now with the
+// focus in the top field, or gives an open window of that name the focus. The window, or NIL when none was opened or shown (no root window).
+Value ParaPageOpen(const PageDef& page, const Value& mask = Value(), const Value& rightsKey = Value());
+
+// The pages (rows from the top).
+const PageDef& numberRangesPage();     // WparaNr
+const PageDef& salesAccountsPage();    // WparaktoWa
+const PageDef& purchaseAccountsPage(); // WparaktoWE
+const PageDef& dunningPage();          // WparaMahnung
+const PageDef& applicationPage();      // Progpara1
+
+Value WparaNr(const Value& mask = Value(), const Value& rightsKey = Value());
+Value WparaktoWa(const Value& mask = Value(), const Value& rightsKey = Value());
+Value WparaktoWE(const Value& mask = Value(), const Value& rightsKey = Value());
+Value WparaMahnung(const Value& mask = Value(), const Value& rightsKey = Value());
+Value Progpara1(const Value& mask = Value(), const Value& rightsKey = Value());
+
+// Registers the page functions and the text-template functions for stored texts.
+void registerParamFunctions();
+
+}  // namespace zem
