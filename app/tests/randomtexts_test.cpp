@@ -35,6 +35,7 @@ const std::set<std::string> kLeftOut = {
     "COM_OPEN", "COM_INIT", "COM_SOFT", "COM_DTR", "COM_RTS", "COM_CTS", "COM_SEND", "COM_CLOSE",
     "ZEMTELEFONANWAHL",                                                  // reach a modem and wait for it
     "LLDEFINELAYOUT",                                                    // its designer waits for a person
+    "LLPRINTOPTIONSDIALOG", "LLPRINTSELECTOFFSETEX",                     // their dialogs wait for a person
     "QOUT", "QQOUT",                                                     // write to the console
 };
 
