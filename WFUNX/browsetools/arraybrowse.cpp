@@ -12,6 +12,7 @@
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/compare.h"
 #include "platform/macro/macro.h"
@@ -193,6 +194,21 @@ void TbGenArrIndex(const Value& number, const Value& aliasArg, const Value& key)
         dbe::WorkArea* wa = in.area();
         if (!wa)
             return;
+        // Going to a record by number needs no order: the area's order is put back afterwards.
+        dbe::OrderLayer* l = in.orders();
+        const int order = l ? l->focus() : 0;
+        struct Restore {
+            dbe::WorkArea* wa;
+            dbe::OrderLayer* l;
+            int order;
+            ~Restore()
+            {
+                if (l && order > 0)
+                    l->setFocus(*wa, order);
+            }
+        } restore{wa, l, order};
+        if (l && order > 0)
+            l->setFocus(*wa, 0);
         std::vector<std::pair<double, Value>> pairs;
         pairs.reserve(list.arrayLen());
         for (const Value& rec : list.asArray().items) {
