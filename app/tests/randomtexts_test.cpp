@@ -8,6 +8,8 @@
 #include "platform/testsupport/tempdir.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -83,6 +85,15 @@ TEST(RandomTexts, EveryCallEndsWithAValueOrAnError)
     zem::ZemDef().set(zem::ZD::PAth, dir.string());
     // Unattended, as the data server: messages are logged, never shown.
     zem::ZemDef().set(zem::ZD::IsDataServer, true);
+
+    // A window a call opens would wait for a person: it is closed at once, as a user would close it.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->close();
+    });
+    closer.start(200);
 
     const bool trace = std::getenv("OXA_RANDOMTEXTS_TRACE") != nullptr;
     std::mt19937 rng(20261212);
