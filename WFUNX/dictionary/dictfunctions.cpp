@@ -1,9 +1,12 @@
 #include "WFUNX/dictionary/dictfunctions.h"
 
 #include "WFUNX/dictionary/clientchoice.h"
+#include "WFUNX/dictionary/dictmasks.h"
 #include "WFUNX/dictionary/memodialog.h"
 #include "WFUNX/dictionary/password.h"
+#include "WFUNX/dictionary/refcheck.h"
 #include "WFUNX/dictionary/reorg.h"
+#include "WFUNX/dictionary/sqlexport.h"
 #include "WFUNX/dictionary/tablerun.h"
 #include "WFUNX/shell/login.h"
 #include "platform/macro/registry.h"
@@ -47,7 +50,28 @@ void registerDictionaryFunctions()
     xb::registerFunction("UTCREATEFILE", fnUtCreateFile);
     xb::registerFunction("UTREORGFILE", fnUtReorgFile);
     xb::registerFunction("PDDATAREORG", fnPdDatareorg);
+    xb::registerFunction("UTCHECKREF", [](Args a) {
+        UtCheckRef(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3));
+        return Value();
+    });
+    xb::registerFunction("UTCHECKHANDLE",
+                         [](Args a) { return Value(UtCheckHandle(arg(a, 0), arg(a, 1).toStr(), arg(a, 2).toStr())); });
+    xb::registerFunction("UTCHECKDATAHANDLE", [](Args a) {
+        return Value(UtCheckDataHandle(arg(a, 0), arg(a, 1).toStr(), arg(a, 2).toStr(), arg(a, 3).toStr()));
+    });
+    xb::registerFunction("UTSQLHANDLE", [](Args a) {
+        return Value(UtSqlHandle(arg(a, 0), arg(a, 1).toStr(), arg(a, 2).toStr(), flag(arg(a, 3), false)));
+    });
+    xb::registerFunction("UTGENSQLS", [](Args) {
+        UtGenSqLS();
+        return Value();
+    });
+    xb::registerFunction("UTGENSQLD", [](Args) {
+        UtGenSqLD();
+        return Value();
+    });
     registerClientChoiceFunctions();
+    registerDictMaskFunctions();
     registerMemoDialogFunctions();
     // The login compares entered passwords with the hashes of table User.
     setPasswordCheck(verifyPassword);

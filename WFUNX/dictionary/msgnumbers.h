@@ -9,6 +9,9 @@ constexpr int ReorgQuestion = 2066;
 constexpr int TableMissing = 2068;
 constexpr int CreateQuestion = 2069;
 constexpr int NotReplaced = 2071;
+constexpr int CheckQuestion = 2072;
+constexpr int SqlScriptQuestion = 2073;
+constexpr int SqlDumpQuestion = 2074;
 }  // namespace dictmsg
 
 }  // namespace zem

@@ -58,44 +58,6 @@ std::string defaultText(const Value& v, const char* fallback)
     return s.empty() ? fallback : s;
 }
 
-// The run from the dictionary list: create (UtCreateFile) or reorganise (UtReorgFile) the marked tables.
-void listRun(const Value& maskArg, const Value& browseArg, const Value& dictArg, bool create)
-{
-    std::string mask = defaultText(maskArg, "055");
-    Value browseNr = browseArg.isNumeric() ? browseArg : Value(55);
-    std::string dict = defaultText(dictArg, kDataDictionary);
-    if (!Mess_Jn(Value(create ? dictmsg::CreateQuestion : dictmsg::ReorgQuestion), false, Value(), true))
-        return;
-    Value window = callGuarded("MSKGET", {Value(mask)});
-    std::string alias(xb::alltrim(member(window, "ObjAlias").toStr()));
-    dbe::WorkArea* list = alias.empty() ? nullptr : dbe::areaByAlias(alias);
-    if (!window.isObject() || !list) {
-        Mess(Value("Die Liste der Datendateien ist nicht geöffnet."));
-        return;
-    }
-    // The client's parameter table is closed for the creation run so that it can be rebuilt too.
-    std::string valAlias = ZemDef().getStr(ZD::ValAlias);
-    if (create && !valAlias.empty())
-        NeUse(Value(), Value(valAlias));
-    uint32_t remembered = list->recNo();
-    Value browse = callGuarded("TBGET", {browseNr});
-    std::vector<uint32_t> marks;
-    Value markArr = member(browse, "MarkArrTb");
-    for (size_t i = 0; markArr.isArray() && i < markArr.arrayLen(); ++i)
-        marks.push_back(uint32_t(markArr[i].asNum()));
-    Value draw = callGuarded("ZEMDISPMESS", {Value(create ? "Dateien Anlegen" : "Dateien Reorg "), window});
-    dictProgress(draw, "Initialisierung");
-    std::vector<std::string> tables = dictWorklist(alias, marks);
-    DictRunResult run = runDictTables(draw, dict, tables, !create, create);
-    ZemWriteEp(-1, create ? "Angelegt" : "Reorganisiert", "P", Value(run.protocol));
-    if ((list = dbe::areaByAlias(alias)))
-        list->goTo(remembered);
-    method(browse, "refreshall");
-    callGuarded("ZEMDISPMESSCLOSE", {draw});
-    if (create && !valAlias.empty() && NeUse(Value("MValues")))
-        ZemDef().set(ZD::ValAlias, Value(dbe::Alias()));
-}
-
 }  // namespace
 
 std::vector<std::string> dictWorklist(const std::string& alias, const std::vector<uint32_t>& marks)
@@ -121,10 +83,18 @@ std::vector<std::string> dictWorklist(const std::string& alias, const std::vecto
 DictRunResult runDictTables(const Value& draw, const std::string& dictFile, const std::vector<std::string>& tables,
                             bool pack, bool create, const std::function<bool()>& stop)
 {
+    return runDictTables(
+        draw, tables,
+        [&](const std::string& name) { return UtHandle(draw, dictFile, name, Value(), pack, create); }, stop);
+}
+
+DictRunResult runDictTables(const Value& draw, const std::vector<std::string>& tables, const DictTableHandler& handle,
+                            const std::function<bool()>& stop)
+{
     DictRunResult r;
     for (const std::string& name : tables) {
         dictProgress(draw, name);
-        std::string result = UtHandle(draw, dictFile, name, Value(), pack, create);
+        std::string result = handle(name);
         r.protocol += name + kCrLf;
         if (!result.empty())
             r.protocol += result + kCrLf;
@@ -174,14 +144,58 @@ bool PdDatareorg(const Value& thread, const Value& tables)
     return !run.stopped;
 }
 
+void runFromDictList(const DictListRun& run)
+{
+    std::string mask = defaultText(run.mask, "055");
+    Value browseNr = run.browse.isNumeric() ? run.browse : Value(55);
+    std::string dict = defaultText(run.dict, kDataDictionary);
+    if (!Mess_Jn(Value(run.question), false, Value(), true))
+        return;
+    Value window = callGuarded("MSKGET", {Value(mask)});
+    std::string alias(xb::alltrim(member(window, "ObjAlias").toStr()));
+    dbe::WorkArea* list = alias.empty() ? nullptr : dbe::areaByAlias(alias);
+    if (!window.isObject() || !list) {
+        Mess(Value("Die Liste der Datendateien ist nicht geöffnet."));
+        return;
+    }
+    // The client's parameter table is closed for runs that may rebuild or export it.
+    std::string valAlias = ZemDef().getStr(ZD::ValAlias);
+    if (run.closeParams && !valAlias.empty())
+        NeUse(Value(), Value(valAlias));
+    uint32_t remembered = list->recNo();
+    Value browse = callGuarded("TBGET", {browseNr});
+    std::vector<uint32_t> marks;
+    Value markArr = member(browse, "MarkArrTb");
+    for (size_t i = 0; markArr.isArray() && i < markArr.arrayLen(); ++i)
+        marks.push_back(uint32_t(markArr[i].asNum()));
+    Value draw = callGuarded("ZEMDISPMESS", {Value(run.title), window});
+    dictProgress(draw, "Initialisierung");
+    std::vector<std::string> tables = dictWorklist(alias, marks);
+    DictRunResult result =
+        runDictTables(draw, tables, [&](const std::string& name) { return run.handle(draw, dict, name); });
+    ZemWriteEp(-1, run.verb, "P", Value(result.protocol));
+    if ((list = dbe::areaByAlias(alias)))
+        list->goTo(remembered);
+    method(browse, "refreshall");
+    callGuarded("ZEMDISPMESSCLOSE", {draw});
+    if (run.closeParams && !valAlias.empty() && NeUse(Value("MValues")))
+        ZemDef().set(ZD::ValAlias, Value(dbe::Alias()));
+}
+
 void UtCreateFile(const Value& mask, const Value& browse, const Value& dictFile)
 {
-    listRun(mask, browse, dictFile, true);
+    runFromDictList({mask, browse, dictFile, dictmsg::CreateQuestion, "Dateien Anlegen", "Angelegt", true,
+                     [](const Value& draw, const std::string& dict, const std::string& name) {
+                         return UtHandle(draw, dict, name, Value(), false, true);
+                     }});
 }
 
 void UtReorgFile(const Value& mask, const Value& browse, const Value& dictFile)
 {
-    listRun(mask, browse, dictFile, false);
+    runFromDictList({mask, browse, dictFile, dictmsg::ReorgQuestion, "Dateien Reorg ", "Reorganisiert", false,
+                     [](const Value& draw, const std::string& dict, const std::string& name) {
+                         return UtHandle(draw, dict, name, Value(), true, false);
+                     }});
 }
 
 }  // namespace zem

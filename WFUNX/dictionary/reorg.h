@@ -24,6 +24,25 @@ struct DictRunResult {
 };
 DictRunResult runDictTables(const xb::Value& draw, const std::string& dictFile, const std::vector<std::string>& tables,
                             bool pack, bool create, const std::function<bool()>& stop = {});
+// The same with another handler of one table (its result line).
+using DictTableHandler = std::function<std::string(const std::string& table)>;
+DictRunResult runDictTables(const xb::Value& draw, const std::vector<std::string>& tables,
+                            const DictTableHandler& handle, const std::function<bool()>& stop = {});
+
+// A run started from a dictionary list's menu: asks the question, needs the list of the mask name open
+// (else says so and does nothing), closes the client's parameter table for the run when asked, takes
+// the tables of the browse's marks (else the current record), shows the progress window with the
+// title, hands each table to handle (progress object, dictionary, table name), stores one event-protocol
+// row with the verb and goes back to the list's record.
+struct DictListRun {
+    xb::Value mask, browse, dict;  // NIL: "055", 55, "Dstrucd"
+    int question = 0;
+    std::string title;
+    std::string verb;
+    bool closeParams = false;
+    std::function<std::string(const xb::Value& draw, const std::string& dict, const std::string& table)> handle;
+};
+void runFromDictList(const DictListRun& run);
 
 // PdDatareorg(L_thread, L_Arr): packs and reindexes every table of Dstrucd, or those whose names the
 // list holds (compared trimmed, ignoring case), in the dictionary's order; stops between two tables

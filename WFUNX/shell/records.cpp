@@ -79,59 +79,53 @@ void StampChange(dbe::WorkArea& wa)
         stamp(wa, "CHANGEUSER", "CHANGEDATE", "CHANGETIME");
 }
 
+DataRefCounter::~DataRefCounter()
+{
+    if (open_) {
+        NeUnlock(Value(kCounterAlias));
+        NeUse(Value(), Value(kCounterAlias));
+    }
+}
+
+bool DataRefCounter::open()
+{
+    open_ = NeUse(Value("DataRef"), Value(kCounterAlias), Value("D"));
+    return open_;
+}
+
+// Each try is one NeRLock with a bounded budget (also when NetDelay says "no limit"), until the wait is
+// over: a busy counter must not hold the calling thread for long.
+bool DataRefCounter::lock()
+{
+    double netDelay = ZemDef().getNum(ZD::NetDelay);
+    Value budget(netDelay > 0 ? netDelay : 10.0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_dataRefWaitMs.load());
+    while (!NeRLock(Value(kCounterAlias), Value(false), budget))
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+    dbe::WorkArea* wa = dbe::areaByAlias(kCounterAlias);
+    return wa && !wa->eof();
+}
+
+void DataRefCounter::unlock() { NeUnlock(Value(kCounterAlias)); }
+
+std::optional<long long> DataRefCounter::draw()
+{
+    dbe::WorkArea* wa = dbe::areaByAlias(kCounterAlias);
+    int pos = wa ? wa->fieldPos("DATAREFNR") : 0;
+    if (pos == 0)
+        return std::nullopt;
+    long long n = (long long)(wa->fieldGet(pos).toNum()) + 1;
+    if (!wa->fieldPut(pos, Value(double(n))) || !wa->commit()) {
+        wa->rollback();
+        return std::nullopt;
+    }
+    return n;
+}
+
+std::string DataRefCounter::text(long long n) { return BtoNull(std::to_string(n), 10); }
+
 namespace {
-
-// The counter record of DataRef, open and locked for the time of one draw.
-class DataRefCounter {
-public:
-    ~DataRefCounter()
-    {
-        if (open_) {
-            NeUnlock(Value(kCounterAlias));
-            NeUse(Value(), Value(kCounterAlias));
-        }
-    }
-
-    bool open()
-    {
-        open_ = NeUse(Value("DataRef"), Value(kCounterAlias), Value("D"));
-        return open_;
-    }
-
-    // Each try is one NeRLock with a bounded budget (also when NetDelay says "no limit"), until the wait
-    // is over: a busy counter must not hold the calling thread for long.
-    bool lock()
-    {
-        double netDelay = ZemDef().getNum(ZD::NetDelay);
-        Value budget(netDelay > 0 ? netDelay : 10.0);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_dataRefWaitMs.load());
-        while (!NeRLock(Value(kCounterAlias), Value(false), budget))
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-        dbe::WorkArea* wa = dbe::areaByAlias(kCounterAlias);
-        return wa && !wa->eof();
-    }
-
-    void unlock() { NeUnlock(Value(kCounterAlias)); }
-
-    // Adds 1 to the counter and writes it to disk; the number, or nullopt when it could not be written.
-    std::optional<long long> draw()
-    {
-        dbe::WorkArea* wa = dbe::areaByAlias(kCounterAlias);
-        int pos = wa ? wa->fieldPos("DATAREFNR") : 0;
-        if (pos == 0)
-            return std::nullopt;
-        long long n = (long long)(wa->fieldGet(pos).toNum()) + 1;
-        if (!wa->fieldPut(pos, Value(double(n))) || !wa->commit()) {
-            wa->rollback();
-            return std::nullopt;
-        }
-        return n;
-    }
-
-private:
-    bool open_ = false;
-};
 
 bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, RetryBudget& budget,
                bool history, bool dataRef)
@@ -186,7 +180,7 @@ bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, R
                 Mess(Value(msg::NoDataRef));
             return false;
         }
-        put(wa, "DATAREFNR", Value(BtoNull(std::to_string(*n), 10)));
+        put(wa, "DATAREFNR", Value(DataRefCounter::text(*n)));
         numbered = true;
     }
     if (!wa.commit())

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace xb::dbe {
@@ -35,6 +36,26 @@ void MskDbHistorie(const std::string& alias, const std::string& action, const st
 
 // How long an append waits for the counter's lock before it gives up (default 10 seconds).
 void setDataRefWait(std::chrono::milliseconds wait);
+
+// The counter record of DataRef, opened shared by the calling thread; locked for the time of one draw
+// (the bounded wait above). Closed again when the object goes.
+class DataRefCounter {
+public:
+    DataRefCounter() = default;
+    DataRefCounter(const DataRefCounter&) = delete;
+    DataRefCounter& operator=(const DataRefCounter&) = delete;
+    ~DataRefCounter();
+    bool open();
+    bool lock();
+    void unlock();
+    // Adds 1 to the counter and writes it to disk (the lock held); the number, nullopt when not written.
+    std::optional<long long> draw();
+    // The identity as stored: ten digits with leading zeros.
+    static std::string text(long long n);
+
+private:
+    bool open_ = false;
+};
 
 // Appends a blank record to each listed table (retry budget as the lock functions, pausing half a second),
 // stamps NEWUSER/NEWDATUM/NEWZEIT when the table has NEWUSER, and gives it a DATAREFNR when the table has
