@@ -3,5 +3,9 @@
 
 namespace zem::outmsg {
 constexpr int NoJob = 150;  // a print job was to be closed, but the run has none
+constexpr int NoForm = 2200;  // a print's profile has no form (users other than the supervisor)
+constexpr int CounterLocked = 2201;  // the parameter record is locked: no new form
+constexpr int ChoiceBusy = 2202;  // a print runs from the open form choice of another profile
 constexpr int NoPrinterInfo = 2203;  // the printer could not be read after the options dialog
+constexpr int BadFormFile = 2204;  // a form's file name is empty or no plain file name
 }  // namespace zem::outmsg

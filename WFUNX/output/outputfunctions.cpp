@@ -1,5 +1,6 @@
 #include "WFUNX/output/outputfunctions.h"
 
+#include "WFUNX/output/formchoice.h"
 #include "WFUNX/output/llbinding.h"
 #include "WFUNX/output/llvalues.h"
 #include "WFUNX/output/outputdef.h"
@@ -15,6 +16,7 @@ void registerOutputFunctions()
     registerPrintJobFunctions();
     registerOutputDefFunctions();
     registerProgressWindowFunctions();
+    registerFormChoiceFunctions();
 }
 
 }  // namespace zem
