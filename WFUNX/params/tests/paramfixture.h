@@ -4,6 +4,7 @@
 #pragma once
 
 #include "WFUNX/controls/xbpget.h"
+#include "WFUNX/params/tests/demosession.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/menus.h"
@@ -57,20 +58,9 @@ protected:
             shown.push_back(box.id);
             return answer;
         });
-        oxa::applyStartupSettings();
-        const fs::path base = temp.path() / "base";
-        ZemDef().set(ZD::PAth, Value(base.string()));
-        const fs::path work = temp.path() / "work";
-        fs::create_directories(work);
-        fs::current_path(work);
-        std::ofstream(work / zem::kStartMarker) << "";
-        zem::dbeSys();
-        zem::AppSys();
-        ZemDef().set(ZD::User, Value(""));
-        zem::setLoginHook([](const zem::LoginView& v) { oxatest::answerLogin(v, "DEMO", "demo", false); });
-        ASSERT_TRUE(zem::PassWord(""));
-        zem::setLoginHook(nullptr);
-        ZemDef().set(ZD::NetDelay, Value(1));
+        startDemoSession(temp.path());
+        if (HasFatalFailure())
+            return;
         zem::ZemSetMaxScreenSize(Value::array({Value(1024), Value(738)}));
         ASSERT_TRUE(zem::NeUse(Value("MValues")));
         alias = dbe::Alias();

@@ -9,6 +9,7 @@
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/params/textshortcuts.h"
+#include "WFUNX/params/tests/demosession.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/login.h"
@@ -63,19 +64,9 @@ protected:
         zem::XbpZemBrowse::resetRegistry();
         oxa::test::installation(temp.path());
         oxa::registerAllFunctions();
-        oxa::applyStartupSettings();
-        ZemDef().set(ZD::PAth, Value((temp.path() / "base").string()));
-        const fs::path work = temp.path() / "work";
-        fs::create_directories(work);
-        fs::current_path(work);
-        std::ofstream(work / zem::kStartMarker) << "";
-        zem::dbeSys();
-        zem::AppSys();
-        ZemDef().set(ZD::User, Value(""));
-        zem::setLoginHook([](const zem::LoginView& v) { oxatest::answerLogin(v, "DEMO", "demo", false); });
-        ASSERT_TRUE(zem::PassWord(""));
-        zem::setLoginHook(nullptr);
-        ZemDef().set(ZD::NetDelay, Value(1));
+        paramtest::startDemoSession(temp.path());
+        if (HasFatalFailure())
+            return;
         zem::XbpSaveShCuts(Value::array());
         previousBox = zem::setMessageBoxFn([this](const zem::MessageBox& box) {
             shown.push_back(box.id);
