@@ -7,6 +7,7 @@
 #include "WFUNX/output/outputfunctions.h"
 #include "WFUNX/params/parampage.h"
 #include "WFUNX/params/textshortcuts.h"
+#include "WFUNX/params/wordtemplates.h"
 #include "WFUNX/registry/aboutbox.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/autostart.h"
@@ -54,6 +55,7 @@ void registerAllFunctions()
     zem::registerTaskClassFunctions();
     zem::registerOutputFunctions();
     zem::registerTextShortcutFunctions();
+    zem::registerWordTemplateFunctions();
     zem::registerParamFunctions();
 }
 

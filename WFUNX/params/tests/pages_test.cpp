@@ -269,22 +269,11 @@ TEST_F(ParamTest, ACounterBelowTheStoredOneIsAskedForAndOneBeyondSixDigitsRefuse
 
 TEST_F(ParamTest, TheParameterPullDownOpensEachPage)
 {
-    auto menuOf = [](xb::xbp::XbpMenuBase& m, const std::string& caption) -> std::shared_ptr<xb::xbp::XbpMenuBase> {
-        for (int i = 1; i <= m.numItems(); ++i) {
-            const Value it = m.getItem(i);
-            if (!it[0].isObject())
-                continue;
-            auto sub = std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(it[0].asObject());
-            if (sub && sub->title == caption)
-                return sub;
-        }
-        return nullptr;
-    };
-    auto extras = menuOf(*root->menuBar(), "E~xtras");
+    auto extras = subMenu(*root->menuBar(), "E~xtras");
     ASSERT_TRUE(extras);
-    auto admin = menuOf(*extras, "~Verwaltung");
+    auto admin = subMenu(*extras, "~Verwaltung");
     ASSERT_TRUE(admin);
-    auto params = menuOf(*admin, "~Mandantenparameter");
+    auto params = subMenu(*admin, "~Mandantenparameter");
     ASSERT_TRUE(params);
     const std::vector<std::pair<std::string, std::string>> entries = {
         {"~Nummernkreise", "151"}, {"Konten Waren~ausgang", "153"}, {"Konten Waren~eingang", "153"},

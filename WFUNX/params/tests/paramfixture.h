@@ -20,6 +20,8 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/filelock.h"
 #include "platform/testsupport/tempdir.h"
+#include "platform/value/block.h"
+#include "platform/xbp/menu.h"
 #include "platform/dbe/workarea.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/eventqueue.h"
@@ -176,6 +178,34 @@ protected:
         }
         dbe::DbSelectArea(keep);
         return number;
+    }
+
+    // The submenu of a menu by its caption, null when there is none.
+    static std::shared_ptr<xb::xbp::XbpMenuBase> subMenu(xb::xbp::XbpMenuBase& m, const std::string& caption)
+    {
+        for (int i = 1; i <= m.numItems(); ++i) {
+            const Value it = m.getItem(i);
+            if (!it[0].isObject())
+                continue;
+            auto sub = std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(it[0].asObject());
+            if (sub && sub->title == caption)
+                return sub;
+        }
+        return nullptr;
+    }
+    // Runs the entry of a menu with that caption as a click does; false when there is none.
+    static bool runEntry(xb::xbp::XbpMenuBase& m, const std::string& caption)
+    {
+        for (int i = 1; i <= m.numItems(); ++i) {
+            const Value it = m.getItem(i);
+            if (it[0].toStr() == caption && it[1].isBlock()) {
+                Value args[] = {Value(), Value(), Value()};
+                xb::evalBlock(it[1], xb::Args(args, 3));
+                drain();
+                return true;
+            }
+        }
+        return false;
     }
 
     static void savePicture(const std::shared_ptr<zem::XbpZemDialog>& w, const std::string& name)
