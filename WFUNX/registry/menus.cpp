@@ -172,7 +172,16 @@ std::string GenHotkey(const std::string& caption)
 
 std::string menuActionText(const std::string& call, const std::string& ordNr, const std::string& maskName)
 {
-    std::string record = "MnSetCallStack({||" + call + "}, '" + call + "')";
+    // The recorded text is a string literal: a call with quoted arguments of its own gets a delimiter it
+    // does not hold, or its action would not compile.
+    std::string open = "'", close = "'";
+    if (call.find('\'') != std::string::npos) {
+        if (call.find('"') == std::string::npos)
+            open = close = "\"";
+        else if (call.find(']') == std::string::npos)
+            open = "[", close = "]";
+    }
+    std::string record = "MnSetCallStack({||" + call + "}, " + open + call + close + ")";
     if (!maskName.empty())
         return "{|| MnRegShortCut('" + ordNr + "','" + maskName + "')," + record + "}";
     return "{|| " + record + "}";

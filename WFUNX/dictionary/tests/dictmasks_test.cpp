@@ -6,12 +6,15 @@
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/dictionary/dictmasks.h"
 #include "WFUNX/dictionary/profileinstall.h"
+#include "WFUNX/mask/dispmess.h"
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/registry/callstack.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/menus.h"
+#include "WFUNX/registry/shortcuts.h"
 #include "platform/tools/files.h"
+#include "platform/value/block.h"
 #include "platform/xbp/menu.h"
 
 #include <QFileInfo>
@@ -200,6 +203,101 @@ TEST_F(DictMasks, DataListWithBrowseRecordMaskAndMenuOpensOnce)
     EXPECT_EQ(XbpZemBrowse::GetTbArr().size(), browses);
     // Not an administrator: no "Editor".
     EXPECT_FALSE(editorButton(55));
+}
+
+// The block of the menu entry reached through the captions, NIL when one is missing.
+Value menuEntry(xbp::XbpMenuBase& menu, const std::vector<std::string>& path)
+{
+    xbp::XbpMenuBase* at = &menu;
+    for (size_t level = 0; level < path.size(); ++level) {
+        bool found = false;
+        for (int i = 1; i <= at->numItems() && !found; ++i) {
+            const Value it = at->getItem(i);
+            auto sub = it[0].isObject() ? std::dynamic_pointer_cast<xbp::XbpMenuBase>(it[0].asObject()) : nullptr;
+            if (sub && sub->title == path[level] && level + 1 < path.size()) {
+                at = sub.get();
+                found = true;
+            } else if (!sub && it[0].toStr() == path[level] && level + 1 == path.size()) {
+                return it[1];
+            }
+        }
+        if (!found)
+            return Value();
+    }
+    return Value();
+}
+
+// Event protocol rows: text, kind and the text that stands in the place of the call stack.
+std::vector<std::string> protocolRows()
+{
+    return dicttest::records(dicttest::path("RUNERROR", "C"), {"DURCHF", "ART", "CALLSTACK"});
+}
+
+// The runs as the user starts them: the list open, dictionary records of a table marked, the entry of the
+// list's menu chosen.
+TEST_F(DictMasks, RunsFromTheListsMenuWorkOnTheMarkedTables)
+{
+    // A menu entry records its call and registers for shortcuts; the run shows its progress window.
+    zem::registerCallStackFunctions();
+    zem::registerShortcutFunctions();
+    zem::registerDispMessFunctions();
+    const fsys::path previousDir = fsys::current_path();
+    fsys::current_path(root);
+    zem::UtDBFile();
+    drain();
+    auto list = window("055");
+    ASSERT_TRUE(list && list->menuBar());
+    auto browse = XbpZemBrowse::find(Value(55));
+    ASSERT_TRUE(browse);
+    // Two records of KUNDEN marked: the table is handled once; the list stays on its own record.
+    dbe::WorkArea* dict = dbe::areaByAlias(list->m(zem::ZM::ObjAlias).toStr());
+    ASSERT_TRUE(dict);
+    std::vector<Value> marks;
+    for (uint32_t r = 1; r <= dict->lastRec(); ++r) {
+        dict->goTo(r);
+        if (xb::trimBlanks(dict->fieldGet(dict->fieldPos("DBNAME")).toStr()) == "KUNDEN")
+            marks.push_back(Value(double(r)));
+    }
+    ASSERT_GE(marks.size(), 2u);
+    dict->goTo(1);
+    browse->TBSetMArkArr(Value::array({marks[1], marks[0]}));
+
+    struct Case {
+        std::vector<std::string> entry;
+        int question;
+        std::string row;
+    } cases[] = {
+        {{"~Datendateien", "~Prüfen", "~Identitäten vergeben"}, 2072, "Geprüft|P|KUNDEN  \r\nKUNDEN   OK!\r\n"},
+        // KUNDEN has no customer reference of its own.
+        {{"~Datendateien", "~Prüfen", "~Kunden-Referenzen"}, 2072, "Geprüft|P|KUNDEN  \r\nKUNDEN   Dataref für K fehlt\r\n"},
+        {{"~Datendateien", "~SQL", "SQL ~dump erzeugen"}, 2074, "erzeugt|P|KUNDEN  \r\n"},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        const Value block = menuEntry(*list->menuBar(), c.entry);
+        ASSERT_TRUE(block.isBlock()) << c.entry.back();
+        Value args[] = {Value(), Value(), Value()};
+        xb::evalBlock(block, xb::Args(args, 3));
+        drain();
+        EXPECT_EQ(shown, std::vector<int>{c.question}) << c.entry.back();
+        const std::vector<std::string> rows = protocolRows();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.back(), c.row) << c.entry.back();
+        EXPECT_EQ(dict->recNo(), 1u) << "the list is back on its record";
+    }
+    // Every customer got an identity of its own.
+    const std::vector<std::string> ids = dicttest::records(dicttest::path("KUNDEN"), {"DATAREFNR"});
+    ASSERT_EQ(ids.size(), 3u);
+    for (const std::string& id : ids)
+        EXPECT_EQ(id.size(), 10u) << id;
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_TRUE(fsys::exists(root / "KUNDEN.sql"));
+    std::ifstream csv(root / "KUNDEN.csv", std::ios::binary);
+    std::string dump((std::istreambuf_iterator<char>(csv)), {});
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 3) << "header and three records";
+    EXPECT_NE(dump.find(ids[2] + "\t"), std::string::npos) << dump;
+    fsys::current_path(previousDir);
 }
 
 TEST_F(DictMasks, SystemListLeavesOutTheDataTableRows)

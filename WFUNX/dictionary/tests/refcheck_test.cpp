@@ -29,12 +29,14 @@ I ADRFLAGL | FLAGL+LNR   | Lieferant
 I ADRFLAGV | FLAGV+VERNR | Vertreter
 I ADRFLAGA | FLAGA+ANR   | Autor
 )";
+// A field beginning with DATAREFNR counts as the identity group: the table lists its own.
 inline const char* kZiel = R"(@ ZIEL | Belege
 F ARTNR      C 10 | Artikel
 F KUNR       C  6 | Kunde
 F LNR        C  6 | Lieferant
 F VERNR      C  6 | Vertreter
 F ANR        C  6 | Autor
+F DATAREFNR  C 10 | Identität
 F DATAREFNRA C 10 | Artikelreferenz
 F DATAREFNRK C 10 | Kundenreferenz
 F DATAREFNRL C 10 | Lieferantenreferenz

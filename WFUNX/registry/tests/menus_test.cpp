@@ -5,6 +5,7 @@
 #include "WFUNX/registry/tests/menufixture.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "platform/macro/macro.h"
 #include "platform/value/codepage.h"
 #include "platform/value/block.h"
 #include "platform/xbp/dialog.h"
@@ -102,6 +103,19 @@ TEST(Menus, TextsAndHotKeys)
     EXPECT_EQ(menuActionText("Adressen()", "1", ""), "{|| MnSetCallStack({||Adressen()}, 'Adressen()')}");
     EXPECT_EQ(menuActionText("Wrechnung()", "12   ", "551"),
               "{|| MnRegShortCut('12   ','551'),MnSetCallStack({||Wrechnung()}, 'Wrechnung()')}");
+    // Calls with quoted arguments keep a literal that compiles; the block records the call as written.
+    struct Quoted {
+        const char* call;
+        const char* action;
+    } quoted[] = {
+        {"UtCheckRef('055', 55, 'Dstrucd', ' ')",
+         "{|| MnSetCallStack({||UtCheckRef('055', 55, 'Dstrucd', ' ')}, \"UtCheckRef('055', 55, 'Dstrucd', ' ')\")}"},
+        {"F('a', \"b\")", "{|| MnSetCallStack({||F('a', \"b\")}, [F('a', \"b\")])}"},
+    };
+    for (const Quoted& q : quoted) {
+        EXPECT_EQ(menuActionText(q.call, "1", ""), q.action);
+        EXPECT_TRUE(xb::compileText(q.action).block.isBlock()) << q.call;
+    }
     EXPECT_EQ(GenHotkey(" Adressen "), "~Adressen");
     EXPECT_EQ(GenHotkey("Ad\\ressen"), "Ad~ressen");
     EXPECT_EQ(GenHotkey("\\A\\b"), "~A\\b");
