@@ -15,6 +15,7 @@
 #include "platform/value/date.h"
 #include "platform/xbp/guithread.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <chrono>
