@@ -2,6 +2,7 @@
 
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/arraybrowse.h"
+#include "WFUNX/browsetools/colprofiles.h"
 #include "platform/macro/registry.h"
 #include "platform/value/collation.h"
 #include "platform/xbp/controls.h"
@@ -74,6 +75,7 @@ void registerBrowseToolFunctions()
 {
     registerBrowseFunctions();
     registerArrayBrowseFunctions();
+    registerColumnProfileFunctions();
     xb::registerFunction("Tbget", [](Args a) { return Tbget(arg(a, 0)); });
     xb::registerFunction("TbObjectDB", [](Args a) { return TbObjectDB(a); });
     xb::registerFunction("TbStartFilterStatus", [](Args a) {

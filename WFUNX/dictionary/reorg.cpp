@@ -14,6 +14,7 @@
 #include "platform/value/object.h"
 
 #include <algorithm>
+#include <set>
 
 namespace zem {
 
@@ -70,11 +71,17 @@ std::vector<std::string> dictWorklist(const std::string& alias, const std::vecto
     std::vector<uint32_t> records = marks;
     if (records.empty())
         records.push_back(wa->recNo());
+    // Only names with a table record are tables: column entries of a list have none.
+    std::set<std::string> tables;
+    if (const int gen = wa->fieldPos("GEN"); gen > 0)
+        for (uint32_t r = 1; r <= wa->lastRec(); ++r)
+            if (wa->goTo(r) && !wa->deleted() && xb::trimBlanks(wa->fieldGet(gen).toStr()) == "@")
+                tables.insert(xb::upperAscii(wa->fieldGet(pos).toStr()));
     for (uint32_t r : records) {
         if (!wa->goTo(r) || wa->eof())
             continue;
         std::string name = xb::upperAscii(wa->fieldGet(pos).toStr());
-        if (std::find(out.begin(), out.end(), name) == out.end())
+        if (tables.count(name) && std::find(out.begin(), out.end(), name) == out.end())
             out.push_back(name);
     }
     return out;

@@ -12,7 +12,8 @@
 namespace zem {
 
 // The tables of the marked dictionary records (record numbers of the dictionary open under alias), one
-// entry per table in the order of its first mark: the upper-cased Dbname with its trailing blanks.
+// entry per table in the order of its first mark: the upper-cased Dbname with its trailing blanks. Names
+// without a table record ("@") are left out (column entries of a list).
 // No marks: the table of the current record.
 std::vector<std::string> dictWorklist(const std::string& alias, const std::vector<uint32_t>& marks);
 

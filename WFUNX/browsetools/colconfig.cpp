@@ -1,0 +1,355 @@
+// The configuration window "Tabellen Profile" (mask "902"): the column profiles of one browse number,
+// the record mask "902M" with the profile's name and its flag for all users, and the pick list
+// "Spalten Auswahl" that chooses, orders and marks editable the profile's columns from the catalogue.
+#include "WFUNX/browsetools/colprofiles.h"
+
+#include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/controls/getcontroller.h"
+#include "WFUNX/controls/picklist.h"
+#include "WFUNX/controls/xbpget.h"
+#include "WFUNX/mask/browsemask.h"
+#include "WFUNX/mask/layout.h"
+#include "WFUNX/mask/opening.h"
+#include "WFUNX/mask/recordmask.h"
+#include "WFUNX/mask/sizing.h"
+#include "WFUNX/mask/userdef.h"
+#include "WFUNX/mask/zemdialog.h"
+#include "WFUNX/registry/masks.h"
+#include "WFUNX/registry/rights.h"
+#include "WFUNX/shell/memotext.h"
+#include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/records.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/callstack.h"
+#include "platform/tools/format.h"
+#include "platform/value/block.h"
+#include "platform/value/collation.h"
+#include "platform/value/text.h"
+#include "platform/xbp/appevent.h"
+
+#include <set>
+
+namespace zem {
+
+using xb::arg;
+using xb::Args;
+namespace dbe = xb::dbe;
+namespace xbp = xb::xbp;
+
+namespace {
+
+constexpr const char* kTitle = "Tabellen Profile";
+// The dictionary entry whose column entries the profile list shows.
+constexpr const char* kListColumns = "ZwProfil";
+constexpr double kLabelX = 5;
+constexpr double kLabelWidth = 100;
+constexpr double kFieldX = 110;
+
+// The browse number whose profiles the open window edits.
+int g_editing = 0;
+
+std::string trimmed(const Value& v) { return std::string(xb::alltrim(v.isString() ? v.asStr() : std::string())); }
+std::string trimmedUpper(const Value& v) { return xb::upperUtf8(trimmed(v)); }
+
+dbe::WorkArea* areaOf(const std::string& alias) { return alias.empty() ? nullptr : dbe::areaByAlias(alias); }
+
+Value fieldOf(dbe::WorkArea* wa, const char* name)
+{
+    const int pos = wa ? wa->fieldPos(name) : 0;
+    return pos > 0 ? wa->fieldGet(pos) : Value();
+}
+
+double recNoOf(const std::string& alias)
+{
+    dbe::WorkArea* wa = areaOf(alias);
+    return wa ? double(wa->recNo()) : 0;
+}
+
+std::string cargoAlias(const Value& window)
+{
+    auto d = XbpZemDialog::of(window);
+    return d && d->cargo.isArray() && d->cargo.arrayLen() >= 3 ? trimmed(d->cargo[2]) : std::string();
+}
+
+// The user number as the profile table stores it: padded to the width of USER, so that user "1" is not
+// taken for the beginning of user "12".
+std::string storedUser(dbe::WorkArea* wa)
+{
+    const std::string user = xb::trimBlanks(ZemDef().getStr(ZD::UserNr));
+    const int pos = wa ? wa->fieldPos("USER") : 0;
+    return pos > 0 ? xb::padR(user, size_t(wa->field(pos).len)) : user;
+}
+
+// The first catalogue entry whose heading is the text (both trimmed, upper case); nullptr when none.
+const Value* catalogueEntry(const Value& catalogue, const Value& heading)
+{
+    if (!catalogue.isArray())
+        return nullptr;
+    const std::string wanted = trimmedUpper(Value(heading.toStr()));
+    for (const Value& e : catalogue.asArray().items)
+        if (e.isArray() && e.arrayLen() >= 3 && trimmedUpper(e[0]) == wanted)
+            return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+// The owner and the table alias are not needed: the window stands on the desktop and reads the profiles.
+void TwColConfig(const Value&, const Value& number, const Value&, const Value& file)
+{
+    OXA_PROC("TWCOLCONFIG");
+    auto browse = XbpZemBrowse::find(number);
+    const std::string key = colProfileKey(number);
+    if (ZemMasken::find(Value(colprof::ConfigMask))) {
+        // One window at a time: it stays with the profiles it edits.
+        if (g_editing != int(number.toNum()))
+            Mess(Value(colprof::ConfigBusy), Value(std::to_string(g_editing)));
+        if (auto open = XbpZemDialog::of(MskGet(Value(colprof::ConfigMask)))) {
+            open->show();
+            xbp::setAppFocus(open);
+        }
+        return;
+    }
+    if (!NeUse(Value("TwProfil"), Value(), Value("S"), Value("R")))
+        return;
+    const std::string alias = dbe::Alias();
+    if (NeUseError()) {
+        NeUse(Value(), Value(alias));
+        return;
+    }
+    const Value rights(GetAllKeyRights());
+    GuiOpen o;
+    o.titel = Value(kTitle);
+    o.task = Value(true);
+    o.disp = Value(true);
+    o.profil = Value(colprof::ConfigMask);
+    o.fenster = Value(true);
+    o.ualias = Value(alias);
+    auto d = GuiStdOPen(o);
+    dbe::WorkArea* wa = areaOf(alias);
+    const std::string user = storedUser(wa);
+    dbe::DbSelectArea(alias);
+    dbe::DbSeek(Value(key + user));
+    const double recno = recNoOf(alias);
+    d->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
+    g_editing = int(number.toNum());
+
+    d->setSlot("close", ZemWindowBlock(*d, "{|| TwColConfigEnd(cAlias, nTbNr, oDlg), oDlg:ZemClose({cAlias}, 902)}",
+                                       [alias, number](XbpZemDialog& w, Args) {
+                                           TwColConfigEnd(Value(alias), number, Value(w.self()));
+                                           ZemClose(w, Value::array({Value(alias)}), Value(colprof::ConfigBrowse));
+                                           return Value();
+                                       }));
+    // The pick list: the browse's catalogue (or one without browse number) and the current profile's columns.
+    std::weak_ptr<XbpZemBrowse> weakBrowse = browse;
+    const Value fileName = file;
+    d->m(ZM::ZemPickListGet) = Value(xb::makeBlock(
+        [weakBrowse, fileName](Args) {
+            if (auto b = weakBrowse.lock(); b && b->m(TB::TbFelder).isArray() && b->m(TB::TbFelder).arrayLen() > 0)
+                return b->m(TB::TbFelder);
+            return TwColConfigArr(fileName);
+        },
+        "{|| iif(oBrowse != NIL .and. !Empty(oBrowse:TbFelder), oBrowse:TbFelder, TwColConfigArr(cFile))}"));
+    std::weak_ptr<XbpZemDialog> weak = d;
+    d->m(ZM::ZemPickListChoose) = Value(xb::makeBlock(
+        [weak, alias](Args) {
+            auto w = weak.lock();
+            return w ? TwColConfigGet(Value(w), Value(alias), Value(recNoOf(alias))) : Value::array();
+        },
+        "{|| TwColConfigGet(oDlg, cAlias, (cAlias)->(RecNo()))}"));
+    d->m(ZM::ZemPicklistArr) = xb::evalBlock(d->m(ZM::ZemPickListGet));
+    d->m(ZM::ZemPicklistCheckBox) = Value(true);
+    d->m(ZM::ZemPickListFunc) = Value(xb::makeBlock(
+        [](Args a) {
+            TwColConfigSave(arg(a, 0), arg(a, 1), arg(a, 2));
+            return Value();
+        },
+        "{|oPick, aChosen, aMarked| TwColConfigSave(oPick, aChosen, aMarked)}"));
+    ZemMskNew(*d);
+
+    TbNewArgs t;
+    t.tbProNr = Value(colprof::ConfigBrowse);
+    t.alias = Value(alias);
+    t.file = Value(kListColumns);
+    t.maske = Value(colprof::ConfigRecordMask);
+    t.rights = rights;
+    const Value listValue = ZemTbNew(*d, t);
+    auto list = XbpZemBrowse::of(listValue);
+    if (list) {
+        // Administrators see every profile of the browse number, other users their own.
+        const bool admin = ZemDef().getBool(ZD::IsAdmin);
+        const std::string scope = admin ? key : key + user;
+        list->TbSetFilter(Value(xb::makeBlock(
+                              [alias, scope, admin](Args) {
+                                  dbe::WorkArea* p = areaOf(alias);
+                                  std::string k = colProfileKey(fieldOf(p, "PROFIL"));
+                                  if (!admin)
+                                      k += fieldOf(p, "USER").toStr();
+                                  return Value(k == scope);
+                              },
+                              admin ? "{|| Str(Profil,4) == cKey}" : "{|| Str(Profil,4) + User == cKey}")),
+                          Value(scope), Value(d));
+    }
+    TwColConfigM(Value(d), listValue, Value(colprof::ConfigRecordMask), Value(alias), rights, number);
+    if (list)
+        list->TBShowAtStart();
+    d->setModalState(xb::xbe::MODALSTATE_APPLICATION);
+}
+
+void TwColConfigM(const Value& window, const Value& browse, const Value& maskArg, const Value& aliasArg,
+                  const Value& rights, const Value& number)
+{
+    OXA_PROC("TWCOLCONFIGM");
+    const std::string alias = aliasArg.isString() ? aliasArg.asStr() : dbe::Alias();
+    const Value mask = maskArg.isString() ? maskArg : Value(colprof::ConfigRecordMask);
+    auto owner = XbpZemDialog::of(window);
+    GuiOpen o;
+    o.titel = Value("Maske " + (owner ? owner->title : std::string()));
+    o.task = Value(false);
+    o.disp = Value(false);
+    o.profil = mask;
+    o.pobj = window;
+    o.ualias = Value(alias);
+    auto d = GuiStdOPen(o);
+    const double recno = recNoOf(alias);
+    d->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
+
+    auto area = d->drawingArea();
+    GroupArgs g;
+    g.owner = Value(area);
+    g.x = Value(area->currentPos().x);
+    g.y = Value(area->currentPos().y);
+    g.lx = Value(area->currentSize().w);
+    g.ly = Value(area->currentSize().h);
+    g.maske = mask;
+    auto grp = GrpStdOPen(g);
+    std::shared_ptr<XbpGet> header;
+    {
+        // From the bottom up: the flag for all users, then the name.
+        LayoutCursor cursor;
+        cursor.V_y = ZemDef().fs(fs::LabelColumn);
+        auto label = [&](const char* caption) {
+            GrpTxtPos(*grp, {.titel = Value(caption), .x = Value(kLabelX), .lx = Value(kLabelWidth)});
+        };
+        label("Alle Benutzer :");
+        GrpCBoxPos(*grp, {.field = Value(alias + "->ALLE"), .x = Value(kFieldX)});
+        label("Bemerkung : ");
+        header = GrpFieldPos(*grp, {.field = Value(alias + "->HEADER"), .x = Value(kFieldX), .len = Value(50)});
+    }
+    ZemSizeWindow(*d);
+    auto ctrl = std::make_shared<XbpGetController>();
+    ctrl->init(d);
+    ctrl->create(d);
+    ZemMskNew(*d, Value(ctrl), Value(true), rights, Value(alias), browse, window);
+    if (header) {
+        header->setInputFocus();
+        MskSetFirstget(mask, Value(header));
+    }
+    // Each profile the mask shows brings the owner's pick list with that profile's columns.
+    std::weak_ptr<XbpZemDialog> weak = d;
+    MskSetCodeblock(mask, Value(xb::makeBlock(
+                              [weak](Args) {
+                                  if (auto w = weak.lock())
+                                      ZemPickShow(*w);
+                                  return Value();
+                              },
+                              "{|| oMask:ZemPickShow()}")));
+    // A new profile belongs to its creator and to the browse number.
+    MskNewFunc(mask, Value(xb::makeBlock(
+                         [alias, number](Args) {
+                             if (dbe::WorkArea* wa = areaOf(alias)) {
+                                 wa->fieldPut(wa->fieldPos("USER"), ZemDef().get(ZD::UserNr));
+                                 wa->fieldPut(wa->fieldPos("PROFIL"), Value(number.toNum()));
+                             }
+                             return Value();
+                         },
+                         "{|| (cAlias)->User := ZemDefClass():userNr, (cAlias)->Profil := nTbNr}")));
+}
+
+Value TwColConfigGet(const Value& window, const Value&, const Value& record)
+{
+    const std::string alias = cargoAlias(window);
+    dbe::WorkArea* wa = areaOf(alias);
+    if (!wa)
+        return Value::array();
+    const std::string text = fieldOf(wa, "PROFILE").toStr();
+    const Value list = xb::alltrim(text).empty() ? Value::array() : MemotoA(text);
+    if (record.isNumeric() && record.asNum() >= 1)
+        wa->goTo(uint32_t(record.asNum()));
+    std::vector<Value> headings;
+    if (list.isArray())
+        for (const Value& e : list.asArray().items)
+            if (e.isArray() && e.arrayLen() >= 3)
+                headings.push_back(e[2]);
+    return Value::array(std::move(headings));
+}
+
+void TwColConfigSave(const Value& dialog, const Value& chosen, const Value& marked)
+{
+    OXA_PROC("TWCOLCONFIGSAVE");
+    auto pick = std::dynamic_pointer_cast<XbpPicklistDialog>(xbp::partFromValue(dialog));
+    auto root = pick ? XbpZemDialog::of(Value(pick->RootObj)) : nullptr;
+    if (!root)
+        return;
+    const Value catalogue = root->m(ZM::ZemPicklistArr);
+    std::vector<Value> columns, editable;
+    if (chosen.isArray())
+        for (const Value& h : chosen.asArray().items)
+            if (const Value* e = catalogueEntry(catalogue, h))
+                columns.push_back(Value::array({(*e)[2], (*e)[1], Value(trimmed((*e)[0]))}));
+    if (marked.isArray())
+        for (const Value& h : marked.asArray().items)
+            if (const Value* e = catalogueEntry(catalogue, h))
+                editable.push_back(Value(trimmed((*e)[2])));
+    const std::string alias = cargoAlias(Value(root));
+    dbe::WorkArea* wa = areaOf(alias);
+    if (!wa || !NeRLock(Value(alias)))
+        return;
+    wa->fieldPut(wa->fieldPos("PROFILE"), Value(columns.empty() ? std::string() : AtoMemo(Value::array(columns))));
+    if (const int pos = wa->fieldPos("EDITFIELDS"); pos > 0)
+        wa->fieldPut(pos, Value(editable.empty() ? std::string() : AtoMemo(Value::array(editable))));
+    NeCommit(Value(alias));
+    NeUnlock(Value(alias));
+}
+
+void TwColConfigEnd(const Value& aliasArg, const Value& number, const Value& window)
+{
+    OXA_PROC("TWCOLCONFIGEND");
+    ZemDef().ZemStartWait();
+    const std::string alias = trimmed(aliasArg);
+    // The headings of the profiles the list shows (its scope lies on the profile area).
+    std::set<std::string> headings;
+    if (dbe::WorkArea* wa = areaOf(alias)) {
+        const uint32_t keep = wa->recNo();
+        for (wa->goTop(); !wa->eof(); wa->skip(1))
+            if (const std::string h = trimmedUpper(Value(xb::padR(fieldOf(wa, "HEADER").toStr(), colprof::HeaderWidth)));
+                !h.empty())
+                headings.insert(h);
+        wa->goTo(keep);
+    }
+    UserDefArea layouts;
+    if (layouts.ok() && !headings.empty()) {
+        // Only the layouts of the edited profiles: those of the standard columns (blank heading) and of
+        // other profiles stay.
+        dbe::WorkArea* ud = dbe::areaByAlias(layouts.alias());
+        const Value udAlias(layouts.alias());
+        for (ud->goTop(); !ud->eof(); ud->skip(1)) {
+            if (fieldOf(ud, "TBPROFIL").toNum() != number.toNum() || !headings.count(trimmedUpper(fieldOf(ud, "HEADER"))))
+                continue;
+            if (!NeRLock(udAlias, Value(false)))
+                continue;
+            ud->fieldPut(ud->fieldPos("TBPROFILM"), Value(""));
+            NeCommit(udAlias);
+            NeUnlock(udAlias);
+        }
+    }
+    if (auto d = XbpZemDialog::of(window))
+        d->setModalState(xb::xbe::MODALSTATE_NONE);
+    g_editing = 0;
+    ZemDef().ZemEndWait();
+}
+
+}  // namespace zem
