@@ -1,5 +1,6 @@
 // The pages of the parameter record as row tables, from the top as the user sees them.
 #include "WFUNX/params/parampage.h"
+#include "WFUNX/params/texttemplates.h"
 
 #include "platform/macro/registry.h"
 
@@ -190,6 +191,7 @@ void registerParamFunctions()
     xb::registerFunction("WparaktoWE", [](Args a) { return WparaktoWE(arg(a, 0), arg(a, 1)), Value(); });
     xb::registerFunction("WparaMahnung", [](Args a) { return WparaMahnung(arg(a, 0), arg(a, 1)), Value(); });
     xb::registerFunction("Progpara1", [](Args a) { return Progpara1(arg(a, 0), arg(a, 1)), Value(); });
+    registerTextTemplateFunctions();
 }
 
 }  // namespace zem
