@@ -84,7 +84,8 @@ Value TbColtwMenuGen(const Value& number, const Value& window, const Value& alia
     auto menu = std::make_shared<xbp::XbpMenu>();
     menu->configure(parent, nullptr, {}, {});
     menu->create();
-    menu->addItem(item("Standard", twActBlock(Value(), true, number, select)));
+    // The items are added at once: the menu is laid out again for every addition.
+    std::vector<Value> items{item("Standard", twActBlock(Value(), true, number, select))};
 
     if (!editable) {
         const std::string key = colProfileKey(number);
@@ -99,10 +100,8 @@ Value TbColtwMenuGen(const Value& number, const Value& window, const Value& alia
             if (admin)
                 caption += forAll ? " (ALLE)" : " (" + trimmed(profiles.get("USER")) + ")";
             const Value record(double(wa->recNo()));
-            const bool added = runUnderZemBreak([&] {
-                if (menu->addItem(item(xb::trimBlanks(caption), twActBlock(record, false, number, select))) == 0)
-                    xb::raiseError(xb::makeError(xb::eg::ARG, 0, "TbColtwMenuGen", "no menu item: " + caption, Value()));
-            });
+            const bool added = runUnderZemBreak(
+                [&] { items.push_back(item(xb::trimBlanks(caption), twActBlock(record, false, number, select))); });
             if (!added)
                 Mess(Value(colprof::ItemFailed));
         }
@@ -111,26 +110,27 @@ Value TbColtwMenuGen(const Value& number, const Value& window, const Value& alia
     if (!select) {
         if (!editable) {
             if (admin) {
-                menu->addItem(separator());
+                items.push_back(separator());
                 std::weak_ptr<xb::Object> owner =
                     window.isObject() ? std::weak_ptr<xb::Object>(window.asObject()) : std::weak_ptr<xb::Object>();
-                menu->addItem(item("Konfigurieren", Value(xb::makeBlock(
+                items.push_back(item("Konfigurieren", Value(xb::makeBlock(
                                                         [owner, number, alias, file](Args) {
                                                             TwColConfig(Value(owner.lock()), number, alias, file);
                                                             return Value();
                                                         },
                                                         "{|| TwColConfig(oDlg, nTbNr, cAlias, cFile)}"))));
             }
-            menu->addItem(separator());
+            items.push_back(separator());
         }
         auto freeze = std::make_shared<XbpImageMenu>();
         freeze->configure(menu, nullptr, {}, {});
         freeze->title = "Spalten einfrieren";
         freeze->create();
         std::weak_ptr<XbpZemBrowse> weak = XbpZemBrowse::of(browse);
+        std::vector<Value> sides;
         for (const char* side : {"L", "R"}) {
             const std::string s = side;
-            freeze->addItem(item(s == "L" ? "Links" : "Rechts", Value(xb::makeBlock(
+            sides.push_back(item(s == "L" ? "Links" : "Rechts", Value(xb::makeBlock(
                                                                       [weak, s](Args) {
                                                                           if (auto b = weak.lock())
                                                                               b->TbColFreeze(Value(s));
@@ -138,8 +138,10 @@ Value TbColtwMenuGen(const Value& number, const Value& window, const Value& alia
                                                                       },
                                                                       "{|| oBrowse:TbColFreeze('" + s + "')}"))));
         }
-        menu->addItem(Value::array({Value(freeze)}));
+        freeze->addItems(sides);
+        items.push_back(Value::array({Value(freeze)}));
     }
+    menu->addItems(items);
 
     // The index choice selects each index of the search entries through these blocks.
     if (auto b = XbpZemBrowse::of(browse); b && b->m(TB::SearchArr).isArray())

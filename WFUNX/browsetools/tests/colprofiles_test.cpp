@@ -573,6 +573,32 @@ TEST_F(ColumnProfiles, ApplyingStandardProfilesAndPersonalLayouts)
     savePicture(d, "list_after_profile");
 }
 
+// A profile table of an older installation without EDITFIELDS: profiles apply, nothing is editable.
+TEST_F(ColumnProfiles, ProfileTableWithoutEditableColumns)
+{
+    dbe::DbCloseAll();
+    const fs::path table = zem::GenFname("TwProfil", Value("S"), Value("R"));
+    fs::remove(table);
+    fs::remove(zem::GenFname("TwProfil", Value("S"), Value("I")));
+    fs::remove(fs::path(table).replace_extension(".fpt"));
+    fs::remove(fs::path(table).replace_extension(".FPT"));
+    ASSERT_TRUE(dbe::DbCreate(table.string(), dbe::Structure{{"PROFIL", 'N', 5, 0},
+                                                             {"USER", 'C', 5, 0},
+                                                             {"ALLE", 'C', 1, 0},
+                                                             {"HEADER", 'C', 25, 0},
+                                                             {"PROFILE", 'M', 10, 0}}));
+    const auto rec = storeProfiles({{77, "1", "N", "Alt", Value::array({col("KUNR", "Kd.-Nr.")}), Value()}});
+    ZemDef().set(ZD::IsAdmin, Value(false));
+    auto b = openList("T77");
+    ASSERT_TRUE(b);
+    auto d = zem::XbpZemDialog::of(b->m(TB::DialogObj));
+    d->m(ZM::ZemPossibleGets) = Value::array({Value("NAME")});
+    zem::TwAct(Value(rec[0]), Value(false), Value(kBrowse));
+    EXPECT_EQ(headings(*b), std::vector<std::string>{"Kd.-Nr."});
+    EXPECT_EQ(d->m(ZM::ZemPossibleGets).arrayLen(), 0u);
+    EXPECT_EQ(b->m(TB::TBColDefHEader).toStr(), xb::padR("ALT", 25));
+}
+
 // --- The configuration window -------------------------------------------------------------------
 
 TEST_F(ColumnProfiles, ConfigurationWindowSavesAndClearsEditedLayouts)
