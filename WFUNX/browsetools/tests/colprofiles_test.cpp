@@ -6,6 +6,7 @@
 #include "WFUNX/controls/picklist.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/controls/zemcolors.h"
+#include "WFUNX/dictionary/profileinstall.h"
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/opening.h"
@@ -102,6 +103,9 @@ protected:
         oxa::test::InstallFiles files;
         files.ownFiles["TWTEST.txt"] = kDictionary;
         ASSERT_TRUE(oxa::test::installation(temp.path(), files, &error)) << error;
+        // The standard columns of the lists, as a full installation writes them.
+        ASSERT_TRUE(zem::installColumnProfiles((oxa::test::repositoryInstall() / "tbprofil.txt").string(), &error))
+            << error;
         oxa::registerAllFunctions();
         paramtest::startDemoSession(temp.path());
         if (HasFatalFailure())
@@ -570,6 +574,12 @@ TEST_F(ColumnProfiles, ApplyingStandardProfilesAndPersonalLayouts)
     EXPECT_EQ(headings(*b), (std::vector<std::string>{"Betrag", "Name"}));
     EXPECT_EQ(b->m(TB::TBColDefHEader).toStr(), std::string(25, ' '));
     EXPECT_EQ(dbe::areaByAlias(b->alias())->recNo(), before);
+
+    // With the selection flag the profile goes to the marks list alone; the heading is the browse's.
+    zem::TwAct(Value(rec[2]), Value(false), Value(kBrowse), Value(true));
+    EXPECT_EQ(headings(*marks), std::vector<std::string>{"PLZ"});
+    EXPECT_EQ(headings(*b), (std::vector<std::string>{"Betrag", "Name"}));
+    EXPECT_EQ(b->m(TB::TBColDefHEader).toStr(), xb::padR("OHNE EDIT", 25));
     savePicture(d, "list_after_profile");
 }
 
@@ -642,6 +652,10 @@ TEST_F(ColumnProfiles, ConfigurationWindowSavesAndClearsEditedLayouts)
     // The pick list offers the browse's catalogue.
     EXPECT_EQ(w->m(ZM::ZemPicklistArr).arrayLen(), b->m(TB::TbFelder).arrayLen());
     EXPECT_TRUE(w->m(ZM::ZemPicklistCheckBox).toBool());
+    // The list shows its standard columns.
+    auto profilesList = zem::XbpZemBrowse::find(Value(902));
+    ASSERT_TRUE(profilesList);
+    EXPECT_EQ(headings(*profilesList), (std::vector<std::string>{"Bezeichnung", "Alle", "Benutzer"}));
     savePicture(w, "profiles_902");
     savePicture(mask, "profiles_902M");
 
