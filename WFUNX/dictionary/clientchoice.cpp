@@ -17,7 +17,9 @@
 #include "platform/tools/files.h"
 #include "platform/value/block.h"
 #include "platform/value/text.h"
+#include "platform/xbp/appevent.h"
 #include "platform/xbp/dialog.h"
+#include "platform/xbp/eventqueue.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -85,8 +87,14 @@ bool chooseFromList(const std::string& alias)
     const double recno = double(xb::dbe::RecNo());
     window->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
     auto waiting = std::make_shared<bool>(true);
-    window->setSlot("close", [waiting](const Value&, const Value&, xbp::XbpPart&) {
+    // Each way out also posts an empty event: a close or choice that comes without an event of its own
+    // would otherwise leave the loop below waiting for the next one.
+    auto stopWaiting = [waiting] {
         *waiting = false;
+        xbp::postAppEvent(xb::xbe::None);
+    };
+    window->setSlot("close", [stopWaiting](const Value&, const Value&, xbp::XbpPart&) {
+        stopWaiting();
         return Value();
     });
     xb::sendMethod(Value(window), "ZemMskNew");
@@ -106,8 +114,8 @@ bool chooseFromList(const std::string& alias)
         window->destroy();
         return false;
     }
-    part->setSlot("itemSelected", [waiting](const Value&, const Value&, xbp::XbpPart&) {
-        *waiting = false;
+    part->setSlot("itemSelected", [stopWaiting](const Value&, const Value&, xbp::XbpPart&) {
+        stopWaiting();
         return Value();
     });
     window->show();
