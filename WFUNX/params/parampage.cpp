@@ -1,5 +1,6 @@
 #include "WFUNX/params/parampage.h"
 
+#include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/binding.h"
@@ -24,6 +25,7 @@
 #include "platform/xbp/appevent.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace zem {
 
@@ -84,6 +86,86 @@ std::shared_ptr<XbpGet> placeField(XbpZemStatic& grp, const std::string& alias, 
 
 }  // namespace
 
+std::vector<Value> layPageRows(XbpZemStatic& grp, const std::string& alias, const PageDef& page)
+{
+    // Rows are laid from the bottom up; every field moves the row cursor one row up.
+    std::vector<Value> controls(page.rows.size());
+    const Value labelX(page.labelX), labelWidth(page.labelWidth), fieldX(page.fieldX);
+    for (size_t i = page.rows.size(); i-- > 0;) {
+        const PageRow& row = page.rows[i];
+        if (row.kind == RowKind::Empty) {
+            grp.NewRow(Value(1));
+            continue;
+        }
+        const Value y = page.bottomOffset && i + 1 == page.rows.size() ? ZemDef().fs(fs::LabelColumn) : Value();
+        TxtArgs t;
+        t.titel = Value(row.label);
+        t.x = labelX;
+        t.y = y;
+        t.lx = labelWidth;
+        t.position = Value("R");
+        GrpTxtPos(grp, t);
+        if (row.kind == RowKind::CheckBox) {
+            CboxArgs c;
+            c.field = Value(alias + "->" + row.field);
+            c.x = fieldX;
+            c.y = y;
+            controls[i] = Value(GrpCBoxPos(grp, c));
+            continue;
+        }
+        std::shared_ptr<XbpGet> get = placeField(grp, alias, row.field, row.len, row.pict, fieldX, y);
+        if (!get)
+            continue;
+        controls[i] = Value(get);
+        if (row.counter)
+            get->m(GM::PreSaveBlock) = counterCheck(alias, row);
+        std::shared_ptr<XbpGet> left = get;
+        for (const auto& [field, len, pict] : {std::tuple(row.field2, row.len2, row.pict2),
+                                               std::tuple(row.field3, row.len3, row.pict3)}) {
+            if (field.empty())
+                break;
+            const Value x(left->m(GM::Xpos).toNum() + left->m(GM::SXpos).toNum() + kSecondFieldGap);
+            if (auto next = placeField(grp, alias, field, len, pict, x, left->m(GM::Ypos)))
+                left = next;
+        }
+    }
+    return controls;
+}
+
+void fitPageWindow(XbpZemDialog& d)
+{
+    ZemSizeWindow(d);
+    // A window opened smaller than its rows (the default geometry is half the screen) grows to show them.
+    if (const xb::xbp::XbSize now = d.currentSize(), full = d.maxSize; now.w < full.w || now.h < full.h)
+        d.setSize({std::max(now.w, full.w), std::max(now.h, full.h)});
+}
+
+void focusOnceVisible(XbpZemDialog& d, const xb::xbp::PartRef& focus)
+{
+    if (!focus)
+        return;
+    if (focus->isVisible()) {
+        focus->setInputFocus();
+        xb::xbp::setAppFocus(focus);
+    }
+    // A hidden control shows once the window has its new size, and a window that is shown for the first
+    // time takes the focus to itself when it comes up: the control gets it (again) after that resize.
+    const Value former = d.slot("resize").asValue();
+    auto pending = std::make_shared<bool>(true);
+    std::weak_ptr<xb::xbp::XbpPart> weakFocus = focus;
+    d.setSlot("resize", Value(xb::makeBlock(
+                            [former, pending, weakFocus](Args a) {
+                                const Value result = former.isBlock() ? xb::evalBlock(former, a) : Value();
+                                if (auto f = weakFocus.lock(); *pending && f && f->isVisible()) {
+                                    *pending = false;
+                                    f->setInputFocus();
+                                    xb::xbp::setAppFocus(f);
+                                }
+                                return result;
+                            },
+                            former.isBlock() ? former.asBlock()->text() : std::string("{|| NIL}"))));
+}
+
 Value ParaPageOpen(const PageDef& page, const Value& maskArg, const Value& rightsArg)
 {
     OXA_PROC("PARAPAGEOPEN");
@@ -129,47 +211,13 @@ Value ParaPageOpen(const PageDef& page, const Value& maskArg, const Value& right
     g.maske = Value(mask);
     std::shared_ptr<XbpZemStatic> grp = GrpStdOPen(g);
 
-    // Rows are laid from the bottom up; every field moves the row cursor one row up.
+    const std::vector<Value> controls = layPageRows(*grp, alias, page);
     std::shared_ptr<XbpGet> focus;
-    const Value labelX(page.labelX), labelWidth(page.labelWidth), fieldX(page.fieldX);
-    for (size_t i = page.rows.size(); i-- > 0;) {
-        const PageRow& row = page.rows[i];
-        if (row.kind == RowKind::Empty) {
-            grp->NewRow(Value(1));
-            continue;
-        }
-        const Value y = page.bottomOffset && i + 1 == page.rows.size() ? ZemDef().fs(fs::LabelColumn) : Value();
-        TxtArgs t;
-        t.titel = Value(row.label);
-        t.x = labelX;
-        t.y = y;
-        t.lx = labelWidth;
-        t.position = Value("R");
-        GrpTxtPos(*grp, t);
-        if (row.kind == RowKind::CheckBox) {
-            CboxArgs c;
-            c.field = Value(alias + "->" + row.field);
-            c.x = fieldX;
-            c.y = y;
-            GrpCBoxPos(*grp, c);
-            continue;
-        }
-        std::shared_ptr<XbpGet> get = placeField(*grp, alias, row.field, row.len, row.pict, fieldX, y);
-        if (!get)
-            continue;
-        if (row.counter)
-            get->m(GM::PreSaveBlock) = counterCheck(alias, row);
-        focus = get;  // the last one laid is the top one
-        if (!row.field2.empty()) {
-            const Value x2(get->m(GM::Xpos).toNum() + get->m(GM::SXpos).toNum() + kSecondFieldGap);
-            placeField(*grp, alias, row.field2, row.len2, "", x2, get->m(GM::Ypos));
-        }
-    }
+    for (const Value& c : controls)
+        if (auto get = XbpGet::of(c); get && !focus)
+            focus = get;
 
-    ZemSizeWindow(*d);
-    // A window opened smaller than its rows (the default geometry is half the screen) grows to show them.
-    if (const xb::xbp::XbSize now = d->currentSize(), full = d->maxSize; now.w < full.w || now.h < full.h)
-        d->setSize({std::max(now.w, full.w), std::max(now.h, full.h)});
+    fitPageWindow(*d);
     if (page.relayout) {
         ZemDialogStatResize(*d);
         d->invalidateRect();
@@ -183,23 +231,8 @@ Value ParaPageOpen(const PageDef& page, const Value& maskArg, const Value& right
     if (focus)
         MskSetFirstget(Value(mask), Value(focus));
     MsKStd(root, Value(mask), Value(), Value(alias));
-    if (focus && !focus->isVisible() && IsRight(rights, "K")) {
-        // The top field is hidden until the window has its new size: it gets the focus after that resize.
-        const Value former = d->slot("resize").asValue();
-        auto pending = std::make_shared<bool>(true);
-        std::weak_ptr<XbpGet> weakFocus = focus;
-        d->setSlot("resize", Value(xb::makeBlock(
-                                 [former, pending, weakFocus](Args a) {
-                                     const Value result = former.isBlock() ? xb::evalBlock(former, a) : Value();
-                                     if (auto f = weakFocus.lock(); *pending && f && f->isVisible()) {
-                                         *pending = false;
-                                         f->setInputFocus();
-                                         xb::xbp::setAppFocus(f);
-                                     }
-                                     return result;
-                                 },
-                                 former.isBlock() ? former.asBlock()->text() : std::string("{|| NIL}"))));
-    }
+    if (focus && !focus->isVisible() && IsRight(rights, "K"))
+        focusOnceVisible(*d, focus);
     MskDisp(Value(mask));
 
     // Closing writes first; the parameter record stays open.

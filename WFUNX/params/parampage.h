@@ -6,12 +6,19 @@
 
 #include "platform/value/value.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace xb::xbp {
+class XbpPart;
+}
 
 namespace zem {
 
 using xb::Value;
+class XbpZemDialog;
+class XbpZemStatic;
 
 namespace msg {
 constexpr int CounterLower = 2150;     // a counter set below the stored one: write it anyway?
@@ -24,8 +31,8 @@ inline constexpr double kCounterLimit = 999999;
 enum class RowKind { Field, CheckBox, Empty };
 
 // One row of a page as the user sees it. A field row is a right-aligned label and an edit field bound to
-// the parameter record; len 0 gives the field its own width. A second field stands on the same line,
-// 10 pixels right of the first.
+// the parameter record; len 0 gives the field its own width. A second and a third field stand on the
+// same line, each 10 pixels right of the one before.
 struct PageRow {
     RowKind kind = RowKind::Field;
     std::string label;
@@ -34,8 +41,50 @@ struct PageRow {
     std::string pict;
     std::string field2;
     int len2 = 0;
+    std::string pict2;
+    std::string field3;
+    int len3 = 0;
+    std::string pict3;
     bool counter = false;  // a counter from which documents take their numbers
 };
+
+// Rows as the page tables write them.
+namespace pagerow {
+inline PageRow field(std::string label, std::string name, int len = 10, std::string pict = "")
+{
+    PageRow r;
+    r.label = std::move(label);
+    r.field = std::move(name);
+    r.len = len;
+    r.pict = std::move(pict);
+    return r;
+}
+inline PageRow counter(std::string label, std::string name)
+{
+    PageRow r = field(std::move(label), std::move(name));
+    r.counter = true;
+    return r;
+}
+inline PageRow pair(std::string label, std::string first, int len, std::string second, int len2)
+{
+    PageRow r = field(std::move(label), std::move(first), len);
+    r.field2 = std::move(second);
+    r.len2 = len2;
+    return r;
+}
+inline PageRow checkBox(std::string label, std::string name)
+{
+    PageRow r = field(std::move(label), std::move(name), 0);
+    r.kind = RowKind::CheckBox;
+    return r;
+}
+inline PageRow empty()
+{
+    PageRow r;
+    r.kind = RowKind::Empty;
+    return r;
+}
+}  // namespace pagerow
 
 struct PageDef {
     std::string title;
@@ -48,6 +97,15 @@ struct PageDef {
     // After the sizing the static parts are laid out again and the window repainted.
     bool relayout = false;
 };
+
+// Lays the page's rows into the group box, bottom row first, the fields bound to alias. Returns the
+// control of each row (NIL for an empty row), in the order of the rows.
+std::vector<Value> layPageRows(XbpZemStatic& grp, const std::string& alias, const PageDef& page);
+// After the rows are laid: ZemSizeWindow, and a window opened smaller than its rows grows to show them.
+void fitPageWindow(XbpZemDialog& d);
+// Gives the control the focus now when it is visible, and after the window's next resize (a window
+// coming up takes the focus to itself; a hidden control shows once the new size is in place).
+void focusOnceVisible(XbpZemDialog& d, const std::shared_ptr<xb::xbp::XbpPart>& focus);
 
 // Opens the page under the mask name (default the page's), showing the record as stored now with the
 // focus in the top field, or gives an open window of that name the focus. The window, or NIL when none was opened or shown (no root window).

@@ -1,5 +1,6 @@
 // The pages of the parameter record as row tables, from the top as the user sees them.
 #include "WFUNX/params/parampage.h"
+#include "WFUNX/params/paramgroups.h"
 #include "WFUNX/params/texttemplates.h"
 
 #include "platform/macro/registry.h"
@@ -10,41 +11,7 @@ namespace {
 
 using xb::Args;
 using xb::arg;
-
-PageRow field(std::string label, std::string name, int len = 10, std::string pict = "")
-{
-    PageRow r;
-    r.label = std::move(label);
-    r.field = std::move(name);
-    r.len = len;
-    r.pict = std::move(pict);
-    return r;
-}
-PageRow counter(std::string label, std::string name)
-{
-    PageRow r = field(std::move(label), std::move(name));
-    r.counter = true;
-    return r;
-}
-PageRow pair(std::string label, std::string first, int len, std::string second, int len2)
-{
-    PageRow r = field(std::move(label), std::move(first), len);
-    r.field2 = std::move(second);
-    r.len2 = len2;
-    return r;
-}
-PageRow checkBox(std::string label, std::string name)
-{
-    PageRow r = field(std::move(label), std::move(name), 0);
-    r.kind = RowKind::CheckBox;
-    return r;
-}
-PageRow empty()
-{
-    PageRow r;
-    r.kind = RowKind::Empty;
-    return r;
-}
+using namespace pagerow;
 
 }  // namespace
 
@@ -192,6 +159,7 @@ void registerParamFunctions()
     xb::registerFunction("WparaMahnung", [](Args a) { return WparaMahnung(arg(a, 0), arg(a, 1)), Value(); });
     xb::registerFunction("Progpara1", [](Args a) { return Progpara1(arg(a, 0), arg(a, 1)), Value(); });
     registerTextTemplateFunctions();
+    registerParamGroupFunctions();
 }
 
 }  // namespace zem

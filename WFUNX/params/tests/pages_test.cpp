@@ -2,6 +2,7 @@
 // sees them, one window per mask name, rights, saving under the record lock and the counter checks.
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/params/parampage.h"
+#include "WFUNX/params/tests/pagerows.h"
 #include "WFUNX/params/tests/paramfixture.h"
 #include "WFUNX/registry/rights.h"
 #include "platform/macro/registry.h"
@@ -15,73 +16,6 @@
 
 namespace paramtest {
 namespace {
-
-using RowList = std::vector<std::string>;
-
-struct Item {
-    double y, x;
-    std::string text;
-};
-
-void collect(const xb::xbp::XbpPart& part, std::vector<Item>& items)
-{
-    for (const auto& c : part.childList()) {
-        const double x = c->currentPos().x, y = c->currentPos().y;
-        if (auto label = std::dynamic_pointer_cast<zem::XbpGetText>(c)) {
-            items.push_back({y, x, std::string(xb::trimBlanks(label->caption.toStr()))});
-        } else if (auto get = std::dynamic_pointer_cast<zem::XbpGet>(c)) {
-            const std::string org = get->m(GM::OrgField).toStr();
-            const double perChar = ZemDef().fs(zem::fs::PixelsPerChar).toNum();
-            std::string text = org.substr(org.find('>') + 1) + " " +
-                               std::to_string(std::lround(get->m(GM::SXpos).toNum() / perChar));
-            if (const Value pict = get->m(GM::Picture); pict.isString() && !pict.asStr().empty())
-                text += " " + pict.asStr();
-            items.push_back({y, x, text});
-        } else if (auto box = std::dynamic_pointer_cast<zem::XbpchkBox>(c)) {
-            const std::string org = box->OrgField.toStr();
-            items.push_back({y - 2, x, "[x] " + org.substr(org.find('>') + 1)});
-        } else {
-            collect(*c, items);
-        }
-    }
-}
-
-// The rows of a window from the top: label and fields joined by "|" (a field as name and edit length in
-// characters, with its picture), "-" for an empty row; bottom receives the lowest row's y in its group.
-RowList rowsOf(zem::XbpZemDialog& d, double* bottom)
-{
-    std::vector<Item> items;
-    collect(*d.drawingArea(), items);
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        return std::abs(a.y - b.y) > 3 ? a.y > b.y : a.x < b.x;
-    });
-    const double step = ZemDef().fs(zem::fs::RowHeight).toNum();
-    RowList rows;
-    double rowY = 0;
-    for (const Item& it : items) {
-        if (!rows.empty() && std::abs(it.y - rowY) <= 3) {
-            rows.back() += "|" + it.text;
-            continue;
-        }
-        if (!rows.empty())
-            for (long gaps = std::lround((rowY - it.y) / step) - 1; gaps > 0; --gaps)
-                rows.push_back("-");
-        rows.push_back(it.text);
-        rowY = it.y;
-    }
-    *bottom = rowY;
-    return rows;
-}
-
-std::string focusedField()
-{
-    auto focus = xb::xbp::appFocus();
-    auto get = std::dynamic_pointer_cast<zem::XbpGet>(focus);
-    if (!get)
-        return focus ? focus->className() : "none";
-    const std::string org = get->m(GM::OrgField).toStr();
-    return org.substr(org.find('>') + 1);
-}
 
 struct PageCase {
     const char* function;
@@ -278,13 +212,16 @@ TEST_F(ParamTest, TheParameterPullDownOpensEachPage)
     const std::vector<std::pair<std::string, std::string>> entries = {
         {"~Nummernkreise", "151"}, {"Konten Waren~ausgang", "153"}, {"Konten Waren~eingang", "153"},
         {"~Mahnparameter", "154"}, {"Anwendungs~parameter", "150"}};
-    ASSERT_GE(params->numItems(), int(entries.size()));
-    for (int i = 1; i <= int(entries.size()); ++i) {
-        const Value it = params->getItem(i);
-        const auto& [caption, mask] = entries[size_t(i - 1)];
-        EXPECT_EQ(it[0].toStr(), caption);
+    // The entries in their menu order, other entries of the pull-down in between.
+    int at = 0;
+    for (const auto& [caption, mask] : entries) {
+        Value item;
+        while (++at <= params->numItems() && params->getItem(at)[0].toStr() != caption) {
+        }
+        ASSERT_LE(at, params->numItems()) << caption;
+        item = params->getItem(at);
         Value args[] = {Value(), Value(), Value()};
-        xb::evalBlock(it[1], xb::Args(args, 3));
+        xb::evalBlock(item[1], xb::Args(args, 3));
         drain();
         auto w = window(mask);
         ASSERT_TRUE(w) << caption;
