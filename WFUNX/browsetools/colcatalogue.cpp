@@ -1,6 +1,7 @@
 // The column catalogue of a table: what the data dictionary offers for it, the two fixed columns and,
 // for the user group "CHART", the sales columns of the address and article lists.
 #include "WFUNX/browsetools/colprofiles.h"
+#include "WFUNX/browsetools/clipprofiles.h"
 
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/zemcolors.h"
@@ -172,6 +173,38 @@ Value TwColConfigArr(const Value& file, const Value& numberArg)
     if (!secondary.empty() && withNumber)
         if (auto b = XbpZemBrowse::find(numberArg))
             b->m(TB::TbSekundArr) = Value::array(std::move(secondary));
+    std::stable_sort(catalogue.begin(), catalogue.end(), [](const Value& a, const Value& b) {
+        return xb::collateUtf8(a[0].asStr(), b[0].asStr()) < 0;
+    });
+    return Value::array(std::move(catalogue));
+}
+
+Value ZwColConfigArr(const Value& file, const Value& pseudoArg, const Value& extendedArg)
+{
+    const bool pseudo = pseudoArg.isNil() || pseudoArg.toBool(), extended = extendedArg.toBool();
+    std::vector<Value> catalogue;
+    {
+        ShellTable dict(kDataDictionary, "ZWCOLDICT", "S");
+        const std::string name = trimmedUpper(file);
+        dbe::WorkArea* wa = dict.ok() ? dbe::areaByAlias(dict.alias()) : nullptr;
+        bool found = wa && !name.empty() && dict.seek(Value(xb::padR(name, size_t(kDbnameWidth))));
+        for (; found && !wa->eof() && trimmedUpper(dict.get("DBNAME")) == name; wa->skip(1)) {
+            const std::string caption = trimmed(dict.get("PICKNAME"));
+            if (caption.empty())
+                continue;
+            const Value length = dict.get("FELDLAENGE");
+            std::vector<Value> entry{Value(caption), Value(expandPicture(trimmed(dict.get("PICKPICT")), int(length.toNum()))),
+                                     Value(trimmed(dict.get("FELDNAME")))};
+            if (extended) {
+                entry.push_back(Value(xb::upperUtf8(dict.get("FELDTYP").toStr())));
+                entry.push_back(length);
+            }
+            catalogue.push_back(Value::array(std::move(entry)));
+        }
+    }
+    if (pseudo)
+        for (const char* marker : {clipprof::Blank, clipprof::EmptyLine})
+            catalogue.push_back(Value::array({Value(marker), Value(""), Value(""), Value(""), Value("")}));
     std::stable_sort(catalogue.begin(), catalogue.end(), [](const Value& a, const Value& b) {
         return xb::collateUtf8(a[0].asStr(), b[0].asStr()) < 0;
     });

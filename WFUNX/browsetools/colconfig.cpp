@@ -4,6 +4,7 @@
 #include "WFUNX/browsetools/colprofiles.h"
 
 #include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/browsetools/profilewindow.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/picklist.h"
 #include "WFUNX/controls/xbpget.h"
@@ -44,9 +45,6 @@ namespace {
 constexpr const char* kTitle = "Tabellen Profile";
 // The dictionary entry whose column entries the profile list shows.
 constexpr const char* kListColumns = "ZwProfil";
-constexpr double kLabelX = 5;
-constexpr double kLabelWidth = 100;
-constexpr double kFieldX = 110;
 
 // The browse number whose profiles the open window edits.
 int g_editing = 0;
@@ -66,21 +64,6 @@ double recNoOf(const std::string& alias)
 {
     dbe::WorkArea* wa = areaOf(alias);
     return wa ? double(wa->recNo()) : 0;
-}
-
-std::string cargoAlias(const Value& window)
-{
-    auto d = XbpZemDialog::of(window);
-    return d && d->cargo.isArray() && d->cargo.arrayLen() >= 3 ? trimmed(d->cargo[2]) : std::string();
-}
-
-// The user number as the profile table stores it: padded to the width of USER, so that user "1" is not
-// taken for the beginning of user "12".
-std::string storedUser(dbe::WorkArea* wa)
-{
-    const std::string user = xb::trimBlanks(ZemDef().getStr(ZD::UserNr));
-    const int pos = wa ? wa->fieldPos("USER") : 0;
-    return pos > 0 ? xb::padR(user, size_t(wa->field(pos).len)) : user;
 }
 
 // The first catalogue entry whose heading is the text (both trimmed, upper case); nullptr when none.
@@ -113,24 +96,13 @@ void TwColConfig(const Value&, const Value& number, const Value&, const Value& f
         }
         return;
     }
-    if (!NeUse(Value("TwProfil"), Value(), Value("S"), Value("R")))
+    const profwin::ConfigWindow cw = profwin::openConfigWindow("TwProfil", kTitle, colprof::ConfigMask, Value(), Value());
+    if (!cw.dialog)
         return;
-    const std::string alias = dbe::Alias();
-    if (NeUseError()) {
-        NeUse(Value(), Value(alias));
-        return;
-    }
-    const Value rights(GetAllKeyRights());
-    GuiOpen o;
-    o.titel = Value(kTitle);
-    o.task = Value(true);
-    o.disp = Value(true);
-    o.profil = Value(colprof::ConfigMask);
-    o.fenster = Value(true);
-    o.ualias = Value(alias);
-    auto d = GuiStdOPen(o);
-    dbe::WorkArea* wa = areaOf(alias);
-    const std::string user = storedUser(wa);
+    const std::string alias = cw.alias;
+    const Value rights = cw.rights;
+    auto d = cw.dialog;
+    const std::string user = profwin::storedUser(alias);
     dbe::DbSelectArea(alias);
     dbe::DbSeek(Value(key + user));
     const double recno = recNoOf(alias);
@@ -168,15 +140,8 @@ void TwColConfig(const Value&, const Value& number, const Value&, const Value& f
             return Value();
         },
         "{|oPick, aChosen, aMarked| TwColConfigSave(oPick, aChosen, aMarked)}"));
-    ZemMskNew(*d);
-
-    TbNewArgs t;
-    t.tbProNr = Value(colprof::ConfigBrowse);
-    t.alias = Value(alias);
-    t.file = Value(kListColumns);
-    t.maske = Value(colprof::ConfigRecordMask);
-    t.rights = rights;
-    const Value listValue = ZemTbNew(*d, t);
+    const Value listValue =
+        profwin::profileList(*d, colprof::ConfigBrowse, alias, kListColumns, colprof::ConfigRecordMask, rights);
     auto list = XbpZemBrowse::of(listValue);
     if (list) {
         // Administrators see every profile of the browse number, other users their own.
@@ -205,58 +170,7 @@ void TwColConfigM(const Value& window, const Value& browse, const Value& maskArg
     OXA_PROC("TWCOLCONFIGM");
     const std::string alias = aliasArg.isString() ? aliasArg.asStr() : dbe::Alias();
     const Value mask = maskArg.isString() ? maskArg : Value(colprof::ConfigRecordMask);
-    auto owner = XbpZemDialog::of(window);
-    GuiOpen o;
-    o.titel = Value("Maske " + (owner ? owner->title : std::string()));
-    o.task = Value(false);
-    o.disp = Value(false);
-    o.profil = mask;
-    o.pobj = window;
-    o.ualias = Value(alias);
-    auto d = GuiStdOPen(o);
-    const double recno = recNoOf(alias);
-    d->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
-
-    auto area = d->drawingArea();
-    GroupArgs g;
-    g.owner = Value(area);
-    g.x = Value(area->currentPos().x);
-    g.y = Value(area->currentPos().y);
-    g.lx = Value(area->currentSize().w);
-    g.ly = Value(area->currentSize().h);
-    g.maske = mask;
-    auto grp = GrpStdOPen(g);
-    std::shared_ptr<XbpGet> header;
-    {
-        // From the bottom up: the flag for all users, then the name.
-        LayoutCursor cursor;
-        cursor.V_y = ZemDef().fs(fs::LabelColumn);
-        auto label = [&](const char* caption) {
-            GrpTxtPos(*grp, {.titel = Value(caption), .x = Value(kLabelX), .lx = Value(kLabelWidth)});
-        };
-        label("Alle Benutzer :");
-        GrpCBoxPos(*grp, {.field = Value(alias + "->ALLE"), .x = Value(kFieldX)});
-        label("Bemerkung : ");
-        header = GrpFieldPos(*grp, {.field = Value(alias + "->HEADER"), .x = Value(kFieldX), .len = Value(50)});
-    }
-    ZemSizeWindow(*d);
-    auto ctrl = std::make_shared<XbpGetController>();
-    ctrl->init(d);
-    ctrl->create(d);
-    ZemMskNew(*d, Value(ctrl), Value(true), rights, Value(alias), browse, window);
-    if (header) {
-        header->setInputFocus();
-        MskSetFirstget(mask, Value(header));
-    }
-    // Each profile the mask shows brings the owner's pick list with that profile's columns.
-    std::weak_ptr<XbpZemDialog> weak = d;
-    MskSetCodeblock(mask, Value(xb::makeBlock(
-                              [weak](Args) {
-                                  if (auto w = weak.lock())
-                                      ZemPickShow(*w);
-                                  return Value();
-                              },
-                              "{|| oMask:ZemPickShow()}")));
+    profwin::recordMask(window, browse, mask, alias, rights);
     // A new profile belongs to its creator and to the browse number.
     MskNewFunc(mask, Value(xb::makeBlock(
                          [alias, number](Args) {
@@ -271,7 +185,7 @@ void TwColConfigM(const Value& window, const Value& browse, const Value& maskArg
 
 Value TwColConfigGet(const Value& window, const Value&, const Value& record)
 {
-    const std::string alias = cargoAlias(window);
+    const std::string alias = profwin::cargoAlias(window);
     dbe::WorkArea* wa = areaOf(alias);
     if (!wa)
         return Value::array();
@@ -304,7 +218,7 @@ void TwColConfigSave(const Value& dialog, const Value& chosen, const Value& mark
         for (const Value& h : marked.asArray().items)
             if (const Value* e = catalogueEntry(catalogue, h))
                 editable.push_back(Value(trimmed((*e)[2])));
-    const std::string alias = cargoAlias(Value(root));
+    const std::string alias = profwin::cargoAlias(Value(root));
     dbe::WorkArea* wa = areaOf(alias);
     if (!wa || !NeRLock(Value(alias)))
         return;

@@ -2,7 +2,9 @@
 
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/arraybrowse.h"
+#include "WFUNX/browsetools/clipprofiles.h"
 #include "WFUNX/browsetools/colprofiles.h"
+#include "WFUNX/browsetools/userdefs.h"
 #include "platform/macro/registry.h"
 #include "platform/value/collation.h"
 #include "platform/xbp/controls.h"
@@ -76,6 +78,8 @@ void registerBrowseToolFunctions()
     registerBrowseFunctions();
     registerArrayBrowseFunctions();
     registerColumnProfileFunctions();
+    registerClipProfileFunctions();
+    registerUserDefFunctions();
     xb::registerFunction("Tbget", [](Args a) { return Tbget(arg(a, 0)); });
     xb::registerFunction("TbObjectDB", [](Args a) { return TbObjectDB(a); });
     xb::registerFunction("TbStartFilterStatus", [](Args a) {

@@ -18,6 +18,7 @@ constexpr int MailSentSupport = 2025;  // the error mail went to the support add
 constexpr int MailSentAdmin = 2026;    // the error mail went to the administrator
 constexpr int NoDataRef = 2059;        // no record identity could be drawn
 constexpr int NoOrder = 2062;          // Nesetorder without an order
+constexpr int ClipboardFailed = 2076;  // the clipboard could not be opened: nothing was copied (2070 reports success)
 constexpr int NotUnique = 2612;        // InUnique when the caller names no message
 }  // namespace msg
 

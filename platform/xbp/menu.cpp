@@ -184,7 +184,8 @@ bool XbpMenuBase::selectItem(int n)
         if (n < 1 || n > int(items_.size()))
             return false;
         const Item& it = items_[size_t(n - 1)];
-        if ((it.attribute & xbe::MIA_DISABLED) || it.style == xbe::MIS_SEPARATOR || partFromValue(it.caption))
+        if ((it.attribute & xbe::MIA_DISABLED) || it.style == xbe::MIS_SEPARATOR || it.caption.isNil() ||
+            partFromValue(it.caption))
             return false;
     }
     post(xbe::P_ItemSelected, Value(n));
@@ -439,16 +440,18 @@ void XbpMenuBase::rebuild(QWidget* w)
         const Item& it = items[i];
         const int n = int(i + 1);
         const bool ownerDrawn = drawsAll || (it.style & xbe::MIS_OWNERDRAW);
+        // An item without caption is a separator line, whatever its style says.
+        const bool separator = (it.style & xbe::MIS_SEPARATOR) || it.caption.isNil();
         QAction* a = nullptr;
         if (ownerDrawn && !isBar && !partFromValue(it.caption)) {
             auto* wa = new QWidgetAction(w);
             // The text gives the item its hot key in the popup; the item draws itself.
             if (it.caption.isString())
                 wa->setText(captionText(it.caption.asStr()));
-            wa->setDefaultWidget(new OwnerDrawnItem(this, n, it.style & xbe::MIS_SEPARATOR, wa));
+            wa->setDefaultWidget(new OwnerDrawnItem(this, n, separator, wa));
             a = wa;
             connectItem(a, n);
-        } else if (it.style & xbe::MIS_SEPARATOR) {
+        } else if (separator) {
             a = new QAction(w);
             a->setSeparator(true);
         } else if (auto sub = partFromValue(it.caption)) {

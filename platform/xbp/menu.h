@@ -1,6 +1,7 @@
 // Menu bars and popup menus. Items are {caption, block, style, attribute}; "~" marks the accelerator
-// letter; a caption may be a sub-menu. Choosing an item evaluates its block with (item number, NIL,
-// the menu) and then the itemSelected callback with the item number, on the menu's own thread.
+// letter; a caption may be a sub-menu; an item without caption (NIL) is a separator line. Choosing an
+// item evaluates its block with (item number, NIL, the menu) and then the itemSelected callback with the
+// item number, on the menu's own thread.
 // Owner-drawn items (the style MIS_OWNERDRAW, or every item of a menu with a drawItem callback) are
 // sized by measureItem and painted by drawItem, in popup menus and in menu bars alike; Qt asks while it
 // lays out and paints, so these two run at once on the GUI thread (menus are made there). A popup item's

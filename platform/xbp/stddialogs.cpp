@@ -24,6 +24,7 @@ namespace {
 
 Hook<void(QWidget*)> g_hook;
 std::atomic<bool> g_insert{true};
+std::atomic<bool> g_clipboardFails{false};
 
 // new(), create() and destroy() of objects that have no window of their own: they return the object.
 template <class T>
@@ -304,6 +305,14 @@ const ClassTable<XbpFontDialog>& XbpFontDialog::classTable()
         return c;
     }();
     return t;
+}
+
+void setClipboardOpenFails(bool fail) { g_clipboardFails = fail; }
+
+bool XbpClipboard::open()
+{
+    opened_ = !g_clipboardFails && QGuiApplication::instance() != nullptr;
+    return opened_;
 }
 
 bool XbpClipboard::clear()

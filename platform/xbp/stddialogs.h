@@ -96,7 +96,8 @@ public:
     {
         return classTable().call(*this, name, args, result);
     }
-    bool open() { return opened_ = true; }
+    // False when there is no clipboard to open (no GUI application), or while tests make it fail.
+    bool open();
     bool close() { return !(opened_ = false); }
     bool clear();
     bool setText(const std::string& text);
@@ -105,6 +106,9 @@ public:
 private:
     bool opened_ = false;
 };
+
+// Tests make XbpClipboard::open fail (true) or work again (false).
+void setClipboardOpenFails(bool fail);
 
 // MsgBox(text, title, buttons): a message box; returns xbe::MB_RET_* of the button pressed.
 int msgBox(const std::string& text, const std::string& title = {}, int buttons = 0);

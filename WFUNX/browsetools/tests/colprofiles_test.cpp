@@ -3,6 +3,7 @@
 #include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/colprofiles.h"
+#include "WFUNX/browsetools/tests/profiletest.h"
 #include "WFUNX/controls/picklist.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/controls/zemcolors.h"
@@ -90,84 +91,19 @@ struct Profile {
 
 Value col(const char* expr, const char* heading) { return Value::array({Value(expr), Value(""), Value(heading)}); }
 
-class ColumnProfiles : public ::testing::Test {
+class ColumnProfiles : public proftest::ProfileTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(xbp::ensureGuiApplication());
-        ZemDef().Initclass();
-        zem::MskResetRegistry();
-        zem::XbpZemBrowse::resetRegistry();
-        oxa::test::registerRuntime();
-        std::string error;
-        oxa::test::InstallFiles files;
-        files.ownFiles["TWTEST.txt"] = kDictionary;
-        ASSERT_TRUE(oxa::test::installation(temp.path(), files, &error)) << error;
-        // The standard columns of the lists, as a full installation writes them.
-        ASSERT_TRUE(zem::installColumnProfiles((oxa::test::repositoryInstall() / "tbprofil.txt").string(), &error))
-            << error;
-        oxa::registerAllFunctions();
-        paramtest::startDemoSession(temp.path());
-        if (HasFatalFailure())
-            return;
-        previousBox = zem::setMessageBoxFn([this](const zem::MessageBox& box) {
-            shown.push_back(box.id);
-            return 1;
-        });
-    }
-    void TearDown() override
-    {
-        zem::setMessageBoxFn(previousBox);
-        for (const auto& rec : zem::ZemMasken::GetMAskArr())
-            if (rec->name() != zem::kRootMaskName)
-                if (auto w = zem::XbpZemDialog::of(rec->get(MK::ZemDialog)); w && w->isCreated())
-                    w->destroy();
-        zem::MskResetRegistry();
-        zem::XbpZemBrowse::resetRegistry();
-        drain();
-        dbe::DbCloseAll();
-        fs::current_path(temp.path().parent_path());
-    }
-    static void drain()
-    {
-        QCoreApplication::processEvents();
-        auto q = xbp::currentEventQueue();
-        xbp::AppEventRec ev;
-        while (q->take(ev, std::chrono::steady_clock::now())) {
-        }
-    }
-    static void savePicture(const xbp::PartRef& w, const std::string& name)
-    {
-        ASSERT_TRUE(w && w->widget());
-        drain();
-        const QString path =
-            QString::fromStdString(std::string(BROWSETOOLS_GALLERY_DIR) + "/browsetools_" + name + ".png");
-        EXPECT_TRUE(w->widget()->grab().save(path));
-    }
+    ColumnProfiles() : ProfileTest("oxa-colprof", "TWTEST.txt", kDictionary) {}
 
     // Appends profiles as another program would; returns their record numbers.
     static std::vector<double> storeProfiles(const std::vector<Profile>& rows)
     {
-        const int keep = dbe::Select();
-        std::vector<double> recnos;
-        EXPECT_TRUE(zem::NeUse(Value("TwProfil"), Value("PROFILL"), Value("S"), Value("R")));
-        for (const Profile& p : rows) {
-            EXPECT_TRUE(zem::NeAppend(Value("PROFILL")));
-            dbe::FieldPut("PROFIL", Value(p.profil));
-            dbe::FieldPut("USER", Value(p.user));
-            dbe::FieldPut("ALLE", Value(p.alle));
-            dbe::FieldPut("HEADER", Value(p.header));
-            if (!p.columns.isNil())
-                dbe::FieldPut("PROFILE", Value(zem::AtoMemo(p.columns)));
-            if (!p.editable.isNil())
-                dbe::FieldPut("EDITFIELDS", Value(zem::AtoMemo(p.editable)));
-            zem::NeCommit(Value("PROFILL"));
-            zem::NeUnlock(Value("PROFILL"));
-            recnos.push_back(double(dbe::RecNo()));
-        }
-        zem::NeUse(Value(), Value("PROFILL"));
-        dbe::DbSelectArea(keep);
-        return recnos;
+        auto memo = [](const Value& v) { return v.isNil() ? v : Value(zem::AtoMemo(v)); };
+        std::vector<Row> out;
+        for (const Profile& p : rows)
+            out.push_back({{"PROFIL", Value(p.profil)}, {"USER", Value(p.user)}, {"ALLE", Value(p.alle)},
+                           {"HEADER", Value(p.header)}, {"PROFILE", memo(p.columns)}, {"EDITFIELDS", memo(p.editable)}});
+        return appendProfiles("TwProfil", out);
     }
 
     // A personal layout record of UserDef.
@@ -208,28 +144,7 @@ protected:
     // A list window over TWTEST under browse 77 (mask name given), as a business list builds one.
     std::shared_ptr<zem::XbpZemBrowse> openList(const std::string& mask, bool marks = false)
     {
-        EXPECT_TRUE(zem::NeUse(Value("TwTest"), Value("TW" + mask)));
-        const std::string alias = dbe::Alias();
-        zem::GuiOpen o;
-        o.titel = Value("Probe " + mask);
-        o.disp = Value(true);
-        o.profil = Value(mask);
-        o.ualias = Value(alias);
-        auto d = zem::GuiStdOPen(o);
-        d->cargo = Value::array({Value(1), Value(1), Value(alias)});
-        zem::ZemMskNew(*d);
-        zem::TbNewArgs t;
-        t.tbProNr = Value(kBrowse);
-        t.alias = Value(alias);
-        t.file = Value("TwTest");
-        t.maske = Value(mask + "M");
-        t.rights = Value("KLMNS");
-        if (marks)
-            t.selectArr = Value::array();
-        auto b = zem::XbpZemBrowse::of(zem::ZemTbNew(*d, t));
-        if (b)
-            b->TBShowAtStart();
-        return b;
+        return ProfileTest::openList("TwTest", mask, kBrowse, marks);
     }
 
     static std::vector<std::string> headings(zem::XbpZemBrowse& b)
@@ -239,44 +154,6 @@ protected:
             out.push_back(b.getColumn(i)->heading()->caption());
         return out;
     }
-
-    static std::vector<std::string> captions(const Value& menuValue)
-    {
-        std::vector<std::string> out;
-        auto menu = std::dynamic_pointer_cast<xbp::XbpMenuBase>(xbp::partFromValue(menuValue));
-        if (!menu)
-            return {"no menu"};
-        for (int i = 1; i <= menu->numItems(); ++i) {
-            const Value it = menu->getItem(i);
-            if (it[2].toNum() == xb::xbe::MIS_SEPARATOR) {
-                out.push_back("-");
-            } else if (auto sub = std::dynamic_pointer_cast<xbp::XbpMenuBase>(xbp::partFromValue(it[0]))) {
-                std::string s = sub->title + ":";
-                for (int k = 1; k <= sub->numItems(); ++k)
-                    s += " " + sub->getItem(k)[0].toStr();
-                out.push_back(s);
-            } else {
-                out.push_back(it[0].toStr());
-            }
-        }
-        return out;
-    }
-
-    // Chooses the menu item of that caption as a click would.
-    static bool choose(const Value& menuValue, const std::string& caption)
-    {
-        auto menu = std::dynamic_pointer_cast<xbp::XbpMenuBase>(xbp::partFromValue(menuValue));
-        for (int i = 1; menu && i <= menu->numItems(); ++i)
-            if (menu->getItem(i)[0].toStr() == caption) {
-                xb::evalBlock(menu->getItem(i)[1]);
-                return true;
-            }
-        return false;
-    }
-
-    oxa::test::TempDir temp{"oxa-colprof"};
-    std::vector<int> shown;
-    zem::MessageBoxFn previousBox;
 };
 
 // --- The catalogue ------------------------------------------------------------------------------
