@@ -6,6 +6,7 @@
 #include "WFUNX/output/outputdef.h"
 #include "WFUNX/output/printjob.h"
 #include "WFUNX/output/progresswindow.h"
+#include "WFUNX/output/selindex.h"
 
 namespace zem {
 
@@ -17,6 +18,7 @@ void registerOutputFunctions()
     registerOutputDefFunctions();
     registerProgressWindowFunctions();
     registerFormChoiceFunctions();
+    registerSelIndexFunctions();
 }
 
 }  // namespace zem
