@@ -1,5 +1,6 @@
 #include "platform/dbe/cdx_node.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -144,9 +145,11 @@ bool decodeNode(const unsigned char* page, uint32_t off, size_t keyLen, char pad
     return true;
 }
 
-void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& order, unsigned char* page)
+void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& order, unsigned char* page,
+                size_t from)
 {
-    std::memset(page, 0, kCdxPageSize);
+    if (from && (from > n.size() || from > getLE16(page + 2) || (getLE16(page) & kAttrLeaf) != (n.attr & kAttrLeaf)))
+        from = 0;
     putLE16(page, n.attr);
     putLE16(page + 2, uint16_t(n.size()));
     putLE32(page + 4, n.left);
@@ -154,7 +157,9 @@ void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& o
     // Keys go to the page in sort form and are turned back into raw bytes there, only the bytes stored.
     auto raw = [&](unsigned char* p, size_t len) { order.fromSort(reinterpret_cast<char*>(p), len); };
     if (!n.leaf()) {
-        for (size_t i = 0; i < n.size(); ++i) {
+        const size_t start = 12 + from * (keyLen + 8);
+        std::memset(page + start, 0, kCdxPageSize - start);
+        for (size_t i = from; i < n.size(); ++i) {
             unsigned char* e = page + 12 + i * (keyLen + 8);
             std::memcpy(e, n.key(i, keyLen), keyLen);
             raw(e, keyLen);
@@ -167,13 +172,34 @@ void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& o
     for (uint32_t r : n.recs)
         maxRec = std::max(maxRec, r);
     LeafLayout l = leafLayout(keyLen, maxRec);
+    if (from && (page[20] != l.recBits || page[21] != l.dupBits || page[22] != l.trailBits || page[23] != l.bytes))
+        from = 0;
+    // The entries kept: their keys end where the first one re-encoded begins (counted as the decoder does).
     size_t pos = kCdxPageSize, used = 0;
-    for (size_t i = 0; i < n.size(); ++i) {
+    for (size_t i = 0; i < from; ++i) {
+        uint64_t v = 0;
+        for (int b = l.bytes - 1; b >= 0; --b)
+            v = (v << 8) | page[24 + i * l.bytes + b];
+        size_t dup = i ? size_t((v >> l.recBits) & ((uint64_t(1) << l.dupBits) - 1)) : 0;
+        size_t trail = size_t((v >> (l.recBits + l.dupBits)) & ((uint64_t(1) << l.trailBits) - 1));
+        size_t stored = keyLen - std::min(keyLen, dup + trail);
+        if (pos < 24 + (i + 1) * size_t(l.bytes) + stored) {
+            from = 0, pos = kCdxPageSize, used = 0;
+            break;
+        }
+        pos -= stored;
+        used += stored + size_t(l.bytes);
+    }
+    std::memset(page + 24 + from * size_t(l.bytes), 0, pos - (24 + from * size_t(l.bytes)));
+    for (size_t i = from; i < n.size(); ++i) {
         int dup, trail;
         size_t stored = storedBytes(n.key(i, keyLen), i ? n.key(i - 1, keyLen) : nullptr, keyLen, padSort, dup, trail);
         uint64_t v = n.recs[i] | uint64_t(dup) << l.recBits | uint64_t(trail) << (l.recBits + l.dupBits);
         for (int b = 0; b < l.bytes; ++b)
             page[24 + i * l.bytes + b] = uint8_t(v >> (8 * b));
+        // Entries kept from another program's encoding may take more room than ours: then it all anew.
+        if (from && pos < 24 + (i + 1) * size_t(l.bytes) + stored)
+            return encodeNode(n, keyLen, padSort, order, page, 0);
         pos -= stored;
         std::memcpy(page + pos, n.key(i, keyLen) + dup, stored);
         raw(page + pos, stored);

@@ -190,6 +190,7 @@ void CdxTag::keepRaw(CdxNode& n, const unsigned char* page) const
     n.checked = file_.generation_;
     if (!file_.exclusive_)
         n.raw.assign(reinterpret_cast<const char*>(page), kCdxPageSize);
+    n.cleanFrom = n.size();
 }
 
 bool CdxTag::recheck(CdxNode& n)
@@ -245,8 +246,9 @@ CdxNode* CdxTag::node(uint32_t off)
     return p;
 }
 
-void CdxTag::touch(CdxNode* n)
+void CdxTag::touch(CdxNode* n, size_t from)
 {
+    n->cleanFrom = std::min(n->cleanFrom, from);
     if (!n->dirty) {
         n->dirty = true;
         dirty_.push_back(n->off);
@@ -314,7 +316,7 @@ void CdxTag::fixUpward(std::vector<PathStep>& path, size_t level)
         size_t last = child->size() - 1;
         std::memcpy(parent->keys.data() + pi * keyLen_, child->key(last, keyLen_), keyLen_);
         parent->recs[pi] = child->recs[last];
-        touch(parent);
+        touch(parent, pi);
         if (pi != parent->size() - 1)
             break;
     }
@@ -339,6 +341,7 @@ bool CdxTag::splitUpward(std::vector<PathStep>& path)
         if (!r)
             return false;
         moveTail(*n, *r, k, keyLen_);
+        size_t kept = k;
         // Unequal compression can leave one half too full: shift entries until both fit.
         while (leaf && n->size() > 1 && leafBytes(*n, keyLen_, padSort_) > kLeafSpace) {
             r->keys.insert(0, n->keys, (n->size() - 1) * keyLen_, keyLen_);
@@ -347,6 +350,7 @@ bool CdxTag::splitUpward(std::vector<PathStep>& path)
             n->recs.pop_back();
             n->recount();
             r->recount();
+            kept = std::min(kept, n->size());
         }
         while (leaf && r->size() > 1 && leafBytes(*r, keyLen_, padSort_) > kLeafSpace) {
             n->keys.append(r->keys, 0, keyLen_);
@@ -363,10 +367,10 @@ bool CdxTag::splitUpward(std::vector<PathStep>& path)
             if (!rr)
                 return false;
             rr->left = r->off;
-            touch(rr);
+            touch(rr, rr->size());
         }
         n->right = r->off;
-        touch(n);
+        touch(n, kept);
         auto lastOf = [&](CdxNode* x) { return std::string(x->key(x->size() - 1, keyLen_), keyLen_); };
         if (level == 0) {
             CdxNode* root = newNode(kAttrRoot);
@@ -387,7 +391,7 @@ bool CdxTag::splitUpward(std::vector<PathStep>& path)
         p->keys.insert((pi + 1) * keyLen_, lastOf(r));
         p->recs.insert(p->recs.begin() + long(pi + 1), r->recs.back());
         p->childs.insert(p->childs.begin() + long(pi + 1), r->off);
-        touch(p);
+        touch(p, pi);
         path[level - 1].idx = pi + 1;
     }
     return true;
@@ -455,7 +459,7 @@ bool CdxTag::insert(std::string_view key, uint32_t recno)
     leaf->storedSum = sum;
     leaf->maxRec = std::max(leaf->maxRec, recno);
     leaf->counted = leaf->size();
-    touch(leaf);
+    touch(leaf, idx);
     if (idx == leaf->size() - 1)
         fixUpward(path, path.size() - 1);
     return splitUpward(path);
@@ -467,12 +471,12 @@ void CdxTag::removeFromParent(std::vector<PathStep>& path, size_t level)
     if (n->left != kCdxNone)
         if (CdxNode* l = node(n->left)) {
             l->right = n->right;
-            touch(l);
+            touch(l, l->size());
         }
     if (n->right != kCdxNone)
         if (CdxNode* r = node(n->right)) {
             r->left = n->left;
-            touch(r);
+            touch(r, r->size());
         }
     freeNode(n);
     CdxNode* p = path[level - 1].node;
@@ -480,7 +484,7 @@ void CdxTag::removeFromParent(std::vector<PathStep>& path, size_t level)
     p->keys.erase(pi * keyLen_, keyLen_);
     p->recs.erase(p->recs.begin() + long(pi));
     p->childs.erase(p->childs.begin() + long(pi));
-    touch(p);
+    touch(p, pi);
     if (p->size() == 0) {
         if (level - 1 > 0)
             removeFromParent(path, level - 1);
@@ -506,7 +510,7 @@ bool CdxTag::remove(std::string_view key, uint32_t recno)
     leaf->keys.erase(idx * keyLen_, keyLen_);
     leaf->recs.erase(leaf->recs.begin() + long(idx));
     leaf->recount();
-    touch(leaf);
+    touch(leaf, idx);
     if (leaf->size() == 0 && path.size() > 1)
         removeFromParent(path, path.size() - 1);
     else if (leaf->size() && idx == leaf->size())
@@ -517,7 +521,7 @@ bool CdxTag::remove(std::string_view key, uint32_t recno)
         if (!child)
             return false;
         child->attr |= kAttrRoot;
-        touch(child);
+        touch(child, child->size());
         root_ = child->off;
         headerDirty_ = true;
         freeNode(r);
@@ -1269,8 +1273,13 @@ bool CdxTag::flush(std::string& error)
         if (run.empty())
             runStart = off;
         run.resize(run.size() + kCdxPageSize);
-        encodeNode(n, keyLen_, padSort_, order_, run.data() + run.size() - kCdxPageSize);
-        keepRaw(n, run.data() + run.size() - kCdxPageSize);
+        unsigned char* page = run.data() + run.size() - kCdxPageSize;
+        // The page as last written or read keeps the entries before the first one changed.
+        const size_t from = n.raw.size() == kCdxPageSize ? n.cleanFrom : 0;
+        if (from)
+            std::memcpy(page, n.raw.data(), kCdxPageSize);
+        encodeNode(n, keyLen_, padSort_, order_, page, from);
+        keepRaw(n, page);
         inRun.push_back(&n);
     }
     if (!writeRun())

@@ -17,16 +17,6 @@ namespace {
 
 constexpr uint32_t kRounds = 150, kBatch = 400, kKept = 5;
 
-std::string numKey(uint32_t v)
-{
-    // Stored numeric key form: the big-endian bytes with the sign bit flipped order like the numbers.
-    std::string k(8, '\0');
-    k[0] = char(0x80);
-    for (int i = 0; i < 4; ++i)
-        k[4 + i] = char(v >> (24 - 8 * i));
-    return k;
-}
-
 // One writer: each round appends a run of keys in a range of its own (new leaves, split off at the
 // end of the file once the free list is used up) and removes all but the first few of them again, so
 // that the pages it just added go to the free list while the other writer may still know the file as
@@ -47,10 +37,10 @@ int writer(const std::string& path, uint32_t who)
             return 12;
         const uint32_t base = who * 10000000 + round * 1000;
         for (uint32_t i = 0; i < kBatch; ++i)
-            if (!t->insert(numKey(base + i), base + i))
+            if (!t->insert(test::numKey(base + i), base + i))
                 return 13;
         for (uint32_t i = kKept; i < kBatch; ++i)
-            if (!t->remove(numKey(base + i), base + i))
+            if (!t->remove(test::numKey(base + i), base + i))
                 return 14;
         if (!f->unlock() || !f->error().empty())
             return 15;
@@ -85,7 +75,7 @@ TEST(CdxMultiProcess, FreedPagesStayOnTheListWhileAnotherWriterGrowsTheFile)
         t->setKeyType(KeyType::Numeric);
         ASSERT_TRUE(f->lock(true));
         for (uint32_t i = 0; i < 60; ++i)
-            ASSERT_TRUE(t->insert(numKey(90000000 + i), 90000000 + i));
+            ASSERT_TRUE(t->insert(test::numKey(90000000 + i), 90000000 + i));
         ASSERT_TRUE(f->unlock());
     }
     EXPECT_EQ(fs::file_size(path), size);

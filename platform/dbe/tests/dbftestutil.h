@@ -78,6 +78,16 @@ inline void runInProcesses(int n, const std::function<int(int)>& work)
     }
 }
 
+// Stored form of a whole number as a numeric index key: the sign bit flipped, big-endian.
+inline std::string numKey(uint32_t v)
+{
+    std::string k(8, '\0');
+    k[0] = char(0x80);
+    for (int i = 0; i < 4; ++i)
+        k[4 + i] = char(v >> (24 - 8 * i));
+    return k;
+}
+
 inline uint32_t crc32(std::string_view s)
 {
     uint32_t c = 0xFFFFFFFFu;
