@@ -159,9 +159,9 @@ private:
     CdxNode* node(uint32_t off);
     CdxNode* newNode(uint16_t attr);
     void freeNode(CdxNode* n);
-    // Marks a changed node; from: its first entry that changed (the node's size when only the page
-    // header did).
-    void touch(CdxNode* n, size_t from = 0);
+    // Marks a changed node; from: its first entry that changed, tail: how many entries at its end did
+    // not change, nor the key before them (both the node's size when only the page header did).
+    void touch(CdxNode* n, size_t from = 0, size_t tail = 0);
     bool descend(const std::string& key, uint32_t recno, std::vector<PathStep>& path);
     template <class Pred>
     bool lowerBound(Pred notBefore, CdxCursor& c);

@@ -146,10 +146,11 @@ bool decodeNode(const unsigned char* page, uint32_t off, size_t keyLen, char pad
 }
 
 void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& order, unsigned char* page,
-                size_t from)
+                size_t from, size_t tail)
 {
-    if (from && (from > n.size() || from > getLE16(page + 2) || (getLE16(page) & kAttrLeaf) != (n.attr & kAttrLeaf)))
-        from = 0;
+    if ((from || tail) && (from > n.size() || from > getLE16(page + 2) || (getLE16(page) & kAttrLeaf) != (n.attr & kAttrLeaf)))
+        from = tail = 0;
+    const size_t oldCount = from || tail ? getLE16(page + 2) : 0;
     putLE16(page, n.attr);
     putLE16(page + 2, uint16_t(n.size()));
     putLE32(page + 4, n.left);
@@ -172,47 +173,77 @@ void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& o
     for (uint32_t r : n.recs)
         maxRec = std::max(maxRec, r);
     LeafLayout l = leafLayout(keyLen, maxRec);
-    if (from && (page[20] != l.recBits || page[21] != l.dupBits || page[22] != l.trailBits || page[23] != l.bytes))
-        from = 0;
-    // The entries kept: their keys end where the first one re-encoded begins (counted as the decoder does).
-    size_t pos = kCdxPageSize, used = 0;
-    for (size_t i = 0; i < from; ++i) {
-        uint64_t v = 0;
-        for (int b = l.bytes - 1; b >= 0; --b)
-            v = (v << 8) | page[24 + i * l.bytes + b];
-        size_t dup = i ? size_t((v >> l.recBits) & ((uint64_t(1) << l.dupBits) - 1)) : 0;
-        size_t trail = size_t((v >> (l.recBits + l.dupBits)) & ((uint64_t(1) << l.trailBits) - 1));
-        size_t stored = keyLen - std::min(keyLen, dup + trail);
-        if (pos < 24 + (i + 1) * size_t(l.bytes) + stored) {
-            from = 0, pos = kCdxPageSize, used = 0;
-            break;
-        }
-        pos -= stored;
-        used += stored + size_t(l.bytes);
+    const size_t bytes = size_t(l.bytes), count = n.size();
+    if (from || tail) {
+        if (page[20] != l.recBits || page[21] != l.dupBits || page[22] != l.trailBits || page[23] != l.bytes ||
+            from > oldCount)
+            from = tail = 0;
+        tail = std::min({tail, oldCount - from, count - from});
     }
-    std::memset(page + 24 + from * size_t(l.bytes), 0, pos - (24 + from * size_t(l.bytes)));
-    for (size_t i = from; i < n.size(); ++i) {
+    // Where the keys of the entries kept lie in the earlier encoding (counted as the decoder does): the
+    // first `from` entries' keys in [prefixPos, 512), the last `tail` entries' keys in [tailLow, tailTop).
+    size_t prefixPos = kCdxPageSize, tailTop = 0, tailLow = 0;
+    if (from || tail) {
+        size_t p = kCdxPageSize;
+        for (size_t i = 0; i < oldCount && p; ++i) {
+            if (i == from)
+                prefixPos = p;
+            if (i == oldCount - tail)
+                tailTop = p;
+            uint64_t v = 0;
+            for (int b = l.bytes - 1; b >= 0; --b)
+                v = (v << 8) | page[24 + i * bytes + b];
+            size_t dup = i ? size_t((v >> l.recBits) & ((uint64_t(1) << l.dupBits) - 1)) : 0;
+            size_t trail = size_t((v >> (l.recBits + l.dupBits)) & ((uint64_t(1) << l.trailBits) - 1));
+            size_t stored = keyLen - std::min(keyLen, dup + trail);
+            p = p < 24 + oldCount * bytes + stored ? 0 : p - stored;
+        }
+        if (from == oldCount)
+            prefixPos = p;
+        if (!tail)
+            tailTop = p;
+        tailLow = p;
+        if (!p)
+            from = tail = 0, prefixPos = kCdxPageSize, tailTop = tailLow = 0;
+    }
+    // The new page is put together apart: kept pieces of the earlier encoding may overlap their new places.
+    unsigned char out[kCdxPageSize] = {};
+    std::memcpy(out, page, 12);
+    std::memcpy(out + 24, page + 24, from * bytes);
+    std::memcpy(out + prefixPos, page + prefixPos, kCdxPageSize - prefixPos);
+    size_t pos = prefixPos, used = kCdxPageSize - prefixPos + from * bytes;
+    for (size_t i = from; i < count - tail; ++i) {
         int dup, trail;
         size_t stored = storedBytes(n.key(i, keyLen), i ? n.key(i - 1, keyLen) : nullptr, keyLen, padSort, dup, trail);
+        // Entries kept from another program's encoding may take more room than ours: then it all anew.
+        if ((from || tail) && pos < 24 + (i + 1) * bytes + stored)
+            return encodeNode(n, keyLen, padSort, order, page);
         uint64_t v = n.recs[i] | uint64_t(dup) << l.recBits | uint64_t(trail) << (l.recBits + l.dupBits);
         for (int b = 0; b < l.bytes; ++b)
-            page[24 + i * l.bytes + b] = uint8_t(v >> (8 * b));
-        // Entries kept from another program's encoding may take more room than ours: then it all anew.
-        if (from && pos < 24 + (i + 1) * size_t(l.bytes) + stored)
-            return encodeNode(n, keyLen, padSort, order, page, 0);
+            out[24 + i * bytes + b] = uint8_t(v >> (8 * b));
         pos -= stored;
-        std::memcpy(page + pos, n.key(i, keyLen) + dup, stored);
-        raw(page + pos, stored);
-        used += stored + size_t(l.bytes);
+        std::memcpy(out + pos, n.key(i, keyLen) + dup, stored);
+        raw(out + pos, stored);
+        used += stored + bytes;
     }
-    putLE16(page + 12, uint16_t(kLeafSpace - used));
-    putLE32(page + 14, uint32_t((uint64_t(1) << l.recBits) - 1));
-    page[18] = uint8_t((1 << l.dupBits) - 1);
-    page[19] = uint8_t((1 << l.trailBits) - 1);
-    page[20] = uint8_t(l.recBits);
-    page[21] = uint8_t(l.dupBits);
-    page[22] = uint8_t(l.trailBits);
-    page[23] = uint8_t(l.bytes);
+    if (tail) {
+        const size_t keys = tailTop - tailLow;
+        if (pos < 24 + count * bytes + keys)
+            return encodeNode(n, keyLen, padSort, order, page);
+        std::memcpy(out + 24 + (count - tail) * bytes, page + 24 + (oldCount - tail) * bytes, tail * bytes);
+        pos -= keys;
+        std::memcpy(out + pos, page + tailLow, keys);
+        used += keys + tail * bytes;
+    }
+    putLE16(out + 12, uint16_t(kLeafSpace - used));
+    putLE32(out + 14, uint32_t((uint64_t(1) << l.recBits) - 1));
+    out[18] = uint8_t((1 << l.dupBits) - 1);
+    out[19] = uint8_t((1 << l.trailBits) - 1);
+    out[20] = uint8_t(l.recBits);
+    out[21] = uint8_t(l.dupBits);
+    out[22] = uint8_t(l.trailBits);
+    out[23] = uint8_t(l.bytes);
+    std::memcpy(page, out, kCdxPageSize);
 }
 
 }  // namespace xb::dbe

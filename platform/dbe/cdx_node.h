@@ -33,8 +33,10 @@ struct CdxNode {
     // compared with the file before use: another process's change then costs only the pages it changed.
     std::string raw;
     uint64_t checked = 0;
-    // Entries [0, cleanFrom) are in raw exactly as the node holds them: a flush encodes only the rest.
+    // Entries [0, cleanFrom) and the last cleanTail entries are in raw exactly as the node holds them
+    // (the tail with the same key before it): a flush encodes only the entries between.
     size_t cleanFrom = 0;
+    size_t cleanTail = 0;
     // The stored key bytes of a leaf and its greatest record number as leafBytes last counted them;
     // the count holds while `counted` equals the number of entries. Insert keeps it current; every
     // other change calls recount().
@@ -67,11 +69,12 @@ size_t interiorCapacity(size_t keyLen);
 
 bool decodeNode(const unsigned char* page, uint32_t off, size_t keyLen, char padSort, const KeyOrder& order,
                 CdxNode& n, std::string& error);
-// page: 512 bytes. With from > 0 the page holds an earlier encoding of the node whose entries [0, from)
-// are still the node's; only the header and the entries from there on are written (the same bytes as
-// a whole encoding). An earlier encoding of another layout is encoded whole.
+// page: 512 bytes. With from or tail > 0 the page holds an earlier encoding of the node whose first
+// `from` and (in a leaf) last `tail` entries are still the node's; only the entries between are encoded,
+// the others are moved (the same bytes as a whole encoding). An earlier encoding of another layout is
+// encoded whole.
 void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& order, unsigned char* page,
-                size_t from = 0);
+                size_t from = 0, size_t tail = 0);
 
 inline uint32_t getLE32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 inline uint16_t getLE16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }

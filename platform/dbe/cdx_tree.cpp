@@ -190,7 +190,7 @@ void CdxTag::keepRaw(CdxNode& n, const unsigned char* page) const
     n.checked = file_.generation_;
     if (!file_.exclusive_)
         n.raw.assign(reinterpret_cast<const char*>(page), kCdxPageSize);
-    n.cleanFrom = n.size();
+    n.cleanFrom = n.cleanTail = n.size();
 }
 
 bool CdxTag::recheck(CdxNode& n)
@@ -246,9 +246,10 @@ CdxNode* CdxTag::node(uint32_t off)
     return p;
 }
 
-void CdxTag::touch(CdxNode* n, size_t from)
+void CdxTag::touch(CdxNode* n, size_t from, size_t tail)
 {
     n->cleanFrom = std::min(n->cleanFrom, from);
+    n->cleanTail = std::min(n->cleanTail, tail);
     if (!n->dirty) {
         n->dirty = true;
         dirty_.push_back(n->off);
@@ -367,7 +368,7 @@ bool CdxTag::splitUpward(std::vector<PathStep>& path)
             if (!rr)
                 return false;
             rr->left = r->off;
-            touch(rr, rr->size());
+            touch(rr, rr->size(), rr->size());
         }
         n->right = r->off;
         touch(n, kept);
@@ -459,7 +460,8 @@ bool CdxTag::insert(std::string_view key, uint32_t recno)
     leaf->storedSum = sum;
     leaf->maxRec = std::max(leaf->maxRec, recno);
     leaf->counted = leaf->size();
-    touch(leaf, idx);
+    // The entry after the new one compresses against it; those behind stay as they were.
+    touch(leaf, idx, leaf->size() - std::min(leaf->size(), idx + 2));
     if (idx == leaf->size() - 1)
         fixUpward(path, path.size() - 1);
     return splitUpward(path);
@@ -471,12 +473,12 @@ void CdxTag::removeFromParent(std::vector<PathStep>& path, size_t level)
     if (n->left != kCdxNone)
         if (CdxNode* l = node(n->left)) {
             l->right = n->right;
-            touch(l, l->size());
+            touch(l, l->size(), l->size());
         }
     if (n->right != kCdxNone)
         if (CdxNode* r = node(n->right)) {
             r->left = n->left;
-            touch(r, r->size());
+            touch(r, r->size(), r->size());
         }
     freeNode(n);
     CdxNode* p = path[level - 1].node;
@@ -510,7 +512,7 @@ bool CdxTag::remove(std::string_view key, uint32_t recno)
     leaf->keys.erase(idx * keyLen_, keyLen_);
     leaf->recs.erase(leaf->recs.begin() + long(idx));
     leaf->recount();
-    touch(leaf, idx);
+    touch(leaf, idx, leaf->size() - std::min(leaf->size(), idx + 1));
     if (leaf->size() == 0 && path.size() > 1)
         removeFromParent(path, path.size() - 1);
     else if (leaf->size() && idx == leaf->size())
@@ -521,7 +523,7 @@ bool CdxTag::remove(std::string_view key, uint32_t recno)
         if (!child)
             return false;
         child->attr |= kAttrRoot;
-        touch(child, child->size());
+        touch(child, child->size(), child->size());
         root_ = child->off;
         headerDirty_ = true;
         freeNode(r);
@@ -1275,10 +1277,11 @@ bool CdxTag::flush(std::string& error)
         run.resize(run.size() + kCdxPageSize);
         unsigned char* page = run.data() + run.size() - kCdxPageSize;
         // The page as last written or read keeps the entries before the first one changed.
-        const size_t from = n.raw.size() == kCdxPageSize ? n.cleanFrom : 0;
-        if (from)
+        const bool kept = n.raw.size() == kCdxPageSize;
+        const size_t from = kept ? n.cleanFrom : 0, tail = kept ? n.cleanTail : 0;
+        if (from || tail)
             std::memcpy(page, n.raw.data(), kCdxPageSize);
-        encodeNode(n, keyLen_, padSort_, order_, page, from);
+        encodeNode(n, keyLen_, padSort_, order_, page, from, tail);
         keepRaw(n, page);
         inRun.push_back(&n);
     }
