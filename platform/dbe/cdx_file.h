@@ -218,6 +218,11 @@ private:
     bool runEnd_ = false;
     size_t trimAt_ = 256;  // number of cached pages at which the cache is measured again
     std::vector<uint32_t> dirty_;
+    // Scratch of insert, remove and flush, kept so that a change of a few entries allocates nothing.
+    std::string sortKey_;
+    std::vector<PathStep> path_;
+    std::vector<unsigned char> run_;
+    std::vector<CdxNode*> inRun_;
 };
 
 class CdxFile {

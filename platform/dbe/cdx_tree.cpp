@@ -400,14 +400,16 @@ bool CdxTag::splitUpward(std::vector<PathStep>& path)
 
 bool CdxTag::insert(std::string_view key, uint32_t recno)
 {
-    std::string k = order_.toSort(key.substr(0, keyLen_));
+    std::string& k = sortKey_;
+    k.assign(key.substr(0, keyLen_));
+    order_.toSort(k.data(), k.size());
     k.resize(keyLen_, padSort_);
     if (unique()) {
         CdxCursor c;
         if (seekFirst(key.substr(0, keyLen_), c) && std::memcmp(c.key.data(), k.data(), keyLen_) == 0)
             return false;
     }
-    std::vector<PathStep> path;
+    std::vector<PathStep>& path = path_;
     if (!descend(k, recno, path))
         return false;
     CdxNode* leaf = path.back().node;
@@ -443,7 +445,9 @@ bool CdxTag::insert(std::string_view key, uint32_t recno)
         for (auto& [rk, rr] : recent_)
             if (rr == leaf->recs[idx - 1] && std::memcmp(rk.data(), leaf->key(idx - 1, keyLen_), keyLen_) == 0)
                 runEnd_ = true;
-    recent_[recentNext_++ % recent_.size()] = {k, recno};
+    auto& latest = recent_[recentNext_++ % recent_.size()];
+    latest.first.assign(k);
+    latest.second = recno;
     leafBytes(*leaf, keyLen_, padSort_);  // the count is current before the entry goes in
     leaf->keys.insert(idx * keyLen_, k);
     leaf->recs.insert(leaf->recs.begin() + long(idx), recno);
@@ -500,9 +504,11 @@ void CdxTag::removeFromParent(std::vector<PathStep>& path, size_t level)
 
 bool CdxTag::remove(std::string_view key, uint32_t recno)
 {
-    std::string k = order_.toSort(key.substr(0, keyLen_));
+    std::string& k = sortKey_;
+    k.assign(key.substr(0, keyLen_));
+    order_.toSort(k.data(), k.size());
     k.resize(keyLen_, padSort_);
-    std::vector<PathStep> path;
+    std::vector<PathStep>& path = path_;
     if (!descend(k, recno, path))
         return false;
     CdxNode* leaf = path.back().node;
@@ -1249,8 +1255,8 @@ bool CdxTag::flush(std::string& error)
     // Pages at consecutive offsets (a bulk build writes thousands of them) go out in one write.
     std::sort(dirty_.begin(), dirty_.end());
     constexpr size_t kRun = 128;
-    std::vector<unsigned char> run;
-    std::vector<CdxNode*> inRun;
+    std::vector<unsigned char>& run = run_;
+    std::vector<CdxNode*>& inRun = inRun_;
     uint32_t runStart = 0;
     auto writeRun = [&] {
         if (!run.empty() && !file_.writePage(runStart, run.data(), run.size()))
@@ -1288,6 +1294,8 @@ bool CdxTag::flush(std::string& error)
     if (!writeRun())
         return false;
     dirty_.clear();
+    if (run.capacity() > 8 * kCdxPageSize)
+        run = {};  // a bulk build's buffer is not kept
     if (headerDirty_) {
         unsigned char r[4];
         putLE32(r, root_);
