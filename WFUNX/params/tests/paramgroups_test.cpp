@@ -208,6 +208,16 @@ TEST_F(ParamGroupTest, TheUserBeyondTheTableGetsARecordAndClosingReloadsTheConte
     EXPECT_EQ(page->cargo[2].toStr(), "PUSR006");
     EXPECT_EQ(page->cargo[0].toNum(), 7) << "the user's record, appended up to it";
     EXPECT_EQ(focusedField(), "XbpchkBox") << "the first row, Zebra Muster";
+    // Its close only hides it; the list's row shows the user's page again, not one over MValues.
+    close(page);
+    EXPECT_FALSE(page->isVisible());
+    auto browse = zem::XbpZemBrowse::of(zem::MskGetTb(Value("006")));
+    ASSERT_TRUE(browse);
+    browse->callSlot("itemSelected", Value(), Value());
+    drain();
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(window("006M"), page);
+    EXPECT_EQ(page->cargo[2].toStr(), "PUSR006");
     auto f = fields(*page->drawingArea());
     type(f["INAME"], Value("Neue Kollegin"));
     type(f["EMAIL"], Value("kollegin@verlag.example"));
@@ -362,6 +372,15 @@ TEST_F(ParamGroupTest, TestMailGoesToTheStoredAddressAndTheSealedPasswordLogsIn)
     const std::string sealed = xb::trimBlanks(stored("MAILPASS").toStr());
     EXPECT_TRUE(zem::isSealedMailPassword(sealed));
     EXPECT_EQ(sealed.find("geh eim"), std::string::npos);
+    // Nor does the change history hold it in clear.
+    ASSERT_TRUE(ZemDef().getBool(ZD::DoDbhistorie));
+    ASSERT_TRUE(zem::NeUse(Value("DbChange"), Value("HISTREAD")));
+    int rows = 0;
+    for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip(), ++rows)
+        for (const char* field : {"CHANGES", "ORIGINAL"})
+            EXPECT_EQ(dbe::FieldGet(field).toStr().find("geh eim"), std::string::npos) << field;
+    zem::NeUse(Value(), Value("HISTREAD"));
+    EXPECT_GT(rows, 0) << "the save was logged";
     // Typed but not saved: the test goes to the address stored before.
     type(f["FROMADR"], Value("neu@verlag.example"));
     auto button = buttonOf(*page, "Test-Mail");
