@@ -400,24 +400,8 @@ Value XbpZemBrowse::TbGenColumns(const Value& defsArg, const Value& pictureFlag,
             continue;
         editState = true;
         cursorMode = xbe::BRW_CURSOR_CELL;
-        get->Postblock = Value();
-        const std::string field = get->OrgField.toStr();
-        const Value shown = compiled(field);
-        const std::string area = browseAlias;
-        // Shows the field; a value given is written back under the record lock.
-        const Value link = Value(xb::makeBlock([shown, field, area, number](Args a) {
-            if (arg(a, 0).isNil())
-                return xb::evalBlock(shown);
-            return Value(XbpGetColWriteData(Value(field), arg(a, 0), Value(area), number));
-        }));
-        get->createXbp(Value(c));
+        TbBindCell(Value(c));
         xbp::PartRef editor = get->editor();
-        editor->setSlot("killInputFocus", [weak](const Value&, const Value&, xbp::XbpPart&) {
-            if (auto b = weak.lock())
-                XbpGetColEnd(Value(), Value(b));
-            return Value();
-        });
-        editor->setMember("dataLink", link);
         const Value posts = memberOf(dialog, "ZemPossibleGetPostBlocks");
         if (posts.isArray() && posts.arrayLen() > 0 && !get->orgItem.isNil())
             for (const Value& entry : posts.asArray().items)
@@ -425,13 +409,6 @@ Value XbpZemBrowse::TbGenColumns(const Value& defsArg, const Value& pictureFlag,
                     editor->setMember("postBlock", el(entry, 1));
                     break;
                 }
-        headingColour(c, headclr::Editable);
-        std::weak_ptr<XbpGetColumn> weakGet = get;
-        get->dataArea()->setSlot("lbClick", [weakGet](const Value& mp1, const Value& mp2, xbp::XbpPart&) {
-            if (auto g = weakGet.lock())
-                g->lbDown(mp2.isNumeric() ? mp2 : mp1);
-            return Value();
-        });
     }
     if (dialog.isObject() && !select) {
         TbSetEnterKey(dialog, Value(editState));
@@ -440,6 +417,43 @@ Value XbpZemBrowse::TbGenColumns(const Value& defsArg, const Value& pictureFlag,
             sendTo(status, "setColorFG", {Value(editState ? headclr::Editable : headclr::Normal)});
     }
     return self;
+}
+
+void XbpZemBrowse::TbBindCell(const Value& column)
+{
+    auto get = std::dynamic_pointer_cast<XbpGetColumn>(xbp::partFromValue(column));
+    if (!get)
+        return;
+    get->Postblock = Value();
+    const std::string field = get->OrgField.toStr();
+    const Value shown = compiled(field);
+    const std::string area = alias();
+    const Value number = m(TB::TBProNr);
+    // An expression cannot take a value back: the edit is dropped and counts as accepted.
+    const bool expression = contains(xb::upperUtf8(field), "(");
+    const Value link = Value(xb::makeBlock([shown, field, area, number, expression](Args a) {
+        if (arg(a, 0).isNil())
+            return xb::evalBlock(shown);
+        if (expression)
+            return Value(true);
+        return Value(XbpGetColWriteData(Value(field), arg(a, 0), Value(area), number));
+    }));
+    get->createXbp(column);
+    std::weak_ptr<XbpZemBrowse> weak = std::static_pointer_cast<XbpZemBrowse>(self());
+    xbp::PartRef editor = get->editor();
+    editor->setSlot("killInputFocus", [weak](const Value&, const Value&, xbp::XbpPart&) {
+        if (auto b = weak.lock())
+            XbpGetColEnd(Value(), Value(b));
+        return Value();
+    });
+    editor->setMember("dataLink", link);
+    headingColour(get, headclr::Editable);
+    std::weak_ptr<XbpGetColumn> weakGet = get;
+    get->dataArea()->setSlot("lbClick", [weakGet](const Value& mp1, const Value& mp2, xbp::XbpPart&) {
+        if (auto g = weakGet.lock())
+            g->lbDown(mp2.isNumeric() ? mp2 : mp1);
+        return Value();
+    });
 }
 
 void addColumnMethods(xb::ClassTable<XbpZemBrowse>& c)
@@ -453,6 +467,10 @@ void addColumnMethods(xb::ClassTable<XbpZemBrowse>& c)
         })
         .method("TbColFreeze", [](XbpZemBrowse& b, Args a) {
             b.TbColFreeze(arg(a, 0));
+            return Value();
+        })
+        .method("TbBindCell", [](XbpZemBrowse& b, Args a) {
+            b.TbBindCell(arg(a, 0));
             return Value();
         });
 }

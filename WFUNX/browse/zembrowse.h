@@ -139,6 +139,11 @@ public:
                        const Value& displayOnly = Value());
     // Freezes the column whose heading was right-clicked at the left ("L", NIL) or right edge.
     void TbColFreeze(const Value& side = Value());
+    // Binds the cell editor of an editable column (an XbpGetColumn; others are left alone): it shows the
+    // column's value; an edit is written through XbpGetColWriteData under the record lock or, for a column
+    // over an expression, dropped and counted as accepted; leaving the editor ends the editing of every
+    // cell column of the browse. Clears the column's post-validation block; the heading shows it editable.
+    void TbBindCell(const Value& column);
 
     // --- Index choice (indexchoice.cpp) ---
     // By description: an exact one first, else the first beginning with it.

@@ -1,4 +1,5 @@
 // The pages of the parameter record as row tables, from the top as the user sees them.
+#include "WFUNX/params/codetablewindows.h"
 #include "WFUNX/params/parampage.h"
 #include "WFUNX/params/paramgroups.h"
 #include "WFUNX/params/texttemplates.h"
@@ -160,6 +161,7 @@ void registerParamFunctions()
     xb::registerFunction("Progpara1", [](Args a) { return Progpara1(arg(a, 0), arg(a, 1)), Value(); });
     registerTextTemplateFunctions();
     registerParamGroupFunctions();
+    registerCodeTableWindowFunctions();
 }
 
 }  // namespace zem

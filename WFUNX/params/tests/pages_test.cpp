@@ -10,10 +10,6 @@
 #include "platform/value/text.h"
 #include "platform/xbp/controls.h"
 
-#include "WFUNX/controls/datacontrols.h"
-
-#include <cmath>
-
 namespace paramtest {
 namespace {
 

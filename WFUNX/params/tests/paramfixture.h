@@ -193,6 +193,15 @@ protected:
         }
         return nullptr;
     }
+    // The submenu at the end of a path of captions from the main menu bar, null when one is missing.
+    std::shared_ptr<xb::xbp::XbpMenuBase> menuAt(const std::vector<std::string>& path) const
+    {
+        std::shared_ptr<xb::xbp::XbpMenuBase> m = root->menuBar();
+        for (const std::string& caption : path)
+            if (m)
+                m = subMenu(*m, caption);
+        return m;
+    }
     // Runs the entry of a menu with that caption as a click does; false when there is none.
     static bool runEntry(xb::xbp::XbpMenuBase& m, const std::string& caption)
     {

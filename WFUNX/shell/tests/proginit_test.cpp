@@ -107,14 +107,16 @@ TEST_F(ProgInitTest, TheWindowTellsEachStepAndTheListsHoldTheInstalledRows)
     }
     EXPECT_EQ(shortcutLoads, 1);
     EXPECT_FALSE(windowOpen()) << "closed again";
-    // The installation's rows: three German-speaking countries, one condition of each kind.
+    // The installation's rows: three German-speaking countries, one shipping and one delivery condition, two
+    // payment conditions.
     EXPECT_EQ(list(ZD::SprachCodes),
               (std::vector<std::string>{"DEU - Deutschland", "DEU - Österreich", "DEU - Schweiz"}));
     EXPECT_EQ(list(ZD::LaenderCodes),
               (std::vector<std::string>{"A   - Österreich", "CH  - Schweiz", "D   - Deutschland"}));
-    EXPECT_EQ(list(ZD::VersandArten), std::vector<std::string>{"1     - Post"});
-    EXPECT_EQ(list(ZD::Lieferarten), std::vector<std::string>{"1     - frei Haus"});
-    EXPECT_EQ(list(ZD::Zahlungsarten), std::vector<std::string>{"1     - 30 Tage netto"});
+    EXPECT_EQ(list(ZD::VersandArten), std::vector<std::string>{"1          - Post"});
+    EXPECT_EQ(list(ZD::Lieferarten), std::vector<std::string>{"1          - frei Haus"});
+    EXPECT_EQ(list(ZD::Zahlungsarten), (std::vector<std::string>{"1          - 30 Tage netto",
+                                                                 "2          - 14 Tage 2 % Skonto, 30 Tage netto"}));
     // The window's profile is the user's record "000S" of UserDef.
     bool stored = false;
     for (const std::string& r : dicttest::records(dicttest::path("USERDEF", "C"), {"USER", "PROFIL", "AX"}))
