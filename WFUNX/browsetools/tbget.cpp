@@ -2,6 +2,7 @@
 
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/arraybrowse.h"
+#include "WFUNX/browsetools/extarray.h"
 #include "WFUNX/browsetools/clipprofiles.h"
 #include "WFUNX/browsetools/colprofiles.h"
 #include "WFUNX/browsetools/userdefs.h"
@@ -77,6 +78,7 @@ void registerBrowseToolFunctions()
 {
     registerBrowseFunctions();
     registerArrayBrowseFunctions();
+    registerExtArrayFunctions();
     registerColumnProfileFunctions();
     registerClipProfileFunctions();
     registerUserDefFunctions();

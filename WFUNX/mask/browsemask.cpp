@@ -468,6 +468,29 @@ int heightOf(const Value& part)
 
 }  // namespace
 
+bool wireBrowseMenus(XbpZemBrowse& b, const Value& headerMenu, const Value& rowMenu)
+{
+    BrowseWeak wb = std::static_pointer_cast<XbpZemBrowse>(b.self());
+    if (auto menu = std::dynamic_pointer_cast<xbp::XbpMenu>(xbp::partFromValue(headerMenu))) {
+        b.m(TB::ColRbDownHeader) = Value(0);
+        b.setSlot("headerRbDown", [wb, menu](const Value& pos, const Value& column, xbp::XbpPart&) {
+            if (auto br = wb.lock()) {
+                br->m(TB::ColRbDownHeader) = column;
+                menu->popUp(br, xbp::pointFromValue(pos));
+            }
+            return Value();
+        });
+    }
+    auto menu = std::dynamic_pointer_cast<xbp::XbpMenu>(xbp::partFromValue(rowMenu));
+    if (menu)
+        b.setSlot("itemRbDown", [wb, menu](const Value& pos, const Value&, xbp::XbpPart&) {
+            if (auto br = wb.lock())
+                menu->popUp(br, xbp::pointFromValue(pos));
+            return Value();
+        });
+    return menu != nullptr;
+}
+
 TbNewArgs TbNewArgs::fromArgs(Args a)
 {
     TbNewArgs t;
@@ -563,16 +586,7 @@ Value ZemTbNew(XbpZemDialog& d, const TbNewArgs& given)
 
     BrowseWeak wb = b;
     const Value header = call("TbColtwMenuGen", {a.tbProNr, self(d), a.alias, a.file, browse, Value(), Value(editable)});
-    if (auto menu = std::dynamic_pointer_cast<xbp::XbpMenu>(xbp::partFromValue(header))) {
-        b->m(TB::ColRbDownHeader) = Value(0);
-        b->setSlot("headerRbDown", [wb, menu](const Value& pos, const Value& column, xbp::XbpPart&) {
-            if (auto br = wb.lock()) {
-                br->m(TB::ColRbDownHeader) = column;
-                menu->popUp(br, xbp::pointFromValue(pos));
-            }
-            return Value();
-        });
-    }
+    wireBrowseMenus(*b, header, Value());
     // Without the heading menu the index choice still needs the selection of each index.
     if (!b->m(TB::TBIndexArr).isArray() || b->m(TB::TBIndexArr).arrayLen() == 0)
         b->TbGenIndexArr();
@@ -632,14 +646,8 @@ Value ZemTbNew(XbpZemDialog& d, const TbNewArgs& given)
     Value rowMenu = a.zwObj;
     if (!rowMenu.isObject())
         rowMenu = call("ZwMenuGen", {d.m(ZM::ZemMaske), self(d), a.alias, a.file, a.tbProNr});
-    if (auto menu = std::dynamic_pointer_cast<xbp::XbpMenu>(xbp::partFromValue(rowMenu))) {
-        b->setSlot("itemRbDown", [wb, menu](const Value& pos, const Value&, xbp::XbpPart&) {
-            if (auto br = wb.lock())
-                menu->popUp(br, xbp::pointFromValue(pos));
-            return Value();
-        });
+    if (wireBrowseMenus(*b, Value(), rowMenu))
         b->m(TB::TbZwObj) = rowMenu;
-    }
     b->TbSetDecend();
     XbpZemBrowse::TbChangeInsert();
     b->TbSetIconOrgPos(b->m(TB::TBAddArr));

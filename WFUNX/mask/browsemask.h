@@ -13,6 +13,7 @@ namespace zem {
 
 using xb::Value;
 class XbpZemDialog;
+class XbpZemBrowse;
 
 // Arguments of ZemTbNew in the order stored texts pass them; NIL takes the default.
 struct TbNewArgs {
@@ -56,6 +57,10 @@ constexpr int ShiftDown = 196648, ShiftUp = 196646;
 // The browse number of the address list (Address-actions button) and the numbers with a Details button.
 constexpr int kAddressListBrowse = 2000;
 bool isDetailsBrowse(int number);
+
+// A right click on a column heading pops the heading menu up (the heading kept in ColRbDownHeader, which
+// starts at 0), one on a row the row menu; either may be NIL. True when the row menu is a menu.
+bool wireBrowseMenus(XbpZemBrowse& b, const Value& headerMenu, const Value& rowMenu);
 
 // Builds the browse with its bar, registers it under its number (the newest wins) and returns it; NIL
 // for a browse number of 0 or less (nothing changes).
