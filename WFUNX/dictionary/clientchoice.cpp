@@ -121,9 +121,8 @@ bool chooseFromList(const std::string& alias)
     window->show();
     part->show();
     xbp::setAppFocus(part);
-    // A choice made by a block rather than an event is seen within a tenth of a second.
     while (*waiting && window->isCreated())
-        ZemAppEvent(Value(10));
+        ZemAppEvent();
     UtGetMandant(Value(window), true, alias);
     return true;
 }
