@@ -8,4 +8,5 @@ constexpr int CounterLocked = 2201;  // the parameter record is locked: no new f
 constexpr int ChoiceBusy = 2202;  // a print runs from the open form choice of another profile
 constexpr int NoPrinterInfo = 2203;  // the printer could not be read after the options dialog
 constexpr int BadFormFile = 2204;  // a form's file name is empty or no plain file name
+constexpr int FaxNotMailed = 2205;  // a fax form is to be mailed: it goes to the fax
 }  // namespace zem::outmsg

@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -136,10 +137,16 @@ bool inArea(const Value& aliasValue, const std::function<void()>& fn)
 // The edit text of an edit field of the print dialog.
 std::string editText(const Value& field)
 {
+    // A criterion without an entry field holds nothing.
+    if (!field.isObject())
+        return std::string();
     Value text = xb::sendMethod(field, "editBuffer");
     if (!text.isString())
         text = xb::sendMethod(field, "getData");
-    return xb::upperUtf8(xb::trimBlanks(text.isString() ? text.asStr() : xb::displayValue(text)));
+    const std::string typed = xb::upperUtf8(xb::trimBlanks(text.isString() ? text.asStr() : xb::displayValue(text)));
+    // A field that shows only its picture's separators (an empty date "  .  .    ") holds nothing.
+    const bool blank = std::all_of(typed.begin(), typed.end(), [](char c) { return c == '.' || c == ',' || c == ' '; });
+    return blank ? std::string() : typed;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "WFUNX/output/llbinding.h"
 #include "WFUNX/output/llvalues.h"
 #include "WFUNX/output/outputdef.h"
+#include "WFUNX/output/printdialog.h"
 #include "WFUNX/output/printjob.h"
 #include "WFUNX/output/progresswindow.h"
 #include "WFUNX/output/selindex.h"
@@ -19,6 +20,7 @@ void registerOutputFunctions()
     registerProgressWindowFunctions();
     registerFormChoiceFunctions();
     registerSelIndexFunctions();
+    registerPrintDialogFunctions();
 }
 
 }  // namespace zem

@@ -8,6 +8,7 @@
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/mask/tabpages.h"
+#include "WFUNX/output/dialogparts.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/memotext.h"
@@ -34,12 +35,10 @@ namespace dbe = xb::dbe;
 namespace xbp = xb::xbp;
 namespace xbe = xb::xbe;
 
+using namespace dialogparts;
+
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
-constexpr int kOkBitmap = 13;      // the green check mark
-constexpr int kButtonBelowTop = 25;  // the OK button's distance from the drawing area's top edge
 constexpr double kLabelX = 5, kLabelWidth = 90, kFieldX = 100;
 constexpr const char* kDateMask = "99.99.9999";
 constexpr const char* kNumberMask = "@Z 99,999,999.99";
@@ -50,29 +49,9 @@ SelIndexHook& hook()
     return h;
 }
 
-// Whether the part lies in the window (or is the window).
-bool inWindow(xbp::PartRef p, const xbp::PartRef& window)
-{
-    for (; p; p = p->parent())
-        if (p == window)
-            return true;
-    return false;
-}
 
-std::string textOf(const Value& v) { return v.isString() ? v.asStr() : std::string(); }
 
-const std::vector<Value>& itemsOf(const Value& list)
-{
-    static const std::vector<Value> none;
-    return list.isArray() ? list.asArray().items : none;
-}
 
-// Element i (0-based) of a criterion, NIL when it has none.
-Value element(const Value& criterion, size_t i)
-{
-    const auto& items = itemsOf(criterion);
-    return i < items.size() ? items[i] : Value();
-}
 
 std::string criterionType(const Value& criterion) { return xb::upperUtf8(xb::trimBlanks(textOf(element(criterion, 1)))); }
 
@@ -406,12 +385,7 @@ Value PrChooseSelIndex(const Value& table, const Value& aliasArg, const Value& p
     return result;
 }
 
-SelIndexHook setSelIndexHook(SelIndexHook h)
-{
-    SelIndexHook before = std::move(hook());
-    hook() = std::move(h);
-    return before;
-}
+SelIndexHook setSelIndexHook(SelIndexHook h) { return dialogparts::swapHook(hook(), std::move(h)); }
 
 void registerSelIndexFunctions()
 {

@@ -11,6 +11,7 @@
 #include "WFUNX/mask/tabpages.h"
 #include "WFUNX/output/formchoice.h"
 #include "WFUNX/output/outputfunctions.h"
+#include "WFUNX/registry/callstack.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/records.h"
@@ -276,6 +277,25 @@ TEST_F(FormChoice, ASecondChoiceForTheSameOrAnotherProfile)
     EXPECT_EQ(choiceWindow(), running);
     EXPECT_EQ(printed.size(), 1u);
     EXPECT_FALSE(zem::PrFormChoicePrinting());
+}
+
+TEST_F(FormChoice, TheMenuEntriesOpenTheFormChoice)
+{
+    user("SUPERVISOR", false, false);
+    int entries = 0;
+    for (const std::string& row : dicttest::records(dicttest::path("MENU", "C", "C"), {"PROMPT", "FUNKTION"})) {
+        if (row.rfind("\\Formulare|", 0) != 0)
+            continue;
+        ++entries;
+        const std::string call = row.substr(row.find('|') + 1);
+        ASSERT_TRUE(zem::runCallText(call)) << call;
+        drain();
+        ASSERT_TRUE(choiceOpen()) << call;
+        EXPECT_EQ(zem::XbpZemBrowse::find(Value(200))->m(zem::TB::TBFilterSeek).toStr(), "2000    ") << call;
+        EXPECT_TRUE(shown.empty()) << call;
+        closeChoice();
+    }
+    EXPECT_EQ(entries, 2);
 }
 
 TEST_F(FormChoice, AFormWithoutAPlainFileNameIsNotPrinted)
