@@ -11,6 +11,7 @@
 #include "WFUNX/shell/shell.h"
 #include "WFUNX/shell/zemdef.h"
 #include "bench/browsetable.h"
+#include "bench/markspair.h"
 #include "platform/dbe/dbe.h"
 #include "platform/value/block.h"
 #include "platform/xbp/dialog.h"
@@ -32,92 +33,11 @@ namespace xbp = xb::xbp;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kNr = 77;
+using markspair::close;
+using markspair::numbers;
+using markspair::Pair;
 
-std::shared_ptr<zem::XbpZemDialog> window()
-{
-    static std::shared_ptr<zem::XbpZemDialog> d = [] {
-        zem::registerShellFunctions();
-        zem::registerBrowseToolFunctions();
-        zem::ZemDef().Initclass();
-        zem::setMessageBoxFn([](const zem::MessageBox&) { return 1; });
-        auto dlg = std::make_shared<zem::XbpZemDialog>();
-        dlg->configure(nullptr, nullptr, {0, 0}, {820, 640}, {}, true);
-        dlg->create();
-        dlg->m(zem::ZM::ZemMaske) = Value("BM");
-        dlg->setTitle("Kunden");
-        return dlg;
-    }();
-    return d;
-}
-
-Value def(const char* code, const char* heading)
-{
-    return Value::array({Value(code), Value(""), Value(heading)});
-}
-
-// The table browser over KUNDEN (scoped to group "A" when asked) and its marks browse over a second work
-// area, as the marks window holds it.
-struct Pair {
-    std::shared_ptr<XbpZemBrowse> table, marks;
-    std::shared_ptr<zem::XbpZemDialog> marksWindow;
-};
-
-Pair open(bool scoped, bool markedColumn = false)
-{
-    auto w = window();
-    benchtable::open();
-    const std::string file = (std::filesystem::path(benchtable::directory()) / "kunden1m").string();
-    Pair p;
-    p.table = std::make_shared<XbpZemBrowse>();
-    auto& b = *p.table;
-    b.m(TB::TBProNr) = Value(kNr);
-    b.m(TB::TbAlias) = Value("KUNDEN");
-    b.m(TB::DialogObj) = Value(w->self());
-    b.m(TB::TBSearchFile) = Value(file);
-    b.configure(w->drawingArea(), nullptr, {10, 10}, {780, 580}, {}, true);
-    b.create();
-    std::vector<Value> defs{def("NAME", "Name"), def("GRP", "Gruppe"), def("ORT", "Ort")};
-    if (markedColumn)
-        defs.push_back(def("Satz Markiert", "Markiert"));
-    b.TbGenColumns(Value::array({Value::array(defs)}), Value(true), Value(false), Value(false));
-    if (scoped) {
-        auto* wa = dbe::areaByAlias("KUNDEN");
-        auto* l = dbe::OrderLayer::of(*wa);
-        l->setFocus(*wa, l->orderByName("GRUPPE"));
-        b.TbSetFilter(Value(), Value("A"), Value(), Value(false));
-    }
-    XbpZemBrowse::Register(p.table);
-    dbe::DbUseArea(true, "FOXCDX", benchtable::tablePath(), "MARKS", true, false);
-    dbe::DbSelectArea("KUNDEN");
-    p.marksWindow = std::make_shared<zem::XbpZemDialog>();
-    p.marksWindow->configure(nullptr, nullptr, {0, 0}, {820, 640}, {}, true);
-    p.marksWindow->create();
-    p.marks = XbpZemBrowse::of(zem::TbObjectArr(Value(p.marksWindow->self()), Value(), Value(), Value(kNr), Value(),
-                                                Value("MARKS"), Value(), Value(), Value(file), Value(),
-                                                b.m(TB::MArkArrTb), Value("BM")));
-    b.m(TB::TbMArkBlock) = Value(xb::makeBlock([&b, m = p.marks](xb::Args a) {
-        b.TBAaddRec(Value(m->self()), xb::arg(a, 0), xb::arg(a, 1), xb::arg(a, 2));
-        return Value();
-    }));
-    return p;
-}
-
-void close(Pair& p)
-{
-    p.marks->Destroy();
-    p.table->Destroy();
-    p.marksWindow->destroy();
-    dbe::DbCloseAll();
-}
-
-Value numbers(uint32_t n, uint32_t step = 1)
-{
-    std::vector<Value> v;
-    v.reserve(n);
-    for (uint32_t i = 0; i < n; ++i)
-        v.push_back(Value(double(1 + (uint64_t(i) * step) % benchtable::records())));
-    return Value::array(std::move(v));
-}
+Pair open(bool scoped, bool markedColumn = false) { return markspair::open(kNr, "BM", scoped, markedColumn); }
 
 // Mark all until its result is applied; the counter gui_ms is the longest the event loop was away.
 void BM_MarkAll(benchmark::State& state)

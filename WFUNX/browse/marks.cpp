@@ -69,60 +69,30 @@ bool emptyValue(const Value& v)
 
 dbe::WorkArea* areaOf(const std::string& alias) { return alias.empty() ? nullptr : dbe::areaByAlias(alias); }
 
-// What a mark-all job needs of its browse, copied on the GUI thread.
-struct MarkAllJob {
-    Value file;
-    Value sub;
-    Value dbeName;
-    Value indexBlock;
-    Value scope;
-    std::string order;
-    Value filter;
-};
-
 // The walk over the reopened table, in the calling thread's own work area. A stop request ends it with
 // an empty result.
-Value walkMarkAll(const MarkAllJob& job, const std::function<bool()>& stop, ProgressBar* bar, MarkIndex* ready)
+Value walkMarkAll(const BrowseJob& job, const std::function<bool()>& stop, ProgressBar* bar, MarkIndex* ready)
 {
-    std::vector<Value> found;
-    if (!job.file.isString() ||
-        !NeUse(job.file, Value(), job.sub, Value(), Value(), Value(), Value(), job.dbeName))
-        return Value::array();
-    const std::string alias = dbe::Alias();
-    dbe::WorkArea* wa = dbe::current();
-    if (job.indexBlock.isBlock())
-        xb::evalBlockWith(job.indexBlock, Value(alias));
-    dbe::OrderLayer* l = dbe::OrderLayer::of(*wa);
-    if (!emptyValue(job.scope) && l) {
-        l->setFocus(*wa, l->orderByName(job.order));
-        l->setScope(dbe::ScopeEnd::Top, job.scope);
-        l->setScope(dbe::ScopeEnd::Bottom, job.scope);
-    } else if (l) {
-        l->setFocus(*wa, 0);
-    }
-    wa->goTop();
-    const bool filtered = job.filter.isBlock();
-    const Value aliasName(alias);
-    while (!stop() && !wa->eof()) {
-        if (!filtered || xb::evalBlockWith(job.filter, aliasName).toBool())
-            found.push_back(Value(double(wa->recNo())));
-        if (bar)
-            bar->increment(1.0);
-        wa->skip(1);
-    }
-    if (stop())
-        found.clear();
-    NeUse(Value(), aliasName);
-    if (ready)
-        ready->build(found);
-    return Value::array(std::move(found));
+    const Value filter = job.filter;
+    return walkJobTable(
+        job,
+        [filter](dbe::WorkArea&) -> RecordTest {
+            if (!filter.isBlock())
+                return [](dbe::WorkArea&) { return true; };
+            const Value alias(dbe::Alias());
+            return [filter, alias](dbe::WorkArea&) { return xb::evalBlockWith(filter, alias).toBool(); };
+        },
+        stop, bar, ready);
 }
 
-// The copy of the browse for a job: its table file, directory, engine, index set-up, scope, and the
-// order (a temporary header sort walks the scope's root order).
-MarkAllJob jobOf(XbpZemBrowse& b, const std::string& orderName, const Value& filter)
+}  // namespace
+
+// --- The table of a job ---------------------------------------------------------------------------------
+
+// A temporary header sort walks the scope's root order.
+BrowseJob browseJobOf(XbpZemBrowse& b, const std::string& orderName, const Value& filter)
 {
-    MarkAllJob job;
+    BrowseJob job;
     const Value dialog = b.m(TB::DialogObj);
     const bool extDir = memberOf(dialog, "ZEMTBfileExtdir").toBool();
     if (b.m(TB::TBSearchFile).isString())
@@ -137,7 +107,58 @@ MarkAllJob jobOf(XbpZemBrowse& b, const std::string& orderName, const Value& fil
     return job;
 }
 
-}  // namespace
+dbe::WorkArea* openJobTable(const BrowseJob& job)
+{
+    if (!job.file.isString() || !NeUse(job.file, Value(), job.sub, Value(), Value(), Value(), Value(), job.dbeName))
+        return nullptr;
+    const std::string alias = dbe::Alias();
+    dbe::WorkArea* wa = dbe::current();
+    if (job.indexBlock.isBlock())
+        xb::evalBlockWith(job.indexBlock, Value(alias));
+    dbe::OrderLayer* l = dbe::OrderLayer::of(*wa);
+    if (!emptyValue(job.scope) && l) {
+        l->setFocus(*wa, l->orderByName(job.order));
+        l->setScope(dbe::ScopeEnd::Top, job.scope);
+        l->setScope(dbe::ScopeEnd::Bottom, job.scope);
+    } else if (l) {
+        l->setFocus(*wa, 0);
+    }
+    wa->goTop();
+    return wa;
+}
+
+Value walkJobTable(const BrowseJob& job, const std::function<RecordTest(dbe::WorkArea&)>& prepare,
+                   const std::function<bool()>& stop, ProgressBar* bar, MarkIndex* ready)
+{
+    std::vector<Value> found;
+    dbe::WorkArea* wa = openJobTable(job);
+    if (!wa)
+        return Value::array();
+    const Value alias(dbe::Alias());
+    bool stopped = false;
+    if (const RecordTest hit = prepare(*wa))
+        for (; !wa->eof(); wa->skip(1)) {
+            if ((stopped = stop()))
+                break;
+            if (hit(*wa))
+                found.emplace_back(double(wa->recNo()));
+            if (bar)
+                bar->increment(1.0);
+        }
+    if (stopped || stop())
+        found.clear();
+    NeUse(Value(), alias);
+    if (ready)
+        ready->build(found);
+    return Value::array(std::move(found));
+}
+
+std::string currentOrderName(const std::string& alias)
+{
+    InAlias in(alias);
+    dbe::OrderLayer* l = in.orders();
+    return l && l->focus() > 0 ? l->orderName(l->focus()) : "";
+}
 
 // --- MarkIndex -------------------------------------------------------------------------------------------
 
@@ -484,58 +505,51 @@ void XbpZemBrowse::TbMArkMenu()
 
 // --- Mark all ---------------------------------------------------------------------------------------------
 
-void XbpZemBrowse::tbMArkAll(const Value& filter, const Value& toggleArg)
+bool stopRunningJob(const std::string& name)
 {
-    const Value dialog = m(TB::DialogObj);
+    const int pos = ZemDef().GetPointer(Value(name));
+    if (pos == 0)
+        return false;
+    const Value entry = ZemDef().Getobj(pos);
+    if (entry.isArray() && entry.arrayLen() >= 2 && entry[1].isObject())
+        if (auto running = std::dynamic_pointer_cast<ZemThread>(entry[1].asObject()); running && running->active())
+            running->terminate();
+    return true;
+}
+
+bool startBrowseJob(XbpZemBrowse& b, const BrowseJobStart& start, JobWalk walk, JobDone done)
+{
+    const Value dialog = b.m(TB::DialogObj);
     const Value mask = memberOf(dialog, "ZemMaske");
-    const std::string name = "ALL" + mask.toStr();
-    const bool toggle = toggleArg.toBool();
-    if (!toggle)
-        TbArrdelete();
-    if (const int pos = ZemDef().GetPointer(Value(name)); pos != 0) {
-        const Value entry = ZemDef().Getobj(pos);
-        if (entry.isArray() && entry.arrayLen() >= 2 && entry[1].isObject())
-            if (auto running = std::dynamic_pointer_cast<ZemThread>(entry[1].asObject()); running && running->active())
-                running->terminate();
-        return;
-    }
-    if (!dialog.isObject())
-        return;
-
-    double records = 0;
-    std::string order;
-    {
-        InAlias in(alias());
-        if (in.area())
-            records = double(in.area()->lastRec());
-        dbe::OrderLayer* l = in.orders();
-        order = l && l->focus() > 0 ? l->orderName(l->focus()) : "";
-    }
-    const MarkAllJob job = jobOf(*this, order, filter);
-
-    ZemDef().ZemStartWait(dialog);
-    std::shared_ptr<ProgressBar> bar = openBrowseBar(dialog, "Alles markieren", records);
-    auto ready = std::make_shared<MarkIndex>();
-    std::weak_ptr<XbpZemBrowse> weak = std::static_pointer_cast<XbpZemBrowse>(self());
-    ZemThreadRef thread = ZemThread::create(Value(name), mask);
-    thread->set(ZT::DataRefnr, Value(name));
+    if (start.wait)
+        ZemDef().ZemStartWait(dialog);
+    std::shared_ptr<ProgressBar> bar;
+    if (!start.tip.empty() && (start.freeBar || memberOf(dialog, "ZemStatusRowProgress").isObject()))
+        bar = openBrowseBar(dialog, start.tip, start.max);
+    const bool wait = start.wait;
+    // Put right on the GUI thread whatever becomes of the job.
+    auto finish = [bar, dialog, wait]() mutable {
+        closeBrowseBar(bar, dialog);
+        if (wait)
+            ZemDef().ZemEndWait(dialog);
+    };
+    std::weak_ptr<XbpZemBrowse> weak = std::static_pointer_cast<XbpZemBrowse>(b.self());
+    ZemThreadRef thread = ZemThread::create(Value(start.name), mask);
+    thread->set(ZT::DataRefnr, Value(start.name));
     ProgressBar* counter = bar.get();
-    thread->set(ZT::StartBlock, Value(xb::makeBlock([job, counter, ready](Args a) {
+    thread->set(ZT::StartBlock, Value(xb::makeBlock([walk = std::move(walk), counter](Args a) {
                     auto t = std::dynamic_pointer_cast<ZemThread>(arg(a, 0).isObject() ? arg(a, 0).asObject() : nullptr);
-                    auto stop = [t] { return t && t->Isterminated(); };
-                    return walkMarkAll(job, stop, counter, ready.get());
+                    return walk([t] { return t && t->Isterminated(); }, counter);
                 })));
     // In the job's thread: the result goes to the GUI thread, which applies it.
-    thread->set(ZT::EndBlock, Value(xb::makeBlock([weak, ready, toggle, bar, dialog](Args a) mutable {
+    thread->set(ZT::EndBlock, Value(xb::makeBlock([weak, finish, done](Args a) {
                     const Value result = arg(a, 0);
-                    auto apply = Value(xb::makeBlock([weak, ready, toggle, bar, dialog, result](Args) mutable {
-                        closeBrowseBar(bar, dialog);
-                        ZemDef().ZemEndWait(dialog);
+                    auto apply = Value(xb::makeBlock([weak, finish, done, result](Args) mutable {
+                        finish();
                         if (auto b = weak.lock())
-                            b->applyMarks(result, ready, toggle);
+                            done(*b, result);
                         return Value();
                     }));
-                    bar.reset();
                     if (auto b = weak.lock())
                         xbp::postAppEvent(xbe::U_BrowseEnd, apply, Value(), b);
                     else  // nothing to apply to: only the bar and the pointer are put right
@@ -543,15 +557,38 @@ void XbpZemBrowse::tbMArkAll(const Value& filter, const Value& toggleArg)
                     return Value();
                 })));
     thread->ZemStartThread();
-    if (!thread->started()) {
-        closeBrowseBar(bar, dialog);
-        ZemDef().ZemEndWait(dialog);
+    if (thread->started())
+        return true;
+    finish();
+    return false;
+}
+
+void XbpZemBrowse::tbMArkAll(const Value& filter, const Value& toggleArg)
+{
+    const Value dialog = m(TB::DialogObj);
+    const std::string name = "ALL" + memberOf(dialog, "ZemMaske").toStr();
+    const bool toggle = toggleArg.toBool();
+    if (!toggle)
+        TbArrdelete();
+    if (stopRunningJob(name) || !dialog.isObject())
+        return;
+    BrowseJobStart start{name, "Alles markieren"};
+    {
+        InAlias in(alias());
+        if (in.area())
+            start.max = double(in.area()->lastRec());
     }
+    const BrowseJob job = browseJobOf(*this, currentOrderName(alias()), filter);
+    auto ready = std::make_shared<MarkIndex>();
+    startBrowseJob(
+        *this, start,
+        [job, ready](const std::function<bool()>& stop, ProgressBar* bar) { return walkMarkAll(job, stop, bar, ready.get()); },
+        [ready, toggle](XbpZemBrowse& b, const Value& result) { b.applyMarks(result, ready, toggle); });
 }
 
 Value XbpZemBrowse::TbMArkAllThread(const Value& thread, const Value& orderName, const Value& filter)
 {
-    const MarkAllJob job = jobOf(*this, orderName.toStr(), filter);
+    const BrowseJob job = browseJobOf(*this, orderName.toStr(), filter);
     auto t = std::dynamic_pointer_cast<ZemThread>(thread.isObject() ? thread.asObject() : nullptr);
     return walkMarkAll(job, [t] { return t && t->Isterminated(); }, nullptr, nullptr);
 }

@@ -1,6 +1,7 @@
 #include "WFUNX/browse/zembrowse.h"
 
 #include "WFUNX/browse/colfunctions.h"
+#include "WFUNX/browse/filter.h"
 #include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/browse/inalias.h"
 #include "WFUNX/browse/search.h"
@@ -580,6 +581,9 @@ const xb::ClassTable<XbpZemBrowse>& XbpZemBrowse::classTable()
         addIndexMethods(c);
         addTempIndexMethods(c);
         addMarkMethods(c);
+        addFilterMethods(c);
+        addKeywordMethods(c);
+        addFooterSumMethods(c);
         return c;
     }();
     return t;
@@ -643,6 +647,8 @@ void registerBrowseFunctions()
     registerGetColumnFunctions();
     registerSearchFunctions();
     registerColumnExpressionFunctions();
+    registerFilterFunctions();
+    registerFooterSumFunctions();
 }
 
 }  // namespace zem

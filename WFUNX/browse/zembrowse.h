@@ -213,6 +213,35 @@ public:
     // Array mode: MArkArrPos within the array, the work area on its record (the phantom one without).
     void positionArray();
 
+    // --- Filter of the filter dialog (filter.cpp) ---
+    // Opens the filter dialog (mask name + "FILTER") of window, or brings the open one to the front.
+    void TBConfigFilter(const Value& window);
+    // Builds the filter from the dialog's rows {field, search entry}, sets it and closes the dialog.
+    void TbSetRushMore(const Value& rows, const Value& filterWindow);
+    // Sets block (with its text) as the filter of TbAlias; an error leaves the browse without one.
+    void TbSetRealRushMore(const Value& block, const Value& text);
+    // Removes the filter of TbAlias; with rows, the stored texts of their entries are blanked.
+    void TbClearRushMore(const Value& rows = Value());
+
+    // --- Keyword search (keyword.cpp) ---
+    // Clears the marks and starts the search job "KEYALL" + mask name, or asks a running one to stop.
+    void tbSearchKeyword(const Value& fields, const Value& text);
+    // The walk of the keyword search with the browse as it stands; returns the record numbers found.
+    Value TbSearchKeywordThread(const Value& thread, const Value& orderName, const Value& fields, const Value& text);
+    // Makes a result of the keyword search the mark list and repaints (GUI thread).
+    void TbSearchKeywordEndThread(const Value& result);
+
+    // --- Footer sums (footersum.cpp) ---
+    // A click on a footer: computes the column's total (or count) in a job "SUM_" + field + mask name,
+    // removes a shown one, or asks a running job to stop. Expression columns are summed at once.
+    void TbSumAll(const Value& footer, const Value& field, const Value& picture = Value(), const Value& update = Value(),
+                  const Value& wait = Value());
+    // The total of one footer computed at once on this thread in the browse's own work area.
+    void TbSumAllThread(const Value& thread, const Value& footer, const Value& field, const Value& picture,
+                        const Value& update = Value(), const Value& wait = Value(), const Value& orderName = Value());
+    // Repaints every footer.
+    void TBInvalidColFooter();
+
     // Releases the browse: deregisters it (only while the registry holds this very browse) and drops
     // its references. Always true.
     bool Destroy();
@@ -231,6 +260,9 @@ private:
     void skipRecord(int n);
     void dropMarks();
     static void addMarkMethods(xb::ClassTable<XbpZemBrowse>& c);
+    static void addFilterMethods(xb::ClassTable<XbpZemBrowse>& c);
+    static void addKeywordMethods(xb::ClassTable<XbpZemBrowse>& c);
+    static void addFooterSumMethods(xb::ClassTable<XbpZemBrowse>& c);
     MarkIndex& markIndex();
     bool marksWindowKey(int key);
     // The grid's own key handling; a move to another record makes that record the range anchor.
@@ -245,6 +277,9 @@ private:
 
 // The column methods above, for stored texts (colgen.cpp).
 void addColumnMethods(xb::ClassTable<XbpZemBrowse>& c);
+
+// TbSumAll() for the footers' click blocks (footersum.cpp).
+void registerFooterSumFunctions();
 
 // Registers XbpZemBrowse() and installs TbUpdate as the event loop's idle refresh.
 void registerBrowseFunctions();

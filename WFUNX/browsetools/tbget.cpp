@@ -5,6 +5,7 @@
 #include "WFUNX/browsetools/extarray.h"
 #include "WFUNX/browsetools/clipprofiles.h"
 #include "WFUNX/browsetools/colprofiles.h"
+#include "WFUNX/browsetools/searchdialog.h"
 #include "WFUNX/browsetools/userdefs.h"
 #include "platform/macro/registry.h"
 #include "platform/value/collation.h"
@@ -82,6 +83,7 @@ void registerBrowseToolFunctions()
     registerColumnProfileFunctions();
     registerClipProfileFunctions();
     registerUserDefFunctions();
+    registerSearchDialogFunctions();
     xb::registerFunction("Tbget", [](Args a) { return Tbget(arg(a, 0)); });
     xb::registerFunction("TbObjectDB", [](Args a) { return TbObjectDB(a); });
     xb::registerFunction("TbStartFilterStatus", [](Args a) {
