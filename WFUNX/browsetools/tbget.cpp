@@ -3,6 +3,7 @@
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/arraybrowse.h"
 #include "WFUNX/browsetools/extarray.h"
+#include "WFUNX/browsetools/tools.h"
 #include "WFUNX/browsetools/clipprofiles.h"
 #include "WFUNX/browsetools/colprofiles.h"
 #include "WFUNX/browsetools/searchdialog.h"
@@ -80,6 +81,7 @@ void registerBrowseToolFunctions()
     registerBrowseFunctions();
     registerArrayBrowseFunctions();
     registerExtArrayFunctions();
+    registerToolsFunctions();
     registerColumnProfileFunctions();
     registerClipProfileFunctions();
     registerUserDefFunctions();
