@@ -234,6 +234,9 @@ void ZemMskStd(XbpZemDialog& list, const Value& maskArg, const Value& browse)
     bool focused = false;
     const Value rights = controller.isObject() ? xb::readMember(controller, "Rights") : Value();
     if (rights.isString() && IsRight(rights.asStr(), "K")) {
+        // Shown for a row, the mask starts at its first control, not at the one it was left from.
+        if (first.isObject() && controller.isObject())
+            controller.asObject()->setMember("lastXbp", first);
         send(controller, "read", {Value(), Value(true), Value(window), Value(), first});
         if (auto f = xbp::partFromValue(first)) {
             f->setInputFocus();

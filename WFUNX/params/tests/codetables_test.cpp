@@ -369,13 +369,16 @@ TEST_F(CodeTables, TheCountryMaskStoresCodesInCapitalsAndKeepsItsFirstField)
     EXPECT_EQ(field(alias, "WCODE"), "CHF");
     EXPECT_EQ(field(alias, "SPRACHE"), "ENG");
 
-    // Hidden and shown again for the next row, the mask shows that row.
-    mask->ZemHide(Value(alias));
+    // Left from another field and shown again for the next row, the cursor is in the country code.
+    xb::xbp::setAppFocus(f["LAND"]);
+    settle();
+    xb::xbp::setAppFocus(b);
     settle();
     b->keyboard(zem::tbkey::Down);
     zem::ZemMskStd(*list, Value(zem::codetab::kCountryMask), Value(b));
     settle();
     EXPECT_EQ(trimmed(f["LCODE"]->m(GM::value)), "CH");
+    EXPECT_EQ(xb::xbp::XbpPart::partOf(mask->widget()->focusWidget()), f["LCODE"].get());
 }
 
 TEST_F(CodeTables, TheConditionMaskFollowsThePaymentListAndShowsZerosEmpty)
