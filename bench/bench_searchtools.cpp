@@ -9,6 +9,8 @@
 #include "bench/browsetable.h"
 #include "bench/markspair.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
+#include "platform/dbe/workarea.h"
 #include "platform/xbp/column.h"
 
 #include <benchmark/benchmark.h>
@@ -127,11 +129,21 @@ void BM_FooterSumMarks(benchmark::State& state)
 }
 BENCHMARK(BM_FooterSumMarks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The filter of the filter dialog, NAME beginning with "MAIER1" (about 1.6 % of the records), in the
-// name order: setting it with the first page, and page steps.
+// The filter of the filter dialog, NAME beginning with "MAIER1" (about 1.6 % of the records): setting it
+// with the first page, and page steps; in natural order (matches spread over the table) or in the name
+// order (the first match behind every "BAUER").
+void naturalOrder(bool natural)
+{
+    if (!natural)
+        return;
+    auto* wa = dbe::areaByAlias("KUNDEN");
+    dbe::OrderLayer::of(*wa)->setFocus(*wa, 0);
+}
+
 void BM_FilterFirstPage(benchmark::State& state)
 {
     Pair p = open();
+    naturalOrder(state.range(0) != 0);
     auto& b = *p.table;
     for (auto _ : state) {
         auto conditions = zem::filterConditions({{"MAIER1", "NAME"}});
@@ -146,11 +158,12 @@ void BM_FilterFirstPage(benchmark::State& state)
     }
     close(p);
 }
-BENCHMARK(BM_FilterFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterFirstPage)->Arg(1)->Arg(0)->ArgName("natural")->Unit(benchmark::kMillisecond);
 
 void BM_FilterPageStep(benchmark::State& state)
 {
     Pair p = open();
+    naturalOrder(state.range(0) != 0);
     auto& b = *p.table;
     auto conditions = zem::filterConditions({{"MAIER1", "NAME"}});
     const std::string text = zem::filterText(conditions);
@@ -169,6 +182,6 @@ void BM_FilterPageStep(benchmark::State& state)
     }
     close(p);
 }
-BENCHMARK(BM_FilterPageStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterPageStep)->Arg(1)->Arg(0)->ArgName("natural")->Unit(benchmark::kMillisecond);
 
 }  // namespace
