@@ -319,3 +319,45 @@ TEST_F(ExtArray, NewModeFunction)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExtArray, TrackingAndDeletionLogOfTheCell)
+{
+    // Recorders in place of the history windows.
+    static std::vector<std::string>* calls;
+    std::vector<std::string> seen;
+    calls = &seen;
+    xb::registerFunction("TbTrackobj", [](xb::Args a) {
+        auto* area = dbe::areaByAlias(xb::arg(a, 0).toStr());
+        if (calls)
+            calls->push_back("track " + xb::arg(a, 2).toStr() + " at " + std::to_string(area ? area->recNo() : 0));
+        return Value();
+    });
+    xb::registerFunction("TbDelhistorieobj", [](xb::Args a) {
+        if (calls)
+            calls->push_back("log " + xb::arg(a, 2).toStr() + " " + xb::arg(a, 4).toStr());
+        return Value();
+    });
+    auto d = openWindow();
+    auto b = build(d, "", rows(2));
+    ASSERT_TRUE(b);
+    b->m(TB::MArkArrRec) = Value::array({Value::array({Value(4), Value(0)}), Value::array({Value(3), Value(9)})});
+    const Value self(b->self()), alias("EXTEST"), window(d->self());
+    b->goTop();
+    b->setColPos(1);
+    wa->goTo(1);
+    zem::TbExtTrack(self, alias, window, Value("X88"));
+    b->setColPos(2);
+    zem::TbExtTrack(self, alias, window, Value("X88"));  // map entry 0
+    EXPECT_EQ(wa->recNo(), 4u);
+    b->down();
+    zem::TbExtTrack(self, alias, window, Value("X88"));  // beyond the last record
+    EXPECT_EQ(wa->recNo(), 4u);
+    zem::TbExtDelhistorie(self, alias, window, Value("X88"), Value("EXTEST"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"track X88 at 4", "log X88 EXTEST"}));
+    oxa::registerAllFunctions();
+    calls = nullptr;
+}
+
+}  // namespace
