@@ -584,6 +584,7 @@ const xb::ClassTable<XbpZemBrowse>& XbpZemBrowse::classTable()
         addFilterMethods(c);
         addKeywordMethods(c);
         addFooterSumMethods(c);
+        addRecordMethods(c);
         return c;
     }();
     return t;

@@ -242,6 +242,22 @@ public:
     // Repaints every footer.
     void TBInvalidColFooter();
 
+    // --- New, copy and delete of records, clipboard (recordops.cpp) ---
+    // A new record (recNo NIL or 0) or a copy of record recNo with its dependent rows (DstrucC), the
+    // mask's new-record blocks, then the record mask (a name with "M") or in-place editing (no name).
+    // True when a record was made and shown. A run-time error takes back what was made (message 2052).
+    bool TbRecordNew(const Value& mask = Value(), const Value& recNo = Value());
+    // Deletes the current record (deletefunc, else NeDelete with confirm and the archive of TBSearchFile)
+    // and drops it from the marks; true when deleted.
+    bool TbrecDelete(const Value& confirm = Value());
+    void TbDelModusfunc(const Value& block);
+    // The active cell as text to the clipboard, or with marks the marked records.
+    void TbKopieCol();
+    // The marked records, every column, tab-separated with a heading line, to the clipboard; {}.
+    Value TbCopyAllSimple();
+    // The text TbCopyAllSimple copies; step runs before each record.
+    std::string copyAllText(const std::function<void()>& step = {});
+
     // Releases the browse: deregisters it (only while the registry holds this very browse) and drops
     // its references. Always true.
     bool Destroy();
@@ -263,6 +279,7 @@ private:
     static void addFilterMethods(xb::ClassTable<XbpZemBrowse>& c);
     static void addKeywordMethods(xb::ClassTable<XbpZemBrowse>& c);
     static void addFooterSumMethods(xb::ClassTable<XbpZemBrowse>& c);
+    static void addRecordMethods(xb::ClassTable<XbpZemBrowse>& c);
     MarkIndex& markIndex();
     bool marksWindowKey(int key);
     // The grid's own key handling; a move to another record makes that record the range anchor.

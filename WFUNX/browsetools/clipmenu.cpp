@@ -5,6 +5,7 @@
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/params/wordtemplates.h"
 #include "WFUNX/registry/imagemenu.h"
+#include "WFUNX/shell/clipboardtext.h"
 #include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/helpinfo.h"
@@ -24,7 +25,6 @@
 #include "platform/value/text.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/menu.h"
-#include "platform/xbp/stddialogs.h"
 
 #include <algorithm>
 
@@ -346,14 +346,7 @@ void ZwAct(const Value& record, const Value& alias)
         text = ZwText(items, trimmed(alias));
     }
     dbe::DbSelectArea(area);
-    xbp::XbpClipboard clip;
-    if (!clip.open()) {
-        Mess(Value(msg::ClipboardFailed));
-        return;
-    }
-    clip.clear();
-    clip.setText(text);
-    clip.close();
+    ZemClipboardPut(text);
 }
 
 void registerClipProfileFunctions()

@@ -7,6 +7,7 @@
 #include "WFUNX/browsetools/clipprofiles.h"
 #include "WFUNX/browsetools/colprofiles.h"
 #include "WFUNX/browsetools/searchdialog.h"
+#include "WFUNX/browsetools/histories.h"
 #include "WFUNX/browsetools/userdefs.h"
 #include "platform/macro/registry.h"
 #include "platform/value/collation.h"
@@ -86,6 +87,7 @@ void registerBrowseToolFunctions()
     registerClipProfileFunctions();
     registerUserDefFunctions();
     registerSearchDialogFunctions();
+    registerHistoryWindowFunctions();
     xb::registerFunction("Tbget", [](Args a) { return Tbget(arg(a, 0)); });
     xb::registerFunction("TbObjectDB", [](Args a) { return TbObjectDB(a); });
     xb::registerFunction("TbStartFilterStatus", [](Args a) {

@@ -13,6 +13,7 @@
 
 #include "platform/value/value.h"
 
+#include <string>
 #include <vector>
 
 namespace zem {
@@ -53,5 +54,21 @@ bool ZemWriteData(XbpZemDialog& d, const Value& alias, const Value& all = Value(
 // every copy definition of the window's list in DstrucC. True when every definition was fully done; a
 // refused row lock, a detail table or DstrucC that cannot be opened leave rows behind (message 2091).
 bool ZemCopyMask(XbpZemDialog& d, const Value& copyRef, const Value& alias);
+
+// One row of DstrucC: a detail table of a list, trimmed.
+struct CopyDefinition {
+    std::string table;        // Dbname (empty: the row names no table)
+    std::string caption;      // Benennung: the question "Kopieren der " + caption before a copy
+    std::string tag;          // INdname: the detail table's order
+    std::string ownerField;   // Indexfeld of the list's table
+    std::string detailField;  // IndexfeldD of the detail table
+    std::string constant;     // Konstante before the link value
+};
+// The rows of DstrucC for the list a mask name belongs to (the name before its first capital "M",
+// upper case), in index order; opened is false when DstrucC could not be opened.
+std::vector<CopyDefinition> ZemCopyDefinitions(const std::string& maske, bool& opened);
+// The directory kind a detail table opens from: "D" (data directory) for the task table TASKSE, NIL
+// (the default directory) for every other.
+Value ZemCopyDetailDir(const std::string& table);
 
 }  // namespace zem

@@ -24,10 +24,6 @@ namespace {
 constexpr const char* kDefinitions = "ZEMCOPYDEF";
 constexpr const char* kDetail = "ZEMCOPYPOS";
 
-struct Definition {
-    std::string table, tag, ownerField, detailField, constant;
-};
-
 std::string text(dbe::WorkArea& wa, std::string_view field)
 {
     const int pos = wa.fieldPos(field);
@@ -42,9 +38,11 @@ std::string listKey(const std::string& maske, size_t width)
     return key.size() >= width ? key.substr(0, width) : key + std::string(width - key.size(), ' ');
 }
 
-std::vector<Definition> definitionsOf(const std::string& maske, bool& opened)
+}  // namespace
+
+std::vector<CopyDefinition> ZemCopyDefinitions(const std::string& maske, bool& opened)
 {
-    std::vector<Definition> out;
+    std::vector<CopyDefinition> out;
     opened = NeUse(Value("DstrucC"), Value(kDefinitions), Value("S"));
     if (!opened)
         return out;
@@ -55,7 +53,8 @@ std::vector<Definition> definitionsOf(const std::string& maske, bool& opened)
         dbe::DbSelectArea(kDefinitions);
         for (bool found = dbe::DbSeek(Value(key)); found && !wa->eof() && text(*wa, "REFMASKE") == key;
              found = wa->skip(1))
-            out.push_back({xb::trimBlanks(text(*wa, "DBNAME")), xb::trimBlanks(text(*wa, "INDNAME")),
+            out.push_back({xb::trimBlanks(text(*wa, "DBNAME")), xb::trimBlanks(text(*wa, "BENENNUNG")),
+                           xb::trimBlanks(text(*wa, "INDNAME")),
                            xb::trimBlanks(text(*wa, "INDEXFELD")), xb::trimBlanks(text(*wa, "INDEXFELDD")),
                            xb::trimBlanks(text(*wa, "KONSTANTE"))});
     });
@@ -63,8 +62,15 @@ std::vector<Definition> definitionsOf(const std::string& maske, bool& opened)
     return out;
 }
 
+Value ZemCopyDetailDir(const std::string& table)
+{
+    return xb::upperAscii(xb::trimBlanks(table)) == "TASKSE" ? Value("D") : Value();
+}
+
+namespace {
+
 // Re-points the rows of one definition; false when rows were left behind.
-bool repoint(const Definition& def, dbe::WorkArea& owner, const std::string& copyRef)
+bool repoint(const CopyDefinition& def, dbe::WorkArea& owner, const std::string& copyRef)
 {
     const int ownerPos = owner.fieldPos(def.ownerField);
     if (ownerPos == 0)
@@ -76,7 +82,7 @@ bool repoint(const Definition& def, dbe::WorkArea& owner, const std::string& cop
         Mess(Value(msg::CopyRefIsOwnRef), Value(def.table));
         return true;
     }
-    if (!NeUse(Value(def.table), Value(kDetail)))
+    if (!NeUse(Value(def.table), Value(kDetail), ZemCopyDetailDir(def.table)))
         return false;
     bool complete = false;
     runUnderZemBreak([&] {
@@ -121,13 +127,13 @@ bool ZemCopyMask(XbpZemDialog& d, const Value& copyRef, const Value& alias)
     if (!owner)
         return false;
     bool opened = false;
-    const std::vector<Definition> defs = definitionsOf(d.maske(), opened);
+    const std::vector<CopyDefinition> defs = ZemCopyDefinitions(d.maske(), opened);
     if (!opened) {
         Mess(Value(msg::CopyRowsKept), Value("DstrucC"));
         return false;
     }
     bool complete = true;
-    for (const Definition& def : defs) {
+    for (const CopyDefinition& def : defs) {
         if (def.table.empty())
             continue;
         // The owner's area may move while others open and close: find it again.

@@ -1,0 +1,44 @@
+// The change-history window of a list's current record ("Tracking", browse 150) and the deletion
+// history of a list's table ("Löschhistorie", browse 151) with the restore of an archived record.
+// GUI thread only.
+#pragma once
+
+#include "platform/value/value.h"
+
+namespace zem {
+
+using xb::Value;
+
+namespace histwin {
+constexpr int TrackBrowse = 150;
+constexpr int DeletedBrowse = 151;
+constexpr const char* TrackSuffix = "150";
+constexpr const char* DeletedSuffix = "151";
+constexpr int RestoreBitmap = 38;
+}  // namespace histwin
+
+namespace msg {
+constexpr int NoRecordToTrack = 2063;    // the list stands on no record
+constexpr int RestoreQuestion = 2064;    // "Soll der gelöschte Datensatz wiederhergestellt werden?"
+constexpr int RestoreDuplicate = 2067;   // the table holds the archived reference number already
+constexpr int ArchiveRowLocked = 2078;   // the archive row is locked at another workstation
+constexpr int ArchiveRowKept = 2079;     // restored, but the archive row could not be deleted
+}  // namespace msg
+
+// Opens (or brings to the front) the history of the current record of parentAlias as mask
+// ZemMaske(parentWindow) + "150", following that record through a display block on parentMask.
+void TbTrackobj(const Value& parentAlias, const Value& parentWindow, const Value& parentMask,
+                const Value& parentBrowse = Value());
+// Opens (or shows) the deletion archive of table as mask ZemMaske(parentWindow) + "151" with the button
+// "wiederherstellen"; nothing without a table name or an archive file.
+void TbDelhistorieobj(const Value& parentAlias, const Value& parentWindow, const Value& parentMask,
+                      const Value& parentBrowse, const Value& table);
+// Puts the archive's current record back into parentAlias under its old DATAREFNR, writes the history
+// row "R" "Wiederhergestellt" and deletes the archive row. Asks first; refuses while the archive row is
+// locked elsewhere or the table holds the number already.
+void TbDelRecallhistorie(const Value& archiveBrowse, const Value& archiveAlias, const Value& parentBrowse,
+                         const Value& parentAlias);
+
+void registerHistoryWindowFunctions();
+
+}  // namespace zem
