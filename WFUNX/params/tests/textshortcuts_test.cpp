@@ -5,6 +5,7 @@
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/binding.h"
+#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/zemdialog.h"
@@ -179,17 +180,14 @@ protected:
         return out;
     }
 
-    // A new row through the record mask as the list's new-record key makes it: appended, the mask's
-    // new-record block run, the mask showing it.
-    static void newRow(const std::string& mask, const std::string& alias)
+    // A new row as the list's "Neu" button (Alt+N) makes it: appended, the mask's new-record block run,
+    // the record mask showing it.
+    static void newRow(const std::string& listMask)
     {
-        ASSERT_TRUE(zem::NeAppend(Value(alias)));
-        const Value block = zem::ZemMasken::find(Value(mask))->get(MK::ZemNewFunc);
-        ASSERT_TRUE(block.isBlock());
-        xb::evalBlock(block);
-        zem::NeCommit(Value(alias));
-        zem::NeUnlock(Value(alias));
-        zem::ZemReadData(*window(mask));
+        auto list = window(listMask);
+        ASSERT_TRUE(list);
+        list->keyboard(zem::barkey::AltN);
+        drain();
     }
 
     oxa::test::TempDir temp{"oxa-textsc"};
@@ -304,7 +302,7 @@ TEST_F(TextShortcuts, TheListWindowSavesAShortcutThatEveryFieldThenOffers)
     savePicture(mask, "textshortcuts_mask");
 
     // A new shortcut with F5, saved.
-    newRow("903M", alias);
+    newRow("903");
     EXPECT_EQ(xb::trimBlanks(dbe::areaByAlias(alias)->fieldGet(dbe::areaByAlias(alias)->fieldPos("USER")).toStr()), user);
     auto bem = std::dynamic_pointer_cast<zem::XbpGet>(c["BEMERKUNG"]);
     bem->m(GM::value) = Value("Gruß");
@@ -390,8 +388,7 @@ TEST_F(TextShortcuts, LanguageTextsFollowTheCurrentShortcut)
     EXPECT_TRUE(rowsShown().empty());
 
     // A new row gets the shortcut's reference; its language is stored as the code before " - ".
-    dbe::DbSelectArea(alias);
-    newRow("903_SPM", alias);
+    newRow("903_SP");
     combo->setCurrentItem(2);
     combo->setChanged(true);
     ASSERT_TRUE(zem::ZemWriteData(*spMask, Value(alias)));
