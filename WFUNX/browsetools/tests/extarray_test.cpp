@@ -322,6 +322,54 @@ TEST_F(ExtArray, NewModeFunction)
 
 namespace {
 
+// The bar's keys reach the list's own record actions: Alt+N runs the new-mode block instead of a new
+// record, Alt+L deletes the cell's record, after which the cell stands for no record.
+TEST_F(ExtArray, BarKeysRunTheNewModeBlockAndDeleteTheCellsRecord)
+{
+    makeArchive();
+    auto d = openWindow();
+    auto b = build(d, "NL", rows(5), Value(kMask));
+    ASSERT_TRUE(b);
+    std::vector<Value> map;
+    for (int i = 1; i <= 5; ++i)
+        map.push_back(Value::array({Value(i), Value(0)}));
+    b->m(TB::MArkArrRec) = Value::array(map);
+    const Value self(b->self()), alias("EXTEST");
+    const uint32_t records = wa->lastRec();
+
+    int runs = 0;
+    newMode(Value(xb::makeBlock([&runs](xb::Args) {
+                ++runs;
+                return Value();
+            })),
+            Value(kMask));
+    b->keyboard(zem::barkey::AltN);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(wa->lastRec(), records) << "the block stands in for the new record";
+
+    b->goTop();
+    b->down();
+    b->setColPos(1);
+    wa->goTo(5);
+    answer = 1;
+    b->keyboard(zem::barkey::AltL);
+    wa->goTo(2);
+    EXPECT_TRUE(wa->deleted()) << "the record of row 2";
+    EXPECT_EQ(b->m(TB::MArkArrRec)[1][0].toNum(), 0) << "its cell stands for no record now";
+    wa->goTo(4);
+    EXPECT_FALSE(zem::TbExtGotoRec(self, alias));
+    EXPECT_EQ(wa->recNo(), 4u);
+
+    // Deleting again on that cell touches no record.
+    b->keyboard(zem::barkey::AltL);
+    int deleted = 0;
+    for (uint32_t r = 1; r <= records; ++r) {
+        wa->goTo(r);
+        deleted += wa->deleted() ? 1 : 0;
+    }
+    EXPECT_EQ(deleted, 1);
+}
+
 TEST_F(ExtArray, TrackingAndDeletionLogOfTheCell)
 {
     // Recorders in place of the history windows.
