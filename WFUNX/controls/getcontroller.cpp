@@ -2,6 +2,7 @@
 
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/registry.h"
 #include "platform/value/block.h"
@@ -331,7 +332,7 @@ Value XbpGetController::getActive(const PartRef& control)
     return old ? Value(old) : Value();
 }
 
-void XbpGetController::clearEventLoop() { xbp::dispatchPendingEvents(); }
+void XbpGetController::clearEventLoop() { ZemDispatchPending(); }
 
 // ---- keys ----
 

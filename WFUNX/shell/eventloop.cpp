@@ -125,23 +125,32 @@ Value ZemAppEvent(const Value& time, const Value& undo, const Value& exit)
             // Moving the mouse is not activity: the refresh comes at its first pause.
             if (ev.event != xbe::M_Motion)
                 lastActivity = now;
-            // A job's late block for a window that was closed meanwhile is dropped.
-            auto part = std::dynamic_pointer_cast<xb::xbp::XbpPart>(ev.obj);
-            const bool jobBlock = ev.event == xbe::U_TaskEnd || ev.event == xbe::U_BrowseEnd;
-            if (jobBlock && !(part && part->status() == xb::xbp::PartStatus::Destroyed)) {
-                xb::evalBlockWith(ev.mp1, ev.obj ? Value(ev.obj) : Value());
-                xb::xbp::dispatchAppEvent(ev);
-            } else if (!jobBlock) {
-                if (ev.event == xbe::P_Keyboard && ev.mp1.isNumeric() && globalKey(int(ev.mp1.asNum())))
-                    break;
-                xb::xbp::dispatchAppEvent(ev);
-            }
+            if (ev.event == xbe::P_Keyboard && ev.mp1.isNumeric() && globalKey(int(ev.mp1.asNum())))
+                break;
+            ZemDispatchEvent(ev);
         }
         if (onePass || g_newUser || g_newMandant)
             break;
     }
     return Value::array({Value(ev.event), ev.mp1, ev.mp2, ev.obj ? Value(ev.obj) : Value()});
 }
+
+void ZemDispatchEvent(const xb::xbp::AppEventRec& ev)
+{
+    const bool jobBlock = ev.event == xbe::U_TaskEnd || ev.event == xbe::U_BrowseEnd;
+    if (!jobBlock) {
+        xb::xbp::dispatchAppEvent(ev);
+        return;
+    }
+    // A job's late block for a window that was closed meanwhile is dropped.
+    auto part = std::dynamic_pointer_cast<xb::xbp::XbpPart>(ev.obj);
+    if (part && part->status() == xb::xbp::PartStatus::Destroyed)
+        return;
+    xb::evalBlockWith(ev.mp1, ev.obj ? Value(ev.obj) : Value());
+    xb::xbp::dispatchAppEvent(ev);
+}
+
+int ZemDispatchPending() { return xb::xbp::dispatchPendingEvents(ZemDispatchEvent); }
 
 void USerchange()
 {

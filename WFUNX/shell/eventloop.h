@@ -10,6 +10,10 @@
 #include <functional>
 #include <string_view>
 
+namespace xb::xbp {
+struct AppEventRec;
+}
+
 namespace zem {
 
 // ZemAppEvent([time], [undo], [exit]) on the calling thread's event queue.
@@ -24,6 +28,13 @@ namespace zem {
 // Returns {event, mp1, mp2, object} of the last pass; the event is 0 for a timeout.
 xb::Value ZemAppEvent(const xb::Value& time = xb::Value(), const xb::Value& undo = xb::Value(),
                       const xb::Value& exit = xb::Value());
+
+// Hands one event on as ZemAppEvent does: the block of a job's end event (U_TaskEnd, U_BrowseEnd) runs
+// first, with the event's object, and is dropped when that window was destroyed meanwhile. A loop that
+// takes events while jobs run dispatches through this, or a job's result would never be applied.
+void ZemDispatchEvent(const xb::xbp::AppEventRec& ev);
+// Dispatches every pending event of the calling thread through ZemDispatchEvent; returns how many.
+int ZemDispatchPending();
 
 // Close all masks and, when every mask agreed, flag the change for the main program. Neither asks.
 void USerchange();

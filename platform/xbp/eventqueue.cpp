@@ -275,7 +275,7 @@ Value setAppEvent(int key, const Value& handler)
     return old;
 }
 
-int dispatchPendingEvents()
+int dispatchPendingEvents(const std::function<void(const AppEventRec&)>& dispatch)
 {
     if (isGuiThread())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -285,7 +285,10 @@ int dispatchPendingEvents()
     auto now = std::chrono::steady_clock::now();
     while (q->take(ev, now)) {
         noteTaken(ev);
-        dispatchAppEvent(ev);
+        if (dispatch)
+            dispatch(ev);
+        else
+            dispatchAppEvent(ev);
         ++n;
         if (isGuiThread())
             QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -76,8 +77,9 @@ Value setAppEvent(int key, const Value& handler);
 // Hands an event to its object (handleEvent); events without an object are dropped.
 void dispatchAppEvent(const AppEventRec& ev);
 // Processes Qt's pending events (on the GUI thread) and dispatches every event queued for the calling
-// thread until none is left; returns how many were dispatched. For modal loops and tests.
-int dispatchPendingEvents();
+// thread until none is left; returns how many were dispatched. For modal loops and tests. A dispatcher
+// given takes the place of dispatchAppEvent (the application's own handling of its user events).
+int dispatchPendingEvents(const std::function<void(const AppEventRec&)>& dispatch = {});
 
 // The thread's application window (SetAppWindow returns the previous one).
 ObjectRef setAppWindow(ObjectRef window);

@@ -365,6 +365,33 @@ TEST_F(EventLoopTest, UserEventsFromAWorkerRunTheirBlockWithTheWindow)
     }
 }
 
+// An edit controller that clears its events applies a job's end block as the main pump does; before, it
+// handed the event on with its block unrun, and the job's result was lost. (Waits for stopping jobs drop
+// them on purpose: a stopped job's late result is not applied.)
+TEST_F(EventLoopTest, JobEndBlocksRunWhenPendingEventsAreDispatched)
+{
+    struct Pump {
+        const char* name;
+        std::function<void()> run;
+    } pumps[] = {
+        {"ZemAppEvent", [] { ZemAppEvent(Value(), Value(0)); }},
+        {"ZemDispatchPending", [] { EXPECT_EQ(ZemDispatchPending(), 1); }},
+    };
+    auto queue = xbp::currentEventQueue();
+    for (const Pump& p : pumps) {
+        window->seen.clear();
+        int runs = 0;
+        Value block(xb::makeBlock([&runs](xb::Args) {
+            ++runs;
+            return Value();
+        }));
+        queue->post({xbe::U_BrowseEnd, block, Value(), window});
+        p.run();
+        EXPECT_EQ(runs, 1) << p.name;
+        EXPECT_EQ(window->eventNumbers(), std::vector<int>{xbe::U_BrowseEnd}) << p.name;
+    }
+}
+
 TEST_F(EventLoopTest, MainLoopEndsWhenAnEventFlagsAChange)
 {
     Value userChange(xb::makeBlock([](xb::Args) {
