@@ -35,7 +35,7 @@ constexpr const char* kOverflowPicture = "@Z 99,999,999.99";
 
 // What a sum needs of its column: the field (alias prefix removed; empty: count) or the expression to
 // evaluate, and the record numbers of the marks (empty: the scope).
-struct SumSpec {
+struct SumRequest {
     std::string field;
     Value block;
     std::vector<double> marks;
@@ -54,9 +54,9 @@ bool hasCall(const Value& field) { return field.isString() && field.asStr().find
 
 // The field text as summed: an expression with a call as it stands, else without what precedes its first
 // ">" (an alias prefix "ALIAS->").
-SumSpec specOf(const Value& field, const Value& marks)
+SumRequest requestOf(const Value& field, const Value& marks)
 {
-    SumSpec s;
+    SumRequest s;
     if (field.isString()) {
         std::string f = xb::trimBlanks(field.asStr());
         if (!hasCall(field))
@@ -76,7 +76,7 @@ SumSpec specOf(const Value& field, const Value& marks)
 
 // The total over the selected work area: its records from the first in scope, or the marks. NIL when the
 // stop test asked to stop (tested before each record).
-Value total(dbe::WorkArea& wa, const SumSpec& s, const std::function<bool()>& stop, ProgressBar* bar)
+Value total(dbe::WorkArea& wa, const SumRequest& s, const std::function<bool()>& stop, ProgressBar* bar)
 {
     const bool count = s.field.empty();
     const int pos = count ? 0 : wa.fieldPos(s.field);
@@ -160,28 +160,28 @@ void XbpZemBrowse::TbSumAll(const Value& footer, const Value& field, const Value
         col->IsNumTotalDisp = Value(false);
         return;
     }
-    const SumSpec spec = specOf(field, m(TB::MArkArrTb));
+    const SumRequest request = requestOf(field, m(TB::MArkArrTb));
     BrowseJobStart start{key, "Summieren"};
     start.wait = wait.isNil() || wait.toBool();
     start.freeBar = false;
-    if (spec.marked)
-        start.max = double(spec.marks.size());
+    if (request.marked)
+        start.max = double(request.marks.size());
     else if (dbe::WorkArea* wa = dbe::areaByAlias(alias()))
         start.max = double(wa->lastRec());
     const BrowseJob job = browseJobOf(*this, currentOrderName(alias()));
     std::weak_ptr<XbpZemColumn> weakCol = col;
     startBrowseJob(
         *this, start,
-        [job, spec](const std::function<bool()>& stop, ProgressBar* bar) {
+        [job, request](const std::function<bool()>& stop, ProgressBar* bar) {
             dbe::WorkArea* wa = openJobTable(job);
             if (!wa)
                 return Value();
             const Value aliasName(dbe::Alias());
-            const Value result = total(*wa, spec, stop, bar);
+            const Value result = total(*wa, request, stop, bar);
             NeUse(Value(), aliasName);
             return result;
         },
-        [weakCol, picture, marked = spec.marked](XbpZemBrowse&, const Value& result) {
+        [weakCol, picture, marked = request.marked](XbpZemBrowse&, const Value& result) {
             if (auto c = weakCol.lock(); c && result.isNumeric())
                 showTotal(*c, result.asNum(), picture, marked);
         });
@@ -200,7 +200,7 @@ void XbpZemBrowse::TbSumAllThread(const Value& thread, const Value& footer, cons
         col->IsNumTotalDisp = Value(false);
         return;
     }
-    const SumSpec spec = specOf(field, m(TB::MArkArrTb));
+    const SumRequest request = requestOf(field, m(TB::MArkArrTb));
     auto never = [] { return false; };
     Value result;
     if (waiting)
@@ -210,7 +210,7 @@ void XbpZemBrowse::TbSumAllThread(const Value& thread, const Value& footer, cons
         BrowseJob job = browseJobOf(*this, orderName.isString() ? orderName.asStr() : currentOrderName(alias()));
         if (dbe::WorkArea* wa = openJobTable(job)) {
             const Value aliasName(dbe::Alias());
-            result = total(*wa, spec, never, nullptr);
+            result = total(*wa, request, never, nullptr);
             NeUse(Value(), aliasName);
         }
     } else {
@@ -223,7 +223,7 @@ void XbpZemBrowse::TbSumAllThread(const Value& thread, const Value& footer, cons
             if (unscoped && l)
                 l->setFocus(*wa, 0);
             const uint32_t rec = wa->recNo();
-            result = total(*wa, spec, never, nullptr);
+            result = total(*wa, request, never, nullptr);
             wa->goTo(rec);
             if (unscoped && l)
                 l->setFocus(*wa, order);
@@ -232,7 +232,7 @@ void XbpZemBrowse::TbSumAllThread(const Value& thread, const Value& footer, cons
     if (waiting)
         ZemDef().ZemEndWait(dialog);
     if (result.isNumeric())
-        showTotal(*col, result.asNum(), picture, spec.marked);
+        showTotal(*col, result.asNum(), picture, request.marked);
 }
 
 void XbpZemBrowse::TBInvalidColFooter()

@@ -9,7 +9,15 @@
 #include <utility>
 #include <vector>
 
+namespace xb::xbp {
+class XbpDialog;
+}
+
 namespace zem::dialogparts {
+
+// Ends a dialog: no longer modal, the focus back where it was before, its mask out of the registry and
+// the window gone.
+void endDialog(xb::xbp::XbpDialog& d, const xb::Value& mask, const xb::xbp::PartRef& previousFocus);
 
 constexpr int kEnter = 13;
 constexpr int kEsc = 27;

@@ -847,16 +847,9 @@ int PrLLStdDialog(const ZemOutputDefRef& defRef)
 
     if (loop->result == 0 && d->isCreated())
         confirm(o, c);
-    if (!silent) {
-        d->setModalState(xbe::MODALSTATE_NONE);
-        if (previousFocus)
-            xbp::setAppFocus(previousFocus);
-    }
     // Closing the mask runs the window's close block, which would count as a cancel.
     const int result = loop->result;
-    Mskdel(Value(mask));
-    if (d->isCreated())
-        d->destroy();
+    dialogparts::endDialog(*d, Value(mask), previousFocus);
     return result;
 }
 

@@ -376,13 +376,18 @@ Value PrChooseSelIndex(const Value& table, const Value& aliasArg, const Value& p
         result = Value::array({Value(description), criteria});
     }
 
+    dialogparts::endDialog(*d, Value(mask), previousFocus);
+    return result;
+}
+
+void dialogparts::endDialog(xbp::XbpDialog& d, const Value& mask, const xbp::PartRef& previousFocus)
+{
+    d.setModalState(xbe::MODALSTATE_NONE);
     if (previousFocus)
         xbp::setAppFocus(previousFocus);
-    d->setModalState(xbe::MODALSTATE_NONE);
-    Mskdel(Value(mask));
-    if (d->isCreated())
-        d->destroy();
-    return result;
+    Mskdel(mask);
+    if (d.isCreated())
+        d.destroy();
 }
 
 SelIndexHook setSelIndexHook(SelIndexHook h) { return dialogparts::swapHook(hook(), std::move(h)); }

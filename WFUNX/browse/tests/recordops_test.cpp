@@ -192,10 +192,10 @@ TEST_F(RecordNew, ANewRecordOnAHeaderSortGoesBackToTheFirstIndex)
     auto b = browse("AUFTRAG");
     // The index box is a stand-in asked for its entries (TBSetIndex then finds no search definitions).
     auto* wa = dbe::areaByAlias("AUFTRAG");
-    dbe::OrderCreateSpec spec;
-    spec.tag = "temp";
-    spec.keyText = "NAME";
-    ASSERT_TRUE(dbe::OrderLayer::ensure(*wa).create(*wa, spec));
+    dbe::OrderCreateSpec order;
+    order.tag = "temp";
+    order.keyText = "NAME";
+    ASSERT_TRUE(dbe::OrderLayer::ensure(*wa).create(*wa, order));
     std::vector<std::string> log;
     auto recorder = std::make_shared<xb::DataObject>();
     recorder->setMember("numItems", Value(xb::makeBlock([](xb::Args) { return Value(2); })));
