@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <thread>
 
 #include <sys/resource.h>
@@ -56,6 +57,41 @@ std::mutex g_runningMutex;
 std::vector<ZemThreadRef> g_running;  // every running job, in start order
 
 std::atomic<bool> g_startRefused{false};
+
+// Job threads are detached and still close their work areas and drop their thread's values after their job
+// has ended. They are counted until their last thread-local value is gone, so that a program or test leaving
+// does not destroy what those destructors still touch. Never destroyed, for the same reason.
+struct ThreadLives {
+    std::mutex mu;
+    std::condition_variable cv;
+    int live = 0;
+};
+ThreadLives& threadLives()
+{
+    static auto* lives = new ThreadLives;
+    return *lives;
+}
+
+void waitForThreadsAtExit() { waitForJobThreadsGone(std::chrono::seconds(2)); }
+
+// Made first in a job's thread, so that it is the last of its thread-local values to go.
+struct ThreadLife {
+    ThreadLife()
+    {
+        auto& l = threadLives();
+        std::lock_guard lock(l.mu);
+        ++l.live;
+    }
+    ~ThreadLife()
+    {
+        auto& l = threadLives();
+        {
+            std::lock_guard lock(l.mu);
+            --l.live;
+        }
+        l.cv.notify_all();
+    }
+};
 
 std::string trimmed(const Value& v) { return xb::trimBlanks(v.toStr()); }
 
@@ -287,8 +323,12 @@ bool ZemThread::startWith(const Value& callable, bool systemTask)
     }
     bool running = false;
     if (!g_startRefused) {
+        static const bool exitWaits = std::atexit(waitForThreadsAtExit) == 0;
+        (void)exitWaits;
         try {
             std::thread([self, state = state_, callable, systemTask, priority]() mutable {
+                thread_local ThreadLife life;
+                (void)life;
                 {
                     std::lock_guard lock(state->mu);
                     state->id = std::this_thread::get_id();
@@ -557,6 +597,13 @@ bool waitHandlingEvents(const std::function<bool()>& done, std::chrono::millisec
             xb::xbp::dispatchAppEvent(ev);
     }
     return true;
+}
+
+bool waitForJobThreadsGone(std::chrono::milliseconds bound)
+{
+    auto& l = threadLives();
+    std::unique_lock lock(l.mu);
+    return l.cv.wait_for(lock, bound, [&] { return l.live == 0; });
 }
 
 bool stopJobsAndWait(const std::vector<ZemThreadRef>& jobs, std::chrono::milliseconds bound)

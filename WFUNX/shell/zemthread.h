@@ -129,6 +129,9 @@ std::vector<ZemThreadRef> runningJobs(const Value& ownerMask);
 // Asks the jobs to stop and waits until they have ended, at most bound, handling the calling thread's
 // events meanwhile (a job may wait for this thread). False when one still ran at the bound.
 bool stopJobsAndWait(const std::vector<ZemThreadRef>& jobs, std::chrono::milliseconds bound);
+// Waits until every job thread has left, thread-local values included (the program's exit waits up to two
+// seconds for them); false when the bound passes first.
+bool waitForJobThreadsGone(std::chrono::milliseconds bound);
 // Waits until done() holds, at most bound, handling the calling thread's events meanwhile.
 bool waitHandlingEvents(const std::function<bool()>& done, std::chrono::milliseconds bound);
 

@@ -43,6 +43,8 @@ protected:
     void TearDown() override
     {
         EXPECT_TRUE(runningJobs().empty());
+        // A thread that has ended its job may still be closing its work areas in the test's directory.
+        EXPECT_TRUE(waitForJobThreadsGone(kGenerous));
         setThreadStartRefused(false);
         MskResetRegistry();
         ShellDataTest::TearDown();
