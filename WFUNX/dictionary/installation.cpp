@@ -187,6 +187,31 @@ bool settleIdentityCounter(const std::vector<InstallTable>& tables, std::string&
     return true;
 }
 
+// The report projects of install/vorlagen into the templates directory (SYSTEM/VORLAGEN), named as
+// GenFname names a template, so that the forms of the form table find them.
+bool copyTemplates(const std::string& folder, std::string& why)
+{
+    std::error_code ec;
+    if (!fsys::is_directory(folder, ec))
+        return true;
+    for (const auto& entry : fsys::directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string target = GenFname(entry.path().filename().string(), Value("V"), Value(" "), false, Value(""));
+        fsys::create_directories(fsys::path(target).parent_path(), ec);
+        if (ec || !fsys::copy_file(entry.path(), target, fsys::copy_options::overwrite_existing, ec)) {
+            why = "report project " + entry.path().filename().string() + " not copied to " + target +
+                  (ec ? ": " + ec.message() : std::string());
+            return false;
+        }
+    }
+    if (ec) {
+        why = folder + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool installationExists(const std::string& base)
@@ -290,6 +315,8 @@ bool createInstallation(const std::string& base, const std::string& installFolde
     std::string profiles = (fsys::path(installFolder) / "tbprofil.txt").string();
     if (fsys::exists(profiles) && findTable(tables, "TbProfil") && !installColumnProfiles(profiles, error))
         return false;
+    if (std::string why; !copyTemplates((fsys::path(installFolder) / "vorlagen").string(), why))
+        return fail(error, why);
     return !findTable(tables, "User") || setUserPassword(kDemoUser, kDemoPassword, error);
 }
 

@@ -633,6 +633,9 @@ int Job::end()
     if (pageOpen_)
         finishPage();
     printing_ = false;
+    // A print ended before its first page (its dialog was cancelled) sends nothing anywhere.
+    if (pages_.empty())
+        return kOk;
     JobView v = view(handle);
     return deliverPages(v);
 }

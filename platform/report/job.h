@@ -94,7 +94,8 @@ int printSetBoxText(int job, const std::string& text, int percent);
 int currentPage(int job);
 int itemsPerPage(int job);
 // Finishes the last page and writes the output: with the medium "PDF" (option string 2) or an export
-// file set, a PDF at Export.Path/Export.File. The pages stay readable until the next start.
+// file set, a PDF at Export.Path/Export.File. The pages stay readable until the next start. A print
+// that never began a page writes nothing.
 int printEnd(int job);
 
 // Export settings ("Export.File", "Export.Path", "Export.Quiet", mail keys …), kept by key.

@@ -8,6 +8,9 @@
 #include "WFUNX/shell/messageinstall.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/macro/macro.h"
+#include "platform/report/project.h"
+
+#include <algorithm>
 
 namespace dicttest {
 namespace {
@@ -182,6 +185,18 @@ TEST_F(NewInstallation, DemoClientAndLogin)
               std::vector<std::string>{"4.00"});
     EXPECT_TRUE(fsys::exists(zem::GenFname("MValues", Value("M"))));
     EXPECT_EQ(records(zem::GenFname("ParamUsr", Value("C"), Value("P")), {"INAME"}).size(), 2u);
+    // Every form of the form table finds its report project in the templates directory, and it reads.
+    const auto forms = records(zem::GenFname("Plformat", Value("S")), {"PROFIL", "ART", "PRODATEI"});
+    EXPECT_NE(std::find(forms.begin(), forms.end(), "109_PRN|L|LAENDER"), forms.end());
+    for (const std::string& form : forms) {
+        std::string file = form.substr(form.rfind('|') + 1);
+        file += ".lst";
+        xb::report::Project project;
+        std::string why;
+        EXPECT_TRUE(xb::report::loadProject(zem::GenFname(file, Value("V"), Value(" ")), project, why))
+            << form << ": " << why;
+        EXPECT_FALSE(project.table.columns.empty()) << form;
+    }
 
     std::string stored = first(zem::GenFname("User", Value("C"), Value("C")), {"PASSWORT"});
     EXPECT_EQ(stored.rfind("$argon2id$", 0), 0u) << stored;

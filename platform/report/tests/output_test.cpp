@@ -486,6 +486,15 @@ TEST_F(OutputTest, ExportNamesAndSaveDialog)
     setExportParameter(j, "Export.Quiet", "1");
     ASSERT_EQ(printEnd(j), kOk) << exprError(j);
     EXPECT_EQ(cardsIn(path("export/Lagerliste.pdf")), "1 2");
+    // A print ended before its first page (its dialog cancelled) writes nothing and asks nothing.
+    j = startCards(0);
+    printSetOptionString(j, kOptMedium, "PDF");
+    setExportParameter(j, "Export.Path", path("export"));
+    setExportParameter(j, "Export.File", "Leer.pdf");
+    xbp::setStandardDialogHook([](QWidget*) { ADD_FAILURE() << "no dialog for a print without pages"; });
+    EXPECT_EQ(printEnd(j), kOk) << exprError(j);
+    xbp::setStandardDialogHook(nullptr);
+    EXPECT_FALSE(fs::exists(path("export/Leer.pdf")));
 
     // Names from the keys must be plain file names: nothing is written elsewhere.
     for (const char* bad : {"../Lagerliste.pdf", "sub/Lagerliste.pdf", "..", "/tmp/Lagerliste.pdf", "a\\b.pdf"}) {

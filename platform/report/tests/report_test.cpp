@@ -555,6 +555,7 @@ TEST_F(ReportTest, PdfKeepsTextFontsAndPageSize)
     // No output file: the start is fine, the end says why.
     int other = jobOpen();
     ASSERT_EQ(printStart(other, 2, path("form.lst")), kOk);
+    ASSERT_EQ(print(other), kOk);
     printSetOptionString(other, kOptMedium, "PDF");
     EXPECT_EQ(printEnd(other), kErrOutput);
     EXPECT_FALSE(exprError(other).empty());
