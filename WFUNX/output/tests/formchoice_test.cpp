@@ -57,6 +57,10 @@ protected:
         zem::ZemDef().setFs(zem::fs::PixelsPerChar, Value(6.5));
         zem::ZemDef().setFs(zem::fs::LabelHeight, Value(20));
         zem::ZemDef().setFs(zem::fs::LabelColumn, Value(10));
+        // Only the test's own forms: the demo form of the installation goes.
+        ASSERT_TRUE(dbe::DbUseArea(true, "", formTable(), "ZAP", false));
+        ASSERT_TRUE(dbe::__dbZap());
+        dbe::DbCloseArea();
         dicttest::fill(formTable(), {form("ONE", "00000001", "Rechnung"), form("TWO", "00000002", "Liste A"),
                                      form("TWO", "00000003", "Liste B"), form("524_LST_", "00000004", "Auftragsliste"),
                                      form("ZWEI", "00000009", "Fremder Mandant")});

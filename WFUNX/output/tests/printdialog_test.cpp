@@ -77,6 +77,10 @@ protected:
         dicttest::fill(dicttest::path("ARTIKEL"), {{{"ARTNR", Value("3")}, {"TITEL", Value("Faust")}, {"DATAREFNR", Value("R1")}},
                                                     {{"ARTNR", Value("1")}, {"TITEL", Value("Woyzeck")}, {"DATAREFNR", Value("R2")}},
                                                     {{"ARTNR", Value("2")}, {"TITEL", Value("Lenz")}, {"DATAREFNR", Value("R3")}}});
+        // Only the test's own forms: the demo form of the installation goes.
+        ASSERT_TRUE(dbe::DbUseArea(true, "", dicttest::path("PLFORMAT", "S"), "ZAP", false));
+        ASSERT_TRUE(dbe::__dbZap());
+        dbe::DbCloseArea();
         dicttest::fill(dicttest::path("PLFORMAT", "S"),
                        {{{"PROFIL", Value("560")}, {"PRODATEI", Value("00000001")}, {"ISDEFINDEX", Value("J")}},
                         {{"PROFIL", Value("560")}, {"PRODATEI", Value("00000002")}, {"DEFINDEX", Value("Titel")}}});
