@@ -230,6 +230,7 @@ bool XbpZemBrowse::Destroy()
         if (pos && sameObject(g_container[size_t(pos) - 1], this))
             g_container.erase(g_container.begin() + (pos - 1));
     }
+    dropSqlResult();
     for (TB a : {TB::SearchArr, TB::TbActKeys, TB::TBIndexArr, TB::TBErgebnisArr, TB::TbFelder, TB::TBSearchGetList,
                  TB::MArkArrTb, TB::MArkArrRec, TB::MArkArr, TB::TbSekundArr, TB::TBAddArr})
         m(a) = Value::array();
@@ -585,6 +586,7 @@ const xb::ClassTable<XbpZemBrowse>& XbpZemBrowse::classTable()
         addKeywordMethods(c);
         addFooterSumMethods(c);
         addRecordMethods(c);
+        addSqlMethods(c);
         return c;
     }();
     return t;

@@ -258,6 +258,12 @@ public:
     // The text TbCopyAllSimple copies; step runs before each record.
     std::string copyAllText(const std::function<void()>& step = {});
 
+    // --- SQL mode (sqlmode.cpp) ---
+    // The conditions of the task with this reference number as one SQL query on the application's
+    // connection; the browse then shows its rows (a temporary table under an alias of its own) with its
+    // standard columns. A refused condition or a failed query leaves the browse as it was, with a message.
+    void TBExecuteSQL(const Value& refNr);
+
     // Releases the browse: deregisters it (only while the registry holds this very browse) and drops
     // its references. Always true.
     bool Destroy();
@@ -280,6 +286,10 @@ private:
     static void addKeywordMethods(xb::ClassTable<XbpZemBrowse>& c);
     static void addFooterSumMethods(xb::ClassTable<XbpZemBrowse>& c);
     static void addRecordMethods(xb::ClassTable<XbpZemBrowse>& c);
+    static void addSqlMethods(xb::ClassTable<XbpZemBrowse>& c);
+    void applySqlColumns();
+    // Closes the SQL result table the browse shows and removes its files.
+    void dropSqlResult();
     MarkIndex& markIndex();
     bool marksWindowKey(int key);
     // The grid's own key handling; a move to another record makes that record the range anchor.

@@ -110,6 +110,17 @@ Value MskAliasget(const Value& browseNr, const Value& slot)
     return Value();
 }
 
+void MskAliasRemove(const Value& browseNr, const Value& alias)
+{
+    std::lock_guard lock(g_mutex);
+    long i = groupOf(browseNr);
+    if (i < 0)
+        return;
+    const std::string name = xb::upperUtf8(alias.toStr());
+    std::erase_if(g_groups[size_t(i)].aliases,
+                  [&](const auto& pair) { return xb::upperUtf8(pair.first.toStr()) == name; });
+}
+
 void ZemAliasDelObj(const Value& browseNr)
 {
     std::lock_guard lock(g_mutex);

@@ -18,6 +18,8 @@ void MskAliasAdd(const Value& browseNr, const Value& alias, const Value& slot);
 // not registered. Without: a new array of all aliases of browseNr in registration order, NIL when the
 // number is not registered.
 Value MskAliasget(const Value& browseNr, const Value& slot = Value());
+// Removes the pairs of alias (compared without case) from the group of browseNr.
+void MskAliasRemove(const Value& browseNr, const Value& alias);
 // Drops the group of browseNr (its pairs with it); nothing when none.
 void ZemAliasDelObj(const Value& browseNr);
 

@@ -42,5 +42,6 @@ constexpr int Wartab = 5027;
 constexpr int WartapOrWartav = 5028;  // an author's percentages or advances, each under its own browse number
 constexpr int WaAutor = 5030;
 constexpr int WaAuSv = 5031;
+constexpr int SqlResult = 9000;  // the result table a list in SQL mode shows
 
 }  // namespace zem::slot

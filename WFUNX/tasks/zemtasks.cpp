@@ -73,6 +73,22 @@ std::shared_ptr<MemberHolder> newZemDefSelParameter()
     return p;
 }
 
+std::shared_ptr<MemberHolder> newZemTbSelParameter()
+{
+    auto p = std::make_shared<MemberHolder>(
+        "ZemTbSelParameter",
+        std::vector<const char*>{"Von", "Bis", "CompareData", "CompareDataArr", "CompareDataTempArr",
+                                 "CompareFunction", "CompareInternalBlocks", "CompareIntern", "CompareMainIntern",
+                                 "CompareOperator", "CompareLogic", "CompareTyp", "CompareLen", "CompareBlock",
+                                 "CompareParameter", "CompareParameterArr", "Result", "CompareFile", "CompareAlias",
+                                 "CompareUmsatzobj"});
+    p->set("CompareIntern", Value(false));
+    p->set("CompareMainIntern", Value(false));
+    for (const char* list : {"CompareDataArr", "CompareParameterArr", "CompareDataTempArr"})
+        p->set(list, Value::array());
+    return p;
+}
+
 std::shared_ptr<MemberHolder> newZemSearch()
 {
     return std::make_shared<MemberHolder>(
@@ -113,6 +129,8 @@ void registerTaskClassFunctions()
     static Value params{xb::ObjectRef(std::make_shared<TaskClassObject>("ZemDefSelParameter", newZemDefSelParameter))};
     xb::registerFunction("ZemTasks", [](xb::Args) { return tasks; });
     xb::registerFunction("ZemDefSelParameter", [](xb::Args) { return params; });
+    static Value conditions{xb::ObjectRef(std::make_shared<TaskClassObject>("ZemTbSelParameter", newZemTbSelParameter))};
+    xb::registerFunction("ZemTbSelParameter", [](xb::Args) { return conditions; });
     static Value search{xb::ObjectRef(std::make_shared<TaskClassObject>("ZemSearch", newZemSearch))};
     xb::registerFunction("ZemSearch", [](xb::Args) { return search; });
 }

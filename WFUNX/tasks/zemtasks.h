@@ -1,7 +1,8 @@
 // The descriptors of the stored selections: ZemTasks describes one module (its table, mask, menus,
 // rights, the block that opens its tables for a selection run, and its criteria); ZemDefSelParameter
-// is one criterion given as an object. Both are plain member holders that the selection engine reads;
-// every member is reachable by name from stored texts.
+// is one criterion given as an object; ZemTbSelParameter is one condition of a task as it is run. All are
+// plain member holders that the selection engine reads; every member is reachable by name from stored
+// texts.
 #pragma once
 
 #include "platform/value/object.h"
@@ -34,11 +35,14 @@ private:
 std::shared_ptr<MemberHolder> newZemTasks();
 // init: CompareIntern and CompareMainIntern false.
 std::shared_ptr<MemberHolder> newZemDefSelParameter();
+// init: CompareIntern and CompareMainIntern false; CompareDataArr, CompareParameterArr and
+// CompareDataTempArr empty lists. CompareUmsatzobj stays NIL until the sales figures have their class.
+std::shared_ptr<MemberHolder> newZemTbSelParameter();
 
 // A search definition of a browse: every member NIL.
 std::shared_ptr<MemberHolder> newZemSearch();
 
-// ZemTasks(), ZemDefSelParameter() and ZemSearch() for stored texts: class objects answering new().
+// ZemTasks(), ZemDefSelParameter(), ZemTbSelParameter() and ZemSearch() for stored texts: class objects answering new().
 void registerTaskClassFunctions();
 
 }  // namespace zem

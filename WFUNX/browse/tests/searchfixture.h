@@ -114,13 +114,15 @@ protected:
         // install/ with the books table added.
         const fsys::path install = tmp.path() / "install";
         fsys::copy(fsys::path(OXA_SOURCE_DIR) / "install", install, fsys::copy_options::recursive);
-        fsys::copy_file(fsys::path(BROWSE_FIXTURE_DIR) / "BUECHER.txt", install / "dictionary" / "BUECHER.txt");
+        for (const std::string& table : fixtureTables())
+            fsys::copy_file(fsys::path(BROWSE_FIXTURE_DIR) / table, install / "dictionary" / table);
         std::string error;
         ASSERT_TRUE(zem::createInstallation((tmp.path() / "base").string(), install.string(), &error)) << error;
         zem::ZemDef().set(zem::ZD::User, Value("DEMO"));
         zem::ZemDef().set(zem::ZD::UserNr, Value("7"));
         previousBox = zem::setMessageBoxFn([this](const zem::MessageBox& box) {
             messages.push_back(box.id);
+            messageTexts.push_back(box.text);
             return 1;
         });
         xb::registerFunction("TBTESTTRANS", [](xb::Args a) {
@@ -156,6 +158,9 @@ protected:
         XbpZemBrowse::resetRegistry();
         zem::MskResetRegistry();
     }
+
+    // The install-file descriptions of fixtures/ added to the installation.
+    virtual std::vector<std::string> fixtureTables() const { return {"BUECHER.txt"}; }
 
     static void append(const Book& k)
     {
@@ -259,6 +264,7 @@ protected:
     std::shared_ptr<xbp::XbpPushButton> wild;
     std::vector<std::shared_ptr<XbpZemBrowse>> browses;
     std::vector<int> messages;
+    std::vector<std::string> messageTexts;
     static std::vector<std::string>& notFoundCalls()
     {
         static std::vector<std::string> calls;
