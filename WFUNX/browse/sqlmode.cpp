@@ -283,10 +283,12 @@ bool runInto(const SqlStatement& statement, ResultTable& table, std::string& why
     std::vector<xb::odbc::Column> columns;
     xb::odbc::Error error;
     bool stored = true;
+    ZemDef().ZemStartWait();
     const bool ran = session && session->connection().query(
                                     statement.text, statement.params,
                                     [&](const xb::odbc::Row& row) { return stored = table.add(columns, &row); },
                                     &columns, nullptr, &error);
+    ZemDef().ZemEndWait();
     ZemDef().ZemEndDacSession();
     if (!ran) {
         why = session ? error.text() : "keine Verbindung zur SQL-Datenbank";
@@ -323,7 +325,7 @@ bool readConditions(const std::string& refNr, std::vector<SqlCriterionRow>& rows
 
 void refuse(int number, const std::string& why, const std::string& what)
 {
-    ZemWriteEp(number, "TBExecuteSQL: " + what + ": " + why, "SQL");
+    ZemWriteEp(number, "TBExecuteSQL: " + why + " (" + what + ")", "SQL");
     Mess(Value(number), Value(why));
 }
 

@@ -334,6 +334,18 @@ TEST_F(SqlModeTest, FailuresLeaveTheBrowseOnItsTable)
 
     fsys::remove(zem::GenFname("DACSESSION", Value("C"), Value("T")));
     check("no connection", zem::sqlmode::StatementFailed, "keine Verbindung");
+
+    // Each failure is in the event log with its reason.
+    std::vector<std::string> logged;
+    ASSERT_TRUE(zem::NeUse(Value("RunError"), Value("RUNREAD"), Value("C")));
+    for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip())
+        if (const std::string text = dbe::FieldGet("DURCHF").toStr(); text.starts_with("TBExecuteSQL"))
+            logged.push_back(xb::trimBlanks(dbe::FieldGet("MS_DOS").toStr()) + " " + text);
+    zem::NeUse(Value(), Value("RUNREAD"));
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_TRUE(logged[0].starts_with("2110 TBExecuteSQL: ")) << logged[0];
+    EXPECT_NE(logged[0].find("no such table"), std::string::npos) << logged[0];
+    EXPECT_NE(logged[1].find("2110 TBExecuteSQL: keine Verbindung"), std::string::npos) << logged[1];
     // Nothing of the failed runs is left in the temporary folder.
     EXPECT_EQ(resultFiles(), filesBefore);
 }
@@ -365,6 +377,12 @@ TEST_F(SqlModeTest, StandardColumnsGoToThisBrowseAndANewRunReplacesTheResult)
     b->TBExecuteSQL(Value("0000000046"));
     EXPECT_NE(b->alias(), first);
     EXPECT_EQ(shownNames(*b), (std::vector<std::string>{"MEYERHOFF", "O'NEIL"}));
+    // The result's fields keep the database's values: text with an umlaut, numbers.
+    dbe::WorkArea* result = dbe::areaByAlias(b->alias());
+    result->goTo(2);
+    EXPECT_EQ(xb::trimBlanks(result->fieldGet(result->fieldPos("ORT")).toStr()), "KÖLN");
+    EXPECT_EQ(result->fieldGet(result->fieldPos("UMSATZ")).toNum(), 100);
+    EXPECT_EQ(result->field(result->fieldPos("UMSATZ")).type, 'N');
     EXPECT_EQ(dbe::areaByAlias(first), nullptr);
     EXPECT_FALSE(fsys::exists(firstFile));
     const Value registered = zem::MskAliasget(Value(46));
