@@ -16,9 +16,6 @@ namespace zem {
 Value PrLLOutinit(const ZemOutputDefRef& def, bool read = true, const std::string& kind = "L",
                   const std::string& kindOverride = {});
 
-// The report name of a selection criterion's label: ".,;:-" become blanks, trimmed, blanks become "_".
-std::string PrCriterionName(const std::string& label);
-
 void registerOutInitFunctions();
 
 }  // namespace zem

@@ -3,6 +3,7 @@
 #include "WFUNX/output/formchoice.h"
 #include "WFUNX/output/llbinding.h"
 #include "WFUNX/output/llvalues.h"
+#include "WFUNX/output/outinit.h"
 #include "WFUNX/output/outputdef.h"
 #include "WFUNX/output/printdialog.h"
 #include "WFUNX/output/printjob.h"
@@ -21,6 +22,7 @@ void registerOutputFunctions()
     registerFormChoiceFunctions();
     registerSelIndexFunctions();
     registerPrintDialogFunctions();
+    registerOutInitFunctions();
 }
 
 }  // namespace zem

@@ -18,6 +18,8 @@ namespace zem {
 
 // Status of a walk the user aborted.
 constexpr int kPrAborted = -99;
+// Status of a walk ended by a run-time error in the caller's blocks (written to the event log).
+constexpr int kPrWalkFailed = -98;
 // Answer of a print call whose line or label did not fit on the page: break the page and call again.
 constexpr int kLlNeedsNewPage = -998;
 
@@ -49,7 +51,8 @@ void PrSaveAliasFilter(const ZemOutputDefRef& def, PrRun& run);
 // date filter, the task result table, the caller's Beforescope, the progress window), then per record the
 // acceptance, the definitions and the print calls, the progress count and the abort test. run.ret must be
 // 0 (else nothing happens); returns run.ret, which is -99 after an abort, the Beforescope's or IBlock's
-// non-zero answer, or a print call's answer other than 0 and -998.
+// non-zero answer, a print call's answer other than 0 and -998, or -98 after a run-time error. The
+// caller's blocks run with Alias selected.
 int PrLLWalk(const ZemOutputDefRef& def, PrRun& run);
 
 // The end of a walk, before the table footer: ends the progress thread, puts back the filter Alias had

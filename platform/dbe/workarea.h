@@ -134,6 +134,7 @@ public:
     void clearFilter();
     const std::string& filterText() const { return filterText_; }
     bool hasFilter() const { return !filter_.isNil(); }
+    const Value& filterBlock() const { return filter_; }
     // Evaluates a block with this area selected in its thread (fields without alias are this area's);
     // the previous selection is restored. Call it on the thread that owns the area.
     Value evalHere(const Value& block);
