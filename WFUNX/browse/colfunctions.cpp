@@ -47,10 +47,7 @@ bool ticked(const Value& v) { return v.isLogical() ? v.asBool() : v.isString() &
 Value TbGetErgebnis(const Value& browseNr)
 {
     auto b = XbpZemBrowse::find(browseNr);
-    Value r;
-    if (!b || !b->callMethod("TbGetergebnis", {}, r))
-        return Value(std::string(10, ' '));
-    return r;
+    return b ? b->TbGetErgebnis() : Value(std::string(10, ' '));
 }
 
 std::string TbIsMArked(const Value& browseNr)

@@ -290,7 +290,7 @@ Value XbpZemBrowse::TbGenColumns(const Value& defsArg, const Value& pictureFlag,
                     p.editable = lastEditable = false;
             } else {
                 p.heading = trimmed(el(def, 2));
-                p.value = TbGetErgebnis(number);
+                p.value = zem::TbGetErgebnis(number);
             }
 
             std::string caption = p.heading;
@@ -342,7 +342,7 @@ Value XbpZemBrowse::TbGenColumns(const Value& defsArg, const Value& pictureFlag,
             col->OrgField = p.fieldText;
             col->orgItem = Value(p.code);
             if (p.taskResult)
-                col->dataLink = Value(xb::makeBlock([number](Args) { return TbGetErgebnis(number); }));
+                col->dataLink = Value(xb::makeBlock([number](Args) { return zem::TbGetErgebnis(number); }));
             else
                 col->dataLink = compiled(p.replacement.empty() ? p.rewritten : p.replacement);
             col->ZemBGColorBlock = p.rule;

@@ -587,6 +587,7 @@ const xb::ClassTable<XbpZemBrowse>& XbpZemBrowse::classTable()
         addFooterSumMethods(c);
         addRecordMethods(c);
         addSqlMethods(c);
+        addTaskMethods(c);
         return c;
     }();
     return t;

@@ -16,6 +16,7 @@ namespace zem {
 
 using xb::Value;
 class MarkIndex;
+class ResultIndex;
 
 // Members in declaration order, with the names stored texts use. TbIsRecMArked is also a method, and
 // TBSearchget and TbWildSeek have methods of nearly the same name; members and methods are kept apart.
@@ -263,6 +264,14 @@ public:
     // connection; the browse then shows its rows (a temporary table under an alias of its own) with its
     // standard columns. A refused condition or a failed query leaves the browse as it was, with a message.
     void TBExecuteSQL(const Value& refNr);
+    // --- Tasks (taskstart.cpp) ---
+    // Starts the current task of the task list's browse over this browse's table: in SQL mode at once, on
+    // the data server when the parameter record says so (the request to SocketIps:SocketPort, message 2029
+    // when it cannot be sent), else in a job of this workstation under the task's reference number (message
+    // 2102 while it runs; with marks, message 166 asks whether the job works on the marked records only).
+    void TbStartTask(const Value& taskList);
+    // The task result taken over for the current record (TBErgebnisArr by DataRefNr), else TbAufgabenTyp.
+    Value TbGetErgebnis();
 
     // Releases the browse: deregisters it (only while the registry holds this very browse) and drops
     // its references. Always true.
@@ -290,6 +299,7 @@ private:
     void applySqlColumns();
     // Closes the SQL result table the browse shows and removes its files.
     void dropSqlResult();
+    static void addTaskMethods(xb::ClassTable<XbpZemBrowse>& c);
     MarkIndex& markIndex();
     bool marksWindowKey(int key);
     // The grid's own key handling; a move to another record makes that record the range anchor.
@@ -298,6 +308,7 @@ private:
     void applyMarks(const Value& list, const std::shared_ptr<MarkIndex>& ready, bool toggle);
     Value members_[size_t(TB::Count)];
     std::shared_ptr<MarkIndex> markIndex_;
+    std::shared_ptr<ResultIndex> resultIndex_;
     std::weak_ptr<XbpZemBrowse> marksParent_;
     Value marksDelete_;
 };

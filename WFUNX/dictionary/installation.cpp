@@ -7,6 +7,7 @@
 #include "WFUNX/dictionary/workfiles.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messageinstall.h"
+#include "WFUNX/shell/tasksecret.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/tablefiles.h"
 #include "platform/dbe/workarea.h"
@@ -317,6 +318,9 @@ bool createInstallation(const std::string& base, const std::string& installFolde
         return false;
     if (std::string why; !copyTemplates((fsys::path(installFolder) / "vorlagen").string(), why))
         return fail(error, why);
+    // Workstations sign their task requests to the data server with it.
+    if (!createTaskSecret(error))
+        return false;
     return !findTable(tables, "User") || setUserPassword(kDemoUser, kDemoPassword, error);
 }
 

@@ -138,35 +138,6 @@ void applyPriority(int priority)
         ::setpriority(PRIO_PROCESS, id_t(tid), nice - priority);
 }
 
-// The run's stamp on the locked task record of alias: status, counts emptied, station, date, time and
-// user; at the end of a run also the next due date (weekly wins over daily). Committed and unlocked.
-void stampTaskRecord(const std::string& alias, const char* status, bool withNextDate)
-{
-    xb::runGuarded([&] {
-        dbe::DbSelectArea(alias);
-        const xb::Date today = xb::Date::today();
-        dbe::FieldPut("VANZAHL", Value(0));
-        dbe::FieldPut("ANGEWENDET", Value(""));
-        dbe::FieldPut("ANZAHL", Value(0));
-        dbe::FieldPut("STATUS", Value(status));
-        dbe::FieldPut("STATION", Value(NetName()));
-        dbe::FieldPut("DATUM", Value(today));
-        dbe::FieldPut("ZEIT", Value(xb::timeString()));
-        dbe::FieldPut("USER", ZemDef().get(ZD::User));
-        if (withNextDate) {
-            xb::Date next = today;
-            if (trimmed(dbe::FieldGet("JEDENTAG")) == "J")
-                next = xb::Date(today.jd + 1);
-            if (trimmed(dbe::FieldGet("JEDEWOCHE")) == "J")
-                next = xb::Date(today.jd + 7);
-            dbe::FieldPut("NDATUM", Value(next));
-        }
-        return true;
-    });
-    NeCommit(Value(alias));
-    NeUnlock(Value(alias));
-}
-
 bool isTrue(const Value& v) { return v.isLogical() && v.asBool(); }
 
 // The platform thread as the member Thread shows it: active, result, synchronize, setPriority.
@@ -201,6 +172,35 @@ private:
 };
 
 }  // namespace
+
+void stampTaskRecord(const std::string& alias, const char* status, bool withNextDate)
+{
+    const int previous = dbe::Select();
+    xb::runGuarded([&] {
+        dbe::DbSelectArea(alias);
+        const xb::Date today = xb::Date::today();
+        dbe::FieldPut("VANZAHL", Value(0));
+        dbe::FieldPut("ANGEWENDET", Value(""));
+        dbe::FieldPut("ANZAHL", Value(0));
+        dbe::FieldPut("STATUS", Value(status));
+        dbe::FieldPut("STATION", Value(NetName()));
+        dbe::FieldPut("DATUM", Value(today));
+        dbe::FieldPut("ZEIT", Value(xb::timeString()));
+        dbe::FieldPut("USER", ZemDef().get(ZD::User));
+        if (withNextDate) {
+            xb::Date next = today;
+            if (trimmed(dbe::FieldGet("JEDENTAG")) == "J")
+                next = xb::Date(today.jd + 1);
+            if (trimmed(dbe::FieldGet("JEDEWOCHE")) == "J")
+                next = xb::Date(today.jd + 7);
+            dbe::FieldPut("NDATUM", Value(next));
+        }
+        return true;
+    });
+    NeCommit(Value(alias));
+    NeUnlock(Value(alias));
+    xb::runGuarded([&] { return dbe::DbSelectArea(previous) >= 0; });
+}
 
 ZemThread::ZemThread() : state_(std::make_shared<State>()) {}
 

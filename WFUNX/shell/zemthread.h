@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace zem {
@@ -134,6 +135,11 @@ bool stopJobsAndWait(const std::vector<ZemThreadRef>& jobs, std::chrono::millise
 bool waitForJobThreadsGone(std::chrono::milliseconds bound);
 // Waits until done() holds, at most bound, handling the calling thread's events meanwhile.
 bool waitHandlingEvents(const std::function<bool()>& done, std::chrono::milliseconds bound);
+
+// The stamp of a task run on the task record of alias, locked by the caller: status, counts emptied,
+// station, date, time and user; at the end of a scheduled run also the next due date (weekly wins over
+// daily). Committed and unlocked; the caller's selected area stays selected.
+void stampTaskRecord(const std::string& alias, const char* status, bool withNextDate);
 
 // For tests: the platform refuses to start threads while this is set.
 void setThreadStartRefused(bool refused);

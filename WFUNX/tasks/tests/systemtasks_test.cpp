@@ -6,6 +6,7 @@
 #include "WFUNX/shell/systasks.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemthread.h"
+#include "WFUNX/tasks/tests/taskrecords.h"
 #include "WFUNX/tasks/zemtasks.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
@@ -29,6 +30,9 @@ namespace dbe = xb::dbe;
 Value block(std::function<Value(xb::Args)> fn) { return Value(xb::makeBlock(std::move(fn))); }
 
 using shelltest::Gate;
+using tasktest::goTask;
+using tasktest::setTask;
+using tasktest::task;
 
 class SystemTaskTest : public masktest::MaskFixture {
 protected:
@@ -55,46 +59,6 @@ protected:
         MaskFixture::TearDown();
     }
 
-    static void goTask(const char* refNr)
-    {
-        dbe::DbSelectArea("TASKS");
-        for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip())
-            if (dbe::FieldGet("DATAREFNR").toStr() == refNr)
-                return;
-        ADD_FAILURE() << "no task " << refNr;
-    }
-    static void setTask(const char* refNr, const std::map<std::string, Value>& values)
-    {
-        goTask(refNr);
-        ASSERT_TRUE(zem::NeRLock(Value("TASKS")));
-        for (const auto& [k, v] : values)
-            dbe::FieldPut(k, v);
-        zem::NeCommit(Value("TASKS"));
-        zem::NeUnlock(Value("TASKS"));
-    }
-    // The task record's fields, as another reader sees them: trimmed, numbers with two decimals, dates
-    // as yyyymmdd, joined by "|".
-    static std::string task(const char* refNr, const std::vector<std::string>& fields)
-    {
-        xb::ErrorRef err;
-        auto wa = dbe::WorkArea::open({dicttest::path("TASKS", "D"), "", true, true}, err);
-        if (!wa)
-            return "cannot open";
-        for (uint32_t r = 1; r <= wa->lastRec(); ++r) {
-            wa->goTo(r);
-            if (wa->fieldGet(wa->fieldPos("DATAREFNR")).toStr() != refNr)
-                continue;
-            std::string line;
-            for (const std::string& f : fields) {
-                Value v = wa->fieldGet(wa->fieldPos(f));
-                std::string s = v.isDate() ? v.asDate().toDtos() : v.isNumeric() ? xb::xbStr(v, -1, 2) : v.toStr();
-                s = std::string(xb::alltrim(s));
-                line += (line.empty() ? "" : "|") + s;
-            }
-            return line;
-        }
-        return "none";
-    }
     static std::vector<std::string> logLines()
     {
         std::vector<std::string> lines;

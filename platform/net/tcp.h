@@ -1,0 +1,64 @@
+// What the runtime's socket functions gave the system: a TCP client that connects within a bounded time,
+// sends a message and closes (SocketOpen, SocketSend, SocketClose), and the listening side that reads a
+// message of known length from one connection at a time. POSIX sockets; no thread of its own.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace xb::net {
+
+// A connected stream socket; closed when the object goes. Move-only.
+class TcpConnection {
+public:
+    TcpConnection() = default;
+    ~TcpConnection();
+    TcpConnection(TcpConnection&& other) noexcept;
+    TcpConnection& operator=(TcpConnection&& other) noexcept;
+    TcpConnection(const TcpConnection&) = delete;
+    TcpConnection& operator=(const TcpConnection&) = delete;
+
+    // Connects to host (a numeric address or a name) and port, giving up after timeout. On failure the
+    // object is not open, error is the system's error number (never 0) and why says which call failed.
+    static TcpConnection connect(const std::string& host, int port, std::chrono::milliseconds timeout, int& error,
+                                 std::string* why = nullptr);
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Sends every byte (a peer that has gone raises no signal); false when the connection broke.
+    bool sendAll(std::string_view bytes);
+    // Reads exactly n bytes, waiting at most timeout in all; false (out partly filled) at the end of the
+    // stream, on an error or when the time is up.
+    bool readExactly(size_t n, std::string& out, std::chrono::milliseconds timeout);
+    // The peer's numeric address ("" when not connected).
+    std::string peerAddress() const;
+    void close();
+
+private:
+    friend class TcpListener;
+    explicit TcpConnection(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// A listening socket on one address and port (port 0: the system picks one, see port()).
+class TcpListener {
+public:
+    TcpListener() = default;
+    ~TcpListener();
+    TcpListener(const TcpListener&) = delete;
+    TcpListener& operator=(const TcpListener&) = delete;
+
+    // Binds and listens; false with the reason when the address or port cannot be taken.
+    bool listen(const std::string& address, int port, std::string* why = nullptr);
+    int port() const { return port_; }
+    // The next connection, waiting at most timeout; not open when none came.
+    TcpConnection accept(std::chrono::milliseconds timeout);
+    void close();
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace xb::net
