@@ -109,7 +109,7 @@ TEST_F(ColGenTest, DefinitionsBecomeColumns)
     auto cell = [&](int c) { return xb::evalBlock(zcol(b, c)->dataLink); };
     EXPECT_EQ(cell(6).toStr(), "Zeile eins  Zeile zwei");
     EXPECT_EQ(cell(10).toNum(), -12.5);
-    EXPECT_EQ(cell(11).toStr(), std::string(10, ' '));
+    EXPECT_EQ(cell(11).toStr(), "") << "no task results: the browse's TbAufgabenTyp";
     EXPECT_EQ(cell(12).toStr(), " ");
     b->marked = {1};
     b->m(TB::MArkArrTb) = Value::array({Value(1)});
