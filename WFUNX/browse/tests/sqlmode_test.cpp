@@ -17,6 +17,8 @@
 #include <fstream>
 #include <set>
 
+#include <unistd.h>
+
 namespace {
 
 using xb::Value;
@@ -289,11 +291,15 @@ TEST_F(SqlModeTest, RefusedConditionsRunNothing)
 TEST_F(SqlModeTest, FailuresLeaveTheBrowseOnItsTable)
 {
     auto b = customers();
+    // Only this process's result files: other test processes share the temporary directory.
     auto resultFiles = [] {
         std::set<std::string> out;
-        for (const auto& e : fsys::directory_iterator(xb::os::tempPath()))
-            if (e.path().filename().string().find("SQL46_") != std::string::npos)
-                out.insert(e.path().filename().string());
+        const std::string own = "_" + std::to_string(long(getpid())) + ".dbf";
+        for (const auto& e : fsys::directory_iterator(xb::os::tempPath())) {
+            const std::string name = e.path().filename().string();
+            if (name.find("SQL46_") != std::string::npos && name.ends_with(own))
+                out.insert(name);
+        }
         return out;
     };
     const std::set<std::string> filesBefore = resultFiles();
