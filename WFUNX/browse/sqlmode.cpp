@@ -279,7 +279,8 @@ bool runInto(const SqlStatement& statement, ResultTable& table, std::string& why
         why = "keine Verbindung zur SQL-Datenbank";
         return false;
     }
-    auto* session = dynamic_cast<xb::odbc::DacSession*>(ZemDef().get(ZD::DacSession).asObject().get());
+    const Value held = ZemDef().get(ZD::DacSession);
+    auto* session = held.isObject() ? dynamic_cast<xb::odbc::DacSession*>(held.asObject().get()) : nullptr;
     std::vector<xb::odbc::Column> columns;
     xb::odbc::Error error;
     bool stored = true;
