@@ -6,12 +6,13 @@
 // process of its own so that its peak is its own.
 //
 //   bench_tablework [shared|exclusive|both|writers N] [records] [--commit] [--keep DIR] [--reuse]
+//                   [--only seek|walk|reindex]
 //
 // writers N: N processes append records/N records each to one shared table (ascending identities in
 // a range of their own); compare with one shared process appending all of them.
 // --commit adds a DbCommit (which forces the file to the disk) to every record.
 // --reuse (with --keep) takes the table an earlier run left in DIR when it has the records asked for,
-// and measures only seek, walk and reindex on it.
+// and measures only seek, walk and reindex on it; --only takes one of those steps alone (for a profile).
 #include "platform/dbe/cdx_file.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
@@ -45,6 +46,7 @@ struct Options {
     int writers = 4;
     bool commit = false;
     bool reuse = false;
+    std::string only;
     std::string dir;
 };
 
@@ -196,22 +198,23 @@ int runMode(const Options& o, bool shared)
         report(mode, "append", seconds(t0), cpuSeconds() - c0, std::to_string(LastRec()) + " records");
     }
 
+    auto runs = [&](const char* step) { return o.only.empty() || o.only == step; };
     focus("NAME");
     std::mt19937 rng(11);
     uint32_t bad = 0;
     t0 = Clock::now();
     c0 = cpuSeconds();
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < (runs("seek") ? 100000 : 0); ++i) {
         uint32_t n = rng() % o.records;
         if (!DbSeek(Value(nameOf(n))) || FieldGet(1).asNum() != double(n + 1))
             ++bad;
     }
     report(mode, "seek", seconds(t0), cpuSeconds() - c0, "100000 seeks, " + std::to_string(bad) + " wrong");
 
-    uint32_t walked = 0;
+    uint32_t walked = runs("walk") ? 0 : o.records;
     t0 = Clock::now();
     c0 = cpuSeconds();
-    for (DbGoTop(); !Eof(); DbSkip(1))
+    for (DbGoTop(); !Eof() && runs("walk"); DbSkip(1))
         ++walked;
     report(mode, "walk", seconds(t0), cpuSeconds() - c0, std::to_string(walked) + " records");
     DbCloseAll();
@@ -221,7 +224,7 @@ int runMode(const Options& o, bool shared)
         return 3;
     t0 = Clock::now();
     c0 = cpuSeconds();
-    bool ok = orders().rebuild(*current());
+    bool ok = !runs("reindex") || orders().rebuild(*current());
     report(mode, "reindex", seconds(t0), cpuSeconds() - c0, ok ? "" : "FAILED");
     DbCloseAll();
     std::printf("%-9s peak resident memory %.1f MB; tag pages NAME %u, ID %u\n", mode, peakKb() / 1024.0,
@@ -288,6 +291,8 @@ int main(int argc, char** argv)
             o.commit = true;
         else if (args[i] == "--reuse")
             o.reuse = true;
+        else if (args[i] == "--only" && i + 1 < args.size())
+            o.only = args[++i];
         else if (args[i] == "--keep" && i + 1 < args.size())
             o.dir = args[++i];
         else if (args[i] == "writers" && i + 1 < args.size() && std::isdigit(uint8_t(args[i + 1][0])))

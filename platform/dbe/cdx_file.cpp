@@ -130,8 +130,128 @@ void CdxFile::refreshEnd()
     endKnown_ = true;
 }
 
+void CdxFile::freeSlot(StoredPage& p)
+{
+    slotOf_[p.off / kCdxPageSize] = 0;
+    p.seq = 0;
+    freeSlots_.push_back(uint32_t(&p - slots_.data()));
+    storeBytes_ -= kStoredPageCost;
+}
+
+void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes, uint64_t checked)
+{
+    constexpr size_t kSlots = kPageStoreBudget / kStoredPageCost;
+    if (kSlots == 0)
+        return;
+    StoredPage* p = stored(off);
+    if (!p) {
+        if (slots_.capacity() < kSlots)
+            slots_.reserve(kSlots);
+        // A full store lets the page it was given longest ago go.
+        while (freeSlots_.empty() && slots_.size() == kSlots && !storeOrder_.empty()) {
+            auto [slot, seq] = storeOrder_.front();
+            storeOrder_.pop_front();
+            if (slots_[slot].seq == seq)
+                freeSlot(slots_[slot]);
+        }
+        uint32_t slot;
+        if (!freeSlots_.empty()) {
+            slot = freeSlots_.back();
+            freeSlots_.pop_back();
+        } else {
+            slot = uint32_t(slots_.size());
+            slots_.emplace_back();
+        }
+        p = &slots_[slot];
+        const size_t pn = off / kCdxPageSize;
+        if (pn >= slotOf_.size())
+            slotOf_.resize(std::max(pn + 1, slotOf_.size() * 5 / 4), 0);
+        slotOf_[pn] = slot + 1;
+        p->off = off;
+        storeBytes_ += kStoredPageCost;
+    }
+    std::memcpy(p->bytes.data(), bytes, kCdxPageSize);
+    p->checked = checked;
+    p->owner = owner;
+    p->seq = ++storeSeq_;
+    storeOrder_.emplace_back(uint32_t(p - slots_.data()), p->seq);
+    // Pages used again leave their old queue entries behind: the queue is cleared of them now and then.
+    if (storeOrder_.size() > 4 * kSlots + 1024) {
+        std::deque<std::pair<uint32_t, uint64_t>> live;
+        for (auto& e : storeOrder_)
+            if (slots_[e.first].seq == e.second)
+                live.push_back(e);
+        storeOrder_.swap(live);
+    }
+}
+
+bool CdxFile::takePage(uint32_t off, uint32_t owner, std::string& bytes, uint64_t& checked)
+{
+    StoredPage* p = stored(off);
+    if (!p)
+        return false;
+    const bool mine = p->owner == owner;
+    if (mine) {
+        bytes.assign(reinterpret_cast<const char*>(p->bytes.data()), kCdxPageSize);
+        checked = p->checked;
+    }
+    freeSlot(*p);
+    return mine;
+}
+
+const unsigned char* CdxFile::peekPage(uint32_t off, uint32_t owner)
+{
+    StoredPage* p = stored(off);
+    if (p && p->owner != owner) {
+        freeSlot(*p);
+        p = nullptr;
+    }
+    if (p && p->checked != generation_) {
+        // Kept before another process's change: the file decides.
+        unsigned char buf[kCdxPageSize];
+        const unsigned char* now = unlockedRead_ ? nullptr : pageNow(off, buf);
+        if (!now)
+            return nullptr;
+        std::memcpy(p->bytes.data(), now, kCdxPageSize);
+        p->checked = generation_;
+    }
+    if (!p) {
+        unsigned char buf[kCdxPageSize];
+        if (unlockedRead_ || off % kCdxPageSize || off < 1024 || !readPage(off, buf))
+            return nullptr;
+        keepPage(off, owner, buf, generation_);
+        p = stored(off);
+    } else if (p->seq != storeSeq_) {
+        p->seq = ++storeSeq_;
+        storeOrder_.emplace_back(uint32_t(p - slots_.data()), p->seq);
+    }
+    return p ? p->bytes.data() : nullptr;
+}
+
+void CdxFile::dropPage(uint32_t off)
+{
+    if (StoredPage* p = stored(off))
+        freeSlot(*p);
+}
+
+bool CdxFile::beginUnlocked()
+{
+    if (exclusive_ || lockDepth_ > 0 || !unchangedSinceLock())
+        return false;
+    unlockedRead_ = true;
+    missed_ = false;
+    return true;
+}
+
+bool CdxFile::endUnlocked()
+{
+    unlockedRead_ = false;
+    return !missed_;
+}
+
 void CdxFile::freePage(uint32_t off)
 {
+    dropPage(off);
     unsigned char page[kCdxPageSize] = {};
     putLE32(page, freeHead_);
     writePage(off, page);
@@ -222,6 +342,11 @@ bool CdxFile::truncate()
     if (ftruncate(fd_, 0) != 0)
         return fail(std::string("cannot truncate: ") + std::strerror(errno));
     tags_.clear();
+    slots_.clear();
+    freeSlots_.clear();
+    slotOf_.clear();
+    storeOrder_.clear();
+    storeBytes_ = 0;
     fileEnd_ = 0;
     freeHead_ = 0;
     dir_ = std::make_unique<CdxTag>(*this, 0, KeyType::Character);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -165,6 +166,10 @@ private:
     bool descend(const std::string& key, uint32_t recno, std::vector<PathStep>& path);
     template <class Pred>
     bool lowerBound(Pred notBefore, CdxCursor& c);
+    // lowerBound through the page store; answered false when a page on the way has a decoded node
+    // or is not stored (the caller then goes the decoded way).
+    template <class Pred>
+    bool searchStored(Pred notBefore, CdxCursor& c, bool& answered);
     template <class Pred>
     size_t firstNotBefore(const CdxNode& n, Pred notBefore) const;
     bool settle(CdxNode* leaf, size_t idx, CdxCursor& c);
@@ -277,6 +282,18 @@ public:
     bool unchangedSinceLock();
     // Writes changed pages now.
     bool flush();
+    // A read without the lock: when no writer has finished a change since this open last held the
+    // lock, reads that the cached pages answer need no lock. Between beginUnlocked and endUnlocked
+    // a page the cache does not hold as the file has it now is not read: the call gets no page,
+    // and endUnlocked returns false (the read is then repeated under the lock).
+    bool beginUnlocked();
+    bool endUnlocked();
+    // Pages whose decoded form a tag let go are kept as the file holds them, up to this many bytes
+    // for the whole file (the pages let go longest ago go first): a page used again is decoded from
+    // here instead of read. With the decoded pages of its tags (CdxTag::kCacheBudget each) this is
+    // what an open index holds.
+    static constexpr size_t kPageStoreBudget = size_t(16) << 20;
+    size_t pageStoreBytes() const { return storeBytes_; }
     // Every page of the file is a header, a node of one tag, or on the free list, exactly once.
     bool verifyPages(std::vector<std::string>& faults);
 
@@ -294,6 +311,37 @@ private:
     bool damage(std::string msg);
     // [off, off + 512) as the file holds it: in the mapping when its chunk is held, else read into buf.
     const unsigned char* pageNow(uint32_t off, unsigned char* buf);
+    // The page store (kPageStoreBudget): keepPage takes a page of tag `owner` (its header offset) as
+    // the file held it at generation `checked`; takePage hands it back and forgets it.
+    void keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes, uint64_t checked);
+    bool takePage(uint32_t off, uint32_t owner, std::string& bytes, uint64_t& checked);
+    // The stored page as the file holds it now, left in the store (as used last); read from the file
+    // into the store when it is not there. nullptr when it cannot be had (or not without the lock).
+    const unsigned char* peekPage(uint32_t off, uint32_t owner);
+    void dropPage(uint32_t off);
+    struct StoredPage {
+        std::array<unsigned char, 512> bytes;
+        uint64_t checked = 0;
+        uint64_t seq = 0;  // 0: the slot is free
+        uint32_t off = 0;
+        uint32_t owner = 0;
+    };
+    // A page with its slot, its queue entry and its place in slotOf_.
+    static constexpr size_t kStoredPageCost = sizeof(StoredPage) + 24;
+    StoredPage* stored(uint32_t off)
+    {
+        const size_t pn = off / 512;
+        return pn < slotOf_.size() && slotOf_[pn] ? &slots_[slotOf_[pn] - 1] : nullptr;
+    }
+    void freeSlot(StoredPage& p);
+    std::vector<StoredPage> slots_;  // reserved for the budget at the first page kept: never moves
+    std::vector<uint32_t> freeSlots_;
+    std::vector<uint32_t> slotOf_;   // page number -> slot + 1, 0: not stored
+    std::deque<std::pair<uint32_t, uint64_t>> storeOrder_;  // slot and seq, oldest first; stale when seq differs
+    size_t storeBytes_ = 0;
+    uint64_t storeSeq_ = 0;
+    bool unlockedRead_ = false;
+    bool missed_ = false;
 
     int fd_ = -1;
     // The control fields are read, and pages written, through a mapping of the file.

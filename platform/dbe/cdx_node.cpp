@@ -109,39 +109,72 @@ bool decodeNode(const unsigned char* page, uint32_t off, size_t keyLen, char pad
         order.toSort(n.keys.data(), n.keys.size());
         return true;
     }
-    int recBits = page[20], dupBits = page[21], trailBits = page[22], bytes = page[23];
-    if (bytes < 1 || bytes > 8 || recBits + dupBits + trailBits > bytes * 8 || recBits > 32 || dupBits > 16 ||
-        trailBits > 16 || 24 + count * bytes > kCdxPageSize)
-        return bad("inconsistent leaf layout");
     // Keys are built in sort form: the shared prefix comes from the key before (sort form already),
     // only the stored bytes are converted, and trailing counts stand for the pad.
+    LeafReader r;
+    if (!r.start(page, keyLen, padSort, order))
+        return bad("inconsistent leaf layout");
     n.keys.resize(count * keyLen);
     n.recs.resize(count);
-    size_t pos = kCdxPageSize;
-    const size_t entriesEnd = 24 + count * bytes;
     for (size_t i = 0; i < count; ++i) {
-        uint64_t v = 0;
-        for (int b = bytes - 1; b >= 0; --b)
-            v = (v << 8) | page[24 + i * bytes + b];
-        uint32_t rec = uint32_t(v & ((uint64_t(1) << recBits) - 1));
-        size_t dup = size_t((v >> recBits) & ((uint64_t(1) << dupBits) - 1));
-        size_t trail = size_t((v >> (recBits + dupBits)) & ((uint64_t(1) << trailBits) - 1));
-        if (i == 0)
-            dup = 0;
-        if (dup + trail > keyLen)
-            return bad("key counts exceed the key length");
-        size_t stored = keyLen - dup - trail;
-        if (pos < entriesEnd + stored)
-            return bad("keys overlap the entries");
-        pos -= stored;
-        char* k = n.keys.data() + i * keyLen;
-        if (dup)
-            std::memcpy(k, k - keyLen, dup);
-        std::memcpy(k + dup, page + pos, stored);
-        order.toSort(k + dup, stored);
-        std::memset(k + dup + stored, padSort, trail);
-        n.recs[i] = rec;
+        if (!r.next())
+            return bad(r.fault());
+        std::memcpy(n.keys.data() + i * keyLen, r.key(), keyLen);
+        n.recs[i] = r.rec();
     }
+    return true;
+}
+
+bool LeafReader::start(const unsigned char* page, size_t keyLen, char padSort, const KeyOrder& order)
+{
+    const int bytes = page[23], recBits = page[20], dupBits = page[21], trailBits = page[22];
+    count_ = getLE16(page + 2);
+    if (!(getLE16(page) & kAttrLeaf) || getLE16(page) > 3 || keyLen > sizeof key_ || bytes < 1 || bytes > 8 ||
+        recBits + dupBits + trailBits > bytes * 8 || recBits > 32 || dupBits > 16 || trailBits > 16 ||
+        24 + count_ * size_t(bytes) > kCdxPageSize)
+        return false;
+    page_ = page;
+    order_ = &order;
+    keyLen_ = keyLen;
+    pad_ = padSort;
+    bytes_ = size_t(bytes);
+    recBits_ = recBits;
+    dupBits_ = dupBits;
+    recMask_ = (uint64_t(1) << recBits) - 1;
+    dupMask_ = (uint64_t(1) << dupBits) - 1;
+    trailMask_ = (uint64_t(1) << trailBits) - 1;
+    i_ = 0;
+    pos_ = kCdxPageSize;
+    return true;
+}
+
+bool LeafReader::next()
+{
+    if (i_ >= count_) {
+        fault_ = "no more entries";
+        return false;
+    }
+    uint64_t v = 0;
+    const unsigned char* e = page_ + 24 + i_ * bytes_;
+    for (size_t b = bytes_; b-- > 0;)
+        v = (v << 8) | e[b];
+    const size_t dup = i_ ? size_t((v >> recBits_) & dupMask_) : 0;
+    const size_t trail = size_t((v >> (recBits_ + dupBits_)) & trailMask_);
+    if (dup + trail > keyLen_) {
+        fault_ = "key counts exceed the key length";
+        return false;
+    }
+    const size_t stored = keyLen_ - dup - trail;
+    if (pos_ < 24 + count_ * bytes_ + stored) {
+        fault_ = "keys overlap the entries";
+        return false;
+    }
+    pos_ -= stored;
+    std::memcpy(key_ + dup, page_ + pos_, stored);
+    order_->toSort(key_ + dup, stored);
+    std::memset(key_ + dup + stored, pad_, trail);
+    rec_ = uint32_t(v & recMask_);
+    ++i_;
     return true;
 }
 

@@ -69,6 +69,31 @@ size_t interiorCapacity(size_t keyLen);
 
 bool decodeNode(const unsigned char* page, uint32_t off, size_t keyLen, char padSort, const KeyOrder& order,
                 CdxNode& n, std::string& error);
+// Reads a leaf page entry by entry where it lies: each entry's key is built in sort form (as decodeNode
+// builds it) in a buffer of the reader, so that a search in a leaf needs no decoded node.
+class LeafReader {
+public:
+    // False when the page is no leaf or its layout does not hold (decodeNode tells why).
+    bool start(const unsigned char* page, size_t keyLen, char padSort, const KeyOrder& order);
+    // Steps to the next entry; false after the last one, or at an entry that does not fit the page.
+    bool next();
+    const char* key() const { return key_; }
+    uint32_t rec() const { return rec_; }
+    size_t index() const { return i_ - 1; }  // of the entry next() reached
+    const char* fault() const { return fault_; }  // why next() gave no entry
+
+private:
+    const unsigned char* page_ = nullptr;
+    const KeyOrder* order_ = nullptr;
+    size_t keyLen_ = 0, count_ = 0, i_ = 0, bytes_ = 0, pos_ = 0;
+    int recBits_ = 0, dupBits_ = 0;
+    uint64_t recMask_ = 0, dupMask_ = 0, trailMask_ = 0;
+    char pad_ = ' ';
+    uint32_t rec_ = 0;
+    const char* fault_ = "";
+    char key_[240];
+};
+
 // page: 512 bytes. With from or tail > 0 the page holds an earlier encoding of the node whose first
 // `from` and (in a leaf) last `tail` entries are still the node's; only the entries between are encoded,
 // the others are moved (the same bytes as a whole encoding). An earlier encoding of another layout is

@@ -99,6 +99,10 @@ void CdxTag::trimCache()
         for (size_t i = 0; i < go && bytes > kCacheBudget * 5 / 8; ++i) {
             auto it = cache_.find(old[i].second);
             bytes -= it->second->memoryBytes();
+            // The page as the file holds it stays at hand in the file's page store.
+            if (it->second->raw.size() == kCdxPageSize)
+                file_.keepPage(it->first, header_, reinterpret_cast<const unsigned char*>(it->second->raw.data()),
+                               it->second->checked);
             // A few evicted nodes are kept for the next pages read: their buffers are reused.
             if (spare_.size() < 32)
                 spare_.push_back(std::move(it->second));
@@ -188,7 +192,7 @@ void CdxTag::foreignChange()
 void CdxTag::keepRaw(CdxNode& n, const unsigned char* page) const
 {
     n.checked = file_.generation_;
-    if (!file_.exclusive_)
+    if (page != reinterpret_cast<const unsigned char*>(n.raw.data()) || n.raw.size() != kCdxPageSize)
         n.raw.assign(reinterpret_cast<const char*>(page), kCdxPageSize);
     n.cleanFrom = n.cleanTail = n.size();
 }
@@ -218,12 +222,13 @@ CdxNode* CdxTag::node(uint32_t off)
     if (it != cache_.end()) {
         CdxNode* n = it->second.get();
         n->used = ++useClock_;
-        return n->checked == file_.generation_ || n->dirty || recheck(*n) ? n : nullptr;
-    }
-    unsigned char page[kCdxPageSize];
-    if (off % kCdxPageSize || off < 1024 || !file_.readPage(off, page)) {
-        file_.damage("page pointer out of range: " + std::to_string(off));
-        return nullptr;
+        if (n->checked == file_.generation_ || n->dirty)
+            return n;
+        if (file_.unlockedRead_) {
+            file_.missed_ = true;
+            return nullptr;
+        }
+        return recheck(*n) ? n : nullptr;
     }
     std::unique_ptr<CdxNode> n;
     if (!spare_.empty()) {
@@ -231,6 +236,36 @@ CdxNode* CdxTag::node(uint32_t off)
         spare_.pop_back();
     } else {
         n = std::make_unique<CdxNode>();
+    }
+    // The page store may hold the page; one kept before another process's change is compared with
+    // the file first.
+    unsigned char buf[kCdxPageSize];
+    const unsigned char* page = nullptr;
+    uint64_t checked = 0;
+    if (file_.takePage(off, header_, n->raw, checked)) {
+        page = reinterpret_cast<const unsigned char*>(n->raw.data());
+        if (checked != file_.generation_) {
+            if (file_.unlockedRead_) {
+                file_.keepPage(off, header_, page, checked);
+                page = nullptr;
+            } else {
+                const unsigned char* now = file_.pageNow(off, buf);
+                if (!now || std::memcmp(now, page, kCdxPageSize) != 0)
+                    page = nullptr;
+            }
+        }
+    }
+    if (!page && file_.unlockedRead_) {
+        spare_.push_back(std::move(n));
+        file_.missed_ = true;
+        return nullptr;
+    }
+    if (!page) {
+        if (off % kCdxPageSize || off < 1024 || !file_.readPage(off, buf)) {
+            file_.damage("page pointer out of range: " + std::to_string(off));
+            return nullptr;
+        }
+        page = buf;
     }
     std::string err;
     if (!decodeNode(page, off, keyLen_, padSort_, order_, *n, err)) {
@@ -989,8 +1024,87 @@ bool CdxTag::settle(CdxNode* leaf, size_t idx, CdxCursor& c)
 }
 
 template <class Pred>
+bool CdxTag::searchStored(Pred notBefore, CdxCursor& c, bool& answered)
+{
+    // Pages without a decoded node are searched where the page store keeps them: interior pages by
+    // halving (each key looked at put in sort form), the leaf entry by entry. A page that does not
+    // read as expected is left to the decoded path, which reports the damage.
+    answered = false;
+    uint32_t off = root_;
+    char key[kMaxKeyLen];
+    for (int depth = 0; depth <= 64; ++depth) {
+        if (auto it = cache_.find(off); it != cache_.end()) {
+            // A decoded page on the way (the root, pages in use) serves as such when it is current.
+            CdxNode* n = it->second.get();
+            if (n->leaf() || (n->checked != file_.generation_ && !n->dirty) || n->size() == 0)
+                return false;
+            n->used = ++useClock_;
+            const size_t i = firstNotBefore(*n, notBefore);
+            if (i == n->size()) {
+                c.recno = 0;
+                answered = true;
+                return false;
+            }
+            off = n->childs[i];
+            continue;
+        }
+        const unsigned char* page = file_.peekPage(off, header_);
+        if (!page)
+            return false;
+        const uint16_t attr = getLE16(page);
+        const size_t count = getLE16(page + 2);
+        if (attr & kAttrLeaf) {
+            LeafReader r;
+            if (!r.start(page, keyLen_, padSort_, order_))
+                return false;
+            while (r.next())
+                if (notBefore(r.key(), r.rec())) {
+                    c.key.assign(r.key(), keyLen_);
+                    c.recno = r.rec();
+                    c.leaf = off;
+                    c.idx = uint32_t(r.index());
+                    c.stamp = stamp_;
+                    answered = true;
+                    return true;
+                }
+            return false;
+        }
+        if (attr > 3 || count == 0 || count > interiorCapacity(keyLen_))
+            return false;
+        const size_t entry = keyLen_ + 8;
+        auto at = [&](size_t i) {
+            const unsigned char* e = page + 12 + i * entry;
+            std::memcpy(key, e, keyLen_);
+            order_.toSort(key, keyLen_);
+            return notBefore(static_cast<const char*>(key), getBE32(e + keyLen_));
+        };
+        size_t lo = 0, hi = count;
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo) / 2;
+            if (at(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        if (lo == count) {
+            c.recno = 0;
+            answered = true;
+            return false;
+        }
+        off = getBE32(page + 12 + lo * entry + keyLen_ + 4);
+        if (off % kCdxPageSize || off == 0)
+            return false;
+    }
+    return false;
+}
+
+template <class Pred>
 bool CdxTag::lowerBound(Pred notBefore, CdxCursor& c)
 {
+    bool answered = false;
+    const bool found = searchStored(notBefore, c, answered);
+    if (answered)
+        return found;
     CdxNode* n = node(root_);
     for (int depth = 0; n && !n->leaf(); ++depth) {
         size_t i = firstNotBefore(*n, notBefore);
@@ -1283,7 +1397,7 @@ bool CdxTag::flush(std::string& error)
         run.resize(run.size() + kCdxPageSize);
         unsigned char* page = run.data() + run.size() - kCdxPageSize;
         // The page as last written or read keeps the entries before the first one changed.
-        const bool kept = n.raw.size() == kCdxPageSize;
+        const bool kept = n.raw.size() == kCdxPageSize && !file_.exclusive_;
         const size_t from = kept ? n.cleanFrom : 0, tail = kept ? n.cleanTail : 0;
         if (from || tail)
             std::memcpy(page, n.raw.data(), kCdxPageSize);

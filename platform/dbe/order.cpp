@@ -595,9 +595,20 @@ uint32_t OrderLayer::seek(WorkArea& wa, const Value& key, bool soft, bool last, 
         cur_ = CdxCursor();
         return 0;
     }
-    if (!o->bag->file->lock(false))
-        return 0;
-    SeekOutcome s = cdxSeek(*o->tag, v, soft, last, {}, presentBackward(*o));
+    // A seek that the cached pages answer, with no change by anyone since the last lock, goes
+    // without the two system calls of the lock.
+    CdxFile& file = *o->bag->file;
+    SeekOutcome s;
+    bool done = false;
+    if (file.beginUnlocked()) {
+        s = cdxSeek(*o->tag, v, soft, last, {}, presentBackward(*o));
+        done = file.endUnlocked();
+    }
+    if (!done) {
+        if (!file.lock(false))
+            return 0;
+        s = cdxSeek(*o->tag, v, soft, last, {}, presentBackward(*o));
+    }
     cur_ = s.pos;
     between_ = false;
     found = s.found && inScope(*o, cur_);

@@ -92,15 +92,29 @@ TEST(LargeTable, WalkAndSeeksStayWithinTheirMemoryBound)
         ASSERT_TRUE(f) << err;
         CdxTag* t = f->tag("NAME");
         ASSERT_TRUE(t && f->lock(false));
-        size_t most = 0;
+        size_t most = 0, mostStored = 0;
         uint32_t seen = 0;
         CdxCursor c;
         for (bool ok = t->first(c); ok; ok = t->next(c))
-            if (++seen % 1000 == 0)
+            if (++seen % 1000 == 0) {
                 most = std::max(most, t->cacheBytes());
+                mostStored = std::max(mostStored, f->pageStoreBytes());
+            }
+        // Seeks search the pages the store keeps (and read the others into it).
+        std::mt19937 rng(3);
+        uint32_t wrong = 0;
+        for (int i = 0; i < 50000; ++i) {
+            const uint32_t n = rng() % kRecords;
+            wrong += !t->seekFirst(nameOf(n), c) || t->keyOf(c).substr(0, 15) != nameOf(n);
+            if (i % 1000 == 0)
+                mostStored = std::max(mostStored, f->pageStoreBytes());
+        }
         f->unlock();
         EXPECT_EQ(seen, kRecords);
+        EXPECT_EQ(wrong, 0u);
         EXPECT_LE(most, CdxTag::kCacheBudget);
+        EXPECT_GT(mostStored, 0u);
+        EXPECT_LE(mostStored, CdxFile::kPageStoreBudget);
     }
 
     // The whole table through a shared work area: the table (41 MB) and the index (12 MB) are more

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <unistd.h>
 
 using namespace xb;
@@ -41,6 +42,25 @@ int hammer(const std::string& table, int who)
     }
     DbCloseAll();
     return 0;
+}
+
+// A table NAME C(width) holding the names, indexed on NAME, open shared in the areas A (selected) and B.
+void openTwice(const std::string& table, int width, const std::vector<std::string>& names)
+{
+    ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', width, 0}}));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "A", false, false));
+    for (const std::string& name : names) {
+        DbAppend();
+        FieldPut("NAME", Value(name));
+    }
+    OrderCreateSpec request;
+    request.tag = "NAME";
+    request.keyText = "NAME";
+    ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), request));
+    DbCloseAll();
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "A", true, false));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "B", true, false));
+    DbSelectArea("A");
 }
 
 }  // namespace
@@ -84,21 +104,7 @@ TEST(OrderMultiProcess, AWalkSeesAnotherOpensChangeBetweenTwoSteps)
     registerToolsFunctions();
     test::ScratchDir dir;
     const std::string table = dir.file("walk.dbf");
-    ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 20, 0}}));
-    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "A", false, false));
-    for (const char* name : {"Berg", "Dorn", "Feld", "Hain", "Kamp"}) {
-        DbAppend();
-        FieldPut("NAME", Value(name));
-    }
-    OrderCreateSpec request;
-    request.tag = "NAME";
-    request.keyText = "NAME";
-    ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), request));
-    DbCloseAll();
-
-    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "A", true, false));
-    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "B", true, false));
-    DbSelectArea("A");
+    openTwice(table, 20, {"Berg", "Dorn", "Feld", "Hain", "Kamp"});
     DbGoTop();
     DbSkip(1);
     EXPECT_EQ(FieldGet("NAME").asStr(), std::string("Dorn") + std::string(16, ' '));
@@ -127,4 +133,55 @@ TEST(OrderMultiProcess, AWalkSeesAnotherOpensChangeBetweenTwoSteps)
     for (DbGoTop(); !Eof(); DbSkip(1))
         seen.push_back(name());
     EXPECT_EQ(seen, (std::vector<std::string>{"Berg", "Dorn", "Eck", "Feld"}));
+}
+
+// A seek that the cached pages answer goes without the index lock; another open's changes since the
+// last lock (keys moved, records added with page splits) are still seen by the next seek.
+TEST(OrderMultiProcess, ASeekSeesAnotherOpensChangeSinceItsLastLock)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    const std::string table = dir.file("seek.dbf");
+    // Keys of one length: no key is a prefix of another (a seek matches every key it begins).
+    auto fixed = [](const char* head, uint32_t v) {
+        char s[32];
+        std::snprintf(s, sizeof s, "%s %07u", head, v);
+        return std::string(s);
+    };
+    auto nameOf = [&](uint32_t i) { return fixed("Name", i * 2654435761u % 1000003u); };
+    const uint32_t n = 3000;
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < n; ++i)
+        names.push_back(nameOf(i));
+    openTwice(table, 30, names);
+    auto seekAll = [&](const std::function<std::string(uint32_t)>& key, uint32_t count) {
+        uint32_t wrong = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            wrong += !DbSeek(Value(key(i))) || RecNo() != i + 1;
+        return wrong;
+    };
+    EXPECT_EQ(seekAll(nameOf, n), 0u);
+    // B renames every seventh record and appends 2000 records with keys among the others.
+    DbSelectArea("B");
+    for (uint32_t r = 1; r <= n; r += 7) {
+        DbGoto(r);
+        ASSERT_TRUE(RLock());
+        FieldPut("NAME", Value(fixed("Renamed", r)));
+        DbUnlock();
+    }
+    for (uint32_t i = n; i < n + 2000; ++i) {
+        DbAppend();
+        FieldPut("NAME", Value(nameOf(i)));
+        DbUnlock();
+    }
+    DbSelectArea("A");
+    auto current = [&](uint32_t i) { return i < n && i % 7 == 0 ? fixed("Renamed", i + 1) : nameOf(i); };
+    EXPECT_EQ(seekAll(current, n + 2000), 0u);
+    uint32_t stale = 0;
+    for (uint32_t r = 1; r <= n; r += 7)
+        stale += DbSeek(Value(nameOf(r - 1)));
+    EXPECT_EQ(stale, 0u) << "old keys found";
+    // And once more with nothing changed in between: the cached pages answer.
+    EXPECT_EQ(seekAll(current, n + 2000), 0u);
 }
