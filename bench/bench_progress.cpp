@@ -4,7 +4,7 @@
 // ratios.
 //
 //   bench_progress [records]
-#include "WFUNX/dictionary/installation.h"
+#include "bench/benchinstall.h"
 #include "WFUNX/dictionary/tablerun.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/dispmess.h"
@@ -78,23 +78,14 @@ int main(int argc, char** argv)
 
     const fsys::path root = fsys::temp_directory_path() / ("oxa-bench-progress-" + std::to_string(::getpid()));
     fsys::remove_all(root);
-    const fsys::path install = root / "install";
-    fsys::create_directories(install / "dictionary");
-    const fsys::path repo = fsys::path(OXA_SOURCE_DIR) / "install";
-    for (const char* f : {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt", "DATAREF.txt"})
-        fsys::copy_file(repo / "dictionary" / f, install / "dictionary" / f);
-    fsys::copy_file(repo / "messages.txt", install / "messages.txt");
-    std::ofstream(install / "dictionary" / "KUNDEN.txt") << "@ KUNDEN | Kunden\n"
-                                                            "F KUNR   C  6 | Kundennummer\n"
-                                                            "F NAME   C 20 | Name\n"
-                                                            "F BETRAG N  8 2 | Betrag\n"
-                                                            "I KUNR | UPPER(KUNR) | Nummer\n"
-                                                            "I NAME | UPPER(NAME)+KUNR | Name\n";
-    std::string error;
-    if (!zem::createInstallation((root / "base").string(), install.string(), &error)) {
-        std::fprintf(stderr, "no installation: %s\n", error.c_str());
+    if (!benchinstall::make(root, {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt", "DATAREF.txt"}, "KUNDEN",
+                            "@ KUNDEN | Kunden\n"
+                            "F KUNR   C  6 | Kundennummer\n"
+                            "F NAME   C 20 | Name\n"
+                            "F BETRAG N  8 2 | Betrag\n"
+                            "I KUNR | UPPER(KUNR) | Nummer\n"
+                            "I NAME | UPPER(NAME)+KUNR | Name\n"))
         return 1;
-    }
     const std::string table = zem::GenFname("KUNDEN", Value("M"), Value("D"));
     if (!xb::dbe::DbUseArea(true, "", table, "FILL", false))
         return 1;

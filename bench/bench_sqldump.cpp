@@ -3,7 +3,7 @@
 // and CPU times of each round and the file's size.
 //
 //   bench_sqldump [records] [rounds]
-#include "WFUNX/dictionary/installation.h"
+#include "bench/benchinstall.h"
 #include "WFUNX/dictionary/sqlexport.h"
 #include "WFUNX/mask/dispmess.h"
 #include "WFUNX/mask/opening.h"
@@ -56,28 +56,18 @@ int main(int argc, char** argv)
 
     const fsys::path root = fsys::path(benchdir::directory("oxa-bench-sqldump")) / "run";
     fsys::remove_all(root);
-    const fsys::path install = root / "install";
-    fsys::create_directories(install / "dictionary");
-    const fsys::path repo = fsys::path(OXA_SOURCE_DIR) / "install";
-    for (const char* f : {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt", "DATAREF.txt"})
-        fsys::copy_file(repo / "dictionary" / f, install / "dictionary" / f);
-    fsys::copy_file(repo / "messages.txt", install / "messages.txt");
-    // Every kind of column the dump writes, a memo the script leaves out, no identity of its own.
-    std::ofstream(install / "dictionary" / "KUNDEN.txt") << "@ KUNDEN | Kunden\n"
-                                                            "F KUNR   C  6 | Kundennummer\n"
-                                                            "F NAME   C 30 | Name\n"
-                                                            "F ORT    C 25 | Ort\n"
-                                                            "F BETRAG N 10 2 | Betrag\n"
-                                                            "F MENGE  N  6 | Menge\n"
-                                                            "F DATUM  D  8 | Datum\n"
-                                                            "F AKTIV  L  1 | aktiv\n"
-                                                            "F NOTIZ  M 10 | Notiz\n"
-                                                            "I KUNR | UPPER(KUNR) | Nummer\n";
-    std::string error;
-    if (!zem::createInstallation((root / "base").string(), install.string(), &error)) {
-        std::fprintf(stderr, "no installation: %s\n", error.c_str());
+    if (!benchinstall::make(root, {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt", "DATAREF.txt"}, "KUNDEN",
+                            "@ KUNDEN | Kunden\n"
+                            "F KUNR   C  6 | Kundennummer\n"
+                            "F NAME   C 30 | Name\n"
+                            "F ORT    C 25 | Ort\n"
+                            "F BETRAG N 10 2 | Betrag\n"
+                            "F MENGE  N  6 | Menge\n"
+                            "F DATUM  D  8 | Datum\n"
+                            "F AKTIV  L  1 | aktiv\n"
+                            "F NOTIZ  M 10 | Notiz\n"
+                            "I KUNR | UPPER(KUNR) | Nummer\n"))
         return 1;
-    }
     const std::string table = zem::GenFname("KUNDEN", Value("M"), Value("D"));
     if (!xb::dbe::DbUseArea(true, "", table, "FILL", false))
         return 1;

@@ -8,7 +8,9 @@
 #include "WFUNX/output/printdialog.h"
 #include "WFUNX/output/printjob.h"
 #include "WFUNX/output/progresswindow.h"
+#include "WFUNX/output/reportrun.h"
 #include "WFUNX/output/selindex.h"
+#include "WFUNX/output/wlstd.h"
 
 namespace zem {
 
@@ -23,6 +25,8 @@ void registerOutputFunctions()
     registerSelIndexFunctions();
     registerPrintDialogFunctions();
     registerOutInitFunctions();
+    registerReportRunFunctions();
+    registerWlStdFunctions();
 }
 
 }  // namespace zem
