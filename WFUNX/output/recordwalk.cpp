@@ -330,48 +330,49 @@ int PrLLWalk(const ZemOutputDefRef& def, PrRun& run)
     def->set(OD::Aktuell, Value(0.0));
     const Value savedErrorBlock = xb::setErrorBlock(zemBreakBlock());
 
-    const std::vector<Criterion> criteria = criteriaOf(def->get(OD::selectArr));
-    if (!def->get(OD::Gotop).toBool() || single) {
-        inArea(alias, [&] { dbe::DbGoto(start); });
-    } else {
-        inArea(alias, [] { dbe::DbGoTop(); });
-        if (def->get(OD::DatumFilter).toBool() && !criteria.empty())
-            setDateFilter(alias, criteria);
-    }
-    if (const std::string taskFile = trimmed(def->get(OD::TAskFile)); !taskFile.empty()) {
-        const int selected = dbe::Select();
-        if (NeUse(Value(taskFile)))
-            def->set(OD::TAskAlias, Value(dbe::Alias()));
-        dbe::DbSelectArea(selected);
-    }
-    if (const Value hook = def->get(OD::Beforescope); hook.isBlock() && run.ret == 0)
-        run.ret = statusOf(xb::evalBlock(hook));
-    if (!def->get(OD::NoDisp).toBool())
-        run.progressWindow = PrOutDispOpen(def, run.formChoice);
-    def->set(OD::Aktuell, Value(0.0));
-    def->set(OD::Gefunden, Value(0.0));
-
-    const Value syncFunc = def->get(OD::SyncFunc), drawing = def->get(OD::DrawingBlock);
-    const Value defBlocks = def->get(OD::DefBlock), iBlock = def->get(OD::IBlock);
-    def->set(OD::IsSyncFunc, Value(syncFunc.isBlock()));
-    def->set(OD::IsDrawingBlock, Value(drawing.isBlock()));
-    def->set(OD::IsDefBlock, Value(lengthOf(defBlocks) > 0));
-    def->set(OD::IsMarkIblock, Value(markTest.isBlock()));
-    def->set(OD::IsIblock, Value(iBlock.isBlock()));
-    def->set(OD::IsDefFunc, Value(def->get(OD::Deffunc).isBlock()));
-    def->set(OD::IsSelectArr, Value(!criteria.empty()));
-    const bool task = def->get(OD::Aufgabe).toBool() && [&] {
-        auto tb = XbpZemBrowse::of(def->get(OD::TAskTb));
-        return tb && !xb::trimBlanks(tb->alias()).empty();
-    }();
-    const bool list = trimmed(def->get(OD::JobArt)) == "L";
-    const int j = int(job.toNum());
-
-    // C. The walk. An error outside the guarded criterion tests ends the walk (an administrator gets the
-    // standard handler first).
+    // From here on an error outside the guarded steps (the date filter, each criterion test) ends the walk;
+    // an administrator gets the standard handler first.
     InAlias selected(alias);
     xb::sequence(
         [&]() -> Value {
+            const std::vector<Criterion> criteria = criteriaOf(def->get(OD::selectArr));
+            if (!def->get(OD::Gotop).toBool() || single) {
+                inArea(alias, [&] { dbe::DbGoto(start); });
+            } else {
+                inArea(alias, [] { dbe::DbGoTop(); });
+                if (def->get(OD::DatumFilter).toBool() && !criteria.empty())
+                    setDateFilter(alias, criteria);
+            }
+            if (const std::string taskFile = trimmed(def->get(OD::TAskFile)); !taskFile.empty()) {
+                const int previous = dbe::Select();
+                if (NeUse(Value(taskFile)))
+                    def->set(OD::TAskAlias, Value(dbe::Alias()));
+                dbe::DbSelectArea(previous);
+            }
+            if (const Value hook = def->get(OD::Beforescope); hook.isBlock() && run.ret == 0)
+                run.ret = statusOf(xb::evalBlock(hook));
+            if (!def->get(OD::NoDisp).toBool())
+                run.progressWindow = PrOutDispOpen(def, run.formChoice);
+            def->set(OD::Aktuell, Value(0.0));
+            def->set(OD::Gefunden, Value(0.0));
+
+            const Value syncFunc = def->get(OD::SyncFunc), drawing = def->get(OD::DrawingBlock);
+            const Value defBlocks = def->get(OD::DefBlock), iBlock = def->get(OD::IBlock);
+            def->set(OD::IsSyncFunc, Value(syncFunc.isBlock()));
+            def->set(OD::IsDrawingBlock, Value(drawing.isBlock()));
+            def->set(OD::IsDefBlock, Value(lengthOf(defBlocks) > 0));
+            def->set(OD::IsMarkIblock, Value(markTest.isBlock()));
+            def->set(OD::IsIblock, Value(iBlock.isBlock()));
+            def->set(OD::IsDefFunc, Value(def->get(OD::Deffunc).isBlock()));
+            def->set(OD::IsSelectArr, Value(!criteria.empty()));
+            const bool task = def->get(OD::Aufgabe).toBool() && [&] {
+                auto tb = XbpZemBrowse::of(def->get(OD::TAskTb));
+                return tb && !xb::trimBlanks(tb->alias()).empty();
+            }();
+            const bool list = trimmed(def->get(OD::JobArt)) == "L";
+            const int j = int(job.toNum());
+
+            // C. The walk.
             while (def->get(OD::maximal).toNum() > 0 && run.ret == 0 && xb::evalBlock(def->get(OD::Block)).toBool()) {
                 bool ok = true;
                 for (const Criterion& c : criteria) {
@@ -414,11 +415,12 @@ int PrLLWalk(const ZemOutputDefRef& def, PrRun& run)
             return Value();
         },
         [&](const Value& e) -> Value {
-            std::string why = "Fehler beim Drucken";
+            // The event log's line is short: what failed where comes first.
+            std::string why = "Laufzeitfehler";
             if (e.isObject())
                 if (auto err = std::dynamic_pointer_cast<xb::ErrorObject>(e.asObject()))
-                    why = ErrorMessage(*err);
-            ZemWriteEp(-1, "Ausgabe " + trimmed(def->get(OD::text)) + " abgebrochen: " + why, art::Process);
+                    why = err->description + " " + err->operation;
+            ZemWriteEp(-1, "Druck abgebrochen: " + why + " (" + trimmed(def->get(OD::text)) + ")", art::Process);
             run.ret = kPrWalkFailed;
             return Value();
         });

@@ -392,6 +392,8 @@ TEST_F(RecordWalkTest, HowTheWalkEnds)
          zem::kPrAborted, "DE AT CH"},
         {"Beforescope answers 1: nothing is walked",
          [](auto& d, int&) { d.set(OD::Beforescope, block("{|| 1}")); }, 1, ""},
+        {"a run-time error in Beforescope: nothing is walked",
+         [](auto& d, int&) { d.set(OD::Beforescope, block("{|| LAENDER->NOSUCH}")); }, zem::kPrWalkFailed, ""},
         {"a run-time error in a caller's block ends the walk",
          [](auto& d, int& calls) {
              d.set(OD::DefBlock, Value::array({Value(xb::makeBlock([&calls](xb::Args) {
@@ -410,6 +412,11 @@ TEST_F(RecordWalkTest, HowTheWalkEnds)
         EXPECT_TRUE(boxes.empty()) << c.name;
         boxes.clear();
     }
+    // The two walks ended by an error left a line each in the event log.
+    int logged = 0;
+    for (auto& row : runErrorRows())
+        logged += row["DURCHF"].toStr().starts_with("Druck abgebrochen: Variable does not exist LAENDER->NOSUCH (Länderliste)");
+    EXPECT_EQ(logged, 2);
 }
 
 TEST_F(RecordWalkTest, AnEmptyTablePrintsItsFirstPageOnly)
