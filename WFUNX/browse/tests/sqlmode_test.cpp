@@ -403,4 +403,26 @@ TEST_F(SqlModeTest, StandardColumnsGoToThisBrowseAndANewRunReplacesTheResult)
     EXPECT_FALSE(fsys::exists(lastFile));
 }
 
+// A task started from the task list of a list in SQL mode runs as the query and nothing else.
+TEST_F(SqlModeTest, AStartedTaskRunsAsTheQuery)
+{
+    auto b = customers();
+    writeConditions("0000000046", {{"Wohnort", "bonn", "=", "", ""}});
+    ASSERT_TRUE(zem::NeUse(Value("Tasks"), Value("TASKS"), Value("D")));
+    ASSERT_TRUE(dbe::DbAppend());
+    dbe::FieldPut("DATAREFNR", Value("0000000046"));
+    dbe::FieldPut("BEZEICH", Value("Kunden in Bonn"));
+    dbe::DbCommit();
+    auto taskList = std::make_shared<XbpZemBrowse>();
+    taskList->m(TB::TBProNr) = Value(160);
+    taskList->m(TB::TbAlias) = Value("TASKS");
+    b->TbStartTask(Value(xb::ObjectRef(taskList)));
+    EXPECT_TRUE(messages.empty()) << (messageTexts.empty() ? "" : messageTexts.back());
+    EXPECT_EQ(shownNames(*b), (std::vector<std::string>{"A_B", "AXB"}));
+    // No job, and the task record is not stamped.
+    EXPECT_EQ(zem::ZemDef().GetPointer(Value("0000000046")), 0);
+    EXPECT_EQ(xb::trimBlanks(dbe::areaByAlias("TASKS")->fieldGet(dbe::areaByAlias("TASKS")->fieldPos("STATUS")).toStr()),
+              "");
+}
+
 }  // namespace
