@@ -229,6 +229,15 @@ std::string readMedia(const Value& job)
     return media;
 }
 
+// The layer's text of the job's last failed call, trimmed.
+std::string layerError(const Value& job)
+{
+    std::vector<Value> args{job, Value(std::string(250, ' ')), Value(250.0)};
+    ll("LlExprError", args);
+    std::string error = args[1].isString() ? args[1].asStr() : std::string();
+    return xb::trimBlanks(error.substr(0, error.find('\0')));
+}
+
 void setRootFrame(int state)
 {
     if (auto root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(RootWindow())))
@@ -247,12 +256,19 @@ void endPrint(ZemOutputDef& o, PrRun& run)
             run.ret = ll("LlPrintFieldsEnd", {job});
         while (run.ret == kLlNeedsNewPage);
     }
-    ll("LlPrintEnd", {job, Value(0.0)});
+    // The pages go out at the end: an output that fails there (no printer, a file not written, a mail
+    // not sent) is no print, and the user is told why; one the user cancelled (save dialog) says nothing.
+    const int delivered = ll("LlPrintEnd", {job, Value(0.0)});
+    if (delivered != 0 && run.ret == 0) {
+        run.ret = delivered;
+        if (delivered != rp::kAborted)
+            xb::xbp::msgBox("Fehler Ausgabe " + layerError(job));
+    }
     if (run.ret == 0)
         o.set(OD::printed, Value(true));
     if (xb::upperAscii(run.media.substr(0, 3)) == "PRV") {
         const std::string temp = PRnGetTempPath();
-        if (run.ret != kPrAborted) {
+        if (run.ret != kPrAborted && delivered == 0) {
             setRootFrame(kFrameMinimized);
             ll("LlPreviewDisplay", {job, o.get(OD::JobFile), Value(temp)});
             setRootFrame(kFrameNormal);
@@ -318,11 +334,7 @@ int print(ZemOutputDef& o, const ZemOutputDefRef& def, PrRun& run)
     if (ret == 0)
         ll("LlPrintSetOptionString", {job, Value(double(kOptStrTitle)), o.get(OD::text)});
     if (ret != 0) {
-        std::vector<Value> args{job, Value(std::string(250, ' ')), Value(250.0)};
-        ll("LlExprError", args);
-        std::string error = args[1].isString() ? args[1].asStr() : std::string();
-        error = xb::trimBlanks(error.substr(0, error.find('\0')));
-        xb::xbp::msgBox("Fehler Druck-Definition " + error);
+        xb::xbp::msgBox("Fehler Druck-Definition " + layerError(job));
         return ret;
     }
     ll("LlPreviewSetTempPath", {job, Value(PRnGetTempPath())});

@@ -9,9 +9,9 @@
 namespace zem {
 
 // Runs def; the run's status: 0 after the designer and after a completed print (printed true); the
-// layer's answer when the print did not start or a dialog was cancelled; the printer-defaults directory's
-// answer when it was refused (message 2060, nothing printed); -99 when the user aborted; else the status
-// with which the walk ended.
+// layer's answer when the print did not start, a dialog was cancelled or the output failed at the end
+// (its reason shown); the printer-defaults directory's answer when it was refused (message 2060, nothing
+// printed); -99 when the user aborted; else the status with which the walk ended.
 int PrLLOutStd(const ZemOutputDefRef& def);
 
 void registerReportRunFunctions();

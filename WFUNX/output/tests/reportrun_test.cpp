@@ -527,5 +527,17 @@ TEST_F(ReportRun, WithoutTheFormChoiceTheCallersWindowOwnsTheRun)
     EXPECT_TRUE(d->get(OD::Window).identical(zem::RootWindow()));
 }
 
+TEST_F(ReportRun, AnOutputThatFailsAtTheEndIsNoPrintAndSaysWhy)
+{
+    if (!rp::printerNames().empty())
+        GTEST_SKIP() << "this machine has a printer";
+    startsOn("PRN");
+    auto d = definition();
+    EXPECT_EQ(zem::PrLLOutStd(d), rp::kErrOutput);
+    EXPECT_FALSE(d->get(OD::printed).toBool());
+    ASSERT_EQ(titles(), std::vector<std::string>{"Meldung"});
+    EXPECT_EQ(dialogs[0].text, "Fehler Ausgabe Kein Drucker vorhanden");
+}
+
 }  // namespace
 }  // namespace masktest
