@@ -138,7 +138,7 @@ void CdxFile::freeSlot(StoredPage& p)
     storeBytes_ -= kStoredPageCost;
 }
 
-void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes, uint64_t checked)
+void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes, uint64_t checked, bool again)
 {
     constexpr size_t kSlots = kPageStoreBudget / kStoredPageCost;
     if (kSlots == 0)
@@ -151,8 +151,16 @@ void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes,
         while (freeSlots_.empty() && slots_.size() == kSlots && !storeOrder_.empty()) {
             auto [slot, seq] = storeOrder_.front();
             storeOrder_.pop_front();
-            if (slots_[slot].seq == seq)
-                freeSlot(slots_[slot]);
+            StoredPage& old = slots_[slot];
+            if (old.seq != seq)
+                continue;
+            if (old.again) {
+                old.again = false;
+                old.seq = ++storeSeq_;
+                storeOrder_.emplace_back(slot, old.seq);
+            } else {
+                freeSlot(old);
+            }
         }
         uint32_t slot;
         if (!freeSlots_.empty()) {
@@ -173,6 +181,7 @@ void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes,
     std::memcpy(p->bytes.data(), bytes, kCdxPageSize);
     p->checked = checked;
     p->owner = owner;
+    p->again = again;
     p->seq = ++storeSeq_;
     storeOrder_.emplace_back(uint32_t(p - slots_.data()), p->seq);
     // Pages used again leave their old queue entries behind: the queue is cleared of them now and then.
@@ -221,9 +230,13 @@ const unsigned char* CdxFile::peekPage(uint32_t off, uint32_t owner)
             return nullptr;
         keepPage(off, owner, buf, generation_);
         p = stored(off);
-    } else if (p->seq != storeSeq_) {
-        p->seq = ++storeSeq_;
-        storeOrder_.emplace_back(uint32_t(p - slots_.data()), p->seq);
+    } else {
+        // A page used again goes to the back of the queue, unless it is near the back already.
+        p->again = true;
+        if (p->seq + kPageStoreBudget / kStoredPageCost / 4 < storeSeq_) {
+            p->seq = ++storeSeq_;
+            storeOrder_.emplace_back(uint32_t(p - slots_.data()), p->seq);
+        }
     }
     return p ? p->bytes.data() : nullptr;
 }

@@ -118,6 +118,8 @@ public:
     std::string keyOf(const CdxCursor& c) const;
     // Compares a stored key's first value.size() bytes with a seek value in the index order.
     int comparePrefix(std::string_view key, std::string_view value) const;
+    // The cursor's key begins with the seek value (stored form).
+    bool keyBegins(const CdxCursor& c, std::string_view value) const;
 
     // Position (1-based) of the cursor's entry among all entries, and their number.
     uint32_t keyNo(CdxCursor& c);
@@ -187,8 +189,13 @@ private:
     struct BulkLevel;
     std::vector<BulkItem> sortEntries(const std::string& keys, const std::vector<uint32_t>& recs) const;
     // The block's entries in order as a run of its temporary file (sort form, record number after each
-    // key); false (the block as it was) when the file cannot be written.
-    bool writeRun(CdxKeyBlock& block) const;
+    // key); false (the block as it was) when the file cannot be written. background: a thread sorts
+    // and writes the run while the block fills again (the first run is written at once, so that a
+    // file that cannot be written leaves the entries in memory).
+    bool writeRun(CdxKeyBlock& block, bool background = false) const;
+    // Puts the keys (stored form) in sort form and order and writes them with their record numbers
+    // at offset `at` of the run file fd.
+    bool sortRun(std::string& keys, const std::vector<uint32_t>& recs, int fd, uint64_t at) const;
     bool mergeRuns(CdxSortRuns& runs, BulkLevel& level);
     void releaseTree();
     // Full leaves from the entries next(key, recno) hands out in order (key in sort form).
@@ -313,7 +320,10 @@ private:
     const unsigned char* pageNow(uint32_t off, unsigned char* buf);
     // The page store (kPageStoreBudget): keepPage takes a page of tag `owner` (its header offset) as
     // the file held it at generation `checked`; takePage hands it back and forgets it.
-    void keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes, uint64_t checked);
+    // again: the page was taken from the store before (it is used more than once); a full store
+    // passes over such a page once before it lets it go, so that pages used once (the pages an
+    // ascending tag leaves behind) go first.
+    void keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes, uint64_t checked, bool again = false);
     bool takePage(uint32_t off, uint32_t owner, std::string& bytes, uint64_t& checked);
     // The stored page as the file holds it now, left in the store (as used last); read from the file
     // into the store when it is not there. nullptr when it cannot be had (or not without the lock).
@@ -325,6 +335,7 @@ private:
         uint64_t seq = 0;  // 0: the slot is free
         uint32_t off = 0;
         uint32_t owner = 0;
+        bool again = false;
     };
     // A page with its slot, its queue entry and its place in slotOf_.
     static constexpr size_t kStoredPageCost = sizeof(StoredPage) + 24;

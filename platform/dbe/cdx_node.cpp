@@ -156,8 +156,15 @@ bool LeafReader::next()
     }
     uint64_t v = 0;
     const unsigned char* e = page_ + 24 + i_ * bytes_;
-    for (size_t b = bytes_; b-- > 0;)
-        v = (v << 8) | e[b];
+    if (e + 8 <= page_ + kCdxPageSize) {
+        // One load of the little-endian entry (and the bytes after it, masked off).
+        std::memcpy(&v, e, 8);
+        if (bytes_ < 8)
+            v &= (uint64_t(1) << (8 * bytes_)) - 1;
+    } else {
+        for (size_t b = bytes_; b-- > 0;)
+            v = (v << 8) | e[b];
+    }
     const size_t dup = i_ ? size_t((v >> recBits_) & dupMask_) : 0;
     const size_t trail = size_t((v >> (recBits_ + dupBits_)) & trailMask_);
     if (dup + trail > keyLen_) {

@@ -44,7 +44,7 @@ SeekOutcome cdxSeek(CdxTag& tag, std::string_view value, bool soft, bool last, c
     if (hidden)
         while (c.valid() && hidden(c.recno))
             backward ? tag.prev(c) : tag.next(c);
-    out.found = c.valid() && tag.comparePrefix(tag.keyOf(c), value) == 0;
+    out.found = c.valid() && tag.keyBegins(c, value);
     if (!out.found && !soft)
         c.recno = 0;
     return out;

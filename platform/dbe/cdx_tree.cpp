@@ -7,16 +7,35 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <unordered_set>
 
 namespace xb::dbe {
 
 namespace {
 
+// Keys of one length compared eight bytes at a time (as big-endian words): cheaper than a call of
+// memcmp for the short keys of an index.
+int compareKeys(const char* a, const char* b, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i])
+            return uint8_t(a[i]) < uint8_t(b[i]) ? -1 : 1;
+    return 0;
+}
+
 // (key, rec) ordering of entries; keys in sort form.
 int compareEntry(const char* ka, uint32_t ra, const char* kb, uint32_t rb, size_t keyLen)
 {
-    int c = std::memcmp(ka, kb, keyLen);
+    int c = compareKeys(ka, kb, keyLen);
     if (c)
         return c;
     return ra < rb ? -1 : ra > rb ? 1 : 0;
@@ -102,7 +121,7 @@ void CdxTag::trimCache()
             // The page as the file holds it stays at hand in the file's page store.
             if (it->second->raw.size() == kCdxPageSize)
                 file_.keepPage(it->first, header_, reinterpret_cast<const unsigned char*>(it->second->raw.data()),
-                               it->second->checked);
+                               it->second->checked, it->second->fromStore);
             // A few evicted nodes are kept for the next pages read: their buffers are reused.
             if (spare_.size() < 32)
                 spare_.push_back(std::move(it->second));
@@ -242,7 +261,8 @@ CdxNode* CdxTag::node(uint32_t off)
     unsigned char buf[kCdxPageSize];
     const unsigned char* page = nullptr;
     uint64_t checked = 0;
-    if (file_.takePage(off, header_, n->raw, checked)) {
+    n->fromStore = file_.takePage(off, header_, n->raw, checked);
+    if (n->fromStore) {
         page = reinterpret_cast<const unsigned char*>(n->raw.data());
         if (checked != file_.generation_) {
             if (file_.unlockedRead_) {
@@ -550,9 +570,25 @@ bool CdxTag::remove(std::string_view key, uint32_t recno)
     size_t idx = path.back().idx;
     if (idx >= leaf->size() || compareEntry(leaf->key(idx, keyLen_), leaf->recs[idx], k.data(), recno, keyLen_))
         return false;
+    // The leaf's size count follows the change: only the entry after the removed one compresses
+    // differently (against the entry before instead).
+    leafBytes(*leaf, keyLen_, padSort_);
+    int dup, trail;
+    const char* prev = idx ? leaf->key(idx - 1, keyLen_) : nullptr;
+    const char* gone = leaf->key(idx, keyLen_);
+    size_t sum = leaf->storedSum - storedBytes(gone, prev, keyLen_, padSort_, dup, trail);
+    if (idx + 1 < leaf->size()) {
+        const char* after = leaf->key(idx + 1, keyLen_);
+        sum -= storedBytes(after, gone, keyLen_, padSort_, dup, trail);
+        sum += storedBytes(after, prev, keyLen_, padSort_, dup, trail);
+    }
+    const uint32_t goneRec = leaf->recs[idx];
     leaf->keys.erase(idx * keyLen_, keyLen_);
     leaf->recs.erase(leaf->recs.begin() + long(idx));
-    leaf->recount();
+    leaf->storedSum = sum;
+    leaf->counted = leaf->size();
+    if (goneRec == leaf->maxRec)
+        leaf->maxRec = leaf->recs.empty() ? 0 : *std::max_element(leaf->recs.begin(), leaf->recs.end());
     touch(leaf, idx, leaf->size() - std::min(leaf->size(), idx + 1));
     if (leaf->size() == 0 && path.size() > 1)
         removeFromParent(path, path.size() - 1);
@@ -700,14 +736,24 @@ std::vector<CdxTag::BulkItem> CdxTag::sortEntries(const std::string& keys, const
 }
 
 // The runs of a prepared block: one temporary file (gone when closed), each run a stretch of sorted
-// entries of key length + 4 bytes.
+// entries of key length + 4 bytes. While the next block fills, the one before is sorted and written
+// by a thread of its own.
 struct CdxSortRuns {
     std::FILE* file = nullptr;
     uint64_t end = 0;
     std::vector<std::pair<uint64_t, size_t>> runs;  // offset, entries
     bool failed = false;  // a run could not be written: the build fails rather than lose its entries
+    std::thread sorting;
+    bool sortFailed = false;  // set by the sorting thread, read after it is joined
+    void wait()
+    {
+        if (sorting.joinable())
+            sorting.join();
+        failed |= sortFailed;
+    }
     ~CdxSortRuns()
     {
+        wait();
         if (file)
             std::fclose(file);
     }
@@ -717,7 +763,7 @@ void CdxKeyBlock::spill()
 {
     if (!sorter || recs.empty())
         return;
-    if (sorter->writeRun(*this))
+    if (sorter->writeRun(*this, true))
         return;
     if (runs && !runs->runs.empty())
         runs->failed = true;
@@ -734,7 +780,29 @@ void CdxTag::prepareBlock(CdxKeyBlock& block) const
     block.recs.reserve(block.runEntries);
 }
 
-bool CdxTag::writeRun(CdxKeyBlock& block) const
+bool CdxTag::sortRun(std::string& keys, const std::vector<uint32_t>& recs, int fd, uint64_t at) const
+{
+    keys.resize(recs.size() * keyLen_, keyPad(type_));
+    order_.toSort(keys.data(), keys.size());
+    std::vector<BulkItem> items = sortEntries(keys, recs);
+    const size_t entry = keyLen_ + 4;
+    std::vector<char> out(std::max<size_t>(1, 65536 / entry) * entry);
+    size_t used = 0;
+    bool ok = true;
+    for (size_t i = 0; ok && i < items.size(); ++i) {
+        std::memcpy(out.data() + used, keys.data() + size_t(items[i].idx) * keyLen_, keyLen_);
+        putLE32(reinterpret_cast<unsigned char*>(out.data() + used + keyLen_), recs[items[i].idx]);
+        used += entry;
+        if (used + entry > out.size() || i + 1 == items.size()) {
+            ok = writeAt(fd, out.data(), used, at);
+            at += used;
+            used = 0;
+        }
+    }
+    return ok;
+}
+
+bool CdxTag::writeRun(CdxKeyBlock& block, bool background) const
 {
     if (block.recs.empty())
         return true;
@@ -745,36 +813,35 @@ bool CdxTag::writeRun(CdxKeyBlock& block) const
     CdxSortRuns& runs = *block.runs;
     if (!runs.file)
         return false;
-    std::string& keys = block.keys;
-    keys.resize(block.recs.size() * keyLen_, keyPad(type_));
-    order_.toSort(keys.data(), keys.size());
-    std::vector<BulkItem> items = sortEntries(keys, block.recs);
-    const size_t entry = keyLen_ + 4;
+    runs.wait();
     const int fd = fileno(runs.file);
-    std::vector<char> out;
-    out.reserve(std::max<size_t>(1, 65536 / entry) * entry);
-    uint64_t at = runs.end;
-    bool ok = true;
-    for (size_t i = 0; ok && i < items.size(); ++i) {
-        out.insert(out.end(), keys.data() + size_t(items[i].idx) * keyLen_,
-                   keys.data() + size_t(items[i].idx + 1) * keyLen_);
-        unsigned char rec[4];
-        putLE32(rec, block.recs[items[i].idx]);
-        out.insert(out.end(), rec, rec + 4);
-        if (out.size() + entry > out.capacity() || i + 1 == items.size()) {
-            ok = writeAt(fd, out.data(), out.size(), at);
-            at += out.size();
-            out.clear();
+    const uint64_t at = runs.end;
+    const size_t n = block.recs.size();
+    // The first run is written here: when it cannot be, the entries stay in memory.
+    if (!background || runs.runs.empty()) {
+        if (!sortRun(block.keys, block.recs, fd, at)) {
+            order_.fromSort(block.keys.data(), block.keys.size());
+            return false;
         }
+        block.keys.clear();
+        block.recs.clear();
+    } else {
+        const size_t keep = block.runEntries;
+        runs.sorting = std::thread([this, &runs, keys = std::move(block.keys), recs = std::move(block.recs), fd,
+                                    at]() mutable {
+            try {
+                runs.sortFailed = !sortRun(keys, recs, fd, at);
+            } catch (...) {
+                runs.sortFailed = true;
+            }
+        });
+        block.keys = std::string();
+        block.recs = std::vector<uint32_t>();
+        block.keys.reserve(keep * keyLen_);
+        block.recs.reserve(keep);
     }
-    if (!ok) {
-        order_.fromSort(keys.data(), keys.size());
-        return false;
-    }
-    runs.runs.emplace_back(runs.end, items.size());
-    runs.end = at;
-    keys.clear();
-    block.recs.clear();
+    runs.runs.emplace_back(at, n);
+    runs.end = at + n * (keyLen_ + 4);
     return true;
 }
 
@@ -956,6 +1023,8 @@ bool CdxTag::buildInterior(BulkLevel level)
 bool CdxTag::bulkLoad(CdxKeyBlock block)
 {
     BulkLevel leaves;
+    if (block.runs)
+        block.runs->wait();
     if (block.runs && (block.runs->failed || !block.runs->runs.empty())) {
         // The runs were sorted by the preparing tag's order: it must be this tag's.
         if (block.sorter->keyLen_ != keyLen_ || block.sorter->type_ != type_ ||
@@ -1033,7 +1102,10 @@ bool CdxTag::searchStored(Pred notBefore, CdxCursor& c, bool& answered)
     uint32_t off = root_;
     char key[kMaxKeyLen];
     for (int depth = 0; depth <= 64; ++depth) {
-        if (auto it = cache_.find(off); it != cache_.end()) {
+        // A page is either stored or decoded, never both: a stored page needs no look into the cache.
+        const CdxFile::StoredPage* kept = file_.stored(off);
+        const bool stored = kept && kept->owner == header_ && kept->checked == file_.generation_;
+        if (auto it = stored ? cache_.end() : cache_.find(off); it != cache_.end()) {
             // A decoded page on the way (the root, pages in use) serves as such when it is current.
             CdxNode* n = it->second.get();
             if (n->leaf() || (n->checked != file_.generation_ && !n->dirty) || n->size() == 0)
@@ -1232,14 +1304,25 @@ bool CdxTag::prev(CdxCursor& c)
 
 bool CdxTag::seekFirst(std::string_view value, CdxCursor& c, bool after)
 {
-    std::string v = order_.toSort(value.substr(0, keyLen_));
-    const size_t m = v.size();
+    char v[kMaxKeyLen];
+    const size_t m = std::min(value.size(), keyLen_);
+    std::memcpy(v, value.data(), m);
+    order_.toSort(v, m);
     return lowerBound(
         [&](const char* k, uint32_t) {
-            int cmp = std::memcmp(k, v.data(), m);
+            int cmp = compareKeys(k, v, m);
             return after ? cmp > 0 : cmp >= 0;
         },
         c);
+}
+
+bool CdxTag::keyBegins(const CdxCursor& c, std::string_view value) const
+{
+    char v[kMaxKeyLen];
+    const size_t m = std::min(value.size(), keyLen_);
+    std::memcpy(v, value.data(), m);
+    order_.toSort(v, m);
+    return c.key.size() >= m && std::memcmp(c.key.data(), v, m) == 0;
 }
 
 bool CdxTag::seekEntry(std::string_view key, uint32_t recno, CdxCursor& c)
