@@ -20,6 +20,8 @@
 #include "platform/net/tcp.h"
 #include "platform/value/codepage.h"
 
+#include <QTest>
+
 #include <ctime>
 #include <fstream>
 #include <thread>
@@ -540,18 +542,27 @@ TEST_F(TaskStartTest, GalleryTaskStartAndResults)
 {
     shelltest::Gate gate;
     Engine::gate = &gate;
-    auto def = [](const char* code, const char* heading) { return Value::array({Value(code), Value(""), Value(heading)}); };
+    // Widths given, so that every column fits: a column wider than the rest of the view is not shown.
+    auto def = [](const char* code, const char* heading, int width) {
+        return Value::array({Value(code), Value(""), Value(heading), Value(width), Value(18)});
+    };
     module->m(TB::TbAufgabenTyp) = Value(0);
     module->m(TB::TBErgebnisArr) = Value::array({Value::array({Value("A000000001"), Value(12)}),
                                                  Value::array({Value("A000000003"), Value(4)})});
-    module->TbGenColumns(Value::array({Value::array({def("NAME", "Bezeichnung"), def("Aufgaben Ergebnis", "Ergebnis")})}),
-                         Value(true), Value(false), Value(false));
-    list->TbGenColumns(Value::array({Value::array({def("BEZEICH", "Aufgabe"), def("STATUS", "Status"),
-                                                    def("USER", "Benutzer"), def("ZEIT", "Zeit")})}),
-                       Value(true), Value(false), Value(false));
+    module->TbGenColumns(Value::array({Value::array({def("NAME", "Bezeichnung", 150), def("Aufgaben Ergebnis", "Ergebnis", 90)}),
+                                       Value::array()}),
+                         Value(true));
+    list->TbGenColumns(Value::array({Value::array({def("BEZEICH", "Aufgabe", 170), def("STATUS", "Status", 60),
+                                                    def("USER", "Benutzer", 70), def("ZEIT", "Zeit", 70)}),
+                                     Value::array()}),
+                       Value(true));
     start();
     ASSERT_TRUE(waitFor([] { std::lock_guard l(Engine::mu); return !Engine::seen.empty(); }));
-    dialog->widget()->show();
+    QWidget* w = dialog->widget();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
     zem::test::pump();
     module->refreshAll();
     list->refreshAll();
