@@ -3,6 +3,7 @@
 #include "WFUNX/dictionary/installation.h"
 #include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/startup.h"
+#include "WFUNX/shell/tasksecret.h"
 #include "WFUNX/shell/zemdef.h"
 #include "app/registerall.h"
 #include "platform/xbp/guiapplication.h"
@@ -97,6 +98,10 @@ int runOxa(int argc, char** argv)
         std::printf("Neue Installation in %s angelegt (Mandant M0001, Anmeldung %s / %s)\n", base.c_str(),
                     zem::kDemoUser, zem::kDemoPassword);
         std::fflush(stdout);
+    } else if (std::string error; !zem::createTaskSecret(&error)) {
+        // An installation made before task requests were signed gets its secret here; without it only
+        // starting tasks on the data server fails.
+        std::fprintf(stderr, "oxa: kein Aufgabenschlüssel: %s\n", error.c_str());
     }
     zem::ZemDef().set(zem::ZD::PAth, xb::Value(base));
     zem::Main(own);

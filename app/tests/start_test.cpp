@@ -574,6 +574,22 @@ TEST_F(OxaRun, EmptyFolderToLoginRootWindowMenuAndQuit)
         EXPECT_TRUE(fs::exists(fs::path(START_GALLERY_DIR) / png)) << png;
 }
 
+TEST_F(OxaRun, AnInstallationWithoutTaskSecretGetsOneAndKeepsIt)
+{
+    install();
+    fs::path key;
+    for (const auto& e : fs::recursive_directory_iterator(base()))
+        if (e.path().filename().string().starts_with("TASKKEY"))
+            key = e.path();
+    ASSERT_FALSE(key.empty()) << "a new installation has its task secret";
+    fs::remove(key);
+    ASSERT_EQ(scripted("esc").status, 0);
+    ASSERT_TRUE(fs::exists(key));
+    const auto first = fs::last_write_time(key);
+    ASSERT_EQ(scripted("esc").status, 0);
+    EXPECT_EQ(fs::last_write_time(key), first) << "the workstations' shared secret is kept";
+}
+
 TEST_F(OxaRun, HelpMenuShowsTheProgramInformation)
 {
     const oxatest::ChildRun r = scripted("user=DEMO password=demo info", {"demo"});
