@@ -138,9 +138,9 @@ void CdxFile::freeSlot(StoredPage& p)
     storeBytes_ -= kStoredPageCost;
 }
 
-void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes, uint64_t checked, bool again)
+void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes, uint64_t checked)
 {
-    constexpr size_t kSlots = kPageStoreBudget / kStoredPageCost;
+    const size_t kSlots = storeSlots_;
     if (kSlots == 0)
         return;
     StoredPage* p = stored(off);
@@ -148,19 +148,11 @@ void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes,
         if (slots_.capacity() < kSlots)
             slots_.reserve(kSlots);
         // A full store lets the page it was given longest ago go.
-        while (freeSlots_.empty() && slots_.size() == kSlots && !storeOrder_.empty()) {
+        while (slots_.size() - freeSlots_.size() >= kSlots && !storeOrder_.empty()) {
             auto [slot, seq] = storeOrder_.front();
             storeOrder_.pop_front();
-            StoredPage& old = slots_[slot];
-            if (old.seq != seq)
-                continue;
-            if (old.again) {
-                old.again = false;
-                old.seq = ++storeSeq_;
-                storeOrder_.emplace_back(slot, old.seq);
-            } else {
-                freeSlot(old);
-            }
+            if (slots_[slot].seq == seq)
+                freeSlot(slots_[slot]);
         }
         uint32_t slot;
         if (!freeSlots_.empty()) {
@@ -181,7 +173,6 @@ void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes,
     std::memcpy(p->bytes.data(), bytes, kCdxPageSize);
     p->checked = checked;
     p->owner = owner;
-    p->again = again;
     p->seq = ++storeSeq_;
     storeOrder_.emplace_back(uint32_t(p - slots_.data()), p->seq);
     // Pages used again leave their old queue entries behind: the queue is cleared of them now and then.
@@ -192,6 +183,20 @@ void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes,
                 live.push_back(e);
         storeOrder_.swap(live);
     }
+}
+
+void CdxFile::keepPages(bool keep)
+{
+    if (keep) {
+        storeSlots_ = kPageStoreBudget / kStoredPageCost;
+        return;
+    }
+    storeSlots_ = 0;
+    slots_ = {};
+    freeSlots_ = {};
+    slotOf_ = {};
+    storeOrder_ = {};
+    storeBytes_ = 0;
 }
 
 bool CdxFile::takePage(uint32_t off, uint32_t owner, std::string& bytes, uint64_t& checked)
@@ -232,7 +237,6 @@ const unsigned char* CdxFile::peekPage(uint32_t off, uint32_t owner)
         p = stored(off);
     } else {
         // A page used again goes to the back of the queue, unless it is near the back already.
-        p->again = true;
         if (p->seq + kPageStoreBudget / kStoredPageCost / 4 < storeSeq_) {
             p->seq = ++storeSeq_;
             storeOrder_.emplace_back(uint32_t(p - slots_.data()), p->seq);

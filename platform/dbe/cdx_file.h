@@ -301,6 +301,9 @@ public:
     // what an open index holds.
     static constexpr size_t kPageStoreBudget = size_t(16) << 20;
     size_t pageStoreBytes() const { return storeBytes_; }
+    // keep false: the store lets every page go and keeps none until it is switched on again (a
+    // check that reads each page once).
+    void keepPages(bool keep);
     // Every page of the file is a header, a node of one tag, or on the free list, exactly once.
     bool verifyPages(std::vector<std::string>& faults);
 
@@ -320,10 +323,7 @@ private:
     const unsigned char* pageNow(uint32_t off, unsigned char* buf);
     // The page store (kPageStoreBudget): keepPage takes a page of tag `owner` (its header offset) as
     // the file held it at generation `checked`; takePage hands it back and forgets it.
-    // again: the page was taken from the store before (it is used more than once); a full store
-    // passes over such a page once before it lets it go, so that pages used once (the pages an
-    // ascending tag leaves behind) go first.
-    void keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes, uint64_t checked, bool again = false);
+    void keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes, uint64_t checked);
     bool takePage(uint32_t off, uint32_t owner, std::string& bytes, uint64_t& checked);
     // The stored page as the file holds it now, left in the store (as used last); read from the file
     // into the store when it is not there. nullptr when it cannot be had (or not without the lock).
@@ -335,7 +335,6 @@ private:
         uint64_t seq = 0;  // 0: the slot is free
         uint32_t off = 0;
         uint32_t owner = 0;
-        bool again = false;
     };
     // A page with its slot, its queue entry and its place in slotOf_.
     static constexpr size_t kStoredPageCost = sizeof(StoredPage) + 24;
@@ -345,6 +344,7 @@ private:
         return pn < slotOf_.size() && slotOf_[pn] ? &slots_[slotOf_[pn] - 1] : nullptr;
     }
     void freeSlot(StoredPage& p);
+    size_t storeSlots_ = kPageStoreBudget / kStoredPageCost;  // 0: nothing is kept
     std::vector<StoredPage> slots_;  // reserved for the budget at the first page kept: never moves
     std::vector<uint32_t> freeSlots_;
     std::vector<uint32_t> slotOf_;   // page number -> slot + 1, 0: not stored

@@ -33,7 +33,6 @@ struct CdxNode {
     // compared with the file before use: another process's change then costs only the pages it changed.
     std::string raw;
     uint64_t checked = 0;
-    bool fromStore = false;  // decoded from the file's page store (see CdxFile::keepPage)
     // Entries [0, cleanFrom) and the last cleanTail entries are in raw exactly as the node holds them
     // (the tail with the same key before it): a flush encodes only the entries between.
     size_t cleanFrom = 0;

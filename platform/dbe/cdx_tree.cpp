@@ -121,7 +121,7 @@ void CdxTag::trimCache()
             // The page as the file holds it stays at hand in the file's page store.
             if (it->second->raw.size() == kCdxPageSize)
                 file_.keepPage(it->first, header_, reinterpret_cast<const unsigned char*>(it->second->raw.data()),
-                               it->second->checked, it->second->fromStore);
+                               it->second->checked);
             // A few evicted nodes are kept for the next pages read: their buffers are reused.
             if (spare_.size() < 32)
                 spare_.push_back(std::move(it->second));
@@ -261,8 +261,7 @@ CdxNode* CdxTag::node(uint32_t off)
     unsigned char buf[kCdxPageSize];
     const unsigned char* page = nullptr;
     uint64_t checked = 0;
-    n->fromStore = file_.takePage(off, header_, n->raw, checked);
-    if (n->fromStore) {
+    if (file_.takePage(off, header_, n->raw, checked)) {
         page = reinterpret_cast<const unsigned char*>(n->raw.data());
         if (checked != file_.generation_) {
             if (file_.unlockedRead_) {

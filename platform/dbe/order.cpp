@@ -1287,6 +1287,20 @@ struct ExpectedKeys {
 bool OrderLayer::verify(WorkArea& wa, std::vector<std::string>& faults)
 {
     const size_t before = faults.size();
+    // The check reads every page once: pages kept for a second use would only take memory.
+    struct KeepNone {
+        std::vector<std::unique_ptr<Bag>>& bags;
+        explicit KeepNone(std::vector<std::unique_ptr<Bag>>& b) : bags(b)
+        {
+            for (auto& bag : bags)
+                bag->file->keepPages(false);
+        }
+        ~KeepNone()
+        {
+            for (auto& bag : bags)
+                bag->file->keepPages(true);
+        }
+    } keepNone(bags_);
     for (auto& bag : bags_) {
         bag->file->lock(false);
         bag->file->verifyPages(faults);
