@@ -268,9 +268,10 @@ CdxNode* CdxTag::node(uint32_t off)
                 file_.keepPage(off, header_, page, checked);
                 page = nullptr;
             } else {
+                // Changed since: the page as the file holds it now is decoded (it is read once).
                 const unsigned char* now = file_.pageNow(off, buf);
                 if (!now || std::memcmp(now, page, kCdxPageSize) != 0)
-                    page = nullptr;
+                    page = now;
             }
         }
     }
