@@ -835,14 +835,26 @@ int printSetOption(int job, int index, long value)
 {
     return withJobView(job, [&](JobView& v) { return setPrintOption(v, index, value); });
 }
-long printGetOption(int job, int index) { return getIn(job, &Job::printOptions, index); }
+long printGetOption(int job, int index)
+{
+    long value = 0;
+    const int r = withJobView(job, [&](JobView& v) {
+        value = readPrintOption(v, index);
+        return kOk;
+    });
+    return r == kOk ? value : r;
+}
 int printSetOptionString(int job, int index, const std::string& value)
 {
     return withJobView(job, [&](JobView& v) { return setPrintOptionString(v, index, value); });
 }
 int printGetOptionString(int job, int index, std::string& value)
 {
-    return getIn(job, &Job::printOptionStrings, index, value);
+    value.clear();
+    return withJobView(job, [&](JobView& v) {
+        value = readPrintOptionString(v, index);
+        return kOk;
+    });
 }
 
 int print(int job) { return whilePrinting(job, [](Job& j) { return j.printNext(); }); }

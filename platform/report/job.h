@@ -74,6 +74,8 @@ std::string exprError(int job);
 // the start with its reason in exprError and nothing is drawn.
 int printStart(int job, int kind, const std::string& projectFile);
 int printSetOption(int job, int index, long value);
+// Unset options read 0, except the destination (option 13, option string 2): unchosen it reads where the
+// pages would go, the printer ("PRN") or, with an export file named, the export.
 long printGetOption(int job, int index);
 int printSetOptionString(int job, int index, const std::string& value);
 int printGetOptionString(int job, int index, std::string& value);

@@ -39,6 +39,10 @@ int withJobView(int job, const std::function<int(JobView&)>& fn);
 // Option 13 and option string 2 name the destination together: setting one sets the other.
 int setPrintOption(JobView& v, int index, long value);
 int setPrintOptionString(JobView& v, int index, const std::string& value);
+// Option 13 and option string 2 as read: where nothing chose a destination they name the job's default
+// one (the printer, or the export when a file is named), so that a caller can offer and change it.
+long readPrintOption(const JobView& v, int index);
+std::string readPrintOptionString(const JobView& v, int index);
 // At the print start: the destination and printer the printer defaults kept for the project.
 void applyPrinterDefaults(JobView& v);
 // At the print end: the pages to their destination.

@@ -331,6 +331,22 @@ int setPrintOptionString(JobView& v, int index, const std::string& value)
     return kOk;
 }
 
+long readPrintOption(const JobView& v, int index)
+{
+    if (index == kOptDestination && !v.printOptions.count(index) && medium(optionString(v, kOptMedium)).empty()) {
+        const Destination d = destinationOf(v);
+        return d == Destination::Printer ? kDestPrinter : d == Destination::Preview ? kDestPreview : kDestExport;
+    }
+    return option(v, index);
+}
+
+std::string readPrintOptionString(const JobView& v, int index)
+{
+    if (index == kOptMedium && medium(optionString(v, kOptMedium)).empty() && !v.printOptions.count(kOptDestination))
+        return mediumOf(destinationOf(v));
+    return optionString(v, index);
+}
+
 void applyPrinterDefaults(JobView& v)
 {
     if (v.out.defaultsDir.empty())

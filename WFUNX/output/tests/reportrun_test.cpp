@@ -371,6 +371,17 @@ TEST_F(ReportRun, PreviewIsShownThenItsFilesAreGone)
         zem::PrLLClose(Value(job));
         job = 0;
     }
+    // A job with no printer defaults kept starts at the printer; the preview the run asks for still comes.
+    fsys::remove(fsys::path(zem::GenFname("USER", Value("S"), Value(" "))) / "MEIER" / "M0001" / "TLISTE.LST.ausgabe");
+    dialogs.clear();
+    auto d = definition();
+    d->set(OD::Vorschau, Value(true));
+    EXPECT_EQ(zem::PrLLOutStd(d), 0);
+    EXPECT_TRUE(d->get(OD::printed).toBool());
+    EXPECT_EQ(titles(), std::vector<std::string>{"Vorschau"});
+    EXPECT_EQ(filesIn(root / "tmp"), 0u);
+    zem::PrLLClose(Value(job));
+    job = 0;
 }
 
 TEST_F(ReportRun, OrderRecordAndFilterComeBack)

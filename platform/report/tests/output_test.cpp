@@ -374,11 +374,24 @@ TEST_F(OutputTest, PrinterDefaultsCarryToTheNextJob)
     EXPECT_EQ(setPrinterDefaultsDir(next, defaults), kOk);
     ASSERT_EQ(printStart(next, 3, project), kOk);
     EXPECT_EQ(printGetOption(next, kOptDestination), kDestPreview);
-    // Another project of the same user starts without.
+    // Another project of the same user starts at the default: the printer, which a caller can read and
+    // change (the preview offered for a printer then takes), or the export once a file is named.
     int other = open();
     setPrinterDefaultsDir(other, defaults);
     ASSERT_EQ(printStart(other, 3, cardProject("00000013.crd")), kOk);
-    EXPECT_EQ(printGetOption(other, kOptDestination), 0);
+    std::string medium;
+    EXPECT_EQ(printGetOption(other, kOptDestination), kDestPrinter);
+    printGetOptionString(other, kOptMedium, medium);
+    EXPECT_EQ(medium, "PRN");
+    setExportParameter(other, "Export.File", "karte.pdf");
+    EXPECT_EQ(printGetOption(other, kOptDestination), kDestExport);
+    printGetOptionString(other, kOptMedium, medium);
+    EXPECT_EQ(medium, "PDF");
+    EXPECT_EQ(printSetOption(other, kOptDestination, kDestPreview), kOk);
+    EXPECT_EQ(printGetOption(other, kOptDestination), kDestPreview);
+    printGetOptionString(other, kOptMedium, medium);
+    EXPECT_EQ(medium, "PRV");
+    EXPECT_EQ(printGetOption(-5, kOptDestination), kErrBadJob);
 
     // A printer kept there is where the next print goes.
     std::ofstream(defaults + "/00000012.crd.ausgabe") << "Ziel=PRN\nDrucker=Buero 2\n";
