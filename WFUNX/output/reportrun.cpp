@@ -252,9 +252,14 @@ void endPrint(ZemOutputDef& o, PrRun& run)
         MskDbHistorie(o.get(OD::Alias), Value("D"), Value(trimmed(o.get(OD::text))));
     DefLLVar(int(job.toNum()), "Druckende", Value(true));
     if (run.ret != kPrAborted && xb::upperAscii(trimmed(o.get(OD::JobArt))) == "L") {
+        int end;
         do
-            run.ret = ll("LlPrintFieldsEnd", {job});
-        while (run.ret == kLlNeedsNewPage);
+            end = ll("LlPrintFieldsEnd", {job});
+        while (end == kLlNeedsNewPage);
+        // A walk that failed (a print call's error, a caller's block broken off) stays failed, else a
+        // well-printed footer would report the print as done and its caller would post it.
+        if (run.ret >= 0)
+            run.ret = end;
     }
     // The pages go out at the end: an output that fails there (no printer, a file not written, a mail
     // not sent) is no print, and the user is told why; one the user cancelled (save dialog) says nothing.

@@ -21,6 +21,7 @@
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemmailtables.h"
 #include "platform/dbe/order.h"
+#include "platform/macro/macro.h"
 #include "platform/mail/tests/smtp_server.h"
 #include "platform/report/job.h"
 #include "platform/report/output.h"
@@ -300,6 +301,16 @@ TEST_F(ReportRun, EachCourseEndsWithItsStatusAndOutput)
                     })));
          },
          zem::kPrAborted, false, {}, {}, -1},
+        {"walk failed",
+         [](ReportRun& t, const ZemOutputDefRef& d) {
+             t.exportAs("liste.pdf");
+             d->set(OD::DefBlock, Value::array({Value(xb::makeBlock([](xb::Args) {
+                        if (dbe::RecNo() == 3)
+                            xb::macroEval("NOSUCHAREA->NOSUCH");
+                        return Value();
+                    }))}));
+         },
+         zem::kPrWalkFailed, false, {}, {}, -1},
         {"defaults refused",
          [](ReportRun& t, const ZemOutputDefRef&) {
              // A job the layer no longer knows takes no printer-defaults directory either.
