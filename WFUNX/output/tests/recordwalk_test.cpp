@@ -128,10 +128,10 @@ protected:
     {
         dbe::WorkArea* wa = dbe::current();
         ASSERT_NE(wa, nullptr);
-        dbe::OrderCreateSpec spec;
-        spec.tag = tag;
-        spec.keyText = key;
-        ASSERT_TRUE(dbe::OrderLayer::ensure(*wa).create(*wa, spec));
+        dbe::OrderCreateSpec order;
+        order.tag = tag;
+        order.keyText = key;
+        ASSERT_TRUE(dbe::OrderLayer::ensure(*wa).create(*wa, order));
     }
 
     // One print of the walk as the run makes it: open, start into a PDF, walk, end of the walk, footer for
