@@ -39,7 +39,7 @@ inline xb::Value element(const xb::Value& list, size_t i)
     return i < items.size() ? items[i] : xb::Value();
 }
 
-// Whether the part lies in the window (or is the window).
+// Whether the control lies in the window (or is the window itself).
 inline bool inWindow(xb::xbp::PartRef p, const xb::xbp::PartRef& window)
 {
     for (; p; p = p->parent())

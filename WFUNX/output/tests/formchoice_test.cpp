@@ -1,6 +1,7 @@
 // The form choice over a form table of the installation: which user prints at once with which form, when
 // the list "Formularauswahl" shows, the key of a print, a second choice, and the numbering of new forms.
 #include "WFUNX/mask/tests/maskfixture.h"
+#include "WFUNX/output/tests/printwindows.h"
 #include "WFUNX/shell/tests/userdata_fixture.h"
 
 #include "WFUNX/browse/inalias.h"
@@ -57,10 +58,7 @@ protected:
         zem::ZemDef().setFs(zem::fs::PixelsPerChar, Value(6.5));
         zem::ZemDef().setFs(zem::fs::LabelHeight, Value(20));
         zem::ZemDef().setFs(zem::fs::LabelColumn, Value(10));
-        // Only the test's own forms: the demo form of the installation goes.
-        ASSERT_TRUE(dbe::DbUseArea(true, "", formTable(), "ZAP", false));
-        ASSERT_TRUE(dbe::__dbZap());
-        dbe::DbCloseArea();
+        outputtest::emptyFormTable(formTable());
         dicttest::fill(formTable(), {form("ONE", "00000001", "Rechnung"), form("TWO", "00000002", "Liste A"),
                                      form("TWO", "00000003", "Liste B"), form("524_LST_", "00000004", "Auftragsliste"),
                                      form("ZWEI", "00000009", "Fremder Mandant")});

@@ -2,6 +2,7 @@
 // dialog ends, and what its confirmation leaves in the definition, the job, the printed table and the
 // form record.
 #include "WFUNX/mask/tests/maskfixture.h"
+#include "WFUNX/output/tests/printwindows.h"
 #include "WFUNX/shell/tests/userdata_fixture.h"
 
 #include "WFUNX/browse/inalias.h"
@@ -64,23 +65,14 @@ protected:
         zem::registerMaskRegistryFunctions();
         zem::registerOutputFunctions();
         zem::MskResetRegistry();
-        zem::ZemDef().set(zem::ZD::ZemTEstWindow, Value(true));
-        zem::ZemDef().set(zem::ZD::User, Value("MEIER"));
-        zem::ZemDef().setFs(zem::fs::PixelsPerChar, Value(6.5));
-        zem::ZemDef().setFs(zem::fs::LabelHeight, Value(20));
-        zem::ZemDef().setFs(zem::fs::LabelColumn, Value(10));
-        zem::ZemDef().setFs(zem::fs::RowHeight, Value(25));
-        zem::ZemDef().setFs(zem::fs::Margin, Value(10));
+        outputtest::usePrintWindowMetrics();
         zem::ll13ModuleInit();
         job = zem::llCall(zem::llRowOf("LlJobOpen"), {}).toNum();
         ASSERT_GT(job, 0);
         dicttest::fill(dicttest::path("ARTIKEL"), {{{"ARTNR", Value("3")}, {"TITEL", Value("Faust")}, {"DATAREFNR", Value("R1")}},
                                                     {{"ARTNR", Value("1")}, {"TITEL", Value("Woyzeck")}, {"DATAREFNR", Value("R2")}},
                                                     {{"ARTNR", Value("2")}, {"TITEL", Value("Lenz")}, {"DATAREFNR", Value("R3")}}});
-        // Only the test's own forms: the demo form of the installation goes.
-        ASSERT_TRUE(dbe::DbUseArea(true, "", dicttest::path("PLFORMAT", "S"), "ZAP", false));
-        ASSERT_TRUE(dbe::__dbZap());
-        dbe::DbCloseArea();
+        outputtest::emptyFormTable(dicttest::path("PLFORMAT", "S"));
         dicttest::fill(dicttest::path("PLFORMAT", "S"),
                        {{{"PROFIL", Value("560")}, {"PRODATEI", Value("00000001")}, {"ISDEFINDEX", Value("J")}},
                         {{"PROFIL", Value("560")}, {"PRODATEI", Value("00000002")}, {"DEFINDEX", Value("Titel")}}});

@@ -3,6 +3,7 @@
 // preview, the file export, fax and mail, and what the table gets back afterwards. PDFs are read back
 // with pdftotext; dialogs are answered through the hooks.
 #include "WFUNX/mask/tests/maskfixture.h"
+#include "WFUNX/output/tests/printwindows.h"
 
 #include "WFUNX/browse/inalias.h"
 #include "WFUNX/browsetools/tbget.h"
@@ -86,13 +87,7 @@ public:
         zem::registerBrowseToolFunctions();
         zem::registerOutputFunctions();
         zem::MskResetRegistry();
-        zem::ZemDef().set(zem::ZD::ZemTEstWindow, Value(true));
-        zem::ZemDef().set(zem::ZD::User, Value("MEIER"));
-        zem::ZemDef().setFs(zem::fs::PixelsPerChar, Value(6.5));
-        zem::ZemDef().setFs(zem::fs::LabelHeight, Value(20));
-        zem::ZemDef().setFs(zem::fs::LabelColumn, Value(10));
-        zem::ZemDef().setFs(zem::fs::RowHeight, Value(25));
-        zem::ZemDef().setFs(zem::fs::Margin, Value(10));
+        outputtest::usePrintWindowMetrics();
         // File exports go below the working directory, previews into the temporary directory.
         previousDir = fsys::current_path();
         fsys::current_path(root);
