@@ -148,6 +148,8 @@ struct SaveRun {
 };
 thread_local SaveRun* t_run = nullptr;
 
+bool getChanges(const Value& control, Value* text, bool force, const Value& alias);
+
 void writeHistory(const SaveRun& run)
 {
     for (const auto& h : run.history) {
@@ -284,6 +286,13 @@ void ZemUndo(XbpZemDialog& d, const Value& children)
 
 bool ZemGetChanges(XbpZemDialog&, const Value& control, Value* text, bool force, const Value& alias)
 {
+    return getChanges(control, text, force, alias);
+}
+
+namespace {
+
+bool getChanges(const Value& control, Value* text, bool force, const Value& alias)
+{
     const std::string cls = upperClass(control);
     Value changedFlag;
     const bool answersChanged = answer(control, "changed", changedFlag);
@@ -357,6 +366,73 @@ bool ZemGetChanges(XbpZemDialog&, const Value& control, Value* text, bool force,
     });
     // An error before the decision leaves the control unwritten; after it, it counts as written.
     return decided && result;
+}
+
+// The window a control lies in, when it is a mask window.
+std::shared_ptr<XbpZemDialog> windowOf(const Value& control)
+{
+    for (auto p = partOf(control); p; p = p->parent())
+        if (auto d = XbpZemDialog::of(Value(p)))
+            return d;
+    return nullptr;
+}
+
+// The work area a control's OrgField names ("ALIAS->FIELD"); without an alias the current one.
+std::string aliasOfControl(const Value& control)
+{
+    const std::string org = member(control, "OrgField").toStr();
+    if (const size_t arrow = org.find("->"); arrow != std::string::npos)
+        return xb::trimBlanks(org.substr(0, arrow));
+    return dbe::Alias();
+}
+
+void refreshBrowse(const Value& browse)
+{
+    for (int i = 0; i < kMaxStabilize && !isTrue(send(browse, "ForceStable")); ++i) {
+    }
+    send(browse, "RefreshAll");
+    send(browse, "TbCheckNumCol");
+}
+
+}  // namespace
+
+bool ZemWriteControlNow(const Value& control, const std::function<void()>& then)
+{
+    const std::string alias = aliasOfControl(control);
+    const Value aliasV(alias);
+    dbe::WorkArea* wa = alias.empty() ? nullptr : dbe::areaByAlias(alias);
+    // No record to protect, an exclusive table or a lock this station holds already: the holder commits.
+    if (!wa || wa->eof() || wa->isLocked(wa->recNo())) {
+        guarded([&] { send(control, "getData"); });
+        guarded(then);
+        return true;
+    }
+    const auto d = windowOf(control);
+    if (d && !mayWrite(*d))
+        return false;
+    if (!NeRLock(aliasV))
+        return false;
+    SaveRun run;
+    t_run = &run;
+    const bool written = getChanges(control, nullptr, false, aliasV);
+    t_run = nullptr;
+    // The function may write further fields of the record: they go with the same commit.
+    guarded(then);
+    bool saved = true;
+    if (written) {
+        guarded([&] {
+            if (dbe::WorkArea* area = dbe::areaByAlias(alias))
+                StampChange(*area);
+        });
+        saved = finishRun(run, alias);
+    } else {
+        saved = NeCommit(aliasV);
+    }
+    NeUnlock(aliasV);
+    if (d && !d->maske().empty())
+        if (const Value browse = MskGetTb(Value(d->maske())); browse.isObject())
+            refreshBrowse(browse);
+    return saved;
 }
 
 bool ZemWriteChildData(XbpZemDialog& d, const Value& container, const Value& alias)
@@ -478,10 +554,7 @@ bool ZemWriteData(XbpZemDialog& d, const Value& aliasArg, const Value& allArg)
     }
     NeUnlock(aliasV);
     if (browse.isObject()) {
-        for (int i = 0; i < kMaxStabilize && !isTrue(send(browse, "ForceStable")); ++i) {
-        }
-        send(browse, "RefreshAll");
-        send(browse, "TbCheckNumCol");
+        refreshBrowse(browse);
     } else if (dbe::WorkArea* area = dbe::areaByAlias(alias)) {
         area->goTo(recno);
     }

@@ -13,6 +13,7 @@
 
 #include "platform/value/value.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,13 @@ bool ZemWriteChildData(XbpZemDialog& d, const Value& container = Value(), const 
 // PreSaveBlock answers false (the stored value is shown again). text receives the history text.
 bool ZemGetChanges(XbpZemDialog& d, const Value& control, Value* text = nullptr, bool force = false,
                    const Value& alias = Value());
+// Writes one changed control into its record at once and then runs `then` (a combo box's mark function,
+// which expects the value in the field). In a shared table the record lock is taken first (refused:
+// message 102, nothing written, `then` not run, the control stays changed), the control and whatever
+// `then` writes are committed with the audit stamp and history row, the lock is released and the
+// window's list refreshed. A lock this station holds already (or an exclusive table) stays with its
+// holder, which commits. False when nothing could be written.
+bool ZemWriteControlNow(const Value& control, const std::function<void()>& then);
 // Saves the current record of alias: right "K", lock, changed controls with their history rows, audit
 // stamps, one commit, the detail rows of a fresh copy, the save and refresh blocks, unlock, browse
 // refresh. True when the record was written; false without right, without change, when the lock was

@@ -2,6 +2,7 @@
 
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/xbpget.h"
+#include "WFUNX/mask/binding.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/zemdef.h"
@@ -544,11 +545,13 @@ std::shared_ptr<XbpGetCombobox> XbpZemStatic::GrpCombobox(const ComboArgs& a)
                     auto c = weak.lock();
                     if (!c)
                         return Value();
-                    // Only a choice of the user goes into the field; a value just read is there already.
-                    if (c->isChanged())
-                        c->GetData();
                     Value args[] = {Value(c)};
-                    return xb::callFunction(mark, Args(args));
+                    // Only a choice of the user goes into the field; a value just read is there already.
+                    if (!c->isChanged())
+                        return xb::callFunction(mark, Args(args));
+                    Value result;
+                    ZemWriteControlNow(Value(c), [&] { result = xb::callFunction(mark, Args(args)); });
+                    return result;
                 },
                 "{|L_m1, L_m2, L_obj| L_obj:XbpSle:getdata(), " + mark + "(L_Obj)}"));
             combo->setSlot("itemSelected", chosen);

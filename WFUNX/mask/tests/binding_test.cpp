@@ -70,6 +70,7 @@ I REF | REF+TEXT | Referenz
 )";
 
 std::vector<std::string> g_marks;  // what the combo box's mark function was called with
+std::vector<bool> g_markLocked;    // whether the record was locked while it ran
 
 std::string trimmed(const Value& v) { return std::string(xb::rtrim(v.toStr())); }
 
@@ -126,9 +127,12 @@ protected:
         xb::registerFunction("BINDINGMARK", [](xb::Args a) {
             auto combo = std::dynamic_pointer_cast<zem::XbpGetCombobox>(xb::arg(a, 0).isObject() ? xb::arg(a, 0).asObject() : nullptr);
             g_marks.push_back(combo ? combo->editBuffer() : "?");
+            const dbe::WorkArea* wa = dbe::areaByAlias("AUFTRAG");
+            g_markLocked.push_back(wa && wa->isLocked(wa->recNo()));
             return Value(true);
         });
         g_marks.clear();
+        g_markLocked.clear();
         ASSERT_TRUE(zem::NeUse(Value("AUFTRAG")));
         cursor = std::make_unique<zem::LayoutCursor>();
     }
@@ -565,6 +569,57 @@ TEST_F(Binding, TwoStationsSavingTwoFieldsKeepBoth)
     ASSERT_TRUE(zem::ZemWriteData(*there.d, Value("ANDERS")));
     EXPECT_EQ(text("NAME"), "Dort");
     EXPECT_EQ(history().back(), "NAME|Dort|Hier");
+}
+
+// A choice in a combo box with a mark function goes into the shared record at once: under the record
+// lock, with its stamp and history row, and the function runs while the lock is held.
+TEST_F(Binding, AComboBoxChoiceIsWrittenUnderTheRecordLock)
+{
+    Mask m = showing("750M");
+    g_marks.clear();
+    g_markLocked.clear();
+    const auto chosen = [&] {
+        const Value block = m.land->slot("itemSelected").asValue();
+        ASSERT_TRUE(block.isBlock());
+        xb::evalBlockWith(block, Value(0), Value(0), Value(m.land));
+    };
+    {
+        Holder other(path("AUFTRAG"), 1);
+        ASSERT_TRUE(other.locked());
+        choose(m.land, 2);
+        chosen();
+        EXPECT_EQ(shown, std::vector<int>{zem::msg::RecordLockFailed});
+        EXPECT_EQ(text("LAND"), "D");
+        EXPECT_TRUE(g_marks.empty()) << "the function does not run on a record it cannot write";
+        EXPECT_TRUE(m.land->isChanged()) << "the choice stays for the save";
+    }
+    shown.clear();
+    chosen();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(text("LAND"), "A-1");
+    EXPECT_EQ(text("CHANGEUSER"), "TESTER");
+    EXPECT_EQ(g_marks, std::vector<std::string>{"A-1 - Österreich Zone 1"});
+    EXPECT_EQ(g_markLocked, std::vector<bool>{true});
+    EXPECT_FALSE(dbe::areaByAlias("AUFTRAG")->isLocked(1)) << "the lock taken for the write is released";
+    EXPECT_EQ(history(), std::vector<std::string>{"LAND|A-1 - Österreich Zone 1|D"});
+    EXPECT_FALSE(zem::ZemHasChanged(*m.d)) << "the choice is stored";
+
+    // Leaving the box afterwards writes nothing again; the function runs without a lock.
+    const Value left = m.land->slot("killInputFocus").asValue();
+    xb::evalBlockWith(left, Value(0), Value(0), Value(m.land));
+    EXPECT_EQ(history().size(), 1u);
+    EXPECT_EQ(g_markLocked, (std::vector<bool>{true, false}));
+
+    // A lock this station holds already stays held, for its holder to commit.
+    ASSERT_TRUE(zem::NeRLock(Value("AUFTRAG")));
+    choose(m.land, 1);
+    chosen();
+    EXPECT_TRUE(dbe::areaByAlias("AUFTRAG")->isLocked(1));
+    EXPECT_EQ(g_markLocked.back(), true);
+    zem::NeCommit(Value("AUFTRAG"));
+    zem::NeUnlock(Value("AUFTRAG"));
+    EXPECT_EQ(text("LAND"), "D");
+    EXPECT_TRUE(shown.empty());
 }
 
 // Blocks, browse and keyword object of a save, in the order they run.
