@@ -2,6 +2,7 @@
 #include "WFUNX/mask/userdef.h"
 #include "WFUNX/mask/zemdialog.h"
 
+#include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/registry.h"
@@ -49,14 +50,16 @@ std::string entryText(size_t n, std::string_view title)
     return "~" + std::to_string(n) + " " + std::string(xb::alltrim(title));
 }
 
-// Shows the mask through the registry; without one the window shows itself.
+// Shows the mask through the registry when the registry holds this window under the mask's name; a
+// window listed before it was registered (or never registered) shows itself.
 Value showMaskBlock(const std::string& mask, std::weak_ptr<XbpZemDialog> window)
 {
     return Value(xb::makeBlock([mask, window](xb::Args) {
-        Value registry = xb::callIfRegistered("ZemMasken");
-        if (registry.isObject()) {
-            xb::sendMethod(registry, "ShowMask", {Value(mask), Value(true)});
-        } else if (auto d = window.lock()) {
+        auto d = window.lock();
+        const auto record = ZemMasken::find(Value(mask));
+        if (d && record && record->get(MK::ZemDialog).identical(Value(d))) {
+            ZemMasken::Showmask(Value(mask), true);
+        } else if (d) {
             d->ZemShowMask();
             d->toFront();
         }

@@ -87,6 +87,12 @@ TEST_F(WindowMenu, ThroughTheMaskRegistry)
     EXPECT_FALSE(d->isVisible());
     xb::evalBlock(menu->getItem(3)[1]);
     EXPECT_TRUE(d->isVisible());
+    // A window listed but not (yet) registered shows itself from its entry all the same.
+    auto unregistered = listed("3000", "Artikel");
+    unregistered->hide();
+    xb::evalBlock(menu->getItem(4)[1]);
+    EXPECT_TRUE(unregistered->isVisible());
+    unregistered->ZemMenueDelWindow();
 
     zem::ZemSetShortcut(Value(19), Value("2000"), Value("erste"));
     zem::ZemSetShortcut(Value(19), Value("2000"), Value("zweite"));
