@@ -28,8 +28,7 @@ using xb::Args;
 
 namespace {
 
-constexpr int kBottomFree = 40;  // the field leaves this much free below it until the first resize
-constexpr int kButtonRow = 25;   // height of the button row, and the step between the two buttons
+constexpr int kButtonRow = 25;  // height of the button row, and the step between the two buttons
 
 Value orDefault(const Value& v, Value dflt) { return v.isNil() ? std::move(dflt) : v; }
 
@@ -112,8 +111,7 @@ Value EntTxTNew(const MemoTextArgs& in)
 
     const xbp::XbSize area = d->drawingArea()->currentSize();
     const xbp::XbPoint origin = d->drawingArea()->currentPos();
-    xbp::XbPoint pos{origin.x, origin.y + kBottomFree};
-    xbp::XbSize size{area.w, area.h - kBottomFree};
+    const xbp::XbSize size{area.w, area.h - kButtonRow};
 
     const std::string reference = alias + "->" + field;
     const std::string linkText = edit ? "{|L_b| iif( L_B==NIL," + reference + "," + reference + ":= L_b) }"
@@ -131,13 +129,12 @@ Value EntTxTNew(const MemoTextArgs& in)
         runSaveBlock(saveBlock);
         return Value();
     });
-    memo->configure(d->drawingArea(), nullptr, pos, size);
+    memo->configure(d->drawingArea(), nullptr, origin, size);
     memo->create();
     memo->setData();
 
     std::vector<Value> buttons;
     if (edit) {
-        size.h -= kButtonRow;
         int x = int(ZemDef().fs(fs::Margin).toNum());
         auto save = ZemMaskButton(*d, maskbmp::Save, "sPeichern STRG+S", xbe::GROUP_WITHIN, x, size.h,
                                   ZemWindowBlock(*d, "{|| oDlg:ZemWriteData(cAlias, .T.), Eval(bSave)}",
@@ -173,6 +170,8 @@ Value EntTxTNew(const MemoTextArgs& in)
                                         }));
     if (background.isNumeric())
         memo->setColorBG(int(background.asNum()));
+    // Laid out as every resize does it, so that the buttons stand above the text from the start.
+    EntTxTResize(*d, memoValue, buttonList);
     d->show();
     d->ZemShowWindow();
     return Value(d);

@@ -1,6 +1,7 @@
 // The memo text dialog over the memo field NOTIZ of a customer table: opened as a child of a registered
 // mask, written on focus loss, by the Save button and on closing, never by Undo, read-only without
-// buttons, raised on a second call, nothing without its parent; its layout before and after a resize.
+// buttons, raised on a second call, nothing without its parent; its layout when first shown and after a
+// resize.
 #include "WFUNX/mask/tests/maskfixture.h"
 
 #include "WFUNX/controls/datacontrols.h"
@@ -246,11 +247,14 @@ TEST_F(MemoDialog, LayoutBeforeAndAfterAResize)
     ASSERT_EQ(buttons.size(), 2u);
     const xbp::XbSize area = d->drawingArea()->currentSize();
     const int margin = int(zem::ZemDef().fs(zem::fs::Margin).toNum());
-    EXPECT_EQ(geometry(*memo), "0,40 " + std::to_string(area.w) + "x" + std::to_string(area.h - 40));
+    // From the first showing the buttons stand in their row above the text, not over it.
+    EXPECT_EQ(geometry(*memo), "0,0 " + std::to_string(area.w) + "x" + std::to_string(area.h - 25));
     EXPECT_EQ(buttons[0]->currentPos().x, margin);
     EXPECT_EQ(buttons[1]->currentPos().x, margin + 25);
-    EXPECT_EQ(buttons[0]->currentPos().y, area.h - 65);
-    EXPECT_EQ(buttons[1]->currentPos().y, area.h - 65);
+    for (const auto& b : buttons) {
+        EXPECT_EQ(b->currentPos().y, area.h - 25);
+        EXPECT_GE(b->currentPos().y, memo->currentPos().y + memo->currentSize().h) << "above the text";
+    }
 
     d->setSize({d->currentSize().w + 60, d->currentSize().h + 40});
     drain();
