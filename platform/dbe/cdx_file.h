@@ -6,6 +6,7 @@
 
 #include "platform/dbe/cdx_key.h"
 #include "platform/dbe/filemap.h"
+#include "platform/dbe/pagetable.h"
 
 #include <algorithm>
 #include <array>
@@ -220,7 +221,7 @@ private:
     bool headerDirty_ = false;
     char padSort_ = ' ';
     uint64_t stamp_ = 1;
-    std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> cache_;
+    PageTable<CdxNode> cache_;
     std::vector<std::unique_ptr<CdxNode>> spare_;  // evicted nodes whose buffers the next reads reuse
     uint64_t useClock_ = 0;
     // The last entries inserted, and whether the entry being inserted follows one of them: runs of

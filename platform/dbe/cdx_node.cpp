@@ -122,6 +122,7 @@ bool decodeNode(const unsigned char* page, uint32_t off, size_t keyLen, char pad
         std::memcpy(n.keys.data() + i * keyLen, r.key(), keyLen);
         n.recs[i] = r.rec();
     }
+    n.rawKeys = kCdxPageSize - r.keysFrom();
     return true;
 }
 
@@ -185,8 +186,8 @@ bool LeafReader::next()
     return true;
 }
 
-void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& order, unsigned char* page,
-                size_t from, size_t tail)
+size_t encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& order, unsigned char* page,
+                  size_t from, size_t tail, size_t rawKeys)
 {
     if ((from || tail) && (from > n.size() || from > getLE16(page + 2) || (getLE16(page) & kAttrLeaf) != (n.attr & kAttrLeaf)))
         from = tail = 0;
@@ -207,11 +208,12 @@ void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& o
             putBE32(e + keyLen, n.recs[i]);
             putBE32(e + keyLen + 4, n.childs[i]);
         }
-        return;
+        return SIZE_MAX;
     }
-    uint32_t maxRec = 0;
-    for (uint32_t r : n.recs)
-        maxRec = std::max(maxRec, r);
+    uint32_t maxRec = n.counted == n.size() ? n.maxRec : 0;
+    if (n.counted != n.size())
+        for (uint32_t r : n.recs)
+            maxRec = std::max(maxRec, r);
     LeafLayout l = leafLayout(keyLen, maxRec);
     const size_t bytes = size_t(l.bytes), count = n.size();
     if (from || tail) {
@@ -224,27 +226,52 @@ void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& o
     // first `from` entries' keys in [prefixPos, 512), the last `tail` entries' keys in [tailLow, tailTop).
     size_t prefixPos = kCdxPageSize, tailTop = 0, tailLow = 0;
     if (from || tail) {
-        size_t p = kCdxPageSize;
-        for (size_t i = 0; i < oldCount && p; ++i) {
-            if (i == from)
-                prefixPos = p;
-            if (i == oldCount - tail)
-                tailTop = p;
-            uint64_t v = 0;
-            for (int b = l.bytes - 1; b >= 0; --b)
-                v = (v << 8) | page[24 + i * bytes + b];
-            size_t dup = i ? size_t((v >> l.recBits) & ((uint64_t(1) << l.dupBits) - 1)) : 0;
-            size_t trail = size_t((v >> (l.recBits + l.dupBits)) & ((uint64_t(1) << l.trailBits) - 1));
-            size_t stored = keyLen - std::min(keyLen, dup + trail);
-            p = p < 24 + oldCount * bytes + stored ? 0 : p - stored;
+        const size_t entriesEnd = 24 + oldCount * bytes;
+        // Key bytes of the old entries [i0, i1); SIZE_MAX when they do not fit the page.
+        auto keyBytes = [&](size_t i0, size_t i1) {
+            const uint64_t entryMask = bytes < 8 ? (uint64_t(1) << (8 * bytes)) - 1 : ~uint64_t(0);
+            const uint64_t dupMask = (uint64_t(1) << l.dupBits) - 1, trailMask = (uint64_t(1) << l.trailBits) - 1;
+            size_t sum = 0;
+            for (size_t i = i0; i < i1; ++i) {
+                const unsigned char* e = page + 24 + i * bytes;
+                uint64_t v = 0;
+                if (e + 8 <= page + kCdxPageSize) {
+                    std::memcpy(&v, e, 8);
+                    v &= entryMask;
+                } else {
+                    for (size_t b = bytes; b-- > 0;)
+                        v = (v << 8) | e[b];
+                }
+                const size_t dup = i ? size_t((v >> l.recBits) & dupMask) : 0;
+                const size_t trail = size_t((v >> (l.recBits + l.dupBits)) & trailMask);
+                sum += keyLen - std::min(keyLen, dup + trail);
+            }
+            return sum;
+        };
+        const size_t mid = keyBytes(from, oldCount - tail);
+        size_t pre, post;
+        if (rawKeys <= kCdxPageSize - entriesEnd) {
+            // The earlier encoding's key bytes are known: only the shorter of the two kept runs is counted.
+            if (from <= tail) {
+                pre = keyBytes(0, from);
+                post = rawKeys - std::min(rawKeys, pre + mid);
+            } else {
+                post = keyBytes(oldCount - tail, oldCount);
+                pre = rawKeys - std::min(rawKeys, post + mid);
+            }
+            if (pre + mid + post != rawKeys)
+                pre = post = SIZE_MAX;
+        } else {
+            pre = keyBytes(0, from);
+            post = keyBytes(oldCount - tail, oldCount);
         }
-        if (from == oldCount)
-            prefixPos = p;
-        if (!tail)
-            tailTop = p;
-        tailLow = p;
-        if (!p)
-            from = tail = 0, prefixPos = kCdxPageSize, tailTop = tailLow = 0;
+        if (pre == SIZE_MAX || pre + mid + post > kCdxPageSize - entriesEnd) {
+            from = tail = 0;
+        } else {
+            prefixPos = kCdxPageSize - pre;
+            tailTop = prefixPos - mid;
+            tailLow = tailTop - post;
+        }
     }
     // The new page is put together apart: kept pieces of the earlier encoding may overlap their new places.
     unsigned char out[kCdxPageSize] = {};
@@ -275,6 +302,7 @@ void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& o
         std::memcpy(out + pos, page + tailLow, keys);
         used += keys + tail * bytes;
     }
+    const size_t keyBytesNow = used - count * bytes;
     putLE16(out + 12, uint16_t(kLeafSpace - used));
     putLE32(out + 14, uint32_t((uint64_t(1) << l.recBits) - 1));
     out[18] = uint8_t((1 << l.dupBits) - 1);
@@ -284,6 +312,7 @@ void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& o
     out[22] = uint8_t(l.trailBits);
     out[23] = uint8_t(l.bytes);
     std::memcpy(page, out, kCdxPageSize);
+    return keyBytesNow;
 }
 
 }  // namespace xb::dbe

@@ -37,6 +37,8 @@ struct CdxNode {
     // (the tail with the same key before it): a flush encodes only the entries between.
     size_t cleanFrom = 0;
     size_t cleanTail = 0;
+    // Key bytes of the leaf encoding in raw, set by whatever put raw there (decodeNode, a flush).
+    size_t rawKeys = SIZE_MAX;
     // The stored key bytes of a leaf and its greatest record number as leafBytes last counted them;
     // the count holds while `counted` equals the number of entries. Insert keeps it current; every
     // other change calls recount().
@@ -81,6 +83,7 @@ public:
     uint32_t rec() const { return rec_; }
     size_t index() const { return i_ - 1; }  // of the entry next() reached
     const char* fault() const { return fault_; }  // why next() gave no entry
+    size_t keysFrom() const { return pos_; }  // where the keys of the entries read so far begin
 
 private:
     const unsigned char* page_ = nullptr;
@@ -98,8 +101,9 @@ private:
 // `from` and (in a leaf) last `tail` entries are still the node's; only the entries between are encoded,
 // the others are moved (the same bytes as a whole encoding). An earlier encoding of another layout is
 // encoded whole.
-void encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& order, unsigned char* page,
-                size_t from = 0, size_t tail = 0);
+// rawKeys: the key bytes of that earlier encoding when known. Returns the key bytes of a leaf's new encoding.
+size_t encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& order, unsigned char* page,
+                  size_t from = 0, size_t tail = 0, size_t rawKeys = SIZE_MAX);
 
 inline uint32_t getLE32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 inline uint16_t getLE16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }

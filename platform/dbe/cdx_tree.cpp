@@ -116,16 +116,15 @@ void CdxTag::trimCache()
         std::nth_element(old.begin(), old.begin() + long(go), old.end());
         std::sort(old.begin(), old.begin() + long(go));
         for (size_t i = 0; i < go && bytes > kCacheBudget * 5 / 8; ++i) {
-            auto it = cache_.find(old[i].second);
-            bytes -= it->second->memoryBytes();
+            std::unique_ptr<CdxNode> gone = cache_.take(old[i].second);
+            bytes -= gone->memoryBytes();
             // The page as the file holds it stays at hand in the file's page store.
-            if (it->second->raw.size() == kCdxPageSize)
-                file_.keepPage(it->first, header_, reinterpret_cast<const unsigned char*>(it->second->raw.data()),
-                               it->second->checked);
+            if (gone->raw.size() == kCdxPageSize)
+                file_.keepPage(old[i].second, header_, reinterpret_cast<const unsigned char*>(gone->raw.data()),
+                               gone->checked);
             // A few evicted nodes are kept for the next pages read: their buffers are reused.
             if (spare_.size() < 32)
-                spare_.push_back(std::move(it->second));
-            cache_.erase(it);
+                spare_.push_back(std::move(gone));
         }
     }
     // Measured again once half the room left is filled with pages of the average size (a page can
@@ -237,9 +236,7 @@ bool CdxTag::recheck(CdxNode& n)
 
 CdxNode* CdxTag::node(uint32_t off)
 {
-    auto it = cache_.find(off);
-    if (it != cache_.end()) {
-        CdxNode* n = it->second.get();
+    if (CdxNode* n = cache_.find(off)) {
         n->used = ++useClock_;
         if (n->checked == file_.generation_ || n->dirty)
             return n;
@@ -293,9 +290,8 @@ CdxNode* CdxTag::node(uint32_t off)
         return nullptr;
     }
     keepRaw(*n, page);
-    CdxNode* p = n.get();
+    CdxNode* p = cache_.put(off, std::move(n));
     p->used = ++useClock_;
-    cache_.emplace(off, std::move(n));
     if (cache_.size() > trimAt_)
         trimCache();
     return p;
@@ -322,8 +318,7 @@ CdxNode* CdxTag::newNode(uint16_t attr)
     n->attr = attr;
     n->used = ++useClock_;
     n->checked = file_.generation_;
-    CdxNode* p = n.get();
-    cache_[off] = std::move(n);
+    CdxNode* p = cache_.put(off, std::move(n));
     touch(p);
     // A tag that only grows at one end never misses a page; the pages it left behind go here.
     if (cache_.size() > trimAt_)
@@ -1015,8 +1010,8 @@ bool CdxTag::buildInterior(BulkLevel level)
     }
     root_ = level.offs[0];
     // A single leaf was written as the root already; an interior root is still in the cache.
-    if (auto it = cache_.find(root_); it != cache_.end())
-        it->second->attr |= kAttrRoot;
+    if (CdxNode* root = cache_.find(root_))
+        root->attr |= kAttrRoot;
     return true;
 }
 
@@ -1105,9 +1100,8 @@ bool CdxTag::searchStored(Pred notBefore, CdxCursor& c, bool& answered)
         // A page is either stored or decoded, never both: a stored page needs no look into the cache.
         const CdxFile::StoredPage* kept = file_.stored(off);
         const bool stored = kept && kept->owner == header_ && kept->checked == file_.generation_;
-        if (auto it = stored ? cache_.end() : cache_.find(off); it != cache_.end()) {
+        if (CdxNode* n = stored ? nullptr : cache_.find(off)) {
             // A decoded page on the way (the root, pages in use) serves as such when it is current.
-            CdxNode* n = it->second.get();
             if (n->leaf() || (n->checked != file_.generation_ && !n->dirty) || n->size() == 0)
                 return false;
             n->used = ++useClock_;
@@ -1260,10 +1254,9 @@ bool CdxTag::stepInLeaf(CdxCursor& c, bool forward)
 {
     if (!c.valid() || c.stamp != stamp_)
         return false;
-    auto it = cache_.find(c.leaf);
-    if (it == cache_.end())
+    CdxNode* leaf = cache_.find(c.leaf);
+    if (!leaf)
         return false;
-    CdxNode* leaf = it->second.get();
     if (forward ? c.idx + 1 >= leaf->size() : c.idx == 0 || c.idx > leaf->size())
         return false;
     leaf->used = ++useClock_;
@@ -1465,10 +1458,10 @@ bool CdxTag::flush(std::string& error)
         return true;
     };
     for (uint32_t off : dirty_) {
-        auto it = cache_.find(off);
-        if (it == cache_.end() || !it->second->dirty)
+        CdxNode* found = cache_.find(off);
+        if (!found || !found->dirty)
             continue;
-        CdxNode& n = *it->second;
+        CdxNode& n = *found;
         if (n.leaf() && leafBytes(n, keyLen_, padSort_) > kLeafSpace) {
             error = "internal: overfull leaf at " + std::to_string(off);
             return false;
@@ -1484,7 +1477,7 @@ bool CdxTag::flush(std::string& error)
         const size_t from = kept ? n.cleanFrom : 0, tail = kept ? n.cleanTail : 0;
         if (from || tail)
             std::memcpy(page, n.raw.data(), kCdxPageSize);
-        encodeNode(n, keyLen_, padSort_, order_, page, from, tail);
+        n.rawKeys = encodeNode(n, keyLen_, padSort_, order_, page, from, tail, n.rawKeys);
         keepRaw(n, page);
         inRun.push_back(&n);
     }

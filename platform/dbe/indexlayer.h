@@ -23,6 +23,15 @@ public:
     // written to the table, with the work area presenting the new contents. appended: a new record.
     virtual void beforeChange(WorkArea& wa, uint32_t recno) = 0;
     virtual bool afterWrite(WorkArea& wa, uint32_t recno, bool appended) = 0;
+    // A shared append: the blank record's keys go in at once, and the record is then about to change
+    // (afterWrite followed by beforeChange, whose keys a layer may take from the write).
+    virtual bool afterAppend(WorkArea& wa, uint32_t recno)
+    {
+        if (!afterWrite(wa, recno, true))
+            return false;
+        beforeChange(wa, recno);
+        return true;
+    }
     // The table was zapped or packed: every tag is rebuilt (or emptied) from the table.
     virtual bool rebuildAll(WorkArea& wa) = 0;
     // Pack: every index file is built anew beside its file from the records the area presents now,

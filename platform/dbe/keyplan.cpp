@@ -131,6 +131,14 @@ bool KeyPlan::compile(std::string_view text, const WorkArea& wa)
     return true;
 }
 
+bool KeyPlan::shadowed() const
+{
+    for (const Part& p : parts_)
+        if (memvarExists(p.field->name))
+            return true;
+    return false;
+}
+
 bool KeyPlan::eval(std::string_view record, Value& out) const
 {
     std::vector<Value> frame;

@@ -29,6 +29,9 @@ public:
     {
         return raw_ ? record.substr(raw_->offset, size_t(raw_->len)) : std::string_view();
     }
+    // A memory variable made after compile under the name of one of the plan's fields: the expression
+    // now means that variable, and only the evaluator gives its value.
+    bool shadowed() const;
 
 private:
     struct Part {

@@ -34,6 +34,9 @@ struct OrderLayer::Order {
     Value forBlock;
     bool flip = false;      // OrdDescend switched the presentation direction
     bool keyIsText = false;  // keyBlock was compiled from the stored key text (not given by the caller)
+    // Keys of a plain key text without FOR come straight from the record bytes (made at first use).
+    KeyPlan plan;
+    bool planTried = false, planned = false;
 };
 
 namespace {
@@ -161,6 +164,24 @@ void OrderLayer::unlockAll()
 
 bool OrderLayer::evalKey(WorkArea& wa, Order& o, std::string& key, bool& in)
 {
+    if (!o.planTried) {
+        o.planTried = true;
+        o.planned = o.keyIsText && o.forBlock.isNil() && o.tag->forExpr().empty() && o.plan.compile(o.tag->keyExpr(), wa);
+    }
+    if (o.planned && !o.plan.shadowed()) {
+        const std::string_view rec = wa.recordBytes();
+        if (const std::string_view raw = o.plan.rawKey(rec); !raw.empty()) {
+            key.assign(raw.substr(0, o.tag->keyLen()));
+            key.resize(o.tag->keyLen(), ' ');
+            in = true;
+            return true;
+        }
+        Value v;
+        if (o.plan.eval(rec, v) && encodeKey(v, o.tag->keyType(), o.tag->keyLen(), wa.codePage(), key)) {
+            in = true;
+            return true;
+        }
+    }
     try {
         in = o.forBlock.isNil() || wa.evalHere(o.forBlock).toBool();
         Value v = wa.evalHere(o.keyBlock);
@@ -816,9 +837,13 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
         return true;
     const bool haveOld = !appended && pendingRecno_ == recno && pendingOld_.size() == orders_.size();
     pendingRecno_ = 0;
+    const bool keep = std::exchange(keepWritten_, false);
     if (!lockAll(true))
         return false;
     bool ok = true;
+    std::vector<std::pair<bool, std::string>> written;
+    if (keep)
+        written.assign(orders_.size(), {false, std::string()});
     std::string newKey;
     Order* ctl = controlling();
     for (size_t i = 0; i < orders_.size(); ++i) {
@@ -830,6 +855,8 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
             ok = false;
             continue;
         }
+        if (keep)
+            written[i] = {in, newKey};
         // The cursor follows the record to its new key while the lock is still held.
         struct Place {
             OrderLayer& l;
@@ -856,11 +883,28 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
             o.tag->insert(newKey, recno);
     }
     pendingOld_.clear();
+    if (keep) {
+        pendingOld_ = std::move(written);
+        pendingRecno_ = recno;
+    }
     err_.reset();
     unlockAll();
     for (auto& b : bags_)
         noteDamage(wa, *b);
     return ok && !err_;
+}
+
+bool OrderLayer::afterAppend(WorkArea& wa, uint32_t recno)
+{
+    // The keys just written are the record's keys until its values change: evaluated once.
+    keepWritten_ = true;
+    const bool ok = afterWrite(wa, recno, true);
+    keepWritten_ = false;
+    if (!ok)
+        return false;
+    if (pendingRecno_ != recno)
+        beforeChange(wa, recno);
+    return true;
 }
 
 bool OrderLayer::collect(WorkArea& wa, Order& o, bool onlyCurrent, const Value& progress, uint32_t every,

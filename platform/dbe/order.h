@@ -112,6 +112,7 @@ public:
     // --- IndexLayer ---------------------------------------------------------------------------------
     void beforeChange(WorkArea& wa, uint32_t recno) override;
     bool afterWrite(WorkArea& wa, uint32_t recno, bool appended) override;
+    bool afterAppend(WorkArea& wa, uint32_t recno) override;
     // The new files are built beside the old ones and each put in place by one rename: a crash or a
     // failure leaves the old index as it was.
     bool rebuildAll(WorkArea& wa) override;
@@ -174,6 +175,7 @@ private:
     std::string scopeKey_[2];
     uint32_t pendingRecno_ = 0;
     std::vector<std::pair<bool, std::string>> pendingOld_;  // per order: in the tag, key
+    bool keepWritten_ = false;  // afterWrite leaves the keys it wrote as the pending old ones
     std::string wildPattern_;
     ErrorRef err_;
     ErrorRef openFailure_;

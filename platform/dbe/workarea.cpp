@@ -484,10 +484,9 @@ bool WorkArea::append(bool releaseLocks)
         // Others see the blank record at once: its keys go into the index with it, so that a crash
         // before the values are written leaves no record the index lacks. The write-back then moves
         // the keys from the blank values to the new ones.
-        if (!index_->afterWrite(*this, n, true))
+        if (!index_->afterAppend(*this, n))
             return err_ ? false : fail(eg::WRITE, "DbAppend", "index update failed for record " + std::to_string(n));
         crashPoint("append-keys");
-        index_->beforeChange(*this, n);
         appended_ = false;
     } else {
         appended_ = true;  // the index layer hears of the record when it is written

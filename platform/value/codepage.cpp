@@ -139,10 +139,13 @@ std::string fromUtf8(std::string_view utf8, CodePage cp, size_t* lost)
     out.reserve(utf8.size());
     const Reverse& rev = reverse(cp);
     for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = (unsigned char)utf8[i];
-        if (c < 0x80) {
-            out += char(c);
-            ++i;
+        // Plain ASCII goes over in runs.
+        size_t run = i;
+        while (run < utf8.size() && (unsigned char)utf8[run] < 0x80)
+            ++run;
+        if (run > i) {
+            out.append(utf8.data() + i, run - i);
+            i = run;
             continue;
         }
         size_t len;
@@ -165,11 +168,14 @@ std::string toUtf8(std::string_view bytes, CodePage cp)
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
     const char16_t* high = highTable(cp);
-    for (unsigned char c : bytes) {
-        if (c < 0x80)
-            out += char(c);
-        else
-            appendUtf8(out, high[c - 128]);
+    for (size_t i = 0; i < bytes.size();) {
+        size_t run = i;
+        while (run < bytes.size() && (unsigned char)bytes[run] < 0x80)
+            ++run;
+        out.append(bytes.data() + i, run - i);
+        if (run < bytes.size())
+            appendUtf8(out, high[(unsigned char)bytes[run] - 128]);
+        i = run + 1;
     }
     return out;
 }

@@ -108,6 +108,56 @@ TEST_F(KeyPlanTest, OnlySimpleTextsArePlanned)
     }
 }
 
+// Keys kept up as records change take the same way: each text's order stays what the evaluator gives
+// after edits and appends (a blank record, umlauts, a number growing its field).
+TEST_F(KeyPlanTest, ChangedRecordsKeepTheEvaluatedKeys)
+{
+    int n = 0;
+    for (const char* key : {"NAME", "UPPER(NAME)+STR(NUM,9,2)", "NUM", "DTOS(DAT)+NAME", "NUM+NUM2"}) {
+        SCOPED_TRACE(key);
+        OrderCreateSpec request;
+        request.tag = "M" + std::to_string(++n);
+        request.keyText = key;
+        OrderLayer& l = OrderLayer::ensure(*current());
+        ASSERT_TRUE(l.create(*current(), request)) << l.error()->description;
+        DbGoto(2);
+        FieldPut("NAME", Value(std::string("Öztürk ") + std::to_string(n)));
+        FieldPut("NUM", Value(-98765.43 + n));
+        DbGoto(5);
+        FieldPut("DAT", Value(Date(2460100 + n)));
+        ASSERT_TRUE(DbAppend());
+        ASSERT_TRUE(DbAppend());
+        FieldPut("NAME", Value(std::string("Adler")));
+        FieldPut("NUM2", Value(double(n)));
+        DbCommit();
+        std::vector<std::string> faults;
+        l.verify(*current(), faults);
+        EXPECT_EQ(faults, std::vector<std::string>{});
+    }
+}
+
+// A variable made after the order was opened under a field's name: a record written then gets the
+// variable's key, as the expression gives it.
+TEST_F(KeyPlanTest, AVariableMadeLaterTakesOverTheKeyOfARecordWritten)
+{
+    OrderCreateSpec request;
+    request.tag = "T";
+    request.keyText = "UPPER(NAME)";
+    OrderLayer& l = OrderLayer::ensure(*current());
+    ASSERT_TRUE(l.create(*current(), request)) << l.error()->description;
+    ASSERT_TRUE(DbAppend());
+    FieldPut("NAME", Value(std::string("Adler")));
+    DbCommit();
+    EXPECT_EQ(l.currentKey(*current()).asStr(), "ADLER       ");
+    PrivateScope scope;
+    scope.declare("NAME", Value(std::string("from the variable")));
+    ASSERT_TRUE(DbAppend());
+    FieldPut("NAME", Value(std::string("Zimmer")));
+    DbCommit();
+    EXPECT_TRUE(DbSeek(Value(std::string("FROM THE VARIABLE"))));
+    EXPECT_EQ(RecNo(), 9u);
+}
+
 TEST_F(KeyPlanTest, AMemoryVariableHidingTheFieldKeepsTheEvaluator)
 {
     PrivateScope scope;
