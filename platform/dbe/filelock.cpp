@@ -1,12 +1,41 @@
 #include "platform/dbe/filelock.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 
 namespace xb::dbe {
 
 namespace {
+
+// 0, or the error of the lock call (EINTR retried).
+int setLockOnce(int fd, struct flock& fl, int cmd)
+{
+    for (;;) {
+        if (fcntl(fd, cmd, &fl) == 0)
+            return 0;
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+bool heldByAnother(int err) { return err == EAGAIN || err == EACCES; }
+
+uint64_t nowNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+// How long a waiting lock keeps asking before it sleeps in the kernel. Header and index locks are
+// held for microseconds at a time, by several writers in turn: a sleeping waiter is woken at every
+// release together with every other waiter, and each hand-over then costs task switches that take
+// longer than the work under the lock. Asking again (giving the processor away in between) gets
+// the lock as soon as it is free; one held longer than this still ends in a sleep.
+constexpr uint64_t kAskNs = 3000000;
 
 bool setLock(int fd, short type, uint64_t offset, uint64_t len, bool wait)
 {
@@ -16,12 +45,16 @@ bool setLock(int fd, short type, uint64_t offset, uint64_t len, bool wait)
     fl.l_start = off_t(offset);
     fl.l_len = off_t(len);
     fl.l_pid = 0;  // required by OFD locks
-    for (;;) {
-        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0)
-            return true;
-        if (errno != EINTR)
-            return false;
+    int err = setLockOnce(fd, fl, F_OFD_SETLK);
+    if (err == 0 || !wait || !heldByAnother(err))
+        return err == 0;
+    for (const uint64_t until = nowNs() + kAskNs; nowNs() < until;) {
+        sched_yield();
+        err = setLockOnce(fd, fl, F_OFD_SETLK);
+        if (err == 0 || !heldByAnother(err))
+            return err == 0;
     }
+    return setLockOnce(fd, fl, F_OFD_SETLKW) == 0;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Locks between work areas, threads and processes.
 #include "dbftestutil.h"
+#include "platform/dbe/filelock.h"
 
 #include <atomic>
 #include <cstdio>
 #include <csignal>
+#include <fcntl.h>
 #include <set>
 #include <sys/wait.h>
 #include <thread>
@@ -272,6 +274,80 @@ TEST(DbfLocks, KilledHolderLeavesTableUsable)
     EXPECT_EQ(wa->recNo(), 4u) << "the child's appended record counts";
     close(ready[0]);
     close(ready[1]);
+}
+
+// The lock itself: a waiting lock is had only after the holder lets go, also when the holder keeps
+// it longer than a waiter asks before it sleeps; one that must not wait fails at once; and many
+// quick hand-overs between processes never let two hold it.
+TEST(DbfLocks, WaitingLockFollowsTheHolderAndNeverOverlaps)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("lock.bin");
+    test::writeAll(path, std::string(8, '\0'));
+    int held[2], released[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(released), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int fd = ::open(path.c_str(), O_RDWR);
+        char c = fd >= 0 && lockRange(fd, kHeaderLockOffset, 1, true, false) ? 'y' : 'n';
+        if (write(held[1], &c, 1) != 1)
+            _exit(1);
+        usleep(100000);
+        c = 'r';
+        if (write(released[1], &c, 1) != 1)
+            _exit(1);
+        unlockRange(fd, kHeaderLockOffset, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(held[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    int fd = ::open(path.c_str(), O_RDWR);
+    int other = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(lockRange(fd, kHeaderLockOffset, 1, false, false)) << "no wait: fails while held";
+    ASSERT_TRUE(lockRange(fd, kHeaderLockOffset, 1, true, true));
+    fcntl(released[0], F_SETFL, O_NONBLOCK);
+    EXPECT_EQ(read(released[0], &c, 1), 1) << "had before the holder let go";
+    EXPECT_FALSE(lockRange(other, kHeaderLockOffset, 1, true, false)) << "another open of this process";
+    unlockRange(fd, kHeaderLockOffset, 1);
+    EXPECT_TRUE(lockRange(other, kHeaderLockOffset, 1, false, false));
+    unlockRange(other, kHeaderLockOffset, 1);
+    waitpid(pid, nullptr, 0);
+
+    // Three processes count in the file under the lock.
+    constexpr int kProcs = 3, kEach = 3000;
+    std::vector<pid_t> kids;
+    for (int p = 0; p < kProcs; ++p) {
+        pid_t kid = fork();
+        ASSERT_GE(kid, 0);
+        if (kid == 0) {
+            int f = ::open(path.c_str(), O_RDWR);
+            for (int i = 0; i < kEach; ++i) {
+                uint64_t n = 0;
+                if (f < 0 || !lockRange(f, kHeaderLockOffset, 1, true, true) || pread(f, &n, 8, 0) != 8)
+                    _exit(1);
+                ++n;
+                if (pwrite(f, &n, 8, 0) != 8)
+                    _exit(1);
+                unlockRange(f, kHeaderLockOffset, 1);
+            }
+            _exit(0);
+        }
+        kids.push_back(kid);
+    }
+    for (pid_t kid : kids) {
+        int status = 0;
+        waitpid(kid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    uint64_t n = 0;
+    ASSERT_EQ(pread(fd, &n, 8, 0), 8);
+    EXPECT_EQ(n, uint64_t(kProcs * kEach)) << "every count made under the lock survives";
+    for (int f : {fd, other, held[0], held[1], released[0], released[1]})
+        close(f);
 }
 
 }  // namespace
