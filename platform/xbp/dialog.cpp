@@ -11,6 +11,8 @@
 #include <QMainWindow>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace xb::xbp {
 namespace {
 
@@ -47,6 +49,18 @@ int screenHeight()
     return s ? s->geometry().height() : 0;
 }
 
+// The height the window's layout gives its menu bar (none, or hidden: 0).
+int menuBarHeight(const QMainWindow& mw)
+{
+    const QWidget* bar = mw.menuWidget();
+    if (!bar || bar->isHidden())
+        return 0;
+    int h = bar->heightForWidth(std::max(mw.width(), bar->minimumWidth()));
+    if (h < 0)
+        h = bar->sizeHint().height();
+    return std::max(std::min(h, bar->maximumHeight()), bar->minimumSizeHint().height());
+}
+
 }  // namespace
 
 QWidget* XbpIWindow::createWidget(QWidget* parentWidget)
@@ -67,6 +81,11 @@ XbSize XbpIWindow::currentSize() const
         return XbpPart::currentSize();
     return onGuiResult([this] {
         QWidget* w = widget();
+        // A hidden window lays out its drawing area only when it is shown: until then the area keeps an
+        // old size. It will be the window less its menu bar, as Qt's layout places them.
+        if (auto* mw = qobject_cast<QMainWindow*>(w->parentWidget());
+            mw && mw->centralWidget() == w && !mw->isVisible())
+            return XbSize{mw->width(), std::max(0, mw->height() - menuBarHeight(*mw))};
         // The dialog lays out its client area lazily; settle it before reading.
         if (QLayout* l = w->window()->layout())
             l->activate();

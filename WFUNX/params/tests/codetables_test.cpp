@@ -399,6 +399,21 @@ TEST_F(CodeTables, TheConditionMaskFollowsThePaymentListAndShowsZerosEmpty)
     EXPECT_TRUE(zem::MskGetFirstget(Value(name)).identical(Value(fields(*mask)["KONDITION"])));
     EXPECT_EQ(focusedField(), "XbpZemBrowse") << "the list has the focus";
     savePicture(mask, "codetable_103_KOND");
+    // The button row stands inside the window's drawing area, above the group of rows.
+    const xb::xbp::XbSize area = mask->drawingArea()->currentSize();
+    int buttons = 0;
+    for (const auto& c : mask->drawingArea()->childList()) {
+        if (c->className() != "XbpPushButton")
+            continue;
+        ++buttons;
+        EXPECT_LE(c->currentPos().y + c->currentSize().h, area.h) << "under the menu bar";
+        for (const auto& g : mask->drawingArea()->childList()) {
+            if (zem::XbpZemStatic::of(Value(g))) {
+                EXPECT_GE(c->currentPos().y, g->currentPos().y + g->currentSize().h) << "over the rows";
+            }
+        }
+    }
+    EXPECT_EQ(buttons, 2);
 
     auto b = browse(103);
     auto f = fields(*mask);

@@ -86,6 +86,34 @@ TEST_F(PartsTest, PositionsCountFromTheParentsBottomLeftAndSurviveAResize)
     EXPECT_EQ(sle->currentSize(), (XbSize{120, 30}));
 }
 
+// A window built hidden and sized before it shows (as masks are) reports the drawing area it will have:
+// the window less its menu bar. A row placed at the area's top from that size stays inside the area.
+TEST_F(PartsTest, AHiddenWindowReportsTheDrawingAreaItWillShow)
+{
+    auto d = std::make_shared<XbpDialog>();
+    d->configure(appDesktop(), nullptr, {50, 50}, {400, 300}, {}, false);
+    ASSERT_TRUE(d->create());
+    auto area = d->drawingArea();
+    (void)area->currentSize();  // read once at the first size, as a mask does while it builds
+    auto bar = d->menuBar();
+    auto file = make<XbpMenu>(bar, {}, {});
+    file->title = "~Datei";
+    file->addItem(Value::array({Value("~Beenden"), Value()}));
+    bar->addItem(Value::array({Value(file), Value()}));
+    d->setSize({500, 260});
+    const XbSize before = area->currentSize();
+    const int barHeight = static_cast<QMenuBar*>(bar->widget())->sizeHint().height();
+    EXPECT_GT(barHeight, 0);
+    EXPECT_EQ(before, (XbSize{500, 260 - barHeight}));
+    auto top = make<XbpPushButton>(area, {10, before.h - 25}, {24, 24});
+
+    d->show();
+    dispatchPendingEvents();
+    EXPECT_EQ(area->currentSize(), before) << "the size reported before the window showed";
+    EXPECT_EQ(top->widget()->geometry().top(), 1) << "the top row lies inside the area, not under the menu bar";
+    takeQueued();
+}
+
 // Masks place their top row ten pixels below a group box's top edge: the frame line must run above that
 // row, the caption interrupting it, and without a caption the line is the top edge itself.
 TEST_F(PartsTest, GroupBoxFrameLineRunsThroughItsCaption)
