@@ -229,6 +229,8 @@ private:
     std::array<std::pair<std::string, uint32_t>, 8> recent_;
     size_t recentNext_ = 0;
     bool runEnd_ = false;
+    // The leaf the last insert or removal changed: a cursor placed on that entry next looks there first.
+    uint32_t lastLeaf_ = 0;
     size_t trimAt_ = 256;  // number of cached pages at which the cache is measured again
     std::vector<uint32_t> dirty_;
     // Scratch of insert, remove and flush, kept so that a change of a few entries allocates nothing.

@@ -516,6 +516,7 @@ bool CdxTag::insert(std::string_view key, uint32_t recno)
     leaf->counted = leaf->size();
     // The entry after the new one compresses against it; those behind stay as they were.
     touch(leaf, idx, leaf->size() - std::min(leaf->size(), idx + 2));
+    lastLeaf_ = leaf->off;
     if (idx == leaf->size() - 1)
         fixUpward(path, path.size() - 1);
     return splitUpward(path);
@@ -585,6 +586,7 @@ bool CdxTag::remove(std::string_view key, uint32_t recno)
     if (goneRec == leaf->maxRec)
         leaf->maxRec = leaf->recs.empty() ? 0 : *std::max_element(leaf->recs.begin(), leaf->recs.end());
     touch(leaf, idx, leaf->size() - std::min(leaf->size(), idx + 1));
+    lastLeaf_ = leaf->off;
     if (leaf->size() == 0 && path.size() > 1)
         removeFromParent(path, path.size() - 1);
     else if (leaf->size() && idx == leaf->size())
@@ -1322,8 +1324,25 @@ bool CdxTag::seekEntry(std::string_view key, uint32_t recno, CdxCursor& c)
 {
     std::string k = order_.toSort(key.substr(0, keyLen_));
     k.resize(keyLen_, padSort_);
-    return lowerBound([&](const char* e, uint32_t r) { return compareEntry(e, r, k.data(), recno, keyLen_) >= 0; },
-                      c);
+    auto notBefore = [&](const char* e, uint32_t r) { return compareEntry(e, r, k.data(), recno, keyLen_) >= 0; };
+    // The entry just written (a record's new key) lies in the leaf that changed last, or in the one a
+    // split put right of it: found there, the descent is saved. A place in a leaf holds when something
+    // before it is known smaller (an entry of the same leaf, or the whole leaf left of it), or when the
+    // entry is the one sought.
+    CdxNode* n = lastLeaf_ && !file_.unlockedRead_ ? cache_.find(lastLeaf_) : nullptr;
+    for (int hop = 0; hop < 2 && n && n->leaf() && (n->dirty || n->checked == file_.generation_); ++hop) {
+        const size_t i = firstNotBefore(*n, notBefore);
+        if (i < n->size()) {
+            if (i > 0 || hop > 0 ||
+                (n->recs[0] == recno && std::memcmp(n->key(0, keyLen_), k.data(), keyLen_) == 0)) {
+                n->used = ++useClock_;
+                return settle(n, i, c);
+            }
+            break;
+        }
+        n = n->right != kCdxNone ? cache_.find(n->right) : nullptr;
+    }
+    return lowerBound(notBefore, c);
 }
 
 std::string CdxTag::keyOf(const CdxCursor& c) const { return order_.fromSort(c.key); }

@@ -408,3 +408,43 @@ TEST(OrderEngineSetUp, DbeSysOpensStructuralIndexes)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// A record whose change takes it out of a FOR order keeps the place its key would have: the next skip
+// goes to the entry after that place, also when the place lies pages before the entry it left.
+TEST_F(OrderFixture, ARecordLeavingAForOrderSkipsFromWhereItsKeyWouldBe)
+{
+    const std::string path = dir_.file("leave.dbf");
+    ASSERT_TRUE(DbCreate(path, Structure{{"NAME", 'C', 20, 0}, {"NUM", 'N', 5, 0}}));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", path, "LEAVE", true, false));
+    OrderCreateSpec request;
+    request.tag = "POS";
+    request.keyText = "NAME";
+    request.forText = "NUM > 0";
+    OrderLayer& l = OrderLayer::ensure(*current());
+    ASSERT_TRUE(l.create(*current(), request)) << l.error()->description;
+    char name[16];
+    for (int i = 1; i <= 3000; ++i) {
+        std::snprintf(name, sizeof name, "N%05d", i);
+        ASSERT_TRUE(DbAppend());
+        FieldPut("NAME", Value(std::string(name)));
+        FieldPut("NUM", Value(1.0));
+        DbUnlock();
+    }
+    struct Case {
+        uint32_t recno;
+        const char* name;
+        uint32_t next;  // 0: the end of the order
+    };
+    // Far before every entry, next to the entry of the same key, behind every entry.
+    for (const Case& c : {Case{3000, "A", 1}, Case{1500, "N01499", 1501}, Case{10, "Z", 0}}) {
+        SCOPED_TRACE(c.name);
+        DbGoto(c.recno);
+        ASSERT_TRUE(RLock());
+        FieldPut("NAME", Value(std::string(c.name)));
+        FieldPut("NUM", Value(0.0));
+        DbUnlock();
+        DbSkip(1);
+        EXPECT_EQ(Eof() ? 0u : RecNo(), c.next);
+    }
+    EXPECT_EQ(faults(), std::vector<std::string>{});
+}
