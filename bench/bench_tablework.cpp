@@ -96,9 +96,14 @@ double cpuSeconds(int who = RUSAGE_SELF)
 std::string nameOf(uint32_t i)
 {
     static const char* stems[] = {"Müller", "Maier", "Schröder", "Öztürk", "Zimmermann", "Bauer", "Straßer", "Abel"};
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%010u", i * 2654435761u);
-    return std::string(stems[(i * 40503u >> 7) % 8]) + " " + digits;
+    // Ten digits with leading zeros, built by hand: the benchmark measures the engine, not snprintf.
+    std::string s = stems[(i * 40503u >> 7) % 8];
+    s += ' ';
+    char digits[10];
+    for (uint32_t v = i * 2654435761u, k = 10; k-- > 0; v /= 10)
+        digits[k] = char('0' + v % 10);
+    s.append(digits, 10);
+    return s;
 }
 
 const char* cityOf(uint32_t i)

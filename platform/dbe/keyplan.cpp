@@ -133,10 +133,14 @@ bool KeyPlan::compile(std::string_view text, const WorkArea& wa)
 
 bool KeyPlan::shadowed() const
 {
+    const uint64_t now = memvarNamesVersion();
+    if (now == checkedAt_)
+        return shadowed_;
+    shadowed_ = false;
     for (const Part& p : parts_)
-        if (memvarExists(p.field->name))
-            return true;
-    return false;
+        shadowed_ = shadowed_ || memvarExists(p.field->name);
+    checkedAt_ = now;
+    return shadowed_;
 }
 
 bool KeyPlan::eval(std::string_view record, Value& out) const

@@ -42,6 +42,9 @@ private:
     std::vector<Part> parts_;
     const FieldDesc* raw_ = nullptr;
     CodePage cp_ = CodePage::CP850;
+    // shadowed()'s last answer and the variable names' version it was taken at (0: never).
+    mutable uint64_t checkedAt_ = 0;
+    mutable bool shadowed_ = false;
 };
 
 }  // namespace xb::dbe

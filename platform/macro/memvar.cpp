@@ -2,6 +2,7 @@
 
 #include "platform/value/text.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -22,6 +23,10 @@ struct Publics {
     std::mutex mutex;
     std::unordered_map<std::string, Value> vars;
 };
+
+// Counts every change of the set of names (not of values), in any thread.
+std::atomic<uint64_t> g_names{1};
+void namesChanged() { g_names.fetch_add(1, std::memory_order_relaxed); }
 
 Publics& publics()
 {
@@ -47,11 +52,17 @@ Value* findOuter(const std::string& key)
 
 PrivateScope::PrivateScope() : mark_(t_privates.size()) {}
 
-PrivateScope::~PrivateScope() { t_privates.resize(mark_); }
+PrivateScope::~PrivateScope()
+{
+    if (t_privates.size() != mark_)
+        namesChanged();
+    t_privates.resize(mark_);
+}
 
 void PrivateScope::declare(std::string_view name, Value initial)
 {
     t_privates.push_back({upperAscii(name), std::move(initial)});
+    namesChanged();
 }
 
 void declarePublic(std::string_view name)
@@ -59,6 +70,7 @@ void declarePublic(std::string_view name)
     auto& p = publics();
     std::lock_guard lock(p.mutex);
     p.vars.try_emplace(upperAscii(name), Value(false));
+    namesChanged();
 }
 
 void releasePublic(std::string_view name)
@@ -66,6 +78,7 @@ void releasePublic(std::string_view name)
     auto& p = publics();
     std::lock_guard lock(p.mutex);
     p.vars.erase(upperAscii(name));
+    namesChanged();
 }
 
 bool memvarExists(std::string_view name)
@@ -119,6 +132,9 @@ void memvarAssign(std::string_view name, const Value& v)
     if (memvarSet(name, v))
         return;
     t_outer[upperAscii(name)] = v;
+    namesChanged();
 }
+
+uint64_t memvarNamesVersion() { return g_names.load(std::memory_order_relaxed); }
 
 }  // namespace xb

@@ -35,5 +35,8 @@ bool memvarGet(std::string_view name, Value& out);
 bool memvarSet(std::string_view name, const Value& v);
 // Assignment to an undeclared name creates a PRIVATE of the outermost level (runtime rule for M->x := …).
 void memvarAssign(std::string_view name, const Value& v);
+// Changes whenever a variable is made or released anywhere: a lookup of names whose answer was taken
+// at one version holds while the version stays.
+uint64_t memvarNamesVersion();
 
 }  // namespace xb
