@@ -210,8 +210,10 @@ void CdxTag::foreignChange()
 void CdxTag::keepRaw(CdxNode& n, const unsigned char* page) const
 {
     n.checked = file_.generation_;
-    if (page != reinterpret_cast<const unsigned char*>(n.raw.data()) || n.raw.size() != kCdxPageSize)
+    if (n.raw.size() != kCdxPageSize)
         n.raw.assign(reinterpret_cast<const char*>(page), kCdxPageSize);
+    else if (page != reinterpret_cast<const unsigned char*>(n.raw.data()))
+        std::memcpy(n.raw.data(), page, kCdxPageSize);
     n.cleanFrom = n.cleanTail = n.size();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/value/block.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace xb::dbe {
 
@@ -369,14 +370,23 @@ bool WorkArea::fieldPut(int pos, const Value& v)
         dirty_ = true;
         return true;
     }
-    std::string bytes(size_t(f.len), ' ');
-    EncodeResult r = encodeField(f, v, codePage(), bytes.data(), &lost_);
+    // The value is put together apart (on the stack: a stored field length fits one byte) and enters
+    // the buffer only when it could be encoded.
+    char small[256];
+    std::string large;
+    char* bytes = small;
+    if (f.len > int(sizeof small)) {
+        large.resize(size_t(f.len));
+        bytes = large.data();
+    }
+    std::memset(bytes, ' ', size_t(f.len));
+    EncodeResult r = encodeField(f, v, codePage(), bytes, &lost_);
     if (r == EncodeResult::TypeMismatch)
         return fail(eg::DATATYPE, "FieldPut",
                     "field " + f.name + " (" + std::string(1, f.type) + ") cannot take a " + v.typeName() + " value");
     if (!ensureWritable("FieldPut"))
         return false;
-    buf_.replace(f.offset, size_t(f.len), bytes);
+    std::memcpy(buf_.data() + f.offset, bytes, size_t(f.len));
     dirty_ = true;
     if (r == EncodeResult::TooWide)
         return fail(eg::DATAWIDTH, "FieldPut", "value too wide for field " + f.name);
