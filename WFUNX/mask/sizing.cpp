@@ -4,6 +4,7 @@
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/tabpages.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/value/block.h"
 #include "platform/value/text.h"
@@ -48,6 +49,27 @@ Value member(const xbp::PartRef& p, const char* name)
 }
 int rounded(double v) { return int(std::lround(v)); }
 
+// The screen a window may fill: the size the start measured, else the desktop's.
+xbp::XbSize screenSize()
+{
+    const Value stored = ZemGetMaxScreenSize();
+    if (stored.isArray() && stored.arrayLen() >= 2 && stored[0].isNumeric() && stored[1].isNumeric())
+        return {rounded(stored[0].asNum()), rounded(stored[1].asNum())};
+    return xbp::appDesktop()->currentSize();
+}
+
+// A grown window keeps its lower left corner where it can; what would leave the screen moves back onto it.
+void keepOnScreen(XbpZemDialog& window, const xbp::XbSize& screen)
+{
+    if (window.parent() != xbp::appDesktop())
+        return;
+    const xbp::XbPoint at = window.currentPos();
+    const xbp::XbSize size = window.currentSize();
+    const xbp::XbPoint moved{std::max(0, std::min(at.x, screen.w - size.w)), std::max(0, std::min(at.y, screen.h - size.h))};
+    if (!(moved == at))
+        window.setPos(moved);
+}
+
 }  // namespace
 
 XbpZemDialog& ZemSizeWindow(XbpZemDialog& window)
@@ -55,6 +77,7 @@ XbpZemDialog& ZemSizeWindow(XbpZemDialog& window)
     xbp::XbSize size = window.currentSize();
     auto area = window.drawingArea();
     double ex = 0, ey = 0;
+    int groupsRight = 0;  // right edge of the measured groups' boxes in the drawing area
     int groups = 1;
     bool tab = false;
     for (xbp::PartRef child : area ? area->childList() : std::vector<xbp::PartRef>{}) {
@@ -73,6 +96,7 @@ XbpZemDialog& ZemSizeWindow(XbpZemDialog& window)
         else
             continue;
         ++groups;
+        groupsRight = std::max(groupsRight, child->currentPos().x + child->currentSize().w);
         std::map<int, double> rows;
         double top = 0;
         for (const auto& c : controls) {
@@ -106,15 +130,26 @@ XbpZemDialog& ZemSizeWindow(XbpZemDialog& window)
     ey += kHeightFactor * h;
     ex += margin() * groups + kButtonExtra;
     if (ex != 0 && ey != 0) {
-        xbp::XbSize fitted = size;
-        if (fitted.w > ex)
-            fitted.w = rounded(ex);
         if (tab)
             ey += h;
-        if (fitted.h > ey)
-            fitted.h = rounded(ey);
-        if (!(fitted == size))
+        // Shrunk to the extent, or grown as far as the screen allows when the window is smaller than its
+        // content: lower than the extent it hides the top rows (rows stack upward from the bottom),
+        // narrower than its groups' boxes it cuts them off. The width grows no further than the boxes:
+        // the rows' widths are measured before the resize cuts long fields to their group, and a wider
+        // window would leave empty room beside groups that do not follow it.
+        const xbp::XbSize screen = screenSize();
+        const int frameW = area ? std::max(0, size.w - area->currentSize().w) : 0;
+        const auto fit = [](int now, double extent, double needed, int limit) {
+            if (now > extent)
+                return rounded(extent);
+            return std::max(now, std::min(rounded(std::min(needed, extent)), limit));
+        };
+        const double neededW = groupsRight + margin() + frameW;
+        const xbp::XbSize fitted{fit(size.w, ex, neededW, screen.w), fit(size.h, ey, ey, screen.h)};
+        if (!(fitted == size)) {
             window.setSize(fitted);
+            keepOnScreen(window, screen);
+        }
         window.maxSize = {rounded(ex), rounded(ey)};
         window.applyWindowFlags();
     }

@@ -8,7 +8,8 @@
 
 namespace zem {
 
-// Shrinks the window to the measured extent of its groups and makes that extent its maximum size.
+// Fits the window to the measured extent of its groups (shrinks it, or grows it as far as the screen
+// allows) and makes that extent its maximum size.
 XbpZemDialog& ZemSizeWindow(XbpZemDialog& window);
 // Places and sizes one group by Proz_X, Proz_y and Ausrichtung; with tab the tab pages take the window's
 // size as well.

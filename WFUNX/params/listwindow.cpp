@@ -146,8 +146,7 @@ void fitWindow(XbpZemDialog& d, XbpZemStatic& grp)
     const double m = ZemDef().fs(fs::Margin).toNum();
     const double rows = grp.Offset_Y.toNum() + ZemDef().fs(fs::LabelHeight).toNum();
     const xbp::XbSize outer = d.currentSize(), inner = area->currentSize();
-    // A hidden window's drawing area keeps its first size while ZemSizeWindow shrinks the window: the
-    // frame is then unknown, not negative.
+    // The frame (the window less its drawing area) is never taken as negative.
     const int frameW = std::max(0, outer.w - inner.w), frameH = std::max(0, outer.h - inner.h);
     const int w = int(width + 4 * m) + frameW;
     const int h = int(rows + 2 * m + kButtonRow) + frameH;

@@ -1,8 +1,10 @@
-// Window sizing: ZemSizeWindow on masks of one group, two side by side, a check-box row and none; the
-// resize placing groups by their percentages and cutting, hiding and restoring their controls.
+// Window sizing: ZemSizeWindow on masks of one group, two side by side, a check-box row and none, on a
+// window smaller than its content and one wider than the screen; the resize placing groups by their
+// percentages and cutting, hiding and restoring their controls.
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/mask/tabpages.h"
 #include "WFUNX/mask/tests/layoutfixture.h"
+#include "WFUNX/shell/windowhelpers.h"
 #include "platform/value/block.h"
 
 namespace layouttest {
@@ -59,12 +61,32 @@ TEST_F(Sizing, SizeWindowMeasuresTheGroups)
         d->destroy();
         zem::MskResetRegistry();
     }
-    // The window only shrinks: a small window keeps its size, the maximum is the extent.
+    // A window smaller than its content grows to it: no row or field stays hidden.
     auto d = window("700M", {150, 90});
     groupWith(d, 200);
     zem::ZemSizeWindow(*d);
-    EXPECT_EQ(size(d), "150x90");
+    EXPECT_EQ(size(d), "245x130");
     EXPECT_EQ(d->maxSize, (xbp::XbSize{245, 130}));
+    d->destroy();
+    zem::MskResetRegistry();
+
+    // As far as the screen allows, and moved back onto it where the growth would leave it.
+    zem::ZemSetMaxScreenSize(xbp::sizeValue({600, 400}));
+    auto wide = window("700M", {150, 90});
+    wide->setPos({500, 350});
+    groupWith(wide, 900);
+    zem::ZemSizeWindow(*wide);
+    EXPECT_EQ(size(wide), "600x130");
+    EXPECT_EQ(wide->currentPos(), (xbp::XbPoint{0, 270}));
+    EXPECT_EQ(wide->maxSize, (xbp::XbSize{945, 130})) << "the maximum is still the content's extent";
+    // A window already larger than its content shrinks in place.
+    auto big = window("701M", {500, 300});
+    big->setPos({20, 30});
+    groupWith(big, 200);
+    zem::ZemSizeWindow(*big);
+    EXPECT_EQ(size(big), "245x130");
+    EXPECT_EQ(big->currentPos(), (xbp::XbPoint{20, 30}));
+    zem::ZemSetMaxScreenSize(Value());
 }
 
 TEST_F(Sizing, ResizePlacesGroupsAndCutsHidesAndRestoresControls)
