@@ -61,31 +61,33 @@ TEST_F(Sizing, SizeWindowMeasuresTheGroups)
         d->destroy();
         zem::MskResetRegistry();
     }
-    // A window smaller than its content grows to it: no row or field stays hidden.
-    auto d = window("700M", {150, 90});
-    groupWith(d, 200);
-    zem::ZemSizeWindow(*d);
-    EXPECT_EQ(size(d), "245x130");
-    EXPECT_EQ(d->maxSize, (xbp::XbSize{245, 130}));
-    d->destroy();
-    zem::MskResetRegistry();
-
-    // As far as the screen allows, and moved back onto it where the growth would leave it.
+    // A window smaller than its content grows to it (no row or field stays hidden), as far as the screen
+    // allows and moved back onto it; a larger one shrinks in place. The maximum is the extent.
     zem::ZemSetMaxScreenSize(xbp::sizeValue({600, 400}));
-    auto wide = window("700M", {150, 90});
-    wide->setPos({500, 350});
-    groupWith(wide, 900);
-    zem::ZemSizeWindow(*wide);
-    EXPECT_EQ(size(wide), "600x130");
-    EXPECT_EQ(wide->currentPos(), (xbp::XbPoint{0, 270}));
-    EXPECT_EQ(wide->maxSize, (xbp::XbSize{945, 130})) << "the maximum is still the content's extent";
-    // A window already larger than its content shrinks in place.
-    auto big = window("701M", {500, 300});
-    big->setPos({20, 30});
-    groupWith(big, 200);
-    zem::ZemSizeWindow(*big);
-    EXPECT_EQ(size(big), "245x130");
-    EXPECT_EQ(big->currentPos(), (xbp::XbPoint{20, 30}));
+    struct Growth {
+        const char* what;
+        xbp::XbSize opened;
+        xbp::XbPoint at;
+        int content;
+        const char* size;
+        xbp::XbPoint after;
+        xbp::XbSize max;
+    } growths[] = {
+        {"smaller: grows", {150, 90}, {40, 40}, 200, "245x130", {40, 40}, {245, 130}},
+        {"wider than the screen: to its edge", {150, 90}, {500, 350}, 900, "600x130", {0, 270}, {945, 130}},
+        {"larger: shrinks in place", {500, 300}, {20, 30}, 200, "245x130", {20, 30}, {245, 130}},
+    };
+    for (const auto& g : growths) {
+        auto d = window("700M", g.opened);
+        d->setPos(g.at);
+        groupWith(d, g.content);
+        zem::ZemSizeWindow(*d);
+        EXPECT_EQ(size(d), g.size) << g.what;
+        EXPECT_EQ(d->currentPos(), g.after) << g.what;
+        EXPECT_EQ(d->maxSize, g.max) << g.what;
+        d->destroy();
+        zem::MskResetRegistry();
+    }
     zem::ZemSetMaxScreenSize(Value());
 }
 
