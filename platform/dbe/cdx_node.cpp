@@ -216,34 +216,45 @@ size_t encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder&
             maxRec = std::max(maxRec, r);
     LeafLayout l = leafLayout(keyLen, maxRec);
     const size_t bytes = size_t(l.bytes), count = n.size();
+    // The earlier encoding's layout. Its kept entries are moved over as they are, or re-packed when the
+    // record numbers now take another width (their keys stay where they are).
+    const LeafLayout o{page[20], page[21], page[22], page[23]};
     if (from || tail) {
-        if (page[20] != l.recBits || page[21] != l.dupBits || page[22] != l.trailBits || page[23] != l.bytes ||
-            from > oldCount)
+        if (o.bytes < 1 || o.bytes > 8 || o.recBits + o.dupBits + o.trailBits > o.bytes * 8 || o.recBits > 32 ||
+            o.dupBits > 16 || o.trailBits > 16 || from > oldCount || 24 + oldCount * size_t(o.bytes) > kCdxPageSize)
             from = tail = 0;
         tail = std::min({tail, oldCount - from, count - from});
     }
+    const bool sameLayout =
+        o.recBits == l.recBits && o.dupBits == l.dupBits && o.trailBits == l.trailBits && o.bytes == l.bytes;
+    const size_t oldBytes = size_t(o.bytes);
+    const uint64_t oldRecMask = (uint64_t(1) << o.recBits) - 1, oldDupMask = (uint64_t(1) << o.dupBits) - 1,
+                   oldTrailMask = (uint64_t(1) << o.trailBits) - 1;
+    auto oldEntry = [&](size_t i) {
+        const unsigned char* e = page + 24 + i * oldBytes;
+        uint64_t v = 0;
+        if (e + 8 <= page + kCdxPageSize) {
+            std::memcpy(&v, e, 8);
+            if (oldBytes < 8)
+                v &= (uint64_t(1) << (8 * oldBytes)) - 1;
+        } else {
+            for (size_t b = oldBytes; b-- > 0;)
+                v = (v << 8) | e[b];
+        }
+        return v;
+    };
     // Where the keys of the entries kept lie in the earlier encoding (counted as the decoder does): the
     // first `from` entries' keys in [prefixPos, 512), the last `tail` entries' keys in [tailLow, tailTop).
     size_t prefixPos = kCdxPageSize, tailTop = 0, tailLow = 0;
     if (from || tail) {
-        const size_t entriesEnd = 24 + oldCount * bytes;
-        // Key bytes of the old entries [i0, i1); SIZE_MAX when they do not fit the page.
+        const size_t entriesEnd = 24 + oldCount * oldBytes;
+        // Key bytes of the old entries [i0, i1).
         auto keyBytes = [&](size_t i0, size_t i1) {
-            const uint64_t entryMask = bytes < 8 ? (uint64_t(1) << (8 * bytes)) - 1 : ~uint64_t(0);
-            const uint64_t dupMask = (uint64_t(1) << l.dupBits) - 1, trailMask = (uint64_t(1) << l.trailBits) - 1;
             size_t sum = 0;
             for (size_t i = i0; i < i1; ++i) {
-                const unsigned char* e = page + 24 + i * bytes;
-                uint64_t v = 0;
-                if (e + 8 <= page + kCdxPageSize) {
-                    std::memcpy(&v, e, 8);
-                    v &= entryMask;
-                } else {
-                    for (size_t b = bytes; b-- > 0;)
-                        v = (v << 8) | e[b];
-                }
-                const size_t dup = i ? size_t((v >> l.recBits) & dupMask) : 0;
-                const size_t trail = size_t((v >> (l.recBits + l.dupBits)) & trailMask);
+                const uint64_t v = oldEntry(i);
+                const size_t dup = i ? size_t((v >> o.recBits) & oldDupMask) : 0;
+                const size_t trail = size_t((v >> (o.recBits + o.dupBits)) & oldTrailMask);
                 sum += keyLen - std::min(keyLen, dup + trail);
             }
             return sum;
@@ -275,8 +286,30 @@ size_t encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder&
     }
     // The new page is put together apart: kept pieces of the earlier encoding may overlap their new places.
     unsigned char out[kCdxPageSize] = {};
+    auto putEntry = [&](size_t i, uint64_t v) {
+        for (int b = 0; b < l.bytes; ++b)
+            out[24 + i * bytes + b] = uint8_t(v >> (8 * b));
+    };
+    // Kept entries [first, first + k) of the earlier encoding become entries from `to` on. False when an
+    // entry does not fit the new layout.
+    auto keepEntries = [&](size_t to, size_t first, size_t k) {
+        if (sameLayout) {
+            std::memcpy(out + 24 + to * bytes, page + 24 + first * oldBytes, k * bytes);
+            return true;
+        }
+        for (size_t j = 0; j < k; ++j) {
+            const uint64_t v = oldEntry(first + j);
+            const uint64_t rec = v & oldRecMask, trail = (v >> (o.recBits + o.dupBits)) & oldTrailMask;
+            const uint64_t dup = to + j ? (v >> o.recBits) & oldDupMask : 0;
+            if (rec >> l.recBits || dup >> l.dupBits || trail >> l.trailBits)
+                return false;
+            putEntry(to + j, rec | dup << l.recBits | trail << (l.recBits + l.dupBits));
+        }
+        return true;
+    };
     std::memcpy(out, page, 12);
-    std::memcpy(out + 24, page + 24, from * bytes);
+    if (!keepEntries(0, 0, from))
+        return encodeNode(n, keyLen, padSort, order, page);
     std::memcpy(out + prefixPos, page + prefixPos, kCdxPageSize - prefixPos);
     size_t pos = prefixPos, used = kCdxPageSize - prefixPos + from * bytes;
     for (size_t i = from; i < count - tail; ++i) {
@@ -285,9 +318,7 @@ size_t encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder&
         // Entries kept from another program's encoding may take more room than ours: then it all anew.
         if ((from || tail) && pos < 24 + (i + 1) * bytes + stored)
             return encodeNode(n, keyLen, padSort, order, page);
-        uint64_t v = n.recs[i] | uint64_t(dup) << l.recBits | uint64_t(trail) << (l.recBits + l.dupBits);
-        for (int b = 0; b < l.bytes; ++b)
-            out[24 + i * bytes + b] = uint8_t(v >> (8 * b));
+        putEntry(i, n.recs[i] | uint64_t(dup) << l.recBits | uint64_t(trail) << (l.recBits + l.dupBits));
         pos -= stored;
         std::memcpy(out + pos, n.key(i, keyLen) + dup, stored);
         raw(out + pos, stored);
@@ -295,13 +326,15 @@ size_t encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder&
     }
     if (tail) {
         const size_t keys = tailTop - tailLow;
-        if (pos < 24 + count * bytes + keys)
+        if (pos < 24 + count * bytes + keys || !keepEntries(count - tail, oldCount - tail, tail))
             return encodeNode(n, keyLen, padSort, order, page);
-        std::memcpy(out + 24 + (count - tail) * bytes, page + 24 + (oldCount - tail) * bytes, tail * bytes);
         pos -= keys;
         std::memcpy(out + pos, page + tailLow, keys);
         used += keys + tail * bytes;
     }
+    // Wider entries beside kept keys may no longer fit: then it all anew.
+    if ((from || tail) && used > kLeafSpace)
+        return encodeNode(n, keyLen, padSort, order, page);
     const size_t keyBytesNow = used - count * bytes;
     putLE16(out + 12, uint16_t(kLeafSpace - used));
     putLE32(out + 14, uint32_t((uint64_t(1) << l.recBits) - 1));

@@ -162,58 +162,75 @@ TEST_F(CdxWrite, RandomInsertsAndDeletesKeepTheOrderAcrossReopen)
 
 // A shared open writes a changed page from the first entry that changed on (the entries before it are
 // kept from the page as last written); an exclusive open encodes every page whole. Both must leave the
-// same bytes: random and ascending inserts, removals, splits, page merges, and record numbers that
-// widen the leaf entries halfway. Many changes per lock, and one or two (each page written again after
-// a single change, as a shared program's appends do).
+// same bytes after every unlock: random and ascending inserts, removals, splits, page merges, and record
+// numbers that widen the leaf entries halfway. Many changes per lock, and one or two (each page written
+// again after a single change, as a shared program's appends do).
 TEST_F(CdxWrite, PagesWrittenInPartEqualWholeEncodings)
 {
     for (int perLock : {150, 2}) {
         SCOPED_TRACE(std::to_string(perLock) + " changes per lock");
-        std::vector<std::string> files;
-        for (bool exclusive : {true, false}) {
-            path_ = (dir_ / ((exclusive ? "whole" : "part") + std::to_string(perLock) + ".cdx")).string();
-            files.push_back(path_);
-            auto f = create(exclusive);
-            ASSERT_TRUE(f->lock(true));
-            CdxTag* names = f->addTag({"NAME", "NAME", "", KeyType::Character, 30, false, false});
-            CdxTag* nums = f->addTag({"ID", "ID", "", KeyType::Numeric, 8, false, false});
-            ASSERT_TRUE(names && nums && f->unlock());
-            std::mt19937 rng(23);
-            std::vector<Entry> live;
-            std::vector<std::pair<uint32_t, uint32_t>> ids;
-            uint32_t rec = 12000, id = 60000;
-            for (int batch = 0; batch < 80 * 150 / perLock; ++batch) {
-                ASSERT_TRUE(f->lock(true));
-                for (int i = 0; i < perLock; ++i) {
-                    const uint32_t op = rng() % 10;
-                    if (op < 4 || live.empty() || ids.empty()) {
-                        live.emplace_back(randomName(rng, 30), ++rec);
-                        ASSERT_TRUE(names->insert(live.back().first, live.back().second));
-                        ids.emplace_back(++id, rec);
-                        ASSERT_TRUE(nums->insert(test::numKey(id), rec));
-                    } else if (op < 7) {
-                        const size_t at = rng() % live.size();
-                        ASSERT_TRUE(names->remove(live[at].first, live[at].second));
-                        live.erase(live.begin() + long(at));
-                    } else {
-                        // Near the end of the ID tag: an entry goes, another comes in between.
-                        const size_t at = ids.size() - 1 - rng() % std::min<size_t>(ids.size(), 300);
-                        ASSERT_TRUE(nums->remove(test::numKey(ids[at].first), ids[at].second));
-                        ids.erase(ids.begin() + long(at));
-                        ids.emplace_back(id - rng() % 300, ++rec);
-                        ASSERT_TRUE(nums->insert(test::numKey(ids.back().first), rec));
-                    }
-                }
-                ASSERT_TRUE(f->unlock());
-            }
-            ASSERT_TRUE(f->lock(false));
-            expectSound(*f);
-            f->unlock();
+        struct Side {
+            std::string path;
+            std::unique_ptr<CdxFile> file;
+            CdxTag* names = nullptr;
+            CdxTag* nums = nullptr;
+        };
+        Side sides[2];
+        for (int s = 0; s < 2; ++s) {
+            const bool exclusive = s == 0;
+            path_ = sides[s].path =
+                (dir_ / ((exclusive ? "whole" : "part") + std::to_string(perLock) + ".cdx")).string();
+            sides[s].file = create(exclusive);
+            CdxFile& f = *sides[s].file;
+            ASSERT_TRUE(f.lock(true));
+            sides[s].names = f.addTag({"NAME", "NAME", "", KeyType::Character, 30, false, false});
+            sides[s].nums = f.addTag({"ID", "ID", "", KeyType::Numeric, 8, false, false});
+            ASSERT_TRUE(sides[s].names && sides[s].nums && f.unlock());
         }
-        const std::string whole = test::readAll(files[0]), part = test::readAll(files[1]);
-        ASSERT_EQ(whole.size(), part.size());
-        for (size_t off = 0; off < whole.size(); off += kCdxPageSize)
-            ASSERT_EQ(whole.compare(off, kCdxPageSize, part, off, kCdxPageSize), 0) << "page at " << off;
+        auto both = [&](auto change) {
+            for (Side& side : sides)
+                ASSERT_TRUE(change(side));
+        };
+        std::mt19937 rng(23);
+        std::vector<Entry> live;
+        std::vector<std::pair<uint32_t, uint32_t>> ids;
+        uint32_t rec = 12000, id = 60000;
+        for (int batch = 0; batch < 80 * 150 / perLock; ++batch) {
+            both([](Side& s) { return s.file->lock(true); });
+            for (int i = 0; i < perLock; ++i) {
+                const uint32_t op = rng() % 10;
+                if (op < 4 || live.empty() || ids.empty()) {
+                    live.emplace_back(randomName(rng, 30), ++rec);
+                    ids.emplace_back(++id, rec);
+                    both([&](Side& s) {
+                        return s.names->insert(live.back().first, live.back().second) &&
+                               s.nums->insert(test::numKey(id), rec);
+                    });
+                } else if (op < 7) {
+                    const size_t at = rng() % live.size();
+                    both([&](Side& s) { return s.names->remove(live[at].first, live[at].second); });
+                    live.erase(live.begin() + long(at));
+                } else {
+                    // Near the end of the ID tag: an entry goes, another comes in between.
+                    const size_t at = ids.size() - 1 - rng() % std::min<size_t>(ids.size(), 300);
+                    both([&](Side& s) { return s.nums->remove(test::numKey(ids[at].first), ids[at].second); });
+                    ids.erase(ids.begin() + long(at));
+                    ids.emplace_back(id - rng() % 300, ++rec);
+                    both([&](Side& s) { return s.nums->insert(test::numKey(ids.back().first), rec); });
+                }
+            }
+            both([](Side& s) { return s.file->unlock(); });
+            const std::string whole = test::readAll(sides[0].path), part = test::readAll(sides[1].path);
+            ASSERT_EQ(whole.size(), part.size()) << "after batch " << batch;
+            for (size_t off = 0; off < whole.size(); off += kCdxPageSize)
+                ASSERT_EQ(whole.compare(off, kCdxPageSize, part, off, kCdxPageSize), 0)
+                    << "page at " << off << " after batch " << batch;
+        }
+        for (Side& side : sides) {
+            ASSERT_TRUE(side.file->lock(false));
+            expectSound(*side.file);
+            side.file->unlock();
+        }
     }
 }
 
