@@ -230,18 +230,18 @@ size_t encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder&
     const size_t oldBytes = size_t(o.bytes);
     const uint64_t oldRecMask = (uint64_t(1) << o.recBits) - 1, oldDupMask = (uint64_t(1) << o.dupBits) - 1,
                    oldTrailMask = (uint64_t(1) << o.trailBits) - 1;
+    // The earlier entries with room behind them, so that each reads as one little-endian word.
+    unsigned char oldEntries[kCdxPageSize + 8];
+    if (from || tail) {
+        const size_t have = std::min(oldCount * oldBytes, kCdxPageSize - 24);
+        std::memcpy(oldEntries, page + 24, have);
+        std::memset(oldEntries + have, 0, 8);
+    }
+    const uint64_t oldEntryMask = oldBytes < 8 ? (uint64_t(1) << (8 * oldBytes)) - 1 : ~uint64_t(0);
     auto oldEntry = [&](size_t i) {
-        const unsigned char* e = page + 24 + i * oldBytes;
-        uint64_t v = 0;
-        if (e + 8 <= page + kCdxPageSize) {
-            std::memcpy(&v, e, 8);
-            if (oldBytes < 8)
-                v &= (uint64_t(1) << (8 * oldBytes)) - 1;
-        } else {
-            for (size_t b = oldBytes; b-- > 0;)
-                v = (v << 8) | e[b];
-        }
-        return v;
+        uint64_t v;
+        std::memcpy(&v, oldEntries + i * oldBytes, 8);
+        return v & oldEntryMask;
     };
     // Where the keys of the entries kept lie in the earlier encoding (counted as the decoder does): the
     // first `from` entries' keys in [prefixPos, 512), the last `tail` entries' keys in [tailLow, tailTop).
@@ -286,15 +286,14 @@ size_t encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder&
     }
     // The new page is put together apart: kept pieces of the earlier encoding may overlap their new places.
     unsigned char out[kCdxPageSize] = {};
-    auto putEntry = [&](size_t i, uint64_t v) {
-        for (int b = 0; b < l.bytes; ++b)
-            out[24 + i * bytes + b] = uint8_t(v >> (8 * b));
-    };
+    // Entries are put together apart, each as one word (the bytes above it are written over by the next).
+    unsigned char entries[kCdxPageSize + 8];
+    auto putEntry = [&](size_t i, uint64_t v) { std::memcpy(entries + i * bytes, &v, 8); };
     // Kept entries [first, first + k) of the earlier encoding become entries from `to` on. False when an
     // entry does not fit the new layout.
     auto keepEntries = [&](size_t to, size_t first, size_t k) {
         if (sameLayout) {
-            std::memcpy(out + 24 + to * bytes, page + 24 + first * oldBytes, k * bytes);
+            std::memcpy(entries + to * bytes, page + 24 + first * oldBytes, k * bytes);
             return true;
         }
         for (size_t j = 0; j < k; ++j) {
@@ -335,6 +334,7 @@ size_t encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder&
     // Wider entries beside kept keys may no longer fit: then it all anew.
     if ((from || tail) && used > kLeafSpace)
         return encodeNode(n, keyLen, padSort, order, page);
+    std::memcpy(out + 24, entries, count * bytes);
     const size_t keyBytesNow = used - count * bytes;
     putLE16(out + 12, uint16_t(kLeafSpace - used));
     putLE32(out + 14, uint32_t((uint64_t(1) << l.recBits) - 1));
