@@ -218,7 +218,7 @@ size_t encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder&
     const size_t bytes = size_t(l.bytes), count = n.size();
     // The earlier encoding's layout. Its kept entries are moved over as they are, or re-packed when the
     // record numbers now take another width (their keys stay where they are).
-    const LeafLayout o{page[20], page[21], page[22], page[23]};
+    const LeafLayout o = from || tail ? LeafLayout{page[20], page[21], page[22], page[23]} : l;
     if (from || tail) {
         if (o.bytes < 1 || o.bytes > 8 || o.recBits + o.dupBits + o.trailBits > o.bytes * 8 || o.recBits > 32 ||
             o.dupBits > 16 || o.trailBits > 16 || from > oldCount || 24 + oldCount * size_t(o.bytes) > kCdxPageSize)
