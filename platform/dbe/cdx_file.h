@@ -229,8 +229,15 @@ private:
     std::array<std::pair<std::string, uint32_t>, 8> recent_;
     size_t recentNext_ = 0;
     bool runEnd_ = false;
-    // The leaf the last insert or removal changed: a cursor placed on that entry next looks there first.
+    // The leaf the last insert or removal changed: a cursor placed on that entry next looks there first,
+    // and so does the next change (with the first leaf, where a new record's blank key goes).
     uint32_t lastLeaf_ = 0;
+    uint32_t firstLeaf_ = 0;
+    // The leaf and place where (k, recno) belongs when a cached current leaf tells it for sure without a
+    // descent: exact: the entry must be there (a removal); else the place an insert takes.
+    CdxNode* hintedLeaf(const std::string& k, uint32_t recno, bool exact, size_t& idx);
+    // A descent into path_ to the leaf and place of (k, recno).
+    bool descendTo(const std::string& k, uint32_t recno, CdxNode*& leaf, size_t& idx);
     size_t trimAt_ = 256;  // number of cached pages at which the cache is measured again
     std::vector<uint32_t> dirty_;
     // Scratch of insert, remove and flush, kept so that a change of a few entries allocates nothing.

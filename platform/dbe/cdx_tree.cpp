@@ -77,6 +77,7 @@ void CdxTag::setKeyType(KeyType t)
 
 void CdxTag::dropCache()
 {
+    firstLeaf_ = lastLeaf_ = 0;
     cache_.clear();
     spare_.clear();
     dirty_.clear();
@@ -450,6 +451,54 @@ bool CdxTag::splitUpward(std::vector<PathStep>& path)
     return true;
 }
 
+CdxNode* CdxTag::hintedLeaf(const std::string& k, uint32_t recno, bool exact, size_t& idx)
+{
+    if (file_.unlockedRead_)
+        return nullptr;
+    CdxNode* first = firstLeaf_ ? cache_.find(firstLeaf_) : nullptr;
+    if (!first || !first->leaf() || first->left != kCdxNone) {
+        // The leftmost leaf keeps its page when it splits (the new page goes right of it): looked up
+        // again only when it went (emptied, or out of the cache).
+        first = cache_.find(root_);
+        for (int depth = 0; first && !first->leaf() && first->size() && depth < 64; ++depth)
+            first = cache_.find(first->childs[0]);
+        firstLeaf_ = first && first->leaf() && first->left == kCdxNone ? first->off : 0;
+    }
+    for (uint32_t off : {lastLeaf_, firstLeaf_}) {
+        CdxNode* n = off ? cache_.find(off) : nullptr;
+        if (!n || !n->leaf() || !n->size() || !(n->dirty || n->checked == file_.generation_))
+            continue;
+        // Outside the leaf's range (behind its last entry, or before its first with a leaf before it):
+        // not told here.
+        const size_t last = n->size() - 1;
+        if (compareEntry(n->key(last, keyLen_), n->recs[last], k.data(), recno, keyLen_) < 0 ||
+            (n->left != kCdxNone && compareEntry(n->key(0, keyLen_), n->recs[0], k.data(), recno, keyLen_) > 0))
+            continue;
+        const size_t i = firstNotBefore(*n, [&](const char* e, uint32_t r) {
+            return compareEntry(e, r, k.data(), recno, keyLen_) >= 0;
+        });
+        if (exact) {
+            if (i < n->size() && n->recs[i] == recno && std::memcmp(n->key(i, keyLen_), k.data(), keyLen_) == 0) {
+                idx = i;
+                return n;
+            }
+        } else if (i < n->size() && (i > 0 || n->left == kCdxNone)) {
+            idx = i;
+            return n;
+        }
+    }
+    return nullptr;
+}
+
+bool CdxTag::descendTo(const std::string& k, uint32_t recno, CdxNode*& leaf, size_t& idx)
+{
+    if (!descend(k, recno, path_))
+        return false;
+    leaf = path_.back().node;
+    idx = path_.back().idx;
+    return true;
+}
+
 bool CdxTag::insert(std::string_view key, uint32_t recno)
 {
     std::string& k = sortKey_;
@@ -462,10 +511,25 @@ bool CdxTag::insert(std::string_view key, uint32_t recno)
             return false;
     }
     std::vector<PathStep>& path = path_;
-    if (!descend(k, recno, path))
+    path.clear();
+    size_t idx = 0;
+    CdxNode* leaf = hintedLeaf(k, recno, false, idx);
+    if (leaf) {
+        // Without the path the entry may go in only where the leaf neither splits nor changes its last
+        // entry (which its parent repeats).
+        int dup, trail;
+        leafBytes(*leaf, keyLen_, padSort_);  // storedSum and maxRec current
+        const char* prev = idx ? leaf->key(idx - 1, keyLen_) : nullptr;
+        const char* after = leaf->key(idx, keyLen_);
+        const size_t sum = leaf->storedSum + storedBytes(k.data(), prev, keyLen_, padSort_, dup, trail) +
+                           storedBytes(after, k.data(), keyLen_, padSort_, dup, trail) -
+                           storedBytes(after, prev, keyLen_, padSort_, dup, trail);
+        const uint32_t maxRec = std::max(leaf->maxRec, recno);
+        if (sum + size_t(leafLayout(keyLen_, maxRec).bytes) * (leaf->size() + 1) > kLeafSpace)
+            leaf = nullptr;
+    }
+    if (!leaf && !descendTo(k, recno, leaf, idx))
         return false;
-    CdxNode* leaf = path.back().node;
-    size_t idx = path.back().idx;
     if (idx < leaf->size() && compareEntry(leaf->key(idx, keyLen_), leaf->recs[idx], k.data(), recno, keyLen_) == 0)
         return false;
     // An entry that would open a leaf goes behind the last entry of the leaf before it instead (both
@@ -519,6 +583,8 @@ bool CdxTag::insert(std::string_view key, uint32_t recno)
     // The entry after the new one compresses against it; those behind stay as they were.
     touch(leaf, idx, leaf->size() - std::min(leaf->size(), idx + 2));
     lastLeaf_ = leaf->off;
+    if (path.empty())
+        return true;  // placed by the hint: neither the last entry nor a split
     if (idx == leaf->size() - 1)
         fixUpward(path, path.size() - 1);
     return splitUpward(path);
@@ -562,10 +628,15 @@ bool CdxTag::remove(std::string_view key, uint32_t recno)
     order_.toSort(k.data(), k.size());
     k.resize(keyLen_, padSort_);
     std::vector<PathStep>& path = path_;
-    if (!descend(k, recno, path))
+    path.clear();
+    size_t idx = 0;
+    CdxNode* leaf = hintedLeaf(k, recno, true, idx);
+    // Without the path only an entry that is not its leaf's last may go (the leaf stays, and its
+    // parent's copy of the last entry holds).
+    if (leaf && idx + 1 >= leaf->size())
+        leaf = nullptr;
+    if (!leaf && !descendTo(k, recno, leaf, idx))
         return false;
-    CdxNode* leaf = path.back().node;
-    size_t idx = path.back().idx;
     if (idx >= leaf->size() || compareEntry(leaf->key(idx, keyLen_), leaf->recs[idx], k.data(), recno, keyLen_))
         return false;
     // The leaf's size count follows the change: only the entry after the removed one compresses
@@ -589,6 +660,8 @@ bool CdxTag::remove(std::string_view key, uint32_t recno)
         leaf->maxRec = leaf->recs.empty() ? 0 : *std::max_element(leaf->recs.begin(), leaf->recs.end());
     touch(leaf, idx, leaf->size() - std::min(leaf->size(), idx + 1));
     lastLeaf_ = leaf->off;
+    if (path.empty())
+        return true;  // found by the hint: the leaf keeps entries and its last one
     if (leaf->size() == 0 && path.size() > 1)
         removeFromParent(path, path.size() - 1);
     else if (leaf->size() && idx == leaf->size())
