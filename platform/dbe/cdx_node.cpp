@@ -116,13 +116,20 @@ bool decodeNode(const unsigned char* page, uint32_t off, size_t keyLen, char pad
         return bad("inconsistent leaf layout");
     n.keys.resize(count * keyLen);
     n.recs.resize(count);
+    uint32_t maxRec = 0;
     for (size_t i = 0; i < count; ++i) {
         if (!r.next())
             return bad(r.fault());
         std::memcpy(n.keys.data() + i * keyLen, r.key(), keyLen);
         n.recs[i] = r.rec();
+        maxRec = std::max(maxRec, r.rec());
     }
     n.rawKeys = kCdxPageSize - r.keysFrom();
+    // The size count comes with the page: our encoding stores each key as short as it can be, so the
+    // page's key bytes are the count exactly for our pages and never less for another program's.
+    n.storedSum = n.rawKeys;
+    n.maxRec = maxRec;
+    n.counted = count;
     return true;
 }
 

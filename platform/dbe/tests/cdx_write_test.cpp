@@ -633,3 +633,40 @@ TEST_F(CdxWrite, AscendingInsertsInTheMiddleOfATagFillPages)
     EXPECT_LE(mixed->pageCount(), single->pageCount() * 11 / 10) << "single " << single->pageCount();
     f->unlock();
 }
+
+// A decoded leaf of our own encoding knows its size count at once: the count taken entry by entry.
+TEST(CdxLeafKeys, ADecodedLeafCountsItsSizeAsARecountDoes)
+{
+    std::mt19937 rng(5);
+    const KeyOrder order(KeyType::Character, CodePage::CP850, false);
+    const char padSort = order.toSort(std::string(1, ' '))[0];
+    for (size_t keyLen : {4, 10, 30}) {
+        for (int round = 0; round < 200; ++round) {
+            SCOPED_TRACE(testing::Message() << "keyLen " << keyLen << " round " << round);
+            std::vector<std::string> keys;
+            for (int i = 0, n = 1 + int(rng() % 30); i < n; ++i) {
+                std::string k(keyLen, ' ');
+                for (size_t j = 0, used = rng() % (keyLen + 1); j < used; ++j)
+                    k[j] = "abz "[rng() % 4];
+                keys.push_back(order.toSort(k));
+            }
+            std::sort(keys.begin(), keys.end());
+            CdxNode n;
+            n.attr = kAttrLeaf;
+            for (const std::string& k : keys) {
+                n.keys += k;
+                n.recs.push_back(1 + uint32_t(rng() % 70000));
+            }
+            unsigned char page[kCdxPageSize];
+            if (leafBytes(n, keyLen, padSort) > kLeafSpace)
+                continue;
+            encodeNode(n, keyLen, padSort, order, page);
+            CdxNode d;
+            std::string err;
+            ASSERT_TRUE(decodeNode(page, 1024, keyLen, padSort, order, d, err)) << err;
+            const size_t atOnce = leafBytes(d, keyLen, padSort);
+            d.recount();
+            EXPECT_EQ(atOnce, leafBytes(d, keyLen, padSort));
+        }
+    }
+}
