@@ -264,8 +264,11 @@ int runWriters(const Options& o)
         waitpid(pid, &status, 0);
         failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    char what[96];
-    std::snprintf(what, sizeof what, "%d writers x %u records%s", o.writers, each, failed ? ", FAILED" : "");
+    struct rusage kidsUsage {};
+    getrusage(RUSAGE_CHILDREN, &kidsUsage);
+    char what[128];
+    std::snprintf(what, sizeof what, "%d writers x %u records%s, largest writer peak %.1f MB", o.writers, each,
+                  failed ? ", FAILED" : "", double(kidsUsage.ru_maxrss) / 1024.0);
     report("writers", "append", seconds(t0), cpuSeconds(RUSAGE_CHILDREN) - c0, what);
     std::printf("writers   tag pages NAME %u, ID %u\n", tagPages(table, "NAME"), tagPages(table, "ID"));
     return failed ? 2 : 0;

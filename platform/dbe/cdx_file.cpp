@@ -187,16 +187,37 @@ void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes,
 
 void CdxFile::keepPages(bool keep)
 {
-    if (keep) {
-        storeSlots_ = kPageStoreBudget / kStoredPageCost;
-        return;
-    }
-    storeSlots_ = 0;
+    keep_ = keep;
+    storeSlots_ = keep ? (busy_ ? kBusyStoreBudget : kPageStoreBudget) / kStoredPageCost : 0;
+    if (!keep)
+        clearStore();
+}
+
+void CdxFile::clearStore()
+{
+    // Released, not only emptied: the slots are reserved anew for the budget at the next page kept.
     slots_ = {};
     freeSlots_ = {};
     slotOf_ = {};
     storeOrder_ = {};
     storeBytes_ = 0;
+}
+
+void CdxFile::weighChanges(bool foreign)
+{
+    foreignLocks_ += foreign ? 1 : 0;
+    if (++locksWeighed_ < 1024)
+        return;
+    // Busy from half of the locks on, quiet again below an eighth: no back and forth at the border.
+    const bool busy = busy_ ? foreignLocks_ * 8 > locksWeighed_ : foreignLocks_ * 2 > locksWeighed_;
+    locksWeighed_ = foreignLocks_ = 0;
+    if (busy == busy_)
+        return;
+    busy_ = busy;
+    // Nothing handed out of the store is in use at an outermost lock.
+    clearStore();
+    keepPages(keep_);
+    map_.setBudget(busy ? FileMap::kDefaultBudget + kPageStoreBudget - kBusyStoreBudget : FileMap::kDefaultBudget);
 }
 
 bool CdxFile::takePage(uint32_t off, uint32_t owner, std::string& bytes, uint64_t& checked)
@@ -237,7 +258,7 @@ const unsigned char* CdxFile::peekPage(uint32_t off, uint32_t owner)
         p = stored(off);
     } else {
         // A page used again goes to the back of the queue, unless it is near the back already.
-        if (p->seq + kPageStoreBudget / kStoredPageCost / 4 < storeSeq_) {
+        if (p->seq + storeSlots_ / 4 < storeSeq_) {
             p->seq = ++storeSeq_;
             storeOrder_.emplace_back(uint32_t(p - slots_.data()), p->seq);
         }
@@ -507,12 +528,14 @@ bool CdxFile::lock(bool write)
         return false;
     }
     // Another process changed the file since we cached it: every cached page may be stale.
-    if (dir_ && (counter != counter_ || freeHead != freeHead_)) {
+    const bool foreign = dir_ && (counter != counter_ || freeHead != freeHead_);
+    if (foreign) {
         ++generation_;
         dir_->foreignChange();
         for (auto& t : tags_)
             t->foreignChange();
     }
+    weighChanges(foreign);
     counter_ = counter;
     freeHead_ = freeHead;
     return true;

@@ -310,6 +310,10 @@ public:
     // here instead of read. With the decoded pages of its tags (CdxTag::kCacheBudget each) this is
     // what an open index holds.
     static constexpr size_t kPageStoreBudget = size_t(16) << 20;
+    // While other processes change the file at most locks, a stored page is of little use (each is
+    // compared with the file before it is used, and the file's pages must then be at hand): the store
+    // keeps this much, and the mapping takes the rest of the room.
+    static constexpr size_t kBusyStoreBudget = size_t(4) << 20;
     size_t pageStoreBytes() const { return storeBytes_; }
     // keep false: the store lets every page go and keeps none until it is switched on again (a
     // check that reads each page once).
@@ -354,7 +358,15 @@ private:
         return pn < slotOf_.size() && slotOf_[pn] ? &slots_[slotOf_[pn] - 1] : nullptr;
     }
     void freeSlot(StoredPage& p);
+    void clearStore();
+    // Counts the locks that found another process's change; every so many locks the room is shared
+    // anew between store and mapping (see kBusyStoreBudget).
+    void weighChanges(bool foreign);
     size_t storeSlots_ = kPageStoreBudget / kStoredPageCost;  // 0: nothing is kept
+    bool keep_ = true;
+    bool busy_ = false;
+    uint32_t locksWeighed_ = 0;
+    uint32_t foreignLocks_ = 0;
     std::vector<StoredPage> slots_;  // reserved for the budget at the first page kept: never moves
     std::vector<uint32_t> freeSlots_;
     std::vector<uint32_t> slotOf_;   // page number -> slot + 1, 0: not stored

@@ -61,6 +61,13 @@ public:
     }
     // The most the mapping may hold resident, and what it may hold now.
     size_t budget() const { return budget_; }
+    // A new budget; the pages go at once when more is resident.
+    void setBudget(size_t budget)
+    {
+        budget_ = budget;
+        if (residentBytes() > budget_)
+            release();
+    }
     size_t residentBytes() const { return usedChunks_ * kChunk; }
     // Lets every page of the mapping go.
     void release();
