@@ -242,6 +242,7 @@ private:
     std::vector<uint32_t> dirty_;
     // Scratch of insert, remove and flush, kept so that a change of a few entries allocates nothing.
     std::string sortKey_;
+    std::string seekKey_;  // seekEntry's, apart: a seek may run inside an insert
     std::vector<PathStep> path_;
     std::vector<unsigned char> run_;
     std::vector<CdxNode*> inRun_;

@@ -101,6 +101,7 @@ void CdxTag::trimCache()
     // Interior pages go only after every leaf that may go: they are few, and every descent passes
     // through them (a random seek then reads its leaf alone).
     constexpr uint64_t kInterior = uint64_t(1) << 48;
+    constexpr size_t kSpareNodes = 256;
     // One pass measures the cache and lists the pages that may go.
     size_t bytes = 0;
     std::vector<std::pair<uint64_t, uint32_t>> old;
@@ -123,8 +124,9 @@ void CdxTag::trimCache()
             if (gone->raw.size() == kCdxPageSize)
                 file_.keepPage(old[i].second, header_, reinterpret_cast<const unsigned char*>(gone->raw.data()),
                                gone->checked);
-            // A few evicted nodes are kept for the next pages read: their buffers are reused.
-            if (spare_.size() < 32)
+            // Evicted nodes are kept for the next pages read (as many as one trim lets go, within the
+            // room it made): their buffers are reused instead of freed and allocated again.
+            if (spare_.size() < kSpareNodes)
                 spare_.push_back(std::move(gone));
         }
     }
@@ -1397,7 +1399,9 @@ bool CdxTag::keyBegins(const CdxCursor& c, std::string_view value) const
 
 bool CdxTag::seekEntry(std::string_view key, uint32_t recno, CdxCursor& c)
 {
-    std::string k = order_.toSort(key.substr(0, keyLen_));
+    std::string& k = seekKey_;
+    k.assign(key.substr(0, keyLen_));
+    order_.toSort(k.data(), k.size());
     k.resize(keyLen_, padSort_);
     auto notBefore = [&](const char* e, uint32_t r) { return compareEntry(e, r, k.data(), recno, keyLen_) >= 0; };
     // The entry just written (a record's new key) lies in the leaf that changed last, or in the one a

@@ -825,7 +825,7 @@ void OrderLayer::beforeChange(WorkArea& wa, uint32_t recno)
     if (building_)
         return;
     pendingRecno_ = recno;
-    pendingOld_.assign(orders_.size(), {false, std::string()});
+    pendingOld_.resize(orders_.size());  // the keys' buffers stay from record to record
     for (size_t i = 0; i < orders_.size(); ++i)
         if (orders_[i]->bag->damaged || !evalKey(wa, *orders_[i], pendingOld_[i].second, pendingOld_[i].first))
             pendingOld_[i].first = false;
@@ -841,13 +841,15 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
     if (!lockAll(true))
         return false;
     bool ok = true;
-    std::vector<std::pair<bool, std::string>> written;
+    // The keys written become the pending old ones (an append's): no old ones are read then.
     if (keep)
-        written.assign(orders_.size(), {false, std::string()});
-    std::string newKey;
+        pendingOld_.resize(orders_.size());
+    std::string& newKey = newKey_;
     Order* ctl = controlling();
     for (size_t i = 0; i < orders_.size(); ++i) {
         Order& o = *orders_[i];
+        if (keep)
+            pendingOld_[i].first = false;
         if (o.bag->damaged)
             continue;
         bool in;
@@ -855,8 +857,10 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
             ok = false;
             continue;
         }
-        if (keep)
-            written[i] = {in, newKey};
+        if (keep) {
+            pendingOld_[i].first = in;
+            pendingOld_[i].second.assign(newKey);
+        }
         // The cursor follows the record to its new key while the lock is still held.
         struct Place {
             OrderLayer& l;
@@ -882,11 +886,8 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
         if (in)
             o.tag->insert(newKey, recno);
     }
-    pendingOld_.clear();
-    if (keep) {
-        pendingOld_ = std::move(written);
+    if (keep)
         pendingRecno_ = recno;
-    }
     err_.reset();
     unlockAll();
     for (auto& b : bags_)

@@ -176,6 +176,7 @@ private:
     uint32_t pendingRecno_ = 0;
     std::vector<std::pair<bool, std::string>> pendingOld_;  // per order: in the tag, key
     bool keepWritten_ = false;  // afterWrite leaves the keys it wrote as the pending old ones
+    std::string newKey_;        // afterWrite's, kept so that its buffer is not allocated per record
     std::string wildPattern_;
     ErrorRef err_;
     ErrorRef openFailure_;
