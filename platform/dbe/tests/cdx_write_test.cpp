@@ -165,7 +165,7 @@ TEST_F(CdxWrite, RandomInsertsAndDeletesKeepTheOrderAcrossReopen)
 // same bytes after every unlock: random and ascending inserts, removals, splits, page merges, and record
 // numbers that widen the leaf entries halfway. Many changes per lock, and one or two (each page written
 // again after a single change, as a shared program's appends do).
-TEST_F(CdxWrite, PagesWrittenInPartEqualWholeEncodings)
+TEST_F(CdxWrite, PagesWrittenInPiecesEqualWholeEncodings)
 {
     for (int perLock : {150, 2}) {
         SCOPED_TRACE(std::to_string(perLock) + " changes per lock");
@@ -179,7 +179,7 @@ TEST_F(CdxWrite, PagesWrittenInPartEqualWholeEncodings)
         for (int s = 0; s < 2; ++s) {
             const bool exclusive = s == 0;
             path_ = sides[s].path =
-                (dir_ / ((exclusive ? "whole" : "part") + std::to_string(perLock) + ".cdx")).string();
+                (dir_ / ((exclusive ? "whole" : "pieces") + std::to_string(perLock) + ".cdx")).string();
             sides[s].file = create(exclusive);
             CdxFile& f = *sides[s].file;
             ASSERT_TRUE(f.lock(true));
@@ -220,10 +220,10 @@ TEST_F(CdxWrite, PagesWrittenInPartEqualWholeEncodings)
                 }
             }
             both([](Side& s) { return s.file->unlock(); });
-            const std::string whole = test::readAll(sides[0].path), part = test::readAll(sides[1].path);
-            ASSERT_EQ(whole.size(), part.size()) << "after batch " << batch;
+            const std::string whole = test::readAll(sides[0].path), pieces = test::readAll(sides[1].path);
+            ASSERT_EQ(whole.size(), pieces.size()) << "after batch " << batch;
             for (size_t off = 0; off < whole.size(); off += kCdxPageSize)
-                ASSERT_EQ(whole.compare(off, kCdxPageSize, part, off, kCdxPageSize), 0)
+                ASSERT_EQ(whole.compare(off, kCdxPageSize, pieces, off, kCdxPageSize), 0)
                     << "page at " << off << " after batch " << batch;
         }
         for (Side& side : sides) {
