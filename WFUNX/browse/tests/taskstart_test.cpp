@@ -14,6 +14,7 @@
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemthread.h"
 #include "WFUNX/tasks/taskrequest.h"
+#include "platform/testsupport/closedport.h"
 #include "WFUNX/tasks/tests/taskrecords.h"
 #include "platform/macro/compare.h"
 #include "platform/macro/registry.h"
@@ -343,12 +344,8 @@ TEST_F(TaskStartTest, TheDataServerReceivesTheSignedRequest)
 // Nothing reaches the data server: message 2029 and a line in the event log, soon, nothing sent.
 TEST_F(TaskStartTest, NoDataServerNoSecret)
 {
-    int closedPort = 0;
-    {
-        xb::net::TcpListener probe;
-        ASSERT_TRUE(probe.listen("127.0.0.1", 0));
-        closedPort = probe.port();
-    }
+    const int closedPort = oxa::test::closedPort();
+    ASSERT_NE(closedPort, 0);
     struct Case {
         const char* name;
         bool withSecret;

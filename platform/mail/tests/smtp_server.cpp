@@ -1,6 +1,7 @@
 #include "platform/mail/tests/smtp_server.h"
 
 #include "platform/mail/mime.h"
+#include "platform/testsupport/closedport.h"
 #include "platform/value/text.h"
 
 #include <openssl/pem.h>
@@ -84,18 +85,7 @@ std::string pathOf(const std::string& line)
 
 }  // namespace
 
-int unusedPort()
-{
-    int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(probe);
-    return ntohs(addr.sin_port);
-}
+int unusedPort() { return oxa::test::closedPort(); }
 
 TestCertificate makeTestCertificate(const std::string& dir)
 {

@@ -28,7 +28,7 @@ struct TestCertificate {
 };
 TestCertificate makeTestCertificate(const std::string& dir);
 
-// A loopback port nobody listens on (bound once by the system, then released).
+// A loopback port nobody listens on (oxa::test::closedPort).
 int unusedPort();
 
 class SmtpServer {

@@ -1,6 +1,7 @@
 // The TCP client and listener over the loopback interface: a message arrives whole, a refused or
 // unanswered connection reports an error within its time, a short message is not taken for a whole one.
 #include "platform/net/tcp.h"
+#include "platform/testsupport/closedport.h"
 
 #include <gtest/gtest.h>
 
@@ -64,13 +65,8 @@ TEST(Tcp, AShortMessageIsNotTakenForAWholeOne)
 
 TEST(Tcp, AFailedConnectionReportsAnErrorWithinItsTime)
 {
-    // A port nobody listens on: a free port taken from the system and released again.
-    int freePort = 0;
-    {
-        TcpListener probe;
-        ASSERT_TRUE(probe.listen("127.0.0.1", 0));
-        freePort = probe.port();
-    }
+    const int freePort = oxa::test::closedPort();
+    ASSERT_NE(freePort, 0);
     struct Case {
         const char* name;
         std::string host;
