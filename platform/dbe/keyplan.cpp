@@ -91,7 +91,7 @@ private:
 
 bool KeyPlan::compile(std::string_view text, const WorkArea& wa)
 {
-    parts_.clear();
+    terms_.clear();
     cp_ = wa.codePage();
     Lexer lx(text);
     auto fieldOf = [&](const std::string& name) -> const FieldDesc* {
@@ -100,9 +100,9 @@ bool KeyPlan::compile(std::string_view text, const WorkArea& wa)
             return nullptr;
         return &wa.field(pos);
     };
-    // part -> name | name "(" name { "," number } ")"
+    // term -> name | name "(" name { "," number } ")"
     do {
-        Part p;
+        Term p;
         std::string name;
         if (!lx.name(name))
             return false;
@@ -121,13 +121,13 @@ bool KeyPlan::compile(std::string_view text, const WorkArea& wa)
         } else if (!(p.field = fieldOf(name))) {
             return false;
         }
-        parts_.push_back(std::move(p));
+        terms_.push_back(std::move(p));
     } while (lx.symbol('+'));
-    if (!lx.atEnd() || parts_.empty())
+    if (!lx.atEnd() || terms_.empty())
         return false;
     raw_ = nullptr;
-    if (parts_.size() == 1 && !parts_[0].fn && parts_[0].field->type == 'C' && roundTrips(cp_))
-        raw_ = parts_[0].field;
+    if (terms_.size() == 1 && !terms_[0].fn && terms_[0].field->type == 'C' && roundTrips(cp_))
+        raw_ = terms_[0].field;
     return true;
 }
 
@@ -137,7 +137,7 @@ bool KeyPlan::shadowed() const
     if (now == checkedAt_)
         return shadowed_;
     shadowed_ = false;
-    for (const Part& p : parts_)
+    for (const Term& p : terms_)
         shadowed_ = shadowed_ || memvarExists(p.field->name);
     checkedAt_ = now;
     return shadowed_;
@@ -146,8 +146,8 @@ bool KeyPlan::shadowed() const
 bool KeyPlan::eval(std::string_view record, Value& out) const
 {
     std::vector<Value> frame;
-    for (size_t i = 0; i < parts_.size(); ++i) {
-        const Part& p = parts_[i];
+    for (size_t i = 0; i < terms_.size(); ++i) {
+        const Term& p = terms_[i];
         Value v = decodeField(*p.field, record.substr(p.field->offset, size_t(p.field->len)), cp_);
         if (p.fn) {
             frame.clear();

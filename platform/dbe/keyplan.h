@@ -1,6 +1,6 @@
 // Index keys computed straight from record bytes, for the key expressions most indexes use: a field,
 // a pure string or conversion function of one field with constant numeric arguments (UPPER(NAME),
-// STR(NUMBER,5), DTOS(DATE)), or a "+" chain of such parts. Building an index over a large table then
+// STR(NUMBER,5), DTOS(DATE)), or a "+" chain of such terms. Building an index over a large table then
 // needs neither a cursor move nor the expression evaluator per record.
 #pragma once
 
@@ -34,12 +34,12 @@ public:
     bool shadowed() const;
 
 private:
-    struct Part {
+    struct Term {
         const FieldDesc* field = nullptr;
         NativeFn fn = nullptr;  // nullptr: the field's value itself
         std::vector<Value> args;  // constant arguments after the field
     };
-    std::vector<Part> parts_;
+    std::vector<Term> terms_;
     const FieldDesc* raw_ = nullptr;
     CodePage cp_ = CodePage::CP850;
     // shadowed()'s last answer and the variable names' version it was taken at (0: never).
