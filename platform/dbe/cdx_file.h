@@ -229,13 +229,13 @@ private:
     std::array<std::pair<std::string, uint32_t>, 8> recent_;
     size_t recentNext_ = 0;
     bool runEnd_ = false;
-    // The leaf the last insert or removal changed: a cursor placed on that entry next looks there first,
-    // and so does the next change (with the first leaf, where a new record's blank key goes).
+    // The leaf the last insert or removal changed, and the first leaf (where a new record's blank key
+    // goes): the next change, and a cursor placed on the entry just written, look there first.
     uint32_t lastLeaf_ = 0;
     uint32_t firstLeaf_ = 0;
-    // The leaf and place where (k, recno) belongs when a cached current leaf tells it for sure without a
-    // descent: exact: the entry must be there (a removal); else the place an insert takes.
-    CdxNode* hintedLeaf(const std::string& k, uint32_t recno, bool exact, size_t& idx);
+    // The leaf and place of the first entry not before (k, recno) (where the entry is, or where an insert
+    // puts it), when the leaf that changed last or the first leaf tells it for sure without a descent.
+    CdxNode* hintedLeaf(const std::string& k, uint32_t recno, size_t& idx);
     // A descent into path_ to the leaf and place of (k, recno).
     bool descendTo(const std::string& k, uint32_t recno, CdxNode*& leaf, size_t& idx);
     size_t trimAt_ = 256;  // number of cached pages at which the cache is measured again

@@ -6,6 +6,17 @@
 
 namespace xb::dbe {
 
+namespace {
+
+// A leaf layout as a page states it, and count entries of it, fit the page.
+bool layoutFits(const LeafLayout& l, size_t count)
+{
+    return l.bytes >= 1 && l.bytes <= 8 && l.recBits + l.dupBits + l.trailBits <= l.bytes * 8 && l.recBits <= 32 &&
+           l.dupBits <= 16 && l.trailBits <= 16 && 24 + count * size_t(l.bytes) <= kCdxPageSize;
+}
+
+}  // namespace
+
 LeafLayout leafLayout(size_t keyLen, uint32_t maxRec)
 {
     int b = std::bit_width(keyLen);
@@ -137,9 +148,8 @@ bool LeafReader::start(const unsigned char* page, size_t keyLen, char padSort, c
 {
     const int bytes = page[23], recBits = page[20], dupBits = page[21], trailBits = page[22];
     count_ = getLE16(page + 2);
-    if (!(getLE16(page) & kAttrLeaf) || getLE16(page) > 3 || keyLen > sizeof key_ || bytes < 1 || bytes > 8 ||
-        recBits + dupBits + trailBits > bytes * 8 || recBits > 32 || dupBits > 16 || trailBits > 16 ||
-        24 + count_ * size_t(bytes) > kCdxPageSize)
+    if (!(getLE16(page) & kAttrLeaf) || getLE16(page) > 3 || keyLen > sizeof key_ ||
+        !layoutFits({recBits, dupBits, trailBits, bytes}, count_))
         return false;
     page_ = page;
     order_ = &order;
@@ -227,8 +237,7 @@ size_t encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder&
     // record numbers now take another width (their keys stay where they are).
     const LeafLayout o = from || tail ? LeafLayout{page[20], page[21], page[22], page[23]} : l;
     if (from || tail) {
-        if (o.bytes < 1 || o.bytes > 8 || o.recBits + o.dupBits + o.trailBits > o.bytes * 8 || o.recBits > 32 ||
-            o.dupBits > 16 || o.trailBits > 16 || from > oldCount || 24 + oldCount * size_t(o.bytes) > kCdxPageSize)
+        if (!layoutFits(o, oldCount) || from > oldCount)
             from = tail = 0;
         tail = std::min({tail, oldCount - from, count - from});
     }

@@ -99,9 +99,9 @@ private:
 
 // page: 512 bytes. With from or tail > 0 the page holds an earlier encoding of the node whose first
 // `from` and (in a leaf) last `tail` entries are still the node's; only the entries between are encoded,
-// the others are moved (the same bytes as a whole encoding). An earlier encoding of another layout is
-// encoded whole.
-// rawKeys: the key bytes of that earlier encoding when known. Returns the key bytes of a leaf's new encoding.
+// the others are moved (the same bytes as a whole encoding), their entries re-packed when the record
+// numbers now take another width. rawKeys: the key bytes of that earlier encoding when known. Returns
+// the key bytes of a leaf's new encoding.
 size_t encodeNode(const CdxNode& n, size_t keyLen, char padSort, const KeyOrder& order, unsigned char* page,
                   size_t from = 0, size_t tail = 0, size_t rawKeys = SIZE_MAX);
 

@@ -453,7 +453,7 @@ bool CdxTag::splitUpward(std::vector<PathStep>& path)
     return true;
 }
 
-CdxNode* CdxTag::hintedLeaf(const std::string& k, uint32_t recno, bool exact, size_t& idx)
+CdxNode* CdxTag::hintedLeaf(const std::string& k, uint32_t recno, size_t& idx)
 {
     if (file_.unlockedRead_)
         return nullptr;
@@ -479,12 +479,11 @@ CdxNode* CdxTag::hintedLeaf(const std::string& k, uint32_t recno, bool exact, si
         const size_t i = firstNotBefore(*n, [&](const char* e, uint32_t r) {
             return compareEntry(e, r, k.data(), recno, keyLen_) >= 0;
         });
-        if (exact) {
-            if (i < n->size() && n->recs[i] == recno && std::memcmp(n->key(i, keyLen_), k.data(), keyLen_) == 0) {
-                idx = i;
-                return n;
-            }
-        } else if (i < n->size() && (i > 0 || n->left == kCdxNone)) {
+        // The place holds when something before it is known smaller: an entry of the same leaf, or no
+        // leaf before it; or when the entry there is the one sought (entries are unique).
+        if (i < n->size() && (i > 0 || n->left == kCdxNone ||
+                              (n->recs[0] == recno && std::memcmp(n->key(0, keyLen_), k.data(), keyLen_) == 0))) {
+            n->used = ++useClock_;
             idx = i;
             return n;
         }
@@ -515,7 +514,7 @@ bool CdxTag::insert(std::string_view key, uint32_t recno)
     std::vector<PathStep>& path = path_;
     path.clear();
     size_t idx = 0;
-    CdxNode* leaf = hintedLeaf(k, recno, false, idx);
+    CdxNode* leaf = hintedLeaf(k, recno, idx);
     if (leaf) {
         // Without the path the entry may go in only where the leaf neither splits nor changes its last
         // entry (which its parent repeats).
@@ -632,7 +631,7 @@ bool CdxTag::remove(std::string_view key, uint32_t recno)
     std::vector<PathStep>& path = path_;
     path.clear();
     size_t idx = 0;
-    CdxNode* leaf = hintedLeaf(k, recno, true, idx);
+    CdxNode* leaf = hintedLeaf(k, recno, idx);
     // Without the path only an entry that is not its leaf's last may go (the leaf stays, and its
     // parent's copy of the last entry holds).
     if (leaf && idx + 1 >= leaf->size())
@@ -1403,25 +1402,12 @@ bool CdxTag::seekEntry(std::string_view key, uint32_t recno, CdxCursor& c)
     k.assign(key.substr(0, keyLen_));
     order_.toSort(k.data(), k.size());
     k.resize(keyLen_, padSort_);
-    auto notBefore = [&](const char* e, uint32_t r) { return compareEntry(e, r, k.data(), recno, keyLen_) >= 0; };
-    // The entry just written (a record's new key) lies in the leaf that changed last, or in the one a
-    // split put right of it: found there, the descent is saved. A place in a leaf holds when something
-    // before it is known smaller (an entry of the same leaf, or the whole leaf left of it), or when the
-    // entry is the one sought.
-    CdxNode* n = lastLeaf_ && !file_.unlockedRead_ ? cache_.find(lastLeaf_) : nullptr;
-    for (int hop = 0; hop < 2 && n && n->leaf() && (n->dirty || n->checked == file_.generation_); ++hop) {
-        const size_t i = firstNotBefore(*n, notBefore);
-        if (i < n->size()) {
-            if (i > 0 || hop > 0 ||
-                (n->recs[0] == recno && std::memcmp(n->key(0, keyLen_), k.data(), keyLen_) == 0)) {
-                n->used = ++useClock_;
-                return settle(n, i, c);
-            }
-            break;
-        }
-        n = n->right != kCdxNone ? cache_.find(n->right) : nullptr;
-    }
-    return lowerBound(notBefore, c);
+    // The entry just written (a record's new key) lies mostly in the leaf that changed last.
+    size_t idx = 0;
+    if (CdxNode* n = hintedLeaf(k, recno, idx))
+        return settle(n, idx, c);
+    return lowerBound([&](const char* e, uint32_t r) { return compareEntry(e, r, k.data(), recno, keyLen_) >= 0; },
+                      c);
 }
 
 std::string CdxTag::keyOf(const CdxCursor& c) const { return order_.fromSort(c.key); }
