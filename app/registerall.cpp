@@ -5,7 +5,7 @@
 #include "WFUNX/dictionary/dictfunctions.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/output/outputfunctions.h"
-#include "WFUNX/params/parampage.h"
+#include "WFUNX/params/parampages.h"
 #include "WFUNX/params/textshortcuts.h"
 #include "WFUNX/params/wordtemplates.h"
 #include "WFUNX/registry/aboutbox.h"

@@ -14,7 +14,7 @@
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/mask/zemdialog.h"
-#include "WFUNX/params/listwindow.h"
+#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/registry/lookup.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/rights.h"

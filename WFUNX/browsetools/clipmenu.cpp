@@ -3,7 +3,6 @@
 
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/mask/zemdialog.h"
-#include "WFUNX/params/wordtemplates.h"
 #include "WFUNX/registry/imagemenu.h"
 #include "WFUNX/shell/clipboardtext.h"
 #include "WFUNX/shell/errorhandler.h"
@@ -12,6 +11,7 @@
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/shelltable.h"
+#include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
@@ -69,6 +69,26 @@ std::vector<std::pair<std::string, double>> offeredProfiles(const std::string& k
             out.emplace_back(trimmed(profiles.get("HEADER")), double(wa->recNo()));
     return out;
 }
+
+}  // namespace
+
+std::vector<WordTemplate> wordTemplates()
+{
+    std::vector<WordTemplate> out;
+    const int previous = dbe::Select();
+    if (!NeUse(Value("WordCfg"), Value(), Value("S"), Value("R"))) {
+        dbe::DbSelectArea(previous);
+        return out;
+    }
+    const std::string alias = dbe::Alias();
+    for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip())
+        out.push_back({trimmed(dbe::FieldGet("BEMERKUNG")), trimmed(dbe::FieldGet("VORGABE"))});
+    NeUse(Value(), Value(alias));
+    dbe::DbSelectArea(previous);
+    return out;
+}
+
+namespace {
 
 bool given(const Value& menu) { return menu.isObject() && xbp::partFromValue(menu) != nullptr; }
 

@@ -11,6 +11,7 @@
 #include "platform/value/value.h"
 
 #include <string>
+#include <vector>
 
 namespace zem {
 
@@ -56,6 +57,13 @@ void ZwColConfigM(const Value& window, const Value& browse, const Value& mask, c
 Value ZwColConfigGet(const Value& window);
 // Stores the chosen captions as the current profile's items.
 void ZwColConfigSave(const Value& dialog, const Value& chosen);
+
+// Every row of WordCfg, whoever made it, as {description, file} trimmed, in the order of the descriptions:
+// the entries of a list's "Word" submenu. Empty when the table cannot be opened.
+struct WordTemplate {
+    std::string description, file;
+};
+std::vector<WordTemplate> wordTemplates();
 
 void registerClipProfileFunctions();
 

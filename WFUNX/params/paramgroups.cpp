@@ -8,7 +8,7 @@
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
-#include "WFUNX/params/listwindow.h"
+#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/modality.h"
 #include "WFUNX/registry/rights.h"

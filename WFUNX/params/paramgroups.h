@@ -5,7 +5,7 @@
 // GUI thread only.
 #pragma once
 
-#include "WFUNX/params/parampage.h"
+#include "WFUNX/mask/parampage.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 // The pages of the parameter record as row tables, from the top as the user sees them.
+#include "WFUNX/params/parampages.h"
+
 #include "WFUNX/params/codetablewindows.h"
-#include "WFUNX/params/parampage.h"
 #include "WFUNX/params/paramgroups.h"
 #include "WFUNX/params/texttemplates.h"
 

@@ -9,7 +9,7 @@
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"
-#include "WFUNX/params/listwindow.h"
+#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/linklabels.h"

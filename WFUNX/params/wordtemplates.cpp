@@ -7,7 +7,7 @@
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
-#include "WFUNX/params/listwindow.h"
+#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/helpinfo.h"
@@ -166,22 +166,6 @@ void WordConfigM(const Value& owner, const Value& browse, const Value& mask, con
     finishRecordMask(d, *grp, Value(vorgabe), mask, rights, alias, browse, owner);
     // A new row names the user who made it; every user is offered every row.
     newRowsOwnedByUser(mask, alias);
-}
-
-std::vector<WordTemplate> wordTemplates()
-{
-    std::vector<WordTemplate> out;
-    const int previous = dbe::Select();
-    if (!NeUse(Value("WordCfg"), Value(), Value("S"), Value("R"))) {
-        dbe::DbSelectArea(previous);
-        return out;
-    }
-    const std::string alias = dbe::Alias();
-    for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip())
-        out.push_back({trimmedOf(alias, "BEMERKUNG"), trimmedOf(alias, "VORGABE")});
-    NeUse(Value(), Value(alias));
-    dbe::DbSelectArea(previous);
-    return out;
 }
 
 void Anrconfig()

@@ -27,13 +27,6 @@ void Wordconfig();
 // Its record mask: description, and the template file with a lookup button opening the file dialog.
 void WordConfigM(const Value& owner, const Value& browse, const Value& mask, const Value& alias, const Value& rights);
 
-// Every row of WordCfg, whoever made it, as {description, file} trimmed, in the order of the descriptions:
-// the entries of a list's "Word" submenu. Empty when the table cannot be opened.
-struct WordTemplate {
-    std::string description, file;
-};
-std::vector<WordTemplate> wordTemplates();
-
 // The window "Anrede Vorgaben" (application-modal, cells KUERZEL, ANREDE1, ANREDE2), or the open one to
 // the front.
 void Anrconfig();

@@ -7,7 +7,7 @@
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/zemdialog.h"
-#include "WFUNX/params/tests/demosession.h"
+#include "WFUNX/testsupport/demosession.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/memotext.h"

@@ -5,7 +5,7 @@
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/params/codetablewindows.h"
-#include "WFUNX/params/listwindow.h"
+#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/params/tests/paramfixture.h"
 #include "WFUNX/params/tests/pagerows.h"
 #include "WFUNX/mask/recordmask.h"

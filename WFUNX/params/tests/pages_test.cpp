@@ -1,7 +1,7 @@
 // The pages of the parameter record on a new installation with its demo client: their rows as the user
 // sees them, one window per mask name, rights, saving under the record lock and the counter checks.
 #include "WFUNX/mask/layout.h"
-#include "WFUNX/params/parampage.h"
+#include "WFUNX/params/parampages.h"
 #include "WFUNX/params/tests/pagerows.h"
 #include "WFUNX/params/tests/paramfixture.h"
 #include "WFUNX/registry/rights.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "WFUNX/controls/xbpget.h"
-#include "WFUNX/params/tests/demosession.h"
+#include "WFUNX/testsupport/demosession.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/menus.h"

@@ -10,7 +10,7 @@
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/params/textshortcuts.h"
-#include "WFUNX/params/tests/demosession.h"
+#include "WFUNX/testsupport/demosession.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/login.h"

@@ -3,6 +3,7 @@
 // and "905" with its cells, and both from the menu.
 #include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/browsetools/clipprofiles.h"
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/params/tests/paramfixture.h"
 #include "WFUNX/params/wordtemplates.h"

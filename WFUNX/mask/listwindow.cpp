@@ -1,4 +1,4 @@
-#include "WFUNX/params/listwindow.h"
+#include "WFUNX/mask/listwindow.h"
 
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"

@@ -1,7 +1,7 @@
-// The pages of the client's parameter record (MValues, open under the context's ValAlias while a client
-// is selected): one builder lays out a page from its rows, registers it as a record mask over the
-// parameter record and writes the changed fields when it closes; the pages themselves are row tables.
-// The page never opens or closes the parameter record. GUI thread only.
+// A page over one record that stays open (the client's parameter record MValues under the context's
+// ValAlias while a client is selected): one builder lays out a page from its rows, registers it as a
+// record mask over the record and writes the changed fields when it closes. The pages themselves are row
+// tables (WFUNX/params). The page never opens or closes the record. GUI thread only.
 #pragma once
 
 #include "platform/value/value.h"
@@ -110,21 +110,5 @@ void focusOnceVisible(XbpZemDialog& d, const std::shared_ptr<xb::xbp::XbpPart>& 
 // Opens the page under the mask name (default the page's), showing the record as stored now with the
 // focus in the top field, or gives an open window of that name the focus. The window, or NIL when none was opened or shown (no root window).
 Value ParaPageOpen(const PageDef& page, const Value& mask = Value(), const Value& rightsKey = Value());
-
-// The pages (rows from the top).
-const PageDef& numberRangesPage();     // WparaNr
-const PageDef& salesAccountsPage();    // WparaktoWa
-const PageDef& purchaseAccountsPage(); // WparaktoWE
-const PageDef& dunningPage();          // WparaMahnung
-const PageDef& applicationPage();      // Progpara1
-
-Value WparaNr(const Value& mask = Value(), const Value& rightsKey = Value());
-Value WparaktoWa(const Value& mask = Value(), const Value& rightsKey = Value());
-Value WparaktoWE(const Value& mask = Value(), const Value& rightsKey = Value());
-Value WparaMahnung(const Value& mask = Value(), const Value& rightsKey = Value());
-Value Progpara1(const Value& mask = Value(), const Value& rightsKey = Value());
-
-// Registers the page functions and the text-template functions for stored texts.
-void registerParamFunctions();
 
 }  // namespace zem

@@ -1,4 +1,4 @@
-#include "WFUNX/params/parampage.h"
+#include "WFUNX/mask/parampage.h"
 
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
