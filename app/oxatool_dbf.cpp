@@ -4,6 +4,7 @@
 
 #include "platform/dbe/check.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/fieldcodec.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/macro.h"
@@ -207,7 +208,20 @@ int cmdDump(std::vector<std::string> args)
 bool parseValue(const FieldDesc& f, const std::string& text, Value& out, std::string& why)
 {
     switch (f.type) {
-    case 'C':
+    case 'C': {
+        // One character of the text takes one byte of the field (in the table's code page): a text
+        // longer than the field would be cut.
+        size_t chars = 0;
+        for (unsigned char c : std::string_view(text).substr(0, text.find_last_not_of(' ') + 1))
+            chars += (c & 0xC0) != 0x80;
+        if (chars > size_t(f.len)) {
+            why = "text of " + std::to_string(chars) + " characters is longer than the field (" +
+                  std::to_string(f.len) + ")";
+            return false;
+        }
+        out = Value(text);
+        return true;
+    }
     case 'M':
         out = Value(text);
         return true;
@@ -221,6 +235,11 @@ bool parseValue(const FieldDesc& f, const std::string& text, Value& out, std::st
         double d = std::strtod(text.c_str(), &end);
         if (*end != '\0') {
             why = "not a number: \"" + text + "\"";
+            return false;
+        }
+        if (formatNumber(d, f.len, f.dec).empty()) {
+            why = "number " + text + " is too wide for the field (" + std::string(1, f.type) + " " +
+                  std::to_string(f.len) + "," + std::to_string(f.dec) + ")";
             return false;
         }
         out = Value(d);
@@ -265,9 +284,16 @@ int cmdAppend(std::vector<std::string> args)
     WorkArea* wa = useTable(args[0], true, false, why);
     if (!wa)
         return fail(why);
-    // Every line is checked before the first record is appended: bad input changes nothing.
+    // Every line is checked before the first record is appended: a line with a value the table cannot
+    // hold as given (not of the field's type, a number too wide, a text too long) is refused with a
+    // protocol line, the others are appended, and the exit status tells that lines were refused.
     std::vector<std::vector<Value>> rows;
     std::string line;
+    size_t refused = 0;
+    auto refuse = [&](int n, const std::string& text) {
+        std::fprintf(stderr, "oxatool dbf: line %d refused: %s\n", n, text.c_str());
+        ++refused;
+    };
     for (int n = 1; std::getline(std::cin, line); ++n) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -280,17 +306,21 @@ int cmdAppend(std::vector<std::string> args)
                 break;
             start = tab + 1;
         }
-        if (int(cols.size()) > wa->fieldCount())
-            return fail("line " + std::to_string(n) + ": " + std::to_string(cols.size()) + " values for " +
-                        std::to_string(wa->fieldCount()) + " fields");
+        if (int(cols.size()) > wa->fieldCount()) {
+            refuse(n, std::to_string(cols.size()) + " values for " + std::to_string(wa->fieldCount()) + " fields");
+            continue;
+        }
         std::vector<Value> row;
         for (size_t i = 0; i < cols.size(); ++i) {
             Value v;
-            if (!parseValue(wa->field(int(i + 1)), cols[i], v, why))
-                return fail("line " + std::to_string(n) + ", field " + wa->field(int(i + 1)).name + ": " + why);
+            if (!parseValue(wa->field(int(i + 1)), cols[i], v, why)) {
+                refuse(n, "field " + wa->field(int(i + 1)).name + ": " + why);
+                break;
+            }
             row.push_back(v);
         }
-        rows.push_back(std::move(row));
+        if (row.size() == cols.size())
+            rows.push_back(std::move(row));
     }
     size_t lost = 0;
     for (auto& row : rows) {
@@ -303,9 +333,12 @@ int cmdAppend(std::vector<std::string> args)
     lost = wa->lostCharacters();
     if (!wa->unlock() || !wa->commit())
         return fail(wa->lastError()->description);
-    std::printf("%zu records appended\n", rows.size());
+    if (!rows.empty() || refused == 0)
+        std::printf("%zu records appended\n", rows.size());
     if (lost > 0)
         std::fprintf(stderr, "oxatool dbf: %zu characters are not in the table's code page and became \"?\"\n", lost);
+    if (refused > 0)
+        return fail(std::to_string(refused) + (refused == 1 ? " line" : " lines") + " refused");
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "WFUNX/dictionary/dictionary.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/fileswap.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/tablefiles.h"
 #include "platform/dbe/workarea.h"
@@ -180,8 +181,12 @@ int dbfSeek(int argc, char** argv)
         }
         if (!wa.seek(v, soft, last))
             return reported("seek", wa);
+        // Counting the key's place walks the leaves to its left: a damaged index shows there too.
+        const uint32_t keyNo = l.keyNo(wa);
+        if (reported("seek", wa))
+            return 1;
         std::printf("found %s\neof %s\nrecno %u\nkeyno %u\n", wa.found() ? "T" : "F", wa.eof() ? "T" : "F",
-                    wa.recNo(), l.keyNo(wa));
+                    wa.recNo(), keyNo);
         return 0;
     });
 }
@@ -250,7 +255,22 @@ bool dictionaryTags(const std::string& dir, const std::string& table, std::vecto
         if (described)
             return true;
     }
-    why = "the data dictionary in " + dir + " does not describe " + name;
+    // No dictionary in the folder at all: most likely the installation's folder was given instead of the
+    // one that holds the dictionary.
+    bool any = false;
+    for (const char* dict : {zem::kDataDictionary, zem::kSystemDictionary})
+        any = any || fileExists(resolveTableFile(dir + "/" + dict));
+    if (any) {
+        why = "the data dictionary in " + dir + " does not describe " + name;
+        return false;
+    }
+    why = dir + " holds no data dictionary (" + std::string(zem::kDataDictionary) + " or " + zem::kSystemDictionary +
+          "): give the folder that holds it";
+    for (const char* sub : {"SYSTEM", "system", "System"})
+        if (fileExists(resolveTableFile(dir + "/" + sub + "/" + zem::kDataDictionary))) {
+            why += ", here " + dir + "/" + sub;
+            break;
+        }
     return false;
 }
 
@@ -290,6 +310,7 @@ int reindexFromDictionary(WorkArea& wa, OrderLayer& l, const std::string& dir)
     }
     int count = l.orderCount();
     l.clearBags();
+    keepModeOf(target, work);
     if (::rename(work.c_str(), target.c_str()) != 0) {
         std::fprintf(stderr, "oxatool dbf reindex: cannot replace %s: %s\n", target.c_str(), std::strerror(errno));
         ::unlink(work.c_str());

@@ -7,6 +7,7 @@
 #include "platform/xbp/graphics.h"
 #include "platform/xbp/guithread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <tuple>
@@ -17,6 +18,9 @@ using namespace xb;
 using namespace xb::xbp;
 
 namespace {
+
+// The tallest bar NewProgBar makes (a window is never taller).
+constexpr int kMaxBarHeight = 100000;
 
 // A window's drawing area: its children's parent and the area bars are placed in.
 PartRef drawingAreaOf(const PartRef& window)
@@ -354,7 +358,7 @@ Value ProgressBar::ProgressSize(const Value& size, PartRef owner)
         s.w = in.w / 2 > 0 ? in.w / 2 : 1;
         s.h = in.h > 30 ? 30 : in.h - 2 > 0 ? in.h - 2 : 1;
     }
-    squares_ = s.h + 1 >= 1 ? int(s.w / double(s.h + 1)) : 1;
+    squares_ = s.h >= 0 ? int(s.w / (double(s.h) + 1)) : 1;
     return size.isArray() ? size : sizeValue(s);
 }
 
@@ -362,7 +366,10 @@ std::shared_ptr<ProgressBar> NewProgBar(const PartRef& dialog, const Value& heig
 {
     auto bar = std::make_shared<ProgressBar>();
     const XbSize outer = dialog ? dialog->currentSize() : XbSize{};
-    const int h = height.isNumeric() ? int(height.asNum()) : outer.h - 5;
+    // The bar's height is the given one less 25, within what a window can be (a stored text may pass
+    // anything: no number is taken beyond the range of a size).
+    const double given = height.isNumeric() ? height.asNum() : double(outer.h - 5);
+    const int h = std::isnan(given) ? outer.h - 5 : int(std::clamp(given, 25.0, double(kMaxBarHeight)));
     bar->init(drawingAreaOf(dialog), nullptr, XbPoint{outer.w - 20, 5}, XbSize{15, h - 25});
     bar->create();
     return bar;

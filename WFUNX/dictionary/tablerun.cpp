@@ -316,6 +316,8 @@ std::string runTable(const DictTable& table, const TableRunOptions& options)
     std::vector<WorkFiles*> sets{&work};
     if (archiveWork)
         sets.push_back(archiveWork.get());
+    for (WorkFiles* s : sets)
+        s->keepModes();
     if (!stepAllowed("replace") || !WorkFiles::replaceAll(sets, why)) {
         Mess(Value(dictmsg::NotReplaced), Value(table.dbname));
         return std::string(runresult::CreateFailed) + (why.empty() ? "" : " " + why);

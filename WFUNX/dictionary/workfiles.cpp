@@ -3,6 +3,7 @@
 #include "platform/macro/guarded.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/fileswap.h"
 #include "platform/dbe/tablefiles.h"
 #include "platform/tools/files.h"
 
@@ -118,6 +119,14 @@ bool WorkFiles::prepare(std::string& why)
     }
     removeWork();
     return true;
+}
+
+void WorkFiles::keepModes() const
+{
+    FileSet old = existingSet(target_), neu = existingSet(table_);
+    dbe::keepModeOf(old.memo.empty() ? old.table : old.memo, neu.memo);
+    dbe::keepModeOf(old.index.empty() ? old.table : old.index, neu.index);
+    dbe::keepModeOf(old.table, neu.table);
 }
 
 bool WorkFiles::replaceAll(const std::vector<WorkFiles*>& sets, std::string& why)

@@ -46,6 +46,10 @@ public:
     bool prepare(std::string& why);
     const std::string& table() const { return table_; }
 
+    // The work files take the mode and group of the files they will replace (of the old table where
+    // it had no such file).
+    void keepModes() const;
+
     // Puts the work files of every set in the place of their targets: the old files (table, memo and
     // index, whatever their case) are first moved aside, then the new ones moved in; any failure moves
     // everything back, so the targets are either all new or all as before. The old files are deleted

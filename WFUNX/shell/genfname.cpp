@@ -97,17 +97,32 @@ std::string kindDirectory(ZemDefClass& ctx, char kind, const std::string& base, 
 
 // Refuses a name or kind that climbs out of its folder: the error handler reports it (and writes its
 // protocol line); a default answer leaves the name empty, which opens nothing.
-bool refusedClimb(const std::string& name, const std::string& kind)
+bool refuse(const std::string& name, const std::string& where)
 {
-    if (!climbsOut(name) && !climbsOut(kind))
-        return false;
     auto e = xb::makeError(xb::eg::OPEN, 2, "GenFname", "Der Name verlässt sein Verzeichnis",
-                           Value::array({Value(name), Value(kind)}));
+                           Value::array({Value(name), Value(where)}));
     e->subSystem = "ZEM";
     e->fileName = name;
     e->canDefault = true;
     xb::raiseError(e);
     return true;
+}
+
+bool refusedClimb(const std::string& name, const std::string& kind)
+{
+    return (climbsOut(name) || climbsOut(kind)) && refuse(name, kind);
+}
+
+// Refuses an absolute path outside the base path, as refusedClimb does.
+bool refusedOutside(const std::string& path, std::string base)
+{
+    base = slashes(base);
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    if (!base.empty() && path.size() > base.size() && path.compare(0, base.size(), base) == 0 &&
+        (path[base.size()] == '/' || base == "/"))
+        return false;
+    return refuse(path, base);
 }
 
 }  // namespace
@@ -175,7 +190,10 @@ std::string GenFname(const std::string& rawName, const Value& dirKindArg, const 
         if (!pdf) {
             std::string path = slashes(name);
             if (!path.empty() && path[0] == '/') {
-                // An absolute path keeps its directories as they are; the file name is in capitals.
+                // An absolute path keeps its directories as they are; the file name is in capitals. It
+                // must lie inside the installation: a name from data or a user reaches nothing else.
+                if (refusedOutside(path, base))
+                    return "";
                 size_t cut = path.find_last_of('/');
                 return path.substr(0, cut + 1) + upper(path.substr(cut + 1));
             }

@@ -16,8 +16,8 @@ namespace zem {
 // extKind: "B" memo, "C" config, "D" table (default for NIL), "H" help, "I" index, "M" memory, "P" parameter,
 //   "R" profile, "T" text; blank or empty: none.
 // deleted: the path of the deleted-records archive. language: NIL = the current language code.
-// A name or kind that climbs out of its folder (a ".." level) is refused: a run-time error, and an empty
-// name when the error is answered with a default.
+// A name or kind that climbs out of its folder (a ".." level), and an absolute path outside the base
+// path, are refused: a run-time error, and an empty name when the error is answered with a default.
 std::string GenFname(const std::string& name, const xb::Value& dirKind = xb::Value(),
                      const xb::Value& extKind = xb::Value(), bool deleted = false,
                      const xb::Value& language = xb::Value());

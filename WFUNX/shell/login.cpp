@@ -3,6 +3,7 @@
 #include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/fonts.h"
+#include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/shelltable.h"
@@ -14,6 +15,7 @@
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
 #include "platform/os/os.h"
+#include "platform/tools/files.h"
 #include "platform/tools/format.h"
 #include "platform/value/codepage.h"
 #include "platform/value/collation.h"
@@ -23,7 +25,14 @@
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/eventqueue.h"
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 namespace zem {
 
@@ -193,10 +202,121 @@ void waitForInput(const LoginDialog& d)
 }
 
 // The user's temporary directory below "temp" in the working directory (the error protocol writes there).
+// A name that is no plain folder name gets none: the protocol then writes to "temp" itself.
 void makeTempDirectory(const std::string& user)
 {
+    if (!isPlainFolderName(user))
+        return;
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path("temp") / user, ec);
+    std::filesystem::create_directories(std::filesystem::path("temp") / xb::trimBlanks(user), ec);
+}
+
+// --- The login brake ------------------------------------------------------------------------------
+
+LoginBrakeClock g_brakeClock;
+
+double brakeNow()
+{
+    if (g_brakeClock.now)
+        return g_brakeClock.now();
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+void brakeWait(double seconds)
+{
+    if (seconds <= 0)
+        return;
+    if (g_brakeClock.wait)
+        g_brakeClock.wait(seconds);
+    else
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// One line per name and station: name, station, failures in a row, time of the last (seconds).
+struct BrakeFile {
+    int fd = -1;
+    std::vector<std::string> lines;
+    BrakeFile()
+    {
+        const std::string path = xb::resolvePath(GenFname("Loginbrk.txt", Value("C")));
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+        if (fd < 0)
+            return;
+        ::flock(fd, LOCK_EX);  // stations log in one at a time here
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = ::pread(fd, buf, sizeof buf, off_t(text.size()))) > 0;)
+            text.append(buf, size_t(n));
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            if (end > at)
+                lines.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    ~BrakeFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    static std::string key(const std::string& user, const std::string& station)
+    {
+        std::string k = user + "\t" + station + "\t";
+        for (char& c : k)
+            if (c == '\n')
+                c = ' ';
+        return k;
+    }
+    bool find(const std::string& k, int& failures, double& last) const
+    {
+        for (const std::string& l : lines)
+            if (l.compare(0, k.size(), k) == 0 && std::sscanf(l.c_str() + k.size(), "%d\t%lf", &failures, &last) == 2)
+                return true;
+        return false;
+    }
+    void put(const std::string& k, int failures, double last)
+    {
+        std::erase_if(lines, [&](const std::string& l) { return l.compare(0, k.size(), k) == 0; });
+        if (failures > 0) {
+            char tail[64];
+            std::snprintf(tail, sizeof tail, "%d\t%.3f", failures, last);
+            lines.push_back(k + tail);
+        }
+        std::string text;
+        for (const std::string& l : lines)
+            text += l + "\n";
+        // A short write leaves a cut last line, which the next reader skips.
+        if (fd >= 0 && ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) < 0)
+            lines.clear();
+    }
+};
+
+// Waits what is left of the brake of this name at this station.
+void waitForBrake(const std::string& user, const std::string& station)
+{
+    int failures = 0;
+    double last = 0;
+    {
+        BrakeFile f;
+        if (!f.find(BrakeFile::key(user, station), failures, last))
+            return;
+    }
+    brakeWait(std::min(loginBrakeDelay(failures), last + loginBrakeDelay(failures) - brakeNow()));
+}
+
+void noteLogin(const std::string& user, const std::string& station, bool accepted)
+{
+    BrakeFile f;
+    const std::string k = BrakeFile::key(user, station);
+    int failures = 0;
+    double last = 0;
+    f.find(k, failures, last);
+    if (accepted && failures == 0)
+        return;
+    f.put(k, accepted ? 0 : failures + 1, brakeNow());
 }
 
 void logRejected()
@@ -218,6 +338,13 @@ void startFailed(const std::string& what)
 }
 
 void setPasswordCheck(PasswordCheck check) { g_passwordCheck.set(std::move(check)); }
+
+void setLoginBrakeClock(LoginBrakeClock clock) { g_brakeClock = std::move(clock); }
+
+double loginBrakeDelay(int failures)
+{
+    return failures <= 0 ? 0.0 : std::min(30.0, std::ldexp(1.0, std::min(failures, 16) - 1));
+}
 
 LoginHook setLoginHook(LoginHook hook) { return g_loginHook.set(std::move(hook)); }
 
@@ -270,7 +397,22 @@ bool PassWord(const std::string& given)
         dialog.password->setEditBuffer("");
     ctx.set(ZD::User, Value(user));
 
+    const std::string station = xb::upperUtf8(xb::trimBlanks(NetName()));
+    if (askPassword)
+        waitForBrake(user, station);
     if (!users.seek(Value(xb::padR(user, kUserNameLength)))) {
+        // Answered as a wrong password would be: a password is checked (against another user's hash,
+        // which it cannot match), and the failure counts for the brake.
+        if (askPassword) {
+            std::string decoy;
+            users.forEach([&] {
+                if (decoy.empty())
+                    decoy = xb::trimBlanks(users.get("PASSWORT").toStr());
+            });
+            if (auto check = g_passwordCheck.get(); check && !decoy.empty())
+                check(decoy, entered + std::string(1, '\x01'));
+            noteLogin(user, station, false);
+        }
         wipe(entered);
         closeDialog(dialog);
         ErrMess(Value(msg::UnknownUser));
@@ -291,6 +433,8 @@ bool PassWord(const std::string& given)
         accepted = check && check(stored, entered);
     }
     wipe(entered);
+    if (askPassword)
+        noteLogin(user, station, accepted);
     if (!accepted) {
         ErrMess(Value(msg::WrongPassword));
         logRejected();

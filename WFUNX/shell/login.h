@@ -41,6 +41,18 @@ using LoginHook = std::function<void(const LoginView& view)>;
 // Installs the hook (empty: none) and returns the one before.
 LoginHook setLoginHook(LoginHook hook);
 
+// The login brake: after each failed login (a wrong password, an unknown user) of a name at a station
+// the next answer to that name at that station waits longer: 1, 2, 4 … s, at most 30 s. The count is
+// kept in the file "LOGINBRK.TXT" beside table User, so that a new start does not reset it; a login
+// that succeeds clears it. The clock and the wait can be replaced (tests; empty: the system's).
+struct LoginBrakeClock {
+    std::function<double()> now;           // seconds
+    std::function<void(double)> wait;      // waits so many seconds
+};
+void setLoginBrakeClock(LoginBrakeClock clock);
+// The wait after n failed logins in a row.
+double loginBrakeDelay(int failures);
+
 // Ends the start-up: message 78 naming what failed, then the program ends with status 1.
 [[noreturn]] void startFailed(const std::string& what);
 

@@ -13,10 +13,14 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -86,6 +90,12 @@ protected:
         args.insert(args.begin(), "dbf");
         return runChild(OXATOOL, args, limits);
     }
+    // The test build of oxatool, which stops at the step OXA_CRASH_AT names.
+    static ChildRun crashing(std::vector<std::string> args, oxatest::Limits limits)
+    {
+        args.insert(args.begin(), "dbf");
+        return runChild(OXATOOL_CRASHING, args, limits);
+    }
 
     // The command ended by itself, with a status oxatool gives, and a failure says why in one line.
     static void expectClean(const ChildRun& r, const std::string& what)
@@ -97,6 +107,8 @@ protected:
             EXPECT_FALSE(r.err.empty() && r.out.empty()) << what << " failed without a message";
         }
     }
+
+    std::string tableWithLink(uint32_t at, size_t from, size_t to);
 
     oxa::test::TempDir tmp_{"oxa-repair"};
     std::string dir_;
@@ -140,17 +152,71 @@ std::vector<std::string> workFiles(const std::string& dir)
     return found;
 }
 
+// A file system of a few MB of its own (a tmpfs with a size limit), to run writers out of space. Mounting
+// needs root (CI runs as root); where it cannot be made, the full-disk cases are skipped with a line
+// that says so.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& dir, size_t kb) : dir_(dir)
+    {
+        fs::create_directories(dir);
+        const std::string opts = "size=" + std::to_string(kb) + "k,mode=0777";
+        mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, opts.c_str()) == 0;
+        if (!mounted_)
+            why_ = std::string("cannot mount a size-limited tmpfs (") + std::strerror(errno) +
+                   "): the full-disk cases need root";
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+    // Everything on it removed.
+    void clear()
+    {
+        for (auto& e : fs::directory_iterator(dir_))
+            fs::remove_all(e.path());
+    }
+    // A filler file takes the space until only `leave` bytes are free.
+    void fill(uint64_t leave)
+    {
+        struct statvfs v {};
+        ::statvfs(dir_.c_str(), &v);
+        const uint64_t avail = uint64_t(v.f_bavail) * v.f_frsize;
+        std::ofstream out(dir_ + "/filler", std::ios::binary);
+        const std::string block(4096, '\0');
+        for (uint64_t left = avail > leave ? avail - leave : 0; left >= block.size(); left -= block.size())
+            out.write(block.data(), std::streamsize(block.size()));
+    }
+    void unfill() { fs::remove(dir_ + "/filler"); }
+
+private:
+    std::string dir_, why_;
+    bool mounted_ = false;
+};
+
 }  // namespace
+
+// t.dbf, 3000 records, whose NAME tag's leaf number `from` has its link at `at` (4: left, 8: right)
+// pointing at leaf number `to`.
+std::string DbfRepair::tableWithLink(uint32_t at, size_t from, size_t to)
+{
+    const std::string t = file("t.dbf");
+    makeTable(t, 3000, false);
+    std::vector<uint32_t> leaves = leavesOf(file("t.cdx"));
+    EXPECT_GT(leaves.size(), 8u);
+    if (leaves.size() > std::max(from, to))
+        patchLE32(file("t.cdx"), leaves[from] + at, leaves[to]);
+    return t;
+}
 
 // A right link back to an earlier leaf: walking, seeking and checking end with "index damaged";
 // reading and packing go on in record order; reindex repairs the index from its tag directory.
 TEST_F(DbfRepair, SiblingLoopIsReportedAndRepaired)
 {
-    const std::string t = file("t.dbf");
-    makeTable(t, 3000, false);
-    std::vector<uint32_t> leaves = leavesOf(file("t.cdx"));
-    ASSERT_GT(leaves.size(), 5u);
-    patchLE32(file("t.cdx"), leaves[4] + 8, leaves[1]);
+    const std::string t = tableWithLink(8, 4, 1);
 
     ChildRun walk = tool({"walk", t, "NAME"});
     expectClean(walk, "walk");
@@ -172,6 +238,55 @@ TEST_F(DbfRepair, SiblingLoopIsReportedAndRepaired)
     walk = tool({"walk", t, "NAME"});
     EXPECT_EQ(walk.status, 0) << walk.err;
     EXPECT_EQ(std::count(walk.out.begin(), walk.out.end(), '\n'), 3000);
+}
+
+// A left link that loops: a seek that counts its key's place meets it and says so (status 1).
+TEST_F(DbfRepair, SeekReportsALoopItMeets)
+{
+    const std::string t = tableWithLink(4, 1, 4);
+    ChildRun seek = tool({"seek", t, "NAME", "N5", "--soft"});
+    expectClean(seek, "seek");
+    EXPECT_EQ(seek.status, 1) << seek.out;
+    EXPECT_NE(seek.err.find("index damaged"), std::string::npos) << seek.err;
+}
+
+// reindex --from-dictionary given a folder without a dictionary (the installation's instead of its
+// SYSTEM folder) says so, and where the dictionary is.
+TEST_F(DbfRepair, ReindexFromAFolderWithoutDictionarySaysWhereItIs)
+{
+    const std::string t = file("kunden.dbf");
+    makeTable(t, 20, false);
+    fs::create_directories(file("inst/SYSTEM"));
+    ASSERT_TRUE(DbCreate(file("inst/SYSTEM/Dstrucd.dbf"), {{"DBNAME", 'C', 8, 0, 0}, {"GEN", 'C', 1, 0, 0},
+                                                         {"INDNAME", 'C', 10, 0, 0}, {"INDEXKEY", 'C', 60, 0, 0},
+                                                         {"BEZEICH", 'C', 30, 0, 0}}));
+    ChildRun re = tool({"reindex", t, "--from-dictionary", file("inst")});
+    expectClean(re, "reindex --from-dictionary");
+    EXPECT_EQ(re.status, 1);
+    EXPECT_NE(re.err.find("holds no data dictionary"), std::string::npos) << re.err;
+    EXPECT_NE(re.err.find(file("inst") + "/SYSTEM"), std::string::npos) << re.err;
+    EXPECT_EQ(tool({"check", t}).status, 0);
+}
+
+// An import refuses each line with a value its field cannot hold as given (a number too wide, a text
+// too long, no number at all) with a protocol line naming line and field, appends the others, and ends
+// with status 1.
+TEST_F(DbfRepair, AppendRefusesValuesTheFieldCannotHold)
+{
+    const std::string t = file("t.dbf");
+    ASSERT_TRUE(DbCreate(t, {{"NAME", 'C', 5, 0, 0}, {"BETRAG", 'N', 6, 2, 0}}));
+    ChildRun r = tool({"append", t}, {60, 0, {}, "Adler\t12.5\nMeier\t12345678\nSchmidtke\t1\nÄrger\t999.99\nx\tabc\n"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "2 records appended\n");
+    for (const char* line : {"line 2 refused: field BETRAG: number 12345678 is too wide for the field (N 6,2)",
+                             "line 3 refused: field NAME: text of 9 characters is longer than the field (5)",
+                             "line 5 refused: field BETRAG: not a number", "3 lines refused"})
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+    ChildRun dump = tool({"dump", t});
+    EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), 2) << dump.out;
+    EXPECT_NE(dump.out.find("Adler"), std::string::npos);
+    EXPECT_NE(dump.out.find("Ärger\t999.99"), std::string::npos) << dump.out;
+    EXPECT_EQ(dump.out.find("*"), std::string::npos) << dump.out;
 }
 
 // An index whose tag directory cannot be read: the table is still read, packing waits for the index,
@@ -232,8 +347,6 @@ TEST_F(DbfRepair, UnreadableDirectoryIsRebuiltFromTheDictionary)
 // table is afterwards either as before or as after, sound, and every record is found through the tags.
 TEST_F(DbfRepair, PackAndReindexAreAllOrNothing)
 {
-    if (!xb::dbe::crashPointsBuiltIn())
-        GTEST_SKIP() << "this build has no crash points";
     const std::string base = file("base.dbf");
     makeTable(base, 2000, true);
     const std::string orig[] = {readAll(file("base.dbf")), readAll(file("base.fpt")), readAll(file("base.cdx"))};
@@ -265,13 +378,13 @@ TEST_F(DbfRepair, PackAndReindexAreAllOrNothing)
     };
     for (const char* step : {"pack-data", "pack-built", "journal", "moved-1", "moved-2", "moved-3"}) {
         restore();
-        ChildRun r = tool({"pack", t}, {60, 0, {{"OXA_CRASH_AT", step}}, {}});
+        ChildRun r = crashing({"pack", t}, {60, 0, {{"OXA_CRASH_AT", step}}, {}});
         EXPECT_EQ(r.signal, SIGKILL) << step << ": " << r.out << r.err;
         expectSound(std::string("pack killed at ") + step);
     }
     for (const char* step : {"reindex-built", "move"}) {
         restore();
-        ChildRun r = tool({"reindex", t}, {60, 0, {{"OXA_CRASH_AT", step}}, {}});
+        ChildRun r = crashing({"reindex", t}, {60, 0, {{"OXA_CRASH_AT", step}}, {}});
         EXPECT_EQ(r.signal, SIGKILL) << step << ": " << r.out << r.err;
         expectSound(std::string("reindex killed at ") + step);
     }
@@ -298,11 +411,9 @@ TEST_F(DbfRepair, PackAndReindexAreAllOrNothing)
 // table checks sound and an ordered walk finds every record.
 TEST_F(DbfRepair, AppendedRecordsHaveTheirKeysAtOnce)
 {
-    if (!xb::dbe::crashPointsBuiltIn())
-        GTEST_SKIP() << "this build has no crash points";
     const std::string t = file("t.dbf");
     makeTable(t, 30, false);
-    ChildRun r = tool({"append", t}, {60, 0, {{"OXA_CRASH_AT", "append-keys"}}, "Zimmermann\t7\nAdler\t8\n"});
+    ChildRun r = crashing({"append", t}, {60, 0, {{"OXA_CRASH_AT", "append-keys"}}, "Zimmermann\t7\nAdler\t8\n"});
     EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
     ChildRun check = tool({"check", t});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
@@ -321,10 +432,8 @@ TEST_F(DbfRepair, AppendedRecordsHaveTheirKeysAtOnce)
 // oxatool init killed part way leaves no half installation; the next run builds it completely.
 TEST_F(DbfRepair, KilledInitCanBeRunAgain)
 {
-    if (!xb::dbe::crashPointsBuiltIn())
-        GTEST_SKIP() << "this build has no crash points";
     const std::string base = file("base");
-    ChildRun killed = runChild(OXATOOL, {"init", base}, {60, 0, {{"OXA_CRASH_AT", "init-built"}}, {}});
+    ChildRun killed = runChild(OXATOOL_CRASHING, {"init", base}, {60, 0, {{"OXA_CRASH_AT", "init-built"}}, {}});
     EXPECT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;
     EXPECT_FALSE(fs::exists(base) && !fs::is_empty(base));
     ChildRun again = runChild(OXATOOL, {"init", base}, {});
@@ -334,6 +443,213 @@ TEST_F(DbfRepair, KilledInitCanBeRunAgain)
     for (auto& e : fs::directory_iterator(dir_))
         EXPECT_EQ(e.path().filename().string().find(".init"), std::string::npos) << "work folder left";
     EXPECT_EQ(runChild(OXATOOL, {"init", base}, {}).status, 1);
+}
+
+// A move journal left beside a table names only files beside it: a name that climbs out, an absolute one
+// or a link is refused, reported and kept, and nothing moves; a sound journal is still completed.
+TEST_F(DbfRepair, MoveJournalStaysInItsFolder)
+{
+    fs::create_directories(file("data"));
+    fs::create_directories(file("home"));
+    const std::string t = file("data/t.dbf");
+    makeTable(t, 20, false);
+    struct Case {
+        const char* journal;
+        bool link;  // "lnk" in the data folder points at the victim
+    };
+    for (Case c : {Case{"evil\t../home/profile\n", false}, Case{"evil\t/PROFILE_ABS\n", false},
+                   Case{"evil\tlnk\n", true}, Case{"../home/profile\tt.cdx\n", false}, Case{"evil\t..\n", false}}) {
+        std::string text = c.journal;
+        const std::string absVictim = file("home/abs");
+        for (size_t at; (at = text.find("/PROFILE_ABS")) != std::string::npos;)
+            text.replace(at, 12, absVictim);
+        SCOPED_TRACE(text);
+        writeAll(file("home/profile"), "precious");
+        writeAll(absVictim, "precious");
+        writeAll(file("data/evil"), "evil");
+        fs::remove(file("data/lnk"));
+        if (c.link)
+            fs::create_symlink(file("home/profile"), file("data/lnk"));
+        writeAll(t + ".swap", text);
+        ChildRun r = tool({"info", t});
+        expectClean(r, "info");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("left for the administrator"), std::string::npos) << r.err;
+        EXPECT_EQ(readAll(file("home/profile")), "precious");
+        EXPECT_EQ(readAll(absVictim), "precious");
+        EXPECT_EQ(readAll(file("data/evil")), "evil");
+        EXPECT_TRUE(fs::exists(t + ".swap"));
+    }
+    fs::remove(file("data/lnk"));
+    // A sound journal: the work file takes the place of the index.
+    fs::copy_file(file("data/t.cdx"), file("data/t.cdx.new"));
+    writeAll(t + ".swap", "t.cdx.new\tt.cdx\n");
+    ChildRun r = tool({"check", t});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(fs::exists(t + ".swap"));
+    EXPECT_FALSE(fs::exists(file("data/t.cdx.new")));
+}
+
+// The oxatool users run has no crash points: OXA_CRASH_AT changes nothing.
+TEST_F(DbfRepair, UsersToolHasNoCrashPoints)
+{
+    const std::string t = file("t.dbf");
+    makeTable(t, 30, false);
+    ChildRun r = tool({"pack", t}, {60, 0, {{"OXA_CRASH_AT", "pack-data"}}, {}});
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tool({"check", t}).status, 0);
+}
+
+// Pack and reindex on a disk that fills up at every point of their work: they end by themselves (no
+// signal), and either succeed or leave the table exactly as it was, with no work file behind.
+TEST_F(DbfRepair, PackAndReindexOnAFullDisk)
+{
+    SmallDisk disk(file("disk"), 2048);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const std::string base = file("base.dbf");
+    makeTable(base, 3000, true);
+    const char* ext[] = {"dbf", "fpt", "cdx"};
+    std::string orig[3];
+    uint64_t total = 0;
+    for (int i = 0; i < 3; ++i) {
+        orig[i] = readAll(file(std::string("base.") + ext[i]));
+        total += orig[i].size();
+    }
+    const std::string t = file("disk/t.dbf");
+    int failed = 0, done = 0;
+    for (const char* command : {"pack", "reindex"})
+        for (uint64_t leave = 0; leave <= total + 64 * 1024; leave += (total + 64 * 1024) / 30) {
+            SCOPED_TRACE(std::string(command) + " with " + std::to_string(leave) + " bytes free");
+            disk.clear();
+            for (int i = 0; i < 3; ++i)
+                writeAll(file(std::string("disk/t.") + ext[i]), orig[i]);
+            disk.fill(leave);
+            ChildRun r = tool({command, t});
+            expectClean(r, command);
+            disk.unfill();
+            if (r.status == 0) {
+                ++done;
+                EXPECT_EQ(tool({"check", t}).status, 0);
+                continue;
+            }
+            ++failed;
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(readAll(file(std::string("disk/t.") + ext[i])) == orig[i]) << ext[i] << " changed";
+            EXPECT_EQ(workFiles(file("disk")), std::vector<std::string>{});
+        }
+    EXPECT_GT(failed, 0) << "the disk never filled up";
+    EXPECT_GT(done, 0) << "the disk never had room enough";
+}
+
+// Shared appends on a disk that fills up part way: each record is either not appended or appended with
+// its keys; the index stays sound and every record is found through every tag.
+TEST_F(DbfRepair, AppendsOnAFullDisk)
+{
+    SmallDisk disk(file("disk"), 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const std::string base = file("base.dbf");
+    makeTable(base, 500, false);
+    const std::string dbf = readAll(file("base.dbf")), cdx = readAll(file("base.cdx"));
+    std::string lines;
+    for (int i = 0; i < 1500; ++i)
+        lines += "A" + std::to_string((i * 7919) % 100000) + "\t" + std::to_string(i) + "\n";
+    const std::string t = file("disk/t.dbf");
+    int short_ = 0;
+    for (uint64_t leave = 0; leave <= 96 * 1024; leave += 4096) {
+        SCOPED_TRACE(std::to_string(leave) + " bytes free");
+        disk.clear();
+        writeAll(file("disk/t.dbf"), dbf);
+        writeAll(file("disk/t.cdx"), cdx);
+        disk.fill(leave);
+        ChildRun r = tool({"append", t}, {60, 0, {}, lines});
+        expectClean(r, "append");
+        short_ += r.status != 0;
+        if (r.status != 0) {
+            EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+        }
+        disk.unfill();
+        ChildRun check = tool({"check", t});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+        const std::string records = tool({"info", t}).out;
+        for (const char* tag : {"NAME", "NUM"}) {
+            ChildRun walk = tool({"walk", t, tag});
+            EXPECT_EQ(walk.status, 0) << walk.err;
+            EXPECT_NE(records.find("records\t" + std::to_string(std::count(walk.out.begin(), walk.out.end(), '\n')) + "\n"),
+                      std::string::npos)
+                << tag << ": " << records;
+        }
+    }
+    EXPECT_GT(short_, 0) << "the disk never filled up";
+}
+
+// Several shared writers killed at random, round after round: after every round the table checks
+// sound (every record in every tag with its current key). OXA_KILL_ROUNDS sets the number of rounds
+// (a long run: several hundred).
+TEST_F(DbfRepair, WritersKilledAtRandomLeaveASoundTable)
+{
+    const std::string t = file("t.dbf");
+    makeTable(t, 200, false);
+    const char* env = std::getenv("OXA_KILL_ROUNDS");
+    const int rounds = env ? std::max(1, std::atoi(env)) : 12;
+    std::string lines;
+    for (int i = 0; i < 400; ++i)
+        lines += "K" + std::to_string((i * 104729) % 100000) + "\t" + std::to_string(i) + "\n";
+    const std::string input = file("input.txt");
+    writeAll(input, lines);
+    std::mt19937 rng(79);
+    int killed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<pid_t> writers;
+        for (int w = 0; w < 5; ++w) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                int in = ::open(input.c_str(), O_RDONLY), out = ::open("/dev/null", O_WRONLY);
+                dup2(in, 0), dup2(out, 1), dup2(out, 2);
+                oxatest::execWith(OXATOOL, {"dbf", "append", t}, {});
+            }
+            writers.push_back(pid);
+        }
+        for (pid_t pid : writers) {
+            std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
+            if (rng() % 3 != 0) {
+                ::kill(pid, SIGKILL);
+                ++killed;
+            }
+        }
+        for (pid_t pid : writers)
+            waitpid(pid, nullptr, 0);
+        ChildRun check = tool({"check", t});
+        ASSERT_EQ(check.status, 0) << "round " << round << ":\n" << check.out << check.err;
+    }
+    EXPECT_GT(killed, 0);
+}
+
+// Pack and reindex (from its tags or from the dictionary) re-create the table's files with the mode and
+// group the old ones had.
+TEST_F(DbfRepair, RecreatedFilesKeepTheirModeAndGroup)
+{
+    const std::string t = file("t.dbf");
+    makeTable(t, 40, true);
+    const gid_t group = ::geteuid() == 0 ? gid_t(4321) : ::getegid();
+    for (const char* ext : {"dbf", "fpt", "cdx"}) {
+        ASSERT_EQ(::chown(file(std::string("t.") + ext).c_str(), uid_t(-1), group), 0);
+        ASSERT_EQ(::chmod(file(std::string("t.") + ext).c_str(), 0660), 0);
+    }
+    for (const char* command : {"pack", "reindex"}) {
+        ChildRun r = tool({command, t});
+        ASSERT_EQ(r.status, 0) << command << ": " << r.err;
+        for (const char* ext : {"dbf", "fpt", "cdx"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(file(std::string("t.") + ext).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0660u) << command << " ." << ext;
+            EXPECT_EQ(st.st_gid, group) << command << " ." << ext;
+        }
+    }
 }
 
 // A planted link under the work file's name is replaced, not followed.

@@ -306,6 +306,45 @@ TEST_F(StartTest, LoginWrongPasswordIsLoggedWithoutThePassword)
     }
 }
 
+// After each failed login the next answer to that name at this station waits longer: 1, 2, 4 … s, at
+// most 30 s; the count is kept beside table User (a new start reads it again), and a login that
+// succeeds clears it. The clock is the test's own: no test waits for real.
+TEST_F(StartTest, FailedLoginsBrakeTheNextAnswer)
+{
+    double now = 1000;
+    std::vector<double> waits;
+    zem::setLoginBrakeClock({[&] { return now; }, [&](double s) {
+                                 waits.push_back(s);
+                                 now += s;
+                             }});
+    for (int i = 0; i < 7; ++i) {
+        typeLogin("DEMO", "falsch" + std::to_string(i));
+        EXPECT_FALSE(zem::PassWord("DEMO"));
+        now += 0.1;  // the clerk types again at once
+    }
+    ASSERT_EQ(waits.size(), 6u);
+    const double expected[] = {1, 2, 4, 8, 16, 30};
+    for (size_t i = 0; i < waits.size(); ++i)
+        EXPECT_NEAR(waits[i], expected[i] - 0.1, 1e-6) << i;
+    // The count is in the file beside table User: a new start goes on from it.
+    const std::string brake = xb::resolvePath(zem::GenFname("Loginbrk.txt", Value("C")));
+    EXPECT_NE(readFile(brake).find("DEMO\t"), std::string::npos) << readFile(brake);
+    zem::setLoginBrakeClock({[&] { return now; }, [&](double s) {
+                                 waits.push_back(s);
+                                 now += s;
+                             }});
+    typeLogin("demo", "demo");
+    EXPECT_TRUE(zem::PassWord("DEMO"));
+    ASSERT_EQ(waits.size(), 7u);
+    EXPECT_NEAR(waits.back(), 30 - 0.1, 1e-6);
+    // Accepted: the next wrong password is answered at once again.
+    typeLogin("DEMO", "falsch");
+    EXPECT_FALSE(zem::PassWord("DEMO"));
+    EXPECT_EQ(waits.size(), 7u);
+    EXPECT_EQ(zem::loginBrakeDelay(40), 30.0);
+    zem::setLoginBrakeClock({});
+}
+
 TEST_F(StartTest, LoginWithoutPasswordFlagTakesAnyKnownUserByName)
 {
     passwordFlag(false);
@@ -588,6 +627,27 @@ TEST_F(OxaRun, AnInstallationWithoutTaskSecretGetsOneAndKeepsIt)
     const auto first = fs::last_write_time(key);
     ASSERT_EQ(scripted("esc").status, 0);
     EXPECT_EQ(fs::last_write_time(key), first) << "the workstations' shared secret is kept";
+}
+
+// An unknown user ends the program with its message, as before, and counts for the login brake as a
+// wrong password does: the second try is answered only after the first failure's wait.
+TEST_F(OxaRun, UnknownUserCountsForTheLoginBrake)
+{
+    install();
+    const oxatest::ChildRun first = scripted("user=NIEMAND password=x", {"NIEMAND"});
+    EXPECT_EQ(first.status, 1) << first.out << first.err;
+    fs::path brake;
+    for (const auto& e : fs::recursive_directory_iterator(base()))
+        if (e.path().filename() == "LOGINBRK.TXT")
+            brake = e.path();
+    ASSERT_FALSE(brake.empty());
+    EXPECT_NE(readFile(brake).find("NIEMAND\t"), std::string::npos);
+    EXPECT_NE(readFile(brake).find("\t1\t"), std::string::npos) << readFile(brake);
+    const auto start = std::chrono::steady_clock::now();
+    const oxatest::ChildRun second = scripted("user=NIEMAND password=x", {"NIEMAND"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_NE(readFile(brake).find("\t2\t"), std::string::npos) << readFile(brake);
 }
 
 TEST_F(OxaRun, HelpMenuShowsTheProgramInformation)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <set>
+#include <linux/falloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,8 @@ CdxFile::~CdxFile()
             lockDepth_ = 1;
             unlock();
         }
+        if (markSet_ && flush())
+            endWrite();
         ::close(fd_);
     }
 }
@@ -71,24 +74,19 @@ bool CdxFile::writePage(uint32_t off, const unsigned char* buf, size_t len)
 {
     if (readOnly_)
         return fail("opened read-only");
-    const uint64_t end = uint64_t(off) + len;
-    if (map_.writable() && map_.covered(end)) {
-        map_.use(off, len);
-        std::memcpy(map_.data() + off, buf, len);
-    } else {
-        // A page at or past the end grows the file through a write; the mapping then covers it. A short
-        // write is continued, so that a full disk or a size limit reports its own error.
-        if (!writeAt(fd_, reinterpret_cast<const char*>(buf), len, off))
-            return fail("write failed at offset " + std::to_string(off) + ": " + std::strerror(errno));
-        map_.grown(end);
-    }
+    // Pages are written through the file, never through the mapping: a page the file system has no block
+    // for yet (a full disk) fails as an error here, where through a mapping it would stop the process.
+    // A short write is continued, so that a full disk or a size limit reports its own error.
+    if (!writeAt(fd_, reinterpret_cast<const char*>(buf), len, off))
+        return fail("write failed at offset " + std::to_string(off) + ": " + std::strerror(errno));
+    map_.grown(uint64_t(off) + len);
     fileEnd_ = std::max<uint32_t>(fileEnd_, uint32_t(off + ((len + kCdxPageSize - 1) / kCdxPageSize) * kCdxPageSize));
     return true;
 }
 
 bool CdxFile::readControl(uint32_t& root, uint32_t& freeHead, uint32_t& counter)
 {
-    unsigned char h[12];
+    unsigned char h[kWriteMarkAt + 4];
     if (!readPage(0, h, sizeof h))
         return false;
     root = getLE32(h);
@@ -96,7 +94,108 @@ bool CdxFile::readControl(uint32_t& root, uint32_t& freeHead, uint32_t& counter)
     if (freeHead == kCdxNone)
         freeHead = 0;
     counter = getBE32(h + 8);
+    // The lock is ours: a mark found now was left by a writer that ended inside its change.
+    if (getLE32(h + kWriteMarkAt) == kWriteMark && !markSet_ && !interrupted_) {
+        interrupted_ = true;
+        interruptedWhy_ = path_ + ": index damaged: a change was interrupted (a process ended while writing); "
+                                  "the index is rebuilt when the table is next opened, or by a reindex";
+    }
     return true;
+}
+
+bool CdxFile::setWriteMark(bool on)
+{
+    unsigned char m[4];
+    putLE32(m, on ? kWriteMark : 0);
+    if (!writeAt(fd_, reinterpret_cast<const char*>(m), sizeof m, kWriteMarkAt))
+        return fail(std::string("cannot write the index header: ") + std::strerror(errno));
+    markSet_ = on;
+    return true;
+}
+
+bool CdxFile::startWrite()
+{
+    // A write session is marked in the file until its last page is written; an interrupted session's
+    // mark stays until the index is rebuilt.
+    if (markSet_ || interrupted_ || fileEnd_ < kWriteMarkAt + 4)
+        return true;
+    return setWriteMark(true);
+}
+
+bool CdxFile::endWrite()
+{
+    return !markSet_ || interrupted_ || setWriteMark(false);
+}
+
+bool CdxFile::reserve(uint64_t bytes)
+{
+    // Blocks beyond the end are set aside without growing the file: the pages written into them later
+    // cannot fail for want of space, so a change either fails before anything is written or completes.
+    if (!endKnown_)
+        refreshEnd();
+    const uint64_t from = fileEnd_;
+    if (from + bytes <= reservedTo_)
+        return true;
+    const uint64_t len = bytes + (uint64_t(64) << 10);
+    if (fallocate(fd_, FALLOC_FL_KEEP_SIZE, off_t(from), off_t(len)) != 0) {
+        if (errno == EOPNOTSUPP || errno == ENOSYS)
+            return true;  // the file system cannot set blocks aside: writes report a full disk themselves
+        return fail(std::string("no room for the index: ") + std::strerror(errno));
+    }
+    reservedTo_ = from + len;
+    return true;
+}
+
+bool CdxFile::makeWritable()
+{
+    if (!readOnly_)
+        return true;
+    if (lockDepth_ > 0)
+        return fail("internal: the index is made writable while locked");
+    // The same descriptor number comes to stand for a writable open of the file (no lock is held on the
+    // old one now; the share lock is taken on the new one first).
+    int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return fail(std::string("cannot open for the repair: ") + std::strerror(errno));
+    if (flock(fd, (exclusive_ ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 || ::dup2(fd, fd_) < 0) {
+        ::close(fd);
+        return fail("cannot open for the repair: in use");
+    }
+    ::close(fd);
+    readOnly_ = false;
+    return true;
+}
+
+void CdxFile::beginRepair()
+{
+    // Every tag forgets its tree, and every page that is neither a header nor part of the tag directory
+    // goes on a new free list; the caller then loads each tag anew.
+    for (auto& t : tags_) {
+        t->dropCache();
+        t->root_ = 0;
+    }
+    clearStore();
+    refreshEnd();
+    std::vector<uint32_t> keep = {0, 512};
+    dir_->collectPages(dir_->root_, keep);
+    for (auto& t : tags_)
+        keep.insert(keep.end(), {t->header_, t->header_ + 512});
+    std::sort(keep.begin(), keep.end());
+    freeHead_ = 0;
+    for (uint32_t off = fileEnd_; off >= 1024 + kCdxPageSize;) {
+        off -= kCdxPageSize;
+        if (!std::binary_search(keep.begin(), keep.end(), off))
+            freePage(off);
+    }
+    controlDirty_ = true;
+}
+
+void CdxFile::endRepair()
+{
+    interrupted_ = false;
+    damaged_ = false;
+    error_.clear();
+    markSet_ = true;  // the mark left behind goes once the rebuilt tags are written
 }
 
 uint32_t CdxFile::allocPage(uint32_t count)
@@ -380,6 +479,9 @@ bool CdxFile::truncate()
     if (ftruncate(fd_, 0) != 0)
         return fail(std::string("cannot truncate: ") + std::strerror(errno));
     tags_.clear();
+    // A new file: whatever the old one's mark said is gone with it.
+    interrupted_ = false;
+    damaged_ = false;
     slots_.clear();
     freeSlots_.clear();
     slotOf_.clear();
@@ -505,6 +607,10 @@ bool CdxFile::lock(bool write)
             if (!exclusive_ && !lockRange(fd_, kHeaderLockOffset, 1, true, true))
                 return fail(std::string("index lock failed: ") + std::strerror(errno));
             lockWrite_ = true;
+            if (!startWrite()) {
+                lockWrite_ = false;
+                return false;
+            }
         }
         ++lockDepth_;
         return true;
@@ -512,6 +618,11 @@ bool CdxFile::lock(bool write)
     if (exclusive_) {
         lockDepth_ = 1;
         lockWrite_ = write;
+        if (write && !startWrite()) {
+            lockDepth_ = 0;
+            lockWrite_ = false;
+            return false;
+        }
         return true;
     }
     if (!lockRange(fd_, kHeaderLockOffset, 1, write, true))
@@ -538,6 +649,10 @@ bool CdxFile::lock(bool write)
     weighChanges(foreign);
     counter_ = counter;
     freeHead_ = freeHead;
+    if (write && !startWrite()) {
+        unlock();
+        return false;
+    }
     return true;
 }
 
@@ -583,7 +698,7 @@ bool CdxFile::flush()
 
 bool CdxFile::sync()
 {
-    if (!flush())
+    if (!flush() || (lockDepth_ == 0 && !endWrite()))
         return false;
     if (fdatasync(fd_) != 0)
         return fail(std::string("cannot sync: ") + std::strerror(errno));
@@ -597,6 +712,15 @@ bool CdxFile::unlock()
     if (--lockDepth_ > 0)
         return true;
     bool ok = !lockWrite_ || flush();
+    // A change written in part: the mark stays, and the file counts as damaged until it is rebuilt.
+    if (!ok && lockWrite_ && !interrupted_) {
+        interrupted_ = true;
+        interruptedWhy_ = error_;
+    }
+    // A shared write session ends with its mark (an exclusive open keeps it until it closes or syncs:
+    // nobody else looks meanwhile). A failed flush keeps it: the next open rebuilds.
+    if (ok && !exclusive_)
+        ok = endWrite();
     lockWrite_ = false;
     if (!exclusive_)
         unlockRange(fd_, kHeaderLockOffset, 1);

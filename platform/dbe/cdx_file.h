@@ -264,13 +264,25 @@ public:
     void renamed(std::string path) { path_ = std::move(path); }
     // Flushes and forces the file to the disk.
     bool sync();
+    // Sets aside room for at least bytes more at the end of the file, so that the pages a change adds
+    // cannot fail to be written for want of space. False (nothing written) when the disk is full.
+    bool reserve(uint64_t bytes);
+    // A writer ended inside a change of this file (its write mark was found): the tags may lack keys
+    // or be torn. The file counts as damaged until it is rebuilt: beginRepair (write lock held) empties
+    // every tag and frees every page but the headers and the tag directory, the caller loads every tag
+    // anew, and endRepair clears the state; the mark goes with the unlock.
+    bool interrupted() const { return interrupted_; }
+    // A file opened read-only is opened for writing (for a repair); false when it cannot be.
+    bool makeWritable();
+    void beginRepair();
+    void endRepair();
     CodePage codePage() const { return cp_; }
     bool readOnly() const { return readOnly_; }
     bool exclusive() const { return exclusive_; }
-    const std::string& error() const { return error_; }
+    const std::string& error() const { return interrupted_ && error_.empty() ? interruptedWhy_ : error_; }
     // A page or link of the file contradicts the structure (a loop, a pointer outside the file, a page
     // that does not decode). The error text begins with "index damaged".
-    bool damaged() const { return damaged_; }
+    bool damaged() const { return damaged_ || interrupted_; }
     // More pages than the file holds: the most any walk along links may visit.
     uint32_t pageLimit()
     {
@@ -332,6 +344,18 @@ private:
     void freePage(uint32_t off);
     void refreshEnd();
     bool readControl(uint32_t& root, uint32_t& freeHead, uint32_t& counter);
+    // The write mark: while a change is under way, a word in the reserved part of the file header
+    // says so (other software leaves these bytes as they are). Set at the first write lock, cleared once
+    // every page of the change is written (shared: at each unlock; exclusive: at sync and close).
+    static constexpr uint32_t kWriteMarkAt = 16;
+    static constexpr uint32_t kWriteMark = 0x5752584F;  // "OXRW"
+    bool setWriteMark(bool on);
+    bool startWrite();
+    bool endWrite();
+    bool markSet_ = false;
+    bool interrupted_ = false;
+    std::string interruptedWhy_;
+    uint64_t reservedTo_ = 0;
     bool fail(std::string msg);
     bool damage(std::string msg);
     // [off, off + 512) as the file holds it: in the mapping when its chunk is held, else read into buf.

@@ -180,6 +180,9 @@ void CdxTag::writeHeader(unsigned char* h) const
     putLE16(h + 12, uint16_t(keyLen_));
     h[14] = options_;
     h[15] = 1;
+    // The directory's header carries the file's write mark while a change is under way.
+    if (header_ == 0 && file_.markSet_)
+        putLE32(h + CdxFile::kWriteMarkAt, CdxFile::kWriteMark);
     putLE16(h + 502, descending_ ? 1 : 0);
     putLE16(h + 504, uint16_t(keyExpr_.size() + 1));
     putLE16(h + 506, uint16_t(forExpr_.size() + 1));
@@ -985,7 +988,7 @@ bool CdxTag::mergeRuns(CdxSortRuns& runs, BulkLevel& level)
 void CdxTag::releaseTree()
 {
     std::vector<uint32_t> old;
-    if (collectPages(root_, old))
+    if (root_ != 0 && collectPages(root_, old))
         for (uint32_t off : old) {
             cache_.erase(off);
             file_.freePage(off);

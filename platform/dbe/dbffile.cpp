@@ -306,13 +306,8 @@ bool DbfFile::writeRecord(uint32_t recno, std::string_view buf)
         if (uint32_t r = recno + uint32_t(i); r >= cacheFirst_ && r < cacheFirst_ + cacheCount_)
             std::memcpy(cacheData_.data() + size_t(r - cacheFirst_) * rl, buf.data() + i * rl, rl);
     uint64_t at = uint64_t(h_.headerLen) + uint64_t(recno - 1) * rl;
-    // Records the file already holds are changed in the mapping; a record that grows the file is
-    // written through the file.
-    if (map_.writable() && map_.covered(at + buf.size())) {
-        map_.use(at, buf.size());
-        std::memcpy(map_.data() + at, buf.data(), buf.size());
-        return true;
-    }
+    // Records are written through the file, never through the mapping: on a full disk a write the file
+    // system has no block for fails here, where through the mapping it would stop the process.
     if (!writeAt(fd_, buf.data(), buf.size(), at))
         return false;
     map_.grown(at + buf.size());
@@ -354,6 +349,14 @@ bool DbfFile::truncateRecords(uint32_t count)
     if (ftruncate(fd_, end) != 0)
         return false;
     return writeCount(count, true);
+}
+
+void DbfFile::dropPartial(uint32_t count)
+{
+    const uint64_t end = uint64_t(h_.headerLen) + uint64_t(count) * h_.recordLen;
+    const long long size = fileSize(fd_);
+    if (size > 0 && uint64_t(size) > end && uint64_t(size) < end + h_.recordLen && ftruncate(fd_, off_t(end)) == 0)
+        cacheCount_ = 0;
 }
 
 bool DbfFile::sync() { return fdatasync(fd_) == 0; }

@@ -68,6 +68,9 @@ public:
     bool writeCount(uint32_t count, bool eofMark);
     bool writeFlags(unsigned char flags);
     bool truncateRecords(uint32_t count);
+    // Cuts the part of a record a failed write (a full disk) left after record count; nobody reads
+    // there (a partial record is not counted), so this is safe while others hold the file.
+    void dropPartial(uint32_t count);
     bool sync();
     // Forward reads of an exclusively opened table go through a read-ahead block (nobody else
     // changes the file under it).

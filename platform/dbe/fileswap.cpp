@@ -2,9 +2,8 @@
 
 #include "platform/dbe/fileio.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -57,8 +56,23 @@ int createWorkFile(const std::string& path, std::string& why)
     return fd;
 }
 
+void keepModeOf(const std::string& old, const std::string& fresh)
+{
+    struct stat st {};
+    if (old.empty() || fresh.empty() || ::lstat(old.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    // Owner and group first (a change of owner clears set-id bits), the group alone where the owner
+    // cannot be given (nor that, when the process is no member of the group); then the mode.
+    const bool owned = ::chown(fresh.c_str(), st.st_uid, st.st_gid) == 0 ||
+                       ::chown(fresh.c_str(), uid_t(-1), st.st_gid) == 0;
+    const bool moded = ::chmod(fresh.c_str(), st.st_mode & 07777) == 0;
+    (void)owned, (void)moded;
+}
+
 bool moveIntoPlace(const std::vector<FileMove>& moves, const std::string& journal, std::string& why)
 {
+    for (const FileMove& m : moves)
+        keepModeOf(m.to, m.from);
     if (moves.size() == 1) {
         crashPoint("move");
         return renameFile(moves[0], why) && (syncDir(dirOf(moves[0].to)), true);
@@ -98,11 +112,33 @@ bool moveIntoPlace(const std::vector<FileMove>& moves, const std::string& journa
     return true;
 }
 
+namespace {
+
+// A journal may name only files beside it: a plain name, no separator, no parent, nothing else.
+bool plainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+bool isLink(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+}  // namespace
+
 bool finishMoves(const std::string& journal, std::string& why)
 {
-    int fd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    int fd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) {
+            why = journal + ": the move journal is a link; left for the administrator";
+            return false;
+        }
         return true;
+    }
     flock(fd, LOCK_EX);
     struct stat st {};
     // Removed while we waited: the moves completed.
@@ -110,19 +146,35 @@ bool finishMoves(const std::string& journal, std::string& why)
         ::close(fd);
         return true;
     }
-    std::string text(size_t(st.st_size), '\0');
+    if (!S_ISREG(st.st_mode)) {
+        why = journal + ": the move journal is not a plain file; left for the administrator";
+        ::close(fd);
+        return false;
+    }
+    std::string text(size_t(std::min<off_t>(st.st_size, 1 << 16)), '\0');
     bool ok = readAt(fd, text.data(), text.size(), 0) == (long long)text.size();
     const std::string dir = dirOf(journal) + "/";
+    // Every line is checked before anything moves: a journal that names a file elsewhere (or a link) is
+    // refused whole and kept, so that whoever looks after the data sees what was asked.
+    std::vector<FileMove> moves;
     for (size_t at = 0; ok && at < text.size();) {
         size_t end = text.find('\n', at);
         size_t tab = text.find('\t', at);
         if (end == std::string::npos || tab == std::string::npos || tab > end)
             break;
-        FileMove m{dir + text.substr(at, tab - at), dir + text.substr(tab + 1, end - tab - 1)};
+        std::string from = text.substr(at, tab - at), to = text.substr(tab + 1, end - tab - 1);
         at = end + 1;
-        if (::access(m.from.c_str(), F_OK) == 0)
-            ok = renameFile(m, why);
+        if (!plainName(from) || !plainName(to) || isLink(dir + from) || isLink(dir + to)) {
+            why = journal + ": the move journal names a file outside its folder or a link (\"" + from + "\" -> \"" +
+                  to + "\"); nothing moved, the journal is left for the administrator";
+            ::close(fd);
+            return false;
+        }
+        moves.push_back({dir + from, dir + to});
     }
+    for (const FileMove& m : moves)
+        if (ok && ::access(m.from.c_str(), F_OK) == 0)
+            ok = renameFile(m, why);
     if (ok) {
         syncDir(dirOf(journal));
         ::unlink(journal.c_str());
@@ -131,24 +183,16 @@ bool finishMoves(const std::string& journal, std::string& why)
     return ok;
 }
 
-void crashPoint(const char* step)
-{
-#ifdef OXA_CRASH_POINTS
-    const char* at = std::getenv("OXA_CRASH_AT");
-    if (at && std::strcmp(at, step) == 0)
-        std::raise(SIGKILL);
-#else
-    (void)step;
-#endif
+namespace {
+CrashHook g_crashHook = nullptr;
 }
 
-bool crashPointsBuiltIn()
+void setCrashHook(CrashHook hook) { g_crashHook = hook; }
+
+void crashPoint(const char* step)
 {
-#ifdef OXA_CRASH_POINTS
-    return true;
-#else
-    return false;
-#endif
+    if (g_crashHook)
+        g_crashHook(step);
 }
 
 }  // namespace xb::dbe

@@ -16,7 +16,12 @@ struct FileMove {
 // link planted under the name is not followed. The descriptor, or -1 with why set.
 int createWorkFile(const std::string& path, std::string& why);
 
-// Moves every file into place as one step: a single move is a rename; several are listed in a journal
+// The new file takes the mode, owner and group of the file it will replace (as far as the process may
+// give them), so that a re-created table stays as private as the one it replaces. Nothing happens when
+// there is no old file.
+void keepModeOf(const std::string& old, const std::string& fresh);
+
+// Moves every file into place as one step (each new file keeping the old one's mode and group): a single move is a rename; several are listed in a journal
 // first (journal written, synced and renamed into place), then renamed, then the journal removed.
 bool moveIntoPlace(const std::vector<FileMove>& moves, const std::string& journal, std::string& why);
 
@@ -27,10 +32,10 @@ bool finishMoves(const std::string& journal, std::string& why);
 // The journal of a table's moves.
 inline std::string moveJournal(const std::string& dbfPath) { return dbfPath + ".swap"; }
 
-// Test builds stop the process with SIGKILL at the step named in OXA_CRASH_AT, as a crash there would.
+// A named step where a crash would leave the files in a state worth testing. Nothing happens unless a
+// test program installed a hook (the programs users run never do).
 void crashPoint(const char* step);
-
-// Whether this build has the crash points (Release builds leave them out).
-bool crashPointsBuiltIn();
+using CrashHook = void (*)(const char* step);
+void setCrashHook(CrashHook hook);
 
 }  // namespace xb::dbe

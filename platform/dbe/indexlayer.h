@@ -32,6 +32,12 @@ public:
         beforeChange(wa, recno);
         return true;
     }
+    // A record is about to be written (or appended): the layer takes what it needs so that the record
+    // and its keys change as one step for every other user and for whoever opens the table after a
+    // crash in between (the index write lock, room for the pages a change may add). False (nothing
+    // written) when it cannot; endRecordWrite follows every successful begin.
+    virtual bool beginRecordWrite(WorkArea&) { return true; }
+    virtual void endRecordWrite(WorkArea&) {}
     // The table was zapped or packed: every tag is rebuilt (or emptied) from the table.
     virtual bool rebuildAll(WorkArea& wa) = 0;
     // Pack: every index file is built anew beside its file from the records the area presents now,

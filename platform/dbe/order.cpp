@@ -1,5 +1,6 @@
 #include "platform/dbe/order.h"
 
+#include "platform/dbe/cdx_node.h"
 #include "platform/dbe/cdx_seek.h"
 #include "platform/dbe/fileio.h"
 #include "platform/dbe/keyplan.h"
@@ -333,6 +334,8 @@ bool OrderLayer::addBag(WorkArea& wa, const std::string& file)
     bag->file->unlock();
     if (ok && refusal)
         reportRefusal(refusal);
+    if (ok && bag->file->interrupted() && !repairBag(wa, *bag) && !bag->file->interrupted())
+        ok = false;
     if (!ok) {
         ErrorRef e = err_;
         dropBag(bag);
@@ -893,6 +896,90 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
     for (auto& b : bags_)
         noteDamage(wa, *b);
     return ok && !err_;
+}
+
+bool OrderLayer::beginRecordWrite(WorkArea& wa)
+{
+    if (orders_.empty() || building_)
+        return true;
+    if (!lockAll(true)) {
+        wa.reportError(err_);
+        return false;
+    }
+    // Room for the pages the keys of one record may add: each tag may split a page on every level on
+    // the way from a leaf to its root, once for the removal of the old key and once for the new one.
+    for (auto& b : bags_) {
+        size_t tags = 0;
+        for (auto& o : orders_)
+            tags += o->bag == b.get();
+        if (!b->damaged && !b->file->reserve(uint64_t(tags) * 2 * 16 * kCdxPageSize)) {
+            fail(eg::WRITE, "DbCommit", b->file->error());
+            ErrorRef e = err_;
+            unlockAll();
+            wa.reportError(e);
+            return false;
+        }
+    }
+    return true;
+}
+
+void OrderLayer::endRecordWrite(WorkArea& wa)
+{
+    if (orders_.empty() || building_)
+        return;
+    unlockAll();
+    for (auto& b : bags_)
+        noteDamage(wa, *b);
+}
+
+bool OrderLayer::repairBag(WorkArea& wa, Bag& bag)
+{
+    // A read-only open repairs too, when the file lets it (nothing but the rebuilt tags is written).
+    if (!bag.file->makeWritable())
+        return false;
+    std::vector<Order*> mine;
+    for (auto& o : orders_)
+        if (o->bag == &bag)
+            mine.push_back(o.get());
+    if (!bag.file->lock(true))
+        return fail(eg::LOCK, "index repair", bag.file->error());
+    // Another process may have rebuilt it while we waited for the lock.
+    if (!bag.file->interrupted()) {
+        bag.file->unlock();
+        return true;
+    }
+    const int keepFocus = focus_;
+    focus_ = 0;  // the tags are not walked while their keys are collected
+    std::vector<CdxKeyBlock> entries(mine.size());
+    for (size_t i = 0; i < mine.size(); ++i)
+        mine[i]->tag->prepareBlock(entries[i]);
+    std::vector<bool> done;
+    bool ok = collectPlanned(wa, mine, entries, done);
+    for (size_t i = 0; ok && i < mine.size(); ++i) {
+        CdxTag& t = *mine[i]->tag;
+        if (!done[i])
+            ok = collect(wa, *mine[i], false, Value(), 0, [&](const std::string& key, uint32_t recno) {
+                entries[i].add(key, recno, t.keyLen(), keyPad(t.keyType()));
+            });
+    }
+    if (ok) {
+        bag.file->beginRepair();
+        for (size_t i = 0; ok && i < mine.size(); ++i)
+            ok = mine[i]->tag->bulkLoad(std::move(entries[i]));
+        // Tags the layer did not open (refused) keep no keys: they are rebuilt empty rather than torn.
+        for (auto& t : bag.file->tags())
+            if (ok && std::none_of(mine.begin(), mine.end(), [&](Order* o) { return o->tag == t.get(); }))
+                ok = t->bulkLoad(std::vector<std::pair<std::string, uint32_t>>{});
+        if (ok)
+            bag.file->endRepair();
+    }
+    if (!bag.file->unlock())
+        ok = false;
+    focus_ = keepFocus;
+    cur_ = CdxCursor();
+    between_ = false;
+    wa.goTop();
+    return ok || fail(eg::WRITE, "index repair", bag.file->error());
 }
 
 bool OrderLayer::afterAppend(WorkArea& wa, uint32_t recno)

@@ -113,6 +113,8 @@ public:
     void beforeChange(WorkArea& wa, uint32_t recno) override;
     bool afterWrite(WorkArea& wa, uint32_t recno, bool appended) override;
     bool afterAppend(WorkArea& wa, uint32_t recno) override;
+    bool beginRecordWrite(WorkArea& wa) override;
+    void endRecordWrite(WorkArea& wa) override;
     // The new files are built beside the old ones and each put in place by one rename: a crash or a
     // failure leaves the old index as it was.
     bool rebuildAll(WorkArea& wa) override;
@@ -147,6 +149,9 @@ private:
                         std::vector<bool>& done);
     bool lockAll(bool write);
     void unlockAll();
+    // The bag's file was left by a writer that ended inside a change: every tag is loaded anew from the
+    // table under the write lock (other processes wait meanwhile). False when it cannot be (read-only).
+    bool repairBag(WorkArea& wa, Bag& bag);
     Order* controlling() { return focus_ > 0 ? orders_[size_t(focus_ - 1)].get() : nullptr; }
     bool presentBackward(const Order& o) const;
     bool inScope(Order& o, const CdxCursor& c) const;

@@ -10,6 +10,7 @@
 #include "platform/value/block.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace xb::dbe {
@@ -419,14 +420,29 @@ bool WorkArea::flush(const std::string* following)
         return true;
     if (!writeMemos())
         return false;
+    // The record and its keys change in one step under the index lock (see IndexLayer).
+    if (index_ && !index_->beginRecordWrite(*this))
+        return err_ ? false : fail(eg::WRITE, "DbCommit", "cannot lock the index for record " + std::to_string(recno_));
     bool ok = following ? dbf_->writeRecord(recno_, buf_ + *following) : dbf_->writeRecord(recno_, buf_);
-    if (!ok)
-        return fail(eg::WRITE, "DbCommit", "cannot write record " + std::to_string(recno_));
+    if (!ok) {
+        const int saved = errno;
+        dbf_->dropPartial(recno_ - 1);
+        if (index_)
+            index_->endRecordWrite(*this);
+        errno = saved;
+        return fail(eg::WRITE, "DbCommit", "cannot write record " + std::to_string(recno_) + ": " + std::strerror(errno));
+    }
     dirty_ = false;
     modified_ = true;
     bool appended = appended_;
     appended_ = false;
-    if (index_ && !index_->afterWrite(*this, recno_, appended) && !err_)
+    if (!index_)
+        return true;
+    crashPoint("record-written");
+    ok = index_->afterWrite(*this, recno_, appended);
+    index_->endRecordWrite(*this);
+    // A damaged index reports itself through the area; the record is written all the same.
+    if (!ok && !err_)
         return fail(eg::WRITE, "DbCommit", "index update failed for record " + std::to_string(recno_));
     return true;
 }
@@ -453,8 +469,17 @@ bool WorkArea::append(bool releaseLocks)
         bool joint = dirty_ && !index_;
         if (joint ? !writeMemos() : !flush())
             return false;
+        // The blank record and its keys appear in one step under the index lock: a crash in between
+        // leaves the index marked, and the next open rebuilds it.
+        if (index_ && !index_->beginRecordWrite(*this))
+            return err_ ? false : fail(eg::APPENDLOCK, "DbAppend", "cannot lock the index");
+        auto endIndex = [&] {
+            if (index_)
+                index_->endRecordWrite(*this);
+        };
         int fd = dbf_->fd();
         if (!lockRange(fd, kHeaderLockOffset, 1, true, true)) {
+            endIndex();
             netErr_ = true;
             return fail(eg::APPENDLOCK, "DbAppend", "cannot take the append lock");
         }
@@ -462,16 +487,21 @@ bool WorkArea::append(bool releaseLocks)
         n = dbf_->countFromFile() + 1;
         if (!flocked_ && !lockRange(fd, recordLockOffset(n), 1, true, false)) {
             unlockRange(fd, kHeaderLockOffset, 1);
+            endIndex();
             netErr_ = true;
             flush();
             return fail(eg::APPENDLOCK, "DbAppend", "the new record is locked by another work area");
         }
         bool ok = joint && recno_ + 1 == n ? flush(&blank) : flush() && dbf_->writeRecord(n, blank);
         if (!ok) {
+            const int saved = errno;
+            dbf_->dropPartial(n - 1);
             if (!flocked_)
                 unlockRange(fd, recordLockOffset(n), 1);
             unlockRange(fd, kHeaderLockOffset, 1);
-            return err_ ? false : fail(eg::WRITE, "DbAppend", "cannot write the new record");
+            endIndex();
+            return err_ ? false
+                        : fail(eg::WRITE, "DbAppend", std::string("cannot write the new record: ") + std::strerror(saved));
         }
         if (releaseLocks && !flocked_) {
             // Records 1..n-1 and the header lie in one range just above the new record's lock.
@@ -494,9 +524,11 @@ bool WorkArea::append(bool releaseLocks)
         // Others see the blank record at once: its keys go into the index with it, so that a crash
         // before the values are written leaves no record the index lacks. The write-back then moves
         // the keys from the blank values to the new ones.
-        if (!index_->afterAppend(*this, n))
-            return err_ ? false : fail(eg::WRITE, "DbAppend", "index update failed for record " + std::to_string(n));
+        const bool keyed = index_->afterAppend(*this, n);
         crashPoint("append-keys");
+        index_->endRecordWrite(*this);
+        if (!keyed)
+            return err_ ? false : fail(eg::WRITE, "DbAppend", "index update failed for record " + std::to_string(n));
         appended_ = false;
     } else {
         appended_ = true;  // the index layer hears of the record when it is written

@@ -250,6 +250,13 @@ TEST_F(ProgressBarTest, PlacesAndSizes)
     EXPECT_TRUE(bar->isVisible());
     auto given = NewProgBar(d, Value(200));
     EXPECT_EQ(given->currentSize(), (XbSize{15, 175}));
+    // A stored text may pass any number: the height stays within what a window can be.
+    for (auto [height, expected] : {std::pair{1e300, 99975}, std::pair{-1e300, 0}, std::pair{2147483648.0, 99975},
+                                    std::pair{-2147483649.0, 0}, std::pair{std::nan(""), 270}}) {
+        auto extreme = NewProgBar(d, Value(height));
+        EXPECT_EQ(extreme->currentSize(), (XbSize{15, expected})) << height;
+        extreme->destroy();
+    }
 
     // Free-standing without size or position: half the owner's drawing area wide, 30 high, centred.
     auto centred = std::make_shared<ProgressBar>();

@@ -10,6 +10,8 @@
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 
+#include <sys/stat.h>
+
 namespace dicttest {
 namespace {
 
@@ -279,6 +281,44 @@ TEST_F(TableRunTest, MoveFailurePartWayRestoresTheOldFiles)
     EXPECT_EQ(r.rfind("Fehler bei der Anlage!", 0), 0u) << r;
     EXPECT_TRUE(snapshot(base) == before);
     EXPECT_EQ(shown, std::vector<int>{zem::dictmsg::NotReplaced});
+}
+
+// Creating/changing, reorganising and reindexing re-create the table's files: they keep the mode and
+// group the files had (a private installation stays private).
+TEST_F(TableRunTest, RecreatedFilesKeepTheirModeAndGroup)
+{
+    fill(kunden(), {{{"KUNR", Value("k1")}, {"NAME", Value("Eins")}, {"NOTIZ", Value("Notiz")}}});
+    const fsys::path dir = fsys::path(kunden()).parent_path();
+    auto tableFiles = [&] {
+        std::vector<fsys::path> files;
+        for (const auto& e : fsys::directory_iterator(dir))
+            if (xb::upperAscii(e.path().stem().string()) == "KUNDEN")
+                files.push_back(e.path());
+        return files;
+    };
+    // Root (as CI runs) can give the files another group; others keep their own.
+    const gid_t group = ::geteuid() == 0 ? gid_t(4321) : ::getegid();
+    for (const fsys::path& f : tableFiles()) {
+        ASSERT_EQ(::chown(f.c_str(), uid_t(-1), group), 0) << f;
+        ASSERT_EQ(::chmod(f.c_str(), 0660), 0) << f;
+    }
+    struct Run {
+        const char* what;
+        bool create, pack;
+    };
+    for (Run r : {Run{"Anlegen/Ändern", true, true}, Run{"Reorganisieren", false, true}, Run{"Reindizieren", false, false}}) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(UtHandle(Value(), "Dstrucd", "KUNDEN", Value(), r.pack, r.create), "");
+        std::vector<fsys::path> files = tableFiles();
+        EXPECT_EQ(files.size(), 3u);
+        for (const fsys::path& f : files) {
+            struct stat st {};
+            ASSERT_EQ(::stat(f.c_str(), &st), 0) << f;
+            EXPECT_EQ(st.st_mode & 0777, 0660u) << f;
+            EXPECT_EQ(st.st_gid, group) << f;
+        }
+    }
+    EXPECT_EQ(records(kunden(), {"KUNR", "NOTIZ"}), std::vector<std::string>{"k1|Notiz"});
 }
 
 TEST_F(TableRunTest, ReorganisationRepairsADamagedIndex)

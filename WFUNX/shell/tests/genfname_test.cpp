@@ -92,9 +92,9 @@ TEST_F(GenFnameTest, NamesWithAPath)
     // A relative path with a lower-case PDF extension is returned as it is, in capitals.
     EXPECT_EQ(GenFname("pdf\\0000012345_1.pdf", "D"), "PDF/0000012345_1.PDF");
     EXPECT_EQ(GenFname("Export\\Liste.txt", "S", "I", true), "EXPORT/LISTE.TXT");
-    // An absolute path keeps its directories; only the file name is in capitals.
-    EXPECT_EQ(GenFname("/tmp/Export/Liste.txt"), "/tmp/Export/LISTE.TXT");
-    EXPECT_EQ(GenFname("/tmp/Export/Liste"), "/tmp/Export/LISTE");
+    // An absolute path inside the installation keeps its directories; only the file name is in capitals.
+    EXPECT_EQ(GenFname(b() + "/Export/Liste.txt"), b() + "/Export/LISTE.TXT");
+    EXPECT_EQ(GenFname(b() + "/Export/Liste"), b() + "/Export/LISTE");
 }
 
 TEST_F(GenFnameTest, NamesThatClimbOutAreRefused)
@@ -121,11 +121,16 @@ TEST_F(GenFnameTest, NamesThatClimbOutAreRefused)
         {"Adressen", "M\\pdf", b() + "/DATA/M0001/PDF/ADRESSEN.DBF"},
         {"a..b", Value(), b() + "/DATA/M0001/A..B"},
         {"..x\\y", Value(), "..X/Y"},
+        {"/etc/passwd", Value(), ""},  // absolute, outside the installation
+        {"\\etc\\passwd", "S", ""},
+        {"/tmp/Export/Liste.txt", Value(), ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GenFname(c.name, c.dir), c.expected) << c.name << " dir=" << c.dir.toStr();
+    // A base path that is a prefix of another folder's name does not let that folder in.
+    EXPECT_EQ(GenFname(b() + "X/Liste.txt"), "");
     xb::setErrorBlock(previous);
-    EXPECT_EQ(refused.size(), 7u);
+    EXPECT_EQ(refused.size(), 11u);
     // A user name is a folder level only when it is a plain name.
     for (const char* ok : {"VERKAUF", " Kasse 2 "})
         EXPECT_TRUE(isPlainFolderName(ok)) << ok;

@@ -220,8 +220,12 @@ TEST_F(CdxWrite, PagesWrittenInPiecesEqualWholeEncodings)
                 }
             }
             both([](Side& s) { return s.file->unlock(); });
-            const std::string whole = test::readAll(sides[0].path), pieces = test::readAll(sides[1].path);
+            std::string whole = test::readAll(sides[0].path);
+            const std::string pieces = test::readAll(sides[1].path);
             ASSERT_EQ(whole.size(), pieces.size()) << "after batch " << batch;
+            // The exclusive open keeps its write mark (header bytes 16..19) until it closes.
+            ASSERT_EQ(whole.substr(16, 4), "OXRW");
+            whole.replace(16, 4, pieces.substr(16, 4));
             for (size_t off = 0; off < whole.size(); off += kCdxPageSize)
                 ASSERT_EQ(whole.compare(off, kCdxPageSize, pieces, off, kCdxPageSize), 0)
                     << "page at " << off << " after batch " << batch;

@@ -1,5 +1,6 @@
 // Two processes append to one shared indexed table and change keys of each other's records; every tag
 // still holds every record once, in order, with its current key.
+#include "platform/dbe/fileswap.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/tests/dbftestutil.h"
 #include "platform/macro/registry.h"
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace xb;
@@ -44,6 +48,26 @@ int hammer(const std::string& table, int who)
     return 0;
 }
 
+// A table NAME C(20), NUM N(8) of n records (prefix + number, number) with the tags NAME (UPPER(NAME))
+// and NUM, closed again.
+void makeNameNumTable(const std::string& table, const std::string& prefix, int n)
+{
+    ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 20, 0}, {"NUM", 'N', 8, 0}}));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", false, false));
+    for (int i = 0; i < n; ++i) {
+        DbAppend();
+        FieldPut("NAME", Value(prefix + std::to_string(i)));
+        FieldPut("NUM", Value(double(i)));
+    }
+    for (const char* key : {"UPPER(NAME)", "NUM"}) {
+        OrderCreateSpec request;
+        request.tag = key[0] == 'U' ? "NAME" : "NUM";
+        request.keyText = key;
+        ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), request));
+    }
+    DbCloseAll();
+}
+
 // A table NAME C(width) holding the names, indexed on NAME, open shared in the areas A (selected) and B.
 void openTwice(const std::string& table, int width, const std::vector<std::string>& names)
 {
@@ -71,20 +95,7 @@ TEST(OrderMultiProcess, TwoWritersLeaveEveryTagConsistent)
     registerToolsFunctions();
     test::ScratchDir dir;
     const std::string table = dir.file("shared.dbf");
-    ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 20, 0}, {"NUM", 'N', 8, 0}}));
-    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", false, false));
-    for (int i = 0; i < 50; ++i) {
-        DbAppend();
-        FieldPut("NAME", Value("seed" + std::to_string(i)));
-        FieldPut("NUM", Value(double(i)));
-    }
-    for (const char* key : {"UPPER(NAME)", "NUM"}) {
-        OrderCreateSpec request;
-        request.tag = key[0] == 'U' ? "NAME" : "NUM";
-        request.keyText = key;
-        ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), request));
-    }
-    DbCloseAll();
+    makeNameNumTable(table, "seed", 50);
 
     test::runInProcesses(2, [&](int who) { return hammer(table, who); });
 
@@ -94,6 +105,47 @@ TEST(OrderMultiProcess, TwoWritersLeaveEveryTagConsistent)
     OrderLayer::of(*current())->verify(*current(), faults);
     EXPECT_EQ(faults, std::vector<std::string>{});
     EXPECT_EQ(OrderLayer::of(*current())->keyCount(*current()), 350u);
+}
+
+// A writer killed between writing a record and writing its keys leaves its index marked; the next open
+// rebuilds every tag from the table before it answers, and clears the mark.
+TEST(OrderMultiProcess, AWriterKilledInsideAChangeIsRepairedAtTheNextOpen)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    const std::string table = dir.file("killed.dbf");
+    makeNameNumTable(table, "name", 40);
+    const std::string cdx = dir.file("killed.cdx");
+    auto marked = [&] { return test::readAll(cdx).substr(16, 4) == "OXRW"; };
+    ASSERT_FALSE(marked());
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        setCrashHook([](const char* step) {
+            if (std::strcmp(step, "record-written") == 0)
+                std::raise(SIGKILL);
+        });
+        if (DbUseArea(true, "FOXCDX", table, "T", true, false) && RLock()) {
+            FieldPut("NAME", Value("zuletzt"));
+            FieldPut("NUM", Value(999.0));
+            DbUnlock();
+        }
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_TRUE(marked());
+
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
+    std::vector<std::string> faults;
+    OrderLayer::of(*current())->verify(*current(), faults);
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_FALSE(marked());
+    EXPECT_TRUE(DbSeek(Value("ZULETZT")));
+    EXPECT_EQ(RecNo(), 1u);
+    DbCloseAll();
 }
 
 // A walk steps within a leaf it holds without taking the index lock; another open's change in
