@@ -87,8 +87,9 @@ LlContents llTyped(int job, const Value& value)
     if (value.isNumeric())
         return {xb::xbStr(value), LlTypeNumber};
     if (value.isDate()) {
+        // An empty date stays empty: a form prints nothing for it, never a made-up day.
         xb::Date d = value.asDate();
-        return {dayNumber(job, d.empty() ? xb::Date::fromYmd(2000, 1, 1) : d), LlTypeDate};
+        return {d.empty() ? std::string() : dayNumber(job, d), LlTypeDate};
     }
     if (value.isLogical())
         return {value.asBool() ? "T" : "F", LlTypeBoolean};

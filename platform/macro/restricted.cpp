@@ -30,18 +30,20 @@ bool isRestrictedFunction(std::string_view name)
     return std::binary_search(kAllowed.begin(), kAllowed.end(), upperAscii(name));
 }
 
-std::string restrictedTextProblem(std::string_view text)
+RestrictedFinding findUnrestricted(const std::vector<Token>& toks, bool (*mayCall)(std::string_view),
+                                   bool refuseAlias)
 {
-    std::vector<Token> toks;
-    LexError lexError;
-    if (!tokenize(text, toks, &lexError))
-        return {};
+    using K = RestrictedFinding;
     for (size_t i = 0; i < toks.size(); ++i) {
         const Token& t = toks[i];
         switch (t.kind) {
         case Tok::MacroVar:
-        case Tok::Amp: return "a macro is not allowed";
-        case Tok::Colon: return "a method call is not allowed";
+        case Tok::Amp: return {K::Macro, {}};
+        case Tok::Colon: return {K::Method, {}};
+        case Tok::Arrow:
+            if (refuseAlias)
+                return {K::Alias, {}};
+            break;
         case Tok::Assign:
         case Tok::PlusAssign:
         case Tok::MinusAssign:
@@ -50,15 +52,31 @@ std::string restrictedTextProblem(std::string_view text)
         case Tok::ModAssign:
         case Tok::PowAssign:
         case Tok::Inc:
-        case Tok::Dec: return "an assignment is not allowed";
+        case Tok::Dec: return {K::Assignment, {}};
         case Tok::Ident:
-            if (i + 1 < toks.size() && toks[i + 1].kind == Tok::LParen && !isRestrictedFunction(t.text))
-                return "function " + t.text + " is not allowed";
+            if (i + 1 < toks.size() && toks[i + 1].kind == Tok::LParen && !mayCall(t.text))
+                return {K::Function, t.text};
             break;
         default: break;
         }
     }
     return {};
+}
+
+std::string restrictedTextProblem(std::string_view text)
+{
+    std::vector<Token> toks;
+    LexError lexError;
+    if (!tokenize(text, toks, &lexError))
+        return {};
+    RestrictedFinding f = findUnrestricted(toks, isRestrictedFunction, false);
+    switch (f.kind) {
+    case RestrictedFinding::Macro: return "a macro is not allowed";
+    case RestrictedFinding::Method: return "a method call is not allowed";
+    case RestrictedFinding::Assignment: return "an assignment is not allowed";
+    case RestrictedFinding::Function: return "function " + f.name + " is not allowed";
+    default: return {};
+    }
 }
 
 CompileResult compileRestricted(std::string_view text)

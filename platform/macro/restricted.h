@@ -4,6 +4,7 @@
 // assignment, no other function.
 #pragma once
 
+#include "platform/macro/lexer.h"
 #include "platform/macro/macro.h"
 
 #include <string>
@@ -21,5 +22,15 @@ CompileResult compileRestricted(std::string_view text);
 
 // True for the functions a restricted text may call (the name in any case).
 bool isRestrictedFunction(std::string_view name);
+
+// The first token of a tokenized text beyond a restricted set: a macro, a method call, an assignment, a
+// call of a function mayCall refuses, or (when refused) an aliased reference "->". kind None when there is
+// none; name holds the refused function's name.
+struct RestrictedFinding {
+    enum Kind { None, Macro, Method, Assignment, Function, Alias } kind = None;
+    std::string name;
+};
+RestrictedFinding findUnrestricted(const std::vector<Token>& toks, bool (*mayCall)(std::string_view),
+                                   bool refuseAlias);
 
 }  // namespace xb

@@ -48,7 +48,10 @@ std::string s(const QString& t) { return t.toStdString(); }
 
 const char* const kBands[] = {"Seitenanfang", "Seitenende", "Nach der Tabelle"};
 const char* const kAligns[] = {"Links", "Zentriert", "Rechts"};
-const char* const kTypes[] = {"Text", "Linie", "Rahmen", "Bild"};
+const char* const kTypes[] = {"Text", "Linie", "Rahmen", "Bild", "Strichcode"};
+const char* const kPages[] = {"Alle Seiten", "Erste Seite", "Folgeseiten", "Letzte Seite"};
+const char* const kSymbologies[] = {"ean13", "code128", "qr"};
+const char* const kSymbologyNames[] = {"EAN-13 (ISBN)", "Code 128", "QR"};
 
 QDoubleSpinBox* mmBox(const char* name, double max = 1000)
 {
@@ -98,7 +101,8 @@ std::string typeName(long type)
 // Lines outside the row flow: one row per line, one cell per table column.
 class LinesEditor : public QWidget {
 public:
-    LinesEditor(const char* name, std::function<void()> changed) : changed_(std::move(changed))
+    LinesEditor(const char* name, std::function<void()> changed, bool bold = true)
+        : changed_(std::move(changed)), bold_(bold)
     {
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
@@ -135,34 +139,54 @@ public:
         });
     }
     QTableWidget* table() const { return table_; }
+    // The table's columns, then the line's condition and its own column widths ("175" or "20; 110").
     void setHeadings(const std::vector<TableColumn>& columns)
     {
         QStringList heads;
         for (const auto& c : columns)
             heads << (c.heading.empty() ? QString("Spalte") : q(c.heading));
+        heads << "Bedingung" << "Eigene Breiten mm";
+        table_->setColumnCount(int(heads.size()));
         table_->setHorizontalHeaderLabels(heads);
     }
     void fill(const std::vector<TableLine>& lines, const std::vector<TableColumn>& columns)
     {
         filling_ = true;
         table_->clear();
-        table_->setColumnCount(int(columns.size()));
         setHeadings(columns);
+        const int n = int(columns.size());
         table_->setRowCount(int(lines.size()));
-        for (size_t r = 0; r < lines.size(); ++r)
+        for (size_t r = 0; r < lines.size(); ++r) {
             for (size_t c = 0; c < columns.size(); ++c)
                 table_->setItem(int(r), int(c), new QTableWidgetItem(c < lines[r].cells.size() ? q(lines[r].cells[c]) : ""));
+            QStringList widths;
+            for (double w : lines[r].widths)
+                widths << QString::number(w);
+            table_->setItem(int(r), n, new QTableWidgetItem(q(lines[r].condition)));
+            table_->setItem(int(r), n + 1, new QTableWidgetItem(widths.join("; ")));
+        }
         filling_ = false;
     }
     std::vector<TableLine> lines(const std::vector<TableLine>& before) const
     {
         std::vector<TableLine> out;
+        const int n = table_->columnCount() - 2;
         for (int r = 0; r < table_->rowCount(); ++r) {
-            TableLine line;
-            line.bold = size_t(r) < before.size() ? before[size_t(r)].bold : true;
-            for (int c = 0; c < table_->columnCount(); ++c) {
+            TableLine line = size_t(r) < before.size() ? before[size_t(r)] : TableLine{{}, bold_};
+            line.cells.clear();
+            auto text = [&](int c) {
                 auto* it = table_->item(r, c);
-                line.cells.push_back(it ? s(it->text()) : std::string());
+                return it ? it->text() : QString();
+            };
+            for (int c = 0; c < n; ++c)
+                line.cells.push_back(s(text(c)));
+            line.condition = s(text(n).trimmed());
+            line.widths.clear();
+            for (const QString& w : text(n + 1).split(';', Qt::SkipEmptyParts)) {
+                bool ok = false;
+                double mm = w.trimmed().replace(',', '.').toDouble(&ok);
+                if (ok && mm > 0)
+                    line.widths.push_back(mm);
             }
             while (!line.cells.empty() && line.cells.back().empty())
                 line.cells.pop_back();
@@ -174,6 +198,7 @@ public:
 private:
     QTableWidget* table_;
     std::function<void()> changed_;
+    bool bold_;
     bool filling_ = false;
 };
 
@@ -271,13 +296,16 @@ private:
     QListWidget* objects_;
     QFormLayout* objForm_;
     QDoubleSpinBox *oX_, *oY_, *oW_, *oH_, *oSize_, *oLine_;
-    QComboBox *oBand_, *oAlign_;
+    QComboBox *oBand_, *oAlign_, *oPages_, *oSymbology_;
+    QCheckBox* oGrow_;
     QLineEdit *oCond_, *oFamily_, *oFill_, *oFile_, *oVar_;
     QPlainTextEdit* oText_;
     QCheckBox *oBold_, *oItalic_;
     QHBoxLayout* oStyles_;
     // Table
-    QDoubleSpinBox *tTop_ = nullptr, *tBottom_;
+    QDoubleSpinBox *tTop_ = nullptr, *tBottom_, *tFirstTop_, *tFirstBottom_;
+    QCheckBox* repeatHeader_;
+    LinesEditor* rows_;
     QTableWidget* columns_;
     QLineEdit* groupKey_ = nullptr;
     LinesEditor *groupHeader_, *groupFooter_, *footer_;
@@ -355,8 +383,8 @@ private:
         objects_->setMaximumHeight(150);
         l->addWidget(objects_);
         auto* bar = new QHBoxLayout;
-        const char* names[] = {"neu_text", "neu_linie", "neu_rahmen", "neu_bild"};
-        for (int t = 0; t < 4; ++t) {
+        const char* names[] = {"neu_text", "neu_linie", "neu_rahmen", "neu_bild", "neu_strichcode"};
+        for (int t = 0; t < 5; ++t) {
             auto* b = button(QString(kTypes[t]) + " +", names[t]);
             QObject::connect(b, &QPushButton::clicked, this, [this, t] { addObject(ObjectType(t)); });
             bar->addWidget(b);
@@ -417,12 +445,18 @@ private:
         oBand_ = choiceBox("bereich", {kBands[0], kBands[1], kBands[2]});
         oCond_ = new QLineEdit;
         oCond_->setObjectName("bedingung");
-        oCond_->setPlaceholderText("logische Variable, ! davor verneint");
+        oCond_->setPlaceholderText("Ausdruck, z. B. MwSt7 <> 0 oder !Druckende");
+        oPages_ = choiceBox("seiten", {kPages[0], kPages[1], kPages[2], kPages[3]});
+        oGrow_ = new QCheckBox("Wächst mit dem Text und schiebt Folgendes nach unten");
+        oGrow_->setObjectName("waechst");
+        oSymbology_ = choiceBox("strichcodeart", {kSymbologyNames[0], kSymbologyNames[1], kSymbologyNames[2]});
         objForm_->addRow("X:", oX_);
         objForm_->addRow("Y:", oY_);
         objForm_->addRow("Breite:", oW_);
         objForm_->addRow("Höhe:", oH_);
         objForm_->addRow("Text:", oText_);
+        objForm_->addRow("", oGrow_);
+        objForm_->addRow("Strichcode:", oSymbology_);
         objForm_->addRow("Schrift:", oFamily_);
         objForm_->addRow("Größe:", oSize_);
         objForm_->addRow("Stil:", oStyles_);
@@ -433,15 +467,16 @@ private:
         objForm_->addRow("Bildvariable:", oVar_);
         objForm_->addRow("Bereich:", oBand_);
         objForm_->addRow("Bedingung:", oCond_);
+        objForm_->addRow("Seiten:", oPages_);
         l->addWidget(form, 1);
         for (auto* b : {oX_, oY_, oW_, oH_, oSize_, oLine_})
             watch(b, &QDoubleSpinBox::valueChanged);
         for (auto* e : {oFamily_, oFill_, oFile_, oVar_, oCond_})
             watch(e, &QLineEdit::textEdited);
         watch(oText_, &QPlainTextEdit::textChanged);
-        for (auto* c : {oBold_, oItalic_})
+        for (auto* c : {oBold_, oItalic_, oGrow_})
             watch(c, &QCheckBox::toggled);
-        for (auto* c : {oAlign_, oBand_})
+        for (auto* c : {oAlign_, oBand_, oPages_, oSymbology_})
             watch(c, &QComboBox::currentIndexChanged);
         return w;
     }
@@ -453,13 +488,17 @@ private:
         auto* f = new QFormLayout;
         tTop_ = mmBox("tabelle_oben");
         tBottom_ = mmBox("tabelle_unten");
+        tFirstTop_ = mmBox("erste_seite_oben");
+        tFirstBottom_ = mmBox("erste_seite_unten");
         f->addRow("Tabelle oben:", tTop_);
         f->addRow("Tabelle unten:", tBottom_);
+        f->addRow("Erste Seite oben (0: wie Folgeseiten):", tFirstTop_);
+        f->addRow("Erste Seite unten:", tFirstBottom_);
         l->addLayout(f);
         l->addWidget(new QLabel("Spalten (Inhalt mit {Feld} oder {Feld:Maske}):"));
-        columns_ = new QTableWidget(0, 4);
+        columns_ = new QTableWidget(0, 5);
         columns_->setObjectName("spalten");
-        columns_->setHorizontalHeaderLabels({"Überschrift", "Inhalt", "Breite mm", "Ausrichtung"});
+        columns_->setHorizontalHeaderLabels({"Überschrift", "Inhalt", "Breite mm", "Ausrichtung", "Bedingung"});
         columns_->horizontalHeader()->setStretchLastSection(true);
         columns_->verticalHeader()->hide();
         l->addWidget(columns_, 1);
@@ -490,7 +529,8 @@ private:
             if (r < 0 || r + d < 0 || r + d >= int(cols.size()))
                 return;
             std::swap(cols[size_t(r)], cols[size_t(r + d)]);
-            for (auto* lines : {&project_.table.groupHeader, &project_.table.groupFooter, &project_.table.footer})
+            for (auto* lines : {&project_.table.groupHeader, &project_.table.groupFooter, &project_.table.footer,
+                                &project_.table.rows})
                 for (auto& line : *lines) {
                     line.cells.resize(std::max(line.cells.size(), size_t(std::max(r, r + d) + 1)));
                     std::swap(line.cells[size_t(r)], line.cells[size_t(r + d)]);
@@ -513,16 +553,23 @@ private:
             if (!filling_)
                 changed();
         };
+        rows_ = new LinesEditor("zeilenarten", cb, false);
+        repeatHeader_ = new QCheckBox("Gruppenkopf auf Folgeseiten wiederholen");
+        repeatHeader_->setObjectName("kopf_wiederholen");
         groupHeader_ = new LinesEditor("gruppenkopf", cb);
         groupFooter_ = new LinesEditor("gruppenende", cb);
         footer_ = new LinesEditor("fusszeilen", cb);
+        g->addRow("Zeilenarten (leer: die Spalten):", rows_);
+        g->addRow("", repeatHeader_);
         g->addRow("Gruppenkopf:", groupHeader_);
         g->addRow("Gruppenende:", groupFooter_);
         g->addRow("Fußzeilen:", footer_);
         l->addLayout(g);
-        l->addWidget(new QLabel("Summen: {Summe.Feld} und {Gruppensumme.Feld}"));
-        for (auto* b : {tTop_, tBottom_})
+        l->addWidget(new QLabel("Summen: {Summe.Feld} und {Gruppensumme.Feld}; Ausdrücke: {= TRIM(Name)}; "
+                                "eine Zeilenart druckt, wenn ihre Bedingung gilt"));
+        for (auto* b : {tTop_, tBottom_, tFirstTop_, tFirstBottom_})
             watch(b, &QDoubleSpinBox::valueChanged);
+        watch(repeatHeader_, &QCheckBox::toggled);
         watch(groupKey_, &QLineEdit::textEdited);
         return w;
     }
@@ -608,6 +655,8 @@ private:
             t += ": " + q(o.text).left(30).replace('\n', ' ');
         else if (o.type == ObjectType::Image)
             t += ": " + q(o.file.empty() ? o.variable : o.file);
+        else if (o.type == ObjectType::Barcode)
+            t += ": " + q(o.text).left(30);
         return t + QString("  (%1/%2 mm)").arg(o.x).arg(o.y);
     }
 
@@ -630,6 +679,10 @@ private:
         const auto& t = project_.table;
         tTop_->setValue(t.top);
         tBottom_->setValue(t.bottom);
+        tFirstTop_->setValue(t.firstTop);
+        tFirstBottom_->setValue(t.firstBottom);
+        repeatHeader_->setChecked(t.repeatGroupHeader);
+        rows_->fill(t.rows, t.columns);
         columns_->setRowCount(int(t.columns.size()));
         for (size_t r = 0; r < t.columns.size(); ++r) {
             const auto& c = t.columns[r];
@@ -637,6 +690,7 @@ private:
             columns_->setItem(int(r), 1, new QTableWidgetItem(q(c.text)));
             columns_->setItem(int(r), 2, new QTableWidgetItem(QString::number(c.width)));
             columns_->setItem(int(r), 3, new QTableWidgetItem(kAligns[int(c.align)]));
+            columns_->setItem(int(r), 4, new QTableWidgetItem(q(c.condition)));
         }
         groupKey_->setText(q(t.groupKey));
         groupHeader_->fill(t.groupHeader, t.columns);
@@ -671,12 +725,19 @@ private:
             oVar_->setText(q(o.variable));
             oBand_->setCurrentIndex(int(o.band));
             oCond_->setText(q(o.condition));
+            oPages_->setCurrentIndex(int(o.pages));
+            oGrow_->setChecked(o.grow);
+            oSymbology_->setCurrentIndex(std::max<int>(0, int(std::find(std::begin(kSymbologies), std::end(kSymbologies),
+                                                                          o.symbology) - std::begin(kSymbologies)) % 3));
             const bool text = o.type == ObjectType::Text, image = o.type == ObjectType::Image;
+            const bool barcode = o.type == ObjectType::Barcode;
             const bool drawn = o.type == ObjectType::Line || o.type == ObjectType::Box;
             for (QWidget* w : {static_cast<QWidget*>(oText_), static_cast<QWidget*>(oFamily_),
                                static_cast<QWidget*>(oSize_), static_cast<QWidget*>(oAlign_)})
-                objForm_->setRowVisible(w, text);
+                objForm_->setRowVisible(w, text || (barcode && w != oAlign_));
             objForm_->setRowVisible(oStyles_, text);
+            objForm_->setRowVisible(oGrow_, text);
+            objForm_->setRowVisible(oSymbology_, barcode);
             objForm_->setRowVisible(oLine_, drawn);
             objForm_->setRowVisible(oFill_, o.type == ObjectType::Box);
             objForm_->setRowVisible(oFile_, image);
@@ -696,6 +757,12 @@ private:
         o.height = t == ObjectType::Line ? 0 : t == ObjectType::Text ? 8 : 20;
         if (t == ObjectType::Text)
             o.text = "Text";
+        if (t == ObjectType::Barcode) {
+            o.text = "{Isbn}";
+            o.symbology = "ean13";
+            o.width = 40;
+            o.height = 20;
+        }
         project_.objects.push_back(o);
         current_ = int(project_.objects.size()) - 1;
         fillObjectList();
@@ -766,7 +833,14 @@ private:
                 o.text = s(oText_->toPlainText());
                 o.font = FontSpec{s(oFamily_->text()), oSize_->value(), oBold_->isChecked(), oItalic_->isChecked()};
                 o.align = Align(oAlign_->currentIndex());
+                o.grow = oGrow_->isChecked();
             }
+            if (o.type == ObjectType::Barcode) {
+                o.text = s(oText_->toPlainText());
+                o.font = FontSpec{s(oFamily_->text()), oSize_->value(), false, false};
+                o.symbology = kSymbologies[std::clamp(oSymbology_->currentIndex(), 0, 2)];
+            }
+            o.pages = Pages(oPages_->currentIndex());
             if (o.type == ObjectType::Line || o.type == ObjectType::Box)
                 o.lineWidth = oLine_->value();
             if (o.type == ObjectType::Box)
@@ -784,6 +858,9 @@ private:
             auto& t = project_.table;
             t.top = tTop_->value();
             t.bottom = tBottom_->value();
+            t.firstTop = tFirstTop_->value();
+            t.firstBottom = tFirstBottom_->value();
+            t.repeatGroupHeader = repeatHeader_->isChecked();
             for (int r = 0; r < columns_->rowCount() && r < int(t.columns.size()); ++r) {
                 auto cell = [&](int c) { return columns_->item(r, c) ? columns_->item(r, c)->text() : QString(); };
                 auto& c = t.columns[size_t(r)];
@@ -795,13 +872,15 @@ private:
                     c.width = w;
                 QString a = cell(3).trimmed().toLower();
                 c.align = a.startsWith("r") ? Align::Right : a.startsWith("z") || a.startsWith("c") ? Align::Center : Align::Left;
+                c.condition = s(cell(4).trimmed());
             }
-            for (auto* e : {groupHeader_, groupFooter_, footer_})
+            for (auto* e : {groupHeader_, groupFooter_, footer_, rows_})
                 e->setHeadings(t.columns);
             t.groupKey = s(groupKey_->text());
             t.groupHeader = groupHeader_->lines(t.groupHeader);
             t.groupFooter = groupFooter_->lines(t.groupFooter);
             t.footer = footer_->lines(t.footer);
+            t.rows = rows_->lines(t.rows);
         }
         markChanged();
     }

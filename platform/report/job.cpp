@@ -1,5 +1,7 @@
 #include "platform/report/job.h"
 
+#include "platform/report/barcode.h"
+#include "platform/report/expr.h"
 #include "platform/report/jobview.h"
 #include "platform/report/placeholder.h"
 #include "platform/report/textlayout.h"
@@ -22,6 +24,7 @@ namespace {
 constexpr double kPadX = kCellPadX;
 constexpr double kPadY = kCellPadY;
 constexpr double kEps = 1e-6;
+constexpr double kMinHeadingSize = 5;  // points: a heading shrinks no further, then it is clipped
 
 struct Definition {
     std::string contents;
@@ -60,12 +63,18 @@ struct Sum {
     }
     Value value() const { return Value(xbRound(total, decimals), 19, decimals); }
 };
+using Sums = std::map<std::string, Sum>;
 
 // One block of table lines about to be placed: texts per column with their font.
 struct Block {
     struct Line {
         std::vector<std::vector<std::string>> cells;  // wrapped lines per column
+        std::vector<FontSpec> fonts;                   // per column
+        std::vector<double> widths;
+        std::vector<Align> aligns;
         FontSpec font;
+        std::string fill;
+        double frame = 0;
         double height = 0;
     };
     std::vector<Line> lines;
@@ -77,6 +86,11 @@ struct Block {
         return h;
     }
 };
+
+bool mentionsPageCount(const std::string& text)
+{
+    return upperUtf8(text).find("SEITEN") != std::string::npos;
+}
 
 class Job {
 public:
@@ -99,8 +113,7 @@ public:
     void begin(Project p);
     void closePages()
     {
-        if (pageOpen_)
-            finishPage();
+        endDocument();
         printing_ = false;
     }
     int printNext();
@@ -109,6 +122,15 @@ public:
     int endTable();
     int reset();
     int end();
+    // A call's result, or kErrExpression when an expression of the form failed during it.
+    int checked(int result)
+    {
+        if (exprFailure_.empty() || result == kErrBadJob)
+            return result;
+        lastError = exprFailure_;
+        exprFailure_.clear();
+        return kErrExpression;
+    }
 
     int page() const { return pageNo_; }
     int itemsPerPage() const;
@@ -131,27 +153,64 @@ private:
     // The print in progress.
     bool printing_ = false;
     Project project_;
+    std::vector<TableGroup> levels_;  // the table's group levels, outermost first
     std::string projectFile_;
     std::vector<Page> pages_;
     std::vector<std::string> warnings_;
     bool pageOpen_ = false;
     int pageNo_ = 0;
     double y_ = 0;
+    double topShift_ = 0;  // how far growing texts pushed this page's table down
     bool contentOnPage_ = false;
     size_t rowLinesDone_ = 0;  // a row taller than a page: the lines already drawn
-    bool groupOpen_ = false;
-    std::string groupKey_;
-    std::map<std::string, Sum> sums_, groupSums_;
+    std::vector<std::string> groupKeys_;  // the keys of the open group levels
+    std::vector<Sums> levelSums_;         // per level
+    int sumLevel_ = -1;                   // the level a group end line reads its sums from; -1 innermost
+    int footersPlaced_ = -1;  // a group change whose end lines are on the page before: from this level
+    bool repeatPending_ = false;  // a new page: continuing groups show their header again
+    bool continuing_ = false;     // while a repeated group header is laid out
+    Sums sums_;
     int labelIndex_ = 0;
     bool labelOffsetUsed_ = false;
     int chartRows_ = 0;
+    std::vector<bool> columnShown_;
 
-    Page& current() { return pages_.back(); }
-    double tableTop() const { return project_.table.top > 0 || project_.table.bottom > 0 ? project_.table.top : project_.marginTop; }
+    // Objects that show the page count wait until their document ends; they keep what they saw.
+    struct Deferred {
+        size_t page;
+        const ReportObject* object;
+        double dx, dy;
+        Definitions vars, fields;
+        int pageNo;
+        Sums sums;
+    };
+    std::vector<Deferred> deferred_;
+    size_t docStart_ = 0;  // the first page of the document in progress
+    int pageCount_ = 0;    // the document's page count once known
+    size_t target_ = SIZE_MAX;  // the page drawn on; SIZE_MAX: the last one
+
+    Expressions expressions_;
+    std::string exprFailure_;
+
+    Page& current() { return target_ == SIZE_MAX ? pages_.back() : pages_[target_]; }
+    bool firstArea() const
+    {
+        const auto& t = project_.table;
+        return pageNo_ <= 1 && (t.firstTop > 0 || t.firstBottom > 0);
+    }
+    double tableTop() const
+    {
+        const auto& t = project_.table;
+        if (firstArea())
+            return t.firstTop;
+        return t.top > 0 || t.bottom > 0 ? t.top : project_.marginTop;
+    }
     double tableBottom() const
     {
-        return project_.table.top > 0 || project_.table.bottom > 0 ? project_.table.bottom
-                                                                   : project_.height() - project_.marginBottom;
+        const auto& t = project_.table;
+        if (firstArea())
+            return t.firstBottom;
+        return t.top > 0 || t.bottom > 0 ? t.bottom : project_.height() - project_.marginBottom;
     }
 
     Definitions lastRow_;  // the fields of the last complete row
@@ -170,26 +229,50 @@ private:
     {
         return [this](const std::string& n) { return lookup(n, nullptr); };
     }
-    bool conditionHolds(const std::string& condition) const;
+    std::optional<Value> evaluate(const std::string& expression, const Lookup& lk)
+    {
+        std::string why;
+        auto v = expressions_.eval(expression, lk, why);
+        if (!v && exprFailure_.empty())
+            exprFailure_ = why;
+        return v;
+    }
+    std::string expand(const std::string& text, const Lookup& lk)
+    {
+        if (text.find("{=") == std::string::npos)
+            return expandText(text, lk);
+        return expandText(text, lk, [&](const std::string& e) { return evaluate(e, lk); });
+    }
+    bool conditionHolds(const std::string& condition, const Lookup& lk);
+    bool conditionHolds(const std::string& condition) { return conditionHolds(condition, pageLookup()); }
+    bool onThisPage(const ReportObject& o) const
+    {
+        return o.pages == Pages::All || (o.pages == Pages::First && pageNo_ <= 1) ||
+               (o.pages == Pages::NotFirst && pageNo_ > 1);
+    }
 
     void openPage();
     void finishPage();
-    void drawObjects(Band band, double dx, double dy, bool allBands = false);
-    void drawObject(const ReportObject& o, double dx, double dy);
+    void endDocument();
+    // The visible objects of a band with how far growing texts above them push them down; the push
+    // of everything from `below` on (the table top) goes to *pushBelow.
+    std::vector<std::pair<const ReportObject*, double>> layoutBand(Band band, bool allBands, double below,
+                                                                   double* pushBelow);
+    double drawObjects(Band band, double dx, double dy, bool allBands = false);
+    // Draws one object; returns the height it took (texts that grow: their lines).
+    double drawObject(const ReportObject& o, double dx, double dy);
+    double textHeight(const ReportObject& o, const std::vector<std::string>& lines) const;
     void addText(const std::string& text, const FontSpec& font, Align align, double x, double y, double w);
     void drawHeadings();
-    Block::Line makeLine(const std::vector<std::string>& cells, const FontSpec& font, const Lookup& lk) const;
-    void addLines(const std::vector<TableLine>& lines, Block& block, const Lookup& lk) const;
+    Block::Line makeLine(const std::vector<std::string>& cells, const FontSpec& font, const Lookup& lk);
+    Block::Line makeLine(const TableLine& l, const FontSpec& font, const Lookup& lk);
+    void addLines(const std::vector<TableLine>& lines, Block& block, const Lookup& lk);
+    void addGroupEnds(size_t downTo, Block& block);
     void placeLine(const Block::Line& line, size_t from, size_t count);
     void placeBlock(const Block& block);
+    bool rowLine(Block::Line& row);
     void addToSums();
-    void startGroup(const std::string& key)
-    {
-        groupOpen_ = true;
-        groupKey_ = key;
-        groupSums_.clear();
-    }
-    double afterTableHeight() const;
+    double afterTableHeight();
 };
 
 std::optional<Value> Job::lookup(const std::string& name, const Definitions* rowFields) const
@@ -201,30 +284,46 @@ std::optional<Value> Job::lookup(const std::string& name, const Definitions* row
         return typedValue(it->second);
     if (name == "SEITE")
         return Value(pageNo_);
-    auto sumOf = [&](const std::map<std::string, Sum>& m, size_t prefix) -> std::optional<Value> {
+    if (name == "SEITEN")
+        return Value(pageCount_ > 0 ? pageCount_ : pageNo_);
+    if (name == "FORTSETZUNG")
+        return Value(continuing_);
+    auto sumOf = [&](const Sums& m, size_t prefix) -> std::optional<Value> {
         auto it = m.find(name.substr(prefix));
         return it == m.end() ? Value(0) : it->second.value();
     };
     if (name.rfind("SUMME.", 0) == 0)
         return sumOf(sums_, 6);
-    if (name.rfind("GRUPPENSUMME.", 0) == 0)
-        return sumOf(groupSums_, 13);
+    if (name.rfind("GRUPPENSUMME.", 0) == 0) {
+        if (levelSums_.empty())
+            return Value(0);
+        size_t level = sumLevel_ >= 0 ? size_t(sumLevel_) : levelSums_.size() - 1;
+        return sumOf(levelSums_[std::min(level, levelSums_.size() - 1)], 13);
+    }
     return std::nullopt;
 }
 
-bool Job::conditionHolds(const std::string& condition) const
+bool Job::conditionHolds(const std::string& condition, const Lookup& lk)
 {
     std::string c(alltrim(condition));
     if (c.empty())
         return true;
-    bool negate = false;
-    if (c[0] == '!') {
-        negate = true;
-        c = std::string(alltrim(c.substr(1)));
+    if (isSimpleCondition(c)) {
+        // A name of the old kind: an unknown one counts as false.
+        bool negate = c[0] == '!';
+        if (negate)
+            c = std::string(alltrim(c.substr(1)));
+        auto v = lk(upperUtf8(c));
+        bool holds = v && v->toBool();
+        return holds != negate;
     }
-    auto v = lookup(upperUtf8(c), nullptr);
-    bool holds = v && v->toBool();
-    return holds != negate;
+    auto v = evaluate(c, lk);
+    if (v && !v->isLogical()) {
+        if (exprFailure_.empty())
+            exprFailure_ = "Die Bedingung ergibt keinen Wahrheitswert: " + c;
+        return false;
+    }
+    return v && v->asBool();
 }
 
 int Job::itemsPerPage() const
@@ -266,9 +365,18 @@ int Job::start(int kind, const std::string& file)
 void Job::begin(Project p)
 {
     project_ = std::move(p);
+    levels_.clear();
+    const auto& t = project_.table;
+    if (!t.groupKey.empty()) {
+        levels_.push_back(TableGroup{t.groupKey, t.groupHeader, t.groupFooter, t.repeatGroupHeader});
+        levels_.insert(levels_.end(), t.innerGroups.begin(), t.innerGroups.end());
+    }
     pages_.clear();
     warnings_.clear();
     lastError.clear();
+    exprFailure_.clear();
+    deferred_.clear();
+    docStart_ = 0;
     pageOpen_ = false;
     pageNo_ = 0;
     chartRows_ = 0;
@@ -279,13 +387,13 @@ void Job::begin(Project p)
 
 int Job::reset()
 {
-    if (pageOpen_)
-        finishPage();
+    endDocument();
     pageNo_ = 0;
     sums_.clear();
-    groupSums_.clear();
-    groupOpen_ = false;
-    groupKey_.clear();
+    groupKeys_.clear();
+    levelSums_.assign(levels_.size(), Sums{});
+    footersPlaced_ = -1;
+    repeatPending_ = false;
     lastRow_.clear();
     rowLinesDone_ = 0;
     labelIndex_ = 0;
@@ -304,9 +412,15 @@ void Job::openPage()
     labelIndex_ = 0;
     if (project_.kind == ProjectKind::Label)
         return;  // label objects belong to each label, not to the sheet
-    drawObjects(Band::PageStart, 0, 0, project_.kind == ProjectKind::Card);
     if (project_.kind == ProjectKind::List) {
-        y_ = tableTop();
+        repeatPending_ = true;
+        columnShown_.clear();
+        for (const auto& c : project_.table.columns)
+            columnShown_.push_back(conditionHolds(c.condition));
+    }
+    topShift_ = drawObjects(Band::PageStart, 0, 0, project_.kind == ProjectKind::Card);
+    if (project_.kind == ProjectKind::List) {
+        y_ = tableTop() + topShift_;
         drawHeadings();
     }
 }
@@ -318,13 +432,89 @@ void Job::finishPage()
     pageOpen_ = false;
 }
 
-void Job::drawObjects(Band band, double dx, double dy, bool allBands)
+// The document's last page is known: its objects of the last page, then every text that waited for
+// the page count.
+void Job::endDocument()
 {
+    if (pageOpen_)
+        finishPage();
+    if (pages_.size() > docStart_ && project_.kind != ProjectKind::Label) {
+        pageCount_ = int(pages_.size() - docStart_);
+        for (const auto& o : project_.objects)
+            if (o.pages == Pages::Last && o.band != Band::AfterTable && conditionHolds(o.condition))
+                drawObject(o, 0, 0);
+        std::vector<Deferred> waiting;
+        waiting.swap(deferred_);
+        Definitions keepVars = vars, keepFields = fields;
+        const int keepPage = pageNo_;
+        Sums keepSums = sums_;
+        for (auto& d : waiting) {
+            std::swap(vars, d.vars);
+            std::swap(fields, d.fields);
+            std::swap(sums_, d.sums);
+            pageNo_ = d.pageNo;
+            target_ = d.page;
+            if (conditionHolds(d.object->condition))
+                drawObject(*d.object, d.dx, d.dy);
+            vars = keepVars;
+            fields = keepFields;
+            sums_ = keepSums;
+        }
+        target_ = SIZE_MAX;
+        pageNo_ = keepPage;
+        pageCount_ = 0;
+    }
+    deferred_.clear();
+    docStart_ = pages_.size();
+}
+
+std::vector<std::pair<const ReportObject*, double>> Job::layoutBand(Band band, bool allBands, double below,
+                                                                    double* pushBelow)
+{
+    std::vector<std::pair<const ReportObject*, double>> shown;
     for (const auto& o : project_.objects) {
         bool inBand = allBands ? o.band != Band::PageEnd : o.band == band;
-        if (inBand && conditionHolds(o.condition))
-            drawObject(o, dx, dy);
+        // Below the table is the document's end already: the page choice does not apply there.
+        if (inBand && (band == Band::AfterTable || onThisPage(o)))
+            shown.push_back({&o, 0.0});
     }
+    // A growing text pushes down everything that starts below its frame.
+    double push = 0;
+    for (const auto& [g, unused] : shown) {
+        if (g->type != ObjectType::Text || !g->grow)
+            continue;
+        if (mentionsPageCount(g->text) && pageCount_ == 0)
+            continue;
+        const double bottom = g->y + g->height;
+        double need = textHeight(*g, g->width > 0 ? wrapText(g->font, expand(g->text, pageLookup()), g->width)
+                                                  : std::vector<std::string>{""});
+        double extra = std::max(0.0, need - g->height);
+        if (extra <= 0)
+            continue;
+        for (auto& [o, shift] : shown)
+            if (o != g && o->y >= bottom - kEps)
+                shift += extra;
+        if (below >= bottom - kEps)
+            push += extra;
+    }
+    if (pushBelow)
+        *pushBelow = push;
+    return shown;
+}
+
+double Job::drawObjects(Band band, double dx, double dy, bool allBands)
+{
+    double push = 0;
+    auto shown = layoutBand(band, allBands, band == Band::PageStart ? tableTop() : 1e9, &push);
+    for (const auto& [o, shift] : shown) {
+        if (pageCount_ == 0 && (mentionsPageCount(o->text) || mentionsPageCount(o->condition))) {
+            deferred_.push_back({pages_.size() - 1, o, dx, dy + shift, vars, fields, pageNo_, sums_});
+            continue;
+        }
+        if (conditionHolds(o->condition))
+            drawObject(*o, dx, dy + shift);
+    }
+    return push;
 }
 
 void Job::addText(const std::string& text, const FontSpec& font, Align align, double x, double y, double w)
@@ -341,7 +531,12 @@ void Job::addText(const std::string& text, const FontSpec& font, Align align, do
     current().items.push_back(std::move(it));
 }
 
-void Job::drawObject(const ReportObject& o, double dx, double dy)
+double Job::textHeight(const ReportObject& o, const std::vector<std::string>& lines) const
+{
+    return double(lines.size()) * lineHeightMm(o.font);
+}
+
+double Job::drawObject(const ReportObject& o, double dx, double dy)
 {
     PageItem it;
     it.x = o.x + dx;
@@ -351,15 +546,21 @@ void Job::drawObject(const ReportObject& o, double dx, double dy)
     it.lineWidth = o.lineWidth;
     switch (o.type) {
     case ObjectType::Text: {
-        std::string text = expandText(o.text, pageLookup());
+        std::string text = expand(o.text, pageLookup());
         auto lines = o.width > 0 ? wrapText(o.font, text, o.width) : std::vector<std::string>{text};
         double lh = lineHeightMm(o.font);
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i > 0 && o.height > 0 && (i + 1) * lh > o.height + kEps)
-                break;  // the object's frame holds no more lines
-            addText(lines[i], o.font, o.align, it.x, it.y + i * lh, o.width > 0 ? o.width : textWidthMm(o.font, text));
+        size_t fit = lines.size();
+        if (!o.grow && o.height > 0)
+            fit = std::max<size_t>(1, size_t(std::floor((o.height + kEps) / lh)));
+        if (fit < lines.size()) {
+            // The frame holds no more lines: the last one it holds says that the text goes on.
+            lines.resize(fit);
+            lines.back() = elideLine(o.font, lines.back(), o.width);
         }
-        return;
+        for (size_t i = 0; i < lines.size(); ++i)
+            addText(lines[i], o.font, o.align, it.x, it.y + double(i) * lh,
+                    o.width > 0 ? o.width : textWidthMm(o.font, text));
+        return double(lines.size()) * lh;
     }
     case ObjectType::Line:
         it.kind = PageItem::Line;
@@ -368,17 +569,32 @@ void Job::drawObject(const ReportObject& o, double dx, double dy)
         it.kind = PageItem::Box;
         it.fill = o.fill;
         break;
+    case ObjectType::Barcode: {
+        std::string value(alltrim(expand(o.text, pageLookup())));
+        std::string error;
+        std::vector<PageItem> items;
+        if (!barcodeItems(o.symbology, value, it.x, it.y, o.width, o.height, o.font, items, error)) {
+            warnings_.push_back(error);
+            FontSpec small = o.font;
+            small.size = std::min(small.size, 7.0);
+            addText(error, small, Align::Left, it.x, it.y, std::max(o.width, 40.0));
+            return o.height;
+        }
+        for (auto& b : items)
+            current().items.push_back(std::move(b));
+        return o.height;
+    }
     case ObjectType::Image: {
         std::string file;
         if (!o.variable.empty()) {
             auto v = lookup(upperUtf8(o.variable), &fields);
             file = v && v->isString() ? std::string(alltrim(v->asStr())) : std::string();
         } else {
-            file = std::string(alltrim(expandText(o.file, pageLookup())));
+            file = std::string(alltrim(expand(o.file, pageLookup())));
         }
         if (file.empty() || !QFileInfo(QString::fromStdString(file)).isFile()) {
             warnings_.push_back("Bild nicht gefunden: " + (file.empty() ? o.variable : file));
-            return;
+            return o.height;
         }
         it.kind = PageItem::Image;
         it.imageFile = file;
@@ -386,6 +602,7 @@ void Job::drawObject(const ReportObject& o, double dx, double dy)
     }
     }
     current().items.push_back(std::move(it));
+    return o.height;
 }
 
 void Job::drawHeadings()
@@ -400,6 +617,27 @@ void Job::drawHeadings()
     if (!any)
         return;
     auto line = makeLine(cells, t.headingFont, pageLookup());
+    // A heading never breaks inside a word: a word wider than its column makes the heading smaller,
+    // down to a least size; what is still too wide is cut at the column's edge.
+    const auto lk = pageLookup();
+    double most = 1;
+    for (size_t c = 0; c < t.columns.size(); ++c) {
+        const double w = std::max(1.0, t.columns[c].width - 2 * kPadX);
+        std::string text = columnShown_.size() > c && !columnShown_[c] ? std::string() : expand(cells[c], lk);
+        FontSpec f = t.headingFont;
+        auto widest = [&] {
+            double m = 0;
+            for (const auto& word : QString::fromStdString(text).replace('\n', ' ').split(' '))
+                m = std::max(m, textWidthMm(f, word.toStdString()));
+            return m;
+        };
+        while (f.size > kMinHeadingSize && widest() > w + kEps)
+            f.size = std::max(kMinHeadingSize, f.size - 0.5);
+        line.fonts[c] = f;
+        line.cells[c] = wrapText(f, text, w, false);
+        most = std::max(most, double(line.cells[c].size()) * lineHeightMm(f));
+    }
+    line.height = most + 2 * kPadY;
     placeLine(line, 0, SIZE_MAX);
     PageItem rule;
     rule.kind = PageItem::Line;
@@ -413,48 +651,103 @@ void Job::drawHeadings()
     current().items.push_back(rule);
 }
 
-Block::Line Job::makeLine(const std::vector<std::string>& cells, const FontSpec& font, const Lookup& lk) const
+Block::Line Job::makeLine(const std::vector<std::string>& cells, const FontSpec& font, const Lookup& lk)
+{
+    TableLine l;
+    l.cells = cells;
+    return makeLine(l, font, lk);
+}
+
+Block::Line Job::makeLine(const TableLine& l, const FontSpec& font, const Lookup& lk)
 {
     Block::Line line;
     line.font = font;
-    size_t most = 1;
+    line.fill = l.fill;
+    line.frame = l.frame;
     const auto& cols = project_.table.columns;
-    for (size_t i = 0; i < cols.size(); ++i) {
-        std::string text = i < cells.size() ? expandText(cells[i], lk) : std::string();
-        line.cells.push_back(wrapText(font, text, std::max(1.0, cols[i].width - 2 * kPadX)));
-        most = std::max(most, line.cells.back().size());
+    const bool own = !l.widths.empty();
+    const size_t n = own ? l.widths.size() : cols.size();
+    double most = 1;
+    for (size_t i = 0; i < n; ++i) {
+        const double width = own ? l.widths[i] : cols[i].width;
+        line.widths.push_back(width);
+        line.aligns.push_back(own ? (i < l.aligns.size() ? l.aligns[i] : Align::Left) : cols[i].align);
+        line.fonts.push_back(font);
+        bool hidden = !own && columnShown_.size() > i && !columnShown_[i];
+        std::string text = i < l.cells.size() && !hidden ? expand(l.cells[i], lk) : std::string();
+        line.cells.push_back(wrapText(font, text, std::max(1.0, width - 2 * kPadX)));
+        most = std::max(most, double(line.cells.back().size()));
     }
-    line.height = double(most) * lineHeightMm(font) + 2 * kPadY;
+    line.height = most * lineHeightMm(font) + 2 * kPadY;
     return line;
 }
 
-void Job::addLines(const std::vector<TableLine>& lines, Block& block, const Lookup& lk) const
+void Job::addLines(const std::vector<TableLine>& lines, Block& block, const Lookup& lk)
 {
     for (const auto& l : lines) {
+        if (!conditionHolds(l.condition, lk))
+            continue;
         FontSpec f = project_.table.font;
         f.bold = l.bold;
-        block.lines.push_back(makeLine(l.cells, f, lk));
+        block.lines.push_back(makeLine(l, f, lk));
     }
+}
+
+// The end lines of the open groups from the innermost up to level downTo, each with its own sums.
+void Job::addGroupEnds(size_t downTo, Block& block)
+{
+    for (size_t lvl = groupKeys_.size(); lvl-- > downTo;) {
+        sumLevel_ = int(lvl);
+        addLines(levels_[lvl].footer, block, groupEndLookup());
+    }
+    sumLevel_ = -1;
 }
 
 // Draws lines [from, from + count) of every cell of one table line at the current position.
 void Job::placeLine(const Block::Line& line, size_t from, size_t count)
 {
-    const auto& cols = project_.table.columns;
-    const double lh = lineHeightMm(line.font);
+    double height = 0;
+    for (size_t c = 0; c < line.cells.size(); ++c) {
+        size_t n = line.cells[c].size() > from ? std::min(count, line.cells[c].size() - from) : 0;
+        height = std::max(height, double(n) * lineHeightMm(line.fonts[c]));
+    }
+    height = count == SIZE_MAX ? line.height : std::max(height, lineHeightMm(line.font)) + 2 * kPadY;
+    double total = 0;
+    for (double w : line.widths)
+        total += w;
+    if (!line.fill.empty()) {
+        PageItem box;
+        box.kind = PageItem::Box;
+        box.x = project_.marginLeft;
+        box.y = y_;
+        box.width = total;
+        box.height = height;
+        box.lineWidth = 0;
+        box.fill = line.fill;
+        current().items.push_back(box);
+    }
     double x = project_.marginLeft;
-    size_t drawn = 0;
-    for (size_t c = 0; c < cols.size(); ++c) {
+    for (size_t c = 0; c < line.cells.size(); ++c) {
         const auto& lines = line.cells[c];
+        const double lh = lineHeightMm(line.fonts[c]);
         size_t n = 0;
         for (size_t i = from; i < lines.size() && n < count; ++i, ++n)
             if (!lines[i].empty())
-                addText(lines[i], line.font, cols[c].align, x + kPadX, y_ + kPadY + double(n) * lh,
-                        cols[c].width - 2 * kPadX);
-        drawn = std::max(drawn, n);
-        x += cols[c].width;
+                addText(lines[i], line.fonts[c], line.aligns[c], x + kPadX, y_ + kPadY + double(n) * lh,
+                        line.widths[c] - 2 * kPadX);
+        if (line.frame > 0) {
+            PageItem box;
+            box.kind = PageItem::Box;
+            box.x = x;
+            box.y = y_;
+            box.width = line.widths[c];
+            box.height = height;
+            box.lineWidth = line.frame;
+            current().items.push_back(box);
+        }
+        x += line.widths[c];
     }
-    y_ += count == SIZE_MAX ? line.height : double(std::max<size_t>(drawn, 1)) * lh + 2 * kPadY;
+    y_ += height;
 }
 
 // Lines of the table's flow (not the headings): the page now holds content of its own.
@@ -474,8 +767,32 @@ void Job::addToSums()
             continue;
         Value v = typedValue(def);
         sums_[name].add(v);
-        groupSums_[name].add(v);
+        for (auto& level : levelSums_)
+            level[name].add(v);
     }
+}
+
+// The row's line: the first kind whose condition holds, or the columns' texts; false when no kind does.
+bool Job::rowLine(Block::Line& row)
+{
+    const auto& t = project_.table;
+    auto lk = rowLookup();
+    if (t.rows.empty()) {
+        std::vector<std::string> cells;
+        for (const auto& c : t.columns)
+            cells.push_back(c.text);
+        row = makeLine(cells, t.font, lk);
+        return true;
+    }
+    for (const auto& kind : t.rows) {
+        if (!conditionHolds(kind.condition, lk))
+            continue;
+        FontSpec f = t.font;
+        f.bold = kind.bold;
+        row = makeLine(kind, f, lk);
+        return true;
+    }
+    return false;
 }
 
 int Job::printNext()
@@ -528,28 +845,53 @@ int Job::printRow()
     }
     if (!pageOpen_)
         openPage();
-    const auto& t = project_.table;
     const double bottom = tableBottom();
     auto lk = rowLookup();
 
-    Block lead;  // a group change goes before the row
-    bool newGroup = false;
-    std::string key;
-    if (rowLinesDone_ == 0 && !t.groupKey.empty()) {
-        key = expandText(t.groupKey, lk);
-        newGroup = !groupOpen_ || key != groupKey_;
-        if (newGroup) {
-            if (groupOpen_)
-                addLines(t.groupFooter, lead, groupEndLookup());
-            addLines(t.groupHeader, lead, lk);
+    Block ends, lead;  // a group change goes before the row: the old groups' ends, then headers
+    std::vector<std::string> keys;
+    size_t change = levels_.size();
+    if (rowLinesDone_ == 0 && !levels_.empty()) {
+        for (const auto& level : levels_)
+            keys.push_back(expand(level.key, lk));
+        change = 0;
+        while (change < levels_.size() && change < groupKeys_.size() && keys[change] == groupKeys_[change])
+            ++change;
+        if (footersPlaced_ < 0)
+            addGroupEnds(change, ends);
+        if (repeatPending_) {
+            continuing_ = true;
+            for (size_t lvl = 0; lvl < std::min(change, groupKeys_.size()); ++lvl)
+                if (levels_[lvl].repeatHeader)
+                    addLines(levels_[lvl].header, lead, lk);
+            continuing_ = false;
         }
+        for (size_t lvl = change; lvl < levels_.size(); ++lvl)
+            addLines(levels_[lvl].header, lead, lk);
     }
-    std::vector<std::string> cells;
-    for (const auto& c : t.columns)
-        cells.push_back(c.text);
-    Block::Line row = makeLine(cells, t.font, lk);
+    auto openGroups = [&] {
+        if (keys.empty())
+            return;
+        groupKeys_ = keys;
+        for (size_t lvl = change; lvl < levelSums_.size(); ++lvl)
+            levelSums_[lvl].clear();
+        footersPlaced_ = -1;
+        repeatPending_ = false;
+    };
+    Block::Line row;
+    bool printed = rowLine(row);
+    if (!printed) {
+        // No kind of row holds: the row prints nothing but its group change, and still counts.
+        if (y_ + ends.height() + lead.height() > bottom + kEps && contentOnPage_)
+            return kPageFull;
+        placeBlock(ends);
+        placeBlock(lead);
+        openGroups();
+        addToSums();
+        return kOk;
+    }
 
-    const double lh = lineHeightMm(t.font);
+    const double lh = lineHeightMm(row.font);
     size_t rowLines = size_t(std::lround((row.height - 2 * kPadY) / lh));
     if (rowLinesDone_ > 0) {
         // The rest of a row that a page could not hold.
@@ -564,13 +906,20 @@ int Job::printRow()
         addToSums();
         return kOk;
     }
-    if (y_ + lead.height() + row.height > bottom + kEps) {
-        if (contentOnPage_)
-            return kPageFull;  // nothing drawn: the row comes whole on the next page
+    if (y_ + ends.height() + lead.height() + row.height > bottom + kEps) {
+        if (contentOnPage_) {
+            // The old groups' end lines stay with their rows when they fit; the rest comes whole on
+            // the next page.
+            if (!ends.lines.empty() && y_ + ends.height() <= bottom + kEps) {
+                placeBlock(ends);
+                footersPlaced_ = int(change);
+            }
+            return kPageFull;
+        }
         // Taller than an empty page: draw what fits and go on after the next page start.
+        placeBlock(ends);
         placeBlock(lead);
-        if (newGroup)
-            startGroup(key);
+        openGroups();
         size_t fit = size_t(std::max(0.0, std::floor((bottom - y_ - 2 * kPadY + kEps) / lh)));
         size_t n = std::max<size_t>(1, std::min(fit, rowLines));
         placeLine(row, 0, n);
@@ -582,21 +931,24 @@ int Job::printRow()
         addToSums();
         return kOk;
     }
+    placeBlock(ends);
     placeBlock(lead);
-    if (newGroup)
-        startGroup(key);
+    openGroups();
     placeLine(row, 0, SIZE_MAX);
     contentOnPage_ = true;
     addToSums();
     return kOk;
 }
 
-double Job::afterTableHeight() const
+double Job::afterTableHeight()
 {
     double h = 0;
-    for (const auto& o : project_.objects)
-        if (o.band == Band::AfterTable)
-            h = std::max(h, o.y + std::max(0.0, o.height));
+    for (const auto& [o, shift] : layoutBand(Band::AfterTable, false, 1e9, nullptr)) {
+        double oh = std::max(0.0, o->height);
+        if (o->type == ObjectType::Text && o->grow && o->width > 0)
+            oh = std::max(oh, textHeight(*o, wrapText(o->font, expand(o->text, pageLookup()), o->width)));
+        h = std::max(h, o->y + shift + oh);
+    }
     return h;
 }
 
@@ -609,29 +961,32 @@ int Job::endTable()
     if (!pageOpen_)
         openPage();
     const auto& t = project_.table;
-    Block block;
-    if (groupOpen_)
-        addLines(t.groupFooter, block, groupEndLookup());
+    Block ends, block;
+    addGroupEnds(0, ends);
     addLines(t.footer, block, groupEndLookup());
-    if (y_ + block.height() + afterTableHeight() > tableBottom() + kEps && contentOnPage_) {
+    const double after = afterTableHeight();
+    if (y_ + ends.height() + block.height() + after > tableBottom() + kEps && contentOnPage_) {
+        // The groups' end lines stay with their rows when they fit.
+        if (!ends.lines.empty() && y_ + ends.height() <= tableBottom() + kEps) {
+            placeBlock(ends);
+            groupKeys_.clear();
+        }
         finishPage();
         openPage();
         return kPageFull;
     }
+    placeBlock(ends);
     placeBlock(block);
-    groupOpen_ = false;
-    for (const auto& o : project_.objects)
-        if (o.band == Band::AfterTable && conditionHolds(o.condition))
-            drawObject(o, 0, y_);
-    y_ += afterTableHeight();
+    groupKeys_.clear();
+    drawObjects(Band::AfterTable, 0, y_);
+    y_ += after;
     contentOnPage_ = true;
     return kOk;
 }
 
 int Job::end()
 {
-    if (pageOpen_)
-        finishPage();
+    endDocument();
     printing_ = false;
     // A print ended before its first page (its dialog was cancelled) sends nothing anywhere.
     if (pages_.empty())
@@ -857,11 +1212,17 @@ int printGetOptionString(int job, int index, std::string& value)
     });
 }
 
-int print(int job) { return whilePrinting(job, [](Job& j) { return j.printNext(); }); }
-int printFields(int job) { return whilePrinting(job, [](Job& j) { return j.printRow(); }); }
-int printFieldsEnd(int job) { return whilePrinting(job, [](Job& j) { return j.endTable(); }); }
-int resetProjectState(int job) { return whilePrinting(job, [](Job& j) { return j.reset(); }); }
-int printEnd(int job) { return whilePrinting(job, [](Job& j) { return j.end(); }); }
+int print(int job) { return whilePrinting(job, [](Job& j) { return j.checked(j.printNext()); }); }
+int printFields(int job) { return whilePrinting(job, [](Job& j) { return j.checked(j.printRow()); }); }
+int printFieldsEnd(int job) { return whilePrinting(job, [](Job& j) { return j.checked(j.endTable()); }); }
+int resetProjectState(int job) { return whilePrinting(job, [](Job& j) { return j.checked(j.reset()); }); }
+int printEnd(int job)
+{
+    return whilePrinting(job, [](Job& j) {
+        int r = j.end();
+        return r == kOk ? j.checked(r) : r;
+    });
+}
 
 int printDeclareChartRow(int job, int flags)
 {

@@ -1,5 +1,6 @@
 #include "platform/report/placeholder.h"
 
+#include "platform/report/expr.h"
 #include "platform/tools/format.h"
 #include "platform/value/collation.h"
 
@@ -16,7 +17,7 @@ std::string formatValue(const Value& v, const std::string& picture)
     return std::string(alltrim(xbTransform(v, "")));
 }
 
-std::string expandText(const std::string& text, const Lookup& lookup)
+std::string expandText(const std::string& text, const Lookup& lookup, const Evaluator& eval)
 {
     std::string out;
     out.reserve(text.size());
@@ -31,6 +32,15 @@ std::string expandText(const std::string& text, const Lookup& lookup)
             out += c;
             ++i;
             continue;
+        }
+        if (eval && i + 1 < text.size() && text[i + 1] == '=') {
+            size_t end = expressionEnd(text, i);
+            if (end != std::string::npos) {
+                if (auto v = eval(text.substr(i + 2, end - i - 2)))
+                    out += formatValue(*v, "");
+                i = end + 1;
+                continue;
+            }
         }
         size_t close = text.find('}', i + 1);
         if (close == std::string::npos) {

@@ -1,5 +1,6 @@
 #include "platform/report/project.h"
 
+#include "platform/report/expr.h"
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -107,13 +108,29 @@ struct Reader {
         return r;
     }
 
+    // A form is data: every expression in it must be one a form may hold.
+    void expression(const std::string& e, const std::string& where, bool condition = false)
+    {
+        if (e.empty() || (condition && isSimpleCondition(e)))
+            return;
+        std::string problem = expressionProblem(e);
+        if (!problem.empty())
+            fail(where, problem);
+    }
+    void texts(const std::string& text, const std::string& where)
+    {
+        for (const auto& e : textExpressions(text))
+            expression(e, where);
+    }
+
     Align align(const QJsonObject& o, const std::string& where)
     {
         return choice(o, "align", Align::Left,
                       {{"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}}, where);
     }
 
-    std::vector<TableLine> lines(const QJsonObject& o, const char* key, const std::string& where)
+    std::vector<TableLine> lines(const QJsonObject& o, const char* key, const std::string& where,
+                                 bool bold = true)
     {
         std::vector<TableLine> out;
         auto v = o.value(key);
@@ -127,12 +144,27 @@ struct Reader {
         for (const auto& lv : v.toArray()) {
             std::string w = where + "." + key + "[" + std::to_string(++n) + "]";
             TableLine line;
+            line.bold = bold;
             QJsonArray cells;
             if (lv.isArray()) {
                 cells = lv.toArray();
             } else if (lv.isObject()) {
-                cells = lv.toObject().value("cells").toArray();
-                line.bold = flag(lv.toObject(), "bold", true, w);
+                auto lo = lv.toObject();
+                cells = lo.value("cells").toArray();
+                line.bold = flag(lo, "bold", bold, w);
+                line.condition = text(lo, "condition", w);
+                expression(line.condition, w, true);
+                line.fill = text(lo, "fill", w);
+                line.frame = number(lo, "frame", 0, w, 0, 20);
+                for (const auto& wv : lo.value("widths").toArray()) {
+                    if (!wv.isDouble() || wv.toDouble() <= 0 || wv.toDouble() > 2000)
+                        fail(w, "eine Spaltenbreite ist keine gültige Zahl");
+                    line.widths.push_back(wv.toDouble());
+                }
+                for (const auto& av : lo.value("aligns").toArray())
+                    line.aligns.push_back(av.toString() == "right"    ? Align::Right
+                                          : av.toString() == "center" ? Align::Center
+                                                                      : Align::Left);
             } else {
                 fail(w, "keine Zeile");
                 continue;
@@ -141,6 +173,7 @@ struct Reader {
                 if (!c.isString())
                     fail(w, "eine Spalte ist kein Text");
                 line.cells.push_back(c.toString().toStdString());
+                texts(line.cells.back(), w);
             }
             out.push_back(std::move(line));
         }
@@ -168,9 +201,30 @@ QJsonArray linesJson(const std::vector<TableLine>& lines)
         QJsonArray cells;
         for (const auto& c : l.cells)
             cells.append(QString::fromStdString(c));
-        a.append(QJsonObject{{"cells", cells}, {"bold", l.bold}});
+        QJsonObject o{{"cells", cells}, {"bold", l.bold}};
+        if (!l.condition.empty())
+            o["condition"] = QString::fromStdString(l.condition);
+        if (!l.fill.empty())
+            o["fill"] = QString::fromStdString(l.fill);
+        if (l.frame > 0)
+            o["frame"] = l.frame;
+        if (!l.widths.empty()) {
+            QJsonArray w, al;
+            for (double d : l.widths)
+                w.append(d);
+            for (Align x : l.aligns)
+                al.append(alignName(x));
+            o["widths"] = w;
+            o["aligns"] = al;
+        }
+        a.append(o);
     }
     return a;
+}
+
+const char* pagesName(Pages p)
+{
+    return p == Pages::First ? "first" : p == Pages::NotFirst ? "notfirst" : p == Pages::Last ? "last" : "all";
 }
 
 }  // namespace
@@ -191,6 +245,7 @@ std::string projectToJson(const Project& p)
         j["type"] = o.type == ObjectType::Line ? "line"
                     : o.type == ObjectType::Box ? "box"
                     : o.type == ObjectType::Image ? "image"
+                    : o.type == ObjectType::Barcode ? "barcode"
                                                   : "text";
         j["x"] = o.x;
         j["y"] = o.y;
@@ -199,11 +254,20 @@ std::string projectToJson(const Project& p)
         j["band"] = o.band == Band::PageEnd ? "pageend" : o.band == Band::AfterTable ? "aftertable" : "pagestart";
         if (!o.condition.empty())
             j["condition"] = QString::fromStdString(o.condition);
+        if (o.pages != Pages::All)
+            j["pages"] = pagesName(o.pages);
         switch (o.type) {
         case ObjectType::Text:
             j["text"] = QString::fromStdString(o.text);
             j["font"] = fontJson(o.font);
             j["align"] = alignName(o.align);
+            if (o.grow)
+                j["grow"] = true;
+            break;
+        case ObjectType::Barcode:
+            j["text"] = QString::fromStdString(o.text);
+            j["symbology"] = QString::fromStdString(o.symbology);
+            j["font"] = fontJson(o.font);
             break;
         case ObjectType::Line:
             j["lineWidth"] = o.lineWidth;
@@ -226,21 +290,44 @@ std::string projectToJson(const Project& p)
     if (p.kind == ProjectKind::List) {
         const auto& t = p.table;
         QJsonArray cols;
-        for (const auto& c : t.columns)
-            cols.append(QJsonObject{{"heading", QString::fromStdString(c.heading)},
-                                    {"text", QString::fromStdString(c.text)},
-                                    {"width", c.width},
-                                    {"align", alignName(c.align)}});
+        for (const auto& c : t.columns) {
+            QJsonObject col{{"heading", QString::fromStdString(c.heading)},
+                            {"text", QString::fromStdString(c.text)},
+                            {"width", c.width},
+                            {"align", alignName(c.align)}};
+            if (!c.condition.empty())
+                col["condition"] = QString::fromStdString(c.condition);
+            cols.append(col);
+        }
         QJsonObject table{{"top", t.top},
                           {"bottom", t.bottom},
                           {"font", fontJson(t.font)},
                           {"headingFont", fontJson(t.headingFont)},
                           {"columns", cols},
                           {"footer", linesJson(t.footer)}};
-        if (!t.groupKey.empty())
-            table["group"] = QJsonObject{{"key", QString::fromStdString(t.groupKey)},
-                                         {"header", linesJson(t.groupHeader)},
-                                         {"footer", linesJson(t.groupFooter)}};
+        if (!t.groupKey.empty()) {
+            QJsonObject g{{"key", QString::fromStdString(t.groupKey)},
+                          {"header", linesJson(t.groupHeader)},
+                          {"footer", linesJson(t.groupFooter)}};
+            if (t.repeatGroupHeader)
+                g["repeatHeader"] = true;
+            table["group"] = g;
+        }
+        if (!t.innerGroups.empty()) {
+            QJsonArray inner;
+            for (const auto& ig : t.innerGroups)
+                inner.append(QJsonObject{{"key", QString::fromStdString(ig.key)},
+                                         {"header", linesJson(ig.header)},
+                                         {"footer", linesJson(ig.footer)},
+                                         {"repeatHeader", ig.repeatHeader}});
+            table["innerGroups"] = inner;
+        }
+        if (!t.rows.empty())
+            table["rows"] = linesJson(t.rows);
+        if (t.firstTop > 0 || t.firstBottom > 0) {
+            table["firstTop"] = t.firstTop;
+            table["firstBottom"] = t.firstBottom;
+        }
         root["table"] = table;
     }
     if (p.kind == ProjectKind::Label) {
@@ -314,7 +401,7 @@ bool projectFromJson(const std::string& json, Project& out, std::string& error)
         ReportObject obj;
         obj.type = r.choice(o, "type", ObjectType::Text,
                             {{"text", ObjectType::Text}, {"line", ObjectType::Line}, {"box", ObjectType::Box},
-                             {"image", ObjectType::Image}},
+                             {"image", ObjectType::Image}, {"barcode", ObjectType::Barcode}},
                             where);
         obj.x = r.number(o, "x", 0, where);
         obj.y = r.number(o, "y", 0, where);
@@ -327,12 +414,25 @@ bool projectFromJson(const std::string& json, Project& out, std::string& error)
                              {"aftertable", Band::AfterTable}},
                             where);
         obj.condition = r.text(o, "condition", where);
+        r.expression(obj.condition, where, true);
+        obj.pages = r.choice(o, "pages", Pages::All,
+                             {{"all", Pages::All}, {"first", Pages::First}, {"notfirst", Pages::NotFirst},
+                              {"last", Pages::Last}},
+                             where);
+        obj.grow = r.flag(o, "grow", false, where);
         obj.text = r.text(o, "text", where);
+        r.texts(obj.text, where);
+        if (obj.type == ObjectType::Barcode) {
+            obj.symbology = r.text(o, "symbology", where);
+            if (obj.symbology != "ean13" && obj.symbology != "code128" && obj.symbology != "qr")
+                r.fail(where, keyText("symbology", "muss ean13, code128 oder qr sein"));
+        }
         obj.font = r.font(o, "font", FontSpec{}, where);
         obj.align = r.align(o, where);
         obj.lineWidth = r.number(o, "lineWidth", 0.3, where, 0, 50);
         obj.fill = r.text(o, "fill", where);
         obj.file = r.text(o, "file", where);
+        r.texts(obj.file, where);
         obj.variable = r.text(o, "variable", where);
         p.objects.push_back(std::move(obj));
     }
@@ -355,15 +455,42 @@ bool projectFromJson(const std::string& json, Project& out, std::string& error)
             col.text = r.text(co, "text", where);
             col.width = r.number(co, "width", 20, where, 1, 2000);
             col.align = r.align(co, where);
+            col.condition = r.text(co, "condition", where);
+            r.expression(col.condition, where, true);
+            r.texts(col.heading, where);
+            r.texts(col.text, where);
             p.table.columns.push_back(std::move(col));
         }
         if (p.table.columns.empty())
             r.fail("Tabelle", "keine Spalten");
         auto g = t.value("group").toObject();
         p.table.groupKey = r.text(g, "key", "Gruppe");
+        r.texts(p.table.groupKey, "Gruppe");
         p.table.groupHeader = r.lines(g, "header", "Gruppe");
         p.table.groupFooter = r.lines(g, "footer", "Gruppe");
+        p.table.repeatGroupHeader = r.flag(g, "repeatHeader", false, "Gruppe");
+        int gi = 1;
+        for (const auto& gv : t.value("innerGroups").toArray()) {
+            std::string where = "Gruppe " + std::to_string(++gi);
+            auto go = gv.toObject();
+            TableGroup tg;
+            tg.key = r.text(go, "key", where);
+            r.texts(tg.key, where);
+            if (tg.key.empty())
+                r.fail(where, keyText("key", "fehlt"));
+            tg.header = r.lines(go, "header", where);
+            tg.footer = r.lines(go, "footer", where);
+            tg.repeatHeader = r.flag(go, "repeatHeader", false, where);
+            p.table.innerGroups.push_back(std::move(tg));
+        }
+        if (!p.table.innerGroups.empty() && p.table.groupKey.empty())
+            r.fail("Gruppe", "innere Gruppen brauchen eine äußere Gruppe");
+        p.table.rows = r.lines(t, "rows", "Tabelle", false);
         p.table.footer = r.lines(t, "footer", "Tabelle");
+        p.table.firstTop = r.number(t, "firstTop", 0, "Tabelle", 0, 2000);
+        p.table.firstBottom = r.number(t, "firstBottom", 0, "Tabelle", 0, 2000);
+        if ((p.table.firstTop != 0 || p.table.firstBottom != 0) && p.table.firstBottom <= p.table.firstTop)
+            r.fail("Tabelle", "\"firstBottom\" muss unter \"firstTop\" liegen");
     }
     if (p.kind == ProjectKind::Label) {
         auto l = root.value("label").toObject();

@@ -15,7 +15,10 @@ enum class ProjectKind { Label = 1, List = 2, Card = 3 };
 // it is at that moment, e.g. "Druckende"), or once below the table after its last line.
 enum class Band { PageStart, PageEnd, AfterTable };
 enum class Align { Left, Center, Right };
-enum class ObjectType { Text, Line, Box, Image };
+enum class ObjectType { Text, Line, Box, Image, Barcode };
+// The pages of a document an object appears on. An object of the last page is drawn when the document
+// ends (it sees the variables as they are then).
+enum class Pages { All, First, NotFirst, Last };
 
 struct FontSpec {
     std::string family = "DejaVu Sans";
@@ -28,15 +31,18 @@ struct FontSpec {
 struct ReportObject {
     ObjectType type = ObjectType::Text;
     double x = 0, y = 0, width = 0, height = 0;  // a line runs from (x, y) to (x + width, y + height)
-    std::string text;                            // text objects: literal text with {Name} / {Name:picture}
+    std::string text;  // text objects: literal text with {Name}, {Name:picture}, {= expression}; barcodes: the value
     FontSpec font;
     Align align = Align::Left;
     Band band = Band::PageStart;
-    std::string condition;  // a logical variable, "!" before it negates; empty: always drawn
+    std::string condition;  // an expression (a logical variable, "!Name", "Betrag <> 0" …); empty: always drawn
     double lineWidth = 0.3;  // lines and box frames, mm
     std::string fill;        // boxes: "#rrggbb", empty: not filled
     std::string file;        // images: a file name (placeholders allowed)
     std::string variable;    // images: a variable of drawing type holding the file name
+    Pages pages = Pages::All;
+    bool grow = false;         // texts: as high as their lines, pushing what lies below them down
+    std::string symbology{};   // barcodes: "ean13", "code128" or "qr"
     friend bool operator==(const ReportObject&, const ReportObject&) = default;
 };
 
@@ -45,15 +51,30 @@ struct TableColumn {
     std::string text;  // placeholders of the row's fields
     double width = 20;
     Align align = Align::Left;
+    std::string condition{};  // an expression: the column stays empty on a page where it does not hold
     friend bool operator==(const TableColumn&, const TableColumn&) = default;
 };
 
-// A line outside the row flow (group header, group end, footer): one text per column, placeholders of
-// variables and sums ("Summe.<field>", "Gruppensumme.<field>").
+// A line of the table: a kind of row, or a line outside the row flow (group header, group end, footer).
+// One text per column, placeholders of fields, variables and sums ("Summe.<field>",
+// "Gruppensumme.<field>"); its own columns when it names their widths.
 struct TableLine {
     std::vector<std::string> cells;
     bool bold = true;
+    std::string condition{};       // an expression: the line is printed only when it holds
+    std::vector<double> widths{};  // own column widths, mm; empty: the table's columns
+    std::vector<Align> aligns{};   // with own widths: their alignment (left when missing)
+    std::string fill{};            // shading "#rrggbb"; empty: none
+    double frame = 0;              // border around each cell, mm; 0: none
     friend bool operator==(const TableLine&, const TableLine&) = default;
+};
+
+// A group level below the first: its own key, header and end lines.
+struct TableGroup {
+    std::string key;
+    std::vector<TableLine> header, footer;
+    bool repeatHeader = false;  // the header again at the top of a page the group continues on
+    friend bool operator==(const TableGroup&, const TableGroup&) = default;
 };
 
 struct ListTable {
@@ -65,6 +86,11 @@ struct ListTable {
     std::vector<TableLine> groupHeader;
     std::vector<TableLine> groupFooter;
     std::vector<TableLine> footer;
+    double firstTop = 0, firstBottom = 0;  // the first page's table area; 0 and 0: as on the others
+    std::vector<TableLine> rows{};         // kinds of row: the first whose condition holds prints;
+                                           // empty: the columns' texts
+    bool repeatGroupHeader = false;        // the first level's header again on a page it continues on
+    std::vector<TableGroup> innerGroups{};  // the group levels below the first, outermost first
     friend bool operator==(const ListTable&, const ListTable&) = default;
 };
 
@@ -77,7 +103,7 @@ struct LabelGrid {
 };
 
 struct Project {
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
     ProjectKind kind = ProjectKind::List;
     double pageWidth = 210, pageHeight = 297;  // portrait sizes; landscape swaps them on output
     bool landscape = false;

@@ -62,7 +62,7 @@ double textWidthMm(const FontSpec& font, const std::string& text)
     return metrics(font).horizontalAdvance(QString::fromStdString(text)) / kDotsPerMm;
 }
 
-std::vector<std::string> wrapText(const FontSpec& font, const std::string& text, double widthMm)
+std::vector<std::string> wrapText(const FontSpec& font, const std::string& text, double widthMm, bool breakWords)
 {
     const auto& fm = metrics(font);
     const double width = widthMm * kDotsPerMm;
@@ -84,6 +84,12 @@ std::vector<std::string> wrapText(const FontSpec& font, const std::string& text,
             }
             if (!line.isEmpty())
                 flush();
+            if (!breakWords) {
+                while (fm.horizontalAdvance(word) > width && word.size() > 1)
+                    word.chop(1);
+                line = word;
+                continue;
+            }
             // A word wider than the line goes character by character.
             while (fm.horizontalAdvance(word) > width && word.size() > 1) {
                 qsizetype n = 1;
@@ -97,6 +103,17 @@ std::vector<std::string> wrapText(const FontSpec& font, const std::string& text,
         flush();
     }
     return out;
+}
+
+std::string elideLine(const FontSpec& font, const std::string& line, double widthMm)
+{
+    const auto& fm = metrics(font);
+    const double width = widthMm * kDotsPerMm;
+    QString s = QString::fromStdString(line).trimmed();
+    const QString dots = QStringLiteral("…");
+    while (!s.isEmpty() && fm.horizontalAdvance(s + dots) > width)
+        s.chop(1);
+    return (s.trimmed() + dots).toStdString();
 }
 
 }  // namespace xb::report

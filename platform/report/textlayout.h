@@ -25,7 +25,12 @@ double lineHeightMm(const FontSpec& font);
 double textWidthMm(const FontSpec& font, const std::string& text);
 
 // The text broken into lines no wider than widthMm: at line ends of its own, then between words; a word
-// wider than the line is broken between characters. An empty text is one empty line.
-std::vector<std::string> wrapText(const FontSpec& font, const std::string& text, double widthMm);
+// wider than the line is broken between characters, or, without breakWords, cut at the line's end.
+// An empty text is one empty line.
+std::vector<std::string> wrapText(const FontSpec& font, const std::string& text, double widthMm,
+                                  bool breakWords = true);
+
+// The line shortened so that it ends with "…" within widthMm: a text cut off says so.
+std::string elideLine(const FontSpec& font, const std::string& line, double widthMm);
 
 }  // namespace xb::report

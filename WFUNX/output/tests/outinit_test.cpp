@@ -175,7 +175,7 @@ TEST_F(OutInitTest, JobOptionsAndStandardNames)
     EXPECT_EQ(n["0:Druckende"], ".F.");
     EXPECT_EQ(n["0:FaxNr"], "");
     EXPECT_EQ(n["0:EMAIL_TO"], "");
-    EXPECT_EQ(n["0:AufgabenDatum"], "01.01.2000");
+    EXPECT_EQ(n["0:AufgabenDatum"], ".  .");  // an empty date (blank day, month, year), not a made-up day
     EXPECT_EQ(n["0:AufgabenErmittel"], "0");
     for (const char* f : {"UmsatzZeitraum", "UmsatzZeitraumVorjahr", "MengeZeitraum", "MengeZeitraumVorjahr"})
         EXPECT_EQ(n[std::string("1:") + f], "0") << f;

@@ -495,9 +495,9 @@ TEST_F(RecordWalkTest, TaskResultFields)
          "AT:1234.5:     1.234,50:120.5 DK:7:         7,00:40 FR:0::0"},
         {"one row: a record not in it gets a text",
          Value::array({Value::array({Value("R4"), Value(7.0)})}), "AT:::120.5 DK:7:         7,00:40 FR:::0"},
-        // An empty date is defined as 1 January 2000.
+        // An empty date stays empty.
         {"dates", Value::array({Value::array({Value("R2"), Value(xb::ctod("03.04.2026"))}), Value::array({Value("R9"), Value(xb::ctod("01.01.2026"))})}),
-         "AT:03.04.2026:03.04.2026:120.5 DK:01.01.2000::40 FR:01.01.2000::0"},
+         "AT:03.04.2026:03.04.2026:120.5 DK:::40 FR:::0"},
     };
     for (const Case& c : cases) {
         std::vector<Seen> seen;

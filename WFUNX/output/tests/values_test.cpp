@@ -36,7 +36,7 @@ TEST_F(ValuesTest, SingleValuesByKind)
         {"Betrag", Value(12.5), xb::xbStr(Value(12.5)), zem::LlTypeNumber},
         {"Null", Value(0.0), xb::xbStr(Value(0.0)), zem::LlTypeNumber},
         {"Datum", Value(Date::fromYmd(2026, 12, 24)), dayNumber(2026, 12, 24), zem::LlTypeDate},
-        {"LeerDatum", Value(Date()), dayNumber(2000, 1, 1), zem::LlTypeDate},  // empty: 1 January 2000
+        {"LeerDatum", Value(Date()), "", zem::LlTypeDate},  // empty stays empty, prints nothing
         {"Ja", Value(true), "T", zem::LlTypeBoolean},
         {"Nein", Value(false), "F", zem::LlTypeBoolean},
         {"Name", Value("Müller  "), "Müller  ", zem::LlTypeText},  // not trimmed

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -225,6 +226,83 @@ TEST_F(DesignerTest, BuildsAListThatPrintsAsDrawn)
     for (const char* want : {"Lagerliste Hauptlager", "Nr.", "Titel", "Betrag", "Gruppe Klassiker", "Summe Klassiker",
                              "20,50", "Gruppe Roman", "Gesamt", "35,50"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+}
+
+TEST_F(DesignerTest, LineKindsPagesAndBarcodes)
+{
+    defineVariable(job, "Isbn", "978-3-16-148410-0", kTypeText);
+    defineField(job, "Art", "T", kTypeText);
+    defineField(job, "Text", "Ein Hinweis über die ganze Breite", kTypeText);
+    const std::string file = form("00000013.lst");
+    drive = [&](QWidget* w) {
+        showTab(w, "Objekte");
+        click(w, "neu_strichcode");
+        auto* kind = child<QComboBox>(w, "strichcodeart");
+        EXPECT_TRUE(kind->isVisible());
+        kind->setCurrentIndex(2);  // QR
+        auto* pages = child<QComboBox>(w, "seiten");
+        pages->setCurrentIndex(1);  // the first page only
+        auto* cond = child<QLineEdit>(w, "bedingung");
+        cond->setFocus();
+        QTest::keyClicks(cond, "!EMPTY(Isbn)");
+        click(w, "neu_text");
+        EXPECT_FALSE(kind->isVisible());
+        child<QCheckBox>(w, "waechst")->click();
+
+        showTab(w, "Tabelle");
+        child<QDoubleSpinBox>(w, "erste_seite_oben")->setValue(100);
+        child<QDoubleSpinBox>(w, "erste_seite_unten")->setValue(260);
+        auto* key = child<QLineEdit>(w, "gruppe");
+        key->setFocus();
+        QTest::keyClicks(key, "{Art}");
+        child<QCheckBox>(w, "kopf_wiederholen")->click();
+        click(w, "zeilenarten_neu");
+        auto* kinds = child<QTableWidget>(w, "zeilenarten");
+        ASSERT_EQ(kinds->columnCount(), 3);  // one column, its condition, own widths
+        kinds->item(0, 0)->setText("{Text}");
+        kinds->item(0, 1)->setText("Art == 'T'");
+        kinds->item(0, 2)->setText("150");
+        child<QTableWidget>(w, "spalten")->item(0, 4)->setText("!EMPTY(Text)");
+        click(w, "speichern");
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_FALSE(child<QLabel>(w, "seitenansicht")->pixmap().isNull());
+        w->grab().save(QString(REPORT_GALLERY_DIR) + "/report_designer_kinds.png");
+        click(w, "schliessen");
+    };
+    ASSERT_EQ(defineLayout(job, "Designer", 2, file), kOk);
+    Project p;
+    std::string err;
+    ASSERT_TRUE(loadProject(file, p, err)) << err;
+    ASSERT_EQ(p.objects.size(), 2u);
+    EXPECT_EQ(p.objects[0].type, ObjectType::Barcode);
+    EXPECT_EQ(p.objects[0].symbology, "qr");
+    EXPECT_EQ(p.objects[0].pages, Pages::First);
+    EXPECT_EQ(p.objects[0].condition, "!EMPTY(Isbn)");
+    EXPECT_TRUE(p.objects[1].grow);
+    EXPECT_EQ(p.table.firstTop, 100);
+    EXPECT_TRUE(p.table.repeatGroupHeader);
+    ASSERT_EQ(p.table.rows.size(), 1u);
+    EXPECT_EQ(p.table.rows[0].condition, "Art == 'T'");
+    EXPECT_EQ(p.table.rows[0].widths, std::vector<double>{150});
+    EXPECT_FALSE(p.table.rows[0].bold);
+    EXPECT_EQ(p.table.columns[0].condition, "!EMPTY(Text)");
+
+    // A condition a form may not hold is not saved.
+    drive = [&](QWidget* w) {
+        showTab(w, "Objekte");
+        auto* cond = child<QLineEdit>(w, "bedingung");
+        cond->setFocus();
+        cond->selectAll();
+        QTest::keyClicks(cond, "FErase('x') == 0");
+        click(w, "speichern");
+        answer = QMessageBox::No;
+        click(w, "schliessen");
+    };
+    ASSERT_EQ(defineLayout(job, "Designer", 2, file), kOk);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.front().find("FERASE"), std::string::npos) << messages.front();
+    ASSERT_TRUE(loadProject(file, p, err)) << err;
+    EXPECT_EQ(p.objects[0].condition, "!EMPTY(Isbn)");
 }
 
 TEST_F(DesignerTest, NewFilesOfEachKindAndTheLabelGrid)

@@ -183,7 +183,7 @@ TEST_F(ReportTest, ProjectRoundTripAndDamagedFiles)
         {"not json", "{\"format\": ", "kein gültiges JSON"},
         {"other format", R"({"format":"x","version":1})", "Format fehlt"},
         {"no version", R"({"format":"oxa-report"})", "Versionsnummer fehlt"},
-        {"newer version", R"({"format":"oxa-report","version":2,"kind":"card"})", "Version 2"},
+        {"newer version", R"({"format":"oxa-report","version":3,"kind":"card"})", "Version 3"},
         {"unknown kind", R"({"format":"oxa-report","version":1,"kind":"poster"})", "poster"},
         {"list without columns", R"({"format":"oxa-report","version":1,"kind":"list","table":{}})", "keine Spalten"},
         {"negative size", R"({"format":"oxa-report","version":1,"kind":"card","objects":[{"type":"box","width":-3}]})",
@@ -598,6 +598,479 @@ TEST_F(ReportTest, JobsBelongToTheirThread)
     EXPECT_EQ(count(a, "Alpha"), 40u);
     EXPECT_EQ(count(b, "Beta"), 40u);
     EXPECT_EQ(count(a, "Beta"), 0u);
+}
+
+// Small document forms, each printed to PDF and read back: what an invoice needs of the layer.
+Project documentProject()
+{
+    Project p = listProject();
+    p.table.top = 30;
+    p.table.bottom = 30 + 5 * (lineHeightMm(p.table.font) + 2 * kCellPadY) + lineHeightMm(p.table.headingFont) +
+                     2 * kCellPadY + 0.5;
+    p.table.firstTop = 80;
+    p.table.firstBottom = p.table.firstTop + (p.table.bottom - p.table.top);
+    auto text = [](double y, const std::string& t, Band band, Pages pages) {
+        ReportObject o{ObjectType::Text, 15, y, 150, 6, t, {}, Align::Left, band, "", 0.3, "", "", ""};
+        o.pages = pages;
+        return o;
+    };
+    p.objects = {text(40, "Anschrift {Name}", Band::PageStart, Pages::First),
+                 text(20, "Übertrag {Summe.Betrag}", Band::PageStart, Pages::NotFirst),
+                 text(280, "Seite {Seite} von {Seiten}", Band::PageEnd, Pages::All),
+                 text(286, "Zahlbar ohne Abzug", Band::PageEnd, Pages::Last)};
+    return p;
+}
+
+TEST_F(ReportTest, FirstAndFollowingPagesWithPageCount)
+{
+    defineVariable(job, "Name", "Muster GmbH", kTypeText);
+    start(documentProject());
+    print(job);
+    for (int i = 1; i <= 12; ++i) {  // five rows to a page: three pages
+        row(std::to_string(i), "Zeile" + std::to_string(i), "1.00");
+        printRow();
+    }
+    endTable();
+    std::string pdf = finish();
+    auto pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_NE(pages[0].find("Anschrift Muster GmbH"), std::string::npos);
+    EXPECT_EQ(pages[1].find("Anschrift"), std::string::npos);
+    EXPECT_EQ(pages[0].find("Übertrag"), std::string::npos);
+    EXPECT_NE(pages[1].find("Übertrag 5,00"), std::string::npos) << pages[1];
+    EXPECT_NE(pages[2].find("Übertrag 10,00"), std::string::npos) << pages[2];
+    for (int i = 0; i < 3; ++i) {
+        std::string want = "Seite " + std::to_string(i + 1) + " von 3";
+        EXPECT_NE(pages[size_t(i)].find(want), std::string::npos) << want;
+        EXPECT_EQ(pages[size_t(i)].find("Zahlbar") != std::string::npos, i == 2) << i;
+    }
+    // The first page's table sits lower: below the address block.
+    auto words = pdfWords(pdf);
+    auto* first = findWord(words, "Zeile1");
+    auto* sixth = findWord(words, "Zeile6");
+    ASSERT_TRUE(first && sixth);
+    EXPECT_GT(first->y, 80);
+    EXPECT_LT(sixth->y, 45);
+
+    // Two documents in one job: each counts its own pages, the preview's pages too.
+    int other = jobOpen();
+    ASSERT_EQ(printStart(other, 2, path("form.lst")), kOk);
+    for (int rows : {7, 2}) {
+        print(other);
+        for (int i = 0; i < rows; ++i) {
+            defineField(other, "Nr", "x", kTypeText);
+            defineField(other, "Text", "Posten", kTypeText);
+            defineField(other, "Betrag", "1", kTypeNumber);
+            while (printFields(other) == kPageFull)
+                print(other);
+        }
+        while (printFieldsEnd(other) == kPageFull) {
+        }
+        if (rows == 7)
+            resetProjectState(other);
+    }
+    printSetOptionString(other, kOptMedium, "PDF");
+    setExportParameter(other, "Export.Path", dir.string());
+    setExportParameter(other, "Export.File", "other.pdf");
+    ASSERT_EQ(printEnd(other), kOk) << exprError(other);
+    std::vector<std::string> seen;
+    for (const auto& pg : finishedPages(other))
+        for (const auto& it : pg.items)
+            if (it.text.rfind("Seite ", 0) == 0)
+                seen.push_back(it.text);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Seite 1 von 2", "Seite 2 von 2", "Seite 1 von 1"}));
+    jobClose(other);
+}
+
+TEST_F(ReportTest, LineKindsConditionsAndExpressions)
+{
+    Project p = listProject();
+    p.table.top = 60;
+    p.table.bottom = 250;
+    TableLine article{{"{Nr}", "{Text}", "{Betrag:999,999.99}"}, false};
+    article.condition = "Art == 'A'";
+    TableLine textLine{{"{Text}"}, false};
+    textLine.condition = "Art == 'T'";
+    textLine.widths = {175};
+    TableLine subtotal{{"", "Zwischensumme", "{Summe.Betrag:999,999.99}"}, true};
+    subtotal.condition = "Art == 'S'";
+    subtotal.fill = "#dddddd";
+    p.table.rows = {article, textLine, subtotal};
+    TableLine vat7{{"", "MwSt 7,0 %:", "{MwSt7:999,999.99}"}, false};
+    vat7.condition = "MwSt7 <> 0";
+    TableLine vat19{{"", "MwSt 19,0 %:", "{MwSt19:999,999.99}"}, false};
+    vat19.condition = "MwSt19 <> 0";
+    p.table.footer = {vat7, vat19};
+    p.table.columns[0].condition = "!OhneNr";  // the number column stays empty
+    p.objects = {
+        {ObjectType::Text, 15, 20, 180, 6,
+         "{=TRIM(Adresse.Name) + \", \" + Adresse.Ort} {=IIF(EMPTY(Adresse.Zusatz), \"ohne Zusatz\", Adresse.Zusatz)}",
+         {}, Align::Left, Band::PageStart, "", 0.3, "", "", ""},
+        {ObjectType::Text, 15, 28, 180, 6, "Datum [{Lieferdatum}] [{=DTOC(Rechnungsdatum)}] {=TRANSFORM(Summe.Betrag, \"999,999.99\")}",
+         {}, Align::Left, Band::PageEnd, "", 0.3, "", "", ""},
+        {ObjectType::Text, 15, 36, 180, 6, "Nur Inland", {}, Align::Left, Band::PageStart, "Adresse.Land = 'D' .AND. !Ausland", 0.3, "", "", ""},
+    };
+    defineVariable(job, "Adresse.Name", "Buchhandlung Kempe   ", kTypeText);
+    defineVariable(job, "Adresse.Ort", "Leipzig", kTypeText);
+    defineVariable(job, "Adresse.Zusatz", "", kTypeText);
+    defineVariable(job, "Adresse.Land", "D", kTypeText);
+    defineVariable(job, "Ausland", "F", kTypeBoolean);
+    defineVariable(job, "OhneNr", "T", kTypeBoolean);
+    defineVariable(job, "Lieferdatum", "", kTypeDate);
+    defineVariable(job, "Rechnungsdatum", "2461024", kTypeDate);
+    defineVariable(job, "MwSt7", "0", kTypeNumber);
+    defineVariable(job, "MwSt19", "19.00", kTypeNumber);
+    start(p);
+    print(job);
+    const std::string longText = "Hinweis: Lieferung erfolgt in zwei Teilen";
+    struct R {
+        const char* art;
+        const char* text;
+        const char* betrag;
+    } rows[] = {{"A", "Faust", "10.00"}, {"T", longText.c_str(), "0"}, {"A", "Effi Briest", "90.00"}, {"S", "", "0"}};
+    for (const auto& r : rows) {
+        defineField(job, "Art", r.art, kTypeText);
+        row("978", r.text, r.betrag);
+        printRow();
+    }
+    endTable();
+    auto text = pdfPages(finish()).at(0);
+    EXPECT_NE(text.find("Buchhandlung Kempe, Leipzig ohne Zusatz"), std::string::npos) << text;
+    EXPECT_NE(text.find(longText), std::string::npos) << "a text line spans its own column";
+    EXPECT_NE(text.find("Zwischensumme"), std::string::npos);
+    EXPECT_NE(text.find("100,00"), std::string::npos);
+    EXPECT_EQ(text.find("MwSt 7,0"), std::string::npos) << "a zero VAT line is hidden";
+    EXPECT_NE(text.find("MwSt 19,0 %:"), std::string::npos);
+    EXPECT_NE(text.find("Datum [] ["), std::string::npos) << "an empty date prints empty";
+    EXPECT_EQ(text.find("01.01.2000"), std::string::npos);
+    EXPECT_NE(text.find("Nur Inland"), std::string::npos);
+    EXPECT_EQ(text.find("Nr."), std::string::npos) << "a column whose condition fails stays empty";
+    EXPECT_EQ(text.find("978"), std::string::npos);
+}
+
+TEST_F(ReportTest, GroupLevelsRepeatTheirHeaderAndKeepTheirEnd)
+{
+    Project p = listProject(8);
+    p.table.groupKey = "{Verlag}";
+    p.table.groupHeader = {{{"", "Verlag {Verlag}{=IIF(Fortsetzung, ' (Fortsetzung)', '')}"}, true}};
+    p.table.groupFooter = {{{"", "Summe Verlag {Verlag}", "{Gruppensumme.Betrag:999,999.99}"}, true}};
+    p.table.repeatGroupHeader = true;
+    p.table.innerGroups = {TableGroup{"{Reihe}",
+                                      {{{"", "Reihe {Reihe}"}, true}},
+                                      {{{"", "Summe Reihe {Reihe}", "{Gruppensumme.Betrag:999,999.99}"}, true}},
+                                      true}};
+    start(p);
+    print(job);
+    struct R {
+        const char* verlag;
+        const char* reihe;
+    } rows[] = {{"Anker", "Lyrik"}, {"Anker", "Lyrik"}, {"Anker", "Prosa"}, {"Anker", "Prosa"},
+                {"Anker", "Prosa"}, {"Anker", "Prosa"}, {"Birke", "Essay"}};
+    int n = 0;
+    for (const auto& r : rows) {
+        defineField(job, "Verlag", r.verlag, kTypeText);
+        defineField(job, "Reihe", r.reihe, kTypeText);
+        ++n;
+        row(std::to_string(n), "Titel" + std::to_string(n), "1.00");
+        printRow();
+    }
+    endTable();
+    auto pages = pdfPages(finish());
+    ASSERT_GE(pages.size(), 2u);
+    // Page 1: Verlag, Reihe Lyrik (2 rows), its end, Reihe Prosa, 2 rows = 8 lines; page 2 goes on
+    // with both headers repeated.
+    EXPECT_NE(pages[0].find("Summe Reihe Lyrik"), std::string::npos) << pages[0];
+    EXPECT_NE(pages[1].find("Verlag Anker (Fortsetzung)"), std::string::npos) << pages[1];
+    EXPECT_NE(pages[1].find("Reihe Prosa"), std::string::npos) << pages[1];
+    std::string all;
+    for (auto& pg : pages)
+        all += pg;
+    auto lineOf = [&](const std::string& s) {
+        size_t at = all.find(s);
+        return at == std::string::npos ? std::string() : all.substr(at, all.find('\n', at) - at);
+    };
+    EXPECT_NE(lineOf("Summe Reihe Prosa").find("4,00"), std::string::npos) << all;
+    EXPECT_NE(lineOf("Summe Verlag Anker").find("6,00"), std::string::npos) << all;
+    EXPECT_NE(lineOf("Summe Verlag Birke").find("1,00"), std::string::npos) << all;
+    EXPECT_EQ(count(all, "Fortsetzung"), 1u) << "a new group repeats nothing";
+
+    // A group's end that fits stays on its page when the next group's start does not.
+    Project q = listProject(4);
+    q.table.groupKey = "{Verlag}";
+    q.table.groupHeader = {{{"", "Kopf {Verlag}"}, true}};
+    q.table.groupFooter = {{{"", "Ende {Verlag}"}, true}};
+    start(q, "second");
+    print(job);
+    for (const char* v : {"Anker", "Anker", "Birke"}) {
+        defineField(job, "Verlag", v, kTypeText);
+        row("1", "Titel");
+        printRow();
+    }
+    endTable();
+    auto two = pdfPages(finish());
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_NE(two[0].find("Ende Anker"), std::string::npos) << two[0];
+    EXPECT_NE(two[1].find("Kopf Birke"), std::string::npos);
+    EXPECT_EQ(two[1].find("Ende Anker"), std::string::npos);
+}
+
+TEST_F(ReportTest, GrowingTextsPushTheTableAndFixedOnesEndWithEllipsis)
+{
+    for (int lines : {3, 30}) {
+        Project p = listProject();
+        p.table.firstTop = 50;
+        p.table.firstBottom = 280;
+        ReportObject head{ObjectType::Text, 15, 40, 150, 5, "{KopfText}", {}, Align::Left, Band::PageStart, "", 0.3, "", "", ""};
+        head.grow = true;
+        ReportObject fixed{ObjectType::Text, 120, 10, 40, 9, "{KopfText}", {}, Align::Left, Band::PageStart, "", 0.3, "", "", ""};
+        p.objects = {head, fixed};
+        std::string kopf;
+        for (int i = 1; i <= lines; ++i)
+            kopf += (i > 1 ? "\n" : "") + std::string("Kopfzeile") + std::to_string(i);
+        defineVariable(job, "KopfText", kopf, kTypeText);
+        start(p, "grow" + std::to_string(lines));
+        print(job);
+        row("1", "Tabellenanfang");
+        printRow();
+        endTable();
+        std::string pdf = finish();
+        auto words = pdfWords(pdf);
+        auto* last = findWord(words, "Kopfzeile" + std::to_string(lines));
+        auto* table = findWord(words, "Tabellenanfang");
+        ASSERT_TRUE(last && table) << lines;
+        EXPECT_EQ(table->page, 1);
+        EXPECT_GT(table->y, last->y + 4) << lines << " lines: the table starts below the head text";
+        EXPECT_LT(table->y, last->y + 20) << lines;
+        // The fixed frame holds two lines; the second says that more follows.
+        std::string text = pdfPages(pdf).at(0);
+        EXPECT_NE(text.find("…"), std::string::npos) << text;
+    }
+}
+
+TEST_F(ReportTest, HeadingsNeverBreakInsideAWord)
+{
+    Project p = listProject();
+    p.table.columns = {{"Menge", "{Nr}", 9, Align::Right}, {"Bezeichnung des Titels", "{Text}", 30, Align::Left}};
+    start(p);
+    print(job);
+    row("12", "Faust");
+    printRow();
+    auto text = pdfPages(finish()).at(0);
+    EXPECT_NE(text.find("Menge"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Meng\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Bezeichnung"), std::string::npos) << text;
+}
+
+TEST_F(ReportTest, BarcodesAreVectorsAndReadBack)
+{
+    if (run("command -v zbarimg").empty())
+        GTEST_SKIP() << "zbarimg (Debian zbar-tools) is not installed: bar codes are not read back";
+    Project p;
+    p.kind = ProjectKind::Card;
+    auto code = [](double y, const char* sym, const char* text) {
+        ReportObject o{ObjectType::Barcode, 20, y, 60, 25, text, {}, Align::Left, Band::PageStart, "", 0.3, "", "", ""};
+        o.symbology = sym;
+        return o;
+    };
+    p.objects = {code(20, "ean13", "{Isbn}"), code(60, "code128", "RE-{Nr}"), code(100, "qr", "{Nr}|{Isbn}")};
+    defineVariable(job, "Isbn", "978-3-16-148410-0", kTypeText);
+    defineVariable(job, "Nr", "2026-0042", kTypeText);
+    start(p);
+    ASSERT_EQ(print(job), kOk);
+    EXPECT_TRUE(printWarnings(job).empty());
+    auto pages = finishedPages(job);
+    ASSERT_EQ(pages.size(), 1u);
+    std::string png = path("codes.png");
+    ASSERT_TRUE(writePng(pages[0], png, 300));
+    std::string read = run("zbarimg --quiet '" + png + "' 2>&1");
+    EXPECT_NE(read.find("EAN-13:9783161484100"), std::string::npos) << read;
+    EXPECT_NE(read.find("CODE-128:RE-2026-0042"), std::string::npos) << read;
+    EXPECT_NE(read.find("QR-Code:2026-0042|978-3-16-148410-0"), std::string::npos) << read;
+    std::string pdf = finish();
+    EXPECT_EQ(run("pdfimages -list '" + pdf + "'").find("image"), std::string::npos) << "drawn as vectors";
+    std::string digits = pdfPages(pdf).at(0);
+    EXPECT_TRUE(std::regex_search(digits, std::regex("9\\s+783161\\s+484100"))) << digits;
+
+    // A wrong check digit is refused with a clear warning in the symbol's place; the print goes on.
+    defineVariable(job, "Isbn", "978-3-16-148410-1", kTypeText);
+    start(p, "wrong");
+    ASSERT_EQ(print(job), kOk);
+    auto warnings = printWarnings(job);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings[0].find("EAN-13"), std::string::npos) << warnings[0];
+    EXPECT_NE(pdfPages(finish()).at(0).find("EAN-13"), std::string::npos);
+}
+
+TEST_F(ReportTest, HostileFormsAreRefusedAndChangeNothing)
+{
+    std::string victim = path("victim.txt");
+    std::ofstream(victim) << "bleibt";
+    const std::string big(10 * 1024 * 1024, 'x');
+    std::string deep;
+    for (int i = 0; i < 1900; ++i)
+        deep += "(";
+    deep += "1";
+    for (int i = 0; i < 1900; ++i)
+        deep += ")";
+    struct Case {
+        const char* name;
+        std::string text, condition;
+        const char* reason;
+    } cases[] = {
+        {"erase a file", "{=FErase('" + victim + "')}", "", "FERASE"},
+        {"open a table", "", "NeUse('KUNDEN') == 0", "NEUSE"},
+        {"run a program", "{=RUN('rm')}", "", "RUN"},
+        {"a command", "", "RUN rm -rf", "fehlerhaft"},
+        {"a macro", "{=&cBefehl}", "", "Makros"},
+        {"an assignment", "", "(x := 1) == 1", "Zuweisungen"},
+        {"a work area", "{=KUNDEN->NAME}", "", "Arbeitsbereiche"},
+        {"a table read", "{=FIELDGET(1)}", "", "FIELDGET"},
+        {"a method", "{=oObj:Delete()}", "", "Methodenaufrufe"},
+        {"nested without end", "{=" + deep + "}", "", "fehlerhaft"},
+        {"a 10 MB text", "{=\"" + big + "\"}", "", "zu lang"},
+    };
+    for (const auto& c : cases) {
+        Project p;
+        p.kind = ProjectKind::Card;
+        p.objects = {{ObjectType::Text, 10, 10, 100, 6, c.text, {}, Align::Left, Band::PageStart, c.condition, 0.3, "", "", ""}};
+        std::string err;
+        std::string file = save(p, "hostile.crd");
+        EXPECT_EQ(printStart(job, 3, file), kErrProject) << c.name;
+        std::string why = exprError(job);
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why.substr(0, 300);
+        EXPECT_LT(why.size(), 1000u) << c.name;
+        EXPECT_EQ(print(job), kErrNotPrinting) << c.name;
+    }
+    // A result too long to print is refused while printing: the call says why.
+    Project p;
+    p.kind = ProjectKind::Card;
+    p.objects = {{ObjectType::Text, 10, 10, 100, 6, "{=REPLICATE('x', 10000000)}", {}, Align::Left, Band::PageStart, "", 0.3, "", "", ""}};
+    ASSERT_EQ(printStart(job, 3, save(p, "long.crd")), kOk);
+    EXPECT_EQ(print(job), kErrExpression);
+    EXPECT_NE(exprError(job).find("zu lang"), std::string::npos) << exprError(job);
+    std::ifstream in(victim);
+    std::string left;
+    std::getline(in, left);
+    EXPECT_EQ(left, "bleibt");
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"hostile.crd", "long.crd", "victim.txt"}));
+}
+
+// The forms shipped in install/vorlagen read, and the invoice and dunning letter print as the gallery's
+// pictures (pdftoppm): build/platform/report/tests/form_invoice-N.png and form_dunning-N.png.
+TEST_F(ReportTest, SampleFormsPrint)
+{
+    for (const char* f : {"RECHNUNG.LST", "LIEFERSCHEIN.LST", "MAHNUNG.LST", "KONTOAUSZUG.LST"}) {
+        Project p;
+        std::string why;
+        EXPECT_TRUE(loadProject(std::string(REPORT_FORMS_DIR) + "/" + f, p, why)) << f << ": " << why;
+    }
+    const std::pair<const char*, const char*> firm[] = {
+        {"Pr_Mandant", "Verlag am Fluss"}, {"Firma.Strasse", "Uferweg 3"}, {"Firma.Ort", "04109 Leipzig"},
+        {"Firma.Bank", "Sparkasse Leipzig"}, {"Firma.IBAN", "DE02 1203 0000 0000 2020 51"},
+        {"Firma.BIC", "BYLADEM1001"}, {"Firma.UStId", "DE123456789"}, {"Firma.Register", "HRB 4711 Leipzig"},
+        {"Anschrift1", "Buchhandlung Kempe"}, {"Anschrift2", "z. Hd. Frau Kempe"}, {"Anschrift3", "Marktstraße 12"},
+        {"Anschrift4", "01067 Dresden"}, {"Anschrift5", ""}, {"Anschrift6", ""}, {"Kunde.Nummer", "20417"},
+        {"Anrede", "Sehr geehrte Frau Kempe,"}};
+    auto gallery = [&](const std::string& pdf, const std::string& name) {
+        if (run("command -v pdftoppm").empty())
+            return;
+        run("pdftoppm -r 60 -png '" + pdf + "' '" + std::string(REPORT_GALLERY_DIR) + "/" + name + "'");
+    };
+    // The invoice: three pages of lines with text lines and a subtotal.
+    for (const auto& [n, v] : firm)
+        defineVariable(job, n, v, kTypeText);
+    const std::pair<const char*, const char*> doc[] = {
+        {"Beleg.Art", "R"}, {"Beleg.Nummer", "2026-0042"}, {"Beleg.Bestellung", "Herbst 2026"},
+        {"KopfText", "Wir danken für Ihren Auftrag und liefern Ihnen wie folgt. Die Lieferung erfolgt in zwei "
+                     "Sendungen; Titel, die noch nicht erschienen sind, folgen zum Erscheinungstermin."},
+        {"FussText", "Zahlbar innerhalb von 30 Tagen ohne Abzug. Bei Zahlung innerhalb von 10 Tagen gewähren "
+                     "wir 2 % Skonto. Die Ware bleibt bis zur vollständigen Bezahlung unser Eigentum."}};
+    for (const auto& [n, v] : doc)
+        defineVariable(job, n, v, kTypeText);
+    defineVariable(job, "Beleg.Datum", "2461024", kTypeDate);
+    defineVariable(job, "Beleg.Lieferdatum", "", kTypeDate);
+    defineVariable(job, "Beleg.MwSt7", "0", kTypeNumber);
+    defineVariable(job, "Druckende", "F", kTypeBoolean);
+    const char* titles[] = {"Die Blechtrommel", "Der Zauberberg. Roman in zwei Bänden", "Effi Briest",
+                            "Faust. Eine Tragödie", "Buddenbrooks – Verfall einer Familie"};
+    Project invoice;
+    std::string why;
+    ASSERT_TRUE(loadProject(std::string(REPORT_FORMS_DIR) + "/RECHNUNG.LST", invoice, why)) << why;
+    start(invoice, "invoice");
+    print(job);
+    double net = 0;
+    for (int i = 1; i <= 90; ++i) {
+        const char* art = i % 25 == 0 ? "S" : i % 12 == 0 ? "T" : "A";
+        defineField(job, "Art", art, kTypeText);
+        defineField(job, "Pos", std::to_string(i), kTypeNumber);
+        defineField(job, "ArtNr", "978-3-16-1484" + std::to_string(10 + i), kTypeText);
+        defineField(job, "Text", *art == 'T' ? "Die folgenden Titel erscheinen im Frühjahr und werden nachgeliefert."
+                                             : titles[i % 5], kTypeText);
+        defineField(job, "Menge", *art == 'A' ? std::to_string(i % 4 + 1) : "0", kTypeNumber);
+        defineField(job, "Preis", *art == 'A' ? "14.90" : "0", kTypeNumber);
+        defineField(job, "Rabatt", i % 3 == 0 && *art == 'A' ? "10" : "0", kTypeNumber);
+        double total = *art == 'A' ? (i % 4 + 1) * 14.90 * (i % 3 == 0 ? 0.9 : 1.0) : 0;
+        net += total;
+        defineField(job, "Gesamt", std::to_string(total), kTypeNumber);
+        printRow();
+    }
+    defineVariable(job, "Beleg.Netto", std::to_string(net), kTypeNumber);
+    defineVariable(job, "Beleg.MwSt19", "0", kTypeNumber);
+    defineVariable(job, "Beleg.MwSt7", std::to_string(net * 0.07), kTypeNumber);
+    defineVariable(job, "Beleg.Brutto", std::to_string(net * 1.07), kTypeNumber);
+    defineVariable(job, "Druckende", "T", kTypeBoolean);
+    endTable();
+    std::string pdf = finish();
+    auto pages = pdfPages(pdf);
+    ASSERT_GE(pages.size(), 2u);
+    const std::string total = "Seite 1 von " + std::to_string(pages.size());
+    EXPECT_NE(pages[0].find(total), std::string::npos) << pages[0];
+    EXPECT_NE(pages[0].find("Rechnung Nr. 2026-0042"), std::string::npos);
+    EXPECT_NE(pages[0].find("Buchhandlung Kempe"), std::string::npos);
+    EXPECT_EQ(pages[1].find("Buchhandlung Kempe"), std::string::npos);
+    EXPECT_NE(pages[1].find("Übertrag:"), std::string::npos);
+    EXPECT_NE(pages.back().find("zuzüglich 7,0 % MwSt"), std::string::npos);
+    EXPECT_EQ(pages.back().find("19,0 %"), std::string::npos);
+    EXPECT_EQ(pages.back().find("Übertrag:"), pages.back().rfind("Übertrag:")) << "no carry at the end";
+    gallery(pdf, "form_invoice");
+
+    // The dunning letter: one page, its letter text pushing the table.
+    defineVariable(job, "Mahnstufe", "2", kTypeNumber);
+    defineVariable(job, "Mahngebuehr", "5", kTypeNumber);
+    defineVariable(job, "Druckdatum", "2461024", kTypeDate);
+    defineVariable(job, "Zahlungsziel", "2461038", kTypeDate);
+    defineVariable(job, "MahnText", "trotz unserer Zahlungserinnerung konnten wir für die folgenden Rechnungen noch "
+                                    "keinen Zahlungseingang feststellen. Sicher handelt es sich um ein Versehen.",
+                   kTypeText);
+    Project dunning;
+    ASSERT_TRUE(loadProject(std::string(REPORT_FORMS_DIR) + "/MAHNUNG.LST", dunning, why)) << why;
+    start(dunning, "dunning");
+    print(job);
+    const char* items[][5] = {{"2026-0017", "2461001", "2461031", "238.40", "0"},
+                              {"2026-0023", "2461005", "2461035", "89.40", "40"}};
+    for (const auto& it : items) {
+        defineField(job, "Rechnung", it[0], kTypeText);
+        defineField(job, "Datum", it[1], kTypeDate);
+        defineField(job, "Faellig", it[2], kTypeDate);
+        defineField(job, "Stufe", "2", kTypeNumber);
+        defineField(job, "Betrag", it[3], kTypeNumber);
+        defineField(job, "Bezahlt", it[4], kTypeNumber);
+        defineField(job, "Offen", std::to_string(std::stod(it[3]) - std::stod(it[4])), kTypeNumber);
+        printRow();
+    }
+    endTable();
+    pdf = finish();
+    auto letter = pdfPages(pdf);
+    ASSERT_EQ(letter.size(), 1u);
+    EXPECT_NE(letter[0].find("2. Mahnung"), std::string::npos) << letter[0];
+    EXPECT_NE(letter[0].find("Seite 1 von 1"), std::string::npos);
+    EXPECT_NE(letter[0].find("287,80"), std::string::npos) << letter[0];
+    EXPECT_NE(letter[0].find("5,00 EUR Mahngebühr"), std::string::npos) << letter[0];
+    gallery(pdf, "form_dunning");
 }
 
 TEST_F(ReportTest, GalleryPages)
