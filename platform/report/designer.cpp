@@ -64,6 +64,13 @@ QDoubleSpinBox* mmBox(const char* name, double max = 1000)
     return b;
 }
 
+QCheckBox* checkBox(const char* text, const char* name)
+{
+    auto* c = new QCheckBox(text);
+    c->setObjectName(name);
+    return c;
+}
+
 QComboBox* choiceBox(const char* name, std::initializer_list<const char*> items)
 {
     auto* c = new QComboBox;
@@ -304,8 +311,10 @@ private:
     QHBoxLayout* oStyles_;
     // Table
     QDoubleSpinBox *tTop_ = nullptr, *tBottom_, *tFirstTop_, *tFirstBottom_;
-    QCheckBox* repeatHeader_;
+    QCheckBox *repeatHeader_, *repeatHeader2_;
     LinesEditor* rows_;
+    QLineEdit* groupKey2_;
+    LinesEditor *groupHeader2_, *groupFooter2_;
     QTableWidget* columns_;
     QLineEdit* groupKey_ = nullptr;
     LinesEditor *groupHeader_, *groupFooter_, *footer_;
@@ -447,8 +456,7 @@ private:
         oCond_->setObjectName("bedingung");
         oCond_->setPlaceholderText("Ausdruck, z. B. MwSt7 <> 0 oder !Druckende");
         oPages_ = choiceBox("seiten", {kPages[0], kPages[1], kPages[2], kPages[3]});
-        oGrow_ = new QCheckBox("Wächst mit dem Text und schiebt Folgendes nach unten");
-        oGrow_->setObjectName("waechst");
+        oGrow_ = checkBox("Wächst mit dem Text und schiebt Folgendes nach unten", "waechst");
         oSymbology_ = choiceBox("strichcodeart", {kSymbologyNames[0], kSymbologyNames[1], kSymbologyNames[2]});
         objForm_->addRow("X:", oX_);
         objForm_->addRow("Y:", oY_);
@@ -529,8 +537,13 @@ private:
             if (r < 0 || r + d < 0 || r + d >= int(cols.size()))
                 return;
             std::swap(cols[size_t(r)], cols[size_t(r + d)]);
-            for (auto* lines : {&project_.table.groupHeader, &project_.table.groupFooter, &project_.table.footer,
-                                &project_.table.rows})
+            std::vector<std::vector<TableLine>*> all = {&project_.table.groupHeader, &project_.table.groupFooter,
+                                                        &project_.table.footer, &project_.table.rows};
+            for (auto& inner : project_.table.innerGroups) {
+                all.push_back(&inner.header);
+                all.push_back(&inner.footer);
+            }
+            for (auto* lines : all)
                 for (auto& line : *lines) {
                     line.cells.resize(std::max(line.cells.size(), size_t(std::max(r, r + d) + 1)));
                     std::swap(line.cells[size_t(r)], line.cells[size_t(r + d)]);
@@ -554,8 +567,7 @@ private:
                 changed();
         };
         rows_ = new LinesEditor("zeilenarten", cb, false);
-        repeatHeader_ = new QCheckBox("Gruppenkopf auf Folgeseiten wiederholen");
-        repeatHeader_->setObjectName("kopf_wiederholen");
+        repeatHeader_ = checkBox("Gruppenkopf auf Folgeseiten wiederholen", "kopf_wiederholen");
         groupHeader_ = new LinesEditor("gruppenkopf", cb);
         groupFooter_ = new LinesEditor("gruppenende", cb);
         footer_ = new LinesEditor("fusszeilen", cb);
@@ -563,6 +575,17 @@ private:
         g->addRow("", repeatHeader_);
         g->addRow("Gruppenkopf:", groupHeader_);
         g->addRow("Gruppenende:", groupFooter_);
+        // The second level; deeper ones stay as the form file holds them.
+        groupKey2_ = new QLineEdit;
+        groupKey2_->setObjectName("gruppe2");
+        groupKey2_->setPlaceholderText("{Feld}: Gruppen innerhalb der Gruppe");
+        repeatHeader2_ = checkBox("Kopf der zweiten Ebene auf Folgeseiten wiederholen", "kopf2_wiederholen");
+        groupHeader2_ = new LinesEditor("gruppe2kopf", cb);
+        groupFooter2_ = new LinesEditor("gruppe2ende", cb);
+        g->addRow("Zweite Ebene bei:", groupKey2_);
+        g->addRow("", repeatHeader2_);
+        g->addRow("Kopf zweite Ebene:", groupHeader2_);
+        g->addRow("Ende zweite Ebene:", groupFooter2_);
         g->addRow("Fußzeilen:", footer_);
         l->addLayout(g);
         l->addWidget(new QLabel("Summen: {Summe.Feld} und {Gruppensumme.Feld}; Ausdrücke: {= TRIM(Name)}; "
@@ -570,6 +593,8 @@ private:
         for (auto* b : {tTop_, tBottom_, tFirstTop_, tFirstBottom_})
             watch(b, &QDoubleSpinBox::valueChanged);
         watch(repeatHeader_, &QCheckBox::toggled);
+        watch(repeatHeader2_, &QCheckBox::toggled);
+        watch(groupKey2_, &QLineEdit::textEdited);
         watch(groupKey_, &QLineEdit::textEdited);
         return w;
     }
@@ -683,6 +708,11 @@ private:
         tFirstBottom_->setValue(t.firstBottom);
         repeatHeader_->setChecked(t.repeatGroupHeader);
         rows_->fill(t.rows, t.columns);
+        const TableGroup second = t.innerGroups.empty() ? TableGroup{} : t.innerGroups.front();
+        groupKey2_->setText(q(second.key));
+        repeatHeader2_->setChecked(second.repeatHeader);
+        groupHeader2_->fill(second.header, t.columns);
+        groupFooter2_->fill(second.footer, t.columns);
         columns_->setRowCount(int(t.columns.size()));
         for (size_t r = 0; r < t.columns.size(); ++r) {
             const auto& c = t.columns[r];
@@ -874,13 +904,25 @@ private:
                 c.align = a.startsWith("r") ? Align::Right : a.startsWith("z") || a.startsWith("c") ? Align::Center : Align::Left;
                 c.condition = s(cell(4).trimmed());
             }
-            for (auto* e : {groupHeader_, groupFooter_, footer_, rows_})
+            for (auto* e : {groupHeader_, groupFooter_, footer_, rows_, groupHeader2_, groupFooter2_})
                 e->setHeadings(t.columns);
             t.groupKey = s(groupKey_->text());
             t.groupHeader = groupHeader_->lines(t.groupHeader);
             t.groupFooter = groupFooter_->lines(t.groupFooter);
             t.footer = footer_->lines(t.footer);
             t.rows = rows_->lines(t.rows);
+            const std::string key2 = s(groupKey2_->text().trimmed());
+            if (key2.empty() && !t.innerGroups.empty()) {
+                t.innerGroups.erase(t.innerGroups.begin());
+            } else if (!key2.empty()) {
+                if (t.innerGroups.empty())
+                    t.innerGroups.emplace_back();
+                auto& second = t.innerGroups.front();
+                second.key = key2;
+                second.repeatHeader = repeatHeader2_->isChecked();
+                second.header = groupHeader2_->lines(second.header);
+                second.footer = groupFooter2_->lines(second.footer);
+            }
         }
         markChanged();
     }

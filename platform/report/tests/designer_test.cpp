@@ -256,13 +256,18 @@ TEST_F(DesignerTest, LineKindsPagesAndBarcodes)
         key->setFocus();
         QTest::keyClicks(key, "{Art}");
         child<QCheckBox>(w, "kopf_wiederholen")->click();
+        auto* key2 = child<QLineEdit>(w, "gruppe2");
+        key2->setFocus();
+        QTest::keyClicks(key2, "{Reihe}");
+        click(w, "gruppe2kopf_neu");
+        child<QTableWidget>(w, "gruppe2kopf")->item(0, 0)->setText("Reihe {Reihe}");
         click(w, "zeilenarten_neu");
         auto* kinds = child<QTableWidget>(w, "zeilenarten");
         ASSERT_EQ(kinds->columnCount(), 3);  // one column, its condition, own widths
         kinds->item(0, 0)->setText("{Text}");
         kinds->item(0, 1)->setText("Art == 'T'");
         kinds->item(0, 2)->setText("150");
-        child<QTableWidget>(w, "spalten")->item(0, 4)->setText("!EMPTY(Text)");
+        child<QTableWidget>(w, "spalten")->item(0, 4)->setText("!EMPTY(Isbn)");  // over variables: pages know no row
         click(w, "speichern");
         EXPECT_TRUE(messages.empty()) << messages.front();
         EXPECT_FALSE(child<QLabel>(w, "seitenansicht")->pixmap().isNull());
@@ -285,7 +290,11 @@ TEST_F(DesignerTest, LineKindsPagesAndBarcodes)
     EXPECT_EQ(p.table.rows[0].condition, "Art == 'T'");
     EXPECT_EQ(p.table.rows[0].widths, std::vector<double>{150});
     EXPECT_FALSE(p.table.rows[0].bold);
-    EXPECT_EQ(p.table.columns[0].condition, "!EMPTY(Text)");
+    EXPECT_EQ(p.table.columns[0].condition, "!EMPTY(Isbn)");
+    ASSERT_EQ(p.table.innerGroups.size(), 1u);
+    EXPECT_EQ(p.table.innerGroups[0].key, "{Reihe}");
+    ASSERT_EQ(p.table.innerGroups[0].header.size(), 1u);
+    EXPECT_EQ(p.table.innerGroups[0].header[0].cells, std::vector<std::string>{"Reihe {Reihe}"});
 
     // A condition a form may not hold is not saved.
     drive = [&](QWidget* w) {
