@@ -74,12 +74,21 @@ bool CdxFile::writePage(uint32_t off, const unsigned char* buf, size_t len)
 {
     if (readOnly_)
         return fail("opened read-only");
-    // Pages are written through the file, never through the mapping: a page the file system has no block
-    // for yet (a full disk) fails as an error here, where through a mapping it would stop the process.
-    // A short write is continued, so that a full disk or a size limit reports its own error.
-    if (!writeAt(fd_, reinterpret_cast<const char*>(buf), len, off))
-        return fail("write failed at offset " + std::to_string(off) + ": " + std::strerror(errno));
-    map_.grown(uint64_t(off) + len);
+    const uint64_t end = uint64_t(off) + len;
+    // A page whose blocks exist (written through the file before, or set aside by reserve) is changed in
+    // the mapping. Any other page is written through the file: a page the file system has no block for
+    // (a hole, or past the end) would fault through the mapping when the disk is full. A short write is
+    // continued, so that a full disk or a size limit reports its own error.
+    if (end <= backedTo_ && map_.writable() && map_.covered(end)) {
+        map_.use(off, len);
+        std::memcpy(map_.data() + off, buf, len);
+    } else {
+        if (!writeAt(fd_, reinterpret_cast<const char*>(buf), len, off))
+            return fail("write failed at offset " + std::to_string(off) + ": " + std::strerror(errno));
+        map_.grown(end);
+        if (off <= backedTo_)
+            backedTo_ = std::max(backedTo_, end);
+    }
     fileEnd_ = std::max<uint32_t>(fileEnd_, uint32_t(off + ((len + kCdxPageSize - 1) / kCdxPageSize) * kCdxPageSize));
     return true;
 }
@@ -107,8 +116,8 @@ bool CdxFile::setWriteMark(bool on)
 {
     unsigned char m[4];
     putLE32(m, on ? kWriteMark : 0);
-    if (!writeAt(fd_, reinterpret_cast<const char*>(m), sizeof m, kWriteMarkAt))
-        return fail(std::string("cannot write the index header: ") + std::strerror(errno));
+    if (!writePage(kWriteMarkAt, m, sizeof m))
+        return false;
     markSet_ = on;
     return true;
 }
@@ -143,6 +152,8 @@ bool CdxFile::reserve(uint64_t bytes)
         return fail(std::string("no room for the index: ") + std::strerror(errno));
     }
     reservedTo_ = from + len;
+    // Below the end every page was written or lies in room a writer set aside before it wrote.
+    backedTo_ = std::max(backedTo_, reservedTo_);
     return true;
 }
 
@@ -430,6 +441,7 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, bool exclusive, 
         return nullptr;
     }
     f->fileEnd_ = uint32_t(st.st_size);
+    f->backedTo_ = uint64_t(st.st_size);
     f->map_.map(f->fd_);
     // An exclusive open reads the control fields only here: its locks never look at the file.
     uint32_t root = 0;
@@ -488,6 +500,8 @@ bool CdxFile::truncate()
     storeOrder_.clear();
     storeBytes_ = 0;
     fileEnd_ = 0;
+    backedTo_ = 0;
+    reservedTo_ = 0;
     freeHead_ = 0;
     dir_ = std::make_unique<CdxTag>(*this, 0, KeyType::Character);
     dir_->root_ = 1024;

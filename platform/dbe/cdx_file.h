@@ -356,6 +356,8 @@ private:
     bool interrupted_ = false;
     std::string interruptedWhy_;
     uint64_t reservedTo_ = 0;
+    // [0, backedTo_) has its blocks: written through the file, or set aside by reserve.
+    uint64_t backedTo_ = 0;
     bool fail(std::string msg);
     bool damage(std::string msg);
     // [off, off + 512) as the file holds it: in the mapping when its chunk is held, else read into buf.

@@ -306,8 +306,14 @@ bool DbfFile::writeRecord(uint32_t recno, std::string_view buf)
         if (uint32_t r = recno + uint32_t(i); r >= cacheFirst_ && r < cacheFirst_ + cacheCount_)
             std::memcpy(cacheData_.data() + size_t(r - cacheFirst_) * rl, buf.data() + i * rl, rl);
     uint64_t at = uint64_t(h_.headerLen) + uint64_t(recno - 1) * rl;
-    // Records are written through the file, never through the mapping: on a full disk a write the file
-    // system has no block for fails here, where through the mapping it would stop the process.
+    // A record the file holds already (every record was written through the file when it was
+    // appended, so its blocks exist) is changed in the mapping; a record that grows the file is written
+    // through the file, where a full disk is an error rather than a fault.
+    if (map_.writable() && map_.covered(at + buf.size())) {
+        map_.use(at, buf.size());
+        std::memcpy(map_.data() + at, buf.data(), buf.size());
+        return true;
+    }
     if (!writeAt(fd_, buf.data(), buf.size(), at))
         return false;
     map_.grown(at + buf.size());

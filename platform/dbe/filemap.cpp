@@ -17,6 +17,8 @@ FileMap::~FileMap()
 bool FileMap::map(int fd)
 {
     fd_ = fd;
+    int flags = fcntl(fd, F_GETFL);
+    writable_ = flags >= 0 && (flags & O_ACCMODE) == O_RDWR;
     long long size = fileSize(fd);
     return size >= 0 && remap(uint64_t(size));
 }
@@ -38,7 +40,7 @@ bool FileMap::remap(uint64_t size)
         return false;
     auto base = reinterpret_cast<uintptr_t>(room);
     uintptr_t aligned = (base + kChunk - 1) / kChunk * kChunk;
-    void* p = mmap(reinterpret_cast<void*>(aligned), reserve, PROT_READ,
+    void* p = mmap(reinterpret_cast<void*>(aligned), reserve, writable_ ? PROT_READ | PROT_WRITE : PROT_READ,
                    MAP_SHARED | MAP_FIXED, fd_, 0);
     if (p == MAP_FAILED) {
         munmap(room, reserve + kChunk);

@@ -1,6 +1,7 @@
-// A shared memory mapping of a table or index file, for reads without a system call each. It is never
-// written through: a write the file system has no block for (a full disk) would stop the process there,
-// where a write through the file fails with an error.
+// A shared memory mapping of a table or index file, for reads and writes without a system call each.
+// Only bytes the file system holds a block for are written through it (bytes written through the file
+// before, or set aside for the file): a write through a mapping that needs a new block stops the process
+// when the disk is full, where a write through the file fails with an error.
 // It reaches beyond the end of the file so that the file can grow into it; only the range the file is
 // known to cover is ever touched (bytes past the end of a file must not be touched through a mapping).
 // Files are never cut while another open of ours holds them (zap, pack and reindex need an exclusive
@@ -31,7 +32,7 @@ public:
     FileMap(const FileMap&) = delete;
     FileMap& operator=(const FileMap&) = delete;
 
-    // Maps the open file for reading. False (and nothing mapped:
+    // Maps the open file, writable when the descriptor allows writing. False (and nothing mapped:
     // the caller keeps to pread/pwrite) when the system refuses.
     bool map(int fd);
     // [0, end) can be accessed through data(); asks for the file size, and maps more of the file when
@@ -44,6 +45,7 @@ public:
     // The caller cut the file: nothing is covered until it grows again.
     void truncated();
     char* data() const { return map_; }
+    bool writable() const { return writable_; }
 
     // The caller is about to access [at, at + n) through data() (n > 0, inside what is covered).
     void use(uint64_t at, size_t n)
@@ -80,6 +82,7 @@ private:
     char* map_ = nullptr;
     uint64_t reserve_ = 0;
     uint64_t mapped_ = 0;
+    bool writable_ = false;
     size_t budget_;
     std::vector<uint64_t> used_;  // one bit per chunk of the reserve
     size_t usedChunks_ = 0;

@@ -26,6 +26,7 @@ TEST(FileMap, CoversWhatTheFileHoldsAsItGrows)
     {
         FileMap m;
         ASSERT_TRUE(m.map(fd));
+        EXPECT_TRUE(m.writable());
         EXPECT_TRUE(m.covers(1000));
         EXPECT_FALSE(m.covers(1001)) << "past the end of the file";
         EXPECT_EQ(m.data()[999], 'a');
@@ -43,9 +44,11 @@ TEST(FileMap, CoversWhatTheFileHoldsAsItGrows)
         EXPECT_EQ(std::string(m.data() + far, 3), "xyz");
         EXPECT_EQ(std::string(m.data() + 1000, 3), "bcd");
 
-        // Writes go through the file (the mapping is read-only) and show in the mapping at once.
-        ASSERT_EQ(pwrite(fd, "QQ", 2, 10), 2);
-        EXPECT_EQ(std::string(m.data() + 10, 2), "QQ");
+        // Writes through the mapping reach the file.
+        std::memcpy(m.data() + 10, "QQ", 2);
+        char back[2];
+        ASSERT_EQ(pread(fd, back, 2, 10), 2);
+        EXPECT_EQ(std::string(back, 2), "QQ");
 
         // A cut file is not touched until it grows again.
         ASSERT_EQ(ftruncate(fd, 0), 0);
@@ -63,6 +66,7 @@ TEST(FileMap, CoversWhatTheFileHoldsAsItGrows)
     {
         FileMap m;
         ASSERT_TRUE(m.map(ro));
+        EXPECT_FALSE(m.writable());
         EXPECT_TRUE(m.covers(1));
     }
     ::close(ro);
@@ -113,13 +117,13 @@ TEST(FileMap, KeepsNoMoreResidentThanItsBudget)
         std::mt19937 rng(3);
         std::string shadow(kSize, 'a');
         long most = 0;
-        // Scattered writes (through the file) and reads (through the mapping) over a file many times the
-        // budget; the pages let go in between show what was written.
+        // Scattered writes and reads over a file many times the budget; the pages let go in between
+        // keep what was written through them.
         for (int i = 0; i < 20000; ++i) {
             size_t at = rng() % (kSize - 100);
             m.use(at, 100);
             if (i % 2) {
-                ASSERT_EQ(pwrite(fd, "changed", 7, off_t(at)), 7);
+                std::memcpy(m.data() + at, "changed", 7);
                 shadow.replace(at, 7, "changed");
             } else {
                 ASSERT_EQ(std::string_view(m.data() + at, 100), std::string_view(shadow).substr(at, 100));
@@ -131,12 +135,15 @@ TEST(FileMap, KeepsNoMoreResidentThanItsBudget)
         EXPECT_GE(most, 0) << "the mapping was not found";
         EXPECT_LE(most, long(kBudget / 1024));
         EXPECT_TRUE(test::readAll(path) == shadow);
-        // A write made just before the pages are let go shows when they are used again.
+        // A write made just before the pages are let go reaches the file.
         m.use(kSize / 2, 8);
-        ASSERT_EQ(pwrite(fd, "kept1234", 8, off_t(kSize / 2)), 8);
+        std::memcpy(m.data() + kSize / 2, "kept1234", 8);
         m.release();
         EXPECT_EQ(m.residentBytes(), 0u);
         EXPECT_FALSE(m.resident(kSize / 2, 8));
+        char back[8];
+        ASSERT_EQ(pread(fd, back, 8, off_t(kSize / 2)), 8);
+        EXPECT_EQ(std::string(back, 8), "kept1234");
         m.use(kSize / 2, 8);
         EXPECT_TRUE(m.resident(kSize / 2, 8));
         EXPECT_EQ(std::string(m.data() + kSize / 2, 8), "kept1234");
