@@ -943,7 +943,10 @@ private:
         } else {
             view_->setPixmap(QPixmap::fromImage(pageImage(pages.front(), 72)));
         }
-        status_->setText(dirty_ ? "Geändert, nicht gespeichert" : "Gespeichert");
+        QString state = dirty_ ? "Geändert, nicht gespeichert" : "Gespeichert";
+        if (!pages.empty() && !why.empty())
+            state += " – " + q(why);  // the page view shows what it could; the status says what failed
+        status_->setText(state);
     }
 
     bool saveNow()

@@ -1320,6 +1320,7 @@ std::vector<Page> samplePages(int job, const Project& project, std::string& why)
         break;
     }
     sample.closePages();
+    sample.checked(kOk);  // a failed expression of the form is the reason shown
     why = sample.lastError;
     return sample.pages();
 }

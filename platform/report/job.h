@@ -116,7 +116,8 @@ struct DefinedName {
 std::vector<DefinedName> definedNames(int job);
 
 // The project laid out with the job's current variables and fields (one row of a list with its group and
-// footer lines, a sheet of labels, one card): the designer's page view. why: a reason when none came.
+// footer lines, a sheet of labels, one card): the designer's page view. why: a reason when none came, or
+// the first expression of the form that failed.
 std::vector<Page> samplePages(int job, const Project& project, std::string& why);
 
 // What the last print made, for the page view and tests.

@@ -268,7 +268,14 @@ TEST_F(DesignerTest, LineKindsPagesAndBarcodes)
         kinds->item(0, 1)->setText("Art == 'T'");
         kinds->item(0, 2)->setText("150");
         child<QTableWidget>(w, "spalten")->item(0, 4)->setText("!EMPTY(Isbn)");  // over variables: pages know no row
+        // A condition over a name the job does not know: the view draws, the status says why.
+        auto* cols = child<QTableWidget>(w, "spalten");
+        cols->item(0, 4)->setText("!EMPTY(Unbekannt)");
+        EXPECT_NE(child<QLabel>(w, "status")->text().indexOf("Unbekannter Name UNBEKANNT"), -1)
+            << child<QLabel>(w, "status")->text().toStdString();
+        cols->item(0, 4)->setText("!EMPTY(Isbn)");
         click(w, "speichern");
+        EXPECT_EQ(child<QLabel>(w, "status")->text(), "Gespeichert");
         EXPECT_TRUE(messages.empty()) << messages.front();
         EXPECT_FALSE(child<QLabel>(w, "seitenansicht")->pixmap().isNull());
         w->grab().save(QString(REPORT_GALLERY_DIR) + "/report_designer_kinds.png");

@@ -734,6 +734,11 @@ TEST_F(ReportTest, LineKindsConditionsAndExpressions)
         printRow();
     }
     endTable();
+    int shaded = 0;
+    const auto drawn = finishedPages(job);
+    for (const auto& it : drawn.at(0).items)
+        shaded += it.kind == PageItem::Box && it.fill == "#dddddd";
+    EXPECT_EQ(shaded, 1) << "the subtotal line is shaded";
     auto text = pdfPages(finish()).at(0);
     EXPECT_NE(text.find("Buchhandlung Kempe, Leipzig ohne Zusatz"), std::string::npos) << text;
     EXPECT_NE(text.find(longText), std::string::npos) << "a text line spans its own column";
