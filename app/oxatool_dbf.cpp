@@ -432,7 +432,7 @@ const Command kCommands[] = {
     {"pack", withArgs<cmdPack>, "pack FILE                    remove deleted records and unused memo space"},
     {"check", withArgs<cmdCheck>, "check FILE                   report every inconsistency (exit 1 on any)"},
     {"tags", dbfTags, "tags FILE                    the tags of the table's indexes"},
-    {"walk", dbfWalk, "walk FILE TAG                record numbers in the tag's order"},
+    {"walk", dbfWalk, "walk FILE TAG [--filter EXPR] record numbers in the tag's order (those the filter passes)"},
     {"seek", dbfSeek, "seek FILE TAG VALUE [--soft] [--last]   found, eof, record and key number"},
     {"index", dbfIndex, "index FILE TAG KEY [--for T] [--descending] [--unique]   add a tag"},
     {"reindex", dbfReindex, "reindex FILE [--from-dictionary DIR]   rebuild every tag (from the data dictionary)"},

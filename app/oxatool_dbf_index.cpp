@@ -5,10 +5,12 @@
 #include "WFUNX/dictionary/dictionary.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/fileswap.h"
+#include "platform/dbe/filterplan.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/tablefiles.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/error.h"
+#include "platform/macro/macro.h"
 #include "platform/tools/files.h"
 #include "platform/tools/tools.h"
 
@@ -141,17 +143,42 @@ int dbfTags(int argc, char** argv)
 
 int dbfWalk(int argc, char** argv)
 {
-    if (argc != 2)
-        return usage("walk FILE TAG");
-    std::string tag = argv[1];
-    return withTable("walk", argv[0], false, [&](WorkArea& wa, OrderLayer& l) {
+    std::vector<std::string> pos;
+    std::string filter;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--filter") == 0 && i + 1 < argc)
+            filter = argv[++i];
+        else
+            pos.push_back(argv[i]);
+    }
+    if (pos.size() != 2)
+        return usage("walk FILE TAG [--filter EXPR]");
+    const std::string tag = pos[1];
+    return withTable("walk", pos[0], false, [&](WorkArea& wa, OrderLayer& l) {
         if (!focusTag(l, wa, "walk", tag))
             return 1;
         setDeletedHidden(false);
+        if (!filter.empty()) {
+            CompileResult c = compileText(filter);
+            if (!c.ok()) {
+                std::fprintf(stderr, "oxatool dbf walk: the filter does not compile: %s\n", c.error->message().c_str());
+                return 2;
+            }
+            wa.setFilter(c.block, filter);
+        }
+        const uint64_t before = wa.recordsRead();
+        uint32_t shown = 0;
         for (bool ok = wa.goTop(); !wa.eof(); ok = wa.skip(1)) {
             if (!ok)
                 return reported("walk", wa);
             std::printf("%u\n", wa.recNo());
+            ++shown;
+        }
+        if (!filter.empty()) {
+            const FilterPlan* plan = wa.filterPlan();
+            std::fprintf(stderr, "%u records shown, %llu read; the filter is answered %s\n", shown,
+                         (unsigned long long)(wa.recordsRead() - before),
+                         !plan ? "record by record" : plan->covered() ? "from the tags" : "partly from the tags");
         }
         return reported("walk", wa);
     });

@@ -2,15 +2,17 @@
 // DATE D with the tags NAME (scattered 30-byte keys) and ID made on the empty table, then appends (one
 // DbAppend, five FieldPut and one unlock per record, as a shared program writes), checked random exact
 // seeks on NAME, a walk of every record in NAME order and a reindex. Prints each step's wall and CPU time
-// (the CPU time tells more on a loaded machine) and the peak resident memory; every mode runs in a
-// process of its own so that its peak is its own.
+// (the CPU time tells more on a loaded machine), the process's own memory (heap) and the pages of the
+// mapped files (the system's cache of them) apart, and the peak resident memory; every mode runs in a
+// process of its own so that its peak is its own. Deleted records are hidden, as oxa runs.
 //
 //   bench_tablework [shared|exclusive|both|writers N] [records] [--commit] [--keep DIR] [--reuse]
-//                   [--only seek|walk|reindex]
+//                   [--only seek|walk|reindex] [--show-deleted]
 //
 // writers N: N processes append records/N records each to one shared table (ascending identities in
 // a range of their own); compare with one shared process appending all of them.
 // --commit adds a DbCommit (which forces the file to the disk) to every record.
+// --show-deleted walks with deleted records shown (as the engine runs by default).
 // --reuse (with --keep) takes the table an earlier run left in DIR when it has the records asked for,
 // and measures only seek, walk and reindex on it; --only takes one of those steps alone (for a profile).
 #include "platform/dbe/cdx_file.h"
@@ -46,6 +48,7 @@ struct Options {
     int writers = 4;
     bool commit = false;
     bool reuse = false;
+    bool showDeleted = false;
     std::string only;
     std::string dir;
 };
@@ -182,6 +185,7 @@ int runMode(const Options& o, bool shared)
 {
     const char* mode = shared ? "shared" : "exclusive";
     setUp();
+    setDeletedHidden(!o.showDeleted);
     const std::string table = o.dir + "/" + mode + ".dbf";
     bool reused = false;
     if (o.reuse && std::filesystem::exists(table)) {
@@ -299,6 +303,8 @@ int main(int argc, char** argv)
             o.commit = true;
         else if (args[i] == "--reuse")
             o.reuse = true;
+        else if (args[i] == "--show-deleted")
+            o.showDeleted = true;
         else if (args[i] == "--only" && i + 1 < args.size())
             o.only = args[++i];
         else if (args[i] == "--keep" && i + 1 < args.size())

@@ -31,7 +31,7 @@ inline std::string nameOf(uint32_t i)
 }
 
 // Builds the table unless a kept one of the right size is there; opens it shared under alias KUNDEN
-// with the name order in control.
+// with the name order in control, deleted records hidden (as oxa runs).
 inline void open()
 {
     using namespace xb::dbe;
@@ -68,6 +68,7 @@ inline void open()
         return true;
     }();
     (void)ready;
+    setDeletedHidden(true);
     DbUseArea(true, "FOXCDX", tablePath(), "KUNDEN", true, false);
     auto* l = OrderLayer::of(*current());
     l->setFocus(*current(), l->orderByName("NAME"));

@@ -89,6 +89,9 @@ Value total(dbe::WorkArea& wa, const SumRequest& s, const std::function<bool()>&
     double sum = 0;
     if (s.marked && count)
         return Value(double(s.marks.size()));
+    // A filter the index tags answer is counted from their record sets, without a walk.
+    if (count && wa.filterPlan())
+        return Value(double(wa.countVisible()));
     if (s.marked) {
         for (double rec : s.marks) {
             if (stop())

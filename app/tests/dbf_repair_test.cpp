@@ -738,3 +738,30 @@ TEST_F(DbfRepair, MutantsNeverHangOrCrash)
         th.join();
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems, the first: " << problems.front();
 }
+
+// walk --filter shows the records the filter passes and tells how many it read to decide.
+TEST_F(DbfRepair, WalkWithAFilterTellsTheRecordsRead)
+{
+    const std::string t = file("t.dbf");
+    makeTable(t, 3000, false);
+    struct Case {
+        const char* filter;
+        size_t shown;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"NUM >= 100 .AND. NUM < 200", 100, "100 records shown, 0 read; the filter is answered from the tags"},
+        {"NUM < 51 .AND. NUM % 2 = 0", 25, "25 records shown, 50 read; the filter is answered partly from the tags"},
+        {"NUM * 1 <= 10", 10, "10 records shown, 3000 read; the filter is answered record by record"},
+    };
+    for (const Case& c : cases) {
+        ChildRun walk = tool({"walk", t, "NAME", "--filter", c.filter});
+        expectClean(walk, c.filter);
+        EXPECT_EQ(walk.status, 0) << walk.err;
+        EXPECT_EQ(size_t(std::count(walk.out.begin(), walk.out.end(), '\n')), c.shown) << c.filter;
+        EXPECT_EQ(walk.err, std::string(c.summary) + "\n") << c.filter;
+    }
+    ChildRun bad = tool({"walk", t, "NAME", "--filter", "NUM >"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("the filter does not compile"), std::string::npos) << bad.err;
+}

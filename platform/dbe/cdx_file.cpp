@@ -686,6 +686,20 @@ bool CdxFile::unchangedSinceLock()
     return getBE32(h + 8) == counter_ && freeHead == freeHead_;
 }
 
+uint32_t CdxFile::counterNow()
+{
+    if (exclusive_ || lockDepth_ > 0 || !dir_)
+        return counter_;
+    unsigned char h[12];
+    if (map_.covered(12)) {
+        map_.use(0, 12);
+        std::memcpy(h, map_.data(), 12);
+    } else if (!readPage(0, h, sizeof h)) {
+        return counter_ + 1;  // unreadable: taken as changed
+    }
+    return getBE32(h + 8);
+}
+
 bool CdxFile::flush()
 {
     bool changed = controlDirty_;

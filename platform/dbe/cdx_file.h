@@ -310,6 +310,8 @@ public:
     // are still the file's state, and a step that needs no other page may go without the lock. Reads
     // the change counter and free-list head through the mapping, without a system call.
     bool unchangedSinceLock();
+    // The change counter as the file holds it now (the last one seen for an exclusive open).
+    uint32_t counterNow();
     // Writes changed pages now.
     bool flush();
     // A read without the lock: when no writer has finished a change since this open last held the

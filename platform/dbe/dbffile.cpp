@@ -267,14 +267,9 @@ bool DbfFile::readRecord(uint32_t recno, std::string& buf)
             return true;
         }
     }
-    // The mapping shows the file as it is now, whoever wrote it: no system call per record. Reads go
-    // through it when its pages are there already or the reads run forward (a fault maps the next
-    // chunk); scattered reads (a walk in key order) take a read each, so that the table does not
-    // become resident as a whole.
-    const uint64_t chunk = at / FileMap::kChunk;
-    const bool forward = chunk == lastChunk_ || chunk == lastChunk_ + 1;
-    lastChunk_ = (at + rl - 1) / FileMap::kChunk;
-    if ((forward || map_.resident(at, rl)) && map_.covers(at + rl)) {
+    // The mapping shows the file as it is now, whoever wrote it: no system call per record. Its pages
+    // are the system's cache of the file, not this process's memory: they stay mapped.
+    if (map_.covers(at + rl)) {
         map_.use(at, rl);
         std::memcpy(buf.data(), map_.data() + at, rl);
     } else if (readAt(fd_, buf.data(), rl, at) != (long long)rl) {
@@ -285,6 +280,22 @@ bool DbfFile::readRecord(uint32_t recno, std::string& buf)
         cacheFirst_ = recno;
         cacheCount_ = 1;
     }
+    return true;
+}
+
+bool DbfFile::deletedAt(uint32_t recno, bool& deleted)
+{
+    const uint64_t at = uint64_t(h_.headerLen) + uint64_t(recno - 1) * h_.recordLen;
+    char flag = ' ';
+    if (readAhead_ && recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
+        flag = cacheData_[size_t(recno - cacheFirst_) * h_.recordLen];
+    else if (map_.covers(at + 1)) {
+        map_.use(at, 1);
+        flag = map_.data()[at];
+    } else if (readAt(fd_, &flag, 1, at) != 1) {
+        return false;
+    }
+    deleted = flag == '*';
     return true;
 }
 

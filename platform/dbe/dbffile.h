@@ -59,6 +59,8 @@ public:
     void setCount(uint32_t n) { h_.count = n; }
 
     bool readRecord(uint32_t recno, std::string& buf);
+    // The deletion flag of a record, read alone (through the mapping: no system call).
+    bool deletedAt(uint32_t recno, bool& deleted);
     // count consecutive records in one read (fewer when the file ends early).
     bool readRecords(uint32_t first, uint32_t count, std::string& buf);
     // buf holds one record or several consecutive ones.
@@ -86,9 +88,9 @@ private:
     uint32_t cacheFirst_ = 0;
     uint32_t cacheCount_ = 0;
     std::string cacheData_;
-    // Records are read (and, when the file is open for writing, changed) through a mapping.
-    FileMap map_;
-    uint64_t lastChunk_ = UINT64_MAX - 1;  // chunk of the mapping the last read ended in
+    // Records are read (and, when the file is open for writing, changed) through a mapping. Its pages
+    // are the file's cache, shared with every process: they are not let go.
+    FileMap map_{FileMap::kNoBudget};
 
 };
 

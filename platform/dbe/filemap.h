@@ -26,6 +26,7 @@ class FileMap {
 public:
     static constexpr size_t kChunk = size_t(64) << 10;
     static constexpr size_t kDefaultBudget = size_t(8) << 20;
+    static constexpr size_t kNoBudget = SIZE_MAX;
 
     explicit FileMap(size_t budget = kDefaultBudget) : budget_(budget) {}
     ~FileMap();

@@ -12,6 +12,7 @@
 
 namespace xb::dbe {
 
+class RecordSet;
 class WorkArea;
 
 class IndexLayer {
@@ -60,6 +61,9 @@ public:
     virtual uint32_t prev(WorkArea& wa) = 0;
     // Places the cursor on the record the work area is on (after a goto or a change of the record).
     virtual void sync(WorkArea& wa, uint32_t recno) = 0;
+    // The records the controlling order shows (its FOR condition and scope) into out (sized to the
+    // table); false when that is every record.
+    virtual bool orderRecords(WorkArea&, RecordSet&) { return false; }
     // Seek in the controlling order; found as Found() tells. Returns the record or 0 (Eof).
     virtual uint32_t seek(WorkArea& wa, const Value& key, bool soft, bool last, bool& found) = 0;
 };

@@ -3,6 +3,7 @@
 #include "platform/dbe/cdx_node.h"
 #include "platform/dbe/cdx_seek.h"
 #include "platform/dbe/fileio.h"
+#include "platform/dbe/filterplan.h"
 #include "platform/dbe/keyplan.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/macro.h"
@@ -285,6 +286,7 @@ OrderLayer::Bag* OrderLayer::openBag(WorkArea& wa, const std::string& path, bool
 
 void OrderLayer::dropBag(Bag* bag)
 {
+    ++layout_;
     Order* keep = controlling();
     std::erase_if(orders_, [&](const auto& o) { return o->bag == bag; });
     auto it = std::find_if(bags_.begin(), bags_.end(), [&](const auto& b) { return b.get() == bag; });
@@ -305,6 +307,7 @@ void OrderLayer::dropBag(Bag* bag)
 
 bool OrderLayer::addBag(WorkArea& wa, const std::string& file)
 {
+    ++layout_;
     err_.reset();
     std::string path = withCdxExtension(file);
     if (!fs::path(path).has_parent_path() && !fileExists(path))
@@ -821,6 +824,68 @@ Value OrderLayer::currentKey(WorkArea& wa)
     return decodeKey(key, o->tag->keyType(), wa.codePage());
 }
 
+// --- Filters answered from the tags ------------------------------------------------------------------
+
+bool OrderLayer::servesFilter(int n) const
+{
+    if (n < 1 || n > orderCount())
+        return false;
+    const Order& o = *orders_[size_t(n - 1)];
+    return o.keyIsText && !o.bag->damaged && !o.bag->temporary && o.tag->forExpr().empty() && !o.tag->unique();
+}
+
+size_t OrderLayer::keyLen(int n) const { return n >= 1 && n <= orderCount() ? orders_[size_t(n - 1)]->tag->keyLen() : 0; }
+
+bool OrderLayer::collectRange(WorkArea& wa, int n, const KeyBound& lo, const KeyBound& hi, RecordSet& out)
+{
+    if (!servesFilter(n))
+        return false;
+    Order& o = *orders_[size_t(n - 1)];
+    CdxFile& file = *o.bag->file;
+    if (!file.lock(false))
+        return false;
+    CdxCursor c, end;
+    bool ok = lo.open ? o.tag->first(c) : o.tag->seekFirst(lo.value, c, lo.strict);
+    // The walk stops at the first entry past the range (none: the range runs to the last entry).
+    const bool bounded = !hi.open && o.tag->seekFirst(hi.value, end, !hi.strict);
+    while (ok && c.valid()) {
+        if (bounded && c.recno == end.recno && c.key == end.key)
+            break;
+        out.set(c.recno);
+        ok = o.tag->next(c);
+    }
+    file.unlock();
+    return !noteDamage(wa, *o.bag) && (ok || !file.damaged());
+}
+
+bool OrderLayer::orderRecords(WorkArea& wa, RecordSet& out)
+{
+    Order* o = controlling();
+    if (!o || (o->tag->forExpr().empty() && !o->tag->unique() && scopeKey_[0].empty() && scopeKey_[1].empty()))
+        return false;
+    if (!o->bag->file->lock(false))
+        return false;
+    CdxCursor c, last;
+    bool ok = scopeFirst(*o, c) && scopeLast(*o, last);
+    while (ok) {
+        out.set(c.recno);
+        if (c.recno == last.recno && c.key == last.key)
+            break;
+        ok = o->tag->next(c);
+    }
+    o->bag->file->unlock();
+    noteDamage(wa, *o->bag);
+    return true;
+}
+
+uint64_t OrderLayer::changeStamp()
+{
+    uint64_t stamp = changes_;
+    for (auto& b : bags_)
+        stamp += b->file->counterNow();
+    return stamp;
+}
+
 // --- Maintenance --------------------------------------------------------------------------------------
 
 void OrderLayer::beforeChange(WorkArea& wa, uint32_t recno)
@@ -836,6 +901,7 @@ void OrderLayer::beforeChange(WorkArea& wa, uint32_t recno)
 
 bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
 {
+    ++changes_;
     if (building_ || orders_.empty())
         return true;
     const bool haveOld = !appended && pendingRecno_ == recno && pendingOld_.size() == orders_.size();
@@ -1107,6 +1173,7 @@ bool OrderLayer::collectPlanned(WorkArea& wa, const std::vector<Order*>& orders,
 
 bool OrderLayer::create(WorkArea& wa, const OrderCreateSpec& request)
 {
+    ++layout_;
     err_.reset();
     if (wa.readOnly())
         return fail(eg::READONLY, "OrdCreate", "table is open read-only");
@@ -1220,6 +1287,7 @@ bool OrderLayer::create(WorkArea& wa, const OrderCreateSpec& request)
 
 bool OrderLayer::destroy(WorkArea& wa, int n)
 {
+    ++layout_;
     if (n < 1 || n > orderCount())
         return fail(eg::NOORDER, "OrdDestroy", "no such order");
     Order& o = *orders_[size_t(n - 1)];
@@ -1320,6 +1388,7 @@ bool OrderLayer::buildBeside(WorkArea& wa, std::vector<FileMove>& moves)
 
 bool OrderLayer::adoptBeside(WorkArea&)
 {
+    ++layout_;
     for (auto& b : beside_) {
         b->file->renamed(b->bag->file->path());
         b->bag->file = std::move(b->file);
@@ -1344,6 +1413,7 @@ void OrderLayer::dropBeside()
 
 bool OrderLayer::rebuildAll(WorkArea& wa)
 {
+    ++layout_;
     const int keepFocus = focus_;
     focus_ = 0;
     std::vector<FileMove> moves;

@@ -16,6 +16,16 @@
 
 namespace xb::dbe {
 
+class RecordSet;
+
+// One end of a key range: open, or a seek value (a prefix of character keys) that the range starts
+// or ends at, included unless strict.
+struct KeyBound {
+    bool open = true;
+    std::string value;
+    bool strict = false;
+};
+
 // What OrdCreate builds (INDEX ON … TAG … OF … FOR … UNIQUE DESCENDING).
 struct OrderCreateSpec {
     std::string bag;       // index file; empty: the table's structural CDX
@@ -109,6 +119,22 @@ public:
     // The current key of the area's record in the controlling order (NIL when none).
     Value currentKey(WorkArea& wa);
 
+    // --- Filters answered from the tags ------------------------------------------------------------
+    // The order can answer filter terms: its keys come from its key text, and it holds an entry for
+    // every record (no FOR condition, not unique, not a temporary order).
+    bool servesFilter(int n) const;
+    size_t keyLen(int n) const;
+    // Sets the record numbers of order n's entries whose keys lie between the bounds (compared on
+    // each bound's length), read under the index lock. False when the tag cannot be read.
+    bool collectRange(WorkArea& wa, int n, const KeyBound& lo, const KeyBound& hi, RecordSet& out);
+    // The records the controlling order shows (its FOR condition and scope): false when that is every
+    // record (natural order, or an order without FOR and scope), else out holds them.
+    bool orderRecords(WorkArea& wa, RecordSet& out) override;
+    // Moves whenever a change of one of the index files was finished, by this area or by another.
+    uint64_t changeStamp();
+    // Moves whenever orders come or go (their numbers then mean other orders).
+    uint64_t layoutStamp() const { return layout_; }
+
     // --- IndexLayer ---------------------------------------------------------------------------------
     void beforeChange(WorkArea& wa, uint32_t recno) override;
     bool afterWrite(WorkArea& wa, uint32_t recno, bool appended) override;
@@ -186,6 +212,8 @@ private:
     ErrorRef err_;
     ErrorRef openFailure_;
     std::vector<std::unique_ptr<Beside>> beside_;
+    uint64_t changes_ = 0;  // changes made through this layer (an exclusive file's counter lags)
+    uint64_t layout_ = 0;
 };
 
 // Repair tools (dump, pack, reindex) open tables on this thread even when their structural index

@@ -1,4 +1,5 @@
 #include "platform/dbe/workarea.h"
+#include "platform/dbe/filterplan.h"
 
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/dbffile.h"
@@ -119,17 +120,74 @@ uint32_t WorkArea::lastRec()
     return dbf_->count();
 }
 
-bool WorkArea::deleted() const { return loadRecord() && !buf_.empty() && buf_[0] == '*'; }
+bool WorkArea::deleted() const
+{
+    // The flag alone is read for a record not read yet: a walk hiding deleted records reads no record.
+    if (bool d = false; unread_ && !eof_ && dbf_->deletedAt(recno_, d))
+        return d;
+    return loadRecord() && !buf_.empty() && buf_[0] == '*';
+}
 
 bool WorkArea::visible()
 {
     if (eof_)
         return false;
+    const FilterPlan::Verdict v = plan_ && !dirty_ ? plan_->verdict(recno_) : FilterPlan::Ask;
+    if (v == FilterPlan::Fails)
+        return false;
     if (deletedHidden() && deleted())
         return false;
-    if (!filter_.isNil())
-        return evalHere(filter_).toBool();
-    return true;
+    if (v == FilterPlan::Passes || filter_.isNil())
+        return true;
+    return evalHere(filter_).toBool();
+}
+
+FilterPlan* WorkArea::filterPlan()
+{
+    if (!plan_)
+        return nullptr;
+    if (!plan_->refresh(*this)) {
+        // The orders changed (their numbers mean others now): the plan is made again.
+        auto again = FilterPlan::make(*this, filterText_);
+        if (again && again->refresh(*this))
+            plan_ = std::move(again);
+        else if (!again)
+            plan_.reset();
+    }
+    return plan_.get();
+}
+
+uint32_t WorkArea::countVisible()
+{
+    if (!flush())
+        return 0;
+    const uint32_t keep = eof_ ? 0 : recno_;
+    const bool keepBof = bof_;
+    const uint32_t last = lastRec();
+    FilterPlan* plan = filterPlan();
+    RecordSet shown;
+    bool restricted = false;
+    if (index_) {
+        shown = RecordSet(last);
+        restricted = index_->orderRecords(*this, shown);
+    }
+    uint32_t n = 0;
+    // Every record the order shows that the sets do not exclude; the block decides the others.
+    for (uint32_t r = 1; r <= last; ++r) {
+        if (plan && plan->built()) {
+            r = plan->nextCandidate(r, last);
+            if (r == 0)
+                break;
+        }
+        if (restricted && !shown.has(r))
+            continue;
+        readRecord(r);
+        n += visible() ? 1 : 0;
+    }
+    // The order's cursor did not move: the record alone is placed back.
+    readRecord(keep);
+    bof_ = keepBof;
+    return n;
 }
 
 void WorkArea::setPhantom()
@@ -162,6 +220,7 @@ bool WorkArea::loadRecord() const
     if (!unread_)
         return true;
     unread_ = false;
+    ++reads_;
     if (dbf_->readRecord(recno_, buf_))
         return true;
     buf_ = blank_;
@@ -207,8 +266,12 @@ bool WorkArea::stepVisible(long dir)
                 lastRec();
             if (next > dbf_->count())
                 next = 0;
+            else if (plan_)
+                next = plan_->nextCandidate(next, dbf_->count());
         } else {
             next = recno_ > 1 ? std::min(recno_ - 1, dbf_->count()) : 0;
+            if (next && plan_)
+                next = plan_->prevCandidate(next);
         }
         if (next == 0)
             return false;
@@ -233,6 +296,7 @@ bool WorkArea::goEnd(bool top)
         lastRec();
     found_ = false;
     bof_ = false;
+    filterPlan();
     bool ordered = index_ && index_->hasControllingOrder();
     uint32_t first = ordered ? (top ? index_->top(*this) : index_->bottom(*this))
                              : (top ? (dbf_->count() > 0 ? 1 : 0) : dbf_->count());
@@ -253,6 +317,7 @@ bool WorkArea::skip(long n)
         return false;
     found_ = false;
     bof_ = false;
+    filterPlan();
     if (n > 0) {
         for (long i = 0; i < n && !eof_; ++i) {
             if (!stepVisible(+1)) {
@@ -686,14 +751,39 @@ bool WorkArea::unlockRecord(uint32_t recno)
     return ok;
 }
 
+namespace {
+
+// The block says it is this text: "{|| text}" or the text itself, blanks aside.
+bool blockIsText(const Value& block, std::string_view text)
+{
+    if (!block.isBlock() || text.empty())
+        return false;
+    auto squeeze = [](std::string_view s) {
+        std::string out;
+        for (char c : s)
+            if (c != ' ' && c != '\t')
+                out += c;
+        if (out.size() > 4 && out.compare(0, 3, "{||") == 0 && out.back() == '}')
+            out = out.substr(3, out.size() - 4);
+        return out;
+    };
+    return squeeze(block.asBlock()->text()) == squeeze(text);
+}
+
+}  // namespace
+
 void WorkArea::setFilter(Value block, std::string text)
 {
+    plan_.reset();
     filter_ = std::move(block);
     filterText_ = std::move(text);
+    if (blockIsText(filter_, filterText_))
+        plan_ = FilterPlan::make(*this, filterText_);
 }
 
 void WorkArea::clearFilter()
 {
+    plan_.reset();
     filter_ = Value();
     filterText_.clear();
 }
@@ -754,6 +844,7 @@ bool WorkArea::seek(const Value& key, bool soft, bool last)
     if (!flush())
         return false;
     bof_ = false;
+    filterPlan();
     bool found = false;
     uint32_t r = index_->seek(*this, key, soft, last, found);
     if (r == 0 || !readRecord(r)) {

@@ -19,6 +19,7 @@
 namespace xb::dbe {
 
 class DbfFile;
+class FilterPlan;
 class MemoFile;
 
 struct OpenSpec {
@@ -130,11 +131,21 @@ public:
     bool netError() const { return netErr_; }
 
     // --- Filter and evaluation ----------------------------------------------------------------------
+    // A block whose own text is the filter text is answered from the index tags as far as its terms
+    // allow (see FilterPlan): records the tags exclude are passed over without being read.
     void setFilter(Value block, std::string text);
     void clearFilter();
     const std::string& filterText() const { return filterText_; }
     bool hasFilter() const { return !filter_.isNil(); }
     const Value& filterBlock() const { return filter_; }
+    // The plan answering the filter from the tags (nullptr when the filter is not answered so),
+    // built anew when an index file changed since it was built.
+    FilterPlan* filterPlan();
+    // The number of records the area shows (deleted setting, filter, and the controlling order's FOR
+    // and scope); the position stays. A filter answered from the tags reads its candidates only.
+    uint32_t countVisible();
+    // Records read from the table since the open (a walk that decides from the tags reads none).
+    uint64_t recordsRead() const { return reads_; }
     // Evaluates a block with this area selected in its thread (fields without alias are this area's);
     // the previous selection is restored. Call it on the thread that owns the area.
     Value evalHere(const Value& block);
@@ -216,6 +227,8 @@ private:
 
     Value filter_;
     std::string filterText_;
+    std::unique_ptr<FilterPlan> plan_;
+    mutable uint64_t reads_ = 0;
     ErrorRef err_;
 };
 

@@ -15,6 +15,7 @@
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/zemthread.h"
+#include "platform/dbe/filterplan.h"
 #include "platform/macro/macro.h"
 #include "platform/tools/format.h"
 #include "platform/value/codepage.h"
@@ -318,6 +319,22 @@ TEST_F(SearchToolsTest, RealRushMoreAndErrors)
     b->TbClearRushMore();
     EXPECT_EQ(visible().size(), 7u);
     EXPECT_EQ(filterField->background, xbe::clr::WHITE);
+
+    // The filter dialog's text is answered from the tag UPPER(AUTOR): no record is read to decide.
+    b->TbSetRealRushMore(zem::filterBlock({{"AUTOR", {"KAFKA", "BÖLL"}}},
+                                          "{|| (UPPER(AUTOR)='KAFKA' .or.UPPER(AUTOR)='BÖLL')}"),
+                         Value());
+    ASSERT_TRUE(area()->filterPlan());
+    EXPECT_TRUE(area()->filterPlan()->covered());
+    const uint64_t reads = area()->recordsRead();
+    int shown = 0;
+    for (area()->goTop(); !area()->eof(); area()->skip(1))
+        ++shown;
+    EXPECT_EQ(shown, 4);
+    EXPECT_EQ(area()->countVisible(), 4u);
+    EXPECT_EQ(area()->recordsRead(), reads);
+    b->TbClearRushMore();
+    EXPECT_FALSE(area()->filterPlan());
     b->TbSetRealRushMore(Value("no block"), Value("x"));
     EXPECT_TRUE(b->m(TB::Tbrushmore).isNil());
     EXPECT_EQ(visible().size(), 7u);

@@ -1,0 +1,320 @@
+// Filters answered from the index tags: every case gives the records the record-by-record filter gives,
+// in every order, with deleted records hidden and within scopes, and reads only the records it must.
+#include "platform/dbe/filterplan.h"
+#include "platform/dbe/order.h"
+#include "platform/dbe/tests/dbftestutil.h"
+#include "platform/macro/macro.h"
+#include "platform/tools/tools.h"
+#include "platform/value/block.h"
+#include "platform/value/text.h"
+
+#include <gtest/gtest.h>
+
+using namespace xb;
+using namespace xb::dbe;
+
+namespace {
+
+struct DeletedHidden {
+    explicit DeletedHidden(bool on) : prev(setDeletedHidden(on)) {}
+    ~DeletedHidden() { setDeletedHidden(prev); }
+    bool prev;
+};
+
+const char* const kNames[] = {"Müller", "Meier", "müller", "Mueller", "Adler", "Öztürk", "Zander", "Maier", "MÜLLER", "Berg"};
+const char* const kTowns[] = {"Berlin", "Bonn", "Köln", "München", "Aachen"};
+
+// ADR: NAME, ORT, PLZ, AUTOR (L), UMSATZ, DATUM, NOTIZ (untagged); 300 records, every 7th deleted.
+// Tags: NAME on UPPER(NAME), ORT, PLZ descending, AUTOR, UMSATZ, DATUM, and two a filter must not use:
+// NAMEF (FOR AUTOR) and ORTU (unique).
+std::string makeAddresses(const test::ScratchDir& dir, bool shared)
+{
+    const std::string path = dir.file("adr.dbf");
+    EXPECT_TRUE(DbCreate(path, Structure{{"NAME", 'C', 12, 0}, {"ORT", 'C', 10, 0}, {"PLZ", 'C', 5, 0},
+                                         {"AUTOR", 'L', 1, 0}, {"UMSATZ", 'N', 8, 2}, {"DATUM", 'D', 8, 0},
+                                         {"NOTIZ", 'C', 6, 0}}));
+    EXPECT_TRUE(DbUseArea(true, "FOXCDX", path, "ADR", false, false));
+    for (int i = 1; i <= 300; ++i) {
+        DbAppend();
+        FieldPut("NAME", Value(std::string(kNames[i % 10]) + (i % 3 ? "" : " " + std::to_string(i))));
+        FieldPut("ORT", Value(kTowns[i % 5]));
+        FieldPut("PLZ", Value(std::to_string(10000 + (i * 37) % 900)));
+        FieldPut("AUTOR", Value(i % 11 == 0));
+        FieldPut("UMSATZ", Value(double((i * 13) % 500) / 4));
+        FieldPut("DATUM", Value(Date::fromYmd(2024, 1 + i % 12, 1 + i % 28)));
+        FieldPut("NOTIZ", Value(i % 4 ? "x" : "Notiz"));
+        if (i % 7 == 0)
+            DbDelete();
+    }
+    auto tag = [](const char* name, const char* key, const char* forText = "", bool unique = false, bool desc = false) {
+        OrderCreateSpec r;
+        r.tag = name;
+        r.keyText = key;
+        r.forText = forText;
+        r.unique = unique;
+        r.descending = desc;
+        EXPECT_TRUE(OrderLayer::ensure(*current()).create(*current(), r)) << name;
+    };
+    tag("NAME", "UPPER(NAME)");
+    tag("ORT", "ORT");
+    tag("PLZ", "PLZ", "", false, true);
+    tag("AUTOR", "AUTOR");
+    tag("UMSATZ", "UMSATZ");
+    tag("DATUM", "DATUM");
+    tag("NAMEF", "NOTIZ", "AUTOR");
+    tag("ORTU", "NOTIZ", "", true);
+    DbCloseAll();
+    EXPECT_TRUE(DbUseArea(true, "FOXCDX", path, "ADR", shared, false));
+    return path;
+}
+
+enum class Cover { Full, Part, None };
+
+struct Case {
+    const char* text;
+    Cover cover;
+};
+
+const Case kCases[] = {
+    {"ORT = 'Köln'", Cover::Full},
+    {"ORT == 'Köln      '", Cover::Full},
+    {"ORT == 'Köln'", Cover::Full},  // shorter than the field: no record
+    {"ORT = 'B'", Cover::Full},
+    {"ORT = ''", Cover::Full},
+    {"ORT <> 'Bonn'", Cover::Full},
+    {"ORT # 'Bonn' .AND. ORT >= 'Bo'", Cover::Full},
+    {"ORT < 'Bonn'", Cover::Full},
+    {"ORT <= 'Bo'", Cover::Full},
+    {"ORT > 'Bonn'", Cover::Full},
+    {"ORT >= 'Köln'", Cover::Full},
+    {"ADR->ORT = 'Aachen' .OR. FIELD->ORT = 'Bonn'", Cover::Full},
+    {"UPPER(NAME) = 'MÜ'", Cover::Full},
+    {"UPPER(NAME) == 'MÜLLER      '", Cover::Full},
+    {".NOT. UPPER(NAME) = 'M'", Cover::Full},
+    {"!(ORT = 'Bonn' .OR. ORT = 'Köln')", Cover::Full},
+    {"AUTOR", Cover::Full},
+    {".NOT. AUTOR", Cover::Full},
+    {"AUTOR = .T. .AND. ORT = 'Berlin'", Cover::Full},
+    {"AUTOR .OR. UMSATZ > 100", Cover::Full},
+    {"UMSATZ = 12.5", Cover::Full},
+    {"UMSATZ >= 50 .AND. UMSATZ < 60.25", Cover::Full},
+    {"DATUM = STOD('20240315')", Cover::Full},
+    {"DATUM >= CTOD('01.06.2024') .AND. PLZ = '103'", Cover::Full},
+    {"PLZ > '10500'", Cover::Full},
+    {"PLZ = '1012345'", Cover::Full},  // longer than the key: no record
+    {"NAME = 'Mü'", Cover::Part},     // through UPPER(NAME): a superset
+    {"NAME == 'Müller'", Cover::Full},  // shorter than the field: no record
+    {"NAME == 'Müller      '", Cover::Part},
+    {".NOT. NAME = 'Mü'", Cover::Part},
+    {"ORT = 'Bonn' .AND. NOTIZ = 'N'", Cover::Part},
+    {"AUTOR .AND. 'll' $ NAME", Cover::Part},
+    {"(ORT = 'Bonn' .OR. ORT = 'Berlin') .AND. !(NOTIZ = 'x')", Cover::Part},
+    {"NOTIZ = 'N' .OR. ORT = 'Bonn'", Cover::Part},
+    {"NOTIZ = 'Notiz'", Cover::None},  // NAMEF has a FOR condition, ORTU is unique
+    {"ORT = NOTIZ", Cover::None},
+    {"LEN(TRIM(NAME)) > 5", Cover::None},
+};
+
+// Record numbers the area shows from the top (or, backwards, from the bottom), and the records read.
+std::vector<uint32_t> walk(WorkArea& wa, bool backward, uint64_t& reads)
+{
+    std::vector<uint32_t> out;
+    const uint64_t before = wa.recordsRead();
+    for (backward ? wa.goBottom() : wa.goTop(); !wa.eof() && !wa.bof(); wa.skip(backward ? -1 : 1))
+        out.push_back(wa.recNo());
+    reads = wa.recordsRead() - before;
+    return out;
+}
+
+// The same filter as a block without its text: the area decides record by record.
+Value recordByRecord(const std::string& text)
+{
+    Value compiled = compileText(text).block;
+    return Value(makeBlock([compiled](Args) { return evalBlock(compiled); }));
+}
+
+}  // namespace
+
+TEST(FilterPlan, OptimizedFiltersEqualTheRecordByRecordFilter)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    makeAddresses(dir, false);
+    DeletedHidden hide(true);
+    WorkArea& wa = *current();
+    OrderLayer& layer = *OrderLayer::of(wa);
+    struct View {
+        const char* order;
+        const char* top;
+        const char* bottom;
+    };
+    const View views[] = {{"", nullptr, nullptr}, {"NAME", nullptr, nullptr}, {"PLZ", nullptr, nullptr},
+                          {"ORT", "B", "Köln"}, {"PLZ", "10800", "10200"}, {"UMSATZ", nullptr, nullptr}};
+    for (const Case& c : kCases) {
+        Value block = compileText(c.text).block;
+        ASSERT_FALSE(block.isNil()) << c.text;
+        for (const View& v : views) {
+            const std::string what = std::string(c.text) + " in order '" + v.order + "'" + (v.top ? " with a scope" : "");
+            layer.setFocus(wa, layer.orderByName(v.order));
+            layer.setScope(ScopeEnd::Top, v.top ? Value(v.top) : Value());
+            layer.setScope(ScopeEnd::Bottom, v.bottom ? Value(v.bottom) : Value());
+            wa.setFilter(recordByRecord(c.text), c.text);
+            ASSERT_EQ(wa.filterPlan(), nullptr) << what;
+            uint64_t plainReads = 0, reads = 0, backReads = 0;
+            const std::vector<uint32_t> want = walk(wa, false, plainReads);
+            std::vector<uint32_t> wantBack = walk(wa, true, plainReads);
+            std::reverse(wantBack.begin(), wantBack.end());
+            EXPECT_EQ(want, wantBack) << what;
+            EXPECT_EQ(wa.countVisible(), want.size()) << what;
+
+            wa.setFilter(block, c.text);
+            FilterPlan* plan = wa.filterPlan();
+            EXPECT_EQ(plan != nullptr, c.cover != Cover::None) << what;
+            EXPECT_EQ(plan && plan->covered(), c.cover == Cover::Full) << what;
+            EXPECT_EQ(walk(wa, false, reads), want) << what;
+            std::vector<uint32_t> back = walk(wa, true, backReads);
+            std::reverse(back.begin(), back.end());
+            EXPECT_EQ(back, want) << what;
+            const uint64_t beforeCount = wa.recordsRead();
+            EXPECT_EQ(wa.countVisible(), want.size()) << what;
+            if (c.cover == Cover::Full) {
+                EXPECT_EQ(reads, 0u) << what;
+                EXPECT_EQ(backReads, 0u) << what;
+                EXPECT_EQ(wa.recordsRead() - beforeCount, 0u) << what;
+            } else if (plan) {
+                // Only the records the sets leave open are read.
+                EXPECT_LE(reads, plan->candidates().count() - plan->sure().count()) << what;
+            }
+        }
+    }
+    wa.clearFilter();
+    EXPECT_EQ(wa.filterPlan(), nullptr);
+}
+
+// Changes of the area's own records and new records are seen at the next move: the sets are built
+// again when an index file changed, and records past the sets are asked.
+TEST(FilterPlan, OwnChangesAndNewRecordsAreSeen)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    makeAddresses(dir, true);
+    DeletedHidden hide(true);
+    WorkArea& wa = *current();
+    OrderLayer::of(wa)->setFocus(wa, 0);
+    const std::string text = "ORT = 'Bonn' .AND. AUTOR";
+    wa.setFilter(compileText(text).block, text);
+    ASSERT_TRUE(wa.filterPlan());
+    uint64_t reads = 0;
+    const std::vector<uint32_t> before = walk(wa, false, reads);
+    ASSERT_FALSE(before.empty());
+    const uint32_t builds = wa.filterPlan()->builds();
+
+    // A record leaves the filter, another enters it, one is appended that passes.
+    ASSERT_TRUE(wa.goTo(before.front()) && wa.rlock());
+    wa.fieldPut(wa.fieldPos("ORT"), Value("Berlin"));
+    ASSERT_TRUE(wa.unlock());
+    ASSERT_TRUE(wa.goTo(2) && wa.rlock());
+    wa.fieldPut(wa.fieldPos("ORT"), Value("Bonn"));
+    wa.fieldPut(wa.fieldPos("AUTOR"), Value(true));
+    ASSERT_TRUE(wa.unlock());
+    ASSERT_TRUE(wa.append());
+    wa.fieldPut(wa.fieldPos("ORT"), Value("Bonn"));
+    wa.fieldPut(wa.fieldPos("AUTOR"), Value(true));
+    ASSERT_TRUE(wa.unlock());
+    const uint32_t added = wa.recNo();
+
+    std::vector<uint32_t> want(before.begin() + 1, before.end());
+    want.push_back(2);
+    want.push_back(added);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(walk(wa, false, reads), want);
+    EXPECT_GT(wa.filterPlan()->builds(), builds);
+    EXPECT_EQ(reads, 0u);
+    // A deleted record is hidden by its flag.
+    ASSERT_TRUE(wa.goTo(2) && wa.rlock() && wa.deleteRecord() && wa.unlock());
+    want.erase(std::find(want.begin(), want.end(), 2u));
+    EXPECT_EQ(walk(wa, false, reads), want);
+}
+
+namespace {
+
+// The first two pages of ten records from the top, as a browse shows them.
+std::vector<uint32_t> pages(WorkArea& wa)
+{
+    std::vector<uint32_t> out;
+    for (wa.goTop(); !wa.eof() && out.size() < 20; wa.skip(1))
+        out.push_back(wa.recNo());
+    return out;
+}
+
+}  // namespace
+
+// Another process moves records in and out of the filter while this one pages: each page equals the
+// record-by-record filter at that moment.
+TEST(FilterPlan, AnotherProcessChangingRecordsIsSeenAtTheNextPage)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    const std::string path = makeAddresses(dir, true);
+    DbCloseAll();
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(toChild[1]);
+        ::close(toParent[0]);
+        int status = DbUseArea(true, "FOXCDX", path, "ADR", true, false) ? 0 : 10;
+        char cmd = 0;
+        for (uint32_t i = 0; status == 0 && ::read(toChild[0], &cmd, 1) == 1 && cmd == 'c'; ++i) {
+            // A record goes into the filter or out of it; every third step a new one comes.
+            if (i % 3 == 2) {
+                status = DbAppend() ? 0 : 11;
+                FieldPut("NAME", Value("Aaron " + std::to_string(i)));
+            } else {
+                DbGoto(1 + (i * 37) % 300);
+                status = RLock() ? 0 : 12;
+            }
+            const bool bonn = trimBlanks(FieldGet("ORT").asStr()) == "Bonn";
+            FieldPut("ORT", Value(bonn ? "Berlin" : "Bonn"));
+            DbUnlock();
+            status = ::write(toParent[1], "k", 1) == 1 ? status : 13;
+        }
+        DbCloseAll();
+        _exit(status);
+    }
+    ::close(toChild[0]);
+    ::close(toParent[1]);
+    DeletedHidden hide(true);
+    const std::string text = "ORT = 'Bonn' .AND. .NOT. AUTOR";
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", path, "A", true, false));
+    WorkArea& fast = *current();
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", path, "B", true, false));
+    WorkArea& plain = *current();
+    for (WorkArea* wa : {&fast, &plain})
+        OrderLayer::of(*wa)->setFocus(*wa, OrderLayer::of(*wa)->orderByName("NAME"));
+    fast.setFilter(compileText(text).block, text);
+    plain.setFilter(recordByRecord(text), text);
+    ASSERT_TRUE(fast.filterPlan() && fast.filterPlan()->covered());
+    uint32_t builds = fast.filterPlan()->builds();
+    for (int i = 0; i < 24; ++i) {
+        ASSERT_EQ(::write(toChild[1], "c", 1), 1);
+        char ack = 0;
+        ASSERT_EQ(::read(toParent[0], &ack, 1), 1);
+        const uint64_t reads = fast.recordsRead();
+        const std::vector<uint32_t> want = pages(plain);
+        EXPECT_EQ(pages(fast), want) << "step " << i;
+        EXPECT_EQ(fast.recordsRead(), reads) << "step " << i;
+        EXPECT_EQ(fast.countVisible(), plain.countVisible()) << "step " << i;
+        EXPECT_GT(fast.filterPlan()->builds(), builds) << "step " << i;
+        builds = fast.filterPlan()->builds();
+    }
+    ASSERT_EQ(::write(toChild[1], "q", 1), 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
