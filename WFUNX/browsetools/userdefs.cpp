@@ -166,7 +166,7 @@ void UtUserDef(const Value& maskArg, const Value& fileArg, const Value& numberAr
     }
     const Value rights(GetKeyRights(key));
     GuiOpen o;
-    o.titel = Value("");
+    o.titel = Value("Benutzerdefinitionen");
     o.profil = Value(mask);
     o.menu = Value::array({Value(kMenuGroup), Value()});
     o.ualias = Value(alias);

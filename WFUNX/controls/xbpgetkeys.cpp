@@ -338,8 +338,14 @@ void XbpGet::LbUp(const Value& mp1, const Value& mp2)
         return;
     }
     // The press has placed the caret; the engine's cursor follows it, and in overwrite mode the block
-    // cursor shows.
-    const auto [anchor, end] = queryMarked();
+    // cursor shows. A click into the blanks after the text puts the caret right after the text: typed
+    // there, a character would land behind the blanks, past the field's end.
+    auto [anchor, end] = queryMarked();
+    if (const int afterText = int(xb::utf8Length(xb::rtrim(editBuffer()))) + 1;
+        get_ && get_->type() != 'N' && anchor == end && anchor > afterText) {
+        anchor = end = afterText;
+        setMarked(anchor, anchor);
+    }
     if (get_)
         get_->setPos(anchor);
     if (!xb::xbp::readInsert() && anchor == end)

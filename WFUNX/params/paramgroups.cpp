@@ -352,7 +352,7 @@ const std::vector<ParamGroup>& paramGroups()
     static const std::vector<ParamGroup> groups = {
         {1, "Mailparameter", Beside::Page, ZemEdit99Values, {}},
         {100, "Benutzerparameter", Beside::Page, ZemEdit100Values, {}},
-        {101, "Applikationsparameter", Beside::Page, ZemEdit101Values, {}},
+        {101, "Importparameter", Beside::Page, ZemEdit101Values, {}},
         {102, "Konditionen", Beside::Conditions, nullptr, {}},
         {103, "Rechnungstexte", Beside::Texts, nullptr, {{"R_textK", "K", "Rechnungskopf"}, {"R_textE", "E", "Rechnungsfuss"}}},
         {104, "MwSt.", Beside::Page, ZemEdit104Values, {}},

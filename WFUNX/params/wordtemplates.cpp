@@ -32,7 +32,7 @@ using namespace listwin;
 
 namespace {
 
-constexpr const char* kWordTitle = "Word Templates";
+constexpr const char* kWordTitle = "Word Vorlagen";
 constexpr const char* kSalutationTitle = "Anrede Vorgaben";
 // The lookup of the template field, by name as the mask's field help.
 constexpr const char* kFileLookup = "WordConfigFile";

@@ -22,7 +22,7 @@ constexpr const char* kSalutationMask = "905";
 constexpr int kSalutationBrowse = 905;
 }  // namespace wordcfg
 
-// The window "Word Templates" (application-modal), or the open one to the front.
+// The window "Word Vorlagen" (application-modal), or the open one to the front.
 void Wordconfig();
 // Its record mask: description, and the template file with a lookup button opening the file dialog.
 void WordConfigM(const Value& owner, const Value& browse, const Value& mask, const Value& alias, const Value& rights);

@@ -8,6 +8,7 @@
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
+#include "platform/macro/callcheck.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
@@ -233,6 +234,7 @@ uint32_t MenuCreate(const MenuBuild& b)
     std::vector<Value> items;   // the submenu's items, added at once when it is complete
     std::vector<int> checked;   // items to tick after that (autostart editing)
     bool printHead = false, optionsHead = false;
+    int unbuilt = 0;  // entries left out because what they call is not built
     {
         MenuArea area;
         if (area.ok() && dbe::DbSeek(Value(padR(b.head, kNumberWidth)))) {
@@ -271,6 +273,14 @@ uint32_t MenuCreate(const MenuBuild& b)
                 std::string caption = field("PROMPT");
                 auto rights = rightsByte(field("USER1"), field("KEYS"), userNr);
                 bool visible = !b.skip && entryVisible(field("OPTMENU"), rights, userGroups, field("USERGRPS"));
+                std::string call(alltrim(field("FUNKTION")));
+                if (!call.empty() && call.find('(') == std::string::npos)
+                    call += "()";
+                if (visible && !call.empty() && !unregisteredCalls(call).unknown.empty()) {
+                    // What the entry calls is not built: it is not offered.
+                    visible = false;
+                    ++unbuilt;
+                }
                 if (visible || isSeparator(caption)) {
                     if (isSeparator(caption)) {
                         if (!b.skip && !lastSeparator && !nothingAdded && sub)
@@ -283,7 +293,6 @@ uint32_t MenuCreate(const MenuBuild& b)
                         std::string shown = GenHotkey(caption);
                         if (auto lt = shown.find('<'); lt != std::string::npos)
                             shown.erase(lt);
-                        std::string call(alltrim(field("FUNKTION")));
                         if (call.empty()) {
                             MenuBuild child;
                             child.menuBar = sub;
@@ -291,13 +300,14 @@ uint32_t MenuCreate(const MenuBuild& b)
                             child.autostart = b.autostart;
                             child.mask = b.mask;
                             child.collect = &items;
+                            const size_t before = items.size();
                             uint32_t end = MenuCreate(child);
+                            if (items.size() == before)
+                                ++unbuilt;  // every entry below it was left out
                             area.select();
                             if (end)
                                 dbe::DbGoto(end), last = end;
                         } else {
-                            if (call.find('(') == std::string::npos)
-                                call += "()";
                             std::string ordNr = field("ORDNR");
                             std::string keyText = b.mask ? shortcutFor(b.mask, ordNr, call) : std::string();
                             area.select();
@@ -333,9 +343,16 @@ uint32_t MenuCreate(const MenuBuild& b)
         }
     }
     if (sub) {
-        auto m = std::dynamic_pointer_cast<XbpMenuBase>(sub);
         if (!items.empty() && items.back()[0].isNil())
             items.pop_back();  // no separator at the end
+        if (items.empty() && unbuilt && !b.out && !printHead && !optionsHead) {
+            // A head all of whose entries are left out is not offered either.
+            sub->destroy();
+            sub = nullptr;
+        }
+    }
+    if (sub) {
+        auto m = std::dynamic_pointer_cast<XbpMenuBase>(sub);
         if (!items.empty())
             m->addItems(items);
         for (int n : checked)

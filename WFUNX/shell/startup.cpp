@@ -132,7 +132,8 @@ std::shared_ptr<xbp::XbpDialog> createRootWindow()
     root->setName(0);
     root->drawingArea()->setColorBG(xbe::clr::BACKGROUND);
     xbp::setAppWindow(root);
-    root->show();
+    // Shown maximised, the window manager fits it with its frame into the screen (title bar included).
+    root->setFrameState(xbe::FRAMESTATE_MAXIMIZED);
     xbp::setAppFocus(root);
     return root;
 }

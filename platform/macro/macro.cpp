@@ -1,7 +1,11 @@
 #include "platform/macro/macro.h"
 
+#include "platform/macro/callcheck.h"
+
 #include "platform/macro/parser.h"
 #include "platform/macro/registry.h"
+
+#include <algorithm>
 
 namespace xb {
 
@@ -36,6 +40,17 @@ CompileResult compileText(std::string_view text) { return toResult(macro::parse(
 CompileResult compileExpression(std::string_view text, const std::vector<std::string>& params)
 {
     return toResult(macro::parse(text, params, false));
+}
+
+CallCheck unregisteredCalls(std::string_view text)
+{
+    CallCheck out;
+    macro::ParseResult r = macro::parse(text, {}, true);
+    out.error = std::move(r.error);
+    for (auto& name : r.calls)
+        if (!isFunctionRegistered(name) && std::find(out.unknown.begin(), out.unknown.end(), name) == out.unknown.end())
+            out.unknown.push_back(std::move(name));
+    return out;
 }
 
 Value macroEval(std::string_view text)

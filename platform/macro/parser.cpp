@@ -108,6 +108,8 @@ public:
         return proto;
     }
 
+    std::vector<std::string> takeCalls() { return std::move(calls_); }
+
     [[noreturn]] void fail(uint32_t pos, std::string what, int genCode = eg::SYNTAX)
     {
         throw ParseFailure{compileError(text_, pos, genCode, std::move(what))};
@@ -290,6 +292,7 @@ private:
                 NodePtr no = args.size() == 3 ? std::move(args[2]) : nullptr;
                 return checked(makeIif(pos, std::move(args[0]), std::move(args[1]), std::move(no)));
             }
+            calls_.push_back(id);
             return checked(makeCall(pos, id, std::move(args)));
         }
         if (cur().kind == Tok::Arrow) {
@@ -459,6 +462,7 @@ private:
     std::vector<bool> heapFlags_;
     std::shared_ptr<BlockProto> lastBlock_;
     size_t lastBlockFirst_ = 0, lastBlockLast_ = 0;
+    std::vector<std::string> calls_;
 };
 
 }  // namespace
@@ -477,7 +481,9 @@ ParseResult parse(std::string_view text, const std::vector<std::string>& params,
         std::vector<std::string> upperParams;
         for (const auto& p : params)
             upperParams.push_back(upperAscii(p));
-        r.proto = Parser(text, std::move(toks)).top(upperParams, blockForm);
+        Parser parser(text, std::move(toks));
+        r.proto = parser.top(upperParams, blockForm);
+        r.calls = parser.takeCalls();
     } catch (const ParseFailure& f) {
         r.error = f.error;
     } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@ namespace xb::macro {
 struct ParseResult {
     std::shared_ptr<BlockProto> proto;
     ErrorRef error;  // genCode SYNTAX (or COMPLEXITY for texts nested too deeply), position set
+    std::vector<std::string> calls;  // the functions called by name (upper case, in text order, repeats kept)
 };
 
 // Parses an expression list whose free names include the given block parameters (upper case). With

@@ -1,6 +1,7 @@
 #include "platform/xbp/dialog.h"
 
 #include "platform/xbp/appevent.h"
+#include "platform/xbp/eventqueue.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/menu.h"
 #include "platform/xbp/modal.h"
@@ -10,11 +11,92 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace xb::xbp {
 namespace {
+
+// The frame the window system puts around a window, as it framed a window of ours already shown (a new
+// window's own frame is known only after it is mapped); none without a window manager.
+QMargins knownFrame(const QWidget* except)
+{
+    for (QWidget* t : QApplication::topLevelWidgets()) {
+        if (t == except || !t->isVisible() || t->windowType() == Qt::Popup || t->windowType() == Qt::ToolTip)
+            continue;
+        const QRect f = t->frameGeometry(), g = t->geometry();
+        if (f != g)
+            return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+    }
+    return {};
+}
+
+// The window a new window belongs to: its owner's, else the program's main window.
+QWidget* ownerWindow(const XbpDialog& d, const QWidget* self)
+{
+    QWidget* w = nullptr;
+    if (auto o = d.owner(); o && o->isCreated() && o->widget())
+        w = o->widget()->window();
+    if (!w || w == self || !w->isVisible())
+        if (auto main = std::dynamic_pointer_cast<XbpPart>(appWindow()); main && main->isCreated() && main->widget())
+            w = main->widget()->window();
+    if (!w || w == self || !w->windowHandle())
+        return nullptr;
+    // Never a window that belongs to this one (no loop of owners).
+    for (QWindow* up = w->windowHandle(); up; up = up->transientParent())
+        if (up == self->windowHandle())
+            return nullptr;
+    return w;
+}
+
+// A window about to appear the first time: it belongs to its owner's window, so the window manager keeps
+// it in front of that one (a click into the owner, or into the main window's menu bar, does not bury it);
+// it lies inside the screen with its frame; and it does not cover a window of ours at the same place
+// exactly: it moves on down and to the right from there, back to the screen's corner where it would leave
+// the screen.
+void placeNewWindow(QWidget* w, QWidget* owner)
+{
+    if (owner && w->windowHandle())
+        w->windowHandle()->setTransientParent(owner->windowHandle());
+    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    // A window of fixed size keeps the place it was given (a fixed profile puts it back at every move).
+    if (!screen || w->isMaximized() || w->isFullScreen() || w->minimumSize() == w->maximumSize())
+        return;
+    const QRect avail = screen->availableGeometry();
+    const QMargins frame = knownFrame(w);
+    QRect r = w->geometry();
+    const auto fitInside = [&](QRect g) {
+        const QRect f = g.marginsAdded(frame);
+        if (f.right() > avail.right())
+            g.translate(avail.right() - f.right(), 0);
+        if (f.bottom() > avail.bottom())
+            g.translate(0, avail.bottom() - f.bottom());
+        if (g.left() - frame.left() < avail.left())
+            g.moveLeft(avail.left() + frame.left());
+        if (g.top() - frame.top() < avail.top())
+            g.moveTop(avail.top() + frame.top());
+        return g;
+    };
+    r = fitInside(r);
+    const int step = std::max(frame.top(), 24);
+    const auto taken = [&](const QRect& g) {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t != w && t->isVisible() && t->windowType() != Qt::Popup && t->windowType() != Qt::ToolTip &&
+                !t->isMaximized() && (t->geometry().topLeft() - g.topLeft()).manhattanLength() < step / 2)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 20 && taken(r); ++i) {
+        QRect next = r.translated(step, step);
+        if (fitInside(next) != next)
+            next.moveTopLeft(avail.topLeft() + QPoint(frame.left(), frame.top()) + QPoint(step, step) * (i % 4));
+        r = next;
+    }
+    if (r != w->geometry())
+        w->setGeometry(r);
+}
 
 // The dialog's window: closing, moving and resizing become events of its part.
 class DialogWindow : public QMainWindow {
@@ -22,6 +104,15 @@ public:
     explicit DialogWindow(XbpDialog* d) : dialog_(d) {}
 
 protected:
+    void showEvent(QShowEvent* e) override
+    {
+        // Before the window is mapped: placing it now spares a visible jump.
+        if (!placed_ && !e->spontaneous()) {
+            placed_ = true;
+            placeNewWindow(this, ownerWindow(*dialog_, this));
+        }
+        QMainWindow::showEvent(e);
+    }
     void closeEvent(QCloseEvent* e) override
     {
         e->ignore();
@@ -41,6 +132,7 @@ protected:
 
 private:
     XbpDialog* dialog_;
+    bool placed_ = false;
 };
 
 int screenHeight()

@@ -1,5 +1,7 @@
 #include "platform/xbp/guithread.h"
 
+#include "platform/xbp/guiapplication.h"
+
 #include <QApplication>
 #include <QThread>
 #include <QTimer>
@@ -21,7 +23,7 @@ bool ensureGuiApplication()
     if (QCoreApplication::instance())
         return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     new QApplication(g_argc, g_argv);  // lives as long as the process
-    QApplication::setQuitOnLastWindowClosed(false);
+    configureGuiApplication();
     return true;
 }
 

@@ -1,6 +1,8 @@
 // The month calendar: the grid of each kind of month, colours, column widths and resizing, field mode
 // (click, cancel), date-block mode with its four functions, the owner's modal counter after every way of
 // closing, wheel and buttons, a second call while open, placement, and the gallery pictures.
+#include <QWidget>
+
 #include "WFUNX/controls/calendar.h"
 #include "WFUNX/controls/tests/formfixture.h"
 #include "WFUNX/controls/tests/gallery.h"
@@ -618,7 +620,9 @@ TEST_F(CalendarTest, Placement)
              return xbp::XbPoint{m.x + 120, std::max(0, m.y + 400 - 244)};
          }},
         {"field near the bottom", [&] { date->setPos({120, 10}); }, [&] {
-             return xbp::XbPoint{mask->currentPos().x + 120, 0};
+             // Its frame too stays above the screen's bottom edge.
+             const QWidget* w = mask->widget();
+             return xbp::XbPoint{mask->currentPos().x + 120, w->frameGeometry().bottom() - w->geometry().bottom()};
          }},
         {"screen mask not open", [&] { ctrl->Screenmaske = Value("999"); }, [&] { return centred; }},
     };

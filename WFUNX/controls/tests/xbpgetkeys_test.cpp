@@ -579,6 +579,44 @@ TEST_F(KeysTest, MouseClickMovesTheCursor)
     EXPECT_EQ(active->engine()->pos(), 1);
 }
 
+// A click into the blanks after the text, into the field with the focus or coming from another field,
+// puts the caret right after the text, and what is typed then follows the text.
+TEST_F(KeysTest, AClickBehindTheTextPutsTheCaretAfterIt)
+{
+    struct Case {
+        const char* what;
+        bool focused, insert;
+        int x;  // pixels from the right edge, inside the field
+        const char* typed;
+        Range marked;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"focused, insert, far right", true, true, 6, "x", {5, 5}, "Dornx"},
+        {"focused, overwrite, far right", true, false, 6, "x", {5, 6}, "Dornx"},
+        {"from another field, insert", false, true, 6, "yz", {5, 5}, "Dornyz"},
+        {"from another field, overwrite, middle of the blanks", false, false, 60, "y", {5, 6}, "Dorny"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.focused)
+            start(name, 1, c.insert);
+        else {
+            start(price, 1, c.insert);
+            xbp::setReadInsert(c.insert);
+        }
+        auto* le = static_cast<QLineEdit*>(name->widget());
+        QTest::mouseClick(le, Qt::LeftButton, {}, QPoint(le->width() - c.x, le->height() / 2));
+        pump();
+        ASSERT_TRUE(name->hasInputFocus());
+        EXPECT_EQ(name->engine()->pos(), 5);
+        EXPECT_EQ(name->queryMarked(), c.marked);
+        type(c.typed);
+        EXPECT_EQ(value(name), c.result);
+        name->Undo();
+    }
+}
+
 // Random keys into every field kind: nothing breaks, and after every key the field shows the engine's
 // buffer and its value is the one the buffer stands for.
 TEST_F(KeysTest, RandomKeysKeepFieldAndEngineInLine)

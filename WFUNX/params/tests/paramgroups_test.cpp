@@ -86,7 +86,7 @@ TEST_F(ParamGroupTest, EachGroupOpensItsListWithWhatBelongsBeside)
     const GroupCase cases[] = {
         {Value(), "Mailparameter", {"006", "006M"}, {{"006M", "Maske Mailparameter"}}},
         {Value(100), "Benutzerparameter", {"006", "006M"}, {{"006M", "Maske Benutzerparameter"}}},
-        {Value(101), "Applikationsparameter", {"006", "006M"}, {{"006M", "Maske Applikationsparameter"}}},
+        {Value(101), "Importparameter", {"006", "006M"}, {{"006M", "Maske Importparameter"}}},
         {Value(102), "Konditionen", {"006"}, {}},
         {Value(103), "Rechnungstexte", {"006", "006_TEXTE", "006_TEXTK"},
          {{"006_TEXTK", "Texteingabe Rechnungskopf Rechnungstexte"},
@@ -451,7 +451,7 @@ TEST_F(ParamGroupTest, TheParameterPullDownOpensEveryGroup)
         {params, "Mw~St.", "MwSt."},
         {params, "~Datevübergabe", "Datevübergabe"},
         {params, "Mai~lparameter", "Mailparameter"},
-        {params, "~Importparameter", "Applikationsparameter"},
+        {params, "~Importparameter", "Importparameter"},
         {texts, "~Angebotstexte", "Angebotstexte"},
         {texts, "A~uftragstexte", "Auftragstexte"},
         {texts, "~Bestelltext", "Bestelltext"},

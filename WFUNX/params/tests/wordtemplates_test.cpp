@@ -166,10 +166,10 @@ TEST_F(WordTemplates, TemplateWindowWithItsMaskLookupAndNewRows)
     drain();
     auto list = window(zem::wordcfg::kListMask);
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->getTitle(), "Word Templates");
+    EXPECT_EQ(list->getTitle(), "Word Vorlagen");
     auto mask = window(zem::wordcfg::kRecordMask);
     ASSERT_TRUE(mask);
-    EXPECT_EQ(mask->getTitle(), "Maske Word Templates");
+    EXPECT_EQ(mask->getTitle(), "Maske Word Vorlagen");
     zem::Wordconfig();
     drain();
     EXPECT_EQ(window(zem::wordcfg::kListMask), list) << "a second call fronts the open window";

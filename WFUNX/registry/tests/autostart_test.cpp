@@ -3,6 +3,8 @@
 #include "WFUNX/registry/tests/menufixture.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/memotext.h"
+#include "platform/macro/error.h"
+#include "platform/macro/registry.h"
 #include "platform/xbp/eventqueue.h"
 
 namespace regtest {
@@ -21,10 +23,14 @@ protected:
             {"650", "\\Druck", "", kAll, "!"},
             {"65001", "B\\1", "TestCall(\"b1\")", kAll, "!"},
             {"65002", "\\Gleich", "TestCall(\"gleich-b\")", kAll, "!"},
-            {"65003", "\\Fehler", "GibtEsNicht()", kAll, "!"},
+            {"65003", "\\Fehler", "Scheitert()", kAll, "!"},
             {"65004", "B\\4", "TestCall(\"b4\")", kAll, "!"},
         });
         setUserChangeFlag(false);
+        // An entry whose screen is built but fails when it runs.
+        xb::registerFunction("Scheitert", [](xb::Args) {
+            return xb::raiseError(xb::makeError(xb::eg::ARG, 1, "SCHEITERT", "fails on purpose"));
+        });
     }
     void TearDown() override
     {
@@ -113,7 +119,7 @@ TEST_F(AutostartTest, MarkedInTheMenuStoredRunAtTheNextLoginThenDeleted)
     EXPECT_FALSE(ZemDef().getBool(ZD::Autostart));
     EXPECT_TRUE(userChangeFlagged());
     EXPECT_EQ(autostartEntries().arrayLen(), 0u);
-    EXPECT_EQ(stored(), (std::vector<std::string>{"~Fehler=GibtEsNicht()", "~Gleich=TestCall(\"gleich-b\")",
+    EXPECT_EQ(stored(), (std::vector<std::string>{"~Fehler=Scheitert()", "~Gleich=TestCall(\"gleich-b\")",
                                                   "B~1=TestCall(\"b1\")", "A~2=TestCall(\"a2\")",
                                                   "A~1=TestCall(\"a1\")"}));
 

@@ -5,8 +5,11 @@
 #include "WFUNX/registry/tests/menufixture.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "platform/macro/callcheck.h"
 #include "platform/macro/macro.h"
+#include "platform/macro/registry.h"
 #include "platform/value/codepage.h"
+#include "platform/value/text.h"
 #include "platform/value/block.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/functions.h"
@@ -197,20 +200,33 @@ TEST_F(MenuTest, TreesSeparatorsCaptionsAndHiddenSubtrees)
 
 TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
 {
+    // The screens the installed menu calls live in other modules: here they stand as no-ops, but for the
+    // articles and addresses, which are not built. Their entries are left out, and so is their head.
+    ASSERT_TRUE(NeUse(Value("Menu"), Value("MSCAN"), Value("C"), Value("C")));
+    for (xb::dbe::DbGoTop(); !xb::dbe::Eof(); xb::dbe::DbSkip(1)) {
+        std::string call(xb::alltrim(xb::dbe::FieldGet("FUNKTION").toStr()));
+        if (!call.empty() && call.find('(') == std::string::npos)
+            call += "()";
+        for (const std::string& name : xb::unregisteredCalls(call).unknown)
+            if (name != "WARTIKEL" && name != "ADRESSEN")
+                xb::registerFunction(name, [](xb::Args) { return Value(); });
+    }
+    NeUse(Value(), Value("MSCAN"));
     auto b = bar();
     MenuBuild mb;
     mb.menuBar = b;
     mb.head = "500";
     mb.help = mb.window = mb.extra = mb.reset = mb.print = mb.autostart = true;
     MenuCreate(mb);
-    EXPECT_EQ(captions(*b), (std::vector<std::string>{"[~Stammdaten]", "[~Druck]", "[E~xtras]", "[~Fenster]", "[~?]"}));
-    auto extras = subOf(b->getItem(3));
+    EXPECT_EQ(captions(*b), (std::vector<std::string>{"[~Druck]", "[E~xtras]", "[~Fenster]", "[~?]"}));
+    auto extras = subOf(b->getItem(2));
     EXPECT_EQ(captions(*extras), (std::vector<std::string>{"[~Mandant]", "~Schriftart", "[~Verwaltung]", "[~Autostart]",
                                                            "--", "Benutzer ~wechseln", "~Beenden"}));
-    EXPECT_EQ(GetKeyRights("50002"), "KLMNS");
+    EXPECT_EQ(GetKeyRights("50002"), "") << "left out: no rights filed";
+    EXPECT_EQ(GetKeyRights("65001"), "KLMNS");
     EXPECT_EQ(GetKeyRights("0000621"), "KLMNS");
     saveMenuGallery(*menuWindow, *extras);
-    EXPECT_EQ(ZemDef().get(ZD::ZemRootWindowObj).asObject(), b->getItem(4)[0].asObject());
+    EXPECT_EQ(ZemDef().get(ZD::ZemRootWindowObj).asObject(), b->getItem(3)[0].asObject());
 
     // A menu table that cannot be opened: only the fixed pull-downs.
     fsys::path menuFile;
@@ -239,6 +255,7 @@ TEST_F(MenuTest, MaskMenusPrintHeadShortcutsAndAutostartEditing)
         {"81001", "Rechnung", "Wrechnung", kAll, "!"},
         {"81002", "Gutschrift", "TestCall(\"gut\")", kAll, "!"},
     });
+    xb::registerFunction("Wrechnung", [](xb::Args) { return Value(); });  // a screen that is built
     auto mask = std::make_shared<MenuMask>("551");
     mask->members["ZEMSHORTCUTS"] = Value::array({Value::array({Value("7"), Value(65648 + 4)})});
     auto b = bar();

@@ -3,6 +3,7 @@
 #include "platform/value/block.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
+#include "platform/xbp/eventqueue.h"
 #include "platform/xbp/menu.h"
 #include "platform/xbp/tests/guienv.h"
 
@@ -14,8 +15,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
+
+#include <set>
 
 namespace xb::xbp::test {
 namespace {
@@ -111,6 +116,47 @@ TEST_F(PartsTest, AHiddenWindowReportsTheDrawingAreaItWillShow)
     dispatchPendingEvents();
     EXPECT_EQ(area->currentSize(), before) << "the size reported before the window showed";
     EXPECT_EQ(top->widget()->geometry().top(), 1) << "the top row lies inside the area, not under the menu bar";
+    takeQueued();
+}
+
+// A new window belongs to its owner's window, else to the main window, so that the window manager keeps it
+// in front of that one; it opens inside the screen, and not exactly over a window already at its place.
+TEST_F(PartsTest, ANewWindowOpensInFrontOfItsOwnerInsideTheScreenAndBesideTheOthers)
+{
+    auto main = makeDialog({300, 200}, "Haupt");
+    setAppWindow(main);
+    auto open = [](const PartRef& owner, XbPoint pos) {
+        auto d = std::make_shared<XbpDialog>();
+        d->configure(appDesktop(), owner, pos, {300, 200}, {}, true);
+        EXPECT_TRUE(d->create());
+        dispatchPendingEvents();
+        return d;
+    };
+    auto owned = open(main, {50, 50});
+    auto child = open(owned, {50, 50});
+    auto loose = open(nullptr, {50, 50});
+    QWindow* mainWindow = main->widget()->windowHandle();
+    EXPECT_EQ(owned->widget()->windowHandle()->transientParent(), mainWindow);
+    EXPECT_EQ(child->widget()->windowHandle()->transientParent(), owned->widget()->windowHandle());
+    EXPECT_EQ(loose->widget()->windowHandle()->transientParent(), mainWindow) << "no owner: the main window";
+    EXPECT_EQ(mainWindow->transientParent(), nullptr);
+    // Four windows asked for one place: each lies elsewhere (further down and to the right, back at the
+    // screen's corner where that would leave the screen), and the part knows where its window went.
+    std::set<std::pair<int, int>> places;
+    for (const auto& d : {main, owned, child, loose}) {
+        const QRect g = d->widget()->geometry();
+        EXPECT_TRUE(places.insert({g.x(), g.y()}).second) << g.x() << "," << g.y();
+        EXPECT_TRUE(d->widget()->screen()->availableGeometry().contains(g)) << g.x() << "," << g.y();
+        EXPECT_EQ(d->currentPos().x, g.x());
+    }
+    // Asked for a place above and left of the screen: inside it.
+    auto off = open(nullptr, {-120, main->widget()->screen()->geometry().height() - 100});
+    const QRect avail = off->widget()->screen()->availableGeometry();
+    EXPECT_TRUE(avail.contains(off->widget()->frameGeometry())) << off->widget()->frameGeometry().x() << ","
+                                                                << off->widget()->frameGeometry().y();
+    for (const auto& d : {off, loose, child, owned})
+        d->destroy();
+    setAppWindow(nullptr);
     takeQueued();
 }
 

@@ -8,10 +8,13 @@
 #include "platform/xbp/tests/guienv.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QMessageBox>
 
 #include <atomic>
@@ -107,6 +110,31 @@ TEST_F(StdDialogsTest, FileDialogOpensWithTheDefaultNameAndRestoresTheDirectory)
 
     setStandardDialogHook([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
     EXPECT_TRUE(fd.saveAs("neu.txt").isNil()) << "cancel gives NIL";
+}
+
+// Qt's own dialogs speak German: the file and font dialogs' texts and the standard buttons, where the
+// system has Qt's translations.
+TEST_F(StdDialogsTest, QtsDialogsSpeakGerman)
+{
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
+        GTEST_SKIP() << "Qt's German translations are not installed (qt6-translations-l10n)";
+    QStringList seen;
+    setStandardDialogHook([&](QWidget* w) {
+        for (auto* b : w->findChildren<QAbstractButton*>())
+            seen << b->text();
+        for (auto* l : w->findChildren<QLabel*>())
+            seen << l->text();
+        static_cast<QDialog*>(w)->reject();
+    });
+    XbpFileDialog fd;
+    fd.title = "Speichern";
+    EXPECT_TRUE(fd.saveAs("neu.txt").isNil());
+    const QString fileTexts = seen.join('|').remove('&');
+    EXPECT_TRUE(fileTexts.contains("Abbrechen")) << fileTexts.toStdString();
+    EXPECT_TRUE(fileTexts.contains("Dateiname")) << fileTexts.toStdString();
+    EXPECT_FALSE(fileTexts.contains("Cancel")) << fileTexts.toStdString();
+    EXPECT_FALSE(fileTexts.contains("Look in")) << fileTexts.toStdString();
+    EXPECT_EQ(QCoreApplication::translate("QFontDialog", "Select Font"), "Schriftart auswählen");
 }
 
 TEST_F(StdDialogsTest, FontDialogGivesAFontWithItsAttributes)
