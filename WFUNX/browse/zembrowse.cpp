@@ -6,6 +6,7 @@
 #include "WFUNX/browse/inalias.h"
 #include "WFUNX/browse/search.h"
 
+#include "WFUNX/registry/maskinput.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/eventloop.h"
@@ -115,6 +116,8 @@ XbpZemBrowse::XbpZemBrowse()
     goPosBlock = Value(xb::makeBlock([b](Args a) { b->TBGOPOSITION(arg(a, 0).toNum()); return Value(); }));
     lastPosBlock = Value(xb::makeBlock([](Args) { return Value(100); }));
     firstPosBlock = Value(xb::makeBlock([](Args) { return Value(0); }));
+    // The record mask beside the list holds the row's edits: a control failing its check keeps the row.
+    setSlot("mayLeaveRow", [b](const Value&, const Value&, xbp::XbpPart&) { return Value(MskInputValidOf(b->m(TB::TbMAske))); });
 }
 
 std::shared_ptr<XbpZemBrowse> XbpZemBrowse::of(const Value& v)

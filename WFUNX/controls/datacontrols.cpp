@@ -1,5 +1,6 @@
 #include "WFUNX/controls/datacontrols.h"
 
+#include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
@@ -52,6 +53,25 @@ std::shared_ptr<xbp::XbpMenu>& memoMenu()
 }
 int g_memoShortCutOffset = 0;
 
+// The keys a multi-line text uses: typing, Enter, deletion, the caret and selection keys and the clipboard
+// and undo letters. Esc, Tab, Ctrl+S, Alt and function keys are the mask's.
+bool memoUses(int key)
+{
+    if (key < xbe::K_VirtualBase)
+        return key >= xbe::K_SPACE ? key != 127
+                                   : key == xbe::K_ENTER || key == xbe::K_CTRL_ENTER || key == xbe::K_BS ||
+                                         key == xbe::ctrlLetter('A') || key == xbe::ctrlLetter('C') ||
+                                         key == xbe::ctrlLetter('V') || key == xbe::ctrlLetter('X') ||
+                                         key == xbe::ctrlLetter('Y') || key == xbe::ctrlLetter('Z');
+    if (key == xbe::K_CTRL_BS)
+        return true;
+    const int rest = key - xbe::K_VirtualBase;
+    const int vk = rest & 0xFFFF;
+    if (rest & xbe::K_Alt)
+        return false;
+    return (vk >= 0x21 && vk <= 0x28) || vk == 0x2D || vk == 0x2E;
+}
+
 }  // namespace
 
 // ---- memo field ----
@@ -94,10 +114,19 @@ QWidget* XbpGetMemo::createWidget(QWidget* parentWidget)
 
 void XbpGetMemo::handleEvent(int event, const Value& mp1, const Value& mp2)
 {
-    if (event == xbe::M_RbUp)
+    if (event == xbe::M_RbUp) {
         RbUp(mp1);
-    else
-        XbpMle::handleEvent(event, mp1, mp2);
+        return;
+    }
+    if (event == xbe::P_Keyboard && isCreated() && !memoUses(int(mp1.toNum()))) {
+        // The keys the text does not use move the focus or reach the mask's traps, as from an edit field.
+        xbp::PartRef window = parent();
+        while (window && !std::dynamic_pointer_cast<xbp::XbpDialog>(window))
+            window = window->parent();
+        if (auto c = window ? XbpGetController::ofWindow(Value(window)) : nullptr; c && c->keyboard(int(mp1.toNum()), self()))
+            return;
+    }
+    XbpMle::handleEvent(event, mp1, mp2);
 }
 
 void XbpGetMemo::enableMenuItems(XbpGetMemo& memo)

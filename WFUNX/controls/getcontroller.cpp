@@ -1,6 +1,7 @@
 #include "WFUNX/controls/getcontroller.h"
 
 #include "WFUNX/controls/xbpget.h"
+#include "WFUNX/registry/maskinput.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/zemdef.h"
@@ -10,9 +11,14 @@
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/dialog.h"
+#include "platform/xbp/guithread.h"
 #include "platform/xbp/stddialogs.h"
 
+#include <QWidget>
+
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <mutex>
 
 namespace zem {
@@ -67,6 +73,8 @@ void noteLive(const std::shared_ptr<XbpGetController>& c)
     g_live.push_back(c);
 }
 
+bool validateCurrent(XbpGetController& c);
+
 void installSaveMaskCheck()
 {
     static std::once_flag once;
@@ -75,8 +83,22 @@ void installSaveMaskCheck()
             auto c = XbpGetController::ofWindow(window);
             return !c || c->currentControlValid();
         });
+        setMaskInputCheck([](const Value& window) {
+            auto c = XbpGetController::ofWindow(window);
+            return !c || validateCurrent(*c);
+        });
     });
 }
+
+// Puts a focus list in reading order (reversed, as the key table expects).
+void orderByPlace(std::vector<PartRef>& controls, const PartRef& window);
+
+// Where a control stands on the screen, for the reading order of the focus list.
+struct Place {
+    int block = 0;  // the top of its tab page, else its own top
+    int page = 0;   // the tab page it lies on (in collection order), 0 for none
+    int top = 0, left = 0, height = 0;  // in window coordinates, from the top
+};
 
 }  // namespace
 
@@ -132,10 +154,66 @@ void XbpGetController::create(const PartRef& window)
     noteLive(std::static_pointer_cast<XbpGetController>(shared_from_this()));
     if (window_)
         collect(window_);
-    // Our toolkit lists children in creation order; the key table expects the reverse (up reaches the
-    // control that follows on the screen).
-    std::reverse(controls_.begin(), controls_.end());
+    orderByPlace(controls_, window_);
 }
+
+namespace {
+
+void orderByPlace(std::vector<PartRef>& controls, const PartRef& window)
+{
+    // Masks are built top-down or bottom-up (the row layouts start at the bottom), so the order of
+    // creation says nothing about the screen: the focus list follows the places, top to bottom and left
+    // to right, the controls of each tab page together. Controls of one row may differ a little in height.
+    std::map<const XbpPart*, int> pages;
+    std::vector<Place> places(controls.size());
+    auto topOf = [](const XbpPart& part) {
+        if (!part.isCreated())
+            return QPoint();
+        return xbp::onGuiResult([&] {
+            QWidget* w = part.widget();
+            return w ? w->mapTo(w->window(), QPoint(0, 0)) : QPoint();
+        });
+    };
+    for (size_t i = 0; i < controls.size(); ++i) {
+        Place& pl = places[i];
+        const QPoint at = topOf(*controls[i]);
+        pl.top = pl.block = at.y();
+        pl.left = at.x();
+        pl.height = controls[i]->isCreated() ? xbp::onGuiResult([&] { return controls[i]->widget()->height(); }) : 0;
+        for (PartRef p = controls[i]->parent(); p && p != window; p = p->parent())
+            if (isXbpClass(*p, "XBPTABPAGE")) {
+                pl.page = pages.emplace(p.get(), int(pages.size()) + 1).first->second;
+                pl.block = topOf(*p).y();
+                break;
+            }
+    }
+    std::vector<size_t> order(controls.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return std::tie(places[a].block, places[a].page, places[a].top) <
+               std::tie(places[b].block, places[b].page, places[b].top);
+    });
+    // A control joins the row of the one above when its top lies within that one's upper half.
+    for (size_t start = 0; start < order.size();) {
+        const Place& first = places[order[start]];
+        size_t end = start + 1;
+        while (end < order.size() && places[order[end]].page == first.page &&
+               places[order[end]].top < first.top + std::max(1, first.height / 2))
+            ++end;
+        std::stable_sort(order.begin() + long(start), order.begin() + long(end),
+                         [&](size_t a, size_t b) { return places[a].left < places[b].left; });
+        start = end;
+    }
+    // The key table expects up to reach the control that follows on the screen: the list runs from the
+    // last control in reading order to the first.
+    std::vector<PartRef> sorted;
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        sorted.push_back(controls[*it]);
+    controls = std::move(sorted);
+}
+
+}  // namespace
 
 void XbpGetController::collect(const PartRef& part)
 {
@@ -490,6 +568,34 @@ bool XbpGetController::currentControlValid() const
     const Value& post = get->m(GM::postBlock);
     return !post.isBlock() || xb::evalBlockWith(post, Value(c)).toBool();
 }
+
+namespace {
+
+// The check of the current control before a save the user asked for, a close or a move in the list: when
+// it fails, the control says why (its own check runs: message 2050 for a date), a tone sounds and the focus
+// goes back into the control.
+bool validateCurrent(XbpGetController& c)
+{
+    if (c.currentControlValid())
+        return true;
+    const PartRef control = c.thisXbp ? c.thisXbp : c.lastXbp;
+    const bool saved = c.doPostValidate;
+    c.doPostValidate = false;
+    callIfAny(*control, "postValidate");
+    c.doPostValidate = saved;
+    xbp::tone(1000, 0);
+    c.thisXbp = c.lastXbp = control;
+    const auto& list = c.focusList();
+    const auto at = std::find(list.begin(), list.end(), control);
+    c.nCurrent = at == list.end() ? 0 : int(at - list.begin()) + 1;
+    c.exitState = Value(exitstate::Key);
+    if (c.window() && xbp::appFocus() != control)
+        xbp::setAppFocus(c.window());
+    xbp::setAppFocus(control);
+    return false;
+}
+
+}  // namespace
 
 // ---- window events ----
 

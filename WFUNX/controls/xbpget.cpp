@@ -30,6 +30,20 @@ const char* const kMemberNames[] = {
 
 bool sameValue(const Value& a, const Value& b) { return xb::valuesExactEqual(a, b); }
 
+// A number without a format of its own (set by program) takes that of the value the data link gave, kept
+// in original and originalCol: money never loses its decimals on the screen.
+Value inFieldFormat(const XbpGet& g, Value v)
+{
+    if (!v.isNumeric() || v.width() >= 1)
+        return v;
+    for (GM source : {GM::original, GM::originalCol})
+        if (const Value& f = g.m(source); f.isNumeric() && f.width() >= 1) {
+            v.setNumFormat(f.width(), std::max(0, f.decimals()));
+            break;
+        }
+    return v;
+}
+
 }  // namespace
 
 XbpGet::XbpGet()
@@ -64,7 +78,7 @@ bool XbpGet::create()
         if (!self)
             return Value();
         if (!a.empty() && !a[0].isNil())
-            self->m(GM::value) = a[0];
+            self->m(GM::value) = inFieldFormat(*self, a[0]);
         return self->m(GM::value);
     }));
     m(GM::value) = Value("");
@@ -98,7 +112,7 @@ void XbpGet::SetData(Args args)
 {
     const bool overwrite = args.size() < 2 || !args[1].isLogical() || args[1].asBool();
     if (args.size() == 1)
-        m(GM::value) = args[0];
+        m(GM::value) = inFieldFormat(*this, args[0]);
     else
         m(GM::value) = dataLink.isBlock() ? xb::evalBlock(dataLink) : Value("");
     if (overwrite)
@@ -363,7 +377,7 @@ const xb::ClassTable<XbpGet>& XbpGet::classTable()
             const GM g = GM(i);
             c.member(
                 kMemberNames[i], [g](XbpGet& f) { return f.m(g); },
-                [g](XbpGet& f, const Value& v) { f.m(g) = v; });
+                [g](XbpGet& f, const Value& v) { f.m(g) = g == GM::value ? inFieldFormat(f, v) : v; });
         }
         c.member(
             "picture", [](XbpGet& f) { return f.m(GM::Picture); },

@@ -1,6 +1,7 @@
 #include "WFUNX/mask/binding.h"
 
 #include "WFUNX/mask/zemdialog.h"
+#include "WFUNX/registry/maskinput.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/errorhandler.h"
@@ -488,6 +489,9 @@ bool ZemWriteData(XbpZemDialog& d, const Value& aliasArg, const Value& allArg)
     if (!mayWrite(d))
         return false;
     if (!aliasArg.isString())
+        return false;
+    // Only data that pass the current control's check are stored; a control that fails says why.
+    if (!MskInputValid(Value(d.self())))
         return false;
     const std::string alias = xb::trimBlanks(aliasArg.asStr());
     const Value aliasV(alias);

@@ -225,7 +225,8 @@ void ZemMskStd(XbpZemDialog& list, const Value& maskArg, const Value& browse)
     window->setSlot("close", ZemWindowBlock(*window, "{|| oMask:ZemHide(cAlias), SetAppFocus(oBrowse)}",
                                          [tbAlias, weakBrowse](XbpZemDialog& w, Args) {
                                              w.ZemHide(tbAlias);
-                                             if (auto b = xbp::partFromValue(Value(weakBrowse.lock())))
+                                             // A mask kept open by a field that fails its check keeps the focus.
+                                             if (auto b = xbp::partFromValue(Value(weakBrowse.lock())); b && !w.isVisible())
                                                  xbp::setAppFocus(b);
                                              return Value();
                                          }));

@@ -4,6 +4,7 @@
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"
+#include "WFUNX/registry/maskinput.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -135,6 +136,9 @@ void XbpZemDialog::ZemSetPos(int key)
 Value XbpZemDialog::ZemHide(const Value& alias)
 {
     Value result(true);
+    // A control that fails its check keeps the mask open (it says why) instead of losing the edits.
+    if (!MskInputValid(Value(self())))
+        return Value(false);
     if (alias.isString() && !alias.asStr().empty() && xb::dbe::Select(alias.asStr()) > 0) {
         const Value written = xb::sendMethod(Value(self()), "ZemWriteData", {alias});
         if (written.isLogical())

@@ -1,4 +1,5 @@
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/registry/maskinput.h"
 
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/shell/eventloop.h"
@@ -38,6 +39,7 @@ std::vector<ZemMaskenRef> g_container;
 
 xb::Hook<void(ZemMasken&, bool)> g_zemModal;
 xb::Hook<bool(const Value&)> g_saveCheck;
+xb::Hook<bool(const Value&)> g_inputCheck;
 
 const char* const kMemberNames[] = {
 #define ZEMMASKEN_NAME(name) #name,
@@ -612,6 +614,21 @@ bool MskCloseAll()
 void setZemModal(std::function<void(ZemMasken&, bool)> fn) { g_zemModal.set(std::move(fn)); }
 
 void setSaveMaskCheck(std::function<bool(const Value&)> fn) { g_saveCheck.set(std::move(fn)); }
+
+void setMaskInputCheck(std::function<bool(const Value&)> fn) { g_inputCheck.set(std::move(fn)); }
+
+bool MskInputValid(const Value& window)
+{
+    std::function<bool(const Value&)> check = g_inputCheck.get();
+    return !check || !window.isObject() || check(window);
+}
+
+bool MskInputValidOf(const Value& maskName)
+{
+    if (!maskName.isString() || maskName.asStr().empty())
+        return true;
+    return MskInputValid(memberOf(maskName, MK::ZemDialog));
+}
 
 void MskResetRegistry()
 {

@@ -4,6 +4,7 @@
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/browsegrid.h"
+#include "platform/xbp/dialog.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/qtconvert.h"
 
@@ -353,8 +354,19 @@ bool XbpBrowse::stabilize()
     return true;
 }
 
+namespace {
+// The callback "mayLeaveRow" is asked before the cursor leaves its row (keys, clicks, the scroll bar):
+// a false answer keeps it there.
+bool rowMayChange(XbpPart& browse)
+{
+    return browse.slot("mayLeaveRow").empty() || browse.callSlot("mayLeaveRow").toBool();
+}
+}  // namespace
+
 void XbpBrowse::down()
 {
+    if (!rowMayChange(*this))
+        return;
     checkGeometry();
     leave();
     const int oldRow = d->rowPos, oldCol = d->colPos;
@@ -372,6 +384,8 @@ void XbpBrowse::down()
 
 void XbpBrowse::up()
 {
+    if (!rowMayChange(*this))
+        return;
     checkGeometry();
     leave();
     const int oldRow = d->rowPos, oldCol = d->colPos;
@@ -389,6 +403,8 @@ void XbpBrowse::up()
 
 void XbpBrowse::pageDown()
 {
+    if (!rowMayChange(*this))
+        return;
     checkGeometry();
     leave();
     const int oldRow = d->rowPos, oldCol = d->colPos;
@@ -403,6 +419,8 @@ void XbpBrowse::pageDown()
 
 void XbpBrowse::pageUp()
 {
+    if (!rowMayChange(*this))
+        return;
     checkGeometry();
     leave();
     const int oldRow = d->rowPos, oldCol = d->colPos;
@@ -416,6 +434,8 @@ void XbpBrowse::pageUp()
 
 void XbpBrowse::goTop()
 {
+    if (!rowMayChange(*this))
+        return;
     checkGeometry();
     leave();
     const int oldRow = d->rowPos, oldCol = d->colPos;
@@ -426,6 +446,8 @@ void XbpBrowse::goTop()
 
 void XbpBrowse::goBottom()
 {
+    if (!rowMayChange(*this))
+        return;
     checkGeometry();
     leave();
     const int oldRow = d->rowPos, oldCol = d->colPos;
@@ -436,6 +458,8 @@ void XbpBrowse::goBottom()
 
 void XbpBrowse::goPosition(int pos)
 {
+    if (!rowMayChange(*this))
+        return;
     checkGeometry();
     leave();
     const int oldRow = d->rowPos, oldCol = d->colPos;
@@ -513,6 +537,8 @@ void XbpBrowse::panEnd()
 bool XbpBrowse::moveTo(int row, int col)
 {
     if (row < 1 || row > d->filled)
+        return false;
+    if (row != d->rowPos && !rowMayChange(*this))
         return false;
     const int oldRow = d->rowPos, oldCol = d->colPos;
     leave();
@@ -708,8 +734,10 @@ bool XbpBrowse::handleKey(int key)
 Value XbpBrowse::keyboard(int key)
 {
     Value taken = callSlot("KEYBOARD", Value(key), Value());
-    if (!taken.toBool())
-        handleKey(key);
+    // A key the grid does not use is the window's (Esc, Alt+N, Ctrl+S …).
+    if (!taken.toBool() && !handleKey(key))
+        if (PartRef p = parent(); p && p != appDesktop())
+            p->keyboard(key);
     return Value(self());
 }
 

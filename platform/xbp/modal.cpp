@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <vector>
@@ -48,11 +49,12 @@ bool isBlockedByModal(const QWidget* w)
     QWidget* modal = currentModalWindow();
     if (!modal || !w)
         return false;
-    // Windows owned by the modal one (its message boxes, popups) stay usable.
+    // Windows owned by the modal one (its message boxes, popups, windows kept with it) stay usable.
     for (const QWidget* win = w->window(); win; win = win->parentWidget() ? win->parentWidget()->window() : nullptr)
         if (win == modal)
             return false;
-    return true;
+    const QWindow* handle = w->window()->windowHandle();
+    return !(handle && modal->windowHandle() && modal->windowHandle()->isAncestorOf(handle, QWindow::IncludeTransients));
 }
 
 }  // namespace xb::xbp

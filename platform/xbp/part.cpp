@@ -3,6 +3,7 @@
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
+#include "platform/xbp/controls.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/dragdrop.h"
 #include "platform/xbp/graphics.h"
@@ -601,7 +602,15 @@ void XbpPart::handleEvent(int event, const Value& mp1, const Value& mp2)
 Value XbpPart::keyboard(int key)
 {
     Value taken = callSlot("KEYBOARD", Value(key), Value());
-    if (!taken.toBool())
+    if (taken.toBool())
+        return Value(self());
+    // A part that only holds others (frame, group, page, client area) does nothing with a key: it goes on
+    // to the parent, so that the window's own key handling sees what its controls leave.
+    const bool holder = dynamic_cast<XbpStatic*>(this) || dynamic_cast<XbpTabPage*>(this) ||
+                        dynamic_cast<XbpIWindow*>(this);
+    if (PartRef p = parent(); holder && p && p != appDesktop())
+        p->keyboard(key);
+    else
         passKeyToWidget(key);
     return Value(self());
 }

@@ -187,6 +187,47 @@ TEST_F(XbpGetTest, InvalidDateIsRefused)
     EXPECT_FALSE(name->editing());
 }
 
+// A number field without a picture shows a value in the field's width and decimals, whether the program set
+// it or the user typed it: money is never shown other than it is.
+TEST_F(XbpGetTest, NumbersShowTheFieldsDecimals)
+{
+    auto d = makeMask();
+    auto price = field(d->drawingArea(), "PREIS", 200);
+    auto name = field(d->drawingArea(), "NAME", 150);
+    auto ctrl = controllerFor(d);
+    ctrl->read();
+    activate(d);
+    struct Case {
+        const char* what;
+        Value set;           // set by program (NIL: typed)
+        const char* typed;
+        const char* shown;   // after leaving the field
+        double value;
+    };
+    const Case cases[] = {
+        {"read from the table", Value(), nullptr, "12,50", 12.5},
+        {"set by program", Value(7.5), nullptr, "7,50", 7.5},
+        {"set by program, whole", Value(3), nullptr, "3,00", 3},
+        {"typed with a decimal comma", Value(), "7,25", "7,25", 7.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.set.isNil())
+            price->SetData(c.set);
+        if (c.typed) {
+            click(price);
+            ASSERT_TRUE(price->editing());
+            type(c.typed);
+            key(xbe::K_TAB);
+            ASSERT_FALSE(price->editing());
+        }
+        EXPECT_EQ(std::string(xb::alltrim(price->editBuffer())), c.shown);
+        EXPECT_EQ(price->m(GM::value).asNum(), c.value);
+        EXPECT_EQ(price->m(GM::value).decimals(), 2);
+    }
+    EXPECT_TRUE(name);
+}
+
 // A data link whose write fails: message 2052, the field stays changed and keeps its original.
 TEST_F(XbpGetTest, FailingWriteKeepsTheEdit)
 {
