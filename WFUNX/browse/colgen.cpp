@@ -440,15 +440,20 @@ void XbpZemBrowse::TbBindCell(const Value& column)
     }));
     get->createXbp(column);
     std::weak_ptr<XbpZemBrowse> weak = std::static_pointer_cast<XbpZemBrowse>(self());
+    std::weak_ptr<XbpGetColumn> weakGet = get;
     xbp::PartRef editor = get->editor();
-    editor->setSlot("killInputFocus", [weak](const Value&, const Value&, xbp::XbpPart&) {
+    editor->setSlot("killInputFocus", [weak, weakGet](const Value&, const Value&, xbp::XbpPart&) {
+        // The report of a lost focus comes as an event, after the move that caused it: an editor hidden
+        // by a move to the next cell reports only once that cell's editor is open, which must stay open.
+        auto g = weakGet.lock();
+        if (!g || !g->isOpen() || XbpGetColumn::activeColumn() != g)
+            return Value();
         if (auto b = weak.lock())
             XbpGetColEnd(Value(), Value(b));
         return Value();
     });
     editor->setMember("dataLink", link);
     headingColour(get, headclr::Editable);
-    std::weak_ptr<XbpGetColumn> weakGet = get;
     get->dataArea()->setSlot("lbClick", [weakGet](const Value& mp1, const Value& mp2, xbp::XbpPart&) {
         if (auto g = weakGet.lock())
             g->lbDown(mp2.isNumeric() ? mp2 : mp1);

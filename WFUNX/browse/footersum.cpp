@@ -21,6 +21,9 @@
 #include "platform/value/block.h"
 #include "platform/xbp/appevent.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace zem {
 
 using xb::arg;
@@ -82,16 +85,23 @@ Value total(dbe::WorkArea& wa, const SumRequest& s, const std::function<bool()>&
     const int pos = count ? 0 : wa.fieldPos(s.field);
     if (!count && pos <= 0 && !s.block.isBlock())
         return Value();
+    // The total carries the most decimals of its values (a field's, or an expression's result): a sum
+    // of whole numbers is shown whole. A value without decimals of its own has none when it is whole.
+    int decimals = pos > 0 && size_t(pos) <= wa.structure().size() ? wa.structure()[size_t(pos - 1)].dec : 0;
     auto value = [&]() -> double {
         const Value v = pos > 0 ? wa.fieldGet(pos) : xb::evalBlock(s.block);
-        return v.isNumeric() ? v.asNum() : 0;
+        if (!v.isNumeric())
+            return 0;
+        const bool whole = v.asNum() == std::floor(v.asNum());
+        decimals = std::max(decimals, v.decimals() >= 0 ? v.decimals() : whole ? 0 : 2);
+        return v.asNum();
     };
     double sum = 0;
     if (s.marked && count)
-        return Value(double(s.marks.size()));
+        return Value(double(s.marks.size()), 12, 0);
     // A filter the index tags answer is counted from their record sets, without a walk.
     if (count && wa.filterPlan())
-        return Value(double(wa.countVisible()));
+        return Value(double(wa.countVisible()), 12, 0);
     if (s.marked) {
         for (double rec : s.marks) {
             if (stop())
@@ -101,8 +111,10 @@ Value total(dbe::WorkArea& wa, const SumRequest& s, const std::function<bool()>&
             if (bar)
                 bar->increment(1.0);
         }
-        return Value(sum);
+        return Value(sum, 12, decimals);
     }
+    if (count)
+        decimals = 0;
     for (wa.goTop(); !wa.eof(); wa.skip(1)) {
         if (stop())
             return Value();
@@ -110,14 +122,16 @@ Value total(dbe::WorkArea& wa, const SumRequest& s, const std::function<bool()>&
         if (bar)
             bar->increment(1.0);
     }
-    return Value(sum);
+    return Value(sum, 12, decimals);
 }
 
-std::string totalText(double value, const Value& picture)
+// Without a picture: Str with width 12 and the decimals the total carries (2 when it carries none).
+std::string totalText(const Value& total, const Value& picture)
 {
+    const double value = total.asNum();
     const std::string pict = picture.isString() ? xb::trimBlanks(picture.asStr()) : std::string();
     if (pict.empty())
-        return xb::xbStr(value, 12, 2);
+        return xb::xbStr(value, 12, total.decimals() >= 0 && total.decimals() <= 9 ? total.decimals() : 2);
     std::string text = xb::xbTransform(Value(value), pict);
     if (!text.empty() && text[0] == '*')
         text = xb::xbTransform(Value(value), kOverflowPicture);
@@ -131,9 +145,9 @@ void blankFooter(XbpZemColumn& col)
     col.footing()->setCell(1, Value(""));
 }
 
-void showTotal(XbpZemColumn& col, double value, const Value& picture, bool marked)
+void showTotal(XbpZemColumn& col, const Value& total, const Value& picture, bool marked)
 {
-    col.footing()->setCell(1, Value(totalText(value, picture)));
+    col.footing()->setCell(1, Value(totalText(total, picture)));
     col.footing()->setColorFG(marked ? xbe::clr::CYAN : xbe::clr::BLUE);
     col.footing()->invalidateRect();
     col.IsNumTotalDisp = Value(true);
@@ -186,7 +200,7 @@ void XbpZemBrowse::TbSumAll(const Value& footer, const Value& field, const Value
         },
         [weakCol, picture, marked = request.marked](XbpZemBrowse&, const Value& result) {
             if (auto c = weakCol.lock(); c && result.isNumeric())
-                showTotal(*c, result.asNum(), picture, marked);
+                showTotal(*c, result, picture, marked);
         });
 }
 
@@ -235,7 +249,7 @@ void XbpZemBrowse::TbSumAllThread(const Value& thread, const Value& footer, cons
     if (waiting)
         ZemDef().ZemEndWait(dialog);
     if (result.isNumeric())
-        showTotal(*col, result.asNum(), picture, request.marked);
+        showTotal(*col, result, picture, request.marked);
 }
 
 void XbpZemBrowse::TBInvalidColFooter()

@@ -270,6 +270,12 @@ void XbpGetColumn::read(int row, const Value& firstKey)
     if (row <= 0)
         row = b->rowPos();
     auto me = std::static_pointer_cast<XbpGetColumn>(self());
+    if (auto other = activeColumn(); other && other != me && !(other->browser() && other->browser()->isCreated())) {
+        // Its window closed with the editor open: nothing of it is left to save or to draw.
+        other->active_ = other->hidePending_ = false;
+        other->openRow_ = 0;
+        g_active.reset();
+    }
     if (auto other = activeColumn(); other && other != me) {
         // A changed value of the other editor is saved first; when it cannot be, this one stays shut.
         if (!other->saveChanged(true))
@@ -432,6 +438,19 @@ bool XbpGetColumn::keyBoard(int key, const Value& validArg)
     if (second)
         second(*b);
     return true;
+}
+
+void XbpGetColumn::enterFromBrowse()
+{
+    auto b = browser();
+    if (!b)
+        return;
+    if (isOpen() && openRow_ == b->rowPos()) {
+        if (!editor_->hasInputFocus())
+            xbp::setAppFocus(editor_);
+        return;
+    }
+    read(b->rowPos());
 }
 
 void XbpGetColumn::hiliteRow(int row, bool on, bool frame, bool repaint)

@@ -37,6 +37,10 @@ public:
     void killRead();
     // A navigation key for an open or closed editor; valid is the editor's verdict on its value.
     bool keyBoard(int key, const Value& valid = Value());
+    // Enter handed to the browse: opens the editor in the cursor cell. An editor open there already (the
+    // Enter a move posts after the cell reopened) only gets the focus back: taken as a key of the editor
+    // it would move on once more, and again with each Enter that move posts.
+    void enterFromBrowse();
     void hiliteRow(int row, bool on, bool frame, bool repaint) override;
     // Left click in the data area (position in the data viewport's coordinates).
     void lbDown(const Value& pos);

@@ -1,6 +1,8 @@
 // Keys, Enter, the bar of controls above the grid and its layout, first display.
 #include "WFUNX/browse/zembrowse.h"
 
+#include "WFUNX/browse/getcolumn.h"
+
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/zemdef.h"
@@ -80,6 +82,10 @@ bool XbpZemBrowse::TbCheckEnterKey(const Value& edit)
     auto col = getColumn(colPos());
     if (!col || xb::upperUtf8(col->className()) != "XBPGETCOLUMN")
         return false;
+    if (auto cell = std::dynamic_pointer_cast<XbpGetColumn>(col)) {
+        cell->enterFromBrowse();
+        return true;
+    }
     Value r, key[] = {Value(tbkey::Enter)};
     col->callMethod("keyboard", Args(key), r);
     return true;

@@ -1,13 +1,13 @@
 #include "WFUNX/browsetools/extarray.h"
 
 #include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/browsetools/histories.h"
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/fonts.h"
-#include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
@@ -94,11 +94,11 @@ bool gotoCell(XbpZemBrowse& b, dbe::WorkArea& wa, double rec = 0)
 
 Value call(const char* function, std::vector<Value> args) { return xb::callIfRegistered(function, Args(args)); }
 
-bool hasArchive(const Value& file, const Value& dirKind)
+// Looked for where the delete writes it and the history opens it: a file name with its folder (as the
+// lists know their table) must not stand for itself, or the table would pass for its own archive.
+bool hasArchive(const Value& file)
 {
-    if (!file.isString() || xb::trimBlanks(file.asStr()).empty())
-        return false;
-    const std::string path = GenFname(xb::trimBlanks(file.asStr()), dirKind, Value("D"), true);
+    const std::string path = deletedArchivePath(file);
     std::error_code ec;
     return !path.empty() && std::filesystem::exists(path, ec);
 }
@@ -113,11 +113,11 @@ bool trackingOffered(int number, const Value& alias)
     return wa && wa->fieldPos("DATAREFNR") > 0;
 }
 
-bool deleteLogOffered(int number, const Value& file, const Value& dirKind, bool also150)
+bool deleteLogOffered(int number, const Value& file, bool also150)
 {
     if (number == kDeleteLogBrowse || (also150 && number == kTrackingBrowse))
         return false;
-    return ZemDef().get(ZD::DoDelhistorie).toBool() && hasArchive(file, dirKind);
+    return ZemDef().get(ZD::DoDelhistorie).toBool() && hasArchive(file);
 }
 
 int TbSkipExArray(int n, XbpZemBrowse& b, const Value& alias)
@@ -474,7 +474,7 @@ Value TbObjectExTArr(Args a)
                 b->m(TB::TBSkipAheadPushButton) = Value(xb::ObjectRef(p));
         }
         const bool track = trackingOffered(int(number), alias);
-        const bool deleteLog = deleteLogOffered(int(number), file, Value("M"), false);
+        const bool deleteLog = deleteLogOffered(int(number), file, false);
         if (track || deleteLog)
             bar.gap();
         if (track)

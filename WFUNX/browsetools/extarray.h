@@ -35,10 +35,10 @@ void TbExtDelhistorie(const Value& browse, const Value& alias, const Value& dial
 void TbNewModusfunc(const Value& number, const Value& block, const Value& mask);
 
 // The tools of a browse: change tracking (not on browses 150 and 151, with the context's DoTracking and a
-// field DATAREFNR in alias) and the deletion log (with DoDelhistorie and the table's archive under the
-// directory kind; never on browse 151, nor on 150 when also150).
+// field DATAREFNR in alias) and the deletion log (with DoDelhistorie and the table's archive file,
+// deletedArchivePath; never on browse 151, nor on 150 when also150).
 bool trackingOffered(int number, const Value& alias);
-bool deleteLogOffered(int number, const Value& file, const Value& dirKind, bool also150);
+bool deleteLogOffered(int number, const Value& file, bool also150);
 
 void registerExtArrayFunctions();
 

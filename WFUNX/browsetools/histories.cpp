@@ -20,6 +20,7 @@
 #include "platform/macro/callstack.h"
 #include "platform/macro/compare.h"
 #include "platform/macro/registry.h"
+#include "platform/tools/files.h"
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/controls.h"
@@ -213,6 +214,16 @@ void TbTrackobj(const Value& parentAlias, const Value& parentWindow, const Value
     b->TBShowAtStart();
 }
 
+std::string deletedArchivePath(const Value& table)
+{
+    if (!table.isString() || xb::trimBlanks(table.asStr()).empty())
+        return {};
+    std::string name = xb::trimBlanks(table.asStr());
+    if (const size_t cut = name.find_last_of("/\\"); cut != std::string::npos)
+        name = name.substr(cut + 1);
+    return GenFname(name, Value("M"), Value("D"), true);
+}
+
 void TbDelhistorieobj(const Value& parentAlias, const Value& parentWindow, const Value& parentMask,
                       const Value& parentBrowse, const Value& table)
 {
@@ -220,13 +231,14 @@ void TbDelhistorieobj(const Value& parentAlias, const Value& parentWindow, const
     const std::string mask = maskOf(parentWindow) + histwin::DeletedSuffix;
     if (!table.isString() || xb::trimBlanks(table.asStr()).empty())
         return;
-    // The archive lies in the client's "deleted" folder, wherever the table itself lives.
-    std::string name = xb::trimBlanks(table.asStr());
-    if (const size_t cut = name.find_last_of("/\\"); cut != std::string::npos)
-        name = name.substr(cut + 1);
-    const std::string path = GenFname(name, Value("M"), Value("D"), true);
+    const std::string path = deletedArchivePath(table);
     if (ZemMasken::find(Value(mask))) {
         toFront(mask, false);
+        return;
+    }
+    // No archive yet: nothing of this table was deleted, which is no fault of the program.
+    if (!xb::fileExists(path)) {
+        Mess(Value(msg::NoDeletedRecords));
         return;
     }
     dbe::detail::SelectGuard selection(dbe::Select());

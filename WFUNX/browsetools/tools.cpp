@@ -179,7 +179,7 @@ void TbTools(const Value& window, const Value& browser, const Value& alias, cons
                 xb::callIfRegistered("TbTrackobj", Args(args));
             }
         });
-    if (deleteHistory.toBool() && deleteLogOffered(number, file, b->m(TB::TbFileSub), true))
+    if (deleteHistory.toBool() && deleteLogOffered(number, file, true))
         add(pic::DeleteLog, "Löschprotokoll", [ww, wb, alias, file] {
             auto win = ww.lock();
             auto br = wb.lock();

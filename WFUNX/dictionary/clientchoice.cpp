@@ -5,11 +5,13 @@
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/quiettable.h"
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
+#include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
 #include "platform/os/instance.h"
@@ -42,6 +44,68 @@ std::string field(const char* name)
     return xb::dbe::FieldGet(name).toStr();
 }
 
+// The client members of the context that a choice changes before it is sure of the client.
+struct ClientKeys {
+    Value number, name, group;
+};
+ClientKeys clientKeys()
+{
+    const ZemDefClass& ctx = ZemDef();
+    return {ctx.get(ZD::MAndNr), ctx.get(ZD::Mandant), ctx.get(ZD::Gruppe)};
+}
+void restoreClientKeys(const ClientKeys& k)
+{
+    ZemDefClass& ctx = ZemDef();
+    ctx.set(ZD::MAndNr, k.number);
+    ctx.set(ZD::Mandant, k.name);
+    ctx.set(ZD::Gruppe, k.group);
+}
+
+// Whether the client on the current record of the client table (alias) can be worked with: its folder
+// holds its parameter record (MValues). Without them every table of the client would be looked for in
+// another client's folder, or in none; message 2461 names the refused client when report is set.
+bool clientUsable(const std::string& alias, bool report)
+{
+    xb::dbe::WorkArea* wa = xb::dbe::areaByAlias(alias);
+    if (!wa || wa->eof())
+        return false;
+    auto text = [wa](const char* name) {
+        const int pos = wa->fieldPos(name);
+        return pos ? wa->fieldGet(pos).toStr() : std::string();
+    };
+    const std::string number = xb::trimBlanks(text("MANDNR"));
+    bool usable = false;
+    if (!number.empty()) {
+        const ClientKeys keep = clientKeys();
+        ZemDef().set(ZD::MAndNr, Value(text("MANDNR")));
+        ZemDef().set(ZD::Gruppe, Value(text("GROUPNR")));
+        {
+            QuietTable values("MValues", "CHOICEMVL", "M");
+            usable = values.ok() && values.go(1);
+        }
+        restoreClientKeys(keep);
+    }
+    if (!usable && report)
+        Mess(Value(msg::ClientUnusable), Value(number + " " + xb::trimBlanks(text("MANDANT"))));
+    return usable;
+}
+
+// Closes the choice list "060" with its table; the root window takes the focus.
+void closeChoice(const Value& mask, const std::string& alias)
+{
+    Value window = mask.isNil() ? ZemDef().get(ZD::ZemMainDialog) : mask;
+    xb::sendMethod(window, "ZemClose", {Value::array({Value(alias)}), Value(kListBrowse)});
+    // Until the mask window closes itself, its registration, table and window go here.
+    if (ZemMasken::find(Value(kListMask)) && MskGet(Value(kListMask)).identical(window))
+        Mskdel(Value(kListMask), Value(kListBrowse));
+    if (xb::dbe::areaByAlias(alias))
+        NeUse(Value(), Value(alias));
+    if (auto root = xbp::partFromValue(ZemDef().get(ZD::ZemMainDialog))) {
+        xbp::setAppWindow(root);
+        xbp::setAppFocus(root);
+    }
+}
+
 void setClientMembers(bool all)
 {
     ZemDefClass& ctx = ZemDef();
@@ -69,9 +133,12 @@ uint32_t automaticRecord(uint32_t count)
     return uint32_t(n);
 }
 
+enum class Listed { NoList, Taken, Refused };
+
 // The list mask "060": waits in a nested loop until a row is chosen or the window closes, then takes the
-// record under the cursor. False when the mask window has no browse to choose from.
-bool chooseFromList(const std::string& alias)
+// record under the cursor. A client that cannot be worked with is refused at Enter (the list stays) and
+// at the close (nothing is taken). NoList when the mask window has no browse to choose from.
+Listed chooseFromList(const std::string& alias)
 {
     const std::string rights = GetKeyRights(kListRights);
     GuiOpen o;
@@ -112,10 +179,14 @@ bool chooseFromList(const std::string& alias)
         // Without a browse to choose from the program goes on with the first client.
         Mskdel(Value(kListMask), Value(kListBrowse), Value(false));
         window->destroy();
-        return false;
+        return Listed::NoList;
     }
-    part->setSlot("itemSelected", [stopWaiting](const Value&, const Value&, xbp::XbpPart&) {
-        stopWaiting();
+    auto chosen = std::make_shared<bool>(false);
+    part->setSlot("itemSelected", [stopWaiting, chosen, alias](const Value&, const Value&, xbp::XbpPart&) {
+        if (clientUsable(alias, true)) {
+            *chosen = true;
+            stopWaiting();
+        }
         return Value();
     });
     window->show();
@@ -123,8 +194,12 @@ bool chooseFromList(const std::string& alias)
     xbp::setAppFocus(part);
     while (*waiting && window->isCreated())
         ZemAppEvent();
+    if (!*chosen && !clientUsable(alias, true)) {
+        closeChoice(Value(window), alias);
+        return Listed::Refused;
+    }
     UtGetMandant(Value(window), true, alias);
-    return true;
+    return Listed::Taken;
 }
 
 }  // namespace
@@ -141,6 +216,7 @@ bool UtMandantWahl(bool start)
         return true;
     }
     bool loaded = false;
+    const ClientKeys before = clientKeys();
     if (NeUse(Value("Mandant"), Value(), Value("C"), Value("C"))) {
         const std::string alias = xb::dbe::Alias();
         xb::dbe::OrdSetFocus(Value(0));
@@ -155,20 +231,29 @@ bool UtMandantWahl(bool start)
             bool chosen = false;
             if (const uint32_t n = automaticRecord(count)) {
                 xb::dbe::DbGoto(n);
-                chosen = !xb::dbe::Eof();
+                chosen = !xb::dbe::Eof() && clientUsable(alias, true);
                 if (!chosen)
                     xb::dbe::DbGoTop();
             }
-            bool listed = false;
+            Listed listed = Listed::NoList;
             if (count > 1 && !chosen && !NeUseError())
                 listed = chooseFromList(alias);
-            if (!listed) {
+            bool taken = listed == Listed::Taken;
+            if (listed == Listed::NoList) {
                 xb::dbe::DbSelectArea(alias);
-                UtGetMandant(Value(), false, alias);
+                taken = clientUsable(alias, !chosen);
+                if (taken)
+                    UtGetMandant(Value(), false, alias);
                 NeUse(Value(), Value(alias));
             }
+            // A refused client leaves the context with the client it had (at the start, whose parameter
+            // record then cannot be read either: the start ends with that message).
+            if (!taken)
+                restoreClientKeys(before);
         }
     }
+    if (!loaded)
+        restoreClientKeys(before);
     SetTitleRootWindow(start);
     return loaded;
 }
@@ -180,19 +265,8 @@ void UtGetMandant(const Value& mask, bool close, const std::string& alias)
     if (xb::dbe::DbSelectArea(alias) && xb::dbe::Used())
         setClientMembers(true);
     xb::dbe::DbSelectArea(previous);
-    if (!close)
-        return;
-    Value window = mask.isNil() ? ZemDef().get(ZD::ZemMainDialog) : mask;
-    xb::sendMethod(window, "ZemClose", {Value::array({Value(alias)}), Value(kListBrowse)});
-    // Until the mask window closes itself, its registration, table and window go here.
-    if (ZemMasken::find(Value(kListMask)) && MskGet(Value(kListMask)).identical(window))
-        Mskdel(Value(kListMask), Value(kListBrowse));
-    if (xb::dbe::areaByAlias(alias))
-        NeUse(Value(), Value(alias));
-    if (auto root = xbp::partFromValue(ZemDef().get(ZD::ZemMainDialog))) {
-        xbp::setAppWindow(root);
-        xbp::setAppFocus(root);
-    }
+    if (close)
+        closeChoice(mask, alias);
 }
 
 void UtMandWahl()
@@ -200,9 +274,14 @@ void UtMandWahl()
     OXA_PROC("UTMANDWAHL");
     if (!Mess_Jn(Value(msg::ClientChange)))
         return;
+    const std::string before = ZemDef().getStr(ZD::MAndNr);
     xb::callIfRegistered("MskCloseAll");
     UtMandantWahl();
     SetTitleRootWindow();
+    // The parameter record open under ValAlias is the former client's: the main loop reopens it for the new
+    // one, or every page of the parameters would write into the former client's record.
+    if (ZemDef().getStr(ZD::MAndNr) != before)
+        reopenClientParameters();
 }
 
 std::string rootWindowTitle(const std::string& client, const std::string& userNr, const std::string& user,

@@ -12,6 +12,7 @@ constexpr int NotReplaced = 2071;
 constexpr int CheckQuestion = 2072;
 constexpr int SqlScriptQuestion = 2073;
 constexpr int SqlDumpQuestion = 2074;
+constexpr int RunDone = 2464;  // a run over the marked tables has ended; the protocol is in the event log
 }  // namespace dictmsg
 
 }  // namespace zem

@@ -187,6 +187,11 @@ void runFromDictList(const DictListRun& run)
     callGuarded("ZEMDISPMESSCLOSE", {draw});
     if (run.closeParams && !valAlias.empty() && NeUse(Value("MValues")))
         ZemDef().set(ZD::ValAlias, Value(dbe::Alias()));
+    // The run ends with a word: without it the user cannot tell a finished run from one that did nothing.
+    if (run.sayDone)
+        Mess(Value(dictmsg::RunDone), Value(std::string(run.verb) + ": " + std::to_string(tables.size()) +
+                                        (tables.size() == 1 ? " Datei" : " Dateien") +
+                                        (result.stopped ? ", abgebrochen" : "")));
 }
 
 void UtCreateFile(const Value& mask, const Value& browse, const Value& dictFile)
@@ -194,7 +199,8 @@ void UtCreateFile(const Value& mask, const Value& browse, const Value& dictFile)
     runFromDictList({mask, browse, dictFile, dictmsg::CreateQuestion, "Dateien Anlegen", "Angelegt", true,
                      [](const Value& draw, const std::string& dict, const std::string& name) {
                          return UtHandle(draw, dict, name, Value(), false, true);
-                     }});
+                     },
+                     true});
 }
 
 void UtReorgFile(const Value& mask, const Value& browse, const Value& dictFile)
@@ -202,7 +208,8 @@ void UtReorgFile(const Value& mask, const Value& browse, const Value& dictFile)
     runFromDictList({mask, browse, dictFile, dictmsg::ReorgQuestion, "Dateien Reorg ", "Reorganisiert", false,
                      [](const Value& draw, const std::string& dict, const std::string& name) {
                          return UtHandle(draw, dict, name, Value(), true, false);
-                     }});
+                     },
+                     true});
 }
 
 }  // namespace zem

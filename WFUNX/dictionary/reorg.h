@@ -42,6 +42,7 @@ struct DictListRun {
     std::string verb;
     bool closeParams = false;
     std::function<std::string(const xb::Value& draw, const std::string& dict, const std::string& table)> handle;
+    bool sayDone = false;  // message 2464 at the end (the runs that change tables)
 };
 void runFromDictList(const DictListRun& run);
 

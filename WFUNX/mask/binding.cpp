@@ -292,6 +292,37 @@ bool ZemGetChanges(XbpZemDialog&, const Value& control, Value* text, bool force,
 
 namespace {
 
+// Whether two values of one field type differ as stored: texts without their trailing blanks, numbers by
+// their 15 digits. Values of different types never count as differing: a field shown through a conversion
+// cannot be compared with what its control read.
+bool storedDiffers(const Value& a, const Value& b)
+{
+    if (a.isString() && b.isString())
+        return xb::rtrim(a.asStr()) != xb::rtrim(b.asStr());
+    if (a.isNumeric() && b.isNumeric())
+        return !xb::numbersEqual(a.asNum(), b.asNum());
+    if ((a.isDate() && b.isDate()) || (a.isLogical() && b.isLogical()))
+        return !xb::valuesExactEqual(a, b);
+    return false;
+}
+
+// An edit field keeps the value it read ("original"). When the record, re-read under the lock, holds
+// another value now, a second station stored this field since: writing on without a word would lose its
+// value, so the user is asked with both values (unless the other station stored just what was typed here).
+bool overwriteAgreed(const Value& control, const Value& stored, const std::string& field)
+{
+    if (!hasMember(control, "original"))
+        return true;
+    const Value typed = member(control, "value");
+    if (!storedDiffers(stored, member(control, "original")) || (typed.isString() == stored.isString() &&
+                                                                 typed.isNumeric() == stored.isNumeric() &&
+                                                                 !storedDiffers(stored, typed)))
+        return true;
+    const std::string text = xb::trimBlanks(field) + ": gespeichert \"" + xb::trimBlanks(historyText(stored)) +
+                             "\", Ihre Eingabe \"" + xb::trimBlanks(historyText(typed)) + "\".";
+    return Mess_Jn(Value(msg::StoredElsewhere), false, Value(text), true);
+}
+
 bool getChanges(const Value& control, Value* text, bool force, const Value& alias)
 {
     const std::string cls = upperClass(control);
@@ -325,6 +356,14 @@ bool getChanges(const Value& control, Value* text, bool force, const Value& alia
             const std::string& o = org.asStr();
             const size_t gt = o.find('>');
             fieldName = Value(gt == std::string::npos ? o : o.substr(gt + 1));
+            // A field with a check of its own before the write (a number range's counter) compares
+            // with the stored value itself.
+            if (!force && !member(control, "PreSaveBlock").isBlock() &&
+                !overwriteAgreed(control, old, fieldName.toStr())) {
+                send(control, "setData");
+                control.asObject()->setMember("changed", Value(false));
+                return;
+            }
         }
         result = true;
         if (const Value pre = member(control, "PreSaveBlock"); pre.isBlock())
@@ -511,10 +550,19 @@ bool ZemWriteData(XbpZemDialog& d, const Value& aliasArg, const Value& allArg)
     SaveRun run;
     t_run = &run;
     bool written = false;
+    const size_t lostBefore = wa->lostCharacters();
     guarded([&] { written = ZemWriteChildData(d, Value(d.drawingArea()), aliasV); });
     t_run = nullptr;
 
     bool saved = false;
+    dbe::WorkArea* target = dbe::areaByAlias(alias);
+    if (written && target && target->lostCharacters() != lostBefore) {
+        // A character the table's code page lacks ("€" in code page 850) would be stored as "?": the
+        // save is refused and the edits stay, for the user to replace it.
+        giveEditsBack(run, alias);
+        Mess(Value(msg::CharacterNotStorable));
+        written = false;
+    }
     if (written) {
         bool stamped = false;
         guarded([&] {

@@ -26,6 +26,8 @@ namespace msg {
 constexpr int SaveFailed = 2090;       // the record could not be stored; the edits stay in the mask
 constexpr int CopyRowsKept = 2091;     // detail rows of a copy still carry the copy's reference
 constexpr int CopyRefIsOwnRef = 2092;  // a copy's reference equals the record's own one
+constexpr int StoredElsewhere = 2462;  // a field the user changed was stored anew elsewhere: overwrite?
+constexpr int CharacterNotStorable = 2463;  // a typed character the table cannot store ("€"): not saved
 }  // namespace msg
 
 // The controls a walk starts from: the elements of an array, else the children of the drawing area.
@@ -39,6 +41,11 @@ bool ZemHasChanged(XbpZemDialog& d, const Value& children = Value());
 // Puts back the values the controls had when last read.
 void ZemUndo(XbpZemDialog& d, const Value& children = Value());
 // Writes the changed controls of a container (default the drawing area) into the current record of alias.
+// Fields only this mask changed are written over the record as stored now (another station's changes of
+// other fields stay). An edit field whose stored value is no longer the one it read (another station saved
+// it meanwhile) is written only when the user confirms question 2462, which shows both values; declined,
+// it shows the stored value and is not written. A field with a PreSaveBlock compares with the stored value
+// itself.
 // Inside ZemWriteData the save commits; called on its own it commits and writes the history itself.
 // True when a control was written.
 bool ZemWriteChildData(XbpZemDialog& d, const Value& container = Value(), const Value& alias = Value());

@@ -94,7 +94,8 @@ void AboutBox(const Value& title, const Value& program, const Value& version, co
     const int wrapped = xbe::so::CENTER | xbe::so::WORDBREAK;
     auto head = text(area, {16, 204}, {216, 24}, textOr(program, ""), centred);
     head->setFontCompoundName("11.Helv.bold");
-    text(area, {16, 180}, {216, 12}, textOr(version, ""), centred);
+    // As high as a line of the dialog font: at 12 pixels the version line lost its lower half.
+    text(area, {16, 176}, {216, 18}, textOr(version, ""), centred);
     text(area, {16, 132}, {216, 36}, textOr(third, ""), wrapped);
     text(area, {16, 120}, {216, 2}, Value(), 0, xbe::st::RAISEDLINE);
     text(area, {16, 60}, {216, 48}, textOr(further, ""), wrapped);
@@ -107,13 +108,16 @@ void AboutBox(const Value& title, const Value& program, const Value& version, co
         return Value();
     });
     ok->setSlot("keyboard", [weak, name](const Value& key, const Value&, xbp::XbpPart&) {
-        if (key.toNum() == kEsc)
+        if (key.toNum() == kEsc || key.toNum() == xbe::K_ENTER) {
             closeBox(weak, name);
+            return Value(true);
+        }
         return Value();
     });
     ok->create();
     window->show();
-    xbp::setAppFocus(window);
+    // The button holds the focus, so that Esc and Enter typed at once reach it.
+    xbp::setAppFocus(ok);
 }
 
 void MnChangeUser()

@@ -23,6 +23,7 @@ namespace {
 // Set on the GUI thread, read by every thread that runs the loop on its own queue.
 std::atomic<bool> g_newUser{false};
 std::atomic<bool> g_newMandant{false};
+std::atomic<bool> g_reopenClient{false};
 
 xb::Hook<double()> g_clock;
 xb::Hook<void()> g_browseRefresh;
@@ -129,7 +130,7 @@ Value ZemAppEvent(const Value& time, const Value& undo, const Value& exit)
                 break;
             ZemDispatchEvent(ev);
         }
-        if (onePass || g_newUser || g_newMandant)
+        if (onePass || g_newUser || g_newMandant || g_reopenClient)
             break;
     }
     return Value::array({Value(ev.event), ev.mp1, ev.mp2, ev.obj ? Value(ev.obj) : Value()});
@@ -167,7 +168,14 @@ void Mandantchange()
 bool userChangeFlagged() { return g_newUser; }
 void setUserChangeFlag(bool on) { g_newUser = on; }
 bool clientChangeFlagged() { return g_newMandant; }
-void setClientChangeFlag(bool on) { g_newMandant = on; }
+void setClientChangeFlag(bool on)
+{
+    g_newMandant = on;
+    if (!on)
+        g_reopenClient = false;
+}
+void reopenClientParameters() { g_reopenClient = true; }
+bool clientReopenFlagged() { return g_reopenClient; }
 
 void setEventClock(EventClock clock) { g_clock.set(std::move(clock)); }
 

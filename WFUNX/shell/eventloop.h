@@ -44,7 +44,12 @@ void Mandantchange();
 bool userChangeFlagged();
 void setUserChangeFlag(bool on);
 bool clientChangeFlagged();
+// Off also drops a reopen request: the next pass of the client loop has begun.
 void setClientChangeFlag(bool on);
+// After a client was chosen outside the main loop (the menu's client change): the event loop returns and
+// the client loop's next pass opens the new client's parameter record, without a choice of its own.
+void reopenClientParameters();
+bool clientReopenFlagged();
 
 // The loop's clock in seconds since midnight, read once when a call starts and once after every wait.
 // An empty function restores the wall clock; tests install their own.

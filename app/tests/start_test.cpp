@@ -6,6 +6,7 @@
 #include "WFUNX/dictionary/installation.h"
 #include "WFUNX/registry/callstack.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/login.h"
 #include "WFUNX/shell/memotext.h"
@@ -109,14 +110,40 @@ protected:
         zem::NeUse(Value(), Value("PFIX"));
     }
 
-    void addClients()
+    // What a client's folder holds: its parameter record (a copy of the demo client's), an empty parameter
+    // table, no parameter table, or no folder at all.
+    enum class Folder { Full, EmptyValues, NoValues, None };
+
+    // Clients M0002 and M0003 with their folders, or the clients given.
+    void addClients(const std::vector<std::pair<const char*, Folder>>& clients = {{"M0002", Folder::Full},
+                                                                                   {"M0003", Folder::Full}})
     {
+        const Value keep = ZemDef().get(ZD::MAndNr);
+        ZemDef().set(ZD::MAndNr, Value("M0001"));
+        const fs::path demo = fs::path(zem::GenFname("MValues", Value("M"))).parent_path();
+        ZemDef().set(ZD::MAndNr, keep);
         ASSERT_TRUE(zem::NeUse(Value("Mandant"), Value("MFIX"), Value("C"), Value("C")));
-        for (const char* nr : {"M0002", "M0003"}) {
+        for (const auto& [nr, folder] : clients) {
             xb::dbe::DbAppend();
             xb::dbe::FieldPut("MANDNR", Value(nr));
             xb::dbe::FieldPut("MANDANT", Value(std::string("Verlag ") + nr));
             xb::dbe::FieldPut("GROUPNR", Value(nr));
+            if (folder == Folder::None)
+                continue;
+            const fs::path dir = demo.parent_path() / nr;
+            fs::create_directories(dir);
+            if (folder == Folder::NoValues)
+                continue;
+            for (const auto& entry : fs::directory_iterator(demo))
+                if (xb::upperUtf8(entry.path().stem().string()) == "MVALUES")
+                    fs::copy_file(entry.path(), dir / entry.path().filename());
+            if (folder == Folder::EmptyValues) {
+                const int area = xb::dbe::Select();
+                ASSERT_TRUE(xb::dbe::DbUseArea(true, "", (dir / "MVALUES.DBF").string(), "MVZAP", false, false));
+                xb::dbe::__dbZap();
+                xb::dbe::DbCloseArea();
+                xb::dbe::DbSelectArea(area);
+            }
         }
         zem::NeUse(Value(), Value("MFIX"));
     }
@@ -127,6 +154,7 @@ protected:
         int downs = 0;
         bool enter = true;
         bool callAgain = false;
+        bool closeAfterEnter = false;  // Enter, then the close button when the list is still open
         int opened = 0;        // lists answered
         int registered = 0;    // "060" registrations seen while answering
         bool againResult = false;
@@ -150,7 +178,7 @@ protected:
             answer.registered = zem::ZemMasken::GetPointer(Value("060")) != 0 ? 1 : 0;
             if (answer.enter)
                 browse->keyboard(zem::tbkey::Enter);
-            else
+            if (!answer.enter || (answer.closeAfterEnter && zem::MskGet(Value("060")).isObject()))
                 window->callSlot("close", Value(), Value());
         });
         timer->start();
@@ -431,8 +459,56 @@ TEST_F(StartTest, ClientChangeFromTheMenuAsksThenChoosesAndRenewsTheTitle)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Wollen Sie den Mandanten wechseln? Alle Masken werden geschlossen.");
     EXPECT_EQ(xb::trimBlanks(ZemDef().getStr(ZD::MAndNr)), "M0003");
+    EXPECT_TRUE(zem::clientReopenFlagged()) << "the main loop opens the new client's parameter record";
+    zem::setClientChangeFlag(false);
     auto root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::RootWindow()));
     EXPECT_EQ(root->getTitle().rfind("Verlag M0003 / ", 0), 0u) << root->getTitle();
+}
+
+// A client whose folder or parameter record is missing is refused at the choice with message 2461 naming
+// it: automatically chosen, the list opens instead; chosen in the list by Enter, the list stays for
+// another choice; taken by closing the list, nothing is taken and the context keeps its client.
+TEST_F(StartTest, ClientWithoutFolderOrParametersIsRefusedAtTheChoice)
+{
+    addClients({{"M0002", Folder::Full}, {"M0003", Folder::None}, {"M0004", Folder::NoValues},
+                {"M0005", Folder::EmptyValues}});
+    struct Case {
+        const char* name;
+        const char* automatic;  // "": no automatic choice
+        int downs;
+        bool enter;
+        const char* client;     // in the context afterwards (M0009 the one before: none taken)
+        bool result;
+        std::vector<std::string> refusals;  // clients named by the messages
+    };
+    const Case cases[] = {
+        {"automatic, no folder: the list, closed on the first", "3", 0, false, "M0001", true, {"M0003"}},
+        {"automatic, no parameter table", "4", 0, false, "M0001", true, {"M0004"}},
+        {"automatic, an empty parameter table", "5", 0, false, "M0001", true, {"M0005"}},
+        {"automatic, a complete client", "2", 0, false, "M0002", true, {}},
+        {"Enter on a client without folder, then the close", "", 2, true, "M0009", true, {"M0003", "M0003"}},
+        {"Enter on a client without parameters, then the close", "", 3, true, "M0009", true, {"M0004", "M0004"}},
+        {"the close on a complete client", "", 1, false, "M0002", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZemDef().set(ZD::MAndNr, Value("M0009"));
+        ZemDef().set(ZD::ZemAutoMandant, Value(*c.automatic != 0));
+        ZemDef().set(ZD::ZemAutoMandantNr, Value(c.automatic));
+        ListAnswer answer{.downs = c.downs, .enter = c.enter, .closeAfterEnter = true};
+        answerList(answer);
+        boxes.clear();
+        EXPECT_EQ(zem::UtMandantWahl(), c.result);
+        timers.clear();
+        EXPECT_EQ(xb::trimBlanks(ZemDef().getStr(ZD::MAndNr)), c.client);
+        std::vector<std::string> named;
+        for (const std::string& box : boxes)
+            if (box.find("Der Mandant ") != std::string::npos)
+                named.push_back(box.substr(box.find("M000"), 5));
+        EXPECT_EQ(named, c.refusals);
+        EXPECT_EQ(boxes.size(), c.refusals.size()) << "no other message";
+        EXPECT_FALSE(zem::MskGet(Value("060")).isObject()) << "the list is closed";
+    }
 }
 
 TEST_F(StartTest, LogoOfTheClientReplacesTheEarlierOne)

@@ -1,3 +1,4 @@
+#include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/guithread.h"
@@ -83,8 +84,14 @@ std::string XbpTextPart::editBuffer() const
 
 void XbpTextPart::setEditBuffer(const std::string& text)
 {
-    if (isCreated())
-        onGui([&] { EditAccess(widget()).setText(QString::fromStdString(text)); });
+    if (!isCreated())
+        return;
+    onGui([&] {
+        // Without echo every blank of a padded buffer would show as a dot: an empty password as a row of them.
+        auto* le = qobject_cast<QLineEdit*>(widget());
+        const bool hidden = le && le->echoMode() == QLineEdit::Password;
+        EditAccess(widget()).setText(QString::fromStdString(hidden ? std::string(xb::rtrim(text)) : text));
+    });
 }
 
 bool XbpTextPart::setMarked(int anchor, int end)
@@ -234,7 +241,9 @@ void XbpSle::syncWidget()
 void XbpSle::showValue(const Value& v)
 {
     auto* le = static_cast<QLineEdit*>(widget());
-    le->setText(QString::fromStdString(v.toStr()));
+    // Without echo the blanks of a padded buffer are not shown (see setEditBuffer).
+    const std::string text = v.toStr();
+    le->setText(QString::fromStdString(unReadable ? std::string(xb::rtrim(text)) : text));
     le->setCursorPosition(0);
 }
 

@@ -175,6 +175,15 @@ bool XbpPart::create()
         QWidget* container = par ? par->childContainer() : nullptr;
         widget_ = createWidget(container);
         widget_->setProperty("xbpPart", QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+        // A widget Qt deletes with an ancestor's (a cell editor inside a grid whose window closed) leaves
+        // its part destroyed: an event still queued for the part must not reach the deleted widget.
+        std::weak_ptr<XbpPart> weak = std::static_pointer_cast<XbpPart>(weak_from_this().lock());
+        QObject::connect(widget_, &QObject::destroyed, [weak, w = widget_] {
+            if (auto p = weak.lock(); p && p->widget_ == w) {
+                p->widget_ = nullptr;
+                p->status_ = PartStatus::Destroyed;
+            }
+        });
         filter_ = new PartEventFilter(this);
         watch(widget_);
         if (QWidget* k = keyTarget(); k && k != widget_)

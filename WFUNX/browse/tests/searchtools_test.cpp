@@ -561,6 +561,12 @@ TEST_F(FooterSumTest, FieldTextsPicturesAndUpdate)
     b->TbSumAll(footer(2), Value("ABS(PREIS)"), Value("@Z 999.99"), Value(true));
     EXPECT_EQ(shown(2), "47,30");
     EXPECT_TRUE(displayed(2));
+    // Without a picture a total of whole numbers is shown whole, one of amounts with their decimals.
+    b->TbSumAll(footer(2), Value("LEN(TRIM(TITEL))"), Value(), Value(true));
+    EXPECT_FALSE(shown(2).empty());
+    EXPECT_EQ(shown(2).find_first_not_of("0123456789"), std::string::npos) << shown(2);
+    b->TbSumAll(footer(2), Value("ABS(PREIS)"), Value(), Value(true));
+    EXPECT_EQ(shown(2), "47.30");
     // A total the picture cannot show gets the wide one.
     b->TbSumAll(footer(2), Value("PREIS"), Value("9.99"), Value(true));
     waitForJob("SUM_PREIST39");

@@ -1,6 +1,7 @@
 // The change-history window ("Tracking", T71150) following the current record of a list window T71 over
 // an order table, and the deletion history ("Löschhistorie", T71151) with the restore of archived records.
 #include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/browsetools/extarray.h"
 #include "WFUNX/browsetools/histories.h"
 #include "WFUNX/dictionary/profileinstall.h"
 #include "WFUNX/mask/browsemask.h"
@@ -365,6 +366,46 @@ TEST_F(Histories, DeleteArchiveRestoreKeepsTheReference)
     // A second call brings the window forward.
     deletedHistory();
     EXPECT_EQ(masksNamed(mask), 1u);
+}
+
+// A table from which nothing was deleted yet has no archive file: its history is empty, said by a message,
+// whether the list knows its table by name or with its folder. The entry is offered only with an archive,
+// looked for where the history opens it.
+TEST_F(Histories, ATableWithoutArchiveHasAnEmptyHistory)
+{
+    openList();
+    const std::string mask = std::string(kList) + "151";
+    const std::string aside = archive() + ".aside";
+    struct Case {
+        const char* name;
+        Value table;
+    };
+    const Case cases[] = {
+        {"by name", Value("AUFTRAG")},
+        {"with its folder", Value(table())},
+        {"in lower case with its folder", Value(fs::path(table()).parent_path().string() + "/auftrag.dbf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::rename(archive(), aside);
+        shown.clear();
+        EXPECT_FALSE(zem::deleteLogOffered(kBrowse, c.table, false));
+        zem::TbDelhistorieobj(Value("AUFTRAG"), Value(list->self()), Value(kList), Value(parent->self()), c.table);
+        drain();
+        EXPECT_EQ(shown, (std::vector<int>{zem::msg::NoDeletedRecords}));
+        EXPECT_EQ(masksNamed(mask), 0u) << "no window";
+        EXPECT_TRUE(dbe::areaByAlias("AUFTRAG")) << "the list keeps its table";
+
+        fs::rename(aside, archive());
+        shown.clear();
+        EXPECT_TRUE(zem::deleteLogOffered(kBrowse, c.table, false));
+        zem::TbDelhistorieobj(Value("AUFTRAG"), Value(list->self()), Value(kList), Value(parent->self()), c.table);
+        drain();
+        EXPECT_EQ(shown, std::vector<int>{});
+        ASSERT_EQ(masksNamed(mask), 1u) << "the archive's window";
+        zem::XbpZemDialog::of(zem::MskGet(Value(mask)))->callSlot("close", Value(), Value());
+        drain();
+    }
 }
 
 TEST_F(Histories, RestoreRefusals)

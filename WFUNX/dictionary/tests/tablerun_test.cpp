@@ -497,8 +497,10 @@ TEST_F(TableRunTest, RunsFromTheDictionaryList)
     g_window = Value(window);
     g_browse = Value(browse);
     g_listOpen = true;
+    shown.clear();
     zem::UtCreateFile();
     g_listOpen = false;
+    EXPECT_EQ(shown, (std::vector<int>{zem::dictmsg::CreateQuestion, zem::dictmsg::RunDone})) << "ends with a word";
     EXPECT_EQ(xb::dbe::RecNo(), kundenField);  // the list is back on its record
     xb::dbe::DbCloseArea();
     EXPECT_EQ(runErrorRows(path("RunError", "C")),

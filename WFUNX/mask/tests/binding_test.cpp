@@ -564,11 +564,133 @@ TEST_F(Binding, TwoStationsSavingTwoFieldsKeepBoth)
     ASSERT_TRUE(zem::ZemWriteData(*there.d, Value("ANDERS")));
     EXPECT_EQ(text("NAME"), "Hier");
     EXPECT_EQ(stored("RABATT").toNum(), 7.25);
-    // The later save of a field records the value it overwrote.
+    EXPECT_TRUE(shown.empty()) << "each station changed its own field: no question";
+    // The later save of a field records the value it overwrote; it was stored here after there read it,
+    // so it is overwritten only on confirmation.
     type(there.name, Value("Dort"));
     ASSERT_TRUE(zem::ZemWriteData(*there.d, Value("ANDERS")));
+    EXPECT_EQ(shown, std::vector<int>{zem::msg::StoredElsewhere});
     EXPECT_EQ(text("NAME"), "Dort");
     EXPECT_EQ(history().back(), "NAME|Dort|Hier");
+}
+
+// Stores a field of a record of a table from another process, as a second workstation does.
+void storeElsewhere(const std::string& table, uint32_t rec, const char* field, const Value& v)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dbe::DbCloseAll();
+        bool ok = dbe::DbUseArea(true, "FOXCDX", table, "OTHER", true, false) && dbe::DbGoto(rec) && dbe::DbRLock();
+        if (ok) {
+            dbe::FieldPut(field, v);
+            ok = dbe::DbCommit();
+        }
+        dbe::DbUnlock();
+        _exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other station stored " << field;
+}
+
+// A field this mask read and the user changed, stored anew by another process meanwhile: the save asks
+// (question 2462 naming the field and both values) before it overwrites; declined, the mask shows the
+// other station's value and keeps the user's other edits. Fields only one side changed merge silently.
+TEST_F(Binding, AFieldStoredElsewhereSinceItWasReadIsOverwrittenOnlyWhenConfirmed)
+{
+    struct Case {
+        const char* name;
+        const char* otherField;
+        Value otherValue;
+        Value typedName;  // NIL: the name is not edited
+        Value typedRabatt;
+        int answer;       // 1 yes, 2 no
+        bool asked;
+        const char* storedName;  // afterwards
+        double storedRabatt;
+    };
+    const Case cases[] = {
+        {"another field: merged", "RABATT", Value(9.5), Value("Hier"), Value(), 1, false, "Hier", 9.5},
+        {"the same field, confirmed", "NAME", Value("Dort"), Value("Hier"), Value(), 1, true, "Hier", 2.5},
+        {"the same field, declined", "NAME", Value("Dort"), Value("Hier"), Value(3.0), 2, true, "Dort", 3.0},
+        {"the same value on both stations", "NAME", Value("Hier"), Value("Hier"), Value(), 2, false, "Hier", 2.5},
+        {"a number, declined", "RABATT", Value(9.5), Value(), Value(4.0), 2, true, "Dorn", 9.5},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeElsewhere(path("AUFTRAG"), 1, "NAME", Value("Dorn"));
+        storeElsewhere(path("AUFTRAG"), 1, "RABATT", Value(2.5));
+        Mask m = mask("76" + std::to_string(run++) + "M");
+        goTo(1);
+        zem::ZemReadData(*m.d);
+        if (!c.typedName.isNil())
+            type(m.name, c.typedName);
+        if (!c.typedRabatt.isNil())
+            type(m.rabatt, c.typedRabatt);
+        storeElsewhere(path("AUFTRAG"), 1, c.otherField, c.otherValue);
+        shown.clear();
+        int answered = 0;
+        zem::setMessageBoxFn([&](const zem::MessageBox& box) {
+            shown.push_back(box.id);
+            EXPECT_NE(box.text.find(c.otherField), std::string::npos) << "names the field: " << box.text;
+            EXPECT_NE(box.text.find(trimmed(c.otherValue)), std::string::npos) << "the stored value";
+            ++answered;
+            return c.answer;
+        });
+        zem::ZemWriteData(*m.d, Value("AUFTRAG"));
+        EXPECT_EQ(answered, c.asked ? 1 : 0);
+        EXPECT_EQ(text("NAME"), c.storedName);
+        EXPECT_EQ(stored("RABATT").toNum(), c.storedRabatt);
+        if (c.asked && c.answer == 2) {
+            EXPECT_FALSE(zem::ZemHasChanged(*m.d)) << "nothing left to save";
+            const auto& declined = std::string(c.otherField) == "NAME" ? m.name : m.rabatt;
+            EXPECT_EQ(trimmed(declined->m(GM::value)), trimmed(c.otherValue)) << "shows the other station's value";
+        }
+        m.d->destroy();
+        zem::setMessageBoxFn([this](const zem::MessageBox& box) {
+            shown.push_back(box.id);
+            return 1;
+        });
+    }
+}
+
+// Text the table's code page lacks ("€" in code page 850) is not stored as "?": the save is refused with
+// message 2463, the record keeps its values and the edits stay in the mask; replaced, it is saved.
+TEST_F(Binding, ACharacterTheTableCannotStoreIsRefusedWithAMessage)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Mask&)> edit;
+    };
+    const Case cases[] = {
+        {"memo", [](Mask& m) { note(m.notiz, "Preis 5 €"); }},
+        {"edit field", [](Mask& m) { type(m.name, Value("5 € netto")); }},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mask m = mask("77" + std::to_string(run++) + "M");
+        goTo(1);
+        zem::ZemReadData(*m.d);
+        c.edit(m);
+        shown.clear();
+        EXPECT_FALSE(zem::ZemWriteData(*m.d, Value("AUFTRAG")));
+        EXPECT_EQ(shown, std::vector<int>{zem::msg::CharacterNotStorable});
+        EXPECT_EQ(text("NOTIZ"), "Erste Zeile");
+        EXPECT_EQ(text("NAME"), "Dorn");
+        EXPECT_TRUE(zem::ZemHasChanged(*m.d)) << "the edit stays";
+        EXPECT_FALSE(dbe::areaByAlias("AUFTRAG")->isLocked(1));
+        m.d->destroy();
+    }
+    Mask m = mask("779M");
+    goTo(1);
+    zem::ZemReadData(*m.d);
+    note(m.notiz, "Preis 5 EUR");
+    shown.clear();
+    EXPECT_TRUE(zem::ZemWriteData(*m.d, Value("AUFTRAG")));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(text("NOTIZ"), "Preis 5 EUR");
 }
 
 // A choice in a combo box with a mark function goes into the shared record at once: under the record

@@ -11,8 +11,14 @@
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/shell/records.h"
 #include "platform/macro/registry.h"
+#include "platform/tools/format.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
+#include "platform/xbp/eventqueue.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
 
 #include <chrono>
 #include <thread>
@@ -292,6 +298,105 @@ TEST_F(CodeTables, CellsWriteBackUnderTheLockAndExpressionColumnsKeepTheirValue)
     EXPECT_EQ(field(alias, "BEZEICH"), "Paketdienst") << "and changes nothing";
     EXPECT_TRUE(shown.empty());
 }
+
+// Rows added by keys as a clerk types them, through Qt's key and mouse events: "Neu", the first cell, Tab to
+// the next cells, Enter in the last. Each key reaches the cell that has the cursor, the new row gets every
+// value, and the window comes to rest (the Enter that reopens the editor after a move must not move again).
+// One window per test: each list starts in a fresh session.
+struct CellRowCase {
+    const char* function;
+    const char* mask;
+    int browse;
+    std::map<std::string, std::string> typed;  // by field: what goes into the cell
+};
+
+class CellRowsByKeys : public CodeTables {
+protected:
+    static QWidget* focusWidget()
+    {
+        QWidget* f = QApplication::focusWidget();
+        EXPECT_TRUE(f) << "a widget has the focus";
+        return f;
+    }
+    // Key events with their text, as a keyboard gives them (QTest's own typing knows ASCII only).
+    static void typeKeys(const std::string& text)
+    {
+        for (const QChar c : QString::fromStdString(text)) {
+            if (QWidget* f = focusWidget()) {
+                const int key = c.isLetterOrNumber() && c.unicode() < 128 ? int(c.toUpper().unicode()) : 0;
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(f, &press);
+                QApplication::sendEvent(f, &release);
+            }
+            settle();
+        }
+    }
+    static void press(Qt::Key k)
+    {
+        if (QWidget* f = focusWidget())
+            QTest::keyClick(f, k);
+        settle();
+    }
+
+    void run(const CellRowCase& c)
+    {
+        call(c.function);
+        settle();
+        auto w = window(c.mask);
+        auto b = browse(c.browse);
+        ASSERT_TRUE(w && b);
+        w->widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w->widget()));
+        xb::xbp::setAppFocus(b);
+        settle();
+        const std::string alias = b->alias();
+        auto* wa = dbe::areaByAlias(alias);
+        const uint32_t before = wa->lastRec();
+
+        std::shared_ptr<xb::xbp::XbpPushButton> newButton;
+        for (const Value& v : b->m(zem::TB::TBAddArr).asArray().items)
+            if (auto p = std::dynamic_pointer_cast<xb::xbp::XbpPushButton>(xb::xbp::partFromValue(v));
+                p && p->toolTipText().rfind("Neu", 0) == 0)
+                newButton = p;
+        ASSERT_TRUE(newButton) << "the button Neu";
+        QTest::mouseClick(newButton->widget(), Qt::LeftButton);
+        settle();
+        ASSERT_EQ(wa->lastRec(), before + 1) << "Neu appends a row";
+        const uint32_t fresh = before + 1;
+        size_t cells = 0;
+        for (int col = 1; col <= b->colCount(); ++col) {
+            auto gc = std::dynamic_pointer_cast<zem::XbpGetColumn>(b->getColumn(col));
+            if (!gc)
+                continue;
+            const std::string name = xb::upperAscii(trimmed(gc->orgItem));
+            ASSERT_TRUE(c.typed.count(name)) << name;
+            ++cells;
+            EXPECT_EQ(b->colPos(), col) << "the cursor is in the cell of " << name;
+            EXPECT_TRUE(gc->isOpen()) << "its editor is open for " << name;
+            typeKeys(c.typed.at(name));
+            press(col < b->colCount() ? Qt::Key_Tab : Qt::Key_Return);
+        }
+        ASSERT_EQ(cells, c.typed.size());
+        EXPECT_EQ(xb::xbp::currentEventQueue()->size(), 0u) << "the window is at rest";
+        wa->goTo(fresh);
+        for (const auto& [name, text] : c.typed) {
+            const Value v = wa->fieldGet(wa->fieldPos(name));
+            EXPECT_EQ(xb::trimBlanks(v.isNumeric() ? xb::xbStr(v) : v.toStr()), text) << name;
+        }
+        EXPECT_TRUE(shown.empty());
+        close(w);
+    }
+};
+
+TEST_F(CellRowsByKeys, Accounts) { run({"WparaKOnten", "120", 120, {{"KONTO", "4400"}, {"KONTOBEZ", "Erlöse 19%"}}}); }
+TEST_F(CellRowsByKeys, DatevAccounts)
+{
+    run({"WparaDatevKOnten", "120", 121, {{"KENNUNG", "B"}, {"KONTO", "1210"}, {"KONTOBEZ", "Postbank"}}});
+}
+TEST_F(CellRowsByKeys, Shipping) { run({"AversandVor", "101", 101, {{"BEZEICH", "Spedition"}, {"KONDITION", "9"}}}); }
+TEST_F(CellRowsByKeys, DeliveryTerms) { run({"ALieferVor", "102", 102, {{"BEZEICH", "frei Haus"}, {"KONDITION", "7"}}}); }
+TEST_F(CellRowsByKeys, Languages) { run({"Asprachen", "108", 108, {{"BEZEICH", "Italienisch"}, {"SPRACHE", "ITA"}}}); }
 
 TEST_F(CodeTables, ClosingRebuildsTheCodeListsButNotTheGroupLists)
 {

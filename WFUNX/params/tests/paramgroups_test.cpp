@@ -15,6 +15,8 @@
 #include "platform/value/text.h"
 #include "platform/xbp/controls.h"
 
+#include <QLineEdit>
+
 namespace paramtest {
 namespace {
 
@@ -367,6 +369,9 @@ TEST_F(ParamGroupTest, TestMailGoesToTheStoredAddressAndTheSealedPasswordLogsIn)
     auto f = fields(*page->drawingArea());
     ASSERT_TRUE(f["MAILPASS"]);
     EXPECT_TRUE(f["MAILPASS"]->unReadable) << "no echo";
+    auto* echo = qobject_cast<QLineEdit*>(f["MAILPASS"]->widget());
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->displayText().size(), 0) << "an empty password shows no dots";
     type(f["MAILPASS"], Value("geh eim"));
     ASSERT_TRUE(zem::ZemMasken::SaveMAsk(Value("006M"), Value("MVAL006")));
     const std::string sealed = xb::trimBlanks(stored("MAILPASS").toStr());

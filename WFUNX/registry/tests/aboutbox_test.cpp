@@ -8,7 +8,9 @@
 #include "platform/xbp/controls.h"
 #include "platform/xbp/guithread.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -71,7 +73,7 @@ TEST_F(AboutBoxTest, WithoutArgumentsTheFixedLayoutUnderTheDefaultTitle)
         int type;
     };
     const Expected statics[] = {{{16, 204}, {216, 24}, xbe::st::TEXT},
-                                {{16, 180}, {216, 12}, xbe::st::TEXT},
+                                {{16, 176}, {216, 18}, xbe::st::TEXT},  // a line high, not clipped
                                 {{16, 132}, {216, 36}, xbe::st::TEXT},
                                 {{16, 120}, {216, 2}, xbe::st::RAISEDLINE},
                                 {{16, 60}, {216, 48}, xbe::st::TEXT}};
@@ -128,6 +130,23 @@ TEST_F(AboutBoxTest, OkEscAndTheFrameCloseTheBoxOtherKeysDoNot)
         }
         EXPECT_TRUE(xbp::test::pumpUntil([] { return !box(); })) << how;
         EXPECT_FALSE(w->isCreated()) << how;
+    }
+}
+
+// Esc and Enter typed on the keyboard as soon as the box is open close it: the button has the focus.
+TEST_F(AboutBoxTest, EscAndEnterTypedAtOnceCloseTheBox)
+{
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        zem::AboutBox();
+        auto w = box();
+        ASSERT_TRUE(w) << key;
+        w->widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w->widget()));
+        xbp::test::pumpUntil([] { return xbp::currentEventQueue()->size() == 0; });
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus) << key;
+        QTest::keyClick(focus, key);
+        EXPECT_TRUE(xbp::test::pumpUntil([] { return !box(); })) << key;
     }
 }
 
