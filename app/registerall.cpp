@@ -1,5 +1,6 @@
 #include "app/registerall.h"
 
+#include "W32/registerw32.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/controlsfunctions.h"
 #include "WFUNX/dictionary/dictfunctions.h"
@@ -57,6 +58,7 @@ void registerAllFunctions()
     zem::registerTextShortcutFunctions();
     zem::registerWordTemplateFunctions();
     zem::registerParamFunctions();
+    w32::registerBusinessFunctions();
 }
 
 void applyStartupSettings() { xb::dbe::setDeletedHidden(true); }

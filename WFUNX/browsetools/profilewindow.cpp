@@ -33,13 +33,9 @@ ConfigWindow openConfigWindow(const char* table, const char* title, const char* 
                               const Value& lookup)
 {
     ConfigWindow w;
-    if (!NeUse(Value(table), Value(), Value("S"), Value("R")))
+    const std::string alias = listwin::openTable(table, nullptr, "S", "R");
+    if (alias.empty())
         return w;
-    const std::string alias = dbe::Alias();
-    if (NeUseError()) {
-        NeUse(Value(), Value(alias));
-        return w;
-    }
     w.alias = alias;
     w.rights = Value(GetAllKeyRights());
     GuiOpen o;

@@ -6,6 +6,8 @@
 #include "WFUNX/dictionary/dictionary.h"
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
+#include "WFUNX/mask/listwindow.h"
+#include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"
@@ -40,7 +42,6 @@ constexpr int kDataBrowse = 55;
 constexpr const char* kListRights = "0000621";
 constexpr int kEditorBitmap = 17;
 constexpr int kEditorGroup = 3;
-constexpr double kLabelX = 5;
 constexpr double kLabelWidth = 115;
 constexpr double kFieldX = 125;
 
@@ -50,113 +51,56 @@ std::string text(const Value& v, const char* fallback)
     return s.empty() ? fallback : s;
 }
 
-// The record mask's layout, kept in one place: rows are placed from the bottom up.
-class MaskRows {
-public:
-    MaskRows(XbpZemStatic& grp, const std::string& alias) : grp_(grp), alias_(alias)
-    {
-        if (dbe::WorkArea* wa = dbe::areaByAlias(alias))
-            wa_ = wa;
-    }
-    bool has(const char* field) const { return wa_ && wa_->fieldPos(field) > 0; }
-    void label(const char* caption)
-    {
-        GrpTxtPos(grp_, {.titel = Value(caption), .x = Value(kLabelX), .lx = Value(kLabelWidth)});
-    }
-    std::shared_ptr<XbpGet> edit(const char* caption, const char* field, int len, const char* pict = "")
-    {
-        label(caption);
-        return GrpFieldPos(grp_, {.field = bound(field), .x = Value(kFieldX), .len = Value(len), .pict = Value(pict)});
-    }
-    void combo(const char* caption, const char* field, std::initializer_list<const char*> choices)
-    {
-        label(caption);
-        std::vector<Value> items;
-        for (const char* c : choices)
-            items.emplace_back(c);
-        GrpComboBox(grp_, {.field = bound(field), .x = Value(kFieldX), .len = Value(5), .pict = Value("!"),
-                           .vorgabe = Value::array(std::move(items))});
-    }
-    void check(const char* caption, const char* field)
-    {
-        label(caption);
-        GrpCBoxPos(grp_, {.field = bound(field), .x = Value(kFieldX)});
-    }
-    // Three edits on one row (the background colour).
-    void colours()
-    {
-        label("Hintergrund :");
-        const Value y = LayoutCursor::current() ? LayoutCursor::current()->V_y : grp_.Offset_Y;
-        double x = kFieldX;
-        for (const char* f : {"RED", "GREEN", "BLUE"}) {
-            GrpFieldPos(grp_, {.field = bound(f), .x = Value(x), .y = y, .len = Value(6), .pict = Value("99999")});
-            x += 75;
-        }
-    }
-    void emptyRow() { grp_.NewRow(); }
-    int fieldLength(const char* field) const
-    {
-        int pos = wa_ ? wa_->fieldPos(field) : 0;
-        return pos ? wa_->structure()[size_t(pos - 1)].len : 0;
-    }
-
-private:
-    Value bound(const char* field) const { return Value(alias_ + "->" + field); }
-    XbpZemStatic& grp_;
-    std::string alias_;
-    dbe::WorkArea* wa_ = nullptr;
-};
-
-// The rows top to bottom are laid out bottom to top, so the list below runs backwards through the rows.
-std::shared_ptr<XbpGet> layRows(XbpZemStatic& grp, const std::string& alias, bool system)
+// The record mask's rows from the top; a row whose field the dictionary table lacks is left out, and the
+// system list leaves out the rows of data tables.
+PageDef maskRows(const std::string& alias, bool system)
 {
-    MaskRows r(grp, alias);
+    using namespace pagerow;
+    const dbe::WorkArea* wa = dbe::areaByAlias(alias);
+    auto has = [wa](const char* f) { return wa && wa->fieldPos(f) > 0; };
     const bool data = !system;
-    r.label("");
-    r.emptyRow();
-    if (r.has("ADVICE"))
-        r.edit("Such-Vorschlag :", "ADVICE", r.fieldLength("ADVICE"));
-    if (r.has("SEKUNDAER"))
-        r.edit("Sekundär Index :", "SEKUNDAER", 150);
-    if (r.has("RED")) {
-        r.edit("wenn :", "BACKLOGIC", 150);
-        r.colours();
+    auto pick = [](const char* label, const char* f, std::vector<std::string> items) {
+        PageRow r = combo(label, f, 5, std::move(items));
+        r.pict = "!";
+        return r;
+    };
+    PageDef p;
+    p.bottomOffset = false;
+    p.labelWidth = kLabelWidth;
+    p.fieldX = kFieldX;
+    auto add = [&p](bool when, std::initializer_list<PageRow> rows) {
+        if (when)
+            p.rows.insert(p.rows.end(), rows);
+    };
+    add(true, {field("Datei :", "DBNAME", 8), pick("Datei-GEN : ", "GEN", {"@", "F", "I", "S", "X", "P"}),
+               pick("Datei-Typ : ", "TYP", {"C", "D", "H", "P", "R"}), pick("Directory : ", "DIR", {"C", "D", "G", "M", "S"}),
+               empty(), field("Feldname :", "FELDNAME", 10), pick("Typ : ", "FELDTYP", {"C", "D", "L", "M", "N"}),
+               field("Länge :", "FELDLAENGE", 4, "999"), field("Dezimal :", "FELDDEZ", 4, "999"),
+               field("Bezeichnung :", "BEZEICH", 50), field("Picture :", "PICTURE", 50), empty()});
+    add(data, {field("Index-Name :", "INDNAME", 50), field("Index-Key :", "INDEXKEY", 50), empty()});
+    add(has("NOTFOUND"), {field("Nicht gefunden :", "NOTFOUND", 50)});
+    add(has("HELPTIP"), {field("Help Tip :", "HELPTIP", 50)});
+    add(has("NOTWORD"), {checkBox("Keine Wordübergabe :", "NOTWORD")});
+    add(has("CHECKED"), {checkBox("CheckBox Tabelle :", "CHECKED")});
+    add(data, {field("Such-Funktion :", "FUNKTION", 50)});
+    add(has("POSITION"), {field("Position :", "POSITION", 5)});
+    add(data, {empty(), field("Pickup-Name :", "PICKNAME", 50), field("Picture :", "PICKPICT", 50), empty()});
+    // The background colour: three numbers on one row.
+    PageRow colours = field("Hintergrund :", "RED", 6, "99999");
+    colours.field2 = "GREEN";
+    colours.len2 = 6;
+    colours.pict2 = "99999";
+    colours.field3 = "BLUE";
+    colours.len3 = 6;
+    colours.pict3 = "99999";
+    add(has("RED"), {colours, field("wenn :", "BACKLOGIC", 150)});
+    add(has("SEKUNDAER"), {field("Sekundär Index :", "SEKUNDAER", 150)});
+    if (has("ADVICE")) {
+        const int pos = wa->fieldPos("ADVICE");
+        add(true, {field("Such-Vorschlag :", "ADVICE", wa->structure()[size_t(pos - 1)].len)});
     }
-    if (data) {
-        r.emptyRow();
-        r.edit("Picture :", "PICKPICT", 50);
-        r.edit("Pickup-Name :", "PICKNAME", 50);
-        r.emptyRow();
-    }
-    if (r.has("POSITION"))
-        r.edit("Position :", "POSITION", 5);
-    if (data)
-        r.edit("Such-Funktion :", "FUNKTION", 50);
-    if (r.has("CHECKED"))
-        r.check("CheckBox Tabelle :", "CHECKED");
-    if (r.has("NOTWORD"))
-        r.check("Keine Wordübergabe :", "NOTWORD");
-    if (r.has("HELPTIP"))
-        r.edit("Help Tip :", "HELPTIP", 50);
-    if (r.has("NOTFOUND"))
-        r.edit("Nicht gefunden :", "NOTFOUND", 50);
-    if (data) {
-        r.emptyRow();
-        r.edit("Index-Key :", "INDEXKEY", 50);
-        r.edit("Index-Name :", "INDNAME", 50);
-    }
-    r.emptyRow();
-    r.edit("Picture :", "PICTURE", 50);
-    r.edit("Bezeichnung :", "BEZEICH", 50);
-    r.edit("Dezimal :", "FELDDEZ", 4, "999");
-    r.edit("Länge :", "FELDLAENGE", 4, "999");
-    r.combo("Typ : ", "FELDTYP", {"C", "D", "L", "M", "N"});
-    r.edit("Feldname :", "FELDNAME", 10);
-    r.emptyRow();
-    r.combo("Directory : ", "DIR", {"C", "D", "G", "M", "S"});
-    r.combo("Datei-Typ : ", "TYP", {"C", "D", "H", "P", "R"});
-    r.combo("Datei-GEN : ", "GEN", {"@", "F", "I", "S", "X", "P"});
-    return r.edit("Datei :", "DBNAME", 8);
+    add(true, {empty()});
+    return p;
 }
 
 // The current dictionary record's table file: GenFname of Dbname, Dir and Typ as they stand.
@@ -210,108 +154,27 @@ void UtDbFileM(XbpZemDialog& list, const Value& browse, const std::string& mask,
 {
     OXA_PROC("UTDBFILEM");
     const std::string alias = aliasArg.empty() ? dbe::Alias() : aliasArg;
-    GuiOpen o;
-    o.titel = Value("Maske " + list.title);
-    o.task = Value(false);
-    o.disp = Value(false);
-    o.profil = Value(mask);
-    o.pobj = Value(list.self());
-    auto d = GuiStdOPen(o);
-    d->cargo = list.cargo;
-    auto area = d->drawingArea();
-    GroupArgs g;
-    g.owner = Value(area);
-    g.x = Value(area->currentPos().x);
-    g.y = Value(area->currentPos().y);
-    g.lx = Value(area->currentSize().w);
-    g.ly = Value(area->currentSize().h);
-    g.maske = Value(mask);
-    auto grp = GrpStdOPen(g);
-    std::shared_ptr<XbpGet> first;
-    double top = 0;
-    {
-        LayoutCursor cursor;
-        cursor.V_y = ZemDef().fs(fs::LabelColumn);
-        first = layRows(*grp, alias, system);
-        top = cursor.V_y.toNum() + ZemDef().fs(fs::RowHeight).toNum();
-    }
-    // Rows are placed upward from the bottom: a window lower than its rows grows to show the top ones
-    // (the sizing below only shrinks).
-    if (const int missing = int(std::lround(top)) - grp->currentSize().h; missing > 0) {
-        const xbp::XbSize size = d->currentSize();
-        d->setSize({size.w, size.h + missing});
-        grp->setSize({grp->currentSize().w, grp->currentSize().h + missing});
-    }
-    ZemSizeWindow(*d);
-    auto ctrl = std::make_shared<XbpGetController>();
-    ctrl->init(d);
-    ctrl->create(d);
-    ZemMskNew(*d, Value(ctrl), Value(true), Value(rights), Value(alias), browse, Value(list.self()));
-    if (first) {
-        first->setInputFocus();
-        MskSetFirstget(Value(mask), Value(first));
-    }
+    listwin::buildRecordMask(Value(list.self()), browse, Value(mask), alias, Value(rights), maskRows(alias, system));
 }
 
 void UtDBFile(const Value& maskArg, const Value& dictArg, const Value& browseArg)
 {
-    OXA_PROC("UTDBFILE");
     const std::string mask = text(maskArg, kDataMask);
     const std::string dict = text(dictArg, kDataDictionary);
-    const Value browseNr = browseArg.isNumeric() ? browseArg : Value(kDataBrowse);
-    if (ZemMasken::find(Value(mask))) {
-        if (auto open = xbp::partFromValue(MskGet(Value(mask)))) {
-            xbp::setAppFocus(open);
-            open->show();
-        }
-        return;
-    }
-    // An alias of the list's own: the runs open the same dictionary under its default alias meanwhile.
-    if (!NeUse(Value(dict), Value("DICT" + mask), Value("S")))
-        return;
-    const std::string alias = dbe::Alias();
-    dbe::DbGoTop();
     const bool system = mask != kDataMask;
-    if (NeUseError()) {
-        NeUse(Value(), Value(alias));
-        return;
-    }
-    const std::string rights = GetKeyRights(kListRights);
-    GuiOpen o;
-    o.titel = Value(system ? "Systemdateien" : "Datendateien");
-    o.task = Value(true);
-    o.disp = Value(false);
-    o.profil = Value(mask);
-    o.menu = Value::array({Value(system ? "041" : "040")});
-    o.fenster = Value(false);
-    o.ualias = Value(alias);
-    auto d = GuiStdOPen(o);
-    const double recno = double(dbe::areaByAlias(alias) ? dbe::areaByAlias(alias)->recNo() : 0);
-    d->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
-    ZemGenStatusRow(*d, browseNr);
-    std::weak_ptr<XbpZemDialog> weak = d;
-    d->setSlot("close", [weak, alias, browseNr](const Value&, const Value&, xbp::XbpPart&) {
-        if (auto w = weak.lock())
-            ZemClose(*w, Value::array({Value(alias)}), browseNr);
-        return Value();
+    // An alias of the list's own: the runs open the same dictionary under its default alias meanwhile.
+    const std::string alias = "DICT" + mask, recordMask = mask + "M";
+    const listwin::ListDef def{.function = "UTDBFILE", .table = dict.c_str(), .dir = "S", .alias = alias.c_str(),
+                               .title = system ? "Systemdateien" : "Datendateien", .mask = mask.c_str(),
+                               .browse = browseArg.isNumeric() ? int(browseArg.asNum()) : kDataBrowse,
+                               .rightsKey = kListRights, .menu = system ? "041" : "040", .task = true,
+                               .dictKind = "S", .marks = true, .statusRow = true, .windowMenu = false,
+                               .recordMask = recordMask.c_str()};
+    listwin::openList(def, Value(), [&](listwin::ListWindow& w) {
+        UtDbFileM(*w.dialog, w.browse, recordMask, w.alias, w.rights.toStr(), system);
+        if (auto b = XbpZemBrowse::of(w.browse))
+            addEditorButton(*w.dialog, *b, w.alias);
     });
-    ZemMskNew(*d);
-    TbNewArgs a;
-    a.tbProNr = browseNr;
-    a.alias = Value(alias);
-    a.file = Value(dict);
-    a.maske = Value(mask + "M");
-    a.rights = Value(rights);
-    a.selectArr = Value::array();
-    a.sub = Value("S");
-    const Value browseValue = ZemTbNew(*d, a);
-    auto browse = XbpZemBrowse::of(browseValue);
-    UtDbFileM(*d, browseValue, mask + "M", alias, rights, system);
-    if (browse) {
-        browse->TBShowAtStart();
-        addEditorButton(*d, *browse, alias);
-    }
-    d->show();
 }
 
 void registerDictMaskFunctions()

@@ -1,18 +1,31 @@
 #include "WFUNX/mask/listwindow.h"
 
-#include "WFUNX/controls/datacontrols.h"
+#include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/getcontroller.h"
-#include "WFUNX/controls/xbpget.h"
+#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/opening.h"
+#include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"
+#include "WFUNX/registry/lookup.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/registry/modality.h"
+#include "WFUNX/registry/rights.h"
+#include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
+#include "platform/macro/callstack.h"
+#include "platform/macro/registry.h"
 #include "platform/value/block.h"
+#include "platform/value/text.h"
+#include "platform/xbp/appevent.h"
 #include "platform/xbp/dialog.h"
+
+#include <map>
+#include <stdexcept>
+#include <utility>
 
 namespace zem::listwin {
 
@@ -21,8 +34,6 @@ namespace xbp = xb::xbp;
 namespace dbe = xb::dbe;
 
 namespace {
-constexpr double kMemoChars = 50;
-constexpr double kMemoHeight = 100;
 constexpr double kButtonRow = 55;  // the Save / Undo row above the group, 25 pixels below the top
 }  // namespace
 
@@ -53,6 +64,18 @@ void putField(const std::string& alias, const char* name, const Value& v)
 
 std::string aliasOr(const Value& alias) { return alias.isString() ? alias.asStr() : dbe::Alias(); }
 
+std::string openTable(const char* table, const char* alias, const char* dir, const char* ext)
+{
+    if (!NeUse(Value(table), alias ? Value(alias) : Value(), dir ? Value(dir) : Value(), ext ? Value(ext) : Value()))
+        return {};
+    const std::string opened = dbe::Alias();
+    if (NeUseError()) {
+        NeUse(Value(), Value(opened));
+        return {};
+    }
+    return opened;
+}
+
 // Brings an open registered window to the front; false when none is open under the name.
 bool showOpen(const char* mask)
 {
@@ -81,38 +104,6 @@ std::shared_ptr<XbpZemDialog> openRecordMask(const Value& owner, const Value& ma
     const double recno = recNoOf(alias);
     d->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
     return d;
-}
-
-// The memo of a mask at the end of the label column, 50 characters wide and 100 pixels high, its label
-// level with its top edge; the row goes on above it.
-std::shared_ptr<XbpGetMemo> memoRow(XbpZemStatic& grp, const char* label, const std::string& alias,
-                                    const char* field)
-{
-    const double y = grp.Offset_Y.toNum();
-    const double x = grp.ColLenghtxt.toNum();
-    const double width = kMemoChars * ZemDef().fs(fs::PixelsPerChar).toNum();
-    const double labelHeight = ZemDef().fs(fs::LabelHeight).toNum();
-    grp.Grptxt({.titel = Value(label), .y = Value(y + kMemoHeight - labelHeight)});
-    auto memo = std::make_shared<XbpGetMemo>();
-    const std::string ref = alias + "->" + field;
-    memo->ignoreTab = true;
-    memo->OrgField = Value(ref);
-    memo->dataLink = Value(xb::makeBlock(
-        [alias, field](Args a) {
-            if (a.empty() || a[0].isNil())
-                return fieldOf(alias, field);
-            putField(alias, field, a[0]);
-            return a[0];
-        },
-        "{|L_b| iif( L_B==NIL," + ref + "," + ref + ":= L_b) }"));
-    memo->Xpos = Value(x);
-    memo->Ypos = Value(y);
-    memo->SXpos = Value(width);
-    memo->SYpos = Value(kMemoHeight);
-    memo->configure(grp.self(), nullptr, {int(x), int(y)}, {int(width), int(kMemoHeight)}, {}, true);
-    memo->create();
-    grp.Offset_Y = Value(y + kMemoHeight + ZemDef().fs(fs::FieldGap).toNum());
-    return memo;
 }
 
 // The group box over the whole drawing area of a mask, its rows starting one label height above its frame.
@@ -186,6 +177,301 @@ void newRowsOwnedByUser(const Value& mask, const std::string& alias)
                              return Value();
                          },
                          "{|| (cAlias)->user := ZemDefClass():userNr}")));
+}
+
+namespace {
+
+std::string given(const Value& v) { return v.isString() ? xb::trimBlanks(v.asStr()) : std::string(); }
+
+// The alias of a list window's table, as its cargo carries it.
+std::string cargoAlias(const XbpZemDialog& d)
+{
+    return d.cargo.isArray() && d.cargo.arrayLen() >= 3 ? d.cargo[2].toStr() : std::string();
+}
+
+std::string rightsOf(const ListDef& def, const Value& rightsKey, bool lookup)
+{
+    if (const std::string key = given(rightsKey); !key.empty() && !def.keyFixed)
+        return GetKeyRights(key, lookup);
+    return def.rightsKey ? GetKeyRights(def.rightsKey, lookup) : GetAllKeyRights(lookup);
+}
+
+// The rows of a fixed scope: the field starts with the value, and a new row gets it.
+void scopeTo(XbpZemBrowse& b, const std::string& alias, const std::string& field, const std::string& value)
+{
+    b.TbSetFilter(Value(xb::makeBlock(
+                      [alias, field, value](Args) {
+                          return Value(fieldOf(alias, field.c_str()).toStr().rfind(value, 0) == 0);
+                      },
+                      "{|| (cAlias)->" + field + " = '" + value + "'}")),
+                  Value(value));
+    b.m(TB::NewRecordfunc) = Value(xb::makeBlock(
+        [alias, field, value](Args) {
+            putField(alias, field.c_str(), Value(value));
+            return Value();
+        },
+        "{|| (cAlias)->" + field + " := '" + value + "'}"));
+}
+
+// A sub-list's rows are those of the parent's current row; each redisplay of the parent scopes them
+// again, and a new row belongs to that row.
+void followParent(const ListDef& def, XbpZemDialog& d, const std::shared_ptr<XbpZemBrowse>& b,
+                  const std::string& alias, const std::string& parentAlias)
+{
+    const std::string own = def.ownField, theirs = def.parentField;
+    const Value parentValue(xb::makeBlock([parentAlias, theirs](Args) { return fieldOf(parentAlias, theirs.c_str()); },
+                                          "{|| (cOwner)->" + theirs + "}"));
+    b->TbSetFilter(Value(xb::makeBlock(
+                       [alias, parentAlias, own, theirs](Args) {
+                           return Value(fieldOf(alias, own.c_str()).toStr() ==
+                                        fieldOf(parentAlias, theirs.c_str()).toStr());
+                       },
+                       "{|| (cAlias)->" + own + " == (cOwner)->" + theirs + "}")),
+                   parentValue, Value(d.self()));
+    if (def.recordMask)
+        MskNewFunc(Value(def.recordMask), Value(xb::makeBlock(
+                                              [alias, parentAlias, own, theirs](Args) {
+                                                  putField(alias, own.c_str(), fieldOf(parentAlias, theirs.c_str()));
+                                                  return Value();
+                                              },
+                                              "{|| (cAlias)->" + own + " := (cOwner)->" + theirs + "}")));
+    std::weak_ptr<XbpZemBrowse> weak = b;
+    MskSetCodeblock(Value(def.parentMask), Value(xb::makeBlock(
+                                               [weak](Args) {
+                                                   if (auto br = weak.lock())
+                                                       br->TbCheckAcess();
+                                                   return Value();
+                                               },
+                                               "{|| oBrowse:TbCheckAcess()}")),
+                    Value(def.mask));
+}
+
+ListWindow openListWindow(const ListDef& def, const Value& rightsKey, const Value& lookupField,
+                          const std::function<void(ListWindow&)>& between)
+{
+    ListWindow w;
+    std::shared_ptr<XbpZemDialog> parent;
+    std::string parentAlias;
+    if (def.parentMask) {
+        parent = XbpZemDialog::of(MskGet(Value(def.parentMask)));
+        parentAlias = parent ? cargoAlias(*parent) : std::string();
+        if (parentAlias.empty())
+            return w;
+    }
+    const std::string alias = openTable(def.table, def.alias, def.dir, def.ext);
+    if (alias.empty())
+        return w;
+    w.alias = alias;
+    w.rights = Value(rightsOf(def, rightsKey, !lookupField.isNil()));
+
+    GuiOpen o;
+    o.titel = Value(def.title);
+    o.task = Value(def.task);
+    o.disp = Value(true);
+    o.profil = Value(def.mask);
+    if (parent)
+        o.pobj = Value(parent);
+    if (def.menu)
+        o.menu = Value::array({Value(def.menu)});
+    o.fenster = Value(def.windowMenu && !parent);
+    o.ualias = Value(alias);
+    o.helpobj = lookupField;
+    auto d = GuiStdOPen(o);
+    w.dialog = d;
+    const double recno = recNoOf(alias);
+    d->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
+    if (def.statusRow)
+        ZemGenStatusRow(*d, Value(def.browse));
+    d->setSlot("close", listCloseBlock(*d, alias, def.browse, def.afterClose));
+    // A list opened for a lookup is there to choose from: its cells are not edited.
+    const bool cells = def.editing != Editing::Mask && lookupField.isNil();
+    if (cells && def.editing == Editing::ListedCells) {
+        std::vector<Value> listed;
+        for (const char* f : def.cells)
+            if (f)
+                listed.emplace_back(f);
+        d->setMember("ZemPossibleGets", Value::array(std::move(listed)));
+    }
+    if (def.ownColumns)
+        d->m(ZM::ZEMLAstCols) = Value();
+    ZemMskNew(*d, Value(), Value(), Value(), Value(), Value(), parent ? Value(parent) : Value());
+
+    TbNewArgs t;
+    t.tbProNr = Value(def.browse);
+    t.alias = Value(alias);
+    t.file = Value(def.file ? def.file : def.table);
+    if (def.recordMask)
+        t.maske = Value(def.recordMask);
+    t.rights = w.rights;
+    if (cells)
+        t.get = Value(true);
+    if (def.dictKind)
+        t.sub = Value(def.dictKind);
+    if (def.marks)
+        t.selectArr = Value::array();
+    w.browse = ZemTbNew(*d, t);
+    auto b = XbpZemBrowse::of(w.browse);
+    if (!b)
+        return w;
+    if (def.scopeField && def.scopeValue)
+        scopeTo(*b, alias, def.scopeField, def.scopeValue);
+    if (cells) {
+        b->cursorMode = xb::xbe::BRW_CURSOR_CELL;
+        b->setSlot("itemSelected", Value());
+    }
+    if (cells && def.editing == Editing::Cells)
+        for (int i = 1; i <= b->colCount(); ++i)
+            b->TbBindCell(Value(b->getColumn(i)));
+    b->TbMskSetTb(Value(def.mask));
+    if (def.recordMask && def.rows)
+        buildListMask(def, Value(d), w.browse, Value(def.recordMask), Value(alias), w.rights);
+    if (parent)
+        followParent(def, *d, b, alias, parentAlias);
+    if (between)
+        between(w);
+    b->TBShowAtStart();
+    if (def.modal)
+        d->setModalState(xb::xbe::MODALSTATE_APPLICATION);
+    return w;
+}
+
+}  // namespace
+
+Value listCloseBlock(XbpZemDialog& d, const std::string& alias, int browse, const char* afterClose)
+{
+    const std::string after = afterClose ? afterClose : "";
+    return ZemWindowBlock(d,
+                          "{|| oDlg:ZemClose({cAlias}, " + std::to_string(browse) + ")" +
+                              (after.empty() ? "" : ", " + after + "()") + "}",
+                          [alias, browse, after](XbpZemDialog& w, Args) {
+                              ZemClose(w, Value::array({Value(alias)}), Value(browse));
+                              if (!after.empty())
+                                  xb::callFunction(after, Args());
+                              return Value();
+                          });
+}
+
+ListWindow openList(const ListDef& def, const Value& rightsKey, const std::function<void(ListWindow&)>& between)
+{
+    OXA_PROC(def.function);
+    if (showOpen(def.mask))
+        return {};
+    return openListWindow(def, rightsKey, Value(), between);
+}
+
+std::shared_ptr<XbpZemDialog> buildRecordMask(const Value& owner, const Value& browse, const Value& mask,
+                                              const std::string& alias, const Value& rights, const PageDef& rows)
+{
+    auto d = openRecordMask(owner, mask, alias);
+    auto grp = maskGroup(*d, mask, std::string(), rows.labelWidth);
+    const std::vector<Value> controls = layPageRows(*grp, alias, rows);
+    Value first;
+    for (size_t i = 0; i < controls.size(); ++i)
+        if (controls[i].isObject() && (first.isNil() || rows.rows[i].first))
+            first = controls[i];
+    finishRecordMask(d, *grp, first, mask, rights, alias, browse, owner);
+    return d;
+}
+
+std::shared_ptr<XbpZemDialog> buildListMask(const ListDef& def, const Value& owner, const Value& browse,
+                                            const Value& mask, const Value& aliasArg, const Value& rights)
+{
+    const std::string alias = aliasOr(aliasArg);
+    auto d = buildRecordMask(owner, browse, mask, alias, rights, *def.rows);
+    if (def.rowsOwnedByUser)
+        newRowsOwnedByUser(mask, alias);
+    return d;
+}
+
+bool openListLookup(const ListDef& def, const Value& field, const Value& rootMask)
+{
+    OXA_PROC(def.function);
+    const std::string returned = def.returns ? def.returns : "";
+    // The returned field of the list's current row, read when the row is chosen.
+    auto valueOf = [returned](const std::string& alias) {
+        return Value(xb::makeBlock([alias, returned](Args) { return fieldOf(alias, returned.c_str()); },
+                                   "{|| (cAlias)->" + returned + "}"));
+    };
+    if (auto open = XbpZemDialog::of(MskGet(Value(def.mask)))) {
+        return MskHelpOpenList(Value(def.mask), field, valueOf(cargoAlias(*open)), rootMask);
+    }
+    ListWindow w = openListWindow(def, Value(), field, {});
+    if (!w)
+        return false;
+    const Value formerClose = xb::readMember(Value(w.dialog), "close");
+    // Closing the list, chosen or not, ends the lookup and releases the field's mask.
+    w.dialog->setSlot("close", Value(xb::makeBlock(
+                                   [formerClose, field, rootMask](Args a) {
+                                       const Value close = formerClose, f = field, root = rootMask;
+                                       if (close.isBlock())
+                                           xb::evalBlock(close, a);
+                                       MskModal(root, false);
+                                       if (f.isObject())
+                                           f.asObject()->setMember("HelpModus", Value(false));
+                                       xb::sendMethod(f, "setInputFocus");
+                                       return Value();
+                                   },
+                                   "{|| Eval(bClose), MskModal(cRoot, .F.)}")));
+    // The choice comes from the list's own browse: the list closes once that event is done.
+    std::weak_ptr<XbpZemDialog> weak = w.dialog;
+    const Value closeLater(xb::makeBlock(
+        [weak](Args) {
+            if (auto d = weak.lock())
+                d->post(xb::xbe::P_Close);
+            return Value();
+        },
+        "{|| PostAppEvent(xbeP_Close, , , oDlg)}"));
+    w.dialog->m(ZM::ZemSelectFunc) = Value(xb::makeBlock(
+        [field, value = valueOf(w.alias), closeLater](Args) {
+            MskHelpValueGet(field, value, closeLater);
+            return Value();
+        },
+        "{|| MskHelpValueGet(oGet, (cAlias)->" + returned + ", bClose)}"));
+    MskModal(rootMask);
+    return true;
+}
+
+namespace {
+
+// Registered functions are plain function pointers: each lookup gets a slot of its own, whose function
+// opens the list described in that slot.
+constexpr size_t kLookupSlots = 128;
+
+std::vector<ListDef>& lookupLists()
+{
+    static std::vector<ListDef> lists;
+    return lists;
+}
+
+template <size_t I>
+Value lookupSlot(Args a)
+{
+    return Value(openListLookup(lookupLists()[I], xb::arg(a, 0), xb::arg(a, 3)));
+}
+
+template <size_t... I>
+constexpr std::array<xb::NativeFn, sizeof...(I)> slotFunctions(std::index_sequence<I...>)
+{
+    return {&lookupSlot<I>...};
+}
+
+constexpr auto kSlotFunctions = slotFunctions(std::make_index_sequence<kLookupSlots>());
+
+}  // namespace
+
+void registerLookup(const std::string& name, const ListDef& def)
+{
+    // Registering a name again (a new session of the tests) takes its slot again.
+    static std::map<std::string, size_t> slots;
+    const auto [at, fresh] = slots.emplace(xb::upperAscii(name), lookupLists().size());
+    if (fresh) {
+        if (at->second >= kLookupSlots)
+            throw std::length_error("registerLookup: more than " + std::to_string(kLookupSlots) + " lookups");
+        lookupLists().push_back(def);
+    } else {
+        lookupLists()[at->second] = def;
+    }
+    xb::registerFunction(name, kSlotFunctions[at->second]);
 }
 
 }  // namespace zem::listwin

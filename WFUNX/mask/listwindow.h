@@ -1,9 +1,15 @@
-// What the list windows of the parameter screens share: a list window over a table with its browse, the
-// record mask beside it ("Maske " + the list's title) with one group box over its drawing area, and field
-// access to other work areas that keeps the caller's selection. GUI thread only.
+// List windows described: a list window over a table with its browse, its record mask beside it ("Maske "
+// + the list's title) laid out from rows, sub-lists that follow another list's current row, and any list
+// opened as the lookup of an edit field. A screen describes its list in a ListDef and its mask in a
+// PageDef; openList turns them into the calls every list makes (NeUse, GetKeyRights, GuiStdOPen, the
+// cargo and the close block, ZemMskNew, ZemTbNew, the record mask, TBShowAtStart) in that one order.
+// The pieces stay public: a screen that needs a step of its own calls them directly. GUI thread only.
 #pragma once
 
 #include "platform/value/value.h"
+
+#include <array>
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -14,8 +20,9 @@ using xb::Value;
 
 class XbpZemDialog;
 class XbpZemStatic;
-class XbpGetMemo;
 class XbpGetController;
+
+struct PageDef;
 
 namespace listwin {
 
@@ -28,6 +35,10 @@ void putField(const std::string& alias, const char* name, const Value& v);
 // The alias given, or that of the selected area for NIL.
 std::string aliasOr(const Value& alias);
 
+// Opens a table with NeUse for a window; an open that reports an error (NeUseError) is closed again. The
+// alias, "" when the table is not open.
+std::string openTable(const char* table, const char* alias, const char* dir, const char* ext);
+
 // Brings an open registered window to the front; false when none is open under the name.
 bool showOpen(const char* mask);
 
@@ -36,10 +47,6 @@ std::shared_ptr<XbpZemDialog> openRecordMask(const Value& owner, const Value& ma
 // The group box over the whole drawing area of a mask, its rows starting one label height above its frame.
 std::shared_ptr<XbpZemStatic> maskGroup(XbpZemDialog& d, const Value& mask, const std::string& alias,
                                         double labelColumn);
-// A memo at the end of the label column, 50 characters wide and 100 pixels high, its label level with its
-// top edge; the row goes on above it.
-std::shared_ptr<XbpGetMemo> memoRow(XbpZemStatic& grp, const char* label, const std::string& alias,
-                                    const char* field);
 // Fits the window to its rows: ZemSizeWindow, then the window grows or shrinks so that its drawing area
 // holds the group's rows below the button row.
 void fitWindow(XbpZemDialog& d, XbpZemStatic& grp);
@@ -52,6 +59,94 @@ void finishRecordMask(const std::shared_ptr<XbpZemDialog>& d, XbpZemStatic& grp,
                       const Value& owner);
 // A new row of the mask's list gets the logged-in user's number in USER.
 void newRowsOwnedByUser(const Value& mask, const std::string& alias);
+
+// How the rows of a list are edited.
+enum class Editing {
+    Mask,         // in the record mask beside the list (or nowhere, without one)
+    Cells,        // every field column in its cell
+    ListedCells,  // the cells of the listed fields (the window's ZemPossibleGets)
+};
+
+// A list window as its screen describes it. Names are those of GuiStdOPen and ZemTbNew; nullptr or 0
+// takes the default.
+struct ListDef {
+    const char* function;              // the screen's function, for the call stack
+    const char* table;                 // opened with NeUse under this name
+    const char* dir = nullptr;         // directory kind; nullptr: the client's data directory
+    const char* ext = nullptr;         // extension kind; nullptr: a table
+    const char* file = nullptr;        // the dictionary name of the browse; nullptr: table
+    const char* alias = nullptr;       // the work area's alias; nullptr: NeUse's own
+    const char* title = "";
+    const char* mask = "";             // the list's mask and profile name
+    int browse = 0;                    // browse number
+    const char* rightsKey = nullptr;   // menu number of the rights; nullptr: the rights of every key
+    bool keyFixed = false;             // rightsKey whatever key the caller passes
+    const char* menu = nullptr;        // menu bar
+    bool task = false;                 // an entry of its own in the task list
+    bool modal = false;                // application-modal
+    const char* dictKind = nullptr;    // the browse's dictionary letter
+    bool ownColumns = false;           // the column layout stored under the mask belongs to another list
+    bool marks = false;                // mark buttons and the mark display
+    bool statusRow = false;            // the status row along the bottom
+    bool windowMenu = true;            // an entry in the root window's window menu (not for a sub-list)
+    Editing editing = Editing::Mask;
+    std::array<const char*, 4> cells{};  // ListedCells: the fields, nullptr after the last
+    // Only rows whose scopeField starts with scopeValue; a new row gets scopeValue.
+    const char* scopeField = nullptr;
+    const char* scopeValue = nullptr;
+    // The record mask: its name and rows; a new row gets the logged-in user's number in USER.
+    const char* recordMask = nullptr;
+    const PageDef* rows = nullptr;
+    bool rowsOwnedByUser = false;
+    // A registered function the close calls after the list has closed (a reload of what it edits).
+    const char* afterClose = nullptr;
+    // A sub-list: the rows whose ownField equals parentField of the current row of the open list
+    // parentMask; it follows that list's cursor, and a new row gets the parent's value.
+    const char* parentMask = nullptr;
+    const char* parentField = nullptr;
+    const char* ownField = nullptr;
+    // Lookups: the field a chosen row hands back to the edit field.
+    const char* returns = nullptr;
+};
+
+// An open list window: its dialog, the alias of its table, its rights letters and its browse.
+struct ListWindow {
+    std::shared_ptr<XbpZemDialog> dialog;
+    std::string alias;
+    Value rights;
+    Value browse;
+    explicit operator bool() const { return dialog != nullptr; }
+};
+
+// Opens the list window (rightsKey overrides the description's key when given), or brings the open one
+// to the front (then the result is empty). Empty also when the table cannot be opened or, for a
+// sub-list, the parent list is not open. between runs after the browse is built and before it shows
+// its first rows (columns of the screen's own, a button).
+ListWindow openList(const ListDef& def, const Value& rightsKey = Value(),
+                    const std::function<void(ListWindow&)>& between = {});
+
+// The record mask of an open list, laid out from its rows: the window, its group, the rows, sized, its
+// controller and registration; its first control gets the focus. The mask's window.
+std::shared_ptr<XbpZemDialog> buildRecordMask(const Value& owner, const Value& browse, const Value& mask,
+                                              const std::string& alias, const Value& rights, const PageDef& rows);
+
+// The record mask of a described list as openList builds it: its rows, and with rowsOwnedByUser the
+// logged-in user's number in a new row. For the list's registered mask function.
+std::shared_ptr<XbpZemDialog> buildListMask(const ListDef& def, const Value& owner, const Value& browse,
+                                            const Value& mask, const Value& alias, const Value& rights);
+
+// The lookup half of a list for an edit field (F1): an open list is switched into choose mode
+// (Mskhlpopen); otherwise the list opens for the lookup, its choice (Enter, double click) hands the
+// returned field of the current row to the field, and its close releases the field's mask. Either way
+// the field's mask (rootMask) is disabled meanwhile. False when nothing opened.
+bool openListLookup(const ListDef& def, const Value& field, const Value& rootMask);
+
+// Registers name as a lookup function (field, owner, help block, root mask name) of fields: F1 opens the
+// list for the field (openListLookup).
+void registerLookup(const std::string& name, const ListDef& def);
+
+// The close block of a list window over alias: ZemClose, then afterClose (a registered function).
+Value listCloseBlock(XbpZemDialog& d, const std::string& alias, int browse, const char* afterClose);
 
 }  // namespace listwin
 }  // namespace zem

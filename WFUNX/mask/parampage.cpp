@@ -4,6 +4,7 @@
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/binding.h"
+#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
@@ -12,6 +13,7 @@
 #include "WFUNX/registry/modality.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/linklabels.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/zemdef.h"
@@ -36,6 +38,8 @@ namespace {
 
 // Two fields on one row stand this far apart.
 constexpr double kSecondFieldGap = 10;
+constexpr double kMemoChars = 50;
+constexpr double kMemoHeight = 100;
 
 Value lenOf(int len) { return len > 0 ? Value(len) : Value(); }
 
@@ -72,7 +76,7 @@ Value counterCheck(const std::string& alias, const PageRow& row)
 }
 
 std::shared_ptr<XbpGet> placeField(XbpZemStatic& grp, const std::string& alias, const std::string& field, int len,
-                                   const std::string& pict, const Value& x, const Value& y)
+                                   const std::string& pict, const Value& x, const Value& y, const PageRow* row = nullptr)
 {
     FieldArgs f;
     f.field = Value(alias + "->" + field);
@@ -81,14 +85,67 @@ std::shared_ptr<XbpGet> placeField(XbpZemStatic& grp, const std::string& alias, 
     f.len = lenOf(len);
     if (!pict.empty())
         f.pict = Value(pict);
+    if (row && row->shown > 0)
+        f.lx = Value(row->shown * ZemDef().fs(fs::PixelsPerChar).toNum());
+    if (row && !row->lookup.empty())
+        f.help = Value(row->lookup);
     return GrpFieldPos(grp, f);
+}
+
+// The row position of the layout: the cursor's, or the group's without one.
+double rowY(const XbpZemStatic& grp, const Value& y)
+{
+    if (y.isNumeric())
+        return y.asNum();
+    const LayoutCursor* c = LayoutCursor::current();
+    return c && c->V_y.isNumeric() ? c->V_y.asNum() : grp.Offset_Y.toNum();
+}
+
+// A memo bound to the field: 50 characters wide and 100 pixels high, its label level with its top edge;
+// the rows go on above it.
+std::shared_ptr<XbpGetMemo> placeMemo(XbpZemStatic& grp, const std::string& alias, const PageRow& row,
+                                      const PageDef& page, const Value& yGiven)
+{
+    const double y = rowY(grp, yGiven);
+    const double x = page.fieldX;
+    const double width = kMemoChars * ZemDef().fs(fs::PixelsPerChar).toNum();
+    const double labelHeight = ZemDef().fs(fs::LabelHeight).toNum();
+    grp.Grptxt({.titel = Value(row.label), .x = Value(page.labelX), .y = Value(y + kMemoHeight - labelHeight),
+                .lx = Value(page.labelWidth)});
+    auto memo = std::make_shared<XbpGetMemo>();
+    const std::string ref = alias + "->" + row.field;
+    const std::string field = row.field;
+    memo->ignoreTab = true;
+    memo->OrgField = Value(ref);
+    memo->dataLink = Value(xb::makeBlock(
+        [alias, field](Args a) {
+            if (a.empty() || a[0].isNil())
+                return listwin::fieldOf(alias, field.c_str());
+            listwin::putField(alias, field.c_str(), a[0]);
+            return a[0];
+        },
+        "{|L_b| iif( L_B==NIL," + ref + "," + ref + ":= L_b) }"));
+    memo->Xpos = Value(x);
+    memo->Ypos = Value(y);
+    memo->SXpos = Value(width);
+    memo->SYpos = Value(kMemoHeight);
+    memo->configure(grp.self(), nullptr, {int(x), int(y)}, {int(width), int(kMemoHeight)}, {}, true);
+    memo->create();
+    grp.Offset_Y = Value(y + kMemoHeight + ZemDef().fs(fs::FieldGap).toNum());
+    if (LayoutCursor* c = LayoutCursor::current())
+        c->V_y = grp.Offset_Y;
+    return memo;
 }
 
 }  // namespace
 
 std::vector<Value> layPageRows(XbpZemStatic& grp, const std::string& alias, const PageDef& page)
 {
-    // Rows are laid from the bottom up; every field moves the row cursor one row up.
+    // Rows are laid from the bottom up; every field moves the row cursor one row up. The cursor starts
+    // at the group's row position.
+    LayoutCursor cursor;
+    cursor.V_x = grp.Offset_x;
+    cursor.V_y = grp.Offset_Y;
     std::vector<Value> controls(page.rows.size());
     const Value labelX(page.labelX), labelWidth(page.labelWidth), fieldX(page.fieldX);
     for (size_t i = page.rows.size(); i-- > 0;) {
@@ -98,13 +155,36 @@ std::vector<Value> layPageRows(XbpZemStatic& grp, const std::string& alias, cons
             continue;
         }
         const Value y = page.bottomOffset && i + 1 == page.rows.size() ? ZemDef().fs(fs::LabelColumn) : Value();
+        if (row.kind == RowKind::Memo) {
+            controls[i] = Value(placeMemo(grp, alias, row, page, y));
+            continue;
+        }
         TxtArgs t;
         t.titel = Value(row.label);
         t.x = labelX;
         t.y = y;
         t.lx = labelWidth;
         t.position = Value("R");
-        GrpTxtPos(grp, t);
+        const std::shared_ptr<XbpGetText> label = GrpTxtPos(grp, t);
+        if (row.kind == RowKind::Combo) {
+            ComboArgs c;
+            c.field = Value(alias + "->" + row.field);
+            c.x = fieldX;
+            c.y = y;
+            c.len = lenOf(row.len);
+            if (!row.pict.empty())
+                c.pict = Value(row.pict);
+            if (row.comboKind)
+                c.comboArt = Value(row.comboKind);
+            if (!row.items.empty()) {
+                std::vector<Value> items;
+                for (const std::string& item : row.items)
+                    items.emplace_back(item);
+                c.vorgabe = Value::array(std::move(items));
+            }
+            controls[i] = Value(GrpComboBox(grp, c));
+            continue;
+        }
         if (row.kind == RowKind::CheckBox) {
             CboxArgs c;
             c.field = Value(alias + "->" + row.field);
@@ -113,10 +193,12 @@ std::vector<Value> layPageRows(XbpZemStatic& grp, const std::string& alias, cons
             controls[i] = Value(GrpCBoxPos(grp, c));
             continue;
         }
-        std::shared_ptr<XbpGet> get = placeField(grp, alias, row.field, row.len, row.pict, fieldX, y);
+        std::shared_ptr<XbpGet> get = placeField(grp, alias, row.field, row.len, row.pict, fieldX, y, &row);
         if (!get)
             continue;
         controls[i] = Value(get);
+        if (row.calendar)
+            ZemSetCalendarLink(Value(label), Value(get));
         if (row.counter)
             get->m(GM::PreSaveBlock) = counterCheck(alias, row);
         std::shared_ptr<XbpGet> left = get;

@@ -28,17 +28,24 @@ constexpr int CounterTooLarge = 2151;  // a counter above 999,999 does not fit a
 // The highest counter a six-digit document number can follow.
 inline constexpr double kCounterLimit = 999999;
 
-enum class RowKind { Field, CheckBox, Empty };
+enum class RowKind { Field, CheckBox, Combo, Memo, Empty };
 
-// One row of a page as the user sees it. A field row is a right-aligned label and an edit field bound to
-// the parameter record; len 0 gives the field its own width. A second and a third field stand on the
-// same line, each 10 pixels right of the one before.
+// One row of a page or record mask as the user sees it: a right-aligned label and a control bound to a
+// field of the record (an edit field, a check box, a combo box, or a memo 50 characters wide and 100
+// pixels high with its label level with its top edge); len 0 gives the field its own width. A second and
+// a third field stand on the same line, each 10 pixels right of the one before.
 struct PageRow {
     RowKind kind = RowKind::Field;
     std::string label;
     std::string field;
     int len = 0;
     std::string pict;
+    int shown = 0;             // characters shown when fewer than len (the field scrolls)
+    std::string lookup;        // the registered lookup function F1 and the lookup button call
+    bool calendar = false;     // the label opens the calendar for the (date) field
+    std::vector<std::string> items;  // combo box: its items
+    int comboKind = 0;               // combo box: the items of a kind (see GrpCombobox) instead
+    bool first = false;        // its control has the focus first (default: the top control)
     std::string field2;
     int len2 = 0;
     std::string pict2;
@@ -72,6 +79,38 @@ inline PageRow pair(std::string label, std::string first, int len, std::string s
     r.len2 = len2;
     return r;
 }
+inline PageRow lookup(std::string label, std::string name, std::string function, int shown = 0)
+{
+    PageRow r = field(std::move(label), std::move(name), 0);
+    r.lookup = std::move(function);
+    r.shown = shown;
+    return r;
+}
+inline PageRow date(std::string label, std::string name)
+{
+    PageRow r = field(std::move(label), std::move(name), 10);
+    r.calendar = true;
+    return r;
+}
+inline PageRow combo(std::string label, std::string name, int len, std::vector<std::string> items)
+{
+    PageRow r = field(std::move(label), std::move(name), len);
+    r.kind = RowKind::Combo;
+    r.items = std::move(items);
+    return r;
+}
+inline PageRow comboOfKind(std::string label, std::string name, int len, int kind)
+{
+    PageRow r = combo(std::move(label), std::move(name), len, {});
+    r.comboKind = kind;
+    return r;
+}
+inline PageRow memo(std::string label, std::string name)
+{
+    PageRow r = field(std::move(label), std::move(name), 0);
+    r.kind = RowKind::Memo;
+    return r;
+}
 inline PageRow checkBox(std::string label, std::string name)
 {
     PageRow r = field(std::move(label), std::move(name), 0);
@@ -98,8 +137,9 @@ struct PageDef {
     bool relayout = false;
 };
 
-// Lays the page's rows into the group box, bottom row first, the fields bound to alias. Returns the
-// control of each row (NIL for an empty row), in the order of the rows.
+// Lays the page's rows into the group box, bottom row first, the fields bound to alias; without a bottom
+// offset the rows start at the group's row position. Returns the control of each row (NIL for an empty
+// row), in the order of the rows.
 std::vector<Value> layPageRows(XbpZemStatic& grp, const std::string& alias, const PageDef& page);
 // After the rows are laid: ZemSizeWindow, and a window opened smaller than its rows grows to show them.
 void fitPageWindow(XbpZemDialog& d);

@@ -109,105 +109,31 @@ const PageDef& countryRows()
     return page;
 }
 
-// The cell windows: every cell column shows its value and writes an edit back.
-void bindCells(XbpZemBrowse& b)
-{
-    for (int i = 1; i <= b.colCount(); ++i)
-        b.TbBindCell(Value(b.getColumn(i)));
-}
-
 }  // namespace
+
+listwin::ListDef listOf(const codetab::Window& w)
+{
+    listwin::ListDef d{.function = w.function, .table = w.file, .dir = w.dir, .title = w.title, .mask = w.mask,
+                       .browse = w.browse, .rightsKey = w.defaultKey ? w.defaultKey : "", .keyFixed = w.keyFixed,
+                       .task = true, .dictKind = w.dictKind, .ownColumns = maskSharedWithOtherBrowse(w),
+                       .editing = w.editing, .scopeField = w.kennung ? "KENNUNG" : nullptr, .scopeValue = w.kennung,
+                       .recordMask = w.recordMask, .afterClose = w.progInit ? "ProgInit" : nullptr,
+                       .returns = w.returns};
+    std::copy(w.cells.begin(), w.cells.end(), d.cells.begin());
+    if (w.recordMask && std::string_view(w.recordMask) == codetab::kCountryMask)
+        d.rows = &countryRows();
+    return d;
+}
 
 void openCodeTable(const codetab::Window& w, const Value& rightsKey)
 {
-    OXA_PROC(w.function);
-    if (showOpen(w.mask))
-        return;
+    // The payment presets' record mask is the condition mask of the list.
+    const bool conditions = w.editing == Editing::Mask && std::string_view(w.recordMask) != codetab::kCountryMask;
     const std::string key = w.keyFixed ? std::string(w.defaultKey) : textOr(rightsKey, w.defaultKey);
-    if (!NeUse(Value(w.file), Value(), w.dir ? Value(w.dir) : Value()))
-        return;
-    const std::string alias = dbe::Alias();
-    if (NeUseError()) {
-        NeUse(Value(), Value(alias));
-        return;
-    }
-    const Value rights(GetKeyRights(key));
-
-    GuiOpen o;
-    o.titel = Value(w.title);
-    o.task = Value(true);
-    o.disp = Value(true);
-    o.profil = Value(w.mask);
-    o.fenster = Value(true);
-    o.ualias = Value(alias);
-    auto d = GuiStdOPen(o);
-    const double recno = recNoOf(alias);
-    d->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
-    const int browseNr = w.browse;
-    const bool reload = w.progInit;
-    d->setSlot("close", ZemWindowBlock(*d,
-                                       "{|| oDlg:ZemClose({cAlias}, " + std::to_string(browseNr) + ")" +
-                                           (reload ? ", ProgInit()}" : "}"),
-                                       [alias, browseNr, reload](XbpZemDialog& dlg, Args) {
-                                           ZemClose(dlg, Value::array({Value(alias)}), Value(browseNr));
-                                           if (reload)
-                                               ProgInit();
-                                           return Value();
-                                       }));
-    if (w.editing == Editing::ListedCells) {
-        std::vector<Value> cells;
-        for (const char* f : w.cells)
-            if (f)
-                cells.emplace_back(f);
-        d->setMember("ZemPossibleGets", Value::array(std::move(cells)));
-    }
-    if (maskSharedWithOtherBrowse(w))
-        d->m(ZM::ZEMLAstCols) = Value();
-    ZemMskNew(*d);
-
-    TbNewArgs t;
-    t.tbProNr = Value(w.browse);
-    t.alias = Value(alias);
-    t.file = Value(w.file);
-    if (w.recordMask)
-        t.maske = Value(w.recordMask);
-    t.rights = rights;
-    t.get = Value(w.editing != Editing::Mask);
-    if (w.dictKind)
-        t.sub = Value(w.dictKind);
-    const Value browse = ZemTbNew(*d, t);
-    auto b = XbpZemBrowse::of(browse);
-    if (!b)
-        return;
-    if (w.kennung) {
-        const std::string kennung = w.kennung;
-        b->TbSetFilter(Value(xb::makeBlock(
-                           [alias, kennung](Args) {
-                               return Value(fieldOf(alias, "KENNUNG").toStr().rfind(kennung, 0) == 0);
-                           },
-                           "{|| (cAlias)->Kennung = '" + kennung + "'}")),
-                       Value(kennung));
-        b->m(TB::NewRecordfunc) = Value(xb::makeBlock(
-            [alias, kennung](Args) {
-                putField(alias, "KENNUNG", Value(kennung));
-                return Value();
-            },
-            "{|| (cAlias)->Kennung := '" + kennung + "'}"));
-    }
-    if (w.editing != Editing::Mask) {
-        b->cursorMode = xb::xbe::BRW_CURSOR_CELL;
-        b->setSlot("itemSelected", Value());
-    }
-    if (w.editing == Editing::Cells)
-        bindCells(*b);
-    b->TbMskSetTb(Value(w.mask));
-    if (w.editing == Editing::Mask) {
-        if (std::string_view(w.recordMask) == codetab::kCountryMask)
-            LaenderM(Value(d), browse, Value(w.recordMask), Value(alias), rights);
-        else
+    openList(listOf(w), rightsKey, [&](ListWindow&) {
+        if (conditions)
             WparaAuKond(Value(w.mask), Value("044"), Value(key));
-    }
-    b->TBShowAtStart();
+    });
 }
 
 void WparaAuKond(const Value& listMaskArg, const Value& menuArg, const Value& rightsKey)
@@ -248,21 +174,10 @@ void WparaAuKond(const Value& listMaskArg, const Value& menuArg, const Value& ri
     MskDisp(Value(mask));
 }
 
-void LaenderM(const Value& owner, const Value& browse, const Value& mask, const Value& aliasArg, const Value& rights)
+void LaenderM(const Value& owner, const Value& browse, const Value& mask, const Value& alias, const Value& rights)
 {
     OXA_PROC("LAENDERM");
-    const std::string alias = aliasOr(aliasArg);
-    LayoutCursor cursor;
-    auto d = openRecordMask(owner, mask, alias);
-    auto grp = maskGroup(*d, mask, "", countryRows().labelWidth);
-    const Value first = layPageRows(*grp, alias, countryRows()).front();
-    // The controller comes before the sizing.
-    auto ctrl = controllerOver(d);
-    fitWindow(*d, *grp);
-    ZemMskNew(*d, Value(ctrl), Value(true), rights, Value(alias), browse, owner);
-    if (auto part = xbp::partFromValue(first))
-        xbp::setAppFocus(part);
-    MskSetFirstget(mask, first);
+    buildRecordMask(owner, browse, mask, aliasOr(alias), rights, countryRows());
 }
 
 namespace {
@@ -278,6 +193,7 @@ template <std::size_t... I>
 void registerWindows(std::index_sequence<I...>)
 {
     (xb::registerFunction(codetab::kWindows[I].function, &openByName<I>), ...);
+    (registerLookup(std::string(codetab::kWindows[I].function) + "Hlp", listOf(codetab::kWindows[I])), ...);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // GUI thread only.
 #pragma once
 
+#include "WFUNX/mask/listwindow.h"
 #include "platform/value/value.h"
 
 #include <array>
@@ -20,11 +21,7 @@ using xb::Value;
 
 namespace codetab {
 
-enum class Editing {
-    Cells,       // every field column edited in its cell
-    ListedCells, // the cells of the listed fields (the window's ZemPossibleGets)
-    Mask,        // a record mask beside the list
-};
+using listwin::Editing;
 
 struct Window {
     const char* function;
@@ -41,34 +38,35 @@ struct Window {
     const char* recordMask;  // Mask: the record mask's name
     const char* dictKind;    // the browse's dictionary letter; nullptr: the default
     bool progInit;           // closing rebuilds the code lists of the context
+    const char* returns;     // the field a lookup hands back
 };
 
 using enum Editing;
 inline constexpr Window kWindows[] = {
     {"AversandVor", "101", 101, "Akondvor", "D", "000060304", false, "Versandarten", "KV", Cells, {}, nullptr,
-     nullptr, true},
+     nullptr, true, "KONDITION"},
     {"ALieferVor", "102", 102, "Akondvor", "D", "000060305", false, "Lieferbedingungen", "KL", Cells, {}, nullptr,
-     nullptr, true},
+     nullptr, true, "KONDITION"},
     {"AZahlVor", "103", 103, "Akondvor", "D", "000060306", false, "Zahlungsbedingungen", "KZ", Mask, {}, "1032",
-     nullptr, true},
+     nullptr, true, "KONDITION"},
     {"WparaKOnten", "120", 120, "WkontenH", nullptr, "000060301", true, "Konten", nullptr, Cells, {}, nullptr,
-     nullptr, false},
+     nullptr, false, "KONTO"},
     {"WparaDatevKOnten", "120", 121, "Wkonten", nullptr, "000060301", false, "Konten", nullptr, ListedCells,
-     {"KENNUNG", "KONTO", "KONTOBEZ"}, nullptr, nullptr, false},
+     {"KENNUNG", "KONTO", "KONTOBEZ"}, nullptr, nullptr, false, "KONTO"},
     {"Asprachen", "108", 108, "Wsprache", "D", "000060311", false, "Sprach-Codes", nullptr, Cells, {}, nullptr,
-     nullptr, false},
+     nullptr, false, "SPRACHE"},
     {"Laender", "109", 109, "ALcodes", "D", "000060310", false, "Länderdefinitionen", nullptr, Mask, {}, "109M",
-     "D", true},
+     "D", true, "LCODE"},
     {"WparaAGrpCodes", "155", 155, "Agrp", nullptr, nullptr, false, "Artikel Gruppen", "A", ListedCells,
-     {"GRUPPE", "GRUPPENBEZ"}, nullptr, nullptr, false},
+     {"GRUPPE", "GRUPPENBEZ"}, nullptr, nullptr, false, "GRUPPE"},
     {"WparaAEinCodes", "155", 155, "Agrp", nullptr, nullptr, false, "Artikel Einheiten", "E", ListedCells,
-     {"GRUPPE", "GRUPPENBEZ"}, nullptr, nullptr, false},
+     {"GRUPPE", "GRUPPENBEZ"}, nullptr, nullptr, false, "GRUPPE"},
     {"WparaKGrpCodes", "155", 155, "Agrp", nullptr, nullptr, false, "Kunden Gruppen", "K", ListedCells,
-     {"GRUPPE", "GRUPPENBEZ"}, nullptr, nullptr, false},
+     {"GRUPPE", "GRUPPENBEZ"}, nullptr, nullptr, false, "GRUPPE"},
     {"WparaKStGrpCodes", "155", 155, "Agrp", nullptr, nullptr, false, "Kostenstellen", "3", ListedCells,
-     {"GRUPPE", "GRUPPENBEZ"}, nullptr, nullptr, false},
+     {"GRUPPE", "GRUPPENBEZ"}, nullptr, nullptr, false, "GRUPPE"},
     {"WparaVkGruppen", "155", 155, "Agrp", nullptr, nullptr, false, "Preislisten", "P", ListedCells,
-     {"GRUPPE", "GRUPPENBEZ"}, nullptr, nullptr, false},
+     {"GRUPPE", "GRUPPENBEZ"}, nullptr, nullptr, false, "GRUPPE"},
 };
 inline constexpr std::size_t kWindowCount = std::size(kWindows);
 
@@ -77,6 +75,9 @@ inline constexpr const char* kConditionSuffix = "_KOND";
 inline constexpr const char* kCountryMask = "109M";
 
 }  // namespace codetab
+
+// The window as a list description.
+listwin::ListDef listOf(const codetab::Window& w);
 
 // Opens the window with the rights of the key (NIL or empty: its default), or brings the window open under
 // its mask name to the front. Nothing opens when the table cannot be opened (the open reports it).
@@ -90,7 +91,8 @@ void WparaAuKond(const Value& listMask = Value(), const Value& menu = Value(), c
 // The country record mask beside the countries list: "Maske " + the list's title.
 void LaenderM(const Value& owner, const Value& browse, const Value& mask, const Value& alias, const Value& rights);
 
-// Registers the window functions of the table, WparaAuKond and LaenderM by name.
+// Registers the window functions of the table, their lookups (the function's name + "Hlp"), WparaAuKond and
+// LaenderM by name.
 void registerCodeTableWindowFunctions();
 
 }  // namespace zem

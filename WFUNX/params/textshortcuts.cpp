@@ -1,42 +1,24 @@
 #include "WFUNX/params/textshortcuts.h"
 
-#include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/controls/datacontrols.h"
-#include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
-#include "WFUNX/mask/browsemask.h"
-#include "WFUNX/mask/layout.h"
-#include "WFUNX/mask/opening.h"
-#include "WFUNX/mask/recordmask.h"
-#include "WFUNX/mask/sizing.h"
 #include "WFUNX/mask/listwindow.h"
-#include "WFUNX/registry/masks.h"
-#include "WFUNX/registry/rights.h"
-#include "WFUNX/shell/linklabels.h"
+#include "WFUNX/mask/parampage.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
-#include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
-#include "platform/value/block.h"
 #include "platform/value/text.h"
-#include "platform/xbp/appevent.h"
-#include "platform/xbp/dialog.h"
 
 namespace zem {
 
 using xb::arg;
 using xb::Args;
-namespace xbp = xb::xbp;
 namespace dbe = xb::dbe;
 
 using namespace listwin;
 
 namespace {
-
-constexpr const char* kListTitle = "Text Vorgaben";
-constexpr const char* kLanguageTitle = "Spracheingaben Textbausteine";
 
 std::string trimmedField(const char* name) { return xb::trimBlanks(dbe::FieldGet(name).toStr()); }
 
@@ -80,183 +62,75 @@ void TxtShCutinit()
         XbpSaveShCuts(list);
 }
 
-void TxtSCconfig()
+namespace {
+
+// The record mask "903M" from the top.
+const PageDef& shortcutRows()
 {
-    OXA_PROC("TXTSCCONFIG");
-    if (showOpen(txtsc::kListMask))
-        return;
-    if (!NeUse(Value("TxtShcut"), Value(), Value("S"), Value("R")))
-        return;
-    const std::string alias = dbe::Alias();
-    if (NeUseError()) {
-        NeUse(Value(), Value(alias));
-        return;
-    }
-    const Value rights(GetAllKeyRights());
-    GuiOpen o;
-    o.titel = Value(kListTitle);
-    o.task = Value(false);
-    o.disp = Value(true);
-    o.profil = Value(txtsc::kListMask);
-    o.menu = Value::array({Value(txtsc::kMenu)});
-    o.fenster = Value(true);
-    o.ualias = Value(alias);
-    auto d = GuiStdOPen(o);
-    const double recno = recNoOf(alias);
-    d->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
-    // Closing reloads the shortcuts, so that the edit fields offer what was just saved.
-    d->setSlot("close", ZemWindowBlock(*d, "{|| oDlg:ZemClose({cAlias}, 903), TxtShCutinit()}",
-                                       [alias](XbpZemDialog& w, Args) {
-                                           ZemClose(w, Value::array({Value(alias)}), Value(txtsc::kListBrowse));
-                                           TxtShCutinit();
-                                           return Value();
-                                       }));
-    ZemMskNew(*d);
-    TbNewArgs t;
-    t.tbProNr = Value(txtsc::kListBrowse);
-    t.alias = Value(alias);
-    t.file = Value("TxShcuts");
-    t.maske = Value(txtsc::kRecordMask);
-    t.rights = rights;
-    const Value browse = ZemTbNew(*d, t);
-    TxTscConfigM(Value(d), browse, Value(txtsc::kRecordMask), Value(alias), rights);
-    if (auto b = XbpZemBrowse::of(browse))
-        b->TBShowAtStart();
-    d->setModalState(xb::xbe::MODALSTATE_APPLICATION);
+    static const PageDef rows = [] {
+        PageDef p;
+        p.bottomOffset = false;
+        p.labelWidth = 110;
+        p.fieldX = 120;
+        using namespace pagerow;
+        p.rows = {field("Bezeichnung : ", "BEMERKUNG", 0), checkBox("Alle Benutzer : ", "ALLE"),
+                  combo("Taste :", "SHORTCUT", 25, {S_Keys.begin(), S_Keys.end()}), empty(),
+                  checkBox("Angebot :", "ANGEBOT"), checkBox("Auftrag :", "AUFTRAG"),
+                  checkBox("Lieferschein :", "LIEFSCHEIN"), checkBox("Rechnung :", "RECHNUNG"),
+                  checkBox("Gutschrift :", "GUTSCHRIFT"), checkBox("Bestellung :", "BESTELLUNG"),
+                  date("Zeitraum von :", "DATUMVON"), date("bis :", "DATUMBIS"), empty(), memo("Text :", "TEXT")};
+        return p;
+    }();
+    return rows;
 }
 
-void TxTscConfigM(const Value& owner, const Value& browse, const Value& mask, const Value& aliasArg, const Value& rights)
+// The record mask "903_SPM" from the top: the language (the code before " - " is stored) and the text.
+const PageDef& languageRows()
+{
+    static const PageDef rows = [] {
+        PageDef p;
+        p.bottomOffset = false;
+        p.labelWidth = 90;
+        p.fieldX = 100;
+        p.rows = {pagerow::comboOfKind("Sprache :", "SPRACHE", 10, 3), pagerow::empty(), pagerow::memo("Text : ", "TEXT")};
+        return p;
+    }();
+    return rows;
+}
+
+// Closing reloads the shortcuts, so that the edit fields offer what was just saved.
+const ListDef kShortcutList{.function = "TXTSCCONFIG", .table = "TxtShcut", .dir = "S", .ext = "R", .file = "TxShcuts",
+                            .title = "Text Vorgaben", .mask = txtsc::kListMask, .browse = txtsc::kListBrowse,
+                            .menu = txtsc::kMenu, .modal = true, .recordMask = txtsc::kRecordMask,
+                            .rows = &shortcutRows(), .rowsOwnedByUser = true, .afterClose = "TxtShCutinit",
+                            .returns = "BEMERKUNG"};
+
+const ListDef kLanguageList{.function = "TXTENTWSP", .table = "WTxtSp", .title = "Spracheingaben Textbausteine",
+                            .mask = txtsc::kLanguageMask, .browse = txtsc::kLanguageBrowse, .rightsKey = "",
+                            .task = true, .recordMask = txtsc::kLanguageRecordMask, .rows = &languageRows(),
+                            .parentMask = txtsc::kListMask, .parentField = "DATAREFNR", .ownField = "ZUGRIFF"};
+
+}  // namespace
+
+void TxtSCconfig() { openList(kShortcutList); }
+
+void TxTscConfigM(const Value& owner, const Value& browse, const Value& mask, const Value& alias, const Value& rights)
 {
     OXA_PROC("TXTSCCONFIGM");
-    const std::string alias = aliasOr(aliasArg);
-    auto d = openRecordMask(owner, mask, alias);
-    auto grp = maskGroup(*d, mask, alias, 120);
-
-    // From the bottom up.
-    memoRow(*grp, "Text :", alias, "TEXT");
-    grp->NewRow();
-    auto bisLabel = grp->Grptxt({.titel = Value("bis :")});
-    auto bis = grp->GrpField({.field = Value("DATUMBIS"), .len = Value(10)});
-    auto vonLabel = grp->Grptxt({.titel = Value("Zeitraum von :")});
-    auto von = grp->GrpField({.field = Value("DATUMVON"), .len = Value(10)});
-    struct Flag {
-        const char* label;
-        const char* field;
-    };
-    static constexpr Flag kFlags[] = {{"Bestellung :", "BESTELLUNG"}, {"Gutschrift :", "GUTSCHRIFT"},
-                                      {"Rechnung :", "RECHNUNG"},     {"Lieferschein :", "LIEFSCHEIN"},
-                                      {"Auftrag :", "AUFTRAG"},       {"Angebot :", "ANGEBOT"}};
-    for (const Flag& f : kFlags) {
-        grp->Grptxt({.titel = Value(f.label)});
-        grp->GrpCbox({.field = Value(f.field)});
-    }
-    grp->NewRow();
-    std::vector<Value> keys(S_Keys.begin(), S_Keys.end());
-    grp->Grptxt({.titel = Value("Taste :")});
-    grp->GrpCombobox({.field = Value("SHORTCUT"), .len = Value(25), .vorgabe = Value::array(std::move(keys))});
-    grp->Grptxt({.titel = Value("Alle Benutzer : ")});
-    grp->GrpCbox({.field = Value("ALLE")});
-    grp->Grptxt({.titel = Value("Bezeichnung : ")});
-    auto bemerkung = grp->GrpField({.field = Value("BEMERKUNG")});
-    ZemSetCalendarLink(Value(vonLabel), Value(von));
-    ZemSetCalendarLink(Value(bisLabel), Value(bis));
-
-    finishRecordMask(d, *grp, Value(bemerkung), mask, rights, alias, browse, owner);
-    newRowsOwnedByUser(mask, alias);
+    buildListMask(kShortcutList, owner, browse, mask, alias, rights);
 }
 
-void TxtEntWsp(const Value& rightsKey)
-{
-    OXA_PROC("TXTENTWSP");
-    const std::string key = rightsKey.isString() ? rightsKey.asStr() : std::string();
-    auto list = XbpZemDialog::of(MskGet(Value(txtsc::kListMask)));
-    if (showOpen(txtsc::kLanguageMask))
-        return;
-    if (!list)
-        return;
-    if (!NeUse(Value("WTxtSp")))
-        return;
-    const std::string alias = dbe::Alias();
-    const std::string owner = list->cargo.isArray() && list->cargo.arrayLen() >= 3 ? list->cargo[2].toStr() : "";
-    if (NeUseError() || owner.empty()) {
-        NeUse(Value(), Value(alias));
-        return;
-    }
-    const Value rights(GetKeyRights(key));
-    GuiOpen o;
-    o.titel = Value(kLanguageTitle);
-    o.task = Value(true);
-    o.disp = Value(true);
-    o.profil = Value(txtsc::kLanguageMask);
-    o.pobj = Value(list);
-    o.ualias = Value(alias);
-    auto d = GuiStdOPen(o);
-    const double recno = recNoOf(alias);
-    d->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
-    d->setSlot("close", ZemWindowBlock(*d, "{|| oDlg:ZemClose({cAlias}, 202)}", [alias](XbpZemDialog& w, Args) {
-                   ZemClose(w, Value::array({Value(alias)}), Value(txtsc::kLanguageBrowse));
-                   return Value();
-               }));
-    ZemMskNew(*d, Value(), Value(), Value(), Value(), Value(), Value(list));
-    TbNewArgs t;
-    t.tbProNr = Value(txtsc::kLanguageBrowse);
-    t.alias = Value(alias);
-    t.file = Value("WTxtSp");
-    t.maske = Value(txtsc::kLanguageRecordMask);
-    t.rights = rights;
-    const Value browse = ZemTbNew(*d, t);
-    auto b = XbpZemBrowse::of(browse);
-    const Value ownerRef(xb::makeBlock([owner](Args) { return fieldOf(owner, "DATAREFNR"); },
-                                       "{|| (cOwner)->DatarefNr}"));
-    if (b) {
-        b->TbSetFilter(Value(xb::makeBlock(
-                           [alias, owner](Args) {
-                               return Value(fieldOf(alias, "ZUGRIFF").toStr() == fieldOf(owner, "DATAREFNR").toStr());
-                           },
-                           "{|| (cAlias)->Zugriff == (cOwner)->DatarefNr}")),
-                       ownerRef, Value(d));
-        b->TbMskSetTb(Value(txtsc::kLanguageMask));
-    }
-    TxtEntWspM(Value(d), browse, Value(txtsc::kLanguageRecordMask), Value(alias), rights);
-    MskNewFunc(Value(txtsc::kLanguageRecordMask),
-               Value(xb::makeBlock(
-                   [alias, owner](Args) {
-                       putField(alias, "ZUGRIFF", fieldOf(owner, "DATAREFNR"));
-                       return Value();
-                   },
-                   "{|| (cAlias)->Zugriff := (cOwner)->DatarefNr}")));
-    // Each redisplay of the shortcut list scopes the language texts to its current shortcut.
-    std::weak_ptr<XbpZemBrowse> weak = b;
-    MskSetCodeblock(Value(txtsc::kListMask),
-                    Value(xb::makeBlock(
-                        [weak](Args) {
-                            if (auto br = weak.lock())
-                                br->TbCheckAcess();
-                            return Value();
-                        },
-                        "{|| oBrowse:TbCheckAcess()}")),
-                    Value(txtsc::kLanguageMask));
-    if (b)
-        b->TBShowAtStart();
-}
+void TxtEntWsp(const Value& rightsKey) { openList(kLanguageList, rightsKey); }
 
-void TxtEntWspM(const Value& owner, const Value& browse, const Value& mask, const Value& aliasArg, const Value& rights)
+void TxtEntWspM(const Value& owner, const Value& browse, const Value& mask, const Value& alias, const Value& rights)
 {
     OXA_PROC("TXTENTWSPM");
-    const std::string alias = aliasOr(aliasArg);
-    auto d = openRecordMask(owner, mask, alias);
-    auto grp = maskGroup(*d, mask, alias, 100);
-
-    memoRow(*grp, "Text : ", alias, "TEXT");
-    grp->NewRow();
-    grp->Grptxt({.titel = Value("Sprache :"), .lx = Value(90)});
-    auto language = grp->GrpCombobox({.field = Value("SPRACHE"), .len = Value(10), .comboArt = Value(3)});
-
-    finishRecordMask(d, *grp, Value(language), mask, rights, alias, browse, owner);
+    buildListMask(kLanguageList, owner, browse, mask, alias, rights);
 }
 
 void registerTextShortcutFunctions()
 {
+    registerLookup("TxtSCconfigHlp", kShortcutList);
     xb::registerFunction("TxtHetShortCutId", [](Args a) { return TxtHetShortCutId(arg(a, 0)); });
     xb::registerFunction("TxtShCutinit", [](Args) {
         TxtShCutinit();

@@ -8,6 +8,7 @@
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/listwindow.h"
+#include "WFUNX/mask/parampage.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/helpinfo.h"
@@ -36,51 +37,11 @@ constexpr const char* kWordTitle = "Word Vorlagen";
 constexpr const char* kSalutationTitle = "Anrede Vorgaben";
 // The lookup of the template field, by name as the mask's field help.
 constexpr const char* kFileLookup = "WordConfigFile";
-constexpr double kPathChars = 60;
 
 std::string trimmedOf(const std::string& alias, const char* field)
 {
     const Value v = fieldOf(alias, field);
     return v.isString() ? xb::trimBlanks(v.asStr()) : std::string();
-}
-
-// The window's list over its table: opens the table, the window with its browse; the caller adds what
-// differs. Null when the table cannot be opened.
-struct ListWindow {
-    std::shared_ptr<XbpZemDialog> dialog;
-    std::string alias;
-    Value rights;
-};
-ListWindow openListWindow(const char* table, const char* dir, const char* kind, const char* title, const char* mask,
-                          int browseNr)
-{
-    ListWindow w;
-    if (!NeUse(Value(table), Value(), Value(dir), kind ? Value(kind) : Value()))
-        return w;
-    w.alias = dbe::Alias();
-    if (NeUseError()) {
-        NeUse(Value(), Value(w.alias));
-        return w;
-    }
-    w.rights = Value(GetAllKeyRights());
-    GuiOpen o;
-    o.titel = Value(title);
-    o.task = Value(false);
-    o.disp = Value(true);
-    o.profil = Value(mask);
-    o.fenster = Value(true);
-    o.ualias = Value(w.alias);
-    w.dialog = GuiStdOPen(o);
-    const double recno = recNoOf(w.alias);
-    w.dialog->cargo = Value::array({Value(recno), Value(recno), Value(w.alias)});
-    const std::string alias = w.alias;
-    w.dialog->setSlot("close", ZemWindowBlock(*w.dialog,
-                                              "{|| oDlg:ZemClose({cAlias}, " + std::to_string(browseNr) + ")}",
-                                              [alias, browseNr](XbpZemDialog& d, Args) {
-                                                  ZemClose(d, Value::array({Value(alias)}), Value(browseNr));
-                                                  return Value();
-                                              }));
-    return w;
 }
 
 // F1 in the template field and its lookup button: the file dialog starting at the field's text.
@@ -122,77 +83,46 @@ bool usable(const Value& salutationAlias, const Value& addressAlias)
            dbe::areaByAlias(addressAlias.asStr());
 }
 
+// The record mask "904M" from the top: a path may take the field's 200 characters; the field shows 60 of
+// them and scrolls. The template field has the focus first.
+const PageDef& wordRows()
+{
+    static const PageDef rows = [] {
+        PageDef p;
+        p.bottomOffset = false;
+        p.labelWidth = 110;
+        p.fieldX = 120;
+        p.rows = {pagerow::field("Bezeichnung : ", "BEMERKUNG", 0), pagerow::lookup("Vorgabe : ", "VORGABE", kFileLookup, 60),
+                  pagerow::empty()};
+        p.rows[1].first = true;
+        return p;
+    }();
+    return rows;
+}
+
+// A new row names the user who made it; every user is offered every row.
+const ListDef kWordList{.function = "WORDCONFIG", .table = "WordCfg", .dir = "S", .ext = "R", .file = "Wordcfg",
+                        .title = kWordTitle, .mask = wordcfg::kListMask, .browse = wordcfg::kListBrowse,
+                        .modal = true, .recordMask = wordcfg::kRecordMask, .rows = &wordRows(),
+                        .rowsOwnedByUser = true, .returns = "VORGABE"};
+
+// The three columns are edited in their cells; there is no record mask.
+const ListDef kSalutationList{.function = "ANRCONFIG", .table = "AnrCfg", .dir = "D", .file = "Anrcfg",
+                              .title = kSalutationTitle, .mask = wordcfg::kSalutationMask,
+                              .browse = wordcfg::kSalutationBrowse, .modal = true, .editing = Editing::ListedCells,
+                              .cells = {"KUERZEL", "ANREDE1", "ANREDE2"}, .returns = "KUERZEL"};
+
 }  // namespace
 
-void Wordconfig()
-{
-    OXA_PROC("WORDCONFIG");
-    if (showOpen(wordcfg::kListMask))
-        return;
-    ListWindow w = openListWindow("WordCfg", "S", "R", kWordTitle, wordcfg::kListMask, wordcfg::kListBrowse);
-    if (!w.dialog)
-        return;
-    ZemMskNew(*w.dialog);
-    TbNewArgs t;
-    t.tbProNr = Value(wordcfg::kListBrowse);
-    t.alias = Value(w.alias);
-    t.file = Value("Wordcfg");
-    t.maske = Value(wordcfg::kRecordMask);
-    t.rights = w.rights;
-    const Value browse = ZemTbNew(*w.dialog, t);
-    WordConfigM(Value(w.dialog), browse, Value(wordcfg::kRecordMask), Value(w.alias), w.rights);
-    if (auto b = XbpZemBrowse::of(browse))
-        b->TBShowAtStart();
-    w.dialog->setModalState(xb::xbe::MODALSTATE_APPLICATION);
-}
+void Wordconfig() { openList(kWordList); }
 
-void WordConfigM(const Value& owner, const Value& browse, const Value& mask, const Value& aliasArg, const Value& rights)
+void WordConfigM(const Value& owner, const Value& browse, const Value& mask, const Value& alias, const Value& rights)
 {
     OXA_PROC("WORDCONFIGM");
-    const std::string alias = aliasOr(aliasArg);
-    auto d = openRecordMask(owner, mask, alias);
-    auto grp = maskGroup(*d, mask, alias, 120);
-
-    // From the bottom up.
-    grp->NewRow();
-    grp->Grptxt({.titel = Value("Vorgabe : ")});
-    // A path may take the field's 200 characters; the field shows 60 of them and scrolls.
-    auto vorgabe = grp->GrpField({.field = Value("VORGABE"),
-                                  .lx = Value(kPathChars * ZemDef().fs(fs::PixelsPerChar).toNum()),
-                                  .help = Value(kFileLookup)});
-    grp->Grptxt({.titel = Value("Bezeichnung : ")});
-    grp->GrpField({.field = Value("BEMERKUNG")});
-
-    finishRecordMask(d, *grp, Value(vorgabe), mask, rights, alias, browse, owner);
-    // A new row names the user who made it; every user is offered every row.
-    newRowsOwnedByUser(mask, alias);
+    buildListMask(kWordList, owner, browse, mask, alias, rights);
 }
 
-void Anrconfig()
-{
-    OXA_PROC("ANRCONFIG");
-    if (showOpen(wordcfg::kSalutationMask))
-        return;
-    ListWindow w = openListWindow("AnrCfg", "D", nullptr, kSalutationTitle, wordcfg::kSalutationMask,
-                                  wordcfg::kSalutationBrowse);
-    if (!w.dialog)
-        return;
-    // The three columns are edited in their cells; there is no record mask.
-    w.dialog->setMember("ZemPossibleGets", Value::array({Value("KUERZEL"), Value("ANREDE1"), Value("ANREDE2")}));
-    ZemMskNew(*w.dialog);
-    TbNewArgs t;
-    t.tbProNr = Value(wordcfg::kSalutationBrowse);
-    t.alias = Value(w.alias);
-    t.file = Value("Anrcfg");
-    t.rights = w.rights;
-    const Value browse = ZemTbNew(*w.dialog, t);
-    if (auto b = XbpZemBrowse::of(browse)) {
-        b->cursorMode = xb::xbe::BRW_CURSOR_CELL;
-        b->setSlot("itemSelected", Value());
-        b->TBShowAtStart();
-    }
-    w.dialog->setModalState(xb::xbe::MODALSTATE_APPLICATION);
-}
+void Anrconfig() { openList(kSalutationList); }
 
 Value AdrConfigAnr1(const Value& key, const Value& salutationAlias, const Value& addressAlias)
 {
@@ -232,6 +162,8 @@ Value AdrConfigAnr2(const Value& key, const Value& salutationAlias, const Value&
 
 void registerWordTemplateFunctions()
 {
+    registerLookup("WordconfigHlp", kWordList);
+    registerLookup("AnrconfigHlp", kSalutationList);
     xb::registerFunction("Wordconfig", [](Args) {
         Wordconfig();
         return Value();
