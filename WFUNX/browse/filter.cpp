@@ -21,15 +21,11 @@
 #include "platform/macro/registry.h"
 #include "platform/tools/dates.h"
 #include "platform/tools/format.h"
-#include "platform/tools/picture.h"
 #include "platform/value/block.h"
 #include "platform/value/collation.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/dialog.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace zem {
 
@@ -127,24 +123,6 @@ bool compareText(const Value& v, int width, int decimals, std::string& out)
     return true;
 }
 
-bool numberMatches(double number, const std::string& typed)
-{
-    bool digit = false;
-    for (char c : typed) {
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if (c != '.' && c != ',' && c != '-' && c != '+' && c != ' ')
-            return false;
-    }
-    if (!digit)
-        return false;
-    const double wanted = xb::editBufferNumber(typed).toNum();
-    if (typed.find(',') == std::string::npos && std::trunc(number) == wanted)
-        return true;
-    // Within the stored precision: 12,5 finds 12.50.
-    return std::fabs(number - wanted) < 0.5e-9 * std::max(1.0, std::fabs(wanted));
-}
-
 Value filterBlock(std::vector<FilterCondition> conditions, std::string text)
 {
     return Value(xb::makeBlock(
@@ -158,19 +136,12 @@ Value filterBlock(std::vector<FilterCondition> conditions, std::string text)
                 if (pos <= 0)
                     return Value(false);
                 const dbe::FieldDesc& f = wa->structure()[size_t(pos - 1)];
-                const Value value = wa->fieldGet(pos);
+                if (!compareText(wa->fieldGet(pos), f.len, f.dec, content))
+                    return Value(false);
                 bool any = false;
-                if (value.isNumeric()) {
-                    for (const std::string& v : c.values)
-                        if ((any = numberMatches(value.asNum(), v)))
-                            break;
-                } else {
-                    if (!compareText(value, f.len, f.dec, content))
-                        return Value(false);
-                    for (const std::string& v : c.values)
-                        if ((any = content.compare(0, v.size(), v) == 0))
-                            break;
-                }
+                for (const std::string& v : c.values)
+                    if ((any = content.compare(0, v.size(), v) == 0))
+                        break;
                 if (!any)
                     return Value(false);
             }
