@@ -98,6 +98,14 @@ void XbpZemColumn::TbColSetColor(XbpZemBrowse& browse)
     }));
 }
 
+void XbpZemColumn::release()
+{
+    XbpColumn::release();
+    for (Value* v : {&OrgField, &orgItem, &ColIndex, &IsGetColumn, &IsNumTotal, &IsNumTotalDisp, &HeaderTempIndex,
+                     &ZemBGColorBlock})
+        *v = Value();
+}
+
 void XbpZemColumn::TbColDelFootercell()
 {
     if (footing()->caption().empty())

@@ -27,6 +27,7 @@ public:
     void TbColSetColor(XbpZemBrowse& browse);
     // Hides the footer's total (white text) until a new one is computed.
     void TbColDelFootercell();
+    void release() override;
 
     Value OrgField;
     Value orgItem;

@@ -21,11 +21,15 @@
 #include "platform/macro/registry.h"
 #include "platform/tools/dates.h"
 #include "platform/tools/format.h"
+#include "platform/tools/picture.h"
 #include "platform/value/block.h"
 #include "platform/value/collation.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/dialog.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace zem {
 
@@ -123,6 +127,24 @@ bool compareText(const Value& v, int width, int decimals, std::string& out)
     return true;
 }
 
+bool numberMatches(double number, const std::string& typed)
+{
+    bool digit = false;
+    for (char c : typed) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c != '.' && c != ',' && c != '-' && c != '+' && c != ' ')
+            return false;
+    }
+    if (!digit)
+        return false;
+    const double wanted = xb::editBufferNumber(typed).toNum();
+    if (typed.find(',') == std::string::npos && std::trunc(number) == wanted)
+        return true;
+    // Within the stored precision: 12,5 finds 12.50.
+    return std::fabs(number - wanted) < 0.5e-9 * std::max(1.0, std::fabs(wanted));
+}
+
 Value filterBlock(std::vector<FilterCondition> conditions, std::string text)
 {
     return Value(xb::makeBlock(
@@ -136,12 +158,19 @@ Value filterBlock(std::vector<FilterCondition> conditions, std::string text)
                 if (pos <= 0)
                     return Value(false);
                 const dbe::FieldDesc& f = wa->structure()[size_t(pos - 1)];
-                if (!compareText(wa->fieldGet(pos), f.len, f.dec, content))
-                    return Value(false);
+                const Value value = wa->fieldGet(pos);
                 bool any = false;
-                for (const std::string& v : c.values)
-                    if ((any = content.compare(0, v.size(), v) == 0))
-                        break;
+                if (value.isNumeric()) {
+                    for (const std::string& v : c.values)
+                        if ((any = numberMatches(value.asNum(), v)))
+                            break;
+                } else {
+                    if (!compareText(value, f.len, f.dec, content))
+                        return Value(false);
+                    for (const std::string& v : c.values)
+                        if ((any = content.compare(0, v.size(), v) == 0))
+                            break;
+                }
                 if (!any)
                     return Value(false);
             }

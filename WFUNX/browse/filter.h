@@ -41,6 +41,11 @@ std::string filterText(const std::vector<FilterCondition>& conditions);
 // the table lacks fails).
 Value filterBlock(std::vector<FilterCondition> conditions, std::string text);
 
+// A typed filter value against a number field, both as numbers in the German form ("12,50",
+// "1.234"): equal, or, for a whole number typed, the same whole part ("12" finds 12.50). A text that
+// is no number never matches.
+bool numberMatches(double number, const std::string& typed);
+
 // The text of a field value as the filter and the keyword search compare it, upper-cased: texts as
 // stored, numbers as Str() in the field's width, dates as shown (dd.mm.yyyy). False for logicals and
 // anything else, which never match.

@@ -136,11 +136,7 @@ void XbpZemBrowse::TbColSetIndex(int position, const Value& allCases, const Valu
             if (dbe::WorkArea* wa = in.area()) {
                 dbe::OrderLayer& l = dbe::OrderLayer::ensure(*wa);
                 l.setFocus(*wa, l.orderByName(xb::trimBlanks(xb::readMember(def, "Index").toStr())));
-                if (m(TB::TBFilterSeekBlock).isBlock()) {
-                    const Value scope = xb::evalBlock(m(TB::TBFilterSeekBlock));
-                    l.setScope(dbe::ScopeEnd::Top, scope);
-                    l.setScope(dbe::ScopeEnd::Bottom, scope);
-                }
+                applyScope(l);
             }
         }
         if (m(TB::TBComboIndex).isObject()) {

@@ -507,12 +507,12 @@ void XbpZemBrowse::TbMArkMenu()
 
 bool stopRunningJob(const std::string& name)
 {
-    const int pos = ZemDef().GetPointer(Value(name));
-    if (pos == 0)
+    // Found by its key in one step: a job ending meanwhile must not shift another job under the position.
+    Value object;
+    if (!ZemDef().objectOf(Value(name), object))
         return false;
-    const Value entry = ZemDef().Getobj(pos);
-    if (entry.isArray() && entry.arrayLen() >= 2 && entry[1].isObject())
-        if (auto running = std::dynamic_pointer_cast<ZemThread>(entry[1].asObject()); running && running->active())
+    if (object.isObject())
+        if (auto running = std::dynamic_pointer_cast<ZemThread>(object.asObject()); running && running->active())
             running->terminate();
     return true;
 }

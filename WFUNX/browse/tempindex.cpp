@@ -55,10 +55,14 @@ std::string numericKey(const std::string& x)
     return "if((" + x + ")<0,\"0\"+str(10000000000+(" + x + "),16,4),\"1\"+str(" + x + ",16,4))";
 }
 
-// The heading's block calling a browse method with fixed arguments.
-Value methodBlock(const Value& browse, const char* method, std::vector<Value> args)
+// The heading's block calling a browse method with fixed arguments. The column holds it: it holds the
+// browse weakly, or the browse, its columns and its window would keep each other alive.
+Value methodBlock(const std::weak_ptr<xb::Object>& browse, const char* method, std::vector<Value> args)
 {
-    return Value(xb::makeBlock([browse, method, args](Args) { return sendTo(browse, method, args); }));
+    return Value(xb::makeBlock([browse, method, args](Args) {
+        const auto b = browse.lock();
+        return b ? sendTo(Value(b), method, args) : Value();
+    }));
 }
 
 }  // namespace
@@ -85,14 +89,15 @@ Value XbpZemBrowse::TbSetRowIndex(const Value& column, const Value& arrayMode, c
     const bool sortable = type == "D" || type == "M" || type == "N" || type == "C";
     const std::string field = fieldRef.isString() ? fieldRef.asStr() : "";
     const std::string expr = columnExpr.isString() ? columnExpr.asStr() : "";
-    const Value me(self());
+    const std::weak_ptr<xb::Object> me = shared_from_this();
     Value action;
     auto wire = [&](const Value& block) {
         action = block;
         column.asObject()->setMember("HeaderTempIndex", block);
         if (auto h = col->heading())
             h->setSlot("LBDBLCLICK", [me](const Value&, const Value&, xbp::XbpPart& headingPart) {
-                sendTo(me, "TbEvaltmpIndex", {Value(headingPart.self())});
+                if (const auto b = me.lock())
+                    sendTo(Value(b), "TbEvaltmpIndex", {Value(headingPart.self())});
                 return Value();
             });
     };
@@ -186,12 +191,10 @@ void XbpZemBrowse::TBgenTempIndex(const Value& keyArg, const Value& description,
                                     : std::string();
         const bool ownExists = !own.empty() && xb::fileExists(own);
         bool inScope = false;
-        if (m(TB::TBFilterSeekBlock).isBlock() && !m(TB::TBFilterRootIndex).toStr().empty() && ownExists) {
+        if (hasScope() && !m(TB::TBFilterRootIndex).toStr().empty() && ownExists) {
             l.addBag(wa, own);
             l.setFocus(wa, l.orderByName(m(TB::TBFilterRootIndex).toStr()));
-            const Value scope = xb::evalBlock(m(TB::TBFilterSeekBlock));
-            l.setScope(dbe::ScopeEnd::Top, scope);
-            l.setScope(dbe::ScopeEnd::Bottom, scope);
+            applyScope(l);
             wa.goTop();
             inScope = true;
         } else {

@@ -1,6 +1,7 @@
 #include "WFUNX/browse/zembrowse.h"
 
 #include "WFUNX/browse/colfunctions.h"
+#include "WFUNX/browse/columns.h"
 #include "WFUNX/browse/filter.h"
 #include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/browse/inalias.h"
@@ -237,10 +238,17 @@ bool XbpZemBrowse::Destroy()
     for (TB a : {TB::SearchArr, TB::TbActKeys, TB::TBIndexArr, TB::TBErgebnisArr, TB::TbFelder, TB::TBSearchGetList,
                  TB::MArkArrTb, TB::MArkArrRec, TB::MArkArr, TB::TbSekundArr, TB::TBAddArr})
         m(a) = Value::array();
-    for (TB o : {TB::DialogObj, TB::Finderobj, TB::TbTasksobj, TB::TBSearchget, TB::TBSearchgetController,
-                 TB::MArkObject})
-        m(o) = Value();
     destroy();
+    // Blocks the browse made hold the browse itself (a heading's sort, the last index, the filter): a
+    // closed browse keeps none of them, nor any of its columns' blocks, so that nothing keeps it alive.
+    for (Value& member : members_)
+        member = Value();
+    for (int i = 1; i <= colCount(); ++i)
+        if (auto column = getColumn(i))
+            column->release();
+    for (TB a : {TB::SearchArr, TB::TbActKeys, TB::TBIndexArr, TB::TBErgebnisArr, TB::TbFelder, TB::TBSearchGetList,
+                 TB::MArkArrTb, TB::MArkArrRec, TB::MArkArr, TB::TbSekundArr, TB::TBAddArr})
+        m(a) = Value::array();
     return true;
 }
 
@@ -256,9 +264,18 @@ int XbpZemBrowse::TBSKIPPER(int n)
 {
     InAlias in(alias());
     dbe::WorkArea* wa = in.area();
-    if (!wa || wa->eof())
+    if (!wa)
         return 0;
     int moved = 0;
+    if (wa->eof()) {
+        // From the end of the file only backwards, onto the last record of the scope (when it has one now).
+        if (n >= 0)
+            return 0;
+        TBGOBot();
+        if (wa->eof())
+            return 0;
+        moved = -1;
+    }
     if (n > 0) {
         while (moved < n) {
             skipRecord(1);
@@ -379,6 +396,12 @@ void XbpZemBrowse::TBREFRESH(const Value& force)
     // An open cell editor is not drawn over: its row is written when the cursor leaves it.
     if (XbpGetColumn::editingIn(*this))
         return;
+    // A list standing on no record (its scope was empty) shows what arrived since from its first record.
+    {
+        InAlias in(alias());
+        if (in.area() && in.area()->eof())
+            in.area()->goTop();
+    }
     refreshAll();
     if (force.toBool())
         for (int i = 0; i < kMaxStabilize && !forceStable(); ++i) {
@@ -396,12 +419,11 @@ void XbpZemBrowse::TbCheckNumCol()
         Value v;
         return c->getMember(name, v) && v.toBool();
     };
+    // The totals shown are stale: each total column blanks its footer cell before the sums run again.
     for (auto& c : cols)
         if (flag(c, "IsNumTotal"))
-            {
-            Value col[] = {Value(xb::ObjectRef(c))};
-            xb::callIfRegistered("TbColDelFootercell", Args(col));
-        }
+            if (auto column = std::dynamic_pointer_cast<XbpZemColumn>(c))
+                column->TbColDelFootercell();
     for (auto& c : cols) {
         Value total;
         if (!c->getMember("IsNumTotal", total) || total.isNil() || !flag(c, "IsNumTotalDisp") || !c->footing())
@@ -436,6 +458,8 @@ void XbpZemBrowse::TbSetFilter(const Value& test, const Value& seek, const Value
         m(TB::TBFilterOrdFocus) = Value(orderName(in.orders()));
     }
     m(TB::TbFilter) = test;
+    // A value replaces an earlier block: the scope is whichever was set last.
+    m(TB::TBFilterSeekBlock) = Value();
     if (seek.isBlock()) {
         value = xb::evalBlock(seek);
         if (window.isObject())
@@ -471,10 +495,38 @@ void XbpZemBrowse::TbSetFilter(const Value& test, const Value& seek, const Value
         refreshAll();
 }
 
+bool XbpZemBrowse::hasScope() const
+{
+    if (m(TB::TBFilterSeekBlock).isBlock())
+        return true;
+    const Value& v = m(TB::TBFilterSeek);
+    return !(v.isNil() || (v.isString() && xb::trimBlanks(v.asStr()).empty()));
+}
+
+Value XbpZemBrowse::scopeValue()
+{
+    return m(TB::TBFilterSeekBlock).isBlock() ? xb::evalBlock(m(TB::TBFilterSeekBlock)) : m(TB::TBFilterSeek);
+}
+
+void XbpZemBrowse::applyScope(dbe::OrderLayer& orders)
+{
+    if (!hasScope())
+        return;
+    const Value scope = scopeValue();
+    orders.setScope(dbe::ScopeEnd::Top, scope);
+    orders.setScope(dbe::ScopeEnd::Bottom, scope);
+}
+
 void XbpZemBrowse::TbCheckAcess(const Value& windowArg, const Value& aliasArg)
 {
     const Value window = windowArg.isNil() ? m(TB::DialogObj) : windowArg;
     const std::string area = aliasArg.isString() ? aliasArg.asStr() : alias();
+    // Only a scope set as a block follows its parent; a value scope stays as it was set.
+    if (!m(TB::TBFilterSeekBlock).isBlock()) {
+        if (isCreated())
+            refreshCurrent();
+        return;
+    }
     const Value current = xb::evalBlock(m(TB::TBFilterSeekBlock));
     if (xb::valuesExactEqual(memberOf(window, "INdeXFilter"), current)) {
         if (isCreated())

@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+namespace xb::dbe {
+class OrderLayer;
+}
+
 namespace zem {
 
 using xb::Value;
@@ -288,6 +292,11 @@ private:
     // Closes every order and opens the table's own index file again.
     void reopenOwnIndex(bool withExtDir);
     void refreshStable();
+    // The scope, set by TbSetFilter as a value or a block: whether there is one, and its value now (a
+    // block is evaluated). Every order change puts it on the new controlling order with applyScope.
+    bool hasScope() const;
+    Value scopeValue();
+    void applyScope(xb::dbe::OrderLayer& orders);
     void skipRecord(int n);
     void dropMarks();
     static void addMarkMethods(xb::ClassTable<XbpZemBrowse>& c);

@@ -218,9 +218,11 @@ std::string deletedArchivePath(const Value& table)
 {
     if (!table.isString() || xb::trimBlanks(table.asStr()).empty())
         return {};
-    std::string name = xb::trimBlanks(table.asStr());
-    if (const size_t cut = name.find_last_of("/\\"); cut != std::string::npos)
-        name = name.substr(cut + 1);
+    const std::string name = xb::trimBlanks(table.asStr());
+    // A name with its folder: beside that table (the name as GenFname spells it); a bare name: a table of
+    // the client's folder.
+    if (name.find_first_of("/\\") != std::string::npos)
+        return deletedArchivePath(GenFname(name));
     return GenFname(name, Value("M"), Value("D"), true);
 }
 
@@ -231,7 +233,9 @@ void TbDelhistorieobj(const Value& parentAlias, const Value& parentWindow, const
     const std::string mask = maskOf(parentWindow) + histwin::DeletedSuffix;
     if (!table.isString() || xb::trimBlanks(table.asStr()).empty())
         return;
-    const std::string path = deletedArchivePath(table);
+    // The archive lies beside the table the list shows, in whichever directory that is.
+    const dbe::WorkArea* source = dbe::areaByAlias(parentAlias.toStr());
+    const std::string path = source ? deletedArchivePath(source->path()) : deletedArchivePath(table);
     if (ZemMasken::find(Value(mask))) {
         toFront(mask, false);
         return;

@@ -28,8 +28,8 @@ constexpr int ArchiveRowKept = 2079;     // restored, but the archive row could 
 constexpr int NoDeletedRecords = 2460;   // the table has no deletion archive yet: nothing was deleted
 }  // namespace msg
 
-// The deletion archive of a table file: in the client's "deleted" folder, whatever folder the name
-// carries (where the delete puts a copy of each record). Empty without a name.
+// The deletion archive of a table file: beside the table when the name carries its folder, else in the
+// client's "deleted" folder (where the delete puts a copy of each record). Empty without a name.
 std::string deletedArchivePath(const Value& table);
 
 // Opens (or brings to the front) the history of the current record of parentAlias as mask

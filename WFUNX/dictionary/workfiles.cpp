@@ -131,48 +131,74 @@ void WorkFiles::keepModes() const
 
 bool WorkFiles::replaceAll(const std::vector<WorkFiles*>& sets, std::string& why)
 {
-    struct Move {
-        std::string from, to;
+    // Each set's new files take the names of its old ones (as spelled on disk) under a journal, which
+    // the next open completes after a crash: the table is always the old one or the new one. The old
+    // files keep a second name until every set is in place, so that a failure of a later set can put
+    // the earlier ones back.
+    struct Plan {
+        std::vector<dbe::FileMove> moves;
+        std::string journal;
+        std::vector<std::pair<std::string, std::string>> kept;  // {second name, old file}
+        std::vector<std::string> created;                       // names that had no old file
+        std::vector<std::string> obsolete;                      // old files the new set has no match for
     };
-    std::vector<Move> done;
-    std::vector<std::string> aside;
-    auto move = [&](const std::string& from, const std::string& to) {
-        if (::rename(from.c_str(), to.c_str()) != 0) {
-            why = "rename " + from + " -> " + to + ": " + std::strerror(errno);
+    const std::string stem = uniqueStem();
+    std::vector<Plan> plans;
+    auto undo = [&](size_t upTo) {
+        for (size_t i = 0; i < plans.size(); ++i) {
+            for (const auto& [second, old] : plans[i].kept) {
+                // (A rename onto a name of the same file does nothing: the second name goes either way.)
+                if (i < upTo)
+                    ::rename(second.c_str(), old.c_str());
+                ::unlink(second.c_str());
+            }
+            if (i < upTo) {
+                for (const std::string& f : plans[i].created)
+                    ::unlink(f.c_str());
+                ::unlink(plans[i].journal.c_str());
+            }
+        }
+    };
+    for (WorkFiles* s : sets) {
+        const FileSet old = existingSet(s->target_);
+        const FileSet neu = existingSet(s->table_);
+        Plan& p = plans.emplace_back();
+        const std::string table = old.table.empty() ? s->target_ : old.table;
+        const std::string to[3] = {table, old.memo.empty() ? dbe::memoFileFor(table, true) : old.memo,
+                                   old.index.empty() ? withExtension(table, ".CDX") : old.index};
+        const std::string* from[3] = {&neu.table, &neu.memo, &neu.index};
+        const std::string* was[3] = {&old.table, &old.memo, &old.index};
+        for (int i = 0; i < 3; ++i) {
+            if (!was[i]->empty()) {
+                const std::string second = *was[i] + "." + stem + ".old";
+                if (::link(was[i]->c_str(), second.c_str()) != 0) {
+                    why = "link " + *was[i] + ": " + std::strerror(errno);
+                    undo(0);
+                    return false;
+                }
+                p.kept.emplace_back(second, *was[i]);
+            }
+            if (!from[i]->empty()) {
+                p.moves.push_back({*from[i], to[i]});
+                if (was[i]->empty())
+                    p.created.push_back(to[i]);
+            } else if (!was[i]->empty()) {
+                p.obsolete.push_back(*was[i]);
+            }
+        }
+        p.journal = dbe::moveJournal(table);
+    }
+    for (size_t i = 0; i < plans.size(); ++i)
+        if (!plans[i].moves.empty() && !dbe::moveIntoPlace(plans[i].moves, plans[i].journal, why)) {
+            undo(i + 1);
             return false;
         }
-        done.push_back({from, to});
-        return true;
-    };
-    bool ok = true;
-    std::string stem = uniqueStem();
-    for (WorkFiles* s : sets) {
-        FileSet old = existingSet(s->target_);
-        FileSet neu = existingSet(s->table_);
-        for (const std::string& f : {old.table, old.memo, old.index})
-            if (ok && !f.empty()) {
-                std::string bak = f + "." + stem + ".old";
-                ok = move(f, bak);
-                if (ok)
-                    aside.push_back(bak);
-            }
-        std::string target = s->target_;
-        if (ok && !neu.table.empty())
-            ok = move(neu.table, target);
-        if (ok && !neu.memo.empty())
-            ok = move(neu.memo, dbe::memoFileFor(target, true));
-        if (ok && !neu.index.empty())
-            ok = move(neu.index, withExtension(target, ".CDX"));
-        if (!ok)
-            break;
+    for (const Plan& p : plans) {
+        for (const auto& kept : p.kept)
+            ::unlink(kept.first.c_str());
+        for (const std::string& f : p.obsolete)
+            ::unlink(f.c_str());
     }
-    if (!ok) {
-        for (auto it = done.rbegin(); it != done.rend(); ++it)
-            ::rename(it->to.c_str(), it->from.c_str());
-        return false;
-    }
-    for (const std::string& f : aside)
-        ::unlink(f.c_str());
     return true;
 }
 

@@ -50,10 +50,10 @@ public:
     // it had no such file).
     void keepModes() const;
 
-    // Puts the work files of every set in the place of their targets: the old files (table, memo and
-    // index, whatever their case) are first moved aside, then the new ones moved in; any failure moves
-    // everything back, so the targets are either all new or all as before. The old files are deleted
-    // only after every move succeeded.
+    // Puts the work files of every set in the place of their targets (the old files' names, whatever
+    // their case), each set under a journal the next open completes: a crash at any step leaves each
+    // table old or new, never missing. A failure puts every set back as it was; an old memo or index
+    // the new set has none of is deleted once every set is in place.
     static bool replaceAll(const std::vector<WorkFiles*>& sets, std::string& why);
 
 private:

@@ -1,6 +1,12 @@
 #include "WFUNX/registry/rights.h"
 
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
 #include "platform/macro/registry.h"
+#include "platform/tools/files.h"
 #include "platform/tools/format.h"
 #include "platform/value/codepage.h"
 #include "platform/value/collation.h"
@@ -97,17 +103,59 @@ void resetKeyRights()
     g_cache.pairs.clear();
 }
 
+std::string menuEntryRights(const std::string& numberArg)
+{
+    const std::string number(alltrim(numberArg));
+    const std::string userNr = zem::ZemDef().getStr(ZD::UserNr);
+    if (number.empty() || !fileExists(GenFname("Menu", Value("C"), Value("C"))))
+        return {};
+    const int keep = dbe::Select();
+    constexpr const char* kAlias = "MENURIGHTS";
+    if (!NeUse(Value("Menu"), Value(kAlias), Value("C"), Value("C"))) {
+        dbe::DbSelectArea(keep);
+        return {};
+    }
+    dbe::OrdSetFocus(Value("menu"));
+    const std::string groups = zem::ZemDef().getStr(ZD::UserGrps);
+    std::string letters;
+    // The entry and every menu above it (a hidden menu hides its subtree); the heads of three digits
+    // are the menu bar's and have no rights of their own.
+    for (std::string nr = number; nr.size() > 3; nr.resize(nr.size() - 2)) {
+        if (!dbe::DbSeek(Value(padR(nr, 20))))
+            break;
+        auto field = [](const char* name) { return dbe::FieldGet(name).toStr(); };
+        const auto r = rightsByte(field("USER1"), field("KEYS"), userNr);
+        if (!entryVisible(field("OPTMENU"), r, groups, field("USERGRPS"))) {
+            letters.clear();
+            break;
+        }
+        if (nr == number) {
+            if (!r)
+                break;
+            letters = rightsLetters(*r);
+        }
+    }
+    NeUse(Value(), Value(kAlias));
+    dbe::DbSelectArea(keep);
+    return letters;
+}
+
 std::string GetKeyRights(const std::string& number, bool lookup)
 {
     std::string letters;
+    bool cached = false;
     {
         std::lock_guard lock(g_cache.mutex);
         for (const auto& p : g_cache.pairs)
             if (p.first == number) {
                 letters = p.second ? rightsLetters(*p.second) : std::string();
+                cached = true;
                 break;
             }
     }
+    // An entry no menu built yet (or none shows): straight from table Menu.
+    if (!cached)
+        letters = menuEntryRights(number);
     if (lookup)
         letters += kLookupMark;
     return letters;
@@ -128,6 +176,7 @@ void registerRightsFunctions()
     registerFunction("GetKeyRights", [](Args a) {
         return Value(GetKeyRights(arg(a, 0).toStr(), a.size() > 1 && !arg(a, 1).isNil()));
     });
+    registerFunction("MenuEntryRights", [](Args a) { return Value(menuEntryRights(arg(a, 0).toStr())); });
     registerFunction("GetAllKeyRights", [](Args a) { return Value(GetAllKeyRights(!arg(a, 0).isNil())); });
     registerFunction("IsRight", [](Args a) { return Value(IsRight(arg(a, 0).toStr(), arg(a, 1).toStr())); });
 }

@@ -43,7 +43,12 @@ std::string rightsLetters(unsigned char rights);
 void fileKeyRights(const std::string& number, std::optional<unsigned char> rights);
 void resetKeyRights();
 
-// Letters of a menu number ("" when not cached), with CHR(13) added when a lookup object is given.
+// The letters of any entry of table Menu for the logged-in user, read from the table: "" for an entry
+// that is missing, hidden from the user (or below a hidden menu), or whose User1 does not know the user.
+std::string menuEntryRights(const std::string& number);
+
+// Letters of a menu number: filed by the menu builder, else read from table Menu (menuEntryRights); with
+// CHR(13) added when a lookup object is given.
 std::string GetKeyRights(const std::string& number, bool lookup = false);
 std::string GetAllKeyRights(bool lookup = false);
 bool IsRight(const std::string& rights, const std::string& letter);

@@ -27,6 +27,7 @@ namespace {
 
 constexpr const char* kRunError = "RunError";
 constexpr const char* kRunErrorAlias = "A_RE";
+constexpr size_t kDurchfWidth = 100;
 
 // Set while this thread writes RunError: a message about RunError itself (its open failed, its index
 // is damaged) must not start another write, which would fail the same way until the stack overflows.
@@ -63,7 +64,7 @@ void writeRunErrorFallback(const RunErrorRow& row)
 dbe::Structure runErrorStructure()
 {
     return {{"USER", 'C', 41, 0},      {"FEHLERDAT", 'D', 8, 0},  {"FEHLERTIME", 'C', 8, 0},
-            {"DURCHF", 'C', 100, 0},   {"FEHLERCODE", 'C', 10, 0}, {"DATEI", 'C', 100, 0},
+            {"DURCHF", 'C', kDurchfWidth, 0},   {"FEHLERCODE", 'C', 10, 0}, {"DATEI", 'C', 100, 0},
             {"SUBSYSTEM", 'C', 20, 0}, {"SUBCODE", 'C', 5, 0},    {"MS_DOS", 'C', 10, 0},
             {"BESCHREIB", 'C', 200, 0}, {"INFO", 'C', 80, 0},     {"CALLSTACK", 'M', 10, 0},
             {"ART", 'C', 2, 0}};
@@ -118,10 +119,45 @@ bool appendBlank(dbe::WorkArea& wa)
     return false;
 }
 
+// A text in pieces of at most width characters (UTF-8 sequences kept whole); one empty piece for "".
+std::vector<std::string> pieces(const std::string& text, size_t width)
+{
+    std::vector<std::string> out;
+    size_t start = 0, chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue;  // inside a character
+        if (chars == width) {
+            out.push_back(text.substr(start, i - start));
+            start = i, chars = 0;
+        }
+        ++chars;
+    }
+    out.push_back(text.substr(start));
+    return out;
+}
+
 // Appends the row to RunError itself; false when the table cannot be opened or written. The table is
-// written through the engine: table access reports through messages, which log here.
+// written through the engine: table access reports through messages, which log here. A text longer
+// than DURCHF goes on in further rows of the same stamp and kind, so that nothing of it is lost.
 bool appendRunErrorRow(const RunErrorRow& row)
 {
+    const std::vector<std::string> texts = pieces(row.durchf, kDurchfWidth);
+    if (texts.size() > 1) {
+        RunErrorRow part = row;
+        part.durchf = texts[0];
+        if (!appendRunErrorRow(part))
+            return false;
+        for (size_t i = 1; i < texts.size(); ++i) {
+            RunErrorRow more;
+            more.durchf = texts[i];
+            more.art = row.art;
+            more.msDos = row.msDos;
+            if (!appendRunErrorRow(more))
+                return false;
+        }
+        return true;
+    }
     QuietTable table(kRunError, kRunErrorAlias, "C");
     if (!table.ok()) {
         // A sharing conflict the retries did not outlast is no error to report.

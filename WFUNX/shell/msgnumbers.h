@@ -7,10 +7,12 @@ namespace zem {
 namespace msg {
 constexpr int ProgramError = 3;        // the error handler's box (its identity, not a stored text)
 constexpr int OpenError = 10;          // a run-time error ended an open
-constexpr int NetError = 93;           // NeUseError: the last open failed for a sharing reason
+constexpr int NetError = 93;           // NeUseError: the thread's last open failed
 constexpr int FileLockFailed = 99;     // NeFLock gave up
 constexpr int RecordLockFailed = 102;  // NeRLock gave up
 constexpr int DeleteLockFailed = 105;  // NeDelete could not lock the records
+constexpr int ArchiveCopyFailed = 106; // NeDelete kept the record: no copy in the deleted archive (the reason)
+constexpr int WriteFailed = 107;       // a text file could not be opened or written (the file); the run ends
 constexpr int DeleteQuestion = 115;    // NeDelete's default question
 constexpr int QuitQuestion = 2013;     // AppQuit: "Wollen Sie das Programm beenden?"
 constexpr int FontStored = 2015;       // UtSelFont / UtresetFont: the font takes effect at the next start

@@ -1,11 +1,13 @@
 #include "WFUNX/shell/records.h"
 
+#include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/tablefiles.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/error.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -190,26 +193,64 @@ bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, R
     return true;
 }
 
-// Copies the record of alias into the deleted archive of its table file.
-void archive(const std::string& alias, const std::string& file, const Value& dataRefNr)
+// One entry of a deletion: where its work area goes afterwards and the archive row made for it.
+struct Deletion {
+    std::string alias;
+    dbe::WorkArea* wa = nullptr;
+    uint32_t next = 0;
+    std::string archive;       // the archive's path
+    uint32_t archiveRow = 0;   // its row of this deletion, 0 while none was written
+};
+
+// Copies the current record of d's table into its deleted archive; false with the reason in German when
+// no complete archive row could be written (then none is left behind).
+bool archive(Deletion& d, const Value& dataRefNr, std::string& why)
 {
-    // The archive lies in the client's "deleted" folder, wherever the table itself lives.
-    std::string name = file;
-    size_t cut = name.find_last_of("/\\");
-    if (cut != std::string::npos)
-        name = name.substr(cut + 1);
-    std::string path = GenFname(name, Value("M"), Value("D"), true);
-    if (!xb::fileExists(path) || !NeUse(Value(path), Value(kArchiveAlias)))
-        return;
-    if (NeAppend(Value(kArchiveAlias), Value(), Value(), Value(false), Value(false))) {
+    d.archive = deletedArchivePath(d.wa->path());
+    if (!xb::fileExists(d.archive)) {
+        why = "die Löschhistorie " + d.archive + " fehlt";
+        return false;
+    }
+    if (!NeUse(Value(d.archive), Value(kArchiveAlias))) {
+        why = "die Löschhistorie " + d.archive + " ist gesperrt oder beschädigt";
+        return false;
+    }
+    bool ok = false;
+    if (NeAppend(Value(kArchiveAlias), Value(false), Value(), Value(false), Value(false))) {
         dbe::WorkArea* wa = dbe::areaByAlias(kArchiveAlias);
-        CopyRec(Value(alias), Value(), Value(), Value(kArchiveAlias));
-        if (!dataRefNr.isNil())
-            put(*wa, "DATAREFNR", dataRefNr);
-        if (wa->fieldPos("DELETUSER") != 0)
+        ok = CopyRec(Value(d.alias), Value(), Value(), Value(kArchiveAlias));
+        if (ok && !dataRefNr.isNil())
+            ok = put(*wa, "DATAREFNR", dataRefNr);
+        if (ok && wa->fieldPos("DELETUSER") != 0)
             stamp(*wa, "DELETUSER", "DELETDATE", "DELETTIME");
-        NeCommit(Value(kArchiveAlias));
+        ok = ok && NeCommit(Value(kArchiveAlias));
+        if (ok) {
+            d.archiveRow = wa->recNo();
+        } else {
+            wa->rollback();
+            wa->deleteRecord();
+            wa->commit();
+        }
         NeUnlock(Value(kArchiveAlias));
+        if (!ok)
+            why = "der Satz konnte nicht in " + d.archive + " geschrieben werden";
+    } else {
+        why = "die Löschhistorie " + d.archive + " nimmt keinen Satz an (gesperrt)";
+    }
+    NeUse(Value(), Value(kArchiveAlias));
+    return ok;
+}
+
+// Takes back the archive row of a deletion that did not happen.
+void dropArchiveRow(const Deletion& d)
+{
+    if (d.archiveRow == 0 || !NeUse(Value(d.archive), Value(kArchiveAlias)))
+        return;
+    dbe::WorkArea* wa = dbe::areaByAlias(kArchiveAlias);
+    if (wa->goTo(d.archiveRow) && wa->lockRecord(d.archiveRow)) {
+        wa->deleteRecord();
+        wa->commit();
+        wa->unlock();
     }
     NeUse(Value(), Value(kArchiveAlias));
 }
@@ -241,6 +282,12 @@ bool NeAppend(const Value& aliases, const Value& mess, const Value& delay, const
     return result;
 }
 
+std::string deletedArchivePath(const std::string& tablePath)
+{
+    const std::filesystem::path table(tablePath);
+    return dbe::resolveTableFile((table.parent_path() / "DELETED" / table.filename()).string());
+}
+
 bool NeDelete(const Value& aliases, const Value& mess, const Value& skip, const Value& delay, const Value& file,
               const Value& historie)
 {
@@ -257,30 +304,45 @@ bool NeDelete(const Value& aliases, const Value& mess, const Value& skip, const 
     }
     const bool archiveOn = file.isString() && file.asStr().find_first_not_of(' ') != std::string::npos && flagOr(historie, true) &&
                            ZemDef().getBool(ZD::DoDelhistorie);
+    // Every record is archived before any is deleted: no archive copy, no deletion.
+    std::vector<Deletion> list;
     for (const std::string& entry : aliasList(aliases)) {
         dbe::WorkArea* wa = dbe::areaByAlias(entry);
         if (!wa)
             continue;
-        uint32_t next = 0;
+        Deletion& d = list.emplace_back();
+        d.alias = entry;
+        d.wa = wa;
         if (flagOr(skip, true)) {
             uint32_t here = wa->recNo();
             wa->skip(1);
-            next = wa->eof() ? 0 : wa->recNo();
+            d.next = wa->eof() ? 0 : wa->recNo();
             wa->goTo(here);
         }
+        if (!archiveOn)
+            continue;
         Value dataRefNr;
         if (int pos = wa->fieldPos("DATAREFNR"))
             dataRefNr = wa->fieldGet(pos);
-        if (archiveOn) {
-            archive(entry, file.asStr(), dataRefNr);
-            if (ZemDef().getBool(ZD::DoDbhistorie))
-                MskDbHistorie(entry, "L", "gelöscht");
+        std::string why;
+        if (!archive(d, dataRefNr, why)) {
+            for (const Deletion& done : list)
+                dropArchiveRow(done);
+            NeUnlock(aliases);
+            ZemWriteEp(-1, "Nicht gelöscht (" + entry + "): " + why, art::Process);
+            if (ask)
+                MessShow("E", Value(msg::ArchiveCopyFailed), false, false, Value(why));
+            return false;
         }
-        wa->deleteRecord();
-        if (next != 0)
-            wa->goTo(next);
+    }
+    for (const Deletion& d : list) {
+        if (archiveOn && ZemDef().getBool(ZD::DoDbhistorie))
+            MskDbHistorie(d.alias, "L", "gelöscht");
+        d.wa->deleteRecord();
+        if (d.next != 0)
+            d.wa->goTo(d.next);
         else
-            wa->goTop();
+            d.wa->goTop();
     }
     bool committed = NeCommit(aliases);
     NeUnlock(aliases);

@@ -65,12 +65,18 @@ private:
 bool NeAppend(const Value& aliases = Value(), const Value& mess = Value(), const Value& delay = Value(),
               const Value& history = Value(), const Value& dataRef = Value());
 
+// The deleted-records archive of a table: the file of the same name in the folder "DELETED" beside it,
+// whichever directory kind the table belongs to.
+std::string deletedArchivePath(const std::string& tablePath);
+
 // Deletes the current record of each listed table: asks (mess NIL/.T.: message 115, a number: that
-// message, .F.: neither asks nor reports), locks them all (message 105 on failure), copies each into the
-// deleted archive GenFname(file, "M", "D", .T.) with DELETUSER/DELETDATE/DELETTIME and its DATAREFNR when
-// file is given and the archive exists, writes the history entry, marks the record deleted and moves to
-// the next record (skip .F. or none left: the first). Commits and unlocks the list; false when it was not
-// confirmed, not locked or not committed.
+// message, .F.: neither asks nor reports), locks them all (message 105 on failure). When file is given
+// and the deletion history is on, copies each record into its table's deleted archive with
+// DELETUSER/DELETDATE/DELETTIME and its DATAREFNR first; when a copy cannot be made (archive missing,
+// locked past the wait, damaged) nothing is deleted: message 106 with the reason (unless mess is .F.)
+// and an event-log line. Then writes the history entries, marks the records deleted and moves to the
+// next record (skip .F. or none left: the first). Commits and unlocks the list; false when it was not
+// confirmed, not locked, not archived or not committed.
 bool NeDelete(const Value& aliases = Value(), const Value& mess = Value(), const Value& skip = Value(),
               const Value& delay = Value(), const Value& file = Value(), const Value& historie = Value());
 

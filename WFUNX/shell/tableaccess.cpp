@@ -24,6 +24,9 @@ bool reports(const Value& mess) { return !(mess.isLogical() && !mess.asBool()); 
 
 bool flagOf(const Value& v) { return v.isLogical() && v.asBool(); }
 
+// Whether the thread's last open failed, for whatever reason (NetErr tells only a sharing conflict).
+thread_local bool t_lastOpenFailed = false;
+
 class ErrorBlockGuard {
 public:
     explicit ErrorBlockGuard(Value block) : saved_(xb::setErrorBlock(std::move(block))) {}
@@ -163,6 +166,9 @@ bool NeUse(const Value& file, const Value& alias, const Value& sub, const Value&
     xb::sequence(
         [&]() -> Value {
             ok = openTable({file, alias, sub, fType, delay, flagOf(exclusive), flagOf(readOnly), dbe.toStr()}, opened);
+            // Refused without a sharing conflict: the alias asked for belongs to another table.
+            if (!ok && !opened && !dbe::NetErr())
+                Mess(Value(msg::OpenError));
             return Value();
         },
         [&](const Value&) -> Value {
@@ -173,12 +179,13 @@ bool NeUse(const Value& file, const Value& alias, const Value& sub, const Value&
             Mess(Value(msg::OpenError));
             return Value();
         });
+    t_lastOpenFailed = !ok;
     return ok;
 }
 
 bool NeUseError(const Value& mess)
 {
-    bool flag = dbe::NetErr();
+    bool flag = t_lastOpenFailed || dbe::NetErr();
     if (flag && reports(mess))
         ErrMess(Value(msg::NetError));
     return flag;

@@ -23,14 +23,17 @@ using xb::Value;
 std::vector<std::string> aliasList(const Value& aliases);
 
 // Opens a table in a new work area, which stays selected; with file NIL closes the work area of alias
-// (the selection stays) and returns false. sub: directory kind ("M"); fType: extension kind; dbe: engine
-// name ("ODBCDBE" takes the name as it is). A table named without ".dbf" gets its index file attached
-// when one exists. A run-time error ends the open with message 10; a sharing failure is retried.
+// (the selection stays) and returns false. A table already open in this thread gets a further work area
+// under the next free alias ("MVALUES_2"), which the caller reads with Alias(); an alias that names
+// another open table is refused with message 10. sub: directory kind ("M"); fType: extension kind; dbe:
+// engine name ("ODBCDBE" takes the name as it is). A table named without ".dbf" gets its index file
+// attached when one exists. A run-time error ends the open with message 10; a sharing failure is retried.
 bool NeUse(const Value& file = Value(), const Value& alias = Value(), const Value& sub = Value(),
            const Value& fType = Value(), const Value& delay = Value(), const Value& exclusive = Value(),
            const Value& readOnly = Value(), const Value& dbe = Value());
 
-// NetErr() of the last open or append of the thread; reports message 93 when set, unless mess is .F.
+// Whether the thread's last open failed (for any reason) or its last open or append met a sharing
+// conflict (NetErr); reports message 93 when set, unless mess is .F.
 bool NeUseError(const Value& mess = Value());
 
 // Locks the current record of every listed area, in order, with one budget for the whole call. Locks the

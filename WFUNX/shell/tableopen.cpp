@@ -4,12 +4,15 @@
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
+#include "platform/dbe/tablefiles.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/error.h"
 #include "platform/tools/files.h"
 #include "platform/value/collation.h"
+#include "platform/value/text.h"
 
+#include <filesystem>
 #include <thread>
 
 namespace zem {
@@ -28,18 +31,55 @@ void RetryBudget::spend(std::chrono::milliseconds pause)
     left_ -= 0.5;
 }
 
+namespace {
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return a == b || std::filesystem::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+AliasChoice chooseAlias(const std::string& path, const std::string& wanted)
+{
+    std::string alias = xb::upperUtf8(xb::trimBlanks(wanted));
+    const bool given = !alias.empty();
+    if (!given)
+        alias = xb::upperUtf8(dbe::aliasFromPath(dbe::resolveTableFile(path)));
+    const dbe::WorkArea* holder = dbe::areaByAlias(alias);
+    if (!holder)
+        return {alias, true};
+    // A given alias that names another table is the caller's mistake, not a further work area.
+    if (given && !sameFile(holder->path(), dbe::resolveTableFile(path)))
+        return {alias, false};
+    const std::string base = alias;
+    for (int n = 2; dbe::areaByAlias(alias); ++n)
+        alias = base + "_" + std::to_string(n);
+    return {alias, true};
+}
+
 bool openTable(const TableOpen& request, bool& openedArea)
 {
     const std::string name = request.file.toStr();
     const Value dirKind = request.sub.isNil() ? Value("M") : request.sub;
     const bool odbc = xb::upperUtf8(request.engine) == "ODBCDBE";
     const std::string path = odbc ? name : GenFname(name, dirKind, request.fType);
+    std::string alias = request.alias.toStr();
+    if (!odbc) {
+        // A table already open in this thread gets a further work area under the next free alias.
+        const AliasChoice choice = chooseAlias(path, alias);
+        if (!choice.ok) {
+            dbe::setNetErr(false);
+            return false;
+        }
+        alias = choice.alias;
+    }
 
     RetryBudget budget(request.delay);
     bool opened = false;
     while (budget.more()) {
-        if (dbe::DbUseArea(true, request.engine, path, request.alias.toStr(), !request.exclusive,
-                           request.readOnly)) {
+        if (dbe::DbUseArea(true, request.engine, path, alias, !request.exclusive, request.readOnly)) {
             opened = true;
             break;
         }

@@ -45,6 +45,15 @@ struct TableOpen {
     std::string engine;    // "" the default engine
 };
 
+// The alias a table at path opens under: the wanted one, or without one the name of the file. When that
+// alias is taken by the same table (a second open in this thread), the next free "ALIAS_2", "ALIAS_3"...;
+// ok is false when a wanted alias is taken by another table.
+struct AliasChoice {
+    std::string alias;
+    bool ok = true;
+};
+AliasChoice chooseAlias(const std::string& path, const std::string& wanted);
+
 // Opens the table in a new work area, which stays selected; a sharing failure is retried within the
 // budget. A table named without ".dbf" gets its index file attached when one exists; named with it, no
 // tag controls the area. False after a refused open (NetErr tells a sharing conflict); a run-time error

@@ -221,6 +221,17 @@ Value ZemDefClass::Getobj(int index) const
     return items[size_t(index - 1)];
 }
 
+bool ZemDefClass::objectOf(const Value& key, Value& object) const
+{
+    std::lock_guard lock(mutex_);
+    for (const Value& entry : members_[size_t(ZD::ZemThreadContainer)].asArray().items)
+        if (entry.isArray() && entry.arrayLen() >= 1 && xb::valuesExactEqual(entry[0], key)) {
+            object = entry.arrayLen() >= 2 ? entry[1] : Value();
+            return true;
+        }
+    return false;
+}
+
 Value ZemDefClass::GetThreadArr() const { return get(ZD::ZemThreadContainer); }
 
 void ZemDefClass::Delobj(const Value& key) { Delobj(key, nullptr); }

@@ -95,6 +95,9 @@ public:
     int SetObj(int index, const Value& entry);
     int NewPointer(const Value& entry);
     Value Getobj(int index) const;
+    // The object of the pair of that key, found in one locked step (a position is stale as soon as the
+    // lock is gone); false when no pair has the key.
+    bool objectOf(const Value& key, Value& object) const;
     Value GetThreadArr() const;
     void Delobj(const Value& key);
     // Removes the pair of that key whose object is this one (a job leaves only its own entry).

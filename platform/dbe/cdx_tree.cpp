@@ -1496,13 +1496,37 @@ double CdxTag::relativePosition(const CdxCursor& c)
     std::vector<PathStep> path;
     if (!c.valid() || !descend(c.key, c.recno, path))
         return 0.0;
+    // What the steps hold is copied first: reading the siblings below may push the path's pages out.
+    struct Step {
+        size_t size, idx;
+        std::vector<uint32_t> childs;
+    };
+    std::vector<Step> steps;
+    for (const PathStep& s : path)
+        steps.push_back({s.node->size(), s.idx, s.node->leaf() ? std::vector<uint32_t>{} : s.node->childs});
     double lo = 0.0, width = 1.0;
-    for (const PathStep& s : path) {
-        const size_t n = s.node->size();
-        if (n == 0)
+    for (const Step& s : steps) {
+        if (s.size == 0)
             break;
-        width /= double(n);
-        lo += double(std::min(s.idx, n - 1)) * width;
+        const size_t idx = std::min(s.idx, s.size - 1);
+        if (s.childs.empty()) {
+            width /= double(s.size);
+            lo += double(idx) * width;
+            continue;
+        }
+        // Children weigh as many entries as they hold, as gotoRelative counts them.
+        double before = 0, total = 0, own = 1;
+        for (size_t k = 0; k < s.childs.size(); ++k) {
+            const CdxNode* child = node(s.childs[k]);
+            const double w = child && child->size() > 0 ? double(child->size()) : 1.0;
+            total += w;
+            if (k < idx)
+                before += w;
+            else if (k == idx)
+                own = w;
+        }
+        lo += width * before / total;
+        width *= own / total;
     }
     return lo;
 }
@@ -1511,17 +1535,32 @@ bool CdxTag::gotoRelative(double f, CdxCursor& c)
 {
     f = std::clamp(f, 0.0, 1.0);
     CdxNode* n = node(root_);
+    std::vector<uint32_t> childs;
+    std::vector<double> weight;
     for (int depth = 0; n && n->size() > 0; ++depth) {
         if (depth > 64)
             break;
         const size_t sz = n->size();
-        // The small allowance keeps a fraction read off an entry from landing on its left neighbour.
-        const double x = f * double(sz) + 1e-9;
-        const size_t i = std::min(sz - 1, size_t(x));
-        if (n->leaf())
-            return settle(n, i, c);
-        f = std::clamp(x - double(i), 0.0, 1.0);
-        n = node(n->childs[i]);
+        if (n->leaf()) {
+            // The small allowance keeps a fraction read off an entry from landing on its left neighbour.
+            return settle(n, std::min(sz - 1, size_t(f * double(sz) + 1e-9)), c);
+        }
+        // Each child weighs as many entries as it holds: pages are not equally full (keys appended in
+        // order leave the right edge thin), and a goto must land near its share of the keys.
+        childs = n->childs;
+        weight.assign(childs.size(), 1.0);
+        double total = 0;
+        for (size_t k = 0; k < childs.size(); ++k) {
+            if (const CdxNode* child = node(childs[k]); child && child->size() > 0)
+                weight[k] = double(child->size());
+            total += weight[k];
+        }
+        double target = f * total + 1e-9, before = 0;
+        size_t i = 0;
+        while (i + 1 < childs.size() && before + weight[i] <= target)
+            before += weight[i++];
+        f = std::clamp((target - before) / weight[i], 0.0, 1.0);
+        n = node(childs[i]);
     }
     // An empty page on the way (a tree under repair or emptied): the plain search decides.
     return f < 0.5 ? first(c) : last(c);

@@ -18,6 +18,7 @@ struct OutputState {
     std::FILE* file = nullptr;
     std::string fileName;
     FileEncoding encoding = FileEncoding::Cp850;
+    bool failed = false;
     std::map<int, Value> otherSettings;
 
     ~OutputState()
@@ -42,8 +43,8 @@ void write(std::string_view text)
         case FileEncoding::Cp1252: bytes = fromUtf8(text, CodePage::CP1252); break;
         case FileEncoding::Utf8: bytes = std::string(text); break;
         }
-        std::fwrite(bytes.data(), 1, bytes.size(), t_out.file);
-        std::fflush(t_out.file);
+        if (std::fwrite(bytes.data(), 1, bytes.size(), t_out.file) != bytes.size() || std::fflush(t_out.file) != 0)
+            t_out.failed = true;
     }
 }
 
@@ -104,10 +105,13 @@ bool setAlternateFile(const std::string& name, bool additive, FileEncoding encod
     t_out.file = f;
     t_out.fileName = name;
     t_out.encoding = encoding;
+    t_out.failed = false;
     return true;
 }
 
 std::string alternateFileName() { return t_out.fileName; }
+
+bool alternateFailed() { return t_out.file && t_out.failed; }
 
 void qout(std::string_view text)
 {

@@ -22,6 +22,8 @@ bool setAlternate(bool on);
 bool setAlternateFile(const std::string& name, bool additive, FileEncoding encoding = FileEncoding::Cp850,
                       std::string* error = nullptr);
 std::string alternateFileName();
+// Whether a write to the open alternate file failed (a full disk, a file-size limit) since it was opened.
+bool alternateFailed();
 
 // QOut writes CR LF and the text, QQOut the text alone, to the console when it is on and to the alternate
 // file when alternate output is on and a file is open.

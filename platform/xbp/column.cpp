@@ -167,6 +167,17 @@ int XbpColumn::dataAlign() const { return int(presParam(colpp::DA_ALIGN).toNum()
 
 void XbpColumn::hiliteRow(int, bool, bool, bool) {}
 
+void XbpColumn::release()
+{
+    dataLink = Value();
+    colorBlock = Value();
+    pp_.clear();
+    presParams_ = Value();
+    for (auto& g : {heading_, data_, footing_})
+        if (g)
+            g->clearCells();
+}
+
 bool XbpColumn::create()
 {
     // The presentation list holds {id, value} pairs; the browse reads them when it lays out.

@@ -58,6 +58,8 @@ public:
     Value cellRect(int row) const;
     // The row under a position given in the container's coordinates; 0 outside.
     int cellFromPos(XbPoint p) const;
+    // Empties the cells (a closed browse's columns keep nothing).
+    void clearCells() { cells_.clear(); }
 
     bool create() override;
     QWidget* childContainer() const override;
@@ -107,6 +109,10 @@ public:
     virtual void hiliteRow(int row, bool on, bool frame, bool repaint);
 
     bool create() override;
+    // Drops the column's blocks, cells and presentation when its browse closes: blocks made for a
+    // column often hold the browse or its window, which would otherwise never be freed. Columns that
+    // hold more drop that too.
+    virtual void release();
 
 protected:
     QWidget* createWidget(QWidget*) override { return nullptr; }

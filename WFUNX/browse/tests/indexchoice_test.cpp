@@ -3,6 +3,8 @@
 #include "WFUNX/mask/userdef.h"
 #include "platform/xbp/controls.h"
 
+#include <algorithm>
+
 namespace searchtest {
 namespace {
 
@@ -111,6 +113,47 @@ TEST_F(IndexChoiceTest, ScopeRecordAndDescending)
     EXPECT_EQ(titlesInOrder().front(), "Das Schloss");
     b->TbSetDecend();  // no arguments: the state as it is
     EXPECT_EQ(titlesInOrder().front(), "Das Schloss");
+}
+
+// A scope holds through a heading sort and through an index change, whether it was set as a value or
+// as a block; a later value replaces an earlier block.
+TEST_F(IndexChoiceTest, AScopeHoldsThroughEveryOrderChange)
+{
+    // (In byte order: the tests sort what they see.)
+    const std::vector<std::string> scoped{"Das Schloss", "Der Process", "Die Verwandlung", "Die verlorene Ehre"};
+    struct Case {
+        const char* what;
+        Value seek;
+    };
+    const Case cases[] = {
+        {"value", Value("D")},
+        {"block", Value(xb::makeBlock([](xb::Args) { return Value("D"); }))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto b = browse();
+        fillIndexArr(*b);
+        b->TbColSetIndex(2, Value(true));
+        b->TbSetFilter(Value(), c.seek, Value(), Value(false));
+        auto sorted = [&] {
+            std::vector<std::string> t = titlesInOrder();
+            std::sort(t.begin(), t.end());
+            return t;
+        };
+        EXPECT_EQ(sorted(), scoped);
+        b->TBgenTempIndex(Value("upper(BUECHER->AUTOR)"), Value("Autor (temp)"), Value("C"));
+        EXPECT_EQ(focused(), "TEMP");
+        EXPECT_EQ(sorted(), scoped) << "after a heading sort";
+        b->TbColSetIndex(1, Value(true));
+        EXPECT_EQ(focused(), "TITAUT");
+        EXPECT_EQ(sorted(), scoped) << "after an index change";
+        b->TBgenTempIndex(Value("upper(BUECHER->AUTOR)"), Value("Autor (temp)"), Value("C"));
+        EXPECT_EQ(sorted(), scoped) << "after a second heading sort";
+        b->TbColSetIndex(2, Value(true));
+        b->TbSetFilter(Value(), Value(), Value(), Value(false));
+        b->TbColSetIndex(3, Value(true));
+        EXPECT_EQ(titlesInOrder().size(), std::size(kBooks)) << "a cleared scope stays cleared";
+    }
 }
 
 TEST_F(IndexChoiceTest, StartIndexRememberedAndReset)

@@ -68,6 +68,27 @@ std::vector<double> numbers(const Value& list)
 
 class MarksTest : public SearchFixture {
 protected:
+    // The list window T40 over BUECHER with the columns of the fixture's browse, its list built by ZemTbNew.
+    std::shared_ptr<XbpZemBrowse> openListWindow(std::shared_ptr<zem::XbpZemDialog>& d, int width)
+    {
+        zem::GuiOpen o;
+        o.profil = Value("T40");
+        o.titel = Value("Bücher");
+        o.statASize = Value::array({Value(width), Value(400)});
+        o.statPos = Value::array({Value(10), Value(10)});
+        d = zem::GuiStdOPen(o);
+        zem::ZemGenStatusRow(*d, Value(40));
+        zem::ZemMskNew(*d);
+        d->m(zem::ZM::ZEMLAstCols) = b->m(TB::TbActCols);
+        zem::TbNewArgs a;
+        a.tbProNr = Value(40);
+        a.alias = Value("BUECHER");
+        a.file = Value("BUECHER");
+        a.rights = Value("KLMNS");
+        a.selectArr = Value::array();
+        return XbpZemBrowse::of(zem::ZemTbNew(*d, a));
+    }
+
     void SetUp() override
     {
         SearchFixture::SetUp();
@@ -272,22 +293,8 @@ TEST_F(MarksTest, MenuClearingAndTheCountField)
 // A list window with a mark list: its bar and keys mark, its status row counts, its marks window lists.
 TEST_F(MarksTest, ListWindowMarksThroughItsBarAndKeys)
 {
-    zem::GuiOpen o;
-    o.profil = Value("T40");
-    o.titel = Value("Bücher");
-    o.statASize = Value::array({Value(900), Value(400)});
-    o.statPos = Value::array({Value(10), Value(10)});
-    auto d = zem::GuiStdOPen(o);
-    zem::ZemGenStatusRow(*d, Value(40));
-    zem::ZemMskNew(*d);
-    d->m(zem::ZM::ZEMLAstCols) = b->m(TB::TbActCols);
-    zem::TbNewArgs a;
-    a.tbProNr = Value(40);
-    a.alias = Value("BUECHER");
-    a.file = Value("BUECHER");
-    a.rights = Value("KLMNS");
-    a.selectArr = Value::array();
-    auto list = XbpZemBrowse::of(zem::ZemTbNew(*d, a));
+    std::shared_ptr<zem::XbpZemDialog> d;
+    auto list = openListWindow(d, 900);
     ASSERT_TRUE(list);
     auto listMarks = XbpZemBrowse::of(list->m(TB::MArkObject));
     ASSERT_TRUE(listMarks) << "the marks window is made with the list";
@@ -419,6 +426,56 @@ TEST_F(MarksTest, ASecondRequestStopsTheRunningJob)
     EXPECT_TRUE(marked().empty()) << "the stopped run ends without marks";
     EXPECT_EQ(calls.load(), 1) << "the walk stops at the next record";
     EXPECT_TRUE(zem::runningJobs(Value("T39")).empty()) << "no second run was started";
+}
+
+// Jobs of other windows ending while a job is stopped by its name never take its place: only the named
+// job is asked to stop.
+TEST_F(MarksTest, StoppingAJobByNameNeverStopsAnother)
+{
+    auto job = [](const std::string& name) {
+        auto j = zem::ZemThread::create(Value("T39"), Value("T39"));
+        j->set(zem::ZT::DataRefnr, Value(name));
+        j->set(zem::ZT::StartBlock, Value(xb::makeBlock([](xb::Args a) {
+                   auto self = std::dynamic_pointer_cast<zem::ZemThread>(a[0].asObject());
+                   while (!self->Isterminated())
+                       std::this_thread::sleep_for(std::chrono::microseconds(200));
+                   return Value();
+               })));
+        j->ZemStartThread();
+        return j;
+    };
+    constexpr int kRounds = 40, kEnding = 24;
+    int wrong = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<zem::ZemThreadRef> ending;
+        for (int i = 0; i < kEnding; ++i)
+            ending.push_back(job("ENDING" + std::to_string(i)));
+        auto target = job("TARGET");
+        std::vector<zem::ZemThreadRef> others;
+        for (int i = 0; i < kEnding; ++i)
+            others.push_back(job("OTHER" + std::to_string(i)));
+        // The jobs before the target end one after the other while it is being stopped.
+        std::thread ender([&] {
+            for (auto& j : ending) {
+                j->terminate();
+                j->synchronize(std::chrono::seconds(10));
+            }
+        });
+        while (!target->Isterminated())
+            zem::stopRunningJob("TARGET");
+        for (int k = 0; k < 200; ++k)
+            zem::stopRunningJob("TARGET");
+        ender.join();
+        for (auto& j : others)
+            wrong += j->Isterminated();
+        for (auto& j : others)
+            j->terminate();
+        for (auto& j : others)
+            ASSERT_TRUE(j->synchronize(std::chrono::seconds(10)));
+        ASSERT_TRUE(target->synchronize(std::chrono::seconds(10)));
+    }
+    EXPECT_EQ(wrong, 0) << "jobs of other windows stopped";
+    EXPECT_FALSE(zem::stopRunningJob("TARGET")) << "none left under the name";
 }
 
 TEST_F(MarksTest, MarksWindowPagingSyncAndDelete)

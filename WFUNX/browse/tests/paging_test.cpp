@@ -1,5 +1,8 @@
 #include "WFUNX/browse/tests/browsefixture.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace browsetest {
 namespace {
 
@@ -23,8 +26,9 @@ TEST_F(PagingTest, SkipsStayInsideTheScope)
         {"B", "Bodo", -2, -2, "Berta"},
         {"B", "Boris", 1, 0, "Boris"},
         {"B", "Berta", -5, -1, "Bernd"},
-        {"B", "", 1, 0, "<eof>"},          // from end of file nothing moves
-        {"B", "", -1, 0, "<eof>"},
+        {"B", "", 1, 0, "<eof>"},          // from end of file nothing moves forward
+        {"B", "", -1, -1, "Boris"},        // backwards onto the last of the scope
+        {"Z", "", -1, 0, "<eof>"},
         {"A", "Anna", 2, 1, "Axel"},       // the other end of another scope
         {"C", "Carl", 1, 0, "Carl"},       // a scope of one record
         {"Z", "", 3, 0, "<eof>"},          // an empty scope
@@ -70,6 +74,31 @@ TEST_F(PagingTest, EndsPositionsAndTheScrollBar)
     EXPECT_TRUE(dbe::areaByAlias("KUNDEN")->eof()) << "an empty scope has no record to go to";
     EXPECT_EQ(b->scopePosition(), 0);
     EXPECT_TRUE(b->TBCheckEof());
+}
+
+// On a table of many pages the scroll bar may estimate, but a position asked for is reached within five
+// points of the records in order (appended in key order, the tree's right edge is thinner than its left).
+TEST_F(PagingTest, APositionLandsNearItsShareOfTheRecords)
+{
+    dbe::WorkArea* wa = dbe::areaByAlias("KUNDEN");
+    for (int i = 0; i < 20000; ++i) {
+        ASSERT_TRUE(wa->append(true));
+        char name[16];
+        std::snprintf(name, sizeof name, "N%07d", i);
+        wa->fieldPut(wa->fieldPos("GRP"), Value(i < 3000 ? "D" : "E"));
+        wa->fieldPut(wa->fieldPos("NAME"), Value(name));
+    }
+    wa->commit();
+    wa->unlock();
+    auto b = browse(10, false);
+    for (const char* scope : {"", "E", "D"}) {
+        b->TbSetFilter(Value(), Value(scope), Value(), Value(false));
+        auto* l = dbe::OrderLayer::of(*wa);
+        for (double pos : {5.0, 25.0, 50.0, 75.0, 95.0}) {
+            b->TBGOPOSITION(pos);
+            EXPECT_NEAR(l->position(*wa), pos, 5.0) << "scope '" << scope << "' at " << pos;
+        }
+    }
 }
 
 TEST_F(PagingTest, CallersSelectedAreaIsKept)
@@ -163,6 +192,26 @@ TEST_F(PagingTest, DeletedRecordClosedAliasAndEmptyScopePageWithoutError)
     dbe::setDeletedHidden(false);
 }
 
+// The idle refresh of an empty list shows the first record another station adds to its scope.
+TEST_F(PagingTest, AnEmptyScopeShowsWhatAnotherStationAdds)
+{
+    auto b = browse(10);
+    b->m(TB::TbAutoRefresh) = Value(true);
+    b->TbSetFilter(Value(), Value("Z"));
+    EXPECT_TRUE(b->TBCheckEof());
+    XbpZemBrowse::TbUpdate();
+    EXPECT_TRUE(b->TBCheckEof());
+    const std::string other = std::string(OXATOOL) + " eval \"{DbUseArea(.T., , '" + table +
+                              "', 'K', .T.), DbAppend(), FieldPut(1, 'Z'), FieldPut(2, 'Zora'), DbCommit(), " +
+                              "DbCloseArea()}\" >/dev/null";
+    ASSERT_EQ(std::system(other.c_str()), 0) << other;
+    XbpZemBrowse::TbUpdate();
+    EXPECT_EQ(name(), "Zora");
+    EXPECT_EQ(b->filledRows(), 1);
+    EXPECT_EQ(std::string(xb::alltrim(b->cellText(1, 1))), "Zora");
+    EXPECT_FALSE(b->TBCheckEof());
+}
+
 TEST_F(PagingTest, ReScopesOnlyWhenTheParentKeyChanged)
 {
     auto b = browse(10);
@@ -203,12 +252,14 @@ TEST_F(PagingTest, ReScopesOnlyWhenTheParentKeyChanged)
     EXPECT_EQ(b->TBSKIPPER(5), 2);
     EXPECT_EQ(name(), "Axel");
 
-    // A plain scope value leaves the stored block; TbCheckAcess then evaluates that block.
+    // A plain scope value replaces the block: the parent no longer moves the scope.
     b->TbSetFilter(Value(), Value("C"));
     EXPECT_EQ(name(), "Carl");
+    EXPECT_TRUE(b->m(TB::TBFilterSeekBlock).isNil());
     parent = "B";
     b->TbCheckAcess();
-    EXPECT_EQ(name(), "Bernd");
+    EXPECT_EQ(name(), "Carl");
+    EXPECT_EQ(b->TBSKIPPER(1), 0) << "still the scope of one record";
 }
 
 TEST_F(PagingTest, StableBlockShowsDetailsOnlyForAValidRow)

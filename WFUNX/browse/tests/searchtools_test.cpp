@@ -262,6 +262,33 @@ TEST_F(SearchToolsTest, FilterDialogCases)
     }
 }
 
+// A number field compares as a number typed in the German form: equal, or by its whole part.
+TEST_F(SearchToolsTest, FilterOnANumberField)
+{
+    struct Case {
+        std::vector<std::string> typed;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {{"12"}, {"Faust"}},
+        {{"12,5"}, {"Faust"}},
+        {{"12,50"}, {"Faust"}},
+        {{"12,4"}, {}},
+        {{"9,8"}, {"Effi Briest"}},
+        {{"-10"}, {"Die Verwandlung"}},
+        {{"0"}, {"Der Process"}},
+        {{"7", "-3"}, {"Das Schloss", "Fabeln"}},
+        {{"1.000"}, {}},
+        {{"ZWÖLF"}, {}},
+        {{"-"}, {}},
+    };
+    for (const auto& c : cases) {
+        b->TbSetRealRushMore(zem::filterBlock({{"PREIS", c.typed}}, "{|| .T.}"), Value());
+        dbe::DbSelectArea("BUECHER");
+        EXPECT_EQ(visible(), c.shown) << c.typed.front();
+    }
+    b->TbClearRushMore();
+}
+
 TEST_F(SearchToolsTest, FilterDialogReopenClearAndFront)
 {
     b->TBConfigFilter(Value(dialog->self()));
@@ -552,9 +579,12 @@ TEST_F(FooterSumTest, ScopeMarksCountAndToggle)
 
 TEST_F(FooterSumTest, FieldTextsPicturesAndUpdate)
 {
-    // An alias prefix names the field of the job's own work area.
+    // An alias prefix names the field of the job's own work area. (The job is held until it was seen
+    // registered: a sum over seven records may well end before the next line.)
+    std::atomic<bool>& release = holdJobs();
     b->TbSumAll(footer(2), Value("BUECHER->PREIS"), Value("@Z 999.99"));
     EXPECT_NE(zem::ZemDef().GetPointer(Value("SUM_BUECHER->PREIST39")), 0);
+    release = true;
     waitForJob("SUM_BUECHER->PREIST39");
     EXPECT_EQ(shown(2), "11,30");
     // An expression with a call is summed at once on this thread, in the browse's work area.

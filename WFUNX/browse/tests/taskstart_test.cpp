@@ -284,9 +284,15 @@ protected:
     }
     static std::vector<std::string> logLines()
     {
+        // "MS_DOS|DURCHF" per entry; a long text goes on in further rows without the system's INFO.
         std::vector<std::string> lines;
-        for (const std::string& r : dicttest::records(dicttest::path("RunError", "C"), {"MS_DOS", "DURCHF"}))
-            lines.push_back(r);
+        for (const std::string& r : dicttest::records(dicttest::path("RunError", "C"), {"MS_DOS", "DURCHF", "INFO"})) {
+            const std::string row = r.substr(0, r.rfind('|'));
+            if (r.ends_with("|") && !lines.empty())
+                lines.back() += row.substr(row.find('|') + 1);
+            else
+                lines.push_back(row);
+        }
         return lines;
     }
     void start() { module->TbStartTask(Value(list->self())); }

@@ -216,6 +216,7 @@ TEST_F(TempIndexTest, FileScopeAndRecovery)
     EXPECT_TRUE(keyOfFocus().ends_with("+dtos(Newdatum)+newzeit"));
     EXPECT_EQ(statusProgress->toolTipText(), "frei") << "no progress bar inside a scope";
     b->m(TB::TBFilterSeekBlock) = Value();
+    b->m(TB::TBFilterSeek) = Value();
     auto* l = dbe::OrderLayer::of(*area());
     l->setScope(dbe::ScopeEnd::Top, Value());
     l->setScope(dbe::ScopeEnd::Bottom, Value());

@@ -2,6 +2,7 @@
 // that must leave every file as it was.
 #include "dictfixture.h"
 
+#include "platform/dbe/fileswap.h"
 #include "platform/macro/guarded.h"
 #include "WFUNX/dictionary/installfile.h"
 #include "WFUNX/dictionary/reorg.h"
@@ -11,6 +12,13 @@
 #include "platform/value/text.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 namespace dicttest {
 namespace {
@@ -319,6 +327,58 @@ TEST_F(TableRunTest, RecreatedFilesKeepTheirModeAndGroup)
         }
     }
     EXPECT_EQ(records(kunden(), {"KUNR", "NOTIZ"}), std::vector<std::string>{"k1|Notiz"});
+}
+
+// A run killed at any moment of its replace leaves the old or the new table, never neither: the next
+// open completes what the journal lists. The killed run is a child process that rebuilds the table
+// over and over; it is killed at every crash point of the move and at random moments.
+TEST_F(TableRunTest, AKilledReplaceLeavesTheOldOrTheNewTable)
+{
+    fill(kunden(), {{{"KUNR", Value("k1")}, {"NOTIZ", Value("eins")}}, {{"KUNR", Value("k2")}, {"NAME", Value("Zwei")}}});
+    const std::vector<std::string> expected{"k1||eins", "k2|Zwei|"};
+    std::vector<std::string> steps{"journal", "moved-1", "moved-2", "moved-3"};
+    for (int i = 0; i < 60; ++i)
+        steps.push_back("");  // a random moment
+    std::srand(7);
+    for (const std::string& step : steps) {
+        SCOPED_TRACE(step.empty() ? "random" : step);
+        xb::dbe::DbCloseAll();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            static std::string crashAt;
+            crashAt = step;
+            xb::dbe::setCrashHook([](const char* at) {
+                if (!crashAt.empty() && std::strcmp(at, crashAt.c_str()) == 0)
+                    ::raise(SIGKILL);
+            });
+            for (;;)
+                if (!UtHandle(Value(), "Dstrucd", "KUNDEN", Value(), true, true).empty())
+                    ::_exit(3);
+        }
+        int status = 0;
+        if (step.empty()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(2000 + std::rand() % 30000));
+            ::kill(child, SIGKILL);
+        } else {
+            // The run stops itself at the step; a step it never reaches is a failure, not a hang.
+            pid_t done = 0;
+            for (int waited = 0; waited < 2000 && (done = ::waitpid(child, &status, WNOHANG)) == 0; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_NE(done, 0) << "the run never reached the step";
+            if (done == 0)
+                ::kill(child, SIGKILL), status = 0;
+        }
+        if (status == 0)
+            ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended by itself";
+        // Whatever the moment: the table opens with its records, its index agrees, no journal is left.
+        EXPECT_EQ(records(kunden(), {"KUNR", "NAME", "NOTIZ"}), expected);
+        EXPECT_TRUE(xb::dbe::checkTable(kunden()).empty());
+        EXPECT_FALSE(fsys::exists(kunden() + ".swap"));
+        EXPECT_EQ(records(path("Kunden", "M", "D", true), {"KUNR"}), std::vector<std::string>{}) << "the archive too";
+        EXPECT_EQ(tags(kunden()), (std::vector<std::string>{"KUNR", "NAME"}));
+    }
 }
 
 TEST_F(TableRunTest, ReorganisationRepairsADamagedIndex)

@@ -198,6 +198,48 @@ TEST_F(MenuTest, TreesSeparatorsCaptionsAndHiddenSubtrees)
     ASSERT_TRUE(out.isObject());
 }
 
+// The rights of an entry whose menu was never built, and of an entry no menu shows, come from table Menu.
+TEST_F(MenuTest, RightsOfAnyEntryWithoutItsMenu)
+{
+    menuRows({
+        {"900", "\\Test", "", kAll, "!"},
+        {"90003", "Liste", "TestCall", kAll, "!"},
+        {"90004", "Nur Suchen", "TestCall", bytes({2}), bytes({95})},
+        {"90006", "Verborgen", "", kHidden, "!"},
+        {"9000601", "Sichtbar darunter", "TestCall", kAll, "!"},
+        {"90008", "Aktion mit Rechten", "TestCall", kAll, "!"},
+        {"9000801", "Nur ein Recht", "", bytes({2}), bytes({95})},
+    });
+    struct Case {
+        const char* number;
+        const char* userNr;
+        const char* letters;
+    } cases[] = {
+        {"90003", "1", "KLMNS"},
+        {" 90004 ", "1", "LMNS"},
+        {"90006", "1", ""},          // hidden from the user
+        {"9000601", "1", ""},        // below a hidden menu
+        {"9000801", "1", "LMNS"},    // an entry no menu shows
+        {"90099", "1", ""},          // no such entry
+        {"", "1", ""},
+        {"90003", "3", ""},          // a user User1 does not know
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        resetKeyRights();
+        ZemDef().set(ZD::UserNr, c.userNr);
+        EXPECT_EQ(GetKeyRights(xb::trimBlanks(c.number)), c.letters);
+        EXPECT_EQ(menuEntryRights(c.number), c.letters);
+    }
+    ZemDef().set(ZD::UserNr, "1");
+    EXPECT_EQ(GetKeyRights("90004", true), "LMNS\r");
+    EXPECT_EQ(xb::macroEval("MenuEntryRights('9000801')").toStr(), "LMNS");
+    const int keep = xb::dbe::Select();
+    GetKeyRights("90003");
+    EXPECT_EQ(xb::dbe::Select(), keep) << "the caller's selection stays";
+    EXPECT_EQ(xb::dbe::Select("MENURIGHTS"), 0) << "the table is closed again";
+}
+
 TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
 {
     // The screens the installed menu calls live in other modules: here they stand as no-ops, but for the
@@ -222,7 +264,7 @@ TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
     auto extras = subOf(b->getItem(2));
     EXPECT_EQ(captions(*extras), (std::vector<std::string>{"[~Mandant]", "~Schriftart", "[~Verwaltung]", "[~Autostart]",
                                                            "--", "Benutzer ~wechseln", "~Beenden"}));
-    EXPECT_EQ(GetKeyRights("50002"), "") << "left out: no rights filed";
+    EXPECT_EQ(GetKeyRights("50002"), "KLMNS") << "left out of the menu: its rights are read from table Menu";
     EXPECT_EQ(GetKeyRights("65001"), "KLMNS");
     EXPECT_EQ(GetKeyRights("0000621"), "KLMNS");
     saveMenuGallery(*menuWindow, *extras);

@@ -5,6 +5,7 @@
 #include "WFUNX/shell/winapi.h"
 #include "platform/macro/callstack.h"
 #include "platform/tools/format.h"
+#include "platform/value/codepage.h"
 
 #include <functional>
 #include <regex>
@@ -65,6 +66,30 @@ TEST_F(EventLogTest, RowsOfZemWriteEp)
     }
 }
 
+// A message longer than DURCHF (a data server's memo, several rows of a list) is kept whole: it goes on
+// in further rows of the same kind.
+TEST_F(EventLogTest, ALongTextGoesOnInFurtherRows)
+{
+    std::string text;
+    for (int i = 0; i < 23; ++i)
+        text += "Zeile " + std::to_string(i) + " Größe; ";  // 23 pieces, umlauts and ß among them
+    ZemWriteEp(2014, text, "D ", Value("STACK\r\n"));
+    auto rows = runErrorRows();
+    const size_t chars = xb::utf8Length(xb::trimBlanks(text));
+    ASSERT_EQ(rows.size(), (chars + 99) / 100);
+    std::string joined;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i]["ART"].toStr(), "D ");
+        EXPECT_EQ(rows[i]["MS_DOS"].toStr(), " 2014     ");
+        EXPECT_EQ(rows[i]["CALLSTACK"].toStr(), i == 0 ? "STACK\r\n" : "");
+        const std::string piece = rows[i]["DURCHF"].toStr();
+        EXPECT_EQ(xb::utf8Length(piece), 100u);
+        joined += i + 1 < rows.size() ? piece : std::string(xb::rtrim(piece));
+    }
+    EXPECT_EQ(joined, xb::trimBlanks(text));
+}
+
 TEST_F(EventLogTest, BuiltCallStackStartsAtTheCallersCaller)
 {
     {
@@ -104,8 +129,8 @@ TEST_F(EventLogTest, InstallFileOfTheProgram)
     ASSERT_TRUE(messages.go(115));
     EXPECT_NE(messages.get("MESSTEXT").toStr().find("gelöscht"), std::string::npos);
     ShellTable errors("Error", "A_EF", "S");
-    EXPECT_TRUE(errors.go(105));
-    EXPECT_FALSE(errors.go(106));
+    EXPECT_TRUE(errors.go(107));
+    EXPECT_FALSE(errors.go(108));
 }
 
 TEST_F(EventLogTest, MessageFileErrors)

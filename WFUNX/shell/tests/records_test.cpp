@@ -1,8 +1,12 @@
+#include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tests/tablefixture.h"
 #include "platform/tools/dates.h"
+#include "platform/value/text.h"
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <set>
 #include <sys/wait.h>
 #include <thread>
@@ -310,20 +314,126 @@ TEST_F(RecordsTest, DeleteCopiesIntoTheArchiveAndMovesOn)
     EXPECT_TRUE(area("V").deleted()) << "the deletion is committed";
 }
 
-TEST_F(RecordsTest, DeleteWithoutArchiveFileStillWritesTheHistory)
+Structure archived(Structure fields)
+{
+    fields.push_back({"DELETUSER", 'C', 25, 0});
+    fields.push_back({"DELETDATE", 'D', 8, 0});
+    fields.push_back({"DELETTIME", 'C', 8, 0});
+    return fields;
+}
+
+// "NAME|DATAREFNR" of every record of a table file, deleted ones with "*".
+std::vector<std::string> rows(const std::string& path)
+{
+    std::vector<std::string> out;
+    xb::ErrorRef err;
+    auto wa = dbe::WorkArea::open({path, "", true, true}, err);
+    if (!wa)
+        return {"cannot open"};
+    for (uint32_t r = 1; r <= wa->lastRec(); ++r) {
+        wa->goTo(r);
+        out.push_back((wa->deleted() ? "*" : "") + xb::trimBlanks(wa->fieldGet(wa->fieldPos("NAME")).toStr()) + "|" +
+                      wa->fieldGet(wa->fieldPos("DATAREFNR")).toStr());
+    }
+    return out;
+}
+
+// Every directory kind keeps the archive beside its table, where the dictionary makes it.
+TEST_F(RecordsTest, DeleteArchivesBesideTheTableInEveryDirectoryKind)
+{
+    ZemDef().set(ZD::Gruppe, "G0001");
+    for (const char* kind : {"M", "D", "S", "C", "G"}) {
+        SCOPED_TRACE(kind);
+        const std::string name = std::string("Tab") + kind;
+        const std::string path = create(name, kKunden, kind);
+        fill(path, {{Value("K1"), Value("Anna"), Value("Aachen"), Value("0000000011")},
+                    {Value("K2"), Value("Bert"), Value("Bonn"), Value("0000000012")}});
+        const std::string archive = deletedArchivePath(path);
+        EXPECT_EQ(archive, GenFname(name, Value(kind), Value(), true));
+        std::filesystem::create_directories(std::filesystem::path(archive).parent_path());
+        ASSERT_TRUE(dbe::DbCreate(archive, archived(kKunden)));
+
+        ASSERT_TRUE(NeUse(Value(name), Value("T"), Value(kind)));
+        dbe::DbGoto(2);
+        clearShown();
+        ASSERT_TRUE(NeDelete(Value("T"), Value(false), Value(), Value(), Value(name)));
+        EXPECT_TRUE(shown().empty());
+        NeUse(Value(), Value("T"));
+        EXPECT_EQ(rows(path), (std::vector<std::string>{"Anna|0000000011", "*Bert|0000000012"}));
+        EXPECT_EQ(rows(archive), (std::vector<std::string>{"Bert|0000000012"}));
+    }
+    EXPECT_EQ(history().size(), 5u);
+}
+
+// No archive copy, no deletion: the record stays, the user is told why, and no history entry is written.
+TEST_F(RecordsTest, ADeletionWhoseArchiveCopyFailsKeepsTheRecord)
 {
     openKunden();
-    ASSERT_TRUE(NeDelete(Value("K"), Value(false), Value(), Value(), Value("Kunden")));
-    EXPECT_EQ(history(), (std::vector<HistoryEntry>{{"K", "L", "gelöscht"}}));
-    EXPECT_FALSE(std::filesystem::exists(GenFname("Kunden", Value("M"), Value("D"), true)))
-        << "the archive is never created here";
-    area("K").goTo(1);
-    EXPECT_TRUE(area("K").deleted());
+    std::filesystem::create_directories(std::filesystem::path(GenFname("RunError", Value("C"))).parent_path());
+    ASSERT_TRUE(RunErrorCreate());
+    const std::string archive = GenFname("Kunden", Value("M"), Value("D"), true);
+    ZemDef().set(ZD::NetDelay, 0.5);
+    struct Case {
+        const char* what;
+        std::function<void()> arrange, release;
+        std::vector<int> messages;
+    };
+    const Case cases[] = {
+        {"archive missing", [] {}, [] {}, {msg::ArchiveCopyFailed}},
+        {"archive held exclusively elsewhere",
+         [&] {
+             ASSERT_TRUE(dbe::DbCreate(archive, archived(kKunden)));
+             ASSERT_TRUE(NeUse(Value(archive), Value("HOLD"), Value(), Value(), Value(), Value(true)));
+         },
+         [] { NeUse(Value(), Value("HOLD")); }, {msg::ArchiveCopyFailed}},
+        {"archive locked past the wait",
+         [&] {
+             ASSERT_TRUE(NeUse(Value(archive), Value("HOLD")));
+             ASSERT_TRUE(NeFLock(Value("HOLD")));
+         },
+         [] { NeUse(Value(), Value("HOLD")); }, {msg::ArchiveCopyFailed}},
+        {"archive damaged",
+         [&] {
+             std::filesystem::remove(archive);
+             std::FILE* f = std::fopen(archive.c_str(), "wb");
+             std::fputs("kein DBF", f);
+             std::fclose(f);
+         },
+         [&] { std::filesystem::remove(archive); }, {msg::OpenError, msg::ArchiveCopyFailed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        dbe::DbSelectArea("K");
+        dbe::DbGoto(2);
+        clearShown();
+        EXPECT_FALSE(NeDelete(Value("K"), Value(), Value(), Value(), Value("Kunden")));
+        std::vector<int> expected{msg::DeleteQuestion};
+        expected.insert(expected.end(), c.messages.begin(), c.messages.end());
+        EXPECT_EQ(shown(), expected);
+        EXPECT_EQ(area("K").recNo(), 2u);
+        EXPECT_TRUE(area("K").lockedRecords().empty());
+        c.release();
+        EXPECT_EQ(rows(GenFname("Kunden")), (std::vector<std::string>{"Anna|0000000001", "Bert|0000000002",
+                                                                      "Cleo|0000000003"}));
+        if (std::filesystem::exists(archive)) {
+            EXPECT_EQ(rows(archive), std::vector<std::string>{}) << "no half archive row left";
+        }
+    }
+    EXPECT_TRUE(history().empty());
+    // Each refusal is in the event log with its reason.
+    ASSERT_TRUE(NeUse(Value("RunError"), Value("RE"), Value("C")));
+    EXPECT_GE(area("RE").lastRec(), std::size(cases)) << "(a long reason goes on in a further row)";
+    area("RE").goTo(1);
+    EXPECT_EQ(text("RE", "DURCHF").rfind("Nicht gelöscht (K): die Löschhistorie ", 0), 0u) << text("RE", "DURCHF");
+    NeUse(Value(), Value("RE"));
 
+    // Without the deletion history nothing needs copying.
     ZemDef().set(ZD::DoDelhistorie, false);
+    dbe::DbSelectArea("K");
     dbe::DbGoto(2);
     ASSERT_TRUE(NeDelete(Value("K"), Value(false), Value(), Value(), Value("Kunden")));
-    EXPECT_EQ(history().size(), 1u) << "archive and history switched off";
+    EXPECT_TRUE(history().empty()) << "archive and history switched off";
 }
 
 TEST_F(RecordsTest, DeleteQuestionLocksAndTargets)

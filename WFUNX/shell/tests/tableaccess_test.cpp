@@ -1,5 +1,6 @@
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tests/tablefixture.h"
+#include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
 
 #include <atomic>
@@ -123,6 +124,63 @@ TEST_F(TableAccessTest, MissingTableEndsTheOpenWithMessage10AndNoRetries)
         << "a run-time error must not be retried even with budget 0";
     EXPECT_EQ(shown(), std::vector<int>{msg::OpenError});
     EXPECT_FALSE(dbe::NetErr());
+}
+
+// A table already open in the thread gets a further work area under the next free alias; every failed
+// open, whatever its reason, is what NeUseError reports.
+TEST_F(TableAccessTest, ATableOpenedAgainGetsTheNextFreeAlias)
+{
+    ASSERT_TRUE(NeUse(Value("Other"), Value("O")));
+    struct Case {
+        const char* what;
+        Value file, alias;
+        bool opens;
+        const char* alias_;  // the alias afterwards ("" for a refused open)
+        std::vector<int> messages;
+    };
+    const Case cases[] = {
+        {"first open", Value("People"), Value(), true, "PEOPLE", {}},
+        {"second open", Value("People"), Value(), true, "PEOPLE_2", {}},
+        {"third open", Value("People"), Value(), true, "PEOPLE_3", {}},
+        {"by its path", Value(people_), Value(), true, "PEOPLE_4", {}},
+        {"given alias", Value("People"), Value("P"), true, "P", {}},
+        {"given alias again", Value("People"), Value("p"), true, "P_2", {}},
+        {"alias of another table", Value("People"), Value("O"), false, "", {msg::OpenError}},
+        {"missing table", Value("Nothing"), Value(), false, "", {msg::OpenError}},
+        {"after a failure", Value("Other"), Value(), true, "OTHER", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearShown();
+        EXPECT_EQ(NeUse(c.file, c.alias), c.opens);
+        EXPECT_EQ(shown(), c.messages);
+        EXPECT_EQ(NeUseError(Value(false)), !c.opens) << "NeUseError reports every failed open";
+        if (c.opens) {
+            EXPECT_EQ(dbe::Alias(), c.alias_) << "the caller reads the new alias";
+            EXPECT_EQ(area(c.alias_).lastRec(), c.file.asStr() == "Other" ? 1u : 3u);
+        }
+    }
+    EXPECT_EQ(text("O", "NAME").substr(0, 5), "Xaver") << "the refused open left O alone";
+    // Closing one of them leaves the others open; its alias is free again.
+    NeUse(Value(), Value("PEOPLE_2"));
+    EXPECT_EQ(dbe::Select("PEOPLE_2"), 0);
+    EXPECT_NE(dbe::Select("PEOPLE_3"), 0);
+    ASSERT_TRUE(NeUse(Value("People")));
+    EXPECT_EQ(dbe::Alias(), "PEOPLE_2");
+}
+
+// The same through the stored-text functions, as a caller's text runs it.
+TEST_F(TableAccessTest, ASecondOpenByNameAnswersItsAlias)
+{
+    Value r = xb::macroEval("{NeUse('People'), Alias(), NeUse('People'), Alias(), NeUseError(.F.)}");
+    ASSERT_TRUE(r.isArray());
+    const auto& v = r.asArray().items;
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_TRUE(v[0].toBool());
+    EXPECT_EQ(v[1].toStr(), "PEOPLE");
+    EXPECT_TRUE(v[2].toBool());
+    EXPECT_EQ(v[3].toStr(), "PEOPLE_2");
+    EXPECT_FALSE(v[4].toBool());
 }
 
 TEST_F(TableAccessTest, IndexFileBesideTheTableIsAttachedForABareName)
