@@ -77,6 +77,12 @@ Value XbpZemBrowse::keyboard(int key)
 
 bool XbpZemBrowse::TbCheckEnterKey(const Value& edit)
 {
+    // A list choosing for a field (a lookup switched it into choose mode) chooses the row with Enter
+    // instead of opening the cell's editor.
+    if (const Value lookups = memberOf(m(TB::DialogObj), "ZemHelpObjects"); lookups.isArray() && lookups.arrayLen() > 0) {
+        callSlot("itemSelected", Value(), Value());
+        return true;
+    }
     if (!edit.toBool() || colPos() < 1 || colPos() > colCount())
         return false;
     auto col = getColumn(colPos());

@@ -1,6 +1,7 @@
 #include "WFUNX/mask/listwindow.h"
 
 #include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
@@ -21,6 +22,7 @@
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
+#include "platform/xbp/controls.h"
 #include "platform/xbp/dialog.h"
 
 #include <map>
@@ -246,8 +248,68 @@ void followParent(const ListDef& def, XbpZemDialog& d, const std::shared_ptr<Xbp
                     Value(def.mask));
 }
 
-ListWindow openListWindow(const ListDef& def, const Value& rightsKey, const Value& lookupField,
-                          const std::function<void(ListWindow&)>& between)
+// The controls after the last button of the bar: each calls its registered action with the browse,
+// the alias and the window; they join the bar's controls, which move with the bar.
+void addBarControls(const ListDef& def, XbpZemDialog& d, XbpZemBrowse& b, const std::string& alias)
+{
+    if (def.bar.empty() || !d.drawingArea())
+        return;
+    const xbp::PartRef area = d.drawingArea();
+    double x = b.m(TB::TBLastPushPos).toNum();
+    const int y = area->currentSize().h - bar::RowBelowTop;
+    if (!b.m(TB::TBAddArr).isArray())
+        b.m(TB::TBAddArr) = Value::array();
+    std::weak_ptr<XbpZemDialog> weakD = std::static_pointer_cast<XbpZemDialog>(d.self());
+    std::weak_ptr<XbpZemBrowse> weakB = std::static_pointer_cast<XbpZemBrowse>(b.self());
+    for (const BarControl& c : def.bar) {
+        const std::string action = c.action ? c.action : "";
+        const Value run(xb::makeBlock(
+            [weakD, weakB, alias, action](Args) {
+                auto w = weakD.lock();
+                auto br = weakB.lock();
+                if (w && br && !action.empty()) {
+                    Value args[] = {Value(br), Value(alias), Value(w)};
+                    xb::callFunction(action, Args(args));
+                }
+                return Value();
+            },
+            "{|| " + action + "(oBrowse, cAlias, oDlg)}"));
+        std::shared_ptr<xbp::XbpPart> part;
+        if (c.caption) {
+            auto box = std::make_shared<XbpchkBox>();
+            box->caption = c.caption;
+            box->autoSize = true;
+            box->configure(area, nullptr, {int(x), y}, {}, {}, true);
+            box->create();
+            box->setSlot("selected", run);
+            part = box;
+        } else {
+            auto button = std::make_shared<xbp::XbpPushButton>();
+            button->caption = Value(c.bitmap);
+            button->autoSize = true;
+            button->configure(area, nullptr, {int(x), y}, {}, {}, true);
+            button->create();
+            button->setSlot("activate", run);
+            part = button;
+        }
+        part->setToolTipText(c.tip ? c.tip : "");
+        // As the bar's own controls: keys go on to the browse, but for the space that ticks a box.
+        const bool box = c.caption != nullptr;
+        part->setSlot("keyboard", [weakB, box](const Value& key, const Value&, xbp::XbpPart&) {
+            if (box && int(key.toNum()) == xb::xbe::K_SPACE)
+                return Value(false);
+            if (auto br = weakB.lock())
+                br->keyboard(int(key.toNum()));
+            return Value(true);
+        });
+        b.m(TB::TBAddArr).asArray().items.emplace_back(part);
+        x += std::max(double(bar::Step), double(part->currentSize().w) + 5);
+    }
+    b.m(TB::TBLastPushPos) = Value(x);
+    b.TbSetIconOrgPos(b.m(TB::TBAddArr));
+}
+
+ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value& lookupField)
 {
     ListWindow w;
     std::shared_ptr<XbpZemDialog> parent;
@@ -262,15 +324,16 @@ ListWindow openListWindow(const ListDef& def, const Value& rightsKey, const Valu
     if (alias.empty())
         return w;
     w.alias = alias;
-    w.rights = Value(rightsOf(def, rightsKey, !lookupField.isNil()));
+    w.rights = Value(rightsOf(def, call.rightsKey, !lookupField.isNil()));
+    auto owner = parent ? parent : XbpZemDialog::of(call.owner);
 
     GuiOpen o;
     o.titel = Value(def.title);
     o.task = Value(def.task);
     o.disp = Value(true);
     o.profil = Value(def.mask);
-    if (parent)
-        o.pobj = Value(parent);
+    if (owner)
+        o.pobj = Value(owner);
     if (def.menu)
         o.menu = Value::array({Value(def.menu)});
     o.fenster = Value(def.windowMenu && !parent);
@@ -282,7 +345,12 @@ ListWindow openListWindow(const ListDef& def, const Value& rightsKey, const Valu
     d->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
     if (def.statusRow)
         ZemGenStatusRow(*d, Value(def.browse));
-    d->setSlot("close", listCloseBlock(*d, alias, def.browse, def.afterClose));
+    if (def.seekAdvice)
+        d->m(ZM::Zemseekadvice) = Value(true);
+    // The profile's order wins over the list's own.
+    const bool ownOrder = def.index && xb::trimBlanks(d->m(ZM::IndexTitle).toStr()).empty();
+    const Value caller = def.modality == Modality::Caller && lookupField.isNil() ? call.caller : Value();
+    d->setSlot("close", listCloseBlock(*d, alias, def.browse, def.afterClose, caller));
     // A list opened for a lookup is there to choose from: its cells are not edited.
     const bool cells = def.editing != Editing::Mask && lookupField.isNil();
     if (cells && def.editing == Editing::ListedCells) {
@@ -294,7 +362,7 @@ ListWindow openListWindow(const ListDef& def, const Value& rightsKey, const Valu
     }
     if (def.ownColumns)
         d->m(ZM::ZEMLAstCols) = Value();
-    ZemMskNew(*d, Value(), Value(), Value(), Value(), Value(), parent ? Value(parent) : Value());
+    ZemMskNew(*d, Value(), Value(), Value(), Value(), Value(), owner ? Value(owner) : Value());
 
     TbNewArgs t;
     t.tbProNr = Value(def.browse);
@@ -307,12 +375,18 @@ ListWindow openListWindow(const ListDef& def, const Value& rightsKey, const Valu
         t.get = Value(true);
     if (def.dictKind)
         t.sub = Value(def.dictKind);
+    if (def.searchFile)
+        t.tbSearch = Value(def.searchFile);
     if (def.marks)
         t.selectArr = Value::array();
     w.browse = ZemTbNew(*d, t);
     auto b = XbpZemBrowse::of(w.browse);
     if (!b)
         return w;
+    if (ownOrder) {
+        d->m(ZM::IndexTitle) = Value("");
+        b->TBSetIndex(Value(def.index), Value(true));
+    }
     if (def.scopeField && def.scopeValue)
         scopeTo(*b, alias, def.scopeField, def.scopeValue);
     if (cells) {
@@ -327,36 +401,61 @@ ListWindow openListWindow(const ListDef& def, const Value& rightsKey, const Valu
         buildListMask(def, Value(d), w.browse, Value(def.recordMask), Value(alias), w.rights);
     if (parent)
         followParent(def, *d, b, alias, parentAlias);
-    if (between)
-        between(w);
+    addBarControls(def, *d, *b, alias);
+    if (call.between)
+        call.between(w);
     b->TBShowAtStart();
-    if (def.modal)
+    if (def.modality == Modality::Application)
         d->setModalState(xb::xbe::MODALSTATE_APPLICATION);
+    if (!caller.isNil())
+        MskModal(caller);
     return w;
 }
 
 }  // namespace
 
-Value listCloseBlock(XbpZemDialog& d, const std::string& alias, int browse, const char* afterClose)
+Value listCloseBlock(XbpZemDialog& d, const std::string& alias, int browse, const char* afterClose, const Value& caller)
 {
     const std::string after = afterClose ? afterClose : "";
+    const std::string callerName = caller.isString() ? caller.asStr() : "";
     return ZemWindowBlock(d,
                           "{|| oDlg:ZemClose({cAlias}, " + std::to_string(browse) + ")" +
-                              (after.empty() ? "" : ", " + after + "()") + "}",
-                          [alias, browse, after](XbpZemDialog& w, Args) {
-                              ZemClose(w, Value::array({Value(alias)}), Value(browse));
+                              (after.empty() ? "" : ", " + after + "()") +
+                              (callerName.empty() ? "" : ", MskModal('" + callerName + "', .F.)") + "}",
+                          [alias, browse, after, caller](XbpZemDialog& w, Args) {
+                              // A close refused (a record mask that cannot save) keeps the caller waiting.
+                              if (!ZemClose(w, Value::array({Value(alias)}), Value(browse)))
+                                  return Value();
                               if (!after.empty())
                                   xb::callFunction(after, Args());
+                              if (!caller.isNil())
+                                  MskModal(caller, false);
                               return Value();
                           });
 }
 
-ListWindow openList(const ListDef& def, const Value& rightsKey, const std::function<void(ListWindow&)>& between)
+ListWindow openList(const ListDef& def, const ListCall& call)
 {
     OXA_PROC(def.function);
     if (showOpen(def.mask))
         return {};
-    return openListWindow(def, rightsKey, Value(), between);
+    return openListWindow(def, call, Value());
+}
+
+Value barControl(const Value& browse, const std::string& captionOrTip)
+{
+    auto b = XbpZemBrowse::of(browse);
+    if (!b || !b->m(TB::TBAddArr).isArray())
+        return Value();
+    for (const Value& c : b->m(TB::TBAddArr).asArray().items) {
+        auto part = xbp::partFromValue(c);
+        if (!part)
+            continue;
+        auto selectable = std::dynamic_pointer_cast<xbp::XbpSelectable>(part);
+        if ((selectable && selectable->caption == captionOrTip) || part->toolTipText() == captionOrTip)
+            return c;
+    }
+    return Value();
 }
 
 std::shared_ptr<XbpZemDialog> buildRecordMask(const Value& owner, const Value& browse, const Value& mask,
@@ -395,7 +494,7 @@ bool openListLookup(const ListDef& def, const Value& field, const Value& rootMas
     if (auto open = XbpZemDialog::of(MskGet(Value(def.mask)))) {
         return MskHelpOpenList(Value(def.mask), field, valueOf(cargoAlias(*open)), rootMask);
     }
-    ListWindow w = openListWindow(def, Value(), field, {});
+    ListWindow w = openListWindow(def, ListCall{}, field);
     if (!w)
         return false;
     const Value formerClose = xb::readMember(Value(w.dialog), "close");

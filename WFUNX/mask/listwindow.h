@@ -10,9 +10,9 @@
 
 #include <array>
 #include <functional>
-
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zem {
 
@@ -67,6 +67,22 @@ enum class Editing {
     ListedCells,  // the cells of the listed fields (the window's ZemPossibleGets)
 };
 
+// How a list window holds the others while it is open.
+enum class Modality {
+    None,         // the other windows stay usable
+    Application,  // every other window waits for it
+    Caller,       // the caller's mask (ListCall::caller) and its children wait; released at the close
+};
+
+// A control after the last button of the list's bar: a check box with its caption, or a push button
+// showing a bitmap. Its action is a registered function called with the list's browse, alias and window.
+struct BarControl {
+    const char* caption = nullptr;  // the check box's text; nullptr: a push button
+    int bitmap = 0;                 // the push button's picture
+    const char* tip = "";
+    const char* action = nullptr;
+};
+
 // A list window as its screen describes it. Names are those of GuiStdOPen and ZemTbNew; nullptr or 0
 // takes the default.
 struct ListDef {
@@ -83,12 +99,22 @@ struct ListDef {
     bool keyFixed = false;             // rightsKey whatever key the caller passes
     const char* menu = nullptr;        // menu bar
     bool task = false;                 // an entry of its own in the task list
-    bool modal = false;                // application-modal
+    Modality modality = Modality::None;
     const char* dictKind = nullptr;    // the browse's dictionary letter
     bool ownColumns = false;           // the column layout stored under the mask belongs to another list
     bool marks = false;                // mark buttons and the mark display
     bool statusRow = false;            // the status row along the bottom
     bool windowMenu = true;            // an entry in the root window's window menu (not for a sub-list)
+    // The order: the search entry (its description in the index choice) the list starts in when the
+    // user's profile holds no order of its own.
+    const char* index = nullptr;
+    // The search entries of the index choice and the search field come from this table's dictionary
+    // entries (nullptr: file); with seekAdvice the search field proposes rows while the user types (the
+    // entries' advice).
+    const char* searchFile = nullptr;
+    bool seekAdvice = false;
+    // Controls after the last button of the bar, in this order.
+    std::vector<BarControl> bar{};
     Editing editing = Editing::Mask;
     std::array<const char*, 4> cells{};  // ListedCells: the fields, nullptr after the last
     // Only rows whose scopeField starts with scopeValue; a new row gets scopeValue.
@@ -118,12 +144,26 @@ struct ListWindow {
     explicit operator bool() const { return dialog != nullptr; }
 };
 
-// Opens the list window (rightsKey overrides the description's key when given), or brings the open one
-// to the front (then the result is empty). Empty also when the table cannot be opened or, for a
-// sub-list, the parent list is not open. between runs after the browse is built and before it shows
-// its first rows (columns of the screen's own, a button).
-ListWindow openList(const ListDef& def, const Value& rightsKey = Value(),
-                    const std::function<void(ListWindow&)>& between = {});
+// What a caller hands to the opening of a list; everything may be left out.
+struct ListCall {
+    Value rightsKey{};  // overrides the description's rights key
+    Value owner{};      // the window the list belongs to (it closes with it; a sub-list's is its parent)
+    Value caller{};     // with Modality::Caller: the mask name that waits for the list
+    // Runs after the browse is built and before it shows its first rows (columns of the screen's own).
+    std::function<void(ListWindow&)> between{};
+};
+
+// Opens the list window, or brings the open one to the front (then the result is empty). Empty also
+// when the table cannot be opened or, for a sub-list, the parent list is not open.
+ListWindow openList(const ListDef& def, const ListCall& call);
+inline ListWindow openList(const ListDef& def, const Value& rightsKey = Value(),
+                           const std::function<void(ListWindow&)>& between = {})
+{
+    return openList(def, ListCall{.rightsKey = rightsKey, .between = between});
+}
+
+// The control of a list's bar (BarControl) with that caption or tool tip; NIL when there is none.
+Value barControl(const Value& browse, const std::string& captionOrTip);
 
 // The record mask of an open list, laid out from its rows: the window, its group, the rows, sized, its
 // controller and registration; its first control gets the focus. The mask's window.
@@ -145,8 +185,10 @@ bool openListLookup(const ListDef& def, const Value& field, const Value& rootMas
 // list for the field (openListLookup).
 void registerLookup(const std::string& name, const ListDef& def);
 
-// The close block of a list window over alias: ZemClose, then afterClose (a registered function).
-Value listCloseBlock(XbpZemDialog& d, const std::string& alias, int browse, const char* afterClose);
+// The close block of a list window over alias: ZemClose, then afterClose (a registered function), then the
+// release of the caller's mask (a mask name) that waited for the list.
+Value listCloseBlock(XbpZemDialog& d, const std::string& alias, int browse, const char* afterClose,
+                     const Value& caller = Value());
 
 }  // namespace listwin
 }  // namespace zem

@@ -101,7 +101,7 @@ const PageDef& languageRows()
 // Closing reloads the shortcuts, so that the edit fields offer what was just saved.
 const ListDef kShortcutList{.function = "TXTSCCONFIG", .table = "TxtShcut", .dir = "S", .ext = "R", .file = "TxShcuts",
                             .title = "Text Vorgaben", .mask = txtsc::kListMask, .browse = txtsc::kListBrowse,
-                            .menu = txtsc::kMenu, .modal = true, .recordMask = txtsc::kRecordMask,
+                            .menu = txtsc::kMenu, .modality = Modality::Application, .recordMask = txtsc::kRecordMask,
                             .rows = &shortcutRows(), .rowsOwnedByUser = true, .afterClose = "TxtShCutinit",
                             .returns = "BEMERKUNG"};
 

@@ -103,13 +103,13 @@ const PageDef& wordRows()
 // A new row names the user who made it; every user is offered every row.
 const ListDef kWordList{.function = "WORDCONFIG", .table = "WordCfg", .dir = "S", .ext = "R", .file = "Wordcfg",
                         .title = kWordTitle, .mask = wordcfg::kListMask, .browse = wordcfg::kListBrowse,
-                        .modal = true, .recordMask = wordcfg::kRecordMask, .rows = &wordRows(),
+                        .modality = Modality::Application, .recordMask = wordcfg::kRecordMask, .rows = &wordRows(),
                         .rowsOwnedByUser = true, .returns = "VORGABE"};
 
 // The three columns are edited in their cells; there is no record mask.
 const ListDef kSalutationList{.function = "ANRCONFIG", .table = "AnrCfg", .dir = "D", .file = "Anrcfg",
                               .title = kSalutationTitle, .mask = wordcfg::kSalutationMask,
-                              .browse = wordcfg::kSalutationBrowse, .modal = true, .editing = Editing::ListedCells,
+                              .browse = wordcfg::kSalutationBrowse, .modality = Modality::Application, .editing = Editing::ListedCells,
                               .cells = {"KUERZEL", "ANREDE1", "ANREDE2"}, .returns = "KUERZEL"};
 
 }  // namespace

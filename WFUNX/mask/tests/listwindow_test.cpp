@@ -7,9 +7,11 @@
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
+#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/registry/callstack.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/registry/modality.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -17,12 +19,14 @@
 #include "platform/value/block.h"
 #include "platform/value/collation.h"
 #include "platform/value/text.h"
+#include "platform/xbp/eventqueue.h"
 #include "platform/xbp/menu.h"
 #include "platform/xbp/qtconvert.h"
 #include "platform/xbp/stddialogs.h"
 
 #include <QFileInfo>
 #include <QPixmap>
+#include <QTest>
 #include <QWidget>
 
 #include <atomic>
@@ -739,6 +743,120 @@ TEST_F(ListMask, WorkerWritesStatusFieldsThroughTheirMethods)
     EXPECT_EQ(xbp::guiThreadViolations(), 0);
     EXPECT_EQ(partOf<zem::XbpGetText>(threads)->caption.toStr(), std::string(15, ' '));
     EXPECT_EQ(partOf<zem::XbpGetText>(progress)->toolTipText(), "Summieren");
+}
+
+// Lets the windows handle what is pending, as the program's event loop does (the fixture's drain drops it).
+void pump()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        xbp::dispatchPendingEvents();
+    }
+}
+
+void click(const xbp::PartRef& p)
+{
+    ASSERT_TRUE(p && p->widget());
+    QTest::mouseClick(p->widget(), Qt::LeftButton, Qt::NoModifier, p->widget()->rect().center());
+    pump();
+}
+
+TEST_F(ListMask, DescribedListOrderSearchBarControlsAndModality)
+{
+    using zem::listwin::BarControl;
+    using zem::listwin::ListDef;
+    using zem::listwin::Modality;
+    zem::registerModalityFunctions();
+    xb::registerFunction("LDBARACTION", [](xb::Args a) {
+        auto b = XbpZemBrowse::of(xb::arg(a, 0));
+        const Value box = zem::listwin::barControl(xb::arg(a, 0), "/K");
+        auto ticked = partOf<xbp::XbpSelectable>(box);
+        barCalls().push_back(xb::arg(a, 1).toStr() + ":" + (b ? "browse" : "-") + ":" +
+                             (zem::XbpZemDialog::of(xb::arg(a, 2)) ? "window" : "-") + ":" +
+                             (ticked && ticked->isSelected() ? "ticked" : "clear"));
+        return Value();
+    });
+    barCalls().clear();
+    const ListDef books{.function = "BUECHER", .table = "TITEL", .alias = "BUCH", .title = "Bücher", .mask = "LD1",
+                        .browse = 77, .modality = Modality::Caller, .index = "Autor und Verfasser",
+                        .seekAdvice = true,
+                        .bar = {BarControl{.caption = "/K", .tip = "Filter Klassiker", .action = "LDBARACTION"},
+                                BarControl{.bitmap = 17, .tip = "Extra", .action = "LDBARACTION"}}};
+    auto caller = list("LDCALLER");
+    caller->show();
+    pump();
+    ASSERT_TRUE(caller->isEnabled());
+
+    auto w = zem::listwin::openList(books, {.caller = Value("LDCALLER")});
+    pump();
+    ASSERT_TRUE(w);
+    auto b = XbpZemBrowse::of(w.browse);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(w.alias, "BUCH");
+
+    // The order: the list's own while the profile holds none; the index choice shows it.
+    auto* l = dbe::OrderLayer::of(*dbe::areaByAlias("BUCH"));
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->orderName(l->focus()), "AUTOR");
+    EXPECT_EQ(partOf<xbp::XbpComboBox>(b->m(TB::TBComboIndex))->editBuffer(), "Autor und Verfasser");
+    // The search field proposes rows while the user types.
+    EXPECT_TRUE(partOf<zem::XbpGetCombobox>(b->m(TB::TBSearchget))->Seekadvice.isObject());
+
+    // The bar controls stand after the tools, in their order, and move with the bar.
+    const auto& bar = b->m(TB::TBAddArr).asArray().items;
+    ASSERT_GE(bar.size(), 2u);
+    auto box = partOf<zem::XbpchkBox>(bar[bar.size() - 2]);
+    auto button = partOf<xbp::XbpPushButton>(bar.back());
+    ASSERT_TRUE(box && button);
+    EXPECT_EQ(box->caption, "/K");
+    EXPECT_EQ(box->toolTipText(), "Filter Klassiker");
+    EXPECT_EQ(button->toolTipText(), "Extra");
+    EXPECT_EQ(int(button->caption.toNum()), 17);
+    auto tools = xbp::partFromValue(bar[bar.size() - 3]);
+    EXPECT_GT(box->currentPos().x, tools->currentPos().x);
+    EXPECT_GT(button->currentPos().x, box->currentPos().x);
+    EXPECT_EQ(button->currentPos().y, tools->currentPos().y);
+    EXPECT_NEAR(box->currentPos().y, tools->currentPos().y, 5) << "check boxes stand a little raised";
+    EXPECT_GE(b->m(TB::TBLastPushPos).toNum(), button->currentPos().x + 25.0);
+    EXPECT_TRUE(zem::listwin::barControl(w.browse, "Extra").identical(bar.back()));
+    EXPECT_TRUE(zem::listwin::barControl(w.browse, "/L").isNil());
+
+    // A click on the box ticks it and runs its action with the browse, the alias and the window; the
+    // button runs its own.
+    click(box);
+    EXPECT_TRUE(box->isSelected());
+    click(button);
+    click(box);
+    // The space ticks the box from the keyboard.
+    QTest::keyClick(box->widget(), Qt::Key_Space);
+    pump();
+    EXPECT_EQ(barCalls(), (std::vector<std::string>{"BUCH:browse:window:ticked", "BUCH:browse:window:ticked",
+                                                    "BUCH:browse:window:clear", "BUCH:browse:window:ticked"}));
+
+    // The caller waits for the list; Esc closes the list and releases it.
+    EXPECT_FALSE(caller->isEnabled());
+    EXPECT_EQ(w.dialog->getModalState(), xbe::MODALSTATE_NONE) << "the other windows stay usable";
+    // A second call fronts the open list and disables nothing more.
+    EXPECT_FALSE(zem::listwin::openList(books, {.caller = Value("LDCALLER")}));
+    // Esc typed in the bar's check box goes on to the browse, which closes its window.
+    QTest::keyClick(box->widget(), Qt::Key_Escape);
+    pump();
+    EXPECT_FALSE(zem::ZemMasken::find(Value("LD1")));
+    EXPECT_TRUE(caller->isEnabled());
+
+    // The order chosen by the user is kept in the profile and wins at the next opening.
+    setProfile("LD1", {{"INDEX", Value("TITEL")}, {"INDEXTITEL", Value("Titel")}});
+    ListDef modal = books;
+    modal.modality = Modality::Application;
+    auto again = zem::listwin::openList(modal);
+    pump();
+    ASSERT_TRUE(again);
+    l = dbe::OrderLayer::of(*dbe::areaByAlias(again.alias));
+    EXPECT_EQ(l->orderName(l->focus()), "TITEL");
+    EXPECT_EQ(again.dialog->getModalState(), xbe::MODALSTATE_APPLICATION);
+    EXPECT_TRUE(caller->isEnabled()) << "only a caller-modal list disables its caller";
+    again.dialog->callSlot("close", Value(), Value());
+    pump();
 }
 
 TEST_F(ListMask, ListWindowAsPicture)

@@ -118,6 +118,15 @@ protected:
         return b;
     }
 
+    // A key typed in the list's browse.
+    static void pressIn(const std::shared_ptr<zem::XbpZemBrowse>& b, int key)
+    {
+        xb::xbp::setAppFocus(b);
+        xb::xbp::postAppEvent(xb::xbe::P_Keyboard, Value(key), Value(), b);
+        drain();
+        drain();
+    }
+
     static std::string text(const Value& v) { return xb::trimBlanks(v.isNumeric() ? xb::xbStr(v) : v.toStr()); }
 
     int counter() const { return int(mask->m(zem::ZM::zemModalCounter).toNum()); }
@@ -145,10 +154,7 @@ TEST_F(ListLookups, EachListHandsItsRowBackOrLeavesTheFieldOnEsc)
         EXPECT_EQ(counter(), 1) << "the field's mask waits for the choice";
         auto b = onSeed(c, list);
         ASSERT_TRUE(b);
-        xb::xbp::setAppFocus(b);
-        xb::xbp::postAppEvent(xb::xbe::P_Keyboard, Value(xb::xbe::K_ENTER), Value(), b);
-        drain();
-        drain();
+        pressIn(b, xb::xbe::K_ENTER);
         EXPECT_EQ(text(f->m(GM::value)), c.seed);
         EXPECT_FALSE(window(c.list)) << "the list closed with the choice";
         EXPECT_FALSE(f->m(GM::HelpModus).toBool());
@@ -163,10 +169,7 @@ TEST_F(ListLookups, EachListHandsItsRowBackOrLeavesTheFieldOnEsc)
         ASSERT_TRUE(list);
         b = zem::XbpZemBrowse::of(zem::MskGetTb(Value(c.list)));
         ASSERT_TRUE(b);
-        xb::xbp::setAppFocus(b);
-        xb::xbp::postAppEvent(xb::xbe::P_Keyboard, Value(xb::xbe::K_ESC), Value(), b);
-        drain();
-        drain();
+        pressIn(b, xb::xbe::K_ESC);
         EXPECT_FALSE(window(c.list)) << "Esc closed the list";
         EXPECT_EQ(text(f->m(GM::value)), text(before));
         EXPECT_FALSE(f->m(GM::HelpModus).toBool());
@@ -176,6 +179,70 @@ TEST_F(ListLookups, EachListHandsItsRowBackOrLeavesTheFieldOnEsc)
         zem::ZemClose(*mask);
         drain();
         ASSERT_FALSE(window(kMask));
+    }
+}
+
+// A list open already when F1 is pressed: the same window comes to the front in choose mode; the choice
+// or Esc ends only the lookup, and the list stays open as it was, its title, close and choice its own.
+TEST_F(ListLookups, AnOpenListIsFrontedSwitchedIntoChoosingAndBack)
+{
+    struct Open {
+        const char* opener;  // the list's own function
+        const char* lookup;
+    };
+    const Open kOpen[] = {{"Asprachen", "AsprachenHlp"}, {"Laender", "LaenderHlp"}, {"AZahlVor", "AZahlVorHlp"},
+                          {"WparaKOnten", "WparaKOntenHlp"}};
+    for (const Open& o : kOpen) {
+        SCOPED_TRACE(o.lookup);
+        const Case* found = nullptr;
+        for (const Case& c : kCases)
+            if (std::string(c.lookup) == o.lookup)
+                found = &c;
+        ASSERT_TRUE(found);
+        const Case& c = *found;
+        seed(c);
+        xb::callFunction(o.opener, xb::Args());
+        drain();
+        auto list = window(c.list);
+        ASSERT_TRUE(list) << "the list is open before the lookup";
+        const std::string title = list->getTitle();
+        const Value ownClose = xb::readMember(Value(list), "close");
+        auto f = openMask(c.lookup);
+
+        // Chosen with Enter: the value goes to the field, the list stays open and is its own again.
+        pressF1(f);
+        EXPECT_EQ(window(c.list).get(), list.get()) << "the open list, not a second one";
+        EXPECT_TRUE(list->getTitle().ends_with(" (Auswahl)")) << list->getTitle();
+        EXPECT_TRUE(f->m(GM::HelpModus).toBool());
+        EXPECT_EQ(counter(), 1);
+        EXPECT_FALSE(mask->isEnabled());
+        auto b = onSeed(c, list);
+        ASSERT_TRUE(b);
+        pressIn(b, xb::xbe::K_ENTER);
+        EXPECT_EQ(text(f->m(GM::value)), c.seed);
+        ASSERT_EQ(window(c.list).get(), list.get()) << "the list stays open";
+        EXPECT_EQ(list->getTitle(), title);
+        EXPECT_TRUE(xb::readMember(Value(list), "close").identical(ownClose)) << "its own close again";
+        EXPECT_FALSE(f->m(GM::HelpModus).toBool());
+        EXPECT_EQ(counter(), 0);
+        EXPECT_TRUE(mask->isEnabled());
+
+        // Left with Esc: the lookup ends, the list stays, the field keeps its value.
+        const Value before = f->m(GM::value);
+        pressF1(f);
+        EXPECT_TRUE(list->getTitle().ends_with(" (Auswahl)"));
+        pressIn(b, xb::xbe::K_ESC);
+        ASSERT_EQ(window(c.list).get(), list.get());
+        EXPECT_EQ(list->getTitle(), title);
+        EXPECT_EQ(text(f->m(GM::value)), text(before));
+        EXPECT_FALSE(f->m(GM::HelpModus).toBool());
+        EXPECT_EQ(counter(), 0);
+        EXPECT_TRUE(mask->isEnabled());
+
+        // Its own close closes it again.
+        zem::ZemClose(*mask);
+        close(list);
+        EXPECT_FALSE(window(c.list));
     }
 }
 
