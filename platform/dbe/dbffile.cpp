@@ -285,6 +285,13 @@ bool DbfFile::readRecord(uint32_t recno, std::string& buf)
 
 bool DbfFile::deletedAt(uint32_t recno, bool& deleted)
 {
+    if (readAhead_ && recno >= 1 && recno <= h_.count) {
+        const uint32_t block = (recno - 1) / kFlagBlock;
+        if ((block / 64 < flagKnown_.size() && (flagKnown_[block / 64] >> (block % 64) & 1)) || loadFlags(block)) {
+            deleted = flagBits_[(recno - 1) / 64] >> ((recno - 1) % 64) & 1;
+            return true;
+        }
+    }
     const uint64_t at = uint64_t(h_.headerLen) + uint64_t(recno - 1) * h_.recordLen;
     char flag = ' ';
     if (readAhead_ && recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
@@ -297,6 +304,56 @@ bool DbfFile::deletedAt(uint32_t recno, bool& deleted)
     }
     deleted = flag == '*';
     return true;
+}
+
+// One read for the block's records: their first bytes are the flags. Bits of records past the end
+// stay clear until an append writes them.
+bool DbfFile::loadFlags(uint32_t block)
+{
+    const uint32_t first = block * kFlagBlock + 1;
+    if (first > h_.count)
+        return false;
+    const uint32_t n = std::min(kFlagBlock, h_.count - first + 1);
+    const size_t rl = h_.recordLen;
+    flagScratch_.resize(size_t(n) * rl);
+    const uint64_t at = uint64_t(h_.headerLen) + uint64_t(first - 1) * rl;
+    if (readAt(fd_, flagScratch_.data(), flagScratch_.size(), at) != (long long)flagScratch_.size())
+        return false;
+    const size_t words = size_t(block + 1) * (kFlagBlock / 64);
+    if (flagBits_.size() < words)
+        flagBits_.resize(words, 0);
+    if (flagKnown_.size() <= block / 64)
+        flagKnown_.resize(block / 64 + 1, 0);
+    uint64_t* bits = flagBits_.data() + size_t(block) * (kFlagBlock / 64);
+    std::fill(bits, bits + kFlagBlock / 64, 0);
+    for (uint32_t i = 0; i < n; ++i)
+        if (flagScratch_[size_t(i) * rl] == '*')
+            bits[i / 64] |= uint64_t(1) << (i % 64);
+    flagKnown_[block / 64] |= uint64_t(1) << (block % 64);
+    return true;
+}
+
+void DbfFile::keepFlags(uint32_t recno, std::string_view records)
+{
+    const size_t rl = h_.recordLen;
+    for (size_t i = 0; i * rl < records.size(); ++i) {
+        const uint32_t r = recno + uint32_t(i) - 1;
+        const uint32_t block = r / kFlagBlock;
+        if (block / 64 >= flagKnown_.size() || !(flagKnown_[block / 64] >> (block % 64) & 1))
+            continue;
+        const uint64_t bit = uint64_t(1) << (r % 64);
+        if (records[i * rl] == '*')
+            flagBits_[r / 64] |= bit;
+        else
+            flagBits_[r / 64] &= ~bit;
+    }
+}
+
+void DbfFile::forgetFlags()
+{
+    flagBits_ = {};
+    flagKnown_ = {};
+    flagScratch_ = {};
 }
 
 bool DbfFile::readRecords(uint32_t first, uint32_t count, std::string& buf)
@@ -323,11 +380,16 @@ bool DbfFile::writeRecord(uint32_t recno, std::string_view buf)
     if (map_.writable() && map_.covered(at + buf.size())) {
         map_.use(at, buf.size());
         std::memcpy(map_.data() + at, buf.data(), buf.size());
+        keepFlags(recno, buf);
         return true;
     }
-    if (!writeAt(fd_, buf.data(), buf.size(), at))
+    if (!writeAt(fd_, buf.data(), buf.size(), at)) {
+        // Part of the records may have been written: their flags are read again when asked.
+        forgetFlags();
         return false;
+    }
     map_.grown(at + buf.size());
+    keepFlags(recno, buf);
     return true;
 }
 
@@ -362,6 +424,7 @@ bool DbfFile::truncateRecords(uint32_t count)
     // Nothing past the new end may be touched through the mapping any more.
     map_.truncated();
     cacheCount_ = 0;
+    forgetFlags();
     off_t end = uint64_t(h_.headerLen) + uint64_t(count) * h_.recordLen;
     if (ftruncate(fd_, end) != 0)
         return false;
@@ -382,6 +445,7 @@ void DbfFile::setReadAhead(bool on)
 {
     readAhead_ = on;
     cacheCount_ = 0;
+    forgetFlags();
 }
 
 }  // namespace xb::dbe

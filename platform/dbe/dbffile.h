@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xb::dbe {
 
@@ -59,7 +60,9 @@ public:
     void setCount(uint32_t n) { h_.count = n; }
 
     bool readRecord(uint32_t recno, std::string& buf);
-    // The deletion flag of a record, read alone (through the mapping: no system call).
+    // The deletion flag of a record, read alone (through the mapping: no system call). An exclusively
+    // opened table keeps the flags it read (see setReadAhead): a walk in key order then tests a bit
+    // instead of touching a record far away in the file.
     bool deletedAt(uint32_t recno, bool& deleted);
     // count consecutive records in one read (fewer when the file ends early).
     bool readRecords(uint32_t first, uint32_t count, std::string& buf);
@@ -74,9 +77,11 @@ public:
     // there (a partial record is not counted), so this is safe while others hold the file.
     void dropPartial(uint32_t count);
     bool sync();
-    // Forward reads of an exclusively opened table go through a read-ahead block (nobody else
-    // changes the file under it).
+    // Forward reads of an exclusively opened table go through a read-ahead block, and its deletion
+    // flags are kept once read (nobody else changes the file under them).
     void setReadAhead(bool on);
+    // Records per block of kept deletion flags: the flags of a block are read together.
+    static constexpr uint32_t kFlagBlock = 512;
 
 private:
     DbfFile() = default;
@@ -88,6 +93,14 @@ private:
     uint32_t cacheFirst_ = 0;
     uint32_t cacheCount_ = 0;
     std::string cacheData_;
+    // Kept deletion flags (exclusive opens): one bit per record, and per block of kFlagBlock records
+    // whether its bits were read. Every write of a record sets its bit in a block read.
+    std::vector<uint64_t> flagBits_;
+    std::vector<uint64_t> flagKnown_;
+    std::string flagScratch_;
+    bool loadFlags(uint32_t block);
+    void keepFlags(uint32_t recno, std::string_view records);
+    void forgetFlags();
     // Records are read (and, when the file is open for writing, changed) through a mapping. Its pages
     // are the file's cache, shared with every process: they are not let go.
     FileMap map_{FileMap::kNoBudget};

@@ -249,6 +249,55 @@ std::vector<uint32_t> pages(WorkArea& wa)
     return out;
 }
 
+// Another process working on a shared table step by step: it opens the table as alias, then does
+// step(n) for each n sent (a step returns 0 when it went well) and answers when it is done.
+class OtherProcess {
+public:
+    OtherProcess(const std::string& path, const char* alias, std::function<int(uint32_t)> step)
+    {
+        int toChild[2], toParent[2];
+        if (pipe(toChild) != 0 || pipe(toParent) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            ::close(toChild[1]);
+            ::close(toParent[0]);
+            int status = DbUseArea(true, "FOXCDX", path, alias, true, false) ? 0 : 10;
+            for (uint32_t n = 0; status == 0 && ::read(toChild[0], &n, sizeof n) == sizeof n && n != 0;) {
+                status = step(n);
+                status = ::write(toParent[1], "k", 1) == 1 ? status : 13;
+            }
+            DbCloseAll();
+            _exit(status);
+        }
+        ::close(toChild[0]);
+        ::close(toParent[1]);
+        out_ = toChild[1];
+        in_ = toParent[0];
+    }
+    // Step n (> 0) is done when this returns true.
+    bool step(uint32_t n)
+    {
+        char ack = 0;
+        return pid_ > 0 && ::write(out_, &n, sizeof n) == ssize_t(sizeof n) && ::read(in_, &ack, 1) == 1;
+    }
+    // The process ended well.
+    bool finish()
+    {
+        const uint32_t stop = 0;
+        int status = 0;
+        if (pid_ <= 0 || ::write(out_, &stop, sizeof stop) != ssize_t(sizeof stop) || waitpid(pid_, &status, 0) != pid_)
+            return false;
+        ::close(out_);
+        ::close(in_);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1, in_ = -1;
+};
+
 }  // namespace
 
 // Another process moves records in and out of the filter while this one pages: each page equals the
@@ -260,35 +309,22 @@ TEST(FilterPlan, AnotherProcessChangingRecordsIsSeenAtTheNextPage)
     test::ScratchDir dir;
     const std::string path = makeAddresses(dir, true);
     DbCloseAll();
-    int toChild[2], toParent[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(toParent), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::close(toChild[1]);
-        ::close(toParent[0]);
-        int status = DbUseArea(true, "FOXCDX", path, "ADR", true, false) ? 0 : 10;
-        char cmd = 0;
-        for (uint32_t i = 0; status == 0 && ::read(toChild[0], &cmd, 1) == 1 && cmd == 'c'; ++i) {
-            // A record goes into the filter or out of it; every third step a new one comes.
-            if (i % 3 == 2) {
-                status = DbAppend() ? 0 : 11;
-                FieldPut("NAME", Value("Aaron " + std::to_string(i)));
-            } else {
-                DbGoto(1 + (i * 37) % 300);
-                status = RLock() ? 0 : 12;
-            }
-            const bool bonn = trimBlanks(FieldGet("ORT").asStr()) == "Bonn";
-            FieldPut("ORT", Value(bonn ? "Berlin" : "Bonn"));
-            DbUnlock();
-            status = ::write(toParent[1], "k", 1) == 1 ? status : 13;
+    // A record goes into the filter or out of it; every third step a new one comes.
+    OtherProcess other(path, "ADR", [](uint32_t n) {
+        const uint32_t i = n - 1;
+        int status = 0;
+        if (i % 3 == 2) {
+            status = DbAppend() ? 0 : 11;
+            FieldPut("NAME", Value("Aaron " + std::to_string(i)));
+        } else {
+            DbGoto(1 + (i * 37) % 300);
+            status = RLock() ? 0 : 12;
         }
-        DbCloseAll();
-        _exit(status);
-    }
-    ::close(toChild[0]);
-    ::close(toParent[1]);
+        const bool bonn = trimBlanks(FieldGet("ORT").asStr()) == "Bonn";
+        FieldPut("ORT", Value(bonn ? "Berlin" : "Bonn"));
+        DbUnlock();
+        return status;
+    });
     DeletedHidden hide(true);
     const std::string text = "ORT = 'Bonn' .AND. .NOT. AUTOR";
     ASSERT_TRUE(DbUseArea(true, "FOXCDX", path, "A", true, false));
@@ -301,10 +337,8 @@ TEST(FilterPlan, AnotherProcessChangingRecordsIsSeenAtTheNextPage)
     plain.setFilter(recordByRecord(text), text);
     ASSERT_TRUE(fast.filterPlan() && fast.filterPlan()->covered());
     uint32_t builds = fast.filterPlan()->builds();
-    for (int i = 0; i < 24; ++i) {
-        ASSERT_EQ(::write(toChild[1], "c", 1), 1);
-        char ack = 0;
-        ASSERT_EQ(::read(toParent[0], &ack, 1), 1);
+    for (uint32_t i = 0; i < 24; ++i) {
+        ASSERT_TRUE(other.step(i + 1));
         const uint64_t reads = fast.recordsRead();
         const std::vector<uint32_t> want = pages(plain);
         EXPECT_EQ(pages(fast), want) << "step " << i;
@@ -313,8 +347,189 @@ TEST(FilterPlan, AnotherProcessChangingRecordsIsSeenAtTheNextPage)
         EXPECT_GT(fast.filterPlan()->builds(), builds) << "step " << i;
         builds = fast.filterPlan()->builds();
     }
-    ASSERT_EQ(::write(toChild[1], "q", 1), 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(other.finish());
+}
+
+namespace {
+
+// What the records of a table hold: the deletion flag and the key NR (index 0 unused).
+struct Model {
+    std::vector<bool> gone;
+    std::vector<double> nr;
+    void add(bool del, double key)
+    {
+        gone.push_back(del);
+        nr.push_back(key);
+    }
+};
+
+// Records 1..n of a table with a numeric tag NR (descending record numbers, so that the walk in key
+// order runs backwards through the file); every fifth deleted.
+std::string makeNumbered(const test::ScratchDir& dir, uint32_t n, Model& m)
+{
+    const std::string path = dir.file("nr.dbf");
+    EXPECT_TRUE(DbCreate(path, Structure{{"NR", 'N', 8, 0}, {"TEXT", 'C', 20, 0}}));
+    EXPECT_TRUE(DbUseArea(true, "FOXCDX", path, "NR", false, false));
+    OrderCreateSpec r;
+    r.tag = "NR";
+    r.keyText = "NR";
+    EXPECT_TRUE(OrderLayer::ensure(*current()).create(*current(), r));
+    m = Model{};
+    m.add(false, 0);
+    for (uint32_t i = 1; i <= n; ++i) {
+        DbAppend();
+        FieldPut("NR", Value(double(n + 1 - i)));
+        m.add(i % 5 == 0, n + 1 - i);
+        if (m.gone.back())
+            DbDelete();
+    }
+    DbCloseAll();
+    return path;
+}
+
+// The records a walk should show: those whose flag the model says is clear, in the order's sequence.
+std::vector<uint32_t> undeleted(const Model& m, bool keyOrder)
+{
+    std::vector<uint32_t> out;
+    for (uint32_t r = 1; r < m.gone.size(); ++r)
+        if (!m.gone[r])
+            out.push_back(r);
+    if (keyOrder)
+        std::stable_sort(out.begin(), out.end(), [&](uint32_t a, uint32_t b) { return m.nr[a] < m.nr[b]; });
+    return out;
+}
+
+}  // namespace
+
+// An exclusively opened table keeps the deletion flags it read: deletions, recalls, appends into a block
+// read in part, pack and zap leave the walk with deleted records hidden equal to the flags as stored.
+TEST(FilterPlan, KeptDeletionFlagsFollowEveryChange)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    Model m;
+    const std::string path = makeNumbered(dir, 1300, m);  // blocks of flags: 1-512, 513-1024, 1025-1536
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", path, "NR", false, false));
+    WorkArea& wa = *current();
+    OrderLayer& layer = *OrderLayer::of(wa);
+    DeletedHidden hide(true);
+    auto toggle = [&](uint32_t r, bool del) {
+        ASSERT_TRUE(wa.goTo(r));
+        ASSERT_TRUE(del ? wa.deleteRecord() : wa.recall());
+        m.gone[r] = del;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"as made", [] {}},
+        {"deleted and recalled in every block",
+         [&] {
+             for (uint32_t r : {1u, 2u, 5u, 511u, 512u, 513u, 900u, 1025u, 1299u, 1300u})
+                 toggle(r, !m.gone[r]);
+         }},
+        {"appended into the block read in part, some deleted",
+         [&] {
+             for (uint32_t i = 0; i < 300; ++i) {
+                 ASSERT_TRUE(wa.append());
+                 wa.fieldPut(1, Value(double(5000 - i)));
+                 m.add(i % 3 == 0, 5000 - i);
+                 if (m.gone.back()) {
+                     ASSERT_TRUE(wa.deleteRecord());
+                 }
+             }
+             ASSERT_TRUE(wa.goTo(1));
+         }},
+        {"a deletion left in the buffer", [&] { toggle(1590, true); }},
+        {"packed",
+         [&] {
+             ASSERT_TRUE(wa.pack());
+             Model kept;
+             kept.add(false, 0);
+             for (uint32_t r = 1; r < m.gone.size(); ++r)
+                 if (!m.gone[r])
+                     kept.add(false, m.nr[r]);
+             m = kept;
+             toggle(3, true);
+         }},
+        {"zapped and filled anew",
+         [&] {
+             ASSERT_TRUE(wa.zap());
+             m = Model{};
+             m.add(false, 0);
+             for (uint32_t i = 0; i < 40; ++i) {
+                 ASSERT_TRUE(wa.append());
+                 wa.fieldPut(1, Value(double(100 - i)));
+                 m.add(i % 4 == 1, 100 - i);
+                 if (m.gone.back()) {
+                     ASSERT_TRUE(wa.deleteRecord());
+                 }
+             }
+         }},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        for (int order : {0, layer.orderByName("NR")}) {
+            layer.setFocus(wa, order);
+            uint64_t reads = 0;
+            EXPECT_EQ(walk(wa, false, reads), undeleted(m, order != 0)) << s.what << ", order " << order;
+            std::vector<uint32_t> back = walk(wa, true, reads);
+            std::reverse(back.begin(), back.end());
+            EXPECT_EQ(back, undeleted(m, order != 0)) << s.what << " backwards, order " << order;
+        }
+    }
+    // The file says the same as the walk.
+    DbCloseAll();
+    const std::string bytes = test::readAll(path);
+    const uint32_t headerLen = uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8, recordLen = uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8;
+    ASSERT_EQ(bytes.size(), headerLen + (m.gone.size() - 1) * recordLen + 1);
+    for (uint32_t r = 1; r < m.gone.size(); ++r)
+        EXPECT_EQ(bytes[headerLen + (r - 1) * recordLen] == '*', m.gone[r]) << r;
+}
+
+// In shared use another process deletes and recalls records between the pages of a walk: each walk
+// with deleted records hidden shows the flags as they are at that moment, with a filter from the tags too.
+TEST(FilterPlan, AnotherProcessDeletingRecordsIsSeenAtTheNextWalk)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    Model m;
+    const std::string path = makeNumbered(dir, 700, m);
+    OtherProcess other(path, "NR", [](uint32_t r) {
+        DbGoto(r);
+        const int status = RLock() ? 0 : 12;
+        if (Deleted())
+            DbRecall();
+        else
+            DbDelete();
+        DbUnlock();
+        return status;
+    });
+    DeletedHidden hide(true);
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", path, "NR", true, false));
+    WorkArea& wa = *current();
+    OrderLayer& layer = *OrderLayer::of(wa);
+    layer.setFocus(wa, layer.orderByName("NR"));
+    const std::string text = "NR >= 100 .AND. NR < 600";
+    for (uint32_t i = 0; i < 30; ++i) {
+        const uint32_t r = 1 + (i * 97) % 700;
+        ASSERT_TRUE(other.step(r));
+        m.gone[r] = !m.gone[r];
+        uint64_t reads = 0;
+        wa.clearFilter();
+        EXPECT_EQ(walk(wa, false, reads), undeleted(m, true)) << "step " << i;
+        wa.setFilter(compileText(text).block, text);
+        ASSERT_TRUE(wa.filterPlan() && wa.filterPlan()->covered());
+        std::vector<uint32_t> want;
+        for (uint32_t k : undeleted(m, true))
+            if (701 - k >= 100 && 701 - k < 600)
+                want.push_back(k);
+        EXPECT_EQ(walk(wa, false, reads), want) << "step " << i;
+        EXPECT_EQ(reads, 0u) << "step " << i;
+        EXPECT_EQ(wa.countVisible(), want.size()) << "step " << i;
+    }
+    EXPECT_TRUE(other.finish());
 }
