@@ -11,6 +11,7 @@
 #include "platform/report/project.h"
 
 #include <algorithm>
+#include <set>
 
 namespace dicttest {
 namespace {
@@ -180,9 +181,10 @@ TEST_F(NewInstallation, DemoClientAndLogin)
     };
     EXPECT_EQ(first(zem::GenFname("Mandant", Value("C"), Value("C")), {"MANDNR", "GROUPNR"}), "M0001|M0001");
     EXPECT_EQ(first(zem::GenFname("Param", Value("C"), Value("P")), {"_ISPASS"}), std::string(20, ' ') + "J");
-    // The identity counter starts above the identities delivered with Tasks (1 to 4).
+    // The identity counter starts above the identities delivered with Tasks (1 to 4) and the demo
+    // addresses (101 to 113).
     EXPECT_EQ(records(zem::GenFname("DataRef", Value("D")), {"DATAREFNR"}),
-              std::vector<std::string>{"4.00"});
+              std::vector<std::string>{"113.00"});
     EXPECT_TRUE(fsys::exists(zem::GenFname("MValues", Value("M"))));
     EXPECT_EQ(records(zem::GenFname("ParamUsr", Value("C"), Value("P")), {"INAME"}).size(), 2u);
     // Every form of the form table finds its report project in the templates directory, and it reads.
@@ -204,6 +206,124 @@ TEST_F(NewInstallation, DemoClientAndLogin)
     EXPECT_FALSE(zem::verifyPassword(stored, "Demo"));
     EXPECT_FALSE(zem::verifyPassword("", zem::kDemoPassword));
     EXPECT_NE(zem::hashPassword("demo"), zem::hashPassword("demo"));  // salted
+}
+
+// The address table and the tables its list opens: each with its tags in build order, clean; the town
+// table holds the postcode and town of every demo address under its first tag.
+TEST_F(NewInstallation, AddressTablesWithTheirTags)
+{
+    std::string error;
+    ASSERT_TRUE(zem::createInstallation((root / "base").string(), repoInstall().string(), &error)) << error;
+    const struct {
+        const char* table;
+        const char* dir;
+        std::vector<std::string> tags;
+    } tables[] = {
+        {"Adressen", "M",
+         {"ADRDREF", "ADRKUNR", "AKUNR", "ADRDEBKT", "ADRFLAGL", "ADRFLAGA", "ADRFLAGV", "AKNAME", "ADRPLZ", "ADRORT",
+          "ADRLNR"}},
+        {"Abo", "M", {"ABO", "ABOL"}},
+        {"WkUmsatz", "M", {"WKUKMOJA"}},
+        {"Wopdeb", "M", {"WOPDEBDK", "WODRE"}},
+        {"Orte", "C", {"ORTEPLZ", "ORTEORT"}},
+    };
+    for (const auto& t : tables) {
+        const std::string file = path(t.table, t.dir);
+        EXPECT_EQ(tags(file), t.tags) << t.table;
+        EXPECT_EQ(xb::dbe::checkTable(file), std::vector<std::string>{}) << t.table;
+    }
+
+    // Every role is among the demo addresses, and every demo town is in the town table.
+    const std::string adressen = path("Adressen");
+    const auto roleRows = records(adressen, {"FLAGKUNDE", "FLAGLIEFER", "FLAGAUTOR", "FLAGSONST"});
+    const std::set<std::string> roles(roleRows.begin(), roleRows.end());
+    const auto postcodes = records(adressen, {"PLZ"}), towns = records(adressen, {"ORT"});
+    ASSERT_EQ(postcodes.size(), towns.size());
+    ASSERT_TRUE(zem::NeUse(Value("Orte"), Value("ORTE"), Value("C")));
+    for (size_t i = 0; i < postcodes.size(); ++i) {
+        std::string key = postcodes[i];
+        key.resize(8, ' ');
+        EXPECT_TRUE(xb::dbe::DbSeek(Value(key))) << postcodes[i];
+        EXPECT_EQ(xb::trimBlanks(xb::dbe::FieldGet("ORT").toStr()), towns[i]) << postcodes[i];
+    }
+    zem::NeUse(Value(), Value("ORTE"));
+    for (const char* role : {"J|N|N|N", "N|J|N|N", "N|N|J|N", "N|N|N|J", "J|J|N|N", "J|N|J|N"})
+        EXPECT_TRUE(roles.count(role)) << role;
+}
+
+// What each order of the address table finds: keys as the uniqueness checks and number lookups build
+// them, over the demo addresses and a few of the test's own.
+TEST_F(NewInstallation, AddressOrdersFindWhatTheirKeysSay)
+{
+    std::string error;
+    ASSERT_TRUE(zem::createInstallation((root / "base").string(), repoInstall().string(), &error)) << error;
+    const std::string adressen = path("Adressen");
+    fill(adressen, {
+                       // A former supplier keeps his number, then a supplier gets the same one.
+                       {{"NAME", Value("Alte Druckerei")}, {"LNR", Value("80001")}, {"FLAGLIEFER", Value("N")},
+                        {"DATAREFNR", Value("0000000901")}},
+                       {{"NAME", Value("Neue Druckerei")}, {"LNR", Value("80001")}, {"FLAGLIEFER", Value("J")},
+                        {"DATAREFNR", Value("0000000902")}},
+                       // A supplier number without any flag, one with a flag of another letter.
+                       {{"NAME", Value("Ohne Rolle")}, {"LNR", Value("80009")}, {"DATAREFNR", Value("0000000903")}},
+                       {{"NAME", Value("Angekreuzt")}, {"LNR", Value("80008")}, {"FLAGLIEFER", Value("X")},
+                        {"DATAREFNR", Value("0000000904")}},
+                       // Numbers typed in lower case, a short debtor account, a lower-case name.
+                       {{"NAME", Value("müller-lüdenscheidt")}, {"VORNAME", Value("ötzi")}, {"KUNR", Value("k1003")},
+                        {"DEBKONTO", Value("4711")}, {"DATAREFNR", Value("0000000905")}},
+                       {{"NAME", Value("Zöllner")}, {"KUNR", Value("A2004")}, {"ANR", Value("60001")},
+                        {"FLAGAUTOR", Value("J")}, {"DATAREFNR", Value("0000000906")}},
+                   });
+    EXPECT_EQ(tags(adressen).size(), 11u) << "every tag holds the new records";
+
+    struct Case {
+        const char* what;
+        const char* tag;
+        std::string key;
+        const char* identity;  // nullptr: not found
+    } cases[] = {
+        {"identity", "AdrDref", "0000000105", "0000000105"},
+        {"customer number", "AdrKunr", "10001", "0000000102"},
+        {"customer number typed in lower case, stored in lower case", "Akunr", "K1003  ", "0000000905"},
+        {"customer number typed in lower case, stored in upper case", "Akunr", "A2004  ", "0000000906"},
+        {"customer number of the demo", "Akunr", "10004  ", "0000000109"},
+        {"debtor account padded to seven", "AdrDebKt", "4711   ", "0000000905"},
+        {"supplier, not the former supplier of the same number", "AdrFlagL", "J80001", "0000000902"},
+        {"the former supplier under N", "AdrFlagL", "N80001", "0000000901"},
+        {"a number without flag is no supplier", "AdrFlagL", "J80009", nullptr},
+        {"a flag other than J is no supplier", "AdrFlagL", "J80008", nullptr},
+        {"demo supplier who is a customer too", "AdrFlagL", "J70003", "0000000110"},
+        {"author", "AdrFlagA", "J60001", "0000000906"},
+        {"demo author", "AdrFlagA", "J50002", "0000000108"},
+        {"an author number of a non-author", "AdrFlagA", "J50009", nullptr},
+        {"representative", "AdrFlagV", "J1", "0000000112"},
+        {"empty representative number", "AdrFlagV", "N    ", "0000000101"},
+        {"name upper-cased with its umlauts", "AKNAME", "MÜLLER-LÜDENSCHEIDT", "0000000905"},
+        {"name and first name", "AKNAME", "BÖHM" + std::string(36, ' ') + "JÜRGEN", "0000000109"},
+        {"postcode", "AdrPlz", "04109", "0000000103"},
+        {"town", "AdrOrt", "WÜRZBURG", "0000000104"},
+        {"supplier number for the search", "AdrLnr", "70002", "0000000106"},
+    };
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", adressen, "ADR", true, true));
+    xb::dbe::WorkArea* wa = xb::dbe::current();
+    xb::dbe::OrderLayer* orders = xb::dbe::OrderLayer::of(*wa);
+    ASSERT_NE(orders, nullptr);
+    for (const Case& c : cases) {
+        const int n = orders->orderByName(c.tag);
+        ASSERT_GT(n, 0) << c.tag;
+        orders->setFocus(*wa, n);
+        const bool found = xb::dbe::DbSeek(Value(c.key));
+        EXPECT_EQ(found, c.identity != nullptr) << c.what;
+        if (found && c.identity) {
+            EXPECT_EQ(xb::dbe::FieldGet("DATAREFNR").toStr(), c.identity) << c.what;
+        }
+    }
+    // A number that begins with a letter sorts after the digits: the last key of AdrKunr is not the
+    // highest numeric one.
+    orders->setFocus(*wa, orders->orderByName("AdrKunr"));
+    wa->goBottom();
+    EXPECT_EQ(xb::trimBlanks(xb::dbe::FieldGet("KUNR").toStr()), "k1003");
+    xb::dbe::DbCloseArea();
 }
 
 }  // namespace
