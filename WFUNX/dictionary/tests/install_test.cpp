@@ -2,6 +2,7 @@
 // new installation built from them holds every described table with its structure and tags.
 #include "dictfixture.h"
 
+#include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/dictionary/installfile.h"
 #include "WFUNX/dictionary/password.h"
 #include "WFUNX/shell/eventlog.h"
@@ -249,6 +250,31 @@ TEST_F(NewInstallation, AddressTablesWithTheirTags)
     zem::NeUse(Value(), Value("ORTE"));
     for (const char* role : {"J|N|N|N", "N|J|N|N", "N|N|J|N", "N|N|N|J", "J|J|N|N", "J|N|J|N"})
         EXPECT_TRUE(roles.count(role)) << role;
+
+    // The list's search entries as a browse reads them: in their order, each on its tag, the name with
+    // its advice, which gives the name of the record it stands on.
+    auto browse = std::make_shared<zem::XbpZemBrowse>();
+    browse->TBGetSearch(Value("Adressen"), Value("M"));
+    const Value defs = browse->m(zem::TB::SearchArr);
+    const struct {
+        const char* bezeichnung;
+        const char* index;
+        bool advice;
+    } search[] = {{"Name", "AKNAME", true},
+                  {"Kundennummer", "AKUNR", false},
+                  {"Lieferantennummer", "ADRLNR", false},
+                  {"Postleitzahl", "ADRPLZ", false},
+                  {"Ort", "ADRORT", false}};
+    ASSERT_EQ(defs.arrayLen(), std::size(search));
+    for (size_t i = 0; i < std::size(search); ++i) {
+        EXPECT_EQ(xb::readMember(defs[i], "Bezeichnung").toStr(), search[i].bezeichnung);
+        EXPECT_EQ(xb::readMember(defs[i], "Index").toStr(), search[i].index) << search[i].bezeichnung;
+        EXPECT_EQ(xb::readMember(defs[i], "SearchAdvice").isBlock(), search[i].advice) << search[i].bezeichnung;
+    }
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", adressen, "ADR", true, true));
+    xb::dbe::DbGoto(3);
+    EXPECT_EQ(xb::trimBlanks(xb::evalBlockWith(xb::readMember(defs[0], "SearchAdvice"), Value("ADR")).toStr()), "Weiß");
+    xb::dbe::DbCloseArea();
 }
 
 // What each order of the address table finds: keys as the uniqueness checks and number lookups build
