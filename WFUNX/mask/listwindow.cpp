@@ -9,6 +9,7 @@
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"
+#include "WFUNX/mask/tabpages.h"
 #include "WFUNX/registry/lookup.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/modality.h"
@@ -191,6 +192,11 @@ std::string cargoAlias(const XbpZemDialog& d)
     return d.cargo.isArray() && d.cargo.arrayLen() >= 3 ? d.cargo[2].toStr() : std::string();
 }
 
+std::string recordMaskOf(const ListDef& def)
+{
+    return def.recordMask ? def.recordMask : def.rows ? std::string(def.mask) + "M" : std::string();
+}
+
 std::string rightsOf(const ListDef& def, const Value& rightsKey, bool lookup)
 {
     if (const std::string key = given(rightsKey); !key.empty() && !def.keyFixed)
@@ -230,8 +236,8 @@ void followParent(const ListDef& def, XbpZemDialog& d, const std::shared_ptr<Xbp
                        },
                        "{|| (cAlias)->" + own + " == (cOwner)->" + theirs + "}")),
                    parentValue, Value(d.self()));
-    if (def.recordMask)
-        MskNewFunc(Value(def.recordMask), Value(xb::makeBlock(
+    if (const std::string recordMask = recordMaskOf(def); !recordMask.empty())
+        MskNewFunc(Value(recordMask), Value(xb::makeBlock(
                                               [alias, parentAlias, own, theirs](Args) {
                                                   putField(alias, own.c_str(), fieldOf(parentAlias, theirs.c_str()));
                                                   return Value();
@@ -368,8 +374,9 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
     t.tbProNr = Value(def.browse);
     t.alias = Value(alias);
     t.file = Value(def.file ? def.file : def.table);
-    if (def.recordMask)
-        t.maske = Value(def.recordMask);
+    const std::string recordMask = recordMaskOf(def);
+    if (!recordMask.empty())
+        t.maske = Value(recordMask);
     t.rights = w.rights;
     if (cells)
         t.get = Value(true);
@@ -397,8 +404,8 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
         for (int i = 1; i <= b->colCount(); ++i)
             b->TbBindCell(Value(b->getColumn(i)));
     b->TbMskSetTb(Value(def.mask));
-    if (def.recordMask && def.rows)
-        buildListMask(def, Value(d), w.browse, Value(def.recordMask), Value(alias), w.rights);
+    if (def.rows)
+        buildListMask(def, Value(d), w.browse, Value(recordMask), Value(alias), w.rights);
     if (parent)
         followParent(def, *d, b, alias, parentAlias);
     addBarControls(def, *d, *b, alias);
@@ -436,7 +443,7 @@ Value listCloseBlock(XbpZemDialog& d, const std::string& alias, int browse, cons
 
 ListWindow openList(const ListDef& def, const ListCall& call)
 {
-    OXA_PROC(def.function);
+    OXA_PROC(def.function ? def.function : def.mask);
     if (showOpen(def.mask))
         return {};
     return openListWindow(def, call, Value());
@@ -458,16 +465,100 @@ Value barControl(const Value& browse, const std::string& captionOrTip)
     return Value();
 }
 
+namespace {
+
+// The first control of rows laid out: the one marked first, else the top one.
+void takeFirst(Value& first, const std::vector<Value>& controls, const std::vector<PageRow>& rows, bool marked)
+{
+    for (size_t i = 0; i < controls.size() && i < rows.size(); ++i)
+        if (controls[i].isObject() && (first.isNil() || (marked && rows[i].first)))
+            first = controls[i];
+}
+
+// Brings the chosen page to the front (maximised) and the others behind it (minimised).
+void showTab(const std::vector<std::weak_ptr<XbpZemTabPage>>& pages, size_t chosen)
+{
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (auto p = pages[i].lock())
+            i == chosen ? p->maximize() : p->minimize();
+}
+
+// A record mask on tab pages over the whole drawing area: each page holds one group of rows, or two side
+// by side; the window is sized to the largest page.
+std::shared_ptr<XbpZemDialog> buildTabbedMask(const Value& owner, const Value& browse, const Value& mask,
+                                              const std::string& alias, const Value& rights, const PageDef& def)
+{
+    auto d = openRecordMask(owner, mask, alias);
+    const xbp::PartRef area = d->drawingArea();
+    std::vector<Value> pages;
+    std::vector<std::weak_ptr<XbpZemTabPage>> weakPages;
+    Value first;
+    for (const TabDef& tab : def.tabs) {
+        auto page = std::make_shared<XbpZemTabPage>();
+        page->caption = tab.caption;
+        page->minimized = !pages.empty();
+        page->configure(area, nullptr, area->currentPos(), area->currentSize());
+        page->create();
+        page->setName(d->name());
+        const bool two = !tab.right.empty();
+        for (const std::vector<PageRow>* side : {&tab.rows, &tab.right}) {
+            if (side->empty())
+                continue;
+            GroupArgs ga;
+            ga.owner = Value(page);
+            ga.x = Value(0);
+            ga.y = Value(0);
+            ga.lx = Value(page->currentSize().w);
+            ga.ly = Value(page->currentSize().h - page->tabHeight);
+            ga.maske = mask;
+            auto grp = GrpStdOPen(ga);
+            const bool right = side == &tab.right;
+            grp->Proz_X = Value(!two ? 100.0 : right ? 100.0 - tab.share : tab.share);
+            if (right)
+                grp->Ausrichtung = Value("M");
+            grp->ColLenghtxt = Value(def.labelWidth);
+            grp->Offset_Y = ZemDef().fs(fs::LabelHeight);
+            PageDef part = def;
+            part.tabs.clear();
+            part.rows = *side;
+            if (pages.empty())
+                takeFirst(first, layPageRows(*grp, alias, part), part.rows, true);
+            else
+                layPageRows(*grp, alias, part);
+        }
+        pages.emplace_back(page);
+        weakPages.push_back(page);
+    }
+    XbpZemTabPage::Arrange(Value::array(pages));
+    for (size_t i = 0; i < weakPages.size(); ++i)
+        if (auto page = weakPages[i].lock())
+            page->setSlot("tabActivate", [weakPages, i](const Value&, const Value&, xbp::XbpPart&) {
+                showTab(weakPages, i);
+                return Value();
+            });
+    fitPageWindow(*d);
+    auto ctrl = controllerOver(d);
+    if (auto part = xbp::partFromValue(first))
+        xbp::setAppFocus(part);
+    ZemMskNew(*d, Value(ctrl), Value(true), rights, Value(alias), browse, owner, Value(true));
+    MskSetFirstget(mask, first);
+    showTab(weakPages, 0);
+    // Once the new size is in place, the pages and groups take their places as on any resize.
+    d->post(xb::xbe::P_Resize);
+    return d;
+}
+
+}  // namespace
+
 std::shared_ptr<XbpZemDialog> buildRecordMask(const Value& owner, const Value& browse, const Value& mask,
                                               const std::string& alias, const Value& rights, const PageDef& rows)
 {
+    if (!rows.tabs.empty())
+        return buildTabbedMask(owner, browse, mask, alias, rights, rows);
     auto d = openRecordMask(owner, mask, alias);
     auto grp = maskGroup(*d, mask, std::string(), rows.labelWidth);
-    const std::vector<Value> controls = layPageRows(*grp, alias, rows);
     Value first;
-    for (size_t i = 0; i < controls.size(); ++i)
-        if (controls[i].isObject() && (first.isNil() || rows.rows[i].first))
-            first = controls[i];
+    takeFirst(first, layPageRows(*grp, alias, rows), rows.rows, true);
     finishRecordMask(d, *grp, first, mask, rights, alias, browse, owner);
     return d;
 }
@@ -484,7 +575,7 @@ std::shared_ptr<XbpZemDialog> buildListMask(const ListDef& def, const Value& own
 
 bool openListLookup(const ListDef& def, const Value& field, const Value& rootMask)
 {
-    OXA_PROC(def.function);
+    OXA_PROC(def.function ? def.function : def.mask);
     const std::string returned = def.returns ? def.returns : "";
     // The returned field of the list's current row, read when the row is chosen.
     auto valueOf = [returned](const std::string& alias) {
@@ -548,29 +639,55 @@ Value lookupSlot(Args a)
     return Value(openListLookup(lookupLists()[I], xb::arg(a, 0), xb::arg(a, 3)));
 }
 
+template <size_t I>
+Value openSlot(Args a)
+{
+    openList(lookupLists()[I], xb::arg(a, 0));
+    return Value();
+}
+
 template <size_t... I>
-constexpr std::array<xb::NativeFn, sizeof...(I)> slotFunctions(std::index_sequence<I...>)
+constexpr std::array<xb::NativeFn, sizeof...(I)> lookupFunctions(std::index_sequence<I...>)
 {
     return {&lookupSlot<I>...};
 }
 
-constexpr auto kSlotFunctions = slotFunctions(std::make_index_sequence<kLookupSlots>());
+template <size_t... I>
+constexpr std::array<xb::NativeFn, sizeof...(I)> openFunctions(std::index_sequence<I...>)
+{
+    return {&openSlot<I>...};
+}
+
+constexpr auto kLookupFunctions = lookupFunctions(std::make_index_sequence<kLookupSlots>());
+constexpr auto kOpenFunctions = openFunctions(std::make_index_sequence<kLookupSlots>());
+
+// The slot of the list registered under name: registering a name again (a new session of the tests)
+// takes its slot again.
+size_t slotOf(const std::string& name, const ListDef& def)
+{
+    static std::map<std::string, size_t> slots;
+    const auto [at, fresh] = slots.emplace(xb::upperAscii(name), lookupLists().size());
+    if (fresh) {
+        if (at->second >= kLookupSlots)
+            throw std::length_error("registerLookup: more than " + std::to_string(kLookupSlots) + " lists");
+        lookupLists().push_back(def);
+    } else {
+        lookupLists()[at->second] = def;
+    }
+    return at->second;
+}
 
 }  // namespace
 
 void registerLookup(const std::string& name, const ListDef& def)
 {
-    // Registering a name again (a new session of the tests) takes its slot again.
-    static std::map<std::string, size_t> slots;
-    const auto [at, fresh] = slots.emplace(xb::upperAscii(name), lookupLists().size());
-    if (fresh) {
-        if (at->second >= kLookupSlots)
-            throw std::length_error("registerLookup: more than " + std::to_string(kLookupSlots) + " lookups");
-        lookupLists().push_back(def);
-    } else {
-        lookupLists()[at->second] = def;
-    }
-    xb::registerFunction(name, kSlotFunctions[at->second]);
+    xb::registerFunction(name, kLookupFunctions[slotOf(name, def)]);
+}
+
+void registerList(const std::string& name, const ListDef& def)
+{
+    xb::registerFunction(name, kOpenFunctions[slotOf(name, def)]);
+    registerLookup(name + "Hlp", def);
 }
 
 }  // namespace zem::listwin

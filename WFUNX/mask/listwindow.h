@@ -86,7 +86,7 @@ struct BarControl {
 // A list window as its screen describes it. Names are those of GuiStdOPen and ZemTbNew; nullptr or 0
 // takes the default.
 struct ListDef {
-    const char* function;              // the screen's function, for the call stack
+    const char* function = nullptr;    // the screen's function, for the call stack; nullptr: the mask
     const char* table;                 // opened with NeUse under this name
     const char* dir = nullptr;         // directory kind; nullptr: the client's data directory
     const char* ext = nullptr;         // extension kind; nullptr: a table
@@ -120,7 +120,8 @@ struct ListDef {
     // Only rows whose scopeField starts with scopeValue; a new row gets scopeValue.
     const char* scopeField = nullptr;
     const char* scopeValue = nullptr;
-    // The record mask: its name and rows; a new row gets the logged-in user's number in USER.
+    // The record mask: its name (nullptr: the mask's name + "M" with rows) and rows; a new row gets the
+    // logged-in user's number in USER with rowsOwnedByUser.
     const char* recordMask = nullptr;
     const PageDef* rows = nullptr;
     bool rowsOwnedByUser = false;
@@ -184,6 +185,9 @@ bool openListLookup(const ListDef& def, const Value& field, const Value& rootMas
 // Registers name as a lookup function (field, owner, help block, root mask name) of fields: F1 opens the
 // list for the field (openListLookup).
 void registerLookup(const std::string& name, const ListDef& def);
+// Registers name as the function that opens the list (its argument a rights key) and name + "Hlp" as its
+// lookup of fields.
+void registerList(const std::string& name, const ListDef& def);
 
 // The close block of a list window over alias: ZemClose, then afterClose (a registered function), then the
 // release of the caller's mask (a mask name) that waited for the list.

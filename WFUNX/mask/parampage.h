@@ -125,16 +125,28 @@ inline PageRow empty()
 }
 }  // namespace pagerow
 
+// A tab page of a record mask: its caption and rows; rows in right make a second group to the right of the
+// first, which takes share percent of the page's width.
+struct TabDef {
+    std::string caption{};
+    std::vector<PageRow> rows{};
+    std::vector<PageRow> right{};
+    double share = 50;
+};
+
 struct PageDef {
-    std::string title;
-    std::string mask;       // default mask name
-    std::string rightsKey;  // default rights key (a menu number)
-    std::vector<PageRow> rows;  // from the top
+    std::string title{};
+    std::string mask{};       // default mask name
+    std::string rightsKey{};  // default rights key (a menu number)
+    std::vector<PageRow> rows{};  // from the top
     // The bottom row at the vertical offset FS[21]; without it every row follows the group's row cursor.
     bool bottomOffset = true;
     double labelX = 5, labelWidth = 170, fieldX = 180;
     // After the sizing the static parts are laid out again and the window repainted.
     bool relayout = false;
+    // A record mask on tab pages, the first in front: their rows instead of rows. A click on a tab
+    // brings its page to the front.
+    std::vector<TabDef> tabs{};
 };
 
 // Lays the page's rows into the group box, bottom row first, the fields bound to alias; without a bottom

@@ -467,7 +467,12 @@ public:
             clearMask();
         page->setVisible(!minimized);
         tab->setChecked(!minimized);
+        // The children stand from the page's bottom edge: a page resized while hidden gets no resize
+        // event of its own before it shows, so they are placed again here.
+        if (placeChildren)
+            placeChildren();
     }
+    std::function<void()> placeChildren;
     QToolButton* tab;
     QFrame* page;
     double pre = 0, post = 80;
@@ -488,6 +493,10 @@ QWidget* XbpTabPage::createWidget(QWidget* pw)
 {
     auto* w = new TabPageWidget(pw);
     auto weak = weak_from_this();
+    w->placeChildren = [weak] {
+        if (auto p = std::static_pointer_cast<XbpPart>(weak.lock()))
+            p->layoutChildren();
+    };
     QObject::connect(w->tab, &QToolButton::clicked, w, [weak, w] {
         w->tab->setChecked(!w->minimized);  // the state changes only through minimize/maximize
         if (auto p = std::static_pointer_cast<XbpPart>(weak.lock()))

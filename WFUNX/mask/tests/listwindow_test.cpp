@@ -5,10 +5,13 @@
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/datacontrols.h"
+#include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/listwindow.h"
+#include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"
+#include "WFUNX/mask/tabpages.h"
 #include "WFUNX/registry/callstack.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/modality.h"
@@ -27,6 +30,7 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QTest>
+#include <QToolButton>
 #include <QWidget>
 
 #include <atomic>
@@ -857,6 +861,77 @@ TEST_F(ListMask, DescribedListOrderSearchBarControlsAndModality)
     EXPECT_TRUE(caller->isEnabled()) << "only a caller-modal list disables its caller";
     again.dialog->callSlot("close", Value(), Value());
     pump();
+}
+
+TEST_F(ListMask, DescribedRecordMaskOnTabPages)
+{
+    using namespace zem::pagerow;
+    zem::registerModalityFunctions();
+    zem::PageDef rows;
+    rows.tabs = {{.caption = "Titel", .rows = {field("Titel :", "TITEL", 30), field("Autor :", "AUTOR", 20)},
+                  .right = {field("Preis :", "PREIS", 8)}, .share = 60},
+                 {.caption = "Stichworte", .rows = {field("Stichworte :", "STICHW", 30)}}};
+    const zem::listwin::ListDef def{.table = "TITEL", .alias = "TABS", .title = "Bücher", .mask = "LD2", .browse = 78,
+                                    .rows = &rows};
+    auto w = zem::listwin::openList(def);
+    pump();
+    ASSERT_TRUE(w);
+    // The record mask takes the list's name with "M".
+    auto mask = zem::XbpZemDialog::of(zem::MskGet(Value("LD2M")));
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(XbpZemBrowse::of(w.browse)->m(TB::TbMAske).toStr(), "LD2M");
+    std::vector<std::shared_ptr<zem::XbpZemTabPage>> pages;
+    for (const auto& c : mask->drawingArea()->childList())
+        if (auto p = std::dynamic_pointer_cast<zem::XbpZemTabPage>(c))
+            pages.push_back(p);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0]->caption, "Titel");
+    EXPECT_EQ(pages[1]->caption, "Stichworte");
+    EXPECT_FALSE(pages[0]->minimized) << "the first page in front";
+    EXPECT_TRUE(pages[1]->minimized);
+    EXPECT_DOUBLE_EQ(pages[1]->preOffset, 50);
+    EXPECT_DOUBLE_EQ(pages[0]->postOffset, 50);
+
+    // Each page's groups with their fields bound to the list's row; the second group stands right.
+    auto fieldsOn = [](const xbp::PartRef& part) {
+        std::vector<std::string> out;
+        std::function<void(const xbp::PartRef&)> walk = [&](const xbp::PartRef& p) {
+            for (const auto& c : p->childList()) {
+                if (auto g = std::dynamic_pointer_cast<zem::XbpGet>(c))
+                    out.push_back(g->m(zem::GM::OrgField).toStr());
+                walk(c);
+            }
+        };
+        walk(part);
+        return out;
+    };
+    EXPECT_EQ(fieldsOn(pages[0]), (std::vector<std::string>{"TABS->AUTOR", "TABS->TITEL", "TABS->PREIS"}));
+    EXPECT_EQ(fieldsOn(pages[1]), (std::vector<std::string>{"TABS->STICHW"}));
+    std::vector<std::shared_ptr<zem::XbpZemStatic>> groups;
+    for (const auto& c : pages[0]->childList())
+        if (auto g = zem::XbpZemStatic::of(Value(c)))
+            groups.push_back(g);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0]->Proz_X.toNum(), 60);
+    EXPECT_EQ(groups[1]->Proz_X.toNum(), 40);
+    EXPECT_EQ(groups[1]->Ausrichtung.toStr(), "M");
+
+    // The mask shows the list's row; a click on the second tab brings its page to the front.
+    w.dialog->keyboard(zem::barkey::AltM);
+    pump();
+    ASSERT_TRUE(mask->isVisible());
+    EXPECT_GT(groups[1]->currentPos().x, groups[0]->currentPos().x);
+    auto* tab = pages[1]->widget()->findChild<QToolButton*>();
+    ASSERT_TRUE(tab);
+    QTest::mouseClick(tab, Qt::LeftButton);
+    pump();
+    EXPECT_TRUE(pages[0]->minimized);
+    EXPECT_FALSE(pages[1]->minimized);
+    const QString path = QStringLiteral(MASK_GALLERY_DIR "/mask_tabbed_record_mask.png");
+    EXPECT_TRUE(mask->widget()->grab().save(path));
+    w.dialog->callSlot("close", Value(), Value());
+    pump();
+    EXPECT_FALSE(zem::ZemMasken::find(Value("LD2M"))) << "the record mask closes with its list";
 }
 
 TEST_F(ListMask, ListWindowAsPicture)
