@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -115,6 +116,12 @@ public:
     bool seekFirst(std::string_view value, CdxCursor& c, bool after = false);
     // The first entry >= (key, recno); key in stored form and full length.
     bool seekEntry(std::string_view key, uint32_t recno, CdxCursor& c);
+    // The record numbers of the entries from `from` up to, not including, `end` (to the last entry when
+    // end is on no entry), handed to sink leaf by leaf: a leaf gives its record numbers without its keys
+    // being built. Both cursors come from this lock of the file. False (the file marked damaged) when a
+    // leaf cannot be read or the leaf chain does not lead to end.
+    bool collectRecords(const CdxCursor& from, const CdxCursor& end,
+                        const std::function<void(const uint32_t* recs, size_t n)>& sink);
     // Stored form of the cursor's key.
     std::string keyOf(const CdxCursor& c) const;
     // Compares a stored key's first value.size() bytes with a seek value in the index order.

@@ -166,6 +166,27 @@ bool LeafReader::start(const unsigned char* page, size_t keyLen, char padSort, c
     return true;
 }
 
+bool leafRecords(const unsigned char* page, std::vector<uint32_t>& out)
+{
+    const int bytes = page[23], recBits = page[20], dupBits = page[21], trailBits = page[22];
+    const size_t count = getLE16(page + 2);
+    if (!(getLE16(page) & kAttrLeaf) || getLE16(page) > 3 || !layoutFits({recBits, dupBits, trailBits, bytes}, count))
+        return false;
+    out.resize(count);
+    const uint64_t mask = (uint64_t(1) << recBits) - 1;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* e = page + 24 + i * size_t(bytes);
+        uint64_t v = 0;
+        if (e + 8 <= page + kCdxPageSize)
+            std::memcpy(&v, e, 8);
+        else
+            for (int b = bytes; b-- > 0;)
+                v = (v << 8) | e[b];
+        out[i] = uint32_t(v & mask);
+    }
+    return true;
+}
+
 bool LeafReader::next()
 {
     if (i_ >= count_) {

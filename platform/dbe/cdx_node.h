@@ -97,6 +97,10 @@ private:
     char key_[240];
 };
 
+// The record numbers of a leaf page in entry order, its keys not built; false when the page is no leaf or
+// its layout does not hold.
+bool leafRecords(const unsigned char* page, std::vector<uint32_t>& out);
+
 // page: 512 bytes. With from or tail > 0 the page holds an earlier encoding of the node whose first
 // `from` and (in a leaf) last `tail` entries are still the node's; only the entries between are encoded,
 // the others are moved (the same bytes as a whole encoding), their entries re-packed when the record

@@ -1376,6 +1376,51 @@ bool CdxTag::prev(CdxCursor& c)
     return settle(leaf, idx - 1, c) && checkStep(fromKey, fromRec, c, false);
 }
 
+bool CdxTag::collectRecords(const CdxCursor& from, const CdxCursor& end,
+                            const std::function<void(const uint32_t* recs, size_t n)>& sink)
+{
+    if (!from.valid() || (end.valid() && compareEntry(from.key.data(), from.recno, end.key.data(), end.recno, keyLen_) >= 0))
+        return true;
+    std::vector<uint32_t> recs;
+    unsigned char buf[kCdxPageSize];
+    uint32_t off = from.leaf;
+    size_t idx = from.idx;
+    for (uint32_t hops = 0;; ++hops) {
+        if (hops > file_.pageLimit())
+            return file_.damage("sibling links of tag " + name_ + " loop");
+        // A decoded leaf as the file holds it (or as this open changed it) answers; any other is read
+        // from the file.
+        const uint32_t* at = nullptr;
+        size_t n = 0;
+        uint32_t right = kCdxNone;
+        CdxNode* leaf = cache_.find(off);
+        if (leaf && (leaf->checked == file_.generation_ || leaf->dirty)) {
+            if (!leaf->leaf())
+                return file_.damage("tag " + name_ + ": the leaf chain leads to an interior page");
+            at = leaf->recs.data();
+            n = leaf->size();
+            right = leaf->right;
+        } else {
+            const unsigned char* page = off % kCdxPageSize || off < 1024 ? nullptr : file_.pageNow(off, buf);
+            if (!page || !leafRecords(page, recs))
+                return file_.damage("tag " + name_ + ": leaf page " + std::to_string(off) + " cannot be read");
+            at = recs.data();
+            n = recs.size();
+            right = getLE32(page + 8);
+        }
+        const bool last = end.valid() && off == end.leaf;
+        const size_t stop = last ? std::min<size_t>(end.idx, n) : n;
+        if (idx < stop)
+            sink(at + idx, stop - idx);
+        if (last)
+            return true;
+        if (right == kCdxNone)
+            return !end.valid() || file_.damage("tag " + name_ + ": the leaf chain ends before the range does");
+        off = right;
+        idx = 0;
+    }
+}
+
 bool CdxTag::seekFirst(std::string_view value, CdxCursor& c, bool after)
 {
     char v[kMaxKeyLen];

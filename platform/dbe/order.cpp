@@ -826,6 +826,19 @@ Value OrderLayer::currentKey(WorkArea& wa)
 
 // --- Filters answered from the tags ------------------------------------------------------------------
 
+namespace {
+
+// A sink for CdxTag::collectRecords that sets each record number handed over.
+auto intoSet(RecordSet& out)
+{
+    return [&out](const uint32_t* recs, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            out.set(recs[i]);
+    };
+}
+
+}  // namespace
+
 bool OrderLayer::servesFilter(int n) const
 {
     if (n < 1 || n > orderCount())
@@ -845,15 +858,11 @@ bool OrderLayer::collectRange(WorkArea& wa, int n, const KeyBound& lo, const Key
     if (!file.lock(false))
         return false;
     CdxCursor c, end;
-    bool ok = lo.open ? o.tag->first(c) : o.tag->seekFirst(lo.value, c, lo.strict);
-    // The walk stops at the first entry past the range (none: the range runs to the last entry).
-    const bool bounded = !hi.open && o.tag->seekFirst(hi.value, end, !hi.strict);
-    while (ok && c.valid()) {
-        if (bounded && c.recno == end.recno && c.key == end.key)
-            break;
-        out.set(c.recno);
-        ok = o.tag->next(c);
-    }
+    const bool found = lo.open ? o.tag->first(c) : o.tag->seekFirst(lo.value, c, lo.strict);
+    // The scan stops at the first entry past the range (none: the range runs to the last entry).
+    if (found && !hi.open)
+        o.tag->seekFirst(hi.value, end, !hi.strict);
+    const bool ok = !found || o.tag->collectRecords(c, end, intoSet(out));
     file.unlock();
     return !noteDamage(wa, *o.bag) && (ok || !file.damaged());
 }
@@ -865,13 +874,11 @@ bool OrderLayer::orderRecords(WorkArea& wa, RecordSet& out)
         return false;
     if (!o->bag->file->lock(false))
         return false;
-    CdxCursor c, last;
-    bool ok = scopeFirst(*o, c) && scopeLast(*o, last);
-    while (ok) {
-        out.set(c.recno);
-        if (c.recno == last.recno && c.key == last.key)
-            break;
-        ok = o->tag->next(c);
+    CdxCursor c, end;
+    // From the first entry of the scope up to the one after its last (none: to the last entry).
+    if (scopeFirst(*o, c) && scopeLast(*o, end)) {
+        o->tag->next(end);
+        o->tag->collectRecords(c, end, intoSet(out));
     }
     o->bag->file->unlock();
     noteDamage(wa, *o->bag);

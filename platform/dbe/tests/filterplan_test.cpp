@@ -533,3 +533,89 @@ TEST(FilterPlan, AnotherProcessDeletingRecordsIsSeenAtTheNextWalk)
     }
     EXPECT_TRUE(other.finish());
 }
+
+// Ranges of keys over many leaves are read leaf by leaf: their record sets equal the records whose key
+// lies in the range for bounds at the start, inside and at the end of leaves, before the first key and
+// past the last, with the own changes of the area written and not yet flushed to the file.
+TEST(FilterPlan, RangesOverManyLeavesHoldExactlyTheirRecords)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    const std::string path = dir.file("keys.dbf");
+    ASSERT_TRUE(DbCreate(path, Structure{{"NR", 'N', 6, 0}, {"NAME", 'C', 10, 0}}));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", path, "K", true, false));
+    WorkArea& wa = *current();
+    OrderLayer& layer = OrderLayer::ensure(wa);
+    for (const char* key : {"NR", "UPPER(NAME)"}) {
+        OrderCreateSpec r;
+        r.tag = key[0] == 'N' ? "NR" : "NAME";
+        r.keyText = key;
+        ASSERT_TRUE(layer.create(wa, r));
+    }
+    // Each number four times, scattered over the file; names in 26 groups of a first letter.
+    std::vector<int> nr(1, 0);
+    std::vector<std::string> name(1);
+    auto put = [&](uint32_t i) {
+        nr.push_back(int((i * 7) % 1500));
+        name.push_back(std::string(1, char('a' + (i * 11) % 26)) + std::to_string(i % 97));
+        ASSERT_TRUE(wa.append());
+        wa.fieldPut(1, Value(double(nr.back())));
+        wa.fieldPut(2, Value(name.back()));
+        ASSERT_TRUE(wa.unlock());
+    };
+    for (uint32_t i = 0; i < 6000; ++i)
+        put(i);
+    auto check = [&](WorkArea& wa, const std::string& what) {
+        struct Range {
+            const char* op;
+            std::function<bool(int, int)> holds;
+        };
+        const Range ranges[] = {{"=", [](int a, int b) { return a == b; }},  {"<", [](int a, int b) { return a < b; }},
+                                {"<=", [](int a, int b) { return a <= b; }}, {">", [](int a, int b) { return a > b; }},
+                                {">=", [](int a, int b) { return a >= b; }}};
+        for (int k : {-1, 0, 1, 2, 97, 333, 749, 750, 1001, 1498, 1499, 1500}) {
+            for (const Range& rg : ranges) {
+                const std::string text = "NR " + std::string(rg.op) + " " + std::to_string(k);
+                wa.setFilter(compileText(text).block, text);
+                FilterPlan* plan = wa.filterPlan();
+                ASSERT_TRUE(plan && plan->covered()) << text;
+                RecordSet want(uint32_t(nr.size() - 1));
+                for (uint32_t r = 1; r < nr.size(); ++r)
+                    if (rg.holds(nr[r], k))
+                        want.set(r);
+                EXPECT_EQ(plan->sure().count(), want.count()) << what << ": " << text;
+                EXPECT_TRUE(plan->sure() == want) << what << ": " << text;
+            }
+        }
+        for (const char* prefix : {"A", "M", "Z", "Q5", "B9", "ZZ"}) {
+            const std::string text = "UPPER(NAME) = '" + std::string(prefix) + "'";
+            wa.setFilter(compileText(text).block, text);
+            FilterPlan* plan = wa.filterPlan();
+            ASSERT_TRUE(plan && plan->covered()) << text;
+            RecordSet want(uint32_t(nr.size() - 1));
+            for (uint32_t r = 1; r < nr.size(); ++r)
+                if (upperAscii(name[r]).rfind(prefix, 0) == 0)
+                    want.set(r);
+            EXPECT_TRUE(plan->sure() == want) << what << ": " << text;
+        }
+        wa.clearFilter();
+    };
+    check(wa, "as appended");
+    // Changed keys and new records, then the order as a reindex writes it.
+    for (uint32_t r = 1; r < nr.size(); r += 13) {
+        ASSERT_TRUE(wa.goTo(r) && wa.rlock());
+        nr[r] = int((r * 31) % 1500);
+        wa.fieldPut(1, Value(double(nr[r])));
+        ASSERT_TRUE(wa.unlock());
+    }
+    for (uint32_t i = 6000; i < 6400; ++i)
+        put(i);
+    check(wa, "changed");
+    DbCloseAll();
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", path, "K", false, false));
+    ASSERT_TRUE(OrderLayer::of(*current())->rebuild(*current()));
+    DbCloseAll();
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", path, "K", true, false));
+    check(*current(), "rebuilt");
+}
