@@ -54,27 +54,12 @@ protected:
         paramtest::startDemoSession(temp.path());
         if (HasFatalFailure())
             return;
-        // The main menu gives the rights letters of its entries.
-        auto root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::RootWindow()));
-        ASSERT_TRUE(root);
-        zem::MenuBuild mb;
-        mb.menuBar = root->menuBar();
-        mb.head = zem::kMainMenuHead;
-        mb.extra = mb.reset = true;
-        zem::MenuCreate(mb);
+        paramtest::buildMainMenu();
     }
     void TearDown() override
     {
-        for (const auto& rec : zem::ZemMasken::GetMAskArr())
-            if (rec->name() != zem::kRootMaskName)
-                if (auto w = zem::XbpZemDialog::of(rec->get(zem::MK::ZemDialog)); w && w->isCreated())
-                    w->destroy();
-        zem::MskResetRegistry();
-        zem::XbpZemBrowse::resetRegistry();
-        drain();
-        xb::dbe::DbCloseAll();
+        paramtest::endDemoSession(temp.path(), drain);
         zem::setMessageBoxFn(previousBox);
-        std::filesystem::current_path(temp.path().parent_path());
     }
     static void drain()
     {

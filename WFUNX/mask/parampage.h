@@ -149,6 +149,13 @@ struct PageDef {
     std::vector<TabDef> tabs{};
 };
 
+// The rows of a record mask from the top, each below the one before (no bottom offset), the fields 10
+// pixels right of labels labelWidth wide.
+inline PageDef rowsFromTop(double labelWidth, std::vector<PageRow> rows)
+{
+    return PageDef{.rows = std::move(rows), .bottomOffset = false, .labelWidth = labelWidth, .fieldX = labelWidth + 10};
+}
+
 // Lays the page's rows into the group box, bottom row first, the fields bound to alias; without a bottom
 // offset the rows start at the group's row position. Returns the control of each row (NIL for an empty
 // row), in the order of the rows.

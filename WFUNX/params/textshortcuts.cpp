@@ -67,34 +67,22 @@ namespace {
 // The record mask "903M" from the top.
 const PageDef& shortcutRows()
 {
-    static const PageDef rows = [] {
-        PageDef p;
-        p.bottomOffset = false;
-        p.labelWidth = 110;
-        p.fieldX = 120;
-        using namespace pagerow;
-        p.rows = {field("Bezeichnung : ", "BEMERKUNG", 0), checkBox("Alle Benutzer : ", "ALLE"),
-                  combo("Taste :", "SHORTCUT", 25, {S_Keys.begin(), S_Keys.end()}), empty(),
-                  checkBox("Angebot :", "ANGEBOT"), checkBox("Auftrag :", "AUFTRAG"),
-                  checkBox("Lieferschein :", "LIEFSCHEIN"), checkBox("Rechnung :", "RECHNUNG"),
-                  checkBox("Gutschrift :", "GUTSCHRIFT"), checkBox("Bestellung :", "BESTELLUNG"),
-                  date("Zeitraum von :", "DATUMVON"), date("bis :", "DATUMBIS"), empty(), memo("Text :", "TEXT")};
-        return p;
-    }();
+    using namespace pagerow;
+    static const PageDef rows = rowsFromTop(
+        110, {field("Bezeichnung : ", "BEMERKUNG", 0), checkBox("Alle Benutzer : ", "ALLE"),
+              combo("Taste :", "SHORTCUT", 25, {S_Keys.begin(), S_Keys.end()}), empty(),
+              checkBox("Angebot :", "ANGEBOT"), checkBox("Auftrag :", "AUFTRAG"),
+              checkBox("Lieferschein :", "LIEFSCHEIN"), checkBox("Rechnung :", "RECHNUNG"),
+              checkBox("Gutschrift :", "GUTSCHRIFT"), checkBox("Bestellung :", "BESTELLUNG"),
+              date("Zeitraum von :", "DATUMVON"), date("bis :", "DATUMBIS"), empty(), memo("Text :", "TEXT")});
     return rows;
 }
 
 // The record mask "903_SPM" from the top: the language (the code before " - " is stored) and the text.
 const PageDef& languageRows()
 {
-    static const PageDef rows = [] {
-        PageDef p;
-        p.bottomOffset = false;
-        p.labelWidth = 90;
-        p.fieldX = 100;
-        p.rows = {pagerow::comboOfKind("Sprache :", "SPRACHE", 10, 3), pagerow::empty(), pagerow::memo("Text : ", "TEXT")};
-        return p;
-    }();
+    using namespace pagerow;
+    static const PageDef rows = rowsFromTop(90, {comboOfKind("Sprache :", "SPRACHE", 10, 3), empty(), memo("Text : ", "TEXT")});
     return rows;
 }
 

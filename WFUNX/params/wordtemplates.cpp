@@ -88,12 +88,8 @@ bool usable(const Value& salutationAlias, const Value& addressAlias)
 const PageDef& wordRows()
 {
     static const PageDef rows = [] {
-        PageDef p;
-        p.bottomOffset = false;
-        p.labelWidth = 110;
-        p.fieldX = 120;
-        p.rows = {pagerow::field("Bezeichnung : ", "BEMERKUNG", 0), pagerow::lookup("Vorgabe : ", "VORGABE", kFileLookup, 60),
-                  pagerow::empty()};
+        PageDef p = rowsFromTop(110, {pagerow::field("Bezeichnung : ", "BEMERKUNG", 0),
+                                      pagerow::lookup("Vorgabe : ", "VORGABE", kFileLookup, 60), pagerow::empty()});
         p.rows[1].first = true;
         return p;
     }();

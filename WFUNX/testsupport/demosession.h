@@ -1,17 +1,27 @@
 // Starts the program's context on a new installation under root (made by oxa::test::installation) and logs
-// in as DEMO, as oxa does: working folder with its start marker, tables, application context, login.
+// in as DEMO, as oxa does: working folder with its start marker, tables, application context, login; the
+// main menu of the root window; and what ends such a session.
 #pragma once
 
+#include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/mask/zemdialog.h"
+#include "WFUNX/registry/masks.h"
+#include "WFUNX/registry/menus.h"
 #include "WFUNX/shell/login.h"
+#include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/zemdef.h"
 #include "app/registerall.h"
 #include "app/tests/loginscript.h"
+#include "platform/dbe/dbe.h"
+#include "platform/xbp/dialog.h"
+#include "platform/xbp/menu.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace paramtest {
 
@@ -32,6 +42,33 @@ inline void startDemoSession(const std::filesystem::path& root)
     ASSERT_TRUE(zem::PassWord(""));
     zem::setLoginHook(nullptr);
     ZemDef().set(ZD::NetDelay, xb::Value(1));
+}
+
+// The root window's main menu as oxa builds it after the login; its entries give the rights letters.
+inline void buildMainMenu()
+{
+    auto root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::RootWindow()));
+    ASSERT_TRUE(root);
+    zem::MenuBuild mb;
+    mb.menuBar = root->menuBar();
+    mb.head = zem::kMainMenuHead;
+    mb.extra = mb.reset = true;
+    zem::MenuCreate(mb);
+}
+
+// Ends the session: every window of a registered mask but the root's, the mask and browse registries,
+// what is pending (drain), the tables; the working folder goes back above root.
+inline void endDemoSession(const std::filesystem::path& root, const std::function<void()>& drain)
+{
+    for (const auto& rec : zem::ZemMasken::GetMAskArr())
+        if (rec->name() != zem::kRootMaskName)
+            if (auto w = zem::XbpZemDialog::of(rec->get(zem::MK::ZemDialog)); w && w->isCreated())
+                w->destroy();
+    zem::MskResetRegistry();
+    zem::XbpZemBrowse::resetRegistry();
+    drain();
+    xb::dbe::DbCloseAll();
+    std::filesystem::current_path(root.parent_path());
 }
 
 }  // namespace paramtest

@@ -67,15 +67,7 @@ protected:
     void TearDown() override
     {
         zem::setMessageBoxFn(previousBox);
-        for (const auto& rec : zem::ZemMasken::GetMAskArr())
-            if (rec->name() != zem::kRootMaskName)
-                if (auto w = zem::XbpZemDialog::of(rec->get(zem::MK::ZemDialog)); w && w->isCreated())
-                    w->destroy();
-        zem::MskResetRegistry();
-        zem::XbpZemBrowse::resetRegistry();
-        drain();
-        xb::dbe::DbCloseAll();
-        std::filesystem::current_path(temp.path().parent_path());
+        paramtest::endDemoSession(temp.path(), drain);
     }
     static void drain()
     {

@@ -70,25 +70,13 @@ protected:
 
         root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::RootWindow()));
         ASSERT_TRUE(root);
-        zem::MenuBuild mb;
-        mb.menuBar = root->menuBar();
-        mb.head = zem::kMainMenuHead;
-        mb.extra = mb.reset = true;
-        zem::MenuCreate(mb);
+        buildMainMenu();
         shown.clear();
-
     }
     void TearDown() override
     {
-        for (const auto& rec : zem::ZemMasken::GetMAskArr())
-            if (rec->name() != zem::kRootMaskName)
-                if (auto w = zem::XbpZemDialog::of(rec->get(zem::MK::ZemDialog)); w && w->isCreated())
-                    w->destroy();
-        zem::MskResetRegistry();
-        drain();
-        dbe::DbCloseAll();
+        endDemoSession(temp.path(), drain);
         zem::setMessageBoxFn(previousBox);
-        fs::current_path(temp.path().parent_path());
     }
 
     // Lets the windows handle what is pending, as the program's event loop does.
