@@ -149,47 +149,15 @@ std::optional<std::string> askTarget(const Value& owner)
 
 void UtUserDef(const Value& maskArg, const Value& fileArg, const Value& numberArg, const Value& keyArg)
 {
-    OXA_PROC("UTUSERDEF");
     const std::string mask = text(maskArg, userdefs::Mask);
     const std::string file = text(fileArg, kTable);
-    const Value number = numberArg.isNumeric() ? numberArg : Value(userdefs::Browse);
-    const std::string key = text(keyArg, kRightsKey);
-    if (listwin::showOpen(mask.c_str()))
-        return;
-    if (!NeUse(Value(file), Value(), Value("C")))
-        return;
-    const std::string alias = dbe::Alias();
-    dbe::DbGoTop();
-    if (NeUseError()) {
-        NeUse(Value(), Value(alias));
-        return;
-    }
-    const Value rights(GetKeyRights(key));
-    GuiOpen o;
-    o.titel = Value("Benutzerdefinitionen");
-    o.profil = Value(mask);
-    o.menu = Value::array({Value(kMenuGroup), Value()});
-    o.ualias = Value(alias);
-    auto d = GuiStdOPen(o);
-    const double recno = listwin::recNoOf(alias);
-    d->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
-    ZemGenStatusRow(*d, number);
-    d->setSlot("close", ZemWindowBlock(*d, "{|| oDlg:ZemClose({cAlias}, nTbNr)}", [alias, number](XbpZemDialog& w, Args) {
-                   ZemClose(w, Value::array({Value(alias)}), number);
-                   return Value();
-               }));
-    ZemMskNew(*d);
-    TbNewArgs t;
-    t.tbProNr = number;
-    t.alias = Value(alias);
-    t.file = Value(file);
-    t.maske = Value(mask + "M");
-    t.rights = rights;
-    t.selectArr = Value::array();
-    t.sub = Value("C");
-    if (auto b = XbpZemBrowse::of(ZemTbNew(*d, t)))
-        b->TBShowAtStart();
-    d->show();
+    const std::string recordMask = mask + "M";
+    const listwin::ListDef def{.function = "UTUSERDEF", .table = file.c_str(), .dir = "C",
+                               .title = "Benutzerdefinitionen", .mask = mask.c_str(),
+                               .browse = numberArg.isNumeric() ? int(numberArg.asNum()) : userdefs::Browse,
+                               .menu = kMenuGroup, .task = true, .dictKind = "C", .marks = true, .statusRow = true,
+                               .windowMenu = false, .recordMask = recordMask.c_str()};
+    listwin::openList(def, Value(text(keyArg, kRightsKey)));
 }
 
 void UtUserDefDel()
