@@ -64,10 +64,13 @@ XbpZemDialog::XbpZemDialog()
     // Mask windows are placed on the screen and stay where they are when their owner moves.
     moveWithOwner = false;
     icon = 1;
-    // A window that gets the focus comes to the front (or hands it to an open message box).
+    // A window that gets the focus comes to the front (or hands it to an open message box). The event is
+    // handled after Qt's own: a window that has lost the focus again meanwhile (another one opened or was
+    // chosen) must not take it back.
     if (!ZemDef().getBool(ZD::ZemTEstWindow))
         setSlot("setInputFocus", [](const Value&, const Value&, XbpPart& self) {
-            static_cast<XbpZemDialog&>(self).ZemShowWindow();
+            if (self.hasInputFocus())
+                static_cast<XbpZemDialog&>(self).ZemShowWindow();
             return Value();
         });
     if (const std::string font = xb::xbp::compoundNameOf(ZemDef().get(ZD::DefFont)); !font.empty())

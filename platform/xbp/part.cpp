@@ -144,6 +144,14 @@ XbpPart::~XbpPart()
     }
 }
 
+namespace {
+
+// A popup (a menu) is a window only while it is popped up: shown any other way it would sit mapped at the
+// screen's corner, invisible under other windows, and hold the popup grab that swallows the next clicks.
+bool isPopup(const QWidget* w) { return w->windowType() == Qt::Popup; }
+
+}  // namespace
+
 XbpPart& XbpPart::configure(PartRef parent, PartRef owner, XbPoint pos, XbSize size, Value presParams, bool visible)
 {
     std::lock_guard lock(stateMu_);
@@ -198,7 +206,7 @@ bool XbpPart::create()
         applyPresentation();
         applyGeometry();
         widget_->setEnabled(enabled_);
-        widget_->setVisible(visible_);
+        widget_->setVisible(visible_ && !isPopup(widget_));
         if (dropZone)
             installDropTarget(*this);
     });
@@ -251,9 +259,13 @@ bool XbpPart::setParent(const PartRef& parent)
             parent->children_.push_back(self());
         }
         onGui([&] {
-            widget_->setParent(parent->childContainer());
+            // A popup stays one under its new parent (Qt's setParent would make it a plain child widget).
+            if (isPopup(widget_))
+                widget_->setParent(parent->childContainer(), widget_->windowFlags());
+            else
+                widget_->setParent(parent->childContainer());
             applyGeometry();
-            widget_->setVisible(visible_);
+            widget_->setVisible(visible_ && !isPopup(widget_));
         });
     }
     return true;
@@ -281,7 +293,7 @@ bool XbpPart::show()
 {
     visible_ = true;
     if (isCreated())
-        onGui([this] { if (widget_) widget_->show(); });
+        onGui([this] { if (widget_ && !isPopup(widget_)) widget_->show(); });
     return isCreated();
 }
 

@@ -424,6 +424,13 @@ TEST_F(Opening, FocusGoesToAnOpenMessageBox)
     d->handleEvent(xb::xbe::P_SetInputFocus, Value(), Value());
     EXPECT_TRUE(waitFor([&] { return box->widget()->isActiveWindow(); }));
     zem::ZemDef().set(zem::ZD::ZemAlertmsgopen, Value(false));
+    // The focus event is handled after Qt's own: a window that has lost the focus again meanwhile (here to
+    // the box) does not take it back; one that holds it comes to the front.
+    d->handleEvent(xb::xbe::P_SetInputFocus, Value(), Value());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->widget()->isActiveWindow());
+    d->widget()->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return d->widget()->isActiveWindow(); }));
     d->handleEvent(xb::xbe::P_SetInputFocus, Value(), Value());
     EXPECT_TRUE(waitFor([&] { return d->widget()->isActiveWindow(); }));
 }

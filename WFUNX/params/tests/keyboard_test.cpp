@@ -1,8 +1,9 @@
 // The masks of a new installation driven by the keyboard as a clerk drives them: real key events on the
-// window, offscreen. Every record mask and parameter page the menu opens: Tab visits every control in reading
-// order and comes round, Shift+Tab goes back, Enter goes on, typing changes a field, Esc closes. Beside it the
-// cases of input that must never be lost without a word (a bad date saved by Ctrl+S, by the close button, by
-// a move in the list, Ctrl+S in a memo) and "Text Vorgaben" kept by keyboard alone.
+// window, offscreen. Every record mask and parameter page the menu opens: the focus lands on its first field,
+// typing changes it, Tab visits every control in reading order and comes round, Shift+Tab goes back, Enter
+// goes on, Esc closes. Beside it the cases of input that must never be lost without a word (a bad date saved
+// by Ctrl+S, by the close button, by a move in the list, Ctrl+S in a memo) and "Text Vorgaben" kept by
+// keyboard alone.
 #include "WFUNX/params/tests/paramfixture.h"
 
 #include "WFUNX/browse/zembrowse.h"
@@ -43,7 +44,7 @@ Spot spotOf(const PartRef& p)
 bool readsAfter(const PartRef& a, const PartRef& b)
 {
     const Spot sa = spotOf(a), sb = spotOf(b);
-    const bool sameLine = std::abs(sb.top - sa.top) < std::max(sa.height, sb.height) / 2;
+    const bool sameLine = std::abs(sb.top - sa.top) < std::min(sa.height, sb.height) / 2;
     return sameLine ? sb.left > sa.left : sb.top > sa.top;
 }
 
@@ -147,30 +148,59 @@ protected:
         return out;
     }
 
+    // How the focus comes into a window that was just opened.
+    enum class Arrival {
+        Lands,  // a record mask opened from its list, a page from the menu: the focus is on its first field
+        Click,  // a mask shown beside its list (the list keeps the focus): the user clicks into its first field
+    };
+
     // Tab, Shift+Tab, Enter, typing and Esc in one window; what the menu entry is shown on failure.
-    void driveMask(const std::string& entry, const std::shared_ptr<zem::XbpZemDialog>& w)
+    void driveMask(const std::string& entry, const std::shared_ptr<zem::XbpZemDialog>& w, Arrival arrival)
     {
         SCOPED_TRACE(entry + " → " + w->maske());
         const std::vector<PartRef> controls = reachable(w);
         if (controls.empty())
             return;
-        ++driven;
         const size_t n = controls.size();
-        // Coming back to a window sends the focus once to the control left there, as the controller does.
-        focus(controls.front());
-        if (xbp::appFocus() != controls.front())
-            focus(controls.front());
-        ASSERT_EQ(xbp::appFocus(), controls.front()) << nameOf(xbp::appFocus());
+        // The mask's first field, unless it names none: the top one.
+        PartRef first = xbp::partFromValue(zem::MskGetFirstget(Value(w->maske())));
+        if (std::find(controls.begin(), controls.end(), first) == controls.end())
+            first = controls.front();
+        if (arrival == Arrival::Click) {
+            // As the window manager does on a click into a window behind.
+            w->widget()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w->widget()));
+            settle();
+            QWidget* field = first->widget();
+            QTest::mouseClick(field->window()->windowHandle(), Qt::LeftButton, {},
+                              field->mapTo(field->window(), QPoint(4, field->height() / 2)));
+            settle();
+        }
+        ASSERT_EQ(xbp::appFocus(), first) << "the focus is on " << nameOf(xbp::appFocus()) << ", not on the first field "
+                                          << nameOf(first);
 
-        // Tab: every control once, line by line, and round to the first.
-        std::vector<PartRef> visited{controls.front()};
+        // Typing changes the first field when it holds text.
+        if (auto g = std::dynamic_pointer_cast<zem::XbpGet>(first);
+            g && g->editable && g->engine() && g->engine()->type() == 'C') {
+            const std::string before = g->editBuffer();
+            typeText(w, "X");
+            EXPECT_NE(g->editBuffer(), before) << "typing into " << nameOf(g);
+            press(w, Qt::Key_U, Qt::ControlModifier);
+            EXPECT_EQ(g->editBuffer(), before) << "Ctrl+U puts the field back";
+        }
+
+        // Tab: every control once, line by line, and round to the first; the only step up the screen is
+        // from the last control to the top one.
+        std::vector<PartRef> visited{first};
         for (size_t i = 0; i < n; ++i) {
             press(w, Qt::Key_Tab);
             visited.push_back(xbp::appFocus());
         }
-        EXPECT_EQ(visited.back(), controls.front()) << "Tab comes round to the first control";
+        EXPECT_EQ(visited.back(), first) << "Tab comes round to the first control";
         for (size_t i = 1; i < n; ++i)
-            EXPECT_TRUE(visited[i] && readsAfter(visited[i - 1], visited[i]))
+            EXPECT_TRUE(visited[i] &&
+                        (readsAfter(visited[i - 1], visited[i]) ||
+                         (visited[i - 1] == controls.back() && visited[i] == controls.front())))
                 << nameOf(visited[i - 1]) << " then " << nameOf(visited[i]);
         EXPECT_EQ(std::set<PartRef>(visited.begin(), visited.end()), std::set<PartRef>(controls.begin(), controls.end()))
             << "Tab reaches every control";
@@ -182,30 +212,118 @@ protected:
         }
 
         // Enter goes on from an edit field.
-        if (std::dynamic_pointer_cast<zem::XbpGet>(controls.front()) && n > 1) {
+        if (std::dynamic_pointer_cast<zem::XbpGet>(xbp::appFocus()) && n > 1) {
             press(w, Qt::Key_Return);
             EXPECT_EQ(xbp::appFocus(), visited[1]) << "Enter: " << nameOf(xbp::appFocus());
         }
 
-        // Typing changes a text field.
-        for (const PartRef& p : controls) {
-            auto g = std::dynamic_pointer_cast<zem::XbpGet>(p);
-            if (!g || !g->editable || !g->engine() || g->engine()->type() != 'C')
-                continue;
-            focus(g);
-            const std::string before = g->editBuffer();
-            typeText(w, "X");
-            EXPECT_NE(g->editBuffer(), before) << "typing into " << nameOf(g);
-            break;
-        }
-
-        // Esc closes the mask (the field typed into is put back first).
+        // Esc closes the mask.
         press(w, Qt::Key_Escape);
         EXPECT_FALSE(w->isCreated() && w->isVisible()) << "Esc closes";
     }
-
-    int driven = 0;
 };
+
+// ---- every record mask and page the menu opens ----
+
+struct MenuEntry {
+    std::string path;  // the captions from the menu bar, for the failure text
+    std::shared_ptr<xbp::XbpMenuBase> menu;
+    std::string caption;
+};
+
+void entriesUnder(const std::shared_ptr<xbp::XbpMenuBase>& menu, const std::string& path, std::vector<MenuEntry>& out)
+{
+    for (int i = 1; i <= menu->numItems(); ++i) {
+        const Value it = menu->getItem(i);
+        if (auto sub = it[0].isObject() ? std::dynamic_pointer_cast<xbp::XbpMenuBase>(it[0].asObject()) : nullptr)
+            entriesUnder(sub, path + " → " + sub->title, out);
+        else if (it[0].isString() && it[1].isBlock())
+            out.push_back({path + " → " + it[0].asStr(), menu, it[0].asStr()});
+    }
+}
+
+// The mask windows open now, in the order they were opened (the main window left out).
+std::vector<std::string> openWindows()
+{
+    std::vector<std::string> out;
+    for (const auto& rec : zem::ZemMasken::GetMAskArr())
+        if (auto w = zem::XbpZemDialog::of(rec->get(zem::MK::ZemDialog));
+            w && w->isCreated() && rec->name() != zem::kRootMaskName)
+            out.push_back(rec->name());
+    return out;
+}
+
+// Every entry of "Verwaltung" in turn: each window it opens with fields is driven by keys (a list's record mask
+// through Enter on its first row), then whatever it opened is closed. A mask added to the menu later is
+// driven without a change here.
+TEST_F(Keyboard, EveryMaskTheMenuOpensTakesTheKeyboard)
+{
+    auto admin = menuAt({"E~xtras", "~Verwaltung"});
+    ASSERT_TRUE(admin);
+    std::vector<MenuEntry> entries;
+    entriesUnder(admin, "Verwaltung", entries);
+    ASSERT_GT(entries.size(), 30u);
+    std::vector<std::string> maskNames;
+    for (const MenuEntry& e : entries) {
+        SCOPED_TRACE(e.path);
+        const std::vector<std::string> before = openWindows();
+        ASSERT_TRUE(runEntry(*e.menu, e.caption));
+        settle();
+        std::vector<std::string> opened;
+        for (const std::string& name : openWindows())
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                opened.push_back(name);
+        const bool withList = std::any_of(opened.begin(), opened.end(), [](const std::string& name) {
+            auto w = window(name);
+            return w && zem::XbpZemBrowse::of(w->m(zem::ZM::ZemTbObject));
+        });
+        for (const std::string& name : opened) {
+            auto w = window(name);
+            if (!w || !w->isCreated() || !w->isVisible())
+                continue;
+            auto browse = zem::XbpZemBrowse::of(w->m(zem::ZM::ZemTbObject));
+            if (browse) {
+                // A list's record mask comes with Enter on a row, or with Alt+N in an empty list; a mask
+                // shown beside the list already is driven as such.
+                const std::string mask = browse->m(zem::TB::TbMAske).toStr();
+                if (mask.empty() || !zem::ZemMasken::find(Value(mask)))
+                    continue;
+                if (auto shown = window(mask); shown && shown->isVisible())
+                    continue;
+                auto* area = dbe::areaByAlias(browse->alias());
+                std::shared_ptr<zem::XbpZemDialog> m;
+                if (area && !area->eof()) {
+                    m = enterRow(w);
+                } else {
+                    focus(browse);
+                    press(w, Qt::Key_N, Qt::AltModifier);
+                    m = window(mask);
+                }
+                EXPECT_TRUE(m && m->isVisible()) << name << " opens " << mask;
+                if (m && m->isVisible()) {
+                    maskNames.push_back(m->maske());
+                    driveMask(e.path, m, Arrival::Lands);
+                }
+                continue;
+            }
+            if (!reachable(w).empty())
+                maskNames.push_back(name);
+            driveMask(e.path, w, withList ? Arrival::Click : Arrival::Lands);
+        }
+        // Closed as by their close buttons, the last opened first.
+        for (auto it = opened.rbegin(); it != opened.rend(); ++it)
+            if (auto w = window(*it); w && w->isCreated()) {
+                w->callSlot("close", Value(), Value());
+                settle();
+            }
+        for (const std::string& name : openWindows())
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                ADD_FAILURE() << name << " stays open after its close button";
+    }
+    // The record masks and pages of a new installation, so that losing one from the walk is noticed.
+    for (const char* name : {"006M", "150", "151", "153", "154", "156", "103_KOND", "109M", "903M", "904M", "055M", "056M"})
+        EXPECT_NE(std::find(maskNames.begin(), maskNames.end(), name), maskNames.end()) << name;
+}
 
 // The country mask and the shortcut mask after three Tabs from their first field, as pictures.
 struct Pictured {
@@ -233,8 +351,6 @@ TEST_P(ThreeTabs, FromTheFirstFieldPictured)
     const std::vector<PartRef> controls = reachable(mask);
     ASSERT_GE(controls.size(), 4u);
     focus(controls.front());
-    if (xbp::appFocus() != controls.front())
-        focus(controls.front());
     for (int i = 0; i < 3; ++i)
         press(mask, Qt::Key_Tab);
     EXPECT_EQ(xbp::appFocus(), controls[3]) << nameOf(xbp::appFocus());

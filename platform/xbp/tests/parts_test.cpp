@@ -8,6 +8,7 @@
 #include "platform/xbp/tests/guienv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
@@ -382,6 +383,71 @@ TEST_F(PartsTest, PopupMenuShowsOverAWindow)
     EXPECT_TRUE(menu->popUp(d->drawingArea(), {20, 20}));
     EXPECT_TRUE(menu->isPoppedUp());
     static_cast<QMenu*>(menu->widget())->close();
+}
+
+// A menu is a window only while it is popped up: one mapped at creation would sit unseen at the screen's
+// corner holding the popup grab, and the next clicks into any window would be lost to it.
+TEST_F(PartsTest, AMenuIsAWindowOnlyWhilePoppedUpAndClicksReachTheWindowAfterIt)
+{
+    auto d = makeDialog();
+    activate(d);
+    auto btn = make<XbpPushButton>(d->drawingArea(), {10, 10}, {80, 24});
+    int activations = 0;
+    btn->setSlot("activate", [&](const Value&, const Value&, XbpPart&) {
+        ++activations;
+        return Value();
+    });
+    auto click = [&] {
+        QWidget* w = btn->widget();
+        QTest::mouseClick(d->widget()->windowHandle(), Qt::LeftButton, {}, w->mapTo(d->widget(), w->rect().center()));
+        dispatchPendingEvents();
+        dispatchPendingEvents();
+    };
+    auto poppedUp = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->windowType() == Qt::Popup && w->isVisible();
+        return n;
+    };
+    // A row menu with a sub-menu, one under the desktop and one moved under the window, as lists build them.
+    auto menu = make<XbpMenu>(appDesktop(), {}, {});
+    auto sub = make<XbpMenu>(menu, {}, {});
+    sub->title = "~Profile";
+    sub->addItem(Value::array({Value("Standard"), Value()}));
+    menu->addItem(Value::array({Value(sub), Value()}));
+    menu->addItem(Value::array({Value("Kopieren"), Value()}));
+    auto moved = make<XbpMenu>(appDesktop(), {}, {});
+    moved->addItem(Value::array({Value("Markieren"), Value()}));
+    EXPECT_TRUE(moved->setParent(d->drawingArea()));
+    menu->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(poppedUp(), 0) << "no menu is mapped before it pops up";
+    EXPECT_FALSE(menu->isPoppedUp() || sub->isPoppedUp() || moved->isPoppedUp());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    click();
+    EXPECT_EQ(activations, 1) << "the click reaches the window";
+
+    // Popped up it holds the grab; Esc closes it and gives it up.
+    ASSERT_TRUE(menu->popUp(d->drawingArea(), {20, 20}));
+    EXPECT_TRUE(menu->isPoppedUp());
+    EXPECT_EQ(QApplication::activePopupWidget(), menu->widget());
+    QTest::keyClick(menu->widget()->windowHandle(), Qt::Key_Escape);
+    dispatchPendingEvents();
+    EXPECT_FALSE(menu->isPoppedUp());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    click();
+    EXPECT_EQ(activations, 2) << "the click after the menu reaches the window";
+
+    // The menu moved under the window pops up as a menu too, and a click beside it closes it.
+    ASSERT_TRUE(moved->popUp(d->drawingArea(), {200, 200}));
+    EXPECT_EQ(QApplication::activePopupWidget(), moved->widget());
+    EXPECT_TRUE(moved->widget()->isWindow());
+    click();
+    EXPECT_FALSE(moved->isPoppedUp());
+    EXPECT_EQ(poppedUp(), 0);
+    const int before = activations;
+    click();
+    EXPECT_EQ(activations, before + 1) << "clicks reach the window once the menu is gone";
 }
 
 TEST_F(PartsTest, AnApplicationModalWindowBlocksInputToTheOthers)
