@@ -498,7 +498,7 @@ void XbpGetColumn::resize()
         xbp::setAppFocus(editor_);
 }
 
-void XbpGetColumn::destroyColumn()
+void XbpGetColumn::dropEditor()
 {
     if (activeColumn().get() == this)
         g_active.reset();
@@ -507,10 +507,24 @@ void XbpGetColumn::destroyColumn()
         editor_->destroy();
         editor_.reset();
     }
+}
+
+void XbpGetColumn::destroyColumn()
+{
+    dropEditor();
     active_ = false;
     openRow_ = 0;
     browser_.reset();
     destroy();
+}
+
+void XbpGetColumn::release()
+{
+    XbpZemColumn::release();
+    dropEditor();
+    for (Value* v : {&OrgBuffer, &Postblock, &OrgCode, &Rights, &Orgmaske, &HelpRootMaske, &ReturnActiveBlock,
+                     &Return2ActiveBlock})
+        *v = Value();
 }
 
 const xb::ClassTable<XbpGetColumn>& XbpGetColumn::classTable()
@@ -678,6 +692,18 @@ void XbpChkboxColumn::createXbp()
     box->dataLink = dataLink;
     box->create();
     checkbox_ = box;
+}
+
+void XbpChkboxColumn::release()
+{
+    XbpZemColumn::release();
+    if (auto box = std::dynamic_pointer_cast<CellCheckBox>(checkbox_))
+        box->controller = Value();
+    if (checkbox_)
+        checkbox_->destroy();
+    checkbox_.reset();
+    for (Value* v : {&Orgcode, &Postblock, &Controller, &Getend})
+        *v = Value();
 }
 
 void XbpChkboxColumn::setPosAndSize(int row)

@@ -49,6 +49,8 @@ public:
     void settle();
     // Releases the editor and the browse, then the platform column.
     void destroyColumn();
+    // A closed browse's column: its editor (which names the column its controller) and its blocks go.
+    void release() override;
 
     std::shared_ptr<xb::xbp::XbpBrowse> browser() const { return browser_.lock(); }
     xb::xbp::PartRef editor() const { return editor_; }
@@ -79,6 +81,8 @@ protected:
 private:
     void findBrowser();
     void post(int key);
+    // The cell editor goes (it names this column its controller), and the column is no longer the active one.
+    void dropEditor();
     std::weak_ptr<xb::xbp::XbpBrowse> browser_;
     xb::xbp::PartRef editor_;
     bool active_ = false;
@@ -114,6 +118,8 @@ public:
     void createXbp();
     void setPosAndSize(int row);
     xb::xbp::PartRef checkbox() const { return checkbox_; }
+    // A closed browse's column: its check box (whose controller is the column) and its blocks go.
+    void release() override;
 
     Value Orgcode;
     Value Postblock;

@@ -180,9 +180,13 @@ void XbpZemBrowse::TbSetDecend(const Value& buttonArg, const Value& descendingAr
     if (button.isObject()) {
         sendTo(button, "setCaption", {Value(descending ? kBitmapDescending : kBitmapAscending)});
         button.asObject()->setMember("toolTipText", Value(descending ? "Absteigend" : "Aufsteigend"));
-        const Value me(self());
-        button.asObject()->setMember("activate", Value(xb::makeBlock([me, button, descending](Args) {
-            return sendTo(me, "TbSetDecend", {button, Value(!descending)});
+        // The button keeps this block: it holds neither the button nor the browse, or both would outlive
+        // their window.
+        const std::weak_ptr<xb::Object> me = shared_from_this(), pushed = button.asObject();
+        button.asObject()->setMember("activate", Value(xb::makeBlock([me, pushed, descending](Args) {
+            const auto b = me.lock();
+            const auto p = pushed.lock();
+            return b && p ? sendTo(Value(b), "TbSetDecend", {Value(p), Value(!descending)}) : Value();
         })));
     }
     m(TB::TbDescend) = Value(descending);

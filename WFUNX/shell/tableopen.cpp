@@ -97,7 +97,9 @@ bool openTable(const TableOpen& request, bool& openedArea)
         if (dbe::WorkArea* wa = dbe::current())
             if (dbe::OrderLayer* orders = dbe::OrderLayer::of(*wa))
                 orders->setFocus(*wa, 0);
-    } else if (xb::fileExists(GenFname(name, dirKind, Value("I")))) {
+    } else if (const std::string index = GenFname(name, dirKind, Value("I"));
+               xb::fileExists(index) && !sameFile(index, dbe::resolveTableFile(path))) {
+        // A path with its own extension (a ".ctl" table, its archive) names the table itself, not an index.
         NeSetindex(Value(name), dirKind);
     }
     return true;

@@ -200,7 +200,14 @@ QImage resourceImage(int number, int size) { return cached(number, size).first; 
 QPixmap resourcePixmap(int number, int size)
 {
     checkGuiThread("resourcePixmap");
-    return QPixmap::fromImage(resourceImage(number, size));
+    // One pixmap per picture and size: an icon made from it files its scaled copies in Qt's pixmap cache
+    // under the pixmap's identity, so a new pixmap for every button would fill that cache window by window.
+    // Never destroyed: a pixmap must not outlive the application object.
+    static auto* pixmaps = new std::map<std::pair<int, int>, QPixmap>;
+    auto it = pixmaps->find({number, size});
+    if (it == pixmaps->end())
+        it = pixmaps->emplace(std::pair(number, size), QPixmap::fromImage(resourceImage(number, size))).first;
+    return it->second;
 }
 
 std::vector<int> resourceNumbers()

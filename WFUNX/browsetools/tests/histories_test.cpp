@@ -3,7 +3,9 @@
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/extarray.h"
 #include "WFUNX/browsetools/histories.h"
+#include "WFUNX/dictionary/installation.h"
 #include "WFUNX/dictionary/profileinstall.h"
+#include "WFUNX/dictionary/tablerun.h"
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
@@ -22,6 +24,7 @@
 #include "app/registerall.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
+#include "platform/dbe/tablefiles.h"
 #include "platform/dbe/workarea.h"
 #include "platform/testsupport/tempdir.h"
 #include "platform/value/block.h"
@@ -36,6 +39,12 @@
 
 #include <QCoreApplication>
 #include <QWidget>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -58,6 +67,19 @@ I NR | NR | Nummer
 + NR=000003 | NAME=Lind | DATAREFNR=0000000903
 )";
 
+// The same orders in a table of each further directory kind; the configuration table is a ".ctl" file
+// without audit fields, as the configuration tables are.
+std::string ordersIn(const char* name, const char* where)
+{
+    return std::string("@ ") + name + " | Aufträge | " + where + R"(
+F NR     C  6 | Nummer
+F NAME   C 20 | Name
+I NR | NR | Nummer
++ NR=000001 | NAME=Dorn
++ NR=000002 | NAME=Berg
+)";
+}
+
 constexpr int kBrowse = 71;
 constexpr const char* kList = "T71";
 
@@ -73,6 +95,10 @@ protected:
         std::string error;
         oxa::test::InstallFiles files;
         files.ownFiles["AUFTRAG.txt"] = kAuftrag;
+        files.ownFiles["AUFTRD.txt"] = ordersIn("AUFTRD", "Dir=D");
+        files.ownFiles["AUFTRS.txt"] = ordersIn("AUFTRS", "Dir=S");
+        files.ownFiles["AUFTRC.txt"] = ordersIn("AUFTRC", "Dir=C | Typ=C");
+        files.ownFiles["AUFTRG.txt"] = ordersIn("AUFTRG", "Dir=G");
         ASSERT_TRUE(oxa::test::installation(temp.path(), files, &error)) << error;
         ASSERT_TRUE(zem::installColumnProfiles((oxa::test::repositoryInstall() / "tbprofil.txt").string(), &error))
             << error;
@@ -94,6 +120,11 @@ protected:
     void TearDown() override
     {
         zem::setMessageBoxFn(previousBox);
+        closeWindows();
+        fs::current_path(temp.path().parent_path());
+    }
+    static void closeWindows()
+    {
         for (const auto& rec : zem::ZemMasken::GetMAskArr())
             if (rec->name() != zem::kRootMaskName)
                 if (auto w = zem::XbpZemDialog::of(rec->get(MK::ZemDialog)); w && w->isCreated())
@@ -102,7 +133,6 @@ protected:
         XbpZemBrowse::resetRegistry();
         drain();
         dbe::DbCloseAll();
-        fs::current_path(temp.path().parent_path());
     }
     static void drain()
     {
@@ -179,10 +209,11 @@ protected:
     static std::string table() { return zem::GenFname("AUFTRAG", Value("M"), Value("D")); }
     static std::string archive() { return zem::GenFname("AUFTRAG", Value("M"), Value("D"), true); }
 
-    // The list window T71 over AUFTRAG with the columns Nummer and Name.
-    void openList()
+    // The list window T71 over AUFTRAG (or another table of orders, of directory kind dirKind) with the
+    // columns Nummer and Name; its alias is AUFTRAG.
+    void openList(const char* file = "AUFTRAG", const char* dirKind = "M", const char* fileKind = "D")
     {
-        ASSERT_TRUE(zem::NeUse(Value("AUFTRAG"), Value("AUFTRAG")));
+        ASSERT_TRUE(zem::NeUse(Value(file), Value("AUFTRAG"), Value(dirKind), Value(fileKind)));
         zem::GuiOpen o;
         o.titel = Value("Aufträge");
         o.profil = Value(kList);
@@ -196,7 +227,7 @@ protected:
         zem::TbNewArgs t;
         t.tbProNr = Value(kBrowse);
         t.alias = Value("AUFTRAG");
-        t.file = Value("AUFTRAG");
+        t.file = Value(file);
         t.rights = Value("KNL");
         parent = XbpZemBrowse::of(zem::ZemTbNew(*list, t));
         ASSERT_TRUE(parent);
@@ -216,10 +247,33 @@ protected:
         zem::ZemMasken::find(Value(kList))->ZemExeDispCodeBlocks();
     }
     void track() { zem::TbTrackobj(Value("AUFTRAG"), Value(list->self()), Value(kList), Value(parent->self())); drain(); }
-    void deletedHistory()
+    void deletedHistory(const char* file = "AUFTRAG")
     {
-        zem::TbDelhistorieobj(Value("AUFTRAG"), Value(list->self()), Value(kList), Value(parent->self()), Value("AUFTRAG"));
+        zem::TbDelhistorieobj(Value("AUFTRAG"), Value(list->self()), Value(kList), Value(parent->self()), Value(file));
         drain();
+    }
+    // The restore button of the open deletion history.
+    static std::shared_ptr<xbp::XbpPushButton> restoreButton()
+    {
+        auto b = XbpZemBrowse::of(zem::MskGetTb(Value(std::string(kList) + "151")));
+        if (!b || !b->m(TB::TBAddArr).isArray())
+            return nullptr;
+        for (const Value& c : b->m(TB::TBAddArr).asArray().items)
+            if (auto p = std::dynamic_pointer_cast<xbp::XbpPushButton>(xbp::partFromValue(c));
+                p && p->toolTipText() == "wiederherstellen")
+                return p;
+        return nullptr;
+    }
+    // What `oxatool dbf check FILE` says of a table file, and its exit status (0: sound).
+    static std::pair<int, std::string> oxatoolCheck(const std::string& path)
+    {
+        const fs::path out = fs::temp_directory_path() / ("histories_check_" + std::to_string(::getpid()) + ".txt");
+        const std::string command = std::string(OXATOOL) + " dbf check '" + path + "' > '" + out.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(out);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fs::remove(out);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
     }
     // The records the history browse shows, "AKTION|CHANGES".
     static std::vector<std::string> shownRows(const std::string& mask, const char* first, const char* second)
@@ -337,10 +391,7 @@ TEST_F(Histories, DeleteArchiveRestoreKeepsTheReference)
     for (int i = 1; i <= b->colCount(); ++i)
         headings.push_back(b->getColumn(i)->heading()->getCell(1).toStr());
     EXPECT_EQ(headings, (std::vector<std::string>{"Nummer", "Name", "gelöscht am", "um", "gelöscht von"}));
-    std::shared_ptr<xbp::XbpPushButton> restore;
-    for (const Value& c : b->m(TB::TBAddArr).asArray().items)
-        if (auto p = std::dynamic_pointer_cast<xbp::XbpPushButton>(xbp::partFromValue(c)); p && p->toolTipText() == "wiederherstellen")
-            restore = p;
+    auto restore = restoreButton();
     ASSERT_TRUE(restore);
     savePicture(window, "deletion_history");
 
@@ -366,6 +417,68 @@ TEST_F(Histories, DeleteArchiveRestoreKeepsTheReference)
     // A second call brings the window forward.
     deletedHistory();
     EXPECT_EQ(masksNamed(mask), 1u);
+}
+
+// A record deleted from a table of any directory kind (client, client group apart from its client, data
+// root, system, configuration) is archived beside its table, shown by its deletion history and restored
+// from there; table and archive stay sound for `oxatool dbf check`.
+TEST_F(Histories, RestoreFromTheDeletionHistoryInEveryDirectoryKind)
+{
+    // The client group's tables lie in a folder of their own once the group differs from the client.
+    ZemDef().set(ZD::Gruppe, Value("G0001"));
+    std::string why = zem::UtHandle(Value(), "Dstrucd", "AUFTRG", Value(), false, true);
+    ASSERT_EQ(why, "");
+    ASSERT_TRUE(zem::appendRows(zem::GenFname("AUFTRG", Value("G")),
+                                {{{"NR", "000001"}, {"NAME", "Dorn"}}, {{"NR", "000002"}, {"NAME", "Berg"}}}, why))
+        << why;
+    struct Case {
+        const char* kind;
+        const char* file;
+        const char* typ;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"M", "AUFTRAG", "D", {"NAME", "DATAREFNR"}},
+        {"G", "AUFTRG", "D", {"NAME"}},
+        {"D", "AUFTRD", "D", {"NAME"}},
+        {"S", "AUFTRS", "D", {"NAME"}},
+        {"C", "AUFTRC", "C", {"NAME"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string path = zem::GenFname(c.file, Value(c.kind), Value(c.typ));
+        const std::string archive = zem::GenFname(c.file, Value(c.kind), Value(c.typ), true);
+        ASSERT_TRUE(fs::exists(path)) << path;
+        ASSERT_TRUE(fs::exists(archive)) << "the dictionary makes the archive beside the table: " << archive;
+        const std::string kept = records(path, c.fields).front();
+
+        openList(c.file, c.kind, c.typ);
+        ASSERT_EQ(dbe::areaByAlias("AUFTRAG")->path(), dbe::resolveTableFile(path));
+        go(1);
+        shown.clear();
+        ASSERT_TRUE(parent->TbrecDelete()) << ::testing::PrintToString(shown);
+        EXPECT_EQ(records(path, c.fields).front(), "*" + kept);
+        ASSERT_EQ(records(archive, c.fields), std::vector<std::string>{kept}) << "archived beside its table";
+        EXPECT_EQ(records(archive, {"DELETUSER"}), std::vector<std::string>{"DEMO"});
+
+        deletedHistory(c.file);
+        auto restore = restoreButton();
+        ASSERT_TRUE(restore) << "the deletion history shows the archive";
+        EXPECT_EQ(shownRows(std::string(kList) + "151", "NR", "NAME"), std::vector<std::string>{"000001|Dorn"});
+        XbpZemBrowse::of(zem::MskGetTb(Value(std::string(kList) + "151")))->TBGOTop();
+        restore->callSlot("activate", Value(), Value());
+        EXPECT_EQ(shown, (std::vector<int>{115, zem::msg::RestoreQuestion}));
+        const auto rows = records(path, c.fields);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.back(), kept) << "restored";
+        EXPECT_EQ(records(archive, c.fields), std::vector<std::string>{"*" + kept}) << "taken from the archive";
+        closeWindows();
+
+        for (const std::string& file : {path, archive}) {
+            const auto [status, text] = oxatoolCheck(file);
+            EXPECT_EQ(status, 0) << file << ":\n" << text;
+        }
+    }
 }
 
 // A table from which nothing was deleted yet has no archive file: its history is empty, said by a message,

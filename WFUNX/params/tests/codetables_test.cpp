@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <malloc.h>
 #include <thread>
 
 namespace paramtest {
@@ -587,6 +588,89 @@ TEST_F(CodeTables, TheParameterPullDownOpensEveryCodeTable)
         EXPECT_FALSE(xb::trimBlanks(b->m(zem::TB::TBRights).toStr()).empty()) << "the entry's rights reach the list";
         close(w);
     }
+}
+
+}  // namespace
+}  // namespace paramtest
+
+namespace paramtest {
+namespace {
+
+// What a closed window could leave behind, counted: the bytes in use on the heap, the widgets, the
+// registered masks and browses.
+struct Footprint {
+    long heap = 0;
+    long widgets = 0;
+    long masks = 0;
+    long browses = 0;
+    static Footprint now()
+    {
+        const struct mallinfo2 m = mallinfo2();
+        long browses = 0;
+        for (const Value& b : XbpZemBrowse::GetTbArr())
+            browses += b.isObject();
+        return {long(m.uordblks + m.hblkhd), long(QApplication::allWidgets().size()),
+                long(zem::ZemMasken::GetNumberMasks()), browses};
+    }
+};
+
+// A clerk opens hundreds of lists a day: a closed list window frees its dialog, browse, columns, cell
+// editors, buttons and record mask. A thousand list windows (one with cells, one with a record mask), each
+// opened from its function and closed by its close button, leave the counts as they were and the heap within a
+// few kilobytes a window (a window kept alive costs tens of kilobytes).
+TEST_F(CodeTables, AThousandListWindowsOpenedAndClosedLeaveNothingBehind)
+{
+    struct Kind {
+        const char* function;
+        const char* mask;
+    };
+    const Kind kinds[] = {{"Asprachen", "108"}, {"Laender", "109"}};
+    // Weak references to what a window made, dropped after each window: a weak reference keeps the memory
+    // of an object made with its count.
+    long made = 0, alive = 0;
+    auto openAndClose = [&](const Kind& k) {
+        call(k.function);
+        drain();
+        std::vector<std::weak_ptr<xb::Object>> parts;
+        std::string alias;
+        {
+            auto w = window(k.mask);
+            ASSERT_TRUE(w) << k.function;
+            auto b = XbpZemBrowse::of(zem::MskGetTb(Value(k.mask)));
+            ASSERT_TRUE(b) << k.function;
+            parts.push_back(w);
+            parts.push_back(b);
+            for (int i = 1; i <= b->colCount(); ++i)
+                parts.push_back(b->getColumn(i));
+            alias = b->alias();
+            ASSERT_TRUE(w->widget());
+            // The window's close button: the window system asks the window to close.
+            w->widget()->close();
+        }
+        drain();
+        ASSERT_FALSE(window(k.mask)) << k.function << ": closed";
+        ASSERT_FALSE(dbe::areaByAlias(alias)) << k.function << ": and its table";
+        made += long(parts.size());
+        alive += std::count_if(parts.begin(), parts.end(), [](const auto& p) { return !p.expired(); });
+    };
+    // Caches fill with the first windows (pictures, profiles, compiled blocks).
+    for (int i = 0; i < 10; ++i)
+        for (const Kind& k : kinds)
+            openAndClose(k);
+    ASSERT_FALSE(HasFatalFailure());
+    made = alive = 0;
+    const Footprint before = Footprint::now();
+    constexpr int kWindows = 1000;
+    for (int i = 0; i < kWindows && !HasFatalFailure(); ++i)
+        openAndClose(kinds[i % 2]);
+    ASSERT_FALSE(HasFatalFailure());
+    const Footprint after = Footprint::now();
+
+    EXPECT_EQ(alive, 0) << "of " << made << " dialogs, browses and columns";
+    EXPECT_EQ(after.widgets, before.widgets);
+    EXPECT_EQ(after.masks, before.masks);
+    EXPECT_EQ(after.browses, before.browses);
+    EXPECT_LT(after.heap - before.heap, kWindows * 4096L) << "bytes the heap grew";
 }
 
 }  // namespace

@@ -131,6 +131,27 @@ TEST_F(EventLogTest, InstallFileOfTheProgram)
     ShellTable errors("Error", "A_EF", "S");
     EXPECT_TRUE(errors.go(107));
     EXPECT_FALSE(errors.go(108));
+
+    // The messages of a failed open (a missing table, an alias of another table), of a deletion that
+    // could not be archived and of a failed write, each with its German heading and text.
+    struct Case {
+        bool error;
+        int number;
+        const char* heading;
+        const char* word;
+    } cases[] = {
+        {false, msg::OpenError, "Fehler beim Öffnen", "nicht geöffnet"},
+        {true, msg::NetError, "Datei nicht geöffnet", "exklusiv"},
+        {true, msg::ArchiveCopyFailed, "Nicht gelöscht", "Löschhistorie"},
+        {true, msg::WriteFailed, "Schreibfehler", "abgebrochen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        ShellTable& table = c.error ? errors : messages;
+        ASSERT_TRUE(table.go(c.number));
+        EXPECT_EQ(xb::trimBlanks(table.get("MESSKOPF").toStr()), c.heading);
+        EXPECT_NE(table.get("MESSTEXT").toStr().find(c.word), std::string::npos) << table.get("MESSTEXT").toStr();
+    }
 }
 
 TEST_F(EventLogTest, MessageFileErrors)
