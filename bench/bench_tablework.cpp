@@ -6,11 +6,13 @@
 // mapped files (the system's cache of them) apart, and the peak resident memory; every mode runs in a
 // process of its own so that its peak is its own. Deleted records are hidden, as oxa runs.
 //
-//   bench_tablework [shared|exclusive|both|writers N] [records] [--commit] [--keep DIR] [--reuse]
+//   bench_tablework [shared|exclusive|both|writers N|kill N] [records] [--commit] [--keep DIR] [--reuse]
 //                   [--only seek|walk|reindex] [--show-deleted]
 //
 // writers N: N processes append records/N records each to one shared table (ascending identities in
 // a range of their own); compare with one shared process appending all of them.
+// kill N: N times a process appends to a shared table and is killed (kill -9) after a while of its own;
+// then every record must be in every tag (each process may append up to `records`).
 // --commit adds a DbCommit (which forces the file to the disk) to every record.
 // --show-deleted walks with deleted records shown (as the engine runs by default).
 // --reuse (with --keep) takes the table an earlier run left in DIR when it has the records asked for,
@@ -23,6 +25,7 @@
 #include "platform/tools/tools.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -278,6 +281,47 @@ int runWriters(const Options& o)
     return failed ? 2 : 0;
 }
 
+// Appends until killed: the first kill -9 lands during appends, every time at another moment.
+int runKills(const Options& o)
+{
+    setUp();
+    const std::string table = o.dir + "/killed.dbf";
+    if (!createTable(table))
+        return 1;
+    std::mt19937 rng(7);
+    auto t0 = Clock::now();
+    uint32_t next = 0;
+    for (int round = 0; round < o.writers; ++round) {
+        const uint32_t from = next;
+        next += o.records;
+        pid_t pid = fork();
+        if (pid == 0) {
+            bool ok = DbUseArea(true, "FOXCDX", table, "WORK", true, false) && appendRange(from, o.records, false);
+            _exit(ok ? 0 : 2);
+        }
+        // Long enough for the open and some appends, short enough to land inside them.
+        usleep(useconds_t(20000 + rng() % 180000));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    const double killing = seconds(t0);
+    // The next open finds a write mark where a writer was killed inside a change, and rebuilds.
+    t0 = Clock::now();
+    if (!DbUseArea(true, "FOXCDX", table, "WORK", false, false))
+        return 3;
+    std::vector<std::string> faults;
+    const bool sound = orders().verify(*current(), faults);
+    const uint32_t records = LastRec();
+    DbCloseAll();
+    char what[160];
+    std::snprintf(what, sizeof what, "%d kills, %u records left, every record in every tag: %s%s", o.writers, records,
+                  sound ? "yes" : "NO, ", sound ? "" : faults.front().c_str());
+    report("kill", "loop", killing, cpuSeconds(RUSAGE_CHILDREN), what);
+    report("kill", "check", seconds(t0), 0, "open and verify");
+    return sound ? 0 : 4;
+}
+
 int inChild(const std::function<int()>& run)
 {
     std::fflush(stdout);
@@ -309,8 +353,9 @@ int main(int argc, char** argv)
             o.only = args[++i];
         else if (args[i] == "--keep" && i + 1 < args.size())
             o.dir = args[++i];
-        else if (args[i] == "writers" && i + 1 < args.size() && std::isdigit(uint8_t(args[i + 1][0])))
-            o.mode = "writers", o.writers = std::max(1, std::atoi(args[++i].c_str()));
+        else if ((args[i] == "writers" || args[i] == "kill") && i + 1 < args.size() &&
+                 std::isdigit(uint8_t(args[i + 1][0])))
+            o.mode = args[i], o.writers = std::max(1, std::atoi(args[++i].c_str()));
         else if (std::isdigit(uint8_t(args[i][0])))
             o.records = uint32_t(std::atol(args[i].c_str()));
         else
@@ -330,5 +375,7 @@ int main(int argc, char** argv)
         rc |= inChild([&] { return runMode(o, false); });
     if (o.mode == "writers")
         rc |= inChild([&] { return runWriters(o); });
+    if (o.mode == "kill")
+        rc |= inChild([&] { return runKills(o); });
     return rc;
 }

@@ -1,5 +1,6 @@
 // The Xbase functions on the current work area.
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/filterplan.h"
 #include "platform/dbe/session.h"
 #include "platform/dbe/workarea.h"
 #include "platform/value/block.h"
@@ -223,10 +224,12 @@ bool DbEval(const Value& block, const Value& forBlock, const Value& whileBlock, 
     WorkArea* wa = requireCurrent("DbEval");
     if (!wa)
         return false;
+    // Without WHILE and NEXT the walk may pass over the records the tags exclude from FOR.
+    ForCondition cond(*wa, forBlock, whileBlock.isNil() && next <= 0);
     if (record > 0) {
         if (!raised(wa, wa->goTo(record)))
             return false;
-        if (!wa->eof() && (forBlock.isNil() || evalBlock(forBlock).toBool()))
+        if (!wa->eof() && cond.holds())
             evalBlock(block);
         return true;
     }
@@ -235,9 +238,9 @@ bool DbEval(const Value& block, const Value& forBlock, const Value& whileBlock, 
     for (long done = 0; !wa->eof() && (next <= 0 || done < next); ++done) {
         if (!whileBlock.isNil() && !evalBlock(whileBlock).toBool())
             break;
-        if (forBlock.isNil() || evalBlock(forBlock).toBool())
+        if (cond.holds())
             evalBlock(block);
-        if (!raised(wa, wa->skip(1)))
+        if (!raised(wa, cond.next()))
             return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "platform/dbe/workarea.h"
 #include "platform/macro/lexer.h"
 #include "platform/macro/macro.h"
+#include "platform/macro/nodes.h"
 #include "platform/value/codepage.h"
 #include "platform/value/collation.h"
 #include "platform/value/text.h"
@@ -581,6 +582,58 @@ uint32_t FilterPlan::prevCandidate(uint32_t from) const
     if (!built_ || from > candidates().size())
         return from;
     return candidates().prevFrom(from);
+}
+
+// --- FOR conditions ----------------------------------------------------------------------------------
+
+ForCondition::ForCondition(WorkArea& wa, Value block, bool jump) : wa_(wa), block_(std::move(block)), jump_(jump)
+{
+    // Only a block that sees no other block's names: in one made inside another, a name may be a
+    // parameter of the outer block rather than a field.
+    if (block_.isBlock() && macro::freeStanding(*block_.asBlock()))
+        plan_ = FilterPlan::make(wa_, block_.asBlock()->text());
+}
+
+ForCondition::~ForCondition() = default;
+
+FilterPlan* ForCondition::plan()
+{
+    if (!plan_)
+        return nullptr;
+    if (!plan_->refresh(wa_) || plan_->builds() > kMaxBuilds) {
+        plan_.reset();
+        return nullptr;
+    }
+    return plan_.get();
+}
+
+bool ForCondition::holds()
+{
+    if (block_.isNil())
+        return true;
+    if (FilterPlan* p = plan()) {
+        const FilterPlan::Verdict v = p->verdict(wa_.recNo());
+        if (v != FilterPlan::Ask)
+            return v == FilterPlan::Passes;
+    }
+    return wa_.evalHere(block_).toBool();
+}
+
+bool ForCondition::next()
+{
+    FilterPlan* p = jump_ ? plan() : nullptr;
+    if (!p || !p->built() || (wa_.indexLayer() && wa_.indexLayer()->hasControllingOrder()))
+        return wa_.skip(1);
+    const uint32_t last = wa_.lastRec();
+    for (uint32_t r = wa_.recNo() + 1;; ++r) {
+        r = p->nextCandidate(r, last);
+        if (r == 0)
+            return wa_.goTo(last + 1);
+        if (!wa_.goTo(r))
+            return false;
+        if (wa_.visible())
+            return true;
+    }
 }
 
 }  // namespace xb::dbe

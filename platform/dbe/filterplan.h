@@ -6,6 +6,8 @@
 // leave every record a candidate.
 #pragma once
 
+#include "platform/value/value.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -91,6 +93,32 @@ private:
     uint64_t stamp_ = 0;
     uint64_t layout_ = 0;
     uint32_t builds_ = 0;
+};
+
+// The FOR condition of a walk over an area (DbEval, COPY TO, APPEND FROM) answered from the tags as far
+// as its terms allow, when the block carries its own text: a record the tags exclude is passed over
+// without the block being asked, and in natural order without being visited. The sets are built
+// again when an index file changed; after a few such changes in one walk (a block that changes keys
+// would have them built at each record) the block is asked of every record from there on.
+class ForCondition {
+public:
+    // jump: the walk may pass over records the condition excludes (no WHILE, no NEXT count).
+    ForCondition(WorkArea& wa, Value block, bool jump);
+    ~ForCondition();
+    // The condition holds for the area's current record (always without a block). Asked right after a
+    // move (the record as the file holds it).
+    bool holds();
+    // To the next record of the walk the area shows; in natural order, with jump, straight to the next
+    // one the tags leave open.
+    bool next();
+    static constexpr uint32_t kMaxBuilds = 4;
+
+private:
+    FilterPlan* plan();
+    WorkArea& wa_;
+    Value block_;
+    std::unique_ptr<FilterPlan> plan_;
+    bool jump_;
 };
 
 }  // namespace xb::dbe

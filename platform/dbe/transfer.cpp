@@ -4,6 +4,7 @@
 #include "platform/dbe/dbffile.h"
 #include "platform/dbe/fieldcodec.h"
 #include "platform/dbe/fileio.h"
+#include "platform/dbe/filterplan.h"
 #include "platform/dbe/session.h"
 #include "platform/dbe/tablecreate.h"
 #include "platform/dbe/tablefiles.h"
@@ -50,24 +51,24 @@ std::vector<int> selectFields(WorkArea& wa, const std::vector<std::string>& name
 }
 
 // Walks the records a scope selects in the current area (FOR, WHILE, NEXT, RECORD, REST) and calls fn
-// on each; false as soon as fn or a move fails.
+// on each; false as soon as fn or a move fails. FOR is answered from the tags as far as they allow.
 template <class Fn>
 bool forEachInScope(WorkArea& wa, const TransferSpec& s, Fn fn)
 {
-    auto cond = [&](const Value& b) { return b.isNil() || wa.evalHere(b).toBool(); };
+    ForCondition cond(wa, s.forBlock, s.whileBlock.isNil() && s.next <= 0);
     if (s.record > 0) {
         if (!wa.goTo(s.record))
             return false;
-        return wa.eof() || !cond(s.forBlock) || fn();
+        return wa.eof() || !cond.holds() || fn();
     }
     if (!s.rest && !wa.goTop())
         return false;
     for (long done = 0; !wa.eof() && (s.next <= 0 || done < s.next); ++done) {
-        if (!cond(s.whileBlock))
+        if (!s.whileBlock.isNil() && !wa.evalHere(s.whileBlock).toBool())
             break;
-        if (cond(s.forBlock) && !fn())
+        if (cond.holds() && !fn())
             return false;
-        if (!wa.skip(1))
+        if (!cond.next())
             return false;
     }
     return true;

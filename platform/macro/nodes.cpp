@@ -802,6 +802,7 @@ public:
     Value eval(Args args) override { return runProto(*proto_, captured_, args); }
     std::string text() const override { return proto_->text; }
     int paramCount() const override { return proto_->nparams; }
+    bool capturesFrame() const { return captured_ != nullptr; }
 
 private:
     ProtoRef proto_;
@@ -884,6 +885,12 @@ Value runProto(const BlockProto& proto, const std::shared_ptr<Env>& captured, Ar
 BlockRef makeBlockInstance(ProtoRef proto, std::shared_ptr<Env> captured)
 {
     return std::make_shared<MacroBlock>(std::move(proto), std::move(captured));
+}
+
+bool freeStanding(const CodeBlock& block)
+{
+    auto* b = dynamic_cast<const MacroBlock*>(&block);
+    return b && b->paramCount() == 0 && !b->capturesFrame();
 }
 
 NodePtr makeLiteral(uint32_t pos, Value v) { return std::make_unique<Literal>(pos, std::move(v)); }

@@ -65,6 +65,9 @@ using ProtoRef = std::shared_ptr<const BlockProto>;
 // Evaluates a prototype with arguments; `captured` is the frame of the block that created it, if any.
 Value runProto(const BlockProto& proto, const std::shared_ptr<Env>& captured, Args args);
 BlockRef makeBlockInstance(ProtoRef proto, std::shared_ptr<Env> captured);
+// A compiled block without parameters made outside any other block: every name in it is a field or a
+// memory variable.
+bool freeStanding(const CodeBlock& block);
 
 enum class BinOp : uint8_t {
     Add, Sub, Mul, Div, Mod, Pow,

@@ -115,6 +115,25 @@ const Case kCases[] = {
     {"LEN(TRIM(NAME)) > 5", Cover::None},
 };
 
+// The orders and scopes each case is walked in.
+struct View {
+    const char* order;
+    const char* top;
+    const char* bottom;
+};
+const View kViews[] = {{"", nullptr, nullptr}, {"NAME", nullptr, nullptr}, {"PLZ", nullptr, nullptr},
+                       {"ORT", "B", "Köln"},   {"PLZ", "10800", "10200"}, {"UMSATZ", nullptr, nullptr}};
+
+// Puts the order and scope of a view in place; the case and view for messages.
+std::string show(WorkArea& wa, const View& v, const char* text)
+{
+    OrderLayer& layer = *OrderLayer::of(wa);
+    layer.setFocus(wa, layer.orderByName(v.order));
+    layer.setScope(ScopeEnd::Top, v.top ? Value(v.top) : Value());
+    layer.setScope(ScopeEnd::Bottom, v.bottom ? Value(v.bottom) : Value());
+    return std::string(text) + " in order '" + v.order + "'" + (v.top ? " with a scope" : "");
+}
+
 // Record numbers the area shows from the top (or, backwards, from the bottom), and the records read.
 std::vector<uint32_t> walk(WorkArea& wa, bool backward, uint64_t& reads)
 {
@@ -143,22 +162,11 @@ TEST(FilterPlan, OptimizedFiltersEqualTheRecordByRecordFilter)
     makeAddresses(dir, false);
     DeletedHidden hide(true);
     WorkArea& wa = *current();
-    OrderLayer& layer = *OrderLayer::of(wa);
-    struct View {
-        const char* order;
-        const char* top;
-        const char* bottom;
-    };
-    const View views[] = {{"", nullptr, nullptr}, {"NAME", nullptr, nullptr}, {"PLZ", nullptr, nullptr},
-                          {"ORT", "B", "Köln"}, {"PLZ", "10800", "10200"}, {"UMSATZ", nullptr, nullptr}};
     for (const Case& c : kCases) {
         Value block = compileText(c.text).block;
         ASSERT_FALSE(block.isNil()) << c.text;
-        for (const View& v : views) {
-            const std::string what = std::string(c.text) + " in order '" + v.order + "'" + (v.top ? " with a scope" : "");
-            layer.setFocus(wa, layer.orderByName(v.order));
-            layer.setScope(ScopeEnd::Top, v.top ? Value(v.top) : Value());
-            layer.setScope(ScopeEnd::Bottom, v.bottom ? Value(v.bottom) : Value());
+        for (const View& v : kViews) {
+            const std::string what = show(wa, v, c.text);
             wa.setFilter(recordByRecord(c.text), c.text);
             ASSERT_EQ(wa.filterPlan(), nullptr) << what;
             uint64_t plainReads = 0, reads = 0, backReads = 0;
@@ -618,4 +626,145 @@ TEST(FilterPlan, RangesOverManyLeavesHoldExactlyTheirRecords)
     DbCloseAll();
     ASSERT_TRUE(DbUseArea(true, "FOXCDX", path, "K", true, false));
     check(*current(), "rebuilt");
+}
+
+namespace {
+
+// The records DbEval visits with a FOR condition (and WHILE, NEXT, REST as given), and the records read.
+std::vector<uint32_t> evalFor(WorkArea& wa, const Value& forBlock, const Value& whileBlock, long next, bool rest,
+                              uint64_t& reads)
+{
+    std::vector<uint32_t> out;
+    const uint64_t before = wa.recordsRead();
+    Value collect(makeBlock([&](Args) {
+        out.push_back(RecNo());
+        return Value();
+    }));
+    EXPECT_TRUE(DbEval(collect, forBlock, whileBlock, next, 0, rest));
+    reads = wa.recordsRead() - before;
+    return out;
+}
+
+}  // namespace
+
+// DbEval and COPY TO with a FOR condition a tag covers visit the records the record-by-record condition
+// visits, in every order, with deleted records hidden, within scopes, with WHILE, NEXT and REST; a
+// covered condition reads no record to decide.
+TEST(FilterPlan, ForConditionsEqualTheRecordByRecordOnes)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    makeAddresses(dir, false);
+    DeletedHidden hide(true);
+    WorkArea& wa = *current();
+    const Value always = compileText(".T.").block;
+    int copies = 0;
+    for (const Case& c : kCases) {
+        const Value fast = compileText(std::string("{|| ") + c.text + "}").block;
+        const Value slow = recordByRecord(c.text);
+        ASSERT_FALSE(fast.isNil()) << c.text;
+        for (const View& v : kViews) {
+            const std::string what = show(wa, v, c.text);
+            uint64_t reads = 0, slowReads = 0;
+            const std::vector<uint32_t> want = evalFor(wa, slow, Value(), 0, false, slowReads);
+            EXPECT_EQ(evalFor(wa, fast, Value(), 0, false, reads), want) << what;
+            if (c.cover == Cover::Full) {
+                EXPECT_EQ(reads, 0u) << what;
+            }
+            EXPECT_EQ(evalFor(wa, fast, always, 0, false, reads), evalFor(wa, slow, always, 0, false, slowReads)) << what << " WHILE";
+            EXPECT_EQ(evalFor(wa, fast, Value(), 40, false, reads), evalFor(wa, slow, Value(), 40, false, slowReads)) << what << " NEXT 40";
+            DbGoTop();
+            DbSkip(37);
+            const uint32_t from = RecNo();
+            const std::vector<uint32_t> rest = evalFor(wa, slow, Value(), 0, true, slowReads);
+            DbGoto(from);
+            EXPECT_EQ(evalFor(wa, fast, Value(), 0, true, reads), rest) << what << " REST";
+            if (v.top || std::string(v.order) == "PLZ") {
+                // COPY TO ... SDF FOR writes the same lines.
+                TransferSpec copy;
+                copy.format = TextFormat::Sdf;
+                copy.forBlock = slow;
+                copy.file = dir.file("slow.txt");
+                ASSERT_TRUE(__dbCopy(copy)) << what;
+                copy.forBlock = fast;
+                copy.file = dir.file("fast.txt");
+                ASSERT_TRUE(__dbCopy(copy)) << what;
+                EXPECT_EQ(test::readAll(dir.file("fast.txt")), test::readAll(dir.file("slow.txt"))) << what;
+                ++copies;
+            }
+        }
+    }
+    EXPECT_GT(copies, 0);
+    // A block made inside another sees the outer block's parameter ORT, not the field of that name.
+    show(wa, kViews[0], "");
+    const Value inner = evalBlockWith(compileText("{|ORT| {|| ORT = 'Bonn'}}").block, Value("Köln"));
+    ASSERT_TRUE(inner.isBlock());
+    uint64_t reads = 0;
+    EXPECT_TRUE(evalFor(wa, inner, Value(), 0, false, reads).empty());
+}
+
+// A walk whose block changes keys, or during which another process does, sees each record as it is when
+// the walk reaches it: a record moved into the condition ahead of the walk is visited, one moved out is
+// not.
+TEST(FilterPlan, ForConditionsSeeKeysChangedDuringTheWalk)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    const std::string path = makeAddresses(dir, true);
+    DbCloseAll();
+    // The other process moves record n into Bonn (n > 0) or out of it (n counted from 1000).
+    OtherProcess other(path, "ADR", [](uint32_t n) {
+        DbGoto(n % 1000);
+        const int status = RLock() ? 0 : 12;
+        FieldPut("ORT", Value(n > 1000 ? "Aachen" : "Bonn"));
+        DbUnlock();
+        return status;
+    });
+    DeletedHidden hide(false);
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", path, "ADR", true, false));
+    WorkArea& wa = *current();
+    OrderLayer::of(wa)->setFocus(wa, 0);
+    const Value fast = compileText("{|| ORT = 'Bonn'}").block;
+    for (bool ownChange : {true, false}) {
+        // The first record in Bonn changes records 290 (into Bonn) and the next one in Bonn (out of it).
+        std::vector<uint32_t> bonn;
+        for (uint32_t r = 1; r <= 300; ++r) {
+            DbGoto(r);
+            if (trimBlanks(FieldGet("ORT").asStr()) == "Bonn")
+                bonn.push_back(r);
+        }
+        ASSERT_GE(bonn.size(), 3u);
+        const uint32_t into = ownChange ? 290 : 289, outOf = bonn[1];
+        ASSERT_NE(trimBlanks((DbGoto(into), FieldGet("ORT").asStr())), "Bonn");
+        std::vector<uint32_t> seen;
+        Value visit(makeBlock([&](Args) {
+            seen.push_back(RecNo());
+            if (seen.size() == 1) {
+                const uint32_t here = RecNo();
+                if (ownChange) {
+                    for (auto [r, town] : {std::pair{into, "Bonn"}, std::pair{outOf, "Aachen"}}) {
+                        DbGoto(r);
+                        EXPECT_TRUE(RLock());
+                        FieldPut("ORT", Value(town));
+                        DbUnlock();
+                    }
+                    DbGoto(here);
+                } else {
+                    EXPECT_TRUE(other.step(into));
+                    EXPECT_TRUE(other.step(1000 + outOf));
+                }
+            }
+            return Value();
+        }));
+        ASSERT_TRUE(DbEval(visit, fast));
+        std::vector<uint32_t> want(bonn.begin(), bonn.end());
+        want.erase(std::find(want.begin(), want.end(), outOf));
+        want.push_back(into);
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(seen, want) << (ownChange ? "own change" : "another process's change");
+    }
+    DbCloseAll();
+    EXPECT_TRUE(other.finish());
 }
