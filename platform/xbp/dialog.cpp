@@ -103,6 +103,15 @@ class DialogWindow : public QMainWindow {
 public:
     explicit DialogWindow(XbpDialog* d) : dialog_(d) {}
 
+    // Whether the window belongs to another one (its owner's, else the main window), decided once when
+    // it is made: a window that changed its kind would be made anew by Qt.
+    bool belongsToAnother()
+    {
+        if (owned_ < 0)
+            owned_ = ownerWindow(*dialog_, this) != nullptr;
+        return owned_ > 0;
+    }
+
 protected:
     void showEvent(QShowEvent* e) override
     {
@@ -133,6 +142,7 @@ protected:
 private:
     XbpDialog* dialog_;
     bool placed_ = false;
+    int owned_ = -1;
 };
 
 int screenHeight()
@@ -251,6 +261,10 @@ void XbpDialog::applyWindowFlags()
         f |= Qt::WindowStaysOnTopHint;
     if (!taskList)
         f |= Qt::Tool;
+    // A window that belongs to another one is a dialog to the window system: X keeps only a dialog's (or a
+    // tool's) owner below it, so a click into the main window's menu bar would bury a plain window.
+    if (auto* dw = dynamic_cast<DialogWindow*>(w); dw && dw->belongsToAnother())
+        f |= Qt::Dialog;
     if (border == xbe::bd::NONE)
         f |= Qt::FramelessWindowHint;
     if (w->windowFlags() != f) {
