@@ -193,6 +193,9 @@ void XbpZemBrowse::TbSearchGet(const Value& control, const Value& switchIndex, c
             startRec = in.area()->recNo();
     }
     bool missing = true;
+    // A record mask holding input that does not pass its check keeps the row (and says why).
+    if (!typed.empty() && !mayLeaveRow())
+        return;
     if (!typed.empty() && switchIndex.toBool())
         sendTo(Value(self()), "TBSetIndex", {Value(description.toStr())});
     if (const std::string fn = xb::trimBlanks(text(m(TB::TbSearchGetFunktion))); !fn.empty()) {

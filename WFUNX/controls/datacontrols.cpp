@@ -119,7 +119,10 @@ void XbpGetMemo::handleEvent(int event, const Value& mp1, const Value& mp2)
         return;
     }
     if (event == xbe::P_Keyboard && isCreated() && !memoUses(int(mp1.toNum()))) {
-        // The keys the text does not use move the focus or reach the mask's traps, as from an edit field.
+        // The keys the text does not use move the focus or reach the mask's traps, as from an edit field;
+        // Esc puts the text back first, as it does there.
+        if (int(mp1.toNum()) == xbe::K_ESC)
+            undo();
         xbp::PartRef window = parent();
         while (window && !std::dynamic_pointer_cast<xbp::XbpDialog>(window))
             window = window->parent();

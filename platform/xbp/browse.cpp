@@ -354,18 +354,13 @@ bool XbpBrowse::stabilize()
     return true;
 }
 
-namespace {
 // The callback "mayLeaveRow" is asked before the cursor leaves its row (keys, clicks, the scroll bar):
 // a false answer keeps it there.
-bool rowMayChange(XbpPart& browse)
-{
-    return browse.slot("mayLeaveRow").empty() || browse.callSlot("mayLeaveRow").toBool();
-}
-}  // namespace
+bool XbpBrowse::mayLeaveRow() { return slot("mayLeaveRow").empty() || callSlot("mayLeaveRow").toBool(); }
 
 void XbpBrowse::down()
 {
-    if (!rowMayChange(*this))
+    if (!mayLeaveRow())
         return;
     checkGeometry();
     leave();
@@ -384,7 +379,7 @@ void XbpBrowse::down()
 
 void XbpBrowse::up()
 {
-    if (!rowMayChange(*this))
+    if (!mayLeaveRow())
         return;
     checkGeometry();
     leave();
@@ -403,7 +398,7 @@ void XbpBrowse::up()
 
 void XbpBrowse::pageDown()
 {
-    if (!rowMayChange(*this))
+    if (!mayLeaveRow())
         return;
     checkGeometry();
     leave();
@@ -419,7 +414,7 @@ void XbpBrowse::pageDown()
 
 void XbpBrowse::pageUp()
 {
-    if (!rowMayChange(*this))
+    if (!mayLeaveRow())
         return;
     checkGeometry();
     leave();
@@ -434,7 +429,7 @@ void XbpBrowse::pageUp()
 
 void XbpBrowse::goTop()
 {
-    if (!rowMayChange(*this))
+    if (!mayLeaveRow())
         return;
     checkGeometry();
     leave();
@@ -446,7 +441,7 @@ void XbpBrowse::goTop()
 
 void XbpBrowse::goBottom()
 {
-    if (!rowMayChange(*this))
+    if (!mayLeaveRow())
         return;
     checkGeometry();
     leave();
@@ -458,7 +453,7 @@ void XbpBrowse::goBottom()
 
 void XbpBrowse::goPosition(int pos)
 {
-    if (!rowMayChange(*this))
+    if (!mayLeaveRow())
         return;
     checkGeometry();
     leave();
@@ -538,7 +533,7 @@ bool XbpBrowse::moveTo(int row, int col)
 {
     if (row < 1 || row > d->filled)
         return false;
-    if (row != d->rowPos && !rowMayChange(*this))
+    if (row != d->rowPos && !mayLeaveRow())
         return false;
     const int oldRow = d->rowPos, oldCol = d->colPos;
     leave();

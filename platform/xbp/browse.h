@@ -63,6 +63,9 @@ public:
     std::vector<int> leftFrozen() const;
     std::vector<int> rightFrozen() const;
 
+    // Whether the cursor may leave its row now (the callback "mayLeaveRow"; none: yes). Every move of
+    // the data source asks first, the browse's own and those made for it (a search).
+    bool mayLeaveRow();
     // Navigation: each moves the data source and the cursor and leaves the browse stable.
     void up();
     void down();

@@ -7,6 +7,8 @@
 #include "WFUNX/params/tests/paramfixture.h"
 
 #include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/browsetools/clipprofiles.h"
+#include "WFUNX/browsetools/colprofiles.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/mask/recordmask.h"
@@ -443,10 +445,9 @@ struct LeaveCase {
 
 class BadDate : public Keyboard, public ::testing::WithParamInterface<LeaveCase> {};
 
-TEST_P(BadDate, NothingIsStoredTheFieldSaysWhyAndTheGoodEditStays)
+// Two rows of "Text Vorgaben" as another program stored them.
+void storeTwoShortcuts()
 {
-    const LeaveCase& lc = GetParam();
-    // Two rows as another program stored them.
     const std::string user = xb::trimBlanks(ZemDef().getStr(ZD::UserNr));
     {
         const int keep = dbe::Select();
@@ -464,6 +465,12 @@ TEST_P(BadDate, NothingIsStoredTheFieldSaysWhyAndTheGoodEditStays)
         zem::NeUse(Value(), Value("SCFILL"));
         dbe::DbSelectArea(keep);
     }
+}
+
+TEST_P(BadDate, NothingIsStoredTheFieldSaysWhyAndTheGoodEditStays)
+{
+    const LeaveCase& lc = GetParam();
+    storeTwoShortcuts();
     zem::TxtSCconfig();
     settle();
     auto list = window("903");
@@ -515,6 +522,93 @@ INSTANTIATE_TEST_SUITE_P(Leaving, BadDate,
                                            LeaveCase{"ListMove", Leave::ListMove},
                                            LeaveCase{"MemoEdit", Leave::MemoEdit}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// Esc in the memo puts its text back before the mask closes: the edit is not saved by the close's question.
+TEST_F(Keyboard, EscInAMemoPutsItsTextBack)
+{
+    storeTwoShortcuts();
+    zem::TxtSCconfig();
+    settle();
+    auto list = window("903");
+    auto mask = window("903M");
+    ASSERT_TRUE(list && mask);
+    ASSERT_EQ(enterRow(list), mask);
+    auto c = controlsOf(*mask->drawingArea());
+    const std::string row = xb::trimBlanks(editText(c["BEMERKUNG"]));
+    focus(c["TEXT"]);
+    press(mask, Qt::Key_End);
+    typeText(mask, " neu");
+    ASSERT_EQ(editText(c["TEXT"]), "Text neu");
+    press(mask, Qt::Key_Escape);
+    EXPECT_EQ(editText(c["TEXT"]), "Text") << "the memo shows its text again";
+    EXPECT_EQ(storedShortcut(row).at("TEXT"), "Text") << "nothing is stored";
+}
+
+// The record masks of the application-modal profile windows of a list ("901" clipboard profiles from its
+// row menu, "902" column profiles from its heading menu) take the keyboard as every other mask.
+TEST_F(Keyboard, TheProfileWindowsOfAListTakeTheKeyboard)
+{
+    auto params = menuAt({"E~xtras", "~Verwaltung", "~Parameter"});
+    ASSERT_TRUE(params);
+    ASSERT_TRUE(runEntry(*params, "Lä~nder"));
+    settle();
+    auto countries = window("109");
+    ASSERT_TRUE(countries);
+    const Value alias = countries->cargo[2];
+    struct Config {
+        const char* list;
+        const char* mask;
+        std::function<void()> open;
+    };
+    const Config configs[] = {
+        {"901", "901M", [&] { zem::ZwColConfig(Value(), Value(countries), Value("109"), alias, Value("ALcodes")); }},
+        {"902", "902M", [&] { zem::TwColConfig(Value(countries), Value(109), alias, Value("ALcodes")); }},
+    };
+    for (const Config& cf : configs) {
+        SCOPED_TRACE(cf.list);
+        cf.open();
+        settle();
+        auto list = window(cf.list);
+        ASSERT_TRUE(list && list->isVisible());
+        EXPECT_EQ(list->getModalState(), xb::xbe::MODALSTATE_APPLICATION);
+        // A new profile: Alt+N in the list, its mask takes the name.
+        focus(xbp::partFromValue(list->m(zem::ZM::ZemTbObject)));
+        press(list, Qt::Key_N, Qt::AltModifier);
+        auto mask = window(cf.mask);
+        ASSERT_TRUE(mask && mask->isVisible());
+        driveMask(cf.list, mask, Arrival::Lands);
+        close(list);
+        settle();
+        EXPECT_FALSE(window(cf.list));
+    }
+}
+
+// "Anrede Vorgaben" is application-modal too: a row is added and typed in its cells by keys alone.
+TEST_F(Keyboard, TheSalutationListTakesARowByKeys)
+{
+    auto params = menuAt({"E~xtras", "~Verwaltung", "~Parameter"});
+    ASSERT_TRUE(params);
+    ASSERT_TRUE(runEntry(*params, "~Anrede Vorgaben"));
+    settle();
+    auto list = window("905");
+    ASSERT_TRUE(list && list->isVisible());
+    auto browse = zem::XbpZemBrowse::of(list->m(zem::ZM::ZemTbObject));
+    ASSERT_TRUE(browse);
+    focus(browse);
+    press(list, Qt::Key_N, Qt::AltModifier);
+    typeText(list, "HERRN");
+    press(list, Qt::Key_Return);
+    close(list);
+    settle();
+    std::vector<std::string> keys;
+    const int keep = dbe::Select();
+    ASSERT_TRUE(zem::NeUse(Value("AnrCfg"), Value("ANREAD"), Value("D")));
+    for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip(1))
+        keys.push_back(xb::trimBlanks(dbe::FieldGet("KUERZEL").toStr()));
+    zem::NeUse(Value(), Value("ANREAD"));
+    dbe::DbSelectArea(keep);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "HERRN"), keys.end()) << ::testing::PrintToString(keys);
+}
 
 }  // namespace
 }  // namespace paramtest
