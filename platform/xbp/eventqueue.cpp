@@ -47,13 +47,15 @@ void wakeGui()
             d->wakeUp();
 }
 
-// Whether anything can still post to this thread's queue while it waits: a queued event, a part or another
-// thread holding the queue (the caller's own reference and the thread's make two), or, on the GUI thread,
-// a shown window whose input and timers the wait processes. Another thread keeps counting the
-// application as a source: the window list is the GUI thread's to read.
+// Whether anything can still post to this thread's queue while it waits: a queued event, a part of this
+// thread not destroyed, a holder of the queue that is not a part (another thread; the caller's own
+// reference and the thread's make two), or, on the GUI thread, a shown window whose input and timers the
+// wait processes. Parts are counted apart: a destroyed window that the last event taken keeps alive
+// still holds the queue. Another thread keeps counting the application as a source: the window list is
+// the GUI thread's to read.
 bool hasEventSource(const EventQueueRef& queue)
 {
-    if (queue->size() > 0 || queue.use_count() > 2)
+    if (queue->size() > 0 || queue->liveParts() > 0 || queue.use_count() - queue->heldByParts() > 2)
         return true;
     if (!QCoreApplication::instance())
         return false;

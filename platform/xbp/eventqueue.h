@@ -4,6 +4,7 @@
 
 #include "platform/value/object.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -31,6 +32,14 @@ public:
     bool peek(AppEventRec& out) const;
     size_t size() const;
     bool isGuiQueue() const { return gui_; }
+    // The parts that hold the queue, and those of them not yet destroyed: a live part can still post to
+    // it; a destroyed one may live on (the last event taken keeps its object) but is no event source.
+    void partHolds() { ++heldByParts_; }
+    void partReleases() { --heldByParts_; }
+    void partCreated() { ++liveParts_; }
+    void partGone() { --liveParts_; }
+    int liveParts() const { return liveParts_; }
+    int heldByParts() const { return heldByParts_; }
 
 private:
     friend std::shared_ptr<EventQueue> currentEventQueue();
@@ -39,6 +48,8 @@ private:
     std::condition_variable cv_;
     std::deque<AppEventRec> items_;
     bool gui_ = false;
+    std::atomic<int> liveParts_{0};
+    std::atomic<int> heldByParts_{0};
 };
 using EventQueueRef = std::shared_ptr<EventQueue>;
 
@@ -50,8 +61,9 @@ inline constexpr double kMaxAppEventTimeout = 100.0 * 86400 * 100;
 
 // AppEvent: the next event of the calling thread, waiting at most timeout hundredths of a second
 // (0 = without limit). Returns 0 on timeout, mp1/mp2/obj then NIL. On the GUI thread, Qt's events are
-// processed while waiting. Without an event source (no application; no part, no other thread holding the
-// queue) a wait without limit is refused with a run-time error and returns 0.
+// processed while waiting. Without an event source (no application; no event queued, no part of the
+// thread that is not destroyed, nothing but parts holding the queue) a wait without limit is refused with
+// a run-time error and returns 0.
 int appEvent(Value& mp1, Value& mp2, ObjectRef& obj, double timeoutHundredths = 0);
 // PostAppEvent: to the queue of the thread that created obj (a part), else the calling thread's.
 bool postAppEvent(int event, Value mp1 = {}, Value mp2 = {}, ObjectRef obj = {});

@@ -132,6 +132,9 @@ XbpPart::XbpPart() : mouse_(std::make_unique<MouseBacklog>()) {}
 
 XbpPart::~XbpPart()
 {
+    markDestroyed();
+    if (queue_)
+        queue_->partReleases();
     if ((widget_ || filter_) && QCoreApplication::instance()) {
         QWidget* w = widget_;
         QObject* f = filter_;
@@ -178,7 +181,13 @@ bool XbpPart::create()
     }
     if (!par->isCreated())
         return false;
-    queue_ = currentEventQueue();
+    if (EventQueueRef q = currentEventQueue(); q != queue_) {
+        if (queue_)
+            queue_->partReleases();
+        queue_ = std::move(q);
+        queue_->partHolds();
+    }
+    queue_->partCreated();
     onGui([&] {
         QWidget* container = par ? par->childContainer() : nullptr;
         widget_ = createWidget(container);
@@ -189,7 +198,7 @@ bool XbpPart::create()
         QObject::connect(widget_, &QObject::destroyed, [weak, w = widget_] {
             if (auto p = weak.lock(); p && p->widget_ == w) {
                 p->widget_ = nullptr;
-                p->status_ = PartStatus::Destroyed;
+                p->markDestroyed();
             }
         });
         filter_ = new PartEventFilter(this);
@@ -231,7 +240,7 @@ void XbpPart::destroy()
         widget_ = nullptr;
         filter_ = nullptr;
     });
-    status_ = PartStatus::Destroyed;
+    markDestroyed();
     {
         std::lock_guard lock(stateMu_);
         children_.clear();
@@ -241,6 +250,14 @@ void XbpPart::destroy()
         auto& c = par->children_;
         c.erase(std::remove_if(c.begin(), c.end(), [this](const PartRef& p) { return p.get() == this; }), c.end());
     }
+}
+
+void XbpPart::markDestroyed()
+{
+    // Once only, whichever comes first: destroy(), Qt deleting the widget, or the part's end.
+    PartStatus was = PartStatus::Created;
+    if (status_.compare_exchange_strong(was, PartStatus::Destroyed) && queue_)
+        queue_->partGone();
 }
 
 std::vector<PartRef> topLevelParts() { return appDesktop()->childList(); }

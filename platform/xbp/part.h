@@ -198,6 +198,8 @@ private:
 
     void applyPresentation();
     XbPoint toXbase(int qx, int qy) const;
+    // Created → Destroyed, leaving the event queue's count of live parts.
+    void markDestroyed();
 
     PartWeak parent_;
     PartWeak owner_;

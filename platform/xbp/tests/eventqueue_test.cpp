@@ -102,6 +102,18 @@ TEST_F(EventQueueTest, PostWakesTheWaitingGuiThread)
 
 TEST_F(EventQueueTest, WaitWithoutLimitNeedsAWindowOrAPartHoldingTheQueue)
 {
+    {
+        // A destroyed window that the thread's last event still holds is no source: it once kept the
+        // wait below going for ever when an earlier test had taken an event of its dialog.
+        auto d = makeDialog();
+        postAppEvent(xbe::user(2), Value(), Value(), d);
+        Value mp1, mp2;
+        ObjectRef obj;
+        ASSERT_EQ(appEvent(mp1, mp2, obj, 100), xbe::user(2));
+        d->destroy();
+        takeQueued();
+    }
+    ASSERT_EQ(lastAppEvent(), xbe::user(2));
     for (QWindow* w : QGuiApplication::topLevelWindows())
         w->hide();
     // Nothing shown and no part: nothing could ever post, so the wait is refused at once.
