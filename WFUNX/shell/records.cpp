@@ -7,6 +7,7 @@
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
 #include "platform/dbe/tablefiles.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
@@ -14,8 +15,10 @@
 #include "platform/macro/registry.h"
 #include "platform/tools/dates.h"
 #include "platform/tools/files.h"
+#include "platform/tools/format.h"
 #include "platform/value/collation.h"
 #include "platform/value/hook.h"
+#include "platform/value/text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -288,6 +291,38 @@ std::string deletedArchivePath(const std::string& tablePath)
     return dbe::resolveTableFile((table.parent_path() / "DELETED" / table.filename()).string());
 }
 
+std::string recordNaming(const std::string& alias)
+{
+    dbe::WorkArea* wa = dbe::areaByAlias(alias);
+    if (!wa || wa->eof())
+        return {};
+    // The fields of the controlling key (else the first), in the order the key names them.
+    std::string key;
+    if (dbe::OrderLayer* l = dbe::OrderLayer::of(*wa); l && l->orderCount() > 0)
+        key = l->keyText(l->focus() > 0 ? l->focus() : 1);
+    std::vector<int> fields;
+    std::string word;
+    const auto take = [&] {
+        if (int pos = word.empty() ? 0 : wa->fieldPos(word);
+            pos > 0 && std::find(fields.begin(), fields.end(), pos) == fields.end())
+            fields.push_back(pos);
+        word.clear();
+    };
+    for (char c : key + " ") {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_')
+            word += c;
+        else
+            take();
+    }
+    std::string text;
+    for (int pos : fields) {
+        const std::string v = xb::trimBlanks(xb::displayValue(wa->fieldGet(pos)));
+        if (!v.empty())
+            text += (text.empty() ? "" : " / ") + v;
+    }
+    return text.empty() ? "Nr. " + std::to_string(wa->recNo()) : "\"" + text + "\"";
+}
+
 bool NeDelete(const Value& aliases, const Value& mess, const Value& skip, const Value& delay, const Value& file,
               const Value& historie)
 {
@@ -295,7 +330,8 @@ bool NeDelete(const Value& aliases, const Value& mess, const Value& skip, const 
     SelectionGuard selection;
     const bool ask = reports(mess);
     const Value question = mess.isNumeric() ? mess : Value(msg::DeleteQuestion);
-    if (ask && !Mess_Jn(question, false, Value(), true))
+    const std::vector<std::string> listed = aliasList(aliases);
+    if (ask && !Mess_Jn(question, false, Value(recordNaming(listed.empty() ? std::string() : listed.front())), true))
         return false;
     if (!NeRLock(aliases, Value(false), delay)) {
         if (ask)

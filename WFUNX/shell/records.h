@@ -69,8 +69,12 @@ bool NeAppend(const Value& aliases = Value(), const Value& mess = Value(), const
 // whichever directory kind the table belongs to.
 std::string deletedArchivePath(const std::string& tablePath);
 
+// The current record as a question names it: the values of the fields of its table's controlling key
+// (else of its first), quoted and joined by " / ", else "Nr. " and its record number; empty at end of file.
+std::string recordNaming(const std::string& alias);
+
 // Deletes the current record of each listed table: asks (mess NIL/.T.: message 115, a number: that
-// message, .F.: neither asks nor reports), locks them all (message 105 on failure). When file is given
+// message, .F.: neither asks nor reports; the question's &MSG& names the first table's record), locks them all (message 105 on failure). When file is given
 // and the deletion history is on, copies each record into its table's deleted archive with
 // DELETUSER/DELETDATE/DELETTIME and its DATAREFNR first; when a copy cannot be made (archive missing,
 // locked past the wait, damaged) nothing is deleted: message 106 with the reason (unless mess is .F.)

@@ -1,6 +1,7 @@
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tests/tablefixture.h"
+#include "platform/dbe/order.h"
 #include "platform/tools/dates.h"
 #include "platform/value/text.h"
 
@@ -474,6 +475,41 @@ TEST_F(RecordsTest, DeleteQuestionLocksAndTargets)
         NeUnlock(Value("R"));
     }
     EXPECT_TRUE(history().empty()) << "no file name: no archive and no history";
+}
+
+TEST_F(RecordsTest, TheDeleteQuestionNamesTheRecordByItsKeyFields)
+{
+    openKunden();
+    struct Case {
+        const char* what;
+        const char* key;  // the controlling order's key; none: no order
+        uint32_t rec;
+        std::string naming;
+    };
+    const Case cases[] = {
+        {"no order: the record number", nullptr, 2, "Nr. 2"},
+        {"each field of the key once, in key order", "KUNR+UPPER(NAME)+KUNR", 2, "\"K2 / Bert\""},
+        {"a field outside the key is not named", "ORT", 3, "\"Celle\""},
+        {"end of file: nothing", "ORT", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.key) {
+            dbe::OrderCreateSpec order;
+            order.tag = "T" + std::to_string(&c - cases);
+            order.keyText = c.key;
+            dbe::OrderLayer& layer = dbe::OrderLayer::ensure(area("K"));
+            ASSERT_TRUE(layer.create(area("K"), order)) << (layer.error() ? layer.error()->message() : "");
+            ASSERT_TRUE(layer.setFocus(area("K"), layer.orderByName(order.tag)));
+        }
+        if (c.rec) {
+            area("K").goTo(c.rec);
+        } else {
+            area("K").goBottom();
+            area("K").skip(1);
+        }
+        EXPECT_EQ(recordNaming("K"), c.naming);
+    }
 }
 
 TEST_F(RecordsTest, DeletingTheLastRecordOrWithoutSkipGoesToTheFirst)
