@@ -32,7 +32,7 @@ public:
     bool peek(AppEventRec& out) const;
     size_t size() const;
     bool isGuiQueue() const { return gui_; }
-    // The parts that hold the queue, and those of them not yet destroyed: a live part can still post to
+    // The XbpParts that hold the queue, and those of them not yet destroyed: a live part can still post to
     // it; a destroyed one may live on (the last event taken keeps its object) but is no event source.
     void partHolds() { ++heldByParts_; }
     void partReleases() { --heldByParts_; }

@@ -142,7 +142,7 @@ TEST_F(PartsTest, ANewWindowOpensInFrontOfItsOwnerInsideTheScreenAndBesideTheOth
     EXPECT_EQ(loose->widget()->windowHandle()->transientParent(), mainWindow) << "no owner: the main window";
     EXPECT_EQ(mainWindow->transientParent(), nullptr);
     // Four windows asked for one place: each lies elsewhere (further down and to the right, back at the
-    // screen's corner where that would leave the screen), and the part knows where its window went.
+    // screen's corner where that would leave the screen), and the XbpPart knows where its window went.
     std::set<std::pair<int, int>> places;
     for (const auto& d : {main, owned, child, loose}) {
         const QRect g = d->widget()->geometry();
