@@ -193,7 +193,7 @@ bool XbpPart::create()
         widget_ = createWidget(container);
         widget_->setProperty("xbpPart", QVariant::fromValue(reinterpret_cast<quintptr>(this)));
         // A widget Qt deletes with an ancestor's (a cell editor inside a grid whose window closed) leaves
-        // its XbpPart destroyed: an event still queued for the part must not reach the deleted widget.
+        // its XbpPart destroyed: an event still queued for it must not reach the deleted widget.
         std::weak_ptr<XbpPart> weak = std::static_pointer_cast<XbpPart>(weak_from_this().lock());
         QObject::connect(widget_, &QObject::destroyed, [weak, w = widget_] {
             if (auto p = weak.lock(); p && p->widget_ == w) {
