@@ -10,6 +10,7 @@
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/mask/tabpages.h"
+#include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/lookup.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/modality.h"
@@ -17,6 +18,7 @@
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
@@ -315,6 +317,40 @@ void addBarControls(const ListDef& def, XbpZemDialog& d, XbpZemBrowse& b, const 
     b.TbSetIconOrgPos(b.m(TB::TBAddArr));
 }
 
+// The list's own table and its further ones, opened and registered under the browse number; false, with
+// none of them left open, when one cannot be opened.
+bool openTables(const ListDef& def, ListWindow& w)
+{
+    w.alias = openTable(def.table, def.alias, def.dir, def.ext);
+    if (w.alias.empty())
+        return false;
+    std::vector<std::string> opened;
+    for (const ListTable& t : def.tables) {
+        const std::string alias = openTable(t.table, t.alias, t.dir, nullptr);
+        if (alias.empty()) {
+            for (const std::string& a : opened)
+                NeUse(Value(), Value(a));
+            NeUse(Value(), Value(w.alias));
+            w.alias.clear();
+            return false;
+        }
+        if (t.order) {
+            dbe::OrdSetFocus(Value(t.order));
+            dbe::DbGoTop();
+        }
+        opened.push_back(alias);
+    }
+    const Value browse(def.browse);
+    if (def.slot)
+        MskAliasAdd(browse, Value(w.alias), Value(def.slot));
+    for (size_t i = 0; i < opened.size(); ++i)
+        if (def.tables[i].slot)
+            MskAliasAdd(browse, Value(opened[i]), Value(def.tables[i].slot));
+    w.tables = std::move(opened);
+    dbe::DbSelectArea(w.alias);
+    return true;
+}
+
 ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value& lookupField)
 {
     ListWindow w;
@@ -326,10 +362,9 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
         if (parentAlias.empty())
             return w;
     }
-    const std::string alias = openTable(def.table, def.alias, def.dir, def.ext);
-    if (alias.empty())
+    if (!openTables(def, w))
         return w;
-    w.alias = alias;
+    const std::string alias = w.alias;
     w.rights = Value(rightsOf(def, call.rightsKey, !lookupField.isNil()));
     auto owner = parent ? parent : XbpZemDialog::of(call.owner);
 
@@ -340,8 +375,17 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
     o.profil = Value(def.mask);
     if (owner)
         o.pobj = Value(owner);
-    if (def.menu)
-        o.menu = Value::array({Value(def.menu)});
+    if (def.menu) {
+        std::vector<Value> menus;
+        for (std::string_view rest = def.menu;;) {
+            const size_t comma = rest.find(',');
+            menus.emplace_back(xb::trimBlanks(rest.substr(0, comma)));
+            if (comma == std::string_view::npos)
+                break;
+            rest.remove_prefix(comma + 1);
+        }
+        o.menu = Value::array(std::move(menus));
+    }
     o.fenster = Value(def.windowMenu && !parent);
     o.ualias = Value(alias);
     o.helpobj = lookupField;
@@ -353,10 +397,16 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
         ZemGenStatusRow(*d, Value(def.browse));
     if (def.seekAdvice)
         d->m(ZM::Zemseekadvice) = Value(true);
+    if (def.tasks && xb::isFunctionRegistered("TBShowTask"))
+        d->m(ZM::ZemAufgaben) = Value(true);
+    if (def.word)
+        d->m(ZM::ZemWordApplication) = Value(true);
     // The profile's order wins over the list's own.
     const bool ownOrder = def.index && xb::trimBlanks(d->m(ZM::IndexTitle).toStr()).empty();
     const Value caller = def.modality == Modality::Caller && lookupField.isNil() ? call.caller : Value();
-    d->setSlot("close", listCloseBlock(*d, alias, def.browse, def.afterClose, caller));
+    std::vector<std::string> aliases{alias};
+    aliases.insert(aliases.end(), w.tables.begin(), w.tables.end());
+    d->setSlot("close", listCloseBlock(*d, aliases, def.browse, def.afterClose, caller));
     // A list opened for a lookup is there to choose from: its cells are not edited.
     const bool cells = def.editing != Editing::Mask && lookupField.isNil();
     if (cells && def.editing == Editing::ListedCells) {
@@ -421,17 +471,22 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
 
 }  // namespace
 
-Value listCloseBlock(XbpZemDialog& d, const std::string& alias, int browse, const char* afterClose, const Value& caller)
+Value listCloseBlock(XbpZemDialog& d, const std::vector<std::string>& aliases, int browse, const char* afterClose,
+                     const Value& caller)
 {
     const std::string after = afterClose ? afterClose : "";
     const std::string callerName = caller.isString() ? caller.asStr() : "";
+    std::string listed;
+    for (const std::string& a : aliases)
+        listed += (listed.empty() ? "'" : ", '") + a + "'";
     return ZemWindowBlock(d,
-                          "{|| oDlg:ZemClose({cAlias}, " + std::to_string(browse) + ")" +
+                          "{|| oDlg:ZemClose({" + listed + "}, " + std::to_string(browse) + ")" +
                               (after.empty() ? "" : ", " + after + "()") +
                               (callerName.empty() ? "" : ", MskModal('" + callerName + "', .F.)") + "}",
-                          [alias, browse, after, caller](XbpZemDialog& w, Args) {
+                          [aliases, browse, after, caller](XbpZemDialog& w, Args) {
+                              std::vector<Value> names(aliases.begin(), aliases.end());
                               // A close refused (a record mask that cannot save) keeps the caller waiting.
-                              if (!ZemClose(w, Value::array({Value(alias)}), Value(browse)))
+                              if (!ZemClose(w, Value::array(std::move(names)), Value(browse)))
                                   return Value();
                               if (!after.empty())
                                   xb::callFunction(after, Args());
@@ -575,19 +630,33 @@ std::shared_ptr<XbpZemDialog> buildListMask(const ListDef& def, const Value& own
 
 bool openListLookup(const ListDef& def, const Value& field, const Value& rootMask)
 {
+    return openListLookup(def, field, rootMask, LookupCall{});
+}
+
+bool openListLookup(const ListDef& def, const Value& field, const Value& rootMask, const LookupCall& more)
+{
     OXA_PROC(def.function ? def.function : def.mask);
-    const std::string returned = def.returns ? def.returns : "";
-    // The returned field of the list's current row, read when the row is chosen.
-    auto valueOf = [returned](const std::string& alias) {
-        return Value(xb::makeBlock([alias, returned](Args) { return fieldOf(alias, returned.c_str()); },
-                                   "{|| (cAlias)->" + returned + "}"));
+    const std::string returned = !more.returns.empty() ? more.returns : def.returns ? def.returns : "";
+    // The returned field of the list's current row, read when the row is chosen (after the end block).
+    auto valueOf = [returned, endBlock = more.endBlock](const std::string& alias) {
+        return Value(xb::makeBlock(
+            [alias, returned, endBlock](Args) {
+                if (endBlock.isBlock())
+                    xb::evalBlockWith(endBlock, Value(alias));
+                return fieldOf(alias, returned.c_str());
+            },
+            endBlock.isBlock() ? "{|| Eval(bEnd, cAlias), (cAlias)->" + returned + "}"
+                               : "{|| (cAlias)->" + returned + "}"));
     };
     if (auto open = XbpZemDialog::of(MskGet(Value(def.mask)))) {
         return MskHelpOpenList(Value(def.mask), field, valueOf(cargoAlias(*open)), rootMask);
     }
-    ListWindow w = openListWindow(def, ListCall{}, field);
-    if (!w)
+    ListWindow w = openListWindow(def, ListCall{.between = more.between}, field);
+    if (!w) {
+        // Nothing to choose from: the lookup ends at once and the field's mask was never disabled.
+        MskHelpEnd(field, Value(def.mask));
         return false;
+    }
     const Value formerClose = xb::readMember(Value(w.dialog), "close");
     // Closing the list, chosen or not, ends the lookup and releases the field's mask.
     w.dialog->setSlot("close", Value(xb::makeBlock(
@@ -616,7 +685,7 @@ bool openListLookup(const ListDef& def, const Value& field, const Value& rootMas
             MskHelpValueGet(field, value, closeLater);
             return Value();
         },
-        "{|| MskHelpValueGet(oGet, (cAlias)->" + returned + ", bClose)}"));
+        "{|| MskHelpValueGet(oGet, Eval(bValue), bClose)}"));
     MskModal(rootMask);
     return true;
 }

@@ -83,6 +83,16 @@ struct BarControl {
     const char* action = nullptr;
 };
 
+// A further table of a list: opened after the list's own table and before its window is built, registered
+// under the list's browse number in its slot, and closed with the list.
+struct ListTable {
+    const char* table;
+    const char* dir = nullptr;    // directory kind; nullptr: the client's data directory
+    int slot = 0;                 // the alias slot under the browse number (aliasslots.h); 0: none
+    const char* order = nullptr;  // the order (tag) the area starts in; nullptr: as NeUse leaves it
+    const char* alias = nullptr;  // nullptr: NeUse's own
+};
+
 // A list window as its screen describes it. Names are those of GuiStdOPen and ZemTbNew; nullptr or 0
 // takes the default.
 struct ListDef {
@@ -92,18 +102,24 @@ struct ListDef {
     const char* ext = nullptr;         // extension kind; nullptr: a table
     const char* file = nullptr;        // the dictionary name of the browse; nullptr: table
     const char* alias = nullptr;       // the work area's alias; nullptr: NeUse's own
+    int slot = 0;                      // its alias slot under the browse number; 0: none
+    // Tables opened with the list's own, in this order. When one cannot be opened, the list makes no
+    // window and leaves none of them open.
+    std::vector<ListTable> tables{};
     const char* title = "";
     const char* mask = "";             // the list's mask and profile name
     int browse = 0;                    // browse number
     const char* rightsKey = nullptr;   // menu number of the rights; nullptr: the rights of every key
     bool keyFixed = false;             // rightsKey whatever key the caller passes
-    const char* menu = nullptr;        // menu bar
+    const char* menu = nullptr;        // menu bar: its menu numbers, separated by commas
     bool task = false;                 // an entry of its own in the task list
     Modality modality = Modality::None;
     const char* dictKind = nullptr;    // the browse's dictionary letter
     bool ownColumns = false;           // the column layout stored under the mask belongs to another list
     bool marks = false;                // mark buttons and the mark display
     bool statusRow = false;            // the status row along the bottom
+    bool tasks = false;                // the bar's "Aufgaben" button, once stored tasks can run (TBShowTask)
+    bool word = false;                 // the Word submenu of the browse's context menu
     bool windowMenu = true;            // an entry in the root window's window menu (not for a sub-list)
     // The order: the search entry (its description in the index choice) the list starts in when the
     // user's profile holds no order of its own.
@@ -136,10 +152,12 @@ struct ListDef {
     const char* returns = nullptr;
 };
 
-// An open list window: its dialog, the alias of its table, its rights letters and its browse.
+// An open list window: its dialog, the alias of its table (and those of its further tables, in their
+// order), its rights letters and its browse.
 struct ListWindow {
     std::shared_ptr<XbpZemDialog> dialog;
     std::string alias;
+    std::vector<std::string> tables;
     Value rights;
     Value browse;
     explicit operator bool() const { return dialog != nullptr; }
@@ -155,7 +173,7 @@ struct ListCall {
 };
 
 // Opens the list window, or brings the open one to the front (then the result is empty). Empty also
-// when the table cannot be opened or, for a sub-list, the parent list is not open.
+// when a table cannot be opened or, for a sub-list, the parent list is not open.
 ListWindow openList(const ListDef& def, const ListCall& call);
 inline ListWindow openList(const ListDef& def, const Value& rightsKey = Value(),
                            const std::function<void(ListWindow&)>& between = {})
@@ -179,8 +197,19 @@ std::shared_ptr<XbpZemDialog> buildListMask(const ListDef& def, const Value& own
 // The lookup half of a list for an edit field (F1): an open list is switched into choose mode
 // (Mskhlpopen); otherwise the list opens for the lookup, its choice (Enter, double click) hands the
 // returned field of the current row to the field, and its close releases the field's mask. Either way
-// the field's mask (rootMask) is disabled meanwhile. False when nothing opened.
+// the field's mask (rootMask) is disabled meanwhile. False when nothing opened: then the field's mask
+// stays usable.
 bool openListLookup(const ListDef& def, const Value& field, const Value& rootMask);
+
+// What a caller adds to a lookup: another field to hand back ("": the description's), a block run with
+// the list's alias just before the value is read and handed back, and the step of ListCall::between for a
+// list the lookup opens.
+struct LookupCall {
+    std::string returns{};
+    Value endBlock{};
+    std::function<void(ListWindow&)> between{};
+};
+bool openListLookup(const ListDef& def, const Value& field, const Value& rootMask, const LookupCall& more);
 
 // Registers name as a lookup function (field, owner, help block, root mask name) of fields: F1 opens the
 // list for the field (openListLookup).
@@ -189,10 +218,15 @@ void registerLookup(const std::string& name, const ListDef& def);
 // lookup of fields.
 void registerList(const std::string& name, const ListDef& def);
 
-// The close block of a list window over alias: ZemClose, then afterClose (a registered function), then the
-// release of the caller's mask (a mask name) that waited for the list.
-Value listCloseBlock(XbpZemDialog& d, const std::string& alias, int browse, const char* afterClose,
+// The close block of a list window over its aliases: ZemClose (which closes them), then afterClose (a
+// registered function), then the release of the caller's mask (a mask name) that waited for the list.
+Value listCloseBlock(XbpZemDialog& d, const std::vector<std::string>& aliases, int browse, const char* afterClose,
                      const Value& caller = Value());
+inline Value listCloseBlock(XbpZemDialog& d, const std::string& alias, int browse, const char* afterClose,
+                            const Value& caller = Value())
+{
+    return listCloseBlock(d, std::vector<std::string>{alias}, browse, afterClose, caller);
+}
 
 }  // namespace listwin
 }  // namespace zem

@@ -12,12 +12,14 @@
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/tabpages.h"
+#include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/callstack.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/modality.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/testsupport/heldelsewhere.h"
 #include "platform/dbe/order.h"
 #include "platform/value/block.h"
 #include "platform/value/collation.h"
@@ -34,6 +36,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace masktest {
@@ -56,6 +59,13 @@ I AUTOR | UPPER(AUTOR) | Autor und Verfasser | FELDNAME=AUTOR | FELDLAENGE=20 | 
 S STICHW 30
 )";
 
+inline const char* kOrte = R"(@ ORTTEST | Orte | Dir=C
+F PLZ C  8 | Postleitzahl
+F ORT C 30 | Ort
+I PLZ | UPPER(PLZ) | Postleitzahl
+I ORT | UPPER(ORT) | Ort
+)";
+
 constexpr int kNr = 39;
 
 class ListMask : public MaskFixture {
@@ -66,7 +76,7 @@ protected:
     }
     std::map<std::string, std::string> ownFiles() const override
     {
-        return {{"KUNDEN.txt", dicttest::kKunden}, {"TITEL.txt", kTitel}};
+        return {{"KUNDEN.txt", dicttest::kKunden}, {"TITEL.txt", kTitel}, {"ORTTEST.txt", kOrte}};
     }
     void SetUp() override
     {
@@ -861,6 +871,90 @@ TEST_F(ListMask, DescribedListOrderSearchBarControlsAndModality)
     EXPECT_TRUE(caller->isEnabled()) << "only a caller-modal list disables its caller";
     again.dialog->callSlot("close", Value(), Value());
     pump();
+}
+
+// The order an open area has the focus in; "" when the area is not open.
+std::string orderOf(const char* alias)
+{
+    auto* wa = dbe::areaByAlias(alias);
+    auto* l = wa ? dbe::OrderLayer::of(*wa) : nullptr;
+    return l ? l->orderName(l->focus()) : std::string();
+}
+
+// Further tables open before the window and close with it; when one cannot be opened (missing, or held
+// exclusively by another process) no window is made, nothing stays open and a field's lookup ends at once
+// with its mask usable.
+TEST_F(ListMask, FurtherTablesOpenWithTheListAndCloseWithIt)
+{
+    using zem::listwin::ListTable;
+    zem::registerModalityFunctions();
+    struct Case {
+        const char* name;
+        std::vector<ListTable> tables;
+        int held;     // the further table another process holds exclusively; -1: none
+        bool lookup;  // opened as the lookup of a field
+        bool opens;
+    };
+    const ListTable kunden{.table = "KUNDEN", .slot = 5, .order = "NAME", .alias = "LT_K"};
+    const ListTable orte{.table = "ORTTEST", .dir = "C", .slot = 65, .order = "PLZ", .alias = "LT_O"};
+    const ListTable missing{.table = "FEHLT", .slot = 6, .alias = "LT_F"};
+    const std::vector<Case> cases = {
+        {"both further tables", {kunden, orte}, -1, false, true},
+        {"both further tables, as a lookup", {kunden, orte}, -1, true, true},
+        {"a missing table", {kunden, missing}, -1, false, false},
+        {"a missing table, as a lookup", {kunden, missing}, -1, true, false},
+        {"a table held exclusively elsewhere", {kunden, orte}, 1, false, false},
+        {"a table held exclusively elsewhere, as a lookup", {kunden, orte}, 1, true, false},
+    };
+    auto caller = list("LTCALLER");
+    auto grp = zem::listwin::maskGroup(*caller, Value("LTCALLER"), std::string(), 120);
+    auto field = grp->GrpField({.len = Value(10)});
+    caller->show();
+    pump();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zem::listwin::ListDef def{.table = "TITEL", .alias = "LT_T", .slot = 27, .tables = c.tables, .title = "Bücher",
+                                  .mask = "LT1", .browse = 80, .returns = "TITEL"};
+        std::optional<oxa::test::HeldElsewhere> other;
+        if (c.held >= 0) {
+            other.emplace(dicttest::path(c.tables[size_t(c.held)].table, c.tables[size_t(c.held)].dir));
+            ASSERT_TRUE(other->held());
+        }
+        field->m(zem::GM::HelpModus) = Value(c.lookup);
+        bool opened = false;
+        if (c.lookup)
+            opened = zem::listwin::openListLookup(def, Value(field), Value("LTCALLER"));
+        else
+            opened = bool(zem::listwin::openList(def));
+        pump();
+        EXPECT_EQ(opened, c.opens);
+        auto w = zem::XbpZemDialog::of(zem::MskGet(Value("LT1")));
+        EXPECT_EQ(bool(w), c.opens);
+        EXPECT_EQ(caller->isEnabled(), !(c.opens && c.lookup)) << "only an open lookup holds its caller";
+        EXPECT_FALSE(field->m(zem::GM::HelpModus).toBool() && !c.opens) << "a lookup that opened nothing ended";
+        if (!c.opens) {
+            for (const char* a : {"LT_T", "LT_K", "LT_O", "LT_F"})
+                EXPECT_FALSE(dbe::areaByAlias(a)) << a << " stays open";
+            EXPECT_TRUE(zem::MskAliasget(Value(80)).isNil());
+            continue;
+        }
+        // Each table in its slot under the browse number, in its own order; the list's table is selected.
+        EXPECT_EQ(zem::MskAliasget(Value(80), Value(27)).toStr(), "LT_T");
+        EXPECT_EQ(zem::MskAliasget(Value(80), Value(5)).toStr(), "LT_K");
+        EXPECT_EQ(zem::MskAliasget(Value(80), Value(65)).toStr(), "LT_O");
+        EXPECT_EQ(orderOf("LT_K"), "NAME");
+        EXPECT_EQ(orderOf("LT_O"), "PLZ");
+        // A second call fronts the list and opens nothing twice.
+        EXPECT_FALSE(zem::listwin::openList(def));
+        EXPECT_EQ(zem::MskAliasget(Value(80)).arrayLen(), 3u);
+        w->callSlot("close", Value(), Value());
+        pump();
+        EXPECT_FALSE(zem::ZemMasken::find(Value("LT1")));
+        for (const char* a : {"LT_T", "LT_K", "LT_O"})
+            EXPECT_FALSE(dbe::areaByAlias(a)) << a << " closes with the list";
+        EXPECT_TRUE(zem::MskAliasget(Value(80)).isNil());
+        EXPECT_TRUE(caller->isEnabled());
+    }
 }
 
 TEST_F(ListMask, DescribedRecordMaskOnTabPages)

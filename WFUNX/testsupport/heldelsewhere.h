@@ -1,0 +1,51 @@
+// Another process holding a table exclusively (a second workstation packing it) while the object lives.
+#pragma once
+
+#include "platform/dbe/dbe.h"
+
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace oxa::test {
+
+class HeldElsewhere {
+public:
+    explicit HeldElsewhere(const std::string& path)
+    {
+        if (pipe(toChild_) != 0 || pipe(fromChild_) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Only the parent writes to the child: its end closed, the child sees the parent's close.
+            close(toChild_[1]);
+            xb::dbe::DbCloseAll();
+            char c = xb::dbe::DbUseArea(true, "FOXCDX", path, "HELD", false, false) ? '1' : '0';
+            if (write(fromChild_[1], &c, 1) == 1)
+                (void)!read(toChild_[0], &c, 1);
+            _exit(0);
+        }
+        char c = '0';
+        held_ = pid_ > 0 && read(fromChild_[0], &c, 1) == 1 && c == '1';
+    }
+    ~HeldElsewhere()
+    {
+        close(toChild_[1]);
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+        for (int fd : {toChild_[0], fromChild_[0], fromChild_[1]})
+            close(fd);
+    }
+    HeldElsewhere(const HeldElsewhere&) = delete;
+    HeldElsewhere& operator=(const HeldElsewhere&) = delete;
+    // Whether the other process holds the table.
+    bool held() const { return held_; }
+
+private:
+    int toChild_[2]{-1, -1}, fromChild_[2]{-1, -1};
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+}  // namespace oxa::test
