@@ -6,6 +6,7 @@
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/params/codetablewindows.h"
 #include "WFUNX/mask/listwindow.h"
+#include "WFUNX/params/tests/keys.h"
 #include "WFUNX/params/tests/paramfixture.h"
 #include "WFUNX/params/tests/pagerows.h"
 #include "WFUNX/mask/recordmask.h"
@@ -20,9 +21,7 @@
 #include <QKeyEvent>
 #include <QTest>
 
-#include <chrono>
 #include <malloc.h>
-#include <thread>
 
 namespace paramtest {
 namespace {
@@ -38,20 +37,6 @@ std::string trimmed(const Value& v) { return xb::trimBlanks(v.toStr()); }
 
 class CodeTables : public ParamTest {
 protected:
-    // Handles events until none is left (focus changes and window activations come as events).
-    static void settle()
-    {
-        for (int quiet = 0, round = 0; quiet < 3 && round < 200; ++round) {
-            QCoreApplication::processEvents();
-            if (xb::xbp::dispatchPendingEvents() == 0) {
-                ++quiet;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            } else {
-                quiet = 0;
-            }
-        }
-    }
-
     static std::shared_ptr<XbpZemBrowse> browse(int number) { return XbpZemBrowse::find(Value(number)); }
 
     // A field of the current row of an area, trimmed.

@@ -4,6 +4,7 @@
 // goes on, Esc closes. Beside it the cases of input that must never be lost without a word (a bad date saved
 // by Ctrl+S, by the close button, by a move in the list, Ctrl+S in a memo) and "Text Vorgaben" kept by
 // keyboard alone.
+#include "WFUNX/params/tests/keys.h"
 #include "WFUNX/params/tests/paramfixture.h"
 
 #include "WFUNX/browse/zembrowse.h"
@@ -60,6 +61,80 @@ std::string nameOf(const PartRef& p)
     return p->className();
 }
 
+// The fields of a window by field name (alias taken off): edit fields, memos, check and combo boxes.
+std::map<std::string, PartRef> controlsOf(xbp::XbpPart& part)
+{
+    std::map<std::string, PartRef> out;
+    for (const auto& c : part.childList()) {
+        Value org;
+        if (c->getMember("OrgField", org) && org.isString() && !org.asStr().empty())
+            out[xb::upperAscii(org.asStr().substr(org.asStr().find('>') + 1))] = c;
+        out.merge(controlsOf(*c));
+    }
+    return out;
+}
+
+std::string editText(const PartRef& p)
+{
+    if (auto t = std::dynamic_pointer_cast<xbp::XbpTextPart>(p))
+        return t->editBuffer();
+    return {};
+}
+
+// Where a table is stored (NeUse's directory and extension kinds) and the field that finds a row.
+struct Stored {
+    const char* table;
+    const char* dir;
+    const char* ext;
+    const char* key;
+    std::vector<const char*> fields;  // those read
+};
+const Stored kShortcuts{"TxtShcut", "S", "R", "BEMERKUNG", {"BEMERKUNG", "TEXT", "DATUMVON"}};
+
+// The stored row whose key field holds the text, its fields trimmed (dates as yyyymmdd), read through a
+// work area of its own; empty when there is none.
+std::map<std::string, std::string> storedRow(const Stored& t, const std::string& key)
+{
+    std::map<std::string, std::string> row;
+    const int keep = dbe::Select();
+    if (zem::NeUse(Value(t.table), Value("ROWREAD"), t.dir ? Value(t.dir) : Value(), t.ext ? Value(t.ext) : Value())) {
+        for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip(1))
+            if (xb::trimBlanks(dbe::FieldGet(t.key).toStr()) == key)
+                for (const char* f : t.fields) {
+                    const Value v = dbe::FieldGet(f);
+                    row[f] = v.isDate() ? v.asDate().toDtos() : xb::trimBlanks(v.toStr());
+                }
+        zem::NeUse(Value(), Value("ROWREAD"));
+    }
+    dbe::DbSelectArea(keep);
+    return row;
+}
+
+// The stored row of "Text Vorgaben" by its description.
+std::map<std::string, std::string> storedShortcut(const std::string& bemerkung) { return storedRow(kShortcuts, bemerkung); }
+
+// Two rows of "Text Vorgaben" as another program stored them.
+void storeTwoShortcuts()
+{
+    const std::string user = xb::trimBlanks(ZemDef().getStr(ZD::UserNr));
+    {
+        const int keep = dbe::Select();
+        ASSERT_TRUE(zem::NeUse(Value("TxtShcut"), Value("SCFILL"), Value("S"), Value("R")));
+        for (const char* name : {"Anfang", "Zweiter"}) {
+            ASSERT_TRUE(zem::NeAppend(Value("SCFILL")));
+            dbe::FieldPut("USER", Value(user));
+            dbe::FieldPut("ALLE", Value("J"));
+            dbe::FieldPut("BEMERKUNG", Value(name));
+            dbe::FieldPut("TEXT", Value("Text"));
+            dbe::FieldPut("DATUMVON", Value(xb::Date::fromYmd(2024, 3, 15)));
+            zem::NeCommit(Value("SCFILL"));
+            zem::NeUnlock(Value("SCFILL"));
+        }
+        zem::NeUse(Value(), Value("SCFILL"));
+        dbe::DbSelectArea(keep);
+    }
+}
+
 class Keyboard : public ParamTest {
 protected:
     void SetUp() override
@@ -82,35 +157,6 @@ protected:
         ParamTest::TearDown();
     }
 
-    // Handles everything pending until nothing more comes (focus changes come as events).
-    static void settle()
-    {
-        for (int quiet = 0, round = 0; quiet < 3 && round < 400; ++round) {
-            QCoreApplication::processEvents();
-            if (xbp::dispatchPendingEvents() == 0) {
-                ++quiet;
-                QTest::qWait(2);
-            } else {
-                quiet = 0;
-            }
-        }
-    }
-    // A key pressed while the window is in front.
-    static void press(const std::shared_ptr<zem::XbpZemDialog>& w, Qt::Key key,
-                      Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        ASSERT_TRUE(w && w->widget() && w->widget()->windowHandle());
-        QTest::keyClick(w->widget()->windowHandle(), key, mods);
-        settle();
-    }
-    static void typeText(const std::shared_ptr<zem::XbpZemDialog>& w, const std::string& text)
-    {
-        ASSERT_TRUE(w && w->widget() && w->widget()->windowHandle());
-        for (char ch : text) {
-            QTest::keyClick(w->widget()->windowHandle(), ch);
-            settle();
-        }
-    }
     static void focus(const PartRef& p)
     {
         xbp::setAppFocus(p);
@@ -129,6 +175,24 @@ protected:
         focus(browse);
         press(list, Qt::Key_Return);
         return window(mask.asStr());
+    }
+
+    // A list and the record mask Enter opened on its row, the mask's controls by field name.
+    struct Opened {
+        std::shared_ptr<zem::XbpZemDialog> list, mask;
+        std::map<std::string, PartRef> controls;
+    };
+    // "Text Vorgaben" with two rows another program stored, its record mask opened by Enter on the first.
+    static void openTwoShortcuts(Opened& o)
+    {
+        ASSERT_NO_FATAL_FAILURE(storeTwoShortcuts());
+        zem::TxtSCconfig();
+        settle();
+        o.list = window("903");
+        o.mask = window("903M");
+        ASSERT_TRUE(o.list && o.mask);
+        ASSERT_EQ(enterRow(o.list), o.mask);
+        o.controls = controlsOf(*o.mask->drawingArea());
     }
 
     static std::shared_ptr<zem::XbpGetController> controllerOf(const std::shared_ptr<zem::XbpZemDialog>& w)
@@ -367,44 +431,6 @@ INSTANTIATE_TEST_SUITE_P(Masks, ThreeTabs,
 
 // ---- "Text Vorgaben" by keyboard alone ----
 
-// The fields of a window by field name (alias taken off): edit fields, memos, check and combo boxes.
-std::map<std::string, PartRef> controlsOf(xbp::XbpPart& part)
-{
-    std::map<std::string, PartRef> out;
-    for (const auto& c : part.childList()) {
-        Value org;
-        if (c->getMember("OrgField", org) && org.isString() && !org.asStr().empty())
-            out[xb::upperAscii(org.asStr().substr(org.asStr().find('>') + 1))] = c;
-        out.merge(controlsOf(*c));
-    }
-    return out;
-}
-
-std::string editText(const PartRef& p)
-{
-    if (auto t = std::dynamic_pointer_cast<xbp::XbpTextPart>(p))
-        return t->editBuffer();
-    return {};
-}
-
-// The stored row of "Text Vorgaben" by its description, read through a work area of its own.
-std::map<std::string, std::string> storedShortcut(const std::string& bemerkung)
-{
-    std::map<std::string, std::string> row;
-    const int keep = dbe::Select();
-    if (zem::NeUse(Value("TxtShcut"), Value("SCREAD"), Value("S"), Value("R"))) {
-        for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip(1))
-            if (xb::trimBlanks(dbe::FieldGet("BEMERKUNG").toStr()) == bemerkung)
-                for (const char* f : {"BEMERKUNG", "TEXT", "DATUMVON"}) {
-                    const Value v = dbe::FieldGet(f);
-                    row[f] = v.isDate() ? v.asDate().toDtos() : xb::trimBlanks(v.toStr());
-                }
-        zem::NeUse(Value(), Value("SCREAD"));
-    }
-    dbe::DbSelectArea(keep);
-    return row;
-}
-
 TEST_F(Keyboard, TextVorgabenAreKeptByKeyboardAlone)
 {
     auto params = menuAt({"E~xtras", "~Verwaltung", "~Parameter"});
@@ -445,39 +471,12 @@ struct LeaveCase {
 
 class BadDate : public Keyboard, public ::testing::WithParamInterface<LeaveCase> {};
 
-// Two rows of "Text Vorgaben" as another program stored them.
-void storeTwoShortcuts()
-{
-    const std::string user = xb::trimBlanks(ZemDef().getStr(ZD::UserNr));
-    {
-        const int keep = dbe::Select();
-        ASSERT_TRUE(zem::NeUse(Value("TxtShcut"), Value("SCFILL"), Value("S"), Value("R")));
-        for (const char* name : {"Anfang", "Zweiter"}) {
-            ASSERT_TRUE(zem::NeAppend(Value("SCFILL")));
-            dbe::FieldPut("USER", Value(user));
-            dbe::FieldPut("ALLE", Value("J"));
-            dbe::FieldPut("BEMERKUNG", Value(name));
-            dbe::FieldPut("TEXT", Value("Text"));
-            dbe::FieldPut("DATUMVON", Value(xb::Date::fromYmd(2024, 3, 15)));
-            zem::NeCommit(Value("SCFILL"));
-            zem::NeUnlock(Value("SCFILL"));
-        }
-        zem::NeUse(Value(), Value("SCFILL"));
-        dbe::DbSelectArea(keep);
-    }
-}
-
 TEST_P(BadDate, NothingIsStoredTheFieldSaysWhyAndTheGoodEditStays)
 {
     const LeaveCase& lc = GetParam();
-    storeTwoShortcuts();
-    zem::TxtSCconfig();
-    settle();
-    auto list = window("903");
-    auto mask = window("903M");
-    ASSERT_TRUE(list && mask);
-    ASSERT_EQ(enterRow(list), mask);
-    auto c = controlsOf(*mask->drawingArea());
+    Opened o;
+    ASSERT_NO_FATAL_FAILURE(openTwoShortcuts(o));
+    auto& [list, mask, c] = o;
     const std::string shownRow = xb::trimBlanks(editText(c["BEMERKUNG"]));
     ASSERT_FALSE(shownRow.empty());
     const auto before = storedShortcut(shownRow);
@@ -526,14 +525,9 @@ INSTANTIATE_TEST_SUITE_P(Leaving, BadDate,
 // Esc in the memo puts its text back before the mask closes: the edit is not saved by the close's question.
 TEST_F(Keyboard, EscInAMemoPutsItsTextBack)
 {
-    storeTwoShortcuts();
-    zem::TxtSCconfig();
-    settle();
-    auto list = window("903");
-    auto mask = window("903M");
-    ASSERT_TRUE(list && mask);
-    ASSERT_EQ(enterRow(list), mask);
-    auto c = controlsOf(*mask->drawingArea());
+    Opened o;
+    ASSERT_NO_FATAL_FAILURE(openTwoShortcuts(o));
+    auto& [list, mask, c] = o;
     const std::string row = xb::trimBlanks(editText(c["BEMERKUNG"]));
     focus(c["TEXT"]);
     press(mask, Qt::Key_End);

@@ -1,0 +1,50 @@
+// Keys as the user presses them: real key events on a window's handle, offscreen, and the events they
+// cause handled before the test looks.
+#pragma once
+
+#include "WFUNX/mask/zemdialog.h"
+#include "platform/xbp/eventqueue.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <string>
+
+namespace paramtest {
+
+// Handles everything pending until nothing more comes (focus changes and window activations come as events).
+inline void settle()
+{
+    for (int quiet = 0, round = 0; quiet < 3 && round < 400; ++round) {
+        QCoreApplication::processEvents();
+        if (xb::xbp::dispatchPendingEvents() == 0) {
+            ++quiet;
+            QTest::qWait(2);
+        } else {
+            quiet = 0;
+        }
+    }
+}
+
+// A key pressed while the window is in front: its focus widget gets it.
+inline void press(const std::shared_ptr<zem::XbpZemDialog>& w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    ASSERT_TRUE(w && w->widget() && w->widget()->windowHandle());
+    QTest::keyClick(w->widget()->windowHandle(), key, mods);
+    settle();
+}
+
+inline void typeText(const std::shared_ptr<zem::XbpZemDialog>& w, const std::string& text)
+{
+    ASSERT_TRUE(w && w->widget() && w->widget()->windowHandle());
+    for (char ch : text) {
+        QTest::keyClick(w->widget()->windowHandle(), ch);
+        settle();
+    }
+}
+
+}  // namespace paramtest
