@@ -165,6 +165,9 @@ std::string headingText(const xbp::XbpColumn& col)
 bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
 {
     OXA_PROC("TBRECORDNEW");
+    // The new row is a move in the list: not while the record mask holds input that fails its check.
+    if (!mayLeaveRow())
+        return false;
     const uint32_t source = recNoArg.isNumeric() && recNoArg.asNum() > 0 ? uint32_t(recNoArg.asNum()) : 0;
     const bool copy = source != 0;
     bool result = false;

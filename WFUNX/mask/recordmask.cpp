@@ -1,4 +1,5 @@
 #include "WFUNX/mask/recordmask.h"
+#include "WFUNX/registry/maskinput.h"
 
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/mask/binding.h"
@@ -216,6 +217,10 @@ void ZemMskStd(XbpZemDialog& list, const Value& maskArg, const Value& browse)
     const Value first = MskGetFirstget(mask);
     auto window = XbpZemDialog::of(MskGet(mask));
     if (!window)
+        return;
+    // A mask showing a row keeps it while it holds input that fails its check (a tone and the field's
+    // message say why): reading the row again would drop what was typed.
+    if (window->isVisible() && !MskInputValid(Value(window)))
         return;
     const Value controller = ZemDialogGetCtrl(mask);
     const Value tbAlias = xb::readMember(browse, "TbAlias");

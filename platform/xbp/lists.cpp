@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -315,12 +316,43 @@ public:
 private:
     std::function<void()> opened_;
 };
+
+// The entry of an editable combo box whose text is padded with blanks to the buffer's length (a search
+// field holds 35 of them): a typed character takes the place of a trailing blank instead of being refused
+// by the full buffer, and typing starts behind the text when the caret stands in the padding.
+class PaddedEntry : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const QString typed = e->text();
+        if (!typed.isEmpty() && typed.at(0).isPrint() && !hasSelectedText()) {
+            QString t = text();
+            qsizetype content = t.size();
+            while (content > 0 && t.at(content - 1) == u' ')
+                --content;
+            if (cursorPosition() > content)
+                setCursorPosition(int(content));
+            if (maxLength() > 0 && t.size() >= maxLength() && content < t.size()) {
+                const int at = cursorPosition();
+                t.chop(1);
+                setText(t);
+                setCursorPosition(at);
+            }
+        }
+        QLineEdit::keyPressEvent(e);
+    }
+};
 }  // namespace
 
 QWidget* XbpComboBox::createWidget(QWidget* pw)
 {
     auto* cb = new ComboWidget(pw, [this] { watch(static_cast<QComboBox*>(widget())->view()); });
     cb->setEditable(type != xbe::COMBO_DROPDOWNLIST);
+    if (cb->isEditable())
+        cb->setLineEdit(new PaddedEntry(cb));
     cb->setInsertPolicy(QComboBox::NoInsert);
     auto weak = weak_from_this();
     QObject::connect(cb, &QComboBox::activated, cb, [weak](int i) {

@@ -2,8 +2,8 @@
 // window, offscreen. Every record mask and parameter page the menu opens: the focus lands on its first field,
 // typing changes it, Tab visits every control in reading order and comes round, Shift+Tab goes back, Enter
 // goes on, Esc closes. Beside it the cases of input that must never be lost without a word (a bad date saved
-// by Ctrl+S, by the close button, by a move in the list, Ctrl+S in a memo) and "Text Vorgaben" kept by
-// keyboard alone.
+// by Ctrl+S, by the close button, by a move in the list, Enter on its row, a new row, a seek from its search
+// field, Ctrl+S in a memo) and "Text Vorgaben" kept by keyboard alone.
 #include "WFUNX/params/tests/keys.h"
 #include "WFUNX/params/tests/paramfixture.h"
 
@@ -12,6 +12,8 @@
 #include "WFUNX/browsetools/colprofiles.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
+#include "WFUNX/mask/listwindow.h"
+#include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/params/textshortcuts.h"
 #include "WFUNX/shell/records.h"
@@ -90,6 +92,7 @@ struct Stored {
     std::vector<const char*> fields;  // those read
 };
 const Stored kShortcuts{"TxtShcut", "S", "R", "BEMERKUNG", {"BEMERKUNG", "TEXT", "DATUMVON"}};
+const Stored kAddresses{"Adressen", nullptr, nullptr, "DATAREFNR", {"NAME", "ZUSATZ", "KONTAKT"}};
 
 // The stored row whose key field holds the text, its fields trimmed (dates as yyyymmdd), read through a
 // work area of its own; empty when there is none.
@@ -463,7 +466,7 @@ TEST_F(Keyboard, TextVorgabenAreKeptByKeyboardAlone)
 
 // ---- input that is never lost without a word ----
 
-enum class Leave { CtrlS, CloseButton, ListMove, MemoEdit };
+enum class Leave { CtrlS, CloseButton, ListMove, RowEnter, NewRow, MemoEdit };
 struct LeaveCase {
     const char* what;
     Leave how;
@@ -501,11 +504,16 @@ TEST_P(BadDate, NothingIsStoredTheFieldSaysWhyAndTheGoodEditStays)
         mask->widget()->close();
         settle();
         break;
-    case Leave::ListMove: {
+    case Leave::ListMove:
+    case Leave::RowEnter:
+    case Leave::NewRow: {
         auto browse = xbp::partFromValue(zem::MskGetTb(Value("903")));
         ASSERT_TRUE(browse);
         focus(browse);
-        press(list, Qt::Key_Down);
+        if (lc.how == Leave::NewRow)
+            press(list, Qt::Key_N, Qt::AltModifier);
+        else
+            press(list, lc.how == Leave::ListMove ? Qt::Key_Down : Qt::Key_Return);
         break;
     }
     }
@@ -519,8 +527,109 @@ TEST_P(BadDate, NothingIsStoredTheFieldSaysWhyAndTheGoodEditStays)
 INSTANTIATE_TEST_SUITE_P(Leaving, BadDate,
                          ::testing::Values(LeaveCase{"CtrlS", Leave::CtrlS}, LeaveCase{"CloseButton", Leave::CloseButton},
                                            LeaveCase{"ListMove", Leave::ListMove},
+                                           LeaveCase{"EnterOnTheRow", Leave::RowEnter},
+                                           LeaveCase{"NewRow", Leave::NewRow},
                                            LeaveCase{"MemoEdit", Leave::MemoEdit}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// A seek from the list's search field leaves the row as a move in the list does: while the record mask
+// holds a bad date the row stays, the tone and 2050 say why, the focus goes to the date and nothing typed
+// is lost. The addresses as a list with the dictionary's search entries and a small record mask; the text
+// typed into the search field after a click into it, or into the list, which hands it on.
+enum class SearchBy { Click, List };
+class SearchSeek : public Keyboard, public ::testing::WithParamInterface<SearchBy> {};
+
+TEST_P(SearchSeek, KeepsTheRowWhileTheMaskHoldsABadDate)
+{
+    // Every address last contacted on 15.03.2024, as another program stored them.
+    {
+        const int keep = dbe::Select();
+        ASSERT_TRUE(zem::NeUse(Value("Adressen"), Value("ADFILL")));
+        for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip(1)) {
+            ASSERT_TRUE(zem::NeRLock(Value("ADFILL")));
+            dbe::FieldPut("KONTAKT", Value(xb::Date::fromYmd(2024, 3, 15)));
+            zem::NeCommit(Value("ADFILL"));
+            zem::NeUnlock(Value("ADFILL"));
+        }
+        zem::NeUse(Value(), Value("ADFILL"));
+        dbe::DbSelectArea(keep);
+    }
+    int tones = 0;
+    xbp::setToneHook([&tones](int, int) { ++tones; });
+    struct NoTones {
+        ~NoTones() { xbp::setToneHook(nullptr); }
+    } restore;
+
+    using namespace zem::pagerow;
+    static const zem::PageDef rows = zem::rowsFromTop(
+        100, {field("Name :", "NAME", 30), field("Zusatz :", "ZUSATZ", 30), field("Kontakt :", "KONTAKT", 10)});
+    const zem::listwin::ListDef def{.table = "Adressen", .file = "Adressen", .title = "Adressen", .mask = "ADRT",
+                                    .browse = 2000, .index = "Name", .searchFile = "Adressen", .rows = &rows};
+    ASSERT_TRUE(zem::listwin::openList(def));
+    settle();
+    auto list = window("ADRT");
+    ASSERT_TRUE(list);
+    auto browse = zem::XbpZemBrowse::of(list->m(zem::ZM::ZemTbObject));
+    ASSERT_TRUE(browse);
+    const PartRef search = xbp::partFromValue(browse->m(zem::TB::TBSearchget));
+    ASSERT_TRUE(search && search->isVisible()) << "the list shows its search field";
+    auto mask = enterRow(list);
+    ASSERT_TRUE(mask && mask->maske() == "ADRTM");
+    auto c = controlsOf(*mask->drawingArea());
+    ASSERT_TRUE(c.count("NAME") && c.count("ZUSATZ") && c.count("KONTAKT"));
+    auto* area = dbe::areaByAlias(browse->alias());
+    ASSERT_TRUE(area);
+    const uint32_t row = area->recNo();
+    const std::string refNr = xb::trimBlanks(area->fieldGet(area->fieldPos("DATAREFNR")).toStr());
+    const std::string name = xb::trimBlanks(editText(c["NAME"]));
+    const auto before = storedRow(kAddresses, refNr);
+    ASSERT_EQ(before.at("KONTAKT"), "20240315");
+    ASSERT_NE(name.rfind("Papier", 0), 0u) << "the list starts elsewhere than the row sought";
+
+    // A good edit, then "39" typed over the day.
+    focus(c["ZUSATZ"]);
+    press(mask, Qt::Key_Home);
+    typeText(mask, "Neu");
+    const std::string goodText = editText(c["ZUSATZ"]);
+    ASSERT_EQ(goodText.substr(0, 3), "Neu") << goodText;
+    focus(c["KONTAKT"]);
+    press(mask, Qt::Key_Home);
+    typeText(mask, "39");
+    ASSERT_EQ(editText(c["KONTAKT"]).substr(0, 2), "39") << editText(c["KONTAKT"]);
+
+    // The list in front (as the window manager brings it on a click), the start of another name typed and
+    // Enter.
+    list->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list->widget()));
+    settle();
+    if (GetParam() == SearchBy::Click) {
+        QWidget* field = search->widget();
+        QTest::mouseClick(field->window()->windowHandle(), Qt::LeftButton, {},
+                          field->mapTo(field->window(), QPoint(4, field->height() / 2)));
+        settle();
+    } else {
+        focus(browse);
+    }
+    shown.clear();
+    tones = 0;
+    typeText(list, "PAPIER");
+    auto box = std::dynamic_pointer_cast<xbp::XbpComboBox>(search);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(xb::trimBlanks(box->editBuffer()), "PAPIER") << "typed into the search field";
+    press(list, Qt::Key_Return);
+
+    EXPECT_EQ(area->recNo(), row) << "the list stays on the row";
+    EXPECT_NE(std::find(shown.begin(), shown.end(), zem::getmsg::InvalidDate), shown.end()) << "2050 shown";
+    EXPECT_GT(tones, 0) << "a tone";
+    EXPECT_EQ(storedRow(kAddresses, refNr), before) << "nothing stored changes";
+    EXPECT_TRUE(mask->isVisible());
+    EXPECT_EQ(xbp::appFocus(), c["KONTAKT"]) << nameOf(xbp::appFocus());
+    EXPECT_EQ(editText(c["ZUSATZ"]), goodText) << "the good edit is still in the mask";
+    EXPECT_EQ(xb::trimBlanks(editText(c["NAME"])), name) << "the mask shows its row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Typed, SearchSeek, ::testing::Values(SearchBy::Click, SearchBy::List),
+                         [](const auto& info) { return std::string(info.param == SearchBy::Click ? "AfterAClick" : "InTheList"); });
 
 // Esc in the memo puts its text back before the mask closes: the edit is not saved by the close's question.
 TEST_F(Keyboard, EscInAMemoPutsItsTextBack)
