@@ -306,20 +306,56 @@ bool storedDiffers(const Value& a, const Value& b)
     return false;
 }
 
-// An edit field keeps the value it read ("original"). When the record, re-read under the lock, holds
-// another value now, a second station stored this field since: writing on without a word would lose its
-// value, so the user is asked with both values (unless the other station stored just what was typed here).
-bool overwriteAgreed(const Value& control, const Value& stored, const std::string& field)
+// After a write, a data control starts from what it stored: a later save compares with that.
+void rememberStored(const Value& control)
+{
+    if (const Value link = member(control, "dataLink"); link.isBlock())
+        control.asObject()->setMember("original", xb::evalBlock(link));
+}
+
+// A value as the question 2462 shows it: a check box's state in words, a long text (a memo) shortened.
+std::string questionText(const Value& v)
+{
+    if (v.isLogical())
+        return v.asBool() ? "Ja" : "Nein";
+    std::string t = xb::trimBlanks(historyText(v));
+    if (size_t cut = 60; t.size() > cut) {
+        while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80)
+            --cut;  // not inside a UTF-8 character
+        t = t.substr(0, cut) + "...";
+    }
+    return t;
+}
+
+// A control keeps the value it read ("original"): an edit field in the field's terms, a check box, combo
+// box or memo in its own (what its data link reads). When the record, re-read under the lock, holds another
+// value now, a second station stored this field since: writing on without a word would lose its value, so
+// the user is asked with both values (unless the other station stored just what was typed here).
+bool overwriteAgreed(const Value& control, const Value& storedField, const std::string& field)
 {
     if (!hasMember(control, "original"))
         return true;
-    const Value typed = member(control, "value");
+    Value stored = storedField;
+    Value typed;
+    if (upperClass(control) == "XBPGET") {
+        typed = member(control, "value");
+    } else {
+        const Value link = member(control, "dataLink");
+        if (!link.isBlock())
+            return true;
+        stored = xb::evalBlock(link);
+        typed = send(control, "editBuffer");
+        // A combo box shows more than its field holds ("A-1 - Österreich Zone 1" in a field of three).
+        if (contains(upperClass(control), "XBPGETCOMBOBOX") && typed.isString() && stored.isString() &&
+            typed.asStr().size() > stored.asStr().size())
+            typed = Value(typed.asStr().substr(0, stored.asStr().size()));
+    }
     if (!storedDiffers(stored, member(control, "original")) || (typed.isString() == stored.isString() &&
                                                                  typed.isNumeric() == stored.isNumeric() &&
                                                                  !storedDiffers(stored, typed)))
         return true;
-    const std::string text = xb::trimBlanks(field) + ": gespeichert \"" + xb::trimBlanks(historyText(stored)) +
-                             "\", Ihre Eingabe \"" + xb::trimBlanks(historyText(typed)) + "\".";
+    const std::string text = xb::trimBlanks(field) + ": gespeichert \"" + questionText(stored) + "\", Ihre Eingabe \"" +
+                             questionText(typed) + "\".";
     return Mess_Jn(Value(msg::StoredElsewhere), false, Value(text), true);
 }
 
@@ -384,6 +420,8 @@ bool getChanges(const Value& control, Value* text, bool force, const Value& alia
             }
         } else if (answersChanged) {
             control.asObject()->setMember("changed", Value(false));
+            if (hadOriginal)
+                rememberStored(control);
         }
         if (t_run)
             t_run->written.push_back({control, hadOriginal, originalBefore});
@@ -443,7 +481,11 @@ bool ZemWriteControlNow(const Value& control, const std::function<void()>& then)
     dbe::WorkArea* wa = alias.empty() ? nullptr : dbe::areaByAlias(alias);
     // No record to protect, an exclusive table or a lock this station holds already: the holder commits.
     if (!wa || wa->eof() || wa->isLocked(wa->recNo())) {
-        guarded([&] { send(control, "getData"); });
+        guarded([&] {
+            send(control, "getData");
+            if (upperClass(control) != "XBPGET" && hasMember(control, "original"))
+                rememberStored(control);
+        });
         guarded(then);
         return true;
     }

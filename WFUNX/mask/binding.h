@@ -42,9 +42,9 @@ bool ZemHasChanged(XbpZemDialog& d, const Value& children = Value());
 void ZemUndo(XbpZemDialog& d, const Value& children = Value());
 // Writes the changed controls of a container (default the drawing area) into the current record of alias.
 // Fields only this mask changed are written over the record as stored now (another station's changes of
-// other fields stay). An edit field whose stored value is no longer the one it read (another station saved
-// it meanwhile) is written only when the user confirms question 2462, which shows both values; declined,
-// it shows the stored value and is not written. A field with a PreSaveBlock compares with the stored value
+// other fields stay). A control (edit field, check box, combo box, memo) whose stored value is no longer
+// the one it read (another station saved it meanwhile) is written only when the user confirms question
+// 2462, which shows both values; declined, it shows the stored value and is not written. A field with a PreSaveBlock compares with the stored value
 // itself.
 // Inside ZemWriteData the save commits; called on its own it commits and writes the history itself.
 // True when a control was written.

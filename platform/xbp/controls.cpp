@@ -59,6 +59,8 @@ const ClassTable<XbpDataPart>& dataPartTable()
                  [](XbpDataPart& p, const Value& v) { p.dataLink = v; })
             .member("changed", [](XbpDataPart& p) { return Value(p.isChanged()); },
                     [](XbpDataPart& p, const Value& v) { p.setChanged(v.toBool()); })
+            .member("original", [](XbpDataPart& p) { return p.original(); },
+                    [](XbpDataPart& p, const Value& v) { p.setOriginal(v); })
             .method("setData", [](XbpDataPart& p, Args a) { return p.setData(arg(a, 0)); })
             .method("getData", [](XbpDataPart& p, Args) { return p.getData(); })
             .method("undo", [](XbpDataPart& p, Args) { return Value(p.undo()); });

@@ -22,6 +22,9 @@ public:
     Value getData();
     // undo(): shows the value of the last setData again.
     bool undo();
+    // The value the last setData showed, in the control's terms: what the user's edit started from.
+    const Value& original() const { return original_; }
+    void setOriginal(const Value& v) { original_ = v; }
     bool isChanged() const { return changed_.load(); }
     void setChanged(bool c) { changed_ = c; }
 

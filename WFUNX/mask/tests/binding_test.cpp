@@ -73,6 +73,15 @@ std::vector<std::string> g_marks;  // what the combo box's mark function was cal
 std::vector<bool> g_markLocked;    // whether the record was locked while it ran
 
 std::string trimmed(const Value& v) { return std::string(xb::rtrim(v.toStr())); }
+// A stored value as text: a date as dd.mm.yyyy, a logical as J/N.
+std::string historyOf(const Value& v)
+{
+    if (v.isDate())
+        return xb::dtoc(v.asDate());
+    if (v.isLogical())
+        return v.asBool() ? "J" : "N";
+    return trimmed(v);
+}
 
 Value block(const std::string& text)
 {
@@ -653,6 +662,96 @@ TEST_F(Binding, AFieldStoredElsewhereSinceItWasReadIsOverwrittenOnlyWhenConfirme
             return 1;
         });
     }
+}
+
+// The same question for every kind of control, each compared in its own terms (a check box as ticked or
+// not, a combo box by what its field holds, a memo's whole text, a date): the other station stored the
+// field after the mask read it; the user's value is written only on "Ja", else the control shows the
+// stored one and nothing is left to save.
+TEST_F(Binding, EveryKindOfControlAsksBeforeOverwritingWhatAnotherStationStored)
+{
+    struct Case {
+        const char* name;
+        const char* field;
+        Value initial, other;               // the stored value when read, the other station's value
+        std::function<void(Mask&)> edit;    // what the user does
+        int answer;                         // 1 yes, 2 no
+        bool asked;
+        Value after;                        // stored afterwards
+        std::function<std::string(Mask&)> shownValue;
+        const char* shownAfterNo;           // the control after a "no"
+    };
+    const Value march15(xb::Date::fromYmd(2024, 3, 15));
+    const auto seit = [](Mask& m) { return xb::dtoc(m.seit->m(GM::value).asDate()); };
+    const auto aktiv = [](Mask& m) { return std::string(m.aktiv->isSelected() ? "J" : "N"); };
+    const auto land = [](Mask& m) { return std::string(xb::rtrim(m.land->editBuffer())); };
+    const auto notiz = [](Mask& m) { return m.notiz->editBuffer(); };
+    const auto ticked = [](Mask& m) {  // unticked and ticked again: changed, showing what it read
+        tick(m.aktiv, false);
+        tick(m.aktiv, true);
+    };
+    const Case cases[] = {
+        {"check box, confirmed", "AKTIV", Value(true), Value(false), ticked, 1, true, Value(true), aktiv, ""},
+        {"check box, declined", "AKTIV", Value(true), Value(false), ticked, 2, true, Value(false), aktiv, "N"},
+        {"check box, both the same", "AKTIV", Value(true), Value(false), [](Mask& m) { tick(m.aktiv, false); }, 2,
+         false, Value(false), aktiv, ""},
+        {"combo box, confirmed", "LAND", Value("D"), Value("CH"), [](Mask& m) { choose(m.land, 2); }, 1, true,
+         Value("A-1"), land, ""},
+        {"combo box, declined", "LAND", Value("D"), Value("CH"), [](Mask& m) { choose(m.land, 2); }, 2, true,
+         Value("CH"), land, "CH"},
+        {"combo box, both the same", "LAND", Value("D"), Value("A-1"), [](Mask& m) { choose(m.land, 2); }, 2, false,
+         Value("A-1"), land, ""},
+        {"memo, confirmed", "NOTIZ", Value("Erste Zeile"), Value("Dort notiert"),
+         [](Mask& m) { note(m.notiz, "Hier notiert"); }, 1, true, Value("Hier notiert"), notiz, ""},
+        {"memo, declined", "NOTIZ", Value("Erste Zeile"), Value("Dort notiert"),
+         [](Mask& m) { note(m.notiz, "Hier notiert"); }, 2, true, Value("Dort notiert"), notiz, "Dort notiert"},
+        {"date, declined", "SEIT", march15, Value(xb::Date::fromYmd(2025, 5, 20)),
+         [](Mask& m) { type(m.seit, Value(xb::Date::fromYmd(2024, 4, 1))); }, 2, true,
+         Value(xb::Date::fromYmd(2025, 5, 20)), seit, "20.05.2025"},
+        {"date, confirmed", "SEIT", march15, Value(xb::Date::fromYmd(2025, 5, 20)),
+         [](Mask& m) { type(m.seit, Value(xb::Date::fromYmd(2024, 4, 1))); }, 1, true,
+         Value(xb::Date::fromYmd(2024, 4, 1)), seit, ""},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeElsewhere(path("AUFTRAG"), 1, c.field, c.initial);
+        Mask m = mask("78" + std::to_string(run++) + "M");
+        goTo(1);
+        zem::ZemReadData(*m.d);
+        c.edit(m);
+        storeElsewhere(path("AUFTRAG"), 1, c.field, c.other);
+        std::string question;
+        int answered = 0;
+        zem::setMessageBoxFn([&](const zem::MessageBox& box) {
+            EXPECT_EQ(box.id, zem::msg::StoredElsewhere);
+            question = box.text;
+            ++answered;
+            return c.answer;
+        });
+        zem::ZemWriteData(*m.d, Value("AUFTRAG"));
+        EXPECT_EQ(answered, c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_NE(question.find(c.field), std::string::npos) << "names the field: " << question;
+            EXPECT_NE(question.find("gespeichert"), std::string::npos) << question;
+        }
+        const Value now = stored(c.field);
+        EXPECT_EQ(historyOf(now), historyOf(c.after));
+        if (c.asked && c.answer == 2) {
+            EXPECT_FALSE(zem::ZemHasChanged(*m.d)) << "nothing left to save";
+            EXPECT_EQ(c.shownValue(m), c.shownAfterNo) << "shows the other station's value";
+        }
+        // A second save of the same mask starts from what the first one stored: no question.
+        answered = 0;
+        c.edit(m);
+        zem::ZemWriteData(*m.d, Value("AUFTRAG"));
+        EXPECT_EQ(answered, 0) << "the mask's own earlier write is no other station's";
+        m.d->destroy();
+    }
+    zem::setMessageBoxFn([this](const zem::MessageBox& box) {
+        shown.push_back(box.id);
+        return 1;
+    });
 }
 
 // Text the table's code page lacks ("€" in code page 850) is not stored as "?": the save is refused with
