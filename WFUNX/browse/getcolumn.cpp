@@ -421,7 +421,7 @@ bool XbpGetColumn::keyBoard(int key, const Value& validArg)
     case xbe::K_PGUP: block = [](xbp::XbpBrowse& br) { br.pageUp(); }; break;
     case xbe::ctrl(xbe::K_PGDN): block = [](xbp::XbpBrowse& br) { br.goBottom(); }; break;
     case xbe::ctrl(xbe::K_PGUP): block = [](xbp::XbpBrowse& br) { br.goTop(); }; break;
-    default: return false;
+    default: return toWindowTrap(key, valid);
     }
     if (!block)
         return false;
@@ -437,6 +437,28 @@ bool XbpGetColumn::keyBoard(int key, const Value& validArg)
     b->forceStable();
     if (second)
         second(*b);
+    return true;
+}
+
+bool XbpGetColumn::toWindowTrap(int key, bool valid)
+{
+    xbp::PartRef window = browser();
+    while (window && !std::dynamic_pointer_cast<xbp::XbpDialog>(window))
+        window = window->parent();
+    if (!window || !xb::sendMethod(Value(window), "ZemChkKeys", {Value(key)}).isBlock())
+        return false;
+    if (!valid)
+        return true;
+    // The window's key ("Neu" by Alt+N) acts as its button does: the cell's edit is saved first, as a move
+    // saves it, and the editor closes before the window takes the key.
+    if (editor_ && member(editor_, "changed").toBool()) {
+        if (!saveChanged(false))
+            return true;
+        if (auto b = browser())
+            b->refreshCurrent();
+    }
+    killRead();
+    window->post(xbe::P_Keyboard, Value(key));
     return true;
 }
 

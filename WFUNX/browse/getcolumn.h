@@ -73,6 +73,9 @@ public:
     Value Return2ActiveBlock;
 
 protected:
+    // A key the window has a trap for (Alt+N, Alt+L …), typed in the open editor: the edit saved, the
+    // editor closed and the key handed to the window. False when the window has no trap for it.
+    bool toWindowTrap(int key, bool valid);
     virtual void setPosAndSize(int row);
     // Places a control on the cell of a row: position {x1, y1 - below}, size {x2 - x1, y2 - y1 + below}.
     void placeOnCell(const xb::xbp::PartRef& control, int row, int below = 0);

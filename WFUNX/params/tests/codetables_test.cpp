@@ -294,6 +294,8 @@ struct CellRowCase {
     const char* mask;
     int browse;
     std::map<std::string, std::string> typed;  // by field: what goes into the cell
+    // A second row begun by Alt+N in the cell editor the first row left open, as "Neu" begins one.
+    std::map<std::string, std::string> byAltN = {};
 };
 
 class CellRowsByKeys : public CodeTables {
@@ -325,6 +327,27 @@ protected:
         settle();
     }
 
+    // Types a new row's cells: each value into the cell that has the cursor, Tab to the next, Enter in the
+    // last; the window comes to rest.
+    static void typeRow(zem::XbpZemBrowse& b, const std::map<std::string, std::string>& typed)
+    {
+        size_t cells = 0;
+        for (int col = 1; col <= b.colCount(); ++col) {
+            auto gc = std::dynamic_pointer_cast<zem::XbpGetColumn>(b.getColumn(col));
+            if (!gc)
+                continue;
+            const std::string name = xb::upperAscii(trimmed(gc->orgItem));
+            ASSERT_TRUE(typed.count(name)) << name;
+            ++cells;
+            EXPECT_EQ(b.colPos(), col) << "the cursor is in the cell of " << name;
+            EXPECT_TRUE(gc->isOpen()) << "its editor is open for " << name;
+            typeKeys(typed.at(name));
+            press(col < b.colCount() ? Qt::Key_Tab : Qt::Key_Return);
+        }
+        ASSERT_EQ(cells, typed.size());
+        EXPECT_EQ(xb::xbp::currentEventQueue()->size(), 0u) << "the window is at rest";
+    }
+
     void run(const CellRowCase& c)
     {
         call(c.function);
@@ -349,38 +372,44 @@ protected:
         QTest::mouseClick(newButton->widget(), Qt::LeftButton);
         settle();
         ASSERT_EQ(wa->lastRec(), before + 1) << "Neu appends a row";
-        const uint32_t fresh = before + 1;
-        size_t cells = 0;
-        for (int col = 1; col <= b->colCount(); ++col) {
-            auto gc = std::dynamic_pointer_cast<zem::XbpGetColumn>(b->getColumn(col));
-            if (!gc)
-                continue;
-            const std::string name = xb::upperAscii(trimmed(gc->orgItem));
-            ASSERT_TRUE(c.typed.count(name)) << name;
-            ++cells;
-            EXPECT_EQ(b->colPos(), col) << "the cursor is in the cell of " << name;
-            EXPECT_TRUE(gc->isOpen()) << "its editor is open for " << name;
-            typeKeys(c.typed.at(name));
-            press(col < b->colCount() ? Qt::Key_Tab : Qt::Key_Return);
+        typeRow(*b, c.typed);
+        if (!c.byAltN.empty()) {
+            SCOPED_TRACE("Alt+N");
+            ASSERT_TRUE(zem::XbpGetColumn::editingIn(*b)) << "a cell editor has the keys";
+            if (QWidget* f = focusWidget())
+                QTest::keyClick(f, Qt::Key_N, Qt::AltModifier);
+            settle();
+            ASSERT_EQ(wa->lastRec(), before + 2) << "Alt+N appends a row as Neu does";
+            typeRow(*b, c.byAltN);
         }
-        ASSERT_EQ(cells, c.typed.size());
-        EXPECT_EQ(xb::xbp::currentEventQueue()->size(), 0u) << "the window is at rest";
-        wa->goTo(fresh);
-        for (const auto& [name, text] : c.typed) {
-            const Value v = wa->fieldGet(wa->fieldPos(name));
-            EXPECT_EQ(xb::trimBlanks(v.isNumeric() ? xb::xbStr(v) : v.toStr()), text) << name;
+        for (const auto& [rec, typed] : {std::pair{before + 1, c.typed}, std::pair{before + 2, c.byAltN}}) {
+            if (typed.empty())
+                continue;
+            wa->goTo(rec);
+            for (const auto& [name, text] : typed) {
+                const Value v = wa->fieldGet(wa->fieldPos(name));
+                EXPECT_EQ(xb::trimBlanks(v.isNumeric() ? xb::xbStr(v) : v.toStr()), text) << name;
+            }
         }
         EXPECT_TRUE(shown.empty());
         close(w);
     }
 };
 
-TEST_F(CellRowsByKeys, Accounts) { run({"WparaKOnten", "120", 120, {{"KONTO", "4400"}, {"KONTOBEZ", "Erlöse 19%"}}}); }
+TEST_F(CellRowsByKeys, Accounts)
+{
+    run({"WparaKOnten", "120", 120, {{"KONTO", "4400"}, {"KONTOBEZ", "Erlöse 19%"}},
+         {{"KONTO", "4300"}, {"KONTOBEZ", "Erlöse 7%"}}});
+}
 TEST_F(CellRowsByKeys, DatevAccounts)
 {
     run({"WparaDatevKOnten", "120", 121, {{"KENNUNG", "B"}, {"KONTO", "1210"}, {"KONTOBEZ", "Postbank"}}});
 }
-TEST_F(CellRowsByKeys, Shipping) { run({"AversandVor", "101", 101, {{"BEZEICH", "Spedition"}, {"KONDITION", "9"}}}); }
+TEST_F(CellRowsByKeys, Shipping)
+{
+    run({"AversandVor", "101", 101, {{"BEZEICH", "Spedition"}, {"KONDITION", "9"}},
+         {{"BEZEICH", "Kurier"}, {"KONDITION", "8"}}});
+}
 TEST_F(CellRowsByKeys, DeliveryTerms) { run({"ALieferVor", "102", 102, {{"BEZEICH", "frei Haus"}, {"KONDITION", "7"}}}); }
 TEST_F(CellRowsByKeys, Languages) { run({"Asprachen", "108", 108, {{"BEZEICH", "Italienisch"}, {"SPRACHE", "ITA"}}}); }
 
