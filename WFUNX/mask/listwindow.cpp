@@ -668,6 +668,10 @@ bool openListLookup(const ListDef& def, const Value& field, const Value& rootMas
                                        if (f.isObject())
                                            f.asObject()->setMember("HelpModus", Value(false));
                                        xb::sendMethod(f, "setInputFocus");
+                                       // Back to the field once its mask takes input again: the close
+                                       // gave the focus to the mask while it still waited.
+                                       if (auto p = xb::xbp::partFromValue(f))
+                                           xb::xbp::setAppFocus(p);
                                        return Value();
                                    },
                                    "{|| Eval(bClose), MskModal(cRoot, .F.)}")));

@@ -1,19 +1,23 @@
 // Every list built on the list description opened as the F1 lookup of an edit field: the list comes up in
 // choose mode over the disabled mask of the field; Enter on a row writes the row's returned field into
 // the field, closes the list, releases the mask and runs the field's check; Esc closes the list, leaves
-// the field as it was and releases the mask too.
+// the field as it was and releases the mask too. Pressed as keys on the windows, the focus is back in the
+// field after either and what the user types goes there.
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
+#include "WFUNX/params/tests/keys.h"
 #include "WFUNX/params/tests/paramfixture.h"
 #include "WFUNX/shell/records.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
+
+#include <QApplication>
 
 namespace paramtest {
 namespace {
@@ -178,6 +182,32 @@ TEST_F(ListLookups, EachListHandsItsRowBackOrLeavesTheFieldOnEsc)
 
         zem::ZemClose(*mask);
         drain();
+        ASSERT_FALSE(window(kMask));
+    }
+}
+
+// F1 in the field and Esc in the list as keys on the windows: the list closes, the mask is in front with
+// the focus in the field, and the next keys the user types go into it.
+TEST_F(ListLookups, AfterEscTheUserTypesOnInTheField)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.lookup);
+        auto f = openMask(c.lookup);
+        press(mask, Qt::Key_F1);
+        auto list = window(c.list);
+        ASSERT_TRUE(list && list->isVisible()) << "F1 opened the list";
+        EXPECT_TRUE(f->m(GM::HelpModus).toBool());
+        press(list, Qt::Key_Escape);
+        EXPECT_FALSE(window(c.list)) << "Esc closed the list";
+        EXPECT_EQ(counter(), 0) << "the mask is released";
+        EXPECT_EQ(xb::xbp::appFocus(), f) << "the focus is in the field";
+        EXPECT_EQ(QApplication::activeWindow(), mask->widget()) << "the mask is in front";
+        const std::string before = f->editBuffer();
+        typeText(mask, "QZ");
+        EXPECT_EQ(xb::trimBlanks(f->editBuffer()).substr(0, 2), "QZ") << "typed into the field: " << f->editBuffer()
+                                                                      << ", before: " << before;
+        zem::ZemClose(*mask);
+        settle();
         ASSERT_FALSE(window(kMask));
     }
 }
