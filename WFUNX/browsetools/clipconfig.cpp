@@ -54,6 +54,27 @@ std::string trimmedUpper(const Value& v) { return xb::upperUtf8(trimmed(v)); }
 
 bool isMarker(const std::string& upper, const char* marker) { return upper.rfind(marker, 0) == 0; }
 
+// The pick list "Spalten Auswahl": the table's field catalogue and the current profile's items.
+void pickList(XbpZemDialog& d, const Value& fileName)
+{
+    d.m(ZM::ZemPickListGet) =
+        Value(xb::makeBlock([fileName](Args) { return ZwColConfigArr(fileName); }, "{|| ZwColConfigArr(cFile)}"));
+    std::weak_ptr<XbpZemDialog> weak = std::static_pointer_cast<XbpZemDialog>(d.self());
+    d.m(ZM::ZemPickListChoose) = Value(xb::makeBlock(
+        [weak](Args) {
+            auto w = weak.lock();
+            return w ? ZwColConfigGet(Value(w)) : Value::array();
+        },
+        "{|| ZwColConfigGet(oDlg)}"));
+    d.m(ZM::ZemPicklistArr) = xb::evalBlock(d.m(ZM::ZemPickListGet));
+    d.m(ZM::ZemPickListFunc) = Value(xb::makeBlock(
+        [](Args a) {
+            ZwColConfigSave(arg(a, 0), arg(a, 1));
+            return Value();
+        },
+        "{|oPick, aChosen| ZwColConfigSave(oPick, aChosen)}"));
+}
+
 }  // namespace
 
 // The browse alias is not needed: the window reads the profiles and the table's dictionary entry.
@@ -76,67 +97,23 @@ void ZwColConfig(const Value& lookup, const Value& owner, const Value& group, co
         listwin::showOpen(clipprof::ConfigMask);
         return;
     }
-    const profwin::ConfigWindow cw = profwin::openConfigWindow("ZwProfil", kTitle, clipprof::ConfigMask, owner, lookup);
-    if (!cw.dialog)
-        return;
-    const std::string alias = cw.alias;
-    const Value rights = cw.rights;
-    auto d = cw.dialog;
-    const std::string user = profwin::storedUser(alias);
-    dbe::DbSelectArea(alias);
-    dbe::DbSeek(Value(key + user));
-    const double recno = recNoOf(alias);
-    d->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
-    g_editing = key;
-
-    d->setSlot("close", ZemWindowBlock(*d, "{|| oDlg:ZemClose({cAlias}, 901)}", [alias](XbpZemDialog& w, Args) {
-                   g_editing.clear();
-                   w.setModalState(xb::xbe::MODALSTATE_NONE);
-                   ZemClose(w, Value::array({Value(alias)}), Value(clipprof::ConfigBrowse));
-                   return Value();
-               }));
-    d->m(ZM::ZemSelectFunc) = Value(xb::makeBlock(
-        [lookup, alias](Args) {
-            if (!lookup.isNil())
-                MskHelpValueGet(lookup, Value(recNoOf(alias)));
-            return Value();
-        },
-        "{|| MskHelpValueGet(oHelp, (cAlias)->(RecNo()))}"));
+    listwin::ListDef def{.function = "ZWCOLCONFIG", .table = "ZwProfil", .dir = "S", .ext = "R", .file = kListColumns,
+                         .title = kTitle, .mask = clipprof::ConfigMask, .browse = clipprof::ConfigBrowse, .task = true,
+                         .modality = listwin::Modality::Application, .recordMask = clipprof::ConfigRecordMask};
+    // The logged-in user's own profiles of the group (those for all users among them).
+    def.scopeKey = [key](const std::string& alias) { return key + profwin::storedUser(alias); };
+    def.choose = [](const listwin::ListWindow& w, const Value& field) {
+        if (!field.isNil())
+            MskHelpValueGet(field, Value(recNoOf(w.alias)));
+    };
+    def.atClose = [](const listwin::ListWindow&) { g_editing.clear(); };
     const Value fileName = file;
-    d->m(ZM::ZemPickListGet) =
-        Value(xb::makeBlock([fileName](Args) { return ZwColConfigArr(fileName); }, "{|| ZwColConfigArr(cFile)}"));
-    std::weak_ptr<XbpZemDialog> weak = d;
-    d->m(ZM::ZemPickListChoose) = Value(xb::makeBlock(
-        [weak](Args) {
-            auto w = weak.lock();
-            return w ? ZwColConfigGet(Value(w)) : Value::array();
-        },
-        "{|| ZwColConfigGet(oDlg)}"));
-    d->m(ZM::ZemPicklistArr) = xb::evalBlock(d->m(ZM::ZemPickListGet));
-    d->m(ZM::ZemPickListFunc) = Value(xb::makeBlock(
-        [](Args a) {
-            ZwColConfigSave(arg(a, 0), arg(a, 1));
-            return Value();
-        },
-        "{|oPick, aChosen| ZwColConfigSave(oPick, aChosen)}"));
-    const Value listValue =
-        profwin::profileList(*d, clipprof::ConfigBrowse, alias, kListColumns, clipprof::ConfigRecordMask, rights);
-    auto list = XbpZemBrowse::of(listValue);
-    if (list) {
-        // The logged-in user's own profiles of the group (those for all users among them).
-        const std::string scope = key + user;
-        list->TbSetFilter(Value(xb::makeBlock(
-                              [alias, scope](Args) {
-                                  const std::string k = fieldOf(alias, "PROFIL").toStr() + fieldOf(alias, "USER").toStr();
-                                  return Value(k.rfind(scope, 0) == 0);
-                              },
-                              "{|| (cAlias)->Profil + (cAlias)->User = cScope}")),
-                          Value(scope), Value(d));
-    }
-    ZwColConfigM(Value(d), listValue, Value(clipprof::ConfigRecordMask), Value(alias), rights, group);
-    if (list)
-        list->TBShowAtStart();
-    d->setModalState(xb::xbe::MODALSTATE_APPLICATION);
+    listwin::openList(def, listwin::ListCall{.owner = owner, .lookup = lookup, .between = [&](listwin::ListWindow& w) {
+                                                 g_editing = key;
+                                                 pickList(*w.dialog, fileName);
+                                                 ZwColConfigM(Value(w.dialog), w.browse, Value(clipprof::ConfigRecordMask),
+                                                              Value(w.alias), w.rights, group);
+                                             }});
 }
 
 void ZwColConfigM(const Value& window, const Value& browse, const Value& maskArg, const Value& aliasArg,

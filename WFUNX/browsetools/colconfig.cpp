@@ -10,6 +10,7 @@
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
+#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"
@@ -78,6 +79,36 @@ const Value* catalogueEntry(const Value& catalogue, const Value& heading)
     return nullptr;
 }
 
+// The pick list "Spalten Auswahl": the browse's catalogue (or one without browse number) and the current
+// profile's columns, which may be marked editable.
+void pickList(XbpZemDialog& d, const std::shared_ptr<XbpZemBrowse>& browse, const Value& fileName,
+              const std::string& alias)
+{
+    std::weak_ptr<XbpZemBrowse> weakBrowse = browse;
+    d.m(ZM::ZemPickListGet) = Value(xb::makeBlock(
+        [weakBrowse, fileName](Args) {
+            if (auto b = weakBrowse.lock(); b && b->m(TB::TbFelder).isArray() && b->m(TB::TbFelder).arrayLen() > 0)
+                return b->m(TB::TbFelder);
+            return TwColConfigArr(fileName);
+        },
+        "{|| iif(oBrowse != NIL .and. !Empty(oBrowse:TbFelder), oBrowse:TbFelder, TwColConfigArr(cFile))}"));
+    std::weak_ptr<XbpZemDialog> weak = std::static_pointer_cast<XbpZemDialog>(d.self());
+    d.m(ZM::ZemPickListChoose) = Value(xb::makeBlock(
+        [weak, alias](Args) {
+            auto w = weak.lock();
+            return w ? TwColConfigGet(Value(w), Value(alias), Value(recNoOf(alias))) : Value::array();
+        },
+        "{|| TwColConfigGet(oDlg, cAlias, (cAlias)->(RecNo()))}"));
+    d.m(ZM::ZemPicklistArr) = xb::evalBlock(d.m(ZM::ZemPickListGet));
+    d.m(ZM::ZemPicklistCheckBox) = Value(true);
+    d.m(ZM::ZemPickListFunc) = Value(xb::makeBlock(
+        [](Args a) {
+            TwColConfigSave(arg(a, 0), arg(a, 1), arg(a, 2));
+            return Value();
+        },
+        "{|oPick, aChosen, aMarked| TwColConfigSave(oPick, aChosen, aMarked)}"));
+}
+
 }  // namespace
 
 // The owner and the table alias are not needed: the window stands on the desktop and reads the profiles.
@@ -96,72 +127,21 @@ void TwColConfig(const Value&, const Value& number, const Value&, const Value& f
         }
         return;
     }
-    const profwin::ConfigWindow cw = profwin::openConfigWindow("TwProfil", kTitle, colprof::ConfigMask, Value(), Value());
-    if (!cw.dialog)
-        return;
-    const std::string alias = cw.alias;
-    const Value rights = cw.rights;
-    auto d = cw.dialog;
-    const std::string user = profwin::storedUser(alias);
-    dbe::DbSelectArea(alias);
-    dbe::DbSeek(Value(key + user));
-    const double recno = recNoOf(alias);
-    d->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
-    g_editing = int(number.toNum());
-
-    d->setSlot("close", ZemWindowBlock(*d, "{|| TwColConfigEnd(cAlias, nTbNr, oDlg), oDlg:ZemClose({cAlias}, 902)}",
-                                       [alias, number](XbpZemDialog& w, Args) {
-                                           TwColConfigEnd(Value(alias), number, Value(w.self()));
-                                           ZemClose(w, Value::array({Value(alias)}), Value(colprof::ConfigBrowse));
-                                           return Value();
-                                       }));
-    // The pick list: the browse's catalogue (or one without browse number) and the current profile's columns.
-    std::weak_ptr<XbpZemBrowse> weakBrowse = browse;
+    listwin::ListDef def{.function = "TWCOLCONFIG", .table = "TwProfil", .dir = "S", .ext = "R", .file = kListColumns,
+                         .title = kTitle, .mask = colprof::ConfigMask, .browse = colprof::ConfigBrowse, .task = true,
+                         .modality = listwin::Modality::Application, .recordMask = colprof::ConfigRecordMask};
+    // Administrators see every profile of the browse number, other users their own.
+    def.scopeKey = [key](const std::string& alias) {
+        return ZemDef().getBool(ZD::IsAdmin) ? key : key + profwin::storedUser(alias);
+    };
+    def.atClose = [number](const listwin::ListWindow& w) { TwColConfigEnd(Value(w.alias), number, Value(w.dialog)); };
     const Value fileName = file;
-    d->m(ZM::ZemPickListGet) = Value(xb::makeBlock(
-        [weakBrowse, fileName](Args) {
-            if (auto b = weakBrowse.lock(); b && b->m(TB::TbFelder).isArray() && b->m(TB::TbFelder).arrayLen() > 0)
-                return b->m(TB::TbFelder);
-            return TwColConfigArr(fileName);
-        },
-        "{|| iif(oBrowse != NIL .and. !Empty(oBrowse:TbFelder), oBrowse:TbFelder, TwColConfigArr(cFile))}"));
-    std::weak_ptr<XbpZemDialog> weak = d;
-    d->m(ZM::ZemPickListChoose) = Value(xb::makeBlock(
-        [weak, alias](Args) {
-            auto w = weak.lock();
-            return w ? TwColConfigGet(Value(w), Value(alias), Value(recNoOf(alias))) : Value::array();
-        },
-        "{|| TwColConfigGet(oDlg, cAlias, (cAlias)->(RecNo()))}"));
-    d->m(ZM::ZemPicklistArr) = xb::evalBlock(d->m(ZM::ZemPickListGet));
-    d->m(ZM::ZemPicklistCheckBox) = Value(true);
-    d->m(ZM::ZemPickListFunc) = Value(xb::makeBlock(
-        [](Args a) {
-            TwColConfigSave(arg(a, 0), arg(a, 1), arg(a, 2));
-            return Value();
-        },
-        "{|oPick, aChosen, aMarked| TwColConfigSave(oPick, aChosen, aMarked)}"));
-    const Value listValue =
-        profwin::profileList(*d, colprof::ConfigBrowse, alias, kListColumns, colprof::ConfigRecordMask, rights);
-    auto list = XbpZemBrowse::of(listValue);
-    if (list) {
-        // Administrators see every profile of the browse number, other users their own.
-        const bool admin = ZemDef().getBool(ZD::IsAdmin);
-        const std::string scope = admin ? key : key + user;
-        list->TbSetFilter(Value(xb::makeBlock(
-                              [alias, scope, admin](Args) {
-                                  dbe::WorkArea* p = areaOf(alias);
-                                  std::string k = colProfileKey(fieldOf(p, "PROFIL"));
-                                  if (!admin)
-                                      k += fieldOf(p, "USER").toStr();
-                                  return Value(k == scope);
-                              },
-                              admin ? "{|| Str(Profil,4) == cKey}" : "{|| Str(Profil,4) + User == cKey}")),
-                          Value(scope), Value(d));
-    }
-    TwColConfigM(Value(d), listValue, Value(colprof::ConfigRecordMask), Value(alias), rights, number);
-    if (list)
-        list->TBShowAtStart();
-    d->setModalState(xb::xbe::MODALSTATE_APPLICATION);
+    listwin::openList(def, listwin::ListCall{.between = [&](listwin::ListWindow& w) {
+                          g_editing = int(number.toNum());
+                          pickList(*w.dialog, browse, fileName, w.alias);
+                          TwColConfigM(Value(w.dialog), w.browse, Value(colprof::ConfigRecordMask), Value(w.alias),
+                                       w.rights, number);
+                      }});
 }
 
 void TwColConfigM(const Value& window, const Value& browse, const Value& maskArg, const Value& aliasArg,

@@ -10,8 +10,6 @@
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/mask/listwindow.h"
 #include "WFUNX/registry/masks.h"
-#include "WFUNX/registry/rights.h"
-#include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
@@ -28,41 +26,6 @@ constexpr double kLabelX = 5;
 constexpr double kLabelWidth = 100;
 constexpr double kFieldX = 110;
 }  // namespace
-
-ConfigWindow openConfigWindow(const char* table, const char* title, const char* mask, const Value& owner,
-                              const Value& lookup)
-{
-    ConfigWindow w;
-    const std::string alias = listwin::openTable(table, nullptr, "S", "R");
-    if (alias.empty())
-        return w;
-    w.alias = alias;
-    w.rights = Value(GetAllKeyRights());
-    GuiOpen o;
-    o.titel = Value(title);
-    o.task = Value(true);
-    o.disp = Value(true);
-    o.profil = Value(mask);
-    o.pobj = owner;
-    o.fenster = Value(true);
-    o.ualias = Value(alias);
-    o.helpobj = lookup;
-    w.dialog = GuiStdOPen(o);
-    return w;
-}
-
-Value profileList(XbpZemDialog& window, int number, const std::string& alias, const char* file, const char* mask,
-                  const Value& rights)
-{
-    ZemMskNew(window);
-    TbNewArgs t;
-    t.tbProNr = Value(number);
-    t.alias = Value(alias);
-    t.file = Value(file);
-    t.maske = Value(mask);
-    t.rights = rights;
-    return ZemTbNew(window, t);
-}
 
 std::string cargoAlias(const Value& window)
 {

@@ -15,22 +15,6 @@ class XbpZemDialog;
 
 namespace profwin {
 
-// A configuration window over a profile table of the system directory (profile extension), opened
-// shared; the window is shown at once, has a task-list and window-menu entry, and its rights are all
-// letters. dialog is null when the table does not open.
-struct ConfigWindow {
-    std::shared_ptr<XbpZemDialog> dialog;
-    std::string alias;
-    Value rights;
-};
-ConfigWindow openConfigWindow(const char* table, const char* title, const char* mask, const Value& owner,
-                              const Value& lookup);
-
-// Registers the configuration window and builds its list of profiles (browse number, over the alias,
-// columns of the dictionary entry file, record mask, rights); the list, NIL when none was built.
-Value profileList(XbpZemDialog& window, int number, const std::string& alias, const char* file, const char* mask,
-                  const Value& rights);
-
 // The alias in element 3 of a window's cargo; "" when none.
 std::string cargoAlias(const Value& window);
 // The logged-in user's number padded to the width of USER in the area: user "1" is not the beginning of

@@ -29,6 +29,7 @@
 #include "platform/xbp/dialog.h"
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -94,11 +95,14 @@ bool showOpen(const char* mask)
 }
 
 // The child mask window of a list window: "Maske " + the owner's title, no menu, no own task entry.
-std::shared_ptr<XbpZemDialog> openRecordMask(const Value& owner, const Value& mask, const std::string& alias)
+std::shared_ptr<XbpZemDialog> openRecordMask(const Value& owner, const Value& mask, const std::string& alias,
+                                             const std::string& title, const std::string& menu)
 {
     GuiOpen o;
     auto list = XbpZemDialog::of(owner);
-    o.titel = Value("Maske " + (list ? list->title : std::string()));
+    o.titel = Value(!title.empty() ? title : "Maske " + (list ? list->title : std::string()));
+    if (!menu.empty())
+        o.menu = Value(menu);
     o.task = Value(false);
     o.disp = Value(false);
     o.profil = mask;
@@ -192,6 +196,44 @@ std::string given(const Value& v) { return v.isString() ? xb::trimBlanks(v.asStr
 std::string cargoAlias(const XbpZemDialog& d)
 {
     return d.cargo.isArray() && d.cargo.arrayLen() >= 3 ? d.cargo[2].toStr() : std::string();
+}
+
+// The open list window as its hooks see it.
+ListWindow windowOf(XbpZemDialog& d)
+{
+    ListWindow w;
+    w.dialog = std::static_pointer_cast<XbpZemDialog>(d.self());
+    w.alias = cargoAlias(d);
+    w.browse = MskGetTb(Value(d.maske()));
+    if (auto b = XbpZemBrowse::of(w.browse))
+        w.rights = b->m(TB::TBRights);
+    return w;
+}
+
+// The rows whose key in the list's order begins with the value.
+void scopeToKey(XbpZemBrowse& b, const std::string& alias, const std::string& value)
+{
+    b.TbSetFilter(Value(xb::makeBlock(
+                      [alias, value](Args) {
+                          dbe::WorkArea* wa = dbe::areaByAlias(alias);
+                          dbe::OrderLayer* orders = wa ? dbe::OrderLayer::of(*wa) : nullptr;
+                          return Value(orders && orders->currentKey(*wa).toStr().rfind(value, 0) == 0);
+                      },
+                      "{|| (cAlias)->(OrdKeyVal()) = '" + value + "'}")),
+                  Value(value));
+}
+
+// The list's own choose action as the window's select block: it chooses for the field.
+Value chooseBlock(const ListDef& def, XbpZemDialog& d, const Value& field)
+{
+    std::weak_ptr<XbpZemDialog> weak = std::static_pointer_cast<XbpZemDialog>(d.self());
+    return Value(xb::makeBlock(
+        [weak, choose = def.choose, field](Args) {
+            if (auto w = weak.lock())
+                choose(windowOf(*w), field);
+            return Value();
+        },
+        "{|| Eval(bChoose, oDlg, oHelp)}"));
 }
 
 std::string recordMaskOf(const ListDef& def)
@@ -354,6 +396,8 @@ bool openTables(const ListDef& def, ListWindow& w)
 ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value& lookupField)
 {
     ListWindow w;
+    // The field the list chooses for: its F1 lookup's, or the one its caller names.
+    const Value chooseFor = lookupField.isNil() ? call.lookup : lookupField;
     std::shared_ptr<XbpZemDialog> parent;
     std::string parentAlias;
     if (def.parentMask) {
@@ -365,7 +409,7 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
     if (!openTables(def, w))
         return w;
     const std::string alias = w.alias;
-    w.rights = Value(rightsOf(def, call.rightsKey, !lookupField.isNil()));
+    w.rights = Value(rightsOf(def, call.rightsKey, !chooseFor.isNil()));
     auto owner = parent ? parent : XbpZemDialog::of(call.owner);
 
     GuiOpen o;
@@ -388,7 +432,7 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
     }
     o.fenster = Value(def.windowMenu && !parent);
     o.ualias = Value(alias);
-    o.helpobj = lookupField;
+    o.helpobj = chooseFor;
     auto d = GuiStdOPen(o);
     w.dialog = d;
     const double recno = recNoOf(alias);
@@ -406,9 +450,10 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
     const Value caller = def.modality == Modality::Caller && lookupField.isNil() ? call.caller : Value();
     std::vector<std::string> aliases{alias};
     aliases.insert(aliases.end(), w.tables.begin(), w.tables.end());
-    d->setSlot("close", listCloseBlock(*d, aliases, def.browse, def.afterClose, caller));
+    d->setSlot("close", listCloseBlock(*d, aliases, def.browse, def.afterClose, caller, def.atClose,
+                                       def.modality == Modality::Application));
     // A list opened for a lookup is there to choose from: its cells are not edited.
-    const bool cells = def.editing != Editing::Mask && lookupField.isNil();
+    const bool cells = def.editing != Editing::Mask && chooseFor.isNil();
     if (cells && def.editing == Editing::ListedCells) {
         std::vector<Value> listed;
         for (const char* f : def.cells)
@@ -446,6 +491,10 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
     }
     if (def.scopeField && def.scopeValue)
         scopeTo(*b, alias, def.scopeField, def.scopeValue);
+    if (def.scopeKey)
+        scopeToKey(*b, alias, def.scopeKey(alias));
+    if (def.choose)
+        d->m(ZM::ZemSelectFunc) = chooseBlock(def, *d, chooseFor);
     if (cells) {
         b->cursorMode = xb::xbe::BRW_CURSOR_CELL;
         b->setSlot("itemSelected", Value());
@@ -472,7 +521,7 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
 }  // namespace
 
 Value listCloseBlock(XbpZemDialog& d, const std::vector<std::string>& aliases, int browse, const char* afterClose,
-                     const Value& caller)
+                     const Value& caller, const std::function<void(const ListWindow&)>& atClose, bool modal)
 {
     const std::string after = afterClose ? afterClose : "";
     const std::string callerName = caller.isString() ? caller.asStr() : "";
@@ -480,14 +529,21 @@ Value listCloseBlock(XbpZemDialog& d, const std::vector<std::string>& aliases, i
     for (const std::string& a : aliases)
         listed += (listed.empty() ? "'" : ", '") + a + "'";
     return ZemWindowBlock(d,
-                          "{|| oDlg:ZemClose({" + listed + "}, " + std::to_string(browse) + ")" +
-                              (after.empty() ? "" : ", " + after + "()") +
+                          std::string("{|| ") + (atClose ? "Eval(bAtClose, oDlg), " : "") + "oDlg:ZemClose({" +
+                              listed + "}, " + std::to_string(browse) + ")" + (after.empty() ? "" : ", " + after + "()") +
                               (callerName.empty() ? "" : ", MskModal('" + callerName + "', .F.)") + "}",
-                          [aliases, browse, after, caller](XbpZemDialog& w, Args) {
+                          [aliases, browse, after, caller, atClose, modal](XbpZemDialog& w, Args) {
+                              if (atClose)
+                                  atClose(windowOf(w));
+                              if (modal)
+                                  w.setModalState(xb::xbe::MODALSTATE_NONE);
                               std::vector<Value> names(aliases.begin(), aliases.end());
                               // A close refused (a record mask that cannot save) keeps the caller waiting.
-                              if (!ZemClose(w, Value::array(std::move(names)), Value(browse)))
+                              if (!ZemClose(w, Value::array(std::move(names)), Value(browse))) {
+                                  if (modal)
+                                      w.setModalState(xb::xbe::MODALSTATE_APPLICATION);
                                   return Value();
+                              }
                               if (!after.empty())
                                   xb::callFunction(after, Args());
                               if (!caller.isNil())
@@ -543,7 +599,7 @@ void showTab(const std::vector<std::weak_ptr<XbpZemTabPage>>& pages, size_t chos
 std::shared_ptr<XbpZemDialog> buildTabbedMask(const Value& owner, const Value& browse, const Value& mask,
                                               const std::string& alias, const Value& rights, const PageDef& def)
 {
-    auto d = openRecordMask(owner, mask, alias);
+    auto d = openRecordMask(owner, mask, alias, def.title, def.menu);
     const xbp::PartRef area = d->drawingArea();
     std::vector<Value> pages;
     std::vector<std::weak_ptr<XbpZemTabPage>> weakPages;
@@ -610,7 +666,7 @@ std::shared_ptr<XbpZemDialog> buildRecordMask(const Value& owner, const Value& b
 {
     if (!rows.tabs.empty())
         return buildTabbedMask(owner, browse, mask, alias, rights, rows);
-    auto d = openRecordMask(owner, mask, alias);
+    auto d = openRecordMask(owner, mask, alias, rows.title, rows.menu);
     auto grp = maskGroup(*d, mask, std::string(), rows.labelWidth);
     Value first;
     takeFirst(first, layPageRows(*grp, alias, rows), rows.rows, true);
@@ -627,6 +683,73 @@ std::shared_ptr<XbpZemDialog> buildListMask(const ListDef& def, const Value& own
         newRowsOwnedByUser(mask, alias);
     return d;
 }
+
+namespace {
+
+// Lists that share a mask name each show the rows of their own scope (the group lists). A lookup of one
+// of them while another is open switches the open list to the lookup's scope and title; the lookup's
+// end gives the list its own back.
+struct ScopeSwitch {
+    std::weak_ptr<XbpZemDialog> dialog;
+    std::weak_ptr<XbpZemBrowse> browse;
+    Value title, filter, seek, newRow;
+
+    void restore() const
+    {
+        auto d = dialog.lock();
+        auto b = browse.lock();
+        if (!d || !b)
+            return;
+        d->m(ZM::MainTitle) = title;
+        d->setTitle(title.toStr());
+        b->TbSetFilter(filter, seek);
+        b->m(TB::NewRecordfunc) = newRow;
+    }
+};
+
+std::optional<ScopeSwitch> switchScope(const ListDef& def, XbpZemDialog& open)
+{
+    auto b = XbpZemBrowse::of(MskGetTb(Value(def.mask)));
+    const std::string alias = cargoAlias(open);
+    if (!def.scopeField || !def.scopeValue || !b || alias.empty() || b->m(TB::TBFilterSeek).toStr() == def.scopeValue)
+        return std::nullopt;
+    ScopeSwitch was{std::static_pointer_cast<XbpZemDialog>(open.self()), b, open.m(ZM::MainTitle),
+                    b->m(TB::TbFilter), b->m(TB::TBFilterSeek), b->m(TB::NewRecordfunc)};
+    open.m(ZM::MainTitle) = Value(def.title);
+    open.setTitle(def.title);
+    scopeTo(*b, alias, def.scopeField, def.scopeValue);
+    return was;
+}
+
+// The open list's lookup; with a switched scope its end (the choice or Esc: the list's close while it
+// chooses) gives the list its own scope back.
+bool lookupInOpenList(const ListDef& def, XbpZemDialog& open, const Value& field, const Value& value,
+                      const Value& rootMask)
+{
+    const std::optional<ScopeSwitch> was = switchScope(def, open);
+    if (!MskHelpOpenList(Value(def.mask), field, value, rootMask)) {
+        if (was)
+            was->restore();
+        return false;
+    }
+    if (was) {
+        const Value lookupClose = xb::readMember(Value(open.self()), "close");
+        open.setSlot("close", Value(xb::makeBlock(
+                                  [lookupClose, was = *was](Args a) {
+                                      // Copies: the lookup's close gives the list its own close back and
+                                      // so frees this block.
+                                      const Value close = lookupClose;
+                                      const ScopeSwitch own = was;
+                                      xb::evalBlock(close, a);
+                                      own.restore();
+                                      return Value();
+                                  },
+                                  "{|| Eval(bClose), oBrowse:TbSetFilter(bOwnScope, cOwnScope)}")));
+    }
+    return true;
+}
+
+}  // namespace
 
 bool openListLookup(const ListDef& def, const Value& field, const Value& rootMask)
 {
@@ -648,9 +771,8 @@ bool openListLookup(const ListDef& def, const Value& field, const Value& rootMas
             endBlock.isBlock() ? "{|| Eval(bEnd, cAlias), (cAlias)->" + returned + "}"
                                : "{|| (cAlias)->" + returned + "}"));
     };
-    if (auto open = XbpZemDialog::of(MskGet(Value(def.mask)))) {
-        return MskHelpOpenList(Value(def.mask), field, valueOf(cargoAlias(*open)), rootMask);
-    }
+    if (auto open = XbpZemDialog::of(MskGet(Value(def.mask))))
+        return lookupInOpenList(def, *open, field, valueOf(cargoAlias(*open)), rootMask);
     ListWindow w = openListWindow(def, ListCall{.between = more.between}, field);
     if (!w) {
         // Nothing to choose from: the lookup ends at once and the field's mask was never disabled.
@@ -684,12 +806,21 @@ bool openListLookup(const ListDef& def, const Value& field, const Value& rootMas
             return Value();
         },
         "{|| PostAppEvent(xbeP_Close, , , oDlg)}"));
-    w.dialog->m(ZM::ZemSelectFunc) = Value(xb::makeBlock(
-        [field, value = valueOf(w.alias), closeLater](Args) {
-            MskHelpValueGet(field, value, closeLater);
-            return Value();
-        },
-        "{|| MskHelpValueGet(oGet, Eval(bValue), bClose)}"));
+    if (def.choose)
+        w.dialog->m(ZM::ZemSelectFunc) = Value(xb::makeBlock(
+            [own = w.dialog->m(ZM::ZemSelectFunc), closeLater](Args a) {
+                const Value choose = own, close = closeLater;
+                xb::evalBlock(choose, a);
+                return xb::evalBlock(close);
+            },
+            "{|| Eval(bChoose, oDlg, oGet), Eval(bClose)}"));
+    else
+        w.dialog->m(ZM::ZemSelectFunc) = Value(xb::makeBlock(
+            [field, value = valueOf(w.alias), closeLater](Args) {
+                MskHelpValueGet(field, value, closeLater);
+                return Value();
+            },
+            "{|| MskHelpValueGet(oGet, Eval(bValue), bClose)}"));
     MskModal(rootMask);
     return true;
 }

@@ -42,8 +42,10 @@ std::string openTable(const char* table, const char* alias, const char* dir, con
 // Brings an open registered window to the front; false when none is open under the name.
 bool showOpen(const char* mask);
 
-// The child mask window of a list window: "Maske " + the owner's title, no menu, no own task entry.
-std::shared_ptr<XbpZemDialog> openRecordMask(const Value& owner, const Value& mask, const std::string& alias);
+// The child mask window of a list window: "Maske " + the owner's title (or the title given), no menu (or
+// the menu bar of that number), no own task entry.
+std::shared_ptr<XbpZemDialog> openRecordMask(const Value& owner, const Value& mask, const std::string& alias,
+                                             const std::string& title = {}, const std::string& menu = {});
 // The group box over the whole drawing area of a mask, its rows starting one label height above its frame.
 std::shared_ptr<XbpZemStatic> maskGroup(XbpZemDialog& d, const Value& mask, const std::string& alias,
                                         double labelColumn);
@@ -92,6 +94,8 @@ struct ListTable {
     const char* order = nullptr;  // the order (tag) the area starts in; nullptr: as NeUse leaves it
     const char* alias = nullptr;  // nullptr: NeUse's own
 };
+
+struct ListWindow;
 
 // A list window as its screen describes it. Names are those of GuiStdOPen and ZemTbNew; nullptr or 0
 // takes the default.
@@ -150,6 +154,17 @@ struct ListDef {
     const char* ownField = nullptr;
     // Lookups: the field a chosen row hands back to the edit field.
     const char* returns = nullptr;
+
+    // Only rows whose key in the list's order (a key of several fields, STR(PROFIL,4)+USER) begins with
+    // what scopeKey gives for the opened table (whose field widths it may read). A new row's fields come
+    // from the record mask's new-row function.
+    std::function<std::string(const std::string& alias)> scopeKey{};
+    // What choosing a row (Enter, double click) does: in the list opened for a field (ListCall::lookup),
+    // and in its F1 lookups instead of handing back the returned field; field is the field chosen for
+    // (NIL when none).
+    std::function<void(const ListWindow&, const Value& field)> choose{};
+    // Runs at the list's close, before its tables close (they are still readable).
+    std::function<void(const ListWindow&)> atClose{};
 };
 
 // An open list window: its dialog, the alias of its table (and those of its further tables, in their
@@ -168,6 +183,9 @@ struct ListCall {
     Value rightsKey{};  // overrides the description's rights key
     Value owner{};      // the window the list belongs to (it closes with it; a sub-list's is its parent)
     Value caller{};     // with Modality::Caller: the mask name that waits for the list
+    // The field the list opens to choose for: its title says "(Auswahl)", Enter and a double click run
+    // the description's choose, the cells are not edited.
+    Value lookup{};
     // Runs after the browse is built and before it shows its first rows (columns of the screen's own).
     std::function<void(ListWindow&)> between{};
 };
@@ -218,10 +236,13 @@ void registerLookup(const std::string& name, const ListDef& def);
 // lookup of fields.
 void registerList(const std::string& name, const ListDef& def);
 
-// The close block of a list window over its aliases: ZemClose (which closes them), then afterClose (a
-// registered function), then the release of the caller's mask (a mask name) that waited for the list.
+// The close block of a list window over its aliases: the list's own atClose first, ZemClose (which closes
+// them), then afterClose (a registered function), then the release of the caller's mask (a mask name) that
+// waited for the list. An application-modal list lets the others go while it closes (and holds them again
+// when its close is refused).
 Value listCloseBlock(XbpZemDialog& d, const std::vector<std::string>& aliases, int browse, const char* afterClose,
-                     const Value& caller = Value());
+                     const Value& caller = Value(), const std::function<void(const ListWindow&)>& atClose = {},
+                     bool modal = false);
 inline Value listCloseBlock(XbpZemDialog& d, const std::string& alias, int browse, const char* afterClose,
                             const Value& caller = Value())
 {

@@ -147,6 +147,9 @@ struct PageDef {
     // A record mask on tab pages, the first in front: their rows instead of rows. A click on a tab
     // brings its page to the front.
     std::vector<TabDef> tabs{};
+    // A record mask's menu bar (a menu number); a record mask takes title instead of "Maske " + the list's
+    // title when it has one.
+    std::string menu{};
 };
 
 // The rows of a record mask from the top, each below the one before (no bottom offset), the fields 10

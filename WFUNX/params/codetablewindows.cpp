@@ -152,24 +152,11 @@ void WparaAuKond(const Value& listMaskArg, const Value& menuArg, const Value& ri
     if (alias.empty())
         return;
     const Value browse = MskGetTb(Value(listMask));
-    const Value rights(GetKeyRights(key));
-
+    PageDef rows = conditionRows();
+    rows.menu = menu;
+    // The rows follow the layout cursor, as the mask function of the addresses lays them.
     LayoutCursor cursor;
-    GuiOpen o;
-    o.titel = Value(conditionRows().title);
-    o.task = Value(false);
-    o.disp = Value(false);
-    o.profil = Value(mask);
-    o.pobj = Value(list);
-    o.menu = Value(menu);
-    o.fenster = Value(false);
-    o.ualias = Value(alias);
-    auto d = GuiStdOPen(o);
-    const double recno = recNoOf(alias);
-    d->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
-    auto grp = maskGroup(*d, Value(mask), "", conditionRows().labelWidth);
-    const Value first = layPageRows(*grp, alias, conditionRows()).front();
-    finishRecordMask(d, *grp, first, Value(mask), rights, alias, browse, Value(list));
+    buildRecordMask(Value(list), browse, Value(mask), alias, Value(GetKeyRights(key)), rows);
     MsKStd(Value(list), Value(mask), browse, Value(alias));
     MskDisp(Value(mask));
 }

@@ -1028,6 +1028,60 @@ TEST_F(ListMask, DescribedRecordMaskOnTabPages)
     EXPECT_FALSE(zem::ZemMasken::find(Value("LD2M"))) << "the record mask closes with its list";
 }
 
+// A list's own hooks: the scope on its order's key, the choice for the field it was opened for (Enter
+// in the browse), and the close hook that still reads the list's table; an application-modal list lets
+// the others go at its close.
+TEST_F(ListMask, DescribedListsOwnScopeChoiceAndClose)
+{
+    std::vector<std::string> calls;
+    zem::listwin::ListDef def{.table = "TITEL", .alias = "HOOKS", .title = "Bücher", .mask = "LD3", .browse = 79,
+                              .modality = zem::listwin::Modality::Application, .index = "Titel"};
+    def.scopeKey = [&](const std::string& alias) {
+        calls.push_back("scope:" + alias);
+        return std::string("F");
+    };
+    def.choose = [&](const zem::listwin::ListWindow& w, const Value& field) {
+        calls.push_back("choose:" + xb::trimBlanks(zem::listwin::fieldOf(w.alias, "TITEL").toStr()) + ":" +
+                        field.toStr());
+    };
+    def.atClose = [&](const zem::listwin::ListWindow& w) {
+        calls.push_back("close:" + std::to_string(int(zem::listwin::recNoOf(w.alias))) + ":" +
+                        std::to_string(w.dialog->getModalState()));
+    };
+    auto w = zem::listwin::openList(def, {.lookup = Value("Feld")});
+    pump();
+    ASSERT_TRUE(w);
+    auto b = XbpZemBrowse::of(w.browse);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(w.dialog->getTitle(), "Bücher (Auswahl)") << "opened to choose for a field";
+    // Only the rows whose key begins with the scope: "FABELN", "FAUST".
+    std::vector<std::string> rows;
+    auto* wa = dbe::areaByAlias("HOOKS");
+    b->TBGOTop();
+    do
+        rows.push_back(xb::trimBlanks(wa->fieldGet(wa->fieldPos("TITEL")).toStr()));
+    while (b->TBSKIPPER(1) == 1);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Fabeln", "Faust"}));
+    b->TBGOTop();
+    b->refreshAll();
+    pump();
+
+    QTest::keyClick(b->widget(), Qt::Key_Return);
+    pump();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "scope:HOOKS");
+    EXPECT_EQ(calls[1], "choose:Fabeln:Feld");
+    const int fabeln = int(wa->recNo());
+
+    w.dialog->callSlot("close", Value(), Value());
+    pump();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2], "close:" + std::to_string(fabeln) + ":" + std::to_string(xbe::MODALSTATE_APPLICATION))
+        << "the hook runs first, the table still open";
+    EXPECT_FALSE(zem::ZemMasken::find(Value("LD3")));
+    EXPECT_FALSE(dbe::areaByAlias("HOOKS")) << "the table closed with the list";
+}
+
 TEST_F(ListMask, ListWindowAsPicture)
 {
     auto d = list("551", true);

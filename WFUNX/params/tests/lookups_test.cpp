@@ -19,6 +19,8 @@
 
 #include <QApplication>
 
+#include <set>
+
 namespace paramtest {
 namespace {
 
@@ -274,6 +276,78 @@ TEST_F(ListLookups, AnOpenListIsFrontedSwitchedIntoChoosingAndBack)
         close(list);
         EXPECT_FALSE(window(c.list));
     }
+}
+
+}  // namespace
+}  // namespace paramtest
+
+namespace paramtest {
+namespace {
+
+// The group lists share the mask "155": a lookup of one group while the list of another is open chooses
+// from the rows of the field's group under its title, and the open list shows its own group again after
+// the choice or Esc.
+TEST_F(ListLookups, AGroupListOpenForAnotherGroupChoosesFromTheFieldsGroup)
+{
+    const Case* articles = nullptr;
+    const Case* customers = nullptr;
+    for (const Case& c : kCases) {
+        if (std::string(c.lookup) == "WparaAGrpCodesHlp")
+            articles = &c;
+        if (std::string(c.lookup) == "WparaKGrpCodesHlp")
+            customers = &c;
+    }
+    ASSERT_TRUE(articles && customers);
+    seed(*articles);
+    seed(*customers);
+    xb::callFunction("WparaAGrpCodes", xb::Args());
+    drain();
+    auto list = window("155");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->getTitle(), "Artikel Gruppen");
+    auto* wa = dbe::areaByAlias(list->cargo[2].toStr());
+    ASSERT_TRUE(wa);
+    // The KENNUNG of every row the list shows.
+    const auto shown = [&] {
+        std::set<std::string> groups;
+        auto b = zem::XbpZemBrowse::of(zem::MskGetTb(Value("155")));
+        b->TBGOTop();
+        do
+            groups.insert(xb::trimBlanks(wa->fieldGet(wa->fieldPos("KENNUNG")).toStr()));
+        while (b->TBSKIPPER(1) == 1);
+        return groups;
+    };
+    ASSERT_EQ(shown(), std::set<std::string>{"A"});
+
+    for (const int key : {xb::xbe::K_ENTER, xb::xbe::K_ESC}) {
+        SCOPED_TRACE(key);
+        auto f = openMask(customers->lookup);
+        const Value before = f->m(GM::value);
+        pressF1(f);
+        EXPECT_EQ(window("155").get(), list.get()) << "the open list, not a second one";
+        EXPECT_EQ(list->getTitle(), "Kunden Gruppen (Auswahl)");
+        EXPECT_EQ(shown(), std::set<std::string>{"K"});
+        auto b = onSeed(*customers, list);
+        ASSERT_TRUE(b) << "the customer group is offered";
+        pressIn(b, key);
+        EXPECT_EQ(text(f->m(GM::value)), key == xb::xbe::K_ENTER ? std::string(customers->seed) : text(before));
+        ASSERT_EQ(window("155").get(), list.get()) << "the list stays open";
+        EXPECT_EQ(list->getTitle(), "Artikel Gruppen");
+        EXPECT_EQ(shown(), std::set<std::string>{"A"}) << "its own group again";
+        EXPECT_EQ(counter(), 0);
+        EXPECT_TRUE(mask->isEnabled());
+        zem::ZemClose(*mask);
+        drain();
+    }
+
+    // A new row of the list belongs to its own group again.
+    auto b = zem::XbpZemBrowse::of(zem::MskGetTb(Value("155")));
+    ASSERT_TRUE(b);
+    const Value newRow = b->m(zem::TB::NewRecordfunc);
+    ASSERT_TRUE(newRow.isBlock());
+    EXPECT_NE(newRow.asBlock()->text().find("'A'"), std::string::npos) << newRow.asBlock()->text();
+    close(list);
+    EXPECT_FALSE(window("155"));
 }
 
 }  // namespace
