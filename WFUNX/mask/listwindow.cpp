@@ -594,6 +594,42 @@ void showTab(const std::vector<std::weak_ptr<XbpZemTabPage>>& pages, size_t chos
             i == chosen ? p->maximize() : p->minimize();
 }
 
+// The pull-down of a page's options menu number, built for the mask; NIL without one.
+Value tabOptions(XbpZemDialog& d, const std::string& head)
+{
+    if (head.empty())
+        return Value();
+    std::vector<Value> args(10);
+    args[0] = Value(d.self());
+    args[1] = Value(head);
+    args[8] = Value(d.self());
+    args[9] = Value(true);  // hand the pull-down back instead of adding it to a bar
+    xb::callIfRegistered("MenuCreate", Args(args));
+    return args[9].isObject() ? args[9] : Value();
+}
+
+// The mask's options button pops up the options of the page in front, or is disabled for a page without.
+void bindTabOptions(XbpZemDialog& d, const Value& options)
+{
+    if (d.m(ZM::OptionsMenue).isNil() || !d.drawingArea())
+        return;
+    for (const auto& c : d.drawingArea()->childList()) {
+        auto button = std::dynamic_pointer_cast<xbp::XbpPushButton>(c);
+        if (!button || !button->caption.isNumeric() || int(button->caption.asNum()) != maskbmp::Options)
+            continue;
+        if (options.isNil()) {
+            button->disable();
+            continue;
+        }
+        button->enable();
+        button->setSlot("activate", ZemWindowBlock(d, "{|| oDlg:ZemMenueTabQuickStart(oTab:TabOptions)}",
+                                                   [options](XbpZemDialog& w, Args) {
+                                                       w.ZemMenueTabQuickStart(options);
+                                                       return Value();
+                                                   }));
+    }
+}
+
 // A record mask on tab pages over the whole drawing area: each page holds one group of rows, or two side
 // by side; the window is sized to the largest page.
 std::shared_ptr<XbpZemDialog> buildTabbedMask(const Value& owner, const Value& browse, const Value& mask,
@@ -604,9 +640,12 @@ std::shared_ptr<XbpZemDialog> buildTabbedMask(const Value& owner, const Value& b
     std::vector<Value> pages;
     std::vector<std::weak_ptr<XbpZemTabPage>> weakPages;
     Value first;
+    bool options = false;
     for (const TabDef& tab : def.tabs) {
         auto page = std::make_shared<XbpZemTabPage>();
         page->caption = tab.caption;
+        page->TabOptions = tabOptions(*d, tab.options);
+        options = options || !tab.options.empty();
         page->minimized = !pages.empty();
         page->configure(area, nullptr, area->currentPos(), area->currentSize());
         page->create();
@@ -641,10 +680,14 @@ std::shared_ptr<XbpZemDialog> buildTabbedMask(const Value& owner, const Value& b
         weakPages.push_back(page);
     }
     XbpZemTabPage::Arrange(Value::array(pages));
+    std::weak_ptr<XbpZemDialog> weakMask = d;
     for (size_t i = 0; i < weakPages.size(); ++i)
         if (auto page = weakPages[i].lock())
-            page->setSlot("tabActivate", [weakPages, i](const Value&, const Value&, xbp::XbpPart&) {
+            page->setSlot("tabActivate", [weakPages, i, weakMask, options](const Value&, const Value&, xbp::XbpPart&) {
                 showTab(weakPages, i);
+                auto m = weakMask.lock();
+                if (auto p = weakPages[i].lock(); options && m && p)
+                    bindTabOptions(*m, p->TabOptions);
                 return Value();
             });
     fitPageWindow(*d);
@@ -654,6 +697,8 @@ std::shared_ptr<XbpZemDialog> buildTabbedMask(const Value& owner, const Value& b
     ZemMskNew(*d, Value(ctrl), Value(true), rights, Value(alias), browse, owner, Value(true));
     MskSetFirstget(mask, first);
     showTab(weakPages, 0);
+    if (options)
+        bindTabOptions(*d, XbpZemTabPage::of(pages.front())->TabOptions);
     // Once the new size is in place, the pages and groups take their places as on any resize.
     d->post(xb::xbe::P_Resize);
     return d;

@@ -132,6 +132,10 @@ struct TabDef {
     std::vector<PageRow> rows{};
     std::vector<PageRow> right{};
     double share = 50;
+    // The page's options (TabOptions): the pull-down of this menu number. When a page of the mask has
+    // options, the mask's options button pops up those of the page in front, and is disabled while a page
+    // without them is in front.
+    std::string options{};
 };
 
 struct PageDef {

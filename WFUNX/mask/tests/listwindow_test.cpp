@@ -1028,6 +1028,78 @@ TEST_F(ListMask, DescribedRecordMaskOnTabPages)
     EXPECT_FALSE(zem::ZemMasken::find(Value("LD2M"))) << "the record mask closes with its list";
 }
 
+// A record mask on tab pages with the options of a page: the mask's options button pops up those of the
+// page in front (one entry runs at once) and is disabled while a page without options is in front.
+TEST_F(ListMask, TabPagesBringTheirOwnOptions)
+{
+    using namespace zem::pagerow;
+    zem::registerModalityFunctions();
+    static std::vector<std::string> ran;
+    ran.clear();
+    // The menus of table Menu: "MOPT" the mask's bar with its options, "T1" the first page's options.
+    xb::NativeFn previous = xb::findFunction("MenuCreate");
+    xb::registerFunction("MenuCreate", [](xb::Args a) {
+        auto menu = std::make_shared<xbp::XbpMenu>();
+        const std::string head = a[1].toStr();
+        menu->addItem(Value::array({Value("~Eintrag"), Value(xb::makeBlock([head](xb::Args) {
+                                        ran.push_back(head);
+                                        return Value();
+                                    }))}));
+        if (a.size() > 9 && !a[9].isNil())
+            a[9] = Value(menu);
+        else if (head == "MOPT")
+            a[8].asObject()->setMember("OptionsMenue", Value(menu));
+        return Value(1.0);
+    });
+    zem::PageDef rows;
+    rows.menu = "MOPT";
+    rows.tabs = {{.caption = "Titel", .rows = {field("Titel :", "TITEL", 30)}, .options = "T1"},
+                 {.caption = "Stichworte", .rows = {field("Stichworte :", "STICHW", 30)}}};
+    const zem::listwin::ListDef def{.table = "TITEL", .alias = "TABO", .title = "Bücher", .mask = "LD4", .browse = 80,
+                                    .rows = &rows};
+    auto w = zem::listwin::openList(def);
+    pump();
+    xb::registerFunction("MenuCreate", previous);
+    ASSERT_TRUE(w);
+    auto mask = zem::XbpZemDialog::of(zem::MskGet(Value("LD4M")));
+    ASSERT_TRUE(mask);
+    std::vector<std::shared_ptr<zem::XbpZemTabPage>> pages;
+    std::shared_ptr<xbp::XbpPushButton> options;
+    for (const auto& c : mask->drawingArea()->childList()) {
+        if (auto p = std::dynamic_pointer_cast<zem::XbpZemTabPage>(c))
+            pages.push_back(p);
+        if (auto b = std::dynamic_pointer_cast<xbp::XbpPushButton>(c);
+            b && b->caption.isNumeric() && int(b->caption.asNum()) == zem::maskbmp::Options)
+            options = b;
+    }
+    ASSERT_EQ(pages.size(), 2u);
+    ASSERT_TRUE(options) << "the mask's menu has options";
+    EXPECT_TRUE(pages[0]->TabOptions.isObject());
+    EXPECT_TRUE(pages[1]->TabOptions.isNil());
+
+    w.dialog->keyboard(zem::barkey::AltM);
+    pump();
+    ASSERT_TRUE(mask->isVisible());
+    ASSERT_TRUE(options->isEnabled());
+    QTest::mouseClick(options->widget(), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(ran, std::vector<std::string>{"T1"}) << "the first page's options";
+
+    auto tabOf = [](const std::shared_ptr<zem::XbpZemTabPage>& p) { return p->widget()->findChild<QToolButton*>(); };
+    ASSERT_TRUE(tabOf(pages[1]));
+    QTest::mouseClick(tabOf(pages[1]), Qt::LeftButton);
+    pump();
+    EXPECT_FALSE(options->isEnabled()) << "the second page has no options";
+    QTest::mouseClick(tabOf(pages[0]), Qt::LeftButton);
+    pump();
+    ASSERT_TRUE(options->isEnabled());
+    QTest::mouseClick(options->widget(), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(ran, (std::vector<std::string>{"T1", "T1"}));
+    w.dialog->callSlot("close", Value(), Value());
+    pump();
+}
+
 // A list's own hooks: the scope on its order's key, the choice for the field it was opened for (Enter
 // in the browse), and the close hook that still reads the list's table; an application-modal list lets
 // the others go at its close.
