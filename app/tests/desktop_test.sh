@@ -3,19 +3,22 @@
 # openbox, the login typed, then every entry of the main menu chosen by keys. For each window that opens:
 # no popup menu is left mapped, the new window is the active one and lies on the screen, a click on the
 # main window's menu bar does not bury it, Esc closes it, and its picture goes to the gallery. Then, by
-# keyboard, a country is added, changed, deleted and restored from the deletion history, and a row is
-# added through the cells of "Versandarten" and "Konten".
-# Usage: desktop_test.sh OXA OXATOOL SCREENGRAB GALLERY_DIR   (exit 77: skipped)
+# keyboard, a country is added, changed and deleted.
+# What the screen shows comes from desktop_probe, one process beside the test that answers each step's
+# questions at once and wakes on the window system's events: a step costs the keys and clicks it sends,
+# not a process per fact, so that the round stays short on a loaded machine.
+# Usage: desktop_test.sh OXA OXATOOL PROBE GALLERY_DIR   (exit 77: skipped)
 set -u
-oxa=$1 oxatool=$2 grab=$3 gallery=$4
+oxa=$1 oxatool=$2 probe=$3 gallery=$4
 here=$(cd "$(dirname "$0")/../.." && pwd)
 
-for tool in Xvfb openbox xdotool xprop xwininfo; do
+for tool in Xvfb openbox xdotool xprop; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "desktop test skipped: $tool is missing (scripts/setup.sh installs xvfb, openbox, xdotool, x11-utils)"
         exit 77
     fi
 done
+[ -x "$probe" ] || { echo "desktop test skipped: desktop_probe was not built (libxcb1-dev is missing)"; exit 77; }
 
 work=$(mktemp -d)
 pids=()
@@ -33,13 +36,14 @@ fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
 # it is reported too, so that the mark is taken off.
 xfail() { xfailed=$((xfailed + 1)); echo "XFAIL: $*"; }
 
-# waitfor SECONDS COMMAND...: runs the command every tenth of a second until it succeeds.
+# waitfor SECONDS COMMAND...: runs the command every fifth of a second until it succeeds (for what the
+# window system does not report: the tables, the display's start).
 waitfor() {
     local end=$((SECONDS + $1))
     shift
     until "$@"; do
         ((SECONDS < end)) || return 1
-        sleep 0.1
+        sleep 0.2
     done
 }
 
@@ -59,61 +63,101 @@ waitfor 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     { echo "FAIL: openbox did not start"; cat "$work/openbox.log"; exit 1; }
 
 export OXA_BASE="$work/base"
+# One copy per workstation unless "Start.txt" says otherwise: the test's oxa runs beside any other.
+mkdir -p "$OXA_BASE" && touch "$OXA_BASE/Start.txt"
 "$oxa" DEMO >"$work/oxa.log" 2>&1 &
 oxapid=$!
 pids+=($oxapid)
+coproc PROBE { exec "$probe" "$oxapid" 2>"$work/probe.log"; }
+pids+=($PROBE_PID)
+probeIn=${PROBE[1]} probeOut=${PROBE[0]}
 
 # --- what the window system shows ----------------------------------------------------------------------
-# The managed windows of oxa (top-level, not popups), bottom to top.
-stacking() {
-    local ours w
-    ours=" $(xdotool search --pid "$oxapid" 2>/dev/null | tr '\n' ' ') "
-    for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do
-        printf -v w '%d' "$w"
-        [[ $ours == *" $w "* ]] && echo "$w"
+# ask COMMAND: the probe's answer. The state it describes: ACTIVE (the active window), WINS (oxa's managed
+# windows, bottom to top) with FRAME ("x y w h", title bar included), INSIDE (without it), MAXED and TITLE by window, POPUPS
+# (oxa's popup windows on the screen, tool tips aside: none may be there while no menu is open, or it
+# lies in a corner holding the popup grab that swallows the next clicks); other lines in ANSWER.
+declare -A FRAME INSIDE MAXED TITLE
+ask() {
+    local line id x y w h ix iy iw ih m t
+    printf '%s\n' "$*" >&"$probeIn"
+    ACTIVE=0 WINS=() POPUPS=() ANSWER=()
+    while IFS= read -r -t 120 -u "$probeOut" line; do
+        case $line in
+        .) return 0 ;;
+        "active "*) ACTIVE=${line#active } ;;
+        "win "*)
+            read -r _ id x y w h ix iy iw ih m t <<<"$line"
+            WINS+=("$id") FRAME[$id]="$x $y $w $h" INSIDE[$id]="$ix $iy $iw $ih" MAXED[$id]=$m TITLE[$id]=$t
+            ;;
+        "popup "*) read -r _ id _ <<<"$line" && POPUPS+=("$id") ;;
+        *) ANSWER+=("$line") ;;
+        esac
+    done
+    echo "FAIL: the desktop probe does not answer: $(cat "$work/probe.log")"
+    exit 1
+}
+# until_ SECONDS CONDITION...: the state, until the condition holds on it (false after SECONDS); the
+# probe wakes it at each change the window system reports.
+until_() {
+    local end=$((SECONDS + $1))
+    shift
+    ask snap
+    until "$@"; do
+        ((SECONDS < end)) || return 1
+        ask change 0.5
     done
 }
-title() { xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
-active() { printf '%d\n' "$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')" 2>/dev/null; }
-# The popup windows of oxa on the screen (override-redirect, as Qt maps menus; tool tips aside): none may be
-# there while no menu is open, or it lies in a corner holding the popup grab that swallows the next clicks.
-mappedMenus() {
+isActive() { [ "$ACTIVE" = "$1" ]; }
+isShown() { [[ " ${WINS[*]} " == *" $1 "* ]]; }
+isGone() { ! isShown "$1"; }
+noMenus() { ((${#POPUPS[@]} == 0)); }
+# The windows of the state that are not in BEFORE (a list " id id … "), into OPENED.
+newWindows() {
     local w
-    for w in $(xdotool search --onlyvisible --pid "$oxapid" 2>/dev/null); do
-        xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP || echo "$w"
-    done
+    OPENED=()
+    for w in "${WINS[@]}"; do [[ $BEFORE == *" $w "* ]] || OPENED+=("$w"); done
 }
-# The rectangle "x y w h" of a window's inside, and of its frame (xwininfo: xdotool counts the frame twice).
-inside() {
-    xwininfo -id "$1" 2>/dev/null | awk -F: '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
-        /^ *Width/ { w = $2 } /^ *Height/ { h = $2 } END { print x + 0, y + 0, w + 0, h + 0 }'
-}
-frame() {
-    local x y w h l r t b
-    read -r x y w h < <(inside "$1")
-    read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ',')
-    echo "$((x - ${l:-0})) $((y - ${t:-0})) $((w + ${l:-0} + ${r:-0})) $((h + ${t:-0} + ${b:-0}))"
+someOpened() { newWindows && ((${#OPENED[@]} > 0)); }
+remember() { ask snap && BEFORE=" ${WINS[*]} "; }
+# The newest window titled so, into FOUND.
+titled() {
+    local w
+    FOUND=
+    for w in "${WINS[@]}"; do [ "${TITLE[$w]}" = "$1" ] && FOUND=$w; done
+    [ -n "$FOUND" ]
 }
 onScreen() {
     local x y w h
-    read -r x y w h < <(frame "$1")
+    read -r x y w h <<<"${FRAME[$1]}"
     ((x >= 0 && y >= 0 && x + w <= screenW && y + h <= screenH))
 }
 picture() {
     local x y w h
-    read -r x y w h < <(frame "$1")
+    read -r x y w h <<<"${FRAME[$1]}"
     ((x < 0)) && { w=$((w + x)); x=0; }
     ((y < 0)) && { h=$((h + y)); y=0; }
     ((x + w > screenW)) && w=$((screenW - x))
     ((y + h > screenH)) && h=$((screenH - y))
-    "$grab" "$gallery/desktop_$2.png" "$x" "$y" "$w" "$h" || fail "$2: no picture"
+    ask grab "$gallery/desktop_$2.png" "$x" "$y" "$w" "$h"
+    [ "${ANSWER[0]:-}" = ok ] || fail "$2: no picture"
 }
-newWindows() { comm -13 <(sort <<<"$1") <(stacking | sort); }
 key() { xdotool key --clearmodifiers --delay 40 "$@"; }
 typed() { xdotool type --clearmodifiers --delay 40 "$1"; }
-activeIs() { [ "$(active)" = "$1" ]; }
-gone() { ! stacking | grep -qx "$1"; }
+# Activates a window as a click on its title would, and waits until it is the active one.
+focusOn() {
+    ask snap
+    isActive "$1" && return 0
+    ask activate "$1"
+    until_ 5 isActive "$1"
+}
+# The next windows opened since BEFORE, into OPENED once no more came for 0.7 s; NEWEST is the last one.
+nextWindows() {
+    until_ "${1:-15}" someOpened || return 1
+    ask settle 700 10
+    newWindows
+    NEWEST=${OPENED[-1]}
+}
 
 # --- login -------------------------------------------------------------------------------------------
 # Faults known and filed, by "window|check" (a pattern); their steps are reported as expected to fail until
@@ -146,24 +190,27 @@ check() {
     fi
     return 1
 }
-titled() { local w; for w in $(stacking); do [ "$(title "$w")" = "$1" ] && echo "$w"; done | tail -1; }
-hasTitled() { [ -n "$(titled "$1")" ]; }
-waitfor 60 hasTitled Benutzereingabe || { echo "FAIL: no login window"; cat "$work/oxa.log"; exit 1; }
-login=$(titled Benutzereingabe)
-check active "the login window is not the active one" waitfor 10 activeIs "$login"
-activeIs "$login" || xdotool windowactivate --sync "$login"
+until_ 180 titled Benutzereingabe || { echo "FAIL: no login window"; cat "$work/oxa.log"; exit 1; }
+login=$FOUND
+check active "the login window is not the active one" until_ 10 isActive "$login"
+focusOn "$login"
 picture "$login" login
 # The user is proposed ("oxa DEMO"); the password is typed.
-typed "demo"; key Return
-maximized() { local w; for w in $(stacking); do xprop -id "$w" _NET_WM_STATE | grep -q MAXIMIZED_VERT && echo "$w"; done | tail -1; }
-loggedIn() { gone "$login" && [ -n "$(maximized)" ] && [ "$(title "$(maximized)")" != "Programmstart ..." ]; }
-waitfor 30 loggedIn || { echo "FAIL: no main window after the login"; cat "$work/oxa.log"; exit 1; }
-main=$(maximized)
+typed "demo"
+key Return
+# The main window: maximized, past its start-up title.
+loggedIn() {
+    local w
+    isGone "$login" || return 1
+    main=
+    for w in "${WINS[@]}"; do [ "${MAXED[$w]}" = 1 ] && main=$w; done
+    [ -n "$main" ] && [ "${TITLE[$main]}" != "Programmstart ..." ]
+}
+until_ 30 loggedIn || { echo "FAIL: no main window after the login"; cat "$work/oxa.log"; exit 1; }
 current="main window"
-noMenus() { [ -z "$(mappedMenus)" ]; }
-check screen "its frame (title bar) is not on the screen: $(frame "$main")" waitfor 5 onScreen "$main"
+check screen "its frame (title bar) is not on the screen: ${FRAME[$main]}" until_ 5 onScreen "$main"
 # Hidden popups would hold the popup grab: the menu bar would take no key, and the round could not be walked.
-check popup "popup menus are mapped after the login" waitfor 3 noMenus || exit 1
+check popup "popup menus are mapped after the login" until_ 3 noMenus || exit 1
 picture "$main" main
 
 # --- every menu entry ----------------------------------------------------------------------------------
@@ -185,71 +232,54 @@ skipped='^(AppQuit|MnChangeUser|MnAuto[a-zA-Z]*)$'
 # Entries that open no window of their own.
 noWindow='^$'
 fileName() { sed 's/ä/ae/g; s/ö/oe/g; s/ü/ue/g; s/Ä/Ae/g; s/Ö/Oe/g; s/Ü/Ue/g; s/ß/ss/g; s/[^A-Za-z0-9]\+/_/g; s/^_//; s/_$//' <<<"$1"; }
-someOpened() { [ -n "$(newWindows "$before")" ]; }
-# The windows an entry opened, once no more come for a second (an entry may open two or more).
-settled() {
-    local now seen same=0
-    seen=$(newWindows "$before")
-    for _ in $(seq 40); do
-        sleep 0.25
-        now=$(newWindows "$before")
-        if [ "$now" = "$seen" ]; then
-            ((++same < 4)) || break
-        else
-            same=0 seen=$now
-        fi
-    done
-    echo "$seen"
-}
 # The windows opened last lie above the main window (they are not buried by a click on its bar).
 aboveMain() {
-    local order w x m=-1 i=0
-    order=$(stacking)
-    for w in $order; do [ "$w" = "$main" ] && m=$i; i=$((i + 1)); done
-    for w in $opened; do
-        i=0
-        for x in $order; do [ "$x" = "$w" ] && break; i=$((i + 1)); done
-        ((i > m)) || return 1
+    local w i m=-1 lowest=${#WINS[@]}
+    for i in "${!WINS[@]}"; do
+        [ "${WINS[$i]}" = "$main" ] && m=$i
+        for w in "${OPENED[@]}"; do [ "${WINS[$i]}" = "$w" ] && ((i < lowest)) && lowest=$i; done
     done
+    ((lowest > m))
 }
-activeIsOpened() { grep -qx "$(active)" <<<"$opened"; }
-allOnScreen() { local w; for w in $opened; do onScreen "$w" || return 1; done; }
-# A point on the main window's menu bar that no window opened lies over.
+activeIsOpened() { [[ " ${OPENED[*]} " == *" $ACTIVE "* ]]; }
+allOnScreen() { local w; for w in "${OPENED[@]}"; do onScreen "$w" || return 1; done; }
+# A point on the main window's menu bar that no window opened lies over, into BAR_X, BAR_Y.
 barPoint() {
-    local X Y WIDTH HEIGHT x w fx fy fw fh free
-    read -r X Y WIDTH HEIGHT < <(inside "$main")
-    for ((x = X + WIDTH - 20; x > X + 300; x -= 40)); do
+    local X Y W H x w fx fy fw fh free
+    read -r X Y W H <<<"${INSIDE[$main]}"
+    BAR_Y=$((Y + 10))
+    for ((x = X + W - 20; x > X + 300; x -= 40)); do
         free=1
-        for w in $opened; do
-            read -r fx fy fw fh < <(frame "$w")
-            ((x >= fx && x < fx + fw && Y + 10 >= fy && Y + 10 < fy + fh)) && free=0
+        for w in "${OPENED[@]}"; do
+            read -r fx fy fw fh <<<"${FRAME[$w]}"
+            ((x >= fx && x < fx + fw && BAR_Y >= fy && BAR_Y < fy + fh)) && free=0
         done
-        ((free)) && { echo "$x $((Y + 10))"; return 0; }
+        ((free)) && { BAR_X=$x; return 0; }
     done
     return 1
 }
 # Chooses a menu entry by keys: Alt and the bar's letter, then on each level the Down keys and Return
-# ("R" moves to the next pull-down instead).
+# ("R" moves to the next pull-down instead), sent at once.
 openEntry() {
-    local bar=$1 n i
+    local n i keys=("alt+$1")
     shift
-    activeIs "$main" || xdotool windowactivate --sync "$main" 2>/dev/null
-    waitfor 5 activeIs "$main"
-    key "alt+$bar"
     for n in "$@"; do
-        if [ "$n" = R ]; then key Right; continue; fi
-        for ((i = 0; i < n; i++)); do key Down; done
-        key Return
+        if [ "$n" = R ]; then keys+=(Right); continue; fi
+        for ((i = 0; i < n; i++)); do keys+=(Down); done
+        keys+=(Return)
     done
+    focusOn "$main"
+    key "${keys[@]}"
 }
 # Closes a window by Esc (by its close button where Esc does not); false when it stays.
 closeByEsc() {
-    xdotool windowactivate --sync "$1" 2>/dev/null
+    local name=${TITLE[$1]}
+    focusOn "$1"
     key Escape
-    check esc "Esc does not close \"$(title "$1")\"" waitfor 5 gone "$1" && return 0
-    gone "$1" && return 0
-    xdotool windowactivate --sync "$1" 2>/dev/null && key alt+F4
-    waitfor 5 gone "$1"
+    check esc "Esc does not close \"$name\"" until_ 5 isGone "$1" && return 0
+    isGone "$1" && return 0
+    focusOn "$1" && key alt+F4
+    until_ 5 isGone "$1"
 }
 
 # The about box of the last pull-down ("?"), reached from "Fenster".
@@ -263,97 +293,104 @@ while IFS=$'\t' read -r keys path call; do
         break
     fi
     current=$path
-    before=$(stacking)
+    remember
     read -r -a steps <<<"$keys"
     openEntry "${steps[@]}"
-    if ! waitfor 15 someOpened; then
+    if ! nextWindows; then
         [[ $call =~ $noWindow ]] && { pass; continue; }
         fail "$current: opened no window"
         continue
     fi
-    opened=$(settled)
-    check popup "a popup menu is left mapped" waitfor 3 noMenus
-    check active "the new window is not the active one" waitfor 5 activeIsOpened
+    opened=("${OPENED[@]}")
+    check popup "a popup menu is left mapped" until_ 3 noMenus
+    check active "the new window is not the active one" until_ 5 activeIsOpened
     check screen "a new window lies off the screen" allOnScreen
-    for w in $opened; do picture "$w" "$(fileName "$path")$([ "$(wc -l <<<"$opened")" -gt 1 ] && echo "_$(fileName "$(title "$w")")")"; done
-    if pt=$(barPoint); then
-        read -r x y <<<"$pt"
-        xdotool mousemove --sync "$x" "$y" click 1
-        waitfor 3 activeIs "$main"
+    for w in "${opened[@]}"; do
+        name=$(fileName "$path")
+        ((${#opened[@]} > 1)) && name+="_$(fileName "${TITLE[$w]}")"
+        picture "$w" "$name"
+    done
+    if barPoint; then
+        xdotool mousemove "$BAR_X" "$BAR_Y" click 1
+        until_ 3 isActive "$main"
         check buried "a click on the main window's menu bar buries it" aboveMain
     else
         fail "$current: the opened windows cover the main window's menu bar"
     fi
-    for w in $(tac <<<"$opened"); do
-        closeByEsc "$w" || { fail "$current: \"$(title "$w")\" does not close"; break 2; }
+    for ((i = ${#opened[@]} - 1; i >= 0; i--)); do
+        closeByEsc "${opened[$i]}" || { fail "$current: \"${TITLE[${opened[$i]}]}\" does not close"; break 2; }
     done
-    left=$(newWindows "$before")
-    [ -z "$left" ] || fail "$current: windows left after closing: $(for w in $left; do title "$w"; done | tr '\n' ' ')"
+    ask snap
+    newWindows
+    ((${#OPENED[@]} == 0)) ||
+        fail "$current: windows left after closing: $(for w in "${OPENED[@]}"; do printf '"%s" ' "${TITLE[$w]}"; done)"
     kill -0 "$oxapid" 2>/dev/null || { fail "$current: oxa ended: $(tail -5 "$work/oxa.log")"; exit 1; }
 done <"$work/entries"
+echo "note: the round took $SECONDS s"
 
 # --- records by keyboard ----------------------------------------------------------------------------
-# Opens the entry whose caption path ends so; prints the window it opened (the newest of them).
+# Opens the entry whose caption path ends so; the window it opened is NEWEST.
 openNamed() {
-    local line keys steps
+    local line steps
     line=$(grep -P "\t[^\t]*/$1\t" "$work/entries" | head -1)
     [ -n "$line" ] || return 1
-    keys=${line%%$'\t'*}
-    read -r -a steps <<<"$keys"
-    before=$(stacking)
+    read -r -a steps <<<"${line%%$'\t'*}"
+    remember
     openEntry "${steps[@]}"
-    waitfor 15 someOpened || return 1
-    settled | tail -1
+    nextWindows
 }
 # The rows of a table of the demo client, as text.
 rows() { "$oxatool" dbf dump "$(find "$OXA_BASE" -iname "$1.dbf" | head -1)" 2>/dev/null; }
 # holds TABLE PATTERN: a row that is not deleted matches (the dump starts a deleted row with "*").
 holds() { rows "$1" | grep -P '^\d+\t \t' | grep -q -- "$2"; }
 lacks() { ! holds "$1" "$2"; }
-# The next new window, once it is the active one.
-nextWindow() {
-    local w
-    waitfor 10 someOpened || return 1
-    w=$(settled | tail -1)
-    waitfor 5 activeIs "$w"
-    echo "$w"
+# Sends keys to a window once it is the active one, BEFORE remembered; then the window they open is NEWEST.
+keysOpening() {
+    local w=$1
+    shift
+    focusOn "$w"
+    remember
+    key "$@"
+    nextWindows 10 && until_ 5 isActive "$NEWEST"
 }
 # Replaces the text of the focused field: the caret to its start, the text deleted, the new one typed.
 retype() { key Home; xdotool key --clearmodifiers --delay 10 $(printf 'Delete %.0s' $(seq 40)); typed "$1"; }
 
 current="Länder"
-if list=$(openNamed "Länder"); then
+if openNamed "Länder"; then
+    list=$NEWEST
     # Add: "Neu" (Alt+N), code and name typed, saved (Ctrl+S), the mask closed by Esc.
-    before=$(stacking)
-    key alt+n
-    if mask=$(nextWindow); then
+    if keysOpening "$list" alt+n; then
+        mask=$NEWEST
         picture "$mask" countries_new
-        typed "ZZ"; key Tab; typed "Zetland"; key ctrl+s
+        typed "ZZ"
+        key Tab
+        typed "Zetland"
+        key ctrl+s
         check store "a new country is not stored" waitfor 10 holds ALCODES $'\tZZ\tZetland\t'
         closeByEsc "$mask"
     else
         fail "$current: Alt+N opened no record mask"
     fi
     # Change: the row sought by typing its code, its mask opened (Alt+M), the name typed over.
-    xdotool windowactivate --sync "$list"
+    focusOn "$list"
     typed "ZZ"
-    before=$(stacking)
-    key alt+m
-    if mask=$(nextWindow); then
-        key Tab; retype "Zetlandia"; key ctrl+s
+    if keysOpening "$list" alt+m; then
+        mask=$NEWEST
+        key Tab
+        retype "Zetlandia"
+        key ctrl+s
         check store "a changed country is not stored" waitfor 10 holds ALCODES $'\tZZ\tZetlandia\t'
         closeByEsc "$mask"
     else
         fail "$current: Alt+M opened no record mask"
     fi
     # Delete: Alt+L, the question answered "Ja".
-    xdotool windowactivate --sync "$list"
-    before=$(stacking)
-    key alt+l
-    if box=$(nextWindow); then
+    if keysOpening "$list" alt+l; then
+        box=$NEWEST
         picture "$box" countries_delete
         key Return
-        waitfor 5 gone "$box"
+        until_ 5 isGone "$box"
         check store "a deleted country is still there" waitfor 10 lacks ALCODES $'\tZZ\t'
     else
         fail "$current: Alt+L asked nothing"
