@@ -1,10 +1,13 @@
 #include "W32/registerw32.h"
 
+#include "W32/addresses/addresslist.h"
+
 namespace w32 {
 
 void registerBusinessFunctions()
 {
     // Each subsystem adds its registration here as it lands (addresses, articles, documents, ...).
+    addresses::registerAddressList();
 }
 
 }  // namespace w32

@@ -1,33 +1,14 @@
 // The recipe of W32/README.md, compiled from the README itself: its list opens with its record mask on a
 // new installation, and F1 in the mask's language field chooses from the language list.
-#include "W32/registerw32.h"
-#include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/controls/xbpget.h"
+#include "W32/tests/w32fixture.h"
 #include "WFUNX/mask/browsemask.h"
-#include "WFUNX/mask/zemdialog.h"
-#include "WFUNX/registry/masks.h"
-#include "WFUNX/registry/menus.h"
-#include "WFUNX/shell/windowhelpers.h"
-#include "WFUNX/shell/messagebox.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
-#include "WFUNX/testsupport/demosession.h"
-#include "WFUNX/testsupport/installation.h"
-#include "app/registerall.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/registry.h"
-#include "platform/testsupport/tempdir.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
-#include "platform/xbp/dialog.h"
-#include "platform/xbp/menu.h"
-#include "platform/xbp/eventqueue.h"
-#include "platform/xbp/guithread.h"
-
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
 
 namespace w32example {
 void registerExample();
@@ -36,57 +17,7 @@ void registerExample();
 namespace {
 
 using xb::Value;
-
-class Recipe : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(xb::xbp::ensureGuiApplication());
-        zem::ZemDef().Initclass();
-        zem::MskResetRegistry();
-        zem::XbpZemBrowse::resetRegistry();
-        oxa::test::installation(temp.path());
-        oxa::registerAllFunctions();
-        previousBox = zem::setMessageBoxFn([this](const zem::MessageBox& box) {
-            shown.push_back(box.id);
-            return 1;
-        });
-        paramtest::startDemoSession(temp.path());
-        if (HasFatalFailure())
-            return;
-        paramtest::buildMainMenu();
-    }
-    void TearDown() override
-    {
-        paramtest::endDemoSession(temp.path(), drain);
-        zem::setMessageBoxFn(previousBox);
-    }
-    static void drain()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            xb::xbp::dispatchPendingEvents();
-        }
-    }
-    static std::shared_ptr<zem::XbpZemDialog> window(const char* mask)
-    {
-        return zem::XbpZemDialog::of(zem::MskGet(Value(mask)));
-    }
-    static std::shared_ptr<zem::XbpGet> field(xb::xbp::XbpPart& part, const std::string& name)
-    {
-        for (const auto& c : part.childList()) {
-            if (auto g = std::dynamic_pointer_cast<zem::XbpGet>(c); g && g->m(zem::GM::OrgField).toStr().ends_with(name))
-                return g;
-            if (auto inner = field(*c, name))
-                return inner;
-        }
-        return nullptr;
-    }
-
-    oxa::test::TempDir temp{"oxa-w32"};
-    std::vector<int> shown;
-    zem::MessageBoxFn previousBox;
-};
+using Recipe = w32test::Session;
 
 TEST_F(Recipe, TheReadmeListOpensWithItsMaskAndItsLookup)
 {

@@ -72,8 +72,10 @@ std::string aliasOr(const Value& alias) { return alias.isString() ? alias.asStr(
 
 std::string openTable(const char* table, const char* alias, const char* dir, const char* ext)
 {
-    if (!NeUse(Value(table), alias ? Value(alias) : Value(), dir ? Value(dir) : Value(), ext ? Value(ext) : Value()))
+    if (!NeUse(Value(table), alias ? Value(alias) : Value(), dir ? Value(dir) : Value(), ext ? Value(ext) : Value())) {
+        NeUseError();
         return {};
+    }
     const std::string opened = dbe::Alias();
     if (NeUseError()) {
         NeUse(Value(), Value(opened));

@@ -35,8 +35,8 @@ void putField(const std::string& alias, const char* name, const Value& v);
 // The alias given, or that of the selected area for NIL.
 std::string aliasOr(const Value& alias);
 
-// Opens a table with NeUse for a window; an open that reports an error (NeUseError) is closed again. The
-// alias, "" when the table is not open.
+// Opens a table with NeUse for a window; an open that fails, or reports an error (NeUseError), is reported
+// (message 93) and leaves nothing open. The alias, "" when the table is not open.
 std::string openTable(const char* table, const char* alias, const char* dir, const char* ext);
 
 // Brings an open registered window to the front; false when none is open under the name.

@@ -299,7 +299,8 @@ bool ZemClose(XbpZemDialog& d, const Value& aliasesArg, const Value& browseNr, c
         if (const Value tb = Tbget(browseNr); tb.isObject()) {
             tb.asObject()->setMember("TbAutoRefresh", Value(false));
             if (const Value advice = xb::readMember(tb, "TbseekAdviceobj"); advice.isObject()) {
-                send(advice, "destroy");
+                // The advice closes its own work area.
+                send(advice, "close");
                 tb.asObject()->setMember("TbseekAdviceobj", Value());
             }
         }

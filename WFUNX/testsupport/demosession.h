@@ -17,7 +17,9 @@
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/menu.h"
 
+#ifndef OXA_NO_GTEST
 #include <gtest/gtest.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -25,7 +27,9 @@
 
 namespace paramtest {
 
-inline void startDemoSession(const std::filesystem::path& root)
+// The session as the tests start it, and without a test framework (a benchmark defines OXA_NO_GTEST): false
+// when the login failed.
+inline bool openDemoSession(const std::filesystem::path& root)
 {
     using zem::ZD;
     using zem::ZemDef;
@@ -39,22 +43,31 @@ inline void startDemoSession(const std::filesystem::path& root)
     zem::AppSys();
     ZemDef().set(ZD::User, xb::Value(""));
     zem::setLoginHook([](const zem::LoginView& v) { oxatest::answerLogin(v, "DEMO", "demo", false); });
-    ASSERT_TRUE(zem::PassWord(""));
+    const bool in = zem::PassWord("");
     zem::setLoginHook(nullptr);
     ZemDef().set(ZD::NetDelay, xb::Value(1));
+    return in;
 }
 
-// The root window's main menu as oxa builds it after the login; its entries give the rights letters.
-inline void buildMainMenu()
+// The root window's main menu as oxa builds it after the login; its entries give the rights letters. False
+// without a root window.
+inline bool openMainMenu()
 {
     auto root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::RootWindow()));
-    ASSERT_TRUE(root);
+    if (!root)
+        return false;
     zem::MenuBuild mb;
     mb.menuBar = root->menuBar();
     mb.head = zem::kMainMenuHead;
     mb.extra = mb.reset = true;
     zem::MenuCreate(mb);
+    return true;
 }
+
+#ifndef OXA_NO_GTEST
+inline void startDemoSession(const std::filesystem::path& root) { ASSERT_TRUE(openDemoSession(root)); }
+inline void buildMainMenu() { ASSERT_TRUE(openMainMenu()); }
+#endif
 
 // Ends the session: every window of a registered mask but the root's, the mask and browse registries,
 // what is pending (drain), the tables; the working folder goes back above root.

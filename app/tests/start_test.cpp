@@ -682,7 +682,7 @@ TEST_F(OxaRun, EmptyFolderToLoginRootWindowMenuAndQuit)
     EXPECT_TRUE(has(r.out, "login: user and password\n")) << r.out;
     // The user number stands as stored (five characters).
     EXPECT_TRUE(has(r.out, "title: Demo-Verlag / 1     DEMO")) << r.out;
-    EXPECT_TRUE(has(r.out, "menu: ~Druck|E~xtras|~Fenster|~?\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "menu: ~Stammdaten|~Druck|E~xtras|~Fenster|~?\n")) << r.out;
     EXPECT_TRUE(has(r.out, "box: Wollen Sie das Programm beenden?")) << r.out;
     EXPECT_TRUE(fs::is_directory(fs::path(base()) / "temp" / "DEMO"));
     for (const char* png : {"start_login.png", "start_root.png"})
@@ -739,7 +739,7 @@ TEST_F(OxaRun, ClientAndUserChangeRebuildTheMenuOnce)
     install();
     const oxatest::ChildRun r = scripted("user=DEMO password=demo keys=F3,F2");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    const std::string menu = "menu: ~Druck|E~xtras|~Fenster|~?\n";
+    const std::string menu = "menu: ~Stammdaten|~Druck|E~xtras|~Fenster|~?\n";
     size_t menus = 0, logins = 0;
     for (size_t at = 0; (at = r.out.find(menu, at)) != std::string::npos; at += menu.size())
         ++menus;

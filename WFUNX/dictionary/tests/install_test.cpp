@@ -222,7 +222,7 @@ TEST_F(NewInstallation, AddressTablesWithTheirTags)
     } tables[] = {
         {"Adressen", "M",
          {"ADRDREF", "ADRKUNR", "AKUNR", "ADRDEBKT", "ADRFLAGL", "ADRFLAGA", "ADRFLAGV", "AKNAME", "ADRPLZ", "ADRORT",
-          "ADRLNR"}},
+          "ADRLNR", "ADRFKUND", "ADRFLIEF", "ADRFAUT"}},
         {"Abo", "M", {"ABO", "ABOL"}},
         {"WkUmsatz", "M", {"WKUKMOJA"}},
         {"Wopdeb", "M", {"WOPDEBDK", "WODRE"}},
@@ -300,7 +300,7 @@ TEST_F(NewInstallation, AddressOrdersFindWhatTheirKeysSay)
                        {{"NAME", Value("Zöllner")}, {"KUNR", Value("A2004")}, {"ANR", Value("60001")},
                         {"FLAGAUTOR", Value("J")}, {"DATAREFNR", Value("0000000906")}},
                    });
-    EXPECT_EQ(tags(adressen).size(), 11u) << "every tag holds the new records";
+    EXPECT_EQ(tags(adressen).size(), 14u) << "every tag holds the new records";
 
     struct Case {
         const char* what;
@@ -329,6 +329,10 @@ TEST_F(NewInstallation, AddressOrdersFindWhatTheirKeysSay)
         {"postcode", "AdrPlz", "04109", "0000000103"},
         {"town", "AdrOrt", "WÜRZBURG", "0000000104"},
         {"supplier number for the search", "AdrLnr", "70002", "0000000106"},
+        {"role filter: the first customer", "AdrFKund", "J", "0000000101"},
+        {"role filter: the first supplier", "AdrFLief", "J", "0000000105"},
+        {"role filter: the first author", "AdrFAut", "J", "0000000107"},
+        {"role filter: the flag as stored", "AdrFLief", "X", "0000000904"},
     };
     ASSERT_TRUE(xb::dbe::DbUseArea(true, "", adressen, "ADR", true, true));
     xb::dbe::WorkArea* wa = xb::dbe::current();

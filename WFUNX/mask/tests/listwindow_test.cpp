@@ -921,6 +921,7 @@ TEST_F(ListMask, FurtherTablesOpenWithTheListAndCloseWithIt)
             ASSERT_TRUE(other->held());
         }
         field->m(zem::GM::HelpModus) = Value(c.lookup);
+        shown.clear();
         bool opened = false;
         if (c.lookup)
             opened = zem::listwin::openListLookup(def, Value(field), Value("LTCALLER"));
@@ -933,6 +934,8 @@ TEST_F(ListMask, FurtherTablesOpenWithTheListAndCloseWithIt)
         EXPECT_EQ(caller->isEnabled(), !(c.opens && c.lookup)) << "only an open lookup holds its caller";
         EXPECT_FALSE(field->m(zem::GM::HelpModus).toBool() && !c.opens) << "a lookup that opened nothing ended";
         if (!c.opens) {
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.back(), zem::msg::NetError) << "the failed open is reported";
             for (const char* a : {"LT_T", "LT_K", "LT_O", "LT_F"})
                 EXPECT_FALSE(dbe::areaByAlias(a)) << a << " stays open";
             EXPECT_TRUE(zem::MskAliasget(Value(80)).isNil());

@@ -1,0 +1,80 @@
+// A new installation with the demo client, logged in as DEMO with the main menu built, every function of
+// the program registered, offscreen; message boxes are recorded and answered with `answer`.
+#pragma once
+
+#include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/controls/xbpget.h"
+#include "WFUNX/mask/zemdialog.h"
+#include "WFUNX/registry/aliases.h"
+#include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/messagebox.h"
+#include "WFUNX/testsupport/demosession.h"
+#include "WFUNX/testsupport/installation.h"
+#include "app/registerall.h"
+#include "platform/testsupport/tempdir.h"
+#include "platform/xbp/eventqueue.h"
+#include "platform/xbp/guithread.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+namespace w32test {
+
+using xb::Value;
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(xb::xbp::ensureGuiApplication());
+        zem::ZemDef().Initclass();
+        zem::MskResetRegistry();
+        zem::XbpZemBrowse::resetRegistry();
+        oxa::test::installation(temp.path());
+        oxa::registerAllFunctions();
+        previousBox = zem::setMessageBoxFn([this](const zem::MessageBox& box) {
+            shown.push_back(box.id);
+            return answer;
+        });
+        paramtest::startDemoSession(temp.path());
+        if (HasFatalFailure())
+            return;
+        paramtest::buildMainMenu();
+    }
+    void TearDown() override
+    {
+        paramtest::endDemoSession(temp.path(), drain);
+        zem::ZemAliasReset();
+        zem::setMessageBoxFn(previousBox);
+    }
+    static void drain()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            xb::xbp::dispatchPendingEvents();
+        }
+    }
+    static std::shared_ptr<zem::XbpZemDialog> window(const char* mask)
+    {
+        return zem::XbpZemDialog::of(zem::MskGet(Value(mask)));
+    }
+    // The edit field bound to a field of that name, anywhere below part.
+    static std::shared_ptr<zem::XbpGet> field(xb::xbp::XbpPart& part, const std::string& name)
+    {
+        for (const auto& c : part.childList()) {
+            if (auto g = std::dynamic_pointer_cast<zem::XbpGet>(c); g && g->m(zem::GM::OrgField).toStr().ends_with(name))
+                return g;
+            if (auto inner = field(*c, name))
+                return inner;
+        }
+        return nullptr;
+    }
+
+    oxa::test::TempDir temp{"oxa-w32"};
+    std::vector<int> shown;
+    int answer = 1;  // the first button: OK, or "Ja"
+    zem::MessageBoxFn previousBox;
+};
+
+}  // namespace w32test

@@ -1,0 +1,242 @@
+// The address list "Adressen" over 100,000 generated addresses (German names, streets and towns; 70 %
+// customers, 1 % suppliers, 3 % authors) on a whole installation, logged in as DEMO: opening the list (five
+// tables, window, first page), each key typed into the search field in name order (advice, seek, page
+// redrawn), ticking "/L" in name order until the first page is painted, and the same filter asked record by
+// record. OXA_BENCH_DIR keeps the installation between runs.
+#define OXA_NO_GTEST
+#include "W32/addresses/addresslist.h"
+#include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/controls/datacontrols.h"
+#include "WFUNX/dictionary/installation.h"
+#include "WFUNX/mask/listwindow.h"
+#include "WFUNX/mask/zemdialog.h"
+#include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/messagebox.h"
+#include "WFUNX/testsupport/demosession.h"
+#include "WFUNX/testsupport/runtime.h"
+#include "app/registerall.h"
+#include "bench/benchdir.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/value/block.h"
+#include "platform/xbp/controls.h"
+#include "platform/xbp/eventqueue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using xb::Value;
+using zem::TB;
+using zem::XbpZemBrowse;
+namespace dbe = xb::dbe;
+namespace fsys = std::filesystem;
+
+constexpr uint32_t kAddresses = 100000;
+
+const char* const kFirst[] = {"Anna",   "Jürgen", "Lena",   "Günther", "Hannelore", "Friedrich", "Sabine", "Klaus",
+                              "Ursula", "Jörg",   "Monika", "Stefan",  "Bärbel",    "Thomas",    "Petra",  "Wolfgang"};
+const char* const kLast[] = {"Müller",  "Schmidt", "Schneider", "Fischer",  "Weber",  "Meyer",   "Wagner",   "Becker",
+                             "Schulz",  "Hoffmann", "Schäfer",  "Koch",     "Bauer",  "Richter", "Klein",    "Wolf",
+                             "Schröder", "Neumann", "Schwarz",  "Zimmermann", "Braun", "Krüger", "Hofmann",  "Hartmann",
+                             "Lange",   "Schmitt", "Werner",    "Schmitz",  "Krause", "Meier",   "Lehmann",  "Köhler"};
+const char* const kStreets[] = {"Hauptstraße", "Schulstraße", "Gartenweg", "Bahnhofstraße", "Lindenallee", "Kirchplatz"};
+const struct {
+    const char* plz;
+    const char* ort;
+} kTowns[] = {{"10115", "Berlin"},   {"20095", "Hamburg"},  {"80331", "München"},   {"50667", "Köln"},
+              {"60311", "Frankfurt am Main"}, {"70173", "Stuttgart"}, {"04109", "Leipzig"}, {"97070", "Würzburg"},
+              {"79098", "Freiburg im Breisgau"}, {"37073", "Göttingen"}, {"01067", "Dresden"}, {"90402", "Nürnberg"}};
+
+template <class T, size_t N>
+const T& pick(const T (&list)[N], uint32_t i)
+{
+    return list[(i * 2654435761u >> 7) % N];
+}
+
+// The installation with its addresses, made once; the session logged in.
+bool session()
+{
+    static const bool ready = [] {
+        const fsys::path root = benchdir::directory("oxa-bench-addresses");
+        oxa::test::registerRuntime();
+        oxa::registerAllFunctions();
+        const fsys::path base = root / "base";
+        if (!fsys::exists(base / "ready")) {
+            std::string error;
+            fsys::remove_all(base);
+            if (!zem::createInstallation(base.string(), (fsys::path(OXA_SOURCE_DIR) / "install").string(), &error)) {
+                std::fprintf(stderr, "no installation: %s\n", error.c_str());
+                return false;
+            }
+            zem::ZemDef().set(zem::ZD::PAth, Value(base.string()));
+            zem::ZemDef().set(zem::ZD::MAndNr, Value("M0001"));
+            const std::string path = zem::GenFname("Adressen", Value("M"), Value("D"));
+            if (!dbe::DbUseArea(true, "FOXCDX", path, "FILL", false, false))
+                return false;
+            for (uint32_t i = 0; i < kAddresses; ++i) {
+                dbe::DbAppend();
+                const bool supplier = i % 100 == 7, author = i % 100 < 3, customer = i % 10 < 7;
+                char number[16];
+                std::snprintf(number, sizeof number, "%010u", 1000 + i);
+                dbe::FieldPut("DATAREFNR", Value(number));
+                dbe::FieldPut("NAME", Value(std::string(pick(kLast, i)) + (i % 5 == 0 ? " GmbH" : "")));
+                dbe::FieldPut("VORNAME", Value(pick(kFirst, i * 7 + 3)));
+                dbe::FieldPut("STRASSE", Value(std::string(pick(kStreets, i * 3 + 1)) + " " + std::to_string(i % 97 + 1)));
+                const auto& town = pick(kTowns, i * 11 + 5);
+                dbe::FieldPut("PLZ", Value(town.plz));
+                dbe::FieldPut("ORT", Value(town.ort));
+                dbe::FieldPut("FLAGKUNDE", Value(customer ? "J" : "N"));
+                dbe::FieldPut("FLAGLIEFER", Value(supplier ? "J" : "N"));
+                dbe::FieldPut("FLAGAUTOR", Value(author ? "J" : "N"));
+                dbe::FieldPut("FLAGSONST", Value(customer || supplier || author ? "N" : "J"));
+                dbe::FieldPut("FLAGREST", Value("N"));
+                if (customer)
+                    dbe::FieldPut("KUNR", Value(std::to_string(20000 + i)));
+                if (supplier)
+                    dbe::FieldPut("LNR", Value(std::to_string(80000 + i / 100)));
+            }
+            dbe::DbCommit();
+            dbe::DbCloseArea();
+            std::ofstream(base / "ready") << "";
+        }
+        zem::setMessageBoxFn([](const zem::MessageBox& box) {
+            std::fprintf(stderr, "message %d\n", box.id);
+            return 1;
+        });
+        return paramtest::openDemoSession(root) && paramtest::openMainMenu();
+    }();
+    return ready;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        xb::xbp::dispatchPendingEvents();
+    }
+}
+
+std::shared_ptr<XbpZemBrowse> browse() { return XbpZemBrowse::of(zem::MskGetTb(Value("2000"))); }
+
+void paint(XbpZemBrowse& b)
+{
+    b.dataViewport()->repaint();
+    benchmark::DoNotOptimize(b.filledRows());
+}
+
+// The list open in name order, shown.
+std::shared_ptr<XbpZemBrowse> openList()
+{
+    if (!browse()) {
+        w32::addresses::Adressen();
+        settle();
+    }
+    auto b = browse();
+    if (b) {
+        b->TBSetIndex(Value("Name"), Value(true));
+        b->TBGOTop();
+        b->refreshAll();
+        settle();
+    }
+    return b;
+}
+
+void closeList()
+{
+    if (auto d = zem::XbpZemDialog::of(zem::MskGet(Value("2000"))))
+        d->callSlot("close", Value(), Value());
+    settle();
+}
+
+void BM_OpenList(benchmark::State& state)
+{
+    if (!session())
+        return state.SkipWithError("no session");
+    closeList();
+    for (auto _ : state) {
+        w32::addresses::Adressen();
+        auto b = browse();
+        if (!b)
+            return state.SkipWithError("no list");
+        paint(*b);
+        state.PauseTiming();
+        closeList();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond);
+
+// One key of "SCHMIDT" typed into the search field: the field's advice list, the seek, the page redrawn.
+void BM_SearchKey(benchmark::State& state)
+{
+    if (!session())
+        return state.SkipWithError("no session");
+    auto b = openList();
+    if (!b)
+        return state.SkipWithError("no list");
+    auto field = std::dynamic_pointer_cast<zem::XbpGetCombobox>(xb::xbp::partFromValue(b->m(TB::TBSearchget)));
+    if (!field)
+        return state.SkipWithError("no search field");
+    field->show();
+    const std::string keys = "SCHMIDT";
+    size_t i = 0;
+    for (auto _ : state) {
+        if (i % keys.size() == 0) {
+            state.PauseTiming();
+            field->setEditBuffer("");
+            state.ResumeTiming();
+        }
+        field->keyboard(keys[i++ % keys.size()]);
+        b->TbSearchGet(Value(field));
+        paint(*b);
+    }
+}
+BENCHMARK(BM_SearchKey)->Unit(benchmark::kMillisecond);
+
+// "/L" ticked in name order until the first page is painted (Arg 0), and the same suppliers through a
+// filter no tag answers, asked record by record (Arg 1).
+void BM_SupplierFilter(benchmark::State& state)
+{
+    if (!session())
+        return state.SkipWithError("no session");
+    auto b = openList();
+    if (!b)
+        return state.SkipWithError("no list");
+    auto box = std::dynamic_pointer_cast<xb::xbp::XbpSelectable>(
+        xb::xbp::partFromValue(zem::listwin::barControl(Value(b), "/L")));
+    const std::string alias = b->alias();
+    const Value recordByRecord(xb::makeBlock(
+        [](xb::Args) {
+            dbe::WorkArea* wa = dbe::current();
+            return Value(wa && wa->fieldGet(wa->fieldPos("FLAGLIEFER")).toStr() == "J");
+        },
+        "{|| Left(FlagLiefer, 1) = 'J'}"));
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            box->setSelected(true);
+            w32::addresses::PAveSwitchAdrFilter(Value(b), Value(alias), Value());
+        } else {
+            b->TbSetRealRushMore(recordByRecord, Value("{|| Left(FlagLiefer, 1) = 'J'}"));
+            b->TBGOTop();
+            b->refreshAll();
+        }
+        paint(*b);
+        state.PauseTiming();
+        box->setSelected(false);
+        w32::addresses::PAveAdrFilterdelete(Value(), Value(alias), Value(b));
+        settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SupplierFilter)->Arg(0)->Arg(1)->ArgName("recordByRecord")->Unit(benchmark::kMillisecond);
+
+}  // namespace
