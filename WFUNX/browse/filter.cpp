@@ -14,6 +14,8 @@
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/msgnumbers.h"
 #include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -259,8 +261,13 @@ void XbpZemBrowse::TbSetRushMore(const Value& rows, const Value& filterWindow)
 void XbpZemBrowse::TBConfigFilter(const Value& window)
 {
     const Value entries = m(TB::SearchArr);
-    if (!entries.isArray() || entries.arrayLen() == 0)
+    const bool anyIndex = entries.isArray() && std::any_of(entries.asArray().items.begin(), entries.asArray().items.end(),
+                                                           [](const Value& e) { return trimmedUpper(memberOf(e, "SearchTyp")) == "I"; });
+    if (!anyIndex) {
+        // The dialog would have no field to filter by.
+        Mess(Value(msg::NoSearchEntries));
         return;
+    }
     auto owner = XbpZemDialog::of(window);
     const Value mask((owner ? owner->maske() : std::string()) + "FILTER");
     if (frontIfOpen(mask))

@@ -14,6 +14,7 @@
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/msgnumbers.h"
 #include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/workarea.h"
@@ -51,6 +52,11 @@ Value TbSearch(const Value& window, const Value& browse, const Value& alias, con
     auto owner = XbpZemDialog::of(window);
     if (!b || !owner)
         return Value();
+    if (!b->m(TB::SearchArr).isArray() || b->m(TB::SearchArr).arrayLen() == 0) {
+        // An empty window would be all the user gets.
+        Mess(Value(msg::NoSearchEntries));
+        return Value();
+    }
     const Value rowOffset = ZemDef().fs(fs::LabelColumn);
     const Value mask(owner->maske() + "S");
     if (frontIfOpen(mask))

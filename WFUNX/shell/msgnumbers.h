@@ -18,6 +18,7 @@ constexpr int QuitQuestion = 2013;     // AppQuit: "Wollen Sie das Programm been
 constexpr int FontStored = 2015;       // UtSelFont / UtresetFont: the font takes effect at the next start
 constexpr int MailSentSupport = 2025;  // the error mail went to the support address
 constexpr int MailSentAdmin = 2026;    // the error mail went to the administrator
+constexpr int NoSearchEntries = 2012;  // a list without search entries: no search dialog, no filter
 constexpr int NoDataRef = 2059;        // no record identity could be drawn
 constexpr int NoOrder = 2062;          // Nesetorder without an order
 constexpr int ClipboardFailed = 2076;  // the clipboard could not be opened: nothing was copied (2070 reports success)
