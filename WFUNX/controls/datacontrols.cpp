@@ -267,6 +267,28 @@ QWidget* XbpGetCombobox::keyTarget() const
 
 bool XbpGetCombobox::listOpen() { return listBoxFocus(std::nullopt); }
 
+void XbpGetCombobox::caretBehindText()
+{
+    auto* cb = isCreated() ? static_cast<QComboBox*>(widget()) : nullptr;
+    QLineEdit* entry = cb ? cb->lineEdit() : nullptr;
+    if (!entry || entry->hasSelectedText())
+        return;
+    const QString text = entry->text();
+    int textEnd = int(text.size());
+    while (textEnd > 0 && text[textEnd - 1] == u' ')
+        --textEnd;
+    if (entry->cursorPosition() > textEnd)
+        entry->setCursorPosition(textEnd);
+}
+
+void XbpGetCombobox::handleEvent(int event, const Value& mp1, const Value& mp2)
+{
+    XbpComboBox::handleEvent(event, mp1, mp2);
+    // A click into the blanks after the text puts the caret behind the text, where typing goes on.
+    if (event == xbe::M_LbUp)
+        caretBehindText();
+}
+
 void XbpGetCombobox::platformKey(int key)
 {
     // The controller's forwarding handler sits in the keyboard slot; it has had the key already.

@@ -65,6 +65,7 @@ public:
     // The lookup key, the list keys, the controller first, Left/Right in a drop-down list, Enter as the
     // selection event, every-key functions and the seek advice.
     Value keyboard(int key) override;
+    void handleEvent(int event, const Value& mp1, const Value& mp2) override;
 
 protected:
     QWidget* createWidget(QWidget* parentWidget) override;
@@ -75,6 +76,8 @@ private:
     // The platform's own handling of a key: the entry or list part (the controller's slot is not asked
     // again).
     void platformKey(int key);
+    // The caret of the entry part, when it stands in the blanks after the text, goes behind the text.
+    void caretBehindText();
     bool listOpen();
     std::string trimmedText() const;
 };

@@ -620,7 +620,9 @@ void XbpGetController::killDisplayFocus()
     const bool valid = currentControlValid();
     lastXbp = thisXbp;
     thisXbp = nullptr;
-    setExit(exitstate::Invalid);
+    // Only a control left invalid takes the focus back when the user returns: a valid one lets the click
+    // that brings the window back put the focus where it lands.
+    setExit(valid ? exitstate::Left : exitstate::Invalid);
     const PartRef w = window_;
     if (w && !NoAlias && valid) {
         const Value mask = partMember(*w, "ZemMaske");

@@ -21,9 +21,9 @@ constexpr int Up = 1;
 constexpr int Down = 2;
 constexpr int First = 3;
 constexpr int Last = 4;
-constexpr int Left = 6;      // left without a movement key
+constexpr int Left = 6;      // left without a movement key (the window lost the display focus)
 constexpr int Refused = 8;   // a control refused entry
-constexpr int Invalid = 10;  // a control failed its check, or the window lost the display focus
+constexpr int Invalid = 10;  // a control failed its check (also as the window lost the display focus)
 }  // namespace exitstate
 
 // The handler slots the controller exchanges (indexes into its accessor and forwarder tables).

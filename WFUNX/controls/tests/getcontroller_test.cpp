@@ -294,7 +294,8 @@ TEST_F(ControllerTest, DisplayFocusLossWritesOnlyValidData)
     click(name);
     mask->callSlot("killDisplayFocus");
     EXPECT_EQ(mask->writes, std::vector<std::string>{"ART"});
-    EXPECT_EQ(ctrl->exitState.toNum(), ex::Invalid);
+    // Left valid: the field does not pull the focus back when the user returns by a click elsewhere.
+    EXPECT_EQ(ctrl->exitState.toNum(), ex::Left);
     EXPECT_TRUE(zem::ZemMasken::SaveMAsk(Value("ARTMASKE"), Value("ART")));
 
     mask->callSlot("setInputFocus");
@@ -309,6 +310,7 @@ TEST_F(ControllerTest, DisplayFocusLossWritesOnlyValidData)
     mask->writes.clear();
     mask->callSlot("killDisplayFocus");
     EXPECT_TRUE(mask->writes.empty());
+    EXPECT_EQ(ctrl->exitState.toNum(), ex::Invalid) << "left invalid: the focus comes back to it";
     EXPECT_TRUE(shown.empty());  // quietly: no message
     EXPECT_FALSE(zem::ZemMasken::SaveMAsk(Value("ARTMASKE"), Value("ART")));
     EXPECT_TRUE(mask->writes.empty());

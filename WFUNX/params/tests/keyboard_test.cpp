@@ -20,7 +20,9 @@
 #include "platform/xbp/stddialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QWindow>
 
@@ -163,6 +165,15 @@ protected:
     static void focus(const PartRef& p)
     {
         xbp::setAppFocus(p);
+        settle();
+    }
+
+    // "Länder" from the menu, as the user opens it.
+    void openCountries()
+    {
+        auto params = menuAt({"E~xtras", "~Verwaltung", "~Parameter"});
+        ASSERT_TRUE(params);
+        ASSERT_TRUE(runEntry(*params, "Lä~nder"));
         settle();
     }
 
@@ -652,10 +663,7 @@ TEST_F(Keyboard, EscInAMemoPutsItsTextBack)
 // row menu, "902" column profiles from its heading menu) take the keyboard as every other mask.
 TEST_F(Keyboard, TheProfileWindowsOfAListTakeTheKeyboard)
 {
-    auto params = menuAt({"E~xtras", "~Verwaltung", "~Parameter"});
-    ASSERT_TRUE(params);
-    ASSERT_TRUE(runEntry(*params, "Lä~nder"));
-    settle();
+    openCountries();
     auto countries = window("109");
     ASSERT_TRUE(countries);
     const Value alias = countries->cargo[2];
@@ -712,6 +720,92 @@ TEST_F(Keyboard, TheSalutationListTakesARowByKeys)
     zem::NeUse(Value(), Value("ANREAD"));
     dbe::DbSelectArea(keep);
     EXPECT_NE(std::find(keys.begin(), keys.end(), "HERRN"), keys.end()) << ::testing::PrintToString(keys);
+}
+
+}  // namespace
+}  // namespace paramtest
+
+namespace paramtest {
+namespace {
+
+// ---- clicks, as a clerk gives them ----
+
+class Clicks : public Keyboard {
+protected:
+    // A left click at a point of a control, on its window's handle.
+    static void clickAt(const PartRef& p, QPoint at)
+    {
+        QWidget* w = p->widget();
+        QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), at));
+        settle();
+    }
+    static QPoint rightPart(const PartRef& p) { return {p->widget()->width() - 4, p->widget()->height() / 2}; }
+};
+
+// The search field of a list: a click into the blanks after its text, then typing: every key arrives, and
+// Enter finds the row.
+TEST_F(Clicks, TheSearchFieldTakesTheFirstKeysAfterAClickBehindItsText)
+{
+    openCountries();
+    auto list = window("109");
+    ASSERT_TRUE(list);
+    auto browse = zem::XbpZemBrowse::of(list->m(zem::ZM::ZemTbObject));
+    ASSERT_TRUE(browse);
+    auto search = std::dynamic_pointer_cast<zem::XbpGetCombobox>(xbp::partFromValue(browse->m(zem::TB::TBSearchget)));
+    ASSERT_TRUE(search && search->isVisible()) << "the countries have a search entry";
+    list->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list->widget()));
+    settle();
+    for (const char* text : {"CH", "D"}) {
+        QLineEdit* entry = static_cast<QComboBox*>(search->widget())->lineEdit();
+        clickAt(search, entry->mapTo(search->widget(), QPoint(entry->width() - 4, entry->height() / 2)));
+        ASSERT_EQ(xbp::appFocus(), search) << nameOf(xbp::appFocus());
+        typeText(list, text);
+        EXPECT_EQ(xb::trimBlanks(search->editBuffer()), text) << "every key arrives";
+        press(list, Qt::Key_Return);
+        EXPECT_EQ(xb::trimBlanks(zem::listwin::fieldOf(browse->alias(), "LCODE").toStr()), text) << "Enter finds the row";
+    }
+}
+
+// A record mask beside its list, inactive: one click into a field puts the focus there, the caret behind its
+// text, and what is typed next goes into that field, whichever way the window manager orders the activation
+// and the click.
+TEST_F(Clicks, AClickIntoAnInactiveMaskFocusesTheClickedField)
+{
+    openCountries();
+    auto list = window("109");
+    ASSERT_TRUE(list);
+    auto mask = enterRow(list);
+    ASSERT_TRUE(mask && mask->maske() == "109M");
+    auto c = controlsOf(*mask->drawingArea());
+    ASSERT_TRUE(c.count("LAND") && c.count("LCODE"));
+    for (bool activationFirst : {true, false}) {
+        SCOPED_TRACE(activationFirst ? "activation, then the click" : "the click, then the activation");
+        // The list in front, its browse focused: the mask is inactive, its focus on the country code.
+        auto browse = xbp::partFromValue(list->m(zem::ZM::ZemTbObject));
+        list->widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(list->widget()));
+        focus(browse);
+        ASSERT_EQ(xbp::appFocus(), browse);
+        QWidget* field = c["LAND"]->widget();
+        const QPoint at = field->mapTo(field->window(), QPoint(field->width() - 6, field->height() / 2));
+        QWindow* handle = mask->widget()->windowHandle();
+        if (activationFirst) {
+            mask->widget()->activateWindow();
+            QTest::mousePress(handle, Qt::LeftButton, {}, at);
+        } else {
+            QTest::mousePress(handle, Qt::LeftButton, {}, at);
+            mask->widget()->activateWindow();
+        }
+        settle();
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+        settle();
+        ASSERT_EQ(xbp::appFocus(), c["LAND"]) << "the focus is on " << nameOf(xbp::appFocus());
+        const std::string before = xb::trimBlanks(editText(c["LAND"]));
+        typeText(mask, "x");
+        EXPECT_EQ(xb::trimBlanks(editText(c["LAND"])), before + "x") << "typed behind the text of the clicked field";
+        press(mask, Qt::Key_U, Qt::ControlModifier);
+    }
 }
 
 }  // namespace
