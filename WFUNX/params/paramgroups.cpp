@@ -14,6 +14,7 @@
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/mailpassword.h"
+#include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -229,6 +230,14 @@ bool goUserRecord(const std::string& alias, uint32_t record)
     return area->goTo(record) && area->recNo() == record;
 }
 
+Value groupColumns(const ParamGroup& group)
+{
+    std::vector<Value> out;
+    for (const ParamColumn& c : group.columns)
+        out.push_back(Value::array({Value(c.code), Value(c.picture), Value(c.heading)}));
+    return Value::array(std::move(out));
+}
+
 void closeAreas(const std::vector<Value>& aliases)
 {
     for (const Value& a : aliases)
@@ -349,18 +358,32 @@ void ZemEdit106Values(const Value& list, const Value& browse, const Value& mask,
 
 const std::vector<ParamGroup>& paramGroups()
 {
+    // The text groups show the first line of each text.
     static const std::vector<ParamGroup> groups = {
-        {1, "Mailparameter", Beside::Page, ZemEdit99Values, {}},
-        {100, "Benutzerparameter", Beside::Page, ZemEdit100Values, {}},
-        {101, "Importparameter", Beside::Page, ZemEdit101Values, {}},
-        {102, "Konditionen", Beside::Conditions, nullptr, {}},
-        {103, "Rechnungstexte", Beside::Texts, nullptr, {{"R_textK", "K", "Rechnungskopf"}, {"R_textE", "E", "Rechnungsfuss"}}},
-        {104, "MwSt.", Beside::Page, ZemEdit104Values, {}},
-        {106, "Datevübergabe", Beside::Page, ZemEdit106Values, {}},
-        {107, "Bestelltext", Beside::Texts, nullptr, {{"Best_textE", "E", "Bestellfuss"}}},
-        {108, "Auftragstexte", Beside::Texts, nullptr, {{"B_textK", "K", "Auftragskopf"}, {"B_textE", "E", "Auftragsfuss"}}},
-        {109, "Angebotstexte", Beside::Texts, nullptr, {{"A_textK", "K", "Angebotskopf"}, {"A_textE", "E", "Angebotsfuss"}}},
-        {1500, "Trommelerinnerung", Beside::Texts, nullptr, {{"TrommelE", "E", "Trommel"}}},
+        {1, "Mailparameter", Beside::Page, ZemEdit99Values, {},
+         {{"MAILSERVER", "", "SMTP Host"}, {"FROMADR", "", "E-Mail Admin"}, {"EMAILZEM", "", "E-Mail Support"}}},
+        {100, "Benutzerparameter", Beside::Page, ZemEdit100Values, {},
+         {{"ParamUsrField('INAME')", "", "Ihr Name"}, {"ParamUsrField('IZEICHEN')", "", "Ihr Zeichen"},
+          {"ParamUsrField('EMAIL')", "", "E-Mail-Adresse"}}},
+        {101, "Importparameter", Beside::Page, ZemEdit101Values, {},
+         {{"IMPORTV", "", "Importverzeichnis Rohdaten"}, {"IMPORTF", "", "Dateiname Rohdaten"}}},
+        {102, "Konditionen", Beside::Conditions, nullptr, {},
+         {{"VKONDITION", "", "Versand"}, {"LKONDITION", "", "Lieferung"}, {"ZKONDITION", "", "Zahlung"},
+          {"RABPCT", "@Z 9,999.99", "Rabatt %"}}},
+        {103, "Rechnungstexte", Beside::Texts, nullptr, {{"R_textK", "K", "Rechnungskopf"}, {"R_textE", "E", "Rechnungsfuss"}},
+         {{"MEMOLINE(R_TEXTK, 60, 1)", "", "Rechnungskopf"}, {"MEMOLINE(R_TEXTE, 60, 1)", "", "Rechnungsfuss"}}},
+        {104, "MwSt.", Beside::Page, ZemEdit104Values, {},
+         {{"MWST_1", "@Z 9,999.99", "MwSt 1"}, {"MWST_2", "@Z 9,999.99", "MwSt 2"}, {"PRIMMWST", "", "Primär"}}},
+        {106, "Datevübergabe", Beside::Page, ZemEdit106Values, {},
+         {{"MANDANT", "", "Mandant"}, {"BERATER", "", "Berater"}, {"STARTGJMON", "", "Start Geschäftsjahr"}}},
+        {107, "Bestelltext", Beside::Texts, nullptr, {{"Best_textE", "E", "Bestellfuss"}},
+         {{"MEMOLINE(BEST_TEXTE, 60, 1)", "", "Bestellfuss"}}},
+        {108, "Auftragstexte", Beside::Texts, nullptr, {{"B_textK", "K", "Auftragskopf"}, {"B_textE", "E", "Auftragsfuss"}},
+         {{"MEMOLINE(B_TEXTK, 60, 1)", "", "Auftragskopf"}, {"MEMOLINE(B_TEXTE, 60, 1)", "", "Auftragsfuss"}}},
+        {109, "Angebotstexte", Beside::Texts, nullptr, {{"A_textK", "K", "Angebotskopf"}, {"A_textE", "E", "Angebotsfuss"}},
+         {{"MEMOLINE(A_TEXTK, 60, 1)", "", "Angebotskopf"}, {"MEMOLINE(A_TEXTE, 60, 1)", "", "Angebotsfuss"}}},
+        {1500, "Trommelerinnerung", Beside::Texts, nullptr, {{"TrommelE", "E", "Trommel"}},
+         {{"MEMOLINE(TROMMELE, 60, 1)", "", "Trommel"}}},
     };
     return groups;
 }
@@ -438,6 +461,9 @@ void ZemEditValues(const Value& groupArg, const Value& keyArg)
                                                ZemGetUSrParameter();
                                            return Value();
                                        }));
+    // The group's columns, whatever the window's profile kept from the group shown last.
+    const Value columns(AtoMemo(groupColumns(*group)));
+    d->m(ZM::ZEMLAstCols) = columns;
     ZemMskNew(*d);
     TbNewArgs t;
     t.tbProNr = Value(kBrowse);
@@ -446,6 +472,8 @@ void ZemEditValues(const Value& groupArg, const Value& keyArg)
     t.maske = Value(kPageMask);
     t.rights = rights;
     const Value browse = ZemTbNew(*d, t);
+    if (auto b = XbpZemBrowse::of(browse))
+        b->m(TB::TbStdCols) = columns;  // "Standard" in the heading menu
     const Value list(d);
     if (user)
         if (auto b = XbpZemBrowse::of(browse)) {
@@ -557,6 +585,10 @@ void registerParamGroupFunctions()
     xb::registerFunction("ZemEdit106Values", fnPage<ZemEdit106Values>);
     xb::registerFunction("WparaAuftrag", [](Args a) { return WparaAuftrag(arg(a, 0), arg(a, 1)), Value(); });
     xb::registerFunction("ZemSendTestMail", [](Args) { return Value(sendTestMail()); });
+    // A column of the user group's list: the browse runs over the parameter record, the values are the user's.
+    xb::registerFunction("ParamUsrField", [](Args a) {
+        return arg(a, 0).isString() ? listwin::fieldOf(kUserAlias, arg(a, 0).asStr().c_str()) : Value();
+    });
     xb::registerFunction("MailPassOpen", [](Args a) {
         std::string password;
         openMailPassword(trimmed(arg(a, 0)), password);

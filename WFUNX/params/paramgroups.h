@@ -30,6 +30,13 @@ struct ParamText {
     const char* header;
 };
 
+// One column of the list over the parameter record: expression, picture, heading.
+struct ParamColumn {
+    const char* code;
+    const char* picture;
+    const char* heading;
+};
+
 struct ParamGroup {
     int group;
     const char* title;
@@ -37,6 +44,9 @@ struct ParamGroup {
     // The record page (groups 1, 100, 101, 104, 106); null otherwise.
     void (*page)(const Value& list, const Value& browse, const Value& mask, const Value& alias, const Value& rights);
     std::vector<ParamText> texts;
+    // The list's columns: values of this group, so that no page shows another group's (the list's standard
+    // columns are the mail group's).
+    std::vector<ParamColumn> columns;
 };
 const std::vector<ParamGroup>& paramGroups();
 // The group of that number, null when there is none.

@@ -13,6 +13,7 @@
 #include "platform/macro/registry.h"
 #include "platform/mail/tests/smtp_server.h"
 #include "platform/value/text.h"
+#include "platform/xbp/column.h"
 #include "platform/xbp/controls.h"
 
 #include <QLineEdit>
@@ -81,26 +82,34 @@ struct GroupCase {
     const char* title;
     std::vector<std::string> masks;  // what is open then, the list "006" included
     std::vector<std::pair<std::string, std::string>> titles;  // mask → window title
+    std::vector<std::string> headings;  // the list's columns: the group's own values
 };
 
 TEST_F(ParamGroupTest, EachGroupOpensItsListWithWhatBelongsBeside)
 {
     const GroupCase cases[] = {
-        {Value(), "Mailparameter", {"006", "006M"}, {{"006M", "Maske Mailparameter"}}},
-        {Value(100), "Benutzerparameter", {"006", "006M"}, {{"006M", "Maske Benutzerparameter"}}},
-        {Value(101), "Importparameter", {"006", "006M"}, {{"006M", "Maske Importparameter"}}},
-        {Value(102), "Konditionen", {"006"}, {}},
+        {Value(), "Mailparameter", {"006", "006M"}, {{"006M", "Maske Mailparameter"}},
+         {"SMTP Host", "E-Mail Admin", "E-Mail Support"}},
+        {Value(100), "Benutzerparameter", {"006", "006M"}, {{"006M", "Maske Benutzerparameter"}},
+         {"Ihr Name", "Ihr Zeichen", "E-Mail-Adresse"}},
+        {Value(101), "Importparameter", {"006", "006M"}, {{"006M", "Maske Importparameter"}},
+         {"Importverzeichnis Rohdaten", "Dateiname Rohdaten"}},
+        {Value(102), "Konditionen", {"006"}, {}, {"Versand", "Lieferung", "Zahlung", "Rabatt %"}},
         {Value(103), "Rechnungstexte", {"006", "006_TEXTE", "006_TEXTK"},
          {{"006_TEXTK", "Texteingabe Rechnungskopf Rechnungstexte"},
-          {"006_TEXTE", "Texteingabe Rechnungsfuss Rechnungstexte"}}},
-        {Value(104), "MwSt.", {"006", "006M"}, {{"006M", "Maske MwSt."}}},
-        {Value(106), "Datevübergabe", {"006", "006M"}, {{"006M", "Maske Datevübergabe"}}},
-        {Value(107), "Bestelltext", {"006", "006_TEXTE"}, {{"006_TEXTE", "Texteingabe Bestellfuss Bestelltext"}}},
+          {"006_TEXTE", "Texteingabe Rechnungsfuss Rechnungstexte"}},
+         {"Rechnungskopf", "Rechnungsfuss"}},
+        {Value(104), "MwSt.", {"006", "006M"}, {{"006M", "Maske MwSt."}}, {"MwSt 1", "MwSt 2", "Primär"}},
+        {Value(106), "Datevübergabe", {"006", "006M"}, {{"006M", "Maske Datevübergabe"}},
+         {"Mandant", "Berater", "Start Geschäftsjahr"}},
+        {Value(107), "Bestelltext", {"006", "006_TEXTE"}, {{"006_TEXTE", "Texteingabe Bestellfuss Bestelltext"}},
+         {"Bestellfuss"}},
         {Value(108), "Auftragstexte", {"006", "006_TEXTE", "006_TEXTK"},
-         {{"006_TEXTK", "Texteingabe Auftragskopf Auftragstexte"}}},
+         {{"006_TEXTK", "Texteingabe Auftragskopf Auftragstexte"}}, {"Auftragskopf", "Auftragsfuss"}},
         {Value(109), "Angebotstexte", {"006", "006_TEXTE", "006_TEXTK"},
-         {{"006_TEXTE", "Texteingabe Angebotsfuss Angebotstexte"}}},
-        {Value(1500), "Trommelerinnerung", {"006", "006_TEXTE"}, {{"006_TEXTE", "Texteingabe Trommel Trommelerinnerung"}}},
+         {{"006_TEXTE", "Texteingabe Angebotsfuss Angebotstexte"}}, {"Angebotskopf", "Angebotsfuss"}},
+        {Value(1500), "Trommelerinnerung", {"006", "006_TEXTE"}, {{"006_TEXTE", "Texteingabe Trommel Trommelerinnerung"}},
+         {"Trommel"}},
     };
     for (const GroupCase& c : cases) {
         conditionsArgs().clear();
@@ -121,6 +130,12 @@ TEST_F(ParamGroupTest, EachGroupOpensItsListWithWhatBelongsBeside)
         auto browse = zem::XbpZemBrowse::of(zem::MskGetTb(Value("006")));
         ASSERT_TRUE(browse) << c.title;
         EXPECT_EQ(browse->m(zem::TB::TBProNr).toNum(), 6);
+        std::vector<std::string> headings;
+        for (int i = 1; i <= browse->colCount(); ++i)
+            if (auto col = browse->getColumn(i); col && col->heading())
+                headings.push_back(col->heading()->caption());
+        EXPECT_EQ(headings, c.headings) << c.title;
+        savePicture(list, std::string("ZemEditValues_list_") + std::to_string(int(c.group.isNil() ? 1 : c.group.asNum())));
         if (c.group.isNil()) {
             EXPECT_EQ(browse->m(zem::TB::TBRights).toStr(), zem::GetKeyRights("0000601"));
             savePicture(list, "ZemEditValues_list");
