@@ -1,7 +1,9 @@
 #include "WFUNX/mask/listwindow.h"
 
+#include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/datacontrols.h"
+#include "WFUNX/controls/xbpget.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
@@ -15,14 +17,20 @@
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/modality.h"
 #include "WFUNX/registry/rights.h"
+#include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/msgnumbers.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
+#include "platform/macro/macro.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
+#include "platform/tools/format.h"
 #include "platform/value/block.h"
+#include "platform/value/collation.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
@@ -504,6 +512,11 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
     if (cells && def.editing == Editing::Cells)
         for (int i = 1; i <= b->colCount(); ++i)
             b->TbBindCell(Value(b->getColumn(i)));
+    if (cells && def.uniqueField)
+        for (int i = 1; i <= b->colCount(); ++i)
+            if (auto gc = std::dynamic_pointer_cast<XbpGetColumn>(b->getColumn(i));
+                gc && gc->editor() && xb::upperUtf8(xb::trimBlanks(gc->orgItem.toStr())) == xb::upperUtf8(def.uniqueField))
+                gc->editor()->setMember("postBlock", uniqueKeyCheck(alias, def.uniqueTag, def.uniqueField));
     b->TbMskSetTb(Value(def.mask));
     if (def.rows)
         buildListMask(def, Value(d), w.browse, Value(recordMask), Value(alias), w.rights);
@@ -721,6 +734,23 @@ std::shared_ptr<XbpZemDialog> buildRecordMask(const Value& owner, const Value& b
     return d;
 }
 
+namespace {
+
+// The control bound to a field (its OrgField, "ALIAS->FIELD", case ignored) at any depth below part.
+xbp::PartRef controlOf(const xbp::XbpPart& part, const std::string& orgField)
+{
+    for (const xbp::PartRef& c : part.childList()) {
+        Value org;
+        if (c->getMember("OrgField", org) && org.isString() && xb::upperUtf8(org.asStr()) == xb::upperUtf8(orgField))
+            return c;
+        if (xbp::PartRef below = controlOf(*c, orgField))
+            return below;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::shared_ptr<XbpZemDialog> buildListMask(const ListDef& def, const Value& owner, const Value& browse,
                                             const Value& mask, const Value& aliasArg, const Value& rights)
 {
@@ -728,6 +758,9 @@ std::shared_ptr<XbpZemDialog> buildListMask(const ListDef& def, const Value& own
     auto d = buildRecordMask(owner, browse, mask, alias, rights, *def.rows);
     if (def.rowsOwnedByUser)
         newRowsOwnedByUser(mask, alias);
+    if (d && def.uniqueField)
+        if (auto get = XbpGet::of(controlOf(*d->drawingArea(), alias + "->" + def.uniqueField)))
+            get->m(GM::postBlock) = uniqueKeyCheck(alias, def.uniqueTag, def.uniqueField);
     return d;
 }
 
@@ -797,6 +830,47 @@ bool lookupInOpenList(const ListDef& def, XbpZemDialog& open, const Value& field
 }
 
 }  // namespace
+
+Value uniqueKeyCheck(const std::string& alias, const char* tagArg, const char* fieldArg)
+{
+    const std::string tag = tagArg ? tagArg : "", field = fieldArg ? fieldArg : "";
+    return Value(xb::makeBlock(
+        [alias, tag, field](Args a) {
+            auto get = XbpGet::of(arg(a, 0));
+            dbe::WorkArea* wa = dbe::areaByAlias(alias);
+            dbe::OrderLayer* layer = wa ? dbe::OrderLayer::of(*wa) : nullptr;
+            const int order = !layer ? 0 : tag.empty() ? (layer->orderCount() > 0 ? 1 : 0) : layer->orderByName(tag);
+            const int pos = wa ? wa->fieldPos(field) : 0;
+            if (!get || !order || !pos)
+                return Value(true);
+            Value typed = get->m(GM::value);
+            if (xb::isEmptyValue(typed))
+                return Value(true);
+            const dbe::FieldDesc& info = wa->structure()[size_t(pos - 1)];
+            if (typed.isString())
+                typed = Value(xb::padR(typed.asStr(), size_t(info.len)));
+            // The key the row would get: the order's expression with the typed value in place of the field
+            // (a block parameter comes before a field of that name).
+            const xb::CompileResult key = xb::compileText("{|" + field + "| " + layer->keyText(order) + "}");
+            if (!key.ok())
+                return Value(true);
+            Value keyValue;
+            {
+                const int keep = dbe::Select();
+                dbe::DbSelectArea(alias);
+                keyValue = xb::evalBlockWith(key.block, typed);
+                dbe::DbSelectArea(keep);
+            }
+            if (InUnique(keyValue, Value(alias), Value(false), Value(), Value(layer->orderName(order))))
+                return Value(true);
+            Mess(Value(msg::DuplicateKey), Value(xb::trimBlanks(typed.toStr())));
+            // The code stays, marked, so that the next key types over it.
+            get->home();
+            get->setMarked(1, int(xb::utf8Length(get->editBuffer())) + 1);
+            return Value(false);
+        },
+        "{|oGet| InUnique(...)}"));
+}
 
 bool openListLookup(const ListDef& def, const Value& field, const Value& rootMask)
 {

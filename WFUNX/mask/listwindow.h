@@ -165,6 +165,11 @@ struct ListDef {
     std::function<void(const ListWindow&, const Value& field)> choose{};
     // Runs at the list's close, before its tables close (they are still readable).
     std::function<void(const ListWindow&)> atClose{};
+    // A code that identifies its row: no two rows may give the same key in order uniqueTag with the value
+    // of uniqueField (nullptr: the table's first order). A value another row has is refused where it is
+    // typed (cell or record mask).
+    const char* uniqueField = nullptr;
+    const char* uniqueTag = nullptr;
 };
 
 // An open list window: its dialog, the alias of its table (and those of its further tables, in their
@@ -201,6 +206,11 @@ inline ListWindow openList(const ListDef& def, const Value& rightsKey = Value(),
 
 // The control of a list's bar (BarControl) with that caption or tool tip; NIL when there is none.
 Value barControl(const Value& browse, const std::string& captionOrTip);
+
+// The check of a code that identifies its row, as the post block of its edit field or cell: false, with
+// message 2619 naming the code, when another row of alias gives the same key in order tag (empty: the first)
+// with the field's value in field; an empty value passes.
+Value uniqueKeyCheck(const std::string& alias, const char* tag, const char* field);
 
 // The record mask of an open list, laid out from its rows: the window, its group, the rows, sized, its
 // controller and registration; its first control gets the focus. The mask's window.

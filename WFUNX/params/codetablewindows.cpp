@@ -118,7 +118,7 @@ listwin::ListDef listOf(const codetab::Window& w)
                        .task = true, .dictKind = w.dictKind, .ownColumns = maskSharedWithOtherBrowse(w),
                        .editing = w.editing, .scopeField = w.kennung ? "KENNUNG" : nullptr, .scopeValue = w.kennung,
                        .recordMask = w.recordMask, .afterClose = w.progInit ? "ProgInit" : nullptr,
-                       .returns = w.returns};
+                       .returns = w.returns, .uniqueField = w.returns};
     std::copy(w.cells.begin(), w.cells.end(), d.cells.begin());
     if (w.recordMask && std::string_view(w.recordMask) == codetab::kCountryMask)
         d.rows = &countryRows();

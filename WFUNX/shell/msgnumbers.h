@@ -23,6 +23,7 @@ constexpr int NoDataRef = 2059;        // no record identity could be drawn
 constexpr int NoOrder = 2062;          // Nesetorder without an order
 constexpr int ClipboardFailed = 2076;  // the clipboard could not be opened: nothing was copied (2070 reports success)
 constexpr int NotUnique = 2612;        // InUnique when the caller names no message
+constexpr int DuplicateKey = 2619;     // a code another row of a code table has (the code)
 }  // namespace msg
 
 // Message numbers of the mail send.

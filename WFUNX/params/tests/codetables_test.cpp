@@ -442,6 +442,56 @@ TEST_F(CodeTables, ClosingRebuildsTheCodeListsButNotTheGroupLists)
     EXPECT_NE(std::find(after.begin(), after.end(), "2     - Sonderpreis"), after.end());
 }
 
+// A code another row has is refused in its cell with message 2619 naming it; the cell stays open, the row
+// keeps what was typed in its other cells, and a free code is then taken.
+TEST_F(CellRowsByKeys, ACodeAnotherRowHasIsRefused)
+{
+    call("Asprachen");
+    settle();
+    auto w = window("108");
+    auto b = browse(108);
+    ASSERT_TRUE(w && b);
+    w->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w->widget()));
+    xb::xbp::setAppFocus(b);
+    settle();
+    auto* wa = dbe::areaByAlias(b->alias());
+    const uint32_t fresh = wa->lastRec() + 1;
+    QTest::keyClick(focusWidget(), Qt::Key_N, Qt::AltModifier);
+    settle();
+    ASSERT_EQ(wa->lastRec(), fresh) << "Alt+N appends a row";
+    for (int col = 1; col <= b->colCount(); ++col) {
+        auto gc = std::dynamic_pointer_cast<zem::XbpGetColumn>(b->getColumn(col));
+        if (!gc)
+            continue;
+        const std::string name = xb::upperAscii(trimmed(gc->orgItem));
+        const Qt::Key leave = col < b->colCount() ? Qt::Key_Tab : Qt::Key_Return;
+        if (name == "SPRACHE") {
+            shown.clear();
+            typeKeys("DEU");
+            press(leave);
+            EXPECT_EQ(shown, std::vector<int>{2619}) << "the code is taken";
+            EXPECT_EQ(b->colPos(), col) << "the cell keeps the cursor";
+            EXPECT_TRUE(gc->isOpen());
+            shown.clear();
+            typeKeys("ITA");
+        } else {
+            typeKeys("Italienisch");
+        }
+        press(leave);
+    }
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+    wa->goTo(fresh);
+    EXPECT_EQ(trimmed(wa->fieldGet(wa->fieldPos("SPRACHE"))), "ITA");
+    EXPECT_EQ(trimmed(wa->fieldGet(wa->fieldPos("BEZEICH"))), "Italienisch");
+    int deu = 0;
+    for (uint32_t r = 1; r <= wa->lastRec(); ++r)
+        if (wa->goTo(r) && trimmed(wa->fieldGet(wa->fieldPos("SPRACHE"))) == "DEU")
+            ++deu;
+    EXPECT_EQ(deu, 1) << "one row has the code";
+    close(w);
+}
+
 TEST_F(CodeTables, TheCountryMaskStoresCodesInCapitalsAndKeepsItsFirstField)
 {
     call("Laender");
