@@ -26,6 +26,9 @@
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
 
+#include <QFontMetrics>
+#include <QWidget>
+
 #include <algorithm>
 #include <tuple>
 
@@ -38,6 +41,8 @@ namespace {
 
 // Two fields on one row stand this far apart.
 constexpr double kSecondFieldGap = 10;
+// Room a right-aligned label keeps beyond its text.
+constexpr int kLabelSlack = 4;
 constexpr double kMemoChars = 50;
 constexpr double kMemoHeight = 100;
 
@@ -139,8 +144,33 @@ std::shared_ptr<XbpGetMemo> placeMemo(XbpZemStatic& grp, const std::string& alia
 
 }  // namespace
 
-std::vector<Value> layPageRows(XbpZemStatic& grp, const std::string& alias, const PageDef& page)
+namespace {
+
+// Labels stand right-aligned in their column: one wider than the column in the group's font would lose its
+// first letters, so the column and the fields right of it move over to the widest label.
+PageDef labelsFitted(const XbpZemStatic& grp, const PageDef& page)
 {
+    PageDef fitted = page;
+    const QWidget* w = grp.isCreated() ? grp.widget() : nullptr;
+    if (!w)
+        return fitted;
+    const QFontMetrics metrics(w->font());
+    int widest = 0;
+    for (const PageRow& row : page.rows)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(row.label)));
+    const double over = widest + kLabelSlack - page.labelWidth;
+    if (over > 0) {
+        fitted.labelWidth += over;
+        fitted.fieldX += over;
+    }
+    return fitted;
+}
+
+}  // namespace
+
+std::vector<Value> layPageRows(XbpZemStatic& grp, const std::string& alias, const PageDef& given)
+{
+    const PageDef page = labelsFitted(grp, given);
     // Rows are laid from the bottom up; every field moves the row cursor one row up. The cursor starts
     // at the group's row position.
     LayoutCursor cursor;
