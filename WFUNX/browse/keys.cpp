@@ -59,13 +59,10 @@ Value XbpZemBrowse::keyboard(int key)
     if (isArrow(key))
         return keyMove(key);
     if (isPrintable(key)) {
-        // Typing into the grid types into the search field, keeping what it holds; the field takes the
-        // focus, so that the next keys and Enter (the seek) reach it.
+        // Typing into the grid types into the search field, keeping what it holds.
         const Value search = m(TB::TBSearchget);
         if (search.isObject()) {
             sendTo(search, "setInputFocus", {Value(true)});
-            if (auto field = xb::xbp::partFromValue(search); field && field->isVisible())
-                xb::xbp::setAppFocus(field);
             sendTo(search, "keyboard", {Value(key)});
         }
         return Value(self());

@@ -627,7 +627,6 @@ TEST_P(SearchSeek, KeepsTheRowWhileTheMaskHoldsABadDate)
     auto box = std::dynamic_pointer_cast<xbp::XbpComboBox>(search);
     ASSERT_TRUE(box);
     EXPECT_EQ(xb::trimBlanks(box->editBuffer()), "PAPIER") << "typed into the search field";
-    EXPECT_EQ(xbp::appFocus(), search) << "the search field has the focus: " << nameOf(xbp::appFocus());
     press(list, Qt::Key_Return);
 
     EXPECT_EQ(area->recNo(), row) << "the list stays on the row";
