@@ -1,8 +1,9 @@
-# oxa_module(NAME SOURCES ... DEPS ...) builds one static library whose include root is the repository
-# root, so that headers are included as "platform/value/value.h".
+# oxa_module(NAME SOURCES ... DEPS ...) builds one library whose include root is the repository root, so
+# that headers are included as "platform/value/value.h". Shared by default: forty test executables then
+# share one copy of each library instead of linking ~200 MB each.
 function(oxa_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${M_SOURCES})
+  add_library(${name} ${OXA_LIBRARY_KIND} ${M_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${M_DEPS})
 endfunction()
