@@ -1,6 +1,7 @@
 #include "W32/registerw32.h"
 
 #include "W32/addresses/addresslist.h"
+#include "W32/openitems/openitems.h"
 
 namespace w32 {
 
@@ -8,6 +9,7 @@ void registerBusinessFunctions()
 {
     // Each subsystem adds its registration here as it lands (addresses, articles, documents, ...).
     addresses::registerAddressList();
+    openitems::registerOpenItems();
 }
 
 }  // namespace w32

@@ -111,7 +111,10 @@ const PageDef& dunningPage()
                   field("Gebühr : ", "Mahngeb3", 10),
                   empty(),
                   field("4. Mahnung nach : ", "MahnTage4", 10),
-                  field("Gebühr : ", "Mahngeb4", 5)};
+                  field("Gebühr : ", "Mahngeb4", 5),
+                  empty(),
+                  checkBox("Skonto immer anzeigen :", "SktoDisp"),
+                  checkBox("Skonto in Restbetrag und Fälligkeit :", "SktoDispB")};
         return p;
     }();
     return page;

@@ -1,0 +1,20 @@
+#include "W32/openitems/openitems.h"
+
+#include "W32/openitems/debtoraccount.h"
+#include "W32/openitems/footer.h"
+#include "W32/openitems/postedopenitem.h"
+#include "W32/openitems/rules.h"
+#include "W32/openitems/totals.h"
+
+namespace w32::openitems {
+
+void registerOpenItems()
+{
+    registerOpenItemRules();
+    registerOpenItemTotals();
+    registerOpenItemFooter();
+    registerDebtorAccount();
+    registerPostedOpenItem();
+}
+
+}  // namespace w32::openitems
