@@ -31,4 +31,9 @@ if ! "$binary" --gtest_list_tests --gtest_filter=ZemThreadTest.* >/dev/null 2>&1
   run=(setarch "$(uname -m)" -R "${run[@]}")
 fi
 "${run[@]}"
+# The open-item rules in worker threads with their own aliases (their tests' threaded cases).
+if [ "$target" = threads_tsan_tests ]; then
+  cmake --build "$build" -j "${OXA_TSAN_JOBS:-$(nproc)}" --target openitems_tsan_tests
+  "${run[@]/#$binary/$build/W32/tests/openitems_tsan_tests}" '--gtest_filter=*Thread*:*TwoWorkAreas*'
+fi
 echo "tsan: $target built in $((built - start)) s, $rounds rounds in $(($(date +%s) - built)) s"

@@ -8,10 +8,10 @@
 
 namespace w32::openitems {
 
-double WuKunKonto(const Value& ref, const Value& browse, const Value& params)
+double WuKunKonto(const Value& ref, const Value& browse, const Value& params, const Value& address, const Value& item)
 {
     const Value nr = browse.isNumeric() ? browse : Value(kOpenItemList);
-    const OpAreas a = resolveAreas(nr, Value(), Value(), params);
+    const OpAreas a = resolveAreas(nr, item, address, params);
     // A blank reference is sought as ten blanks, which no address has.
     const std::string customer = xb::padR(ref.isString() ? ref.asStr() : opText(a.item, "DATAREFNRK"), 10);
     if (a.address && nr.asNum() != kCustomerItemList)
@@ -28,7 +28,7 @@ double WuKunKonto(const Value& ref, const Value& browse, const Value& params)
 void registerDebtorAccount()
 {
     xb::registerFunction("WuKunKonto", [](xb::Args a) {
-        return Value(WuKunKonto(xb::arg(a, 0), xb::arg(a, 1), xb::arg(a, 2)));
+        return Value(WuKunKonto(xb::arg(a, 0), xb::arg(a, 1), xb::arg(a, 2), xb::arg(a, 3), xb::arg(a, 4)));
     });
 }
 

@@ -584,6 +584,8 @@ TEST_F(OpenItems, DebtorAccount)
     // From the current item, through a stored text.
     append("OP", item(kPlain));
     EXPECT_EQ(call("WuKunKonto", {Value(), Value(op::kOpenItemList)}).toNum(), 10234);
+    EXPECT_EQ(call("WuKunKonto", {Value(kDebit), Value(0), Value("PAR"), Value("AD")}).toNum(), 10001)
+        << "with the aliases of a run that registered none";
     // Browse 536 reads the address the address list stands on, whatever the reference.
     zem::MskAliasAdd(Value(op::kCustomerItemList), Value("OP"), Value(zem::slot::Wopdeb));
     zem::MskAliasAdd(Value(op::kCustomerItemList), Value("AD"), Value(zem::slot::Adressen));
