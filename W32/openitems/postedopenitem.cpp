@@ -128,6 +128,11 @@ bool WOpdAddBeleg(const std::string& headerAlias, const PostedTotals& totals, co
         return false;
     }
     const std::string ref = header->fieldGet(header->fieldPos("DATAREFNR")).toStr();
+    // Items entered by hand have no document reference: a header without one would match them.
+    if (xb::trimBlanks(ref).empty()) {
+        logRefusal(number, "Beleg ohne Referenznummer");
+        return false;
+    }
     if (hasRowOf(*items, ref))
         return true;
 

@@ -503,6 +503,13 @@ TEST_F(PostedItems, AFailedWriteLeavesNoRow)
     header("0000300001", kPlain);
     EXPECT_FALSE(op::WOpdAddBeleg("HDR", {1e12, 1e12, 1e12, 0, 0}, "OP")) << "an amount the field cannot hold";
     EXPECT_EQ(rowsOf("0000300001"), 0);
+    // A header without its reference would pass for an item entered by hand, which has none.
+    append("OP", item(kPlain, {{"RUECKBELEG", Value("M")}}));
+    header("0000300002", kPlain, {{"DATAREFNR", Value("")}});
+    EXPECT_FALSE(op::WOpdAddBeleg("HDR", {10, 11.9, 11.9, 0, 0}, "OP")) << "a header without its reference";
+    EXPECT_EQ(rowsOf("          "), 1) << "only the item entered by hand";
+    dbe::DbSelectArea("HDR");
+    dbe::DbGoTop();
     // No identity can be drawn while another work area holds the counter.
     zem::setDataRefWait(std::chrono::milliseconds(50));
     ASSERT_TRUE(zem::NeUse(Value("DataRef"), Value("HOLD"), Value("D")));
