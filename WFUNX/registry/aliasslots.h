@@ -28,6 +28,11 @@ constexpr int AzAdr = 36;
 constexpr int Wzlgein = 40;
 constexpr int ZvDetAuf = 43;
 constexpr int WLSCH = 49;
+// The document engine's further slots: language texts and the header tables without screens here.
+constexpr int WTxtSp = 21;
+constexpr int WBelegF = 37;
+constexpr int WAngebot = 45;
+constexpr int WBelegK = 46;
 constexpr int WartSets = 50;
 constexpr int WArtlief = 54;
 constexpr int WArtGrpR = 55;

@@ -1,8 +1,10 @@
-// Another process holding a table exclusively (a second workstation packing it) while the object lives.
+// Another process holding a table exclusively (a second workstation packing it), or one record of it
+// locked (a second workstation editing that record), while the object lives.
 #pragma once
 
 #include "platform/dbe/dbe.h"
 
+#include <cstdint>
 #include <string>
 
 #include <sys/wait.h>
@@ -12,7 +14,9 @@ namespace oxa::test {
 
 class HeldElsewhere {
 public:
-    explicit HeldElsewhere(const std::string& path)
+    // recNo 0: the table opened exclusively; else opened shared with that record locked. The path is
+    // taken by value: the child closes every work area, into which a reference might point.
+    explicit HeldElsewhere(std::string path, uint32_t recNo = 0)
     {
         if (pipe(toChild_) != 0 || pipe(fromChild_) != 0)
             return;
@@ -21,11 +25,15 @@ public:
             // Only the parent writes to the child: its end closed, the child sees the parent's close.
             close(toChild_[1]);
             xb::dbe::DbCloseAll();
-            char c = xb::dbe::DbUseArea(true, "FOXCDX", path, "HELD", false, false) ? '1' : '0';
+            const bool opened = xb::dbe::DbUseArea(true, "FOXCDX", path, "HELD", recNo != 0, false);
+            char c = opened && (recNo == 0 || (xb::dbe::DbGoto(recNo) && xb::dbe::DbRLock(recNo))) ? '1' : '0';
             if (write(fromChild_[1], &c, 1) == 1)
                 (void)!read(toChild_[0], &c, 1);
             _exit(0);
         }
+        // Without its own copy of the child's end, the read below ends when the child ends early.
+        close(fromChild_[1]);
+        fromChild_[1] = -1;
         char c = '0';
         held_ = pid_ > 0 && read(fromChild_[0], &c, 1) == 1 && c == '1';
     }
@@ -35,11 +43,12 @@ public:
         if (pid_ > 0)
             waitpid(pid_, nullptr, 0);
         for (int fd : {toChild_[0], fromChild_[0], fromChild_[1]})
-            close(fd);
+            if (fd >= 0)
+                close(fd);
     }
     HeldElsewhere(const HeldElsewhere&) = delete;
     HeldElsewhere& operator=(const HeldElsewhere&) = delete;
-    // Whether the other process holds the table.
+    // Whether the other process holds the table or the record.
     bool held() const { return held_; }
 
 private:

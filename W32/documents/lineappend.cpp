@@ -1,0 +1,215 @@
+#include "W32/documents/lineappend.h"
+
+#include "W32/documents/dockinds.h"
+#include "W32/documents/doclocks.h"
+#include "W32/documents/linescope.h"
+#include "WFUNX/browse/columns.h"
+#include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/shell/records.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/callstack.h"
+#include "platform/value/collation.h"
+#include "platform/value/text.h"
+
+namespace w32::documents {
+
+namespace dbe = xb::dbe;
+using zem::XbpZemBrowse;
+
+namespace {
+
+// How often a freed line that another workstation took between the seek and the lock sends the search
+// back to the first freed line before the table grows instead.
+constexpr int kFreedLineRounds = 20;
+// Stabilising a browse is repeated until it reports stable, at most this often.
+constexpr int kStabiliseRounds = 100;
+
+void put(dbe::WorkArea& wa, const char* field, const Value& v)
+{
+    if (const int pos = wa.fieldPos(field))
+        wa.fieldPut(pos, v);
+}
+
+Value get(dbe::WorkArea& wa, const char* field)
+{
+    const int pos = wa.fieldPos(field);
+    return pos ? wa.fieldGet(pos) : Value();
+}
+
+bool isFreed(dbe::WorkArea& wa) { return !wa.eof() && get(wa, "NUMMER").toStr().starts_with(kFreedKey); }
+
+// A reused line is a new line: it gets an identity of its own, as posting keeps line identities in the
+// archive, where a kept one would repeat.
+bool newIdentity(dbe::WorkArea& wa)
+{
+    if (!wa.fieldPos("DATAREFNR"))
+        return true;
+    zem::DataRefCounter counter;
+    if (!counter.open() || !counter.lock())
+        return false;
+    const auto n = counter.draw();
+    if (!n)
+        return false;
+    put(wa, "DATAREFNR", Value(zem::DataRefCounter::text(*n)));
+    return true;
+}
+
+// Locks the first freed line that is still freed once locked (another workstation may have taken it
+// between the seek and the lock), and gives it a new identity. False when none is left.
+bool takeFreedLine(dbe::WorkArea& wa, const std::string& alias)
+{
+    for (int round = 0; round < kFreedLineRounds; ++round) {
+        wa.seek(Value("X"));
+        bool moved = false;
+        for (; isFreed(wa); wa.skip(1)) {
+            const uint32_t rec = wa.recNo();
+            const bool heldBefore = wa.isLocked(rec);
+            if (!zem::NeRLock(Value(alias), Value(false), Value(0.5)))
+                continue;  // held elsewhere: the next freed line
+            if (isFreed(wa) && newIdentity(wa))
+                return true;
+            if (!heldBefore)
+                wa.unlockRecord(rec);
+            if (isFreed(wa))
+                return false;  // no identity can be drawn: an append cannot have one either
+            moved = true;       // its key changed under us: the freed lines are sought again
+            break;
+        }
+        if (!moved)
+            return false;
+    }
+    return false;
+}
+
+// The first browse column whose field expression names ARTNR, else the first.
+int articleColumn(XbpZemBrowse& b)
+{
+    for (int i = 1; i <= b.colCount(); ++i)
+        if (auto c = std::dynamic_pointer_cast<zem::XbpZemColumn>(b.getColumn(i)))
+            if (xb::upperUtf8(c->OrgField.toStr()).find("ARTNR") != std::string::npos)
+                return i;
+    return 1;
+}
+
+void stabilise(XbpZemBrowse& b)
+{
+    for (int i = 0; i < kStabiliseRounds && !b.stabilize(); ++i) {
+    }
+}
+
+void setScope(dbe::OrderLayer& orders, const Value& top, const Value& bottom)
+{
+    orders.setScope(dbe::ScopeEnd::Top, top);
+    orders.setScope(dbe::ScopeEnd::Bottom, bottom);
+}
+
+void writeNewLine(dbe::WorkArea& wa, const std::string& key, double position)
+{
+    put(wa, "NUMMER", Value(key));
+    put(wa, "DATAREFNRA", Value(""));
+    put(wa, "LIEFERBAR", Value("J"));
+    put(wa, "LPOSITION", Value(position));
+    put(wa, "TEXT", Value(""));
+    wa.commit();
+    for (const char* f : {"ARTNR", "EINHEIT"})
+        put(wa, f, Value(""));
+    for (const char* f : {"RABATT", "MWST", "MENGE", "GESAMT", "GESAMTB", "VK", "BMENGE", "VK_BRUTTO", "KUNVK",
+                          "COLLI", "FRACHT", "TEILMENGE"})
+        put(wa, f, Value(0));
+    for (const char* f : {"PTEXT", "VERPROV", "KUNPREIS", "SERIENNR", "LAGER", "TLIEFERUNG", "RABATTF",
+                          "AHISTORIE", "ROHGEWINN"})
+        put(wa, f, Value(false));
+    put(wa, "PSTATUS", Value("  "));
+    wa.commit();
+}
+
+}  // namespace
+
+double insertPosition(double p, const Value& q) { return q.isNumeric() ? p - (p - q.asNum()) / 2 : p / 2; }
+
+bool WpostenAppend(const Value& kindArg, const Value& lineAliasArg, const Value& headerAliasArg,
+                   const Value& browseArg, const Value& insertArg, const Value& headerBrowseNr)
+{
+    OXA_PROC("WPOSTENAPPEND");
+    const std::string lineAlias = xb::trimBlanks(lineAliasArg.toStr());
+    const std::string header = xb::trimBlanks(headerAliasArg.toStr());
+    const std::string letter = xb::trimBlanks(kindArg.toStr());
+    dbe::WorkArea* wa = lineAlias.empty() ? nullptr : dbe::areaByAlias(lineAlias);
+    dbe::WorkArea* head = header.empty() ? nullptr : dbe::areaByAlias(header);
+    const DocKind* kind = letter.empty() ? nullptr : kindOf(letter[0]);
+    dbe::OrderLayer* orders = wa ? dbe::OrderLayer::of(*wa) : nullptr;
+    if (!head || head->eof() || !kind || !*kind->numberField || !orders ||
+        xb::upperUtf8(orders->orderName(orders->focus())) != xb::upperUtf8(kLineOrder))
+        return true;
+    const std::string key = documentKey(*kind, header);
+    // A header without a number has no document key: its lines would mix with those of every other one.
+    if (xb::trimBlanks(key.substr(1)).empty())
+        return true;
+
+    const uint32_t remembered = wa->recNo();
+    const bool onOwnLine = !wa->eof() && get(*wa, "NUMMER").toStr() == key;
+    const double p = wa->eof() ? 0 : get(*wa, "LPOSITION").toNum();
+    // Before nothing of this document a line can only go to its end.
+    const bool insert = insertArg.toBool() && onOwnLine;
+    double position = 0;
+    if (insert) {
+        Value q;
+        if (wa->skip(-1) && !wa->bof() && get(*wa, "NUMMER").toStr() == key)
+            q = get(*wa, "LPOSITION");
+        wa->goTo(remembered);
+        position = insertPosition(p, q);
+    }
+    auto giveUp = [&] {
+        setScope(*orders, Value(key), Value(key));
+        wa->goTo(remembered);
+        if (wa->eof())
+            wa->goTop();
+        return true;
+    };
+
+    DocumentLocks locks;
+    if (!locks.acquire(header))
+        return giveUp();
+    if (!insert)
+        position = get(*head, "LPOSITION").toNum() + kPositionStep;
+
+    setScope(*orders, Value(), Value());
+    if (!takeFreedLine(*wa, lineAlias) && !zem::NeAppend(Value(lineAlias)))
+        return giveUp();
+    writeNewLine(*wa, key, position);
+    const uint32_t line = wa->recNo();
+    wa->unlockRecord(line);
+
+    const std::string scope = headerBrowseNr.isNil() ? key : WposAcess(headerBrowseNr);
+    setScope(*orders, Value(scope), Value(scope));
+    wa->goTo(line);
+    if (!insert) {
+        put(*head, "LPOSREC", Value(double(line)));
+        put(*head, "LPOSITION", Value(position));
+        head->commit();
+    }
+    locks.release();
+
+    if (auto b = XbpZemBrowse::of(browseArg)) {
+        if (!insert) {
+            b->goBottom();
+            b->refreshAll();
+            stabilise(*b);
+        }
+        const int column = articleColumn(*b);
+        b->firstCol();
+        b->refreshAll();
+        stabilise(*b);
+        b->setColPos(column);
+        if (auto c = b->getColumn(column)) {
+            Value ignored;
+            c->callMethod("read", {}, ignored);
+        }
+    }
+    return true;
+}
+
+}  // namespace w32::documents

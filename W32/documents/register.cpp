@@ -1,0 +1,32 @@
+#include "W32/documents/documents.h"
+
+#include "W32/documents/lineappend.h"
+#include "W32/documents/linescope.h"
+#include "W32/documents/numbering.h"
+#include "platform/macro/registry.h"
+
+namespace w32::documents {
+
+using xb::arg;
+using xb::Args;
+
+void registerDocumentEngine()
+{
+    // A third argument of WuBelegAppend, which one generator passes, means nothing.
+    xb::registerFunction("WuBelegAppend", [](Args a) { return Value(WuBelegAppend(arg(a, 0), arg(a, 1))); });
+    xb::registerFunction("WposAcess", [](Args a) { return Value(WposAcess(arg(a, 0))); });
+    xb::registerFunction("WposCheckAcess", [](Args a) {
+        WposCheckAcess(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4));
+        return Value();
+    });
+    xb::registerFunction("WposGetEnd", [](Args a) {
+        WposGetEnd(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4));
+        return Value();
+    });
+    xb::registerFunction("WpostenAppend", [](Args a) {
+        return Value(WpostenAppend(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5)));
+    });
+    xb::registerFunction("WposRetdata", [](Args a) { return WposRetdata(arg(a, 0), arg(a, 1), arg(a, 2)); });
+}
+
+}  // namespace w32::documents

@@ -1,0 +1,878 @@
+// The document engine on a new installation: numbers of every kind drawn from the parameter record's
+// counters (also by two processes at once), the shared line table WPOSTEN with its key, scope, new and
+// reused lines under the engine's lock rule, and the line browse kept on the header's document.
+#include "W32/documents/dockinds.h"
+#include "W32/documents/doclocks.h"
+#include "W32/documents/lineappend.h"
+#include "W32/documents/linescope.h"
+#include "W32/documents/numbering.h"
+#include "W32/tests/w32fixture.h"
+#include "WFUNX/browse/columns.h"
+#include "WFUNX/browse/getcolumn.h"
+#include "WFUNX/mask/browsemask.h"
+#include "WFUNX/mask/opening.h"
+#include "WFUNX/mask/recordmask.h"
+#include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/eventloop.h"
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/records.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
+#include "WFUNX/testsupport/heldelsewhere.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/registry.h"
+#include "platform/value/block.h"
+#include "platform/value/date.h"
+#include "platform/value/text.h"
+
+#include <functional>
+#include <map>
+#include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace w32test {
+namespace {
+
+namespace dbe = xb::dbe;
+namespace slot = zem::slot;
+using namespace w32::documents;
+using zem::NeAppend;
+using zem::NeCommit;
+using zem::NeUnlock;
+using zem::NeUse;
+using zem::ZD;
+using zem::ZemDef;
+
+// Another process (a second workstation) that runs a piece of work with work areas of its own; its exit
+// code tells whether the work went well.
+class OtherProcess {
+public:
+    explicit OtherProcess(const std::function<bool()>& work)
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The parent's work areas share its open files (and so their locks): the child opens its own.
+            dbe::DbCloseAll();
+            zem::ZemAliasReset();
+            _exit(work() ? 0 : 1);
+        }
+    }
+    // Waits for the end: true when the work went well.
+    bool succeeded()
+    {
+        int status = 0;
+        return pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Header tables as the document lists will have them: every field the engine reads or writes.
+const dbe::Structure kHeaderFields{
+    {"DATAREFNR", 'C', 10, 0}, {"RECHNUNG", 'C', 6, 0},   {"GUTSCHRIFT", 'C', 6, 0}, {"KBELEG", 'C', 6, 0},
+    {"NUMMER", 'C', 6, 0},     {"BESTNR", 'C', 6, 0},     {"DATUM", 'D', 8, 0},      {"LIEFDATUM", 'D', 8, 0},
+    {"BELEGDAT", 'D', 8, 0},   {"VERNR", 'C', 5, 0},      {"DATAREFNRV", 'C', 10, 0}, {"LPOSITION", 'N', 16, 6},
+    {"LPOSREC", 'N', 10, 0},   {"SUMME", 'N', 12, 2},     {"VERBREF", 'C', 10, 0},
+};
+
+class DocumentsTest : public Session {
+protected:
+    void SetUp() override
+    {
+        Session::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(NeUse(Value("MValues")));
+        values = dbe::Alias();
+        ZemDef().set(ZD::ValAlias, Value(values));
+        shown.clear();
+    }
+
+    static dbe::WorkArea& area(const std::string& alias)
+    {
+        dbe::WorkArea* wa = dbe::areaByAlias(alias);
+        EXPECT_NE(wa, nullptr) << alias;
+        return *wa;
+    }
+    static Value get(const std::string& alias, const char* field)
+    {
+        dbe::WorkArea& wa = area(alias);
+        return wa.fieldGet(wa.fieldPos(field));
+    }
+    static std::string text(const std::string& alias, const char* field) { return get(alias, field).toStr(); }
+    // Writes fields of the current record under its lock, committed.
+    static void set(const std::string& alias, std::initializer_list<std::pair<const char*, Value>> fields)
+    {
+        ASSERT_TRUE(zem::NeRLock(Value(alias)));
+        dbe::WorkArea& wa = area(alias);
+        for (const auto& [name, v] : fields)
+            ASSERT_TRUE(wa.fieldPut(wa.fieldPos(name), v)) << name;
+        NeCommit(Value(alias));
+        NeUnlock(Value(alias));
+    }
+    // Writes fields into the current record, which the caller holds locked.
+    static void put(const std::string& alias, std::initializer_list<std::pair<const char*, Value>> fields)
+    {
+        dbe::WorkArea& wa = area(alias);
+        for (const auto& [name, v] : fields)
+            ASSERT_TRUE(wa.fieldPut(wa.fieldPos(name), v)) << name;
+    }
+    void setCounters(std::initializer_list<std::pair<const char*, Value>> counters)
+    {
+        area(values).goTop();
+        set(values, counters);
+    }
+    double counter(const char* name) { return get(values, name).toNum(); }
+    bool valuesLocked() { return !area(values).lockedRecords().empty(); }
+
+    // A header table of the fixture's own in the client's folder, opened and registered under the slot of
+    // each browse number.
+    std::string openHeader(const std::string& table, int headerSlot, std::initializer_list<int> browseNrs)
+    {
+        const std::string path = zem::GenFname(table);
+        if (!std::filesystem::exists(path)) {
+            EXPECT_TRUE(dbe::DbCreate(path, kHeaderFields)) << path;
+        }
+        EXPECT_TRUE(NeUse(Value(table)));
+        const std::string alias = dbe::Alias();
+        for (int nr : browseNrs)
+            zem::MskAliasAdd(Value(nr), Value(alias), Value(headerSlot));
+        return alias;
+    }
+    // A new header as a list appends it: current, locked, with its identity.
+    static void appendHeader(const std::string& alias)
+    {
+        ASSERT_TRUE(NeAppend(Value(alias)));
+        dbe::DbSelectArea(alias);
+    }
+
+    // The line table of the installation under slot 7 of the browse numbers.
+    std::string openLines(std::initializer_list<int> browseNrs)
+    {
+        EXPECT_TRUE(NeUse(Value("WPosten")));
+        const std::string alias = dbe::Alias();
+        for (int nr : browseNrs)
+            zem::MskAliasAdd(Value(nr), Value(alias), Value(slot::WPosten));
+        return alias;
+    }
+    // A line written straight into the table; its record number.
+    static uint32_t addLine(const std::string& alias, const std::string& key, double position, double total = 0,
+                            bool textLine = false)
+    {
+        EXPECT_TRUE(NeAppend(Value(alias)));
+        dbe::WorkArea& wa = area(alias);
+        wa.fieldPut(wa.fieldPos("NUMMER"), Value(key));
+        wa.fieldPut(wa.fieldPos("LPOSITION"), Value(position));
+        wa.fieldPut(wa.fieldPos("GESAMT"), Value(total));
+        wa.fieldPut(wa.fieldPos("PTEXT"), Value(textLine));
+        wa.fieldPut(wa.fieldPos("ARTNR"), Value(textLine ? "" : "BUCH-1"));
+        wa.fieldPut(wa.fieldPos("TEXT"), Value(textLine ? "Nur Text" : "Ein Buch"));
+        const uint32_t rec = wa.recNo();
+        NeCommit(Value(alias));
+        NeUnlock(Value(alias));
+        return rec;
+    }
+    // The lines of a scope in order: {position, record number}.
+    static std::vector<std::pair<double, uint32_t>> linesOf(const std::string& alias, const std::string& key)
+    {
+        dbe::WorkArea& wa = area(alias);
+        dbe::OrderLayer* orders = dbe::OrderLayer::of(wa);
+        const Value top = orders->scope(dbe::ScopeEnd::Top), bottom = orders->scope(dbe::ScopeEnd::Bottom);
+        const uint32_t keep = wa.recNo();
+        orders->setScope(dbe::ScopeEnd::Top, Value(key));
+        orders->setScope(dbe::ScopeEnd::Bottom, Value(key));
+        std::vector<std::pair<double, uint32_t>> out;
+        for (wa.goTop(); !wa.eof(); wa.skip(1))
+            out.emplace_back(wa.fieldGet(wa.fieldPos("LPOSITION")).toNum(), wa.recNo());
+        orders->setScope(dbe::ScopeEnd::Top, top);
+        orders->setScope(dbe::ScopeEnd::Bottom, bottom);
+        wa.goTo(keep);
+        return out;
+    }
+    static std::string identityOf(const std::string& alias, uint32_t rec)
+    {
+        dbe::WorkArea& wa = area(alias);
+        const uint32_t keep = wa.recNo();
+        wa.goTo(rec);
+        std::string id = text(alias, "DATAREFNR");
+        wa.goTo(keep);
+        return id;
+    }
+
+    std::string values;
+};
+
+// --- Numbers ---------------------------------------------------------------------------------------------
+
+// One kind after the other: number field, dates, counter. Invoices, credit notes and kind K share a range.
+TEST_F(DocumentsTest, EachKindGetsTheNextNumberOfItsCounterAndItsDates)
+{
+    setCounters({{"L_RECHNUNG", Value(41)}, {"L_ANGEBOT", Value(7)}, {"L_AUFTRAG", Value(0)},
+                 {"L_LSCHEIN", Value(99)}, {"L_BESTELL", Value(123455)}, {"L_GUTSCHRI", Value(500)}});
+    const std::map<char, std::string> headers{
+        {'R', openHeader("Wrech", slot::Wrech, {551})},      {'G', openHeader("Wgut", slot::Wgut, {554})},
+        {'K', openHeader("WBelegK", slot::WBelegK, {999})},  {'A', openHeader("WAngebot", slot::WAngebot, {522})},
+        {'B', openHeader("WAuftrag", slot::WAuftrag, {524})}, {'L', openHeader("WLsch", slot::WLSCH, {520})},
+        {'E', openHeader("WBestell", slot::WBestell, {540, 545})},
+    };
+    struct Case {
+        char kind;
+        int browse;
+        const char* field;
+        std::vector<const char*> today, empty;
+        const char* counter;
+        const char* number;
+        double after;
+    };
+    const Case cases[] = {
+        {'G', 554, "GUTSCHRIFT", {"DATUM"}, {"LIEFDATUM", "BELEGDAT"}, "L_RECHNUNG", "000042", 42},
+        {'R', 551, "RECHNUNG", {"DATUM", "LIEFDATUM"}, {"BELEGDAT"}, "L_RECHNUNG", "000043", 43},
+        {'K', 999, "KBELEG", {"BELEGDAT"}, {"DATUM", "LIEFDATUM"}, "L_RECHNUNG", "000044", 44},
+        {'A', 522, "NUMMER", {"DATUM"}, {"LIEFDATUM"}, "L_ANGEBOT", "000008", 8},
+        {'B', 524, "NUMMER", {"DATUM"}, {"LIEFDATUM"}, "L_AUFTRAG", "000001", 1},
+        {'L', 520, "NUMMER", {"DATUM"}, {"LIEFDATUM"}, "L_LSCHEIN", "000100", 100},
+        {'E', 540, "BESTNR", {"DATUM"}, {"LIEFDATUM"}, "L_BESTELL", "123456", 123456},
+        {'E', 545, "BESTNR", {"DATUM"}, {"LIEFDATUM"}, "L_BESTELL", "123457", 123457},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.kind) + " " + std::to_string(c.browse));
+        const std::string alias = headers.at(c.kind);
+        appendHeader(alias);
+        const std::string identity = text(alias, "DATAREFNR");
+        ASSERT_TRUE(WuBelegAppend(Value(std::string(1, c.kind)), Value(c.browse)));
+        EXPECT_EQ(text(alias, c.field), c.number);
+        for (const char* d : c.today)
+            EXPECT_EQ(get(alias, d).toDate(), xb::Date::today()) << d;
+        for (const char* d : c.empty)
+            EXPECT_TRUE(get(alias, d).toDate().empty()) << d;
+        EXPECT_EQ(counter(c.counter), c.after);
+        EXPECT_EQ(text(alias, "DATAREFNR"), identity) << "the new header keeps its identity";
+        EXPECT_FALSE(valuesLocked());
+        EXPECT_TRUE(area(alias).isLocked(area(alias).recNo())) << "the caller's header stays locked";
+        NeUnlock(Value(alias));
+    }
+    EXPECT_EQ(counter("L_GUTSCHRI"), 500) << "the credit-note counter is not the credit notes' range";
+
+    // Without arguments: an invoice under 551.
+    appendHeader(headers.at('R'));
+    EXPECT_TRUE(WuBelegAppend());
+    EXPECT_EQ(text(headers.at('R'), "RECHNUNG"), "000045");
+    EXPECT_EQ(get(headers.at('R'), "LIEFDATUM").toDate(), xb::Date::today());
+    NeUnlock(Value(headers.at('R')));
+
+    // F and an unknown letter: true, nothing written, no lock left.
+    const std::string f = openHeader("WBelegF", slot::WBelegF, {999});
+    appendHeader(f);
+    for (const char* letter : {"F", "Q"}) {
+        EXPECT_TRUE(WuBelegAppend(Value(letter), Value(999))) << letter;
+        EXPECT_EQ(text(f, "NUMMER"), "      ");
+        EXPECT_TRUE(get(f, "DATUM").toDate().empty());
+        EXPECT_FALSE(valuesLocked());
+    }
+    EXPECT_EQ(counter("L_RECHNUNG"), 45);
+    EXPECT_TRUE(shown.empty());
+}
+
+// An order takes its representative's identity from VERNR; an empty VERNR leaves DATAREFNRV alone.
+TEST_F(DocumentsTest, AnOrderLooksUpItsRepresentative)
+{
+    if (!xb::isFunctionRegistered("WuGetVnrRefNr"))
+        // Until the article subsystem's lookup is there: the same seek through the representatives' order.
+        xb::registerFunction("WuGetVnrRefNr", [](xb::Args a) {
+            const std::string alias = xb::arg(a, 1).toStr();
+            dbe::WorkArea* wa = dbe::areaByAlias(alias);
+            dbe::OrderLayer* orders = wa ? dbe::OrderLayer::of(*wa) : nullptr;
+            if (!orders)
+                return Value("");
+            const int before = orders->focus();
+            orders->setFocus(*wa, orders->orderByName("ADRFLAGV"));
+            const bool found = wa->seek(Value("J" + xb::arg(a, 0).toStr()));
+            const Value ref = found ? wa->fieldGet(wa->fieldPos("DATAREFNR")) : Value("");
+            orders->setFocus(*wa, before);
+            return ref;
+        });
+    ASSERT_TRUE(NeUse(Value("Adressen")));
+    zem::MskAliasAdd(Value(524), Value(dbe::Alias()), Value(slot::Adressen));
+    const std::string orders = openHeader("WAuftrag", slot::WAuftrag, {524});
+    struct Case {
+        const char* vernr;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"1", "0000000112"}, Case{"77", ""}, Case{"", "VORHER"}}) {
+        SCOPED_TRACE(c.vernr);
+        appendHeader(orders);
+        put(orders, {{"VERNR", Value(c.vernr)}, {"DATAREFNRV", Value("VORHER")}});
+        ASSERT_TRUE(WuBelegAppend(Value("B"), Value(524)));
+        EXPECT_EQ(xb::trimBlanks(text(orders, "DATAREFNRV")), c.expected);
+        EXPECT_FALSE(text(orders, "NUMMER").starts_with(" "));
+        NeUnlock(Value(orders));
+    }
+}
+
+// The parameter record held by another workstation, or a counter at its end: false, nothing changed.
+TEST_F(DocumentsTest, NoNumberWhileTheCounterIsHeldOrExhausted)
+{
+    setCounters({{"L_RECHNUNG", Value(41)}, {"L_LSCHEIN", Value(999999)}});
+    const std::string invoices = openHeader("Wrech", slot::Wrech, {551});
+    const std::string notes = openHeader("WLsch", slot::WLSCH, {520});
+    {
+        oxa::test::HeldElsewhere other(area(values).path(), 1);
+        ASSERT_TRUE(other.held());
+        appendHeader(invoices);
+        EXPECT_FALSE(WuBelegAppend(Value("R"), Value(551)));
+        EXPECT_EQ(shown, std::vector<int>{zem::msg::RecordLockFailed});
+        EXPECT_EQ(text(invoices, "RECHNUNG"), "      ");
+        EXPECT_TRUE(get(invoices, "DATUM").toDate().empty());
+        EXPECT_FALSE(valuesLocked());
+        NeUnlock(Value(invoices));
+    }
+    area(values).refresh();
+    EXPECT_EQ(counter("L_RECHNUNG"), 41);
+
+    shown.clear();
+    appendHeader(notes);
+    EXPECT_FALSE(WuBelegAppend(Value("L"), Value(520)));
+    EXPECT_EQ(shown, std::vector<int>{kCounterExhausted});
+    EXPECT_EQ(text(notes, "NUMMER"), "      ");
+    EXPECT_EQ(counter("L_LSCHEIN"), 999999);
+    EXPECT_FALSE(valuesLocked());
+    NeUnlock(Value(notes));
+}
+
+// Two workstations drawing 500 numbers each, invoices and credit notes mixed: 1,000 numbers of the one
+// range, each once, without a gap.
+TEST_F(DocumentsTest, TwoProcessesDrawDistinctNumbersWithoutGaps)
+{
+    constexpr int kDraws = 500;
+    setCounters({{"L_RECHNUNG", Value(0)}});
+    openHeader("Wrech", slot::Wrech, {551});
+    openHeader("Wgut", slot::Wgut, {554});
+    auto draw = [](int process) {
+        ZemDef().set(ZD::NetDelay, Value(0));  // no limit: a draw waits for the other one
+        if (!NeUse(Value("MValues")))
+            return false;
+        ZemDef().set(ZD::ValAlias, Value(dbe::Alias()));
+        if (!NeUse(Value("Wrech"), Value("R")) || !NeUse(Value("Wgut"), Value("G")))
+            return false;
+        zem::MskAliasAdd(Value(551), Value("R"), Value(slot::Wrech));
+        zem::MskAliasAdd(Value(554), Value("G"), Value(slot::Wgut));
+        for (int i = 0; i < kDraws; ++i) {
+            const bool invoice = (i + process) % 2 == 0;
+            const char* alias = invoice ? "R" : "G";
+            if (!NeAppend(Value(alias)))
+                return false;
+            dbe::DbSelectArea(alias);
+            const bool drawn = WuBelegAppend(Value(alias), Value(invoice ? 551 : 554));
+            NeUnlock(Value(alias));
+            if (!drawn)
+                return false;
+        }
+        return true;
+    };
+    OtherProcess first([&] { return draw(0); }), second([&] { return draw(1); });
+    EXPECT_TRUE(first.succeeded());
+    EXPECT_TRUE(second.succeeded());
+
+    std::set<std::string> numbers;
+    for (const auto& [table, field] : {std::pair{"Wrech", "RECHNUNG"}, std::pair{"Wgut", "GUTSCHRIFT"}}) {
+        ASSERT_TRUE(NeUse(Value(table), Value("READ")));
+        for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip())
+            EXPECT_TRUE(numbers.insert(dbe::FieldGet(field).toStr()).second) << "twice: " << dbe::FieldGet(field).toStr();
+        NeUse(Value(), Value("READ"));
+    }
+    ASSERT_EQ(numbers.size(), size_t(2 * kDraws));
+    EXPECT_EQ(*numbers.begin(), "000001");
+    EXPECT_EQ(*numbers.rbegin(), numberText(2 * kDraws)) << "without a gap";
+    area(values).refresh();
+    EXPECT_EQ(counter("L_RECHNUNG"), 2 * kDraws);
+}
+
+// --- Lines -----------------------------------------------------------------------------------------------
+
+TEST_F(DocumentsTest, TheDocumentKeyByBrowseNumber)
+{
+    struct Case {
+        const char* table;
+        int headerSlot;
+        int browse;
+        const char* field;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"Wrech", slot::Wrech, 551, "RECHNUNG", "R000011"},      {"WLsch", slot::WLSCH, 520, "NUMMER", "L000012"},
+        {"WAuftrag", slot::WAuftrag, 524, "NUMMER", "B000013"},  {"WAngebot", slot::WAngebot, 522, "NUMMER", "A000014"},
+        {"Wgut", slot::Wgut, 554, "GUTSCHRIFT", "G000015"},      {"WBestell", slot::WBestell, 540, "BESTNR", "E000016"},
+        {"WBestell", slot::WBestell, 545, "BESTNR", "E000016"},
+    };
+    for (const Case& c : cases) {
+        const std::string alias = openHeader(c.table, c.headerSlot, {c.browse});
+        if (area(alias).lastRec() == 0) {
+            appendHeader(alias);
+            set(alias, {{c.field, Value(std::string(c.key).substr(1))}});
+        }
+        EXPECT_EQ(WposAcess(Value(c.browse)), c.key) << c.browse;
+    }
+    for (int other : {0, 552, 2583, 999})
+        EXPECT_EQ(WposAcess(Value(other)), "XXXXXX") << other;
+    EXPECT_EQ(WposAcess(Value("551")), "R000011") << "as a stored text passes it";
+
+    // The scope of the freed key holds exactly the freed lines.
+    const std::string lines = openLines({551});
+    addLine(lines, "R000011", 2000);
+    for (double p : {3.0, 1.0, 2.0})
+        addLine(lines, kFreedKey, p);
+    addLine(lines, "R000012", 2000);
+    const auto freed = linesOf(lines, WposAcess(Value(999)));
+    ASSERT_EQ(freed.size(), 3u);
+    EXPECT_EQ(freed.front().first, 1.0);
+}
+
+// Positions: appended lines step 2000 from the header's last one, inserted lines take the midpoint of
+// their neighbours or half the first one's; the header follows appends only.
+TEST_F(DocumentsTest, AppendAndInsertPositions)
+{
+    const std::string header = openHeader("Wrech", slot::Wrech, {551});
+    appendHeader(header);
+    set(header, {{"RECHNUNG", Value("000001")}, {"LPOSITION", Value(6000)}});
+    const std::string lines = openLines({551});
+    std::map<double, uint32_t> at;
+    for (double p : {2000.0, 4000.0, 6000.0})
+        at[p] = addLine(lines, "R000001", p);
+    addLine(lines, "R000002", 2000);  // the next document's line: an insert never reaches it
+
+    struct Case {
+        bool insert;
+        double cursorAt;
+        double expected;
+        double headerAfter;
+    };
+    const Case cases[] = {
+        {false, 2000, 8000, 8000},  // append wherever the cursor is
+        {true, 8000, 7000, 8000},   // between 6000 and 8000
+        {true, 2000, 1000, 8000},   // before the first line
+        {true, 4000, 3000, 8000},   // between 2000 and 4000
+        {false, 1000, 10000, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.insert) + " at " + std::to_string(c.cursorAt));
+        dbe::DbSelectArea(lines);
+        dbe::OrderLayer* orders = dbe::OrderLayer::of(area(lines));
+        orders->setScope(dbe::ScopeEnd::Top, Value("R000001"));
+        orders->setScope(dbe::ScopeEnd::Bottom, Value("R000001"));
+        area(lines).goTo(at.at(c.cursorAt));
+        const uint32_t count = area(lines).lastRec();
+        EXPECT_TRUE(WpostenAppend(Value("R"), Value(lines), Value(header), Value(), Value(c.insert), Value(551)));
+        EXPECT_EQ(area(lines).lastRec(), count + 1);
+        EXPECT_EQ(get(lines, "LPOSITION").toNum(), c.expected);
+        EXPECT_EQ(text(lines, "NUMMER"), "R000001");
+        at[c.expected] = area(lines).recNo();
+        area(header).refresh();
+        EXPECT_EQ(get(header, "LPOSITION").toNum(), c.headerAfter);
+        if (!c.insert) {
+            EXPECT_EQ(get(header, "LPOSREC").toNum(), area(lines).recNo());
+        }
+        EXPECT_FALSE(area(lines).isLocked(area(lines).recNo()));
+        EXPECT_FALSE(area(header).isLocked(area(header).recNo()));
+        EXPECT_EQ(orders->scope(dbe::ScopeEnd::Top).toStr(), "R000001") << "the scope of the document";
+    }
+    std::vector<double> positions;
+    for (const auto& [p, rec] : linesOf(lines, "R000001"))
+        positions.push_back(p);
+    EXPECT_EQ(positions, (std::vector<double>{1000, 2000, 3000, 4000, 6000, 7000, 8000, 10000}));
+    EXPECT_EQ(linesOf(lines, "R000002").size(), 1u);
+
+    // The values of a new line.
+    area(lines).goTo(at.at(10000));
+    EXPECT_EQ(text(lines, "LIEFERBAR"), "J");
+    EXPECT_EQ(text(lines, "PSTATUS"), "  ");
+    EXPECT_EQ(xb::trimBlanks(text(lines, "ARTNR")), "");
+    EXPECT_EQ(xb::trimBlanks(text(lines, "DATAREFNRA")), "");
+    for (const char* f : {"MENGE", "VK", "VK_BRUTTO", "GESAMT", "RABATT", "MWST"})
+        EXPECT_EQ(get(lines, f).toNum(), 0) << f;
+    for (const char* f : {"PTEXT", "LAGER", "RABATTF", "AHISTORIE"})
+        EXPECT_FALSE(get(lines, f).toBool()) << f;
+    EXPECT_FALSE(xb::trimBlanks(text(lines, "DATAREFNR")).empty());
+}
+
+// The first freed line in the order is taken over, with an identity of its own; without one the table
+// grows; one held by another workstation is passed over.
+TEST_F(DocumentsTest, FreedLinesAreTakenOverWithANewIdentity)
+{
+    const std::string header = openHeader("Wrech", slot::Wrech, {551});
+    appendHeader(header);
+    set(header, {{"RECHNUNG", Value("000001")}});
+    const std::string lines = openLines({551});
+    const uint32_t third = addLine(lines, kFreedKey, 30);
+    const uint32_t first = addLine(lines, kFreedKey, 10);
+    const uint32_t second = addLine(lines, kFreedKey, 20);
+    std::set<std::string> identities;
+    for (uint32_t r : {first, second, third})
+        identities.insert(identityOf(lines, r));
+    const uint32_t count = area(lines).lastRec();
+
+    auto append = [&] {
+        dbe::DbSelectArea(lines);
+        EXPECT_TRUE(WpostenAppend(Value("R"), Value(lines), Value(header), Value(), Value(false), Value(551)));
+        return area(lines).recNo();
+    };
+    EXPECT_EQ(append(), first);
+    EXPECT_EQ(area(lines).lastRec(), count);
+    const std::string renewed = identityOf(lines, first);
+    EXPECT_FALSE(identities.contains(renewed)) << "a reused line is a new line";
+    identities.insert(renewed);
+
+    {
+        oxa::test::HeldElsewhere other(area(lines).path(), second);
+        ASSERT_TRUE(other.held());
+        EXPECT_EQ(append(), third) << "the freed line another workstation holds is passed over";
+    }
+    EXPECT_EQ(append(), second);
+    EXPECT_EQ(area(lines).lastRec(), count);
+    EXPECT_TRUE(linesOf(lines, kFreedKey).empty());
+
+    const uint32_t grown = append();
+    EXPECT_EQ(grown, count + 1);
+    EXPECT_FALSE(identities.contains(identityOf(lines, grown)));
+    EXPECT_EQ(linesOf(lines, "R000001").size(), 4u);
+    EXPECT_TRUE(shown.empty());
+}
+
+// The lock rule: a header another workstation holds, or one being posted, gets no line and loses no
+// freed line.
+TEST_F(DocumentsTest, NoLineWhileTheHeaderIsHeldOrBeingPosted)
+{
+    const std::string header = openHeader("Wrech", slot::Wrech, {551});
+    appendHeader(header);
+    set(header, {{"RECHNUNG", Value("000001")}, {"LPOSITION", Value(2000)}});
+    const std::string lines = openLines({551});
+    const uint32_t kept = addLine(lines, "R000001", 2000);
+    addLine(lines, kFreedKey, 1);
+    const uint32_t count = area(lines).lastRec();
+    auto unchanged = [&] {
+        EXPECT_EQ(area(lines).lastRec(), count);
+        EXPECT_EQ(linesOf(lines, kFreedKey).size(), 1u);
+        EXPECT_EQ(linesOf(lines, "R000001").size(), 1u);
+        EXPECT_EQ(area(lines).recNo(), kept) << "the cursor goes back";
+        area(header).refresh();
+        EXPECT_EQ(get(header, "LPOSITION").toNum(), 2000);
+        EXPECT_FALSE(area(header).isLocked(area(header).recNo()));
+    };
+    auto append = [&](bool insert) {
+        dbe::DbSelectArea(lines);
+        area(lines).goTo(kept);
+        EXPECT_TRUE(WpostenAppend(Value("R"), Value(lines), Value(header), Value(), Value(insert), Value(551)));
+    };
+    {
+        oxa::test::HeldElsewhere other(area(header).path(), area(header).recNo());
+        ASSERT_TRUE(other.held());
+        for (bool insert : {false, true}) {
+            shown.clear();
+            append(insert);
+            EXPECT_EQ(shown, std::vector<int>{zem::msg::RecordLockFailed});
+            unchanged();
+        }
+    }
+    set(header, {{"VERBREF", Value("0000004711")}});
+    for (bool insert : {false, true}) {
+        shown.clear();
+        append(insert);
+        EXPECT_EQ(shown, std::vector<int>{kBeingPosted});
+        unchanged();
+    }
+    DocumentLocks locks;
+    EXPECT_FALSE(locks.acquire(header, "", lines, true));
+    EXPECT_TRUE(locks.refusedForPosting());
+    EXPECT_FALSE(area(lines).isLocked(kept)) << "refused: nothing stays locked";
+
+    set(header, {{"VERBREF", Value("")}});
+    append(false);
+    EXPECT_EQ(linesOf(lines, "R000001").size(), 2u);
+}
+
+// Two workstations appending to two documents while three freed lines exist: every line in its own
+// document, none lost or shared.
+TEST_F(DocumentsTest, TwoProcessesAppendToTwoDocuments)
+{
+    constexpr int kLines = 25;
+    const std::string header = openHeader("Wrech", slot::Wrech, {551});
+    for (const char* nr : {"000001", "000002"}) {
+        appendHeader(header);
+        set(header, {{"RECHNUNG", Value(nr)}});
+    }
+    const std::string lines = openLines({551});
+    for (double p : {1.0, 2.0, 3.0})
+        addLine(lines, kFreedKey, p);
+    const uint32_t before = area(lines).lastRec();
+    auto work = [](uint32_t headerRec) {
+        ZemDef().set(ZD::NetDelay, Value(0));
+        if (!NeUse(Value("Wrech"), Value("H")) || !NeUse(Value("WPosten"), Value("P")))
+            return false;
+        zem::MskAliasAdd(Value(551), Value("H"), Value(slot::Wrech));
+        zem::MskAliasAdd(Value(551), Value("P"), Value(slot::WPosten));
+        dbe::DbSelectArea("H");
+        dbe::DbGoto(headerRec);
+        for (int i = 0; i < kLines; ++i) {
+            dbe::DbSelectArea("P");
+            WpostenAppend(Value("R"), Value("P"), Value("H"), Value(), Value(false), Value(551));
+        }
+        return true;
+    };
+    OtherProcess first([&] { return work(1); }), second([&] { return work(2); });
+    EXPECT_TRUE(first.succeeded());
+    EXPECT_TRUE(second.succeeded());
+
+    NeUse(Value(), Value(lines));
+    const std::string again = openLines({});
+    EXPECT_EQ(area(again).lastRec(), before + 2 * kLines - 3);
+    EXPECT_TRUE(linesOf(again, kFreedKey).empty());
+    std::set<std::string> identities;
+    for (const char* key : {"R000001", "R000002"}) {
+        SCOPED_TRACE(key);
+        const auto own = linesOf(again, key);
+        ASSERT_EQ(own.size(), size_t(kLines));
+        for (int i = 0; i < kLines; ++i)
+            EXPECT_EQ(own[size_t(i)].first, 2000.0 * (i + 1));
+        for (const auto& [p, rec] : own)
+            identities.insert(identityOf(again, rec));
+    }
+    EXPECT_EQ(identities.size(), size_t(2 * kLines)) << "no line shared";
+}
+
+TEST_F(DocumentsTest, TextLinesShowOnlyTheirText)
+{
+    const std::string lines = openLines({551});
+    const uint32_t article = addLine(lines, "R000001", 2000, 10);
+    const uint32_t textLine = addLine(lines, "R000001", 4000, 0, true);
+    struct Case {
+        uint32_t rec;
+        const char* expr;
+        Value value;
+        Value expected;
+    };
+    const Case cases[] = {
+        {article, "WPOSTEN->ARTNR", Value("BUCH-1"), Value("BUCH-1")},
+        {article, "WPOSTEN->TEXT", Value("Ein Buch"), Value("Ein Buch")},
+        {article, "GESAMT", Value(10.0), Value(10.0)},
+        {textLine, "wposten->text", Value("Nur Text"), Value("Nur Text")},
+        {textLine, "WPOSTEN->ARTNR", Value("BUCH-1"), Value("")},
+        {textLine, "WPOSTEN->GESAMT", Value(0.0), Value("")},
+        {textLine, "TEXT", Value("Nur Text"), Value("")},  // the filter asks for the alias arrow
+    };
+    for (const Case& c : cases) {
+        area(lines).goTo(c.rec);
+        const Value v = WposRetdata(Value(lines), c.value, Value(c.expr));
+        EXPECT_TRUE(v.identical(c.expected)) << c.rec << " " << c.expr;
+    }
+    // As a stored column expression calls it.
+    area(lines).goTo(textLine);
+    Value args[] = {Value(lines), Value("x"), Value("WPOSTEN->ARTNR")};
+    EXPECT_EQ(xb::callFunction("WposRetdata", xb::Args(args)).toStr(), "");
+}
+
+// A table open once more in the same thread without an alias gets a further work area: a second document
+// list beside the first keeps its own line scope. An alias another table has is still refused.
+TEST_F(DocumentsTest, TheLineTableOpenTwiceAndThrice)
+{
+    std::vector<std::string> aliases;
+    std::set<int> areas;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(NeUse(Value("WPosten")));
+        aliases.push_back(dbe::Alias());
+        areas.insert(dbe::Select());
+    }
+    EXPECT_EQ(aliases, (std::vector<std::string>{"WPOSTEN", "WPOSTEN_2", "WPOSTEN_3"}));
+    EXPECT_EQ(areas.size(), 3u);
+
+    // Invoices in the first area, delivery notes in the second: each list its own document's lines.
+    zem::MskAliasAdd(Value(551), Value(aliases[0]), Value(slot::WPosten));
+    zem::MskAliasAdd(Value(520), Value(aliases[1]), Value(slot::WPosten));
+    const std::string invoices = openHeader("Wrech", slot::Wrech, {551});
+    appendHeader(invoices);
+    set(invoices, {{"RECHNUNG", Value("000001")}});
+    const std::string notes = openHeader("WLsch", slot::WLSCH, {520});
+    appendHeader(notes);
+    set(notes, {{"NUMMER", Value("000007")}});
+    addLine(aliases[0], "R000001", 2000);
+    addLine(aliases[0], "L000007", 2000);
+    addLine(aliases[0], "L000007", 4000);
+    for (int i = 0; i < 2; ++i) {
+        dbe::OrderLayer* orders = dbe::OrderLayer::of(area(aliases[size_t(i)]));
+        const std::string key = WposAcess(Value(i == 0 ? 551 : 520));
+        orders->setScope(dbe::ScopeEnd::Top, Value(key));
+        orders->setScope(dbe::ScopeEnd::Bottom, Value(key));
+    }
+    EXPECT_EQ(dbe::OrderLayer::of(area(aliases[0]))->keyCount(area(aliases[0])), 1u);
+    EXPECT_EQ(dbe::OrderLayer::of(area(aliases[1]))->keyCount(area(aliases[1])), 2u);
+
+    // Each closes on its own.
+    NeUse(Value(), Value(aliases[1]));
+    EXPECT_EQ(dbe::Select(aliases[1]), 0);
+    EXPECT_GT(dbe::Select(aliases[0]), 0);
+    EXPECT_GT(dbe::Select(aliases[2]), 0);
+    NeUse(Value(), Value(aliases[0]));
+    EXPECT_GT(dbe::Select(aliases[2]), 0);
+
+    shown.clear();
+    EXPECT_FALSE(NeUse(Value("WPosten"), Value(values))) << "the alias of the parameter record";
+    EXPECT_EQ(shown, std::vector<int>{zem::msg::OpenError});
+    EXPECT_GT(dbe::Select(values), 0);
+}
+
+// --- The line browse follows the header --------------------------------------------------------------------
+
+class LineBrowseTest : public DocumentsTest {
+protected:
+    void SetUp() override
+    {
+        DocumentsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        header = openHeader("Wrech", slot::Wrech, {551});
+        lines = openLines({551});
+        const std::vector<std::vector<double>> totals{{10, 20}, {5}, {1, 2, 3}};
+        for (size_t d = 0; d < totals.size(); ++d) {
+            const std::string nr = numberText(double(d + 1));
+            appendHeader(header);
+            set(header, {{"RECHNUNG", Value(nr)}});
+            for (size_t l = 0; l < totals[d].size(); ++l)
+                addLine(lines, "R" + nr, 2000.0 * double(l + 1), totals[d][l]);
+        }
+        zem::GuiOpen o;
+        o.titel = Value("Positionen");
+        o.disp = Value(true);
+        o.profil = Value(kMask);
+        o.ualias = Value(lines);
+        window = zem::GuiStdOPen(o);
+        ASSERT_TRUE(window);
+        window->cargo = Value::array({Value(1), Value(1), Value(lines)});
+        zem::ZemMskNew(*window);
+        zem::TbNewArgs t;
+        t.tbProNr = Value(552);
+        t.alias = Value(lines);
+        t.file = Value("WPosten");
+        t.rights = Value("KLMNS");
+        browse = zem::XbpZemBrowse::of(zem::ZemTbNew(*window, t));
+        ASSERT_TRUE(browse);
+        browse->TbGenColumns(Value::array({Value::array({
+                                 Value::array({Value("ARTNR"), Value(""), Value("Artikel")}),
+                                 Value::array({Value("GESAMT"), Value(""), Value("Gesamt")}),
+                             })}),
+                             Value(true), Value(true), Value(false));
+        ASSERT_EQ(browse->colCount(), 2);
+        browse->TBShowAtStart();
+        drain();
+    }
+    void showDocument(uint32_t rec)
+    {
+        area(header).goTo(rec);
+        WposCheckAcess(Value(window->self()), Value(browse->self()), Value(551), Value(lines));
+        waitForSums();
+    }
+    Value scopeKey()
+    {
+        Value v;
+        window->getMember("INdeXFilter", v);
+        return v;
+    }
+    std::shared_ptr<zem::XbpZemColumn> column(int i)
+    {
+        return std::dynamic_pointer_cast<zem::XbpZemColumn>(browse->getColumn(i));
+    }
+    std::string footer() { return xb::trimBlanks(column(2)->footing()->getCell(1).toStr()); }
+    // The total's job runs in a thread and hands its result to the event loop.
+    static void waitForSums()
+    {
+        const std::string job = std::string("SUM_GESAMT") + kMask;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ZemDef().GetPointer(Value(job)) != 0 && std::chrono::steady_clock::now() < end)
+            zem::ZemAppEvent(Value(0.05));
+        for (int i = 0; i < 200 && zem::ZemAppEvent(Value(0.05))[0].toNum() != 0; ++i) {
+        }
+    }
+    std::vector<std::string> shownArticles()
+    {
+        std::vector<std::string> out;
+        for (int r = 1; r <= browse->filledRows(); ++r)
+            out.push_back(xb::trimBlanks(browse->cellText(r, 1)));
+        return out;
+    }
+
+    static constexpr const char* kMask = "552";
+    std::string header, lines;
+    std::shared_ptr<zem::XbpZemDialog> window;
+    std::shared_ptr<zem::XbpZemBrowse> browse;
+};
+
+TEST_F(LineBrowseTest, TheScopeFollowsTheHeaderAndTheSumsFollowTheScope)
+{
+    // Without a scope key of the window nothing happens.
+    area(header).goTo(1);
+    WposCheckAcess(Value(window->self()), Value(browse->self()), Value(551), Value(lines));
+    EXPECT_TRUE(scopeKey().isNil());
+
+    window->setMember("INdeXFilter", Value(""));
+    showDocument(1);
+    EXPECT_EQ(scopeKey().toStr(), "R000001");
+    EXPECT_EQ(browse->filledRows(), 2);
+    // The user asks for the total by a click on the footer.
+    xb::evalBlockWith(column(2)->footing()->slot("lbClick").asValue(), Value(), Value(),
+                      Value(xb::ObjectRef(column(2)->footing())));
+    waitForSums();
+    EXPECT_EQ(footer(), "30.00");
+
+    struct Step {
+        uint32_t header;
+        const char* key;
+        int rows;
+        const char* total;
+    };
+    for (const Step& s : {Step{3, "R000003", 3, "6.00"}, Step{2, "R000002", 1, "5.00"}, Step{1, "R000001", 2, "30.00"}}) {
+        SCOPED_TRACE(s.key);
+        showDocument(s.header);
+        EXPECT_EQ(scopeKey().toStr(), s.key);
+        EXPECT_EQ(browse->filledRows(), s.rows);
+        EXPECT_EQ(footer(), s.total);
+    }
+
+    // The same document again: only the current row is redrawn, the cursor stays where it is.
+    browse->down();
+    browse->stabilize();
+    ASSERT_EQ(browse->rowPos(), 2);
+    const uint32_t onSecond = area(lines).recNo();
+    showDocument(1);
+    EXPECT_EQ(browse->rowPos(), 2);
+    EXPECT_EQ(area(lines).recNo(), onSecond);
+    EXPECT_EQ(footer(), "30.00");
+
+    // A header browse number without documents scopes the browse to the freed lines (there are none).
+    window->setMember("INdeXFilter", Value("R000001"));
+    WposCheckAcess(Value(window->self()), Value(browse->self()), Value(999), Value(lines), Value(false));
+    EXPECT_EQ(scopeKey().toStr(), "XXXXXX");
+}
+
+// A new line through the browse: the line appears at the end and the article cell is open for typing.
+TEST_F(LineBrowseTest, AppendOpensTheArticleCellOfTheNewLine)
+{
+    window->setMember("INdeXFilter", Value(""));
+    showDocument(3);
+    set(header, {{"LPOSITION", Value(6000)}});
+    dbe::DbSelectArea(lines);
+    EXPECT_TRUE(WpostenAppend(Value("R"), Value(lines), Value(header), Value(browse->self()), Value(false),
+                              Value(551)));
+    drain();
+    EXPECT_EQ(browse->filledRows(), 4);
+    EXPECT_EQ(browse->rowPos(), 4);
+    EXPECT_EQ(browse->colPos(), 1);
+    EXPECT_EQ(get(lines, "LPOSITION").toNum(), 8000);
+    auto cell = std::dynamic_pointer_cast<zem::XbpGetColumn>(browse->getColumn(1));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->isOpen());
+}
+
+}  // namespace
+}  // namespace w32test
