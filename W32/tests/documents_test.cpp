@@ -855,6 +855,36 @@ TEST_F(LineBrowseTest, TheScopeFollowsTheHeaderAndTheSumsFollowTheScope)
     EXPECT_EQ(scopeKey().toStr(), "XXXXXX");
 }
 
+// Ending cell edits: every column, one column, none beyond the count; the browse found by its number.
+TEST_F(LineBrowseTest, EndingTheCellEdits)
+{
+    window->setMember("INdeXFilter", Value(""));
+    showDocument(1);
+    struct Case {
+        Value browse;
+        int column;
+        bool ends;
+    };
+    const Case cases[] = {
+        {Value(browse->self()), 0, true},  {Value(browse->self()), 2, true}, {Value(browse->self()), 1, false},
+        {Value(browse->self()), 3, false}, {Value(), 0, true},               {Value(), 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.column) + (c.browse.isNil() ? " by number" : ""));
+        auto cell = std::dynamic_pointer_cast<zem::XbpGetColumn>(browse->getColumn(2));
+        ASSERT_TRUE(cell);
+        cell->read();
+        drain();
+        ASSERT_TRUE(cell->isOpen());
+        WposGetEnd(c.browse, Value(), Value(false), Value(c.column), Value(552));
+        drain();
+        EXPECT_EQ(cell->isOpen(), !c.ends);
+        cell->killRead();
+    }
+    // Neither a browse nor a registered number: nothing happens.
+    WposGetEnd(Value(), Value(), Value(), Value(), Value(4711));
+}
+
 // A new line through the browse: the line appears at the end and the article cell is open for typing.
 TEST_F(LineBrowseTest, AppendOpensTheArticleCellOfTheNewLine)
 {
