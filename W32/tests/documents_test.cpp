@@ -27,9 +27,11 @@
 #include "platform/value/date.h"
 #include "platform/value/text.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -265,6 +267,13 @@ TEST_F(DocumentsTest, EachKindGetsTheNextNumberOfItsCounterAndItsDates)
     EXPECT_EQ(get(headers.at('R'), "LIEFDATUM").toDate(), xb::Date::today());
     NeUnlock(Value(headers.at('R')));
 
+    // As a generator calls it by name, with a third argument that means nothing.
+    appendHeader(headers.at('G'));
+    Value args[] = {Value("G"), Value(554), Value(753)};
+    EXPECT_TRUE(xb::callFunction("WuBelegAppend", xb::Args(args)).toBool());
+    EXPECT_EQ(text(headers.at('G'), "GUTSCHRIFT"), "000046");
+    NeUnlock(Value(headers.at('G')));
+
     // F and an unknown letter: true, nothing written, no lock left.
     const std::string f = openHeader("WBelegF", slot::WBelegF, {999});
     appendHeader(f);
@@ -274,7 +283,7 @@ TEST_F(DocumentsTest, EachKindGetsTheNextNumberOfItsCounterAndItsDates)
         EXPECT_TRUE(get(f, "DATUM").toDate().empty());
         EXPECT_FALSE(valuesLocked());
     }
-    EXPECT_EQ(counter("L_RECHNUNG"), 45);
+    EXPECT_EQ(counter("L_RECHNUNG"), 46);
     EXPECT_TRUE(shown.empty());
 }
 
@@ -344,52 +353,91 @@ TEST_F(DocumentsTest, NoNumberWhileTheCounterIsHeldOrExhausted)
     NeUnlock(Value(notes));
 }
 
+// Numbers drawn by one workstation, or one thread, with work areas of its own: invoices and credit notes
+// in turn. False when a number was refused.
+bool drawNumbers(int who, int draws)
+{
+    if (!NeUse(Value("MValues")) || !NeUse(Value("Wrech")) || !NeUse(Value("Wgut")))
+        return false;
+    // A new process registers its header tables; threads find them registered under the same aliases.
+    if (zem::MskAliasget(Value(551), Value(slot::Wrech)).isNil()) {
+        zem::MskAliasAdd(Value(551), Value("WRECH"), Value(slot::Wrech));
+        zem::MskAliasAdd(Value(554), Value("WGUT"), Value(slot::Wgut));
+    }
+    for (int i = 0; i < draws; ++i) {
+        const bool invoice = (i + who) % 2 == 0;
+        const char* alias = invoice ? "WRECH" : "WGUT";
+        if (!NeAppend(Value(alias)))
+            return false;
+        dbe::DbSelectArea(alias);
+        const bool drawn = WuBelegAppend(Value(invoice ? "R" : "G"), Value(invoice ? 551 : 554));
+        NeUnlock(Value(alias));
+        if (!drawn)
+            return false;
+    }
+    for (const char* alias : {"MVALUES", "WRECH", "WGUT"})
+        NeUse(Value(), Value(alias));
+    return true;
+}
+
+class ConcurrentNumbers : public DocumentsTest {
+protected:
+    void SetUp() override
+    {
+        DocumentsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(values, "MVALUES");
+        setCounters({{"L_RECHNUNG", Value(0)}});
+        openHeader("Wrech", slot::Wrech, {551});
+        openHeader("Wgut", slot::Wgut, {554});
+        ZemDef().set(ZD::NetDelay, Value(0));  // no limit: a draw waits for the other one
+    }
+    // Every header holds its own number of the one range, from 1 to n without a gap.
+    void expectOneRange(int n)
+    {
+        std::set<std::string> numbers;
+        for (const auto& [table, field] : {std::pair{"Wrech", "RECHNUNG"}, std::pair{"Wgut", "GUTSCHRIFT"}}) {
+            ASSERT_TRUE(NeUse(Value(table), Value("READ")));
+            for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip())
+                EXPECT_TRUE(numbers.insert(dbe::FieldGet(field).toStr()).second)
+                    << "twice: " << dbe::FieldGet(field).toStr();
+            NeUse(Value(), Value("READ"));
+        }
+        ASSERT_EQ(numbers.size(), size_t(n));
+        EXPECT_EQ(*numbers.begin(), "000001");
+        EXPECT_EQ(*numbers.rbegin(), numberText(n)) << "without a gap";
+        area(values).refresh();
+        EXPECT_EQ(counter("L_RECHNUNG"), n);
+    }
+};
+
 // Two workstations drawing 500 numbers each, invoices and credit notes mixed: 1,000 numbers of the one
 // range, each once, without a gap.
-TEST_F(DocumentsTest, TwoProcessesDrawDistinctNumbersWithoutGaps)
+TEST_F(ConcurrentNumbers, TwoProcessesDrawDistinctNumbersWithoutGaps)
 {
     constexpr int kDraws = 500;
-    setCounters({{"L_RECHNUNG", Value(0)}});
-    openHeader("Wrech", slot::Wrech, {551});
-    openHeader("Wgut", slot::Wgut, {554});
-    auto draw = [](int process) {
-        ZemDef().set(ZD::NetDelay, Value(0));  // no limit: a draw waits for the other one
-        if (!NeUse(Value("MValues")))
-            return false;
-        ZemDef().set(ZD::ValAlias, Value(dbe::Alias()));
-        if (!NeUse(Value("Wrech"), Value("R")) || !NeUse(Value("Wgut"), Value("G")))
-            return false;
-        zem::MskAliasAdd(Value(551), Value("R"), Value(slot::Wrech));
-        zem::MskAliasAdd(Value(554), Value("G"), Value(slot::Wgut));
-        for (int i = 0; i < kDraws; ++i) {
-            const bool invoice = (i + process) % 2 == 0;
-            const char* alias = invoice ? "R" : "G";
-            if (!NeAppend(Value(alias)))
-                return false;
-            dbe::DbSelectArea(alias);
-            const bool drawn = WuBelegAppend(Value(alias), Value(invoice ? 551 : 554));
-            NeUnlock(Value(alias));
-            if (!drawn)
-                return false;
-        }
-        return true;
-    };
-    OtherProcess first([&] { return draw(0); }), second([&] { return draw(1); });
+    OtherProcess first([] { return drawNumbers(0, kDraws); }), second([] { return drawNumbers(1, kDraws); });
     EXPECT_TRUE(first.succeeded());
     EXPECT_TRUE(second.succeeded());
+    expectOneRange(2 * kDraws);
+}
 
-    std::set<std::string> numbers;
-    for (const auto& [table, field] : {std::pair{"Wrech", "RECHNUNG"}, std::pair{"Wgut", "GUTSCHRIFT"}}) {
-        ASSERT_TRUE(NeUse(Value(table), Value("READ")));
-        for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip())
-            EXPECT_TRUE(numbers.insert(dbe::FieldGet(field).toStr()).second) << "twice: " << dbe::FieldGet(field).toStr();
-        NeUse(Value(), Value("READ"));
-    }
-    ASSERT_EQ(numbers.size(), size_t(2 * kDraws));
-    EXPECT_EQ(*numbers.begin(), "000001");
-    EXPECT_EQ(*numbers.rbegin(), numberText(2 * kDraws)) << "without a gap";
-    area(values).refresh();
-    EXPECT_EQ(counter("L_RECHNUNG"), 2 * kDraws);
+// The same between two threads of one workstation, each with its own work areas.
+TEST_F(ConcurrentNumbers, TwoThreadsDrawDistinctNumbersWithoutGaps)
+{
+    constexpr int kDraws = 200;
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([t, &failed] {
+            if (!drawNumbers(t, kDraws))
+                ++failed;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(failed, 0);
+    expectOneRange(2 * kDraws);
 }
 
 // --- Lines -----------------------------------------------------------------------------------------------
