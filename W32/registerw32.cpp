@@ -3,6 +3,7 @@
 #include "W32/addresses/addresslist.h"
 #include "W32/documents/documents.h"
 #include "W32/openitems/openitems.h"
+#include "W32/statistics/statistics.h"
 
 namespace w32 {
 
@@ -12,6 +13,7 @@ void registerBusinessFunctions()
     addresses::registerAddressList();
     documents::registerDocumentEngine();
     openitems::registerOpenItems();
+    statistics::registerStatistics();
 }
 
 }  // namespace w32

@@ -1,0 +1,146 @@
+#include "W32/statistics/salesrows.h"
+
+#include "WFUNX/registry/aliases.h"
+#include "WFUNX/registry/aliasslots.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/registry.h"
+#include "platform/value/text.h"
+
+#include <cstdio>
+
+namespace w32::statistics {
+
+namespace dbe = xb::dbe;
+using xb::Args;
+using xb::arg;
+
+std::string padCut(std::string_view s, size_t n)
+{
+    std::string r(s.substr(0, std::min(s.size(), n)));
+    r.resize(n, ' ');
+    return r;
+}
+
+std::string salesPeriod(const xb::Date& d, std::string_view kind)
+{
+    // "JAHR" is tested first: a kind holding both is a year row.
+    const bool year = kind.find("JAHR") != std::string_view::npos;
+    if (d.empty() || (!year && kind.find("GESAMT") != std::string_view::npos))
+        return std::string(6, ' ');
+    char buf[16];
+    if (year)
+        std::snprintf(buf, sizeof buf, "  %04d", d.year());
+    else
+        std::snprintf(buf, sizeof buf, "%2d%04d", d.month(), d.year());
+    return buf;
+}
+
+std::string salesKey(std::string_view owner, std::string_view kind, const xb::Date& d)
+{
+    return padCut(owner, 10) + padCut(kind, 10) + salesPeriod(d, kind);
+}
+
+bool seekSalesRow(dbe::WorkArea& sales, const std::string& key)
+{
+    dbe::OrderLayer* orders = dbe::OrderLayer::of(sales);
+    if (!orders)
+        return false;
+    const int previous = orders->focus();
+    const int tag = orders->orderByName(kSalesTag);
+    if (tag <= 0)
+        return false;
+    if (tag != previous)
+        orders->setFocus(sales, tag);
+    const bool found = sales.seek(Value(key)) && sales.found();
+    if (tag != previous)
+        orders->setFocus(sales, previous);
+    return found;
+}
+
+dbe::WorkArea* areaOf(const Value& alias)
+{
+    if (!alias.isString())
+        return nullptr;
+    const std::string name = xb::upperAscii(xb::alltrim(alias.asStr()));
+    return name.empty() ? nullptr : dbe::areaByAlias(name);
+}
+
+namespace {
+
+std::string fieldText(dbe::WorkArea& wa, const char* name)
+{
+    const int pos = wa.fieldPos(name);
+    return pos > 0 ? wa.fieldGet(pos).toStr() : std::string();
+}
+
+bool addTo(dbe::WorkArea& wa, const char* name, double value)
+{
+    const int pos = wa.fieldPos(name);
+    return pos > 0 && wa.fieldPut(pos, Value(wa.fieldGet(pos).toNum() + value));
+}
+
+}  // namespace
+
+bool WRechkonUmVerb(const Value& date, const Value& amount, const Value& quantity, const Value& ownerAlias,
+                    const Value& kind, const Value& browseNr, const Value& /*display*/, const Value& overall)
+{
+    dbe::WorkArea* sales = areaOf(zem::MskAliasget(browseNr, Value(zem::slot::WkUmsatz)));
+    if (!sales)
+        return false;
+    std::string owner;
+    if (overall.isString() && !overall.asStr().empty()) {
+        owner = overall.asStr();
+    } else {
+        dbe::WorkArea* o = areaOf(ownerAlias);
+        if (!o || o->eof())
+            return false;
+        owner = fieldText(*o, "DATAREFNR");
+    }
+    const std::string k = kind.toStr();
+    const std::string key = salesKey(owner, k, date.toDate());
+    if (!seekSalesRow(*sales, key)) {
+        if (!sales->append())
+            return false;
+        const std::string o10 = padCut(owner, 10), period = key.substr(20);
+        sales->fieldPut(sales->fieldPos("DATAREFNRD"), Value(o10));
+        sales->fieldPut(sales->fieldPos("ZUSATZ"), Value(k));
+        sales->fieldPut(sales->fieldPos("MONAT"), Value(period.substr(0, 2)));
+        sales->fieldPut(sales->fieldPos("JAHR"), Value(period.substr(2)));
+    }
+    return addTo(*sales, "UMSATZ", amount.toNum()) && addTo(*sales, "MENGE", quantity.toNum());
+}
+
+double WArtGetUmsBest(const Value& mode, const Value& artAlias, const Value& salesAlias, const Value& date,
+                      const Value& kind, const Value& quantity)
+{
+    const int m = int(mode.toNum());
+    dbe::WorkArea* art = areaOf(artAlias);
+    dbe::WorkArea* sales = areaOf(salesAlias);
+    const xb::Date d = date.toDate();
+    if ((m != 1 && m != 2) || !art || !sales || art->eof() || d.empty())
+        return 0;
+    char period[16];
+    if (m == 1)
+        std::snprintf(period, sizeof period, "%2d%04d", d.month(), d.year());
+    else
+        std::snprintf(period, sizeof period, "  %04d", d.year());
+    const std::string key = padCut(fieldText(*art, "DATAREFNR"), 10) + padCut(kind.toStr(), 10) + period;
+    if (!seekSalesRow(*sales, key))
+        return 0;
+    return sales->fieldGet(sales->fieldPos(quantity.toBool() ? "MENGE" : "UMSATZ")).toNum();
+}
+
+void registerSalesRowFunctions()
+{
+    xb::registerFunction("WRechkonUmVerb", [](Args a) {
+        return Value(WRechkonUmVerb(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6),
+                                    arg(a, 7)));
+    });
+    xb::registerFunction("WArtGetUmsBest", [](Args a) {
+        return Value(WArtGetUmsBest(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5)));
+    });
+}
+
+}  // namespace w32::statistics

@@ -1,0 +1,515 @@
+// The sales statistics: row keys and the adder, the figures of a browse's sales columns, the sort text of
+// numbers, the line nets, and the rebuild from fixture archives (case table worked out by hand), with its
+// refusals and a rebuilding process killed at each step.
+#include "W32/statistics/rebuild.h"
+#include "W32/statistics/salesfigures.h"
+#include "W32/statistics/salesrows.h"
+#include "W32/tests/w32fixture.h"
+#include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/dictionary/workfiles.h"
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "app/tests/childrun.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/tablecreate.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/macro.h"
+#include "platform/macro/registry.h"
+#include "platform/tools/format.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+using xb::Date;
+using xb::Value;
+namespace dbe = xb::dbe;
+namespace st = w32::statistics;
+
+Date ymd(int y, int m, int d) { return Date::fromYmd(y, m, d); }
+
+TEST(SalesRows, KeysHaveBlankPaddedMonthsAndPaddedOwnersAndKinds)
+{
+    const struct {
+        const char* owner;
+        const char* kind;
+        Date date;
+        const char* key;
+    } cases[] = {
+        {"0000000042", "", ymd(2006, 3, 15), "0000000042           32006"},
+        {"0000000042", "JAHR", ymd(2006, 3, 15), "0000000042JAHR        2006"},
+        {"0000000042", "GESAMT", ymd(2006, 3, 15), "0000000042GESAMT          "},
+        {"0000000042", "AF", ymd(2006, 12, 1), "0000000042AF        122006"},
+        {"0000000042", "AFJAHR", ymd(2006, 12, 1), "0000000042AFJAHR      2006"},  // a year row, by "JAHR"
+        {"0000000042", "AFGESAMT", ymd(2006, 12, 1), "0000000042AFGESAMT        "},
+        {"UMS", "", ymd(2006, 1, 2), "UMS                  12006"},
+        {"MUMS", "JAHR", Date(), "MUMS      JAHR            "},  // no date: blank period
+        {"0000000042", "LJAHRGESAMTX", ymd(2006, 1, 2), "0000000042LJAHRGESAM  2006"},  // cut at 10; "JAHR" first
+        {"12345678901", "", ymd(2006, 9, 30), "1234567890           92006"},       // owner cut at 10
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.owner) + "/" + c.kind);
+        const std::string key = st::salesKey(c.owner, c.kind, c.date);
+        EXPECT_EQ(key.size(), 26u);
+        EXPECT_EQ(key, c.key);
+    }
+}
+
+TEST(SalesFigures, SortTextOrdersNumbersOfBothSignsNumerically)
+{
+    EXPECT_EQ(st::TrevNSort(Value(5.0)), "z          5.00");
+    EXPECT_EQ(st::TrevNSort(Value(-5.0)), " 99999999995.00");  // the complement of 5 in 11 digits
+    for (int width : {8, 10, 14}) {
+        SCOPED_TRACE(width);
+        const std::vector<double> numbers = {-100, -5, -0.01, -12345.67, 0, 0.01, 5, 100, 12345.67, -99.99, 99.99};
+        std::vector<std::pair<std::string, double>> keyed;
+        for (double n : numbers) {
+            keyed.emplace_back(st::TrevNSort(Value(n), Value(width), Value(2)), n);
+            EXPECT_EQ(keyed.back().first.size(), size_t(width + 1));
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (size_t i = 1; i < keyed.size(); ++i)
+            EXPECT_LT(keyed[i - 1].second, keyed[i].second) << keyed[i - 1].first << " / " << keyed[i].first;
+    }
+}
+
+TEST(SalesRebuild, LineNetsFollowThePostingsRules)
+{
+    const struct {
+        const char* name;
+        std::vector<st::NetLine> lines;
+        bool withVat;
+        std::vector<double> nets;
+    } cases[] = {
+        {"gross, rate 1", {{21.40, 1}}, true, {20.00}},
+        {"gross, code 8 as 1, code 9 as 2", {{10.70, 8}, {23.80, 9}}, true, {10.00, 20.00}},
+        {"gross, other codes keep their total", {{5.00, 0}, {7.00, 5}}, true, {5.00, 7.00}},
+        {"net document keeps every total", {{21.40, 1}, {23.80, 2}}, false, {21.40, 23.80}},
+        {"credit note lines (stored negated)", {{-21.40, 1}}, true, {-20.00}},
+        // 0.30 / 1.19 = 0.2521 → 0.25; each line 0.10 / 1.19 = 0.084 → 0.08; the cent goes to the first
+        // of the largest lines.
+        {"cent rest on the largest line", {{0.10, 2}, {0.10, 2}, {0.10, 2}}, true, {0.09, 0.08, 0.08}},
+        {"classes apart", {{1.07, 1}, {1.19, 2}, {2.14, 1}}, true, {1.00, 1.00, 2.00}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> nets = st::lineNets(c.lines, c.withVat, 7, 19);
+        ASSERT_EQ(nets.size(), c.nets.size());
+        for (size_t i = 0; i < nets.size(); ++i)
+            EXPECT_EQ(xb::xbStr(nets[i], 10, 2), xb::xbStr(c.nets[i], 10, 2)) << "line " << i;
+    }
+}
+
+// One row of WkUmsatz as the tests compare them.
+struct Row {
+    std::string owner, kind, monat, jahr;
+    std::string umsatz, menge;  // STR(…, 14, 2)
+    bool operator==(const Row&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& o, const Row& r)
+{
+    return o << "[" << r.owner << "|" << r.kind << "|" << r.monat << "|" << r.jahr << "|" << r.umsatz << "|" << r.menge
+             << "]";
+}
+
+Row row(std::string owner, std::string kind, std::string monat, std::string jahr, double umsatz, double menge)
+{
+    return {st::padCut(owner, 10), st::padCut(kind, 10), st::padCut(monat, 2), st::padCut(jahr, 4),
+            xb::xbStr(umsatz, 14, 2), xb::xbStr(menge, 14, 2)};
+}
+
+class Statistics : public w32test::Session {
+protected:
+    static std::string path(const char* table) { return zem::GenFname(table); }
+
+    // Every row of WkUmsatz, read in record order and again in the order of its tag, which must agree.
+    static std::vector<Row> tableRows()
+    {
+        std::vector<Row> byRecord, byTag;
+        const int previous = dbe::Select();
+        EXPECT_TRUE(zem::NeUse(Value("WkUmsatz"), Value("UMSCHECK")));
+        dbe::WorkArea* wa = dbe::areaByAlias("UMSCHECK");
+        if (!wa)
+            return {};
+        auto read = [&](dbe::WorkArea& a) {
+            return Row{a.fieldGet(a.fieldPos("DATAREFNRD")).toStr(), a.fieldGet(a.fieldPos("ZUSATZ")).toStr(),
+                       a.fieldGet(a.fieldPos("MONAT")).toStr(), a.fieldGet(a.fieldPos("JAHR")).toStr(),
+                       xb::xbStr(a.fieldGet(a.fieldPos("UMSATZ")).toNum(), 14, 2),
+                       xb::xbStr(a.fieldGet(a.fieldPos("MENGE")).toNum(), 14, 2)};
+        };
+        for (uint32_t r = 1; r <= wa->lastRec(); ++r)
+            if (wa->goTo(r) && !wa->deleted())
+                byRecord.push_back(read(*wa));
+        for (wa->goTop(); !wa->eof(); wa->skip())
+            byTag.push_back(read(*wa));
+        zem::NeUse(Value(), Value("UMSCHECK"));
+        dbe::DbSelectArea(previous);
+        auto key = [](const Row& a, const Row& b) {
+            return a.owner + a.kind + a.monat + a.jahr < b.owner + b.kind + b.monat + b.jahr;
+        };
+        std::sort(byRecord.begin(), byRecord.end(), key);
+        std::sort(byTag.begin(), byTag.end(), key);
+        EXPECT_EQ(byRecord, byTag) << "the tag does not hold every row";
+        return byRecord;
+    }
+
+    // A fixture table in the client's folder, replacing whatever is there, filled with rows of values.
+    static void makeTable(const char* name, const dbe::Structure& fields, const std::vector<std::vector<Value>>& rows)
+    {
+        const std::string p = path(name);
+        for (const char* ext : {".dbf", ".DBF", ".cdx", ".CDX", ".fpt", ".FPT"})
+            std::filesystem::remove(std::filesystem::path(p).replace_extension(ext));
+        xb::ErrorRef err;
+        ASSERT_TRUE(dbe::createTable(p, fields, err)) << name;
+        const int previous = dbe::Select();
+        ASSERT_TRUE(dbe::DbUseArea(true, "", p, "FIXTURE", false, false));
+        for (const auto& values : rows) {
+            ASSERT_TRUE(dbe::DbAppend());
+            for (size_t i = 0; i < values.size(); ++i)
+                dbe::FieldPut(int(i + 1), values[i]);
+        }
+        dbe::DbCommit();
+        dbe::DbCloseArea();
+        dbe::DbSelectArea(previous);
+    }
+
+    // Rows put into WkUmsatz as they are (the old table a rebuild replaces).
+    static void putRows(const std::vector<Row>& rows)
+    {
+        const int previous = dbe::Select();
+        ASSERT_TRUE(zem::NeUse(Value("WkUmsatz"), Value("UMSPUT")));
+        for (const Row& r : rows) {
+            ASSERT_TRUE(dbe::DbAppend());
+            dbe::FieldPut("DATAREFNRD", Value(r.owner));
+            dbe::FieldPut("ZUSATZ", Value(r.kind));
+            dbe::FieldPut("MONAT", Value(r.monat));
+            dbe::FieldPut("JAHR", Value(r.jahr));
+            dbe::FieldPut("UMSATZ", Value(std::stod(r.umsatz)));
+            dbe::FieldPut("MENGE", Value(std::stod(r.menge)));
+        }
+        dbe::DbCommit();
+        zem::NeUse(Value(), Value("UMSPUT"));
+        dbe::DbSelectArea(previous);
+    }
+
+    // The DATAREFNR of the first demo address.
+    static std::string firstAddress()
+    {
+        const int previous = dbe::Select();
+        EXPECT_TRUE(zem::NeUse(Value("Adressen"), Value("ADRFIRST")));
+        std::string ref;
+        for (uint32_t r = 1; r <= dbe::LastRec() && ref.empty(); ++r)
+            if (dbe::DbGoto(r) && !dbe::Deleted())
+                ref = dbe::FieldGet("DATAREFNR").toStr();
+        zem::NeUse(Value(), Value("ADRFIRST"));
+        dbe::DbSelectArea(previous);
+        return ref;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The adder and the figures.
+
+TEST_F(Statistics, AdderNeedsTheStatisticsAreaAndAddsToOneRow)
+{
+    constexpr int kBrowse = 4242;
+    ASSERT_TRUE(zem::NeUse(Value("WkUmsatz"), Value("UMSX"), Value(), Value(), Value(), Value(true)));
+    const int sales = dbe::Select();
+    // Without slot 26 nothing is added, also not into the selected area.
+    EXPECT_FALSE(st::WRechkonUmVerb(Value(ymd(2006, 3, 15)), Value(10.0), Value(1.0), Value(), Value(""),
+                                    Value(kBrowse), Value(), Value("UMS")));
+    EXPECT_EQ(dbe::LastRec(), 0u);
+    zem::MskAliasAdd(Value(kBrowse), Value("UMSX"), Value(zem::slot::WkUmsatz));
+    for (const char* kind : {"", "JAHR", "GESAMT", "", "AF"})
+        EXPECT_TRUE(st::WRechkonUmVerb(Value(ymd(2006, 3, 15)), Value(10.5), Value(2.0), Value(), Value(kind),
+                                       Value(kBrowse), Value(), Value("UMS")));
+    dbe::DbSelectArea(sales);
+    EXPECT_EQ(dbe::LastRec(), 4u) << dbe::Alias();
+    dbe::DbCommit();
+    zem::NeUse(Value(), Value("UMSX"));
+    zem::ZemAliasDelObj(Value(kBrowse));
+    EXPECT_EQ(tableRows(), (std::vector<Row>{row("UMS", "", " 3", "2006", 21.0, 4.0),
+                                             row("UMS", "AF", " 3", "2006", 10.5, 2.0),
+                                             row("UMS", "GESAMT", "", "", 10.5, 2.0),
+                                             row("UMS", "JAHR", "", "2006", 10.5, 2.0)}));
+}
+
+TEST_F(Statistics, SalesColumnsOfTheAddressListReadTheRowsOfTheCurrentAddress)
+{
+    xb::callFunction("Adressen", xb::Args());
+    const Value adr = zem::MskAliasget(Value(2000), Value(zem::slot::Adressen));
+    const Value sales = zem::MskAliasget(Value(2000), Value(zem::slot::WkUmsatz));
+    ASSERT_TRUE(adr.isString() && sales.isString());
+    const std::string me = dbe::areaByAlias(adr.asStr())->fieldGet(dbe::areaByAlias(adr.asStr())->fieldPos("DATAREFNR")).toStr();
+    ASSERT_FALSE(xb::trimBlanks(me).empty());
+    const int y = Date::today().year();
+    auto yr = [](int year) { return std::to_string(year); };
+    putRows({row(me, "GESAMT", "", "", 250, 5), row("UMS", "GESAMT", "", "", 1000, 40),
+             row("MUMS", "GESAMT", "", "", 0, 20), row(me, "JAHR", "", yr(y), 120, 3),
+             row(me, "JAHR", "", yr(y - 1), 100, 2), row(me, "JAHR", "", yr(y - 2), 40, 1),
+             row(me, "JAHR", "", yr(y - 4), 50, 1), row("UMS", "JAHR", "", yr(y), 480, 9),
+             row(me, "MPGESAMT", "", "", 77, 7), row(me, "MPJAHR", "", yr(y), 33, 3)});
+    zem::ZemDef().set(zem::ZD::ZemChartGruppe, Value(true));
+    auto get = [](const char* text) { return xb::evalTextSafely(text).value.toNum(); };
+    const struct {
+        const char* call;
+        double value;
+    } cases[] = {
+        {"TbGetUmsatz(2000)", 250},
+        {"TbGetUmsatz(2000, 'G', 0, .T.)", 25},          // 250 of "UMS" 1000
+        {"TbGetUmsatz(2000, 'G', 0, .F., .T.)", 5},      // a customer's quantity: its count of documents
+        {"TbGetUmsatz(2000, 'G', 0, .T., .T.)", 25},     // 5 of "MUMS" 20
+        {"TbGetUmsatz(2000, 'J', 0)", 120},
+        {"TbGetUmsatz(2000, 'J', 0, .T.)", 25},          // 120 of this year's 480
+        {"TbGetUmsatz(2000, 'J', 1)", 100},
+        {"TbGetUmsatz(2000, 'J', 2)", 40},               // offset 2: the year rows two years back
+        {"TbGetUmsatz(2000, 'J', 3)", 0},                // no row
+        {"TbGetUmsatz(2000, 'J', 1, .T.)", 0},           // no overall row that year: 0, not a division
+        {"TbProzUmsatz(2000, 0)", 20},                   // 120 against 100
+        {"TbProzUmsatz(2000, 1)", 150},                  // 100 against 40
+        {"TbProzUmsatz(2000, 2)", 100},                  // 40 against nothing
+        {"TbProzUmsatz(2000, 3)", -100},                 // nothing against 50
+        {"TbProzUmsatz(2000, 5)", 0},                    // nothing against nothing
+        {"TbProzUmsatz(2000, 0, .T.)", 50},              // quantities 3 against 2
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xb::xbStr(get(c.call), 12, 4), xb::xbStr(c.value, 12, 4)) << c.call;
+    // Browse number 1600 reads the "MP" rows.
+    EXPECT_EQ(st::TrevGetUmsatz(adr, sales, Value("G"), Value(0), Value(false), Value(false), Value(1600)), 77);
+    EXPECT_EQ(st::TrevGetUmsatz(adr, sales, Value("J"), Value(0), Value(false), Value(true), Value(1600)), 3);
+    // The invoice list's footer figures.
+    Value g = st::AdrGetUmsatz(Value(me), Value(2000), Value("G"));
+    EXPECT_EQ(g[0].toNum(), 250);
+    EXPECT_EQ(g[1].toNum(), 5);
+    Value j = st::AdrGetUmsatz(Value(me), Value(2000), Value("J"), Value(yr(y)));
+    EXPECT_EQ(j[0].toNum(), 120);
+    Value noYear = st::AdrGetUmsatz(Value(me), Value(2000), Value("J"));
+    EXPECT_EQ(noYear[0].toNum(), 0);
+    Value noArea = st::AdrGetUmsatz(Value(me), Value(4243), Value("G"));
+    EXPECT_EQ(noArea[0].toNum(), 0);
+    // The stock lists' reader (any record with a DATAREFNR serves as owner): year rows by mode 2, month rows
+    // by mode 1, nothing for other modes or without a date.
+    const Value today(Date::today());
+    EXPECT_EQ(st::WArtGetUmsBest(Value(2), adr, sales, today, Value("JAHR"), Value(false)), 120);
+    EXPECT_EQ(st::WArtGetUmsBest(Value(2), adr, sales, today, Value("JAHR"), Value(true)), 3);
+    EXPECT_EQ(st::WArtGetUmsBest(Value(1), adr, sales, today, Value("JAHR"), Value(false)), 0);
+    EXPECT_EQ(st::WArtGetUmsBest(Value(3), adr, sales, today, Value("JAHR"), Value(false)), 0);
+    EXPECT_EQ(st::WArtGetUmsBest(Value(2), adr, sales, Value(Date()), Value("JAHR"), Value(false)), 0);
+    // Users outside the group CHART see 0.
+    zem::ZemDef().set(zem::ZD::ZemChartGruppe, Value(false));
+    for (const auto& c : cases)
+        EXPECT_EQ(get(c.call), 0) << c.call;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The rebuild.
+
+class Rebuild : public Statistics {
+protected:
+    void SetUp() override
+    {
+        Statistics::SetUp();
+        if (HasFatalFailure())
+            return;
+        a = firstAddress();
+        ASSERT_FALSE(a.empty());
+        const dbe::Structure heads = {{"DATAREFNR", 'C', 10}, {"DATAREFNRK", 'C', 10}, {"RECHNUNG", 'C', 6},
+                                      {"TYP", 'C', 1},        {"SUMME", 'N', 12, 2},   {"DATUM", 'D', 8},
+                                      {"MITMWST", 'C', 1},    {"MWST_1", 'N', 5, 2},   {"MWST_2", 'N', 5, 2}};
+        const dbe::Structure lines = {{"DATAREFNRR", 'C', 10}, {"DATAREFNRA", 'C', 10}, {"RVERWEIS", 'C', 14},
+                                      {"GUTSCHRIFT", 'L', 1},  {"MENGE", 'N', 10, 2},   {"GESAMT", 'N', 12, 2},
+                                      {"MWST", 'N', 2},        {"PTEXT", 'L', 1}};
+        // Rates 7 and 19. D1 gross invoice, D2 net credit note, D3 of a customer gone from Adressen with a
+        // free copy and a deleted article, D4 gross with code 9 and an invalid date in Rverweis, D5 three
+        // lines whose nets share the class's cent.
+        makeTable("WhRech", heads,
+                  {{Value("D000000001"), Value(a), Value("000001"), Value("R"), Value(40.0), Value(ymd(2006, 3, 15)), Value("J"), Value(7.0), Value(19.0)},
+                   {Value("D000000002"), Value(a), Value("000002"), Value("G"), Value(30.0), Value(ymd(2006, 4, 2)), Value("N"), Value(7.0), Value(19.0)},
+                   {Value("D000000003"), Value("9999999999"), Value("000003"), Value("R"), Value(50.0), Value(ymd(2006, 5, 10)), Value("N"), Value(7.0), Value(19.0)},
+                   {Value("D000000004"), Value(a), Value("000004"), Value("R"), Value(20.0), Value(ymd(2006, 6, 20)), Value("J"), Value(7.0), Value(19.0)},
+                   {Value("D000000005"), Value(a), Value("000005"), Value("R"), Value(0.25), Value(ymd(2006, 7, 1)), Value("J"), Value(7.0), Value(19.0)}});
+        auto line = [&](const char* doc, const char* art, const char* verweis, bool credit, double menge, double gesamt,
+                        int code, bool text) {
+            return std::vector<Value>{Value(doc), Value(art), Value(verweis), Value(credit), Value(menge),
+                                      Value(gesamt), Value(code), Value(text)};
+        };
+        makeTable("WhRePos", lines,
+                  {line("D000000001", "X000000001", "00000120060315", false, 2, 21.40, 1, false),
+                   line("D000000001", "X000000002", "00000120060315", false, 1, 11.90, 2, false),
+                   line("D000000001", "", "00000120060315", false, 0, 0, 0, true),  // text line
+                   line("D000000001", "X000000001", "00000120060315", false, 1, 10.70, 8, false),
+                   line("D000000002", "X000000001", "00000220060402", true, 3, -30.00, 1, false),
+                   line("D000000003", "X000000002", "00000320060510", false, 5, 0, 1, false),  // free copies
+                   line("D000000003", "DELART0001", "00000320060510", false, 1, 50.00, 9, false),
+                   line("D000000004", "X000000002", "000004xx0620zz", false, 2, 23.80, 9, false),
+                   line("D000000005", "X000000003", "00000520060701", false, 1, 0.10, 2, false),
+                   line("D000000005", "X000000003", "00000520060701", false, 1, 0.10, 2, false),
+                   line("D000000005", "X000000003", "00000520060701", false, 1, 0.10, 2, false)});
+        // One posted delivery note (000100) with an article line and a text line; lines of a delivery note
+        // not posted and of an invoice in the working lines count for nothing.
+        makeTable("WLSH", {{"NUMMER", 'C', 6}, {"DATUM", 'D', 8}}, {{Value("000100"), Value(ymd(2006, 3, 12))}});
+        makeTable("WPosten", {{"NUMMER", 'C', 7}, {"DATAREFNRA", 'C', 10}, {"MENGE", 'N', 10, 2}, {"PTEXT", 'L', 1}},
+                  {{Value("L000100"), Value("X000000001"), Value(4.0), Value(false)},
+                   {Value("L000100"), Value(""), Value(0.0), Value(true)},
+                   {Value("L000200"), Value("X000000001"), Value(99.0), Value(false)},
+                   {Value("R000001"), Value("X000000001"), Value(7.0), Value(false)}});
+        // The old table: a stale row that goes, and rows of other sources that stay.
+        putRows(kept());
+        putRows({row(a, "", " 1", "2005", 999, 9)});
+    }
+
+    std::vector<Row> kept() const
+    {
+        return {row(a, "MPGESAMT", "", "", 99, 9), row("0000000777", "L", " 5", "2006", 5, 1),
+                row("CUMS", "GESAMT", "", "", 12, 0)};
+    }
+
+    // The table the rebuild must give, worked out by hand from the fixtures.
+    std::vector<Row> expected() const
+    {
+        std::vector<Row> rows = kept();
+        const std::vector<Row> computed = {
+            // Customer a: D1 40.00, D2 −30.00, D4 20.00, D5 0.25; counts +1 −1 +1 +1.
+            row(a, "", " 3", "2006", 40, 1), row(a, "", " 4", "2006", -30, -1), row(a, "", " 6", "2006", 20, 1),
+            row(a, "", " 7", "2006", 0.25, 1), row(a, "JAHR", "", "2006", 30.25, 2), row(a, "GESAMT", "", "", 30.25, 2),
+            // "UMS": the same and D3 of the customer gone.
+            row("UMS", "", " 3", "2006", 40, 1), row("UMS", "", " 4", "2006", -30, -1), row("UMS", "", " 5", "2006", 50, 1),
+            row("UMS", "", " 6", "2006", 20, 1), row("UMS", "", " 7", "2006", 0.25, 1),
+            row("UMS", "JAHR", "", "2006", 80.25, 3), row("UMS", "GESAMT", "", "", 80.25, 3),
+            // X1: 21.40 and 10.70 gross at 7 % (codes 1 and 8) = 30.00 for 3; the credit note −30.00 for −3;
+            // the delivery note's 4 free copies.
+            row("X000000001", "", " 3", "2006", 30, 3), row("X000000001", "", " 4", "2006", -30, -3),
+            row("X000000001", "JAHR", "", "2006", 0, 0), row("X000000001", "GESAMT", "", "", 0, 0),
+            row("X000000001", "AF", " 3", "2006", 0, 4), row("X000000001", "AFJAHR", "", "2006", 0, 4),
+            row("X000000001", "AFGESAMT", "", "", 0, 4),
+            // X2: 11.90 at 19 % = 10.00; D3's 5 free copies; D4's 23.80 (code 9) = 20.00 without a date.
+            row("X000000002", "", " 3", "2006", 10, 1), row("X000000002", "", "", "", 20, 2),
+            row("X000000002", "JAHR", "", "2006", 10, 1), row("X000000002", "JAHR", "", "", 20, 2),
+            row("X000000002", "GESAMT", "", "", 30, 3), row("X000000002", "AF", " 5", "2006", 0, 5),
+            row("X000000002", "AFJAHR", "", "2006", 0, 5), row("X000000002", "AFGESAMT", "", "", 0, 5),
+            // X3: three lines of 0.10 at 19 %, together 0.25.
+            row("X000000003", "", " 7", "2006", 0.25, 3), row("X000000003", "JAHR", "", "2006", 0.25, 3),
+            row("X000000003", "GESAMT", "", "", 0.25, 3),
+            // The deleted article counts (a net document: 50.00 unchanged).
+            row("DELART0001", "", " 5", "2006", 50, 1), row("DELART0001", "JAHR", "", "2006", 50, 1),
+            row("DELART0001", "GESAMT", "", "", 50, 1),
+            // "MUMS": every line.
+            row("MUMS", "", " 3", "2006", 40, 4), row("MUMS", "", " 4", "2006", -30, -3), row("MUMS", "", " 5", "2006", 50, 1),
+            row("MUMS", "", " 7", "2006", 0.25, 3), row("MUMS", "", "", "", 20, 2),
+            row("MUMS", "JAHR", "", "2006", 60.25, 5), row("MUMS", "JAHR", "", "", 20, 2),
+            row("MUMS", "GESAMT", "", "", 80.25, 7), row("MUMS", "AF", " 3", "2006", 0, 4),
+            row("MUMS", "AF", " 5", "2006", 0, 5), row("MUMS", "AFJAHR", "", "2006", 0, 9),
+            row("MUMS", "AFGESAMT", "", "", 0, 9),
+        };
+        rows.insert(rows.end(), computed.begin(), computed.end());
+        std::sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) {
+            return x.owner + x.kind + x.monat + x.jahr < y.owner + y.kind + y.monat + y.jahr;
+        });
+        return rows;
+    }
+
+    std::string a;
+};
+
+TEST_F(Rebuild, GivesTheRowsOfThePostingsTwiceAlike)
+{
+    const std::vector<Row> want = expected();
+    ASSERT_TRUE(st::TrvDebReorgRun());
+    EXPECT_EQ(tableRows(), want);
+    ASSERT_TRUE(st::TrvDebReorgRun());
+    EXPECT_EQ(tableRows(), want);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(Rebuild, AskedAndAnsweredNoChangesNothing)
+{
+    const std::vector<Row> before = tableRows();
+    answer = 2;  // "Nein"
+    xb::callFunction("TrvDebReorg", xb::Args());
+    EXPECT_EQ(shown, std::vector<int>{st::kAskRebuild});
+    EXPECT_EQ(tableRows(), before);
+    answer = 1;
+    xb::callFunction("TrvDebReorg", xb::Args());
+    EXPECT_EQ(tableRows(), expected());
+}
+
+TEST_F(Rebuild, RefusedWhileTheTableIsInUseOrAPostingHoldsTheLock)
+{
+    const std::vector<Row> before = tableRows();
+    // The address list of this station holds the table under slot 26.
+    xb::callFunction("Adressen", xb::Args());
+    ASSERT_TRUE(window("2000"));
+    EXPECT_FALSE(st::TrvDebReorgRun());
+    EXPECT_EQ(shown, std::vector<int>{st::kNotRebuilt});
+    zem::MskCloseAll();
+    drain();
+    ASSERT_FALSE(window("2000"));
+    EXPECT_EQ(tableRows(), before);
+
+    // Another process holds it: the rebuild there is refused, and so is this one while that one runs.
+    shown.clear();
+    ASSERT_TRUE(zem::NeUse(Value("WkUmsatz"), Value("HOLDER")));
+    oxatest::ChildRun r = oxatest::runChild(OXATOOL, {"eval", "--base", (temp.path() / "base").string(), "TrvDebReorgRun()"}, {});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ".F.\n") << r.err;
+    zem::NeUse(Value(), Value("HOLDER"));
+    EXPECT_EQ(tableRows(), before);
+
+    // A posting holds the lock beyond the wait (where the posting is built, its own lock answers).
+    if (xb::isFunctionRegistered("WVerbLock"))
+        return;
+    static bool granted;
+    xb::registerFunction("WVerbLock", [](xb::Args) { return Value(granted); });
+    xb::registerFunction("WVerbUnlock", [](xb::Args) { return Value(); });
+    granted = false;
+    EXPECT_FALSE(st::TrvDebReorgRun());
+    EXPECT_EQ(shown, std::vector<int>{st::kNotRebuilt});
+    EXPECT_EQ(tableRows(), before);
+    granted = true;
+    EXPECT_TRUE(st::TrvDebReorgRun());
+    EXPECT_EQ(tableRows(), expected());
+}
+
+TEST_F(Rebuild, AKilledRunLeavesTheOldTableOrTheCompleteNewOne)
+{
+    const std::vector<Row> old = tableRows(), neu = expected();
+    namespace fs = std::filesystem;
+    const fs::path dbf = zem::existingFile(path("WkUmsatz"));
+    const fs::path cdx = zem::existingFile(fs::path(dbf).replace_extension(".cdx").string());
+    ASSERT_FALSE(dbf.empty() || cdx.empty());
+    const fs::path saved = temp.path() / "saved";
+    fs::create_directories(saved);
+    fs::copy_file(dbf, saved / "t.dbf");
+    fs::copy_file(cdx, saved / "t.cdx");
+    const struct {
+        const char* step;
+        bool isNew;  // what the next open must find
+    } steps[] = {
+        {"umsatz-rows", false},      // the new table filled, its index not yet built
+        {"umsatz-built", false},     // new table complete, not yet in place
+        {"journal", true},           // the swap's journal written: the next open completes it
+        {"moved-1", true},           // between the renames
+        {"moved-2", true},
+        {"umsatz-replaced", true},   // in place, the old table still open
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        oxatest::ChildRun r = oxatest::runChild(
+            OXATOOL_CRASHING, {"eval", "--base", (temp.path() / "base").string(), "TrvDebReorgRun()"},
+            {60, 0, {{"OXA_CRASH_AT", s.step}}, {}});
+        EXPECT_EQ(r.signal, SIGKILL) << r.out << r.err;
+        EXPECT_EQ(tableRows(), s.isNew ? neu : old);
+        // The old table again for the next step.
+        fs::copy_file(saved / "t.dbf", dbf, fs::copy_options::overwrite_existing);
+        fs::copy_file(saved / "t.cdx", cdx, fs::copy_options::overwrite_existing);
+    }
+    // A run to its end after all of them.
+    oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", (temp.path() / "base").string(), "TrvDebReorgRun()"}, {});
+    EXPECT_EQ(r.out, ".T.\n") << r.err;
+    EXPECT_EQ(tableRows(), neu);
+}
+
+}  // namespace
