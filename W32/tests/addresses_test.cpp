@@ -453,9 +453,18 @@ TEST_F(AddressList, ATableHeldElsewhereOpensNoWindowAndLeavesTheCallerUsable)
     }
 }
 
-// Closing with marks asks 202 (yes keeps the list open), without marks it does not ask.
+// Once the address actions exist, closing with marks asks 202 (yes keeps the list open and goes to the
+// actions); without marks it does not ask. Before they exist nothing is offered that does not work.
 TEST_F(AddressList, ClosingWithMarksAsksFirst)
 {
+    open();
+    ASSERT_TRUE(list());
+    browse()->m(TB::MArkArrTb) = Value::array({Value(1.0)});
+    shown.clear();
+    press(browse(), Qt::Key_Escape);
+    EXPECT_TRUE(shown.empty()) << "no question without the address actions";
+    EXPECT_FALSE(list());
+    xb::registerFunction("AkShowAction", [](xb::Args) { return Value(); });
     for (const bool marked : {false, true}) {
         SCOPED_TRACE(marked ? "marked" : "no marks");
         open();

@@ -59,20 +59,30 @@ Value XbpZemBrowse::keyboard(int key)
     if (isArrow(key))
         return keyMove(key);
     if (isPrintable(key)) {
-        // Typing into the grid types into the search field, keeping what it holds.
+        // Typing into the grid types into the search field, keeping what it holds; the field takes the
+        // focus, so that the next keys and Enter (the seek) reach it. The list's own keys act from there too.
         const Value search = m(TB::TBSearchget);
         if (search.isObject()) {
             sendTo(search, "setInputFocus", {Value(true)});
+            if (auto field = xb::xbp::partFromValue(search); field && field->isVisible())
+                xb::xbp::setAppFocus(field);
             sendTo(search, "keyboard", {Value(key)});
         }
         return Value(self());
     }
-    for (const Value& pair : items(m(TB::TbActKeys)))
-        if (pair.isArray() && pair.arrayLen() >= 2 && pair[0].isNumeric() && int(pair[0].asNum()) == key) {
-            xb::evalBlock(pair[1]);
-            return Value(self());
-        }
+    if (const Value block = TbActKey(key); !block.isNil()) {
+        xb::evalBlock(block);
+        return Value(self());
+    }
     return keyMove(key);
+}
+
+Value XbpZemBrowse::TbActKey(int key)
+{
+    for (const Value& pair : items(m(TB::TbActKeys)))
+        if (pair.isArray() && pair.arrayLen() >= 2 && pair[0].isNumeric() && int(pair[0].asNum()) == key)
+            return pair[1];
+    return Value();
 }
 
 bool XbpZemBrowse::TbCheckEnterKey(const Value& edit)

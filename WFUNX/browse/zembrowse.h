@@ -109,6 +109,8 @@ public:
 
     // --- Keys, Enter, bar and layout ---
     Value keyboard(int key) override;
+    // The block the list runs for key (Alt+M, Alt+L, Esc …); NIL when the list has none.
+    Value TbActKey(int key);
     bool TbCheckEnterKey(const Value& edit = Value());
     void TbSetEnterKey(const Value& window, const Value& edit = Value());
     int TbsetIcon(int y, const Value& controls, const Value& parent);

@@ -72,6 +72,21 @@ bool memoUses(int key)
     return (vk >= 0x21 && vk <= 0x28) || vk == 0x2D || vk == 0x2E;
 }
 
+// Runs the key trap the window holds for key; false when it has none.
+bool runWindowKey(xbp::XbpPart& control, int key)
+{
+    xbp::PartRef window = control.parent();
+    while (window && !std::dynamic_pointer_cast<xbp::XbpDialog>(window))
+        window = window->parent();
+    if (!window)
+        return false;
+    const Value trap = xb::sendMethod(Value(window), "ZemChkKeys", {Value(key)});
+    if (!trap.isBlock())
+        return false;
+    xb::evalBlock(trap);
+    return true;
+}
+
 }  // namespace
 
 // ---- memo field ----
@@ -300,6 +315,11 @@ void XbpGetCombobox::platformKey(int key)
 
 Value XbpGetCombobox::keyboard(int key)
 {
+    // Without a form controller Esc and the Alt keys go to the window's keys (a list's Alt+M, Alt+L, Esc),
+    // unless the field's own list is open.
+    const bool windowKey = key == xbe::K_ESC || ((key & xbe::K_Alt) != 0 && key != xbe::alt(xbe::K_DOWN));
+    if (windowKey && !controller.isObject() && !listOpen() && runWindowKey(*this, key))
+        return Value(self());
     const bool seek = !Seekadvice.isNil();
     const bool enterOrEsc = key == xbe::K_ENTER || key == xbe::K_ESC;
     if (seek && !enterOrEsc && trimmedText().empty()) {

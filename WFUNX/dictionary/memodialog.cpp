@@ -2,6 +2,7 @@
 
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/datacontrols.h"
+#include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
@@ -107,7 +108,6 @@ Value EntTxTNew(const MemoTextArgs& in)
         return Value();
     const double recno = recNoOf(alias);
     d->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
-    ZemMskNew(*d, Value(), Value(), Value(), Value(), Value(), Value(parent));
 
     const xbp::XbSize area = d->drawingArea()->currentSize();
     const xbp::XbPoint origin = d->drawingArea()->currentPos();
@@ -133,16 +133,16 @@ Value EntTxTNew(const MemoTextArgs& in)
     memo->create();
     memo->setData();
 
+    const Value saveAction = ZemWindowBlock(*d, "{|| oDlg:ZemWriteData(cAlias, .T.), Eval(bSave)}",
+                                            [alias, saveBlock](XbpZemDialog& w, Args) {
+                                                writeText(w, alias);
+                                                runSaveBlock(saveBlock);
+                                                return Value();
+                                            });
     std::vector<Value> buttons;
     if (edit) {
         int x = int(ZemDef().fs(fs::Margin).toNum());
-        auto save = ZemMaskButton(*d, maskbmp::Save, "sPeichern STRG+S", xbe::GROUP_WITHIN, x, size.h,
-                                  ZemWindowBlock(*d, "{|| oDlg:ZemWriteData(cAlias, .T.), Eval(bSave)}",
-                                                 [alias, saveBlock](XbpZemDialog& w, Args) {
-                                                     writeText(w, alias);
-                                                     runSaveBlock(saveBlock);
-                                                     return Value();
-                                                 }));
+        auto save = ZemMaskButton(*d, maskbmp::Save, "sPeichern STRG+S", xbe::GROUP_WITHIN, x, size.h, saveAction);
         save->setFontCompoundName(kMaskButtonFont);
         auto undo = ZemMaskButton(*d, maskbmp::Undo, "aUfheben ALT+U", xbe::GROUP_WITHIN, x + kButtonRow, size.h,
                                   ZemWindowBlock(*d, "{|| oDlg:ZemUndo()}", [](XbpZemDialog& w, Args) {
@@ -154,6 +154,11 @@ Value EntTxTNew(const MemoTextArgs& in)
     }
     const Value buttonList = Value::array(std::move(buttons));
 
+    // The controller takes the keys the text does not use (Esc, Ctrl+S, Alt+U, Tab) to the mask. It comes
+    // before the close action: the close ends the controller through Mskdel, so it must not wrap the close.
+    auto controller = std::make_shared<XbpGetController>();
+    controller->init(d);
+    controller->create();
     d->setSlot("close", ZemWindowBlock(*d, "{|| oDlg:ZemWriteData(cAlias, .T.), Eval(bSave), Mskdel(cMask)}",
                                        [edit, alias, saveBlock, textMask](XbpZemDialog& w, Args) {
                                            if (edit)
@@ -168,12 +173,25 @@ Value EntTxTNew(const MemoTextArgs& in)
                                             EntTxTResize(w, memoValue, buttonList);
                                             return Value();
                                         }));
+    // The mask registers once its close action is set, so that Esc is one of its keys; writes take the rights
+    // of the window the texts belong to.
+    ZemMskNew(*d, Value(controller), Value(), Value(mayWrite(*parent) ? "K" : ""), Value(alias), Value(), Value(parent));
+    // Ctrl+S does what the save button does, the save block included.
+    if (auto rec = ZemMasken::find(Value(textMask)); rec && edit) {
+        std::vector<Value> traps = rec->items(MK::ZemkeyTraps);
+        for (Value& trap : traps)
+            if (trap.isArray() && trap.arrayLen() >= 2 && trap[0].toNum() == maskkeys::CtrlS)
+                trap = Value::array({trap[0], saveAction});
+        rec->set(MK::ZemkeyTraps, Value::array(std::move(traps)));
+    }
     if (background.isNumeric())
         memo->setColorBG(int(background.asNum()));
     // Laid out as every resize does it, so that the buttons stand above the text from the start.
     EntTxTResize(*d, memoValue, buttonList);
     d->show();
     d->ZemShowWindow();
+    MskSetFirstget(Value(textMask), memoValue);
+    xbp::setAppFocus(memo);
     return Value(d);
 }
 

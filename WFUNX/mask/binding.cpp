@@ -185,8 +185,8 @@ bool finishRun(SaveRun& run, const std::string& alias)
     return true;
 }
 
-// Whether writes of the window are allowed: only a registered window; its controller's rights, else
-// those of the nearest parent mask with a controller; without any controller in the chain, allowed.
+}  // namespace
+
 bool mayWrite(const XbpZemDialog& d)
 {
     auto record = ZemMasken::find(Value(d.maske()));
@@ -204,8 +204,6 @@ bool mayWrite(const XbpZemDialog& d)
     }
     return true;
 }
-
-}  // namespace
 
 std::vector<Value> bindingControls(XbpZemDialog& d, const Value& children)
 {

@@ -65,6 +65,9 @@ bool ZemWriteControlNow(const Value& control, const std::function<void()>& then)
 // refresh. True when the record was written; false without right, without change, when the lock was
 // refused, when every write was vetoed, or when the commit failed (message 2090, edits kept).
 bool ZemWriteData(XbpZemDialog& d, const Value& alias, const Value& all = Value());
+// Whether writes of the window are allowed: only a registered window; its controller's rights, else
+// those of the nearest parent mask with a controller; without any controller in the chain, allowed.
+bool mayWrite(const XbpZemDialog& d);
 // Moves the detail rows of a fresh copy from the copy's reference (copyRef) to the record's own one, for
 // every copy definition of the window's list in DstrucC. True when every definition was fully done; a
 // refused row lock, a detail table or DstrucC that cannot be opened leave rows behind (message 2091).

@@ -246,7 +246,8 @@ void BarBuilder::buttonsUpToLast()
                 }
     }
     const int number = int(nr.toNum());
-    if (number == kAddressListBrowse)
+    // The address actions come with their own screens; until those are there the list shows no button for them.
+    if (number == kAddressListBrowse && xb::isFunctionRegistered("AkShowAction"))
         place(pic::Actions, "Adress-Aktionen", block("{|| AkShowAction(oBrowse)}", [](XbpZemBrowse& b, XbpZemDialog&, Args) {
                   call("AkShowAction", {self(b)});
               }),

@@ -1,6 +1,7 @@
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/registry/maskinput.h"
 
+#include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/sizing.h"
@@ -268,7 +269,8 @@ bool ZemClose(XbpZemDialog& d, const Value& aliasesArg, const Value& browseNr, c
     const Value maske(d.maske());
     setClosingAllowed(true);
     bool blocked = false;
-    if (browseNr.isNumeric() && int(browseNr.asNum()) == kAddressBrowse) {
+    // Marked addresses are offered to the address actions, where those exist.
+    if (browseNr.isNumeric() && int(browseNr.asNum()) == kAddressBrowse && xb::isFunctionRegistered("AkShowAction")) {
         const Value tb = Tbget(browseNr);
         const Value marks = xb::readMember(tb, "MArkArrTb");
         if (marks.isArray() && marks.arrayLen() > 0 && Mess_Jn(Value(msg::AddressesMarked))) {
@@ -400,6 +402,11 @@ Value ZemChkKeys(XbpZemDialog& d, int key)
             break;
         }
     }
+    // A list's own keys (Alt+M, Alt+L, Esc …) act wherever the focus is in its window, in its search field
+    // too; Enter stays with the control that has the focus.
+    if (auto tb = XbpZemBrowse::of(d.m(ZM::ZemTbObject)); tb && key != xbe::K_ENTER)
+        if (Value act = tb->TbActKey(key); !act.isNil())
+            return act;
     const Value me(d.self());
     for (const auto& rec : masks) {
         const Value block = trapFor(rec);

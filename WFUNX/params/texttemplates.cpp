@@ -1,6 +1,7 @@
 #include "WFUNX/params/texttemplates.h"
 
 #include "WFUNX/dictionary/memodialog.h"
+#include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/zemdef.h"
@@ -8,6 +9,7 @@
 #include "platform/dbe/workarea.h"
 #include "platform/macro/registry.h"
 #include "platform/value/text.h"
+#include "platform/xbp/dialog.h"
 #include "platform/xbp/part.h"
 
 namespace zem {
@@ -44,6 +46,7 @@ void openTextTemplate(const TextTemplate& t)
     area->goTo(area->recNo());
     const Value recno(double(area->recNo()));
     part->cargo = Value::array({recno, recno, Value(alias)});
+    Value head;
     for (const bool header : {true, false}) {
         MemoTextArgs a;
         a.mask = Value(kRootMaskName);
@@ -53,7 +56,14 @@ void openTextTemplate(const TextTemplate& t)
         a.suffix = Value(header ? t.headerSuffix : t.footerSuffix);
         a.header = Value(header ? t.headerCaption : t.footerCaption);
         a.addTitle = Value(false);
-        EntTxTNew(a);
+        const Value opened = EntTxTNew(a);
+        if (header)
+            head = opened;
+    }
+    // The head text comes first, as on the printed page.
+    if (auto d = XbpZemDialog::of(head)) {
+        d->ZemShowWindow();
+        xb::xbp::setAppFocus(xb::xbp::partFromValue(MskGetFirstget(Value(d->maske()))));
     }
 }
 

@@ -120,6 +120,7 @@ newWindows() {
 }
 someOpened() { newWindows && ((${#OPENED[@]} > 0)); }
 remember() { ask snap && BEFORE=" ${WINS[*]} "; }
+noneLeft() { ask snap && newWindows && ((${#OPENED[@]} == 0)); }
 # The newest window titled so, into FOUND.
 titled() {
     local w
@@ -165,8 +166,6 @@ nextWindows() {
 declare -A known=(
     ["login|active"]="the login window waits for the window manager to activate it (issue 77, item 10)"
     ["*/Mailparameter|screen"]="the mail parameter mask is wider than the screen allows (issue 77, item 10)"
-    ["*/Texte/*|esc"]="the head and foot text windows do not close on Esc (issue 77)"
-    ["*/Belegtexte/*|esc"]="the head and foot text windows do not close on Esc (issue 77)"
 )
 current=login
 # check TAG WHAT COMMAND...: counts a step, or reports it as expected to fail where its fault is known.
@@ -320,9 +319,8 @@ while IFS=$'\t' read -r keys path call; do
     for ((i = ${#opened[@]} - 1; i >= 0; i--)); do
         closeByEsc "${opened[$i]}" || { fail "$current: \"${TITLE[${opened[$i]}]}\" does not close"; break 2; }
     done
-    ask snap
-    newWindows
-    ((${#OPENED[@]} == 0)) ||
+    # A window a close opens and ends by itself (the code tables' "Initialisierung") may still be there.
+    until_ 5 noneLeft ||
         fail "$current: windows left after closing: $(for w in "${OPENED[@]}"; do printf '"%s" ' "${TITLE[$w]}"; done)"
     kill -0 "$oxapid" 2>/dev/null || { fail "$current: oxa ended: $(tail -5 "$work/oxa.log")"; exit 1; }
 done <"$work/entries"

@@ -7,14 +7,18 @@
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/dictionary/memodialog.h"
+#include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/testsupport/keys.h"
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
 
 #include <QFileInfo>
+#include <QTest>
+#include <QWindow>
 #include <QPixmap>
 
 namespace masktest {
@@ -130,7 +134,11 @@ TEST_F(MemoDialog, OpensAsChildOfTheMaskWithTitleNameAndRecord)
     auto rec = zem::ZemMasken::find(Value("551_TEXT1"));
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->get(zem::MK::ZemParentMAske).toStr(), "551");
-    EXPECT_TRUE(rec->items(zem::MK::ZemkeyTraps).empty()) << "the dialog has no key traps of its own";
+    std::vector<int> keys;
+    for (const Value& trap : rec->items(zem::MK::ZemkeyTraps))
+        keys.push_back(int(trap[0].toNum()));
+    EXPECT_EQ(keys, (std::vector<int>{zem::maskkeys::Esc, zem::maskkeys::CtrlS, zem::maskkeys::AltU}))
+        << "Esc closes, Ctrl+S saves, Alt+U undoes";
     auto memo = memoOf(*d);
     ASSERT_TRUE(memo);
     EXPECT_EQ(memo->editBuffer(), "Zahlt bar");
@@ -183,6 +191,40 @@ TEST_F(MemoDialog, WritesOnFocusLossButtonAndCloseButNeverOnUndo)
     EXPECT_EQ(saves, 3);
     EXPECT_FALSE(zem::ZemMasken::find(Value("551_TEXT1"))) << "the close removes the mask";
     EXPECT_NE(row("551_TEXT1", {"AX"}), "none") << "the geometry is remembered under the dialog's name";
+}
+
+// By keys alone, as the user works: the text has the focus when the window opens, Ctrl+S stores, Alt+U
+// shows the stored text again, Esc puts the text back and closes the window.
+TEST_F(MemoDialog, TheKeysReachTheTextAndEscClosesTheWindow)
+{
+    auto list = parent();
+    zem::MemoTextArgs a = args("1");
+    a.saveBlock = saveBlock;
+    auto d = textDialog(a);
+    ASSERT_TRUE(d && d->widget());
+    auto memo = memoOf(*d);
+    EXPECT_EQ(xbp::appFocus(), memo) << "the text takes the first keys";
+    d->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d->widget()));
+    keytest::settle();
+    ASSERT_EQ(d->widget()->focusWidget(), memo->widget()) << "the text has the keyboard";
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { keytest::press(d, k, m); };
+    auto type = [&](const char* text) { keytest::typeText(d, text); };
+    key(Qt::Key_End, Qt::ControlModifier);
+    type(" sofort");
+    EXPECT_EQ(memo->editBuffer(), "Zahlt bar sofort");
+    key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(stored(), "Zahlt bar sofort") << "Ctrl+S";
+    EXPECT_EQ(saves, 1) << "Ctrl+S runs the save block as the save button does";
+
+    type(" nie");
+    key(Qt::Key_U, Qt::AltModifier);
+    EXPECT_EQ(memo->editBuffer(), "Zahlt bar sofort") << "Alt+U";
+
+    type(" nie");
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(zem::ZemMasken::find(Value("551_TEXT1"))) << "Esc closes the window";
+    EXPECT_EQ(stored(), "Zahlt bar sofort") << "what Esc put back is not stored";
 }
 
 TEST_F(MemoDialog, WithoutTheParentsWriteRightNothingIsWritten)

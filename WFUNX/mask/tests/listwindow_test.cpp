@@ -226,6 +226,7 @@ TEST_F(ListMask, BarCasesButtonsPositionsAndKeys)
         std::vector<int> pictures;
         std::vector<int> maskKeys;
         std::vector<int> browseKeys;
+        bool actions = false;  // the address actions are there (their button follows the tasks)
     };
     using namespace zem::barkey;
     const std::vector<Case> cases = {
@@ -236,8 +237,10 @@ TEST_F(ListMask, BarCasesButtonsPositionsAndKeys)
          {AltN, AltS, AltM, AltL, AltO, AltD},
          {Esc, Delete, AltT}},
         {"N without copy", "N", "551M", 7, false, false, false, true, false, false, {8, 19, 23, 20, 53}, {AltN}, {Esc}},
+        {"address list before the address actions exist", "N", "2000M", 2000, false, false, true, false, false,
+         false, {8, 15, 48, 19, 23, 20, 53}, {AltN, AltA}, {Esc}},
         {"address list with tasks", "N", "2000M", 2000, false, false, true, false, false, false,
-         {8, 15, 48, 60, 19, 23, 20, 53}, {AltN, AltA}, {Esc}},
+         {8, 15, 48, 60, 19, 23, 20, 53}, {AltN, AltA}, {Esc}, true},
         {"M without K, archive, designer, details number, marks", "MD", "545M", 545, false, false, false, false, true,
          true, {9, 31, 18, 17, 19, 23, 20, 28, 27, 47, 66, 52, 53}, {AltM},
          {Esc, AltH, AltT, CtrlA, ShiftDown, ShiftUp, CtrlC}},
@@ -247,6 +250,8 @@ TEST_F(ListMask, BarCasesButtonsPositionsAndKeys)
     int n = 0;
     for (const Case& c : cases) {
         const std::string mask = "T" + std::to_string(++n);
+        if (c.actions)
+            xb::registerFunction("AkShowAction", [](xb::Args) { return Value(); });
         auto d = list(mask.c_str());
         if (c.options)
             d->m(ZM::OptionsMenue) = Value(std::make_shared<xbp::XbpMenu>());

@@ -6,7 +6,7 @@
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/params/codetablewindows.h"
 #include "WFUNX/mask/listwindow.h"
-#include "WFUNX/params/tests/keys.h"
+#include "WFUNX/testsupport/keys.h"
 #include "WFUNX/params/tests/paramfixture.h"
 #include "WFUNX/params/tests/pagerows.h"
 #include "WFUNX/mask/recordmask.h"
@@ -24,6 +24,7 @@
 #include <malloc.h>
 
 namespace paramtest {
+using namespace keytest;
 namespace {
 
 using zem::XbpZemBrowse;

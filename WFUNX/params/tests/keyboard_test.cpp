@@ -4,7 +4,7 @@
 // goes on, Esc closes. Beside it the cases of input that must never be lost without a word (a bad date saved
 // by Ctrl+S, by the close button, by a move in the list, Enter on its row, a new row, a seek from its search
 // field, Ctrl+S in a memo) and "Text Vorgaben" kept by keyboard alone.
-#include "WFUNX/params/tests/keys.h"
+#include "WFUNX/testsupport/keys.h"
 #include "WFUNX/params/tests/paramfixture.h"
 
 #include "WFUNX/browse/zembrowse.h"
@@ -30,6 +30,7 @@
 #include <set>
 
 namespace paramtest {
+using namespace keytest;
 namespace {
 
 namespace xbp = xb::xbp;
@@ -175,6 +176,23 @@ protected:
         ASSERT_TRUE(params);
         ASSERT_TRUE(runEntry(*params, "Lä~nder"));
         settle();
+    }
+
+    // "Länder" with its browse and search field.
+    struct Countries {
+        std::shared_ptr<zem::XbpZemDialog> list;
+        std::shared_ptr<zem::XbpZemBrowse> browse;
+        std::shared_ptr<zem::XbpGetCombobox> search;
+    };
+    void openCountries(Countries& c)
+    {
+        ASSERT_NO_FATAL_FAILURE(openCountries());
+        c.list = window("109");
+        ASSERT_TRUE(c.list);
+        c.browse = zem::XbpZemBrowse::of(c.list->m(zem::ZM::ZemTbObject));
+        ASSERT_TRUE(c.browse);
+        c.search = std::dynamic_pointer_cast<zem::XbpGetCombobox>(xbp::partFromValue(c.browse->m(zem::TB::TBSearchget)));
+        ASSERT_TRUE(c.search && c.search->isVisible()) << "the countries show their search field";
     }
 
     // The record mask of a list as the user opens it: Enter on the list's row.
@@ -386,9 +404,12 @@ TEST_F(Keyboard, EveryMaskTheMenuOpensTakesTheKeyboard)
                 }
                 continue;
             }
+            // Of windows opened together (head and foot texts) the first takes the focus; the user clicks
+            // into the others.
+            const bool first = maskNames.empty() || std::find(opened.begin(), opened.end(), maskNames.back()) == opened.end();
             if (!reachable(w).empty())
                 maskNames.push_back(name);
-            driveMask(e.path, w, withList ? Arrival::Click : Arrival::Lands);
+            driveMask(e.path, w, withList || !first ? Arrival::Click : Arrival::Lands);
         }
         // Closed as by their close buttons, the last opened first.
         for (auto it = opened.rbegin(); it != opened.rend(); ++it)
@@ -642,6 +663,36 @@ TEST_P(SearchSeek, KeepsTheRowWhileTheMaskHoldsABadDate)
 INSTANTIATE_TEST_SUITE_P(Typed, SearchSeek, ::testing::Values(SearchBy::Click, SearchBy::List),
                          [](const auto& info) { return std::string(info.param == SearchBy::Click ? "AfterAClick" : "InTheList"); });
 
+// The first key typed into a list moves the focus into its search field, so that Enter seeks there; the
+// list's own keys still act from the field: Alt+M opens the row's record mask, Esc closes the list.
+TEST_F(Keyboard, TheListsKeysActFromItsSearchField)
+{
+    Countries countries;
+    ASSERT_NO_FATAL_FAILURE(openCountries(countries));
+    auto& [list, browse, field] = countries;
+    const PartRef search = field;
+    auto rowMask = [] { return window("109M") && window("109M")->isVisible(); };
+    ASSERT_FALSE(rowMask());
+
+    focus(browse);
+    typeText(list, "F");
+    EXPECT_EQ(xbp::appFocus(), search) << nameOf(xbp::appFocus());
+    press(list, Qt::Key_Return);
+    EXPECT_FALSE(rowMask()) << "Enter seeks instead of opening the row";
+    EXPECT_EQ(xbp::appFocus(), search) << nameOf(xbp::appFocus());
+
+    press(list, Qt::Key_M, Qt::AltModifier);
+    ASSERT_TRUE(rowMask()) << "Alt+M from the search field";
+    press(window("109M"), Qt::Key_Escape);
+    EXPECT_FALSE(rowMask());
+
+    focus(browse);
+    typeText(list, "D");
+    ASSERT_EQ(xbp::appFocus(), search);
+    press(list, Qt::Key_Escape);
+    EXPECT_FALSE(window("109") && window("109")->isVisible()) << "Esc from the search field closes the list";
+}
+
 // Esc in the memo puts its text back before the mask closes: the edit is not saved by the close's question.
 TEST_F(Keyboard, EscInAMemoPutsItsTextBack)
 {
@@ -745,13 +796,9 @@ protected:
 // Enter finds the row.
 TEST_F(Clicks, TheSearchFieldTakesTheFirstKeysAfterAClickBehindItsText)
 {
-    openCountries();
-    auto list = window("109");
-    ASSERT_TRUE(list);
-    auto browse = zem::XbpZemBrowse::of(list->m(zem::ZM::ZemTbObject));
-    ASSERT_TRUE(browse);
-    auto search = std::dynamic_pointer_cast<zem::XbpGetCombobox>(xbp::partFromValue(browse->m(zem::TB::TBSearchget)));
-    ASSERT_TRUE(search && search->isVisible()) << "the countries have a search entry";
+    Countries countries;
+    ASSERT_NO_FATAL_FAILURE(openCountries(countries));
+    auto& [list, browse, search] = countries;
     list->widget()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(list->widget()));
     settle();

@@ -9,7 +9,7 @@
 #include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
-#include "WFUNX/params/tests/keys.h"
+#include "WFUNX/testsupport/keys.h"
 #include "WFUNX/params/tests/paramfixture.h"
 #include "WFUNX/shell/records.h"
 #include "platform/macro/registry.h"
@@ -22,6 +22,7 @@
 #include <set>
 
 namespace paramtest {
+using namespace keytest;
 namespace {
 
 constexpr const char* kMask = "LOOKUPTEST";

@@ -14,7 +14,7 @@
 
 #include <string>
 
-namespace paramtest {
+namespace keytest {
 
 // Handles everything pending until nothing more comes (focus changes and window activations come as events).
 inline void settle()
@@ -47,4 +47,4 @@ inline void typeText(const std::shared_ptr<zem::XbpZemDialog>& w, const std::str
     }
 }
 
-}  // namespace paramtest
+}  // namespace keytest
