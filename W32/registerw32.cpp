@@ -1,6 +1,7 @@
 #include "W32/registerw32.h"
 
 #include "W32/addresses/addresslist.h"
+#include "W32/addresses/addressmask.h"
 #include "W32/documents/documents.h"
 #include "W32/openitems/openitems.h"
 #include "W32/statistics/statistics.h"
@@ -11,6 +12,7 @@ void registerBusinessFunctions()
 {
     // Each subsystem adds its registration here as it lands (addresses, articles, documents, ...).
     addresses::registerAddressList();
+    addresses::registerAddressMask();
     documents::registerDocumentEngine();
     openitems::registerOpenItems();
     statistics::registerStatistics();

@@ -2,7 +2,8 @@
 // customers, 1 % suppliers, 3 % authors) on a whole installation, logged in as DEMO: opening the list (five
 // tables, window, first page), each key typed into the search field in name order (advice, seek, page
 // redrawn), ticking "/L" in name order until the first page is painted, and the same filter asked record by
-// record. OXA_BENCH_DIR keeps the installation between runs.
+// record; Enter until the record mask shows the address, and a step down the list with the mask open.
+// OXA_BENCH_DIR keeps the installation between runs.
 #define OXA_NO_GTEST
 #include "W32/addresses/addresslist.h"
 #include "WFUNX/browse/zembrowse.h"
@@ -20,6 +21,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 #include "platform/value/block.h"
+#include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/eventqueue.h"
 
@@ -238,5 +240,37 @@ void BM_SupplierFilter(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SupplierFilter)->Arg(0)->Arg(1)->ArgName("recordByRecord")->Unit(benchmark::kMillisecond);
+
+// The address record mask: Enter on a row of the list until the mask shows that address (every page read,
+// the display blocks run, the mask painted) with the mask hidden before (Arg 0), and one step down the
+// list with the mask open (Arg 1).
+void BM_AddressMask(benchmark::State& state)
+{
+    if (!session())
+        return state.SkipWithError("no session");
+    auto b = openList();
+    auto mask = zem::XbpZemDialog::of(zem::MskGet(Value("2000M")));
+    if (!b || !mask)
+        return state.SkipWithError("no list or mask");
+    constexpr int kEnter = xb::xbe::K_ENTER, kDown = xb::xbe::K_DOWN;
+    b->keyboard(kEnter);
+    settle();
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            state.PauseTiming();
+            mask->hide();
+            b->keyboard(kDown);
+            settle();
+            state.ResumeTiming();
+            b->keyboard(kEnter);
+        } else {
+            b->keyboard(kDown);
+        }
+        settle();
+        mask->widget()->repaint();
+        benchmark::DoNotOptimize(mask->getTitle());
+    }
+}
+BENCHMARK(BM_AddressMask)->Arg(0)->Arg(1)->ArgName("stepWithMaskOpen")->Unit(benchmark::kMillisecond);
 
 }  // namespace

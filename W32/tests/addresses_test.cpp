@@ -74,34 +74,6 @@ protected:
         settle();
     }
 
-    // Handles everything pending until nothing more comes.
-    static void settle()
-    {
-        for (int quiet = 0, round = 0; quiet < 3 && round < 400; ++round) {
-            QCoreApplication::processEvents();
-            if (xbp::dispatchPendingEvents() == 0) {
-                ++quiet;
-                QTest::qWait(2);
-            } else {
-                quiet = 0;
-            }
-        }
-    }
-    // A key pressed in part's window while part has the focus.
-    static void press(const xbp::PartRef& part, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        ASSERT_TRUE(part && part->widget());
-        xbp::setAppFocus(part);
-        settle();
-        QTest::keyClick(part->widget()->window()->windowHandle(), key, mods);
-        settle();
-    }
-    static void click(const xbp::PartRef& part)
-    {
-        ASSERT_TRUE(part && part->widget());
-        QTest::mouseClick(part->widget(), Qt::LeftButton, Qt::NoModifier, part->widget()->rect().center());
-        settle();
-    }
     static std::shared_ptr<xbp::XbpSelectable> box(const char* caption)
     {
         auto b = browse();
@@ -417,12 +389,14 @@ TEST_F(AddressList, AnOpenListServesAsPickListAndReturnsToItsListMode)
     ASSERT_EQ(list(), l) << "the list that was open stays open";
     EXPECT_EQ(l->getTitle(), title);
     EXPECT_TRUE(caller->isEnabled());
-    // In list mode Enter hands nothing back (without the record mask it says so).
+    // In list mode Enter hands nothing back (it opens the record mask).
     f->SetData(Value(""));
     shown.clear();
     press(browse(), Qt::Key_Return);
     EXPECT_EQ(valueOf(f), "");
-    EXPECT_EQ(shown, std::vector<int>{w32::addresses::kNoRecordMask});
+    EXPECT_TRUE(shown.empty());
+    ASSERT_TRUE(window("2000M"));
+    EXPECT_TRUE(window("2000M")->isVisible());
 }
 
 // A table of the list held exclusively by another process: no window, no table left open; a pick list
@@ -491,7 +465,9 @@ TEST_F(AddressList, ClosingWithMarksAsksFirst)
 // opens and append nothing.
 TEST_F(AddressList, WithoutTheRecordMaskEditingNewAndCopySayWhy)
 {
-    ASSERT_FALSE(xb::isFunctionRegistered("AdressenM")) << "this case runs before the mask is there";
+    // An installation without the record mask (the next case's set-up registers it again).
+    xb::registerFunction("AdressenM", nullptr);
+    ASSERT_FALSE(xb::isFunctionRegistered("AdressenM"));
     open();
     ASSERT_TRUE(list());
     const uint32_t records = area()->lastRec();

@@ -12,12 +12,16 @@
 #include "WFUNX/testsupport/installation.h"
 #include "app/registerall.h"
 #include "platform/testsupport/tempdir.h"
+#include "platform/xbp/dialog.h"
 #include "platform/xbp/eventqueue.h"
 #include "platform/xbp/guithread.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
 
 namespace w32test {
 
@@ -69,6 +73,35 @@ protected:
                 return inner;
         }
         return nullptr;
+    }
+
+    // Handles everything pending until nothing more comes.
+    static void settle()
+    {
+        for (int quiet = 0, round = 0; quiet < 3 && round < 400; ++round) {
+            QCoreApplication::processEvents();
+            if (xb::xbp::dispatchPendingEvents() == 0) {
+                ++quiet;
+                QTest::qWait(2);
+            } else {
+                quiet = 0;
+            }
+        }
+    }
+    // A key pressed in part's window while part has the focus.
+    static void press(const xb::xbp::PartRef& part, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        ASSERT_TRUE(part && part->widget());
+        xb::xbp::setAppFocus(part);
+        settle();
+        QTest::keyClick(part->widget()->window()->windowHandle(), key, mods);
+        settle();
+    }
+    static void click(const xb::xbp::PartRef& part)
+    {
+        ASSERT_TRUE(part && part->widget());
+        QTest::mouseClick(part->widget(), Qt::LeftButton, Qt::NoModifier, part->widget()->rect().center());
+        settle();
     }
 
     oxa::test::TempDir temp{"oxa-w32"};

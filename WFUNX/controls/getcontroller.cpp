@@ -93,6 +93,25 @@ void installSaveMaskCheck()
 // Puts a focus list in reading order (reversed, as the key table expects).
 void orderByPlace(std::vector<PartRef>& controls, const PartRef& window);
 
+// Ctrl+Tab brings the next usable tab page of the focus control's page to the front, Ctrl+Shift+Tab the
+// one before; the focus goes to the first control of that page.
+constexpr int kCtrlTab = xbe::ctrl(xbe::K_TAB);
+constexpr int kCtrlShiftTab = xbe::ctrl(xbe::K_SH_TAB);
+void turnPage(XbpGetController& c, int step);
+bool validateCurrent(XbpGetController& c);
+
+// The tab page a control lies on, at any depth inside the window; null for none.
+std::shared_ptr<xbp::XbpTabPage> tabPageOf(const PartRef& control)
+{
+    for (PartRef p = control ? control->parent() : nullptr; p; p = p->parent()) {
+        if (auto page = std::dynamic_pointer_cast<xbp::XbpTabPage>(p))
+            return page;
+        if (isXbpClass(*p, "XBPDIALOG"))
+            break;
+    }
+    return nullptr;
+}
+
 // Where a control stands on the screen, for the reading order of the focus list.
 struct Place {
     int block = 0;  // the top of its tab page, else its own top
@@ -430,6 +449,8 @@ bool XbpGetController::keyboard(int key, const PartRef& from)
         const bool forward = (key == xbe::K_TAB) == TabConverted;
         setExit(forward ? exitstate::Up : exitstate::Down);
         action = [this, forward] { forward ? up() : down(); };
+    } else if ((key == kCtrlTab || key == kCtrlShiftTab) && tabPageOf(thisXbp)) {
+        action = [this, key] { turnPage(*this, key == kCtrlTab ? 1 : -1); };
     } else if (thisXbp && !thisXbp->childList().empty()) {
         // A container control keeps its other keys.
     } else if (key == xbe::altLetter('O')) {
@@ -546,8 +567,13 @@ bool XbpGetController::postValidate(PartRef control)
             if (control == thisXbp) {
                 xbp::setAppFocus(control);
             } else {
+                // A field taking the focus sends it back itself (its entry check); a check box or combo
+                // box of the form does not, so the focus is put back here.
+                const PartRef moved = thisXbp;
                 thisXbp = control;
                 nCurrent = focusPos(control);
+                if (moved && focusPos(moved) > 0 && !isXbpClass(*moved, "XBPGET"))
+                    xbp::setAppFocus(control);
             }
         }
         doPostValidate = saved;
@@ -593,6 +619,42 @@ bool validateCurrent(XbpGetController& c)
         xbp::setAppFocus(c.window());
     xbp::setAppFocus(control);
     return false;
+}
+
+}  // namespace
+
+namespace {
+
+void turnPage(XbpGetController& c, int step)
+{
+    const PartRef current = c.thisXbp;
+    auto page = tabPageOf(current);
+    if (!page || !page->parent() || !validateCurrent(c))
+        return;
+    std::vector<std::shared_ptr<xbp::XbpTabPage>> pages;
+    for (const PartRef& sibling : page->parent()->childList())
+        if (auto p = std::dynamic_pointer_cast<xbp::XbpTabPage>(sibling))
+            pages.push_back(p);
+    const int n = int(pages.size());
+    const int at = int(std::find(pages.begin(), pages.end(), page) - pages.begin());
+    std::shared_ptr<xbp::XbpTabPage> target;
+    for (int k = 1; k < n && !target; ++k)
+        if (auto p = pages[size_t(((at + step * k) % n + n) % n)]; p->isEnabled())
+            target = p;
+    if (!target)
+        return;
+    // As a click on its tab: the page's own activation (and the controller's check) decides.
+    target->handleEvent(xbe::P_TabActivate, Value(), Value());
+    if (target->minimized)
+        return;
+    // The focus list runs backwards: the page's first control in reading order is its last entry.
+    const auto& list = c.focusList();
+    for (size_t i = list.size(); i-- > 0;)
+        if (list[i]->isVisible() && tabPageOf(list[i]) == target) {
+            c.nCurrent = int(i) + 1;
+            c.activate();
+            return;
+        }
 }
 
 }  // namespace

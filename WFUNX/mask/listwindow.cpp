@@ -645,6 +645,41 @@ void bindTabOptions(XbpZemDialog& d, const Value& options)
     }
 }
 
+}  // namespace
+
+std::vector<Value> layTabPage(XbpZemTabPage& page, const Value& mask, const std::string& alias, const PageDef& def,
+                              const TabDef& tab)
+{
+    std::vector<Value> controls;
+    const bool two = !tab.right.empty();
+    for (const std::vector<PageRow>* side : {&tab.rows, &tab.right}) {
+        if (side->empty())
+            continue;
+        GroupArgs ga;
+        ga.owner = Value(page.self());
+        ga.x = Value(0);
+        ga.y = Value(0);
+        ga.lx = Value(page.currentSize().w);
+        ga.ly = Value(page.currentSize().h - page.tabHeight);
+        ga.maske = mask;
+        auto grp = GrpStdOPen(ga);
+        const bool right = side == &tab.right;
+        grp->Proz_X = Value(!two ? 100.0 : right ? 100.0 - tab.share : tab.share);
+        if (right)
+            grp->Ausrichtung = Value("M");
+        grp->ColLenghtxt = Value(def.labelWidth);
+        grp->Offset_Y = ZemDef().fs(fs::LabelHeight);
+        PageDef part = def;
+        part.tabs.clear();
+        part.rows = *side;
+        const std::vector<Value> laid = layPageRows(*grp, alias, part);
+        controls.insert(controls.end(), laid.begin(), laid.end());
+    }
+    return controls;
+}
+
+namespace {
+
 // A record mask on tab pages over the whole drawing area: each page holds one group of rows, or two side
 // by side; the window is sized to the largest page.
 std::shared_ptr<XbpZemDialog> buildTabbedMask(const Value& owner, const Value& browse, const Value& mask,
@@ -665,31 +700,11 @@ std::shared_ptr<XbpZemDialog> buildTabbedMask(const Value& owner, const Value& b
         page->configure(area, nullptr, area->currentPos(), area->currentSize());
         page->create();
         page->setName(d->name());
-        const bool two = !tab.right.empty();
-        for (const std::vector<PageRow>* side : {&tab.rows, &tab.right}) {
-            if (side->empty())
-                continue;
-            GroupArgs ga;
-            ga.owner = Value(page);
-            ga.x = Value(0);
-            ga.y = Value(0);
-            ga.lx = Value(page->currentSize().w);
-            ga.ly = Value(page->currentSize().h - page->tabHeight);
-            ga.maske = mask;
-            auto grp = GrpStdOPen(ga);
-            const bool right = side == &tab.right;
-            grp->Proz_X = Value(!two ? 100.0 : right ? 100.0 - tab.share : tab.share);
-            if (right)
-                grp->Ausrichtung = Value("M");
-            grp->ColLenghtxt = Value(def.labelWidth);
-            grp->Offset_Y = ZemDef().fs(fs::LabelHeight);
-            PageDef part = def;
-            part.tabs.clear();
-            part.rows = *side;
-            if (pages.empty())
-                takeFirst(first, layPageRows(*grp, alias, part), part.rows, true);
-            else
-                layPageRows(*grp, alias, part);
+        const std::vector<Value> controls = layTabPage(*page, mask, alias, def, tab);
+        if (pages.empty()) {
+            std::vector<PageRow> rows = tab.rows;
+            rows.insert(rows.end(), tab.right.begin(), tab.right.end());
+            takeFirst(first, controls, rows, true);
         }
         pages.emplace_back(page);
         weakPages.push_back(page);
@@ -734,9 +749,6 @@ std::shared_ptr<XbpZemDialog> buildRecordMask(const Value& owner, const Value& b
     return d;
 }
 
-namespace {
-
-// The control bound to a field (its OrgField, "ALIAS->FIELD", case ignored) at any depth below part.
 xbp::PartRef controlOf(const xbp::XbpPart& part, const std::string& orgField)
 {
     for (const xbp::PartRef& c : part.childList()) {
@@ -748,8 +760,6 @@ xbp::PartRef controlOf(const xbp::XbpPart& part, const std::string& orgField)
     }
     return nullptr;
 }
-
-}  // namespace
 
 std::shared_ptr<XbpZemDialog> buildListMask(const ListDef& def, const Value& owner, const Value& browse,
                                             const Value& mask, const Value& aliasArg, const Value& rights)

@@ -14,15 +14,21 @@
 #include <string>
 #include <vector>
 
+namespace xb::xbp {
+class XbpPart;
+}
+
 namespace zem {
 
 using xb::Value;
 
 class XbpZemDialog;
 class XbpZemStatic;
+class XbpZemTabPage;
 class XbpGetController;
 
 struct PageDef;
+struct TabDef;
 
 namespace listwin {
 
@@ -216,6 +222,13 @@ Value uniqueKeyCheck(const std::string& alias, const char* tag, const char* fiel
 // controller and registration; its first control gets the focus. The mask's window.
 std::shared_ptr<XbpZemDialog> buildRecordMask(const Value& owner, const Value& browse, const Value& mask,
                                               const std::string& alias, const Value& rights, const PageDef& rows);
+
+// The groups of a tab page of a record mask (one, or two side by side, as the tab says), laid out from the
+// tab's rows with def's label column and bound to alias: the controls of its rows, then of its right rows.
+std::vector<Value> layTabPage(XbpZemTabPage& page, const Value& mask, const std::string& alias, const PageDef& def,
+                              const TabDef& tab);
+// The control bound to a field (its OrgField, "ALIAS->FIELD", case ignored) at any depth below part.
+std::shared_ptr<xb::xbp::XbpPart> controlOf(const xb::xbp::XbpPart& part, const std::string& orgField);
 
 // The record mask of a described list as openList builds it: its rows, and with rowsOwnedByUser the
 // logged-in user's number in a new row. For the list's registered mask function.

@@ -25,6 +25,7 @@
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
+#include "platform/xbp/dialog.h"
 
 #include <QFontMetrics>
 #include <QWidget>
@@ -106,21 +107,23 @@ double rowY(const XbpZemStatic& grp, const Value& y)
     return c && c->V_y.isNumeric() ? c->V_y.asNum() : grp.Offset_Y.toNum();
 }
 
-// A memo bound to the field: 50 characters wide and 100 pixels high, its label level with its top edge;
-// the rows go on above it.
+// A memo bound to the field: 50 characters wide and 100 pixels high unless the row sizes it, its label
+// level with its top edge; the rows go on above it.
 std::shared_ptr<XbpGetMemo> placeMemo(XbpZemStatic& grp, const std::string& alias, const PageRow& row,
                                       const PageDef& page, const Value& yGiven)
 {
     const double y = rowY(grp, yGiven);
     const double x = page.fieldX;
-    const double width = kMemoChars * ZemDef().fs(fs::PixelsPerChar).toNum();
+    const double width = (row.memoChars > 0 ? row.memoChars : kMemoChars) * ZemDef().fs(fs::PixelsPerChar).toNum();
+    const double height = row.memoRows > 0 ? row.memoRows * ZemDef().fs(fs::RowHeight).toNum() : kMemoHeight;
     const double labelHeight = ZemDef().fs(fs::LabelHeight).toNum();
-    grp.Grptxt({.titel = Value(row.label), .x = Value(page.labelX), .y = Value(y + kMemoHeight - labelHeight),
+    grp.Grptxt({.titel = Value(row.label), .x = Value(page.labelX), .y = Value(y + height - labelHeight),
                 .lx = Value(page.labelWidth)});
     auto memo = std::make_shared<XbpGetMemo>();
     const std::string ref = alias + "->" + row.field;
     const std::string field = row.field;
     memo->ignoreTab = true;
+    memo->tabStop = true;
     memo->OrgField = Value(ref);
     memo->dataLink = Value(xb::makeBlock(
         [alias, field](Args a) {
@@ -133,13 +136,46 @@ std::shared_ptr<XbpGetMemo> placeMemo(XbpZemStatic& grp, const std::string& alia
     memo->Xpos = Value(x);
     memo->Ypos = Value(y);
     memo->SXpos = Value(width);
-    memo->SYpos = Value(kMemoHeight);
-    memo->configure(grp.self(), nullptr, {int(x), int(y)}, {int(width), int(kMemoHeight)}, {}, true);
+    memo->SYpos = Value(height);
+    memo->configure(grp.self(), nullptr, {int(x), int(y)}, {int(width), int(height)}, {}, true);
     memo->create();
-    grp.Offset_Y = Value(y + kMemoHeight + ZemDef().fs(fs::FieldGap).toNum());
+    grp.Offset_Y = Value(y + height + ZemDef().fs(fs::FieldGap).toNum());
     if (LayoutCursor* c = LayoutCursor::current())
         c->V_y = grp.Offset_Y;
     return memo;
+}
+
+// A check box bound to the row's field (or to nothing); with label2 a second label and box follow on the
+// same row, bound to field2: then both boxes, as an array.
+Value placeCheckBoxes(XbpZemStatic& grp, const std::string& alias, const PageRow& row, const PageDef& page,
+                      const Value& y)
+{
+    auto bound = [&alias](const std::string& field) { return field.empty() ? Value() : Value(alias + "->" + field); };
+    auto first = GrpCBoxPos(grp, {.field = bound(row.field), .x = Value(page.fieldX), .y = y});
+    if (row.label2.empty() || !first)
+        return Value(first);
+    // The box stands two pixels above its row; the second label and box share that row.
+    const Value rowY(first->Ypos.toNum() - 2);
+    const double x = first->Xpos.toNum() + first->SXpos.toNum() + kSecondFieldGap;
+    // The second label as wide as its text in the group's font.
+    const QWidget* w = grp.isCreated() ? grp.widget() : nullptr;
+    const Value width = w ? Value(QFontMetrics(w->font()).horizontalAdvance(QString::fromStdString(row.label2)) + kLabelSlack)
+                          : Value();
+    auto label = GrpTxtPos(grp, {.titel = Value(row.label2), .x = Value(x), .y = rowY, .lx = width});
+    auto second = GrpCBoxPos(grp, {.field = bound(row.field2),
+                                   .x = Value(label->Xpos.toNum() + label->SXpos.toNum() + kSecondFieldGap), .y = rowY});
+    return Value::array({Value(first), Value(second)});
+}
+
+void setLabelLink(LabelLink link, const Value& label, const std::shared_ptr<XbpGet>& get)
+{
+    const Value ref = get->m(GM::OrgField);
+    switch (link) {
+    case LabelLink::None: break;
+    case LabelLink::Telephone: ZemSetTelefonLink(label, Value(get)); break;
+    case LabelLink::Email: ZemSetEmaiLLink(label, ref); break;
+    case LabelLink::Web: ZemSetWWWLink(label, ref); break;
+    }
 }
 
 }  // namespace
@@ -204,9 +240,10 @@ std::vector<Value> layPageRows(XbpZemStatic& grp, const std::string& alias, cons
             c.len = lenOf(row.len);
             if (!row.pict.empty())
                 c.pict = Value(row.pict);
-            if (row.comboKind)
+            if (row.comboKind) {
                 c.comboArt = Value(row.comboKind);
-            if (!row.items.empty()) {
+            } else {
+                // An empty list (a code table without rows) still gives the box its row.
                 std::vector<Value> items;
                 for (const std::string& item : row.items)
                     items.emplace_back(item);
@@ -216,11 +253,14 @@ std::vector<Value> layPageRows(XbpZemStatic& grp, const std::string& alias, cons
             continue;
         }
         if (row.kind == RowKind::CheckBox) {
-            CboxArgs c;
-            c.field = Value(alias + "->" + row.field);
-            c.x = fieldX;
-            c.y = y;
-            controls[i] = Value(GrpCBoxPos(grp, c));
+            controls[i] = placeCheckBoxes(grp, alias, row, page, y);
+            continue;
+        }
+        if (row.kind == RowKind::Text) {
+            controls[i] = Value(grp.Grptxt({.titel = Value(""), .x = fieldX, .y = label->Ypos,
+                                            .lx = Value(row.len * ZemDef().fs(fs::PixelsPerChar).toNum()),
+                                            .position = Value("L")}));
+            grp.NewRow(Value(1));
             continue;
         }
         std::shared_ptr<XbpGet> get = placeField(grp, alias, row.field, row.len, row.pict, fieldX, y, &row);
@@ -229,6 +269,7 @@ std::vector<Value> layPageRows(XbpZemStatic& grp, const std::string& alias, cons
         controls[i] = Value(get);
         if (row.calendar)
             ZemSetCalendarLink(Value(label), Value(get));
+        setLabelLink(row.link, Value(label), get);
         if (row.counter)
             get->m(GM::PreSaveBlock) = counterCheck(alias, row);
         std::shared_ptr<XbpGet> left = get;
@@ -247,9 +288,11 @@ std::vector<Value> layPageRows(XbpZemStatic& grp, const std::string& alias, cons
 void fitPageWindow(XbpZemDialog& d)
 {
     ZemSizeWindow(d);
-    // A window opened smaller than its rows (the default geometry is half the screen) grows to show them.
+    // A window opened smaller than its rows (the default geometry is half the screen) grows to show them,
+    // as far as the screen goes.
+    const xb::xbp::XbSize screen = xb::xbp::appDesktop()->currentSize();
     if (const xb::xbp::XbSize now = d.currentSize(), full = d.maxSize; now.w < full.w || now.h < full.h)
-        d.setSize({std::max(now.w, full.w), std::max(now.h, full.h)});
+        d.setSize({std::max(now.w, std::min(full.w, screen.w)), std::max(now.h, std::min(full.h, screen.h))});
 }
 
 void focusOnceVisible(XbpZemDialog& d, const xb::xbp::PartRef& focus)

@@ -28,12 +28,18 @@ constexpr int CounterTooLarge = 2151;  // a counter above 999,999 does not fit a
 // The highest counter a six-digit document number can follow.
 inline constexpr double kCounterLimit = 999999;
 
-enum class RowKind { Field, CheckBox, Combo, Memo, Empty };
+enum class RowKind { Field, CheckBox, Combo, Memo, Empty, Text };
+
+// What a click on a field's label does besides nothing: dial the number, mail to the address, open the
+// web address shown in the field.
+enum class LabelLink { None, Telephone, Email, Web };
 
 // One row of a page or record mask as the user sees it: a right-aligned label and a control bound to a
 // field of the record (an edit field, a check box, a combo box, or a memo 50 characters wide and 100
-// pixels high with its label level with its top edge); len 0 gives the field its own width. A second and
-// a third field stand on the same line, each 10 pixels right of the one before.
+// pixels high with its label level with its top edge), or a text the mask sets itself (Text); len 0
+// gives the field its own width. A second and a third field stand on the same line, each 10 pixels right
+// of the one before. A check box row with label2 has a second label and box to the right of the first;
+// a check box without a field is bound to nothing (the mask reads and writes it itself).
 struct PageRow {
     RowKind kind = RowKind::Field;
     std::string label;
@@ -53,6 +59,10 @@ struct PageRow {
     int len3 = 0;
     std::string pict3;
     bool counter = false;  // a counter from which documents take their numbers
+    std::string label2;    // check box: the label of the second box on the row (bound to field2)
+    int memoChars = 0;     // memo: its width in characters (0: 50)
+    int memoRows = 0;      // memo: its height in rows (0: 100 pixels)
+    LabelLink link = LabelLink::None;
 };
 
 // Rows as the page tables write them.
@@ -111,10 +121,38 @@ inline PageRow memo(std::string label, std::string name)
     r.kind = RowKind::Memo;
     return r;
 }
+inline PageRow memo(std::string label, std::string name, int chars, int rows)
+{
+    PageRow r = memo(std::move(label), std::move(name));
+    r.memoChars = chars;
+    r.memoRows = rows;
+    return r;
+}
 inline PageRow checkBox(std::string label, std::string name)
 {
     PageRow r = field(std::move(label), std::move(name), 0);
     r.kind = RowKind::CheckBox;
+    return r;
+}
+// Two check boxes on one row, each with its label; "" binds a box to nothing.
+inline PageRow checkBoxes(std::string label, std::string name, std::string label2, std::string name2)
+{
+    PageRow r = checkBox(std::move(label), std::move(name));
+    r.label2 = std::move(label2);
+    r.field2 = std::move(name2);
+    return r;
+}
+inline PageRow linked(std::string label, std::string name, int len, LabelLink link)
+{
+    PageRow r = field(std::move(label), std::move(name), len);
+    r.link = link;
+    return r;
+}
+// A label and a left-aligned text of that many characters that the mask sets itself.
+inline PageRow text(std::string label, int len)
+{
+    PageRow r = field(std::move(label), "", len);
+    r.kind = RowKind::Text;
     return r;
 }
 inline PageRow empty()
@@ -165,7 +203,7 @@ inline PageDef rowsFromTop(double labelWidth, std::vector<PageRow> rows)
 
 // Lays the page's rows into the group box, bottom row first, the fields bound to alias; without a bottom
 // offset the rows start at the group's row position. Returns the control of each row (NIL for an empty
-// row), in the order of the rows.
+// row; an array of both boxes for a row of two check boxes), in the order of the rows.
 std::vector<Value> layPageRows(XbpZemStatic& grp, const std::string& alias, const PageDef& page);
 // After the rows are laid: ZemSizeWindow, and a window opened smaller than its rows grows to show them.
 void fitPageWindow(XbpZemDialog& d);

@@ -80,22 +80,15 @@ XbpZemDialog& ZemSizeWindow(XbpZemDialog& window)
     int groupsRight = 0;  // right edge of the measured groups' boxes in the drawing area
     int groups = 1;
     bool tab = false;
-    for (xbp::PartRef child : area ? area->childList() : std::vector<xbp::PartRef>{}) {
-        if (upperClass(child) == "XBPZEMTABPAGE") {
-            auto inside = child->childList();
-            if (inside.empty())
-                continue;
-            child = inside.front();
-            tab = true;
-        }
+    // The width of a group's widest row; its top raises ey.
+    const auto measure = [&](const xbp::PartRef& child) {
         std::vector<xbp::PartRef> controls;
         if (XbpZemStatic::of(Value(child)))
             controls = child->childList();
         else if (XbpZemRadioGroup::of(Value(child)))
             controls = {child};
         else
-            continue;
-        ++groups;
+            return -1.0;
         groupsRight = std::max(groupsRight, child->currentPos().x + child->currentSize().w);
         std::map<int, double> rows;
         double top = 0;
@@ -123,9 +116,33 @@ XbpZemDialog& ZemSizeWindow(XbpZemDialog& window)
         double widest = 0;
         for (const auto& [y, w] : rows)
             widest = std::max(widest, w);
-        ex += widest;
         ey = std::max(ey, top);
+        return widest;
+    };
+    // Tab pages lie over each other: the widest page counts, with the groups side by side on it.
+    double widestPage = 0;
+    int pageGroups = 0;
+    for (const xbp::PartRef& child : area ? area->childList() : std::vector<xbp::PartRef>{}) {
+        if (upperClass(child) == "XBPZEMTABPAGE") {
+            tab = true;
+            double width = 0;
+            int count = 0;
+            for (const xbp::PartRef& inside : child->childList())
+                if (const double w = measure(inside); w >= 0) {
+                    width += w;
+                    ++count;
+                }
+            if (width + margin() * count > widestPage + margin() * pageGroups) {
+                widestPage = width;
+                pageGroups = count;
+            }
+        } else if (const double w = measure(child); w >= 0) {
+            ex += w;
+            ++groups;
+        }
     }
+    ex += widestPage;
+    groups += pageGroups;
     const double h = heightAllowance();
     ey += kHeightFactor * h;
     ex += margin() * groups + kButtonExtra;

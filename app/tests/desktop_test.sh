@@ -337,8 +337,8 @@ openNamed() {
     openEntry "${steps[@]}"
     nextWindows
 }
-# The rows of a table of the demo client, as text.
-rows() { "$oxatool" dbf dump "$(find "$OXA_BASE" -iname "$1.dbf" | head -1)" 2>/dev/null; }
+# The rows of a table of the demo client, as text (not of its deleted-records archive).
+rows() { "$oxatool" dbf dump "$(find "$OXA_BASE" -iname "$1.dbf" -not -ipath "*/deleted/*" | head -1)" 2>/dev/null; }
 # holds TABLE PATTERN: a row that is not deleted matches (the dump starts a deleted row with "*").
 holds() { rows "$1" | grep -P '^\d+\t \t' | grep -q -- "$2"; }
 lacks() { ! holds "$1" "$2"; }
@@ -396,6 +396,29 @@ if openNamed "Länder"; then
     closeByEsc "$list" || fail "$current: the list does not close"
 else
     fail "Länder: the list does not open"
+fi
+
+# The address record mask: Enter on the list's row opens it, Tab and typing change the salutation,
+# Ctrl+S saves, Ctrl+Tab shows the next page of the address's roles, Esc closes the mask and the list.
+current="Adressen"
+if openNamed "Adressen"; then
+    list=$NEWEST
+    if keysOpening "$list" Return; then
+        mask=$NEWEST
+        picture "$mask" addresses_mask
+        key Tab
+        retype "Verlagshaus"
+        key ctrl+s
+        check store "a changed salutation is not stored" waitfor 10 holds ADRESSEN $'\tVerlagshaus\t'
+        key ctrl+Tab
+        picture "$mask" addresses_mask_next_page
+        closeByEsc "$mask"
+    else
+        fail "$current: Enter opened no record mask"
+    fi
+    closeByEsc "$list" || fail "$current: the list does not close"
+else
+    fail "Adressen: the list does not open"
 fi
 
 kill -0 "$oxapid" 2>/dev/null || fail "oxa ended: $(tail -5 "$work/oxa.log")"

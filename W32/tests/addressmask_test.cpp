@@ -1,0 +1,634 @@
+// The address record mask on a new installation with its demo addresses, driven by keys and clicks: the
+// rows of its four pages, the role boxes and the pages they enable, the immediate role write (also with
+// the record locked elsewhere), the number checks, the warehouse, the notes, the title, the options
+// button and the keys that move through the pages.
+#include "W32/addresses/addressmask.h"
+#include "W32/tests/w32fixture.h"
+#include "WFUNX/controls/datacontrols.h"
+#include "WFUNX/mask/layout.h"
+#include "WFUNX/mask/listwindow.h"
+#include "WFUNX/mask/tabpages.h"
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/registry.h"
+#include "platform/value/block.h"
+#include "platform/value/text.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/controls.h"
+#include "platform/xbp/menu.h"
+
+#include <QPalette>
+#include <QTest>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace {
+
+using xb::Value;
+namespace dbe = xb::dbe;
+namespace xbp = xb::xbp;
+namespace xbe = xb::xbe;
+using Pages = std::vector<std::shared_ptr<zem::XbpZemTabPage>>;
+
+class AddressMask : public w32test::Session {
+protected:
+    static std::shared_ptr<zem::XbpZemDialog> list() { return window("2000"); }
+    static std::shared_ptr<zem::XbpZemDialog> mask() { return window("2000M"); }
+    static std::shared_ptr<zem::XbpZemBrowse> browse() { return zem::XbpZemBrowse::of(zem::MskGetTb(Value("2000"))); }
+    static std::string alias() { return list() ? list()->cargo[2].toStr() : std::string(); }
+    static dbe::WorkArea* area() { return dbe::areaByAlias(alias()); }
+    static std::string stored(const char* name)
+    {
+        dbe::WorkArea* wa = area();
+        return wa ? xb::trimBlanks(wa->fieldGet(wa->fieldPos(name)).toStr()) : std::string("(no list)");
+    }
+    // Writes a field of the current address as another program would (under the lock, committed).
+    static void store(const char* name, const Value& v)
+    {
+        dbe::WorkArea* wa = area();
+        ASSERT_TRUE(wa && wa->lockRecord(wa->recNo()));
+        wa->fieldPut(wa->fieldPos(name), v);
+        wa->commit();
+        wa->unlock();
+    }
+    static Pages pages()
+    {
+        Pages out;
+        if (auto m = mask())
+            for (const auto& c : m->drawingArea()->childList())
+                if (auto p = std::dynamic_pointer_cast<zem::XbpZemTabPage>(c))
+                    out.push_back(p);
+        return out;
+    }
+    static std::shared_ptr<xbp::XbpPushButton> optionsButton()
+    {
+        auto m = mask();
+        return m ? std::dynamic_pointer_cast<xbp::XbpPushButton>(xbp::partFromValue(m->m(zem::ZM::OptionsMenue)))
+                 : nullptr;
+    }
+    // The role box right of that label.
+    static std::shared_ptr<xbp::XbpSelectable> roleBox(const std::string& label)
+    {
+        std::shared_ptr<xbp::XbpSelectable> found;
+        const auto p = pages();
+        if (p.empty())
+            return found;
+        for (const auto& row : partsByRow(*p[0]))
+            for (size_t i = 0; i + 1 < row.size(); ++i)
+                if (auto text = std::dynamic_pointer_cast<xbp::XbpStatic>(row[i]);
+                    text && text->caption.toStr() == label)
+                    found = std::dynamic_pointer_cast<xbp::XbpSelectable>(row[i + 1]);
+        return found;
+    }
+    // Opens the list and the mask of the address the list stands on after moving to the first one whose
+    // flag is "J" (any when none is given) by keys.
+    void openMaskAt(const char* flag = nullptr)
+    {
+        // The warehouses, as the start of the program sets them.
+        zem::ZemDef().set(zem::ZD::ZemDummy1, Value::array({Value("1 - Verlag"), Value("2 - DivEri"),
+                                                            Value("3 - Druckerei"), Value("4 - Remission")}));
+        xb::callFunction("Adressen", xb::Args());
+        settle();
+        ASSERT_TRUE(browse());
+        for (int i = 0; flag && i < 20 && stored(flag) != "J"; ++i)
+            press(browse(), Qt::Key_Down);
+        if (flag) {
+            ASSERT_EQ(stored(flag), "J");
+        }
+        press(browse(), Qt::Key_Return);
+        ASSERT_TRUE(mask() && mask()->isVisible());
+    }
+    // Shows the current address again, as a move in the list does.
+    static void redisplay()
+    {
+        zem::MskDisp(Value("2000"));
+        settle();
+    }
+    static void clickTab(const std::shared_ptr<zem::XbpZemTabPage>& p)
+    {
+        auto* tab = p->widget()->findChild<QToolButton*>();
+        ASSERT_TRUE(tab);
+        QTest::mouseClick(tab, Qt::LeftButton);
+        settle();
+    }
+    // Types text over the field's content and leaves it with Tab.
+    static void typeInto(const std::shared_ptr<zem::XbpGet>& f, const std::string& text)
+    {
+        ASSERT_TRUE(f);
+        xbp::setAppFocus(f);
+        settle();
+        QWindow* w = f->widget()->window()->windowHandle();
+        QTest::keyClick(w, Qt::Key_Home);
+        QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(w, Qt::Key_Delete);
+        for (char c : text)
+            QTest::keyClick(w, c);
+        settle();
+        QTest::keyClick(w, Qt::Key_Tab);
+        settle();
+    }
+    static std::shared_ptr<zem::XbpGet> fieldOn(const char* name)
+    {
+        auto m = mask();
+        return m ? field(*m, "->" + std::string(name)) : nullptr;
+    }
+
+    // Where the layout placed a part: its top edge and left edge (y upward), from its layout members.
+    static std::pair<double, double> placeOf(xbp::XbpPart& p)
+    {
+        Value y, h, x;
+        p.getMember("Ypos", y);
+        p.getMember("SYpos", h);
+        p.getMember("Xpos", x);
+        return {y.toNum() + h.toNum(), x.toNum()};
+    }
+    // The parts of a page in rows from the top, each row from the left (labels, fields, boxes, memos); the
+    // groups one after the other, the left one first.
+    static std::vector<std::vector<xbp::PartRef>> partsByRow(xbp::XbpPart& page)
+    {
+        struct Placed {
+            double group, top, left;
+            xbp::PartRef part;
+        };
+        std::vector<Placed> placed;
+        for (const auto& g : page.childList()) {
+            auto grp = zem::XbpZemStatic::of(Value(g));
+            if (!grp)
+                continue;
+            for (const auto& c : g->childList()) {
+                const auto [top, left] = placeOf(*c);
+                placed.push_back({grp->Ausrichtung.toStr() == "M" ? 1.0 : 0.0, top, left, c});
+            }
+        }
+        std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+            return a.group != b.group ? a.group < b.group : a.top != b.top ? a.top > b.top : a.left < b.left;
+        });
+        std::vector<std::vector<xbp::PartRef>> rows;
+        double rowTop = 1e9, group = -1;
+        for (const Placed& p : placed) {
+            if (p.group != group || std::abs(p.top - rowTop) > 6) {
+                rows.emplace_back();
+                rowTop = p.top;
+                group = p.group;
+            }
+            rows.back().push_back(p.part);
+        }
+        for (auto& r : rows)
+            std::stable_sort(r.begin(), r.end(), [](const xbp::PartRef& a, const xbp::PartRef& b) {
+                return placeOf(*a).second < placeOf(*b).second;
+            });
+        return rows;
+    }
+    // A row as text: labels by caption, edit fields as FIELD:characters shown:picture, check boxes as [FIELD], combo
+    // boxes as <FIELD>, memos as {FIELD:characters x rows}; each row left empty between two as "".
+    static std::vector<std::string> rowTexts(xbp::XbpPart& page, const std::string& alias)
+    {
+        const double rowHeight = zem::ZemDef().fs(zem::fs::RowHeight).toNum();
+        const double charWidth = zem::ZemDef().fs(zem::fs::PixelsPerChar).toNum();
+        // A row below a combo box stands 8 pixels lower than below a field.
+        constexpr double kComboExtra = 8;
+        auto chars = [&](const Value& width) { return std::to_string(int(std::lround(width.toNum() / charWidth))); };
+        std::vector<std::string> out;
+        double lastTop = 0;
+        xbp::XbpPart* group = nullptr;
+        for (const auto& row : partsByRow(page)) {
+            const double top = placeOf(*row.front()).first;
+            if (row.front()->parent().get() == group)
+                for (int blank = int(std::floor((lastTop - top - kComboExtra) / rowHeight - 0.5)); blank > 0; --blank)
+                    out.emplace_back();
+            group = row.front()->parent().get();
+            lastTop = top;
+            std::string text;
+            for (const auto& p : row) {
+                if (!text.empty())
+                    text += "|";
+                auto name = [&](const Value& org) {
+                    const std::string f = org.toStr();
+                    return f.starts_with(alias + "->") ? f.substr(alias.size() + 2) : f;
+                };
+                if (auto g = zem::XbpGet::of(Value(p)))
+                    text += name(g->m(zem::GM::OrgField)) + ":" + chars(g->m(zem::GM::SXpos)) + ":" +
+                            g->m(zem::GM::Picture).toStr();
+                else if (auto m = std::dynamic_pointer_cast<zem::XbpGetMemo>(p))
+                    text += "{" + name(m->OrgField) + ":" + chars(m->SXpos) + "x" +
+                            std::to_string(int(std::lround(m->SYpos.toNum() / rowHeight))) + "}";
+                else if (auto c = std::dynamic_pointer_cast<zem::XbpchkBox>(p))
+                    text += "[" + name(c->OrgField) + "]";
+                else if (auto c = std::dynamic_pointer_cast<zem::XbpGetCombobox>(p))
+                    text += "<" + name(c->OrgField) + ">";
+                else if (auto l = std::dynamic_pointer_cast<xbp::XbpStatic>(p))
+                    text += l->caption.toStr();
+            }
+            out.push_back(text);
+        }
+        return out;
+    }
+};
+
+TEST_F(AddressMask, PagesShowTheirRowsFromTheTop)
+{
+    openMaskAt("FLAGKUNDE");
+    auto m = mask();
+    const auto p = pages();
+    ASSERT_EQ(p.size(), 4u);
+    const std::vector<std::vector<std::string>> expected{
+        {"Kürzel :|GESCHLECHT:2:!", "Anrede :|ANREDE:30:", "Titel :|TITEL:20:", "Vorname :|VORNAME:30:",
+         "Name :|NAME:40:", "Zusatz :|ZUSATZ:30:", ":|ZUSATZII:30:", ":|ZUSATZIII:30:", ":|ZUSATZIV:30:",
+         "Strasse :|STRASSE:30:", "PLZ :|PLZ:8:", "Ort :|ORT:30:", "Land :|<LCODE>", "", "Telefon :|TELEFON:25:",
+         "Funktelefon :|TELEFON_A:25:", "Telefax :|TELEFAX:25:", "", "E-Mail :|EMAIL:50:", "WWW :|WWW:50:", "",
+         "Bemerkung :|BEMERK:50:", "Merkmal :|MERKMAL:50:",
+         // the right group
+         "Status :|", "", "", "Kunde :|[]|Lieferant :|[]", "Sonstige Adresse :|[]|Autor :|[]", "",
+         "FES Kunde :|[FESKUNDE]", "Letzter Kontakt :|KONTAKT:10:99.99.9999", "", "Abo Rabatt :|ABORABATT:6:@Z 99.99%", "",
+         "Mehrwert-Steuer :|[MITMWST]", "USt.-Id-Nr.:|USTIDNR:20:", "Land (I/E/D) :|<EG>", "",
+         "VerkehrsNr. :|VERKEHRSNR:20:", "Ausland Stip.:|[AUSLAND]", "Stip-Nr. :|STIPNR:15:", "",
+         "Notiz :|NOTIZ1:50:", "Notiz II. :|NOTIZ2:50:"},
+        {"gesperrt :|[GESPERRTF]", "am :|GESPERRT:10:", "Begründung :|GESPERRTB:50:", "", "Kunden-Nr. :|KUNR:5:", "",
+         "Rechnung :|[RG]", "Fibu :|[FIBU]", "Debitor :|DEBKONTO:7:", "Erlöskonto :|<AERLKTO>", "Lager :|<LAGER>", "",
+         "Kunden-Grp. :|<GRUPPE>", "Gruppe II.:|<GRUPPE2>", "", "Preisliste :|<PGRUPPE>",
+         "Rabatt :|RABPCT:8:@Z 9,999.99%", "", "letzte Mahnung am :|LMAHNDAT:10:", "Mahngebühren :|[MAHNGEB]",
+         "Mahnsperre :|[MAHNSPERRE]", "Lastschrift :|[LS]", "", "A-Partner/Telefon :|A_PARTNER:20:|DURCHWAHL:10:",
+         "Betreuer/Telefon :|BETREUER:20:|BETREUERT:25:",
+         // the right group
+         "Notizen :|{TEXTK:60x10}"},
+        {"Autoren-Nr. :|ANR:5:99999", "MwSt-Satz :|MWST_SATZ:2:99", "MwSt. :|[MWST]", "Steuer-Nr. :|STEUERNR:20:", "",
+         "Notizen :|{TEXTA:75x12}"},
+        {"Lieferanten-Nr. :|LNR:5:", "", "Kunden-Nr. :|LKUNR:12:", "Gruppe :|LGRUPPE:12:", "",
+         "Skonto 1 :|LSKTO1PCT:8:@Z 9,999.99%", "Tage :|LSKTO1TAGE:3:@Z 999", "Netto :|LZLGTAGE:3:@Z 999",
+         "MwSt.   :|[LMWST]", "", "A-Partner/Telefon :|LA_PARTNER:20:|LDURCHWAHL:10:",
+         "Betreuer/Telefon :|LBETREUER:20:|LBETREUERT:25:", "", "Bemerkung :|LBEMERK:40:", "Notizen :|{LTEXT:75x7}"},
+    };
+    const char* captions[] = {"Anschrift/Telefon", "Kunde", "Autor", "Lieferant"};
+    const std::pair<double, double> offsets[] = {{0, 73}, {25, 48}, {50, 23}, {75, -2}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(captions[i]);
+        EXPECT_EQ(p[i]->caption, captions[i]);
+        EXPECT_DOUBLE_EQ(p[i]->preOffset, offsets[i].first);
+        EXPECT_DOUBLE_EQ(p[i]->postOffset, offsets[i].second);
+        EXPECT_EQ(p[i]->minimized, i != 0);
+        const std::vector<std::string> rows = rowTexts(*p[i], alias());
+        EXPECT_EQ(rows, expected[i]);
+        for (size_t r = 0; r < std::max(rows.size(), expected[i].size()); ++r)
+            if (r >= rows.size() || r >= expected[i].size() || rows[r] != expected[i][r]) {
+                ADD_FAILURE() << "first differing row " << r << ": "
+                              << (r < rows.size() ? rows[r] : "(none)") << " / expected "
+                              << (r < expected[i].size() ? expected[i][r] : "(none)");
+                break;
+            }
+    }
+    // The focus starts at the top of the page in front; the title: name and town.
+    EXPECT_EQ(xbp::appFocus(), fieldOn("GESCHLECHT"));
+    EXPECT_EQ(m->getTitle(), stored("NAME") + " " + area()->fieldGet(area()->fieldPos("ORT")).toStr());
+}
+
+
+// The pages a record's flags enable and the boxes they tick: only "J" counts. The options button follows
+// the page in front: none for "Anschrift/Telefon", the customer menu for "Kunde" and "Autor", the supplier
+// menu for "Lieferant".
+TEST_F(AddressMask, RoleFlagsEnablePagesTickBoxesAndTheOptionsFollowThePage)
+{
+    openMaskAt();
+    const auto p = pages();
+    ASSERT_EQ(p.size(), 4u);
+    const char* flags[] = {"FLAGKUNDE", "FLAGLIEFER", "FLAGAUTOR", "FLAGSONST"};
+    const char* labels[] = {"Kunde :", "Lieferant :", "Autor :", "Sonstige Adresse :"};
+    const size_t pageOf[] = {1, 3, 2, 0};  // the page of each role (none for other addresses)
+    const struct {
+        const char* values;  // FlagKunde, FlagLiefer, FlagAutor, FlagSonst
+    } cases[] = {{"NJNN"}, {"JNJN"}, {"XXXX"}, {"NNNJ"}, {"JJJJ"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.values);
+        for (size_t r = 0; r < 4; ++r)
+            store(flags[r], Value(std::string(1, c.values[r])));
+        redisplay();
+        for (size_t r = 0; r < 4; ++r) {
+            const bool on = c.values[r] == 'J';
+            auto box = roleBox(labels[r]);
+            ASSERT_TRUE(box) << labels[r];
+            EXPECT_EQ(box->isSelected(), on) << labels[r];
+            if (pageOf[r]) {
+                EXPECT_EQ(p[pageOf[r]]->isEnabled(), on) << labels[r];
+            }
+        }
+        EXPECT_TRUE(p[0]->isEnabled());
+    }
+    EXPECT_TRUE(p[0]->TabOptions.isNil());
+    ASSERT_TRUE(p[1]->TabOptions.isObject());
+    EXPECT_TRUE(p[2]->TabOptions.isObject() && p[2]->TabOptions.asObject() == p[1]->TabOptions.asObject())
+        << "the author page offers the customer options";
+    ASSERT_TRUE(p[3]->TabOptions.isObject());
+    EXPECT_NE(p[3]->TabOptions.asObject(), p[1]->TabOptions.asObject());
+    auto options = optionsButton();
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->toolTipText(), "Optionen/Eigenschaften   ALT+O");
+    EXPECT_FALSE(options->isEnabled()) << "the first page has no options";
+    for (size_t i : {1, 2, 3, 0}) {
+        SCOPED_TRACE(p[i]->caption);
+        clickTab(p[i]);
+        EXPECT_FALSE(p[i]->minimized);
+        EXPECT_EQ(options->isEnabled(), i != 0);
+    }
+    // Unticking the role of the page in front disables the page and leaves it in front.
+    clickTab(p[3]);
+    store("FLAGLIEFER", Value("N"));
+    redisplay();
+    EXPECT_FALSE(p[3]->isEnabled());
+    EXPECT_FALSE(p[3]->minimized);
+}
+
+// A click on a role box writes the four flags and FlagRest "N" at once, without the pending edits and
+// without audit stamps; a save afterwards keeps them. A record locked elsewhere: nothing is written and
+// the box shows the stored flag again.
+TEST_F(AddressMask, ARoleClickWritesAtOnceAndALockedRecordPutsTheBoxBack)
+{
+    openMaskAt();
+    store("FLAGKUNDE", Value("N"));
+    store("FLAGLIEFER", Value("J"));
+    store("FLAGAUTOR", Value("N"));
+    store("FLAGSONST", Value("N"));
+    store("FLAGREST", Value("J"));
+    redisplay();
+    const std::string name = stored("NAME"), changed = stored("CHANGEDATE") + stored("CHANGETIME") + stored("CHANGEUSER");
+    typeInto(fieldOn("NAME"), "Neuer Name");
+    EXPECT_FALSE(pages()[1]->isEnabled());
+    click(roleBox("Kunde :"));
+    EXPECT_EQ(stored("FLAGKUNDE"), "J");
+    EXPECT_EQ(stored("FLAGLIEFER"), "J");
+    EXPECT_EQ(stored("FLAGAUTOR"), "N");
+    EXPECT_EQ(stored("FLAGSONST"), "N");
+    EXPECT_EQ(stored("FLAGREST"), "N");
+    EXPECT_EQ(stored("NAME"), name) << "the pending edit is not written";
+    EXPECT_EQ(stored("CHANGEDATE") + stored("CHANGETIME") + stored("CHANGEUSER"), changed) << "no stamps";
+    EXPECT_EQ(xb::trimBlanks(fieldOn("NAME")->editBuffer()), "Neuer Name") << "the pending edit stays";
+    EXPECT_TRUE(pages()[1]->isEnabled()) << "the customer page at once";
+    press(fieldOn("NAME"), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(stored("NAME"), "Neuer Name");
+    EXPECT_EQ(stored("FLAGKUNDE"), "J") << "the save keeps the role";
+
+    // Another workstation saving the address holds its lock (a second open of the table locks apart).
+    const int keep = dbe::Select();
+    const uint32_t recno = area()->recNo();
+    ASSERT_TRUE(dbe::DbUseArea(true, "FOXCDX", area()->path(), "HELD", true, false));
+    ASSERT_TRUE(dbe::DbRLock(recno));
+    dbe::DbSelectArea(keep);
+    shown.clear();
+    click(roleBox("Autor :"));
+    dbe::DbSelectArea("HELD");
+    dbe::DbCloseArea();
+    dbe::DbSelectArea(keep);
+    EXPECT_FALSE(shown.empty()) << "the lock's message";
+    area()->goTo(area()->recNo());
+    EXPECT_EQ(stored("FLAGAUTOR"), "N");
+    EXPECT_FALSE(roleBox("Autor :")->isSelected()) << "the box shows what is stored";
+    EXPECT_FALSE(pages()[2]->isEnabled());
+}
+
+// The number checks: an empty entry and the record's own number pass; another address's number is
+// refused (also typed in lower case) and the field keeps the focus; a supplier number of an address
+// that is no supplier passes.
+TEST_F(AddressMask, NumberChecksRefuseAnotherAddresssNumber)
+{
+    openMaskAt("FLAGKUNDE");
+    dbe::WorkArea* wa = area();
+    const uint32_t own = wa->recNo();
+    // Another customer and an address that is no supplier.
+    auto firstOther = [&](auto pred) {
+        for (uint32_t r = 1; r <= wa->lastRec(); ++r)
+            if (r != own && wa->goTo(r) && pred(r))
+                return r;
+        return uint32_t(0);
+    };
+    const uint32_t customer = firstOther([&](uint32_t) { return stored("FLAGKUNDE") == "J"; });
+    const uint32_t noSupplier = firstOther([&](uint32_t r) { return r != customer && stored("FLAGLIEFER") != "J"; });
+    ASSERT_TRUE(customer && noSupplier);
+    const struct {
+        uint32_t record;
+        const char* flagLiefer;
+        const char* kunr;
+        const char* debkonto;
+        const char* lnr;
+    } numbers[] = {{own, "J", "AB1", "70001", "L0001"}, {customer, "J", "XY9", "70002", "L0002"},
+                   {noSupplier, "N", "", "", "L0003"}};
+    for (const auto& n : numbers) {
+        wa->goTo(n.record);
+        store("FLAGLIEFER", Value(n.flagLiefer));
+        store("KUNR", Value(n.kunr));
+        store("DEBKONTO", Value(n.debkonto));
+        store("LNR", Value(n.lnr));
+    }
+    wa->goTo(own);
+    redisplay();
+    const struct {
+        const char* field;
+        const char* typed;
+        int message;  // 0: accepted
+    } cases[] = {
+        {"KUNR", "", 0},
+        {"KUNR", "AB1", 0},
+        {"KUNR", "ab1", 0},
+        {"KUNR", "XY9", w32::addresses::kCustomerNumberTaken},
+        {"KUNR", "xy9", w32::addresses::kCustomerNumberTaken},
+        {"DEBKONTO", "", 0},
+        {"DEBKONTO", "70001", 0},
+        {"DEBKONTO", "70002", w32::addresses::kDebtorAccountTaken},
+        {"LNR", "L0001", 0},
+        {"LNR", "L0002", w32::addresses::kSupplierNumberTaken},
+        {"LNR", "L0003", 0},
+        {"LNR", "", 0},
+    };
+    auto p = pages();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.typed + "\"");
+        clickTab(std::string(c.field) == "LNR" ? p[3] : p[1]);
+        auto f = fieldOn(c.field);
+        shown.clear();
+        typeInto(f, c.typed);
+        EXPECT_EQ(shown, c.message ? std::vector<int>{c.message} : std::vector<int>{});
+        auto focus = xbp::appFocus();
+        EXPECT_EQ(focus == f, c.message != 0) << "a refusal keeps the focus, not " << (focus ? focus->className() : "none")
+                                              << " " << (zem::XbpGet::of(Value(focus)) ? zem::XbpGet::of(Value(focus))->m(zem::GM::OrgField).toStr() : "");
+        if (c.message) {
+            // Emptied, the field can be left.
+            typeInto(f, "");
+            EXPECT_NE(xbp::appFocus(), f);
+        }
+    }
+}
+
+// The warehouse stores a number and shows a stored one; "E " in "Land (I/E/D) :" is stored as it is; a
+// note with any character is pink, a blank one is not; the title keeps the town's padding.
+TEST_F(AddressMask, WarehouseNotesAndTitle)
+{
+    openMaskAt("FLAGKUNDE");
+    store("LAGER", Value(0.0));
+    store("NOTIZ1", Value("   "));
+    store("NOTIZ2", Value("x"));
+    store("NAME", Value("  Müller  "));
+    store("ORT", Value("Bonn"));
+    redisplay();
+    auto m = mask();
+    auto combo = [&](const char* name) {
+        return std::dynamic_pointer_cast<zem::XbpGetCombobox>(zem::listwin::controlOf(*m->drawingArea(), alias() + "->" + name));
+    };
+    auto warehouse = combo("LAGER");
+    ASSERT_TRUE(warehouse);
+    EXPECT_EQ(xb::trimBlanks(warehouse->editBuffer()), "0");
+    EXPECT_EQ(m->getTitle(), "Müller " + area()->fieldGet(area()->fieldPos("ORT")).toStr());
+    EXPECT_EQ(area()->fieldGet(area()->fieldPos("ORT")).toStr().size(), 30u);
+    auto colour = [](const std::shared_ptr<zem::XbpGet>& f) { return f->widget()->palette().color(QPalette::Base); };
+    const QColor pink(255, 0, 255);
+    EXPECT_NE(colour(fieldOn("NOTIZ1")), pink);
+    EXPECT_EQ(colour(fieldOn("NOTIZ2")), pink);
+
+    // Choosing "3 - Druckerei" and "E ", then saving with Ctrl+S.
+    clickTab(pages()[1]);
+    auto eg = combo("EG");
+    ASSERT_TRUE(eg);
+    for (const auto& [box, item] : {std::pair{warehouse, 3}, std::pair{eg, 2}}) {
+        box->setCurrentItem(item);
+        box->setChanged(true);
+    }
+    press(fieldOn("KUNR"), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(area()->fieldGet(area()->fieldPos("LAGER")).toNum(), 3);
+    EXPECT_EQ(area()->fieldGet(area()->fieldPos("EG")).toStr(), "E");
+}
+
+// Keys through the mask: Tab runs down the first page, Ctrl+Tab goes to the next usable page (and back
+// with Ctrl+Shift+Tab), typing and Ctrl+S save, Esc closes the mask and the list has the focus again.
+// Pictures of the four pages go to the gallery.
+TEST_F(AddressMask, KeysMoveThroughThePagesSaveAndClose)
+{
+    openMaskAt("FLAGKUNDE");
+    for (const char* f : {"FLAGKUNDE", "FLAGLIEFER", "FLAGAUTOR"})
+        store(f, Value("J"));
+    redisplay();
+    auto m = mask();
+    // Sized to its widest page, within the screen.
+    EXPECT_LE(m->currentSize().w, xbp::appDesktop()->currentSize().w);
+    ASSERT_EQ(xbp::appFocus(), fieldOn("GESCHLECHT"));
+    press(fieldOn("GESCHLECHT"), Qt::Key_Tab);
+    EXPECT_EQ(xbp::appFocus(), fieldOn("ANREDE")) << "Tab runs downward";
+    {
+        QWindow* w = m->widget()->windowHandle();
+        QTest::keyClick(w, Qt::Key_Home);
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(w, Qt::Key_Delete);
+        for (char c : std::string("Verlagshaus"))
+            QTest::keyClick(w, c);
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(stored("ANREDE"), "Verlagshaus");
+    }
+    const auto p = pages();
+    const char* firsts[] = {"GESCHLECHT", "GESPERRTF", "ANR", "LNR"};
+    const char* names[] = {"adresse", "kunde", "autor", "lieferant"};
+    for (size_t i = 1; i <= 4; ++i) {
+        const size_t now = i % 4;
+        press(xbp::appFocus(), Qt::Key_Tab, Qt::ControlModifier);
+        SCOPED_TRACE(p[now]->caption);
+        EXPECT_FALSE(p[now]->minimized);
+        auto focus = xbp::appFocus();
+        ASSERT_TRUE(focus);
+        EXPECT_TRUE(focus->isVisible()) << focus->className();
+        // The customer page starts with its check box, the others with an edit field.
+        if (now == 1) {
+            EXPECT_TRUE(std::dynamic_pointer_cast<zem::XbpchkBox>(focus)) << focus->className();
+        } else {
+            auto g = zem::XbpGet::of(Value(focus));
+            ASSERT_TRUE(g) << focus->className();
+            EXPECT_TRUE(g->m(zem::GM::OrgField).toStr().ends_with(std::string("->") + firsts[now]))
+                << g->m(zem::GM::OrgField).toStr();
+        }
+        const QString path = QStringLiteral(W32_GALLERY_DIR "/addresses_mask_") + names[now] + ".png";
+        EXPECT_TRUE(m->widget()->grab().save(path));
+    }
+    press(xbp::appFocus(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(p[3]->minimized) << "back to the supplier page";
+    // A page whose role is off is passed over.
+    press(xbp::appFocus(), Qt::Key_Tab, Qt::ControlModifier);
+    store("FLAGKUNDE", Value("N"));
+    redisplay();
+    press(xbp::appFocus(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(p[2]->minimized) << "from the first page past the customer page to the author page";
+
+    typeInto(fieldOn("STEUERNR"), "12/345/67890");
+    press(fieldOn("STEUERNR"), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(stored("STEUERNR"), "12/345/67890");
+    press(xbp::appFocus(), Qt::Key_Escape);
+    EXPECT_FALSE(m->isVisible()) << "Esc closes the mask";
+    EXPECT_EQ(xbp::appFocus(), xbp::PartRef(browse()));
+}
+
+// The options button pops up the options of the page in front: a menu of one entry runs it at once, one of
+// two entries pops up. A mask without a button row (no saving by button) has no options button, and a
+// page switch changes nothing but the page.
+std::vector<std::string>& ran()
+{
+    static std::vector<std::string> r;
+    return r;
+}
+int& entriesPerMenu()
+{
+    static int n = 1;
+    return n;
+}
+Value optionsMenus(xb::Args a)
+{
+    auto menu = std::make_shared<xbp::XbpMenu>();
+    menu->configure(xbp::partFromValue(xb::arg(a, 0)), nullptr, {}, {});
+    menu->create();
+    const std::string head = xb::arg(a, 1).toStr();
+    for (int i = 0; i < entriesPerMenu(); ++i)
+        menu->addItem(Value::array({Value("~Eintrag"), Value(xb::makeBlock([head](xb::Args) {
+                                        ran().push_back(head);
+                                        return Value();
+                                    }))}));
+    if (a.size() > 9 && !a[9].isNil())
+        a[9] = Value(menu);
+    return Value(1.0);
+}
+
+TEST_F(AddressMask, TheOptionsButtonRunsOrPopsUpThePagesOptions)
+{
+    xb::registerFunction("MenuCreate", &optionsMenus);
+    for (const int entries : {1, 2}) {
+        SCOPED_TRACE(entries);
+        entriesPerMenu() = entries;
+        ran().clear();
+        openMaskAt("FLAGKUNDE");
+        store("FLAGLIEFER", Value("J"));
+        redisplay();
+        const auto p = pages();
+        auto options = optionsButton();
+        ASSERT_TRUE(options);
+        for (size_t i : {1, 3}) {
+            clickTab(p[i]);
+            click(options);
+            if (entries == 2) {
+                auto menu = std::dynamic_pointer_cast<xbp::XbpMenu>(xbp::partFromValue(p[i]->TabOptions));
+                ASSERT_TRUE(menu);
+                EXPECT_TRUE(menu->isPoppedUp()) << "the menu pops up";
+                menu->widget()->close();
+                settle();
+            }
+        }
+        EXPECT_EQ(ran(), entries == 1 ? (std::vector<std::string>{"7020108", "7020109"}) : std::vector<std::string>{});
+        press(browse(), Qt::Key_Escape);
+        ASSERT_FALSE(list());
+    }
+    // Without saving by button there is no button row, so no options button either.
+    zem::ZemDef().set(zem::ZD::Confirm, Value(false));
+    openMaskAt("FLAGKUNDE");
+    EXPECT_FALSE(optionsButton());
+    clickTab(pages()[1]);
+    EXPECT_FALSE(pages()[1]->minimized);
+}
+
+}  // namespace
