@@ -183,11 +183,18 @@ TEST_F(AddressList, OpensOnceWithItsTablesRightsMenusStatusRowAndRoleBoxes)
     EXPECT_EQ(b->m(TB::TBRights).toStr(), zem::GetKeyRights("50002"));
     EXPECT_EQ(b->m(TB::TBRights).toStr().find('\r'), std::string::npos);
     EXPECT_EQ(b->m(TB::TbMAske).toStr(), "2000M");
-    // The menu bar: "Ansicht" with the entry that removes the role filter.
+    // The menu bar: "Ansicht" with the entry that removes the role filter; no menu without entries (the
+    // address actions' menus come with their screens).
     std::vector<std::string> menus;
     for (int i = 1; l->menuBar() && i <= l->menuBar()->numItems(); ++i)
-        if (auto sub = std::dynamic_pointer_cast<xbp::XbpMenuBase>(xbp::partFromValue(l->menuBar()->getItem(i)[0])))
+        if (auto sub = std::dynamic_pointer_cast<xbp::XbpMenuBase>(xbp::partFromValue(l->menuBar()->getItem(i)[0]))) {
             menus.push_back(sub->title);
+            EXPECT_GT(sub->numItems(), 0) << sub->title;
+            for (int j = 1; j <= sub->numItems(); ++j) {
+                auto inner = std::dynamic_pointer_cast<xbp::XbpMenuBase>(xbp::partFromValue(sub->getItem(j)[0]));
+                EXPECT_TRUE(!inner || inner->numItems() > 0) << sub->title << " → " << inner->title;
+            }
+        }
     EXPECT_NE(std::find(menus.begin(), menus.end(), "~Ansicht"), menus.end()) << ::testing::PrintToString(menus);
     // The status row with its filter cell; the search field proposes addresses.
     ASSERT_TRUE(filterCell());

@@ -345,8 +345,9 @@ uint32_t MenuCreate(const MenuBuild& b)
     if (sub) {
         if (!items.empty() && items.back()[0].isNil())
             items.pop_back();  // no separator at the end
-        if (items.empty() && unbuilt && !b.out && !printHead && !optionsHead) {
-            // A head all of whose entries are left out is not offered either.
+        if (items.empty() && (unbuilt || b.collect) && !b.out && !printHead && !optionsHead) {
+            // A head all of whose entries are left out is not offered either, nor one inside a menu that has
+            // no entries yet (they come with screens not built).
             sub->destroy();
             sub = nullptr;
         }
