@@ -510,8 +510,6 @@ TEST_F(AddressMask, KeysMoveThroughThePagesSaveAndClose)
         store(f, Value("J"));
     redisplay();
     auto m = mask();
-    // Sized to its widest page, within the screen.
-    EXPECT_LE(m->currentSize().w, xbp::appDesktop()->currentSize().w);
     ASSERT_EQ(xbp::appFocus(), fieldOn("GESCHLECHT"));
     press(fieldOn("GESCHLECHT"), Qt::Key_Tab);
     EXPECT_EQ(xbp::appFocus(), fieldOn("ANREDE")) << "Tab runs downward";

@@ -25,7 +25,6 @@
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
-#include "platform/xbp/dialog.h"
 
 #include <QFontMetrics>
 #include <QWidget>
@@ -288,11 +287,9 @@ std::vector<Value> layPageRows(XbpZemStatic& grp, const std::string& alias, cons
 void fitPageWindow(XbpZemDialog& d)
 {
     ZemSizeWindow(d);
-    // A window opened smaller than its rows (the default geometry is half the screen) grows to show them,
-    // as far as the screen goes.
-    const xb::xbp::XbSize screen = xb::xbp::appDesktop()->currentSize();
+    // A window opened smaller than its rows (the default geometry is half the screen) grows to show them.
     if (const xb::xbp::XbSize now = d.currentSize(), full = d.maxSize; now.w < full.w || now.h < full.h)
-        d.setSize({std::max(now.w, std::min(full.w, screen.w)), std::max(now.h, std::min(full.h, screen.h))});
+        d.setSize({std::max(now.w, full.w), std::max(now.h, full.h)});
 }
 
 void focusOnceVisible(XbpZemDialog& d, const xb::xbp::PartRef& focus)
