@@ -6,6 +6,7 @@
 #include "W32/statistics/salesrows.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/registry/rights.h"
 #include "WFUNX/dictionary/workfiles.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -302,6 +303,27 @@ TEST_F(Statistics, SalesColumnsOfTheAddressListReadTheRowsOfTheCurrentAddress)
     zem::ZemDef().set(zem::ZD::ZemChartGruppe, Value(false));
     for (const auto& c : cases)
         EXPECT_EQ(get(c.call), 0) << c.call;
+}
+
+TEST_F(Statistics, TheRebuildsMenuEntryIsForAdministratorsOnly)
+{
+    ASSERT_TRUE(zem::NeUse(Value("Menu"), Value("MENUSCAN"), Value("C"), Value("C")));
+    std::string user1, keys, groups, call;
+    for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip(1))
+        if (xb::trimBlanks(dbe::FieldGet("NUMMER").toStr()) == "00070") {
+            user1 = dbe::FieldGet("USER1").toStr(), keys = dbe::FieldGet("KEYS").toStr();
+            groups = dbe::FieldGet("USERGRPS").toStr(), call = xb::trimBlanks(dbe::FieldGet("FUNKTION").toStr());
+        }
+    zem::NeUse(Value(), Value("MENUSCAN"));
+    EXPECT_EQ(call, "TrvDebReorg");
+    const struct {
+        const char* userNr;
+        const char* userGroups;
+        bool visible;
+    } cases[] = {{"1", "13", true}, {"1", "1", true}, {"2", "3", false}, {"7", "", false}, {"3", "23", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(zem::entryVisible("", zem::rightsByte(user1, keys, c.userNr), c.userGroups, groups), c.visible)
+            << "user " << c.userNr << " in groups [" << c.userGroups << "]";
 }
 
 // ---------------------------------------------------------------------------------------------------------
