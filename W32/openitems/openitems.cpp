@@ -2,6 +2,7 @@
 
 #include "W32/openitems/debtoraccount.h"
 #include "W32/openitems/footer.h"
+#include "W32/openitems/openitemlist.h"
 #include "W32/openitems/postedopenitem.h"
 #include "W32/openitems/rules.h"
 #include "W32/openitems/totals.h"
@@ -15,6 +16,7 @@ void registerOpenItems()
     registerOpenItemFooter();
     registerDebtorAccount();
     registerPostedOpenItem();
+    registerOpenItemList();
 }
 
 }  // namespace w32::openitems

@@ -4,7 +4,7 @@
 namespace w32::openitems {
 
 // The rules, the customer totals and their class, the footer, the debtor account and the open item of a
-// posted document.
+// posted document, and the list "Forderungen".
 void registerOpenItems();
 
 }  // namespace w32::openitems

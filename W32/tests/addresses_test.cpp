@@ -61,13 +61,6 @@ protected:
         dbe::WorkArea* wa = area();
         return wa ? xb::trimBlanks(wa->fieldGet(wa->fieldPos(name)).toStr()) : std::string("(no list)");
     }
-    static int openAreas()
-    {
-        int n = 0;
-        for (int i = 1; i <= 255; ++i)
-            n += dbe::areaAt(i) != nullptr;
-        return n;
-    }
     void open()
     {
         xb::callFunction("Adressen", xb::Args());
@@ -160,21 +153,7 @@ TEST_F(AddressList, OpensOnceWithItsTablesRightsMenusStatusRowAndRoleBoxes)
     ASSERT_TRUE(l);
     EXPECT_EQ(l->getTitle(), "Adressen");
     // The five tables in their slots; the address alias in the window's cargo; the towns from "C".
-    const struct {
-        int slot;
-        const char* table;
-        const char* dir;
-    } tables[] = {{27, "Adressen", nullptr}, {59, "Abo", nullptr}, {26, "WkUmsatz", nullptr},
-                 {9, "Wopdeb", nullptr},    {65, "Orte", "C"}};
-    for (const auto& s : tables) {
-        const Value a = zem::MskAliasget(Value(2000), Value(s.slot));
-        ASSERT_TRUE(a.isString()) << s.table;
-        dbe::WorkArea* wa = dbe::areaByAlias(a.asStr());
-        ASSERT_TRUE(wa) << s.table;
-        EXPECT_EQ(xb::upperAscii(wa->path()),
-                  xb::upperAscii(zem::GenFname(s.table, s.dir ? Value(s.dir) : Value(), Value("D"))))
-            << s.table;
-    }
+    expectTablesInSlots(2000, {{27, "Adressen"}, {59, "Abo"}, {26, "WkUmsatz"}, {9, "Wopdeb"}, {65, "Orte", "C"}});
     EXPECT_EQ(openAreas(), before + 6) << "the five tables and the search field's own";
     EXPECT_EQ(zem::MskAliasget(Value(2000), Value(27)).toStr(), alias());
     // The rights of "Adressen" in the main menu, without the Enter character of a pick list.

@@ -7,11 +7,16 @@
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messagebox.h"
 #include "WFUNX/testsupport/demosession.h"
 #include "WFUNX/testsupport/installation.h"
 #include "app/registerall.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
 #include "platform/testsupport/tempdir.h"
+#include "platform/value/text.h"
+#include "platform/xbp/appevent.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/eventqueue.h"
 #include "platform/xbp/guithread.h"
@@ -57,6 +62,32 @@ protected:
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             xb::xbp::dispatchPendingEvents();
+        }
+    }
+    // The work areas open in this thread.
+    static int openAreas()
+    {
+        int n = 0;
+        for (int i = 1; i <= 255; ++i)
+            n += xb::dbe::areaAt(i) != nullptr;
+        return n;
+    }
+    // Each table open under the browse number in its slot, from its directory kind (nullptr: the client's).
+    struct SlotTable {
+        int slot;
+        const char* table;
+        const char* dir = nullptr;
+    };
+    static void expectTablesInSlots(int browse, std::initializer_list<SlotTable> tables)
+    {
+        for (const SlotTable& s : tables) {
+            const Value a = zem::MskAliasget(Value(browse), Value(s.slot));
+            ASSERT_TRUE(a.isString()) << s.table;
+            xb::dbe::WorkArea* wa = xb::dbe::areaByAlias(a.asStr());
+            ASSERT_TRUE(wa) << s.table;
+            EXPECT_EQ(xb::upperAscii(wa->path()),
+                      xb::upperAscii(zem::GenFname(s.table, s.dir ? Value(s.dir) : Value(), Value("D"))))
+                << s.table;
         }
     }
     static std::shared_ptr<zem::XbpZemDialog> window(const char* mask)

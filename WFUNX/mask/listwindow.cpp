@@ -253,9 +253,14 @@ std::string recordMaskOf(const ListDef& def)
 
 std::string rightsOf(const ListDef& def, const Value& rightsKey, bool lookup)
 {
+    std::string rights;
     if (const std::string key = given(rightsKey); !key.empty() && !def.keyFixed)
-        return GetKeyRights(key, lookup);
-    return def.rightsKey ? GetKeyRights(def.rightsKey, lookup) : GetAllKeyRights(lookup);
+        rights = GetKeyRights(key, lookup);
+    else
+        rights = def.rightsKey ? GetKeyRights(def.rightsKey, lookup) : GetAllKeyRights(lookup);
+    if (def.withheld)
+        std::erase_if(rights, [&](char c) { return std::string_view(def.withheld).find(c) != std::string_view::npos; });
+    return rights;
 }
 
 // The rows of a fixed scope: the field starts with the value, and a new row gets it.

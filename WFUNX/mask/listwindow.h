@@ -121,6 +121,7 @@ struct ListDef {
     int browse = 0;                    // browse number
     const char* rightsKey = nullptr;   // menu number of the rights; nullptr: the rights of every key
     bool keyFixed = false;             // rightsKey whatever key the caller passes
+    const char* withheld = nullptr;    // rights letters the list never offers (actions it does not have)
     const char* menu = nullptr;        // menu bar: its menu numbers, separated by commas
     bool task = false;                 // an entry of its own in the task list
     Modality modality = Modality::None;

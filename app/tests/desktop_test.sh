@@ -421,6 +421,21 @@ else
     fail "Adressen: the list does not open"
 fi
 
+current="Forderungen"
+if openNamed "Forderungen"; then
+    list=$NEWEST
+    # Moved by Down, then to an invoice typed into the search field: the footer shows that item.
+    focusOn "$list"
+    key Down
+    typed "100430"
+    key Return
+    ask settle 700 10
+    picture "$list" openitems_sought
+    closeByEsc "$list" || fail "$current: the list does not close"
+else
+    fail "Forderungen: the list does not open"
+fi
+
 kill -0 "$oxapid" 2>/dev/null || fail "oxa ended: $(tail -5 "$work/oxa.log")"
 echo "$passed passed, $failed failed ($xfailed expected to fail) in $SECONDS s"
 ((failed == 0))
