@@ -2,6 +2,9 @@
 
 #include "W32/addresses/addresslist.h"
 #include "W32/addresses/addressmask.h"
+#include "W32/articles/articlelist.h"
+#include "W32/articles/articleservices.h"
+#include "W32/articles/emptyentries.h"
 #include "W32/documents/documents.h"
 #include "W32/openitems/openitems.h"
 #include "W32/statistics/statistics.h"
@@ -16,6 +19,9 @@ void registerBusinessFunctions()
     documents::registerDocumentEngine();
     openitems::registerOpenItems();
     statistics::registerStatistics();
+    articles::registerArticleList();
+    articles::registerArticleServices();
+    articles::registerEmptyEntries();
 }
 
 }  // namespace w32

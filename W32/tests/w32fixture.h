@@ -3,7 +3,12 @@
 #pragma once
 
 #include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
+#include "WFUNX/mask/layout.h"
+#include "WFUNX/mask/listwindow.h"
+#include "WFUNX/mask/opening.h"
+#include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/masks.h"
@@ -20,6 +25,8 @@
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/eventqueue.h"
 #include "platform/xbp/guithread.h"
+#include "platform/dbe/dbe.h"
+#include "platform/xbp/appevent.h"
 
 #include <gtest/gtest.h>
 
@@ -134,8 +141,40 @@ protected:
         QTest::mouseClick(part->widget(), Qt::LeftButton, Qt::NoModifier, part->widget()->rect().center());
         settle();
     }
+    static int openAreas()
+    {
+        int n = 0;
+        for (int i = 1; i <= 255; ++i)
+            n += xb::dbe::areaAt(i) != nullptr;
+        return n;
+    }
+    // The caller: a mask (kCallerMask) with one edit field whose F1 calls lookup; the field has the focus.
+    std::shared_ptr<zem::XbpGet> callerField(const char* lookup, const char* label = "Nummer :")
+    {
+        zem::GuiOpen o;
+        o.titel = Value("Beleg");
+        o.task = Value(false);
+        o.disp = Value(true);
+        o.profil = Value(kCallerMask);
+        caller = zem::GuiStdOPen(o);
+        auto grp = zem::listwin::maskGroup(*caller, Value(kCallerMask), std::string(), 120);
+        grp->Grptxt({.titel = Value(label)});
+        auto f = grp->GrpField({.len = Value(15), .help = Value(lookup)});
+        controller = zem::listwin::controllerOver(caller);
+        zem::ZemMskNew(*caller, Value(controller), Value(), Value("KLMNS"));
+        controller->Rootmaske = Value(kCallerMask);
+        caller->show();
+        settle();
+        xb::xbp::setAppFocus(f);
+        f->setInputFocus();
+        settle();
+        return f;
+    }
+    static constexpr const char* kCallerMask = "W32CALL";
 
     oxa::test::TempDir temp{"oxa-w32"};
+    std::shared_ptr<zem::XbpZemDialog> caller;
+    std::shared_ptr<zem::XbpGetController> controller;
     std::vector<int> shown;
     int answer = 1;  // the first button: OK, or "Ja"
     zem::MessageBoxFn previousBox;

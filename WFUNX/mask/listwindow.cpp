@@ -104,6 +104,26 @@ bool showOpen(const char* mask)
     return true;
 }
 
+void positionOpenList(const char* mask, const Value& block)
+{
+    auto d = XbpZemDialog::of(MskGet(Value(mask)));
+    auto b = XbpZemBrowse::of(MskGetTb(Value(mask)));
+    if (!d || !b)
+        return;
+    const std::string alias = d->cargo.isArray() && d->cargo.arrayLen() >= 3 ? d->cargo[2].toStr() : std::string();
+    if (block.isBlock()) {
+        const int previous = dbe::Select();
+        if (dbe::DbSelectArea(alias) > 0) {
+            xb::evalBlockWith(block, Value(alias));
+            if (dbe::WorkArea* wa = dbe::areaByAlias(alias); wa && wa->eof())
+                wa->goTop();
+        }
+        dbe::DbSelectArea(previous);
+        b->refreshAll();
+    }
+    xbp::setAppFocus(b);
+}
+
 // The child mask window of a list window: "Maske " + the owner's title, no menu, no own task entry.
 std::shared_ptr<XbpZemDialog> openRecordMask(const Value& owner, const Value& mask, const std::string& alias,
                                              const std::string& title, const std::string& menu)

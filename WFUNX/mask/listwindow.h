@@ -47,6 +47,10 @@ std::string openTable(const char* table, const char* alias, const char* dir, con
 
 // Brings an open registered window to the front; false when none is open under the name.
 bool showOpen(const char* mask);
+// A caller's positioning block on the open list of that mask, run with the list's alias (a position at
+// end of file goes to the first row); the list is redrawn and its browse gets the focus. Nothing when the
+// list is not open.
+void positionOpenList(const char* mask, const Value& block);
 
 // The child mask window of a list window: "Maske " + the owner's title (or the title given), no menu (or
 // the menu bar of that number), no own task entry.

@@ -3,7 +3,7 @@
 # openbox, the login typed, then every entry of the main menu chosen by keys. For each window that opens:
 # no popup menu is left mapped, the new window is the active one and lies on the screen, a click on the
 # main window's menu bar does not bury it, Esc closes it, and its picture goes to the gallery. Then, by
-# keyboard, a country is added, changed and deleted.
+# keyboard, a country is added, changed and deleted, and an article is found, changed and saved.
 # What the screen shows comes from desktop_probe, one process beside the test that answers each step's
 # questions at once and wakes on the window system's events: a step costs the keys and clicks it sends,
 # not a process per fact, so that the round stays short on a loaded machine.
@@ -434,6 +434,32 @@ if openNamed "Forderungen"; then
     closeByEsc "$list" || fail "$current: the list does not close"
 else
     fail "Forderungen: the list does not open"
+fi
+
+current="Artikel"
+if openNamed "Artikel"; then
+    list=$NEWEST
+    # Search: the article number typed into the list (it goes into the search field) and Enter; Enter again
+    # opens the record mask of the row found, where the title is typed over.
+    focusOn "$list"
+    typed "1005"
+    key Return
+    ask settle 700 10
+    picture "$list" articles_found
+    if keysOpening "$list" Return; then
+        mask=$NEWEST
+        key Tab
+        retype "Pilze sammeln in der Lausitz"
+        key ctrl+s
+        check store "a changed article is not stored" waitfor 10 holds WARTIKEL $'\t1005 *\tPilze sammeln in der Lausitz'
+        picture "$mask" articles_mask
+        closeByEsc "$mask"
+    else
+        fail "$current: Enter opened no record mask"
+    fi
+    closeByEsc "$list" || fail "$current: the list does not close"
+else
+    fail "Artikel: the list does not open"
 fi
 
 kill -0 "$oxapid" 2>/dev/null || fail "oxa ended: $(tail -5 "$work/oxa.log")"
