@@ -97,17 +97,10 @@ void bindPrices(const Value& mask)
     auto d = XbpZemDialog::of(MskGet(mask));
     if (!d || !d->drawingArea())
         return;
-    std::weak_ptr<XbpGet> net = editField(*d->drawingArea(), "VK"), gross = editField(*d->drawingArea(), "VK_BRUTTO"),
-                          vat = editField(*d->drawingArea(), "MWST");
-    const Value check(xb::makeBlock(
-        [net, gross, vat](Args) {
-            auto n = net.lock(), g = gross.lock(), v = vat.lock();
-            return Value(!n || !g || !v || WArtSetSumme(Value(n), Value(g), Value(v)));
-        },
-        "{|| WArtSetSumme(oNet, oGross, oVat)}"));
-    for (const auto& f : {net.lock(), gross.lock()})
-        if (f)
-            f->m(GM::postBlock) = check;
+    const xbp::XbpPart& area = *d->drawingArea();
+    auto net = editField(area, "VK"), gross = editField(area, "VK_BRUTTO"), vat = editField(area, "MWST");
+    if (net && gross && vat)
+        bindNetFromGross(Value(net), Value(gross), Value(vat));
 }
 
 // After the browse is built: the record mask, the defaults of a new article, and the drop zone that

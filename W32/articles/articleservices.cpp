@@ -14,6 +14,7 @@
 #include "platform/macro/registry.h"
 #include "platform/tools/files.h"
 #include "platform/tools/format.h"
+#include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/dragdrop.h"
 
@@ -126,6 +127,21 @@ bool WArtSetSumme(const Value& netField, const Value& grossField, const Value& v
     field->SetData(Value(fresh));
     field->ChgData(true, Value(0.0));
     return true;
+}
+
+void bindNetFromGross(const Value& netField, const Value& grossField, const Value& vatField)
+{
+    // Weak: the blocks live in the fields they name.
+    std::weak_ptr<XbpGet> net = XbpGet::of(netField), gross = XbpGet::of(grossField), vat = XbpGet::of(vatField);
+    const Value check(xb::makeBlock(
+        [net, gross, vat](Args) {
+            auto n = net.lock(), g = gross.lock(), v = vat.lock();
+            return Value(!n || !g || !v || WArtSetSumme(Value(n), Value(g), Value(v)));
+        },
+        "{|| WArtSetSumme(oNet, oGross, oVat)}"));
+    for (const auto& f : {net.lock(), gross.lock()})
+        if (f)
+            f->m(GM::postBlock) = check;
 }
 
 std::string attachmentPath(const std::string& dataRef, const std::string& subfolder, int n)

@@ -36,6 +36,9 @@ void WArtNewQuvelRecord(const std::string& alias);
 // kind takes the gross price), marked changed against 0 so that the mask stores it. Always true.
 bool WArtSetSumme(const Value& netField, const Value& grossField, const Value& vatField);
 
+// Makes WArtSetSumme the post-validation of the net and the gross price field, with the VAT kind field.
+void bindNetFromGross(const Value& netField, const Value& grossField, const Value& vatField);
+
 // The file "data/pdf/" + subfolder + DATAREFNR + "_" + n + ".pdf" below the working directory.
 std::string attachmentPath(const std::string& dataRef, const std::string& subfolder, int n);
 

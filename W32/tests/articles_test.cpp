@@ -373,6 +373,54 @@ TEST_F(ArticleList, ANewArticleGetsItsDefaultsAndACopyKeepsItsOriginals)
 }
 
 
+// The net price from a typed gross price, through three edit fields as the article mask has them (net and
+// gross price with their picture, the VAT kind): the kind typed, the gross price typed with a comma or a
+// point, the field left by Tab. The demo client's rates are 19 % and 7 %.
+TEST_F(ArticleList, TheNetPriceFollowsATypedGrossPrice)
+{
+    const struct {
+        const char* vat;
+        const char* net;  // typed first; "" leaves it 0
+        const char* gross;
+        double expected;
+    } cases[] = {
+        {"2", "", "10,70", 10},  {"2", "", "10.70", 10},    {"1", "", "11,90", 10},
+        {"1", "", "11.90", 10},  {"0", "", "5", 5},         {"3", "", "5", 5},
+        {"2", "9,35", "20", 9.35}, {"2", "", "0", 0},       {"1", "", "12", 12 / 1.19},  // unrounded
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.gross) + " kind " + c.vat + (*c.net ? " net given" : ""));
+        auto grp = openCaller("Preise");
+        auto numberField = [&](const char* label, const char* pict) {
+            auto held = std::make_shared<Value>(Value(0.0));
+            grp->Grptxt({.titel = Value(label)});
+            return grp->GrpField({.len = Value(12), .pict = Value(pict), .dblock = Value(xb::makeBlock([held](xb::Args a) {
+                                      if (!xb::arg(a, 0).isNil())
+                                          *held = xb::arg(a, 0);
+                                      return *held;
+                                  }))});
+        };
+        auto net = numberField("VK Netto :", "@Z 99,999,999.99");
+        auto gross = numberField("VK Brutto :", "@Z 99,999,999.99");
+        auto vat = numberField("MwSt-Satz :", "99");
+        finishCaller();
+        w32::articles::bindNetFromGross(Value(net), Value(gross), Value(vat));
+        type(vat, c.vat);
+        if (*c.net)
+            type(net, c.net);
+        type(gross, c.gross);
+        press(gross, Qt::Key_Tab);
+        EXPECT_NEAR(net->m(zem::GM::value).toNum(), c.expected, 1e-9);
+        // Marked changed (against 0) when derived, so that a mask stores it; a typed net price is the user's.
+        EXPECT_EQ(net->Changed(), c.expected != 0);
+        if (!*c.net && c.expected != 0) {
+            EXPECT_EQ(net->m(zem::GM::original).toNum(), 0);
+        }
+        caller->destroy();
+        settle();
+    }
+}
+
 // Dropping PDFs on a row attaches them to its article as "_1.pdf" and "_2.pdf"; every refusal leaves the
 // files as they were.
 TEST_F(ArticleList, DroppedPdfsBecomeTheArticlesBlurbs)

@@ -148,23 +148,33 @@ protected:
             n += xb::dbe::areaAt(i) != nullptr;
         return n;
     }
-    // The caller: a mask (kCallerMask) with one edit field whose F1 calls lookup; the field has the focus.
-    std::shared_ptr<zem::XbpGet> callerField(const char* lookup, const char* label = "Nummer :")
+    // The caller: a mask (kCallerMask) titled so; its group takes the rows, then finishCaller makes the
+    // controller over them and shows the mask.
+    std::shared_ptr<zem::XbpZemStatic> openCaller(const char* title = "Beleg")
     {
         zem::GuiOpen o;
-        o.titel = Value("Beleg");
+        o.titel = Value(title);
         o.task = Value(false);
         o.disp = Value(true);
         o.profil = Value(kCallerMask);
         caller = zem::GuiStdOPen(o);
-        auto grp = zem::listwin::maskGroup(*caller, Value(kCallerMask), std::string(), 120);
-        grp->Grptxt({.titel = Value(label)});
-        auto f = grp->GrpField({.len = Value(15), .help = Value(lookup)});
+        return zem::listwin::maskGroup(*caller, Value(kCallerMask), std::string(), 120);
+    }
+    void finishCaller()
+    {
         controller = zem::listwin::controllerOver(caller);
         zem::ZemMskNew(*caller, Value(controller), Value(), Value("KLMNS"));
         controller->Rootmaske = Value(kCallerMask);
         caller->show();
         settle();
+    }
+    // The caller with one edit field whose F1 calls lookup; the field has the focus.
+    std::shared_ptr<zem::XbpGet> callerField(const char* lookup, const char* label = "Nummer :")
+    {
+        auto grp = openCaller();
+        grp->Grptxt({.titel = Value(label)});
+        auto f = grp->GrpField({.len = Value(15), .help = Value(lookup)});
+        finishCaller();
         xb::xbp::setAppFocus(f);
         f->setInputFocus();
         settle();
