@@ -141,13 +141,6 @@ protected:
         QTest::mouseClick(part->widget(), Qt::LeftButton, Qt::NoModifier, part->widget()->rect().center());
         settle();
     }
-    static int openAreas()
-    {
-        int n = 0;
-        for (int i = 1; i <= 255; ++i)
-            n += xb::dbe::areaAt(i) != nullptr;
-        return n;
-    }
     // The caller: a mask (kCallerMask) titled so; its group takes the rows, then finishCaller makes the
     // controller over them and shows the mask.
     std::shared_ptr<zem::XbpZemStatic> openCaller(const char* title = "Beleg")
