@@ -149,7 +149,7 @@ protected:
         p.getMember("Xpos", x);
         return {y.toNum() + h.toNum(), x.toNum()};
     }
-    // The parts of a page in rows from the top, each row from the left (labels, fields, boxes, memos); the
+    // The controls of a page in rows from the top, each row from the left (labels, fields, boxes, memos); the
     // groups one after the other, the left one first.
     static std::vector<std::vector<xbp::PartRef>> partsByRow(xbp::XbpPart& page)
     {

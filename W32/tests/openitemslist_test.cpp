@@ -180,7 +180,7 @@ TEST_F(OpenItemList, TheFooterFollowsKeysClicksAndTheSearchField)
     press(xbp::partFromValue(b->m(TB::TBSearchget)), Qt::Key_Return);
     EXPECT_EQ(current("RECHNUNG"), "100205");
     expectFooterOfCurrent();
-    EXPECT_EQ(footer()[1], "784.00") << "the rest after the part payment";
+    EXPECT_EQ(footer()[1], "784.00") << "the rest after the partial payment";
     EXPECT_EQ(footer()[4], "Ratenzahlung vereinbart");
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
