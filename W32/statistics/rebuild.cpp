@@ -238,21 +238,21 @@ private:
         dbe::OrderLayer& to = dbe::OrderLayer::ensure(neu);
         const int n = from ? from->orderCount() : 0;
         for (int i = 1; i <= std::max(n, 1); ++i) {
-            dbe::OrderCreateSpec spec;
-            spec.restricted = true;
+            dbe::OrderCreateSpec order;
+            order.restricted = true;
             if (n == 0) {
-                spec.tag = kSalesTag;
-                spec.keyText = "DATAREFNRD+ZUSATZ+MONAT+JAHR";
+                order.tag = kSalesTag;
+                order.keyText = "DATAREFNRD+ZUSATZ+MONAT+JAHR";
             } else {
-                spec.tag = from->orderName(i);
-                spec.keyText = from->keyText(i);
-                spec.forText = from->forText(i);
-                spec.unique = from->unique(i);
-                spec.descending = from->descending(i);
+                order.tag = from->orderName(i);
+                order.keyText = from->keyText(i);
+                order.forText = from->forText(i);
+                order.unique = from->unique(i);
+                order.descending = from->descending(i);
             }
             std::string raised;
-            if (!xb::runGuarded([&] { return to.create(neu, spec); }, &raised)) {
-                why = "tag " + spec.tag + ": " + (!raised.empty() ? raised : to.error() ? to.error()->message() : "");
+            if (!xb::runGuarded([&] { return to.create(neu, order); }, &raised)) {
+                why = "tag " + order.tag + ": " + (!raised.empty() ? raised : to.error() ? to.error()->message() : "");
                 return false;
             }
         }
