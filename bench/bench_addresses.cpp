@@ -8,31 +8,19 @@
 #include "W32/addresses/addresslist.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/datacontrols.h"
-#include "WFUNX/dictionary/installation.h"
 #include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
-#include "WFUNX/shell/genfname.h"
-#include "WFUNX/shell/messagebox.h"
-#include "WFUNX/testsupport/demosession.h"
-#include "WFUNX/testsupport/runtime.h"
-#include "app/registerall.h"
-#include "bench/benchdir.h"
+#include "bench/listsession.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 #include "platform/value/block.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
-#include "platform/xbp/eventqueue.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
 #include <QWidget>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -40,7 +28,6 @@ using xb::Value;
 using zem::TB;
 using zem::XbpZemBrowse;
 namespace dbe = xb::dbe;
-namespace fsys = std::filesystem;
 
 constexpr uint32_t kAddresses = 100000;
 
@@ -58,82 +45,39 @@ const struct {
               {"60311", "Frankfurt am Main"}, {"70173", "Stuttgart"}, {"04109", "Leipzig"}, {"97070", "Würzburg"},
               {"79098", "Freiburg im Breisgau"}, {"37073", "Göttingen"}, {"01067", "Dresden"}, {"90402", "Nürnberg"}};
 
-template <class T, size_t N>
-const T& pick(const T (&list)[N], uint32_t i)
-{
-    return list[(i * 2654435761u >> 7) % N];
-}
+using listbench::paint;
+using listbench::pick;
+using listbench::settle;
 
 // The installation with its addresses, made once; the session logged in.
 bool session()
 {
-    static const bool ready = [] {
-        const fsys::path root = benchdir::directory("oxa-bench-addresses");
-        oxa::test::registerRuntime();
-        oxa::registerAllFunctions();
-        const fsys::path base = root / "base";
-        if (!fsys::exists(base / "ready")) {
-            std::string error;
-            fsys::remove_all(base);
-            if (!zem::createInstallation(base.string(), (fsys::path(OXA_SOURCE_DIR) / "install").string(), &error)) {
-                std::fprintf(stderr, "no installation: %s\n", error.c_str());
-                return false;
-            }
-            zem::ZemDef().set(zem::ZD::PAth, Value(base.string()));
-            zem::ZemDef().set(zem::ZD::MAndNr, Value("M0001"));
-            const std::string path = zem::GenFname("Adressen", Value("M"), Value("D"));
-            if (!dbe::DbUseArea(true, "FOXCDX", path, "FILL", false, false))
-                return false;
-            for (uint32_t i = 0; i < kAddresses; ++i) {
-                dbe::DbAppend();
-                const bool supplier = i % 100 == 7, author = i % 100 < 3, customer = i % 10 < 7;
-                char number[16];
-                std::snprintf(number, sizeof number, "%010u", 1000 + i);
-                dbe::FieldPut("DATAREFNR", Value(number));
-                dbe::FieldPut("NAME", Value(std::string(pick(kLast, i)) + (i % 5 == 0 ? " GmbH" : "")));
-                dbe::FieldPut("VORNAME", Value(pick(kFirst, i * 7 + 3)));
-                dbe::FieldPut("STRASSE", Value(std::string(pick(kStreets, i * 3 + 1)) + " " + std::to_string(i % 97 + 1)));
-                const auto& town = pick(kTowns, i * 11 + 5);
-                dbe::FieldPut("PLZ", Value(town.plz));
-                dbe::FieldPut("ORT", Value(town.ort));
-                dbe::FieldPut("FLAGKUNDE", Value(customer ? "J" : "N"));
-                dbe::FieldPut("FLAGLIEFER", Value(supplier ? "J" : "N"));
-                dbe::FieldPut("FLAGAUTOR", Value(author ? "J" : "N"));
-                dbe::FieldPut("FLAGSONST", Value(customer || supplier || author ? "N" : "J"));
-                dbe::FieldPut("FLAGREST", Value("N"));
-                if (customer)
-                    dbe::FieldPut("KUNR", Value(std::to_string(20000 + i)));
-                if (supplier)
-                    dbe::FieldPut("LNR", Value(std::to_string(80000 + i / 100)));
-            }
-            dbe::DbCommit();
-            dbe::DbCloseArea();
-            std::ofstream(base / "ready") << "";
-        }
-        zem::setMessageBoxFn([](const zem::MessageBox& box) {
-            std::fprintf(stderr, "message %d\n", box.id);
-            return 1;
+    static const bool ready =
+        listbench::openSession("oxa-bench-addresses", "Adressen", "M", kAddresses, [](uint32_t i) {
+            const bool supplier = i % 100 == 7, author = i % 100 < 3, customer = i % 10 < 7;
+            char number[16];
+            std::snprintf(number, sizeof number, "%010u", 1000 + i);
+            dbe::FieldPut("DATAREFNR", Value(number));
+            dbe::FieldPut("NAME", Value(std::string(pick(kLast, i)) + (i % 5 == 0 ? " GmbH" : "")));
+            dbe::FieldPut("VORNAME", Value(pick(kFirst, i * 7 + 3)));
+            dbe::FieldPut("STRASSE", Value(std::string(pick(kStreets, i * 3 + 1)) + " " + std::to_string(i % 97 + 1)));
+            const auto& town = pick(kTowns, i * 11 + 5);
+            dbe::FieldPut("PLZ", Value(town.plz));
+            dbe::FieldPut("ORT", Value(town.ort));
+            dbe::FieldPut("FLAGKUNDE", Value(customer ? "J" : "N"));
+            dbe::FieldPut("FLAGLIEFER", Value(supplier ? "J" : "N"));
+            dbe::FieldPut("FLAGAUTOR", Value(author ? "J" : "N"));
+            dbe::FieldPut("FLAGSONST", Value(customer || supplier || author ? "N" : "J"));
+            dbe::FieldPut("FLAGREST", Value("N"));
+            if (customer)
+                dbe::FieldPut("KUNR", Value(std::to_string(20000 + i)));
+            if (supplier)
+                dbe::FieldPut("LNR", Value(std::to_string(80000 + i / 100)));
         });
-        return paramtest::openDemoSession(root) && paramtest::openMainMenu();
-    }();
     return ready;
 }
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        xb::xbp::dispatchPendingEvents();
-    }
-}
-
 std::shared_ptr<XbpZemBrowse> browse() { return XbpZemBrowse::of(zem::MskGetTb(Value("2000"))); }
-
-void paint(XbpZemBrowse& b)
-{
-    b.dataViewport()->repaint();
-    benchmark::DoNotOptimize(b.filledRows());
-}
 
 // The list open in name order, shown.
 std::shared_ptr<XbpZemBrowse> openList()

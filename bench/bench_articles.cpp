@@ -6,26 +6,14 @@
 #include "W32/articles/articlelist.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/datacontrols.h"
-#include "WFUNX/dictionary/installation.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
-#include "WFUNX/shell/genfname.h"
-#include "WFUNX/shell/messagebox.h"
-#include "WFUNX/testsupport/demosession.h"
-#include "WFUNX/testsupport/runtime.h"
-#include "app/registerall.h"
-#include "bench/benchdir.h"
+#include "bench/listsession.h"
 #include "platform/dbe/dbe.h"
-#include "platform/xbp/eventqueue.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
 #include <QWidget>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -33,80 +21,35 @@ using xb::Value;
 using zem::TB;
 using zem::XbpZemBrowse;
 namespace dbe = xb::dbe;
-namespace fsys = std::filesystem;
 
 constexpr uint32_t kArticles = 50000;
 
 const char* const kWords[] = {"Stadt",  "Fluss",   "Garten", "Lausitz", "Kraniche", "Brücke", "Pilze",  "Spreewald",
                               "Sommer", "Görlitz", "Wald",   "Märchen", "Geschichte", "Reise", "Küche", "Gedichte"};
 
-template <size_t N>
-const char* pick(const char* const (&list)[N], uint32_t i)
-{
-    return list[(i * 2654435761u >> 7) % N];
-}
+using listbench::paint;
+using listbench::pick;
+using listbench::settle;
 
 // The installation with its articles, made once; the session logged in.
 bool session()
 {
-    static const bool ready = [] {
-        const fsys::path root = benchdir::directory("oxa-bench-articles");
-        oxa::test::registerRuntime();
-        oxa::registerAllFunctions();
-        const fsys::path base = root / "base";
-        if (!fsys::exists(base / "ready")) {
-            std::string error;
-            fsys::remove_all(base);
-            if (!zem::createInstallation(base.string(), (fsys::path(OXA_SOURCE_DIR) / "install").string(), &error)) {
-                std::fprintf(stderr, "no installation: %s\n", error.c_str());
-                return false;
-            }
-            zem::ZemDef().set(zem::ZD::PAth, Value(base.string()));
-            zem::ZemDef().set(zem::ZD::MAndNr, Value("M0001"));
-            zem::ZemDef().set(zem::ZD::Gruppe, Value("M0001"));
-            const std::string path = zem::GenFname("Wartikel", Value("G"), Value("D"));
-            if (!dbe::DbUseArea(true, "FOXCDX", path, "FILL", false, false))
-                return false;
-            for (uint32_t i = 0; i < kArticles; ++i) {
-                dbe::DbAppend();
-                char number[16];
-                std::snprintf(number, sizeof number, "%010u", 1000 + i);
-                dbe::FieldPut("DATAREFNR", Value(number));
-                dbe::FieldPut("ARTNR", Value(std::to_string(20000 + (i * 7919) % kArticles)));
-                dbe::FieldPut("ARTBEZ1", Value(std::string(pick(kWords, i)) + " " + pick(kWords, i * 13 + 5) + " " +
-                                               std::to_string(i % 997)));
-                dbe::FieldPut("MWST", Value(double(i % 3 == 0 ? 1 : 2)));
-                dbe::FieldPut("VK_BRUTTO", Value(double(i % 40) + 9.9));
-                dbe::FieldPut("BESTAND", Value(double(i % 500)));
-            }
-            dbe::DbCommit();
-            dbe::DbCloseArea();
-            std::ofstream(base / "ready") << "";
-        }
-        zem::setMessageBoxFn([](const zem::MessageBox& box) {
-            std::fprintf(stderr, "message %d\n", box.id);
-            return 1;
+    static const bool ready =
+        listbench::openSession("oxa-bench-articles", "Wartikel", "G", kArticles, [](uint32_t i) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%010u", 1000 + i);
+            dbe::FieldPut("DATAREFNR", Value(number));
+            dbe::FieldPut("ARTNR", Value(std::to_string(20000 + (i * 7919) % kArticles)));
+            dbe::FieldPut("ARTBEZ1", Value(std::string(pick(kWords, i)) + " " + pick(kWords, i * 13 + 5) + " " +
+                                           std::to_string(i % 997)));
+            dbe::FieldPut("MWST", Value(double(i % 3 == 0 ? 1 : 2)));
+            dbe::FieldPut("VK_BRUTTO", Value(double(i % 40) + 9.9));
+            dbe::FieldPut("BESTAND", Value(double(i % 500)));
         });
-        return paramtest::openDemoSession(root) && paramtest::openMainMenu();
-    }();
     return ready;
 }
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        xb::xbp::dispatchPendingEvents();
-    }
-}
-
 std::shared_ptr<XbpZemBrowse> browse() { return XbpZemBrowse::of(zem::MskGetTb(Value("560"))); }
-
-void paint(XbpZemBrowse& b)
-{
-    b.dataViewport()->repaint();
-    benchmark::DoNotOptimize(b.filledRows());
-}
 
 void closeList()
 {
