@@ -43,7 +43,6 @@ namespace dbe = xb::dbe;
 namespace xbp = xb::xbp;
 namespace xbe = xb::xbe;
 
-constexpr const char* kCaller = "ADRCALL";
 
 class AddressList : public w32test::Session {
 protected:
@@ -102,27 +101,7 @@ protected:
     }
 
     // The caller: a mask with one edit field whose F1 opens the address list through lookup.
-    std::shared_ptr<zem::XbpGet> callerField(const char* lookup)
-    {
-        zem::GuiOpen o;
-        o.titel = Value("Beleg");
-        o.task = Value(false);
-        o.disp = Value(true);
-        o.profil = Value(kCaller);
-        caller = zem::GuiStdOPen(o);
-        auto grp = zem::listwin::maskGroup(*caller, Value(kCaller), std::string(), 120);
-        grp->Grptxt({.titel = Value("Kunde :")});
-        auto f = grp->GrpField({.len = Value(10), .help = Value(lookup)});
-        controller = zem::listwin::controllerOver(caller);
-        zem::ZemMskNew(*caller, Value(controller), Value(), Value("KLMNS"));
-        controller->Rootmaske = Value(kCaller);
-        caller->show();
-        settle();
-        xbp::setAppFocus(f);
-        f->setInputFocus();
-        settle();
-        return f;
-    }
+    std::shared_ptr<zem::XbpGet> callerField(const char* lookup) { return Session::callerField(lookup, "Kunde :"); }
     static std::string valueOf(const std::shared_ptr<zem::XbpGet>& f) { return xb::trimBlanks(f->editBuffer()); }
     // Moves the list down until the current address holds flag "J".
     static void downTo(const char* flag)
@@ -133,9 +112,6 @@ protected:
             press(b, Qt::Key_Down);
         ASSERT_EQ(current(flag), "J");
     }
-
-    std::shared_ptr<zem::XbpZemDialog> caller;
-    std::shared_ptr<zem::XbpGetController> controller;
 };
 
 // The pick list for supplier numbers, as the article side calls it.
@@ -339,7 +315,7 @@ TEST_F(AddressList, PickListHandsBackTheNumberOfTheAddressCurrentAtEnter)
         dbe::DbSkip(1);
         return Value();
     }));
-    w32::addresses::Adressen(Value(f), Value(caller), toEof, Value(kCaller), Value(), endBlock);
+    w32::addresses::Adressen(Value(f), Value(caller), toEof, Value(kCallerMask), Value(), endBlock);
     settle();
     ASSERT_TRUE(list());
     EXPECT_FALSE(area()->eof());
