@@ -198,26 +198,6 @@ void completeList(ListWindow& w)
                                        "{|| (cAlias)->MitMwSt := 'J'}")));
 }
 
-// The caller's positioning block on the open list; a position at end of file goes to the first address.
-// The browse gets the focus.
-void position(const Value& block)
-{
-    const OpenList l = listOf(Value(), Value(), Value());
-    if (!l.browse)
-        return;
-    if (block.isBlock()) {
-        const int previous = dbe::Select();
-        if (dbe::DbSelectArea(l.alias) > 0) {
-            xb::evalBlockWith(block, Value(l.alias));
-            if (dbe::WorkArea* wa = dbe::areaByAlias(l.alias); wa && wa->eof())
-                wa->goTop();
-        }
-        dbe::DbSelectArea(previous);
-        l.browse->refreshAll();
-    }
-    xbp::setAppFocus(l.browse);
-}
-
 Value adressenFn(Args a)
 {
     Adressen(xb::arg(a, 0), xb::arg(a, 1), xb::arg(a, 2), xb::arg(a, 3), xb::arg(a, 4), xb::arg(a, 5));
@@ -253,7 +233,7 @@ void Adressen(const Value& field, const Value&, const Value& positionBlock, cons
     } else if (!openList(addressList(), ListCall{.between = completeList}) && !ZemMasken::find(Value(kMask))) {
         return;
     }
-    position(positionBlock);
+    positionOpenList(kMask, positionBlock);
 }
 
 std::string roleFilterText(bool customers, bool suppliers, bool authors)
