@@ -234,7 +234,6 @@ uint32_t MenuCreate(const MenuBuild& b)
     std::vector<Value> items;   // the submenu's items, added at once when it is complete
     std::vector<int> checked;   // items to tick after that (autostart editing)
     bool printHead = false, optionsHead = false;
-    int unbuilt = 0;  // entries left out because what they call is not built
     {
         MenuArea area;
         if (area.ok() && dbe::DbSeek(Value(padR(b.head, kNumberWidth)))) {
@@ -279,7 +278,6 @@ uint32_t MenuCreate(const MenuBuild& b)
                 if (visible && !call.empty() && !unregisteredCalls(call).unknown.empty()) {
                     // What the entry calls is not built: it is not offered.
                     visible = false;
-                    ++unbuilt;
                 }
                 if (visible || isSeparator(caption)) {
                     if (isSeparator(caption)) {
@@ -300,10 +298,7 @@ uint32_t MenuCreate(const MenuBuild& b)
                             child.autostart = b.autostart;
                             child.mask = b.mask;
                             child.collect = &items;
-                            const size_t before = items.size();
                             uint32_t end = MenuCreate(child);
-                            if (items.size() == before)
-                                ++unbuilt;  // every entry below it was left out
                             area.select();
                             if (end)
                                 dbe::DbGoto(end), last = end;
@@ -345,9 +340,9 @@ uint32_t MenuCreate(const MenuBuild& b)
     if (sub) {
         if (!items.empty() && items.back()[0].isNil())
             items.pop_back();  // no separator at the end
-        if (items.empty() && (unbuilt || b.collect) && !b.out && !printHead && !optionsHead) {
-            // A head all of whose entries are left out is not offered either, nor one inside a menu that has
-            // no entries yet (they come with screens not built).
+        if (items.empty() && !b.out && !printHead && !optionsHead) {
+            // A head without entries is not offered: all of them left out, or none there yet (they come with
+            // screens not built).
             sub->destroy();
             sub = nullptr;
         }
