@@ -2,9 +2,11 @@
 
 #include "W32/addresses/addresslist.h"
 #include "W32/addresses/addressmask.h"
+#include "W32/addresses/references.h"
 #include "W32/articles/articlelist.h"
 #include "W32/articles/articleservices.h"
 #include "W32/articles/emptyentries.h"
+#include "W32/articles/references.h"
 #include "W32/documents/documents.h"
 #include "W32/openitems/openitems.h"
 #include "W32/statistics/statistics.h"
@@ -16,12 +18,14 @@ void registerBusinessFunctions()
     // Each subsystem adds its registration here as it lands (addresses, articles, documents, ...).
     addresses::registerAddressList();
     addresses::registerAddressMask();
+    addresses::registerAddressReferences();
     documents::registerDocumentEngine();
     openitems::registerOpenItems();
     statistics::registerStatistics();
     articles::registerArticleList();
     articles::registerArticleServices();
     articles::registerEmptyEntries();
+    articles::registerArticleReferences();
 }
 
 }  // namespace w32

@@ -1,19 +1,27 @@
 // The article list "Artikel-Nrn." over 50,000 generated articles on a whole installation, logged in as
-// DEMO: opening the list (four tables, window, record mask, first page), and each key typed into the
-// search field (advice, seek, page redrawn) in article-number order and in description order.
+// DEMO: opening the list (four tables, window, record mask, first page), each key typed into the
+// search field (advice, seek, page redrawn) in article-number order and in description order, and a page
+// step of a browse whose columns look articles and addresses up.
 // OXA_BENCH_DIR keeps the installation between runs.
 #define OXA_NO_GTEST
 #include "W32/articles/articlelist.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/datacontrols.h"
+#include "WFUNX/mask/browsemask.h"
+#include "WFUNX/mask/opening.h"
+#include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/zemdialog.h"
+#include "WFUNX/registry/aliases.h"
+#include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/tableaccess.h"
 #include "bench/listsession.h"
 #include "platform/dbe/dbe.h"
 
 #include <QWidget>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -112,5 +120,85 @@ void BM_SearchKey(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SearchKey)->Arg(0)->Arg(1)->ArgName("byDescription")->Unit(benchmark::kMillisecond);
+
+// A browse over 3,000 posted lines whose columns look up the article's description (WuArtBez), the
+// supplier's name (WuLiefname) and the customer's name (WuKunName) in the 50,000 articles and the demo
+// addresses, as stored column texts name them; made once.
+std::shared_ptr<XbpZemBrowse> lookupBrowse()
+{
+    static std::shared_ptr<XbpZemBrowse> made;
+    if (made)
+        return made;
+    constexpr int kBrowseNr = 2592;  // the article suppliers: supplier rows under slot 54
+    const std::string path = zem::GenFname("BenchRow");
+    std::filesystem::remove(path);
+    if (!dbe::DbCreate(path, dbe::Structure{{"DATAREFNRA", 'C', 10, 0},
+                                            {"DATAREFNRL", 'C', 10, 0},
+                                            {"DATAREFNRK", 'C', 10, 0}}) ||
+        !dbe::DbUseArea(true, "FOXCDX", path, "BENCHROW", true, false))
+        return nullptr;
+    const char* const suppliers[] = {"0000000105", "0000000106", "0000000110", ""};
+    for (uint32_t i = 0; i < 3000; ++i) {
+        char article[16], customer[16];
+        std::snprintf(article, sizeof article, "%010u", 1000 + (i * 7919) % kArticles);
+        std::snprintf(customer, sizeof customer, "%010u", 101 + (i / 3) % 13);
+        dbe::DbAppend();
+        dbe::FieldPut("DATAREFNRA", Value(article));
+        dbe::FieldPut("DATAREFNRL", Value(pick(suppliers, i)));
+        dbe::FieldPut("DATAREFNRK", Value(customer));
+    }
+    dbe::DbCommit();
+    if (!zem::NeUse(Value("Adressen"), Value("BADR")) || !zem::NeUse(Value("Wartikel"), Value("BART"), Value("G")))
+        return nullptr;
+    zem::Nesetorder(Value("WADREF"));
+    for (auto [alias, slot] : {std::pair{"BENCHROW", zem::slot::WArtlief}, std::pair{"BENCHROW", zem::slot::WhRePos},
+                               std::pair{"BART", zem::slot::WArtikel}, std::pair{"BADR", zem::slot::Adressen}})
+        zem::MskAliasAdd(Value(kBrowseNr), Value(alias), Value(slot));
+
+    zem::GuiOpen o;
+    o.titel = Value("Lieferanten");
+    o.disp = Value(true);
+    o.profil = Value("2592");
+    o.ualias = Value("BENCHROW");
+    auto window = zem::GuiStdOPen(o);
+    if (!window)
+        return nullptr;
+    window->cargo = Value::array({Value(1), Value(1), Value("BENCHROW")});
+    zem::ZemMskNew(*window);
+    zem::TbNewArgs t;
+    t.tbProNr = Value(kBrowseNr);
+    t.alias = Value("BENCHROW");
+    t.rights = Value("KLMNS");
+    made = XbpZemBrowse::of(zem::ZemTbNew(*window, t));
+    if (!made)
+        return nullptr;
+    auto def = [](const char* code, const char* heading) { return Value::array({Value(code), Value(""), Value(heading)}); };
+    made->TbGenColumns(Value::array({Value::array({def("WuArtBez(2592, ALIAS)", "Bezeichnung"),
+                                                   def("WuLiefname(2592)", "Lieferant"),
+                                                   def("WuKunName(2592, 'P')", "Kunde")})}),
+                       Value(true), Value(false), Value(false));
+    made->TBShowAtStart();
+    settle();
+    return made;
+}
+
+// A page step of that browse: down, and back up after 60 pages.
+void BM_LookupColumnsPageStep(benchmark::State& state)
+{
+    if (!session())
+        return state.SkipWithError("no session");
+    auto b = lookupBrowse();
+    if (!b)
+        return state.SkipWithError("no browse");
+    int dir = 1, steps = 0;
+    for (auto _ : state) {
+        dir > 0 ? b->pageDown() : b->pageUp();
+        paint(*b);
+        if (++steps == 60)
+            dir = -dir, steps = 0;
+    }
+    state.counters["rows"] = b->filledRows();
+}
+BENCHMARK(BM_LookupColumnsPageStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
