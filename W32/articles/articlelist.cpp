@@ -63,8 +63,7 @@ const ListDef& articleList(bool interim)
         .task = true,
         .statusRow = true,
         .tasks = true,
-        // No proposals while typing yet: with them the search field loses keys and Enter does not seek.
-        .seekAdvice = false,
+        .seekAdvice = true,
         .recordMask = kRecordMask,
         .returns = "ARTNR",
     };

@@ -3,6 +3,7 @@
 // a table another process holds, the close question, and the list without the address record mask.
 #include "W32/addresses/addresslist.h"
 #include "W32/tests/w32fixture.h"
+#include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
@@ -26,6 +27,9 @@
 #include "platform/xbp/menu.h"
 #include "platform/xbp/qtconvert.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QTest>
@@ -457,6 +461,65 @@ TEST_F(AddressList, ListWithRoleBoxesAndStatusRowAsPicture)
     const QString path = QStringLiteral(W32_GALLERY_DIR "/addresses_list.png");
     ASSERT_TRUE(l->widget()->grab().save(path));
     EXPECT_GT(QFileInfo(path).size(), 2000);
+}
+
+// The search field's proposals open as the user types; the keys typed after them still go into the field,
+// and Enter on a proposal finds that address.
+TEST_F(AddressList, TypingGoesOnWhileTheProposalsShow)
+{
+    open();
+    auto l = list();
+    ASSERT_TRUE(l);
+    l->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(l->widget()));
+    auto search = std::dynamic_pointer_cast<zem::XbpGetCombobox>(xbp::partFromValue(browse()->m(TB::TBSearchget)));
+    ASSERT_TRUE(search && search->isVisible());
+    auto key = [&](int k) {
+        QTest::keyClick(keytest::keyWindow(l->widget()), Qt::Key(k));
+        settle();
+    };
+    auto typeInto = [&](const std::string& text) {
+        QTest::mouseClick(l->widget()->windowHandle(), Qt::LeftButton, {},
+                          search->widget()->mapTo(l->widget(), QPoint(4, search->widget()->height() / 2)));
+        settle();
+        for (char c : text)
+            key(c >= 'a' && c <= 'z' ? c - 'a' + Qt::Key_A : c);
+    };
+    auto open = [&] { return search->listBoxFocus(std::nullopt); };
+    auto proposals = [&] {
+        std::vector<std::string> all;
+        for (int i = 1; i <= search->numItems(); ++i)
+            if (std::string t = xb::trimBlanks(search->getItem(i)); !t.empty())
+                all.push_back(t);
+        return all;
+    };
+
+    typeInto("schr");
+    EXPECT_EQ(xb::trimBlanks(search->editBuffer()), "schr");
+    EXPECT_TRUE(open());
+    EXPECT_EQ(proposals(), std::vector<std::string>{"Schröder"});
+    key(Qt::Key_Return);
+    EXPECT_FALSE(open());
+    EXPECT_EQ(current("NAME"), "Schröder");
+
+    // Two proposals; Down moves to the second, Enter takes it.
+    press(browse(), Qt::Key_Home);
+    typeInto("sch");
+    EXPECT_EQ(xb::trimBlanks(search->editBuffer()), "sch");
+    EXPECT_EQ(proposals(), (std::vector<std::string>{"Schäfer'sche Buchhandlung", "Schröder"}));
+    auto* view = static_cast<QComboBox*>(search->widget())->view();
+    for (int i = 0; i < 3 && view->currentIndex().data().toString() != QStringLiteral("Schröder"); ++i)
+        key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_FALSE(open());
+    EXPECT_EQ(current("NAME"), "Schröder");
+
+    // Esc on the open proposals closes them, not the list.
+    typeInto("b");
+    EXPECT_TRUE(open());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(open());
+    EXPECT_TRUE(list());
 }
 
 // With the address screens there (a stand-in record mask here, registered for the rest of the process):

@@ -92,7 +92,7 @@ protected:
         xbp::setAppFocus(part);
         settle();
         for (char c : text) {
-            QTest::keyClick(part->widget()->window()->windowHandle(), c);
+            QTest::keyClick(keytest::keyWindow(part->widget()), c);
             settle();
         }
     }
@@ -220,7 +220,7 @@ TEST_F(ArticleList, TheSearchFieldFindsByNumberAndByDescription)
                           search->widget()->mapTo(search->widget()->window(), QPoint(4, search->widget()->height() / 2)));
         settle();
         type(search, c.typed);
-        QTest::keyClick(list()->widget()->windowHandle(), Qt::Key_Return);
+        QTest::keyClick(keytest::keyWindow(list()->widget()), Qt::Key_Return);
         settle();
         EXPECT_EQ(current("ARTNR"), c.found);
         // The list has the focus again: Alt+M shows the row found in the record mask.

@@ -70,7 +70,7 @@ protected:
         xbp::setAppFocus(part);
         settle();
         for (const char* c = text; *c; ++c) {
-            QTest::keyClick(part->widget()->window()->windowHandle(), *c);
+            QTest::keyClick(keytest::keyWindow(part->widget()), *c);
             settle();
         }
     }

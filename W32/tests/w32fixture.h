@@ -16,6 +16,7 @@
 #include "WFUNX/shell/messagebox.h"
 #include "WFUNX/testsupport/demosession.h"
 #include "WFUNX/testsupport/installation.h"
+#include "WFUNX/testsupport/keys.h"
 #include "app/registerall.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
@@ -25,8 +26,6 @@
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/eventqueue.h"
 #include "platform/xbp/guithread.h"
-#include "platform/dbe/dbe.h"
-#include "platform/xbp/appevent.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +131,7 @@ protected:
         ASSERT_TRUE(part && part->widget());
         xb::xbp::setAppFocus(part);
         settle();
-        QTest::keyClick(part->widget()->window()->windowHandle(), key, mods);
+        QTest::keyClick(keytest::keyWindow(part->widget()), key, mods);
         settle();
     }
     static void click(const xb::xbp::PartRef& part)

@@ -9,9 +9,13 @@
 #include "platform/value/collation.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/dialog.h"
+#include "platform/xbp/guithread.h"
 #include "platform/xbp/menu.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -264,11 +268,83 @@ Value XbpGetCombobox::getItems() const
     return Value::array(std::move(all));
 }
 
+namespace {
+
+// While the proposals of a seek advice are open, the window system gives the keyboard to their popup:
+// typing goes on in the entry field, Up/Down/Page keys move in the proposals, Enter takes the highlighted
+// one into the field and runs the field's Enter, Esc closes the proposals only. An application filter,
+// because the combo box puts its own view filter in front again each time the popup opens.
+class ProposalKeys : public QObject {
+public:
+    static void install()
+    {
+        static ProposalKeys* keys = nullptr;
+        if (!keys && qApp)
+            qApp->installEventFilter(keys = new ProposalKeys(qApp));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* view = qobject_cast<QAbstractItemView*>(watched);
+        auto* combo = view && view->parent() ? qobject_cast<QComboBox*>(view->parent()->parent()) : nullptr;
+        auto* part = combo ? dynamic_cast<XbpGetCombobox*>(xbp::XbpPart::partOf(combo)) : nullptr;
+        QLineEdit* entry = combo ? combo->lineEdit() : nullptr;
+        if (!part || part->Seekadvice.isNil() || !entry || combo->view() != view || !view->isVisible())
+            return false;
+        // Taken here as a key press: no shortcut and no handling of the popup's own.
+        if (e->type() == QEvent::ShortcutOverride) {
+            e->accept();
+            return true;
+        }
+        auto* key = static_cast<QKeyEvent*>(e);
+        const int rows = view->model() ? view->model()->rowCount(view->rootIndex()) : 0;
+        auto moveTo = [&](int row) {
+            // Empty rows at the end are no proposals.
+            while (row > 0 && view->model()->index(row, 0, view->rootIndex()).data().toString().trimmed().isEmpty())
+                --row;
+            if (row >= 0 && row < rows)
+                view->setCurrentIndex(view->model()->index(row, 0, view->rootIndex()));
+            return true;
+        };
+        const int at = view->currentIndex().isValid() ? view->currentIndex().row() : -1;
+        switch (key->key()) {
+        case Qt::Key_Up: return moveTo(std::max(0, at - 1));
+        case Qt::Key_Down: return moveTo(std::min(rows - 1, at + 1));
+        case Qt::Key_PageUp: return moveTo(0);
+        case Qt::Key_PageDown: return moveTo(rows - 1);
+        case Qt::Key_Escape: combo->hidePopup(); return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (at >= 0) {
+                const QString proposal = view->currentIndex().data(Qt::EditRole).toString();
+                if (!proposal.trimmed().isEmpty())
+                    entry->setText(proposal);
+            }
+            combo->hidePopup();
+            break;
+        default: break;
+        }
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()));
+        QApplication::sendEvent(entry, &copy);
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+};
+
+}  // namespace
+
 QWidget* XbpGetCombobox::createWidget(QWidget* parentWidget)
 {
     auto* cb = static_cast<QComboBox*>(XbpComboBox::createWidget(parentWidget));
-    // The entry text is what the user typed; suggestions come from the list (and the seek advice).
+    // The entry text is what the user typed; suggestions come from the list (and the seek advice), and
+    // what the user typed never becomes an item by itself.
     cb->setCompleter(nullptr);
+    cb->setInsertPolicy(QComboBox::NoInsert);
+    ProposalKeys::install();
     return cb;
 }
 
@@ -313,6 +389,33 @@ void XbpGetCombobox::platformKey(int key)
         XbpComboBox::keyboard(key);
 }
 
+void XbpGetCombobox::seekProposals()
+{
+    // The proposals are the combo's items: a changed current item would put its text into the field.
+    auto typed = [this] {
+        auto* cb = static_cast<QComboBox*>(widget());
+        return cb->lineEdit() ? std::pair{cb->lineEdit()->text(), cb->lineEdit()->cursorPosition()} : std::pair{QString(), 0};
+    };
+    if (!isCreated())
+        return;
+    const auto before = xbp::onGuiResult(typed);
+    xb::sendMethod(Seekadvice, "doseek", {Value(trimmedText()), Value(self())});
+    xbp::onGui([&] {
+        auto* cb = static_cast<QComboBox*>(widget());
+        if (cb->lineEdit() && cb->lineEdit()->text() != before.first) {
+            cb->lineEdit()->setText(before.first);
+            cb->lineEdit()->setCursorPosition(before.second);
+        }
+        // New proposals: none is chosen until the user moves into them; without any the list closes.
+        cb->view()->setCurrentIndex(QModelIndex());
+        bool any = false;
+        for (int i = 0; i < cb->count() && !any; ++i)
+            any = !cb->itemText(i).trimmed().isEmpty();
+        if (!any && cb->view()->isVisible())
+            cb->hidePopup();
+    });
+}
+
 Value XbpGetCombobox::keyboard(int key)
 {
     // Without a form controller Esc and the Alt keys go to the window's keys (a list's Alt+M, Alt+L, Esc),
@@ -354,7 +457,7 @@ Value XbpGetCombobox::keyboard(int key)
     }
     runEveryKeyFunctions(EveryKeyFunc, key, [this] { return Value(editBuffer()); }, Value(self()));
     if (seek && !enterOrEsc)
-        xb::sendMethod(Seekadvice, "doseek", {Value(trimmedText()), Value(self())});
+        seekProposals();
     return Value(self());
 }
 

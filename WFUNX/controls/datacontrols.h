@@ -79,6 +79,7 @@ private:
     // The caret of the entry part, when it stands in the blanks after the text, goes behind the text.
     void caretBehindText();
     bool listOpen();
+    void seekProposals();
     std::string trimmedText() const;
 };
 

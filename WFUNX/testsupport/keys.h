@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
 #include <QWidget>
@@ -30,11 +31,19 @@ inline void settle()
     }
 }
 
+// The window a key goes to: an open popup holds the keyboard, as at a desktop; else the widget's window.
+inline QWindow* keyWindow(QWidget* w)
+{
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && popup->windowHandle())
+        return popup->windowHandle();
+    return w->window()->windowHandle();
+}
+
 // A key pressed while the window is in front: its focus widget gets it.
 inline void press(const std::shared_ptr<zem::XbpZemDialog>& w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     ASSERT_TRUE(w && w->widget() && w->widget()->windowHandle());
-    QTest::keyClick(w->widget()->windowHandle(), key, mods);
+    QTest::keyClick(keyWindow(w->widget()), key, mods);
     settle();
 }
 
@@ -42,7 +51,7 @@ inline void typeText(const std::shared_ptr<zem::XbpZemDialog>& w, const std::str
 {
     ASSERT_TRUE(w && w->widget() && w->widget()->windowHandle());
     for (char ch : text) {
-        QTest::keyClick(w->widget()->windowHandle(), ch);
+        QTest::keyClick(keyWindow(w->widget()), ch);
         settle();
     }
 }

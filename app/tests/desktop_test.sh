@@ -112,6 +112,7 @@ isActive() { [ "$ACTIVE" = "$1" ]; }
 isShown() { [[ " ${WINS[*]} " == *" $1 "* ]]; }
 isGone() { ! isShown "$1"; }
 noMenus() { ((${#POPUPS[@]} == 0)); }
+someMenus() { ((${#POPUPS[@]} > 0)); }
 # The windows of the state that are not in BEFORE (a list " id id … "), into OPENED.
 newWindows() {
     local w
@@ -403,6 +404,15 @@ fi
 current="Adressen"
 if openNamed "Adressen"; then
     list=$NEWEST
+    # A name typed into the list: the search field proposes addresses and keeps every key; Down, Down and
+    # Enter go to the second proposal, whose record mask Enter then opens.
+    focusOn "$list"
+    typed "sch"
+    until_ 5 someMenus || fail "$current: no proposals while a name is typed"
+    picture "$list" addresses_proposals
+    key Down Down Return
+    until_ 5 noMenus || fail "$current: the proposals stay open after Enter"
+    ask settle 700 10
     if keysOpening "$list" Return; then
         mask=$NEWEST
         picture "$mask" addresses_mask
