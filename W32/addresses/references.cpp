@@ -78,14 +78,14 @@ namespace {
 
 bool blank(const Value& v) { return xb::alltrim(v.toStr()).empty(); }
 
-// The first letter of a text argument compared as Xbase's non-exact "=" compares with one letter; the
-// fallback when the argument is NIL.
+// The first letter of a text argument, as the non-exact "=" of stored texts compares it with a letter
+// (case counts); the fallback when the argument is NIL.
 char letterOf(const Value& v, char fallback)
 {
     if (v.isNil())
         return fallback;
     const std::string s = v.toStr();
-    return s.empty() ? '\0' : char(std::toupper(static_cast<unsigned char>(s[0])));
+    return s.empty() ? '\0' : s[0];
 }
 
 // Seeks number (prefix + number) under tag in the address area of alias: the found DATAREFNR or "".

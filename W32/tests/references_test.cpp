@@ -283,11 +283,15 @@ TEST_F(References, TheAddressTextOfADocumentByKindSelectorAndPostedFlag)
         EXPECT_EQ(WuKunName(Value(browse), Value(other)).toStr(), kNone50) << k.kind;
     }
     EXPECT_EQ(WuKunName(Value(7101), Value("L"), Value(false), Value(" "), Value(true)).toStr(), kNone50);
-    // A kind outside the table reads the selected work area.
+    // A kind outside the table (a lower-case letter too) reads the selected work area.
     file(7200, adr, slot::Adressen);
-    dbe::DbSelectArea(rows);
-    go(rows, muller);
-    EXPECT_EQ(WuKunName(Value(7200), Value("X")).toStr(), pad("Buchhandlung Müller & Söhne", 50));
+    for (const char* kind : {"X", "r"}) {
+        dbe::DbSelectArea(adr);
+        EXPECT_EQ(WuKunName(Value(7200), Value(kind)).toStr(), kNone50) << "an address has no customer";
+        dbe::DbSelectArea(rows);
+        go(rows, muller);
+        EXPECT_EQ(WuKunName(Value(7200), Value(kind)).toStr(), pad("Buchhandlung Müller & Söhne", 50)) << kind;
+    }
 }
 
 TEST_F(References, TheAddressTextsSelectorsAndTheExtraAddressFallback)
