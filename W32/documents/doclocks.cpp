@@ -45,7 +45,7 @@ bool DocumentLocks::acquire(const std::string& header, const std::string& articl
         return false;
     };
     // The header's lock reads its record again, so the mark seen is the one on disk.
-    if (!lockOne(header, quiet))
+    if (!header.empty() && !lockOne(header, quiet))
         return refuse();
     if (isBeingPosted(header)) {
         posting_ = true;

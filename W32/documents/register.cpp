@@ -1,8 +1,11 @@
 #include "W32/documents/documents.h"
 
 #include "W32/documents/lineappend.h"
+#include "W32/documents/lineedits.h"
 #include "W32/documents/linescope.h"
+#include "W32/documents/linetotals.h"
 #include "W32/documents/numbering.h"
+#include "W32/documents/stock.h"
 #include "platform/macro/registry.h"
 
 namespace w32::documents {
@@ -27,6 +30,18 @@ void registerDocumentEngine()
         return Value(WpostenAppend(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5)));
     });
     xb::registerFunction("WposRetdata", [](Args a) { return WposRetdata(arg(a, 0), arg(a, 1), arg(a, 2)); });
+    xb::registerFunction("WposUpDateGesamt",
+                         [](Args a) { return Value(WposUpDateGesamt(arg(a, 0), arg(a, 1), arg(a, 2))); });
+    xb::registerFunction("WPosUpdateBestand", [](Args a) {
+        return Value(WPosUpdateBestand(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5)));
+    });
+    xb::registerFunction("WposDelete", [](Args a) {
+        return Value(WposDelete(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4)));
+    });
+    xb::registerFunction("WposDeleteHelp", [](Args a) { return Value(WposDeleteHelp(arg(a, 0))); });
+    // The fifth argument of the data links means nothing.
+    xb::registerFunction("WposwriteData",
+                         [](Args a) { return WposwriteData(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3)); });
 }
 
 }  // namespace w32::documents

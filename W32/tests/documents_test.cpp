@@ -1,11 +1,15 @@
 // The document engine on a new installation: numbers of every kind drawn from the parameter record's
 // counters (also by two processes at once), the shared line table WPOSTEN with its key, scope, new and
-// reused lines under the engine's lock rule, and the line browse kept on the header's document.
+// reused lines under the engine's lock rule, the line browse kept on the header's document, line totals
+// with the header's total and weight, stock movement, line deletion and cell write-back.
 #include "W32/documents/dockinds.h"
 #include "W32/documents/doclocks.h"
 #include "W32/documents/lineappend.h"
+#include "W32/documents/lineedits.h"
 #include "W32/documents/linescope.h"
+#include "W32/documents/linetotals.h"
 #include "W32/documents/numbering.h"
+#include "W32/documents/stock.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/browse/columns.h"
 #include "WFUNX/browse/getcolumn.h"
@@ -15,6 +19,7 @@
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/quiettable.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
@@ -23,6 +28,7 @@
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/registry.h"
+#include "platform/tools/format.h"
 #include "platform/value/block.h"
 #include "platform/value/date.h"
 #include "platform/value/text.h"
@@ -79,7 +85,8 @@ const dbe::Structure kHeaderFields{
     {"DATAREFNR", 'C', 10, 0}, {"RECHNUNG", 'C', 6, 0},   {"GUTSCHRIFT", 'C', 6, 0}, {"KBELEG", 'C', 6, 0},
     {"NUMMER", 'C', 6, 0},     {"BESTNR", 'C', 6, 0},     {"DATUM", 'D', 8, 0},      {"LIEFDATUM", 'D', 8, 0},
     {"BELEGDAT", 'D', 8, 0},   {"VERNR", 'C', 5, 0},      {"DATAREFNRV", 'C', 10, 0}, {"LPOSITION", 'N', 16, 6},
-    {"LPOSREC", 'N', 10, 0},   {"SUMME", 'N', 12, 2},     {"VERBREF", 'C', 10, 0},
+    {"LPOSREC", 'N', 10, 0},   {"SUMME", 'N', 12, 2},     {"VERBREF", 'C', 10, 0},   {"DLAGER", 'N', 1, 0},
+    {"GEWICHT", 'N', 12, 2},
 };
 
 class DocumentsTest : public Session {
@@ -952,5 +959,687 @@ TEST_F(LineBrowseTest, AppendOpensTheArticleCellOfTheNewLine)
     EXPECT_TRUE(cell->isOpen());
 }
 
+
+// --- Line totals, stock, deletion and cell write-back ------------------------------------------------------
+
+// The demo article the stock cases move: "Die Stadt am Fluss", 540 g a copy.
+constexpr const char* kArticle = "0000000201";
+constexpr double kUnitWeight = 540;
+
+class LineEngineTest : public DocumentsTest {
+protected:
+    struct List {
+        int nr;
+        const char* table;
+        int headerSlot;
+        const char* numberField;
+    };
+    static constexpr List kLists[] = {{551, "Wrech", slot::Wrech, "RECHNUNG"},
+                                      {520, "WLsch", slot::WLSCH, "NUMMER"},
+                                      {554, "Wgut", slot::Wgut, "GUTSCHRIFT"},
+                                      {524, "WAuftrag", slot::WAuftrag, "NUMMER"}};
+
+    void SetUp() override
+    {
+        DocumentsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        area(values).goTop();
+        set(values, {{"MWST_1", Value(7)}, {"MWST_2", Value(19)}});
+        lines = openLines({551, 520, 554, 524});
+        for (const List& l : kLists)
+            headers[l.nr] = openHeader(l.table, l.headerSlot, {l.nr});
+        ASSERT_TRUE(NeUse(Value("WArtikel")));
+        articles = dbe::Alias();
+        for (const List& l : kLists)
+            zem::MskAliasAdd(Value(l.nr), Value(articles), Value(slot::WArtikel));
+        dbe::DbSelectArea(lines);
+    }
+
+    // A new document of the list, its header current; its key.
+    std::string newDocument(int nr, double warehouse = 1)
+    {
+        const std::string alias = headers.at(nr);
+        const std::string number = numberText(++documents);
+        appendHeader(alias);
+        for (const List& l : kLists)
+            if (l.nr == nr)
+                put(alias, {{l.numberField, Value(number)}, {"DLAGER", Value(warehouse)}});
+        NeCommit(Value(alias));
+        NeUnlock(Value(alias));
+        dbe::DbSelectArea(lines);
+        return std::string(1, kindOfBrowse(nr)->letter) + number;
+    }
+    // A line of the document with these fields, the cursor on it.
+    uint32_t lineWith(const std::string& key, std::initializer_list<std::pair<const char*, Value>> fields)
+    {
+        const uint32_t rec = addLine(lines, key, 2000.0 * double(++positions));
+        area(lines).goTo(rec);
+        set(lines, fields);
+        return rec;
+    }
+    // A line of the demo article that moves stock, quantity 0 at 10.00.
+    uint32_t stockLine(const std::string& key)
+    {
+        return lineWith(key, {{"LAGER", Value(true)}, {"DATAREFNRA", Value(kArticle)}, {"ARTNR", Value("1001")},
+                              {"VK", Value(10)}});
+    }
+    void setStock(double n)
+    {
+        ASSERT_TRUE(seekArticle(area(articles), kArticle));
+        set(articles, {{"BESTAND", Value(n)}, {"BESTAND2", Value(n)}, {"BESTAND3", Value(n)}, {"BESTAND4", Value(n)}});
+    }
+    double stock(const char* field)
+    {
+        EXPECT_TRUE(seekArticle(area(articles), kArticle));
+        area(articles).refresh();
+        return get(articles, field).toNum();
+    }
+    double lineValue(uint32_t rec, const char* field)
+    {
+        dbe::WorkArea& wa = area(lines);
+        const uint32_t keep = wa.recNo();
+        wa.goTo(rec);
+        wa.refresh();
+        const double v = get(lines, field).toNum();
+        wa.goTo(keep);
+        return v;
+    }
+    double headerValue(int nr, const char* field)
+    {
+        area(headers.at(nr)).refresh();
+        return get(headers.at(nr), field).toNum();
+    }
+    double sumOfLines(const std::string& key)
+    {
+        double sum = 0;
+        for (const auto& [position, rec] : linesOf(lines, key))
+            sum += lineValue(rec, "GESAMT");
+        return sum;
+    }
+    bool anyLocked()
+    {
+        for (const std::string& alias : {lines, articles, headers.at(551), headers.at(520), headers.at(554)})
+            if (!area(alias).lockedRecords().empty())
+                return true;
+        return false;
+    }
+    // The quantity cell of the line editor: an edit field bound to the line's MENGE.
+    std::shared_ptr<zem::XbpGet> quantityField()
+    {
+        if (!quantity) {
+            auto grp = openCaller("Positionen");
+            quantity = grp->GrpField({.field = Value(lines + "->MENGE"), .len = Value(12)});
+            finishCaller();
+        }
+        return quantity;
+    }
+    // The cell with a text typed into it.
+    Value typed(const std::string& text)
+    {
+        quantityField()->SetEditBuffer(Value(text));
+        return Value(quantityField()->self());
+    }
+    // The texts of the event log's rows.
+    static std::vector<std::string> eventTexts()
+    {
+        std::vector<std::string> out;
+        zem::QuietTable events("RUNERROR", "EVENTS", "C");
+        events.forEach([&] { out.push_back(xb::trimBlanks(dbe::FieldGet("DURCHF").toStr())); });
+        return out;
+    }
+    bool logged(const std::string& start)
+    {
+        for (const std::string& t : eventTexts())
+            if (t.starts_with(start))
+                return true;
+        return false;
+    }
+
+    std::string lines, articles;
+    std::map<int, std::string> headers;
+    std::shared_ptr<zem::XbpGet> quantity;
+    int documents = 0, positions = 0;
+};
+
+// The totals of a line from quantity, price, pack size, VAT code and discount, values read back from the
+// table; after each line the header's total is the sum of its lines.
+TEST_F(LineEngineTest, LineTotals)
+{
+    const std::string key = newDocument(551);
+    struct Case {
+        const char* name;
+        double menge, vk, colli, mwst, rabatt;
+        double gesamt, brutto, gesamtb;
+    };
+    const Case cases[] = {
+        {"per unit", 4, 12.50, 0, 0, 0, 50.00, 12.50, 50.00},
+        {"pack of ten", 3, 25.00, 10, 0, 0, 7.50, 2.50, 7.50},
+        {"first rate 7 %", 3, 10.00, 0, 1, 0, 30.00, 10.70, 32.10},
+        {"second rate 19 %", 1, 9.99, 0, 2, 0, 9.99, 11.888, 11.89},
+        {"another VAT code", 2, 4.00, 0, 5, 0, 8.00, 4.00, 8.00},
+        {"discount 10 %", 2, 9.99, 0, 0, 10, 17.98, 9.99, 17.98},
+        {"discount on a pack", 3, 25.00, 10, 0, 10, 6.75, 2.50, 6.75},
+        {"half a cent up", 0.5, 0.05, 0, 0, 0, 0.03, 0.05, 0.03},
+        {"half a cent binary", 0.5, 5.35, 0, 0, 0, 2.68, 5.35, 2.68},
+        {"below half a cent", 0.49, 0.03, 0, 0, 0, 0.01, 0.03, 0.01},
+        {"half a cent down", -0.5, 5.35, 0, 0, 0, -2.68, 5.35, -2.68},
+        {"pack leaving a remainder", 1, 10.00, 3, 0, 0, 3.33, 3.333, 3.33},
+        {"remainder with VAT", 2, 10.00, 3, 1, 0, 6.67, 3.567, 7.13},
+        {"remainder without VAT, many", 300, 10.00, 3, 0, 0, 1000.00, 3.333, 1000.00},
+        {"fractional quantity", 2.5, 3.99, 0, 0, 0, 9.98, 3.99, 9.98},
+        {"discount on an odd price", 7, 3.33, 0, 2, 15, 19.81, 3.963, 23.59},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t rec = lineWith(key, {{"MENGE", Value(c.menge)}, {"VK", Value(c.vk)}, {"COLLI", Value(c.colli)},
+                                            {"MWST", Value(c.mwst)}, {"RABATT", Value(c.rabatt)}});
+        ASSERT_TRUE(zem::NeRLock(Value(lines)));
+        EXPECT_TRUE(WposUpDateGesamt(Value(lines), Value(551)) || c.gesamt == 0);
+        NeUnlock(Value(lines));
+        EXPECT_EQ(lineValue(rec, "GESAMT"), c.gesamt);
+        EXPECT_EQ(lineValue(rec, "VK_BRUTTO"), c.brutto);
+        EXPECT_EQ(lineValue(rec, "GESAMTB"), c.gesamtb);
+        EXPECT_NEAR(headerValue(551, "SUMME"), sumOfLines(key), 1e-9);
+        EXPECT_FALSE(anyLocked());
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+// The header's total is the sum of its lines: a change lost before is made good by the next; the weight
+// moves by the change handed over, also on a line priced 0; a header held elsewhere keeps its values.
+TEST_F(LineEngineTest, TheHeaderFollowsItsLines)
+{
+    const std::string key = newDocument(551);
+    const std::string header = headers.at(551);
+    const uint32_t other = lineWith(key, {{"MENGE", Value(1)}, {"VK", Value(4)}, {"GESAMT", Value(4)}});
+    const uint32_t rec = lineWith(key, {{"MENGE", Value(2)}, {"VK", Value(3)}, {"GESAMT", Value(6)}});
+    set(header, {{"SUMME", Value(10)}});
+    auto recompute = [&](uint32_t line, Value weight = Value()) {
+        area(lines).goTo(line);
+        EXPECT_TRUE(zem::NeRLock(Value(lines)));
+        const bool r = WposUpDateGesamt(Value(lines), Value(551), weight);
+        NeUnlock(Value(lines));
+        return r;
+    };
+    // 2 -> 5 at 3.00 raises the total by 9.00.
+    set(lines, {{"MENGE", Value(5)}});
+    EXPECT_TRUE(recompute(rec));
+    EXPECT_EQ(headerValue(551, "SUMME"), 19);
+
+    // A total another station left wrong is healed by the next change.
+    set(header, {{"SUMME", Value(999)}});
+    area(lines).goTo(rec);
+    set(lines, {{"MENGE", Value(6)}});
+    EXPECT_TRUE(recompute(rec));
+    EXPECT_EQ(headerValue(551, "SUMME"), 22);
+
+    // The same total without a weight: the header is left alone.
+    area(lines).goTo(rec);
+    set(lines, {{"MWST", Value(1)}});
+    EXPECT_FALSE(recompute(rec));
+    // A line priced 0 with a weight change: the weight moves, the total stays.
+    const uint32_t free = lineWith(key, {{"MENGE", Value(3)}, {"VK", Value(0)}});
+    EXPECT_TRUE(recompute(free, Value(3 * kUnitWeight)));
+    EXPECT_EQ(headerValue(551, "GEWICHT"), 1620);
+    EXPECT_EQ(headerValue(551, "SUMME"), 22);
+
+    // The header held by another station: the line keeps its new total, the header its values; the next
+    // change with the header free brings the total in step.
+    {
+        oxa::test::HeldElsewhere held(area(header).path(), area(header).recNo());
+        ASSERT_TRUE(held.held());
+        area(lines).goTo(other);
+        set(lines, {{"MENGE", Value(2)}});
+        shown.clear();
+        EXPECT_FALSE(recompute(other, Value(kUnitWeight)));
+        EXPECT_EQ(shown, std::vector<int>{zem::msg::RecordLockFailed});
+        EXPECT_EQ(lineValue(other, "GESAMT"), 8);
+        EXPECT_EQ(headerValue(551, "SUMME"), 22);
+        EXPECT_EQ(headerValue(551, "GEWICHT"), 1620);
+    }
+    area(lines).goTo(rec);
+    set(lines, {{"MENGE", Value(1)}});
+    EXPECT_TRUE(recompute(rec));
+    EXPECT_EQ(headerValue(551, "SUMME"), 11);
+    EXPECT_FALSE(anyLocked());
+
+    // As a stored text calls it.
+    area(lines).goTo(rec);
+    set(lines, {{"MENGE", Value(2)}});
+    ASSERT_TRUE(zem::NeRLock(Value(lines)));
+    Value args[] = {Value(lines), Value(551)};
+    EXPECT_TRUE(xb::callFunction("WposUpDateGesamt", xb::Args(args)).toBool());
+    NeUnlock(Value(lines));
+    EXPECT_EQ(headerValue(551, "SUMME"), 14);
+}
+
+// A quantity typed into the cell moves the stock of the header's warehouse: out for invoices and
+// delivery notes, in for credit notes, not at all for orders; the line, the header's weight and total
+// follow.
+TEST_F(LineEngineTest, StockByKindAndWarehouse)
+{
+    struct Warehouse {
+        double dlager;
+        const char* field;
+    };
+    const Warehouse warehouses[] = {{0, "BESTAND"},  {1, "BESTAND"},  {2, "BESTAND2"},
+                                    {3, "BESTAND3"}, {4, "BESTAND4"}, {7, "BESTAND"}};
+    struct Kind {
+        int nr;
+        int direction;
+    };
+    for (const Kind k : {Kind{551, -1}, Kind{520, -1}, Kind{554, 1}, Kind{524, 0}}) {
+        for (const Warehouse& w : warehouses) {
+            SCOPED_TRACE(std::to_string(k.nr) + " warehouse " + std::to_string(int(w.dlager)));
+            setStock(100);
+            const std::string key = newDocument(k.nr, w.dlager);
+            const uint32_t rec = stockLine(key);
+            for (const auto& [from, to] : {std::pair{0.0, 5.0}, std::pair{5.0, 3.0}}) {
+                area(lines).goTo(rec);
+                EXPECT_TRUE(WPosUpdateBestand(Value(k.nr), Value(k.direction ? from : 0.0), Value(), Value(),
+                                              typed(xb::xbStr(to, -1, 0))));
+                for (const char* f : {"BESTAND", "BESTAND2", "BESTAND3", "BESTAND4"})
+                    EXPECT_EQ(stock(f), std::string(f) == w.field ? 100 + k.direction * to : 100) << f;
+                EXPECT_EQ(lineValue(rec, "MENGE"), k.direction ? to : 0);
+                EXPECT_EQ(headerValue(k.nr, "GEWICHT"), k.direction ? to * kUnitWeight : 0);
+                EXPECT_EQ(headerValue(k.nr, "SUMME"), k.direction ? to * 10 : 0);
+                if (k.direction) {
+                    EXPECT_FALSE(quantityField()->Changed());
+                    EXPECT_EQ(quantityField()->m(zem::GM::value).toNum(), to);
+                }
+                EXPECT_FALSE(anyLocked());
+            }
+        }
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+// Take-back, the same quantity again, typed texts, lines that move no stock, and articles that cannot
+// move: on an invoice from warehouse 1.
+TEST_F(LineEngineTest, StockCases)
+{
+    enum class Held { None, Article, Line };
+    struct Case {
+        const char* name;
+        double stored;        // the line's quantity
+        bool lager, text;     // the line's switches
+        const char* article;  // its article identity
+        double stockBefore;
+        bool takeBack;
+        const char* typedText;  // nullptr: no cell
+        Held held;
+        bool result;
+        double stockAfter, mengeAfter, weightChange;
+        int footerCalls;
+        double gesamtAfter;
+        std::vector<int> messages;
+    };
+    const Case cases[] = {
+        {"take-back", 5, true, false, kArticle, 95, true, nullptr, Held::None, true, 100, 5, -5 * kUnitWeight, 1, 50, {}},
+        {"the same quantity", 5, true, false, kArticle, 95, false, "5", Held::None, true, 95, 5, 0, 0, 0, {}},
+        {"thousands point", 0, true, false, kArticle, 100, false, "1.000", Held::None, true, -900, 1000,
+         1000 * kUnitWeight, 1, 10000, {}},
+        {"decimal comma", 0, true, false, kArticle, 100, false, "2,5", Held::None, true, 97, 2.5, 2.5 * kUnitWeight, 1,
+         25, {}},
+        {"back to zero", 4, true, false, kArticle, 96, false, "0", Held::None, true, 100, 0, -4 * kUnitWeight, 1, 0, {}},
+        {"no stock switch", 2, false, false, kArticle, 100, false, "4", Held::None, true, 100, 2, 0, 0, 20, {}},
+        {"text line", 2, true, true, kArticle, 100, false, "4", Held::None, true, 100, 2, 0, 0, 20, {}},
+        {"article unknown", 0, true, false, "0000009999", 100, false, "4", Held::None, false, 100, 0, 0, 1, 0, {}},
+        {"article without identity", 0, true, false, "", 100, false, "4", Held::None, false, 100, 0, 0, 1, 0, {}},
+        {"article held elsewhere", 0, true, false, kArticle, 100, false, "4", Held::Article, false, 100, 0, 0, 1, 0,
+         {zem::msg::RecordLockFailed}},
+        {"line held elsewhere", 0, true, false, kArticle, 100, false, "4", Held::Line, true, 100, 0, 0, 1, 0,
+         {zem::msg::RecordLockFailed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setStock(c.stockBefore);
+        const std::string key = newDocument(551);
+        const uint32_t rec = lineWith(key, {{"LAGER", Value(c.lager)}, {"PTEXT", Value(c.text)},
+                                            {"DATAREFNRA", Value(c.article)}, {"VK", Value(10)},
+                                            {"MENGE", Value(c.stored)}});
+        const double weightBefore = headerValue(551, "GEWICHT");
+        int footerCalls = 0;
+        const Value footer(xb::makeBlock([&footerCalls](xb::Args a) {
+            EXPECT_TRUE(xb::arg(a, 0).toBool());
+            ++footerCalls;
+            return Value();
+        }));
+        const Value cell = c.typedText ? typed(c.typedText) : Value();
+        std::unique_ptr<oxa::test::HeldElsewhere> held;
+        if (c.held == Held::Article) {
+            ASSERT_TRUE(seekArticle(area(articles), kArticle));
+            held = std::make_unique<oxa::test::HeldElsewhere>(area(articles).path(), area(articles).recNo());
+        } else if (c.held == Held::Line) {
+            held = std::make_unique<oxa::test::HeldElsewhere>(area(lines).path(), rec);
+        }
+        ASSERT_TRUE(!held || held->held());
+        area(lines).goTo(rec);
+        shown.clear();
+        EXPECT_EQ(WPosUpdateBestand(Value(551), Value(c.stored), Value(c.takeBack), Value(), cell, footer), c.result);
+        held.reset();
+        EXPECT_EQ(stock("BESTAND"), c.stockAfter);
+        EXPECT_EQ(lineValue(rec, "MENGE"), c.mengeAfter);
+        EXPECT_EQ(headerValue(551, "GEWICHT") - weightBefore, c.weightChange);
+        EXPECT_EQ(lineValue(rec, "GESAMT"), c.gesamtAfter);
+        EXPECT_EQ(footerCalls, c.footerCalls);
+        EXPECT_EQ(shown, c.messages);
+        if (c.typedText && c.lager && !c.text && c.name != std::string("the same quantity")) {
+            EXPECT_FALSE(quantityField()->Changed()) << "the cell shows what is stored";
+            EXPECT_EQ(quantityField()->m(zem::GM::value).toNum(), c.mengeAfter);
+        }
+        EXPECT_FALSE(anyLocked());
+    }
+    // As the article check calls it by name before it replaces an article: the stock goes back.
+    setStock(95);
+    newDocument(551);
+    const uint32_t rec = stockLine("R" + numberText(documents));
+    set(lines, {{"MENGE", Value(5)}});
+    area(lines).goTo(rec);
+    Value args[] = {Value(551), Value(5), Value(true), Value(kArticle)};
+    EXPECT_TRUE(xb::callFunction("WPosUpdateBestand", xb::Args(args)).toBool());
+    EXPECT_EQ(stock("BESTAND"), 100);
+}
+
+// An error in the middle of a movement (here the header's weight field too narrow for the new weight,
+// after the stock field and the line were written): stock, quantity and totals as before, the cell shows
+// the old quantity, message 2052 and the error in the event log; for an administrator as well, and the
+// program goes on.
+TEST_F(LineEngineTest, AnErrorPutsTheMovementBack)
+{
+    dbe::Structure narrow = kHeaderFields;
+    for (dbe::FieldDesc& f : narrow)
+        if (f.name == "GEWICHT")
+            f.len = 5, f.dec = 0;
+    ASSERT_TRUE(dbe::DbCreate(zem::GenFname("WLsNarr"), narrow));
+    zem::MskAliasRemove(Value(520), Value(headers.at(520)));
+    NeUse(Value(), Value(headers.at(520)));
+    headers[520] = openHeader("WLsNarr", slot::WLSCH, {520});
+    for (bool admin : {false, true}) {
+        SCOPED_TRACE(admin ? "administrator" : "user");
+        ZemDef().set(ZD::IsAdmin, Value(admin));
+        setStock(100);
+        const std::string key = newDocument(520);
+        const uint32_t rec = stockLine(key);
+        area(lines).goTo(rec);
+        shown.clear();
+        EXPECT_TRUE(WPosUpdateBestand(Value(520), Value(0), Value(), Value(), typed("5.000")));
+        EXPECT_EQ(stock("BESTAND"), 100);
+        EXPECT_EQ(lineValue(rec, "MENGE"), 0);
+        EXPECT_EQ(lineValue(rec, "GESAMT"), 0);
+        EXPECT_EQ(headerValue(520, "SUMME"), 0);
+        EXPECT_EQ(headerValue(520, "GEWICHT"), 0);
+        EXPECT_FALSE(quantityField()->Changed());
+        EXPECT_EQ(quantityField()->m(zem::GM::value).toNum(), 0);
+        EXPECT_EQ(shown, std::vector<int>{zem::getmsg::WriteFailed});
+        EXPECT_TRUE(logged("Bestand nicht gebucht: ")) << testing::PrintToString(eventTexts());
+        EXPECT_FALSE(anyLocked());
+    }
+    ZemDef().set(ZD::IsAdmin, Value(false));
+}
+
+// Deleting a line after message 115: its stock goes back, the header loses its amount and weight, the
+// line is freed. "No", a text line, a lock held elsewhere and a document being posted.
+TEST_F(LineEngineTest, DeletingALine)
+{
+    enum class Held { None, Header, Article, Line, Posting };
+    struct Case {
+        const char* name;
+        int nr;
+        bool text;
+        int answer;
+        Held held;
+        bool deleted;
+        double stockAfter;
+        std::vector<int> messages;
+    };
+    const Case cases[] = {
+        {"invoice line", 551, false, 1, Held::None, true, 100, {zem::msg::DeleteQuestion}},
+        {"credit-note line", 554, false, 1, Held::None, true, 100, {zem::msg::DeleteQuestion}},
+        {"answered no", 551, false, 2, Held::None, false, 95, {zem::msg::DeleteQuestion}},
+        {"text line", 551, true, 1, Held::None, true, 95, {zem::msg::DeleteQuestion}},
+        {"header held elsewhere", 551, false, 1, Held::Header, false, 95,
+         {zem::msg::DeleteQuestion, zem::msg::RecordLockFailed}},
+        {"article held elsewhere", 551, false, 1, Held::Article, false, 95,
+         {zem::msg::DeleteQuestion, zem::msg::RecordLockFailed}},
+        {"line held elsewhere", 551, false, 1, Held::Line, false, 95,
+         {zem::msg::DeleteQuestion, zem::msg::RecordLockFailed}},
+        {"document being posted", 551, false, 1, Held::Posting, false, 95, {zem::msg::DeleteQuestion, kBeingPosted}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int direction = stockDirection(c.nr);
+        setStock(100);
+        const std::string key = newDocument(c.nr);
+        const std::string header = headers.at(c.nr);
+        lineWith(key, {{"MENGE", Value(1)}, {"VK", Value(2)}, {"GESAMT", Value(2)}});
+        const uint32_t rec = stockLine(key);
+        if (c.text)
+            set(lines, {{"PTEXT", Value(true)}});
+        // The line gets its quantity as the line editor gives it: 5 copies.
+        ASSERT_TRUE(WPosUpdateBestand(Value(c.nr), Value(0), Value(), Value(), typed("5")));
+        const double stockBefore = stock("BESTAND"), sumBefore = headerValue(c.nr, "SUMME");
+        const double weightBefore = headerValue(c.nr, "GEWICHT");
+        ASSERT_EQ(stockBefore, c.text ? 100 : 100 + direction * 5);
+        std::unique_ptr<oxa::test::HeldElsewhere> held;
+        if (c.held == Held::Header) {
+            held = std::make_unique<oxa::test::HeldElsewhere>(area(header).path(), area(header).recNo());
+        } else if (c.held == Held::Article) {
+            ASSERT_TRUE(seekArticle(area(articles), kArticle));
+            held = std::make_unique<oxa::test::HeldElsewhere>(area(articles).path(), area(articles).recNo());
+        } else if (c.held == Held::Line) {
+            held = std::make_unique<oxa::test::HeldElsewhere>(area(lines).path(), rec);
+        } else if (c.held == Held::Posting) {
+            set(header, {{"VERBREF", Value("0000004711")}});
+        }
+        ASSERT_TRUE(!held || held->held());
+        area(lines).goTo(rec);
+        shown.clear();
+        answer = c.answer;
+        EXPECT_EQ(WposDelete(Value(), Value(), Value(c.nr), Value(lines), Value(header)), c.deleted);
+        answer = 1;
+        held.reset();
+        EXPECT_EQ(shown, c.messages);
+        EXPECT_EQ(linesOf(lines, key).size(), c.deleted ? 1u : 2u);
+        area(lines).goTo(rec);
+        EXPECT_EQ(text(lines, "NUMMER"), c.deleted ? "XXXXXX " : key);
+        EXPECT_EQ(stock("BESTAND"), c.deleted && !c.text ? 100 : stockBefore);
+        EXPECT_EQ(headerValue(c.nr, "SUMME"), c.deleted ? 2 : sumBefore);
+        EXPECT_EQ(headerValue(c.nr, "GEWICHT"), c.deleted && !c.text ? weightBefore - 5 * kUnitWeight : weightBefore);
+        EXPECT_NEAR(headerValue(c.nr, "SUMME"), sumOfLines(key), 1e-9);
+        EXPECT_FALSE(anyLocked());
+        if (c.held == Held::Posting)
+            set(header, {{"VERBREF", Value("")}});
+    }
+}
+
+// Where the cursor goes: the only line leaves an empty scope; the first of several its follower; any
+// other the line before it. Freeing alone, as the article entry does, and a line held elsewhere.
+TEST_F(LineEngineTest, TheCursorAfterADeletion)
+{
+    const std::string key = newDocument(551);
+    const std::string next = newDocument(551);
+    newDocument(551);
+    auto scopeTo = [&](const std::string& k) {
+        dbe::OrderLayer* orders = dbe::OrderLayer::of(area(lines));
+        orders->setScope(dbe::ScopeEnd::Top, Value(k));
+        orders->setScope(dbe::ScopeEnd::Bottom, Value(k));
+    };
+    std::vector<uint32_t> recs;
+    for (int i = 0; i < 4; ++i)
+        recs.push_back(lineWith(key, {{"MENGE", Value(1)}, {"VK", Value(i + 1)}, {"GESAMT", Value(i + 1)}}));
+    const uint32_t only = lineWith(next, {{"MENGE", Value(1)}});
+    struct Case {
+        const char* name;
+        std::string key;
+        uint32_t deleted;
+        uint32_t cursor;  // 0: the end of the scope
+    };
+    const Case cases[] = {
+        {"the first of several", key, recs[0], recs[1]},
+        {"the last", key, recs[3], recs[2]},
+        {"one in the middle", key, recs[2], recs[1]},
+        {"the only line", next, only, 0},
+    };
+    area(headers.at(551)).goTo(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        area(headers.at(551)).goTo(c.key == key ? 1 : 2);
+        scopeTo(c.key);
+        area(lines).goTo(c.deleted);
+        EXPECT_TRUE(WposDelete(Value(), Value(), Value(551), Value(lines), Value(headers.at(551))));
+        if (c.cursor) {
+            EXPECT_EQ(area(lines).recNo(), c.cursor);
+        } else {
+            EXPECT_TRUE(area(lines).eof());
+        }
+    }
+    area(headers.at(551)).goTo(1);
+    EXPECT_EQ(headerValue(551, "SUMME"), 2);
+
+    // Freeing alone: the line held elsewhere stays; free, it goes and the cursor finds the document's
+    // first line.
+    scopeTo(key);
+    area(lines).goTo(recs[1]);
+    {
+        oxa::test::HeldElsewhere held(area(lines).path(), recs[1]);
+        ASSERT_TRUE(held.held());
+        EXPECT_FALSE(WposDeleteHelp(Value(lines)));
+    }
+    EXPECT_EQ(text(lines, "NUMMER"), key);
+    Value args[] = {Value(lines)};
+    EXPECT_TRUE(xb::callFunction("WposDeleteHelp", xb::Args(args)).toBool());
+    EXPECT_TRUE(area(lines).eof());
+    EXPECT_TRUE(linesOf(lines, key).empty());
+    EXPECT_FALSE(anyLocked());
+}
+
+// A cell written back: a number typed with thousands points and a decimal comma, a text, a line held
+// elsewhere, and a value the field cannot take; the line totals and the header follow.
+TEST_F(LineEngineTest, WritingACellBack)
+{
+    const std::string key = newDocument(551);
+    const uint32_t rec = lineWith(key, {{"MENGE", Value(2)}, {"VK", Value(3)}});
+    lineWith(key, {{"MENGE", Value(1)}, {"VK", Value(1)}, {"GESAMT", Value(1)}});
+    struct Case {
+        const char* name;
+        const char* field;
+        Value value;
+        Value stored;  // as the field reads it afterwards (texts trimmed); NIL: no such field
+        double gesamt;
+        std::vector<int> messages;
+    };
+    const Case cases[] = {
+        {"thousands point and comma", "MENGE", Value("1.234,50"), Value(1234.5), 3703.50, {}},
+        {"a comma", "VK", Value("12,5"), Value(12.5), 15431.25, {}},
+        {"a number", "MENGE", Value(2.0), Value(2.0), 25.00, {}},
+        {"a text", "EINHEIT", Value("Stück"), Value("Stück"), 25.00, {}},
+        {"too wide for the field", "MENGE", Value("123.456.789"), Value(2.0), 25.00, {zem::getmsg::WriteFailed}},
+        {"an unknown field", "FEHLT", Value("1"), Value(), 25.00, {zem::getmsg::WriteFailed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        area(lines).goTo(rec);
+        shown.clear();
+        const Value back = WposwriteData(Value(lines + "->" + c.field), c.value, Value(lines), Value(551));
+        EXPECT_TRUE(back.identical(c.value)) << "the value comes back unchanged";
+        EXPECT_EQ(shown, c.messages);
+        area(lines).refresh();
+        if (c.stored.isNumeric()) {
+            EXPECT_EQ(get(lines, c.field).toNum(), c.stored.asNum());
+        } else if (c.stored.isString()) {
+            EXPECT_EQ(xb::trimBlanks(text(lines, c.field)), c.stored.asStr());
+        }
+        EXPECT_EQ(lineValue(rec, "GESAMT"), c.gesamt);
+        EXPECT_NEAR(headerValue(551, "SUMME"), c.gesamt + 1, 1e-9);
+        EXPECT_FALSE(anyLocked());
+    }
+    EXPECT_TRUE(logged("Feldwert MENGE nicht gespeichert: "));
+
+    // A line held elsewhere: nothing stored.
+    {
+        oxa::test::HeldElsewhere held(area(lines).path(), rec);
+        ASSERT_TRUE(held.held());
+        area(lines).goTo(rec);
+        shown.clear();
+        WposwriteData(Value(lines + "->MENGE"), Value("7"), Value(lines), Value(551));
+        EXPECT_EQ(shown, std::vector<int>{zem::msg::RecordLockFailed});
+    }
+    EXPECT_EQ(lineValue(rec, "MENGE"), 2);
+
+    // As the data link calls it, with a fifth argument that means nothing; the line alias by default the
+    // current work area.
+    area(lines).goTo(rec);
+    dbe::DbSelectArea(lines);
+    Value args[] = {Value("MENGE"), Value("3"), Value(), Value(551), Value(4711)};
+    EXPECT_EQ(xb::callFunction("WposwriteData", xb::Args(args)).toStr(), "3");
+    EXPECT_EQ(lineValue(rec, "GESAMT"), 37.50);
+    EXPECT_EQ(headerValue(551, "SUMME"), 38.50);
+}
+
+// Two workstations changing lines of one document, one of them refused the header's lock for a while:
+// afterwards the header's total is the sum of the lines.
+TEST_F(LineEngineTest, TwoProcessesKeepTheTotalInStep)
+{
+    constexpr int kWrites = 20;
+    const std::string key = newDocument(551);
+    const uint32_t headerRec = area(headers.at(551)).recNo();
+    const uint32_t first = lineWith(key, {{"MENGE", Value(1)}, {"VK", Value(1.25)}});
+    const uint32_t second = lineWith(key, {{"MENGE", Value(1)}, {"VK", Value(0.75)}});
+    auto open = [headerRec] {
+        if (!NeUse(Value("MValues"), Value("V")) || !NeUse(Value("Wrech"), Value("H")) ||
+            !NeUse(Value("WPosten"), Value("P")))
+            return false;
+        ZemDef().set(ZD::ValAlias, Value("V"));
+        zem::MskAliasAdd(Value(551), Value("H"), Value(slot::Wrech));
+        zem::MskAliasAdd(Value(551), Value("P"), Value(slot::WPosten));
+        dbe::DbSelectArea("H");
+        return dbe::DbGoto(headerRec);
+    };
+    // The first station changes its line while the header is held elsewhere: the line is stored, the
+    // header not.
+    {
+        oxa::test::HeldElsewhere held(area(headers.at(551)).path(), headerRec);
+        ASSERT_TRUE(held.held());
+        OtherProcess refused([&] {
+            if (!open())
+                return false;
+            dbe::DbSelectArea("P");
+            dbe::DbGoto(second);
+            if (!zem::NeRLock(Value("P")))
+                return false;
+            dbe::FieldPut("MENGE", Value(9));
+            const bool updated = WposUpDateGesamt(Value("P"), Value(551));
+            NeUnlock(Value("P"));
+            return !updated;
+        });
+        EXPECT_TRUE(refused.succeeded());
+    }
+    EXPECT_EQ(lineValue(second, "GESAMT"), 6.75);
+    EXPECT_NE(headerValue(551, "SUMME"), sumOfLines(key));
+
+    // Then both write quantities into their lines at once.
+    auto writer = [&](uint32_t line) {
+        return [&, line] {
+            ZemDef().set(ZD::NetDelay, Value(0));
+            if (!open())
+                return false;
+            for (int i = 1; i <= kWrites; ++i) {
+                dbe::DbSelectArea("P");
+                dbe::DbGoto(line);
+                WposwriteData(Value("P->MENGE"), Value(std::to_string(i) + ",5"), Value("P"), Value(551));
+            }
+            return true;
+        };
+    };
+    OtherProcess a(writer(first)), b(writer(second));
+    EXPECT_TRUE(a.succeeded());
+    EXPECT_TRUE(b.succeeded());
+    EXPECT_EQ(lineValue(first, "MENGE"), kWrites + 0.5);
+    EXPECT_EQ(lineValue(second, "MENGE"), kWrites + 0.5);
+    EXPECT_NEAR(headerValue(551, "SUMME"), sumOfLines(key), 1e-9);
+    EXPECT_NEAR(headerValue(551, "SUMME"), 25.63 + 15.38, 1e-9);
+}
 }  // namespace
 }  // namespace w32test
