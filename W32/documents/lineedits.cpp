@@ -96,7 +96,6 @@ bool WposDelete(const Value& browse, const Value&, const Value& headerBrowseNrAr
     dbe::WorkArea* head = areaOf(header);
     if (!kind || !lines || lines->eof() || !head || head->eof())
         return false;
-    const double quantity = docfield::getOr(*lines, "MENGE", Value(0)).toNum();
     const std::string ref = xb::trimBlanks(docfield::getOr(*lines, "DATAREFNRA", Value("")).toStr());
     const bool textLine = docfield::getOr(*lines, "PTEXT", Value(false)).toBool();
     const bool stockLine = !textLine && docfield::getOr(*lines, "LAGER", Value(false)).toBool();
@@ -124,6 +123,8 @@ bool WposDelete(const Value& browse, const Value&, const Value& headerBrowseNrAr
         [&] {
             double weight = 0;
             if (withArticle) {
+                // The quantity as the locked line holds it now.
+                const double quantity = docfield::num(*lines, "MENGE");
                 const double units = docfield::rounded(*articles, field, quantity);
                 docfield::put(*articles, field, Value(docfield::num(*articles, field) - direction * units));
                 docfield::commit(*articles);

@@ -105,6 +105,9 @@ void refreshArticleList()
     const Value size = xb::xbp::sizeValue(list->currentSize());
     xb::xbp::postAppEvent(xb::xbe::P_Resize, size, size, list);
     list->TBMSKDISP();
+    // A resize to the same size redraws no row: the rows are read again here.
+    list->refreshAll();
+    list->forceStable();
 }
 
 bool WPosUpdateBestand(const Value& headerBrowseNrArg, const Value& oldQuantity, const Value& takeBackArg,
@@ -177,16 +180,19 @@ bool WPosUpdateBestand(const Value& headerBrowseNrArg, const Value& oldQuantity,
                         // taken back moves exactly what it moved when it was entered.
                         auto units = [&](double q) { return docfield::rounded(*articles, field, q); };
                         const double unitWeight = docfield::num(*articles, "GEWICHT");
+                        // The quantity as the locked line holds it: another station may have changed it
+                        // since the caller read it, and its stock has moved by that already.
+                        const double stored = docfield::num(*lines, "MENGE");
                         double weight = 0;
                         if (takeBack) {
-                            docfield::put(*articles, field, Value(docfield::num(*articles, field) - direction * units(old)));
-                            weight = -(old * unitWeight);
+                            docfield::put(*articles, field, Value(docfield::num(*articles, field) - direction * units(stored)));
+                            weight = -(stored * unitWeight);
                         } else if (typed) {
                             docfield::put(*articles, field,
-                                          Value(docfield::num(*articles, field) + direction * (units(entered) - units(old))));
+                                          Value(docfield::num(*articles, field) + direction * (units(entered) - units(stored))));
                             docfield::put(*lines, "MENGE", Value(entered));
                             docfield::commit(*lines);
-                            weight = entered * unitWeight - old * unitWeight;
+                            weight = entered * unitWeight - stored * unitWeight;
                             if (auto get = zem::XbpGet::of(editField)) {
                                 get->ChgData(false, Value(entered));
                                 get->SetData();

@@ -29,8 +29,10 @@ bool seekArticle(xb::dbe::WorkArea& articles, const std::string& identity);
 
 // Moves the stock of the current line of the document list headerBrowseNr (line table in slot 7, article
 // table in slot 8) when the line is stock-managed (LAGER) and no text line: with takeBack the line's
-// quantity oldQuantity goes back; otherwise the quantity typed in editField (read with a decimal comma
-// and thousands points) replaces oldQuantity, the line stores it and the field shows it unchanged. The
+// quantity goes back; otherwise the quantity typed in editField (read with a decimal comma and thousands
+// points) replaces it, the line stores it and the field shows it unchanged. A typed quantity equal to
+// oldQuantity (the caller's stored quantity) moves nothing; the movement itself reckons from the quantity
+// the locked line holds, which another station may have changed since. The
 // header's weight follows by the article's unit weight. Header, article and line are locked before the
 // first write (a refusal changes nothing and the field shows the stored quantity again); an error in the
 // steps puts stock, quantity, totals and field back as they were and shows message 2052 (the error's

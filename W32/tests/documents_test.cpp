@@ -1331,6 +1331,17 @@ TEST_F(LineEngineTest, StockCases)
         }
         EXPECT_FALSE(anyLocked());
     }
+    // Another station changed the line's quantity from 0 to 5 since this one read it: typing 3 moves the
+    // stock by the difference to what the line holds.
+    {
+        setStock(95);
+        const uint32_t rec = stockLine("R" + numberText(documents));
+        set(lines, {{"MENGE", Value(5)}});
+        area(lines).goTo(rec);
+        EXPECT_TRUE(WPosUpdateBestand(Value(551), Value(0), Value(), Value(), typed("3")));
+        EXPECT_EQ(stock("BESTAND"), 97);
+        EXPECT_EQ(lineValue(rec, "MENGE"), 3);
+    }
     // As the article check calls it by name before it replaces an article: the stock goes back.
     setStock(95);
     newDocument(551);
@@ -1640,6 +1651,34 @@ TEST_F(LineEngineTest, TwoProcessesKeepTheTotalInStep)
     EXPECT_EQ(lineValue(second, "MENGE"), kWrites + 0.5);
     EXPECT_NEAR(headerValue(551, "SUMME"), sumOfLines(key), 1e-9);
     EXPECT_NEAR(headerValue(551, "SUMME"), 25.63 + 15.38, 1e-9);
+}
+
+// The article list open beside the document shows the stock as it is after a movement.
+TEST_F(LineEngineTest, TheArticleListShowsTheNewStock)
+{
+    setStock(100);
+    xb::callFunction("Wartikel", xb::Args());
+    settle();
+    auto list = zem::XbpZemBrowse::of(zem::MskGetTb(Value("560")));
+    ASSERT_TRUE(list);
+    auto rowOf = [&] {
+        std::vector<std::string> cells;
+        for (int r = 1; r <= list->filledRows(); ++r)
+            if (xb::trimBlanks(list->cellText(r, 1)) == "1001")
+                for (int c = 1; c <= list->colCount(); ++c)
+                    cells.push_back(xb::trimBlanks(list->cellText(r, c)));
+        return cells;
+    };
+    const std::vector<std::string> before = rowOf();
+    const auto warehouse1 = std::find(before.begin(), before.end(), "100");
+    ASSERT_NE(warehouse1, before.end()) << "the stock column of warehouse 1";
+    const std::string key = newDocument(551);
+    area(lines).goTo(stockLine(key));
+    EXPECT_TRUE(WPosUpdateBestand(Value(551), Value(0), Value(), Value(), typed("5")));
+    settle();
+    const std::vector<std::string> after = rowOf();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[size_t(warehouse1 - before.begin())], "95");
 }
 }  // namespace
 }  // namespace w32test
