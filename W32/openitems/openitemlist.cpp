@@ -5,8 +5,10 @@
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/zemdialog.h"
+#include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/records.h"
 #include "platform/macro/registry.h"
 #include "platform/value/block.h"
 #include "platform/value/text.h"
@@ -21,6 +23,7 @@ namespace xbp = xb::xbp;
 namespace {
 
 constexpr const char* kMask = "532";
+constexpr const char* kCustomerMask = "536";
 
 ListDef overallList()
 {
@@ -36,9 +39,9 @@ ListDef overallList()
         .mask = kMask,
         .browse = kOpenItemList,
         .rightsKey = "50007",
-        // New items are entered by hand in their own dialog and only those may be deleted: until that
-        // dialog is there the list offers neither, so no empty item and no posted one can be lost.
-        .withheld = "NL",
+        // New items are entered by hand in their own dialog: until that dialog is there the list offers
+        // no new row, so no empty item can be made.
+        .withheld = "N",
         .menu = "53501",
         .task = true,
         .statusRow = true,
@@ -48,9 +51,27 @@ ListDef overallList()
     };
 }
 
+// The items of one customer: a child of the address list that follows its current address. Without a
+// menu, task entry or window menu entry of its own; it stays in the customer order, which its scope seeks.
+ListDef customerList(const char* parentMask)
+{
+    ListDef def = overallList();
+    def.mask = kCustomerMask;
+    def.browse = kCustomerItemList;
+    def.rightsKey = nullptr;
+    def.menu = nullptr;
+    def.task = false;
+    def.windowMenu = false;
+    def.index = nullptr;
+    def.parentMask = parentMask;
+    def.parentField = "DATAREFNR";
+    def.ownField = "DATAREFNRK";
+    return def;
+}
+
 // The footer under the list: the panel of WOpdebFooter, built now and rebuilt when the window is resized
 // (then the panel it replaces goes), refreshed by every display of the list.
-void addFooter(ListWindow& w)
+void addFooter(ListWindow& w, const std::string& mask, int browse)
 {
     auto b = XbpZemBrowse::of(w.browse);
     if (!b || !w.dialog->drawingArea())
@@ -59,11 +80,11 @@ void addFooter(ListWindow& w)
     auto shown = std::make_shared<std::weak_ptr<xbp::XbpPart>>();
     const std::string alias = w.alias;
     const Value block(xb::makeBlock(
-        [weak, shown, alias](xb::Args) {
+        [weak, shown, alias, mask, browse](xb::Args) {
             auto d = weak.lock();
             if (!d)
                 return Value();
-            const Value made = WOpdebFooter(Value(d), Value(alias), Value(kOpenItemList), Value(kMask));
+            const Value made = WOpdebFooter(Value(d), Value(alias), Value(browse), Value(mask));
             if (auto panel = xbp::partFromValue(made)) {
                 if (auto old = shown->lock(); old && old != panel)
                     old->destroy();
@@ -71,11 +92,11 @@ void addFooter(ListWindow& w)
             }
             return made;
         },
-        "{|| WOpdebFooter(oDlg, cAlias, 532, '532')}"));
+        "{|| WOpdebFooter(oDlg, cAlias, " + std::to_string(browse) + ", '" + mask + "')}"));
     w.dialog->m(ZM::ZemWindowFooterBlock) = block;
     const Value panel = xb::evalBlock(block);
     w.dialog->m(ZM::ZemWindowFooter) = panel;
-    MskSetCodeblock(Value(kMask), block);
+    MskSetCodeblock(Value(mask), block);
     // The browse was laid out without the footer: the footer takes its lowest rows.
     auto footer = xbp::partFromValue(panel);
     if (!footer)
@@ -93,20 +114,60 @@ std::string given(const Value& v, const char* otherwise)
     return s.empty() ? otherwise : s;
 }
 
+// Only items entered by hand may go (an item of a posted document leaves with its payment): others are
+// refused without a word. The overall list keeps a copy in the deleted-records archive of the items.
+void deleteManualOnly(const ListWindow& w, bool archive)
+{
+    auto b = XbpZemBrowse::of(w.browse);
+    if (!b)
+        return;
+    const std::string alias = w.alias;
+    b->TbDelModusfunc(Value(xb::makeBlock(
+        [alias, archive](xb::Args) {
+            if (xb::trimBlanks(fieldOf(alias, "RUECKBELEG").toStr()) != "M")
+                return Value(false);
+            return Value(NeDelete(Value(alias), Value(true), Value(), Value(), archive ? Value("Wopdeb") : Value()));
+        },
+        archive ? "{|| IIf(RUECKBELEG == 'M', NeDelete(cAlias, .T.,,, 'Wopdeb'), .F.)}"
+                : "{|| IIf(RUECKBELEG == 'M', NeDelete(cAlias, .T.), .F.)}")));
+}
+
 }  // namespace
 
-void WopDeb(const Value&, const Value&, const Value&, const Value&, const Value& rightsKey, const Value& title)
+void WopDeb(const Value& customerRef, const Value&, const Value& parentMask, const Value& customerRights,
+            const Value& rightsKey, const Value& title)
 {
-    ListDef def = overallList();
+    const bool customer = !given(customerRef, "").empty();
+    const std::string parent = given(parentMask, "2000");
+    ListDef def = customer ? customerList(parent.c_str()) : overallList();
     const std::string caption = given(title, def.title);
     def.title = caption.c_str();
-    openList(def, ListCall{.rightsKey = Value(given(rightsKey, def.rightsKey)), .between = addFooter});
+    const std::string mask = def.mask;
+    const int browse = def.browse;
+    const Value rights = customer ? Value(given(customerRights, "7020180")) : Value(given(rightsKey, def.rightsKey));
+    openList(def, ListCall{.rightsKey = rights, .between = [mask, browse, customer](ListWindow& w) {
+                               addFooter(w, mask, browse);
+                               deleteManualOnly(w, !customer);
+                           }});
+}
+
+void WOpdKun(const Value& browse, const Value& rightsKey)
+{
+    const Value parent(browse.isNumeric() ? browse.toNum() : 2000.0);
+    const std::string addresses = MskAliasget(parent, Value(slot::Adressen)).toStr();
+    if (addresses.empty())
+        return;
+    WopDeb(fieldOf(addresses, "DATAREFNR"), parent, Value(), rightsKey);
 }
 
 void registerOpenItemList()
 {
     xb::registerFunction("WopDeb", [](xb::Args a) {
         WopDeb(xb::arg(a, 0), xb::arg(a, 1), xb::arg(a, 2), xb::arg(a, 3), xb::arg(a, 4), xb::arg(a, 5));
+        return Value();
+    });
+    xb::registerFunction("WOpdKun", [](xb::Args a) {
+        WOpdKun(xb::arg(a, 0), xb::arg(a, 1));
         return Value();
     });
 }

@@ -1,6 +1,7 @@
 // The list "Forderungen" on a new installation with the five demo open items: opening with its tables,
 // rights, order and footer, a second call, moving by keys and mouse with the footer following, the search
-// field, a table another process holds, and the window as a picture.
+// field, a table another process holds, and the window as a picture; the list of one customer under the
+// address list, following its current address; deleting items, of which only those entered by hand go.
 #include "W32/openitems/openitemlist.h"
 #include "W32/openitems/rules.h"
 #include "W32/openitems/totals.h"
@@ -8,6 +9,8 @@
 #include "WFUNX/mask/listwindow.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/records.h"
+#include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
@@ -23,6 +26,10 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QWidget>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -49,20 +56,48 @@ protected:
     }
     static std::shared_ptr<zem::XbpZemDialog> list() { return window("532"); }
     static std::shared_ptr<XbpZemBrowse> browse() { return XbpZemBrowse::of(zem::MskGetTb(Value("532"))); }
-    static std::string alias()
+    static std::string alias(const char* mask = "532")
     {
-        auto l = list();
+        auto l = window(mask);
         return l ? l->cargo[2].toStr() : std::string();
     }
-    static std::string current(const char* name)
+    static std::string current(const char* name, const char* mask = "532")
     {
-        dbe::WorkArea* wa = dbe::areaByAlias(alias());
+        dbe::WorkArea* wa = dbe::areaByAlias(alias(mask));
         return wa ? xb::trimBlanks(wa->fieldGet(wa->fieldPos(name)).toStr()) : std::string("(no list)");
     }
     static void open()
     {
         xb::callFunction("WopDeb", xb::Args());
         settle();
+    }
+    static void openAddresses()
+    {
+        xb::callFunction("Adressen", xb::Args());
+        settle();
+    }
+    // The call of the address list's menu entry "Offene Posten".
+    static void openCustomer()
+    {
+        Value args[] = {Value(2000), Value("7020180")};
+        xb::callFunction("WOpdKun", xb::Args(args));
+        settle();
+    }
+    static std::string fieldIn(const std::string& alias, const char* name)
+    {
+        dbe::WorkArea* wa = dbe::areaByAlias(alias);
+        return wa ? xb::trimBlanks(wa->fieldGet(wa->fieldPos(name)).toStr()) : std::string("(not open)");
+    }
+    // The invoice numbers a list shows, from the top (its first column); none over an empty scope (which
+    // shows one blank row).
+    static std::vector<std::string> invoices(XbpZemBrowse& b)
+    {
+        std::vector<std::string> out;
+        if (dbe::WorkArea* wa = dbe::areaByAlias(b.alias()); !wa || wa->eof())
+            return out;
+        for (int r = 1; r <= b.filledRows(); ++r)
+            out.push_back(xb::trimBlanks(b.cellText(r, 1)));
+        return out;
     }
     static void typeInto(const xbp::PartRef& part, const char* text)
     {
@@ -85,22 +120,22 @@ protected:
         settle();
     }
     // The footer shows the list's current item: remark, rest, due date, block reason.
-    static void expectFooterOfCurrent()
+    static void expectFooterOfCurrent(const char* mask = "532", int browse = op::kOpenItemList)
     {
-        const std::vector<std::string> f = footer();
+        const std::vector<std::string> f = footer(mask);
         ASSERT_EQ(f.size(), 8u);
-        SCOPED_TRACE("item " + current("RECHNUNG"));
-        const Value list(op::kOpenItemList);
-        EXPECT_EQ(f[0], current("BEMERKUNG"));
+        SCOPED_TRACE("item " + current("RECHNUNG", mask));
+        const Value list(browse);
+        EXPECT_EQ(f[0], current("BEMERKUNG", mask));
         EXPECT_EQ(f[1], xb::trimBlanks(xb::xbStr(op::WOpdRest(list), 12, 2)));
         EXPECT_EQ(f[2], xb::dtoc(op::WOpdFaellig(list)));
-        EXPECT_EQ(f[4], current("GESPERRTB"));
+        EXPECT_EQ(f[4], current("GESPERRTB", mask));
     }
     // The footer's eight values, trimmed: remark, rest, due, gross, block reason, blocked on, level, days.
-    static std::vector<std::string> footer()
+    static std::vector<std::string> footer(const char* mask = "532")
     {
         std::vector<std::string> out;
-        auto l = list();
+        auto l = window(mask);
         auto state = l ? op::ZemWopDebFooter::of(l->m(ZM::ZemWindowFooterobj)) : nullptr;
         if (!state || !state->OpDispArr.isArray())
             return out;
@@ -127,14 +162,14 @@ TEST_F(OpenItemList, OpensOnceWithItsTablesRightsOrderAndFooterAndClosesOnEsc)
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->orderName(layer->focus()), "ADRDREF");
     EXPECT_EQ(zem::MskAliasget(Value(op::kOpenItemList), Value(9)).toStr(), alias());
-    // The rights of the menu entry, without new and delete (no dialog for items entered by hand yet).
+    // The rights of the menu entry, without new (no dialog for items entered by hand yet).
     auto b = browse();
     ASSERT_TRUE(b);
     std::string rights = zem::GetKeyRights("50007");
-    std::erase_if(rights, [](char c) { return c == 'N' || c == 'L'; });
+    std::erase_if(rights, [](char c) { return c == 'N'; });
     EXPECT_EQ(b->m(TB::TBRights).toStr(), rights);
     EXPECT_FALSE(zem::listwin::barControl(Value(b), "Neu     ALT+N").isObject());
-    EXPECT_FALSE(zem::listwin::barControl(Value(b), "Löschen ALT+L").isObject());
+    EXPECT_TRUE(zem::listwin::barControl(Value(b), "Löschen ALT+L").isObject());
     EXPECT_TRUE(zem::listwin::barControl(Value(b), "Suchen  ALT+S").isObject());
     // By invoice number: the columns of the standard profile, the first row the oldest invoice.
     EXPECT_EQ(xb::trimBlanks(b->cellText(1, 1)), "100205");
@@ -185,17 +220,27 @@ TEST_F(OpenItemList, TheFooterFollowsKeysClicksAndTheSearchField)
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
-// A table of the list held exclusively by another process: no window, nothing left open, the failure said.
+// A table of the list held exclusively by another process: no window, nothing left open, the failure said;
+// for the overall list and for that of one customer (under an open address list).
 TEST_F(OpenItemList, ATableHeldElsewhereOpensNoWindow)
 {
-    const int before = openAreas();
-    oxa::test::HeldElsewhere other(zem::GenFname("Wkonten", Value(), Value("D")));
-    ASSERT_TRUE(other.held());
-    open();
-    EXPECT_FALSE(list());
-    EXPECT_EQ(openAreas(), before);
-    EXPECT_TRUE(zem::MskAliasget(Value(op::kOpenItemList)).isNil());
-    EXPECT_FALSE(shown.empty()) << "the failed open is reported";
+    for (const bool customer : {false, true}) {
+        SCOPED_TRACE(customer ? "one customer" : "overall");
+        if (customer)
+            openAddresses();
+        shown.clear();
+        const int before = openAreas();
+        oxa::test::HeldElsewhere other(zem::GenFname("Wkonten", Value(), Value("D")));
+        ASSERT_TRUE(other.held());
+        if (customer)
+            openCustomer();
+        else
+            open();
+        EXPECT_FALSE(window(customer ? "536" : "532"));
+        EXPECT_EQ(openAreas(), before);
+        EXPECT_TRUE(zem::MskAliasget(Value(customer ? op::kCustomerItemList : op::kOpenItemList)).isNil());
+        EXPECT_FALSE(shown.empty()) << "the failed open is reported";
+    }
 }
 
 TEST_F(OpenItemList, ListWithFooterAsPicture)
@@ -211,6 +256,157 @@ TEST_F(OpenItemList, ListWithFooterAsPicture)
     const QString path = QStringLiteral(W32_GALLERY_DIR "/openitems_list.png");
     ASSERT_TRUE(l->widget()->grab().save(path));
     EXPECT_GT(QFileInfo(path).size(), 2000);
+}
+
+// The items of one customer: reached from the address list, a window of its own tables (a second work
+// area of those the address list holds), showing the items of the address list's current address and
+// following it as the address list moves by key; a second call fronts it; it closes with the address list.
+TEST_F(OpenItemList, TheCustomerListFollowsTheAddressListAndClosesWithIt)
+{
+    const int before = openAreas();
+    openCustomer();
+    EXPECT_FALSE(window("536")) << "no address list, no customer list";
+    EXPECT_EQ(openAreas(), before);
+
+    openAddresses();
+    auto addresses = XbpZemBrowse::of(zem::MskGetTb(Value("2000")));
+    ASSERT_TRUE(addresses);
+    const std::string addressAlias = window("2000")->cargo[2].toStr();
+    const int withAddresses = openAreas();
+    openCustomer();
+    auto c = window("536");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->getTitle(), "Forderungen");
+    EXPECT_FALSE(window("532")) << "the overall list stays closed";
+    expectTablesInSlots(op::kCustomerItemList, {{9, "Wopdeb"}, {27, "Adressen"}, {26, "WkUmsatz"}, {31, "Wkonten"}});
+    EXPECT_NE(zem::MskAliasget(Value(op::kCustomerItemList), Value(9)).toStr(), zem::MskAliasget(Value(2000), Value(9)).toStr())
+        << "a work area of its own beside the address list's";
+    auto b = XbpZemBrowse::of(zem::MskGetTb(Value("536")));
+    ASSERT_TRUE(b);
+    std::string rights = zem::GetKeyRights("7020180");
+    std::erase_if(rights, [](char c) { return c == 'N'; });
+    EXPECT_EQ(b->m(TB::TBRights).toStr(), rights);
+
+    // The demo items by customer, in the customer order (date, then number).
+    const std::map<std::string, std::vector<std::string>> items{
+        {"0000000101", {"100412", "100458", "100460"}}, {"0000000102", {"100430"}}, {"0000000104", {"100205"}}};
+    std::set<size_t> seen;
+    const int rows = addresses->filledRows();
+    ASSERT_GE(rows, 4);
+    for (int i = 0; i < rows; ++i) {
+        const std::string ref = fieldIn(addressAlias, "DATAREFNR");
+        SCOPED_TRACE("address " + ref);
+        const auto it = items.find(ref);
+        const std::vector<std::string> expected = it == items.end() ? std::vector<std::string>{} : it->second;
+        EXPECT_EQ(invoices(*b), expected);
+        seen.insert(expected.size());
+        if (!expected.empty())
+            expectFooterOfCurrent("536", op::kCustomerItemList);
+        press(addresses, Qt::Key_Down);
+    }
+    EXPECT_TRUE(seen.count(0) && seen.count(1) && seen.count(3)) << "addresses with none, one and three items";
+
+    // A second call fronts the open list; nothing is opened again.
+    const int areas = openAreas();
+    openCustomer();
+    EXPECT_EQ(window("536"), c);
+    EXPECT_EQ(openAreas(), areas);
+    // Esc on the customer list closes its tables only; the address list goes on.
+    press(b, Qt::Key_Escape);
+    EXPECT_FALSE(window("536"));
+    EXPECT_EQ(openAreas(), withAddresses);
+    EXPECT_TRUE(zem::MskAliasget(Value(op::kCustomerItemList)).isNil());
+    // Opened again and then the address list closed: both go, with every table.
+    openCustomer();
+    ASSERT_TRUE(window("536"));
+    press(addresses, Qt::Key_Escape);
+    EXPECT_FALSE(window("2000"));
+    EXPECT_FALSE(window("536"));
+    EXPECT_EQ(openAreas(), before);
+    EXPECT_TRUE(zem::MskAliasget(Value(op::kCustomerItemList)).isNil());
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
+// Delete (Alt+L, the question answered "Ja") in either list: an item entered by hand goes, with a copy in
+// the deleted-records archive of the items from the overall list only; any other item stays and nothing is
+// asked.
+TEST_F(OpenItemList, OnlyItemsEnteredByHandAreDeleted)
+{
+    struct Case {
+        bool customer;
+        const char* invoice;
+        bool deleted;
+        bool archived;
+    };
+    const Case cases[] = {
+        {false, "900001", true, true},
+        {false, "100412", false, false},
+        {true, "900001", true, false},
+        {true, "100458", false, false},
+    };
+    const std::string table = zem::GenFname("Wopdeb", Value(), Value("D"));
+    // The rows of a table holding the invoice, not deleted.
+    auto rowsOf = [](const std::string& path, const std::string& invoice) {
+        int n = 0;
+        if (!zem::NeUse(Value(path), Value("CHK")))
+            return -1;
+        dbe::WorkArea* wa = dbe::areaByAlias("CHK");
+        for (uint32_t r = 1; wa && r <= wa->lastRec(); ++r)
+            if (wa->goTo(r) && !wa->deleted() && xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr()) == invoice)
+                ++n;
+        zem::NeUse(Value(), Value("CHK"));
+        return n;
+    };
+    const std::string archive = zem::deletedArchivePath(table);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.customer ? "one customer, " : "overall, ") + k.invoice);
+        // An item of customer 10000 entered by hand.
+        if (rowsOf(table, "900001") == 0) {
+            ASSERT_TRUE(zem::NeUse(Value("Wopdeb"), Value("MAN")));
+            ASSERT_TRUE(zem::NeAppend(Value("MAN"), Value(false)));
+            dbe::WorkArea* wa = dbe::areaByAlias("MAN");
+            const std::pair<const char*, Value> fields[] = {
+                {"RECHNUNG", Value("900001")},       {"DATUM", Value(xb::Date::fromYmd(2026, 12, 5))},
+                {"KUNR", Value("10000")},            {"DATAREFNRK", Value("0000000101")},
+                {"SUMMEB", Value(10.0)},             {"RUECKBELEG", Value("M")}};
+            for (const auto& [name, v] : fields)
+                ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
+            zem::NeCommit(Value("MAN"));
+            zem::NeUnlock(Value("MAN"));
+            zem::NeUse(Value(), Value("MAN"));
+        }
+        const int archivedBefore = std::max(0, rowsOf(archive, k.invoice));
+        shown.clear();
+        std::shared_ptr<XbpZemBrowse> b;
+        if (k.customer) {
+            openAddresses();
+            const std::string addressAlias = window("2000")->cargo[2].toStr();
+            auto addresses = XbpZemBrowse::of(zem::MskGetTb(Value("2000")));
+            ASSERT_TRUE(addresses);
+            for (int i = 0; i < 10 && fieldIn(addressAlias, "DATAREFNR") != "0000000101"; ++i)
+                press(addresses, Qt::Key_Down);
+            openCustomer();
+            b = XbpZemBrowse::of(zem::MskGetTb(Value("536")));
+        } else {
+            open();
+            b = browse();
+        }
+        ASSERT_TRUE(b);
+        const auto shownRows = invoices(*b);
+        const auto at = std::find(shownRows.begin(), shownRows.end(), std::string(k.invoice));
+        ASSERT_NE(at, shownRows.end()) << ::testing::PrintToString(shownRows);
+        clickRow(*b, int(at - shownRows.begin()) + 1);
+        press(b, Qt::Key_L, Qt::AltModifier);
+        EXPECT_EQ(shown.empty(), !k.deleted) << "asked only for an item entered by hand";
+        EXPECT_EQ(rowsOf(table, k.invoice), k.deleted ? 0 : 1);
+        EXPECT_EQ(std::max(0, rowsOf(archive, k.invoice)) - archivedBefore, k.archived ? 1 : 0);
+        const auto left = invoices(*b);
+        EXPECT_EQ(std::find(left.begin(), left.end(), std::string(k.invoice)) == left.end(), k.deleted)
+            << "the list shows what is left";
+        press(b, Qt::Key_Escape);
+        if (k.customer)
+            press(XbpZemBrowse::of(zem::MskGetTb(Value("2000"))), Qt::Key_Escape);
+    }
 }
 
 }  // namespace

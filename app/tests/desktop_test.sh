@@ -404,6 +404,23 @@ fi
 current="Adressen"
 if openNamed "Adressen"; then
     list=$NEWEST
+    # "Aktionen" (a click on the list's menu bar) → "Offene Posten" (its letter): the open items of the
+    # current address, the first one (the list opens on it), with its three invoices.
+    focusOn "$list"
+    read -r X Y W H <<<"${INSIDE[$list]}"
+    remember
+    xdotool mousemove $((X + 30)) $((Y + 10)) click 1
+    until_ 5 someMenus || fail "$current: \"Aktionen\" opens no menu"
+    key o
+    if nextWindows 10; then
+        items=$NEWEST
+        check popup "a popup menu is left mapped" until_ 3 noMenus
+        ask settle 700 10
+        picture "$items" openitems_customer
+        closeByEsc "$items" || fail "$current: the customer's items do not close"
+    else
+        fail "$current: \"Offene Posten\" opened no window"
+    fi
     # A name typed into the list: the search field proposes addresses and keeps every key; Down, Down and
     # Enter go to the second proposal, whose record mask Enter then opens.
     focusOn "$list"
