@@ -1680,5 +1680,29 @@ TEST_F(LineEngineTest, TheArticleListShowsTheNewStock)
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(after[size_t(warehouse1 - before.begin())], "95");
 }
+
+// A quantity typed by keys into the cell with a decimal comma moves that many copies (the stock field
+// holds whole copies, so half a copy moves one).
+TEST_F(LineEngineTest, AQuantityTypedByKeys)
+{
+    setStock(5000);
+    const std::string key = newDocument(551);
+    const uint32_t rec = stockLine(key);
+    area(lines).goTo(rec);
+    auto cell = quantityField();
+    cell->SetData();
+    xb::xbp::setAppFocus(cell);
+    settle();
+    for (char c : std::string("1234,5")) {
+        QTest::keyClick(keytest::keyWindow(cell->widget()), c);
+        settle();
+    }
+    ASSERT_EQ(xb::trimBlanks(cell->editBuffer()), "1234,50");
+    EXPECT_TRUE(WPosUpdateBestand(Value(551), Value(0), Value(), Value(), Value(cell->self())));
+    EXPECT_EQ(lineValue(rec, "MENGE"), 1234.5);
+    EXPECT_EQ(stock("BESTAND"), 5000 - 1235);
+    EXPECT_EQ(headerValue(551, "GEWICHT"), 1234.5 * kUnitWeight);
+    EXPECT_FALSE(cell->Changed()) << "its data link stores nothing more";
+}
 }  // namespace
 }  // namespace w32test
