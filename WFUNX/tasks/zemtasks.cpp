@@ -1,5 +1,7 @@
 #include "WFUNX/tasks/zemtasks.h"
 
+#include "WFUNX/tasks/selections.h"
+
 #include "platform/macro/registry.h"
 #include "platform/value/text.h"
 
@@ -86,6 +88,7 @@ std::shared_ptr<MemberHolder> newZemTbSelParameter()
     p->set("CompareMainIntern", Value(false));
     for (const char* list : {"CompareDataArr", "CompareParameterArr", "CompareDataTempArr"})
         p->set(list, Value::array());
+    p->set("CompareUmsatzobj", Value(xb::ObjectRef(newZemTbSelUmsatz())));
     return p;
 }
 
@@ -103,7 +106,7 @@ namespace {
 // The class object of stored texts: Name():new() makes an initialised object.
 class TaskClassObject : public xb::Object {
 public:
-    TaskClassObject(std::string name, std::function<std::shared_ptr<MemberHolder>()> make)
+    TaskClassObject(std::string name, std::function<xb::ObjectRef()> make)
         : name_(std::move(name)), make_(std::move(make))
     {
     }
@@ -112,27 +115,33 @@ public:
     {
         if (xb::upperAscii(method) != "NEW")
             return false;
-        result = Value(xb::ObjectRef(make_()));
+        result = Value(make_());
         return true;
     }
 
 private:
     std::string name_;
-    std::function<std::shared_ptr<MemberHolder>()> make_;
+    std::function<xb::ObjectRef()> make_;
 };
 
 }  // namespace
 
+Value taskClass(std::string name, std::function<xb::ObjectRef()> make)
+{
+    return Value(xb::ObjectRef(std::make_shared<TaskClassObject>(std::move(name), std::move(make))));
+}
+
 void registerTaskClassFunctions()
 {
-    static Value tasks{xb::ObjectRef(std::make_shared<TaskClassObject>("ZemTasks", newZemTasks))};
-    static Value params{xb::ObjectRef(std::make_shared<TaskClassObject>("ZemDefSelParameter", newZemDefSelParameter))};
+    static const Value tasks = taskClass("ZemTasks", [] { return newZemTasks(); });
+    static const Value params = taskClass("ZemDefSelParameter", [] { return newZemDefSelParameter(); });
+    static const Value conditions = taskClass("ZemTbSelParameter", [] { return newZemTbSelParameter(); });
+    static const Value search = taskClass("ZemSearch", [] { return newZemSearch(); });
     xb::registerFunction("ZemTasks", [](xb::Args) { return tasks; });
     xb::registerFunction("ZemDefSelParameter", [](xb::Args) { return params; });
-    static Value conditions{xb::ObjectRef(std::make_shared<TaskClassObject>("ZemTbSelParameter", newZemTbSelParameter))};
     xb::registerFunction("ZemTbSelParameter", [](xb::Args) { return conditions; });
-    static Value search{xb::ObjectRef(std::make_shared<TaskClassObject>("ZemSearch", newZemSearch))};
     xb::registerFunction("ZemSearch", [](xb::Args) { return search; });
+    registerSelectionFunctions();
 }
 
 }  // namespace zem

@@ -7,6 +7,7 @@
 
 #include "platform/value/object.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,14 @@ std::shared_ptr<MemberHolder> newZemTasks();
 // init: CompareIntern and CompareMainIntern false.
 std::shared_ptr<MemberHolder> newZemDefSelParameter();
 // init: CompareIntern and CompareMainIntern false; CompareDataArr, CompareParameterArr and
-// CompareDataTempArr empty lists. CompareUmsatzobj stays NIL until the sales figures have their class.
+// CompareDataTempArr empty lists; CompareUmsatzobj a new ZemTbSelUmsatz.
 std::shared_ptr<MemberHolder> newZemTbSelParameter();
 
 // A search definition of a browse: every member NIL.
 std::shared_ptr<MemberHolder> newZemSearch();
+
+// The class object of stored texts named name: Name():new() answers make().
+Value taskClass(std::string name, std::function<xb::ObjectRef()> make);
 
 // ZemTasks(), ZemDefSelParameter(), ZemTbSelParameter() and ZemSearch() for stored texts: class objects answering new().
 void registerTaskClassFunctions();

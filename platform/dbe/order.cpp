@@ -377,6 +377,11 @@ std::string OrderLayer::bagName(int n) const
                                        : std::string();
 }
 
+std::string OrderLayer::bagPath(int n) const
+{
+    return n >= 1 && n <= orderCount() ? orders_[size_t(n - 1)]->bag->file->path() : std::string();
+}
+
 int OrderLayer::orderByName(std::string_view name, std::string_view bag) const
 {
     std::string want(rtrim(upperUtf8(name)));

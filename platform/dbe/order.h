@@ -75,6 +75,7 @@ public:
     std::string orderName(int n) const;
     int orderByName(std::string_view name, std::string_view bag = {}) const;
     std::string bagName(int n) const;  // file name of the order's bag, without directory
+    std::string bagPath(int n) const;  // the same with its directory, as it was opened
     int focus() const { return focus_; }
     // OrdSetFocus: n = 0 chooses the natural order. Positions the cursor on the work area's record.
     bool setFocus(WorkArea& wa, int n);

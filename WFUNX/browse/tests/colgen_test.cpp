@@ -4,6 +4,7 @@
 #include "WFUNX/controls/zemcolors.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/memotext.h"
+#include "WFUNX/tasks/selections.h"
 #include "platform/macro/guarded.h"
 
 namespace browsetest {
@@ -50,7 +51,7 @@ TEST(TbFontName, TableAndItsEdges)
 // and heading; a bad expression costs its own column only.
 TEST_F(ColGenTest, DefinitionsBecomeColumns)
 {
-    auto special = std::make_shared<xb::DataObject>();
+    auto special = zem::newZemTbSpecialCol();
     special->setMember("Feld", Value("Preis"));
     special->setMember("activate", Value("-WART1->PREIS"));
     mask->setMember("ZemSpecialCol", Value::array({Value(xb::ObjectRef(special))}));
