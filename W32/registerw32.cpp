@@ -4,9 +4,11 @@
 #include "W32/addresses/addressmask.h"
 #include "W32/addresses/references.h"
 #include "W32/articles/articlelist.h"
+#include "W32/articles/articlemask.h"
 #include "W32/articles/articleservices.h"
 #include "W32/articles/emptyentries.h"
 #include "W32/articles/references.h"
+#include "W32/articles/taxparams.h"
 #include "W32/documents/documents.h"
 #include "W32/openitems/openitems.h"
 #include "W32/statistics/statistics.h"
@@ -26,6 +28,8 @@ void registerBusinessFunctions()
     articles::registerArticleServices();
     articles::registerEmptyEntries();
     articles::registerArticleReferences();
+    articles::registerArticleMask();
+    articles::registerTaxParameters();
 }
 
 }  // namespace w32

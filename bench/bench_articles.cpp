@@ -1,13 +1,16 @@
 // The article list "Artikel-Nrn." over 50,000 generated articles on a whole installation, logged in as
 // DEMO: opening the list (four tables, window, record mask, first page), each key typed into the
-// search field (advice, seek, page redrawn) in article-number order and in description order, and a page
-// step of a browse whose columns look articles and addresses up.
+// search field (advice, seek, page redrawn) in article-number order and in description order, a page
+// step of a browse whose columns look articles and addresses up, and Enter on a row until the article
+// mask shows that article (both pages read, the display blocks run).
 // OXA_BENCH_DIR keeps the installation between runs.
 #define OXA_NO_GTEST
 #include "W32/articles/articlelist.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/datacontrols.h"
+#include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/browsemask.h"
+#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/zemdialog.h"
@@ -17,6 +20,7 @@
 #include "WFUNX/shell/tableaccess.h"
 #include "bench/listsession.h"
 #include "platform/dbe/dbe.h"
+#include "platform/xbp/appevent.h"
 
 #include <QWidget>
 
@@ -59,6 +63,23 @@ bool session()
 
 std::shared_ptr<XbpZemBrowse> browse() { return XbpZemBrowse::of(zem::MskGetTb(Value("560"))); }
 
+// The open list (opened when it is not), in the order described, on its first row; nullptr without it.
+std::shared_ptr<XbpZemBrowse> listIn(const char* order)
+{
+    if (!browse()) {
+        w32::articles::Wartikel();
+        settle();
+    }
+    auto b = browse();
+    if (!b)
+        return nullptr;
+    b->TBSetIndex(Value(order), Value(true));
+    b->TBGOTop();
+    b->refreshAll();
+    settle();
+    return b;
+}
+
 void closeList()
 {
     if (auto d = zem::XbpZemDialog::of(zem::MskGet(Value("560"))))
@@ -90,18 +111,10 @@ void BM_SearchKey(benchmark::State& state)
 {
     if (!session())
         return state.SkipWithError("no session");
-    if (!browse()) {
-        w32::articles::Wartikel();
-        settle();
-    }
-    auto b = browse();
+    const bool byName = state.range(0) == 1;
+    auto b = listIn(byName ? "Bezeichnung" : "Artikelnummer");
     if (!b)
         return state.SkipWithError("no list");
-    const bool byName = state.range(0) == 1;
-    b->TBSetIndex(Value(byName ? "Bezeichnung" : "Artikelnummer"), Value(true));
-    b->TBGOTop();
-    b->refreshAll();
-    settle();
     auto field = std::dynamic_pointer_cast<zem::XbpGetCombobox>(xb::xbp::partFromValue(b->m(TB::TBSearchget)));
     if (!field)
         return state.SkipWithError("no search field");
@@ -200,5 +213,36 @@ void BM_LookupColumnsPageStep(benchmark::State& state)
     state.counters["rows"] = b->filledRows();
 }
 BENCHMARK(BM_LookupColumnsPageStep)->Unit(benchmark::kMillisecond);
+// Enter on another row each time until the article mask shows its article number; the mask is hidden
+// again between the rounds.
+void BM_EnterShowsMask(benchmark::State& state)
+{
+    if (!session())
+        return state.SkipWithError("no session");
+    auto b = listIn("Artikelnummer");
+    auto list = zem::XbpZemDialog::of(zem::MskGet(Value("560")));
+    if (!b || !list)
+        return state.SkipWithError("no list");
+    const std::string alias = list->cargo[2].toStr();
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (auto m = zem::XbpZemDialog::of(zem::MskGet(Value("560M"))))
+            m->hide();
+        dbe::DbSelectArea(std::string_view(alias));
+        dbe::DbSkip(++step % 2 ? 37 : -36);
+        b->refreshAll();
+        settle();
+        const std::string wanted = zem::listwin::fieldOf(alias, "ARTNR").toStr();
+        state.ResumeTiming();
+        b->keyboard(xb::xbe::K_ENTER);
+        settle();
+        auto m = zem::XbpZemDialog::of(zem::MskGet(Value("560M")));
+        auto number = m ? zem::XbpGet::of(Value(zem::listwin::controlOf(*m->drawingArea(), alias + "->ARTNR"))) : nullptr;
+        if (!number || !m->isVisible() || number->editBuffer() != wanted)
+            return state.SkipWithError("the mask does not show the row");
+    }
+}
+BENCHMARK(BM_EnterShowsMask)->Unit(benchmark::kMillisecond);
 
 }  // namespace

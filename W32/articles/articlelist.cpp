@@ -1,17 +1,15 @@
 #include "W32/articles/articlelist.h"
 
+#include "W32/articles/articlemask.h"
 #include "W32/articles/articleservices.h"
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/listwindow.h"
-#include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/registry.h"
 #include "platform/value/block.h"
-#include "platform/value/collation.h"
 #include "platform/value/text.h"
 #include "platform/xbp/dragdrop.h"
 
@@ -29,23 +27,10 @@ constexpr const char* kRecordMask = "560M";
 constexpr int kBrowse = 560;
 constexpr int kBlurbs = 2;  // attachments of an article: "Waschzettel" and "Waschzettel 2"
 
-// The record mask until the full article mask is there: number, descriptions, ISBN, the prices with the
-// net price derived from a typed gross price, and the VAT kind.
-const PageDef& interimRows()
+// The list; its record mask is the article mask (WartikelM).
+const ListDef& articleList()
 {
-    using namespace zem::pagerow;
-    static const PageDef rows{.rows = {field("Artikel-Nr. :", "ARTNR", 15), field("Bezeichnung :", "ARTBEZ1", 50),
-                                       field("Bezeichnung 2 :", "ARTBEZ2", 50), field("ISBN :", "ISBN", 13),
-                                       field("VK Brutto :", "VK_BRUTTO", 12, "@Z 99,999,999.99"),
-                                       field("VK Netto :", "VK", 12, "@Z 99,999,999.99"),
-                                       field("MwSt-Satz :", "MWST", 2)}};
-    return rows;
-}
-
-// The list; with interim, the record mask of its own rows (the full article mask is not registered).
-const ListDef& articleList(bool interim)
-{
-    static const ListDef base{
+    static const ListDef def{
         .function = "WARTIKEL",
         .table = "Wartikel",
         .dir = "G",
@@ -67,39 +52,7 @@ const ListDef& articleList(bool interim)
         .recordMask = kRecordMask,
         .returns = "ARTNR",
     };
-    static const ListDef withRows = [] {
-        ListDef d = base;
-        d.rows = &interimRows();
-        d.uniqueField = "ARTNR";
-        d.uniqueTag = "WAAN";
-        return d;
-    }();
-    return interim ? withRows : base;
-}
-
-// The edit field of a mask bound to the field (its OrgField ends with "->" + name), at any depth.
-std::shared_ptr<XbpGet> editField(const xbp::XbpPart& part, const std::string& name)
-{
-    for (const xbp::PartRef& c : part.childList()) {
-        if (auto g = std::dynamic_pointer_cast<XbpGet>(c);
-            g && xb::upperUtf8(g->m(GM::OrgField).toStr()).ends_with("->" + name))
-            return g;
-        if (auto below = editField(*c, name))
-            return below;
-    }
-    return nullptr;
-}
-
-// Both price fields of the mask derive the net price from the gross price when they are left.
-void bindPrices(const Value& mask)
-{
-    auto d = XbpZemDialog::of(MskGet(mask));
-    if (!d || !d->drawingArea())
-        return;
-    const xbp::XbpPart& area = *d->drawingArea();
-    auto net = editField(area, "VK"), gross = editField(area, "VK_BRUTTO"), vat = editField(area, "MWST");
-    if (net && gross && vat)
-        bindNetFromGross(Value(net), Value(gross), Value(vat));
+    return def;
 }
 
 // After the browse is built: the record mask, the defaults of a new article, and the drop zone that
@@ -109,14 +62,9 @@ void completeList(ListWindow& w)
     auto b = XbpZemBrowse::of(w.browse);
     if (!b)
         return;
-    if (xb::isFunctionRegistered("WartikelM")) {
-        const Value groups = ZemDef().get(ZD::ZemAppArray);
-        Value args[] = {Value(w.dialog), w.browse, Value(kRecordMask), Value(w.alias), Value(), Value("Wartikel"),
-                        w.rights, groups.isArray() && groups.arrayLen() >= 1 ? groups[0] : Value()};
-        xb::callFunction("WartikelM", Args(args));
-    } else {
-        bindPrices(Value(kRecordMask));
-    }
+    const Value groups = ZemDef().get(ZD::ZemAppArray);
+    WartikelM(Value(w.dialog), w.browse, Value(kRecordMask), Value(w.alias), Value(), Value("Wartikel"), w.rights,
+              groups.isArray() && groups.arrayLen() >= 1 ? groups[0] : Value());
     const std::string alias = w.alias;
     // A copy keeps the flags and VAT kind of its original.
     MskNewFunc(Value(kRecordMask), Value(xb::makeBlock(
@@ -145,7 +93,7 @@ Value wartikelFn(Args a)
 
 void Wartikel(const Value& field, const Value&, const Value& positionBlock, const Value& rootMask)
 {
-    const ListDef& def = articleList(!xb::isFunctionRegistered("WartikelM"));
+    const ListDef& def = articleList();
     if (field.isObject()) {
         // A list that cannot be opened ends the lookup at once: nothing to position, no caller held.
         if (!openListLookup(def, field, rootMask, LookupCall{.between = completeList}))

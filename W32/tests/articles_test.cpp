@@ -4,7 +4,7 @@
 #include "W32/articles/articlelist.h"
 #include "W32/articles/articleservices.h"
 #include "W32/articles/emptyentries.h"
-#include "W32/tests/w32fixture.h"
+#include "W32/tests/articlesfixture.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
@@ -49,41 +49,17 @@ namespace dbe = xb::dbe;
 namespace xbp = xb::xbp;
 namespace fsys = std::filesystem;
 
-class ArticleList : public w32test::Session {
+class ArticleList : public w32test::ArticleSession {
 protected:
     void SetUp() override
     {
-        w32test::Session::SetUp();
-        // The client's parameter record, as the client loop opens it: the VAT rates come from there.
-        ASSERT_TRUE(zem::NeUse(Value("MValues")));
-        zem::ZemDef().set(zem::ZD::ValAlias, Value(dbe::Alias()));
+        w32test::ArticleSession::SetUp();
         // The texts of boxes too: the attaching shows two texts without a number.
         zem::setMessageBoxFn([this](const zem::MessageBox& box) {
             shown.push_back(box.id);
             texts.push_back(box.text);
             return answer;
         });
-    }
-    static std::shared_ptr<zem::XbpZemDialog> list() { return window("560"); }
-    static std::shared_ptr<XbpZemBrowse> browse() { return XbpZemBrowse::of(zem::MskGetTb(Value("560"))); }
-    static std::string alias()
-    {
-        auto l = list();
-        return l ? l->cargo[2].toStr() : std::string();
-    }
-    static dbe::WorkArea* area() { return dbe::areaByAlias(alias()); }
-    static std::string current(const char* name)
-    {
-        dbe::WorkArea* wa = area();
-        if (!wa)
-            return "(no list)";
-        const Value v = wa->fieldGet(wa->fieldPos(name));
-        return v.isNumeric() ? xb::trimBlanks(xb::xbStr(v)) : xb::trimBlanks(v.toStr());
-    }
-    static void open()
-    {
-        xb::callFunction("WArtikel", xb::Args());
-        settle();
     }
     // Characters typed into the window of part, which has the focus.
     static void type(const xbp::PartRef& part, const std::string& text)
@@ -114,18 +90,6 @@ protected:
         QApplication::sendEvent(b->widget(), &dropped);
         settle();
     }
-    // Moves the list to the article with that number.
-    static void toArticle(const char* artnr)
-    {
-        dbe::WorkArea* wa = area();
-        ASSERT_TRUE(wa);
-        for (wa->goTop(); !wa->eof() && current("ARTNR") != artnr;)
-            wa->skip(1);
-        ASSERT_EQ(current("ARTNR"), artnr);
-        browse()->refreshAll();
-        settle();
-    }
-
     static std::string valueOf(const std::shared_ptr<zem::XbpGet>& f) { return xb::trimBlanks(f->editBuffer()); }
 
     std::vector<std::string> texts;
@@ -178,7 +142,7 @@ TEST_F(ArticleList, OpensOnceWithItsTablesInTheirSlotsRightsAndMenus)
     for (int i = 1; l->menuBar() && i <= l->menuBar()->numItems(); ++i)
         if (auto sub = std::dynamic_pointer_cast<xbp::XbpMenuBase>(xbp::partFromValue(l->menuBar()->getItem(i)[0])))
             menus.push_back(sub->title);
-    EXPECT_EQ(std::count(menus.begin(), menus.end(), "~Auswertungen"), 0) << "its one entry is not built yet";
+    EXPECT_EQ(std::count(menus.begin(), menus.end(), "~Auswertungen"), 1) << "with the tax parameters";
     EXPECT_EQ(std::count(menus.begin(), menus.end(), "~Bearbeiten"), 0) << "no entries of its own yet";
 
     // A second call, by either spelling, fronts the list: one window, nothing opened twice.

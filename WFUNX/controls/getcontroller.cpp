@@ -673,7 +673,13 @@ void XbpGetController::setInputFocus()
     callFormer(window_.get(), CtlSlot::SetInputFocus, Value(), Value());
 }
 
-void XbpGetController::setDisplayFocus() { callFormer(window_.get(), CtlSlot::SetDisplayFocus, Value(), Value()); }
+void XbpGetController::setDisplayFocus()
+{
+    // The window is active again: its controls are checked as they are left, also when the focus went
+    // straight to a control (a record mask shown again by its list) and the window itself never took it.
+    doPostValidate = true;
+    callFormer(window_.get(), CtlSlot::SetDisplayFocus, Value(), Value());
+}
 
 void XbpGetController::killDisplayFocus()
 {

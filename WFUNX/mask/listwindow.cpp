@@ -648,7 +648,8 @@ Value tabOptions(XbpZemDialog& d, const std::string& head)
     return args[9].isObject() ? args[9] : Value();
 }
 
-// The mask's options button pops up the options of the page in front, or is disabled for a page without.
+}  // namespace
+
 void bindTabOptions(XbpZemDialog& d, const Value& options)
 {
     if (d.m(ZM::OptionsMenue).isNil() || !d.drawingArea())
@@ -669,8 +670,6 @@ void bindTabOptions(XbpZemDialog& d, const Value& options)
                                                    }));
     }
 }
-
-}  // namespace
 
 std::vector<Value> layTabPage(XbpZemTabPage& page, const Value& mask, const std::string& alias, const PageDef& def,
                               const TabDef& tab)

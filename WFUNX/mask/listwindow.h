@@ -232,6 +232,8 @@ std::shared_ptr<XbpZemDialog> buildRecordMask(const Value& owner, const Value& b
 // tab's rows with def's label column and bound to alias: the controls of its rows, then of its right rows.
 std::vector<Value> layTabPage(XbpZemTabPage& page, const Value& mask, const std::string& alias, const PageDef& def,
                               const TabDef& tab);
+// The mask's options button pops up options (a page's TabOptions), or is disabled for NIL.
+void bindTabOptions(XbpZemDialog& d, const Value& options);
 // The control bound to a field (its OrgField, "ALIAS->FIELD", case ignored) at any depth below part.
 std::shared_ptr<xb::xbp::XbpPart> controlOf(const xb::xbp::XbpPart& part, const std::string& orgField);
 

@@ -463,11 +463,21 @@ else
     fail "Forderungen: the list does not open"
 fi
 
+# The article of a number as the expressions give it: "ARTNR<TAB>expr…" of the rows of table WARTIKEL.
+article() {
+    local nr=$1 e args=()
+    shift
+    for e in "$@"; do args+=(--expr "$e"); done
+    "$oxatool" dbf dump "$(find "$OXA_BASE" -iname "WARTIKEL.dbf" -not -ipath "*/deleted/*" | head -1)" \
+        --filter "TRIM(ARTNR) == '$nr'" "${args[@]}" 2>/dev/null | cut -f3-
+}
+articleIs() { [ "$(article "$1" "$2")" = "$3" ]; }
+
 current="Artikel"
 if openNamed "Artikel"; then
     list=$NEWEST
     # Search: the article number typed into the list (it goes into the search field) and Enter; Enter again
-    # opens the record mask of the row found, where the title is typed over.
+    # opens the article mask of the row found, with the focus in the stock of warehouse 1, typed over.
     focusOn "$list"
     typed "1005"
     key Return
@@ -475,15 +485,36 @@ if openNamed "Artikel"; then
     picture "$list" articles_found
     if keysOpening "$list" Return; then
         mask=$NEWEST
-        key Tab
-        retype "Pilze sammeln in der Lausitz"
+        check screen "the article mask lies off the screen" onScreen "$mask"
+        # A number field is cleared from the caret to its end (Ctrl+Y) before the new number is typed.
+        key Home ctrl+y
+        typed "4321"
         key ctrl+s
-        check store "a changed article is not stored" waitfor 10 holds WARTIKEL $'\t1005 *\tPilze sammeln in der Lausitz'
+        check store "a changed stock is not stored" waitfor 10 articleIs 1005 "STR(BESTAND, 7)" "   4321"
         picture "$mask" articles_mask
+        # The second page by Ctrl+Tab.
+        key ctrl+Tab
+        ask settle 500 10
+        picture "$mask" articles_mask_more
         closeByEsc "$mask"
     else
         fail "$current: Enter opened no record mask"
     fi
+    # "Auswertungen" → "Parameter" → "Steuerparameter": the tax parameters of the article, the focus on
+    # the last box ("Lagerverwaltung"), cleared by Space and saved.
+    current="Artikel/Steuerparameter"
+    if keysOpening "$list" alt+a p s; then
+        tax=$NEWEST
+        check screen "the tax parameters lie off the screen" onScreen "$tax"
+        picture "$tax" articles_tax_parameters
+        key space
+        key ctrl+s
+        check store "a cleared switch is not stored" waitfor 10 articleIs 1005 "LAGER" "N"
+        closeByEsc "$tax"
+    else
+        fail "$current: the menu opened no window"
+    fi
+    current="Artikel"
     closeByEsc "$list" || fail "$current: the list does not close"
 else
     fail "Artikel: the list does not open"
