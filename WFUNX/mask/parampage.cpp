@@ -25,6 +25,7 @@
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
+#include "platform/xbp/dialog.h"
 
 #include <QFontMetrics>
 #include <QWidget>
@@ -288,8 +289,18 @@ void fitPageWindow(XbpZemDialog& d)
 {
     ZemSizeWindow(d);
     // A window opened smaller than its rows (the default geometry is half the screen) grows to show them.
-    if (const xb::xbp::XbSize now = d.currentSize(), full = d.maxSize; now.w < full.w || now.h < full.h)
+    if (const xb::xbp::XbSize now = d.currentSize(), full = d.maxSize; now.w < full.w || now.h < full.h) {
         d.setSize({std::max(now.w, full.w), std::max(now.h, full.h)});
+        // Grown where it stood, it may reach beyond the screen's edge: it moves back onto the screen.
+        if (d.parent() == xb::xbp::appDesktop()) {
+            const xb::xbp::XbSize screen = xb::xbp::appDesktop()->currentSize(), size = d.currentSize();
+            const xb::xbp::XbPoint at = d.currentPos();
+            const xb::xbp::XbPoint moved{std::max(0, std::min(at.x, screen.w - size.w)),
+                                         std::max(0, std::min(at.y, screen.h - size.h))};
+            if (!(moved == at))
+                d.setPos(moved);
+        }
+    }
 }
 
 void focusOnceVisible(XbpZemDialog& d, const xb::xbp::PartRef& focus)

@@ -485,7 +485,7 @@ if openNamed "Artikel"; then
     picture "$list" articles_found
     if keysOpening "$list" Return; then
         mask=$NEWEST
-        check screen "the article mask lies off the screen" onScreen "$mask"
+        check screen "the article mask lies off the screen: ${FRAME[$mask]}" onScreen "$mask"
         # A number field is cleared from the caret to its end (Ctrl+Y) before the new number is typed.
         key Home ctrl+y
         typed "4321"
@@ -505,7 +505,7 @@ if openNamed "Artikel"; then
     current="Artikel/Steuerparameter"
     if keysOpening "$list" alt+a p s; then
         tax=$NEWEST
-        check screen "the tax parameters lie off the screen" onScreen "$tax"
+        check screen "the tax parameters lie off the screen: ${FRAME[$tax]}" onScreen "$tax"
         picture "$tax" articles_tax_parameters
         key space
         key ctrl+s
