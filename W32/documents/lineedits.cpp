@@ -167,7 +167,8 @@ Value WposwriteData(const Value& fieldExpr, const Value& value, const Value& lin
         alias = lineAlias;
     dbe::WorkArea* target = areaOf(alias);
     dbe::WorkArea* lines = areaOf(lineAlias);
-    if (!target || target->eof() || !lines || lines->eof())
+    // Without a value there is nothing to store (a data link reads the field then).
+    if (value.isNil() || !target || target->eof() || !lines || lines->eof())
         return value;
     const int nr = intArg(headerBrowseNr, 0);
     const DocKind* kind = kindOfBrowse(nr);

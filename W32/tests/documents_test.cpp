@@ -1548,6 +1548,7 @@ TEST_F(LineEngineTest, WritingACellBack)
         {"a text", "EINHEIT", Value("Stück"), Value("Stück"), 25.00, {}},
         {"too wide for the field", "MENGE", Value("123.456.789"), Value(2.0), 25.00, {zem::getmsg::WriteFailed}},
         {"an unknown field", "FEHLT", Value("1"), Value(), 25.00, {zem::getmsg::WriteFailed}},
+        {"no value", "MENGE", Value(), Value(2.0), 25.00, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
