@@ -39,8 +39,8 @@ ListDef overallList()
         .mask = kMask,
         .browse = kOpenItemList,
         .rightsKey = "50007",
-        // New items are entered by hand in their own dialog: until that dialog is there the list offers
-        // no new row, so no empty item can be made.
+        // New items are entered by hand in their own dialog (Bearbeiten → Manueller Eintrag): the bar's
+        // new row would append a blank item, so the list does not offer it.
         .withheld = "N",
         .menu = "53501",
         .task = true,

@@ -2,6 +2,7 @@
 
 #include "W32/openitems/debtoraccount.h"
 #include "W32/openitems/footer.h"
+#include "W32/openitems/manualitem.h"
 #include "W32/openitems/openitemlist.h"
 #include "W32/openitems/postedopenitem.h"
 #include "W32/openitems/rules.h"
@@ -17,6 +18,7 @@ void registerOpenItems()
     registerDebtorAccount();
     registerPostedOpenItem();
     registerOpenItemList();
+    registerManualItem();
 }
 
 }  // namespace w32::openitems

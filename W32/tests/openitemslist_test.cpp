@@ -2,6 +2,7 @@
 // rights, order and footer, a second call, moving by keys and mouse with the footer following, the search
 // field, a table another process holds, and the window as a picture; the list of one customer under the
 // address list, following its current address; deleting items, of which only those entered by hand go.
+#include "W32/openitems/manualitem.h"
 #include "W32/openitems/openitemlist.h"
 #include "W32/openitems/rules.h"
 #include "W32/openitems/totals.h"
@@ -87,6 +88,27 @@ protected:
     {
         dbe::WorkArea* wa = dbe::areaByAlias(alias);
         return wa ? xb::trimBlanks(wa->fieldGet(wa->fieldPos(name)).toStr()) : std::string("(not open)");
+    }
+    // The OK button of a dialog: the push button showing the check mark.
+    static xbp::PartRef okButton(zem::XbpZemDialog& d)
+    {
+        for (const auto& c : d.drawingArea()->childList())
+            if (auto b = std::dynamic_pointer_cast<xbp::XbpPushButton>(c); b && b->caption.isNumeric())
+                return b;
+        return nullptr;
+    }
+    // The rows of a table whose field holds the value (trimmed), not deleted; -1 when it cannot be opened.
+    static int rowsWith(const std::string& path, const char* name, const std::string& value)
+    {
+        int n = 0;
+        if (!zem::NeUse(Value(path), Value("CHK")))
+            return -1;
+        dbe::WorkArea* wa = dbe::areaByAlias("CHK");
+        for (uint32_t r = 1; wa && r <= wa->lastRec(); ++r)
+            if (wa->goTo(r) && !wa->deleted() && xb::trimBlanks(wa->fieldGet(wa->fieldPos(name)).toStr()) == value)
+                ++n;
+        zem::NeUse(Value(), Value("CHK"));
+        return n;
     }
     // The invoice numbers a list shows, from the top (its first column); none over an empty scope (which
     // shows one blank row).
@@ -345,18 +367,7 @@ TEST_F(OpenItemList, OnlyItemsEnteredByHandAreDeleted)
         {true, "100458", false, false},
     };
     const std::string table = zem::GenFname("Wopdeb", Value(), Value("D"));
-    // The rows of a table holding the invoice, not deleted.
-    auto rowsOf = [](const std::string& path, const std::string& invoice) {
-        int n = 0;
-        if (!zem::NeUse(Value(path), Value("CHK")))
-            return -1;
-        dbe::WorkArea* wa = dbe::areaByAlias("CHK");
-        for (uint32_t r = 1; wa && r <= wa->lastRec(); ++r)
-            if (wa->goTo(r) && !wa->deleted() && xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr()) == invoice)
-                ++n;
-        zem::NeUse(Value(), Value("CHK"));
-        return n;
-    };
+    auto rowsOf = [](const std::string& path, const std::string& invoice) { return rowsWith(path, "RECHNUNG", invoice); };
     const std::string archive = zem::deletedArchivePath(table);
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.customer ? "one customer, " : "overall, ") + k.invoice);
@@ -406,6 +417,98 @@ TEST_F(OpenItemList, OnlyItemsEnteredByHandAreDeleted)
         press(b, Qt::Key_Escape);
         if (k.customer)
             press(XbpZemBrowse::of(zem::MskGetTb(Value("2000"))), Qt::Key_Escape);
+    }
+}
+
+// The item entered by hand ("Bearbeiten" → "Manueller Eintrag"): the dialog over a new item dated today and
+// marked "M", filled in by keys. OK keeps it with the customer's reference beside the number typed; a
+// number no address has is refused (message 2503) and its field keeps the focus; Esc and the close box
+// leave no item behind.
+TEST_F(OpenItemList, AnItemEnteredByHandIsKeptOnlyByOk)
+{
+    enum class End { Ok, Esc, CloseBox };
+    struct Case {
+        const char* name;
+        const char* customer;  // typed into the customer field, then Tab
+        const char* remark;    // typed into "Bemerkung"
+        End end;
+        bool refused;          // the number is refused: message 2503, the focus stays
+        bool kept;
+        const char* ref;       // the item's customer reference when kept
+    };
+    const Case cases[] = {
+        {"OK with a customer", "10001", "per Hand", End::Ok, false, true, "0000000102"},
+        {"OK without entries", "", "", End::Ok, false, true, ""},
+        {"an unknown customer, then Esc", "99999", "", End::Esc, true, false, ""},
+        {"Esc after entries", "10000", "verworfen", End::Esc, false, false, ""},
+        {"the close box", "10000", "", End::CloseBox, false, false, ""},
+    };
+    open();
+    auto b = browse();
+    ASSERT_TRUE(b);
+    const std::string table = zem::GenFname("Wopdeb", Value(), Value("D"));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int manualBefore = rowsWith(table, "RUECKBELEG", "M");
+        shown.clear();
+        std::string title;
+        bool focusKept = false;
+        auto previous = op::setManualItemHook([&](const std::shared_ptr<zem::XbpZemDialog>& d) {
+            // A check failing below ends the dialog too.
+            struct Ends {
+                std::shared_ptr<zem::XbpZemDialog> d;
+                bool answered = false;
+                ~Ends()
+                {
+                    if (!answered)
+                        d->callSlot("close", Value(), Value());
+                }
+            } ends{d};
+            title = d->getTitle();
+            EXPECT_FALSE(list()->widget()->isEnabled()) << "the list waits";
+            auto customer = field(*d->drawingArea(), "KUNR");
+            ASSERT_TRUE(customer);
+            settle();
+            EXPECT_EQ(xbp::appFocus(), customer) << "the customer field has the focus first";
+            typeInto(customer, k.customer);
+            press(customer, Qt::Key_Tab);
+            focusKept = xbp::appFocus() == customer;
+            if (*k.remark) {
+                auto remark = field(*d->drawingArea(), "BEMERKUNG");
+                ASSERT_TRUE(remark);
+                typeInto(remark, k.remark);
+                press(remark, Qt::Key_Tab);
+            }
+            if (k.end == End::Ok) {
+                if (!*k.customer) {
+                    EXPECT_TRUE(d->widget()->grab().save(QStringLiteral(W32_GALLERY_DIR "/openitems_manual.png")));
+                }
+                click(okButton(*d));
+            } else if (k.end == End::Esc) {
+                xbp::setAppFocus(customer);
+                QTest::keyClick(keytest::keyWindow(customer->widget()), Qt::Key_Escape);
+            } else {
+                d->callSlot("close", Value(), Value());
+            }
+            ends.answered = true;
+        });
+        xb::callFunction("WOpdNewM", xb::Args());
+        settle();
+        op::setManualItemHook(previous);
+        EXPECT_EQ(title, "Manueller Eintrag Offene Posten");
+        EXPECT_FALSE(window("532_NEW")) << "the dialog is gone";
+        EXPECT_TRUE(list()->widget()->isEnabled()) << "the list is released";
+        EXPECT_EQ(focusKept, k.refused);
+        EXPECT_EQ(shown, k.refused ? std::vector<int>{2503} : std::vector<int>{});
+        EXPECT_EQ(rowsWith(table, "RUECKBELEG", "M") - manualBefore, k.kept ? 1 : 0);
+        if (k.kept) {
+            // The list stands on the new item.
+            EXPECT_EQ(current("RUECKBELEG"), "M");
+            EXPECT_EQ(current("KUNR"), k.customer);
+            EXPECT_EQ(current("DATAREFNRK"), k.ref);
+            EXPECT_EQ(current("BEMERKUNG"), k.remark);
+            EXPECT_EQ(current("DATUM"), Value(xb::Date::fromYmd(2026, 12, 10)).toStr()) << "today";
+        }
     }
 }
 

@@ -458,6 +458,23 @@ if openNamed "Forderungen"; then
     key Return
     ask settle 700 10
     picture "$list" openitems_sought
+    # "Bearbeiten" (a click on the list's menu bar) → "Manueller Eintrag" (its letter): the dialog of an
+    # item entered by hand, the list waiting; a customer typed, then Esc leaves no item behind.
+    read -r X Y W H <<<"${INSIDE[$list]}"
+    remember
+    xdotool mousemove $((X + 30)) $((Y + 10)) click 1
+    until_ 5 someMenus || fail "$current: \"Bearbeiten\" opens no menu"
+    key m
+    if nextWindows 10; then
+        manual=$NEWEST
+        check active "the dialog is not the active one" until_ 5 isActive "$manual"
+        typed "10000"
+        picture "$manual" openitems_manual
+        closeByEsc "$manual" || fail "$current: the dialog does not close"
+        check store "an item cancelled by Esc is left behind" lacks WOPDEB $'\tM$'
+    else
+        fail "$current: \"Manueller Eintrag\" opened no window"
+    fi
     closeByEsc "$list" || fail "$current: the list does not close"
 else
     fail "Forderungen: the list does not open"

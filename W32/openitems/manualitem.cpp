@@ -1,0 +1,283 @@
+#include "W32/openitems/manualitem.h"
+
+#include "W32/addresses/references.h"
+#include "W32/openitems/rules.h"
+#include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/controls/xbpget.h"
+#include "WFUNX/mask/binding.h"
+#include "WFUNX/mask/layout.h"
+#include "WFUNX/mask/listwindow.h"
+#include "WFUNX/mask/opening.h"
+#include "WFUNX/mask/recordmask.h"
+#include "WFUNX/mask/sizing.h"
+#include "WFUNX/mask/zemdialog.h"
+#include "WFUNX/registry/aliases.h"
+#include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/registry/masks.h"
+#include "WFUNX/registry/modality.h"
+#include "WFUNX/shell/eventloop.h"
+#include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/records.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/registry.h"
+#include "platform/value/block.h"
+#include "platform/value/text.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/controls.h"
+
+#include <string_view>
+#include <vector>
+
+namespace w32::openitems {
+
+using namespace zem;
+using xb::arg;
+using xb::Args;
+namespace dbe = xb::dbe;
+namespace xbp = xb::xbp;
+namespace xbe = xb::xbe;
+
+namespace {
+
+constexpr const char* kTitle = "Manueller Eintrag Offene Posten";
+constexpr int kUnknownCustomer = 2503;
+constexpr int kOkBitmap = 13;
+
+ManualItemHook& hook()
+{
+    static ManualItemHook h;
+    return h;
+}
+
+std::string typedText(const Value& control)
+{
+    auto get = XbpGet::of(control);
+    return get ? xb::trimBlanks(get->m(GM::value).toStr()) : std::string();
+}
+
+// The reference of the address with that customer number; "" for none (or an empty number).
+std::string customerRef(const std::string& number, const std::string& addresses)
+{
+    if (number.empty() || addresses.empty())
+        return {};
+    return xb::trimBlanks(addresses::WuGetKunrRefNr(Value(number), Value(addresses)).toStr());
+}
+
+// The customer field: a number no address has is refused with message 2503 (the field keeps the focus);
+// the number written, the item's customer reference goes with it.
+void equipCustomerField(XbpGet& field, const std::string& alias, const std::string& addresses)
+{
+    field.m(GM::postBlock) = Value(xb::makeBlock(
+        [addresses](Args a) {
+            const std::string number = typedText(arg(a, 0));
+            if (number.empty() || !customerRef(number, addresses).empty())
+                return Value(true);
+            Mess(Value(kUnknownCustomer));
+            return Value(false);
+        },
+        "{|oGet| WOpdKunChk(oGet, cAdrAlias)}"));
+    // Runs inside the save, under its record lock.
+    field.m(GM::PreSaveBlock) = Value(xb::makeBlock(
+        [alias, addresses](Args a) {
+            const std::string number = typedText(arg(a, 0));
+            const std::string ref = customerRef(number, addresses);
+            if (!number.empty() && ref.empty())
+                return Value(false);
+            listwin::putField(alias, "DATAREFNRK", Value(ref));
+            return Value(true);
+        },
+        "{|oGet| (cAlias)->DataRefNrK := WuGetKunrRefNr(AllTrim(oGet:value), cAdrAlias), .T.}"));
+}
+
+// One field of the dialog with its label: name, length (0: the field's own), picture, F1 lookup.
+struct Entry {
+    const char* label;
+    const char* field;
+    int len = 0;
+    const char* pict = nullptr;
+    const char* help = nullptr;
+};
+
+// The rows of the dialog from the top, every field editable: the first label of a row at 5 (110 wide),
+// its field at 120, further labels and fields after it on the same row.
+const std::vector<std::vector<Entry>>& dialogRows()
+{
+    static const std::vector<std::vector<Entry>> rows{
+        {{"Netto : ", "NETTO", 3, "@Z 999"}},
+        {{"Tage : ", "SKTO1TAGE", 3, "@Z 999"}, {"Skonto 1 : ", "SKTO1PCT", 8, "@Z 9,999.99%"}},
+        {{"Bemerkung : ", "BEMERKUNG"}},
+        {{"Betrag brutto : ", "SUMMEB", 12, "@Z 99,999,999.99"}, {"Betrag netto : ", "SUMME", 12, "@Z 99,999,999.99"}},
+        {{"Kunde : ", "KUNR", 0, "99999", "WOpdKunrHlp"}, {"vom : ", "DATUM", 10}, {"Rechnungs-Nr. : ", "RECHNUNG"}},
+    };
+    return rows;
+}
+
+// Lays the rows out (the layout goes from the bottom up); the customer field.
+std::shared_ptr<XbpGet> layRows(XbpZemStatic& grp)
+{
+    constexpr double kGap = 10, kHelpButton = 30, kLabelWidth = 110;
+    LayoutCursor cursor;
+    cursor.V_y = ZemDef().fs(fs::LabelColumn);
+    std::shared_ptr<XbpGet> customer;
+    const auto& rows = dialogRows();
+    for (size_t r = rows.size(); r-- > 0;) {
+        Value y;
+        double x = 5;
+        for (const Entry& e : rows[r]) {
+            GrpTxtPos(grp, {.titel = Value(e.label), .x = Value(x), .y = y, .lx = Value(kLabelWidth)});
+            FieldArgs f{.field = Value(e.field), .x = Value(x + kLabelWidth + kGap), .y = y};
+            if (e.len)
+                f.len = Value(e.len);
+            if (e.pict)
+                f.pict = Value(e.pict);
+            if (e.help)
+                f.help = Value(e.help);
+            auto get = GrpFieldPos(grp, f);
+            if (!get)
+                continue;
+            if (std::string_view(e.field) == "KUNR")
+                customer = get;
+            y = get->m(GM::Ypos);
+            x = get->m(GM::Xpos).toNum() + get->m(GM::SXpos).toNum() + kGap + (e.help ? kHelpButton : 0);
+        }
+        GrpNewLine();
+    }
+    return customer;
+}
+
+}  // namespace
+
+void WOpdNewM(const Value& browseArg, const Value& maskArg)
+{
+    const int browse = browseArg.isNumeric() ? int(browseArg.asNum()) : kOpenItemList;
+    const std::string mask = maskArg.isString() && !xb::trimBlanks(maskArg.asStr()).empty()
+                                 ? xb::trimBlanks(maskArg.asStr())
+                                 : std::string("532");
+    auto list = XbpZemDialog::of(MskGet(Value(mask)));
+    const std::string alias = MskAliasget(Value(browse), Value(slot::Wopdeb)).toStr();
+    const std::string addresses = MskAliasget(Value(browse), Value(slot::Adressen)).toStr();
+    dbe::WorkArea* wa = alias.empty() ? nullptr : dbe::areaByAlias(alias);
+    if (!list || !wa)
+        return;
+    MskModal(Value(mask));
+    if (!NeAppend(Value(alias))) {
+        MskModal(Value(mask), false);
+        return;
+    }
+    listwin::putField(alias, "DATUM", Value(opToday()));
+    listwin::putField(alias, "RUECKBELEG", Value("M"));
+    NeCommit(Value(alias));
+    NeUnlock(Value(alias));
+    const double rec = listwin::recNoOf(alias);
+
+    const std::string dialogMask = mask + "_NEW";
+    GuiOpen o;
+    o.titel = Value(kTitle);
+    o.task = Value(false);
+    o.disp = Value(false);
+    o.profil = Value(dialogMask);
+    o.pobj = Value(list);
+    auto d = GuiStdOPen(o);
+    d->cargo = Value::array({Value(rec), Value(rec), Value(alias)});
+    auto closed = std::make_shared<bool>(false);
+    auto written = std::make_shared<bool>(false);
+    d->setSlot("close", [closed](const Value&, const Value&, xbp::XbpPart&) {
+        *closed = true;
+        return Value();
+    });
+    auto grp = listwin::maskGroup(*d, Value(dialogMask), alias, 120);
+    auto customer = layRows(*grp);
+    if (customer)
+        equipCustomerField(*customer, alias, addresses);
+    listwin::fitWindow(*d, *grp);
+
+    // OK at the bottom left; the row goes along when the window is resized.
+    const xbp::PartRef area = d->drawingArea();
+    auto ok = std::make_shared<xbp::XbpPushButton>();
+    ok->caption = Value(kOkBitmap);
+    ok->autoSize = true;
+    ok->preSelect = true;
+    ok->configure(area, nullptr, {int(ZemDef().fs(fs::ButtonOffset).toNum()), area->currentSize().h - 25}, {}, {}, true);
+    ok->create();
+    ok->setFontCompoundName("8.Helv.normal");
+    std::weak_ptr<XbpZemDialog> weak = d;
+    std::weak_ptr<XbpGet> weakCustomer = customer;
+    ok->setSlot("activate", [weak, weakCustomer, alias, closed, written](const Value&, const Value&, xbp::XbpPart&) {
+        auto w = weak.lock();
+        if (!w)
+            return Value();
+        // A customer typed and not yet left is checked here as on leaving the field.
+        if (auto c = weakCustomer.lock(); c && !c->postValidate()) {
+            xbp::setAppFocus(c);
+            return Value();
+        }
+        ZemWriteData(*w, Value(alias));
+        *written = true;
+        *closed = true;
+        return Value();
+    });
+    std::weak_ptr<xbp::XbpPushButton> weakOk = ok;
+    d->setSlot("resize", [weak, weakOk](const Value&, const Value&, xbp::XbpPart&) {
+        auto w = weak.lock();
+        if (!w)
+            return Value();
+        ZemDialogStatResize(*w);
+        if (auto b = weakOk.lock(); b && w->drawingArea())
+            b->setPos({b->currentPos().x, w->drawingArea()->currentSize().h - 25});
+        return Value();
+    });
+
+    listwin::controllerOver(d);
+    // No rights letters: writing the dialog is not limited by one.
+    ZemMskNew(*d, Value(), Value(), Value(), Value(), Value(), Value(list));
+    d->show();
+    MskDisp(Value(dialogMask));
+    if (customer) {
+        customer->setInputFocus();
+        xbp::setAppFocus(customer);
+    }
+    if (auto& h = hook())
+        h(d);
+    while (!*closed && d->isCreated()) {
+        const Value ev = ZemAppEvent(Value(10));
+        if (ev.isArray() && ev.arrayLen() >= 2 && int(ev[0].toNum()) == xbe::P_Keyboard &&
+            int(ev[1].toNum()) == xbe::K_ESC)
+            break;
+    }
+    MskModal(Value(mask), false);
+    Mskdel(Value(dialogMask));
+    // Cancelled: the item appended for the dialog goes again (it was never the clerk's).
+    if (!*written && wa->goTo(uint32_t(rec)))
+        NeDelete(Value(alias), Value(false));
+    if (auto b = XbpZemBrowse::of(MskGetTb(Value(mask)))) {
+        if (*written)
+            wa->goTo(uint32_t(rec));
+        b->refreshAll();
+        xbp::setAppFocus(b);
+    }
+}
+
+ManualItemHook setManualItemHook(ManualItemHook h)
+{
+    ManualItemHook before = std::move(hook());
+    hook() = std::move(h);
+    return before;
+}
+
+void registerManualItem()
+{
+    // F1 in the customer field: the address list as a pick list handing back the customer number.
+    xb::registerFunction("WOpdKunrHlp", [](Args a) {
+        Value args[] = {arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), Value("Kunr")};
+        return xb::callFunction("Adressen", Args(args));
+    });
+    xb::registerFunction("WOpdNewM", [](Args a) {
+        WOpdNewM(arg(a, 0), arg(a, 1));
+        return Value();
+    });
+}
+
+}  // namespace w32::openitems
