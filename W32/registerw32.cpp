@@ -12,6 +12,7 @@
 #include "W32/documents/documents.h"
 #include "W32/openitems/openitems.h"
 #include "W32/statistics/statistics.h"
+#include "W32/subscriptions/subscriptions.h"
 
 namespace w32 {
 
@@ -30,6 +31,7 @@ void registerBusinessFunctions()
     articles::registerArticleReferences();
     articles::registerArticleMask();
     articles::registerTaxParameters();
+    subscriptions::registerSubscriptions();
 }
 
 }  // namespace w32

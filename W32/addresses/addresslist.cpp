@@ -50,7 +50,7 @@ const ListDef& addressList()
         .function = "ADRESSEN",
         .table = "Adressen",
         .slot = slot::Adressen,
-        .tables = {{.table = "Abo", .slot = slot::Abo},
+        .tables = {{.table = "Abo", .dir = "G", .slot = slot::Abo},
                    {.table = "WkUmsatz", .slot = slot::WkUmsatz},
                    {.table = "Wopdeb", .slot = slot::Wopdeb},
                    {.table = "Orte", .dir = "C", .slot = slot::Orte}},

@@ -133,7 +133,7 @@ TEST_F(AddressList, OpensOnceWithItsTablesRightsMenusStatusRowAndRoleBoxes)
     ASSERT_TRUE(l);
     EXPECT_EQ(l->getTitle(), "Adressen");
     // The five tables in their slots; the address alias in the window's cargo; the towns from "C".
-    expectTablesInSlots(2000, {{27, "Adressen"}, {59, "Abo"}, {26, "WkUmsatz"}, {9, "Wopdeb"}, {65, "Orte", "C"}});
+    expectTablesInSlots(2000, {{27, "Adressen"}, {59, "Abo", "G"}, {26, "WkUmsatz"}, {9, "Wopdeb"}, {65, "Orte", "C"}});
     EXPECT_EQ(openAreas(), before + 6) << "the five tables and the search field's own";
     EXPECT_EQ(zem::MskAliasget(Value(2000), Value(27)).toStr(), alias());
     // The rights of "Adressen" in the main menu, without the Enter character of a pick list.

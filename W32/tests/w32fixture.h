@@ -134,6 +134,17 @@ protected:
         QTest::keyClick(keytest::keyWindow(part->widget()), key, mods);
         settle();
     }
+    // Characters typed into part's window while part has the focus.
+    static void type(const xb::xbp::PartRef& part, const std::string& text)
+    {
+        ASSERT_TRUE(part && part->widget());
+        xb::xbp::setAppFocus(part);
+        settle();
+        for (char c : text) {
+            QTest::keyClick(part->widget()->window()->windowHandle(), c);
+            settle();
+        }
+    }
     static void click(const xb::xbp::PartRef& part)
     {
         ASSERT_TRUE(part && part->widget());

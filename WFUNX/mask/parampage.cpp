@@ -85,7 +85,8 @@ std::shared_ptr<XbpGet> placeField(XbpZemStatic& grp, const std::string& alias, 
                                    const std::string& pict, const Value& x, const Value& y, const PageRow* row = nullptr)
 {
     FieldArgs f;
-    f.field = Value(alias + "->" + field);
+    // A row without a field name is an edit field the window reads itself.
+    f.field = field.empty() ? Value() : Value(alias + "->" + field);
     f.x = x;
     f.y = y;
     f.len = lenOf(len);

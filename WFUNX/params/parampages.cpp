@@ -28,7 +28,8 @@ const PageDef& numberRangesPage()
                   counter("Lieferschein : ", "L_LSchein"),  counter("Auftrag : ", "L_Auftrag"),
                   counter("Angebot : ", "L_Angebot"),       counter("Kassen_Nr. : ", "L_Kasse"),
                   counter("Bearbeitungs-Nr. : ", "L_BNr"),  empty(),
-                  counter("Wareneigang : ", "L_WeNr"),      counter("Bestellungen : ", "L_Bestell")};
+                  counter("Wareneigang : ", "L_WeNr"),      counter("Bestellungen : ", "L_Bestell"),
+                  counter("Abo-Vorschläge : ", "L_QuvelAbo")};
         return p;
     }();
     return page;

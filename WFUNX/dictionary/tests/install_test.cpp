@@ -223,7 +223,7 @@ TEST_F(NewInstallation, AddressTablesWithTheirTags)
         {"Adressen", "M",
          {"ADRDREF", "ADRKUNR", "AKUNR", "ADRDEBKT", "ADRFLAGL", "ADRFLAGA", "ADRFLAGV", "AKNAME", "ADRPLZ", "ADRORT",
           "ADRLNR", "ADRFKUND", "ADRFLIEF", "ADRFAUT"}},
-        {"Abo", "M", {"ABO", "ABOL"}},
+        {"Abo", "G", {"ABO", "ABOL"}},
         {"WkUmsatz", "M", {"WKUKMOJA"}},
         {"Wopdeb", "M", {"WOPDEBDK", "WODRE", "WOPDEBRR"}},
         {"Orte", "C", {"ORTEPLZ", "ORTEORT"}},

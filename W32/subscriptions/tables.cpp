@@ -1,0 +1,88 @@
+#include "W32/subscriptions/tables.h"
+
+#include "WFUNX/shell/tableaccess.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/tools/format.h"
+#include "platform/value/text.h"
+
+namespace w32::subscriptions {
+
+namespace dbe = xb::dbe;
+
+RunTable::~RunTable()
+{
+    if (!wa_)
+        return;
+    const int previous = dbe::Select();
+    zem::NeUse(Value(), Value(alias_));
+    dbe::DbSelectArea(previous);
+}
+
+bool RunTable::open(const char* file, const char* dir, bool exclusive, const char* orderName)
+{
+    const int previous = dbe::Select();
+    if (zem::NeUse(Value(file), Value(), dir ? Value(dir) : Value(), Value(), Value(), Value(exclusive)))
+        wa_ = dbe::current();
+    if (wa_) {
+        alias_ = wa_->alias();
+        if (orderName)
+            zem::Nesetorder(Value(orderName));
+    }
+    dbe::DbSelectArea(previous);
+    return wa_ != nullptr;
+}
+
+void RunTable::order(const char* name)
+{
+    const int previous = dbe::Select();
+    dbe::DbSelectArea(alias_);
+    zem::Nesetorder(Value(name));
+    dbe::DbSelectArea(previous);
+}
+
+std::string text(dbe::WorkArea& wa, const char* field)
+{
+    const int p = wa.fieldPos(field);
+    return p ? wa.fieldGet(p).toStr() : std::string();
+}
+
+std::string trimmed(dbe::WorkArea& wa, const char* field) { return xb::trimBlanks(text(wa, field)); }
+
+double number(dbe::WorkArea& wa, const char* field)
+{
+    const int p = wa.fieldPos(field);
+    return p ? wa.fieldGet(p).toNum() : 0.0;
+}
+
+xb::Date dateOf(dbe::WorkArea& wa, const char* field)
+{
+    const int p = wa.fieldPos(field);
+    return p ? wa.fieldGet(p).toDate() : xb::Date();
+}
+
+void put(dbe::WorkArea& wa, const char* field, const Value& v)
+{
+    if (const int p = wa.fieldPos(field))
+        wa.fieldPut(p, v);
+}
+
+dbe::WorkArea* areaOf(const std::string& alias) { return alias.empty() ? nullptr : dbe::areaByAlias(alias); }
+
+bool seekKey(dbe::WorkArea& wa, const std::string& key)
+{
+    wa.seek(Value(key));
+    return wa.found();
+}
+
+std::string subscriptionKey(dbe::WorkArea& abo)
+{
+    const std::string ref = trimmed(abo, "DATAREFNR");
+    return ref.empty() ? "#" + std::to_string(abo.recNo()) : ref;
+}
+
+bool beginsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+std::string counterText(double n, int width) { return xb::xbStr(n, width, 0); }
+
+}  // namespace w32::subscriptions

@@ -1,0 +1,492 @@
+// The subscription runs on fixture tables the tests make, with a fixed run day: the billing run (which
+// subscriptions become work invoices, lines and texts for whom, its counters and protocol, the restart
+// after a killed run), the delivery list with its history, and both windows driven by keys and clicks.
+#include "W32/subscriptions/billing.h"
+#include "W32/subscriptions/delivery.h"
+#include "W32/subscriptions/protocol.h"
+#include "W32/subscriptions/runwindow.h"
+#include "W32/tests/w32fixture.h"
+#include "WFUNX/dictionary/workfiles.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
+#include "WFUNX/testsupport/heldelsewhere.h"
+#include "app/tests/childrun.h"
+#include "platform/dbe/workarea.h"
+#include "platform/report/windows.h"
+#include "platform/tools/format.h"
+#include "platform/xbp/stddialogs.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace w32test {
+namespace {
+
+namespace dbe = xb::dbe;
+namespace sub = w32::subscriptions;
+using xb::Date;
+
+const Date kDay = Date::fromYmd(2026, 6, 15);
+std::string dtos(int y, int m, int d) { return Date::fromYmd(y, m, d).toDtos(); }
+
+using Row = std::vector<std::pair<const char*, Value>>;
+
+class Subscriptions : public Session {
+protected:
+    void SetUp() override
+    {
+        Session::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The client's parameter record, open as while a client is chosen.
+        ASSERT_TRUE(zem::NeUse(Value("MValues")));
+        zem::ZemDef().set(zem::ZD::ValAlias, Value(dbe::Alias()));
+        emptyTable("Abo", "G");
+        // The calendar 1014 (14.90) has price-list prices for "2" and the free list "F"; 10145 only begins
+        // with its number.
+        append("WArtikel", "G", {{{"DATAREFNR", Value("0000009501")}, {"ARTNR", Value("10145")},
+                                  {"ARTBEZ1", Value("Kalender Beilage")}, {"VK_BRUTTO", Value(5.0)}}});
+        append("WArtPrGr", nullptr,
+               {{{"ARTNR", Value("1014")}, {"DATAREFNRA", Value("0000000207")}, {"GRUPPE", Value("2")},
+                 {"VK", Value(12.5)}},
+                {{"ARTNR", Value("1014")}, {"DATAREFNRA", Value("0000000207")}, {"GRUPPE", Value("F")},
+                 {"VK", Value(7.0)}}});
+    }
+
+    static void emptyTable(const char* table, const char* dir)
+    {
+        ASSERT_TRUE(zem::NeUse(Value(table), Value("T_EMPTY"), dir ? Value(dir) : Value(), Value(), Value(),
+                               Value(true)));
+        dbe::current()->zap();
+        zem::NeUse(Value(), Value("T_EMPTY"));
+    }
+    static void append(const char* table, const char* dir, const std::vector<Row>& rows)
+    {
+        ASSERT_TRUE(zem::NeUse(Value(table), Value("T_FILL"), dir ? Value(dir) : Value()));
+        dbe::WorkArea* wa = dbe::current();
+        for (const Row& r : rows) {
+            ASSERT_TRUE(wa->append());
+            for (const auto& [f, v] : r) {
+                ASSERT_GT(wa->fieldPos(f), 0) << table << "." << f;
+                wa->fieldPut(wa->fieldPos(f), v);
+            }
+        }
+        wa->commit();
+        zem::NeUse(Value(), Value("T_FILL"));
+    }
+    // Every live row of the table, its fields as trimmed texts (numbers as Str( n, 12, 2 ) trimmed).
+    static std::vector<std::map<std::string, std::string>> rows(const char* table, const char* dir = nullptr)
+    {
+        std::vector<std::map<std::string, std::string>> out;
+        if (!zem::NeUse(Value(table), Value("T_READ"), dir ? Value(dir) : Value()))
+            return out;
+        dbe::WorkArea* wa = dbe::current();
+        for (uint32_t r = 1, last = wa->lastRec(); r <= last; ++r) {
+            if (!wa->goTo(r) || wa->deleted())
+                continue;
+            std::map<std::string, std::string> row;
+            for (int f = 1; f <= wa->fieldCount(); ++f) {
+                const Value v = wa->fieldGet(f);
+                row[wa->field(f).name] = v.isNumeric() ? xb::trimBlanks(xb::xbStr(v.asNum(), 12, 2))
+                                         : v.isDate()  ? v.asDate().toDtos()
+                                                       : xb::trimBlanks(v.toStr());
+            }
+            out.push_back(std::move(row));
+        }
+        zem::NeUse(Value(), Value("T_READ"));
+        return out;
+    }
+    // The work tables as a reader sees them, work-invoice numbers replaced by the billed customer.
+    struct Work {
+        std::vector<std::string> invoices, lines, texts;
+        bool operator==(const Work&) const = default;
+    };
+    static Work work()
+    {
+        Work w;
+        std::map<std::string, std::string> customerOf;
+        for (auto& r : rows("WAboRech")) {
+            customerOf[r["RECHNUNG"]] = r["KUNR"];
+            w.invoices.push_back(r["KUNR"] + "|" + r["DATAREFNRK"] + "|" + r["RG"] + r["ERSTELLEN"] + r["MITMWST"] + "|" +
+                                 r["DATUM"]);
+        }
+        for (auto& r : rows("WAboPos"))
+            w.lines.push_back(customerOf[r["RECHNUNG"]] + "|" + r["ARTNR"] + "|" + r["VK"] + "|" + r["MENGE"] + "|" +
+                              r["IBESTELL"] + "|" + r["DATAREFNRA"]);
+        for (auto& r : rows("WAboTPos"))
+            w.texts.push_back(customerOf[r["RECHNUNG"]] + "|" + r["LTEXT0"] + "|" + r["LTEXT"] + "|" + r["LTEXT3"] +
+                              "|" + r["LTEXT2"]);
+        for (auto* v : {&w.invoices, &w.lines, &w.texts})
+            std::sort(v->begin(), v->end());
+        return w;
+    }
+    static std::vector<std::string> invoiceNumbers()
+    {
+        std::vector<std::string> n;
+        for (auto& r : rows("WAboRech"))
+            n.push_back(r["RECHNUNG"]);
+        std::sort(n.begin(), n.end());
+        return n;
+    }
+
+    // Subscribers and subscriptions of the billing cases (see the expectations below).
+    void billingData()
+    {
+        auto address = [](const char* ref, const char* kunr, const char* name, const char* rg, const char* stip = "",
+                          const char* vat = "J") {
+            return Row{{"DATAREFNR", Value(ref)}, {"KUNR", Value(kunr)},       {"NAME", Value(name)},
+                       {"VORNAME", Value("Vor" + std::string(name))},     {"RG", Value(rg)},
+                       {"STIPNR", Value(stip)},     {"MITMWST", Value(vat)},   {"LCODE", Value("D")},
+                       {"PLZ", Value("01234")},     {"ORT", Value("Görlitz")}, {"FLAGKUNDE", Value("J")}};
+        };
+        append("Adressen", nullptr,
+               {address("0000009001", "21001", "Anders", "J", "", " "), address("0000009002", "21002", "Berger", "J"),
+                address("0000009003", "21003", "Claasen", "J"), address("0000009004", "21004", "Dietz", "N"),
+                address("0000009005", "31005", "Ebert", "J"), address("0000009006", "21006", "Fink", "J", "S-77"),
+                address("0000009007", "21007", "Graf", "N"), address("0000009008", "31008", "Horn", "J")});
+        int n = 0;
+        auto abo = [&n](const char* subscriber, const char* kunr, const char* rkunr, const char* artnr, double menge,
+                        const char* pgruppe = "", std::string from = "20260101", std::string until = "",
+                        const char* belief = "J") {
+            const char* artRef = std::string(artnr) == "1014" ? "0000000207" : "0000009501";
+            return Row{{"DATAREFNR", Value(xb::xbStr(9100.0 + ++n, 10, 0).replace(0, 6, "000000"))},
+                       {"DATAREFNRK", Value(subscriber)},
+                       {"KUNR", Value(kunr)},
+                       {"RKUNR", Value(rkunr)},
+                       {"ARTNR", Value(artnr)},
+                       {"DATAREFNRA", Value(artRef)},
+                       {"MENGE", Value(menge)},
+                       {"PGRUPPE", Value(pgruppe)},
+                       {"ABDATUM", Value(Date::fromDtos(from))},
+                       {"BISDATUM", Value(Date::fromDtos(until))},
+                       {"BELIEF", Value(belief)},
+                       {"IBESTELL", Value("Best-" + std::to_string(n))},
+                       {"IDATUM", Value(Date::fromYmd(2025, 12, 1))},
+                       {"VERSART", Value("POST")}};
+        };
+        append("Abo", "G",
+               {abo("0000009001", "21001", "", "1014", 2),                                   // S1 billed
+                abo("0000009001", "21001", "", "10145", 1),                                  // S2 other article
+                abo("0000009001", "21001", "", "1014", 1, "", dtos(2026, 6, 16)),            // S3 from tomorrow
+                abo("0000009001", "21001", "", "1014", 1, "", "", dtos(2026, 6, 14)),        // S4 ended yesterday
+                abo("0000009001", "21001", "", "1014", 1, "", "", dtos(2026, 6, 15)),        // S5 ends today
+                abo("0000009001", "21001", "", "1014", 1, "", "", "", "N"),                  // S6 no delivery
+                abo("0000009001", "21001", "", "1014", 4, "", dtos(2026, 6, 15), "", ""),    // S7 from today
+                abo("0000009002", "21002", "", "1014", 1),                                   // S8 pays himself
+                abo("0000009003", "21003", "21002", "1014", 1),                              // S9 paid by 21002
+                abo("0000009004", "21004", "21002", "1014", 2, "2"),                         // S10 paid, list 2
+                abo("0000009005", "31005", "21002", "1014", 3, "F"),                         // S11 paid, free list
+                abo("0000009006", "21006", "", "1014", 1),                                   // S12 subscriber list
+                abo("0000009007", "21007", "", "1014", 1),                                   // S13 no invoices
+                abo("0000009008", "31008", "", "1014", 1, "2"),                              // S14 list 2
+                abo("0000009008", "31008", "", "1014", 1, "F"),                              // S15 free
+                abo("0000009008", "31008", "", "1014", 2, "2"),                              // S16 list 2 again
+                abo("0000009008", "31008", "", "1014", 1, "1"),                              // S17 list 1: gross
+                abo("0000009099", "29998", "", "1014", 1),                                   // S18 no address
+                abo("0000009003", "21003", "29999", "1014", 1)});                            // S19 no payer
+    }
+
+    sub::BillingCounts bill(const std::string& article, const std::string& customer = "", bool* completed = nullptr)
+    {
+        sub::BillingRun run{.article = article, .customer = customer, .day = kDay, .user = "DEMO"};
+        return sub::runBilling(run, completed);
+    }
+    static std::string protocol(const char* file)
+    {
+        std::string text;
+        EXPECT_TRUE(sub::readProtocol(file, text)) << file;
+        return text;
+    }
+};
+
+TEST_F(Subscriptions, BillingCasesFromTheSelectionToTheCounters)
+{
+    billingData();
+    const struct {
+        const char* what;
+        const char* customer;
+        std::vector<std::string> invoices, lines;
+        size_t texts;
+        int errors, articles, groups, invoiceCount;
+    } cases[] = {
+        {"every subscriber",
+         "",
+         {"21001|0000009001|JJN|20260615", "21002|0000009002|JJJ|20260615", "31008|0000009008|JJJ|20260615"},
+         {"21001|1014|14.90|7.00|Best-1|0000000207", "21002|1014|12.50|2.00|Best-10|0000000207",
+          "21002|1014|14.90|2.00|Best-8|0000000207", "21002|1014|7.00|3.00|Best-11|0000000207",
+          "31008|1014|12.50|3.00|Best-14|0000000207", "31008|1014|14.90|1.00|Best-17|0000000207"},
+         3, 2, 24, 9, 7},
+        // "21": subscriber or payer begins with it; Horn (31008) is passed over one subscription at a time.
+        {"customers 21…",
+         "21",
+         {"21001|0000009001|JJN|20260615", "21002|0000009002|JJJ|20260615"},
+         {"21001|1014|14.90|7.00|Best-1|0000000207", "21002|1014|12.50|2.00|Best-10|0000000207",
+          "21002|1014|14.90|2.00|Best-8|0000000207", "21002|1014|7.00|3.00|Best-11|0000000207"},
+         3, 1, 17, 12, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool completed = false;
+        const sub::BillingCounts n = bill("1014", c.customer, &completed);
+        EXPECT_TRUE(completed);
+        const Work w = work();
+        EXPECT_EQ(w.invoices, c.invoices) << protocol(sub::kBillingProtocol);
+        EXPECT_EQ(w.lines, c.lines);
+        EXPECT_EQ(w.texts.size(), c.texts);
+        EXPECT_EQ(n.errors, c.errors);
+        EXPECT_EQ(n.articles, c.articles);
+        EXPECT_EQ(n.groups, c.groups);
+        EXPECT_EQ(n.invoices, c.invoiceCount);
+    }
+    // The texts of the three subscribers 21002 pays, on his one work invoice.
+    EXPECT_EQ(work().texts,
+              (std::vector<std::string>{"21002|21003 VorClaasen|Claasen|D 01234 Görlitz|Bestell:Best-9          Menge:   1",
+                                        "21002|21004 VorDietz|Dietz|D 01234 Görlitz|Bestell:Best-10         Menge:   2",
+                                        "21002|31005 VorEbert|Ebert|D 01234 Görlitz|Bestell:Best-11         Menge:   3"}));
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(Subscriptions, ASecondRunEmptiesTheFirstsProposalsAndNumbersOn)
+{
+    billingData();
+    bill("1014");
+    EXPECT_EQ(invoiceNumbers(), (std::vector<std::string>{"000001", "000002", "000003"}));
+    const Work first = work();
+    bill("1014");
+    EXPECT_EQ(invoiceNumbers(), (std::vector<std::string>{"000004", "000005", "000006"}));
+    EXPECT_EQ(work(), first);
+    // An article nobody subscribes to leaves empty work tables and zero totals; one that is not there
+    // stops the run.
+    for (const char* article : {"1001", "99999", ""}) {
+        SCOPED_TRACE(article);
+        const sub::BillingCounts n = bill(article);
+        EXPECT_EQ(work(), Work{});
+        EXPECT_EQ(n.invoices, 0);
+        const std::string p = protocol(sub::kBillingProtocol);
+        EXPECT_NE(p.find("Rechnungen      0\r\n"), std::string::npos) << p;
+        EXPECT_EQ(p.find(" Artikel " + std::string(article) + " nicht gefunden") != std::string::npos, *article != '1')
+            << p;
+    }
+    EXPECT_TRUE(rows("AboLauf").empty()) << "a run that ends removes its run record";
+}
+
+TEST_F(Subscriptions, AWorkTableHeldElsewhereLeavesEverythingAsItWas)
+{
+    billingData();
+    bill("1014");
+    const Work before = work();
+    {
+        oxa::test::HeldElsewhere held(zem::existingFile(zem::GenFname("WAboRech")));
+        ASSERT_TRUE(held.held());
+        bool completed = true;
+        const sub::BillingCounts n = bill("1014", "", &completed);
+        EXPECT_FALSE(completed);
+        EXPECT_EQ(n.invoices + n.errors + n.articles, 0);
+        EXPECT_EQ(protocol(sub::kBillingProtocol),
+                  "\r\nAbo Lauf vom 15.06.2026\r\nBenutzer DEMO\r\n Datei WAboRech kann nicht geöffnet werden"
+                  "\r\n\r\nFehler          0"
+                  "\r\nArtikel         0\r\nRechnungen      0\r\n");
+    }
+    EXPECT_EQ(work(), before);
+}
+
+// The protocol as the file holds it: code page 850, a line break before every line.
+TEST_F(Subscriptions, TheProtocolFileIsTheGoldenFileByteForByte)
+{
+    billingData();
+    bill("1014");
+    const std::string golden = oxatest::slurp(OXA_SOURCE_DIR "/W32/tests/fixtures/AboRech.txt");
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(oxatest::slurp(sub::kBillingProtocol), golden);
+    EXPECT_NE(protocol(sub::kBillingProtocol).find(" Rechnungsempfänger 29999 nicht gefunden"), std::string::npos);
+}
+
+// A run killed at any of these points and then continued leaves the work tables of a run that was never
+// interrupted: no address with two work invoices, no subscription counted twice or left out.
+TEST_F(Subscriptions, AKilledRunIsContinuedToTheSameWorkTables)
+{
+    billingData();
+    bill("1014");
+    const Work whole = work();
+    const std::string base = (temp.path() / "base").string();
+    const std::string day = "'" + kDay.toDtos() + "'";
+    for (const char* step : {"abo-invoice-1", "abo-journal-1", "abo-line-2", "abo-invoice-2", "abo-journal-4",
+                             "abo-line-5", "abo-journal-9", "abo-line-6", "abo-invoice-3", "abo-journal-10"}) {
+        SCOPED_TRACE(step);
+        oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WAboLaufRun('1014', '', " + day + ")"},
+                                                {60, 0, {{"OXA_CRASH_AT", step}}, {}});
+        ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+        ASSERT_EQ(rows("AboLauf").size(), 1u);
+        shown.clear();
+        answer = 1;  // "Ja": continue
+        bool completed = false;
+        bill("1014", "", &completed);
+        EXPECT_TRUE(completed);
+        EXPECT_EQ(shown, std::vector<int>{sub::kAskContinue});
+        EXPECT_EQ(work(), whole);
+        EXPECT_TRUE(rows("AboLauf").empty());
+    }
+    // Answered "Nein", the interrupted run's proposals go and a new run starts.
+    oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WAboLaufRun('1014', '', " + day + ")"},
+                                            {60, 0, {{"OXA_CRASH_AT", "abo-journal-3"}}, {}});
+    ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+    answer = 2;
+    bill("1014");
+    EXPECT_EQ(work(), whole);
+    // Another article's start does not ask: its run replaces the interrupted one.
+    r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WAboLaufRun('1014', '', " + day + ")"},
+                          {60, 0, {{"OXA_CRASH_AT", "abo-journal-3"}}, {}});
+    ASSERT_EQ(r.signal, SIGKILL);
+    shown.clear();
+    bill("1001");
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(work(), Work{});
+    EXPECT_TRUE(rows("AboLauf").empty());
+}
+
+TEST_F(Subscriptions, DeliveryCases)
+{
+    auto address = [](const char* ref, const char* kunr, const char* anrede, const char* name) {
+        return Row{{"DATAREFNR", Value(ref)}, {"KUNR", Value(kunr)},     {"ANREDE", Value(anrede)},
+                   {"NAME", Value(name)},    {"STRASSE", Value("Weg 1")}, {"PLZ", Value("02826")},
+                   {"ORT", Value("Görlitz")}, {"LCODE", Value("D")},       {"STIPNR", Value("S-1")}};
+    };
+    append("Adressen", nullptr,
+           {address("0000009201", "41001", "Herr", "Kurz"), address("0000009202", "41002", "frau Dr.", "Lang"),
+            address("0000009203", "41003", "HERRN", "Mai"), address("0000009204", "41004", "Firma", "Neu GmbH")});
+    auto abo = [](const char* subscriber, const char* kunr, const char* artnr, double menge, const char* versart,
+                  const char* rkunr = "") {
+        return Row{{"DATAREFNRK", Value(subscriber)}, {"KUNR", Value(kunr)},       {"RKUNR", Value(rkunr)},
+                   {"ARTNR", Value(artnr)},           {"MENGE", Value(menge)},     {"VERSART", Value(versart)},
+                   {"BELIEF", Value("J")},            {"PGRUPPE", Value("F")}};
+    };
+    append("Abo", "G",
+           {abo("0000009201", "41001", "1014", 2, "POST"), abo("0000009201", "41001", "1014", 3, "POST"),  // summed
+            abo("0000009202", "41002", "1014", 1, "POST"), abo("0000009202", "41002", "1014", 1, "SPED"),  // two kinds
+            abo("0000009203", "41003", "1014", 4, "POST", "41001"),                                      // paid by 41001
+            abo("0000009204", "41004", "1014", 1, "post"), abo("0000009204", "41004", "10145", 9, "POST"),
+            abo("0000009299", "49999", "1014", 1, "POST"), abo("0000009299", "49999", "1014", 1, "POST")});
+    // A history row an earlier run left for Kurz's key.
+    append("AboHak", nullptr,
+           {{{"KUNR", Value("41001")}, {"ARTNR", Value("1014")}, {"VERSART", Value("POST")}, {"MENGE", Value(7.0)},
+             {"DATUM", Value(Date::fromYmd(2025, 6, 15))}}});
+
+    const sub::DeliveryCounts n = sub::runDelivery({.article = "1014", .day = kDay, .user = "DEMO"});
+    std::vector<std::string> list;
+    for (auto& r : rows("Dravnika"))
+        list.push_back(r["KUNR"] + "|" + r["ARTNR"] + "|" + r["VERSART"] + "|" + r["MENGE"] + "|" + r["ANREDE"] + "|" +
+                       r["NAME"] + "|" + r["PLZ"] + "|" + r["LAND"]);
+    std::sort(list.begin(), list.end());
+    EXPECT_EQ(list, (std::vector<std::string>{"41001|1014|POST|5.00|1|Kurz|02826|D", "41002|1014|POST|1.00|2|Lang|02826|D",
+                                              "41002|1014|SPED|1.00|2|Lang|02826|D", "41003|1014|POST|4.00|1|Mai|02826|D",
+                                              "41004|1014|post|1.00||Neu GmbH|02826|D"}));
+    std::vector<std::string> history;
+    for (auto& r : rows("AboHak"))
+        history.push_back(r["KUNR"] + "|" + r["VERSART"] + "|" + r["MENGE"] + "|" + r["DATUM"]);
+    std::sort(history.begin(), history.end());
+    EXPECT_EQ(history, (std::vector<std::string>{"41001|POST|5.00|20260615", "41001|POST|7.00|20250615",
+                                                 "41002|POST|1.00|20260615", "41002|SPED|1.00|20260615",
+                                                 "41003|POST|4.00|20260615", "41004|post|1.00|20260615"}))
+        << "the earlier run's row is left alone";
+    EXPECT_EQ(n.errors, 2);
+    EXPECT_EQ(n.articles, 7);
+    EXPECT_EQ(n.customers, 6);
+    EXPECT_EQ(n.rows, 5);
+    EXPECT_EQ(n.delivered, 12);
+    const std::string p = protocol(sub::kDeliveryProtocol);
+    EXPECT_NE(p.find("\r\n Kunde 0000009299 nicht gefunden\r\n Kunde 0000009299 nicht gefunden\r\n"), std::string::npos)
+        << p;
+    EXPECT_NE(p.find("\r\nFehler   :           2\r\nArtikel  :           7\r\nGeliefert:          12\r\n"
+                     "Kunden   :           6\r\nBeliefert:           5\r\n******************************"),
+              std::string::npos)
+        << p;
+
+    // An empty article number stops the run with zero counts.
+    const sub::DeliveryCounts none = sub::runDelivery({.article = "", .day = kDay, .user = "DEMO"});
+    EXPECT_EQ(none.customers + none.rows, 0);
+    EXPECT_NE(protocol(sub::kDeliveryProtocol).find("\r\n Artikel  nicht gefunden\r\n"), std::string::npos);
+    EXPECT_TRUE(rows("Dravnika").empty());
+}
+
+// The windows from the menu's functions: typed into, started with a click, the question answered; the
+// protocol is shown and the window closes. Esc closes without a run but keeps the texts entered.
+TEST_F(Subscriptions, TheWindowsRunByKeysAndClicks)
+{
+    billingData();
+    std::string shownText;
+    int windows = 0;
+    xb::xbp::setStandardDialogHook([&](QWidget* w) {
+        if (auto* edit = w->findChild<QPlainTextEdit*>("text")) {
+            shownText = edit->toPlainText().toStdString();
+            edit->appendPlainText("getippt");
+            w->grab().save(QString(W32_GALLERY_DIR) + (windows++ ? "/subscriptions_delivery_protocol.png"
+                                                                  : "/subscriptions_protocol.png"));
+        }
+        if (auto* close = w->findChild<QPushButton*>("schliessen"))
+            QTest::mouseClick(close, Qt::LeftButton);
+    });
+    const struct {
+        const char* function;
+        const char* mask;
+        int question;
+        const char* file;
+        const char* picture;
+        const char* seen;
+    } cases[] = {{"WAboLauf", "058_ABO", sub::kAskBilling, sub::kBillingProtocol, "subscriptions_billing.png",
+                  "Rechnungen      7"},
+                 {"WAboLaufL", "058_LIEFABO", sub::kAskDelivery, sub::kDeliveryProtocol, "subscriptions_delivery.png",
+                  "Beliefert:"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        std::filesystem::remove(c.file);
+        shown.clear();
+        xb::callFunction(c.function, xb::Args());
+        settle();
+        auto w = window(c.mask);
+        ASSERT_TRUE(w && w->isVisible());
+        auto run = sub::RunWindow::of(c.mask);
+        ASSERT_TRUE(run);
+        auto article = run->field("für Artikel. : ");
+        ASSERT_TRUE(article);
+        type(article, "1014");
+        w->widget()->grab().save(QString(W32_GALLERY_DIR) + "/" + c.picture);
+        QPushButton* start = nullptr;
+        for (auto* b : w->widget()->findChildren<QPushButton*>())
+            if (b->toolTip() == "Lauf starten")
+                start = b;
+        ASSERT_TRUE(start);
+        QTest::mouseClick(start, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(shown, std::vector<int>{c.question});
+        EXPECT_NE(shownText.find(c.seen), std::string::npos) << shownText;
+        EXPECT_EQ(protocol(c.file).find("getippt"), std::string::npos) << "edits are not kept";
+        EXPECT_FALSE(window(c.mask)) << "the window closed";
+    }
+    // Esc: no run, no protocol; the invoice text typed is kept in the parameter record.
+    std::filesystem::remove(sub::kBillingProtocol);
+    shown.clear();
+    xb::callFunction("WAboLauf", xb::Args());
+    settle();
+    auto w = window("058_ABO");
+    ASSERT_TRUE(w);
+    auto text = field(*w->drawingArea(), "ABOTXTRG");
+    ASSERT_TRUE(text);
+    type(text, "Ihr Kalender");
+    press(text, Qt::Key_Tab);
+    // Esc where Tab left the focus: the next field.
+    press(field(*w->drawingArea(), "ABOZWLS"), Qt::Key_Escape);
+    EXPECT_FALSE(window("058_ABO"));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(std::filesystem::exists(sub::kBillingProtocol));
+    EXPECT_EQ(rows("MValues")[0]["ABOTXTRG"], "Ihr Kalender");
+    xb::xbp::setStandardDialogHook(nullptr);
+}
+
+}  // namespace
+}  // namespace w32test
