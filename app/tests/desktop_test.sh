@@ -537,6 +537,38 @@ else
     fail "Artikel: the list does not open"
 fi
 
+# The billing run on the demo subscriptions: the article typed into its field (which has the focus), the
+# start button (the check mark at the window's top left) clicked, the question answered "Ja"; the protocol
+# window shows the run and Esc closes it, and with it the run's window.
+current="Abo-Lauf"
+if openNamed "Abo-Lauf"; then
+    run=$NEWEST
+    focusOn "$run"
+    typed "1014"
+    picture "$run" subscriptions_billing_filled
+    read -r X Y W H <<<"${INSIDE[$run]}"
+    remember
+    xdotool mousemove $((X + 29)) $((Y + 13)) click 1
+    if nextWindows 10 && until_ 5 isActive "$NEWEST"; then
+        box=$NEWEST
+        picture "$box" subscriptions_billing_question
+        if keysOpening "$box" Return; then
+            protocol=$NEWEST
+            picture "$protocol" subscriptions_billing_protocol
+            check store "the billing run made no work invoice for 10002" waitfor 10 holds WABORECH $'\tJ\t10002\t'
+            closeByEsc "$protocol" || fail "$current: the protocol does not close"
+            check esc "the run's window stays after its protocol" until_ 5 isGone "$run"
+        else
+            fail "$current: the run showed no protocol"
+        fi
+    else
+        fail "$current: the start button asked nothing"
+    fi
+    isGone "$run" || closeByEsc "$run" || fail "$current: the window does not close"
+else
+    fail "Abo-Lauf: the window does not open"
+fi
+
 kill -0 "$oxapid" 2>/dev/null || fail "oxa ended: $(tail -5 "$work/oxa.log")"
 echo "$passed passed, $failed failed ($xfailed expected to fail) in $SECONDS s"
 ((failed == 0))
