@@ -2,6 +2,8 @@
 
 #include "W32/addresses/addresslist.h"
 #include "W32/addresses/addressmask.h"
+#include "W32/addresses/addressutils.h"
+#include "W32/addresses/customergroups.h"
 #include "W32/addresses/references.h"
 #include "W32/articles/articlelist.h"
 #include "W32/articles/articlemask.h"
@@ -22,6 +24,8 @@ void registerBusinessFunctions()
     addresses::registerAddressList();
     addresses::registerAddressMask();
     addresses::registerAddressReferences();
+    addresses::registerAddressUtilities();
+    addresses::registerCustomerGroups();
     documents::registerDocumentEngine();
     openitems::registerOpenItems();
     statistics::registerStatistics();

@@ -431,8 +431,10 @@ TEST_F(AddressList, ClosingWithMarksAsksFirst)
 // opens and append nothing.
 TEST_F(AddressList, WithoutTheRecordMaskEditingNewAndCopySayWhy)
 {
-    // An installation without the record mask (the next case's set-up registers it again).
+    // An installation without the record mask and the customer groups (the next case's set-up registers
+    // them again).
     xb::registerFunction("AdressenM", nullptr);
+    xb::registerFunction("WEnterKgruppen", nullptr);
     ASSERT_FALSE(xb::isFunctionRegistered("AdressenM"));
     open();
     ASSERT_TRUE(list());

@@ -9,6 +9,7 @@
 #include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/tabpages.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
@@ -627,6 +628,56 @@ TEST_F(AddressMask, TheOptionsButtonRunsOrPopsUpThePagesOptions)
     EXPECT_FALSE(optionsButton());
     clickTab(pages()[1]);
     EXPECT_FALSE(pages()[1]->minimized);
+}
+
+// Leaving the postcode field fills the town from the town table: when the postcode differs from the
+// stored one or the town is empty, by the first 8 characters; a town typed by hand stays with its
+// postcode; nothing is reported, also without the town table. A filled town is saved.
+TEST_F(AddressMask, PostcodeFillsTheTown)
+{
+    // A town whose postcode takes all eight places.
+    ASSERT_TRUE(zem::NeUse(Value("Orte"), Value(), Value("C")));
+    const std::string towns = dbe::Alias();
+    dbe::WorkArea& orte = *dbe::current();
+    ASSERT_TRUE(orte.append());
+    orte.fieldPut(orte.fieldPos("PLZ"), Value("12345678"));
+    orte.fieldPut(orte.fieldPos("ORT"), Value("Achtstadt"));
+    orte.commit();
+    orte.unlock();
+    zem::NeUse(Value(), Value(towns));
+    openMaskAt("FLAGKUNDE");
+    ASSERT_EQ(stored("PLZ"), "70173");
+    const struct {
+        const char* what;
+        const char* town;  // typed into the town first; nullptr: left as it is
+        const char* postcode;
+        const char* shown;
+        bool save = false;
+        bool withoutTowns = false;
+    } steps[] = {
+        {"a changed postcode replaces the town", nullptr, "04109", "Leipzig", true},
+        {"a town typed by hand stays with its postcode", "Leipzig-Mitte", "04109", "Leipzig-Mitte"},
+        {"an empty town is filled", "", "04109", "Leipzig"},
+        {"a postcode the table lacks leaves the town", nullptr, "99999", "Leipzig"},
+        {"a longer postcode is sought by its first 8", nullptr, "123456789", "Achtstadt"},
+        {"without the town table the town stays", nullptr, "10437", "Achtstadt", false, true},
+    };
+    shown.clear();
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.withoutTowns)
+            zem::MskAliasRemove(Value(2000), zem::MskAliasget(Value(2000), Value(65)));
+        if (s.town)
+            typeInto(fieldOn("ORT"), s.town);
+        typeInto(fieldOn("PLZ"), s.postcode);
+        EXPECT_EQ(xb::trimBlanks(fieldOn("ORT")->editBuffer()), s.shown);
+        if (s.save) {
+            press(fieldOn("NAME"), Qt::Key_S, Qt::ControlModifier);
+            EXPECT_EQ(stored("ORT"), s.shown);
+            EXPECT_EQ(stored("PLZ"), s.postcode);
+        }
+    }
+    EXPECT_TRUE(shown.empty());
 }
 
 }  // namespace

@@ -34,9 +34,39 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace w32test {
 
 using xb::Value;
+
+// Another process (a second workstation) that runs a piece of work with work areas of its own; its exit
+// code tells whether the work went well.
+class OtherProcess {
+public:
+    explicit OtherProcess(const std::function<bool()>& work)
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The parent's work areas share its open files (and so their locks): the child opens its own.
+            xb::dbe::DbCloseAll();
+            zem::ZemAliasReset();
+            _exit(work() ? 0 : 1);
+        }
+    }
+    // Waits for the end: true when the work went well.
+    bool succeeded()
+    {
+        int status = 0;
+        return pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
 
 class Session : public ::testing::Test {
 protected:

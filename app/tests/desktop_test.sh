@@ -443,6 +443,37 @@ if openNamed "Adressen"; then
     else
         fail "$current: Enter opened no record mask"
     fi
+    # "Aktionen" → "Neue Adresse" opens the customer groups: the first group's (the authors') text typed
+    # into its cell, Enter saves it and moves to the next group (BH), whose " Neuer Eintrag " creates the
+    # next customer; the groups close and the address mask shows the new address.
+    current="Adressen/Kundengruppen"
+    if keysOpening "$list" alt+a Return; then
+        groups=$NEWEST
+        check screen "the customer groups lie off the screen" onScreen "$groups"
+        key Right Right Right Return
+        typed "Autoren des Verlags "
+        key Return
+        check store "a group's changed text is not stored" waitfor 10 holds KDGRP $'\tAutoren des Verlags '
+        picture "$groups" customergroups
+        # At 640 x 300 the bar wraps and " Neuer Eintrag " stands at the start of its second row.
+        xdotool windowsize "$groups" 640 300
+        ask settle 700 10
+        ask snap
+        read -r x y _ _ <<<"${INSIDE[$groups]}"
+        xdotool mousemove $((x + 80)) $((y + 44)) click 1
+        check store "\" Neuer Eintrag \" created no customer 10007" waitfor 10 holds ADRESSEN $'\t10007\t'
+        check esc "the customer groups stay open after a new address" until_ 5 isGone "$groups"
+        if nextWindows 5; then
+            picture "$NEWEST" addresses_new_customer
+            closeByEsc "$NEWEST"
+        else
+            fail "$current: the address mask does not show the new address"
+        fi
+        isGone "$groups" || closeByEsc "$groups"
+    else
+        fail "$current: \"Aktionen\" → \"Neue Adresse\" opened no window"
+    fi
+    current="Adressen"
     closeByEsc "$list" || fail "$current: the list does not close"
 else
     fail "Adressen: the list does not open"
