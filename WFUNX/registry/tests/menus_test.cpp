@@ -243,7 +243,8 @@ TEST_F(MenuTest, RightsOfAnyEntryWithoutItsMenu)
 TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
 {
     // The screens the installed menu calls live in other modules: here they stand as no-ops, but for the
-    // business lists of "Stammdaten" (addresses, articles, open items), which this module does not build.
+    // business screens of "Stammdaten" (addresses, articles, open items, subscription runs), which this module
+    // does not build.
     // Their entries are left out, and so is their head.
     ASSERT_TRUE(NeUse(Value("Menu"), Value("MSCAN"), Value("C"), Value("C")));
     for (xb::dbe::DbGoTop(); !xb::dbe::Eof(); xb::dbe::DbSkip(1)) {
@@ -251,7 +252,7 @@ TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
         if (!call.empty() && call.find('(') == std::string::npos)
             call += "()";
         for (const std::string& name : xb::unregisteredCalls(call).unknown)
-            if (name != "WARTIKEL" && name != "ADRESSEN" && name != "WOPDEB")
+            if (name != "WARTIKEL" && name != "ADRESSEN" && name != "WOPDEB" && name != "WABOLAUF" && name != "WABOLAUFL")
                 xb::registerFunction(name, [](xb::Args) { return Value(); });
     }
     NeUse(Value(), Value("MSCAN"));
