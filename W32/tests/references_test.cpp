@@ -67,10 +67,10 @@ protected:
         EXPECT_TRUE(dbe::DbCreate(path, fields)) << path;
         if (*tag) {
             EXPECT_TRUE(dbe::DbUseArea(true, "FOXCDX", path, "NEWTABLE", false, false));
-            dbe::OrderCreateSpec spec;
-            spec.tag = tag;
-            spec.keyText = "DATAREFNR";
-            EXPECT_TRUE(dbe::OrderLayer::ensure(*dbe::current()).create(*dbe::current(), spec));
+            dbe::OrderCreateSpec order;
+            order.tag = tag;
+            order.keyText = "DATAREFNR";
+            EXPECT_TRUE(dbe::OrderLayer::ensure(*dbe::current()).create(*dbe::current(), order));
             dbe::DbCloseArea();
         }
         EXPECT_TRUE(zem::NeUse(Value(name)));

@@ -163,9 +163,9 @@ TEST_F(SelectionsTest, SeekKeepsTheRecordWhenTheKeyIsMissing)
     byName.bag = zem::GenFname("KunName", Value("M"), Value("I"));
     byName.tag = "KUNNAME";
     byName.keyText = "UPPER(NAME)";
-    for (auto* spec : {&byName, &byNumber}) {
+    for (auto* order : {&byName, &byNumber}) {
         auto& l = dbe::OrderLayer::ensure(area("KUNDEN"));
-        ASSERT_TRUE(l.create(area("KUNDEN"), *spec)) << (l.error() ? l.error()->message() : "");
+        ASSERT_TRUE(l.create(area("KUNDEN"), *order)) << (l.error() ? l.error()->message() : "");
     }
     auto* layer = dbe::OrderLayer::of(area("KUNDEN"));
     ASSERT_EQ(layer->orderCount(), 2);
