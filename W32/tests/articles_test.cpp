@@ -61,17 +61,6 @@ protected:
             return answer;
         });
     }
-    // Characters typed into the window of part, which has the focus.
-    static void type(const xbp::PartRef& part, const std::string& text)
-    {
-        ASSERT_TRUE(part && part->widget());
-        xbp::setAppFocus(part);
-        settle();
-        for (char c : text) {
-            QTest::keyClick(keytest::keyWindow(part->widget()), c);
-            settle();
-        }
-    }
     // Files dropped on the browse as a file manager drops them.
     static void drop(const std::vector<std::string>& files)
     {

@@ -121,16 +121,6 @@ protected:
             out.push_back(xb::trimBlanks(b.cellText(r, 1)));
         return out;
     }
-    static void typeInto(const xbp::PartRef& part, const char* text)
-    {
-        ASSERT_TRUE(part && part->widget());
-        xbp::setAppFocus(part);
-        settle();
-        for (const char* c = text; *c; ++c) {
-            QTest::keyClick(keytest::keyWindow(part->widget()), *c);
-            settle();
-        }
-    }
     // A click on a data row of the browse's page (1 is the top row).
     static void clickRow(XbpZemBrowse& b, int row)
     {
@@ -233,7 +223,7 @@ TEST_F(OpenItemList, TheFooterFollowsKeysClicksAndTheSearchField)
     EXPECT_EQ(current("RECHNUNG"), "100460");
     expectFooterOfCurrent();
     EXPECT_EQ(footer()[1], "-53.50") << "the credit note";
-    typeInto(b, "100205");
+    type(b, "100205");
     press(xbp::partFromValue(b->m(TB::TBSearchget)), Qt::Key_Return);
     EXPECT_EQ(current("RECHNUNG"), "100205");
     expectFooterOfCurrent();
@@ -470,13 +460,13 @@ TEST_F(OpenItemList, AnItemEnteredByHandIsKeptOnlyByOk)
             ASSERT_TRUE(customer);
             settle();
             EXPECT_EQ(xbp::appFocus(), customer) << "the customer field has the focus first";
-            typeInto(customer, k.customer);
+            type(customer, k.customer);
             press(customer, Qt::Key_Tab);
             focusKept = xbp::appFocus() == customer;
             if (*k.remark) {
                 auto remark = field(*d->drawingArea(), "BEMERKUNG");
                 ASSERT_TRUE(remark);
-                typeInto(remark, k.remark);
+                type(remark, k.remark);
                 press(remark, Qt::Key_Tab);
             }
             if (k.end == End::Ok) {

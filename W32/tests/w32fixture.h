@@ -171,7 +171,7 @@ protected:
         xb::xbp::setAppFocus(part);
         settle();
         for (char c : text) {
-            QTest::keyClick(part->widget()->window()->windowHandle(), c);
+            QTest::keyClick(keytest::keyWindow(part->widget()), c);
             settle();
         }
     }

@@ -293,14 +293,7 @@ void fitPageWindow(XbpZemDialog& d)
     if (const xb::xbp::XbSize now = d.currentSize(), full = d.maxSize; now.w < full.w || now.h < full.h) {
         d.setSize({std::max(now.w, full.w), std::max(now.h, full.h)});
         // Grown where it stood, it may reach beyond the screen's edge: it moves back onto the screen.
-        if (d.parent() == xb::xbp::appDesktop()) {
-            const xb::xbp::XbSize screen = xb::xbp::appDesktop()->currentSize(), size = d.currentSize();
-            const xb::xbp::XbPoint at = d.currentPos();
-            const xb::xbp::XbPoint moved{std::max(0, std::min(at.x, screen.w - size.w)),
-                                         std::max(0, std::min(at.y, screen.h - size.h))};
-            if (!(moved == at))
-                d.setPos(moved);
-        }
+        keepOnScreen(d, xb::xbp::appDesktop()->currentSize());
     }
 }
 

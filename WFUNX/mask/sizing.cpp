@@ -58,7 +58,8 @@ xbp::XbSize screenSize()
     return xbp::appDesktop()->currentSize();
 }
 
-// A grown window keeps its lower left corner where it can; what would leave the screen moves back onto it.
+}  // namespace
+
 void keepOnScreen(XbpZemDialog& window, const xbp::XbSize& screen)
 {
     if (window.parent() != xbp::appDesktop())
@@ -69,8 +70,6 @@ void keepOnScreen(XbpZemDialog& window, const xbp::XbSize& screen)
     if (!(moved == at))
         window.setPos(moved);
 }
-
-}  // namespace
 
 XbpZemDialog& ZemSizeWindow(XbpZemDialog& window)
 {
