@@ -23,14 +23,21 @@ namespace {
 // window's own frame is known only after it is mapped); none without a window manager.
 QMargins knownFrame(const QWidget* except)
 {
+    // A maximized window has no side borders (window managers take them away): its frame tells the title
+    // bar only, so it counts when no other window of ours is shown.
+    QMargins fallback;
     for (QWidget* t : QApplication::topLevelWidgets()) {
         if (t == except || !t->isVisible() || t->windowType() == Qt::Popup || t->windowType() == Qt::ToolTip)
             continue;
         const QRect f = t->frameGeometry(), g = t->geometry();
-        if (f != g)
-            return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+        if (f == g)
+            continue;
+        const QMargins m{g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+        if (!t->isMaximized() && !t->isFullScreen())
+            return m;
+        fallback = m;
     }
-    return {};
+    return fallback;
 }
 
 // The window a new window belongs to: its owner's, else the program's main window.
@@ -61,8 +68,7 @@ void placeNewWindow(QWidget* w, QWidget* owner)
     if (owner && w->windowHandle())
         w->windowHandle()->setTransientParent(owner->windowHandle());
     QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    // A window of fixed size keeps the place it was given (a fixed profile puts it back at every move).
-    if (!screen || w->isMaximized() || w->isFullScreen() || w->minimumSize() == w->maximumSize())
+    if (!screen || w->isMaximized() || w->isFullScreen())
         return;
     const QRect avail = screen->availableGeometry();
     const QMargins frame = knownFrame(w);
@@ -80,6 +86,13 @@ void placeNewWindow(QWidget* w, QWidget* owner)
         return g;
     };
     r = fitInside(r);
+    // A window of fixed size keeps the place it was given (a fixed profile puts it back at every move),
+    // only brought inside the screen: its frame was not known when it was placed.
+    if (w->minimumSize() == w->maximumSize()) {
+        if (r != w->geometry())
+            w->setGeometry(r);
+        return;
+    }
     const int step = std::max(frame.top(), 24);
     const auto taken = [&](const QRect& g) {
         for (QWidget* t : QApplication::topLevelWidgets())

@@ -155,7 +155,22 @@ TEST_F(PartsTest, ANewWindowOpensInFrontOfItsOwnerInsideTheScreenAndBesideTheOth
     const QRect avail = off->widget()->screen()->availableGeometry();
     EXPECT_TRUE(avail.contains(off->widget()->frameGeometry())) << off->widget()->frameGeometry().x() << ","
                                                                 << off->widget()->frameGeometry().y();
-    for (const auto& d : {off, loose, child, owned})
+    // A window of fixed size asked for a place past the screen's right edge is brought inside with its
+    // frame; asked for a free place, it keeps it (no move down and to the right).
+    auto openFixed = [](XbPoint pos) {
+        auto d = std::make_shared<XbpDialog>();
+        d->configure(appDesktop(), nullptr, pos, {300, 200}, {}, true);
+        d->minSize = d->maxSize = {300, 200};
+        EXPECT_TRUE(d->create());
+        dispatchPendingEvents();
+        return d;
+    };
+    auto fixedOff = openFixed({avail.width() - 100, 400});
+    EXPECT_TRUE(avail.contains(fixedOff->widget()->frameGeometry())) << fixedOff->widget()->frameGeometry().x();
+    const XbPoint freePlace{avail.width() / 2 - 150, 300};
+    auto fixedFree = openFixed(freePlace);
+    EXPECT_EQ(fixedFree->currentPos(), freePlace);
+    for (const auto& d : {fixedFree, fixedOff, off, loose, child, owned})
         d->destroy();
     setAppWindow(nullptr);
     takeQueued();
