@@ -14,7 +14,7 @@ using xb::Value;
 
 // Message numbers of the list.
 constexpr int kNoRecordMask = 2617;  // the address record mask is not part of this installation
-constexpr int kNoNewAddress = 2618;  // new addresses come from the customer groups, which are not there
+constexpr int kNoNewAddress = 2684;  // new addresses come from the customer groups, which are not there
 
 // Opens the address list, or fronts the open one. With a field the list is that field's pick list: Enter
 // hands the field named returnField ("Kunr" when none) of the current address to it, after endBlock has

@@ -1,5 +1,7 @@
 #include "W32/documents/documents.h"
 
+#include "W32/documents/customercheck.h"
+#include "W32/documents/headerpanel.h"
 #include "W32/documents/lineappend.h"
 #include "W32/documents/lineedits.h"
 #include "W32/documents/linescope.h"
@@ -42,6 +44,8 @@ void registerDocumentEngine()
     // The fifth argument of the data links means nothing.
     xb::registerFunction("WposwriteData",
                          [](Args a) { return WposwriteData(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3)); });
+    registerCustomerCheck();
+    registerHeaderPanel();
 }
 
 }  // namespace w32::documents

@@ -119,22 +119,6 @@ protected:
         QTest::mouseClick(tab, Qt::LeftButton);
         settle();
     }
-    // Types text over the field's content and leaves it with Tab.
-    static void typeInto(const std::shared_ptr<zem::XbpGet>& f, const std::string& text)
-    {
-        ASSERT_TRUE(f);
-        xbp::setAppFocus(f);
-        settle();
-        QWindow* w = f->widget()->window()->windowHandle();
-        QTest::keyClick(w, Qt::Key_Home);
-        QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
-        QTest::keyClick(w, Qt::Key_Delete);
-        for (char c : text)
-            QTest::keyClick(w, c);
-        settle();
-        QTest::keyClick(w, Qt::Key_Tab);
-        settle();
-    }
     static std::shared_ptr<zem::XbpGet> fieldOn(const char* name)
     {
         auto m = mask();

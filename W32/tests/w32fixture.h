@@ -175,6 +175,26 @@ protected:
             settle();
         }
     }
+    // Types text over the field's content and leaves it with Tab; whether the focus left the field (a
+    // refused entry keeps it).
+    static bool typeInto(const std::shared_ptr<zem::XbpGet>& f, const std::string& text)
+    {
+        EXPECT_TRUE(f && f->widget());
+        if (!f || !f->widget())
+            return false;
+        xb::xbp::setAppFocus(f);
+        settle();
+        QWindow* w = keytest::keyWindow(f->widget());
+        QTest::keyClick(w, Qt::Key_Home);
+        QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(w, Qt::Key_Delete);
+        for (char c : text)
+            QTest::keyClick(w, c);
+        settle();
+        QTest::keyClick(w, Qt::Key_Tab);
+        settle();
+        return xb::xbp::appFocus() != f;
+    }
     static void click(const xb::xbp::PartRef& part)
     {
         ASSERT_TRUE(part && part->widget());
