@@ -5,6 +5,7 @@
 #include "W32/documents/dockinds.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/layout.h"
+#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"
@@ -175,7 +176,8 @@ std::shared_ptr<zem::XbpZemStatic> buildFooter(zem::XbpZemDialog& d, const Value
                                 .lx = Value(areaSize.w), .ly = Value(areaSize.h), .maske = mask});
     grp->Proz_X = Value(100);
     constexpr double kLabelWidth = 125;
-    const double right = areaSize.w / 2.0 - kLabelWidth - 25;
+    // The right column starts in the middle, never over the left one (a narrow window gets wider).
+    const double right = std::max(areaSize.w / 2.0 - kLabelWidth - 25, 2 * kLabelWidth + 5);
     const double rightWidth = std::max(60.0, right - kLabelWidth);
     const double step = zem::CalcGrpTxtNewLine(Value(1));
     const double first = fs(zem::fs::LabelColumn);
@@ -309,6 +311,17 @@ Value WRechFooter(const Value& window, const Value& headerAliasArg, const Value&
     d->m(ZM::ZemWindowFooterRec) = Value(double(rec));
     setMember(holder, "DataRefNrK", Value(ref));
     return grp;
+}
+
+void addDocumentFooter(zem::listwin::ListWindow& list, const std::string& mask, int browseNr)
+{
+    const std::string alias = list.alias;
+    zem::listwin::addListFooter(
+        list, mask,
+        [alias, mask, browseNr](zem::XbpZemDialog& d) {
+            return WRechFooter(Value(d.self()), Value(alias), Value(browseNr), Value(mask));
+        },
+        "{|| WRechFooter(oDlg, cAlias, " + std::to_string(browseNr) + ", '" + mask + "')}");
 }
 
 void equipHeaderCustomer(zem::XbpZemDialog& mask, const std::shared_ptr<zem::XbpGet>& customerField,

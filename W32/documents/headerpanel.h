@@ -14,6 +14,9 @@ class XbpGet;
 class XbpZemDialog;
 class XbpZemStatic;
 }  // namespace zem
+namespace zem::listwin {
+struct ListWindow;
+}
 
 namespace w32::documents {
 
@@ -37,6 +40,9 @@ Value WRechadrDisp(const Value& headerAlias, const Value& browseNr, const Value&
 // total and count. Built at the first call (the window's ZemWindowFooter, ZemWindowFooterobj); NIL and
 // nothing done for the record it was last filled for; figures read again only for another customer.
 Value WRechFooter(const Value& window, const Value& headerAlias, const Value& browseNr, const Value& mask);
+
+// Puts WRechFooter under a document list (its table the headers, browse number browseNr, mask name mask).
+void addDocumentFooter(zem::listwin::ListWindow& list, const std::string& mask, int browseNr);
 
 // Equips a header mask: the customer field (bound to the header's Kunr) is checked by WRKunChk for the
 // kind and browse number, and the address panel in group is drawn whenever the mask shows a record

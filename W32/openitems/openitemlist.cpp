@@ -69,43 +69,16 @@ ListDef customerList(const char* parentMask)
     return def;
 }
 
-// The footer under the list: the panel of WOpdebFooter, built now and rebuilt when the window is resized
-// (then the panel it replaces goes), refreshed by every display of the list.
+// The footer under the list: the panel of WOpdebFooter.
 void addFooter(ListWindow& w, const std::string& mask, int browse)
 {
-    auto b = XbpZemBrowse::of(w.browse);
-    if (!b || !w.dialog->drawingArea())
-        return;
-    std::weak_ptr<XbpZemDialog> weak = w.dialog;
-    auto shown = std::make_shared<std::weak_ptr<xbp::XbpPart>>();
     const std::string alias = w.alias;
-    const Value block(xb::makeBlock(
-        [weak, shown, alias, mask, browse](xb::Args) {
-            auto d = weak.lock();
-            if (!d)
-                return Value();
-            const Value made = WOpdebFooter(Value(d), Value(alias), Value(browse), Value(mask));
-            if (auto panel = xbp::partFromValue(made)) {
-                if (auto old = shown->lock(); old && old != panel)
-                    old->destroy();
-                *shown = panel;
-            }
-            return made;
+    addListFooter(
+        w, mask,
+        [alias, mask, browse](XbpZemDialog& d) {
+            return WOpdebFooter(Value(d.self()), Value(alias), Value(browse), Value(mask));
         },
-        "{|| WOpdebFooter(oDlg, cAlias, " + std::to_string(browse) + ", '" + mask + "')}"));
-    w.dialog->m(ZM::ZemWindowFooterBlock) = block;
-    const Value panel = xb::evalBlock(block);
-    w.dialog->m(ZM::ZemWindowFooter) = panel;
-    MskSetCodeblock(Value(mask), block);
-    // The browse was laid out without the footer: the footer takes its lowest rows.
-    auto footer = xbp::partFromValue(panel);
-    if (!footer)
-        return;
-    const int footerH = footer->currentSize().h;
-    const auto at = b->currentPos();
-    footer->setPos({footer->currentPos().x, at.y});
-    const auto size = b->currentSize();
-    b->setPosAndSize({at.x, at.y + footerH}, {size.w, std::max(0, size.h - footerH)});
+        "{|| WOpdebFooter(oDlg, cAlias, " + std::to_string(browse) + ", '" + mask + "')}");
 }
 
 std::string given(const Value& v, const char* otherwise)

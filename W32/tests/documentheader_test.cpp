@@ -692,9 +692,44 @@ TEST_F(DocumentHeaderTest, TheFooterShowsSalesAndOpenItemsAndReadsThemOnlyForAno
     EXPECT_EQ(trimmedNow()[7], "100");
     footer(first);
     EXPECT_EQ(trimmedNow()[7], "5");
-    const QString path = QStringLiteral(W32_GALLERY_DIR "/documents_list_footer.png");
-    EXPECT_TRUE(caller->widget()->grab().save(path));
     closeMask();
+}
+
+// A document list with the footer under its rows: the footer follows the cursor to another customer.
+TEST_F(DocumentHeaderTest, ADocumentListShowsTheFooterOfTheCurrentHeadersCustomer)
+{
+    for (int i = 0; i < 2; ++i)
+        addItem("20017", 100, 15);
+    addItem("20060", 7, 0);
+    newHeader('R', "20017");
+    newHeader('R', "20060");
+    const zem::listwin::ListDef def{.table = "WRECH", .slot = slot::Wrech, .title = "Rechnungen", .mask = "W32RECH",
+                                    .browse = kInvoices};
+    const auto list = zem::listwin::openList(def, zem::listwin::ListCall{.between = [](zem::listwin::ListWindow& w) {
+                                                 addDocumentFooter(w, "W32RECH", kInvoices);
+                                             }});
+    ASSERT_TRUE(list);
+    settle();
+    auto b = zem::XbpZemBrowse::of(list.browse);
+    ASSERT_TRUE(b);
+    // A resize builds the footer anew for the new width.
+    list.dialog->setSize({900, 420});
+    settle();
+    press(b, Qt::Key_Home);
+    auto footer = xb::xbp::partFromValue(list.dialog->m(zem::ZM::ZemWindowFooter));
+    ASSERT_TRUE(footer);
+    EXPECT_LE(footer->currentPos().y + footer->currentSize().h, b->currentPos().y) << "the footer lies under the rows";
+    auto openCount = [&] {
+        return xb::trimBlanks(captions(xb::readMember(list.dialog->m(zem::ZM::ZemWindowFooterobj), "OpDispArr"))[7]);
+    };
+    EXPECT_EQ(openCount(), "2");
+    press(b, Qt::Key_Down);
+    EXPECT_EQ(text(list.alias, "KUNR"), "20060");
+    EXPECT_EQ(openCount(), "1");
+    const QString path = QStringLiteral(W32_GALLERY_DIR "/documents_list_footer.png");
+    EXPECT_TRUE(list.dialog->widget()->grab().save(path));
+    zem::ZemClose(*list.dialog);
+    settle();
 }
 
 }  // namespace

@@ -1049,4 +1049,41 @@ void registerList(const std::string& name, const ListDef& def)
     registerLookup(name + "Hlp", def);
 }
 
+void addListFooter(ListWindow& w, const std::string& mask, std::function<Value(XbpZemDialog&)> make,
+                   const std::string& text)
+{
+    auto b = XbpZemBrowse::of(w.browse);
+    if (!b || !w.dialog || !w.dialog->drawingArea())
+        return;
+    std::weak_ptr<XbpZemDialog> weak = w.dialog;
+    auto shown = std::make_shared<std::weak_ptr<xbp::XbpPart>>();
+    const Value block(xb::makeBlock(
+        [weak, shown, make = std::move(make)](xb::Args) {
+            auto d = weak.lock();
+            if (!d)
+                return Value();
+            const Value made = make(*d);
+            if (auto panel = xbp::partFromValue(made)) {
+                if (auto old = shown->lock(); old && old != panel)
+                    old->destroy();
+                *shown = panel;
+            }
+            return made;
+        },
+        text));
+    w.dialog->m(ZM::ZemWindowFooterBlock) = block;
+    const Value panel = xb::evalBlock(block);
+    w.dialog->m(ZM::ZemWindowFooter) = panel;
+    MskSetCodeblock(Value(mask), block);
+    // The browse was laid out without the footer: the footer takes its lowest rows.
+    auto footer = xbp::partFromValue(panel);
+    if (!footer)
+        return;
+    const int footerH = footer->currentSize().h;
+    const auto at = b->currentPos();
+    footer->setPos({footer->currentPos().x, at.y});
+    const auto size = b->currentSize();
+    b->setPosAndSize({at.x, at.y + footerH}, {size.w, std::max(0, size.h - footerH)});
+}
+
 }  // namespace zem::listwin

@@ -215,6 +215,13 @@ inline ListWindow openList(const ListDef& def, const Value& rightsKey = Value(),
     return openList(def, ListCall{.rightsKey = rightsKey, .between = between});
 }
 
+// A footer under the list, as the window's footer block: make builds the footer's group box for the window
+// at its first call and answers it, later it refreshes it and answers NIL. The block runs now, at every
+// display of the list and anew after a resize (the group box it replaces goes); the browse gives the
+// footer its lowest rows. text is the block as stored texts see it.
+void addListFooter(ListWindow& w, const std::string& mask, std::function<Value(XbpZemDialog&)> make,
+                   const std::string& text);
+
 // The control of a list's bar (BarControl) with that caption or tool tip; NIL when there is none.
 Value barControl(const Value& browse, const std::string& captionOrTip);
 
