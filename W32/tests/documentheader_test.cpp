@@ -511,7 +511,6 @@ TEST_F(DocumentHeaderTest, TheDetailsButtonShowsTheNoticeAndOpensTheLineEditor)
     NeUnlock(Value(alias));
     static std::vector<std::string> opened;
     opened.clear();
-    const bool had = xb::isFunctionRegistered("Wposten");
     const xb::NativeFn before = xb::findFunction("Wposten");
     xb::registerFunction("Wposten", [](xb::Args a) {
         opened.push_back(std::to_string(int(xb::arg(a, 0).toNum())) + "/" + xb::arg(a, 1).toStr());
@@ -521,8 +520,8 @@ TEST_F(DocumentHeaderTest, TheDetailsButtonShowsTheNoticeAndOpensTheLineEditor)
     EXPECT_TRUE(xb::callFunction("WRechP", {}).isNil());
     EXPECT_EQ(shown, std::vector<int>{kCreditLimitReached});
     EXPECT_EQ(opened, std::vector<std::string>{"551/R000042"});
-    if (had)
-        xb::registerFunction("Wposten", before);
+    // Back as it was (none is registered while the line editor is missing).
+    xb::registerFunction("Wposten", before);
 }
 
 // --- Address panel ---------------------------------------------------------------------------------------
@@ -579,6 +578,13 @@ TEST_F(DocumentHeaderTest, TheAddressPanelShowsTheCustomerAndHisExtraAddressesFr
             first = now;
         EXPECT_EQ(now, first);
     }
+    // Called by name, the panel's function hands back identity and number through its arguments.
+    const std::string alias = newHeader('R', "20070");
+    Value args[] = {Value(alias), Value(kInvoices), Value(grp), panel, Value(), Value()};
+    const Value named = xb::callFunction("WRechadrDisp", xb::Args(args));
+    EXPECT_EQ(captions(named)[6], "Zweite");
+    EXPECT_EQ(args[4].toStr(), id("20070"));
+    EXPECT_EQ(xb::trimBlanks(args[5].toStr()), "20070");
     // From the bottom up: each line above the one before.
     for (size_t i = 1; i < first.size(); ++i)
         EXPECT_GT(first[i]->currentPos().y, first[i - 1]->currentPos().y) << i;
