@@ -8,6 +8,7 @@
 #include "platform/dbe/workarea.h"
 #include "platform/macro/error.h"
 #include "platform/tools/format.h"
+#include "platform/value/text.h"
 
 namespace w32::documents {
 
@@ -68,6 +69,31 @@ void commit(dbe::WorkArea& wa)
 }
 
 }  // namespace docfield
+
+dbe::WorkArea* areaOf(const Value& alias)
+{
+    if (!alias.isString())
+        return nullptr;
+    const std::string name = xb::upperAscii(xb::alltrim(alias.asStr()));
+    return name.empty() ? nullptr : dbe::areaByAlias(name);
+}
+
+bool seekUnderTag(dbe::WorkArea& wa, const char* tag, const Value& key)
+{
+    dbe::OrderLayer* orders = dbe::OrderLayer::of(wa);
+    if (!orders)
+        return false;
+    const int previous = orders->focus();
+    const int n = orders->orderByName(tag);
+    if (n <= 0)
+        return false;
+    if (n != previous)
+        orders->setFocus(wa, n);
+    const bool found = wa.seek(key) && wa.found();
+    if (n != previous)
+        orders->setFocus(wa, previous);
+    return found;
+}
 
 RecordSnapshot::RecordSnapshot(dbe::WorkArea& wa, std::initializer_list<const char*> fields)
     : alias_(wa.alias()), rec_(wa.recNo())

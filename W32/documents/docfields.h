@@ -50,6 +50,13 @@ private:
     std::vector<std::pair<int, Value>> values_;
 };
 
+// The work area of an alias of the calling thread (trimmed, any case), nullptr when the value is no text or
+// no area is open under it.
+xb::dbe::WorkArea* areaOf(const Value& alias);
+// Seeks key under the named tag whatever order controls the area (that order is given back afterwards);
+// true when found, the area standing on the record. False without the tag.
+bool seekUnderTag(xb::dbe::WorkArea& wa, const char* tag, const Value& key);
+
 // The sum of the field over the lines of a document (key in NUMMER) of the line table, read from the
 // table without moving its cursor; deleted lines do not count. The line order WpNrPos finds them.
 double documentLineSum(xb::dbe::WorkArea& lines, const std::string& key, const char* field);

@@ -7,6 +7,9 @@
 #include "W32/documents/linescope.h"
 #include "W32/documents/linetotals.h"
 #include "W32/documents/numbering.h"
+#include "W32/documents/placeholders.h"
+#include "W32/documents/profit.h"
+#include "W32/documents/salesrow.h"
 #include "W32/documents/stock.h"
 #include "platform/macro/registry.h"
 
@@ -46,6 +49,9 @@ void registerDocumentEngine()
                          [](Args a) { return WposwriteData(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3)); });
     registerCustomerCheck();
     registerHeaderPanel();
+    registerPlaceholderFunctions();
+    registerProfitFunctions();
+    registerSalesRowWriter();
 }
 
 }  // namespace w32::documents

@@ -1,5 +1,6 @@
 #include "W32/openitems/postedopenitem.h"
 
+#include "W32/documents/profit.h"
 #include "W32/openitems/rules.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
@@ -10,7 +11,6 @@
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/registry.h"
-#include "platform/tools/dates.h"
 #include "platform/value/text.h"
 
 #include <cmath>
@@ -76,16 +76,6 @@ void logRefusal(const std::string& number, const std::string& why)
 }
 
 }  // namespace
-
-int daysToDayOfNextMonth(Date date, int day)
-{
-    if (day == 0 || date.empty())
-        return 0;
-    const Date first = xb::addMonth(xb::bom(date), 1);
-    const Date last = xb::eom(first);
-    const Date target = day >= 30 || day > last.day() ? last : Date(first.jd + day - 1);
-    return target.jd - date.jd;
-}
 
 std::array<double, 3> vatShares(double rate1, double rate2, double noVat)
 {
@@ -156,7 +146,7 @@ bool WOpdAddBeleg(const std::string& headerAlias, const PostedTotals& totals, co
         {"SUMMEB", Value(summeB)},
         {"BEZAHLT", Value(0)},
         {"NETTO", Value(opNum(header, "ZLGTAGE"))},
-        {"SKTO1TAGE", Value(fmon ? double(daysToDayOfNextMonth(datum, fmon)) : opNum(header, "SKTO1TAGE"))},
+        {"SKTO1TAGE", Value(fmon ? double(w32::documents::fMonTage(datum, fmon)) : opNum(header, "SKTO1TAGE"))},
         {"SKTO1PCT", Value(pct1)},
         {"SKTO2TAGE", Value(opNum(header, "SKTO2TAGE"))},
         {"SKTO2PCT", Value(pct2)},

@@ -20,10 +20,6 @@ struct PostedTotals {
     double grossRate1 = 0, grossRate2 = 0, grossNoVat = 0;
 };
 
-// Days from the date to day `day` of the following month (30 and 31, and a day that month lacks, mean its
-// last day); 0 when day is 0.
-int daysToDayOfNextMonth(xb::Date date, int day);
-
 // The VAT shares in percent with two decimals, summing to exactly 100 (the rounding rest goes to the
 // largest share); all 0 when the amounts are.
 std::array<double, 3> vatShares(double rate1, double rate2, double noVat);

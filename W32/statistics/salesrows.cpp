@@ -16,57 +16,6 @@ namespace dbe = xb::dbe;
 using xb::Args;
 using xb::arg;
 
-std::string padCut(std::string_view s, size_t n)
-{
-    std::string r(s.substr(0, std::min(s.size(), n)));
-    r.resize(n, ' ');
-    return r;
-}
-
-std::string salesPeriod(const xb::Date& d, std::string_view kind)
-{
-    // "JAHR" is tested first: a kind holding both is a year row.
-    const bool year = kind.find("JAHR") != std::string_view::npos;
-    if (d.empty() || (!year && kind.find("GESAMT") != std::string_view::npos))
-        return std::string(6, ' ');
-    char buf[16];
-    if (year)
-        std::snprintf(buf, sizeof buf, "  %04d", d.year());
-    else
-        std::snprintf(buf, sizeof buf, "%2d%04d", d.month(), d.year());
-    return buf;
-}
-
-std::string salesKey(std::string_view owner, std::string_view kind, const xb::Date& d)
-{
-    return padCut(owner, 10) + padCut(kind, 10) + salesPeriod(d, kind);
-}
-
-bool seekSalesRow(dbe::WorkArea& sales, const std::string& key)
-{
-    dbe::OrderLayer* orders = dbe::OrderLayer::of(sales);
-    if (!orders)
-        return false;
-    const int previous = orders->focus();
-    const int tag = orders->orderByName(kSalesTag);
-    if (tag <= 0)
-        return false;
-    if (tag != previous)
-        orders->setFocus(sales, tag);
-    const bool found = sales.seek(Value(key)) && sales.found();
-    if (tag != previous)
-        orders->setFocus(sales, previous);
-    return found;
-}
-
-dbe::WorkArea* areaOf(const Value& alias)
-{
-    if (!alias.isString())
-        return nullptr;
-    const std::string name = xb::upperAscii(xb::alltrim(alias.asStr()));
-    return name.empty() ? nullptr : dbe::areaByAlias(name);
-}
-
 namespace {
 
 std::string fieldText(dbe::WorkArea& wa, const char* name)

@@ -1,10 +1,10 @@
-// The rows of the sales statistics WkUmsatz: one per owner (a customer's or article's DATAREFNR, or one of
-// the overall owners "UMS", "MUMS", "CUMS"), kind and period, found by the 26-character key of tag
-// WkuKMoJa: owner (10) + kind (10) + month (2, " 1" … "12", never zero-padded) + year (4). A kind holding
-// "JAHR" gives a year row (month blank), one holding "GESAMT" a total row (month and year blank), any other
-// kind a month row. Every writer and reader builds its keys here.
+// The rows of the sales statistics WkUmsatz (keys and periods: W32/documents/salesrow.h, where posting
+// adds to them): the adder of the rebuild and the readers of a row. The owners are a customer's or
+// article's DATAREFNR or one of the overall owners "UMS", "MUMS", "CUMS".
 #pragma once
 
+#include "W32/documents/docfields.h"
+#include "W32/documents/salesrow.h"
 #include "platform/value/date.h"
 #include "platform/value/value.h"
 
@@ -20,27 +20,17 @@ namespace w32::statistics {
 using xb::Value;
 
 constexpr const char* kSalesTable = "WkUmsatz";
-constexpr const char* kSalesTag = "WKUKMOJA";
+using w32::documents::kSalesTag;
 constexpr const char* kOverallSales = "UMS";      // every posted invoice and credit note
 constexpr const char* kOverallLines = "MUMS";     // every posted document line
 constexpr const char* kOverallCoupon = "CUMS";    // coupon surcharges (no writer here)
 
-// s padded with blanks or cut to n characters.
-std::string padCut(std::string_view s, size_t n);
-
-// The six characters of month and year of a row of kind for date d: month row "mmyyyy" (" 3" for March),
-// year row "  yyyy", total row six blanks; an empty date gives six blanks for every kind.
-std::string salesPeriod(const xb::Date& d, std::string_view kind);
-
-// The full key of a row: owner and kind padded or cut to 10, then the period.
-std::string salesKey(std::string_view owner, std::string_view kind, const xb::Date& d);
-
-// Seeks key (a full key or a leading part of it) in the sales area under tag WkuKMoJa, whatever order the
-// caller left controlling (it is given back afterwards). True when found; the area stands on the row.
-bool seekSalesRow(xb::dbe::WorkArea& sales, const std::string& key);
-
-// The work area of an alias of the calling thread, nullptr when none is open under it.
-xb::dbe::WorkArea* areaOf(const Value& alias);
+// The row keys are the document engine's, where posting writes the rows.
+using w32::documents::padCut;
+using w32::documents::salesKey;
+using w32::documents::salesPeriod;
+using w32::documents::seekSalesRow;
+using w32::documents::areaOf;
 
 // Adds amount and quantity to one row of the sales area, appending the row when it is missing. The caller
 // holds the table exclusively: nothing is locked or committed. With overall owner given the row belongs to

@@ -10,7 +10,7 @@
 #include "W32/documents/linetotals.h"
 #include "W32/documents/numbering.h"
 #include "W32/documents/stock.h"
-#include "W32/tests/w32fixture.h"
+#include "W32/tests/docfixture.h"
 #include "WFUNX/browse/columns.h"
 #include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/mask/browsemask.h"
@@ -64,48 +64,8 @@ const dbe::Structure kHeaderFields{
     {"GEWICHT", 'N', 12, 2},
 };
 
-class DocumentsTest : public Session {
+class DocumentsTest : public DocSession {
 protected:
-    void SetUp() override
-    {
-        Session::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(NeUse(Value("MValues")));
-        values = dbe::Alias();
-        ZemDef().set(ZD::ValAlias, Value(values));
-        shown.clear();
-    }
-
-    static dbe::WorkArea& area(const std::string& alias)
-    {
-        dbe::WorkArea* wa = dbe::areaByAlias(alias);
-        EXPECT_NE(wa, nullptr) << alias;
-        return *wa;
-    }
-    static Value get(const std::string& alias, const char* field)
-    {
-        dbe::WorkArea& wa = area(alias);
-        return wa.fieldGet(wa.fieldPos(field));
-    }
-    static std::string text(const std::string& alias, const char* field) { return get(alias, field).toStr(); }
-    // Writes fields of the current record under its lock, committed.
-    static void set(const std::string& alias, std::initializer_list<std::pair<const char*, Value>> fields)
-    {
-        ASSERT_TRUE(zem::NeRLock(Value(alias)));
-        dbe::WorkArea& wa = area(alias);
-        for (const auto& [name, v] : fields)
-            ASSERT_TRUE(wa.fieldPut(wa.fieldPos(name), v)) << name;
-        NeCommit(Value(alias));
-        NeUnlock(Value(alias));
-    }
-    // Writes fields into the current record, which the caller holds locked.
-    static void put(const std::string& alias, std::initializer_list<std::pair<const char*, Value>> fields)
-    {
-        dbe::WorkArea& wa = area(alias);
-        for (const auto& [name, v] : fields)
-            ASSERT_TRUE(wa.fieldPut(wa.fieldPos(name), v)) << name;
-    }
     void setCounters(std::initializer_list<std::pair<const char*, Value>> counters)
     {
         area(values).goTop();
@@ -187,8 +147,6 @@ protected:
         wa.goTo(keep);
         return id;
     }
-
-    std::string values;
 };
 
 // --- Numbers ---------------------------------------------------------------------------------------------

@@ -139,6 +139,11 @@ const PageDef& applicationPage()
         p.rows.push_back(field("Lieferant Umbuchung : ", "UmLnr", 5));
         p.rows.push_back(field("Aktuelles GJ : ", "AktGf", 4));
         p.rows.push_back(field("Lager Abo-Rechnung : ", "LagAbo", 5));
+        p.rows.push_back(empty());
+        p.rows.push_back(field("Nachnahmegebühr : ", "NNGebuehr", 10));
+        p.rows.push_back(checkBox("Rohgewinn nach Provision :", "RohAbzProv"));
+        p.rows.push_back(checkBox("Vertreterprovision :", "VerProv"));
+        p.rows.push_back(checkBox("Provision vom Rohgewinn :", "VprovRoh"));
         return p;
     }();
     return page;

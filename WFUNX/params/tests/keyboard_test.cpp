@@ -464,6 +464,31 @@ INSTANTIATE_TEST_SUITE_P(Masks, ThreeTabs,
                          ::testing::Values(Pictured{"Lä~nder", "109M"}, Pictured{"~Text Vorgaben", "903M"}),
                          [](const auto& info) { return std::string(info.param.mask); });
 
+// The cash-on-delivery fee and the commission switches of "Anwendungsparameter" by keys: the fee typed
+// with a decimal comma, two boxes ticked with the space bar; the page stores them when it is closed.
+TEST_F(Keyboard, TheApplicationPageTakesTheFeeAndTheCommissionSwitches)
+{
+    xb::callFunction("Progpara1", xb::Args());
+    settle();
+    auto w = window("150");
+    ASSERT_TRUE(w);
+    auto c = controlsOf(*w->drawingArea());
+    ASSERT_TRUE(c["NNGEBUEHR"] && c["ROHABZPROV"] && c["VERPROV"] && c["VPROVROH"]);
+    focus(c["NNGEBUEHR"]);
+    press(w, Qt::Key_Home);
+    typeText(w, "2,50");
+    focus(c["VERPROV"]);
+    press(w, Qt::Key_Space);
+    focus(c["VPROVROH"]);
+    press(w, Qt::Key_Space);
+    w->widget()->close();
+    settle();
+    EXPECT_EQ(stored("NNGEBUEHR").toNum(), 2.5);
+    EXPECT_EQ(stored("ROHABZPROV").toStr(), "N");
+    EXPECT_TRUE(stored("VERPROV").toBool());
+    EXPECT_EQ(stored("VPROVROH").toStr(), "J");
+}
+
 // ---- "Text Vorgaben" by keyboard alone ----
 
 TEST_F(Keyboard, TextVorgabenAreKeptByKeyboardAlone)

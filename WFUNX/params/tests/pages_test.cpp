@@ -55,7 +55,9 @@ const PageCase kPages[] = {
       "Erlöskonto 5 :|QuvelKto5 8|QuvelKtot5 25", "Erlöskonto 6 :|QuvelKto6 8|QuvelKtot6 25",
       "Erlöskonto 7 :|QuvelKto7 8|QuvelKtot7 25", "Erlöskonto 8 :|QuvelKto8 8|QuvelKtot8 25",
       "Erlöskonto 9 :|QuvelKto9 8|QuvelKtot9 25", "-", "Lieferant Umbuchung :|UmLnr 5", "Aktuelles GJ :|AktGf 4",
-      "Lager Abo-Rechnung :|LagAbo 5"}},
+      "Lager Abo-Rechnung :|LagAbo 5", "-", "Nachnahmegebühr :|NNGebuehr 10",
+      "Rohgewinn nach Provision :|[x] RohAbzProv", "Vertreterprovision :|[x] VerProv",
+      "Provision vom Rohgewinn :|[x] VprovRoh"}},
 };
 
 Value call(const char* function, std::vector<Value> args = {})

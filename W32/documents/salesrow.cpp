@@ -1,0 +1,133 @@
+#include "W32/documents/salesrow.h"
+
+#include "W32/documents/docfields.h"
+#include "WFUNX/registry/aliases.h"
+#include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/records.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/guarded.h"
+#include "platform/macro/registry.h"
+#include "platform/value/text.h"
+
+#include <cstdio>
+
+namespace w32::documents {
+
+namespace dbe = xb::dbe;
+using xb::arg;
+using xb::Args;
+
+std::string padCut(std::string_view s, size_t n)
+{
+    std::string r(s.substr(0, std::min(s.size(), n)));
+    r.resize(n, ' ');
+    return r;
+}
+
+std::string salesPeriod(const xb::Date& d, std::string_view kind)
+{
+    // "JAHR" is tested first: a kind holding both is a year row.
+    const bool year = kind.find("JAHR") != std::string_view::npos;
+    if (d.empty() || (!year && kind.find("GESAMT") != std::string_view::npos))
+        return std::string(6, ' ');
+    char buf[16];
+    if (year)
+        std::snprintf(buf, sizeof buf, "  %04d", d.year());
+    else
+        std::snprintf(buf, sizeof buf, "%2d%04d", d.month(), d.year());
+    return buf;
+}
+
+std::string salesKey(std::string_view owner, std::string_view kind, const xb::Date& d)
+{
+    return padCut(owner, 10) + padCut(kind, 10) + salesPeriod(d, kind);
+}
+
+bool seekSalesRow(dbe::WorkArea& sales, const std::string& key) { return seekUnderTag(sales, kSalesTag, Value(key)); }
+
+namespace {
+
+bool refused(const std::string& key, const std::string& why)
+{
+    zem::ZemWriteEp(-1, "Umsatzstatistik, Zeile \"" + key + "\" nicht fortgeschrieben: " + why, zem::art::Program);
+    zem::Mess(Value(kSalesRowRefused), Value(why));
+    return false;
+}
+
+}  // namespace
+
+bool WRechUmVerb(const Value& date, const Value& amount, const Value& quantity, const Value& ownerAlias,
+                 const Value& kind, const Value& browseNr, const Value& /*display*/, const Value& ownerKey)
+{
+    const Value slotAlias = zem::MskAliasget(browseNr, Value(zem::slot::WkUmsatz));
+    dbe::WorkArea* sales = slotAlias.isString() ? areaOf(slotAlias) : dbe::current();
+    const std::string k = kind.toStr();
+    std::string owner;
+    if (ownerKey.isString() && !ownerKey.asStr().empty()) {
+        owner = padCut(ownerKey.asStr(), 10);
+    } else {
+        dbe::WorkArea* o = ownerAlias.isNil() ? nullptr : areaOf(ownerAlias);
+        if (!o || o->eof())
+            return refused(k, "kein Inhaber (Adresse oder Artikel) gewählt");
+        owner = docfield::getOr(*o, "DATAREFNR", Value()).toStr();
+    }
+    const std::string key = salesKey(owner, k, date.toDate());
+    if (!sales)
+        return refused(key, "die Umsatzstatistik ist nicht geöffnet");
+    const Value alias(sales->alias());
+    if (seekSalesRow(*sales, key)) {
+        if (!zem::NeRLock(alias, Value(false)))
+            return refused(key, "die Zeile ist an einem anderen Arbeitsplatz gesperrt");
+    } else {
+        // The second seek under the file lock sees a row another station appended meanwhile.
+        if (!zem::NeFLock(alias, Value(false)))
+            return refused(key, "die Tabelle ist an einem anderen Arbeitsplatz gesperrt");
+        if (!seekSalesRow(*sales, key)) {
+            if (!zem::NeAppend(alias, Value(false))) {
+                zem::NeUnlock(alias);
+                return refused(key, "keine neue Zeile anzufügen");
+            }
+            const std::string period = key.substr(20);
+            const bool filled = xb::runGuarded([&] {
+                docfield::put(*sales, "DATAREFNRD", Value(owner));
+                docfield::put(*sales, "ZUSATZ", Value(k));
+                docfield::put(*sales, "MONAT", Value(period.substr(0, 2)));
+                docfield::put(*sales, "JAHR", Value(period.substr(2)));
+                return true;
+            });
+            if (!filled) {
+                // A row without its key would never be found again: it is taken back.
+                sales->deleteRecord();
+                zem::NeUnlock(alias);
+                return refused(key, "die neue Zeile konnte nicht beschriftet werden");
+            }
+        }
+    }
+    std::string why;
+    const bool added = xb::runGuarded(
+        [&] {
+            docfield::put(*sales, "UMSATZ", Value(docfield::num(*sales, "UMSATZ") + amount.toNum()));
+            docfield::put(*sales, "MENGE", Value(docfield::num(*sales, "MENGE") + quantity.toNum()));
+            docfield::commit(*sales);
+            return true;
+        },
+        &why);
+    if (!added)
+        sales->refresh();
+    zem::NeUnlock(alias);
+    return added ? true : refused(key, why);
+}
+
+void registerSalesRowWriter()
+{
+    xb::registerFunction("WRechUmVerb", [](Args a) {
+        return Value(WRechUmVerb(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6),
+                                 arg(a, 7)));
+    });
+}
+
+}  // namespace w32::documents

@@ -1,0 +1,63 @@
+// The document engine's tests: a session with the client's parameter record open as the application
+// context's ValAlias, and the record helpers of their cases.
+#pragma once
+
+#include "W32/tests/w32fixture.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace w32test {
+
+using Fields = std::vector<std::pair<const char*, Value>>;
+
+class DocSession : public Session {
+protected:
+    void SetUp() override
+    {
+        Session::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(zem::NeUse(Value("MValues")));
+        values = xb::dbe::Alias();
+        zem::ZemDef().set(zem::ZD::ValAlias, Value(values));
+        shown.clear();
+    }
+
+    static xb::dbe::WorkArea& area(const std::string& alias)
+    {
+        xb::dbe::WorkArea* wa = xb::dbe::areaByAlias(alias);
+        EXPECT_NE(wa, nullptr) << alias;
+        return *wa;
+    }
+    static Value get(const std::string& alias, const char* field)
+    {
+        xb::dbe::WorkArea& wa = area(alias);
+        return wa.fieldGet(wa.fieldPos(field));
+    }
+    static std::string text(const std::string& alias, const char* field) { return get(alias, field).toStr(); }
+    // Writes fields into the current record, which the caller holds locked.
+    static void put(const std::string& alias, const Fields& fields)
+    {
+        xb::dbe::WorkArea& wa = area(alias);
+        for (const auto& [name, v] : fields)
+            ASSERT_TRUE(wa.fieldPut(wa.fieldPos(name), v)) << name;
+    }
+    // Writes fields of the current record under its lock, committed.
+    static void set(const std::string& alias, const Fields& fields)
+    {
+        ASSERT_TRUE(zem::NeRLock(Value(alias)));
+        put(alias, fields);
+        zem::NeCommit(Value(alias));
+        zem::NeUnlock(Value(alias));
+    }
+
+    std::string values;  // the parameter record's alias
+};
+
+}  // namespace w32test
