@@ -268,6 +268,10 @@ TEST_F(AddressMask, PagesShowTheirRowsFromTheTop)
                 break;
             }
     }
+    // Its rows are wider than a screen: the mask takes the screen's width, no more.
+    const xbp::XbSize screen = xbp::appDesktop()->currentSize(), size = m->currentSize();
+    EXPECT_LE(size.w, screen.w);
+    EXPECT_LE(size.h, screen.h);
     // The focus starts at the top of the page in front; the title: name and town.
     EXPECT_EQ(xbp::appFocus(), fieldOn("GESCHLECHT"));
     EXPECT_EQ(m->getTitle(), stored("NAME") + " " + area()->fieldGet(area()->fieldPos("ORT")).toStr());

@@ -290,10 +290,15 @@ void fitPageWindow(XbpZemDialog& d)
 {
     ZemSizeWindow(d);
     // A window opened smaller than its rows (the default geometry is half the screen) grows to show them.
-    if (const xb::xbp::XbSize now = d.currentSize(), full = d.maxSize; now.w < full.w || now.h < full.h) {
-        d.setSize({std::max(now.w, full.w), std::max(now.h, full.h)});
+    // Never wider or higher than the screen: there the groups share the screen's width and cut long fields.
+    const xb::xbp::XbSize screen = xb::xbp::appDesktop()->currentSize();
+    const xb::xbp::XbSize now = d.currentSize(), full = d.maxSize;
+    const xb::xbp::XbSize grown{std::min(std::max(now.w, full.w), std::max(now.w, screen.w)),
+                                std::min(std::max(now.h, full.h), std::max(now.h, screen.h))};
+    if (!(grown == now)) {
+        d.setSize(grown);
         // Grown where it stood, it may reach beyond the screen's edge: it moves back onto the screen.
-        keepOnScreen(d, xb::xbp::appDesktop()->currentSize());
+        keepOnScreen(d, screen);
     }
 }
 

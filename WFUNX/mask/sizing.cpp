@@ -155,10 +155,11 @@ XbpZemDialog& ZemSizeWindow(XbpZemDialog& window)
         // window would leave empty room beside groups that do not follow it.
         const xbp::XbSize screen = screenSize();
         const int frameW = area ? std::max(0, size.w - area->currentSize().w) : 0;
+        // Never beyond the screen, also when the window was opened larger than it.
         const auto fit = [](int now, double extent, double needed, int limit) {
             if (now > extent)
-                return rounded(extent);
-            return std::max(now, std::min(rounded(std::min(needed, extent)), limit));
+                return std::min(rounded(extent), limit);
+            return std::min(std::max(now, std::min(rounded(std::min(needed, extent)), limit)), limit);
         };
         const double neededW = groupsRight + margin() + frameW;
         const xbp::XbSize fitted{fit(size.w, ex, neededW, screen.w), fit(size.h, ey, ey, screen.h)};

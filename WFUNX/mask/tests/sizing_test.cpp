@@ -76,6 +76,10 @@ TEST_F(Sizing, SizeWindowMeasuresTheGroups)
         {"smaller: grows", {150, 90}, {40, 40}, 200, "245x130", {40, 40}, {245, 130}},
         {"wider than the screen: to its edge", {150, 90}, {500, 350}, 900, "600x130", {0, 270}, {945, 130}},
         {"larger: shrinks in place", {500, 300}, {20, 30}, 200, "245x130", {20, 30}, {245, 130}},
+        {"opened wider than the screen and its content: to the screen", {900, 300}, {0, 0}, 900, "600x130", {0, 0},
+         {945, 130}},
+        {"opened wider than the screen, content smaller: shrinks", {900, 300}, {0, 0}, 200, "245x130", {0, 0},
+         {245, 130}},
     };
     for (const auto& g : growths) {
         auto d = window("700M", g.opened);
