@@ -316,6 +316,9 @@ void XbpGetColumn::read(int row, const Value& firstKey)
     }
     if (auto sle = std::dynamic_pointer_cast<xbp::XbpSle>(editor_))
         sle->setMarked(1, 1);
+    // Opened by Enter the stored text is marked whole: typing replaces it, a cursor key edits it.
+    if (auto get = std::dynamic_pointer_cast<XbpGet>(editor_))
+        get->markWholeUntilKey(firstKey.isNil());
     if (firstKey.isNumeric()) {
         // The focus builds the editor's buffer from the value: built now, the clearing holds for the key.
         if (auto get = std::dynamic_pointer_cast<XbpGet>(editor_); get && !get->editing())

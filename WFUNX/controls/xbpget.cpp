@@ -102,8 +102,19 @@ std::string XbpGet::displayText() const
     return xb::xbTransform(m(GM::value), pict);
 }
 
+void XbpGet::markWholeUntilKey(bool on)
+{
+    markWhole_ = on;
+    if (on)
+        markAtCursor();
+}
+
 void XbpGet::markAtCursor()
 {
+    if (markWhole_) {
+        setMarked(1, int(xb::utf8Length(xb::rtrim(editBuffer()))) + 1);
+        return;
+    }
     const int p = get_ ? get_->pos() : 1;
     setMarked(p, xb::xbp::readInsert() ? p : p + 1);
 }

@@ -119,11 +119,15 @@ public:
     static std::shared_ptr<xb::xbp::XbpMenu> contextMenu();
     // Menu number just before the first shortcut item (12 once the menu exists, 0 before).
     static int shortCutOffset();
+    // The text marked whole until the next key, also when the focus arrives later: a typed character
+    // then replaces it (a cell opened by Enter).
+    void markWholeUntilKey(bool on);
 
 protected:
     QWidget* createWidget(QWidget* parentWidget) override;
 
 private:
+    bool markWhole_ = false;
     std::string displayText() const;
     void markAtCursor();
     // The synchronisation after a key or menu item: when the entry field does not show the engine's

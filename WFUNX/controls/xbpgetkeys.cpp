@@ -178,6 +178,7 @@ Value XbpGet::keyboard(int key)
         return XbpSle::keyboard(key);
     std::pair<int, int> marked = queryMarked();
     auto& [anchor, end] = marked;
+    markWhole_ = false;
     bool setPos = true, handled = true, everyKey = key == xbe::K_ENTER;
 
     if (key == xbe::K_F1 && !m(GM::HelpFunc).isNil()) {

@@ -150,6 +150,42 @@ TEST_F(GetColumnTest, KeyTable)
 
 // A typed value is saved when the cursor leaves the cell by a key, a click on another row or a paging
 // block, exactly once, into the record the editor was opened on.
+// A cell opened by Enter shows its text marked whole: typing replaces it, as a clerk expects; after a
+// cursor key typing edits the text there.
+TEST_F(GetColumnTest, TypingAfterEnterReplacesTheText)
+{
+    auto b = editBrowse();
+    activate();
+    struct Case {
+        const char* what;
+        int move;  // a key before typing, 0 for none
+        const char* shown;
+    } cases[] = {
+        {"typed at once: replaced", 0, "Neu"},
+        {"after End: appended", xbe::K_END, "P01Neu"},
+        {"after Home: put before", xbe::K_HOME, "NeuP01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        b->goTop();
+        b->setColPos(1);
+        xbp::setAppFocus(b);
+        pump();
+        key(xbe::K_ENTER);
+        auto col = column(b, 1);
+        ASSERT_TRUE(col->isOpen());
+        EXPECT_EQ(buffer(col), "P01");
+        if (c.move)
+            key(c.move);
+        type("Neu");
+        EXPECT_EQ(buffer(col), c.shown);
+        key(xbe::K_ESC);
+        zem::XbpGetColEnd(Value(), Value(b));
+        pump();
+        EXPECT_EQ(std::string(xb::rtrim(stored(1, "NAME").toStr())), nameOf(1));
+    }
+}
+
 TEST_F(GetColumnTest, ValueSavedOnceOnEveryWayOut)
 {
     auto b = editBrowse();
