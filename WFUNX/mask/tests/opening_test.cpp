@@ -153,25 +153,26 @@ TEST_F(Opening, WhatTheCloseKeepsOfTheGeometry)
 
 TEST_F(Opening, FixedProfileKeepsItsGeometry)
 {
-    setProfile("2000", {{"AX", Value(300)}, {"AY", Value(200)}, {"PX", Value(1000)}, {"PY", Value(50)},
+    // A place inside the screen (800 wide offscreen): one beyond it would be brought inside.
+    setProfile("2000", {{"AX", Value(300)}, {"AY", Value(200)}, {"PX", Value(450)}, {"PY", Value(50)},
                         {"FIX", Value("J")}});
     GuiOpen o = named("2000", "Kunden", "KUNDEN");
     o.center = Value(true);
     o.statPos = pair(5, 5);
     auto d = open(o);
-    EXPECT_EQ(show(d->currentPos(), d->currentSize()), "1000,50 300x200");
+    EXPECT_EQ(show(d->currentPos(), d->currentSize()), "450,50 300x200");
     EXPECT_EQ(d->minSize, (xb::xbp::XbSize{300, 200}));
     EXPECT_EQ(d->maxSize, (xb::xbp::XbSize{300, 200}));
     EXPECT_FALSE(d->maxButton);
     // A move puts it back.
     d->setPos({400, 400});
-    d->handleEvent(xb::xbe::P_Move, pair(1000, 50), pair(400, 400));
-    EXPECT_EQ(show(d->currentPos(), d->currentSize()), "1000,50 300x200");
+    d->handleEvent(xb::xbe::P_Move, pair(450, 50), pair(400, 400));
+    EXPECT_EQ(show(d->currentPos(), d->currentSize()), "450,50 300x200");
     d->setPos({400, 400});
     d->cargo = Value::array({Value(1), Value(1), Value("KUNDEN")});
     position(2, "KUNR");
     d->Destroy();
-    EXPECT_EQ(row("2000", {"AX", "AY", "PX", "PY", "RECORD", "FIX"}), "300.00|200.00|1000.00|50.00|2.00|J");
+    EXPECT_EQ(row("2000", {"AX", "AY", "PX", "PY", "RECORD", "FIX"}), "300.00|200.00|450.00|50.00|2.00|J");
 }
 
 TEST_F(Opening, CargoFormsAndTheTablePosition)
