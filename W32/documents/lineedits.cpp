@@ -122,14 +122,8 @@ bool WposDelete(const Value& browse, const Value&, const Value& headerBrowseNrAr
     const bool done = xb::runGuarded(
         [&] {
             double weight = 0;
-            if (withArticle) {
-                // The quantity as the locked line holds it now.
-                const double quantity = docfield::num(*lines, "MENGE");
-                const double units = docfield::rounded(*articles, field, quantity);
-                docfield::put(*articles, field, Value(docfield::num(*articles, field) - direction * units));
-                docfield::commit(*articles);
-                weight = -(quantity * docfield::num(*articles, "GEWICHT"));
-            }
+            if (withArticle)
+                weight = giveStockBack(*lines, *articles, field, direction);
             freeCurrentLine(*lines);
             updateHeaderTotals(*head, *lines, documentKey(*kind, header), weight);
             return true;

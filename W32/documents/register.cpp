@@ -2,7 +2,9 @@
 
 #include "W32/documents/customercheck.h"
 #include "W32/documents/headerpanel.h"
+#include "W32/documents/articleentry.h"
 #include "W32/documents/lineappend.h"
+#include "W32/documents/lineeditor.h"
 #include "W32/documents/lineedits.h"
 #include "W32/documents/linescope.h"
 #include "W32/documents/linetotals.h"
@@ -52,6 +54,8 @@ void registerDocumentEngine()
     registerPlaceholderFunctions();
     registerProfitFunctions();
     registerSalesRowWriter();
+    registerLineEditor();
+    registerArticleEntry();
 }
 
 }  // namespace w32::documents

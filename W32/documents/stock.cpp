@@ -91,6 +91,15 @@ bool seekArticle(dbe::WorkArea& articles, const std::string& identity)
     return found;
 }
 
+double giveStockBack(dbe::WorkArea& lines, dbe::WorkArea& articles, const char* field, int direction)
+{
+    const double quantity = docfield::num(lines, "MENGE");
+    const double units = docfield::rounded(articles, field, quantity);
+    docfield::put(articles, field, Value(docfield::num(articles, field) - direction * units));
+    docfield::commit(articles);
+    return -(quantity * docfield::num(articles, "GEWICHT"));
+}
+
 void reportFailedStep(const std::string& what, const std::string& why)
 {
     zem::ZemWriteEp(-1, what + ": " + why, zem::art::Program);

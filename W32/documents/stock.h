@@ -44,6 +44,11 @@ bool WPosUpdateBestand(const Value& headerBrowseNr, const Value& oldQuantity = V
                        const Value& takeBack = Value(), const Value& articleRef = Value(),
                        const Value& editField = Value(), const Value& footer = Value());
 
+// Gives the stock of the current line's quantity (as the locked line holds it) back to the article the
+// article table stands on (stock field of the warehouse, direction of the list's kind) and commits it;
+// the weight that leaves the header. The caller holds the locks; raises for a missing field.
+double giveStockBack(xb::dbe::WorkArea& lines, xb::dbe::WorkArea& articles, const char* field, int direction);
+
 // Shows a guarded step's failure: message 2052 and the error's text in the event log.
 void reportFailedStep(const std::string& what, const std::string& why);
 // Redraws the article list when it is open, so that it shows the stock now.

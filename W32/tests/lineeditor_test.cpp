@@ -1,0 +1,502 @@
+// The line editor of the document lists, driven by keys: it opens on the list's current document and
+// follows the list, each kind of cell takes or refuses input as it should, an article typed into a line
+// fills it (stock, totals, price and text follow), Page Down makes a text line, an empty new line left
+// behind is freed, and the footer shows the warehouse and the article's stock there.
+#include "W32/documents/articleentry.h"
+#include "W32/documents/dockinds.h"
+#include "W32/documents/lineeditor.h"
+#include "W32/documents/stock.h"
+#include "W32/tests/w32fixture.h"
+#include "WFUNX/browse/getcolumn.h"
+#include "WFUNX/mask/browsemask.h"
+#include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/records.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
+#include "WFUNX/testsupport/heldelsewhere.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/order.h"
+#include "platform/dbe/workarea.h"
+#include "platform/value/text.h"
+
+#include <map>
+
+namespace w32test {
+namespace {
+
+namespace dbe = xb::dbe;
+namespace slot = zem::slot;
+using namespace w32::documents;
+using zem::NeAppend;
+using zem::NeCommit;
+using zem::NeUnlock;
+using zem::NeUse;
+using zem::ZD;
+using zem::ZemDef;
+
+// Header tables with every field the editor reads.
+const dbe::Structure kHeaderFields{
+    {"DATAREFNR", 'C', 10, 0}, {"RECHNUNG", 'C', 6, 0}, {"GUTSCHRIFT", 'C', 6, 0}, {"NUMMER", 'C', 6, 0},
+    {"LPOSITION", 'N', 16, 6}, {"LPOSREC", 'N', 10, 0}, {"SUMME", 'N', 12, 2},    {"VERBREF", 'C', 10, 0},
+    {"DLAGER", 'N', 1, 0},     {"GEWICHT", 'N', 12, 2}, {"MITMWST", 'C', 1, 0},   {"RABPCT", 'N', 5, 2},
+};
+
+// The demo articles the cases use.
+constexpr const char* kNovel = "0000000201";    // 1001 "Die Stadt am Fluss", 540 g, VK 20.56, gross 22.00
+constexpr const char* kStories = "0000000202";  // 1002 "Schöne Grüße aus Görlitz", 260 g, VK 11.12
+constexpr const char* kHistory = "0000000203";  // 1003 "Geschichte der Lausitz", VK 32.71
+
+class LineEditorTest : public Session {
+protected:
+    struct List {
+        int nr;
+        const char* table;
+        int headerSlot;
+        const char* numberField;
+    };
+    static constexpr List kLists[] = {{551, "Wrech", slot::Wrech, "RECHNUNG"},
+                                      {520, "WLsch", slot::WLSCH, "NUMMER"},
+                                      {554, "Wgut", slot::Wgut, "GUTSCHRIFT"}};
+
+    void SetUp() override
+    {
+        Session::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(NeUse(Value("MValues")));
+        ZemDef().set(ZD::ValAlias, Value(dbe::Alias()));
+        set(dbe::Alias(), {{"MWST_1", Value(7)}, {"MWST_2", Value(19)}});
+        lines = openTable("WPosten", slot::WPosten);
+        articles = openTable("WArtikel", slot::WArtikel);
+        addresses = openTable("Adressen", slot::Adressen);
+        texts = openTable("WTxtSp", slot::WTxtSp);
+        for (const List& l : kLists) {
+            const std::string path = zem::GenFname(l.table);
+            if (!std::filesystem::exists(path)) {
+                ASSERT_TRUE(dbe::DbCreate(path, kHeaderFields)) << path;
+            }
+            ASSERT_TRUE(NeUse(Value(l.table)));
+            headers[l.nr] = dbe::Alias();
+            zem::MskAliasAdd(Value(l.nr), Value(headers[l.nr]), Value(l.headerSlot));
+        }
+        dbe::DbSelectArea(lines);
+    }
+
+    std::string openTable(const char* table, int tableSlot)
+    {
+        EXPECT_TRUE(NeUse(Value(table))) << table;
+        const std::string alias = dbe::Alias();
+        for (const List& l : kLists)
+            zem::MskAliasAdd(Value(l.nr), Value(alias), Value(tableSlot));
+        return alias;
+    }
+
+    static dbe::WorkArea& area(const std::string& alias)
+    {
+        dbe::WorkArea* wa = dbe::areaByAlias(alias);
+        EXPECT_NE(wa, nullptr) << alias;
+        return *wa;
+    }
+    static Value get(const std::string& alias, const char* field)
+    {
+        dbe::WorkArea& wa = area(alias);
+        wa.refresh();
+        return wa.fieldGet(wa.fieldPos(field));
+    }
+    static void set(const std::string& alias, std::initializer_list<std::pair<const char*, Value>> fields)
+    {
+        ASSERT_TRUE(zem::NeRLock(Value(alias)));
+        dbe::WorkArea& wa = area(alias);
+        for (const auto& [name, v] : fields)
+            ASSERT_TRUE(wa.fieldPut(wa.fieldPos(name), v)) << name;
+        NeCommit(Value(alias));
+        NeUnlock(Value(alias));
+    }
+
+    // A new document of the list, its header current; its key.
+    std::string newDocument(int nr, std::initializer_list<std::pair<const char*, Value>> fields = {})
+    {
+        const std::string alias = headers.at(nr);
+        const std::string number = numberText(++documents);
+        EXPECT_TRUE(NeAppend(Value(alias)));
+        dbe::WorkArea& wa = area(alias);
+        for (const List& l : kLists)
+            if (l.nr == nr)
+                wa.fieldPut(wa.fieldPos(l.numberField), Value(number));
+        wa.fieldPut(wa.fieldPos("DLAGER"), Value(1));
+        for (const auto& [name, v] : fields)
+            wa.fieldPut(wa.fieldPos(name), v);
+        NeCommit(Value(alias));
+        NeUnlock(Value(alias));
+        dbe::DbSelectArea(lines);
+        return std::string(1, kindOfBrowse(nr)->letter) + number;
+    }
+    // A line of the document; its record number.
+    uint32_t addLine(const std::string& key, std::initializer_list<std::pair<const char*, Value>> fields)
+    {
+        EXPECT_TRUE(NeAppend(Value(lines)));
+        dbe::WorkArea& wa = area(lines);
+        wa.fieldPut(wa.fieldPos("NUMMER"), Value(key));
+        wa.fieldPut(wa.fieldPos("LPOSITION"), Value(2000.0 * double(++positions)));
+        for (const auto& [name, v] : fields)
+            wa.fieldPut(wa.fieldPos(name), v);
+        const uint32_t rec = wa.recNo();
+        NeCommit(Value(lines));
+        NeUnlock(Value(lines));
+        return rec;
+    }
+    // A line of an article that moves stock.
+    uint32_t articleLine(const std::string& key, const char* ref, const char* number, double quantity = 0)
+    {
+        return addLine(key, {{"ARTNR", Value(number)}, {"DATAREFNRA", Value(ref)}, {"LAGER", Value(true)},
+                             {"VK", Value(10)}, {"MENGE", Value(quantity)}, {"TEXT", Value("Ein Buch")}});
+    }
+    double lineValue(uint32_t rec, const char* field)
+    {
+        dbe::WorkArea& wa = area(lines);
+        const uint32_t keep = wa.recNo();
+        wa.goTo(rec);
+        const double v = get(lines, field).toNum();
+        wa.goTo(keep);
+        return v;
+    }
+    std::string lineText(uint32_t rec, const char* field)
+    {
+        dbe::WorkArea& wa = area(lines);
+        const uint32_t keep = wa.recNo();
+        wa.goTo(rec);
+        const std::string v = get(lines, field).toStr();
+        wa.goTo(keep);
+        return v;
+    }
+    double stock(const char* ref, const char* field = "BESTAND")
+    {
+        EXPECT_TRUE(seekArticle(area(articles), ref));
+        return get(articles, field).toNum();
+    }
+    void setArticle(const char* ref, std::initializer_list<std::pair<const char*, Value>> fields)
+    {
+        ASSERT_TRUE(seekArticle(area(articles), ref));
+        set(articles, fields);
+    }
+    double headerValue(int nr, const char* field) { return get(headers.at(nr), field).toNum(); }
+
+    // The document list of nr over its header table, on its first document.
+    void openDocumentList(int nr)
+    {
+        zem::GuiOpen o;
+        o.titel = Value("Belege");
+        o.disp = Value(true);
+        o.profil = Value(std::to_string(nr));
+        o.ualias = Value(headers.at(nr));
+        list = zem::GuiStdOPen(o);
+        ASSERT_TRUE(list);
+        list->cargo = Value::array({Value(1), Value(1), Value(headers.at(nr))});
+        zem::ZemMskNew(*list);
+        zem::TbNewArgs t;
+        t.tbProNr = Value(nr);
+        t.alias = Value(headers.at(nr));
+        t.rights = Value("KLMNS");
+        listBrowse = zem::XbpZemBrowse::of(zem::ZemTbNew(*list, t));
+        ASSERT_TRUE(listBrowse);
+        const char* field = nr == 551 ? "RECHNUNG" : nr == 554 ? "GUTSCHRIFT" : "NUMMER";
+        listBrowse->TbGenColumns(Value::array({Value::array({Value::array({Value(field), Value(""), Value("Nr")})})}),
+                                 Value(true), Value(false), Value(false));
+        area(headers.at(nr)).goTop();
+        listBrowse->TBShowAtStart();
+        settle();
+    }
+    // Opens the editor of nr; its window and browse.
+    void openEditor(int nr, bool history = false)
+    {
+        Wposten(Value(nr), Value(), Value(), Value(history));
+        settle();
+        const LineEditorKind* k = lineEditorOf(nr);
+        ASSERT_TRUE(k);
+        editor = window(k->mask);
+        ASSERT_TRUE(editor);
+        browse = zem::XbpZemBrowse::of(zem::MskGetTb(Value(k->mask)));
+        ASSERT_TRUE(browse);
+    }
+    // The column whose field expression names the field.
+    int columnOf(const char* name)
+    {
+        for (int i = 1; i <= browse->colCount(); ++i)
+            if (auto c = std::dynamic_pointer_cast<zem::XbpZemColumn>(browse->getColumn(i));
+                c && xb::upperUtf8(c->OrgField.toStr()).ends_with(name))
+                return i;
+        ADD_FAILURE() << name;
+        return 1;
+    }
+    std::shared_ptr<zem::XbpGetColumn> cell(int column)
+    {
+        return std::dynamic_pointer_cast<zem::XbpGetColumn>(browse->getColumn(column));
+    }
+    // The open cell editor, or null.
+    std::shared_ptr<zem::XbpGet> openEditorField()
+    {
+        auto active = zem::XbpGetColumn::activeColumn();
+        return active && active->isOpen() ? zem::XbpGet::of(Value(active->editor())) : nullptr;
+    }
+    // Enter on a cell of the current row: the cell's editor opens unless its pre block refuses.
+    void enterCell(const char* name)
+    {
+        browse->setColPos(columnOf(name));
+        browse->refreshCurrent();
+        browse->forceStable();
+        press(browse, Qt::Key_Return);
+    }
+    // Types text into a cell of the current row as a user does: Enter opens its editor, Ctrl+A marks what
+    // it holds, the typed text replaces it; key ends the input.
+    void typeCell(const char* name, const std::string& text, Qt::Key key = Qt::Key_Return)
+    {
+        enterCell(name);
+        auto f = openEditorField();
+        ASSERT_TRUE(f) << "no cell editor open";
+        press(f, Qt::Key_A, Qt::ControlModifier);
+        for (char c : text) {
+            QTest::keyClick(keytest::keyWindow(f->widget()), c);
+            settle();
+        }
+        press(f, key);
+    }
+    // The browse's cursor on a line.
+    void onLine(uint32_t rec)
+    {
+        area(lines).goTo(rec);
+        browse->refreshAll();
+        browse->forceStable();
+    }
+    // The lines of a document in the table.
+    int linesOf(const std::string& key)
+    {
+        int n = 0;
+        dbe::WorkArea& wa = area(lines);
+        const uint32_t keep = wa.recNo();
+        for (wa.goTop(); !wa.eof(); wa.skip(1))
+            n += !wa.deleted() && wa.fieldGet(wa.fieldPos("NUMMER")).toStr() == key;
+        wa.goTo(keep);
+        return n;
+    }
+    std::vector<std::string> footerTexts()
+    {
+        std::vector<std::string> out;
+        const Value list = xb::readMember(editor->m(zem::ZM::ZemWindowFooterobj), "OpDispArr");
+        for (size_t i = 0; list.isArray() && i < list.arrayLen(); ++i)
+            out.push_back(xb::readMember(list[i], "caption").toStr());
+        return out;
+    }
+    bool textWindowOpen(const char* mask)
+    {
+        for (const char* suffix : {"_TEXT", "_TEXTTEXT"})
+            if (zem::MskGet(Value(std::string(mask) + suffix)).isObject())
+                return true;
+        return false;
+    }
+
+    std::string lines, articles, addresses, texts;
+    std::map<int, std::string> headers;
+    std::shared_ptr<zem::XbpZemDialog> list, editor;
+    std::shared_ptr<zem::XbpZemBrowse> listBrowse, browse;
+    int documents = 0, positions = 0;
+};
+
+// --- The window ----------------------------------------------------------------------------------------
+
+TEST_F(LineEditorTest, TheEditorOpensOnTheListsDocumentFollowsItAndIsFrontedOnASecondCall)
+{
+    const std::string first = newDocument(551), second = newDocument(551);
+    articleLine(first, kNovel, "1001");
+    articleLine(first, kStories, "1002");
+    articleLine(second, kStories, "1002");
+    // Without its document list nothing opens.
+    Wposten(Value(551));
+    settle();
+    EXPECT_FALSE(window("551_POSTEN"));
+
+    openDocumentList(551);
+    openEditor(551);
+    EXPECT_EQ(editor->getTitle(), "Posten Rechnungen");
+    EXPECT_EQ(editor->cargo[2].toStr(), lines);
+    EXPECT_EQ(editor->m(zem::ZM::INdeXFilter).toStr(), first);
+    EXPECT_EQ(browse->filledRows(), 2);
+    EXPECT_EQ(footerTexts(), (std::vector<std::string>{" 1", "  1250"}));
+
+    // The list moves on: the editor shows the other document's lines.
+    press(listBrowse, Qt::Key_Down);
+    EXPECT_EQ(editor->m(zem::ZM::INdeXFilter).toStr(), second);
+    EXPECT_EQ(browse->filledRows(), 1);
+
+    // A second call brings the same window forward.
+    Wposten(Value(551));
+    settle();
+    EXPECT_EQ(window("551_POSTEN"), editor);
+    EXPECT_TRUE(editor->isVisible());
+    // Closing only hides it; the list's moves still reach it.
+    editor->post(xb::xbe::P_Close);
+    settle();
+    EXPECT_FALSE(editor->isVisible());
+    ASSERT_EQ(window("551_POSTEN"), editor);
+    press(listBrowse, Qt::Key_Up);
+    EXPECT_EQ(editor->m(zem::ZM::INdeXFilter).toStr(), first);
+    Wposten(Value(551));
+    settle();
+    EXPECT_TRUE(editor->isVisible());
+
+    // WposInsert reaches only an open editor.
+    EXPECT_TRUE(WposInsert(Value(520)).isNil());
+    EXPECT_TRUE(WposInsert(Value(551)).isBlock());
+    EXPECT_EQ(browse->filledRows(), 3);
+}
+
+// The delivery-note archive's view: no rights letters, so a cell of an empty document appends no line.
+TEST_F(LineEditorTest, TheHistoryViewHasNoRightsAndAppendsNothing)
+{
+    const std::string key = newDocument(520);
+    openDocumentList(520);
+    openEditor(520, true);
+    EXPECT_EQ(editor->getTitle(), "Posten Lieferscheine");
+    const std::string rights = browse->m(zem::TB::TBRights).toStr();
+    for (const char* letter : {"K", "N", "L"})
+        EXPECT_EQ(rights.find(letter), std::string::npos) << letter;
+    enterCell("ARTNR");
+    EXPECT_FALSE(openEditorField());
+    EXPECT_EQ(linesOf(key), 0);
+    EXPECT_TRUE(WposInsert(Value(520)).isBlock());
+    EXPECT_EQ(linesOf(key), 0);
+}
+
+// Entering a cell of a document without lines appends the first one and opens its article cell.
+TEST_F(LineEditorTest, AnEmptyDocumentGetsItsFirstLineWhenACellIsEntered)
+{
+    const std::string key = newDocument(551);
+    openDocumentList(551);
+    openEditor(551);
+    ASSERT_EQ(linesOf(key), 0);
+    enterCell("VK");
+    EXPECT_EQ(linesOf(key), 1);
+    EXPECT_EQ(get(lines, "LPOSITION").toNum(), 2000);
+    auto f = openEditorField();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(xb::upperUtf8(f->m(zem::GM::OrgField).toStr()).ends_with("ARTNR"));
+}
+
+// --- Cells ---------------------------------------------------------------------------------------------
+
+TEST_F(LineEditorTest, EachCellTakesOrRefusesInputByItsRule)
+{
+    const std::string key = newDocument(551);
+    const uint32_t line = articleLine(key, kNovel, "1001");
+    const uint32_t textLine = addLine(key, {{"PTEXT", Value(true)}, {"TEXT", Value("Nur Text")}});
+    const double before = stock(kNovel);
+    openDocumentList(551);
+    openEditor(551);
+    ASSERT_EQ(browse->filledRows(), 2);
+    onLine(line);
+
+    // The price: typed and stored, the line's total follows.
+    typeCell("VK", "12,5");
+    EXPECT_EQ(lineValue(line, "VK"), 12.5);
+    EXPECT_EQ(browse->rowPos(), 2) << "Enter moves on to the next line";
+    onLine(line);
+
+    // The quantity moves the stock once.
+    typeCell("MENGE", "3");
+    EXPECT_EQ(lineValue(line, "MENGE"), 3);
+    EXPECT_EQ(lineValue(line, "GESAMT"), 37.5);
+    EXPECT_EQ(stock(kNovel), before - 3);
+    EXPECT_EQ(headerValue(551, "SUMME"), 37.5);
+    onLine(line);
+
+    // The total refuses; its column shows the sum in the footer.
+    enterCell("GESAMT");
+    EXPECT_FALSE(openEditorField());
+    EXPECT_TRUE(cell(columnOf("GESAMT"))->IsNumTotalDisp.toBool());
+
+    // The text column passes on to the next cell, whose editor opens.
+    enterCell("TEXT");
+    auto next = openEditorField();
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(xb::upperUtf8(next->m(zem::GM::OrgField).toStr()).ends_with("MENGE"));
+    press(next, Qt::Key_Escape);
+
+    // No cell of a text line is edited.
+    onLine(textLine);
+    for (const char* name : {"ARTNR", "MENGE", "VK", "TEXT", "GESAMT"}) {
+        SCOPED_TRACE(name);
+        enterCell(name);
+        EXPECT_FALSE(openEditorField());
+    }
+    EXPECT_EQ(stock(kNovel), before - 3);
+}
+
+// --- Article entry -------------------------------------------------------------------------------------
+
+TEST_F(LineEditorTest, TheArticleTypedIntoALine)
+{
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* ref;        // the article the line holds afterwards
+        double quantityBefore;  // of the novel already on the line
+        const char* mitMwSt;
+        int nr;
+        double vk;
+        const char* text;
+        bool message;
+    };
+    const Case cases[] = {
+        {"lower case", "lx-1003", kHistory, 0, "N", 551, 32.71,
+         "Geschichte der Lausitz. Von den Anfängen bis heute, mit 120 Abbildungen", false},
+        {"a prefix", "100", kNovel, 0, "N", 551, 20.56, "Die Stadt am Fluss. Roman, gebunden mit Schutzumschlag", false},
+        {"the same number", "1001", kNovel, 2, "N", 551, 10, "Ein Buch", false},
+        {"unknown", "999999", kNovel, 2, "N", 551, 10, "Ein Buch", true},
+        {"replacing a quantity", "1002", kStories, 4, "N", 551, 11.12,
+         "Schöne Grüße aus Görlitz. Erzählungen, Taschenbuch", false},
+        {"gross", "1002", kStories, 0, "J", 551, 11.90, "Schöne Grüße aus Görlitz. Erzählungen, Taschenbuch", false},
+    };
+    setArticle(kHistory, {{"ARTNR", Value("LX-1003")}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = newDocument(c.nr, {{"MITMWST", Value(c.mitMwSt)}, {"RABPCT", Value(5)}});
+        const uint32_t line = articleLine(key, kNovel, "1001", c.quantityBefore);
+        const double novel = stock(kNovel) - c.quantityBefore, stories = stock(kStories);
+        // The quantity on the line has moved its stock already.
+        setArticle(kNovel, {{"BESTAND", Value(novel)}});
+        if (!list)
+            openDocumentList(c.nr);
+        area(headers.at(c.nr)).goBottom();
+        listBrowse->refreshAll();
+        listBrowse->forceStable();
+        zem::MskDisp(Value(std::to_string(c.nr)));
+        if (!editor)
+            openEditor(c.nr);
+        settle();
+        area(lines).goTo(line);
+        browse->refreshAll();
+        browse->forceStable();
+        shown.clear();
+        typeCell("ARTNR", c.typed);
+        EXPECT_EQ(!shown.empty() && shown.front() == kArticleUnknown, c.message);
+        EXPECT_EQ(xb::trimBlanks(lineText(line, "DATAREFNRA")), c.ref);
+        EXPECT_NEAR(lineValue(line, "VK"), c.vk, 1e-9);
+        EXPECT_EQ(lineText(line, "TEXT"), c.text);
+        const bool replaced = std::string(c.ref) != kNovel || std::string(c.typed) == "100";
+        if (replaced) {
+            EXPECT_EQ(lineValue(line, "MENGE"), 0);
+            EXPECT_EQ(lineValue(line, "GESAMT"), 0);
+            EXPECT_EQ(lineValue(line, "RABATT"), 5);
+            EXPECT_EQ(stock(kNovel), novel + c.quantityBefore) << "the former quantity is back";
+            EXPECT_EQ(headerValue(c.nr, "SUMME"), 0);
+        } else {
+            EXPECT_EQ(lineValue(line, "MENGE"), c.quantityBefore);
+            EXPECT_EQ(stock(kNovel), novel);
+        }
+        EXPECT_EQ(stock(kStories), stories);
+        if (auto f = openEditorField())
+            press(f, Qt::Key_Escape);
+    }
+}
+
+}  // namespace
+}  // namespace w32test
