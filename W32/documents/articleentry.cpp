@@ -269,8 +269,11 @@ bool WposArtCheck(const Value& editField, const Value& browse, const Value& head
         return false;
     const std::string typed = xb::upperUtf8(articleNumber(field->editBuffer()));
     const std::string start = articleNumber(field->m(GM::original).toStr());
-    const bool pageDown = lastKeyWas(xbe::K_PGDN);
+    const bool pageDown = lastKeyWas(xbe::K_PGDN), escape = lastKeyWas(xbe::K_ESC);
 
+    // Esc leaves the cell as it was: the field undoes the input, the line keeps its article.
+    if (escape && !xb::trimBlanks(start).empty())
+        return true;
     if (!xb::trimBlanks(typed).empty()) {
         const std::string ref = trimmed(w32::articles::WuGetArtikelRefNr(Value(typed), Value(articleAlias), Value(true)));
         if (ref.empty()) {
@@ -319,8 +322,12 @@ bool WposArtCheck(const Value& editField, const Value& browse, const Value& head
         openTextWindow(browse);
         return false;
     }
-    if (noArticle)
+    if (noArticle) {
         WposGetEndArtNr(editField, browse, Value(false));
+        return false;
+    }
+    // A line with an article whose cell was emptied: the number comes back.
+    field->Undo();
     return false;
 }
 

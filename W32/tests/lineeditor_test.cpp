@@ -13,10 +13,10 @@
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
-#include "WFUNX/testsupport/heldelsewhere.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
+#include "platform/value/block.h"
 #include "platform/value/text.h"
 
 #include <map>
@@ -206,6 +206,15 @@ protected:
         listBrowse->TBShowAtStart();
         settle();
     }
+    // The document list of nr (opened when it is not) on its newest document, and its editor.
+    void showNewest(int nr)
+    {
+        if (!window(std::to_string(nr).c_str()))
+            openDocumentList(nr);
+        area(headers.at(nr)).goBottom();
+        zem::MskDisp(Value(std::to_string(nr)));
+        openEditor(nr);
+    }
     // Opens the editor of nr; its window and browse.
     void openEditor(int nr, bool history = false)
     {
@@ -246,14 +255,18 @@ protected:
         browse->forceStable();
         press(browse, Qt::Key_Return);
     }
-    // Types text into a cell of the current row as a user does: Enter opens its editor, Ctrl+A marks what
-    // it holds, the typed text replaces it; key ends the input.
+    // Types text into a cell of the current row as a user does: Enter opens its editor, a text field is
+    // emptied with Delete (a number is replaced by the first digit), the text is typed; key ends the input.
     void typeCell(const char* name, const std::string& text, Qt::Key key = Qt::Key_Return)
     {
         enterCell(name);
         auto f = openEditorField();
         ASSERT_TRUE(f) << "no cell editor open";
-        press(f, Qt::Key_A, Qt::ControlModifier);
+        press(f, Qt::Key_Home);
+        if (f->engine() && f->engine()->type() == 'C')
+            for (int i = 0; i < 20; ++i)
+                QTest::keyClick(keytest::keyWindow(f->widget()), Qt::Key_Delete);
+        settle();
         for (char c : text) {
             QTest::keyClick(keytest::keyWindow(f->widget()), c);
             settle();
@@ -496,6 +509,126 @@ TEST_F(LineEditorTest, TheArticleTypedIntoALine)
         if (auto f = openEditorField())
             press(f, Qt::Key_Escape);
     }
+}
+
+
+// Prices and texts by kind, article and the customer's language.
+TEST_F(LineEditorTest, PriceAndTextOfTheNewArticle)
+{
+    setArticle(kStories, {{"SPENDE", Value("J")}});
+    setArticle(kHistory, {{"ARTBEZM", Value("")}, {"ARTBEZ1", Value("Geschichte")}, {"ARTBEZ2", Value("der Lausitz")}});
+    ASSERT_TRUE(NeAppend(Value(texts)));
+    set(texts, {{"ZUGRIFF", Value(kNovel)}, {"SPRACHE", Value("ENG")}, {"TEXT", Value("The Town on the River")}});
+    struct Case {
+        const char* name;
+        int nr;
+        const char* typed;
+        const char* language;
+        double vk;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"donation on an invoice", 551, "1002", "", 11.12, "Schöne Grüße aus Görlitz. Erzählungen, Taschenbuch"},
+        {"donation on a credit note", 554, "1002", "", 11.12, "Schöne Grüße aus Görlitz. Erzählungen, Taschenbuch"},
+        {"donation on a delivery note", 520, "1002", "", 11.90, "Schöne Grüße aus Görlitz. Erzählungen, Taschenbuch"},
+        {"two description lines", 551, "1003", "", 35.00, "Geschichte\r\nder Lausitz"},
+        {"one description line", 551, "1005", "", 17.00, "Pilze sammeln im Spreewald"},
+        {"a language text", 551, "1001", "eng", 22.00, "The Town on the River"},
+        {"a language without text", 551, "1001", "FRA", 22.00, "Die Stadt am Fluss. Roman, gebunden mit Schutzumschlag"},
+    };
+    setArticle("0000000204", {{"ARTBEZM", Value("")}, {"ARTBEZ2", Value("")}});
+    area(addresses).goTop();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set(addresses, {{"SPRACHE", Value(c.language)}});
+        const std::string key = newDocument(c.nr, {{"MITMWST", Value("J")}});
+        const uint32_t line = addLine(key, {{"TEXT", Value("")}});
+        showNewest(c.nr);
+        onLine(line);
+        typeCell("ARTNR", c.typed);
+        EXPECT_NEAR(lineValue(line, "VK"), c.vk, 1e-9);
+        EXPECT_EQ(lineText(line, "TEXT"), c.text);
+    }
+
+    // Nothing to describe the article: the text window of the line opens.
+    setArticle(kHistory, {{"ARTBEZ1", Value("")}, {"ARTBEZ2", Value("")}});
+    const std::string key = newDocument(551);
+    const uint32_t line = addLine(key, {{"TEXT", Value("")}});
+    showNewest(551);
+    onLine(line);
+    EXPECT_FALSE(textWindowOpen("551_POSTEN"));
+    typeCell("ARTNR", "1003");
+    EXPECT_EQ(xb::trimBlanks(lineText(line, "DATAREFNRA")), kHistory);
+    EXPECT_TRUE(textWindowOpen("551_POSTEN"));
+}
+
+// Page Down in the empty article cell makes a text line; an empty new line left is freed.
+TEST_F(LineEditorTest, PageDownMakesATextLineAndAnEmptyLineLeftIsFreed)
+{
+    const std::string key = newDocument(551);
+    const uint32_t first = articleLine(key, kNovel, "1001");
+    const uint32_t second = articleLine(key, kStories, "1002");
+    openDocumentList(551);
+    openEditor(551);
+    onLine(second);
+
+    // A new line before the second, its article cell open: Page Down makes it a text line.
+    ASSERT_TRUE(WposInsert(Value(551)).isBlock());
+    settle();
+    const uint32_t inserted = area(lines).recNo();
+    ASSERT_NE(inserted, second);
+    auto f = openEditorField();
+    ASSERT_TRUE(f);
+    press(f, Qt::Key_PageDown);
+    EXPECT_TRUE(get(lines, "PTEXT").toBool());
+    EXPECT_EQ(lineText(inserted, "NUMMER"), key);
+    EXPECT_TRUE(textWindowOpen("551_POSTEN"));
+    EXPECT_EQ(linesOf(key), 3);
+
+    // On a line with an article Page Down in the emptied cell only brings the number back.
+    onLine(first);
+    typeCell("ARTNR", " ", Qt::Key_PageDown);
+    EXPECT_FALSE(lineValue(first, "PTEXT"));
+    EXPECT_EQ(xb::trimBlanks(lineText(first, "ARTNR")), "1001");
+    if (auto open = openEditorField())
+        press(open, Qt::Key_Escape);
+
+    // A new line at the end left with Esc is freed; the cursor stands on the line before it.
+    onLine(second);
+    set(headers.at(551), {{"LPOSITION", Value(2000.0 * positions)}});
+    const Value add = zem::MskGetNewAlterFunc(Value("551_POSTEN"));
+    ASSERT_TRUE(add.isBlock());
+    xb::evalBlock(add);
+    settle();
+    const uint32_t added = area(lines).recNo();
+    EXPECT_EQ(linesOf(key), 4);
+    f = openEditorField();
+    ASSERT_TRUE(f);
+    press(f, Qt::Key_Escape);
+    EXPECT_EQ(linesOf(key), 3);
+    EXPECT_EQ(xb::trimBlanks(lineText(added, "NUMMER")), kFreedKey);
+    EXPECT_EQ(area(lines).recNo(), second);
+
+    // The text line's article cell left empty keeps the line.
+    onLine(inserted);
+    EXPECT_EQ(linesOf(key), 3);
+    EXPECT_EQ(lineText(inserted, "NUMMER"), key);
+}
+
+// The footer: the document's warehouse and the article's stock there; a text line shows nothing.
+TEST_F(LineEditorTest, TheFooterShowsTheWarehouseAndItsStock)
+{
+    setArticle(kNovel, {{"BESTAND3", Value(77)}});
+    const std::string key = newDocument(551, {{"DLAGER", Value(3)}});
+    articleLine(key, kNovel, "1001");
+    addLine(key, {{"PTEXT", Value(true)}, {"TEXT", Value("Nur Text")}});
+    openDocumentList(551);
+    openEditor(551);
+    EXPECT_EQ(footerTexts(), (std::vector<std::string>{" 3", "    77"}));
+    press(browse, Qt::Key_Down);
+    EXPECT_EQ(footerTexts(), (std::vector<std::string>{"", ""}));
+    press(browse, Qt::Key_Up);
+    EXPECT_EQ(footerTexts(), (std::vector<std::string>{" 3", "    77"}));
 }
 
 }  // namespace
