@@ -1,8 +1,8 @@
 #include "W32/documents/documents.h"
 
+#include "W32/documents/articleentry.h"
 #include "W32/documents/customercheck.h"
 #include "W32/documents/headerpanel.h"
-#include "W32/documents/articleentry.h"
 #include "W32/documents/lineappend.h"
 #include "W32/documents/lineeditor.h"
 #include "W32/documents/lineedits.h"
