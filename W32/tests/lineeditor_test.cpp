@@ -19,6 +19,8 @@
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 
+#include <QFileInfo>
+
 #include <map>
 
 namespace w32test {
@@ -629,6 +631,41 @@ TEST_F(LineEditorTest, TheFooterShowsTheWarehouseAndItsStock)
     EXPECT_EQ(footerTexts(), (std::vector<std::string>{"", ""}));
     press(browse, Qt::Key_Up);
     EXPECT_EQ(footerTexts(), (std::vector<std::string>{" 3", "    77"}));
+}
+
+// Pictures of the invoice, credit-note and delivery-note line windows and of the archive's view.
+TEST_F(LineEditorTest, Gallery)
+{
+    struct Shot {
+        int nr;
+        bool history;
+        const char* file;
+    };
+    for (const Shot& s : {Shot{551, false, "documents_lines_invoice.png"}, Shot{554, false, "documents_lines_credit.png"},
+                          Shot{520, false, "documents_lines_delivery.png"}}) {
+        SCOPED_TRACE(s.file);
+        const std::string key = newDocument(s.nr);
+        articleLine(key, kNovel, "1001", 2);
+        articleLine(key, kStories, "1002", 1);
+        addLine(key, {{"PTEXT", Value(true)}, {"TEXT", Value("Lieferung frei Haus")}});
+        showNewest(s.nr);
+        editor->setSize({800, 400});
+        settle();
+        const QString path = QStringLiteral(W32_GALLERY_DIR "/") + s.file;
+        ASSERT_TRUE(editor->widget()->grab().save(path));
+        EXPECT_GT(QFileInfo(path).size(), 2000);
+    }
+    // The archive's view: the delivery-note window without menu and rights.
+    editor->post(xb::xbe::P_Close);
+    settle();
+    zem::Mskdel(Value("520_POSTEN"), Value(521));
+    settle();
+    openEditor(520, true);
+    editor->setSize({800, 400});
+    settle();
+    const QString path = QStringLiteral(W32_GALLERY_DIR "/documents_lines_history.png");
+    ASSERT_TRUE(editor->widget()->grab().save(path));
+    EXPECT_GT(QFileInfo(path).size(), 2000);
 }
 
 }  // namespace
