@@ -600,6 +600,23 @@ else
     fail "Abo-Lauf: the window does not open"
 fi
 
+# The cash-on-delivery fee and a commission switch on "Anwendungsparameter": Tab past the 29 fields above
+# the fee, the fee typed with a decimal comma, Tab to "Vertreterprovision", Space ticks it, Esc closes the
+# page and stores both (the dump shows the fee and the three switches side by side).
+current="Anwendungsparameter"
+if openNamed "Anwendungsparameter"; then
+    page=$NEWEST
+    focusOn "$page"
+    xdotool key --clearmodifiers --delay 20 $(printf 'Tab %.0s' $(seq 29))
+    retype "2,50"
+    key Tab Tab space
+    picture "$page" params_application_fee
+    closeByEsc "$page" || fail "$current: the page does not close"
+    check store "the fee and the commission switch are not stored" waitfor 10 holds MVALUES $'\t2.50\tN\tT\tN\t'
+else
+    fail "Anwendungsparameter: the page does not open"
+fi
+
 kill -0 "$oxapid" 2>/dev/null || fail "oxa ended: $(tail -5 "$work/oxa.log")"
 echo "$passed passed, $failed failed ($xfailed expected to fail) in $SECONDS s"
 ((failed == 0))

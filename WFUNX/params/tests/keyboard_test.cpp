@@ -481,8 +481,8 @@ TEST_F(Keyboard, TheApplicationPageTakesTheFeeAndTheCommissionSwitches)
     press(w, Qt::Key_Space);
     focus(c["VPROVROH"]);
     press(w, Qt::Key_Space);
-    w->widget()->close();
-    settle();
+    press(w, Qt::Key_Escape);
+    EXPECT_FALSE(w->isCreated() && w->isVisible());
     EXPECT_EQ(stored("NNGEBUEHR").toNum(), 2.5);
     EXPECT_EQ(stored("ROHABZPROV").toStr(), "N");
     EXPECT_TRUE(stored("VERPROV").toBool());
