@@ -617,6 +617,30 @@ TEST_F(LineEditorTest, PageDownMakesATextLineAndAnEmptyLineLeftIsFreed)
     EXPECT_EQ(lineText(inserted, "NUMMER"), key);
 }
 
+// F1 in the article cell chooses from the article list; Enter then takes the chosen article.
+TEST_F(LineEditorTest, TheArticleCellChoosesFromTheArticleList)
+{
+    const std::string key = newDocument(551);
+    const uint32_t line = addLine(key, {{"TEXT", Value("")}});
+    openDocumentList(551);
+    openEditor(551);
+    onLine(line);
+    enterCell("ARTNR");
+    auto f = openEditorField();
+    ASSERT_TRUE(f);
+    press(f, Qt::Key_F1);
+    auto pick = zem::XbpZemBrowse::of(zem::MskGetTb(Value("560")));
+    ASSERT_TRUE(pick);
+    press(pick, Qt::Key_Return);
+    f = openEditorField();
+    ASSERT_TRUE(f);
+    const std::string chosen = xb::trimBlanks(f->editBuffer());
+    ASSERT_FALSE(chosen.empty());
+    press(f, Qt::Key_Return);
+    EXPECT_EQ(xb::trimBlanks(lineText(line, "ARTNR")), chosen);
+    EXPECT_FALSE(xb::trimBlanks(lineText(line, "DATAREFNRA")).empty());
+}
+
 // The footer: the document's warehouse and the article's stock there; a text line shows nothing.
 TEST_F(LineEditorTest, TheFooterShowsTheWarehouseAndItsStock)
 {
