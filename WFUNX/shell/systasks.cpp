@@ -1,6 +1,7 @@
 #include "WFUNX/shell/systasks.h"
 
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/tasks/zemtasks.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
@@ -180,8 +181,11 @@ void ZemRegisterTasks()
     for (const auto& [name, text] : systemTasks)
         append(ZD::SysTAsks, Value::array({Value(name), block(text)}));
     for (const Module& m : kModules)
-        if (Value d = descriptor(m); d.isObject())
+        if (Value d = descriptor(m); d.isObject()) {
+            // Task threads read the definitions side by side from now on.
+            freezeDescriptor(d);
             append(ZD::USrTasks, d);
+        }
 }
 
 }  // namespace zem

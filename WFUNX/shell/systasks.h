@@ -13,7 +13,8 @@
 
 namespace zem {
 
-// Appends the four system tasks to SysTAsks and the two descriptors to USrTasks.
+// Appends the four system tasks to SysTAsks and the two descriptors to USrTasks. Every task thread reads
+// the descriptors side by side: their definitions are frozen before they are appended.
 void ZemRegisterTasks();
 
 }  // namespace zem

@@ -1,6 +1,7 @@
 #include "WFUNX/shell/zemthread.h"
 
 #include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/winapi.h"
@@ -173,21 +174,67 @@ private:
 
 }  // namespace
 
-void stampTaskRecord(const std::string& alias, const char* status, bool withNextDate)
+namespace {
+
+// Writes the fields of a stamp on the locked task record, then station, date, time and user; commits,
+// unlocks and selects the caller's area again.
+void stamp(const std::string& alias, const std::function<void()>& fields)
 {
     const int previous = dbe::Select();
     xb::runGuarded([&] {
         dbe::DbSelectArea(alias);
-        const xb::Date today = xb::Date::today();
-        dbe::FieldPut("VANZAHL", Value(0));
-        dbe::FieldPut("ANGEWENDET", Value(""));
-        dbe::FieldPut("ANZAHL", Value(0));
-        dbe::FieldPut("STATUS", Value(status));
+        fields();
         dbe::FieldPut("STATION", Value(NetName()));
-        dbe::FieldPut("DATUM", Value(today));
+        dbe::FieldPut("DATUM", Value(xb::Date::today()));
         dbe::FieldPut("ZEIT", Value(xb::timeString()));
         dbe::FieldPut("USER", ZemDef().get(ZD::User));
+        return true;
+    });
+    NeCommit(Value(alias));
+    NeUnlock(Value(alias));
+    xb::runGuarded([&] { return dbe::DbSelectArea(previous) >= 0; });
+}
+
+void putCounts(double found, double examined, const std::string& applied)
+{
+    dbe::FieldPut("VANZAHL", Value(examined));
+    dbe::FieldPut("ANGEWENDET", Value(applied));
+    dbe::FieldPut("ANZAHL", Value(found));
+}
+
+// The pairs of Data with their date values as "#DAT" + the date in display form.
+Value withDatesMarked(const Value& pairs)
+{
+    if (!pairs.isArray())
+        return Value::array();
+    std::vector<Value> out;
+    for (const Value& p : pairs.asArray().items) {
+        if (p.isArray() && p.arrayLen() >= 2 && p[1].isDate())
+            out.push_back(Value::array({p[0], Value("#DAT" + xb::dtoc(p[1].asDate()))}));
+        else
+            out.push_back(p);
+    }
+    return Value::array(std::move(out));
+}
+
+std::string memoOf(const Value& list) { return list.isArray() ? AtoMemo(list) : std::string(); }
+
+// A task table of an older structure may lack the result memos: the rest of the stamp is written all the same.
+void putMemo(const char* field, const std::string& text)
+{
+    if (dbe::FieldPos(field) > 0)
+        dbe::FieldPut(field, Value(text));
+}
+
+}  // namespace
+
+void stampTaskRecord(const std::string& alias, const char* status, bool withNextDate)
+{
+    stamp(alias, [&] {
+        putCounts(0, 0, "");
+        dbe::FieldPut("STATUS", Value(status));
         if (withNextDate) {
+            const xb::Date today = xb::Date::today();
             xb::Date next = today;
             if (trimmed(dbe::FieldGet("JEDENTAG")) == "J")
                 next = xb::Date(today.jd + 1);
@@ -195,11 +242,21 @@ void stampTaskRecord(const std::string& alias, const char* status, bool withNext
                 next = xb::Date(today.jd + 7);
             dbe::FieldPut("NDATUM", Value(next));
         }
-        return true;
     });
-    NeCommit(Value(alias));
-    NeUnlock(Value(alias));
-    xb::runGuarded([&] { return dbe::DbSelectArea(previous) >= 0; });
+}
+
+void stampTaskRecord(const std::string& alias, const SelectionEnd& end)
+{
+    stamp(alias, [&] {
+        if (end.completed)
+            putCounts(end.found, end.examined, end.applied);
+        else
+            putCounts(0, 0, "");
+        dbe::FieldPut("STATUS", Value(end.completed ? "OK" : "Abbruch"));
+        putMemo("VORGABE", end.completed ? memoOf(end.preset) : std::string());
+        putMemo("ERGEBNIS", end.completed ? memoOf(end.matches) : std::string());
+        putMemo("DATA", end.completed ? memoOf(withDatesMarked(end.data)) : std::string());
+    });
 }
 
 ZemThread::ZemThread() : state_(std::make_shared<State>()) {}

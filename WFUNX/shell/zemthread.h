@@ -137,9 +137,25 @@ bool waitForJobThreadsGone(std::chrono::milliseconds bound);
 bool waitHandlingEvents(const std::function<bool()>& done, std::chrono::milliseconds bound);
 
 // The stamp of a task run on the task record of alias, locked by the caller: status, counts emptied,
-// station, date, time and user; at the end of a scheduled run also the next due date (weekly wins over
-// daily). Committed and unlocked; the caller's selected area stays selected.
+// station, date, time and user; at the end of a system task's run also the next due date (the day of the
+// end; + 1 when daily, + 7 when weekly, weekly winning). Committed and unlocked; the caller's selected
+// area stays selected. Every start and end of a run is written through one of the two stamps.
 void stampTaskRecord(const std::string& alias, const char* status, bool withNextDate);
+
+// The end of a stored selection. Completed: status "OK", the counts, the text of the conditions applied
+// and the three array memos (the preset record numbers, the matching record numbers, and one pair
+// {DATAREFNR, result value} per match, a date value as "#DAT" + the date in display form). Aborted:
+// status "Abbruch" and all of these emptied.
+struct SelectionEnd {
+    bool completed = false;
+    double found = 0;     // Anzahl: records that met the conditions
+    double examined = 0;  // VAnzahl: the preset list's length, else the module table's record count
+    std::string applied;  // Angewendet
+    Value preset;         // Vorgabe
+    Value matches;        // Ergebnis
+    Value data;           // Data
+};
+void stampTaskRecord(const std::string& alias, const SelectionEnd& end);
 
 // For tests: the platform refuses to start threads while this is set.
 void setThreadStartRefused(bool refused);

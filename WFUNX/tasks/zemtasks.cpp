@@ -2,6 +2,11 @@
 
 #include "WFUNX/tasks/selections.h"
 
+#include "WFUNX/shell/threadaliases.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/error.h"
+#include "platform/macro/guarded.h"
 #include "platform/macro/registry.h"
 #include "platform/value/text.h"
 
@@ -10,7 +15,7 @@
 namespace zem {
 
 MemberHolder::MemberHolder(std::string className, const std::vector<const char*>& names)
-    : className_(std::move(className)), values_(names.size())
+    : className_(std::move(className)), values_(names.size()), frozen_(names.size(), false)
 {
     for (const char* n : names)
         keys_.push_back(xb::upperAscii(n));
@@ -30,6 +35,7 @@ bool MemberHolder::getMember(std::string_view name, Value& out)
     int i = index(name);
     if (i < 0)
         return false;
+    std::lock_guard lock(mutex_);
     out = values_[size_t(i)];
     return true;
 }
@@ -39,57 +45,159 @@ bool MemberHolder::setMember(std::string_view name, const Value& v)
     int i = index(name);
     if (i < 0)
         return false;
-    values_[size_t(i)] = v;
+    {
+        std::lock_guard lock(mutex_);
+        if (!frozen_[size_t(i)]) {
+            values_[size_t(i)] = v;
+            return true;
+        }
+    }
+    // Every task thread reads the registered definitions: they never change while the program runs.
+    xb::raiseError(xb::makeError(xb::eg::ARG, 0, className_ + ":" + std::string(name), "read-only after start-up"));
     return true;
 }
 
 Value MemberHolder::get(std::string_view name) const
 {
     int i = index(name);
-    return i < 0 ? Value() : values_[size_t(i)];
+    if (i < 0)
+        return Value();
+    std::lock_guard lock(mutex_);
+    return values_[size_t(i)];
 }
 
 void MemberHolder::set(std::string_view name, const Value& v) { setMember(name, v); }
 
+void MemberHolder::freeze(const std::vector<const char*>& names)
+{
+    std::lock_guard lock(mutex_);
+    if (names.empty())
+        frozen_.assign(frozen_.size(), true);
+    for (const char* n : names)
+        if (int i = index(n); i >= 0)
+            frozen_[size_t(i)] = true;
+}
+
+namespace {
+
+// A holder whose method init sets the defaults again, and whose other methods are given by name.
+class InitHolder : public MemberHolder {
+public:
+    using Method = std::function<Value(InitHolder&, xb::Args)>;
+    InitHolder(std::string className, const std::vector<const char*>& names, std::function<void(MemberHolder&)> init,
+               std::vector<std::pair<std::string, Method>> methods = {})
+        : MemberHolder(std::move(className), names), init_(std::move(init)), methods_(std::move(methods))
+    {
+        init_(*this);
+    }
+    bool callMethod(std::string_view name, xb::Args args, Value& result) override
+    {
+        const std::string m = xb::upperAscii(name);
+        if (m == "INIT") {
+            init_(*this);
+            result = Value(shared_from_this());
+            return true;
+        }
+        for (const auto& [n, fn] : methods_)
+            if (n == m) {
+                result = fn(*this, args);
+                return true;
+            }
+        return false;
+    }
+
+private:
+    std::function<void(MemberHolder&)> init_;
+    std::vector<std::pair<std::string, Method>> methods_;
+};
+
+}  // namespace
+
 std::shared_ptr<MemberHolder> newZemTasks()
 {
-    auto t = std::make_shared<MemberHolder>(
-        "ZemTasks", std::vector<const char*>{"File", "FileExtDir", "FileDbe", "SelectArr", "MAske", "AddiFilter",
-                                             "Menue", "Rights", "TaskArr", "FieldArr", "Dbopen", "Description",
-                                             "TempIndexBlock", "Excludeblock"});
-    t->set("FileExtDir", Value(false));
-    t->set("SelectArr", Value::array());
-    t->set("TaskArr", Value::array());
-    return t;
+    return std::make_shared<InitHolder>(
+        "ZemTasks",
+        std::vector<const char*>{"File", "FileExtDir", "FileDbe", "SelectArr", "MAske", "AddiFilter", "Menue",
+                                 "Rights", "TaskArr", "FieldArr", "Dbopen", "Description", "TempIndexBlock",
+                                 "Excludeblock"},
+        [](MemberHolder& t) {
+            t.set("FileExtDir", Value(false));
+            t.set("SelectArr", Value::array());
+            t.set("TaskArr", Value::array());
+            t.set("FileDbe", Value());
+            t.set("AddiFilter", Value());
+        });
 }
 
 std::shared_ptr<MemberHolder> newZemDefSelParameter()
 {
-    auto p = std::make_shared<MemberHolder>(
+    return std::make_shared<InitHolder>(
         "ZemDefSelParameter",
         std::vector<const char*>{"CompareAlias", "CompareSelparameter", "CompareDescription", "CompareFunction",
                                  "CompareBlock", "CompareIntern", "CompareMainIntern", "CompareTyp", "CompareLen",
-                                 "CompareDateBlock", "CompareBeforeBlock"});
-    p->set("CompareIntern", Value(false));
-    p->set("CompareMainIntern", Value(false));
-    return p;
+                                 "CompareDateBlock", "CompareBeforeBlock"},
+        [](MemberHolder& p) {
+            p.set("CompareIntern", Value(false));
+            p.set("CompareMainIntern", Value(false));
+        });
 }
 
 std::shared_ptr<MemberHolder> newZemTbSelParameter()
 {
-    auto p = std::make_shared<MemberHolder>(
+    return std::make_shared<InitHolder>(
         "ZemTbSelParameter",
         std::vector<const char*>{"Von", "Bis", "CompareData", "CompareDataArr", "CompareDataTempArr",
                                  "CompareFunction", "CompareInternalBlocks", "CompareIntern", "CompareMainIntern",
                                  "CompareOperator", "CompareLogic", "CompareTyp", "CompareLen", "CompareBlock",
                                  "CompareParameter", "CompareParameterArr", "Result", "CompareFile", "CompareAlias",
-                                 "CompareUmsatzobj"});
-    p->set("CompareIntern", Value(false));
-    p->set("CompareMainIntern", Value(false));
-    for (const char* list : {"CompareDataArr", "CompareParameterArr", "CompareDataTempArr"})
-        p->set(list, Value::array());
-    p->set("CompareUmsatzobj", Value(xb::ObjectRef(newZemTbSelUmsatz())));
-    return p;
+                                 "CompareUmsatzobj"},
+        [](MemberHolder& p) {
+            p.set("CompareIntern", Value(false));
+            p.set("CompareMainIntern", Value(false));
+            for (const char* list : {"CompareDataArr", "CompareParameterArr", "CompareDataTempArr"})
+                p.set(list, Value::array());
+            p.set("CompareUmsatzobj", Value(xb::ObjectRef(newZemTbSelUmsatz())));
+        },
+        std::vector<std::pair<std::string, InitHolder::Method>>{
+            {"ANALYSEINTERNALBLOCKS", [](InitHolder& self, xb::Args a) {
+                 return Value(AnalyseInternalBlocks(self, xb::arg(a, 0), xb::arg(a, 1)));
+             }}});
+}
+
+bool AnalyseInternalBlocks(MemberHolder& condition, const Value& seekKey, const Value& threadKey)
+{
+    const Value internal = condition.get("CompareInternalBlocks");
+    if (!internal.isArray() || seekKey.isNil() || threadKey.isNil())
+        return true;
+    const Value alias = ZemThreadAliasget(threadKey, condition.get("CompareAlias"));
+    xb::dbe::WorkArea* area = alias.isString() ? xb::dbe::areaByAlias(alias.asStr()) : nullptr;
+    if (!area)
+        return true;
+    bool found = false;
+    xb::runGuarded([&] {
+        found = area->seek(seekKey);
+        return true;
+    });
+    if (!found)
+        return false;
+    Value args[] = {internal, alias, threadKey, Value(0)};
+    const Value verdict = xb::callIfRegistered("TbSelThreadData", xb::Args(args));
+    return verdict.isLogical() && verdict.asBool();
+}
+
+void freezeDescriptor(const Value& descriptor)
+{
+    auto* tasks = descriptor.isObject() ? dynamic_cast<MemberHolder*>(descriptor.asObject().get()) : nullptr;
+    if (!tasks)
+        return;
+    const Value criteria = tasks->get("TaskArr");
+    if (criteria.isArray())
+        for (const Value& entry : criteria.asArray().items)
+            if (entry.isArray() && entry.arrayLen() == 2 && entry[1].isObject())
+                if (auto* definition = dynamic_cast<MemberHolder*>(entry[1].asObject().get()))
+                    definition->freeze();
+    tasks->freeze({"File", "FileExtDir", "FileDbe", "MAske", "AddiFilter", "Menue", "Rights", "TaskArr", "Dbopen",
+                   "Description", "Excludeblock"});
 }
 
 std::shared_ptr<MemberHolder> newZemSearch()

@@ -10,6 +10,7 @@
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/macro/macro.h"
 #include "platform/report/project.h"
+#include "platform/tools/format.h"
 
 #include <algorithm>
 #include <set>
@@ -119,6 +120,23 @@ TEST(InstallFiles, MalformedLinesAreRejectedWithTheirLine)
 
 using NewInstallation = DictRuntimeTest;
 
+// A table of the new installation with the tags it must have, in build order.
+struct TaggedTable {
+    const char* table;
+    const char* dir;
+    std::vector<std::string> tags;
+};
+
+// Each table has its tags, and table and index are clean.
+void expectTags(const std::vector<TaggedTable>& tables)
+{
+    for (const auto& t : tables) {
+        const std::string file = path(t.table, t.dir);
+        EXPECT_EQ(tags(file), t.tags) << t.table;
+        EXPECT_EQ(xb::dbe::checkTable(file), std::vector<std::string>{}) << t.table;
+    }
+}
+
 TEST_F(NewInstallation, EveryTableIsCreatedWithItsStructureAndTags)
 {
     std::string error;
@@ -209,17 +227,43 @@ TEST_F(NewInstallation, DemoClientAndLogin)
     EXPECT_NE(zem::hashPassword("demo"), zem::hashPassword("demo"));  // salted
 }
 
+// The task tables: the lists are scopes of MASKE's 30 characters, a task is found by TASKD, its
+// conditions by REFERENZ; the result template is in the client's directory; the system tasks carry the
+// system list's key.
+TEST_F(NewInstallation, TaskTablesWithTheirTagsAndTheSystemListKey)
+{
+    std::string error;
+    ASSERT_TRUE(zem::createInstallation((root / "base").string(), repoInstall().string(), &error)) << error;
+    expectTags({{"Tasks", "D", {"MASKE", "TASKD"}}, {"TasksE", "D", {"REFERENZ"}}, {"TAsksR", "M", {"REFERENZ"}}});
+    const std::vector<std::string> taskFields = fields(path("Tasks", "D"));
+    for (const char* f : {"MASKE C 30 0", "NACHRICHT C 1 0", "VORGABE M 10 0", "ERGEBNIS M 10 0", "DATA M 10 0",
+                          "PARENTMASK C 30 0", "BESTEN N 8 0", "DATUMVON D 8 0", "DATUMBIS D 8 0", "UHRZEIT C 5 0",
+                          "NICHTVOR C 5 0", "BIS C 5 0", "TAG C 10 0", "IMMERMIN N 5 0", "IMMER C 1 0", "STOP C 1 0"})
+        EXPECT_NE(std::find(taskFields.begin(), taskFields.end(), f), taskFields.end()) << f;
+    const std::vector<std::string> conditionFields = fields(path("TasksE", "D"));
+    EXPECT_NE(std::find(conditionFields.begin(), conditionFields.end(), "FELD C 150 0"), conditionFields.end());
+    const std::vector<std::string> resultFields = fields(path("TAsksR", "M"));
+    for (const char* f : {"REFERENZ C 10 0", "UMSATZ N 14 2", "MENGE N 12 2", "UMSATZV N 14 2", "MENGEV N 12 2"})
+        EXPECT_NE(std::find(resultFields.begin(), resultFields.end(), f), resultFields.end()) << f;
+
+    // Each system task is listed under the system list's key, blank-padded to the tag's 30 characters.
+    ASSERT_TRUE(zem::NeUse(Value("Tasks"), Value("TASKS"), Value("D")));
+    xb::dbe::DbSeek(Value(xb::padR("000MTASK", 30)));
+    std::vector<std::string> listed;
+    for (; !xb::dbe::Eof() && xb::dbe::FieldGet("MASKE").toStr() == xb::padR("000MTASK", 30); xb::dbe::DbSkip())
+        listed.push_back(xb::trimBlanks(xb::dbe::FieldGet("FUNKTION").toStr()));
+    zem::NeUse(Value(), Value("TASKS"));
+    EXPECT_EQ(listed, (std::vector<std::string>{"Test", "Daten Dateien Reorganisiern", "Daten Dateien Schnellreorg",
+                                                "Fragmente löschen"}));
+}
+
 // The address table and the tables its list opens: each with its tags in build order, clean; the town
 // table holds the postcode and town of every demo address under its first tag.
 TEST_F(NewInstallation, AddressTablesWithTheirTags)
 {
     std::string error;
     ASSERT_TRUE(zem::createInstallation((root / "base").string(), repoInstall().string(), &error)) << error;
-    const struct {
-        const char* table;
-        const char* dir;
-        std::vector<std::string> tags;
-    } tables[] = {
+    expectTags({
         {"Adressen", "M",
          {"ADRDREF", "ADRKUNR", "AKUNR", "ADRDEBKT", "ADRFLAGL", "ADRFLAGA", "ADRFLAGV", "AKNAME", "ADRPLZ", "ADRORT",
           "ADRLNR", "ADRFKUND", "ADRFLIEF", "ADRFAUT"}},
@@ -227,12 +271,7 @@ TEST_F(NewInstallation, AddressTablesWithTheirTags)
         {"WkUmsatz", "M", {"WKUKMOJA"}},
         {"Wopdeb", "M", {"WOPDEBDK", "WODRE", "WOPDEBRR"}},
         {"Orte", "C", {"ORTEPLZ", "ORTEORT"}},
-    };
-    for (const auto& t : tables) {
-        const std::string file = path(t.table, t.dir);
-        EXPECT_EQ(tags(file), t.tags) << t.table;
-        EXPECT_EQ(xb::dbe::checkTable(file), std::vector<std::string>{}) << t.table;
-    }
+    });
 
     // Every role is among the demo addresses, and every demo town is in the town table.
     const std::string adressen = path("Adressen");

@@ -1,5 +1,6 @@
 // Scheduled system tasks over the task table of a new installation (the repository's TASKS rows), the
 // test task's window, and the registration of the system tasks and selection descriptors.
+#include "WFUNX/browsetools/clipprofiles.h"
 #include "WFUNX/mask/tests/maskfixture.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/tests/gate.h"
@@ -8,8 +9,10 @@
 #include "WFUNX/shell/zemthread.h"
 #include "WFUNX/tasks/tests/taskrecords.h"
 #include "WFUNX/tasks/zemtasks.h"
+#include "platform/macro/guarded.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
+#include "platform/value/codepage.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/part.h"
 
@@ -40,6 +43,19 @@ protected:
     {
         auto files = MaskFixture::dictionaryFiles();
         files.push_back("TASKS.txt");
+        return files;
+    }
+    // The article table's dictionary: fields with and without a pick name, not in the pick names' order.
+    std::map<std::string, std::string> ownFiles() const override
+    {
+        auto files = MaskFixture::ownFiles();
+        files["WARTIKEL.txt"] = R"(@ WARTIKEL | Artikel
+F ARTNR  C 15 | Artikelnummer | Pickname=Artikelnummer
+F TITEL  C 40 | Titel | Pickname=Titel
+F INTERN C 10 | intern
+F PREIS  N 10 2 | Preis | Pickname=Preis
+F ERSCH  D  8 | Erscheinungsdatum | Pickname=Erscheinungsdatum
+)";
         return files;
     }
     void SetUp() override
@@ -246,12 +262,6 @@ TEST_F(SystemTaskTest, TheTestTaskCountsInItsTitleAndEndsOnEscAStopRequestOrAtHu
     EXPECT_EQ(xb::xbp::guiThreadViolations(), 0);
 }
 
-// The dictionary's column lists as ZwColConfigArr gives them: {display name, ?, field, type, length}.
-Value column(const char* display, const char* field, const char* type, int len)
-{
-    return Value::array({Value(display), Value(), Value(field), Value(type), Value(len)});
-}
-
 // Calls of the stand-ins below, each {name, arguments…}.
 std::vector<std::vector<Value>> g_calls;
 
@@ -263,16 +273,6 @@ Value recordCall(const char* name, xb::Args a)
     return Value(true);
 }
 
-Value fakeColumns(xb::Args a)
-{
-    EXPECT_TRUE(xb::arg(a, 1).isLogical() && !xb::arg(a, 1).asBool());
-    EXPECT_TRUE(xb::arg(a, 2).toBool());
-    if (xb::arg(a, 0).toStr() == "WARTIKEL")
-        return Value::array({column("Titel", "TITEL", "C", 40), column("Preis", "PREIS", "N", 10),
-                             column("Titel", "UTITEL", "C", 40)});
-    return Value::array();  // no dictionary entry for the address table
-}
-
 TEST_F(SystemTaskTest, RegistrationOfSystemTasksAndSelectionDescriptors)
 {
     auto& calls = g_calls;
@@ -281,7 +281,8 @@ TEST_F(SystemTaskTest, RegistrationOfSystemTasksAndSelectionDescriptors)
     xb::registerFunction("WartSelopen", [](xb::Args a) { return recordCall("WartSelopen", a); });
     xb::registerFunction("SelSetINdex", [](xb::Args a) { return recordCall("SelSetINdex", a); });
     xb::registerFunction("TbselGetDate", [](xb::Args a) { return recordCall("TbselGetDate", a); });
-    xb::registerFunction("ZwColConfigArr", fakeColumns);
+    xb::registerFunction("ZwColConfigArr",
+                         [](xb::Args a) { return zem::ZwColConfigArr(xb::arg(a, 0), xb::arg(a, 1), xb::arg(a, 2)); });
     zem::ZemRegisterTasks();
 
     Value sys = zem::ZemDef().get(zem::ZD::SysTAsks);
@@ -327,8 +328,9 @@ TEST_F(SystemTaskTest, RegistrationOfSystemTasksAndSelectionDescriptors)
               (std::vector<std::string>{"Letzter Umsatz", "Artikel", "AboAblauf", "Gesamt Umsatz Kunde", "Gesamt RG Kunde",
                                         "Kunden Umsatz Betrag (Tag)", "Kunden RG (Tag)", "Kunden Umsatz Betrag (Monat)",
                                         "Kunden RG (Monat)", "Kunden Umsatzveränderung Betrag % (Monat)",
-                                        "Artikel Umsatz Betrag (Tag)", "Artikel : Titel", "Artikel : Preis",
-                                        "Artikel : Titel"}));
+                                        "Artikel Umsatz Betrag (Tag)", "Artikel : Artikelnummer",
+                                        "Artikel : Erscheinungsdatum", "Artikel : Preis", "Artikel : Titel"}))
+        << "the article fields with a pick name, in the order of the dictionary's column list";
     EXPECT_EQ(descriptions(art),
               (std::vector<std::string>{"Gesamt Umsatz", "Gesamt Menge", "Artikel Umsatz Betrag (Monat)",
                                         "Artikel Umsatz Menge (Monat)", "Artikel Umsatzveränderung Betrag % (Monat)",
@@ -377,13 +379,64 @@ TEST_F(SystemTaskTest, RegistrationOfSystemTasksAndSelectionDescriptors)
     EXPECT_EQ(calls[2][3].toStr(), "WhrpKnAn");
     EXPECT_EQ(calls[3][3].toStr(), "Whrpdat");
 
-    const Value price = adrCriteria[12][1];
+    const Value price = adrCriteria[13][1];
     EXPECT_EQ(xb::readMember(price, "CompareDescription").toStr(), "Preis");
     EXPECT_EQ(xb::readMember(price, "CompareAlias").toNum(), 8);
     EXPECT_EQ(xb::readMember(price, "CompareTyp").toStr(), "N");
     EXPECT_EQ(xb::readMember(price, "CompareLen").toNum(), 10);
     EXPECT_EQ(xb::readMember(price, "CompareFunction").toStr(), "ZemSelGetField(L_Alias, 'PREIS')");
     EXPECT_TRUE(xb::readMember(price, "CompareIntern").toBool());
+    EXPECT_EQ(xb::readMember(adrCriteria[12][1], "CompareTyp").toStr(), "D");
+    EXPECT_EQ(xb::readMember(adrCriteria[12][1], "CompareFunction").toStr(), "ZemSelGetField(L_Alias, 'ERSCH')");
+
+    // The definitions are read-only from now on; what a task list or a run fills stays writable.
+    auto assign = [](const char* text, const Value& o) {
+        return xb::runGuarded([&] {
+            xb::evalBlockWith(xb::compileText(text).block, o);
+            return true;
+        });
+    };
+    EXPECT_FALSE(assign("{|o| o:CompareFunction := 'Quit()'}", price));
+    EXPECT_FALSE(assign("{|o| o:CompareMainIntern := .T.}", turnover));
+    EXPECT_FALSE(assign("{|o| o:TaskArr := {}}", adr));
+    EXPECT_FALSE(assign("{|o| o:Dbopen := NIL}", art));
+    EXPECT_EQ(xb::readMember(price, "CompareFunction").toStr(), "ZemSelGetField(L_Alias, 'PREIS')");
+    EXPECT_EQ(xb::readMember(adr, "TaskArr").arrayLen(), 15u);
+    EXPECT_TRUE(assign("{|o| o:FieldArr := {{'Titel', '', 'TITEL'}}, o:TempIndexBlock := {|| .T.}}", adr));
+    EXPECT_EQ(xb::readMember(adr, "FieldArr").arrayLen(), 1u);
+}
+
+// Over the shipped dictionary: every criterion a module offers is stored whole in a condition's FELD,
+// or the engine would not find it again.
+class ShippedCriteriaTest : public SystemTaskTest {
+protected:
+    std::vector<const char*> dictionaryFiles() const override
+    {
+        auto files = SystemTaskTest::dictionaryFiles();
+        files.insert(files.end(), {"TASKSE.txt", "WARTIKEL.txt", "ADRESSEN.txt"});
+        return files;
+    }
+    std::map<std::string, std::string> ownFiles() const override { return MaskFixture::ownFiles(); }
+};
+
+TEST_F(ShippedCriteriaTest, EveryCriterionDescriptionFitsTheConditionsField)
+{
+    xb::registerFunction("ZwColConfigArr",
+                         [](xb::Args a) { return zem::ZwColConfigArr(xb::arg(a, 0), xb::arg(a, 1), xb::arg(a, 2)); });
+    zem::ZemRegisterTasks();
+    size_t width = 0;
+    for (const std::string& f : dicttest::fields(dicttest::path("TasksE", "D")))
+        if (f.starts_with("FELD C "))
+            width = std::stoul(f.substr(7));
+    ASSERT_EQ(width, 150u);
+    size_t fromDictionary = 0;
+    for (const Value& module : zem::ZemDef().get(zem::ZD::USrTasks).asArray().items)
+        for (const Value& c : xb::readMember(module, "TaskArr").asArray().items) {
+            const std::string d = c[0].toStr();
+            EXPECT_LE(xb::utf8Length(d), width) << d;
+            fromDictionary += d.starts_with("Artikel : ") || d.starts_with("Adressen : ");
+        }
+    EXPECT_GT(fromDictionary, 10u) << "the shipped tables offer their fields";
 }
 
 }  // namespace
