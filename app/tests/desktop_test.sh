@@ -404,6 +404,13 @@ fi
 current="Adressen"
 if openNamed "Adressen"; then
     list=$NEWEST
+    # Alt+N ("Neu") reaches the list although it has a menu bar (which once took the keyboard at Alt),
+    # opening the customer groups; Esc closes them.
+    if keysOpening "$list" alt+n; then
+        closeByEsc "$NEWEST"
+    else
+        fail "$current: Alt+N opened nothing"
+    fi
     # "Aktionen" (a click on the list's menu bar) → "Offene Posten" (its letter): the open items of the
     # current address, the first one (the list opens on it), with its three invoices.
     focusOn "$list"

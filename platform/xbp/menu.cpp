@@ -384,6 +384,15 @@ private:
 // Sizes and paints the owner-drawn items of menu bars through their menu part; the rest as usual.
 class MenuBarItemStyle : public QProxyStyle {
 public:
+    // Alt alone does not take the keyboard into the bar: at an X display the bar took it while Alt was
+    // held, and the Alt+letter keys of the window's buttons (Alt+N "Neu") went into the bar. The bar's
+    // letters (Alt+A) still open its menus.
+    int styleHint(StyleHint hint, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* ret) const override
+    {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 0;
+        return QProxyStyle::styleHint(hint, opt, w, ret);
+    }
     QSize sizeFromContents(ContentsType type, const QStyleOption* opt, const QSize& size,
                            const QWidget* w) const override
     {
