@@ -3,6 +3,7 @@
 #include "W32/addresses/addresslist.h"
 #include "W32/addresses/addressmask.h"
 #include "W32/addresses/addressutils.h"
+#include "W32/addresses/conditions.h"
 #include "W32/addresses/customergroups.h"
 #include "W32/addresses/references.h"
 #include "W32/articles/articlelist.h"
@@ -26,6 +27,7 @@ void registerBusinessFunctions()
     addresses::registerAddressReferences();
     addresses::registerAddressUtilities();
     addresses::registerCustomerGroups();
+    addresses::registerConditions();
     documents::registerDocumentEngine();
     openitems::registerOpenItems();
     statistics::registerStatistics();

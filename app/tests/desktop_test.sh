@@ -480,6 +480,27 @@ if openNamed "Adressen"; then
     else
         fail "$current: \"Aktionen\" → \"Neue Adresse\" opened no window"
     fi
+    # "Aktionen" → "Kunde" → "Konditionen": the customer conditions of the current address; value days
+    # typed, Esc saves and closes. "Aktionen" → "Lieferant" → "Konditionen": the supplier's.
+    current="Adressen/Konditionen"
+    if keysOpening "$list" alt+a k k; then
+        terms=$NEWEST
+        check screen "the conditions lie off the screen" onScreen "$terms"
+        picture "$terms" addresses_conditions
+        key Tab Tab Tab Tab Tab Tab Tab Tab Tab
+        typed "77"
+        key Escape
+        check esc "Esc does not close the conditions" until_ 5 isGone "$terms"
+        check store "typed value days are not stored" waitfor 10 holds ADRESSEN $'\t77\t'
+    else
+        fail "$current: \"Aktionen\" → \"Kunde\" → \"Konditionen\" opened no window"
+    fi
+    if keysOpening "$list" alt+a l k; then
+        picture "$NEWEST" addresses_conditions_supplier
+        closeByEsc "$NEWEST" || fail "$current: the supplier's conditions do not close"
+    else
+        fail "$current: \"Aktionen\" → \"Lieferant\" → \"Konditionen\" opened no window"
+    fi
     current="Adressen"
     closeByEsc "$list" || fail "$current: the list does not close"
 else
