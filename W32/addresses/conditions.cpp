@@ -161,6 +161,10 @@ std::shared_ptr<XbpZemDialog> openConditions(const Opening& o)
         return nullptr;
     }
     MskDisp(Value(mask));
+    // The top control keeps the focus when the menu or list that called gives it back to the list.
+    const std::string rights = GetKeyRights(o.rightsKey);
+    if (IsRight(rights, "K"))
+        focusOnceVisible(*d, xb::xbp::partFromValue(MskGetFirstget(Value(mask))));
     if (!o.hideOnClose)
         closeWrites(*d, alias);
     return d;

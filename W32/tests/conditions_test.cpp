@@ -458,4 +458,36 @@ TEST_F(Conditions, TheAddressMasksOptionsOpenTheWindows)
     EXPECT_TRUE(registered("2000_LKOND"));
 }
 
+// Tab runs down the window from the top control, also when the window opened from the list; what is typed
+// into the field reached and left is saved by Esc.
+TEST_F(Conditions, TabRunsDownAndEscSaves)
+{
+    openAddresses();
+    store("VALTAGE", Value(0.0));
+    zem::MskDisp(Value("2000"));
+    settle();
+    auto d = AuKond();
+    ASSERT_TRUE(d);
+    const std::string alias = aliasOf("2000_KOND");
+    settle();
+    const char* order[] = {"LKONDITION", "ZKONDITION", "SKTO1PCT", "SKTO1TAGE", "SKTO1FMON",
+                           "SKTO2PCT", "SKTO2TAGE", "ZLGTAGE", "VALTAGE"};
+    for (const char* next : order) {
+        press(xbp::appFocus(), Qt::Key_Tab);
+        Value org;
+        ASSERT_TRUE(xbp::appFocus());
+        xbp::appFocus()->getMember("OrgField", org);
+        ASSERT_EQ(org.toStr(), alias + "->" + next) << xbp::appFocus()->className();
+    }
+    QWindow* w = keytest::keyWindow(xbp::appFocus()->widget());
+    for (char c : std::string("77"))
+        QTest::keyClick(w, c);
+    settle();
+    EXPECT_EQ(shownText(get(d, "VALTAGE")), "77");
+    press(xbp::appFocus(), Qt::Key_Tab);
+    escape(d);
+    EXPECT_FALSE(registered("2000_KOND"));
+    EXPECT_DOUBLE_EQ(stored("VALTAGE").toNum(), 77);
+}
+
 }  // namespace

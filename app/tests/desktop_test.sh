@@ -481,21 +481,32 @@ if openNamed "Adressen"; then
         fail "$current: \"Aktionen\" → \"Neue Adresse\" opened no window"
     fi
     # "Aktionen" → "Kunde" → "Konditionen": the customer conditions of the current address; value days
-    # typed, Esc saves and closes. "Aktionen" → "Lieferant" → "Konditionen": the supplier's.
+    # typed and left, Esc saves and closes. "Aktionen" → "Lieferant" → "Konditionen": the supplier's. "Aktionen" is
+    # clicked: Alt+A is also "Ansicht"'s key, and each press goes to the next of the two.
     current="Adressen/Konditionen"
-    if keysOpening "$list" alt+a k k; then
+    actions() {
+        focusOn "$list"
+        read -r X Y W H <<<"${INSIDE[$list]}"
+        remember
+        xdotool mousemove $((X + 30)) $((Y + 10)) click 1
+        until_ 5 someMenus || return 1
+        key "$@"
+        nextWindows 10 && until_ 5 isActive "$NEWEST"
+    }
+    if actions k k; then
         terms=$NEWEST
+        check popup "a popup menu is left mapped" until_ 3 noMenus
         check screen "the conditions lie off the screen" onScreen "$terms"
         picture "$terms" addresses_conditions
         key Tab Tab Tab Tab Tab Tab Tab Tab Tab
         typed "77"
-        key Escape
+        key Tab Escape
         check esc "Esc does not close the conditions" until_ 5 isGone "$terms"
         check store "typed value days are not stored" waitfor 10 holds ADRESSEN $'\t77\t'
     else
         fail "$current: \"Aktionen\" → \"Kunde\" → \"Konditionen\" opened no window"
     fi
-    if keysOpening "$list" alt+a l k; then
+    if actions l k; then
         picture "$NEWEST" addresses_conditions_supplier
         closeByEsc "$NEWEST" || fail "$current: the supplier's conditions do not close"
     else
