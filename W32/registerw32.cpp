@@ -8,9 +8,11 @@
 #include "W32/addresses/references.h"
 #include "W32/articles/articlelist.h"
 #include "W32/articles/articlemask.h"
+#include "W32/articles/articlesets.h"
 #include "W32/articles/articleservices.h"
 #include "W32/articles/emptyentries.h"
 #include "W32/articles/references.h"
+#include "W32/articles/specialsales.h"
 #include "W32/articles/taxparams.h"
 #include "W32/documents/documents.h"
 #include "W32/openitems/openitems.h"
@@ -37,6 +39,8 @@ void registerBusinessFunctions()
     articles::registerArticleReferences();
     articles::registerArticleMask();
     articles::registerTaxParameters();
+    articles::registerSpecialSales();
+    articles::registerArticleSets();
     subscriptions::registerSubscriptions();
 }
 

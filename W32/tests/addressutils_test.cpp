@@ -37,27 +37,9 @@ protected:
         xb::callFunction("Adressen", xb::Args());
         settle();
     }
-    // Chooses an entry of the list window's menu bar as a click would; captions without their "~".
     static bool chooseMenu(const std::string& head, const std::string& entry)
     {
-        auto caption = [](Value v) {
-            std::string s = v.toStr();
-            std::erase(s, '~');
-            return s;
-        };
-        auto l = list();
-        for (int i = 1; l && l->menuBar() && i <= l->menuBar()->numItems(); ++i) {
-            auto sub = std::dynamic_pointer_cast<xbp::XbpMenuBase>(xbp::partFromValue(l->menuBar()->getItem(i)[0]));
-            if (!sub || caption(Value(sub->title)) != head)
-                continue;
-            for (int j = 1; j <= sub->numItems(); ++j)
-                if (caption(sub->getItem(j)[0]) == entry) {
-                    const bool chosen = sub->selectItem(j);
-                    settle();
-                    return chosen;
-                }
-        }
-        return false;
+        return Session::chooseMenu(list(), head, entry);
     }
     // The customer numbers of the address table, without the empty ones.
     static std::vector<std::string> customerNumbers(dbe::WorkArea& wa)

@@ -26,6 +26,7 @@
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/eventqueue.h"
 #include "platform/xbp/guithread.h"
+#include "platform/xbp/menu.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,29 @@ protected:
         QTest::keyClick(w, Qt::Key_Tab);
         settle();
         return xb::xbp::appFocus() != f;
+    }
+    // Chooses an entry of a window's menu bar as a click would; captions without their "~".
+    static bool chooseMenu(const std::shared_ptr<zem::XbpZemDialog>& window, const std::string& head,
+                           const std::string& entry)
+    {
+        auto caption = [](const Value& v) {
+            std::string s = v.toStr();
+            std::erase(s, '~');
+            return s;
+        };
+        for (int i = 1; window && window->menuBar() && i <= window->menuBar()->numItems(); ++i) {
+            auto sub = std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(
+                xb::xbp::partFromValue(window->menuBar()->getItem(i)[0]));
+            if (!sub || caption(Value(sub->title)) != head)
+                continue;
+            for (int j = 1; j <= sub->numItems(); ++j)
+                if (caption(sub->getItem(j)[0]) == entry) {
+                    const bool chosen = sub->selectItem(j);
+                    settle();
+                    return chosen;
+                }
+        }
+        return false;
     }
     static void click(const xb::xbp::PartRef& part)
     {

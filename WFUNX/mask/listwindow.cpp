@@ -315,13 +315,17 @@ void followParent(const ListDef& def, XbpZemDialog& d, const std::shared_ptr<Xbp
                        },
                        "{|| (cAlias)->" + own + " == (cOwner)->" + theirs + "}")),
                    parentValue, Value(d.self()));
+    const Value newRow(xb::makeBlock(
+        [alias, parentAlias, own, theirs](Args) {
+            putField(alias, own.c_str(), fieldOf(parentAlias, theirs.c_str()));
+            return Value();
+        },
+        "{|| (cAlias)->" + own + " := (cOwner)->" + theirs + "}"));
+    // Without a record mask the browse makes the new row itself (and opens its first cell).
     if (const std::string recordMask = recordMaskOf(def); !recordMask.empty())
-        MskNewFunc(Value(recordMask), Value(xb::makeBlock(
-                                              [alias, parentAlias, own, theirs](Args) {
-                                                  putField(alias, own.c_str(), fieldOf(parentAlias, theirs.c_str()));
-                                                  return Value();
-                                              },
-                                              "{|| (cAlias)->" + own + " := (cOwner)->" + theirs + "}")));
+        MskNewFunc(Value(recordMask), newRow);
+    else
+        b->m(TB::NewRecordfunc) = newRow;
     std::weak_ptr<XbpZemBrowse> weak = b;
     MskSetCodeblock(Value(def.parentMask), Value(xb::makeBlock(
                                                [weak](Args) {
@@ -499,6 +503,8 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
     if (def.ownColumns)
         d->m(ZM::ZEMLAstCols) = Value();
     ZemMskNew(*d, Value(), Value(), Value(), Value(), Value(), owner ? Value(owner) : Value());
+    if (call.beforeBrowse)
+        call.beforeBrowse(w);
 
     TbNewArgs t;
     t.tbProNr = Value(def.browse);
@@ -516,6 +522,8 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
         t.tbSearch = Value(def.searchFile);
     if (def.marks)
         t.selectArr = Value::array();
+    if (!def.history)
+        t.track = t.deleHistory = Value(false);
     w.browse = ZemTbNew(*d, t);
     auto b = XbpZemBrowse::of(w.browse);
     if (!b)

@@ -147,7 +147,8 @@ struct ListDef {
     // Controls after the last button of the bar, in this order.
     std::vector<BarControl> bar{};
     Editing editing = Editing::Mask;
-    std::array<const char*, 4> cells{};  // ListedCells: the fields, nullptr after the last
+    std::array<const char*, 6> cells{};  // ListedCells: the fields, nullptr after the last
+    bool history = true;                 // the tools popup offers the change tracking and the deletion history
     // Only rows whose scopeField starts with scopeValue; a new row gets scopeValue.
     const char* scopeField = nullptr;
     const char* scopeValue = nullptr;
@@ -159,7 +160,8 @@ struct ListDef {
     // A registered function the close calls after the list has closed (a reload of what it edits).
     const char* afterClose = nullptr;
     // A sub-list: the rows whose ownField equals parentField of the current row of the open list
-    // parentMask; it follows that list's cursor, and a new row gets the parent's value.
+    // parentMask; it follows that list's cursor, and a new row gets the parent's value (through the
+    // record mask's new-row function, or the browse's own without a record mask).
     const char* parentMask = nullptr;
     const char* parentField = nullptr;
     const char* ownField = nullptr;
@@ -204,6 +206,9 @@ struct ListCall {
     Value lookup{};
     // Runs after the browse is built and before it shows its first rows (columns of the screen's own).
     std::function<void(ListWindow&)> between{};
+    // Runs once the window and its tables are there, before the browse is built: what its columns read
+    // of the window (the cells' post blocks ZemPossibleGetPostBlocks).
+    std::function<void(ListWindow&)> beforeBrowse{};
 };
 
 // Opens the list window, or brings the open one to the front (then the result is empty). Empty also
