@@ -489,6 +489,21 @@ TEST_F(ArticleSets, TheSetsFollowTheListAndCloseWithIt)
     EXPECT_FALSE(window(kSetsMask));
     EXPECT_TRUE(zem::MskAliasget(Value(578)).isNil());
     EXPECT_EQ(openAreas(), beforeList) << "the work areas of both windows closed";
+
+    // Closed by its own Esc (its cell's editing ended by the first), then the list by its Esc.
+    open();
+    moveTo("1001");
+    ASSERT_TRUE(chooseMenu("Auswertungen", "Artikel-Sets"));
+    b = listOf(kSetsMask);
+    ASSERT_TRUE(b);
+    c = newRow();
+    typeInto(c, "1003", Qt::Key_Return);
+    press(c->editor(), Qt::Key_Escape);
+    press(b, Qt::Key_Escape);
+    EXPECT_FALSE(window(kSetsMask));
+    ASSERT_TRUE(list());
+    press(browse(), Qt::Key_Escape);
+    EXPECT_FALSE(list()) << "the list closes by Esc after its child";
 }
 
 // Without the parent list no window. With its own WArtikel area not to be opened (the table held

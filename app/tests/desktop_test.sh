@@ -560,16 +560,18 @@ article() {
 }
 articleIs() { [ "$(article "$1" "$2")" = "$3" ]; }
 
-# A window of the article list's menu "Auswertungen" (the entry's key): on the screen, Alt+N makes a row
-# whose cells take the steps ("key:NAME" a key, anything else typed), and the row appears in its table
-# (a line of the dump matching the pattern); its picture, then Esc.
+# A window of the article list's menu "Auswertungen" (the entry's key): on the screen, a click on "Neu"
+# makes a row whose cells take the steps ("key:NAME" a key, anything else typed), and the row appears in its table
+# (a line of the dump matching the pattern); Esc ends the editing; its picture, then Esc.
 cellRowByKeys() {
     local entry=$1 table=$2 pattern=$3 what=$4 name=$5 w step
     shift 5
     if keysOpening "$list" alt+a "$entry"; then
         w=$NEWEST
         check screen "\"${TITLE[$w]}\" lies off the screen: ${FRAME[$w]}" onScreen "$w"
-        key alt+n
+        # The bar's first button, "Neu".
+        read -r X Y W H <<<"${INSIDE[$w]}"
+        xdotool mousemove $((X + 18)) $((Y + 18)) click 1
         ask settle 500 10
         for step in "$@"; do
             if [[ $step == key:* ]]; then
@@ -580,6 +582,9 @@ cellRowByKeys() {
             fi
         done
         check store "$what is not stored" waitfor 10 holds "$table" "$pattern"
+        # The first Esc ends the cell's editing, the second closes the window.
+        key Escape
+        ask settle 500 10
         picture "$w" "$name"
         closeByEsc "$w" || fail "$current: the window does not close"
     else
@@ -628,12 +633,12 @@ if openNamed "Artikel"; then
     else
         fail "$current: the menu opened no window"
     fi
-    # "Auswertungen" → "Sonderverkäufe": the special sales of the article as a child of the list; Alt+N
+    # "Auswertungen" → "Sonderverkäufe": the special sales of the article as a child of the list; "Neu"
     # makes a sale dated today with its date cell open; Tab leaves it for the quantity, typed and stored.
     current="Artikel/Sonderverkäufe"
     cellRowByKeys s WAAUSV $'\t0000000204\t[0-9]\{8\}\t25\t' "a typed quantity of a special sale" \
         articles_special_sales key:Tab 25 key:Return
-    # "Auswertungen" → "Artikel-Sets": the components of the article; Alt+N opens the number cell of a new
+    # "Auswertungen" → "Artikel-Sets": the components of the article; "Neu" opens the number cell of a new
     # row, a number typed and Return store the component with its identity.
     current="Artikel/Artikel-Sets"
     cellRowByKeys a WARTSETS $'\t0000000204\t0000000202\t1002\t' "a typed component" articles_sets 1002 key:Return
