@@ -154,7 +154,7 @@ TEST_F(AddressList, OpensOnceWithItsTablesRightsMenusStatusRowAndRoleBoxes)
                 EXPECT_TRUE(!inner || inner->numItems() > 0) << sub->title << " → " << inner->title;
             }
         }
-    EXPECT_NE(std::find(menus.begin(), menus.end(), "~Ansicht"), menus.end()) << ::testing::PrintToString(menus);
+    EXPECT_NE(std::find(menus.begin(), menus.end(), "Ans~icht"), menus.end()) << ::testing::PrintToString(menus);
     // The status row with its filter cell; the search field proposes addresses.
     ASSERT_TRUE(filterCell());
     EXPECT_TRUE(l->m(ZM::Zemseekadvice).toBool());
@@ -245,7 +245,7 @@ TEST_F(AddressList, RoleBoxesFilterTheListAndMarkTheStatusRow)
     std::shared_ptr<xbp::XbpMenuBase> view;
     for (int i = 1; i <= l->menuBar()->numItems(); ++i)
         if (auto sub = std::dynamic_pointer_cast<xbp::XbpMenuBase>(xbp::partFromValue(l->menuBar()->getItem(i)[0]));
-            sub && sub->title == "~Ansicht")
+            sub && sub->title == "Ans~icht")
             view = sub;
     ASSERT_TRUE(view);
     ASSERT_EQ(view->numItems(), 1);

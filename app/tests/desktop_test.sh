@@ -482,7 +482,7 @@ if openNamed "Adressen"; then
     fi
     # "Aktionen" → "Kunde" → "Konditionen": the customer conditions of the current address; value days
     # typed and left, Esc saves and closes. "Aktionen" → "Lieferant" → "Konditionen": the supplier's. "Aktionen" is
-    # clicked: Alt+A is also "Ansicht"'s key, and each press goes to the next of the two.
+    # clicked here, the mouse's way to it (Alt+A is its key).
     current="Adressen/Konditionen"
     actions() {
         focusOn "$list"
