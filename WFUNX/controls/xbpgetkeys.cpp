@@ -15,6 +15,8 @@
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/stddialogs.h"
 
+#include <algorithm>
+
 namespace zem {
 
 namespace xbe = xb::xbe;
@@ -22,6 +24,75 @@ namespace xbe = xb::xbe;
 namespace {
 
 int marks(std::pair<int, int> m) { return std::abs(m.second - m.first); }
+
+bool numberChar(char c) { return (c >= '0' && c <= '9') || c == '-'; }
+
+int numberCharsBefore(const std::string& b, int i)
+{
+    return int(std::count_if(b.begin(), b.begin() + std::clamp(i, 0, int(b.size())), numberChar));
+}
+
+// Index of the n-th digit or sign (from 0) of a number's buffer, or -1.
+int nthNumberChar(const std::string& b, int n)
+{
+    for (int i = 0; i < int(b.size()); ++i)
+        if (numberChar(b[size_t(i)]) && n-- == 0)
+            return i;
+    return -1;
+}
+
+// Delete and Backspace in a number take out the digit (or sign) right or left of the caret, or those of the
+// marked range, as in a text; then the number shows as it will be stored, the caret beside the same digits.
+// The engine alone shifts only inside the group between two thousands marks and deletes nothing on a
+// leading blank, so Home and Delete left the number as it was. A number not moved in yet is cleared, as
+// the first digit typed would clear it.
+void deleteInNumber(xb::Get& g, bool forward, std::pair<int, int> marked)
+{
+    if (g.clear()) {
+        g.condClear();
+        return;
+    }
+    const std::string before = g.buffer();
+    const int size = int(before.size());
+    int keep = 0;  // digits left of the caret afterwards
+    if (marks(marked) > 1) {
+        const int from = std::min(marked.first, marked.second) - 1;
+        keep = numberCharsBefore(before, from);
+        // From the right, so that what is still to go keeps its place.
+        for (int k = std::min(std::max(marked.first, marked.second) - 1, size) - 1; k >= from && k >= 0; --k)
+            if (numberChar(before[size_t(k)])) {
+                g.setPos(k + 1);
+                g.del();
+            }
+    } else {
+        const int at = g.pos() - 1;
+        int k = -1;
+        if (forward) {
+            for (int i = std::max(at, 0); i < size && k < 0; ++i)
+                k = numberChar(before[size_t(i)]) ? i : -1;
+        } else {
+            for (int i = std::min(at, size) - 1; i >= 0 && k < 0; --i)
+                k = numberChar(before[size_t(i)]) ? i : -1;
+        }
+        if (k < 0)
+            return;
+        keep = numberCharsBefore(before, k);
+        g.setPos(k + 1);
+        g.del();
+    }
+    g.toDecPos();
+    const std::string after = g.buffer();
+    // A zero that stays in front of the decimals: the next Delete goes on behind it.
+    if (forward && after == before)
+        ++keep;
+    const int total = numberCharsBefore(after, int(after.size()));
+    if (total == 0)
+        g.home();
+    else if (keep < total)
+        g.setPos(nthNumberChar(after, keep) + 1);
+    else
+        g.setPos(nthNumberChar(after, total - 1) + 2);
+}
 
 // The dates of Alt+1 … Alt+5: first and last day of this and of the previous month, today.
 xb::Date dateKey(int key)
@@ -280,6 +351,9 @@ Value XbpGet::keyboard(int key)
     } else if (key == xbe::ctrlLetter('A')) {
         setMarked(1, int(xb::utf8Length(editBuffer())) + 1);
         setPos = false;
+    } else if ((key == xbe::K_BS || key == xbe::K_DEL) && get_->type() == 'N') {
+        if (changing())
+            deleteInNumber(*get_, key == xbe::K_DEL, marked);
     } else if (key == xbe::K_BS) {
         if (changing())
             get_->backSpace();

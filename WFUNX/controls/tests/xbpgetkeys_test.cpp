@@ -649,5 +649,58 @@ TEST_F(KeysTest, RandomKeysKeepFieldAndEngineInLine)
     }
 }
 
+// Delete and Backspace in a number with thousands marks: a number not moved in yet (Home keeps that) is
+// cleared; once the caret moved, they take out digits as in a text and the number shows as it will be stored.
+TEST_F(KeysTest, DeletionInANumber)
+{
+    struct Case {
+        const char* what;
+        bool insert;
+        std::vector<int> keys;
+        double after;
+        const char* shown;
+    };
+    const int home = xbe::K_HOME, del = xbe::K_DEL, bs = xbe::K_BS, left = xbe::K_LEFT, right = xbe::K_RIGHT,
+              end = xbe::K_END;
+    const std::vector<int> onTheTwo = {end, left, left, left, left};  // End stands on the last digit
+    auto then = [](std::vector<int> keys, std::initializer_list<int> more) {
+        keys.insert(keys.end(), more);
+        return keys;
+    };
+    const Case cases[] = {
+        {"Delete in a fresh number clears it", true, {del}, 0, ","},
+        {"Backspace in a fresh number clears it", true, {bs}, 0, ","},
+        {"Home, Delete clears it too", true, {home, del}, 0, ","},
+        {"a moved caret on a leading blank: the first digit", true, {home, right, del}, 234.5, "234,50"},
+        {"the same with the block cursor", false, {home, right, del}, 234.5, "234,50"},
+        {"Delete after Delete", true, {home, right, del, del}, 34.5, "34,50"},
+        {"the whole part deleted", true, {home, right, del, del, del, del}, 0.5, "0,50"},
+        {"on past the zero into the decimals", true, {home, right, del, del, del, del, del, del}, 0, ""},
+        {"a digit behind the thousands mark", true, then(onTheTwo, {del}), 134.5, "134,50"},
+        {"End, Backspace: the digit before the caret", true, {end, bs}, 1234, "1.234,00"},
+        {"Backspace goes left over the decimal mark", true, {end, bs, bs, bs}, 12, "12,00"},
+        {"Backspace over the thousands mark", true, then(onTheTwo, {bs}), 234.5, "234,50"},
+        {"Ctrl+A, Delete", true, {xbe::ctrlLetter('A'), del}, 0, ","},
+        {"Shift+End, Delete from the second digit", true, then(onTheTwo, {xbe::shift(end), del}), 1, "1,00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        price->SetData(Value(1234.5));
+        start(price, 1, c.insert);
+        for (int k : c.keys)
+            key(k);
+        EXPECT_EQ(price->m(GM::value).asNum(), c.after);
+        EXPECT_EQ(std::string(xb::alltrim(shownText(price))), c.shown);
+        EXPECT_EQ(price->Changed(), c.after != 1234.5);
+    }
+    // Typing goes on where the caret stands after a deletion.
+    price->SetData(Value(1234.5));
+    start(price, 1, false);
+    for (int k : then(onTheTwo, {del}))
+        key(k);
+    type("9");
+    EXPECT_EQ(price->m(GM::value).asNum(), 194.5);
+}
+
 }  // namespace
 }  // namespace formtest
