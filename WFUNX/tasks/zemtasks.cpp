@@ -1,6 +1,7 @@
 #include "WFUNX/tasks/zemtasks.h"
 
 #include "WFUNX/tasks/selections.h"
+#include "WFUNX/tasks/taskengine.h"
 
 #include "WFUNX/shell/threadaliases.h"
 #include "platform/dbe/dbe.h"
@@ -175,7 +176,8 @@ bool AnalyseInternalBlocks(MemberHolder& condition, const Value& seekKey, const 
         return true;
     bool found = false;
     xb::runGuarded([&] {
-        found = area->seek(seekKey);
+        // seek answers whether it ran; found() whether the key is there.
+        found = area->seek(seekKey) && area->found();
         return true;
     });
     if (!found)
@@ -250,6 +252,7 @@ void registerTaskClassFunctions()
     xb::registerFunction("ZemTbSelParameter", [](xb::Args) { return conditions; });
     xb::registerFunction("ZemSearch", [](xb::Args) { return search; });
     registerSelectionFunctions();
+    registerTaskEngineFunctions();
 }
 
 }  // namespace zem

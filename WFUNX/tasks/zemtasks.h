@@ -63,7 +63,8 @@ std::shared_ptr<MemberHolder> newZemSearch();
 // The class object of stored texts named name: Name():new() answers make().
 Value taskClass(std::string name, std::function<xb::ObjectRef()> make);
 
-// ZemTasks(), ZemDefSelParameter(), ZemTbSelParameter() and ZemSearch() for stored texts: class objects answering new().
+// ZemTasks(), ZemDefSelParameter(), ZemTbSelParameter() and ZemSearch() for stored texts: class objects answering
+// new(); the selection functions and the task engine.
 void registerTaskClassFunctions();
 
 }  // namespace zem

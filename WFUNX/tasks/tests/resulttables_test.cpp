@@ -69,14 +69,7 @@ protected:
         return e;
     }
     static std::vector<std::string> sel() { return dicttest::records(selTable(), {"REFERENZ", "UMSATZ"}); }
-    static std::vector<std::string> logLines()
-    {
-        std::vector<std::string> lines;
-        for (const std::string& r : dicttest::records(dicttest::path("RunError", "C"), {"ART", "MS_DOS", "DURCHF"}))
-            if (r.rfind("P|", 0) == 0)
-                lines.push_back(std::string(xb::alltrim(r.substr(2))));
-        return lines;
-    }
+    static std::vector<std::string> logLines() { return tasktest::logLines(); }
     static std::string today() { return xb::Date::today().toDtos(); }
 };
 

@@ -60,4 +60,14 @@ inline std::string task(const char* refNr, const std::vector<std::string>& field
     return "none";
 }
 
+// The event log's process lines ("P"), number and text joined by "|".
+inline std::vector<std::string> logLines()
+{
+    std::vector<std::string> lines;
+    for (const std::string& r : dicttest::records(dicttest::path("RunError", "C"), {"ART", "MS_DOS", "DURCHF"}))
+        if (r.rfind("P|", 0) == 0)
+            lines.push_back(std::string(xb::alltrim(r.substr(2))));
+    return lines;
+}
+
 }  // namespace tasktest
