@@ -35,5 +35,8 @@ fi
 if [ "$target" = threads_tsan_tests ]; then
   cmake --build "$build" -j "${OXA_TSAN_JOBS:-$(nproc)}" --target openitems_tsan_tests
   "${run[@]/#$binary/$build/W32/tests/openitems_tsan_tests}" '--gtest_filter=*Thread*:*TwoWorkAreas*'
+  # Task runs side by side over one table and one window.
+  cmake --build "$build" -j "${OXA_TSAN_JOBS:-$(nproc)}" --target tasks_tsan_tests
+  "${run[@]/#$binary/$build/WFUNX/tasks/tests/tasks_tsan_tests}" '--gtest_filter=*AtOnce*:*TwoTasks*:*Stopping*'
 fi
 echo "tsan: $target built in $((built - start)) s, $rounds rounds in $(($(date +%s) - built)) s"

@@ -1,6 +1,8 @@
 // Runs of the task engine: presets, exclusion, failures on the way, the result values, stopping, and the
 // window the tasks were started from.
+#include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/shell/memotext.h"
+#include "WFUNX/shell/winapi.h"
 #include "platform/mail/tests/smtp_server.h"
 #include "WFUNX/tasks/tests/enginefixture.h"
 
@@ -268,6 +270,66 @@ TEST_F(TaskEngineTest, ARequestedTaskMailsItsEndToTheUser)
     for (const std::string& l : logLines())
         logged = logged || l.find("Benutzer Ohne hat keine E-Mail-Adresse") != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+}  // namespace
+
+namespace {
+
+// A start from the task list over the module's list: the list's own start, the engine, the counts in the
+// task record, the window's status field cleared and the task list's refresh posted to it.
+TEST_F(TaskEngineTest, AStartFromTheListRunsToItsCounts)
+{
+    namespace xbp = xb::xbp;
+    using zem::TB;
+    using zem::XbpZemBrowse;
+    XbpZemBrowse::resetRegistry();
+    addTask("Z000000001", {{"Ort", "=", "BERLIN", "und"}, {"Umsatz", "<", "100"}}, "Berlin");
+    ASSERT_TRUE(zem::NeUse(Value("ADRTEST"), Value("ADRTEST")));
+    ASSERT_TRUE(zem::NeUse(Value("TAsks"), Value("TASKS"), Value("D")));
+    tasktest::goTask("Z000000001");
+
+    auto frame = std::make_shared<xbp::XbpDialog>();
+    frame->configure(nullptr, nullptr, {40, 40}, {760, 300}, {}, true);
+    ASSERT_TRUE(frame->create());
+    auto w = window();
+    w.dialog->m(zem::ZM::ZemMaske) = Value("2000");
+    auto makeBrowse = [&](int number, const char* alias, xbp::XbPoint pos) {
+        auto b = std::make_shared<XbpZemBrowse>();
+        b->m(TB::TBProNr) = Value(number);
+        b->m(TB::TbAlias) = Value(alias);
+        b->configure(frame->drawingArea(), nullptr, pos, {360, 250}, {}, true);
+        EXPECT_TRUE(b->create());
+        XbpZemBrowse::Register(b);
+        return b;
+    };
+    auto module = makeBrowse(2000, "ADRTEST", {10, 10});
+    module->m(TB::DialogObj) = Value(xb::ObjectRef(w.dialog));
+    module->m(TB::TbTasksobj) = Value(xb::ObjectRef(descriptor_));
+    auto list = makeBrowse(zem::kTaskListBrowse, "TASKS", {380, 10});
+
+    module->TbStartTask(Value(list->self()));
+    ASSERT_TRUE(waitFor([] { return zem::ZemDef().GetPointer(Value("Z000000001")) == 0; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(waitFor([] { return zem::runningJobs().empty(); }));
+    EXPECT_EQ(task("Z000000001", {"STATUS", "ANZAHL", "VANZAHL", "STATION"}), "OK|40.00|1000.00|" + zem::NetName());
+    EXPECT_EQ(resultRefs("Z000000001").size(), 40u);
+    EXPECT_EQ(w.status->captions().back(), std::string(15, ' '));
+    EXPECT_EQ(w.dialog->m(zem::ZM::ZemCounterSysTAsk).arrayLen(), 0u);
+
+    // The refresh of the task list waits in the list's queue as a block for its thread.
+    bool refresh = false;
+    xb::xbp::AppEventRec ev;
+    auto queue = xb::xbp::currentEventQueue();
+    while (!refresh && queue->take(ev, std::chrono::steady_clock::now()))
+        refresh = ev.event == zem::kTaskListRefreshEvent && ev.obj == std::static_pointer_cast<xb::Object>(list) && ev.mp1.isBlock();
+    EXPECT_TRUE(refresh);
+
+    for (auto* b : {&module, &list}) {
+        (*b)->Destroy();
+        b->reset();
+    }
+    frame->destroy();
+    XbpZemBrowse::resetRegistry();
 }
 
 }  // namespace
