@@ -35,8 +35,9 @@ fi
 if [ "$target" = threads_tsan_tests ]; then
   cmake --build "$build" -j "${OXA_TSAN_JOBS:-$(nproc)}" --target openitems_tsan_tests
   "${run[@]/#$binary/$build/W32/tests/openitems_tsan_tests}" '--gtest_filter=*Thread*:*TwoWorkAreas*'
-  # Task runs side by side over one table and one window.
+  # Task runs side by side over one table from one window (the cases without message boxes: a box is
+  # handed to the GUI thread through Qt, which ThreadSanitizer does not see).
   cmake --build "$build" -j "${OXA_TSAN_JOBS:-$(nproc)}" --target tasks_tsan_tests
-  "${run[@]/#$binary/$build/WFUNX/tasks/tests/tasks_tsan_tests}" '--gtest_filter=*AtOnce*:*TwoTasks*:*Stopping*'
+  "${run[@]/#$binary/$build/WFUNX/tasks/tests/tasks_tsan_tests}" '--gtest_filter=*AtOnce*'
 fi
 echo "tsan: $target built in $((built - start)) s, $rounds rounds in $(($(date +%s) - built)) s"

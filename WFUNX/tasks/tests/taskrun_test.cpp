@@ -205,24 +205,48 @@ TEST_F(TaskEngineTest, TwoTasksFromOneWindowShareTheStatusField)
     EXPECT_EQ(w.dialog->m(zem::ZM::ZemCounterSysTAsk).arrayLen(), 0u);
 }
 
-// Four tasks over the same table at once, each in its own thread with its own work areas.
+// The optimisation block is shown in the status field of the window's only task before the first record.
+TEST_F(TaskEngineTest, TheOptimisationIsShownBeforeTheRecords)
+{
+    auto d = descriptor();
+    d->set("TempIndexBlock", block("{|k, a| ValType(a) == 'C'}"));
+    addTask("O000000001", {{"Ort", "=", "BERLIN"}});
+    auto w = window();
+    runTask("O000000001", RunOptions().from(w.list).over(d));
+    EXPECT_EQ(task("O000000001", {"STATUS", "ANZAHL"}), "OK|200.00");
+    const auto captions = w.status->captions();
+    ASSERT_GE(captions.size(), 4u);
+    EXPECT_EQ(captions[0], "Optimierung");
+    EXPECT_EQ(captions[1], "");
+    EXPECT_EQ(captions[2], "1/  0%/1") << "record 1 is in Berlin";
+    EXPECT_EQ(w.status->colours(), (std::vector<int>{5, 5, -2}));
+}
+
+// Four tasks over the same table at once, each in its own thread with its own work areas; the fourth is
+// stopped from outside while the others run.
 TEST_F(TaskEngineTest, FourTasksOverOneTableAtOnce)
 {
     const char* refs[] = {"C000000001", "C000000002", "C000000003", "C000000004"};
     const char* towns[] = {"BERLIN", "HAMBURG", "MEI", "L ORIENT"};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 3; ++i)
         addTask(refs[i], {{"Ort", "=", towns[i], "und"}, {"Zaehler", "=", "x"}});
+    addTask(refs[3], {{"Ort", "=", towns[3], "und"}, {"Sperre", "=", "x"}});
+    probe().gateAt = 502;
     auto w = window();
     std::vector<zem::ZemThreadRef> jobs;
     for (const char* ref : refs)
         jobs.push_back(startTask(ref, RunOptions().from(w.list)));
+    ASSERT_TRUE(waitFor([] { return probe().atGate == 1; }, std::chrono::seconds(60)));
+    zem::TbStopThread(Value(refs[3]));
+    probe().gate->open();
     for (auto& j : jobs)
         ASSERT_TRUE(waitEnd(j));
     EXPECT_EQ(task(refs[0], {"STATUS", "ANZAHL"}), "OK|200.00");
     EXPECT_EQ(task(refs[1], {"STATUS", "ANZAHL"}), "OK|200.00");
     EXPECT_EQ(task(refs[2], {"STATUS", "ANZAHL"}), "OK|400.00");
-    EXPECT_EQ(task(refs[3], {"STATUS", "ANZAHL"}), "OK|200.00");
-    EXPECT_EQ(counted(), 1000);
+    EXPECT_EQ(task(refs[3], {"STATUS", "ANZAHL"}), "Abbruch|0.00");
+    EXPECT_EQ(jobs[3]->result().asNum(), -1);
+    EXPECT_EQ(counted(), 800);
     EXPECT_EQ(w.dialog->m(zem::ZM::ZemCounterSysTAsk).arrayLen(), 0u);
     EXPECT_EQ(w.status->captions().back(), std::string(15, ' '));
 }
