@@ -3,8 +3,10 @@
 #include "W32/addresses/addresslist.h"
 #include "W32/addresses/addressmask.h"
 #include "W32/addresses/addressutils.h"
+#include "W32/addresses/bankconnections.h"
 #include "W32/addresses/conditions.h"
 #include "W32/addresses/customergroups.h"
+#include "W32/addresses/extraaddresses.h"
 #include "W32/addresses/references.h"
 #include "W32/articles/articlelist.h"
 #include "W32/articles/articlemask.h"
@@ -30,6 +32,8 @@ void registerBusinessFunctions()
     addresses::registerAddressUtilities();
     addresses::registerCustomerGroups();
     addresses::registerConditions();
+    addresses::registerBankConnections();
+    addresses::registerExtraAddresses();
     documents::registerDocumentEngine();
     openitems::registerOpenItems();
     statistics::registerStatistics();

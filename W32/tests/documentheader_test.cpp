@@ -1,5 +1,5 @@
-// The customer on a document header, over the installation's addresses and conditions, a fixture table
-// of extra addresses and header tables of the fixture's own filed under their lists' slots: the customer
+// The customer on a document header, over the installation's addresses, conditions and extra addresses,
+// and header tables of the fixture's own filed under their lists' slots: the customer
 // number typed into a header mask's field and left with Tab (refused, accepted unchanged, or written
 // into the header with the customer's conditions and extra addresses), the header held by another
 // process, the condition transfer of browse 2525 and the credit-limit notice.
@@ -45,12 +45,6 @@ const dbe::Structure kHeaderFields{
     {"MITMWST", 'C', 1, 0},     {"OPLIMIT", 'N', 11, 2},   {"R_TEXTE", 'M', 10, 0},    {"B_TEXTE", 'M', 10, 0},
     {"A_TEXTE", 'M', 10, 0},    {"SUMME", 'N', 12, 2},     {"VERBREF", 'C', 10, 0},
 };
-// The extra addresses: owner key (the customer's identity and "L" or "R") and the address lines.
-const dbe::Structure kExtraFields{
-    {"DATAREFNR", 'C', 10, 0}, {"DATAREFNRK", 'C', 11, 0}, {"NAME", 'C', 40, 0},  {"VORNAME", 'C', 30, 0},
-    {"ZUSATZ", 'C', 40, 0},    {"ZUSATZII", 'C', 40, 0},   {"STRASSE", 'C', 40, 0}, {"PLZ", 'C', 8, 0},
-    {"ORT", 'C', 30, 0},       {"LCODE", 'C', 3, 0},
-};
 
 constexpr int kInvoices = 551, kCredits = 554, kDeliveries = 520;
 
@@ -71,7 +65,10 @@ protected:
         ASSERT_TRUE(NeUse(Value("Wopdeb")));
         items = dbe::Alias();
         focus(items, "WOPDEBDK");
-        extra = fixtureTable("AZADR", kExtraFields, {{"AZREF", "DATAREFNRK"}, {"AZADRREF", "DATAREFNR"}});
+        // The installation's extra addresses, in the owner-key order.
+        ASSERT_TRUE(NeUse(Value("AzAdr")));
+        extra = dbe::Alias();
+        focus(extra, "AZREF");
         headers['R'] = fixtureTable("WRECH", kHeaderFields, {});
         headers['G'] = fixtureTable("WGUT", kHeaderFields, {});
         headers['L'] = fixtureTable("WLSCH", kHeaderFields, {});

@@ -53,11 +53,10 @@ protected:
                              {"DATAREFNRN", 'C', 10, 0}, {"DATAREFNRA", 'C', 10, 0}, {"DATAREFNR2", 'C', 10, 0},
                              {"KUNR", 'C', 5, 0}, {"ARTNR", 'C', 15, 0}},
                             "");
-        extra = fixtureTable("AZADR",
-                             {{"DATAREFNR", 'C', 10, 0}, {"NAME", 'C', 40, 0}, {"ZUSATZ", 'C', 40, 0},
-                              {"STRASSE", 'C', 40, 0}, {"PLZ", 'C', 8, 0}, {"ORT", 'C', 30, 0},
-                              {"LCODE", 'C', 3, 0}},
-                             "AZADRREF");
+        // The installation's extra addresses.
+        ASSERT_TRUE(zem::NeUse(Value("AzAdr")));
+        extra = dbe::Alias();
+        focus(extra, "AZADRREF");
     }
 
     // A table of the test's own in the client's folder (with one tag on DATAREFNR when named), opened.

@@ -77,6 +77,7 @@ bool readDictTable(const std::string& alias, const std::string& table, DictTable
     std::string dir = xb::upperAscii(text(*wa, "DIR"));
     out.typ = typ.empty() ? "D" : typ;
     out.dir = dir.empty() ? "M" : dir;
+    out.codePage = codePageOfNumber(number(*wa, "CODEPAGE"));
 
     key = dictKey(table, 'F');
     if (seekGroup(*wa, key))
@@ -90,6 +91,8 @@ bool readDictTable(const std::string& alias, const std::string& table, DictTable
             out.tags.push_back({text(*wa, "INDNAME"), text(*wa, "INDEXKEY"), text(*wa, "BEZEICH")});
     return true;
 }
+
+xb::CodePage codePageOfNumber(int number) { return number == 1252 ? xb::CodePage::CP1252 : xb::CodePage::CP850; }
 
 bool isDataKind(const std::string& typ)
 {

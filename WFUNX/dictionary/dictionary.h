@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/dbe/structure.h"
+#include "platform/value/codepage.h"
 
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct DictTable {
     std::string description;  // Bezeich of the "@" record, trimmed
     std::string typ = "D";    // extension kind; blank read as "D"
     std::string dir = "M";    // directory kind; blank read as "M"
+    // The code page a new file of the table is written in (the "@" record's CodePage: 1252 for tables that
+    // come from Windows software, anything else 850).
+    xb::CodePage codePage = xb::CodePage::CP850;
     xb::dbe::Structure fields;  // the "F" records in dictionary order, as stored
     std::vector<DictTag> tags;  // the "I" records in dictionary order
 };
@@ -43,6 +47,9 @@ std::string dictionaryFor(const std::string& dirKind);
 // Reads a table's group from a dictionary open in the work area of alias (its controlling order the
 // dictionary tag). False when the table has no "@" record; the area's position is not kept.
 bool readDictTable(const std::string& alias, const std::string& table, DictTable& out);
+
+// The code page a CodePage value of the "@" record names: 1252 gives Windows-1252, anything else 850.
+xb::CodePage codePageOfNumber(int number);
 
 // Only kind "D" tables (blank Typ) carry the audit fields and DATAREFNR.
 bool isDataKind(const std::string& typ);

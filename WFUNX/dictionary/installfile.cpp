@@ -3,6 +3,7 @@
 #include "platform/dbe/tablefiles.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -224,6 +225,8 @@ DictTable dictTableOf(const InstallTable& table)
             std::string typ = xb::upperAscii(get("TYP")), dir = xb::upperAscii(get("DIR"));
             t.typ = typ.empty() ? "D" : typ;
             t.dir = dir.empty() ? "M" : dir;
+            const std::string cp = get("CODEPAGE");
+            t.codePage = codePageOfNumber(cp.empty() ? 0 : std::atoi(cp.c_str()));
         } else if (gen == "F") {
             t.fields.push_back({get("FELDNAME"), get("FELDTYP")[0], std::stoi(get("FELDLAENGE")),
                                 std::stoi(get("FELDDEZ"))});

@@ -195,8 +195,8 @@ struct Copier {
                bool withTags, std::string& why, size_t& lost)
     {
         xb::ErrorRef err;
-        // A rebuilt table keeps its code page; a new one gets the installation's.
-        xb::CodePage cp = source ? source->codePage() : xb::CodePage::CP850;
+        // A rebuilt table keeps its code page; a new one gets the dictionary's.
+        xb::CodePage cp = source ? source->codePage() : table.codePage;
         if (!dbe::createTable(work.table(), structure, err, cp)) {
             why = err ? err->message() : "cannot create " + work.table();
             return false;

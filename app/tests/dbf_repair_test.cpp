@@ -8,6 +8,7 @@
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
 #include "platform/testsupport/tempdir.h"
+#include "platform/value/text.h"
 
 #include <gtest/gtest.h>
 
@@ -443,6 +444,29 @@ TEST_F(DbfRepair, KilledInitCanBeRunAgain)
     for (auto& e : fs::directory_iterator(dir_))
         EXPECT_EQ(e.path().filename().string().find(".init"), std::string::npos) << "work folder left";
     EXPECT_EQ(runChild(OXATOOL, {"init", base}, {}).status, 1);
+}
+
+// The bank-code table of a new installation is a Windows table: header mark 0x03, names stored in
+// Windows-1252 and read back with their umlauts.
+TEST_F(DbfRepair, TheBankCodesAreAWindowsTable)
+{
+    const std::string base = file("base");
+    ASSERT_EQ(runChild(OXATOOL, {"init", base}, {}).status, 0);
+    std::string banks;
+    for (auto& e : fs::recursive_directory_iterator(base))
+        if (xb::upperAscii(e.path().filename().string()) == "BANKEN.DBF")
+            banks = e.path().string();
+    ASSERT_FALSE(banks.empty());
+    ChildRun info = tool({"info", banks});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("code page\t1252\n"), std::string::npos) << info.out;
+    ChildRun dump = tool({"dump", banks});
+    EXPECT_NE(dump.out.find("Sparkasse KölnBonn"), std::string::npos) << dump.out;
+    std::ifstream in(banks, std::ios::binary);
+    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(raw.size(), 32u);
+    EXPECT_EQ(static_cast<unsigned char>(raw[29]), 0x03) << "the header's code-page mark";
+    EXPECT_NE(raw.find("K\xF6lnBonn"), std::string::npos) << "ö as Windows-1252 stores it";
 }
 
 // A move journal left beside a table names only files beside it: a name that climbs out, an absolute one

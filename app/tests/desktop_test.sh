@@ -454,7 +454,7 @@ if openNamed "Adressen"; then
     # into its cell, Enter saves it and moves to the next group (BH), whose " Neuer Eintrag " creates the
     # next customer; the groups close and the address mask shows the new address.
     current="Adressen/Kundengruppen"
-    if keysOpening "$list" alt+a Return; then
+    if keysOpening "$list" alt+a n; then
         groups=$NEWEST
         check screen "the customer groups lie off the screen" onScreen "$groups"
         key Right Right Right Return
@@ -511,6 +511,62 @@ if openNamed "Adressen"; then
         closeByEsc "$NEWEST" || fail "$current: the supplier's conditions do not close"
     else
         fail "$current: \"Aktionen\" → \"Lieferant\" → \"Konditionen\" opened no window"
+    fi
+    # "Aktionen" → "Bankverbindung": the accounts of the current address; Alt+N, the account number and
+    # the bank code typed (leaving the code fills the bank's name), Ctrl+S saves, Esc closes mask and list.
+    current="Adressen/Bankverbindung"
+    if actions b; then
+        banks=$NEWEST
+        check popup "a popup menu is left mapped" until_ 3 noMenus
+        if keysOpening "$banks" alt+n; then
+            account=$NEWEST
+            typed "4711"
+            key Tab Tab Tab Tab
+            typed "37050198"
+            key Tab
+            key ctrl+s
+            check store "a typed account is not stored with its bank's name" \
+                waitfor 10 holds ABANKEN '4711.*37050198.Sparkasse KölnBonn'
+            picture "$account" addresses_bank_mask
+            closeByEsc "$account" || fail "$current: the account's mask does not close"
+        else
+            fail "$current: Alt+N opened no record mask"
+        fi
+        picture "$banks" addresses_bank_list
+        closeByEsc "$banks" || fail "$current: the accounts do not close"
+    else
+        fail "$current: \"Aktionen\" → \"Bankverbindung\" opened no window"
+    fi
+    # "Aktionen" → "Rechnungsanschriften": Alt+N makes an invoice address from the current address; the
+    # customer number 10002 typed into "Kunden-Nr. :" copies that customer's address, Ctrl+S saves, Esc
+    # closes. "Aktionen" → "Lieferanschriften": the delivery addresses.
+    current="Adressen/Rechnungsanschriften"
+    if actions r; then
+        extras=$NEWEST
+        check popup "a popup menu is left mapped" until_ 3 noMenus
+        if keysOpening "$extras" alt+n; then
+            extra=$NEWEST
+            typed "10002"
+            key Tab
+            key ctrl+s
+            check store "the customer's address is not copied into the invoice address" \
+                waitfor 10 holds AZADR 'R.*Hannelore.*Goethestraße 7'
+            picture "$extra" addresses_extra_mask
+            closeByEsc "$extra" || fail "$current: the invoice address's mask does not close"
+        else
+            fail "$current: Alt+N opened no record mask"
+        fi
+        picture "$extras" addresses_extra_list
+        closeByEsc "$extras" || fail "$current: the invoice addresses do not close"
+    else
+        fail "$current: \"Aktionen\" → \"Rechnungsanschriften\" opened no window"
+    fi
+    current="Adressen/Lieferanschriften"
+    if actions i; then
+        picture "$NEWEST" addresses_delivery_list
+        closeByEsc "$NEWEST" || fail "$current: the delivery addresses do not close"
+    else
+        fail "$current: \"Aktionen\" → \"Lieferanschriften\" opened no window"
     fi
     current="Adressen"
     closeByEsc "$list" || fail "$current: the list does not close"

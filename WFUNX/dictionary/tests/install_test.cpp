@@ -271,7 +271,17 @@ TEST_F(NewInstallation, AddressTablesWithTheirTags)
         {"WkUmsatz", "M", {"WKUKMOJA"}},
         {"Wopdeb", "M", {"WOPDEBDK", "WODRE", "WOPDEBRR"}},
         {"Orte", "C", {"ORTEPLZ", "ORTEORT"}},
+        {"Abanken", "M", {"ABANKREF"}},
+        {"AzAdr", "M", {"AZREF", "AZADRREF"}},
+        {"Banken", "C", {"BANKBLZ"}},
     });
+
+    // The bank codes are a Windows table: their names read back with umlauts, from bytes in Windows-1252.
+    ASSERT_TRUE(zem::NeUse(Value("Banken"), Value("BANKEN"), Value("C")));
+    EXPECT_EQ(xb::dbe::current()->codePage(), xb::CodePage::CP1252);
+    EXPECT_TRUE(xb::dbe::DbSeek(Value("37050198")));
+    EXPECT_EQ(xb::trimBlanks(xb::dbe::FieldGet("NAME").toStr()), "Sparkasse KölnBonn");
+    zem::NeUse(Value(), Value("BANKEN"));
 
     // Every role is among the demo addresses, and every demo town is in the town table.
     const std::string adressen = path("Adressen");
