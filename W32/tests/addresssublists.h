@@ -58,7 +58,7 @@ protected:
     {
         auto b = browseOf("2000");
         ASSERT_TRUE(b);
-        press(b, Qt::Key_Home, Qt::ControlModifier);
+        press(b, Qt::Key_PageUp, Qt::ControlModifier);
         for (int i = 0; i < 30 && stored("2000", "DATAREFNR") != ref; ++i)
             press(b, Qt::Key_Down);
         ASSERT_EQ(stored("2000", "DATAREFNR"), ref);

@@ -95,7 +95,7 @@ protected:
     {
         auto b = browseOf(list);
         ASSERT_TRUE(b);
-        press(b, Qt::Key_Home, Qt::ControlModifier);
+        press(b, Qt::Key_PageUp, Qt::ControlModifier);
         for (int i = 0; i < 10 && stored(list, "NAME") != name; ++i)
             press(b, Qt::Key_Down);
         ASSERT_EQ(stored(list, "NAME"), name);

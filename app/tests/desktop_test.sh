@@ -515,6 +515,13 @@ if openNamed "Adressen"; then
     # "Aktionen" → "Bankverbindung": the accounts of the current address; Alt+N, the account number and
     # the bank code typed (leaving the code fills the bank's name), Ctrl+S saves, Esc closes mask and list.
     current="Adressen/Bankverbindung"
+    # First to a bookshop by its name (the new customer above has none): Down and Enter on the first proposal.
+    focusOn "$list"
+    typed "Buchh"
+    until_ 5 someMenus || fail "$current: no proposals while a name is typed"
+    key Down Return
+    until_ 5 noMenus || fail "$current: the proposals stay open after Enter"
+    ask settle 700 10
     if actions b; then
         banks=$NEWEST
         check popup "a popup menu is left mapped" until_ 3 noMenus
