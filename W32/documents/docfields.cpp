@@ -1,6 +1,8 @@
 #include "W32/documents/docfields.h"
 
 #include "W32/documents/linescope.h"
+#include "WFUNX/registry/aliases.h"
+#include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/fieldcodec.h"
 #include "platform/dbe/filterplan.h"
@@ -76,6 +78,14 @@ dbe::WorkArea* areaOf(const Value& alias)
         return nullptr;
     const std::string name = xb::upperAscii(xb::alltrim(alias.asStr()));
     return name.empty() ? nullptr : dbe::areaByAlias(name);
+}
+
+dbe::WorkArea* parameterRecord() { return areaOf(Value(zem::ZemDef().getStr(zem::ZD::ValAlias))); }
+
+dbe::WorkArea* slotArea(const Value& browseNr, int slot)
+{
+    const Value alias = zem::MskAliasget(browseNr, Value(slot));
+    return alias.isString() ? areaOf(alias) : nullptr;
 }
 
 bool seekUnderTag(dbe::WorkArea& wa, const char* tag, const Value& key)

@@ -53,6 +53,10 @@ private:
 // The work area of an alias of the calling thread (trimmed, any case), nullptr when the value is no text or
 // no area is open under it.
 xb::dbe::WorkArea* areaOf(const Value& alias);
+// The client's parameter record (the application context's ValAlias), nullptr when none is open.
+xb::dbe::WorkArea* parameterRecord();
+// The area registered under a browse number's alias slot, nullptr when none is.
+xb::dbe::WorkArea* slotArea(const Value& browseNr, int slot);
 // Seeks key under the named tag whatever order controls the area (that order is given back afterwards);
 // true when found, the area standing on the record. False without the tag.
 bool seekUnderTag(xb::dbe::WorkArea& wa, const char* tag, const Value& key);

@@ -43,6 +43,7 @@ DocTotals::DocTotals() { reset(0); }
 void DocTotals::reset(double firstVatRate)
 {
     values_.clear();
+    goodsRows_.clear();
     for (const char* name : kAmounts)
         values_[key(name)] = Value(0.0);
     values_[key("V_DMwSt")] = Value(firstVatRate);

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace w32::documents {
 
@@ -39,8 +40,13 @@ public:
     // Adds to an amount.
     void add(std::string_view name, double amount) { set(name, Value(num(name) + amount)); }
 
+    // Which rows of V_KOntoArr a goods line made (by index): only these take further goods amounts. Kept
+    // beside the list, so that each row stays the three values posting books; empty after a reset.
+    std::vector<bool>& goodsRows() { return goodsRows_; }
+
 private:
     std::map<std::string, Value, std::less<>> values_;
+    std::vector<bool> goodsRows_;
 };
 
 // One run's set of totals, innermost on the calling thread's stack while the object lives. Runs end in the

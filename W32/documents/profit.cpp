@@ -1,9 +1,7 @@
 #include "W32/documents/profit.h"
 
 #include "W32/documents/docfields.h"
-#include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
-#include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/registry.h"
@@ -33,14 +31,6 @@ bool logicalOf(dbe::WorkArea* wa, const char* field)
 {
     return wa && docfield::getOr(*wa, field, Value()).toBool();
 }
-
-dbe::WorkArea* slotArea(const Value& browseNr, int slot)
-{
-    const Value alias = zem::MskAliasget(browseNr, Value(slot));
-    return alias.isString() ? areaOf(alias) : nullptr;
-}
-
-dbe::WorkArea* parameterRecord() { return areaOf(Value(zem::ZemDef().getStr(zem::ZD::ValAlias))); }
 
 bool switchOn(const char* field) { return xb::upperAscii(textOf(parameterRecord(), field)) == "J"; }
 

@@ -5,6 +5,7 @@
 #include "W32/documents/headerpanel.h"
 #include "W32/documents/lineappend.h"
 #include "W32/documents/lineeditor.h"
+#include "W32/documents/linepass.h"
 #include "W32/documents/lineedits.h"
 #include "W32/documents/linescope.h"
 #include "W32/documents/linetotals.h"
@@ -13,6 +14,7 @@
 #include "W32/documents/profit.h"
 #include "W32/documents/salesrow.h"
 #include "W32/documents/stock.h"
+#include "W32/documents/vatclasses.h"
 #include "platform/macro/registry.h"
 
 namespace w32::documents {
@@ -56,6 +58,8 @@ void registerDocumentEngine()
     registerSalesRowWriter();
     registerLineEditor();
     registerArticleEntry();
+    registerVatClassFunctions();
+    registerLinePass();
 }
 
 }  // namespace w32::documents

@@ -1,0 +1,28 @@
+// The pass over one sales document's lines that the print-and-post driver runs twice: in totals mode it
+// books every article line into the run's totals (WRechSummen), then the freight, the donations, both
+// cash-discount stages and the resolved footer text; in print mode it defines the line fields the
+// document forms print (the one definition of them) and prints each line as a table row.
+#pragma once
+
+#include "platform/value/value.h"
+
+namespace w32::documents {
+
+using xb::Value;
+
+// kind: the kind letter; lineAlias: the line table scoped to the document's lines; headerAlias: the header
+// standing on the document; job: the open report job (NIL or 0: totals mode); headerBrowseNr: the
+// document list, whose slots give the document key and the article table (slot 8).
+// Print mode answers 0, or the first print result other than 0 that is no page break: the walk stops
+// there, so a failed print is never taken for a printed document. Totals mode answers 0. The article
+// table walks in its order "WaAn" and is left in "WaDref".
+// Freight (invoices and credit notes) is split over the VAT classes by their net goods amounts, the cent
+// rest to the largest; without goods it goes to the primary class PRIMMWST (else the first line's).
+// The footer text (R_TEXTE, or the parameter record's; orders B_TEXTE) is stored resolved under the
+// header's lock; when the lock is refused (message 102) the totals stand and the text is not stored.
+double WpfRech(const Value& kind, const Value& lineAlias, const Value& headerAlias, const Value& job,
+               const Value& headerBrowseNr);
+
+void registerLinePass();
+
+}  // namespace w32::documents
