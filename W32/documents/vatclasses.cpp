@@ -81,17 +81,10 @@ void settleGross(DocTotals& t, bool vat)
     t.set("V_summeB", Value(cents(t.num("V_Summe") + t.num("V_Sumw1") + t.num("V_Sumw2"))));
 }
 
-// An advert line: its price from the advert fields, its VAT at rate 2 on the net.
+// An advert line: its net from the advert fields, its VAT at rate 2 on the net.
 void bookAdvert(DocTotals& t, dbe::WorkArea& line, dbe::WorkArea* params, std::string account, bool vat)
 {
-    const double base = cents(docfield::num(line, "GRUNDP1") + docfield::num(line, "GRUNDP2"));
-    const double discount1 = cents(base / 100 * docfield::num(line, "WRABATT"));
-    const double discount2 = cents(base / 100 * docfield::num(line, "SRABATT"));
-    const double price =
-        cents(base - discount1 - discount2 + docfield::num(line, "FZUSCHLAG") + docfield::num(line, "SONSTIGE"));
-    const double commission = cents((base - discount1 - discount2) / 100 * docfield::num(line, "APROVISION"));
-    const double exchange = cents((price - commission) / 100 * docfield::num(line, "ATAUSCH"));
-    const double net = cents(price - commission - exchange + docfield::num(line, "SONDER"));
+    const double net = advertNet(line);
     // Each advert line is billed with its own VAT, so that its row is what it adds to the sums.
     const double tax = vat ? cents(net / 100 * numOf(params, "MWST_2")) : 0;
     t.set("V_Summe", Value(cents(t.num("V_Summe") + net)));
@@ -152,6 +145,18 @@ std::string GetQuvelKto(const Value& code)
             return fieldOr(params, field.c_str(), Value("")).toStr();
         }
     return "0";
+}
+
+double advertNet(dbe::WorkArea& line)
+{
+    const double base = cents(docfield::num(line, "GRUNDP1") + docfield::num(line, "GRUNDP2"));
+    const double discount1 = cents(base / 100 * docfield::num(line, "WRABATT"));
+    const double discount2 = cents(base / 100 * docfield::num(line, "SRABATT"));
+    const double price =
+        cents(base - discount1 - discount2 + docfield::num(line, "FZUSCHLAG") + docfield::num(line, "SONSTIGE"));
+    const double commission = cents((base - discount1 - discount2) / 100 * docfield::num(line, "APROVISION"));
+    const double exchange = cents((price - commission) / 100 * docfield::num(line, "ATAUSCH"));
+    return cents(price - commission - exchange + docfield::num(line, "SONDER"));
 }
 
 double classNet(double gross, double rate) { return cents(gross * 100 / (100 + rate)); }
@@ -215,10 +220,11 @@ void WRechSummen(const Value& lineAlias, const Value& headerAlias, const Value& 
     bookRevenueRow(t, account, booked, costCentre, !donation && costCentre <= 9);
 }
 
-NetLine netLineOf(dbe::WorkArea& lines)
+NetLine netLineOf(dbe::WorkArea& lines, bool advertDocument)
 {
     NetLine l;
-    l.amount = cents(docfield::num(lines, "GESAMT"));
+    l.advert = advertDocument;
+    l.amount = advertDocument ? advertNet(lines) : cents(docfield::num(lines, "GESAMT"));
     l.code = docfield::num(lines, "MWST");
     l.booked = !docfield::get(lines, "PTEXT").toBool() && !xb::trimBlanks(docfield::get(lines, "ARTNR").toStr()).empty();
     l.donation = flagJ(docfield::getOr(lines, "SPENDE", Value("")));
@@ -237,7 +243,7 @@ std::vector<double> lineNets(std::span<const NetLine> lines, const Value& mitMwS
         if (!l.booked)
             continue;
         const int cls = l.donation ? -1 : vatClassOf(l.code);
-        if (!vat || l.donation || cls == 0) {
+        if (!vat || l.donation || l.advert || cls == 0) {
             nets[i] = l.amount;
             continue;
         }

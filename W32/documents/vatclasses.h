@@ -51,20 +51,27 @@ void bookRevenueRow(DocTotals& t, const std::string& account, double amount, dou
 // freight rows never are, and nothing merges into them.
 void WRechSummen(const Value& lineAlias, const Value& headerAlias, const Value& articleAlias);
 
-// A line as the totals see it: its stored amount, VAT code, and whether it is booked at all (an article
-// line with article number) and as a donation.
+// The net of an advert line from its advert fields (base amounts less both discounts, plus surcharge and
+// further amount, less commission and exchange, plus the extra amount), to the cent.
+double advertNet(xb::dbe::WorkArea& line);
+
+// A line as the totals see it: its stored amount (an advert line: its advert net), VAT code, and whether it
+// is booked at all (an article line with article number), as a donation or as an advert.
 struct NetLine {
     double amount = 0;
     double code = 0;
     bool booked = true;
     bool donation = false;
+    bool advert = false;
 };
-// The line read from the current record of a line table (GESAMT, MWST, PTEXT, ARTNR, SPENDE).
-NetLine netLineOf(xb::dbe::WorkArea& lines);
+// The line read from the current record of a line table (GESAMT, MWST, PTEXT, ARTNR, SPENDE; the advert
+// fields for a line of an advert document).
+NetLine netLineOf(xb::dbe::WorkArea& lines, bool advertDocument = false);
 
 // The net of each line, the share of the document's net it was booked with: on a document with VAT
 // (mitMwSt "J") the lines of a class are divided out one by one and rounded, the cent rest of the class
-// going to its largest line, so that they add up to the class's net; a donation's net is its amount; a
+// going to its largest line, so that they add up to the class's net; a donation's net is its amount, an
+// advert line's its advert net; a
 // line the totals do not book, or one of no class on a document with VAT, has net 0. Without VAT every
 // booked line's net is its amount. The rates are those the document was (or is) reckoned with: posting
 // passes the parameter record's, the statistics rebuild those archived with the document.

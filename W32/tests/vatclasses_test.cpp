@@ -306,12 +306,12 @@ const std::vector<Doc>& documents()
          {{{{"ARTNR", Value("ANZ-1")}, {"GRUNDP1", Value(1000.0)}, {"WRABATT", Value(10.0)},
             {"FZUSCHLAG", Value(50.0)}, {"APROVISION", Value(15.0)}, {"AKOST", Value(1.0)}},
            0,
-           0},
+           815.00},
           {{{"ARTNR", Value("ANZ-2")}, {"GRUNDP1", Value(200.0)}, {"GRUNDP2", Value(100.0)}, {"SRABATT", Value(5.0)},
             {"SONSTIGE", Value(20.0)}, {"APROVISION", Value(10.0)}, {"ATAUSCH", Value(2.0)}, {"SONDER", Value(7.5)},
             {"AKOST", Value(1.0)}},
            0,
-           0}},
+           278.47}},
          {{"V_Summ2", 1093.47}, {"V_Sumw2", 76.54}, {"V_Summe", 1093.47}, {"V_summeB", 1170.01},
           {"V_BetragOSkonto", 1170.01}, {"V_2BetragOSkonto", 1170.01}, {"V_SkontoBetrag_2", 1170.01}},
          {{"8300", 872.05, 1}, {"8300", 297.96, 1}},
@@ -407,20 +407,18 @@ TEST_F(VatClassesTest, DocumentsWithTotalsWorkedOutByHand)
             << "net + VAT = gross for the document";
         EXPECT_EQ(c("V_SkontoBetrag") + c("V_BetragOSkonto"), c("V_summeB"));
         EXPECT_EQ(c("V_2SkontoBetrag") + c("V_2BetragOSkonto"), c("V_summeB"));
-        if (d.advert)
-            continue;
         std::vector<NetLine> netLines;
         long long classGross[3] = {}, classNets[3] = {}, freeNets = 0;
         for (size_t i = 0; i < d.lines.size(); ++i) {
             area(lines).goTo(recs[i]);
-            netLines.push_back(netLineOf(area(lines)));
+            netLines.push_back(netLineOf(area(lines), d.advert));
         }
         const std::vector<double> nets = lineNets(netLines, get(header, "MITMWST"), 19, 7);
         ASSERT_EQ(nets.size(), d.lines.size());
         for (size_t i = 0; i < nets.size(); ++i) {
             EXPECT_EQ(cents(nets[i]), cents(d.lines[i].net)) << "net of line " << i + 1;
             const NetLine& l = netLines[i];
-            const int cls = vatClassOf(l.code);
+            const int cls = l.advert ? 2 : vatClassOf(l.code);
             if (l.booked && !l.donation && cls >= 0) {
                 classGross[cls] += cents(l.amount);
                 classNets[cls] += cents(nets[i]);
@@ -429,6 +427,11 @@ TEST_F(VatClassesTest, DocumentsWithTotalsWorkedOutByHand)
             }
         }
         const bool vat = get(header, "MITMWST").toStr() == "J";
+        if (d.advert) {
+            EXPECT_EQ(classNets[2], c("V_Summ2")) << "the advert nets add up to the class";
+            EXPECT_EQ(classNets[2], c("V_Summe"));
+            continue;
+        }
         EXPECT_EQ(classGross[0], c("V_Summ0"));
         EXPECT_EQ(classGross[1], c("V_Summ1") + (vat ? c("V_Sumw1") - c("V_sumwp1") : 0)) << "class 1 net + VAT";
         EXPECT_EQ(classGross[2], c("V_Summ2") + (vat ? c("V_Sumw2") - c("V_sumwp2") : 0)) << "class 2 net + VAT";
