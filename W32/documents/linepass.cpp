@@ -1,6 +1,7 @@
 #include "W32/documents/linepass.h"
 
 #include "W32/documents/docfields.h"
+#include "W32/documents/dockinds.h"
 #include "W32/documents/doctotals.h"
 #include "W32/documents/linescope.h"
 #include "W32/documents/placeholders.h"
@@ -247,7 +248,9 @@ double WpfRech(const Value& kindArg, const Value& lineAlias, const Value& header
                const Value& headerBrowseNr)
 {
     OXA_PROC("WPFRECH");
-    const char kind = kindArg.isString() && !kindArg.asStr().empty() ? char(std::toupper(kindArg.asStr()[0])) : ' ';
+    const char kind = kindArg.isString() && !kindArg.asStr().empty()
+                          ? char(std::toupper(static_cast<unsigned char>(kindArg.asStr()[0])))
+                          : ' ';
     const bool printing = job.isNumeric() && job.asNum() > 0;
     const int handle = printing ? int(job.asNum()) : 0;
     dbe::WorkArea* lines = areaOf(lineAlias);
@@ -269,7 +272,9 @@ double WpfRech(const Value& kindArg, const Value& lineAlias, const Value& header
     int result = 0, position = 0;
     double subtotal = 0;
     lines->goTop();
-    while (!key.empty() && !lines->eof() && docfield::get(*lines, "NUMMER").toStr().starts_with(key)) {
+    // Another list's number gives the freed lines' key, which no document's lines carry.
+    const bool document = !key.empty() && key != kFreedKey;
+    while (document && !lines->eof() && docfield::get(*lines, "NUMMER").toStr().starts_with(key)) {
         if (docfield::get(*lines, "PTEXT").toBool()) {
             if (printing) {
                 defineTextLine(handle, *lines, subtotal);

@@ -522,6 +522,21 @@ TEST_F(VatClassesTest, DonationRowsStayApart)
     EXPECT_EQ(cents(run.totals().num("V_summeB")), 4380);
 }
 
+// A list number that names no document list walks no lines, not even the freed ones it would scope.
+TEST_F(VatClassesTest, AnotherListsNumberBooksNoLine)
+{
+    setParams({});
+    setHeader({});
+    freeLines();
+    addLine("XXXXXX", 1, art("1001", 1, 11.90, 1));
+    scopeLines("XXXXXX");
+    TotalsRun run;
+    run.totals().resetForDocument();
+    EXPECT_EQ(WpfRech(Value("R"), Value(lines), Value(header), Value(), Value(9999)), 0);
+    EXPECT_EQ(run.totals().num("V_summeB"), 0);
+    EXPECT_EQ(run.totals().get("V_KOntoArr").arrayLen(), 0u);
+}
+
 // --- The footer text ---------------------------------------------------------------------------------------
 
 TEST_F(VatClassesTest, FooterTextStoredResolvedUnderTheHeadersLock)
