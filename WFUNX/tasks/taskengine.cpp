@@ -187,11 +187,10 @@ public:
                 prepareRows();
             if (!error_)
                 visit();
-            else
-                TbStopThread(key_);
             publish();
         }
         closeAll();
+        // A run that ended in error marks its own job as stopped.
         if (error_)
             TbStopThread(key_);
         if (!window_.isNil())
