@@ -520,6 +520,25 @@ TEST_F(AddressMask, TheOptionsButtonRunsOrPopsUpThePagesOptions)
             }
         }
         EXPECT_EQ(ran(), entries == 1 ? (std::vector<std::string>{"7020108", "7020109"}) : std::vector<std::string>{});
+        // Alt+O in a field of the page does what the button does, once; on the first page, which has no
+        // options, nothing.
+        ran().clear();
+        clickTab(p[3]);
+        ASSERT_TRUE(xbp::appFocus());
+        press(xbp::appFocus(), Qt::Key_O, Qt::AltModifier);
+        if (entries == 2) {
+            auto menu = std::dynamic_pointer_cast<xbp::XbpMenu>(xbp::partFromValue(p[3]->TabOptions));
+            ASSERT_TRUE(menu);
+            EXPECT_TRUE(menu->isPoppedUp()) << "Alt+O pops the menu up";
+            menu->widget()->close();
+            settle();
+        }
+        EXPECT_EQ(ran(), entries == 1 ? std::vector<std::string>{"7020109"} : std::vector<std::string>{});
+        clickTab(p[0]);
+        ran().clear();
+        press(fieldOn("NAME"), Qt::Key_O, Qt::AltModifier);
+        EXPECT_TRUE(ran().empty());
+        ASSERT_TRUE(mask());
         press(browse(), Qt::Key_Escape);
         ASSERT_FALSE(list());
     }

@@ -4,6 +4,7 @@
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/mask/binding.h"
+#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
@@ -37,6 +38,7 @@ using xb::Args;
 namespace {
 
 constexpr int kButtonStep = 25;
+constexpr const char* kOptionsTip = "Optionen/Eigenschaften   ALT+O";
 
 std::atomic<long long> g_jobStopBoundMs{5000};
 
@@ -171,7 +173,7 @@ void ZemGenDialogButton(XbpZemDialog& d, const Value& alias, const Value& rights
     if (!d.m(ZM::OptionsMenue).isNil()) {
         x += kButtonStep;
         std::shared_ptr<xbp::XbpPushButton> options;
-        options = ZemMaskButton(d, maskbmp::Options, "Optionen/Eigenschaften   ALT+O", xbe::GROUP_END, x, y,
+        options = ZemMaskButton(d, maskbmp::Options, kOptionsTip, xbe::GROUP_END, x, y,
                          ZemWindowBlock(d, "{|| oDlg:ZemMenueOptQuickStart(oButton)}",
                                      [](XbpZemDialog& w, Args a) {
                                          // The activate slot hands the button as its third argument.
@@ -381,6 +383,23 @@ void ZemDispRootDetails(XbpZemDialog& d, const Value& browse)
         xb::evalBlock(block);
 }
 
+namespace {
+
+// The window's own options button: the one a mask keeps in its options member, else the one of its
+// button row.
+std::shared_ptr<xbp::XbpPushButton> optionsButtonOf(XbpZemDialog& d)
+{
+    if (auto b = std::dynamic_pointer_cast<xbp::XbpPushButton>(xbp::partFromValue(d.m(ZM::OptionsMenue))))
+        return b;
+    if (d.drawingArea())
+        for (const auto& c : d.drawingArea()->childList())
+            if (auto b = std::dynamic_pointer_cast<xbp::XbpPushButton>(c); b && b->toolTipText() == kOptionsTip)
+                return b;
+    return nullptr;
+}
+
+}  // namespace
+
 Value ZemChkKeys(XbpZemDialog& d, int key)
 {
     const int id = d.name();
@@ -402,6 +421,17 @@ Value ZemChkKeys(XbpZemDialog& d, int key)
             break;
         }
     }
+    // Alt+O presses the window's own options button, as its tip says, rather than the options of the list
+    // the mask belongs to; a disabled button (a page without options) does nothing.
+    if (key == barkey::AltO)
+        if (auto button = optionsButtonOf(d)) {
+            std::weak_ptr<xbp::XbpPushButton> weak = button;
+            return Value(xb::makeBlock([weak](xb::Args) {
+                if (auto b = weak.lock(); b && b->isEnabled() && b->isVisible())
+                    b->post(xbe::P_Activate);
+                return Value();
+            }));
+        }
     // A list's own keys (Alt+M, Alt+L, Esc …) act wherever the focus is in its window, in its search field
     // too; Enter stays with the control that has the focus.
     if (auto tb = XbpZemBrowse::of(d.m(ZM::ZemTbObject)); tb && key != xbe::K_ENTER)

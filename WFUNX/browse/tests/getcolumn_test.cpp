@@ -158,12 +158,16 @@ TEST_F(GetColumnTest, TypingAfterEnterReplacesTheText)
     activate();
     struct Case {
         const char* what;
-        int move;  // a key before typing, 0 for none
+        std::vector<int> keys;  // before typing
         const char* shown;
     } cases[] = {
-        {"typed at once: replaced", 0, "Neu"},
-        {"after End: appended", xbe::K_END, "P01Neu"},
-        {"after Home: put before", xbe::K_HOME, "NeuP01"},
+        {"typed at once: replaced", {}, "Neu"},
+        {"after End: appended", {xbe::K_END}, "P01Neu"},
+        {"after Home: put before", {xbe::K_HOME}, "NeuP01"},
+        // The marking keys belong to the open cell.
+        {"Ctrl+A: replaced", {xbe::K_END, xbe::ctrlLetter('A')}, "Neu"},
+        {"Shift+End: replaced", {xbe::K_HOME, xbe::shift(xbe::K_END)}, "Neu"},
+        {"Shift+Home: replaced", {xbe::K_END, xbe::shift(xbe::K_HOME)}, "Neu"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,8 +179,9 @@ TEST_F(GetColumnTest, TypingAfterEnterReplacesTheText)
         auto col = column(b, 1);
         ASSERT_TRUE(col->isOpen());
         EXPECT_EQ(buffer(col), "P01");
-        if (c.move)
-            key(c.move);
+        for (int k : c.keys)
+            key(k);
+        ASSERT_TRUE(col->isOpen());
         type("Neu");
         EXPECT_EQ(buffer(col), c.shown);
         key(xbe::K_ESC);
