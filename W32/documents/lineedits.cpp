@@ -50,6 +50,9 @@ void freeCurrentLine(dbe::WorkArea& lines)
         lines.seek(Value(key));
 }
 
+bool removeCurrentLine(int nr, const DocKind& kind, const std::string& header, dbe::WorkArea& head,
+                       const std::string& lineAlias, dbe::WorkArea& lines);
+
 // How message 115 names the line.
 std::string lineNaming(dbe::WorkArea& lines, bool textLine)
 {
@@ -96,16 +99,47 @@ bool WposDelete(const Value& browse, const Value&, const Value& headerBrowseNrAr
     dbe::WorkArea* head = areaOf(header);
     if (!kind || !lines || lines->eof() || !head || head->eof())
         return false;
-    const std::string ref = xb::trimBlanks(docfield::getOr(*lines, "DATAREFNRA", Value("")).toStr());
     const bool textLine = docfield::getOr(*lines, "PTEXT", Value(false)).toBool();
-    const bool stockLine = !textLine && docfield::getOr(*lines, "LAGER", Value(false)).toBool();
     const Value list = zem::Tbget(Value(nr));
-    const Value articleSlot = zem::MskAliasget(Value(nr), Value(zem::slot::WArtikel));
-    const std::string articleAlias = trimmed(articleSlot);
 
     if (!zem::Mess_Jn(Value(zem::msg::DeleteQuestion), false, Value(lineNaming(*lines, textLine)), true))
         return false;
     WposGetEnd(browse, Value(false), Value(false));
+    const bool done = removeCurrentLine(nr, *kind, header, *head, lineAlias, *lines);
+    if (auto b = zem::XbpZemBrowse::of(list))
+        b->refreshCurrent();
+    return done;
+}
+
+bool deleteDocumentLines(int nr)
+{
+    const DocKind* kind = kindOfBrowse(nr);
+    const std::string header = kind ? headerAlias(*kind, nr) : std::string();
+    const std::string lineAlias = trimmed(zem::MskAliasget(Value(nr), Value(zem::slot::WPosten)));
+    dbe::WorkArea* lines = areaOf(lineAlias);
+    dbe::WorkArea* head = areaOf(header);
+    if (!kind || !lines || !head || head->eof())
+        return false;
+    const std::string key = documentKey(*kind, header);
+    // Each line freed leaves the seek on the next one of the document.
+    while (lines->seek(Value(key)) && !lines->eof() && docfield::get(*lines, "NUMMER").toStr() == key)
+        if (!removeCurrentLine(nr, *kind, header, *head, lineAlias, *lines))
+            return false;
+    return true;
+}
+
+namespace {
+
+// Deletes the current line of the document: its stock back, the line freed, the header's totals
+// following. False with nothing changed when a lock is refused, the document is being posted or a step
+// fails (message 2052).
+bool removeCurrentLine(int nr, const DocKind& kind, const std::string& header, dbe::WorkArea& head,
+                       const std::string& lineAlias, dbe::WorkArea& lines)
+{
+    const std::string ref = xb::trimBlanks(docfield::getOr(lines, "DATAREFNRA", Value("")).toStr());
+    const bool textLine = docfield::getOr(lines, "PTEXT", Value(false)).toBool();
+    const bool stockLine = !textLine && docfield::getOr(lines, "LAGER", Value(false)).toBool();
+    const std::string articleAlias = trimmed(zem::MskAliasget(Value(nr), Value(zem::slot::WArtikel)));
 
     // Only a line that moved stock gives it back, with the weight it brought to the header.
     const int direction = stockLine ? stockDirection(nr) : 0;
@@ -114,18 +148,18 @@ bool WposDelete(const Value& browse, const Value&, const Value& headerBrowseNrAr
     DocumentLocks locks;
     if (!locks.acquire(header, withArticle ? articleAlias : std::string(), lineAlias))
         return false;
-    const char* field = stockField(docfield::getOr(*head, "DLAGER", Value(0)).toNum());
-    const RecordSnapshot line(*lines, {"NUMMER"});
-    const RecordSnapshot totals(*head, {"SUMME", "GEWICHT"});
+    const char* field = stockField(docfield::getOr(head, "DLAGER", Value(0)).toNum());
+    const RecordSnapshot line(lines, {"NUMMER"});
+    const RecordSnapshot totals(head, {"SUMME", "GEWICHT"});
     const RecordSnapshot stock = withArticle ? RecordSnapshot(*articles, {field}) : RecordSnapshot();
     std::string why;
     const bool done = xb::runGuarded(
         [&] {
             double weight = 0;
             if (withArticle)
-                weight = giveStockBack(*lines, *articles, field, direction);
-            freeCurrentLine(*lines);
-            updateHeaderTotals(*head, *lines, documentKey(*kind, header), weight);
+                weight = giveStockBack(lines, *articles, field, direction);
+            freeCurrentLine(lines);
+            updateHeaderTotals(head, lines, documentKey(kind, header), weight);
             return true;
         },
         &why);
@@ -138,10 +172,10 @@ bool WposDelete(const Value& browse, const Value&, const Value& headerBrowseNrAr
     locks.release();
     if (done && withArticle)
         refreshArticleList();
-    if (auto b = zem::XbpZemBrowse::of(list))
-        b->refreshCurrent();
     return done;
 }
+
+}  // namespace
 
 Value WposwriteData(const Value& fieldExpr, const Value& value, const Value& lineAliasArg, const Value& headerBrowseNr)
 {

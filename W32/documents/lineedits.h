@@ -17,6 +17,12 @@ using xb::Value;
 bool WposDelete(const Value& browse, const Value& window, const Value& headerBrowseNr, const Value& lineAlias,
                 const Value& headerAlias);
 
+// Deletes every line of the current document of the list with this browse number without asking: each
+// line as WposDelete deletes it (stock back, freed, the header's totals following). False when the list
+// is not open or a line could not go (a refused lock, a document being posted, a failed step): the lines
+// not reached stay.
+bool deleteDocumentLines(int headerBrowseNr);
+
 // Frees the current line of lineAlias (its key becomes "XXXXXX") under its lock and places the cursor
 // on the line before it in the same document, else on the first remaining line of the document (the end
 // of the scope when none is left). False, with the line unchanged, when its lock is refused.

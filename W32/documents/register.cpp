@@ -2,6 +2,8 @@
 
 #include "W32/documents/articleentry.h"
 #include "W32/documents/customercheck.h"
+#include "W32/documents/doclists.h"
+#include "W32/documents/doctexts.h"
 #include "W32/documents/headerpanel.h"
 #include "W32/documents/lineappend.h"
 #include "W32/documents/lineeditor.h"
@@ -60,6 +62,8 @@ void registerDocumentEngine()
     registerArticleEntry();
     registerVatClassFunctions();
     registerLinePass();
+    registerDocumentLists();
+    registerDocumentTexts();
 }
 
 }  // namespace w32::documents

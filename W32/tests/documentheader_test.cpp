@@ -95,6 +95,9 @@ protected:
                                     std::initializer_list<std::pair<const char*, const char*>> tags)
     {
         const std::string path = zem::GenFname(name);
+        // The installation's own table of that name goes with its index.
+        std::filesystem::remove(std::filesystem::path(path).replace_extension(".cdx"));
+        std::filesystem::remove(std::filesystem::path(path).replace_extension(".CDX"));
         EXPECT_TRUE(dbe::DbCreate(path, fields)) << path;
         if (tags.size()) {
             EXPECT_TRUE(dbe::DbUseArea(true, "FOXCDX", path, "NEWTABLE", false, false));

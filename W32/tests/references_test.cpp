@@ -63,6 +63,9 @@ protected:
     static std::string fixtureTable(const char* name, const dbe::Structure& fields, const char* tag)
     {
         const std::string path = zem::GenFname(name);
+        // The installation's own table of that name goes with its index.
+        std::filesystem::remove(std::filesystem::path(path).replace_extension(".cdx"));
+        std::filesystem::remove(std::filesystem::path(path).replace_extension(".CDX"));
         EXPECT_TRUE(dbe::DbCreate(path, fields)) << path;
         if (*tag) {
             EXPECT_TRUE(dbe::DbUseArea(true, "FOXCDX", path, "NEWTABLE", false, false));

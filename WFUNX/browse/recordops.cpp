@@ -171,7 +171,7 @@ bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
     const uint32_t source = recNoArg.isNumeric() && recNoArg.asNum() > 0 ? uint32_t(recNoArg.asNum()) : 0;
     const bool copy = source != 0;
     bool result = false;
-    bool appended = false, finished = false;
+    bool appended = false, finished = false, refused = false;
     uint32_t fresh = 0;
     std::vector<Made> made;
     const std::string area = alias();
@@ -222,8 +222,14 @@ bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
             CopyRec(Value(area), Value(kCopyMarkField), Value(double(source)));
             NeCommit(Value(area));
         }
-        if (newFunc.isBlock())
-            xb::evalBlockWith(newFunc, Value(), Value(copy));
+        // A new-record block answering false refused the row and has said why: the row goes again.
+        if (newFunc.isBlock()) {
+            const Value answer = xb::evalBlockWith(newFunc, Value(), Value(copy));
+            if (answer.isLogical() && !answer.asBool()) {
+                refused = true;
+                return;
+            }
+        }
         if (m(TB::NewRecordfunc).isBlock())
             xb::evalBlock(m(TB::NewRecordfunc));
         if (copy) {
@@ -262,7 +268,7 @@ bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
         }
         result = true;
     });
-    if (!ran) {
+    if (!ran || refused) {
         if (appended && !finished) {
             // No half-made copy stays: the new record and the dependents made so far go again.
             if (dbe::WorkArea* wa = dbe::areaByAlias(area)) {
@@ -279,7 +285,8 @@ bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
             if (isCreated())
                 refreshStable();
         }
-        Mess(Value(recmsg::NewFailed));
+        if (!refused)
+            Mess(Value(recmsg::NewFailed));
         result = false;
     }
     return result;

@@ -144,6 +144,7 @@ const PageDef& applicationPage()
         p.rows.push_back(checkBox("Rohgewinn nach Provision :", "RohAbzProv"));
         p.rows.push_back(checkBox("Vertreterprovision :", "VerProv"));
         p.rows.push_back(checkBox("Provision vom Rohgewinn :", "VprovRoh"));
+        p.rows.push_back(checkBox("Rechnungskopf drucken :", "RGKopf"));
         return p;
     }();
     return page;

@@ -187,6 +187,28 @@ TEST_F(RecordNew, AnErrorAfterTheFirstDependentCopyTakesEverythingBack)
     EXPECT_EQ(dbe::Alias(), "AUFTRAG") << "the selected area is given back";
 }
 
+// A new-record block answering false refuses the row (a number that could not be drawn): the row goes
+// again, no history is written, and the list adds no message to the block's own.
+TEST_F(RecordNew, ARowTheNewRecordBlockRefusesGoesAgainQuietly)
+{
+    zem::MskRegister("700M", {});
+    zem::MskNewFunc(Value("700M"), Value(xb::makeBlock([](xb::Args) { return Value(false); })));
+    auto b = browse("AUFTRAG");
+    const auto before = rows("AUFTRAG", {"NR", "NAME"});
+    shown.clear();
+    EXPECT_FALSE(b->TbRecordNew(Value("700M")));
+    auto after = rows("AUFTRAG", {"NR", "NAME"});
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after.back().front(), '*') << "the appended row is deleted";
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+    EXPECT_TRUE(history().empty());
+    dbe::WorkArea* wa = dbe::areaByAlias("AUFTRAG");
+    EXPECT_FALSE(wa->isLocked(wa->lastRec()));
+    // A block answering nothing (NIL) keeps its row.
+    zem::MskNewFunc(Value("700M"), Value(xb::makeBlock([](xb::Args) { return Value(); })));
+    EXPECT_TRUE(b->TbRecordNew(Value("700M")));
+}
+
 TEST_F(RecordNew, ANewRecordOnAHeaderSortGoesBackToTheFirstIndex)
 {
     auto b = browse("AUFTRAG");

@@ -1,0 +1,501 @@
+// The invoice and credit-note lists, driven by keys: each opens once with its tables, header mask and
+// footer; a new document is numbered with the focus in the customer field (a refused number leaves no
+// row); the customer, warehouse and revenue fields store what they should; the delete takes the lines'
+// stock back first; the texts are filled and shown in their windows.
+#include "W32/documents/doclists.h"
+#include "W32/documents/dockinds.h"
+#include "W32/documents/lineeditor.h"
+#include "W32/documents/doctexts.h"
+#include "W32/documents/stock.h"
+#include "W32/tests/docfixture.h"
+#include "W32/tests/maskrows.h"
+#include "WFUNX/browse/getcolumn.h"
+#include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/records.h"
+#include "WFUNX/testsupport/heldelsewhere.h"
+#include "platform/dbe/order.h"
+#include "platform/macro/macro.h"
+#include "platform/value/block.h"
+#include "platform/value/date.h"
+#include "platform/value/text.h"
+
+#include <QFileInfo>
+
+namespace w32test {
+namespace {
+
+namespace dbe = xb::dbe;
+namespace xbp = xb::xbp;
+namespace slot = zem::slot;
+using namespace w32::documents;
+using Rows = std::vector<std::string>;
+
+// The demo article 1001, which moves stock.
+constexpr const char* kNovel = "0000000201";
+// The demo customer the cases invoice (invoices take customer numbers from 20000 on).
+constexpr const char* kCustomerRef = "0000000101";
+constexpr const char* kCustomer = "20001";
+
+struct TableSlot {
+    int slot;
+    const char* table;
+    const char* dir = nullptr;
+};
+
+struct ListCase {
+    int nr;
+    const char* function;
+    const char* title;
+    const char* numberField;
+    std::vector<TableSlot> tables;
+    Rows rows;
+};
+
+const ListCase kInvoiceCase{
+    551,
+    "Wrechnung",
+    "Rechnungen",
+    "RECHNUNG",
+    {{2, "Wrech"}, {27, "Adressen"}, {9, "WopDeb"}, {11, "Whrepos"}, {10, "AKondVor", "D"}, {36, "AZAdr"},
+     {26, "WKumsatz"}, {7, "WPosten"}, {8, "WArtikel", "G"}, {21, "WTxtSp"}},
+    {"Bemerkung :|RECHTEXT:50:", "Projekt Nr. :|PROJEKTNR:10:", "", "Pakete :|PAKETE:3:999",
+     "Gewicht (gr.) :|GEWICHT:12:@Z 99,999,999.99", "Versandkosten :|VERSANDDM:12:@Z 99,999,999.99", "",
+     "Lager :|<DLAGER>", "Sonderverkauf :|[SONDERVK]", "Erlöskonto :|<AERLKTO>", "", "vom :|IBESTLDAT:10:",
+     "Ihre Bestellung :|IBESTELL:50:", "Lieferdatum :|LIEFDATUM:10:", "Rechnungsdatum :|DATUM:10:",
+     "Kunden-Nr. :|KUNR:5:99999", "Rechnungs-Nr. :|RECHNUNG:6:"}};
+const ListCase kCreditCase{
+    554,
+    "WGut",
+    "Gutschriften",
+    "GUTSCHRIFT",
+    {{20, "Wgut"}, {27, "Adressen"}, {9, "WopDeb"}, {36, "AZAdr"}, {11, "Whrepos"}, {10, "AKondVor", "D"},
+     {26, "WKumsatz"}, {7, "WPosten"}, {8, "WArtikel", "G"}, {21, "WTxtSp"}},
+    {"Bemerkung :|GUTTEXT:50:", "Projekt Nr. :|PROJEKTNR:10:", "", "Pakete :|PAKETE:3:999",
+     "Gewicht (gr.) :|GEWICHT:12:@Z 99,999,999.99", "Versandkosten :|VERSANDDM:12:@Z 99,999,999.99", "",
+     "Lager :|<DLAGER>", "Erlöskonto :|<AERLKTO>", "", "vom :|IBESTLDAT:10:", "Ihre Bestellung :|IBESTELL:50:", "",
+     "vom :|VOM_DATUM:10:", "zur Rechnung :|ZUR_RECH:10:", "", "Gutschriftsdatum :|DATUM:10:",
+     "Kunden-Nr. :|KUNR:5:99999", "Gutschrifts-Nr. :|GUTSCHRIFT:6:"}};
+
+class DocLists : public DocSession {
+protected:
+    void SetUp() override
+    {
+        DocSession::SetUp();
+        if (HasFatalFailure())
+            return;
+        area(values).goTop();
+        set(values, {{"L_RECHNUNG", Value(41)}});
+        // The first demo customer gets an invoice customer's number.
+        ASSERT_TRUE(zem::NeUse(Value("Adressen"), Value("DEMOADR")));
+        dbe::WorkArea& adr = area("DEMOADR");
+        for (adr.goTop(); !adr.eof() && xb::trimBlanks(text("DEMOADR", "DATAREFNR")) != kCustomerRef; adr.skip(1)) {
+        }
+        ASSERT_FALSE(adr.eof());
+        set("DEMOADR", {{"KUNR", Value(kCustomer)}});
+        zem::NeUse(Value(), Value("DEMOADR"));
+        shown.clear();
+    }
+
+    // Runs a stored text (a function's name alone, or a call).
+    static void call(const std::string& text)
+    {
+        xb::macroEval(text.find('(') == std::string::npos ? text + "()" : text);
+        settle();
+    }
+    static std::string headerOf(int nr) { return zem::MskAliasget(Value(nr), Value(nr == 551 ? 2 : 20)).toStr(); }
+    static std::shared_ptr<zem::XbpZemBrowse> browseOf(int nr)
+    {
+        return zem::XbpZemBrowse::of(zem::MskGetTb(Value(std::to_string(nr))));
+    }
+    static std::shared_ptr<zem::XbpZemDialog> maskOf(int nr) { return window((std::to_string(nr) + "M").c_str()); }
+    static std::shared_ptr<zem::XbpGet> maskField(int nr, const std::string& name)
+    {
+        auto m = maskOf(nr);
+        return m ? field(*m->drawingArea(), "->" + name) : nullptr;
+    }
+    // "Neu" of the list's bar by its key.
+    static void newDocument(int nr)
+    {
+        auto b = browseOf(nr);
+        ASSERT_TRUE(b);
+        press(b, Qt::Key_N, Qt::AltModifier);
+    }
+    static int liveRows(const std::string& alias)
+    {
+        dbe::WorkArea& wa = area(alias);
+        int n = 0;
+        for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
+            const uint32_t keep = wa.recNo();
+            wa.goTo(r);
+            n += !wa.deleted();
+            wa.goTo(keep);
+        }
+        return n;
+    }
+};
+
+// Per list: its title, tables in their slots and orders, header-mask rows, the number never reached by
+// Tab; a second call fronts it; both lists open at once, each with its own work areas.
+TEST_F(DocLists, EachListOpensOnceWithItsTablesAndHeaderMask)
+{
+    const int before = openAreas();
+    for (const ListCase* c : {&kInvoiceCase, &kCreditCase}) {
+        SCOPED_TRACE(c->title);
+        call(c->function);
+        auto l = window(std::to_string(c->nr).c_str());
+        ASSERT_TRUE(l);
+        EXPECT_EQ(l->getTitle(), c->title);
+        for (const TableSlot& t : c->tables)
+            expectTablesInSlots(c->nr, {{t.slot, t.table, t.dir}});
+        for (const auto& [tableSlot, order] : {std::pair{27, "ADRDREF"}, {7, "WPNRPOS"}, {8, "WADREF"}, {36, "AZREF"}}) {
+            dbe::WorkArea* wa = dbe::areaByAlias(zem::MskAliasget(Value(c->nr), Value(tableSlot)).toStr());
+            ASSERT_TRUE(wa);
+            auto* layer = dbe::OrderLayer::of(*wa);
+            ASSERT_TRUE(layer);
+            EXPECT_EQ(xb::upperAscii(layer->orderName(layer->focus())), order) << tableSlot;
+        }
+        auto m = maskOf(c->nr);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->getTitle(), std::string("Maske ") + c->title);
+        const Rows rows = rowTexts(*m->drawingArea(), headerOf(c->nr));
+        ASSERT_GE(rows.size(), c->rows.size());
+        EXPECT_EQ(Rows(rows.begin(), rows.begin() + std::ptrdiff_t(c->rows.size())), c->rows);
+        // Tab runs through the mask and never stops in the number.
+        auto number = maskField(c->nr, c->numberField);
+        auto customer = maskField(c->nr, "KUNR");
+        ASSERT_TRUE(number && customer);
+        xbp::setAppFocus(customer);
+        settle();
+        for (int i = 0; i < 25; ++i) {
+            press(xbp::appFocus(), Qt::Key_Tab);
+            EXPECT_NE(xbp::appFocus(), number);
+        }
+        const int areas = openAreas();
+        call(c->function);
+        EXPECT_EQ(window(std::to_string(c->nr).c_str()), l);
+        EXPECT_EQ(openAreas(), areas);
+    }
+    EXPECT_EQ(openAreas(), before + 20) << "each list with its own ten work areas";
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
+// A new invoice by "Neu": the next number, today as invoice and delivery date, warehouse 1, the focus in
+// the customer field; the customer typed is stored with his reference, and the field shows the
+// referenced address's number. A new credit note draws from the same counter and gets its four flags.
+TEST_F(DocLists, NewDocumentsAreNumberedAndTakeTheirCustomerByKeys)
+{
+    call("Wrechnung");
+    newDocument(551);
+    const std::string invoices = headerOf(551);
+    EXPECT_EQ(text(invoices, "RECHNUNG"), "000042");
+    EXPECT_EQ(get(invoices, "DATUM").asDate(), xb::Date::today());
+    EXPECT_EQ(get(invoices, "LIEFDATUM").asDate(), xb::Date::today());
+    EXPECT_EQ(get(invoices, "DLAGER").toNum(), 1);
+    auto customer = maskField(551, "KUNR");
+    ASSERT_TRUE(customer);
+    EXPECT_EQ(xbp::appFocus(), customer) << "the focus waits in the customer field";
+    EXPECT_TRUE(typeInto(customer, kCustomer));
+    area(invoices).refresh();
+    EXPECT_EQ(xb::trimBlanks(text(invoices, "KUNR")), kCustomer);
+    EXPECT_EQ(xb::trimBlanks(text(invoices, "DATAREFNRK")), kCustomerRef);
+    // Another number in KUNR: the field shows the number of the address the reference names.
+    set(invoices, {{"KUNR", Value("99999")}});
+    zem::MskDisp(Value("551M"));
+    settle();
+    EXPECT_EQ(xb::trimBlanks(customer->m(zem::GM::value).toStr()), kCustomer);
+
+    call("WGut");
+    newDocument(554);
+    const std::string credits = headerOf(554);
+    EXPECT_EQ(text(credits, "GUTSCHRIFT"), "000043");
+    EXPECT_EQ(get(credits, "DATUM").asDate(), xb::Date::today());
+    for (const auto& [name, value] : {std::pair{"PORTO", "J"}, {"STORNO", "N"}, {"LAGER", "J"}})
+        EXPECT_EQ(text(credits, name), value) << name;
+    EXPECT_TRUE(get(credits, "GUTFLAG").toBool());
+    EXPECT_EQ(xbp::appFocus(), maskField(554, "KUNR"));
+    EXPECT_EQ(get(values, "L_RECHNUNG").toNum(), 43);
+}
+
+// An invoice made by keys only: "Neu" in the list, the customer typed, two lines added in the line editor
+// ("Neu" there opens the article cell of a new line), each article typed with Enter.
+TEST_F(DocLists, AnInvoiceWithACustomerAndTwoLinesByKeys)
+{
+    call("Wrechnung");
+    newDocument(551);
+    const std::string invoices = headerOf(551);
+    ASSERT_TRUE(typeInto(maskField(551, "KUNR"), kCustomer));
+    auto editor = zem::XbpZemBrowse::of(zem::MskGetTb(Value(lineEditorOf(551)->mask)));
+    ASSERT_TRUE(editor);
+    for (const char* article : {"1001", "1002"}) {
+        SCOPED_TRACE(article);
+        press(editor, Qt::Key_N, Qt::AltModifier);
+        auto active = zem::XbpGetColumn::activeColumn();
+        ASSERT_TRUE(active && active->isOpen()) << "the article cell of the new line is open";
+        auto cell = zem::XbpGet::of(Value(active->editor()));
+        ASSERT_TRUE(cell);
+        type(cell, article);
+        press(cell, Qt::Key_Return);
+        // The cell moving on to the quantity is left as it is.
+        if (auto next = zem::XbpGetColumn::activeColumn(); next && next->isOpen())
+            press(zem::XbpGet::of(Value(next->editor())), Qt::Key_Escape);
+    }
+    const std::string lines = zem::MskAliasget(Value(551), Value(slot::WPosten)).toStr();
+    std::vector<std::string> numbers;
+    dbe::WorkArea& wa = area(lines);
+    for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
+        wa.goTo(r);
+        if (!wa.deleted() && text(lines, "NUMMER") == "R000042")
+            numbers.push_back(xb::trimBlanks(text(lines, "ARTNR")));
+    }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1001", "1002"}));
+    area(invoices).refresh();
+    EXPECT_EQ(xb::trimBlanks(text(invoices, "DATAREFNRK")), kCustomerRef);
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
+// The parameter record held by another workstation: the lock's message, and the new row is gone again
+// (no unnumbered document, no message of the list's own).
+TEST_F(DocLists, ARefusedNumberLeavesNoRow)
+{
+    call("Wrechnung");
+    const std::string invoices = headerOf(551);
+    const int rows = liveRows(invoices);
+    {
+        oxa::test::HeldElsewhere other(area(values).path(), 1);
+        ASSERT_TRUE(other.held());
+        newDocument(551);
+    }
+    EXPECT_EQ(liveRows(invoices), rows);
+    EXPECT_EQ(shown, (std::vector<int>{102}));
+    EXPECT_EQ(get(values, "L_RECHNUNG").toNum(), 41);
+}
+
+// The warehouse stores the number of the entry chosen and is disabled once the document has a line; the
+// revenue account stores its digit.
+TEST_F(DocLists, WarehouseAndRevenueCombosStoreTheirCodes)
+{
+    call("Wrechnung");
+    newDocument(551);
+    const std::string invoices = headerOf(551);
+    auto m = maskOf(551);
+    ASSERT_TRUE(m);
+    auto warehouse = std::dynamic_pointer_cast<zem::XbpGetCombobox>(
+        zem::listwin::controlOf(*m->drawingArea(), invoices + "->DLAGER"));
+    auto revenue = std::dynamic_pointer_cast<zem::XbpGetCombobox>(
+        zem::listwin::controlOf(*m->drawingArea(), invoices + "->AERLKTO"));
+    ASSERT_TRUE(warehouse && revenue);
+    ASSERT_TRUE(zem::NeRLock(Value(invoices)));
+    xb::evalBlockWith(warehouse->dataLink, Value("3 - Druckerei"));
+    xb::evalBlockWith(revenue->dataLink, Value("1 - 8300 Erlöse 7 %"));
+    zem::NeCommit(Value(invoices));
+    zem::NeUnlock(Value(invoices));
+    EXPECT_EQ(get(invoices, "DLAGER").toNum(), 3);
+    EXPECT_EQ(text(invoices, "AERLKTO"), "1");
+    EXPECT_EQ(xb::evalBlock(warehouse->dataLink).toStr(), "3");
+    EXPECT_TRUE(warehouse->isEnabled());
+    // A line of the document: the warehouse can no longer change.
+    const std::string lines = zem::MskAliasget(Value(551), Value(slot::WPosten)).toStr();
+    ASSERT_TRUE(zem::NeAppend(Value(lines)));
+    put(lines, {{"NUMMER", Value("R000042")}, {"LPOSITION", Value(2000)}});
+    zem::NeCommit(Value(lines));
+    zem::NeUnlock(Value(lines));
+    zem::MskDisp(Value("551M"));
+    settle();
+    EXPECT_FALSE(warehouse->isEnabled());
+}
+
+// The list's delete: a document of three lines gives their stock back, frees the lines and archives the
+// header; "no" to the question and a document being posted keep everything.
+TEST_F(DocLists, DeleteTakesTheLinesBackBeforeTheHeader)
+{
+    call("Wrechnung");
+    newDocument(551);
+    const std::string invoices = headerOf(551);
+    const std::string lines = zem::MskAliasget(Value(551), Value(slot::WPosten)).toStr();
+    const std::string articles = zem::MskAliasget(Value(551), Value(slot::WArtikel)).toStr();
+    ASSERT_TRUE(seekArticle(area(articles), kNovel));
+    const double stock = get(articles, "BESTAND").toNum();
+    std::vector<uint32_t> made;
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(zem::NeAppend(Value(lines)));
+        put(lines, {{"NUMMER", Value("R000042")}, {"LPOSITION", Value(2000.0 * i)}, {"ARTNR", Value("1001")},
+                    {"DATAREFNRA", Value(kNovel)}, {"LAGER", Value(true)}, {"MENGE", Value(double(i))}});
+        made.push_back(area(lines).recNo());
+        zem::NeCommit(Value(lines));
+        zem::NeUnlock(Value(lines));
+    }
+    // Stock taken out as the line editor would have: 1 + 2 + 3.
+    ASSERT_TRUE(seekArticle(area(articles), kNovel));
+    set(articles, {{"BESTAND", Value(stock - 6)}});
+    auto b = browseOf(551);
+    ASSERT_TRUE(b);
+    auto deleteButton = xbp::partFromValue(zem::listwin::barControl(Value(b), "Löschen ALT+L"));
+    ASSERT_TRUE(deleteButton);
+
+    answer = 2;
+    click(deleteButton);
+    EXPECT_EQ(liveRows(invoices), 1) << "no: nothing deleted";
+    set(invoices, {{"VERBREF", Value("0000000999")}});
+    answer = 1;
+    shown.clear();
+    click(deleteButton);
+    EXPECT_EQ(shown, (std::vector<int>{2661}));
+    EXPECT_EQ(liveRows(invoices), 1) << "being posted: nothing deleted";
+    set(invoices, {{"VERBREF", Value("")}});
+
+    shown.clear();
+    click(deleteButton);
+    EXPECT_EQ(shown, (std::vector<int>{115})) << "one question for the document, none per line";
+    EXPECT_EQ(liveRows(invoices), 0);
+    for (uint32_t rec : made) {
+        area(lines).goTo(rec);
+        EXPECT_EQ(text(lines, "NUMMER").substr(0, 6), kFreedKey);
+    }
+    ASSERT_TRUE(seekArticle(area(articles), kNovel));
+    EXPECT_EQ(get(articles, "BESTAND").toNum(), stock);
+    // The header kept in the deleted-records archive.
+    ASSERT_TRUE(zem::NeUse(Value(zem::deletedArchivePath(area(invoices).path())), Value("DELARCH")));
+    bool archived = false;
+    for (area("DELARCH").goTop(); !area("DELARCH").eof(); area("DELARCH").skip(1))
+        archived = archived || text("DELARCH", "RECHNUNG") == "000042";
+    zem::NeUse(Value(), Value("DELARCH"));
+    EXPECT_TRUE(archived);
+}
+
+// A table of the list held exclusively elsewhere: the failure said, no window, nothing left open.
+TEST_F(DocLists, ATableHeldElsewhereOpensNoWindow)
+{
+    const int before = openAreas();
+    oxa::test::HeldElsewhere other(zem::GenFname("WKumsatz"));
+    ASSERT_TRUE(other.held());
+    call("Wrechnung");
+    EXPECT_FALSE(window("551"));
+    EXPECT_EQ(openAreas(), before);
+    EXPECT_TRUE(zem::MskAliasget(Value(551)).isNil());
+    EXPECT_FALSE(shown.empty());
+}
+
+// The texts of the list's current document: an own footer text is kept, an empty one takes the text of
+// the payment condition (its code in lower case finds the condition stored in capitals), else the
+// client's default; the head text of an invoice comes from the default and has its window only with
+// RGKOPF "J"; a header held elsewhere keeps its texts (message 102) and the windows open on them.
+TEST_F(DocLists, TextsAreFilledAndShownInTheirWindows)
+{
+    struct Case {
+        const char* name;
+        int nr;
+        const char* own;
+        const char* condition;
+        const char* rgkopf;
+        bool held;
+        const char* footer;
+        const char* head;  // nullptr: no head-text window
+        std::vector<int> messages;
+    };
+    const Case cases[] = {
+        {"own text", 551, "Eigener Fuß", "zx", "N", false, "Eigener Fuß", nullptr, {}},
+        {"condition text", 551, "", "zx", "N", false, "Zahlbar sofort rein netto", nullptr, {}},
+        {"default", 551, "", "", "J", false, "Zahlbar in 30 Tagen", "Wir berechnen Ihnen", {}},
+        {"unknown condition", 551, "", "99", "N", false, "Zahlbar in 30 Tagen", nullptr, {}},
+        {"held elsewhere", 551, "", "zx", "J", true, "", "", {102}},
+        {"credit note: condition", 554, "", "zx", "N", false, "Zahlbar sofort rein netto", nullptr, {}},
+        {"credit note: default", 554, "", "", "N", false, "Zahlbar in 30 Tagen", nullptr, {}},
+        {"credit note: own", 554, "Gutschrift Text", "zx", "N", false, "Gutschrift Text", nullptr, {}},
+    };
+    call("Wrechnung");
+    call("WGut");
+    const std::string conditions = zem::MskAliasget(Value(551), Value(slot::AKondVor)).toStr();
+    ASSERT_TRUE(zem::NeAppend(Value(conditions)));
+    put(conditions, {{"KENNUNG", Value("KZ")}, {"KONDITION", Value("ZX")}, {"KONDTEXT", Value("Zahlbar sofort rein netto")}});
+    zem::NeCommit(Value(conditions));
+    zem::NeUnlock(Value(conditions));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set(values, {{"R_TEXTE", Value("Zahlbar in 30 Tagen")}, {"R_TEXTK", Value("Wir berechnen Ihnen")},
+                     {"RGKOPF", Value(c.rgkopf)}});
+        newDocument(c.nr);
+        const std::string header = headerOf(c.nr);
+        set(header, {{"R_TEXTE", Value(c.own)}, {"ZKONDITION", Value(c.condition)}});
+        if (c.nr == 551)
+            set(header, {{"R_TEXTK", Value("")}});
+        shown.clear();
+        {
+            std::unique_ptr<oxa::test::HeldElsewhere> other;
+            if (c.held) {
+                other = std::make_unique<oxa::test::HeldElsewhere>(area(header).path(), area(header).recNo());
+                ASSERT_TRUE(other->held());
+            }
+            call(c.nr == 551 ? "WRechtexte" : "WGuttexte");
+        }
+        area(header).refresh();
+        EXPECT_EQ(xb::trimBlanks(text(header, "R_TEXTE")), c.footer);
+        if (c.nr == 551) {
+            EXPECT_EQ(xb::trimBlanks(text(header, "R_TEXTK")), c.held ? "" : "Wir berechnen Ihnen");
+        }
+        EXPECT_EQ(shown, c.messages);
+        const std::string mask = std::to_string(c.nr);
+        auto foot = window((mask + "_TEXT2").c_str());
+        ASSERT_TRUE(foot);
+        EXPECT_EQ(bool(window((mask + "_TEXT1").c_str())), c.head != nullptr);
+        // A second call opens nothing new.
+        call(c.nr == 551 ? "WRechtexte" : "WGuttexte");
+        EXPECT_EQ(window((mask + "_TEXT2").c_str()), foot);
+        if (std::string(c.name) == "default") {
+            const QString path = QStringLiteral(W32_GALLERY_DIR "/551_texts.png");
+            ASSERT_TRUE(foot->widget()->grab().save(path));
+        }
+        for (const char* suffix : {"_TEXT1", "_TEXT2"})
+            zem::Mskdel(Value(mask + suffix));
+        settle();
+    }
+}
+
+// The archive's texts are shown read-only, the head text only with RGKOPF "J".
+TEST_F(DocLists, ArchiveTextsAreReadOnly)
+{
+    call("Wrechnung");
+    newDocument(551);
+    set(values, {{"RGKOPF", Value("J")}});
+    shown.clear();
+    call("WArchivRechtexte('551')");
+    for (const char* name : {"551_TEXT1", "551_TEXT2"}) {
+        auto w = window(name);
+        ASSERT_TRUE(w) << name;
+        auto memo = std::dynamic_pointer_cast<zem::XbpGetMemo>(zem::listwin::controlOf(
+            *w->drawingArea(), headerOf(551) + (std::string(name).ends_with("1") ? "->R_TEXTK" : "->R_TEXTE")));
+        ASSERT_TRUE(memo) << name;
+        EXPECT_FALSE(memo->editable) << name;
+    }
+}
+
+// "Konditionen" of the list's menu: the conditions window over the current document.
+TEST_F(DocLists, TheConditionsOfTheCurrentDocument)
+{
+    call("Wrechnung");
+    newDocument(551);
+    auto l = window("551");
+    ASSERT_TRUE(l);
+    ASSERT_TRUE(chooseMenu(l, "Bearbeiten", "Konditionen"));
+    EXPECT_TRUE(window("551_KOND"));
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
+TEST_F(DocLists, ListsWithHeaderMaskAndFooterAsPictures)
+{
+    for (const ListCase* c : {&kInvoiceCase, &kCreditCase}) {
+        call(c->function);
+        newDocument(c->nr);
+        EXPECT_TRUE(typeInto(maskField(c->nr, "KUNR"), c->nr == 551 ? kCustomer : "10001"));
+        auto l = window(std::to_string(c->nr).c_str());
+        auto m = maskOf(c->nr);
+        ASSERT_TRUE(l && m);
+        for (const auto& [w, name] : {std::pair{l, "list"}, {m, "mask"}}) {
+            const QString path = QStringLiteral(W32_GALLERY_DIR "/") + QString::number(c->nr) + "_" + name + ".png";
+            ASSERT_TRUE(w->widget()->grab().save(path));
+            EXPECT_GT(QFileInfo(path).size(), 2000);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace w32test
