@@ -226,6 +226,7 @@ TEST_F(DocLists, AnInvoiceWithACustomerAndTwoLinesByKeys)
     ASSERT_TRUE(typeInto(maskField(551, "KUNR"), kCustomer));
     auto editor = zem::XbpZemBrowse::of(zem::MskGetTb(Value(lineEditorOf(551)->mask)));
     ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->colCount(), 8) << "the standard columns of the lines";
     for (const char* article : {"1001", "1002"}) {
         SCOPED_TRACE(article);
         press(editor, Qt::Key_N, Qt::AltModifier);

@@ -143,8 +143,8 @@ const PageDef& applicationPage()
         p.rows.push_back(field("Nachnahmegebühr : ", "NNGebuehr", 10));
         p.rows.push_back(checkBox("Rohgewinn nach Provision :", "RohAbzProv"));
         p.rows.push_back(checkBox("Vertreterprovision :", "VerProv"));
-        p.rows.push_back(checkBox("Provision vom Rohgewinn :", "VprovRoh"));
-        p.rows.push_back(checkBox("Rechnungskopf drucken :", "RGKopf"));
+        // Beside the last box: one more row would carry the page beyond a small screen.
+        p.rows.push_back(checkBoxes("Provision vom Rohgewinn :", "VprovRoh", "Rechnungskopf drucken :", "RGKopf"));
         return p;
     }();
     return page;

@@ -712,8 +712,8 @@ else
 fi
 
 # An invoice by keys. The demo customers are numbered below 20000, which invoices refuse: another
-# workstation gives the first one the number 20000. "Belege" → "Rechnungen" opens the list with its mask
-# and its line editor; "Neu" (Alt+N) numbers an invoice and puts the focus in the mask's customer field,
+# workstation gives the first one the number 20000. "Belege" → "Rechnungen" opens the list with its line
+# editor; "Neu" (Alt+N) numbers an invoice and brings its mask up with the focus in the customer field,
 # where the number is typed; in the line editor "Neu" (Alt+N) opens the article cell of a new line, the
 # article is typed with Return, Esc leaves the quantity cell that follows; twice. The header and both lines
 # are in their tables; pictures of the three windows; Esc closes the list and its windows with it.
@@ -721,40 +721,42 @@ current="Belege/Rechnungen"
 "$oxatool" eval --base "$OXA_BASE" "(NeUse('Adressen'), DbGoTop(), NeRLock(), FieldPut(FieldPos('KUNR'), '20000'), \
 NeCommit(), NeUnlock())" >>"$work/oxatool.log" 2>&1
 if openNamed "Rechnungen"; then
-    list="" mask="" lines=""
+    list="" lines=""
     for w in "${OPENED[@]}"; do
         case "${TITLE[$w]}" in
         Rechnungen) list=$w ;;
-        "Maske Rechnungen") mask=$w ;;
         "Posten Rechnungen") lines=$w ;;
         esac
     done
-    if [ -n "$list" ] && [ -n "$mask" ] && [ -n "$lines" ]; then
-        focusOn "$list"
-        key alt+n
-        ask settle 700 10
-        check active "\"Neu\" leaves the focus outside the invoice's mask" until_ 5 isActive "$mask"
-        typed "20000"
-        key Tab
-        check store "the invoice's customer is not stored" waitfor 10 holds WRECH $'\t20000\t'
-        for article in 1001 1002; do
-            focusOn "$lines"
-            key alt+n
-            ask settle 500 10
-            typed "$article"
-            key Return
-            ask settle 500 10
-            key Escape
-            ask settle 500 10
-            check store "the invoice line of $article is not stored" waitfor 10 holds WPOSTEN $'\tR[0-9]*\t.*\t'"$article"$'\t'
-        done
-        picture "$list" invoices_list
-        picture "$mask" invoices_mask
-        picture "$lines" invoices_lines
+    if [ -n "$list" ] && [ -n "$lines" ]; then
+        # The mask comes up with the new invoice.
+        if keysOpening "$list" alt+n && titled "Maske Rechnungen"; then
+            mask=$FOUND
+            typed "20000"
+            key Tab
+            check store "the invoice's customer is not stored" waitfor 10 holds WRECH $'\t20000\t'
+            for article in 1001 1002; do
+                focusOn "$lines"
+                key alt+n
+                ask settle 500 10
+                typed "$article"
+                key Return
+                ask settle 500 10
+                key Escape
+                ask settle 500 10
+                check store "the invoice line of $article is not stored" waitfor 10 holds WPOSTEN $'\tR[0-9]*\t.*\t'"$article"$'\t'
+            done
+            for w in list mask lines; do
+                focusOn "${!w}"
+                picture "${!w}" "invoices_$w"
+            done
+        else
+            fail "$current: \"Neu\" opened no invoice mask"
+        fi
         closeByEsc "$list" || fail "$current: the list does not close"
-        check esc "the mask and the line editor stay after their list" until_ 5 noneLeft
+        check esc "windows stay after their list" until_ 5 noneLeft
     else
-        fail "$current: list, mask and line editor are not all there: $(for w in "${OPENED[@]}"; do printf '"%s" ' "${TITLE[$w]}"; done)"
+        fail "$current: list and line editor are not both there: $(for w in "${OPENED[@]}"; do printf '"%s" ' "${TITLE[$w]}"; done)"
         for w in "${OPENED[@]}"; do isGone "$w" || closeByEsc "$w"; done
     fi
 else

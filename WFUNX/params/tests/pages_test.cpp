@@ -57,7 +57,7 @@ const PageCase kPages[] = {
       "Erlöskonto 9 :|QuvelKto9 8|QuvelKtot9 25", "-", "Lieferant Umbuchung :|UmLnr 5", "Aktuelles GJ :|AktGf 4",
       "Lager Abo-Rechnung :|LagAbo 5", "-", "Nachnahmegebühr :|NNGebuehr 10",
       "Rohgewinn nach Provision :|[x] RohAbzProv", "Vertreterprovision :|[x] VerProv",
-      "Provision vom Rohgewinn :|[x] VprovRoh", "Rechnungskopf drucken :|[x] RGKopf"}},
+      "Provision vom Rohgewinn :|[x] VprovRoh|Rechnungskopf drucken :|[x] RGKopf"}},
 };
 
 Value call(const char* function, std::vector<Value> args = {})
