@@ -46,16 +46,11 @@ protected:
         return xb::trimBlanks(dbe::areaByAlias(alias)->fieldGet(dbe::areaByAlias(alias)->fieldPos("DATAREFNR")).toStr());
     }
 
-    // The document list "551" over a header table of the test's own (one invoice of Müller), with the
+    // The document list "551" over the installed header table (one invoice of Müller), with the
     // address table filed in slot 27 standing on Weiß when slot27; its window and browse number.
     void openDocumentList(const char* mask, bool slot27)
     {
         headerPath = zem::GenFname("WRECH");
-        ASSERT_TRUE(dbe::DbCreate(headerPath, dbe::Structure{{"DATAREFNR", 'C', 10, 0},
-                                                            {"RECHNUNG", 'C', 6, 0},
-                                                            {"DATAREFNRK", 'C', 10, 0},
-                                                            {"DATAREFNR1", 'C', 10, 0},
-                                                            {"DATAREFNR2", 'C', 10, 0}}));
         ASSERT_TRUE(zem::NeUse(Value("WRECH")));
         header = dbe::Alias();
         addRow(header, {{"DATAREFNR", Value("0000009001")}, {"RECHNUNG", Value("000042")},
