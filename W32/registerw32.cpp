@@ -12,8 +12,11 @@
 #include "W32/articles/articlemask.h"
 #include "W32/articles/articlesets.h"
 #include "W32/articles/articleservices.h"
+#include "W32/articles/customerviews.h"
 #include "W32/articles/emptyentries.h"
+#include "W32/articles/receipts.h"
 #include "W32/articles/references.h"
+#include "W32/articles/reservations.h"
 #include "W32/articles/specialsales.h"
 #include "W32/articles/taxparams.h"
 #include "W32/documents/documents.h"
@@ -45,6 +48,9 @@ void registerBusinessFunctions()
     articles::registerTaxParameters();
     articles::registerSpecialSales();
     articles::registerArticleSets();
+    articles::registerCustomerViews();
+    articles::registerReservations();
+    articles::registerReceipts();
     subscriptions::registerSubscriptions();
 }
 

@@ -58,15 +58,6 @@ protected:
         auto w = window(mask);
         return w ? w->cargo[2].toStr() : std::string();
     }
-    // The article list moved by the Down and Up keys to the article with that number.
-    static void moveTo(const char* artnr)
-    {
-        for (int i = 0; i < 10 && current("ARTNR") < std::string(artnr); ++i)
-            press(browse(), Qt::Key_Down);
-        for (int i = 0; i < 10 && current("ARTNR") > std::string(artnr); ++i)
-            press(browse(), Qt::Key_Up);
-        ASSERT_EQ(current("ARTNR"), artnr);
-    }
     static std::shared_ptr<XbpGetColumn> cell(XbpZemBrowse& b, const std::string& name)
     {
         for (int c = 1; c <= b.colCount(); ++c)
@@ -131,30 +122,6 @@ protected:
         if (!wa || wa->eof())
             return "(none)";
         return textOf(wa->fieldGet(wa->fieldPos(name)));
-    }
-    // Rows appended to a table of the client before any window opens it.
-    static void seed(const char* table, std::initializer_list<std::vector<std::pair<const char*, Value>>> rows)
-    {
-        ASSERT_TRUE(zem::NeUse(Value(table), Value("SEED")));
-        dbe::WorkArea* wa = dbe::areaByAlias("SEED");
-        for (const auto& row : rows) {
-            ASSERT_TRUE(wa->append());
-            for (const auto& [name, v] : row)
-                wa->fieldPut(wa->fieldPos(name), v);
-            wa->commit();
-            wa->unlock();
-        }
-        zem::NeUse(Value(), Value("SEED"));
-    }
-    static void grab(const char* mask, const char* file)
-    {
-        auto w = window(mask);
-        ASSERT_TRUE(w);
-        w->setSize({720, 300});
-        settle();
-        const QString path = QStringLiteral(W32_GALLERY_DIR "/") + file;
-        ASSERT_TRUE(w->widget()->grab().save(path));
-        EXPECT_GT(QFileInfo(path).size(), 2000);
     }
 };
 

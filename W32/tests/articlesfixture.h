@@ -10,6 +10,8 @@
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
 
+#include <QFileInfo>
+
 namespace w32test {
 
 class ArticleSession : public Session {
@@ -53,6 +55,40 @@ protected:
         ASSERT_EQ(current("ARTNR"), artnr);
         browse()->refreshAll();
         settle();
+    }
+    // The article list moved by the Down and Up keys to the article with that number.
+    static void moveTo(const char* artnr)
+    {
+        for (int i = 0; i < 10 && current("ARTNR") < std::string(artnr); ++i)
+            press(browse(), Qt::Key_Down);
+        for (int i = 0; i < 10 && current("ARTNR") > std::string(artnr); ++i)
+            press(browse(), Qt::Key_Up);
+        ASSERT_EQ(current("ARTNR"), artnr);
+    }
+    // Rows appended to a table of the client before any window opens it.
+    static void seed(const char* table, std::initializer_list<std::vector<std::pair<const char*, Value>>> rows)
+    {
+        ASSERT_TRUE(zem::NeUse(Value(table), Value("SEED")));
+        xb::dbe::WorkArea* wa = xb::dbe::areaByAlias("SEED");
+        for (const auto& row : rows) {
+            ASSERT_TRUE(wa->append());
+            for (const auto& [name, v] : row)
+                ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << table << " " << name;
+            wa->commit();
+            wa->unlock();
+        }
+        zem::NeUse(Value(), Value("SEED"));
+    }
+    // The picture of the window of a mask at that size in the gallery.
+    static void grab(const char* mask, const char* file, int width = 720, int height = 300)
+    {
+        auto w = window(mask);
+        ASSERT_TRUE(w);
+        w->setSize({width, height});
+        settle();
+        const QString path = QStringLiteral(W32_GALLERY_DIR "/") + file;
+        ASSERT_TRUE(w->widget()->grab().save(path));
+        EXPECT_GT(QFileInfo(path).size(), 2000);
     }
 };
 

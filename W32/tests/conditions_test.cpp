@@ -450,7 +450,7 @@ TEST_F(Conditions, TheAddressMasksOptionsOpenTheWindows)
     click(options);
     auto menu = std::dynamic_pointer_cast<xbp::XbpMenu>(xbp::partFromValue(pages[3]->TabOptions));
     ASSERT_TRUE(menu);
-    EXPECT_EQ(menu->numItems(), 2);
+    EXPECT_EQ(menu->numItems(), 3) << "Konditionen, Konditionstext, Wareneingang";
     ASSERT_TRUE(menu->isPoppedUp());
     QTest::keyClick(keytest::keyWindow(menu->widget()), Qt::Key_Down);
     QTest::keyClick(keytest::keyWindow(menu->widget()), Qt::Key_Return);

@@ -14,7 +14,7 @@
 namespace {
 
 // What menu entries call and no screen of this program answers yet (the business subsystems).
-const std::set<std::string> kNotBuilt = {"WARTH", "WOPDSPERRE", "WOPDZAHLM",
+const std::set<std::string> kNotBuilt = {"WOPDSPERRE", "WOPDZAHLM",
                                          "ZVEXPEINSEHEN", "ZVEXPPOSDISP"};
 
 TEST(MenuTexts, EveryEntryCompilesAndCallsOnlyRegisteredFunctions)
