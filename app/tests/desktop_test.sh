@@ -575,6 +575,25 @@ if openNamed "Adressen"; then
     else
         fail "$current: \"Aktionen\" → \"Lieferanschriften\" opened no window"
     fi
+    # "Aktionen" → "Lieferant" → "Wareneingang": the receipts of the supplier the list is moved to (the
+    # printer, chosen from the proposals of its name), Down moves in them, Esc closes them.
+    current="Adressen/Wareneingang"
+    focusOn "$list"
+    typed "druck"
+    until_ 5 someMenus && key Down Return
+    until_ 5 noMenus || fail "$current: the proposals stay open after Enter"
+    ask settle 700 10
+    if actions l w; then
+        receipts=$NEWEST
+        check popup "a popup menu is left mapped" until_ 3 noMenus
+        check screen "the supplier's receipts lie off the screen" onScreen "$receipts"
+        key Down
+        ask settle 500 10
+        picture "$receipts" addresses_supplier_receipts
+        closeByEsc "$receipts" || fail "$current: the supplier's receipts do not close"
+    else
+        fail "$current: \"Aktionen\" → \"Lieferant\" → \"Wareneingang\" opened no window"
+    fi
     current="Adressen"
     closeByEsc "$list" || fail "$current: the list does not close"
 else
@@ -705,6 +724,33 @@ if openNamed "Artikel"; then
     # row, a number typed and Return store the component with its identity.
     current="Artikel/Artikel-Sets"
     cellRowByKeys a WARTSETS $'\t0000000204\t0000000202\t1002\t' "a typed component" articles_sets 1002 key:Return
+    # The read views of "Auswertungen" on the article 1001 (found by its number): each on the screen as the
+    # list's child, Down moves in its rows, its picture, Esc closes it.
+    focusOn "$list"
+    typed "1001"
+    key Return
+    ask settle 700 10
+    readView() {
+        local name=$1 w
+        current="Artikel/$name"
+        shift
+        if keysOpening "$list" alt+a "$@"; then
+            w=$NEWEST
+            check screen "\"${TITLE[$w]}\" lies off the screen: ${FRAME[$w]}" onScreen "$w"
+            key Down
+            ask settle 500 10
+            picture "$w" "articles_view_$name"
+            closeByEsc "$w" || fail "$current: the window does not close"
+        else
+            fail "$current: the menu opened no window"
+        fi
+    }
+    readView archive h
+    readView customer_prices k p
+    readView reservations r
+    readView delivery_lines l
+    readView purchase_orders b
+    readView receipts w
     current="Artikel"
     closeByEsc "$list" || fail "$current: the list does not close"
 else
