@@ -1,7 +1,9 @@
 #include "W32/statistics/statistics.h"
 
 #include "W32/statistics/rebuild.h"
+#include "W32/statistics/salesdisplay.h"
 #include "W32/statistics/salesfigures.h"
+#include "W32/statistics/saleswindow.h"
 #include "W32/statistics/salesrows.h"
 
 namespace w32::statistics {
@@ -11,6 +13,8 @@ void registerStatistics()
     registerSalesRowFunctions();
     registerSalesFigureFunctions();
     registerRebuildFunctions();
+    registerSalesDisplayFunctions();
+    registerSalesWindowFunctions();
 }
 
 }  // namespace w32::statistics

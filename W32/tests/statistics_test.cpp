@@ -2,6 +2,8 @@
 // numbers, the line nets, and the rebuild from fixture archives (case table worked out by hand), with its
 // refusals and a rebuilding process killed at each step.
 #include "W32/statistics/rebuild.h"
+#include "W32/statistics/salesdisplay.h"
+#include "W32/statistics/saleswindow.h"
 #include "W32/statistics/salesfigures.h"
 #include "W32/statistics/salesrows.h"
 #include "W32/tests/w32fixture.h"
@@ -180,16 +182,22 @@ protected:
     // Rows put into WkUmsatz as they are (the old table a rebuild replaces).
     static void putRows(const std::vector<Row>& rows)
     {
+        std::vector<std::vector<Value>> values;
+        for (const Row& r : rows)
+            values.push_back({Value(r.owner), Value(r.kind), Value(r.monat), Value(r.jahr), Value(std::stod(r.umsatz)),
+                              Value(std::stod(r.menge)), Value(0)});
+        putValues(values);
+    }
+    // Rows of owner, kind, month, year, amount, quantity and gross profit.
+    static void putValues(const std::vector<std::vector<Value>>& rows)
+    {
+        static const char* const fields[] = {"DATAREFNRD", "ZUSATZ", "MONAT", "JAHR", "UMSATZ", "MENGE", "ROHGEWINN"};
         const int previous = dbe::Select();
         ASSERT_TRUE(zem::NeUse(Value("WkUmsatz"), Value("UMSPUT")));
-        for (const Row& r : rows) {
+        for (const auto& r : rows) {
             ASSERT_TRUE(dbe::DbAppend());
-            dbe::FieldPut("DATAREFNRD", Value(r.owner));
-            dbe::FieldPut("ZUSATZ", Value(r.kind));
-            dbe::FieldPut("MONAT", Value(r.monat));
-            dbe::FieldPut("JAHR", Value(r.jahr));
-            dbe::FieldPut("UMSATZ", Value(std::stod(r.umsatz)));
-            dbe::FieldPut("MENGE", Value(std::stod(r.menge)));
+            for (size_t i = 0; i < r.size(); ++i)
+                dbe::FieldPut(fields[i], r[i]);
         }
         dbe::DbCommit();
         zem::NeUse(Value(), Value("UMSPUT"));
@@ -535,3 +543,419 @@ TEST_F(Rebuild, AKilledRunLeavesTheOldTableOrTheCompleteNewOne)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The three-year display: the computation over the rows of the address list's first three addresses.
+
+class SalesDisplay : public Statistics {
+protected:
+    void SetUp() override
+    {
+        Statistics::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(zem::NeUse(Value("MValues")));
+        zem::ZemDef().set(zem::ZD::ValAlias, Value(dbe::Alias()));
+        xb::callFunction("Adressen", xb::Args());
+        host = zem::MskAliasget(Value(2000), Value(zem::slot::Adressen));
+        ASSERT_TRUE(host.isString());
+        dbe::WorkArea* h = dbe::areaByAlias(host.asStr());
+        for (uint32_t r = 1; r <= 3; ++r) {
+            ASSERT_TRUE(h->goTo(r));
+            owners.push_back(h->fieldGet(h->fieldPos("DATAREFNR")).toStr());
+        }
+        h->goTo(1);
+        const int y = Date::today().year();
+        const std::string a = owners[0], b = owners[1], c = owners[2];
+        auto yr = [](int year) { return std::to_string(year); };
+        // owner, kind, month, year, amount, quantity, gross profit
+        put({{a, "", " 1", "2008", 100, 4, 40},   {a, "", " 3", "2008", 50.25, 1, 20}, {a, "", " 4", "2008", 0, 2, 0},
+             {a, "", " 7", "2008", 10, 1, 3},     {a, "", " 6", "2009", 20, 2, 8},     {a, "", " 7", "2007", 5, 1, 1},
+             {a, "", "12", "2006", 1.11, 1, 0.5}, {a, "", " 1", "2005", 999, 9, 9},    {a, "AF", " 1", "2008", 3, 3, 0},
+             {b, "", " 1", "2008", 1000, 10, 100}, {b, "", " 7", "2008", 7, 1, 2},     {c, "", " 1", "2008", 0.01, 1, 0},
+             {a, "JAHR", "", yr(y), 300, 12, 30},  {a, "JAHR", "", yr(y - 9), 9, 1, 1}, {a, "JAHR", "", yr(y - 10), 1000, 5, 5},
+             {a, "JAHR", "", yr(y + 1), 50, 1, 1}, {b, "JAHR", "", yr(y), 11, 2, 2},   {a, "AFJAHR", "", yr(y), 4, 4, 0},
+             {a, "GESAMT", "", "", 500, 5, 50},    {b, "GESAMT", "", "", 40, 2, 4},     {c, "JAHR", "", yr(y), 0.5, 1, 0}});
+        ASSERT_TRUE(zem::NeUse(Value("WkUmsatz"), Value("UMSDISP")));
+    }
+    void TearDown() override
+    {
+        st::setSubTotalMonth(Value());
+        zem::NeUse(Value(), Value("UMSDISP"));
+        Statistics::TearDown();
+    }
+
+    struct Put {
+        std::string owner, kind, monat, jahr;
+        double umsatz, menge, roh;
+    };
+    static void put(const std::vector<Put>& rows)
+    {
+        std::vector<std::vector<Value>> values;
+        for (const Put& r : rows)
+            values.push_back({Value(r.owner), Value(r.kind), Value(r.monat), Value(r.jahr), Value(r.umsatz),
+                              Value(r.menge), Value(r.roh)});
+        putValues(values);
+    }
+
+    std::shared_ptr<st::ZemDispUmsatz> display(bool quantity = false) const
+    {
+        auto d = std::make_shared<st::ZemDispUmsatz>();
+        (*d)[st::DU::Menge] = Value(quantity);
+        (*d)[st::DU::Maske] = Value("2000");
+        (*d)[st::DU::Seekblock] = st::salesSeekBlock("");
+        (*d)[st::DU::CompareBlock] = st::salesCompareBlock("");
+        (*d)[st::DU::Datum] = Value(ymd(2008, 3, 15));
+        (*d)[st::DU::Alias] = Value("UMSDISP");
+        (*d)[st::DU::HAlias] = host;
+        (*d)[st::DU::Wait] = Value(false);
+        return d;
+    }
+    void marks(std::vector<int> records) const
+    {
+        auto browse = zem::XbpZemBrowse::of(zem::MskGetTb(Value("2000")));
+        ASSERT_TRUE(browse);
+        std::vector<Value> items;
+        for (int r : records)
+            items.push_back(Value(r));
+        browse->m(zem::TB::MArkArrTb) = Value::array(items);
+    }
+    // The display rows 1 to 19 as "cell|cell|…" with the cells trimmed.
+    static std::vector<std::string> rendered(const Value& arr)
+    {
+        std::vector<std::string> out;
+        for (size_t r = 0; r < 19 && arr.isArray() && r < arr.arrayLen(); ++r) {
+            const Value& row = arr[r];
+            if (!row.isArray()) {
+                out.push_back(xb::trimBlanks(row.toStr()));
+                continue;
+            }
+            std::string s;
+            for (size_t i = 0; i < row.arrayLen(); ++i)
+                s += (i ? "|" : "") + xb::trimBlanks(row[i].toStr());
+            out.push_back(s);
+        }
+        return out;
+    }
+
+    Value host;
+    std::vector<std::string> owners;
+};
+
+TEST_F(SalesDisplay, ANewParameterObjectHoldsTheDefaults)
+{
+    const Value o = xb::evalTextSafely("ZemDispUmsatz():new()").value;
+    ASSERT_TRUE(st::ZemDispUmsatz::of(o));
+    const struct {
+        const char* member;
+        Value value;
+    } cases[] = {{"SubMaske", Value("")}, {"GesamtBetrag", Value(0)}, {"GesamtMenge", Value(0)}, {"Einzel", Value(true)},
+                 {"Rohgewinn", Value(false)}, {"File", Value("WkUmsatz")}, {"Wait", Value(true)}};
+    for (const auto& c : cases)
+        EXPECT_EQ(xb::displayValue(xb::readMember(o, c.member)), xb::displayValue(c.value)) << c.member;
+    for (const char* member : {"Menge", "Seekblock", "Datum", "StartYear", "RecordCount", "TitelText", "UmsatzArr"})
+        EXPECT_TRUE(xb::readMember(o, member).isNil()) << member;
+}
+
+TEST_F(SalesDisplay, MonthsOfThreeFiscalYearsWithTheSubTotalBlock)
+{
+    const std::vector<std::string> none(4, "||");
+    const std::vector<std::string> calendar = {"Januar|100,00||", "Februar|||", "März|50,25||", "April|||", "Mai|||",
+                                               "Juni|||", "Juli|10,00|5,00|", "August|||", "September|||",
+                                               "Oktober|||", "November|||", "Dezember|||1,11"};
+    auto join = [](std::vector<std::vector<std::string>> parts) {
+        std::vector<std::string> out;
+        for (auto& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    auto slice = [&](size_t from, size_t to) {
+        return std::vector<std::string>(calendar.begin() + long(from), calendar.begin() + long(to));
+    };
+    const std::vector<std::string> block = {"|||", "Zwischensumme :|150,25||", "|||", "|||"};
+    const std::vector<std::string> calendarTail = {"2008|2007|2006", "1.359,00", "160,25|5,00|1,11"};
+    const std::vector<std::string> fiscal7 = {"Juli|10,00|5,00|", "August|||", "September|||", "Oktober|||",
+                                              "November|||", "Dezember|||1,11", "Januar||100,00|", "Februar|||",
+                                              "März||50,25|", "April|||", "Mai|||", "Juni|20,00||"};
+    const struct {
+        const char* name;
+        Value startYear;     // the object's StartYear
+        int startGjMon;      // the parameter record's
+        Value subTotal;      // S_UmsZwMon
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"calendar years, no block", Value(1), 7, Value(), join({calendar, none, calendarTail})},
+        {"fiscal start 0 counts as 1", Value(), 0, Value(), join({calendar, none, calendarTail})},
+        {"fiscal start 7 from the parameters, date before July", Value(), 7, Value(),
+         join({fiscal7, none, {"2008/2009|2007/2008|2006/2007", "1.359,00", "30,00|155,25|1,11"}})},
+        {"block in the middle after March", Value(1), 7, Value(3), join({slice(0, 3), block, slice(3, 12), calendarTail})},
+        {"block after the last fiscal month", Value(1), 7, Value(12),
+         join({calendar, {"|||", "Zwischensumme :|160,25|5,00|1,11", "|||", "|||"}, calendarTail})},
+        {"block after the first fiscal month", Value(7), 1, Value(7),
+         join({{fiscal7[0], "|||", "Zwischensumme :|10,00|5,00|", "|||", "|||"},
+               std::vector<std::string>(fiscal7.begin() + 1, fiscal7.end()),
+               {"2008/2009|2007/2008|2006/2007", "1.359,00", "30,00|155,25|1,11"}})},
+        {"sub-total month before the fiscal start gives its block late", Value(7), 1, Value(1),
+         join({std::vector<std::string>(fiscal7.begin(), fiscal7.begin() + 7),
+               {"|||", "Zwischensumme :|10,00|105,00|1,11", "|||", "|||"},
+               std::vector<std::string>(fiscal7.begin() + 7, fiscal7.end()),
+               {"2008/2009|2007/2008|2006/2007", "1.359,00", "30,00|155,25|1,11"}})},
+    };
+    dbe::WorkArea* params = dbe::areaByAlias(zem::ZemDef().getStr(zem::ZD::ValAlias));
+    ASSERT_TRUE(params);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(params->rlock());
+        ASSERT_TRUE(params->fieldPut(params->fieldPos("STARTGJMON"), Value(c.startGjMon)));
+        st::setSubTotalMonth(c.subTotal);
+        auto d = display();
+        (*d)[st::DU::StartYear] = c.startYear;
+        const Value out = st::WuUmsatzCalc(Value(d));
+        EXPECT_EQ(rendered(out), c.rows);
+        EXPECT_EQ(rendered((*d)[st::DU::UmsatzArr]), c.rows);
+        EXPECT_EQ((*d)[st::DU::StartYear].toNum(), c.startYear.isNil() ? std::max(c.startGjMon, 1) : c.startYear.toNum());
+        EXPECT_EQ(dbe::areaByAlias(host.asStr())->recNo(), 1u) << "the host record is restored";
+    }
+    // The picture with the German marks, blank-padded; a zero month is an empty text and 0.
+    st::setSubTotalMonth(Value());
+    auto d = display();
+    (*d)[st::DU::StartYear] = Value(1);
+    const Value out = st::WuUmsatzCalc(Value(d));
+    EXPECT_EQ(out[2][1].toStr(), "        50,25");
+    EXPECT_EQ(out[17].toStr(), "     1.359,00");
+    EXPECT_EQ(out[3][1].toStr(), "") << "April 2008 sums to 0";
+    const Value values = (*d)[st::DU::RealUmsatzArr];
+    EXPECT_EQ(values[2][1].toNum(), 50.25);
+    EXPECT_EQ(values[3][1].toNum(), 0);
+    EXPECT_EQ(values[6][2].toNum(), 5);
+    EXPECT_TRUE(values[12].isNil() && values[17].isNil()) << "no block, no totals in the value array";
+    EXPECT_EQ(values[16][0].toStr(), "2008");
+    EXPECT_TRUE(out[19].isArray() && out[19].arrayLen() == 10);
+}
+
+TEST_F(SalesDisplay, QuantitiesGrossProfitMarksAndTotals)
+{
+    const int y = Date::today().year();
+    const struct {
+        const char* name;
+        bool quantity, grossProfit;
+        std::vector<int> marked;      // in the address list; the current record is 1
+        bool einzel;
+        const char* subMask;          // with the seek block's kind prefix
+        std::string january;          // row 1 (Januar), the three year columns
+        std::string total, yearTotals;
+        double trendNow, trendNineBack, betrag, menge;
+    } cases[] = {
+        {"amounts of the current record", false, false, {}, false, "", "100,00||", "1.359,00", "160,25|5,00|1,11", 300, 9, 500, 5},
+        {"quantities win over gross profit", true, true, {}, false, "", "4,00||", "19,00", "8,00|1,00|1,00", 12, 1, 50, 5},
+        {"gross profit", false, true, {}, false, "", "40,00||", "37,00", "63,00|1,00|0,50", 30, 1, 50, 5},
+        {"one marked record that is not the current one", false, false, {2}, false, "", "1.000,00||", "11,00", "1.007,00||", 11, 0, 40, 2},
+        {"marks ignored for a single display", false, false, {2, 3}, true, "", "100,00||", "1.359,00", "160,25|5,00|1,11", 300, 9, 500, 5},
+        {"two marked records", false, false, {1, 2}, false, "", "1.100,00||", "1.370,00", "1.167,25|5,00|1,11", 311, 9, 540, 7},
+        {"three marked records, one a cent", false, false, {3, 1, 2}, false, "", "1.100,01||", "1.370,50", "1.167,26|5,00|1,11", 311.5, 9, 540, 7},
+        {"free copies", false, false, {}, false, "AF", "3,00||", "4,00", "3,00||", 4, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        marks(c.marked);
+        auto d = display(c.quantity);
+        (*d)[st::DU::Rohgewinn] = Value(c.grossProfit);
+        (*d)[st::DU::Einzel] = Value(c.einzel);
+        (*d)[st::DU::StartYear] = Value(1);
+        (*d)[st::DU::SubMaske] = Value(c.subMask);
+        (*d)[st::DU::Seekblock] = st::salesSeekBlock("", "", c.subMask);
+        const std::vector<std::string> rows = rendered(st::WuUmsatzCalc(Value(d)));
+        ASSERT_EQ(rows.size(), 19u);
+        EXPECT_EQ(rows[0], std::string("Januar|") + c.january);
+        EXPECT_EQ(rows[17], c.total);
+        EXPECT_EQ(rows[18], c.yearTotals);
+        const Value trend = (*d)[st::DU::TendenzArr];
+        ASSERT_EQ(trend.arrayLen(), 10u);
+        EXPECT_EQ(trend[0][0].toStr(), std::to_string(y));
+        EXPECT_EQ(trend[0][1].toNum(), c.trendNow);
+        EXPECT_EQ(trend[9][0].toStr(), std::to_string(y - 9));
+        EXPECT_EQ(trend[9][1].toNum(), c.trendNineBack);
+        EXPECT_EQ((*d)[st::DU::GesamtBetrag].toNum(), c.betrag);
+        EXPECT_EQ((*d)[st::DU::GesamtMenge].toNum(), c.menge);
+        const size_t count = c.einzel || c.marked.empty() ? 1 : c.marked.size();
+        EXPECT_EQ((*d)[st::DU::RecordCount].toNum(), double(count));
+    }
+}
+
+TEST_F(SalesDisplay, UnchangedMarksSkipTheWorkAndChangedOnesOfTheSameNumberDoNot)
+{
+    auto d = display();
+    (*d)[st::DU::Einzel] = Value(false);
+    (*d)[st::DU::StartYear] = Value(1);
+    marks({1, 2});
+    EXPECT_EQ(rendered(st::WuUmsatzCalc(Value(d)))[0], "Januar|1.100,00||");
+    // The same two marks again: nothing computed, the object keeps its figures.
+    const Value again = st::WuUmsatzCalc(Value(d));
+    EXPECT_TRUE(again[0].isNil()) << "20 empty rows";
+    EXPECT_EQ(rendered((*d)[st::DU::UmsatzArr])[0], "Januar|1.100,00||");
+    // Another pair: computed for the new marks, although their number is the same.
+    marks({2, 3});
+    EXPECT_EQ(rendered(st::WuUmsatzCalc(Value(d)))[0], "Januar|1.000,01||");
+    // The browse changing its marks in place does not change the records the object holds.
+    auto browse = zem::XbpZemBrowse::of(zem::MskGetTb(Value("2000")));
+    browse->m(zem::TB::MArkArrTb)[0] = Value(1);
+    EXPECT_EQ((*d)[st::DU::RecordArr][0].toNum(), 2);
+    EXPECT_EQ(rendered(st::WuUmsatzCalc(Value(d)))[0], "Januar|100,01||");
+    // A single record is always computed; RecordCount 0 forces the work.
+    marks({});
+    EXPECT_EQ(rendered(st::WuUmsatzCalc(Value(d)))[0], "Januar|100,00||");
+    EXPECT_EQ(rendered(st::WuUmsatzCalc(Value(d)))[0], "Januar|100,00||");
+    marks({1, 3});
+    st::WuUmsatzCalc(Value(d));
+    (*d)[st::DU::RecordCount] = Value(0);
+    EXPECT_EQ(rendered(st::WuUmsatzCalc(Value(d)))[0], "Januar|100,01||");
+}
+
+TEST_F(SalesDisplay, TheTotalsStepJoinsTitlesAndSkipsRecordsBeyondTheTable)
+{
+    auto d = display();
+    (*d)[st::DU::TitelBlock] = Value(xb::makeBlock([h = host](xb::Args) {
+        dbe::WorkArea* wa = dbe::areaByAlias(h.asStr());
+        return Value(xb::trimBlanks(wa->fieldGet(wa->fieldPos("DATAREFNR")).toStr()));
+    }));
+    (*d)[st::DU::RecordArr] = Value::array({Value(2), Value(99999), Value(1)});
+    const Value result = st::WuUmsatzGes(Value(d));
+    EXPECT_EQ(result[0].toNum(), 1370);
+    EXPECT_EQ((*d)[st::DU::TitelText].toStr(), " " + xb::trimBlanks(owners[1]) + " " + xb::trimBlanks(owners[0]));
+    EXPECT_EQ((*d)[st::DU::GesamtBetrag].toNum(), 540);
+    (*d)[st::DU::RecordArr] = Value::array(0);
+    const Value empty = st::WuUmsatzGes(Value(d));
+    EXPECT_EQ(empty[0].toNum(), 0);
+    EXPECT_EQ((*d)[st::DU::TitelText].toStr(), "");
+    EXPECT_EQ((*d)[st::DU::GesamtMenge].toNum(), 0);
+    EXPECT_EQ(empty[1][0][1].toNum(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The monthly sales window over the address list, opened from its menu.
+
+class SalesWindow : public SalesDisplay {
+protected:
+    // The amounts window of the address list under the detach counter as it stands (it lasts the run).
+    static std::shared_ptr<zem::XbpZemDialog> salesWindow(int more = 0)
+    {
+        const std::string offset = st::salesWindowOffset();
+        const int n = (offset.empty() ? 0 : std::stoi(offset)) + more;
+        return window(("2000400" + (n ? std::to_string(n) : std::string())).c_str());
+    }
+    static void collect(const xb::xbp::PartRef& part, std::vector<std::string>& out)
+    {
+        if (auto s = std::dynamic_pointer_cast<xb::xbp::XbpStatic>(part); s && s->caption.isString())
+            out.push_back(xb::trimBlanks(s->caption.asStr()));
+        for (const auto& c : part->childList())
+            collect(c, out);
+    }
+    // The texts of the window, from the bottom row up.
+    static std::vector<std::string> texts(const std::shared_ptr<zem::XbpZemDialog>& w)
+    {
+        std::vector<std::string> out;
+        if (w && w->drawingArea())
+            collect(w->drawingArea(), out);
+        return out;
+    }
+    static bool shows(const std::shared_ptr<zem::XbpZemDialog>& w, const std::string& text)
+    {
+        const auto t = texts(w);
+        return std::find(t.begin(), t.end(), text) != t.end();
+    }
+    static xb::xbp::PartRef listBrowse() { return xb::xbp::partFromValue(zem::MskGetTb(Value("2000"))); }
+    std::string currentKunr() const
+    {
+        dbe::WorkArea* h = dbe::areaByAlias(host.asStr());
+        return xb::trimBlanks(h->fieldGet(h->fieldPos("KUNR")).toStr());
+    }
+    static std::vector<std::shared_ptr<xb::xbp::XbpPushButton>> buttons(const std::shared_ptr<zem::XbpZemDialog>& w)
+    {
+        std::vector<std::shared_ptr<xb::xbp::XbpPushButton>> out;
+        for (const auto& c : w->drawingArea()->childList())
+            if (auto b = std::dynamic_pointer_cast<xb::xbp::XbpPushButton>(c))
+                out.push_back(b);
+        return out;
+    }
+};
+
+TEST_F(SalesWindow, OpensFromTheMenuFollowsTheListAndDetaches)
+{
+    st::setSubTotalMonth(Value());
+    auto list = window("2000");
+    ASSERT_TRUE(list);
+    dbe::areaByAlias(host.asStr())->goTo(1);
+    ASSERT_TRUE(chooseMenu(list, "Aktionen", "Umsatz Kunde"));
+    auto w = salesWindow();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(st::subTotalMonth().toNum(), Date::today().month()) << "the first window sets the sub-total month";
+    EXPECT_TRUE(shows(w, "Zwischensumme :"));
+    EXPECT_TRUE(shows(w, "Kunden"));
+    EXPECT_TRUE(shows(w, "EURO"));
+    EXPECT_TRUE(shows(w, currentKunr()));
+    EXPECT_EQ(w->getTitle(), "Umsatz");
+    ASSERT_EQ(buttons(w).size(), 5u);
+    const int areasOpen = openAreas();
+    // A second call only brings the window to the front.
+    ASSERT_TRUE(chooseMenu(list, "Aktionen", "Umsatz Kunde"));
+    EXPECT_EQ(openAreas(), areasOpen);
+    EXPECT_FALSE(salesWindow(1));
+    // Moving in the list moves the window's record line.
+    press(listBrowse(), Qt::Key_Down);
+    const std::string second = currentKunr();
+    EXPECT_TRUE(shows(w, second)) << second;
+    // Detached, it keeps its figures; the next window follows the list.
+    click(buttons(w)[4]);
+    ASSERT_TRUE(chooseMenu(list, "Aktionen", "Umsatz Kunde"));
+    auto w2 = salesWindow();
+    ASSERT_NE(w2, w);
+    ASSERT_TRUE(w2);
+    press(listBrowse(), Qt::Key_Down);
+    EXPECT_TRUE(shows(w2, currentKunr()));
+    EXPECT_FALSE(shows(w, currentKunr()));
+    EXPECT_TRUE(shows(w, second));
+    // Closed: the registry forgets both, and their statistics areas are closed.
+    press(w2, Qt::Key_Escape);
+    press(w, Qt::Key_Escape);
+    EXPECT_FALSE(salesWindow());
+    EXPECT_FALSE(salesWindow(-1));
+    EXPECT_EQ(openAreas(), areasOpen - 1);
+}
+
+TEST_F(SalesWindow, MoreThanTenMarksAskAndTheSubTotalButtonsWrap)
+{
+    auto list = window("2000");
+    ASSERT_TRUE(list);
+    std::vector<int> many;
+    for (int r = 1; r <= 11; ++r)
+        many.push_back(r);
+    for (bool yes : {true, false}) {
+        SCOPED_TRACE(yes);
+        shown.clear();
+        answer = yes ? 1 : 2;
+        marks(many);
+        ASSERT_TRUE(chooseMenu(list, "Aktionen", "Umsatz Kunde"));
+        EXPECT_EQ(shown, std::vector<int>{st::kAskMarkedSales});
+        auto w = salesWindow();
+        ASSERT_TRUE(w);
+        EXPECT_EQ(shows(w, "11 markiert"), yes);
+        press(w, Qt::Key_Escape);
+    }
+    shown.clear();
+    marks({1, 2, 3});
+    ASSERT_TRUE(chooseMenu(list, "Aktionen", "Umsatz Kunde"));
+    EXPECT_TRUE(shown.empty());
+    auto w = salesWindow();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(shows(w, "3 markiert"));
+    st::setSubTotalMonth(Value(1));
+    click(buttons(w)[2]);
+    EXPECT_EQ(st::subTotalMonth().toNum(), 12);
+    w = salesWindow();
+    ASSERT_TRUE(w) << "rebuilt under the same name";
+    click(buttons(w)[3]);
+    EXPECT_EQ(st::subTotalMonth().toNum(), 1);
+    w = salesWindow();
+    ASSERT_TRUE(w);
+    press(w, Qt::Key_Escape);
+}

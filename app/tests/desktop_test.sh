@@ -399,6 +399,18 @@ else
     fail "Länder: the list does not open"
 fi
 
+# "Aktionen" of a list (a click on the first entry of its menu bar), then an entry's letter; true when a
+# window opened (NEWEST).
+actionOpening() {
+    focusOn "$1"
+    read -r X Y W H <<<"${INSIDE[$1]}"
+    remember
+    xdotool mousemove $((X + 30)) $((Y + 10)) click 1
+    until_ 5 someMenus || fail "$current: \"Aktionen\" opens no menu"
+    key "$2"
+    nextWindows 10
+}
+
 # The address record mask: Enter on the list's row opens it, Tab and typing change the salutation,
 # Ctrl+S saves, Ctrl+Tab shows the next page of the address's roles, Esc closes the mask and the list.
 current="Adressen"
@@ -413,13 +425,7 @@ if openNamed "Adressen"; then
     fi
     # "Aktionen" (a click on the list's menu bar) → "Offene Posten" (its letter): the open items of the
     # current address, the first one (the list opens on it), with its three invoices.
-    focusOn "$list"
-    read -r X Y W H <<<"${INSIDE[$list]}"
-    remember
-    xdotool mousemove $((X + 30)) $((Y + 10)) click 1
-    until_ 5 someMenus || fail "$current: \"Aktionen\" opens no menu"
-    key o
-    if nextWindows 10; then
+    if actionOpening "$list" o; then
         items=$NEWEST
         check popup "a popup menu is left mapped" until_ 3 noMenus
         ask settle 700 10
@@ -428,6 +434,21 @@ if openNamed "Adressen"; then
     else
         fail "$current: \"Offene Posten\" opened no window"
     fi
+    # "Aktionen" → "Umsatz Kunde" (its letter): the monthly sales of the current address; moved by the
+    # window manager, its picture, Esc closes it.
+    current="Adressen/Umsatz Kunde"
+    if actionOpening "$list" u; then
+        sales=$NEWEST
+        check popup "a popup menu is left mapped" until_ 3 noMenus
+        check active "the sales window is not the active one" until_ 5 isActive "$sales"
+        xdotool windowmove "$sales" 60 60
+        ask settle 700 10
+        picture "$sales" sales_customer
+        closeByEsc "$sales" || fail "$current: the sales window does not close"
+    else
+        fail "$current: \"Umsatz Kunde\" opened no window"
+    fi
+    current="Adressen"
     # A name typed into the list: the search field proposes addresses and keeps every key; Down, Down and
     # Enter go to the second proposal, whose record mask Enter then opens.
     focusOn "$list"

@@ -1,0 +1,36 @@
+// The monthly sales window: the three fiscal years of the current record of a list mask (or of its marked
+// records) month by month, following the list while attached; and the menu functions that open it for
+// customers, suppliers and the overall totals. GUI thread only.
+#pragma once
+
+#include "platform/value/value.h"
+
+#include <string>
+
+namespace w32::statistics {
+
+using xb::Value;
+
+constexpr int kAskMarkedSales = 2642;  // more than 10 marked records: show them all?
+
+// The window's mask name: Maske + "400" + "_M" for quantities + the detach counter + SubMaske.
+std::string salesWindowName(const Value& disp);
+
+// Opens the window for the parameter object, or brings an open one of the same name to the front. Nothing
+// happens while the list mask named in the object is not open.
+void WUUmsatz(const Value& disp);
+
+// Writes the object's computed figures into the window's cells (an array as WUUmsatz builds it), sets the
+// title and the record line (the record-text block's value, or the count of the marked records).
+void WUUmsatzDisp(const Value& disp, const Value& cells, const Value& recordText, const Value& window);
+
+// The detach counter appended to the names of new windows ("" until the first detach).
+std::string salesWindowOffset();
+
+// The menu functions.
+void WkunUmDisp(const Value& mask = Value(), const Value& grossProfit = Value());
+void WLnrUmDisp();
+
+void registerSalesWindowFunctions();
+
+}  // namespace w32::statistics
