@@ -37,7 +37,10 @@ namespace {
 // The detach counter; GUI thread only.
 std::string g_offset;
 
-constexpr double kLabelWidth = 100, kValueWidth = 100;
+// Labels a little wider than 100, so that "Zwischensumme :" and "Gesamtumsatz Jahr" are not cut.
+constexpr double kLabelWidth = 125, kValueWidth = 100;
+// The rows of the layout from the bottom row to the empty top row that the buttons take.
+constexpr int kLayoutRows = 28;
 
 double fsNum(int i) { return ZemDef().fs(i).toNum(); }
 
@@ -301,12 +304,15 @@ void WUUmsatz(const Value& disp)
         const double recno = wa ? double(wa->recNo()) : 0;
         d->cargo = Value::array({Value(recno), Value(recno), Value(listAlias)});
     }
+    const double rowsHeight = fsNum(fs::LabelColumn) + kLayoutRows * fsNum(fs::RowHeight);
     auto grp = GrpStdOPen({.owner = Value(area), .x = Value(0), .y = Value(0),
-                           .lx = Value(area ? area->currentSize().w : 600), .ly = Value(top),
+                           .lx = Value(kLabelWidth + 4 * kValueWidth + 40), .ly = Value(rowsHeight),
                            .maske = Value(name), .rahmen = Value(false)});
     o[DU::UmsatzArr] = WuUmsatzCalc(disp);
     const Layout l = layOut(*grp, o, recordText);
     ZemSizeWindow(*d);
+    if (area)
+        TbSetIcon(Value(area->currentSize().w), int(area->currentSize().h - 25), buttonArr);
     // Set before the registration, which gives Esc to a window with a close block. The window shows figures
     // only: no Save buttons, and neither the list's table nor its browse are its own.
     d->setSlot("close", ZemWindowBlock(*d, "{|| Modulclose(cMaske, {cStatAlias}, , , , cListe)}",
@@ -374,6 +380,7 @@ void WUUmsatz(const Value& disp)
     });
     WUUmsatzDisp(disp, cells, recordText, Value(d));
     d->show();
+    xbp::setAppFocus(d);
 }
 
 namespace {
