@@ -399,18 +399,6 @@ else
     fail "Länder: the list does not open"
 fi
 
-# "Aktionen" of a list (a click on the first entry of its menu bar), then an entry's letter; true when a
-# window opened (NEWEST).
-actionOpening() {
-    focusOn "$1"
-    read -r X Y W H <<<"${INSIDE[$1]}"
-    remember
-    xdotool mousemove $((X + 30)) $((Y + 10)) click 1
-    until_ 5 someMenus || fail "$current: \"Aktionen\" opens no menu"
-    key "$2"
-    nextWindows 10
-}
-
 # The address record mask: Enter on the list's row opens it, Tab and typing change the salutation,
 # Ctrl+S saves, Ctrl+Tab shows the next page of the address's roles, Esc closes the mask and the list.
 current="Adressen"
@@ -423,9 +411,20 @@ if openNamed "Adressen"; then
     else
         fail "$current: Alt+N opened nothing"
     fi
-    # "Aktionen" (a click on the list's menu bar) → "Offene Posten" (its letter): the open items of the
-    # current address, the first one (the list opens on it), with its three invoices.
-    if actionOpening "$list" o; then
+    # "Aktionen" (a click on the list's menu bar; Alt+A is its key) and the keys of an entry: true when a
+    # window opened and is the active one (NEWEST).
+    actions() {
+        focusOn "$list"
+        read -r X Y W H <<<"${INSIDE[$list]}"
+        remember
+        xdotool mousemove $((X + 30)) $((Y + 10)) click 1
+        until_ 5 someMenus || return 1
+        key "$@"
+        nextWindows 10 && until_ 5 isActive "$NEWEST"
+    }
+    # "Aktionen" → "Offene Posten" (its letter): the open items of the current address, the first one (the
+    # list opens on it), with its three invoices.
+    if actions o; then
         items=$NEWEST
         check popup "a popup menu is left mapped" until_ 3 noMenus
         ask settle 700 10
@@ -437,10 +436,9 @@ if openNamed "Adressen"; then
     # "Aktionen" → "Umsatz Kunde" (its letter): the monthly sales of the current address; moved by the
     # window manager, its picture, Esc closes it.
     current="Adressen/Umsatz Kunde"
-    if actionOpening "$list" u; then
+    if actions u; then
         sales=$NEWEST
         check popup "a popup menu is left mapped" until_ 3 noMenus
-        check active "the sales window is not the active one" until_ 5 isActive "$sales"
         xdotool windowmove "$sales" 60 60
         ask settle 700 10
         picture "$sales" sales_customer
@@ -502,18 +500,8 @@ if openNamed "Adressen"; then
         fail "$current: \"Aktionen\" → \"Neue Adresse\" opened no window"
     fi
     # "Aktionen" → "Kunde" → "Konditionen": the customer conditions of the current address; value days
-    # typed and left, Esc saves and closes. "Aktionen" → "Lieferant" → "Konditionen": the supplier's. "Aktionen" is
-    # clicked here, the mouse's way to it (Alt+A is its key).
+    # typed and left, Esc saves and closes. "Aktionen" → "Lieferant" → "Konditionen": the supplier's.
     current="Adressen/Konditionen"
-    actions() {
-        focusOn "$list"
-        read -r X Y W H <<<"${INSIDE[$list]}"
-        remember
-        xdotool mousemove $((X + 30)) $((Y + 10)) click 1
-        until_ 5 someMenus || return 1
-        key "$@"
-        nextWindows 10 && until_ 5 isActive "$NEWEST"
-    }
     if actions k k; then
         terms=$NEWEST
         check popup "a popup menu is left mapped" until_ 3 noMenus
