@@ -385,22 +385,32 @@ void WUUmsatz(const Value& disp)
 
 namespace {
 
-// The object of the customer and supplier displays: amounts of the address list's current or marked rows.
-void addressDisplay(const Value& mask, bool grossProfit, const char* refField, const char* text, const char* lead)
+// A display object over a list's current or marked records as the menu functions fill it; the window
+// fills Alias and HAlias.
+std::shared_ptr<ZemDispUmsatz> listDisplay(bool quantity, bool grossProfit, const char* refField, const Value& mask,
+                                           const char* text, const std::string& lead, const std::string& kindPrefix)
 {
     auto o = std::make_shared<ZemDispUmsatz>();
-    (*o)[DU::Menge] = Value(false);
+    (*o)[DU::Menge] = Value(quantity);
     (*o)[DU::Rohgewinn] = Value(grossProfit);
     (*o)[DU::RefField] = Value(refField);
-    (*o)[DU::Maske] = mask.isString() ? mask : Value("2000");
+    (*o)[DU::Maske] = mask;
     (*o)[DU::Text] = Value(text);
-    (*o)[DU::Seekblock] = salesSeekBlock("", lead);
+    if (!kindPrefix.empty())
+        (*o)[DU::SubMaske] = Value(kindPrefix);
+    (*o)[DU::Seekblock] = salesSeekBlock("", lead, kindPrefix);
     (*o)[DU::CompareBlock] = salesCompareBlock("", lead);
     (*o)[DU::UmsatzArr] = Value::array(0);
     (*o)[DU::Datum] = Value(xb::Date::today());
     (*o)[DU::Alias] = Value("");
     (*o)[DU::HAlias] = Value("");
-    WUUmsatz(Value(o));
+    return o;
+}
+
+// The customer and supplier displays: amounts of the address list's current or marked rows.
+void addressDisplay(const Value& mask, bool grossProfit, const char* refField, const char* text, const char* lead)
+{
+    WUUmsatz(Value(listDisplay(false, grossProfit, refField, mask.isString() ? mask : Value("2000"), text, lead, "")));
 }
 
 }  // namespace
@@ -412,6 +422,38 @@ void WkunUmDisp(const Value& mask, const Value& grossProfit)
 
 void WLnrUmDisp() { addressDisplay(Value(), false, "lnr", "Lieferanten", "L"); }
 
+namespace {
+
+// The article displays over the article list's current or marked articles; nothing while that list is not
+// open (there is no table for the title then).
+void articleDisplay(const Value& quantity, const Value& grossProfit, const std::string& kindPrefix,
+                    const std::string& titlePrefix)
+{
+    auto list = XbpZemDialog::of(MskGet(Value("560")));
+    if (!list || !list->cargo.isArray() || list->cargo.arrayLen() < 3 || !list->cargo[2].isString())
+        return;
+    const std::string alias = list->cargo[2].asStr();
+    auto o = listDisplay(quantity.toBool(), grossProfit.toBool(), "ArtNr", Value("560"), "Artikel", "", kindPrefix);
+    (*o)[DU::TitelBlock] = Value(xb::makeBlock([alias, titlePrefix](Args) {
+        dbe::WorkArea* wa = dbe::areaByAlias(alias);
+        auto field = [wa](const char* name) {
+            const int pos = wa ? wa->fieldPos(name) : 0;
+            return pos > 0 ? xb::trimBlanks(wa->fieldGet(pos).toStr()) : std::string();
+        };
+        return Value(titlePrefix + field("ARTNR") + " " + field("ARTBEZ1"));
+    }));
+    WUUmsatz(Value(o));
+}
+
+}  // namespace
+
+void WArtUmDisp(const Value& quantity, const Value& grossProfit) { articleDisplay(quantity, grossProfit, "", ""); }
+
+void WArtFUmDisp(const Value& quantity, const Value& grossProfit)
+{
+    articleDisplay(quantity, grossProfit, "AF", "Menge Freie ");
+}
+
 void registerSalesWindowFunctions()
 {
     xb::registerFunction("WUUmsatz", [](Args a) { WUUmsatz(arg(a, 0)); return Value(); });
@@ -421,6 +463,8 @@ void registerSalesWindowFunctions()
     });
     xb::registerFunction("WkunUmDisp", [](Args a) { WkunUmDisp(arg(a, 0), arg(a, 1)); return Value(); });
     xb::registerFunction("WLnrUmDisp", [](Args) { WLnrUmDisp(); return Value(); });
+    xb::registerFunction("WArtUmDisp", [](Args a) { WArtUmDisp(arg(a, 0), arg(a, 1)); return Value(); });
+    xb::registerFunction("WArtFUmDisp", [](Args a) { WArtFUmDisp(arg(a, 0), arg(a, 1)); return Value(); });
 }
 
 }  // namespace w32::statistics

@@ -1,6 +1,6 @@
 // The monthly sales window: the three fiscal years of the current record of a list mask (or of its marked
 // records) month by month, following the list while attached; and the menu functions that open it for
-// customers, suppliers and the overall totals. GUI thread only.
+// customers, suppliers and articles. GUI thread only.
 #pragma once
 
 #include "platform/value/value.h"
@@ -30,6 +30,10 @@ std::string salesWindowOffset();
 // The menu functions.
 void WkunUmDisp(const Value& mask = Value(), const Value& grossProfit = Value());
 void WLnrUmDisp();
+// Amounts (quantities with the flag; gross profit with the second) of the article list's articles, and of
+// their free copies (rows of kind "AF"); nothing while the article list is not open.
+void WArtUmDisp(const Value& quantity = Value(), const Value& grossProfit = Value());
+void WArtFUmDisp(const Value& quantity = Value(), const Value& grossProfit = Value());
 
 void registerSalesWindowFunctions();
 

@@ -959,3 +959,37 @@ TEST_F(SalesWindow, MoreThanTenMarksAskAndTheSubTotalButtonsWrap)
     ASSERT_TRUE(w);
     press(w, Qt::Key_Escape);
 }
+
+TEST_F(SalesWindow, TheArticleEntriesNeedTheArticleListAndTitleTheArticle)
+{
+    st::WArtUmDisp(Value(true));
+    const std::string offset = st::salesWindowOffset();
+    EXPECT_FALSE(window(("560400_M" + offset).c_str())) << "no article list, no window";
+    xb::callFunction("WArtikel", xb::Args());
+    auto list = window("560");
+    ASSERT_TRUE(list);
+    dbe::WorkArea* art = dbe::areaByAlias(list->cargo[2].toStr());
+    ASSERT_TRUE(art);
+    const std::string number = xb::trimBlanks(art->fieldGet(art->fieldPos("ARTNR")).toStr());
+    const struct {
+        const char* entry;
+        std::string mask;
+        const char* unit;
+        std::string title;
+    } cases[] = {
+        {"Menge Artikel", "560400_M" + offset, "Stück", " " + number + " "},
+        {"Umsatz Artikel", "560400" + offset, "EURO", " " + number + " "},
+        {"Freiexemplare", "560400_M" + offset + "AF", "Stück", "Menge Freie " + number + " "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ASSERT_TRUE(chooseMenu(list, "Auswertungen", c.entry));
+        auto w = window(c.mask.c_str());
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(shows(w, c.unit));
+        EXPECT_TRUE(shows(w, "Artikel"));
+        EXPECT_TRUE(shows(w, number));
+        EXPECT_TRUE(w->getTitle().starts_with("Umsatz ")) << w->getTitle();
+        EXPECT_NE(w->getTitle().find(c.title), std::string::npos) << w->getTitle();
+    }
+}

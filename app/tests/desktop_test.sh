@@ -760,6 +760,9 @@ if openNamed "Artikel"; then
     readView delivery_lines l
     readView purchase_orders b
     readView receipts w
+    # The monthly sales windows of the article: amounts, and the quantities of its free copies.
+    readView sales u
+    readView free_copies f
     current="Artikel"
     closeByEsc "$list" || fail "$current: the list does not close"
 else
