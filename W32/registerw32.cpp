@@ -8,6 +8,7 @@
 #include "W32/addresses/customergroups.h"
 #include "W32/addresses/extraaddresses.h"
 #include "W32/addresses/references.h"
+#include "W32/addresses/subrecords.h"
 #include "W32/articles/articlelist.h"
 #include "W32/articles/articlemask.h"
 #include "W32/articles/articlesets.h"
@@ -37,6 +38,7 @@ void registerBusinessFunctions()
     addresses::registerConditions();
     addresses::registerBankConnections();
     addresses::registerExtraAddresses();
+    addresses::registerAddressSubLists();
     documents::registerDocumentEngine();
     openitems::registerOpenItems();
     statistics::registerStatistics();

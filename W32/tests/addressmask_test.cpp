@@ -55,14 +55,7 @@ protected:
         return wa ? xb::trimBlanks(wa->fieldGet(wa->fieldPos(name)).toStr()) : std::string("(no list)");
     }
     // Writes a field of the current address as another program would (under the lock, committed).
-    static void store(const char* name, const Value& v)
-    {
-        dbe::WorkArea* wa = area();
-        ASSERT_TRUE(wa && wa->lockRecord(wa->recNo()));
-        wa->fieldPut(wa->fieldPos(name), v);
-        wa->commit();
-        wa->unlock();
-    }
+    static void store(const char* name, const Value& v) { storeField(area(), name, v); }
     static Pages pages()
     {
         Pages out;

@@ -90,15 +90,6 @@ protected:
         QTest::keyClick(w, leave);
         settle();
     }
-    // The texts of a column on the rows the browse shows, blank rows left out.
-    static std::vector<std::string> shownIn(XbpZemBrowse& b, int column)
-    {
-        std::vector<std::string> out;
-        for (int r = 1; r <= b.filledRows(); ++r)
-            if (std::string t = xb::trimBlanks(b.getColumn(column)->dataArea()->getCell(r).toStr()); !t.empty())
-                out.push_back(t);
-        return out;
-    }
     static std::string textOf(const Value& v) { return xb::trimBlanks(v.isNumeric() ? xb::xbStr(v) : v.toStr()); }
     // The rows of a table as the text of a field of each (deleted ones left out), in record order.
     static std::vector<std::string> rowsOf(const std::string& alias, const char* field, const char* whereField = nullptr,

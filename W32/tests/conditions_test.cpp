@@ -57,14 +57,7 @@ protected:
     {
         return xb::trimBlanks(stored(name, mask).toStr());
     }
-    static void store(const char* name, const Value& v, const char* mask = "2000")
-    {
-        dbe::WorkArea* wa = area(mask);
-        ASSERT_TRUE(wa && wa->lockRecord(wa->recNo()));
-        wa->fieldPut(wa->fieldPos(name), v);
-        wa->commit();
-        wa->unlock();
-    }
+    static void store(const char* name, const Value& v, const char* mask = "2000") { storeField(area(mask), name, v); }
     void openAddresses()
     {
         xb::callFunction("Adressen", xb::Args());

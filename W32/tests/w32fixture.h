@@ -14,6 +14,7 @@
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messagebox.h"
+#include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/testsupport/demosession.h"
 #include "WFUNX/testsupport/installation.h"
 #include "WFUNX/testsupport/keys.h"
@@ -23,6 +24,7 @@
 #include "platform/testsupport/tempdir.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
+#include "platform/xbp/column.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/eventqueue.h"
 #include "platform/xbp/guithread.h"
@@ -141,6 +143,38 @@ protected:
                 return inner;
         }
         return nullptr;
+    }
+
+    // Writes a field of the area's current row as another program would (under the lock, committed).
+    static void storeField(xb::dbe::WorkArea* wa, const char* name, const Value& v)
+    {
+        ASSERT_TRUE(wa && wa->lockRecord(wa->recNo()));
+        wa->fieldPut(wa->fieldPos(name), v);
+        wa->commit();
+        wa->unlock();
+    }
+    // Rows appended to a table of the client before any window opens it.
+    static void seed(const char* table, std::initializer_list<std::vector<std::pair<const char*, Value>>> rows)
+    {
+        ASSERT_TRUE(zem::NeUse(Value(table), Value("SEED")));
+        xb::dbe::WorkArea* wa = xb::dbe::areaByAlias("SEED");
+        for (const auto& row : rows) {
+            ASSERT_TRUE(wa->append());
+            for (const auto& [name, v] : row)
+                wa->fieldPut(wa->fieldPos(name), v);
+            wa->commit();
+            wa->unlock();
+        }
+        zem::NeUse(Value(), Value("SEED"));
+    }
+    // The texts of a column on the rows the browse shows, blank rows left out.
+    static std::vector<std::string> shownIn(zem::XbpZemBrowse& b, int column)
+    {
+        std::vector<std::string> out;
+        for (int r = 1; r <= b.filledRows(); ++r)
+            if (std::string t = xb::trimBlanks(b.getColumn(column)->dataArea()->getCell(r).toStr()); !t.empty())
+                out.push_back(t);
+        return out;
     }
 
     // Handles everything pending until nothing more comes.

@@ -19,6 +19,7 @@
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/msgnumbers.h"
+#include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
@@ -306,6 +307,7 @@ void followParent(const ListDef& def, XbpZemDialog& d, const std::shared_ptr<Xbp
                   const std::string& alias, const std::string& parentAlias)
 {
     const std::string own = def.ownField, theirs = def.parentField;
+    const bool copy = def.copyParentRow;
     const Value parentValue(xb::makeBlock([parentAlias, theirs](Args) { return fieldOf(parentAlias, theirs.c_str()); },
                                           "{|| (cOwner)->" + theirs + "}"));
     b->TbSetFilter(Value(xb::makeBlock(
@@ -316,11 +318,14 @@ void followParent(const ListDef& def, XbpZemDialog& d, const std::shared_ptr<Xbp
                        "{|| (cAlias)->" + own + " == (cOwner)->" + theirs + "}")),
                    parentValue, Value(d.self()));
     const Value newRow(xb::makeBlock(
-        [alias, parentAlias, own, theirs](Args) {
+        [alias, parentAlias, own, theirs, copy](Args) {
+            if (copy && dbe::areaByAlias(parentAlias))
+                CopyRec(Value(parentAlias), Value(), Value(), Value(alias));
             putField(alias, own.c_str(), fieldOf(parentAlias, theirs.c_str()));
             return Value();
         },
-        "{|| (cAlias)->" + own + " := (cOwner)->" + theirs + "}"));
+        std::string("{|| ") + (copy ? "CopyRec(cOwner, , , cAlias), " : "") + "(cAlias)->" + own +
+            " := (cOwner)->" + theirs + "}"));
     // Without a record mask the browse makes the new row itself (and opens its first cell).
     if (const std::string recordMask = recordMaskOf(def); !recordMask.empty())
         MskNewFunc(Value(recordMask), newRow);
@@ -405,6 +410,10 @@ bool openTables(const ListDef& def, ListWindow& w)
     w.alias = openTable(def.table, def.alias, def.dir, def.ext);
     if (w.alias.empty())
         return false;
+    if (def.order) {
+        dbe::OrdSetFocus(Value(def.order));
+        dbe::DbGoTop();
+    }
     std::vector<std::string> opened;
     for (const ListTable& t : def.tables) {
         const std::string alias = openTable(t.table, t.alias, t.dir, nullptr);

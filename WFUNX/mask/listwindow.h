@@ -117,6 +117,7 @@ struct ListDef {
     const char* file = nullptr;        // the dictionary name of the browse; nullptr: table
     const char* alias = nullptr;       // the work area's alias; nullptr: NeUse's own
     int slot = 0;                      // its alias slot under the browse number; 0: none
+    const char* order = nullptr;       // the order (tag) its table starts in; nullptr: as NeUse leaves it
     // Tables opened with the list's own, in this order. When one cannot be opened, the list makes no
     // window and leaves none of them open.
     std::vector<ListTable> tables{};
@@ -165,6 +166,9 @@ struct ListDef {
     const char* parentMask = nullptr;
     const char* parentField = nullptr;
     const char* ownField = nullptr;
+    // A new row of a sub-list first takes the fields it shares by name with the parent's current row
+    // (CopyRec: not the identity, not the audit stamps), then the parent's value.
+    bool copyParentRow = false;
     // Lookups: the field a chosen row hands back to the edit field.
     const char* returns = nullptr;
 

@@ -120,6 +120,8 @@ std::shared_ptr<XbpGetMemo> placeMemo(XbpZemStatic& grp, const std::string& alia
     const double labelHeight = ZemDef().fs(fs::LabelHeight).toNum();
     grp.Grptxt({.titel = Value(row.label), .x = Value(page.labelX), .y = Value(y + height - labelHeight),
                 .lx = Value(page.labelWidth)});
+    if (!row.lowLabel.empty())
+        grp.Grptxt({.titel = Value(row.lowLabel), .x = Value(page.labelX), .y = Value(y), .lx = Value(page.labelWidth)});
     auto memo = std::make_shared<XbpGetMemo>();
     const std::string ref = alias + "->" + row.field;
     const std::string field = row.field;
@@ -268,6 +270,8 @@ std::vector<Value> layPageRows(XbpZemStatic& grp, const std::string& alias, cons
         if (!get)
             continue;
         controls[i] = Value(get);
+        if (row.disabled)
+            get->disable();
         if (row.calendar)
             ZemSetCalendarLink(Value(label), Value(get));
         setLabelLink(row.link, Value(label), get);

@@ -63,6 +63,8 @@ struct PageRow {
     int memoChars = 0;     // memo: its width in characters (0: 50)
     int memoRows = 0;      // memo: its height in rows (0: 100 pixels)
     LabelLink link = LabelLink::None;
+    bool disabled = false;  // shown, never entered (the focus passes it by)
+    std::string lowLabel;   // memo: a second label level with its bottom edge
 };
 
 // Rows as the page tables write them.

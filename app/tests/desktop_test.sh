@@ -603,6 +603,35 @@ if openNamed "Adressen"; then
     else
         fail "$current: \"Aktionen\" → \"Lieferant\" → \"Wareneingang\" opened no window"
     fi
+    # "Aktionen" → "Ansprechpartner": the contact persons of the current address. Alt+N opens the mask on
+    # a new person (a copy of the address), the surname typed over (two Tabs below the salutation) and the
+    # department below it, Ctrl+S stores it; Esc closes the mask, then the list.
+    current="Adressen/Ansprechpartner"
+    if actions a; then
+        contacts=$NEWEST
+        check popup "a popup menu is left mapped" until_ 3 noMenus
+        check screen "the contact persons lie off the screen" onScreen "$contacts"
+        if keysOpening "$contacts" alt+n; then
+            person=$NEWEST
+            check screen "the contact's mask lies off the screen" onScreen "$person"
+            key Tab Tab
+            retype "Krause"
+            key Tab
+            typed "Einkauf"
+            key ctrl+s
+            check store "a new contact person is not stored" waitfor 10 holds APADR $'\tKrause\t'
+            check store "the contact's department is not stored" waitfor 10 holds APADR $'\tEinkauf\t'
+            picture "$person" addresses_contact_mask
+            closeByEsc "$person" || fail "$current: the contact's mask does not close"
+        else
+            fail "$current: Alt+N opened no mask"
+        fi
+        ask settle 700 10
+        picture "$contacts" addresses_contacts
+        closeByEsc "$contacts" || fail "$current: the contact persons do not close"
+    else
+        fail "$current: \"Aktionen\" → \"Ansprechpartner\" opened no window"
+    fi
     current="Adressen"
     closeByEsc "$list" || fail "$current: the list does not close"
 else
