@@ -2,15 +2,18 @@
 // customers, 1 % suppliers, 3 % authors) on a whole installation, logged in as DEMO: opening the list (five
 // tables, window, first page), each key typed into the search field in name order (advice, seek, page
 // redrawn), ticking "/L" in name order until the first page is painted, and the same filter asked record by
-// record; Enter until the record mask shows the address, and a step down the list with the mask open.
+// record; Enter until the record mask shows the address, and a step down the list with the mask open; a
+// step down the list with the address's four sub-lists open beside it.
 // OXA_BENCH_DIR keeps the installation between runs.
 #define OXA_NO_GTEST
 #include "W32/addresses/addresslist.h"
+#include "W32/addresses/subrecords.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/tableaccess.h"
 #include "bench/listsession.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
@@ -21,6 +24,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -216,5 +220,60 @@ void BM_AddressMask(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AddressMask)->Arg(0)->Arg(1)->ArgName("stepWithMaskOpen")->Unit(benchmark::kMillisecond);
+
+// A row for every twentieth address in each sub-table of the four sub-lists, made once.
+bool subRows()
+{
+    for (const char* table : {"APAdr", "AkMahnPr", "MailAdr", "AdrDomn"}) {
+        if (!zem::NeUse(Value(table), Value("SUBSEED")))
+            return false;
+        dbe::WorkArea* wa = dbe::areaByAlias("SUBSEED");
+        for (uint32_t i = 0; wa->lastRec() == 0 && i < kAddresses; i += 20) {
+            char owner[16];
+            std::snprintf(owner, sizeof owner, "%010u", 1000 + i);
+            wa->append();
+            wa->fieldPut(wa->fieldPos("DATAREFNRK"), Value(owner));
+            if (const int name = wa->fieldPos("NAME"))
+                wa->fieldPut(name, Value(pick(kLast, i)));
+            if (const int domain = wa->fieldPos("DOMAINADR"))
+                wa->fieldPut(domain, Value(std::string(pick(kLast, i)) + ".de"));
+            wa->commit();
+            wa->unlock();
+        }
+        zem::NeUse(Value(), Value("SUBSEED"));
+    }
+    return true;
+}
+
+// One step down the list with the contact persons, the dunning archive, the mail archive and the e-mail
+// domains open beside it, until each of them shows the rows of the new address.
+void BM_StepWithSubLists(benchmark::State& state)
+{
+    if (!session() || !subRows())
+        return state.SkipWithError("no session");
+    closeList();
+    auto b = openList();
+    if (!b)
+        return state.SkipWithError("no list");
+    w32::addresses::AdrApartner();
+    w32::addresses::AdrMAhnH(Value(), Value("7020121"));
+    w32::addresses::AdrMailArchiv();
+    w32::addresses::AdrAssignDomain();
+    settle();
+    std::vector<std::shared_ptr<XbpZemBrowse>> subs;
+    for (const char* mask : {"2000_PADR", "2000_ADR_MAHNH", "2000_MAILARCHIV", "2000_DOMAIN"})
+        if (auto s = XbpZemBrowse::of(zem::MskGetTb(Value(mask))))
+            subs.push_back(s);
+    if (subs.size() != 4)
+        return state.SkipWithError("a sub-list did not open");
+    for (auto _ : state) {
+        b->keyboard(xb::xbe::K_DOWN);
+        settle();
+        for (const auto& s : subs)
+            paint(*s);
+    }
+    closeList();
+}
+BENCHMARK(BM_StepWithSubLists)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -87,6 +87,12 @@ const SubList kContacts{.function = "ADRAPARTNER", .table = "APAdr", .suffix = "
                         .copyParentRow = true};
 const SubList kDunning{.function = "ADRMAHNH", .table = "AkMahnPr", .suffix = "_ADR_MAHNH", .browse = 2607,
                        .title = "Mahnarchiv", .rightsKey = "", .rows = &dunningRows()};
+// Read only: no rights, whatever key the caller passes. Browse 2599: the article's delivery notes hold 2597,
+// and two lists under one number would share their standard columns and their place in the registries.
+const SubList kMails{.function = "ADRMAILARCHIV", .table = "MailAdr", .suffix = "_MAILARCHIV", .browse = 2599,
+                     .title = "Mail Archiv Kunden", .rightsKey = "", .keyFixed = true, .order = "MailDat"};
+const SubList kDomains{.function = "ADRASSIGNDOMAIN", .table = "AdrDomn", .suffix = "_DOMAIN", .browse = 2598,
+                       .title = "Domain-Zuordnung", .rightsKey = "7020110", .order = "AdrDRef", .cell = "DOMAINADR"};
 
 // Opens the sub-list over the parent's current address, or fronts the open one and shows its browse again.
 // A new row belongs to the address (its DATAREFNR in DATAREFNRK), the dunning archive's too.
@@ -143,6 +149,10 @@ void AdrMMahnh(const Value& owner, const Value& browse, const Value& mask, const
     buildMask(dunningRows(), owner, browse, mask, alias, rights);
 }
 
+void AdrMailArchiv(const Value& parentMask, const Value& rightsKey) { openSubList(kMails, parentMask, rightsKey); }
+
+void AdrAssignDomain(const Value& parentMask, const Value& rightsKey) { openSubList(kDomains, parentMask, rightsKey); }
+
 void registerAddressSubLists()
 {
     using xb::arg;
@@ -160,6 +170,14 @@ void registerAddressSubLists()
     });
     xb::registerFunction("AdrMMahnh", [](Args a) {
         AdrMMahnh(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4));
+        return Value();
+    });
+    xb::registerFunction("AdrMailArchiv", [](Args a) {
+        AdrMailArchiv(arg(a, 0), arg(a, 1));
+        return Value();
+    });
+    xb::registerFunction("AdrAssignDomain", [](Args a) {
+        AdrAssignDomain(arg(a, 0), arg(a, 1));
         return Value();
     });
 }

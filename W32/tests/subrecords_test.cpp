@@ -4,10 +4,13 @@
 #include "W32/addresses/subrecords.h"
 #include "W32/tests/addresssublists.h"
 #include "WFUNX/registry/rights.h"
+#include "WFUNX/browse/getcolumn.h"
+#include "WFUNX/shell/tableaccess.h"
 #include "platform/macro/registry.h"
 
 #include <QFileInfo>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,35 @@ protected:
         EXPECT_GT(QFileInfo(path).size(), 2000);
     }
     static bool enabled(const xbp::PartRef& p) { return p && p->widget() && p->widget()->isEnabled(); }
+    // The fields of the columns that have a cell editor.
+    static std::set<std::string> edited(XbpZemBrowse& b)
+    {
+        std::set<std::string> out;
+        for (int c = 1; c <= b.colCount(); ++c)
+            if (auto gc = std::dynamic_pointer_cast<zem::XbpGetColumn>(b.getColumn(c)); gc && gc->editor())
+                out.insert(xb::upperAscii(xb::trimBlanks(gc->orgItem.toStr())));
+        return out;
+    }
+    static std::shared_ptr<zem::XbpGetColumn> cell(XbpZemBrowse& b, const std::string& name)
+    {
+        for (int c = 1; c <= b.colCount(); ++c)
+            if (auto gc = std::dynamic_pointer_cast<zem::XbpGetColumn>(b.getColumn(c));
+                gc && gc->editor() && xb::upperAscii(xb::trimBlanks(gc->orgItem.toStr())) == name)
+                return gc;
+        return nullptr;
+    }
+    // The rows of a table (deleted ones left out).
+    static int rowsIn(const char* table)
+    {
+        if (!zem::NeUse(Value(table), Value("COUNT")))
+            return -1;
+        dbe::WorkArea* wa = dbe::areaByAlias("COUNT");
+        int n = 0;
+        for (uint32_t r = 1; r <= wa->lastRec(); ++r)
+            n += wa->goTo(r) && !wa->deleted();
+        zem::NeUse(Value(), Value("COUNT"));
+        return n;
+    }
 };
 
 // Each sub-list from the address list's "Aktionen": its window (a child of the list), mask, browse, rights,
@@ -76,18 +108,22 @@ TEST_F(SubLists, EachSubListFromTheActionsMenu)
         const char* title;
         const char* mask;
         int browse;
-        const char* rightsKey;
-        Texts rows;  // of the record mask; none without one
-        const char* first;
+        const char* rightsKey;  // nullptr: no rights
+        Texts rows;             // of the record mask; none without one
+        const char* first;      // the record mask's first field
+        std::set<std::string> cells;  // the columns edited in their cells
     } cases[] = {
         {"Ansprechpartner", "AdrApartner", "Ansprechpartner", "2000_PADR", 2604, "7020105",
          {"Anrede :|ANREDE:30:", "Vorname :|VORNAME:30:", "Nachname :|NAME:40:", "Abteilung   :|ABTEILUNG:50:", "",
           "Telefax :|TELEFAX:25:", "Funktelefon :|TELEFON_A:25:", "Telefon 2 :|TELEFON_2:25:", "Telefon :|TELEFON:25:",
           "", "E-Mail :|EMAIL:50:", "WWW :|WWW:50:", "", "Bemerkung :|BEMERK:50:"},
-         "ANREDE"},
+         "ANREDE", {}},
         {"Mahnarchiv", "AdrMAhnH", "Mahnarchiv", "2000_ADR_MAHNH", 2607, "7020121",
          {"Datum :|DATUM:10:", ":|BEMERKUNG:50:", "", "", "Bemerkung :|{TEXT:50x4}", "", "", ":"},
-         "TEXT"},
+         "TEXT", {}},
+        {"E-Mail-Archiv", "AdrMailArchiv", "Mail Archiv Kunden", "2000_MAILARCHIV", 2599, nullptr, {}, nullptr, {}},
+        {"Domain-Zuordnung", "AdrAssignDomain", "Domain-Zuordnung", "2000_DOMAIN", 2598, "7020110", {}, nullptr,
+         {"DOMAINADR"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -109,19 +145,27 @@ TEST_F(SubLists, EachSubListFromTheActionsMenu)
         auto b = listOf(c.mask);
         ASSERT_TRUE(b);
         EXPECT_EQ(b->m(TB::TBProNr).toNum(), c.browse);
-        EXPECT_EQ(b->m(TB::TBRights).toStr(), zem::GetKeyRights(c.rightsKey));
-        EXPECT_FALSE(b->m(TB::TBRights).toStr().empty());
+        EXPECT_EQ(b->m(TB::TBRights).toStr(), c.rightsKey ? zem::GetKeyRights(c.rightsKey) : std::string());
+        EXPECT_EQ(b->m(TB::TBRights).toStr().empty(), !c.rightsKey);
+        EXPECT_EQ(edited(*b), c.cells);
+        EXPECT_EQ(b->cursorMode == xb::xbe::BRW_CURSOR_CELL, !c.cells.empty()) << "a cell cursor for the cells";
         const std::string recordMask = std::string(c.mask) + "M";
-        EXPECT_EQ(b->m(TB::TbMAske).toStr(), recordMask);
-        auto m = window(recordMask.c_str());
-        ASSERT_TRUE(m);
-        EXPECT_EQ(m->getTitle(), std::string("Maske ") + c.title);
-        EXPECT_EQ(w32test::rowTexts(*m->drawingArea(), aliasOf(c.mask)), c.rows);
-        auto first = zem::XbpGet::of(zem::MskGetFirstget(Value(recordMask)));
-        auto memo = std::dynamic_pointer_cast<zem::XbpGetMemo>(xbp::partFromValue(zem::MskGetFirstget(Value(recordMask))));
-        ASSERT_TRUE(first || memo);
-        EXPECT_TRUE((first ? first->m(zem::GM::OrgField) : memo->OrgField).toStr().ends_with(std::string("->") + c.first));
         EXPECT_TRUE(xb::isFunctionRegistered(c.function));
+        if (c.rows.empty()) {
+            EXPECT_EQ(b->m(TB::TbMAske).toStr(), "");
+            EXPECT_FALSE(window(recordMask.c_str()));
+        } else {
+            EXPECT_EQ(b->m(TB::TbMAske).toStr(), recordMask);
+            auto m = window(recordMask.c_str());
+            ASSERT_TRUE(m);
+            EXPECT_EQ(m->getTitle(), std::string("Maske ") + c.title);
+            EXPECT_EQ(w32test::rowTexts(*m->drawingArea(), aliasOf(c.mask)), c.rows);
+            const Value firstGet = zem::MskGetFirstget(Value(recordMask));
+            auto first = zem::XbpGet::of(firstGet);
+            auto memo = std::dynamic_pointer_cast<zem::XbpGetMemo>(xbp::partFromValue(firstGet));
+            ASSERT_TRUE(first || memo);
+            EXPECT_TRUE((first ? first->m(zem::GM::OrgField) : memo->OrgField).toStr().ends_with(std::string("->") + c.first));
+        }
 
         press(browse(), Qt::Key_Escape);
         EXPECT_FALSE(list());
@@ -277,6 +321,101 @@ TEST_F(SubLists, TheDunningArchiveTakesOnlyTheText)
     auto bare = listOf("2000_ADR_MAHNH");
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->m(TB::TBRights).toStr(), "");
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
+// All four open at once follow the address list: another address switches each to its rows.
+TEST_F(SubLists, AnotherAddressSwitchesEveryOpenSubList)
+{
+    seed("APAdr", {{{"DATAREFNRK", Value(kMueller)}, {"NAME", Value("Adler")}},
+                   {{"DATAREFNRK", Value(kSchaefer)}, {"NAME", Value("Berger")}}});
+    seed("AkMahnPr", {{{"DATAREFNRK", Value(kSchaefer)}, {"BEMERKUNG", Value("1. Mahnung")}}});
+    seed("MailAdr", {{{"DATAREFNRK", Value(kMueller)}, {"DATUM", Value(xb::Date::fromYmd(2026, 3, 2))},
+                      {"BETREFF", Value("Bestellung Herbstprogramm")}},
+                     {{"DATAREFNRK", Value(kSchaefer)}, {"DATUM", Value(xb::Date::fromYmd(2026, 3, 5))},
+                      {"BETREFF", Value("Remission")}}});
+    seed("AdrDomn", {{{"DATAREFNRK", Value(kMueller)}, {"DOMAINADR", Value("mueller-soehne.de")}},
+                     {{"DATAREFNRK", Value(kSchaefer)}, {"DOMAINADR", Value("schaefer-buch.de")}}});
+    openAddresses();
+    moveTo(kMueller);
+    for (const char* entry : {"Ansprechpartner", "Mahnarchiv", "E-Mail-Archiv", "Domain-Zuordnung"})
+        ASSERT_TRUE(fromActions(entry)) << entry;
+    const struct {
+        const char* mask;
+        int column;
+        Texts mueller, schaefer;
+    } lists[] = {
+        {"2000_PADR", 1, {"Adler"}, {"Berger"}},
+        {"2000_ADR_MAHNH", 2, {}, {"1. Mahnung"}},
+        {"2000_MAILARCHIV", 3, {"Bestellung Herbstprogramm"}, {"Remission"}},
+        {"2000_DOMAIN", 1, {"mueller-soehne.de"}, {"schaefer-buch.de"}},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.mask);
+        auto b = listOf(l.mask);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(shownIn(*b, l.column), l.mueller);
+    }
+    moveTo(kSchaefer);
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.mask);
+        EXPECT_EQ(shownIn(*listOf(l.mask), l.column), l.schaefer);
+    }
+    const int before = openAreas();
+    press(browse(), Qt::Key_Escape);
+    EXPECT_FALSE(list());
+    for (const auto& l : lists)
+        EXPECT_FALSE(window(l.mask)) << l.mask;
+    EXPECT_EQ(openAreas(), before - 4 - 6) << "the four tables with the list's six";
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
+// The mail archive is a view: called with a rights key it still has none, and Alt+N makes no row.
+TEST_F(SubLists, TheMailArchiveStaysReadOnly)
+{
+    seed("MailAdr", {{{"DATAREFNRK", Value(kMueller)}, {"BETREFF", Value("Bestellung")}}});
+    openAddresses();
+    moveTo(kMueller);
+    w32::addresses::AdrMailArchiv(Value("2000"), Value("7020110"));
+    settle();
+    auto b = listOf("2000_MAILARCHIV");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->m(TB::TBRights).toStr(), "");
+    press(b, Qt::Key_N, Qt::AltModifier);
+    press(b, Qt::Key_Return);
+    press(b, Qt::Key_Delete);
+    EXPECT_EQ(rowsIn("MailAdr"), 1);
+    EXPECT_EQ(shownIn(*b, 3), Texts{"Bestellung"});
+    grab("2000_MAILARCHIV", "addresses_mail_archive.png");
+}
+
+// Alt+N in the domains: the new row belongs to the address, its cell is open at once; the domain typed and
+// Enter store it.
+TEST_F(SubLists, ANewDomainRowOpensItsCell)
+{
+    openAddresses();
+    moveTo(kSchaefer);
+    ASSERT_TRUE(fromActions("Domain-Zuordnung"));
+    auto b = listOf("2000_DOMAIN");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(shownIn(*b, 1), Texts{});
+    const std::string alias = aliasOf("2000_DOMAIN");
+    press(b, Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(fieldOf(alias, "DATAREFNRK"), kSchaefer);
+    auto c = cell(*b, "DOMAINADR");
+    ASSERT_TRUE(c && c->isOpen()) << "the cell is open for typing";
+    QWindow* w = keytest::keyWindow(c->editor()->widget());
+    for (char ch : std::string("schaefer-buch.de"))
+        QTest::keyClick(w, ch);
+    QTest::keyClick(w, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(fieldOf(alias, "DOMAINADR"), "schaefer-buch.de");
+    EXPECT_EQ(shownIn(*b, 1), Texts{"schaefer-buch.de"});
+    moveTo(kMueller);
+    EXPECT_EQ(shownIn(*b, 1), Texts{});
+    moveTo(kSchaefer);
+    EXPECT_EQ(shownIn(*b, 1), Texts{"schaefer-buch.de"});
+    grab("2000_DOMAIN", "addresses_domains.png");
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 

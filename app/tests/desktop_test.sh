@@ -632,6 +632,57 @@ if openNamed "Adressen"; then
     else
         fail "$current: \"Aktionen\" → \"Ansprechpartner\" opened no window"
     fi
+    # "Aktionen" → "Mahnarchiv": the address's dunning archive (empty here). Alt+N makes an entry of the
+    # address whose mask has the focus in its text; typed, Ctrl+S stores it; Esc closes the mask, the list.
+    current="Adressen/Mahnarchiv"
+    if actions m; then
+        archive=$NEWEST
+        check popup "a popup menu is left mapped" until_ 3 noMenus
+        if keysOpening "$archive" alt+n; then
+            entry=$NEWEST
+            check screen "the archive's mask lies off the screen" onScreen "$entry"
+            typed "Zahlung zugesagt"
+            key ctrl+s
+            check store "an archive entry's text is not stored" waitfor 10 holds AKMAHNPR 'Zahlung zugesagt'
+            picture "$entry" addresses_dunning_mask
+            closeByEsc "$entry" || fail "$current: the archive's mask does not close"
+        else
+            fail "$current: Alt+N opened no mask"
+        fi
+        ask settle 700 10
+        picture "$archive" addresses_dunning
+        closeByEsc "$archive" || fail "$current: the archive does not close"
+    else
+        fail "$current: \"Aktionen\" → \"Mahnarchiv\" opened no window"
+    fi
+    # "Aktionen" → "E-Mail-Archiv": the mails filed for the address, a view.
+    current="Adressen/E-Mail-Archiv"
+    if actions e; then
+        check popup "a popup menu is left mapped" until_ 3 noMenus
+        picture "$NEWEST" addresses_mail_archive
+        closeByEsc "$NEWEST" || fail "$current: the mail archive does not close"
+    else
+        fail "$current: \"Aktionen\" → \"E-Mail-Archiv\" opened no window"
+    fi
+    # "Aktionen" → "Domain-Zuordnung": Alt+N opens the new row's cell, the domain typed, Enter stores it.
+    current="Adressen/Domain-Zuordnung"
+    if actions d; then
+        domains=$NEWEST
+        check popup "a popup menu is left mapped" until_ 3 noMenus
+        focusOn "$domains"
+        key alt+n
+        ask settle 700 10
+        typed "mueller-soehne.de"
+        key Return
+        check store "a typed domain is not stored" waitfor 10 holds ADRDOMN $'\tmueller-soehne.de'
+        # The first Esc ends the cell's editing, the second closes the window.
+        key Escape
+        ask settle 500 10
+        picture "$domains" addresses_domains
+        closeByEsc "$domains" || fail "$current: the domains do not close"
+    else
+        fail "$current: \"Aktionen\" → \"Domain-Zuordnung\" opened no window"
+    fi
     current="Adressen"
     closeByEsc "$list" || fail "$current: the list does not close"
 else
