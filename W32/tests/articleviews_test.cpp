@@ -134,8 +134,12 @@ protected:
         ASSERT_TRUE(wa);
         const uint32_t at = wa->recNo();
         const size_t windows = xbp::topLevelParts().size();
+        const uint32_t articles = recordsOf("Wartikel");
         press(b, Qt::Key_Delete);
         press(b, Qt::Key_Return);
+        // Nor do the list's keys reach the list the view belongs to (Alt+N made a new article there).
+        press(b, Qt::Key_N, Qt::AltModifier);
+        EXPECT_EQ(recordsOf("Wartikel"), articles);
         EXPECT_EQ(recordsOf(alias), records);
         EXPECT_FALSE(wa->deleted());
         EXPECT_EQ(wa->recNo(), at);

@@ -249,6 +249,10 @@ TEST_F(DocLists, AnInvoiceWithACustomerAndTwoLinesByKeys)
             numbers.push_back(xb::trimBlanks(text(lines, "ARTNR")));
     }
     EXPECT_EQ(numbers, (std::vector<std::string>{"1001", "1002"}));
+    editor->panHome();
+    editor->forceStable();
+    // The text column is no wider than the window: it shows beside the article number.
+    EXPECT_TRUE(editor->cellRect(1, 2).isArray()) << "the text column is not shown";
     area(invoices).refresh();
     EXPECT_EQ(xb::trimBlanks(text(invoices, "DATAREFNRK")), kCustomerRef);
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);

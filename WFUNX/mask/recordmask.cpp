@@ -434,9 +434,13 @@ Value ZemChkKeys(XbpZemDialog& d, int key)
         }
     // A list's own keys (Alt+M, Alt+L, Esc …) act wherever the focus is in its window, in its search field
     // too; Enter stays with the control that has the focus.
-    if (auto tb = XbpZemBrowse::of(d.m(ZM::ZemTbObject)); tb && key != xbe::K_ENTER)
-        if (Value act = tb->TbActKey(key); !act.isNil())
-            return act;
+    // A window with a list of its own (a sub-list, a view) takes no key from the list it belongs to: Alt+N
+    // in a view of an article's receipts would otherwise make a new article.
+    if (auto tb = XbpZemBrowse::of(d.m(ZM::ZemTbObject))) {
+        if (key == xbe::K_ENTER)
+            return Value();
+        return tb->TbActKey(key);
+    }
     const Value me(d.self());
     for (const auto& rec : masks) {
         const Value block = trapFor(rec);
