@@ -243,7 +243,7 @@ TEST_F(MenuTest, RightsOfAnyEntryWithoutItsMenu)
 TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
 {
     // The screens the installed menu calls live in other modules: here they stand as no-ops, but for the
-    // business screens of "Stammdaten" (addresses, articles, open items, subscription runs), which this module
+    // business screens of "Stammdaten" (addresses, articles, documents, open items, subscription runs), which this module
     // does not build.
     // Their entries are left out, and so is their head.
     ASSERT_TRUE(NeUse(Value("Menu"), Value("MSCAN"), Value("C"), Value("C")));
@@ -252,7 +252,8 @@ TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
         if (!call.empty() && call.find('(') == std::string::npos)
             call += "()";
         for (const std::string& name : xb::unregisteredCalls(call).unknown)
-            if (name != "WARTIKEL" && name != "ADRESSEN" && name != "WOPDEB" && name != "WABOLAUF" && name != "WABOLAUFL")
+            if (!std::set<std::string>{"WARTIKEL", "ADRESSEN", "WOPDEB", "WABOLAUF", "WABOLAUFL", "WRECHNUNG", "WGUT"}
+                     .contains(name))
                 xb::registerFunction(name, [](xb::Args) { return Value(); });
     }
     NeUse(Value(), Value("MSCAN"));
