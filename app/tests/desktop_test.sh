@@ -68,6 +68,15 @@ mkdir -p "$OXA_BASE" && touch "$OXA_BASE/Start.txt"
 "$oxa" DEMO >"$work/oxa.log" 2>&1 &
 oxapid=$!
 pids+=($oxapid)
+# How oxa ended, for the failure line (in $ended; run in this shell, whose child oxa is): its exit status (a
+# signal shows as 128 + its number) and its last log lines.
+oxaEnded() {
+    local status=0
+    wait "$oxapid" 2>/dev/null || status=$?
+    ended="oxa ended with status $status"
+    ((status > 128)) && ended+=" (signal $(kill -l $((status - 128)) 2>/dev/null))"
+    ended+=": $(tail -5 "$work/oxa.log")"
+}
 coproc PROBE { exec "$probe" "$oxapid" 2>"$work/probe.log"; }
 pids+=($PROBE_PID)
 probeIn=${PROBE[1]} probeOut=${PROBE[0]}
@@ -323,7 +332,7 @@ while IFS=$'\t' read -r keys path call; do
     # A window a close opens and ends by itself (the code tables' "Initialisierung") may still be there.
     until_ 5 noneLeft ||
         fail "$current: windows left after closing: $(for w in "${OPENED[@]}"; do printf '"%s" ' "${TITLE[$w]}"; done)"
-    kill -0 "$oxapid" 2>/dev/null || { fail "$current: oxa ended: $(tail -5 "$work/oxa.log")"; exit 1; }
+    kill -0 "$oxapid" 2>/dev/null || { oxaEnded; fail "$current: $ended"; exit 1; }
 done <"$work/entries"
 echo "note: the round took $SECONDS s"
 
@@ -950,6 +959,6 @@ else
     fail "Anwendungsparameter: the page does not open"
 fi
 
-kill -0 "$oxapid" 2>/dev/null || fail "oxa ended: $(tail -5 "$work/oxa.log")"
+kill -0 "$oxapid" 2>/dev/null || { oxaEnded; fail "$ended"; }
 echo "$passed passed, $failed failed ($xfailed expected to fail) in $SECONDS s"
 ((failed == 0))
