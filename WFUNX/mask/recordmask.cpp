@@ -433,9 +433,8 @@ Value ZemChkKeys(XbpZemDialog& d, int key)
             }));
         }
     // A list's own keys (Alt+M, Alt+L, Esc …) act wherever the focus is in its window, in its search field
-    // too; Enter stays with the control that has the focus.
-    // A window with a list of its own (a sub-list, a view) takes no key from the list it belongs to: Alt+N
-    // in a view of an article's receipts would otherwise make a new article.
+    // too; Enter stays with the control that has the focus. Such a window (a sub-list, a view) takes no key
+    // from the list it belongs to: Alt+N in a view of an article's receipts would make a new article there.
     if (auto tb = XbpZemBrowse::of(d.m(ZM::ZemTbObject))) {
         if (key == xbe::K_ENTER)
             return Value();
