@@ -483,6 +483,11 @@ void AdressenM(const Value& list, const Value& browse, const Value& maskArg, con
                     xbp::partFromValue(controls[tabs[0].rows.size() + r]));
     }
     const size_t count = state().tabs.size();
+    std::vector<Value> laid;
+    for (const auto& [letter, p] : state().tabs)
+        if (auto page = p.lock())
+            laid.emplace_back(page);
+    alignPageRows(laid);
     for (size_t i = 0; i < count; ++i)
         if (auto p = state().tabs[i].second.lock()) {
             std::tie(p->preOffset, p->postOffset) = tabHeaderOffsets(int(i), int(count));

@@ -335,6 +335,10 @@ void WartikelM(const Value& list, const Value& browse, const Value& maskArg, con
         }
     }
     const size_t count = S_TabArr().arrayLen();
+    std::vector<Value> laid;
+    for (size_t i = 0; i < count; ++i)
+        laid.push_back(S_TabArr()[i][1]);
+    alignPageRows(laid);
     for (size_t i = 0; i < count; ++i)
         if (auto p = XbpZemTabPage::of(S_TabArr()[i][1])) {
             std::tie(p->preOffset, p->postOffset) = articleTabOffsets(int(i), int(count));

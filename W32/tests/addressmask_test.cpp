@@ -174,6 +174,19 @@ TEST_F(AddressMask, PagesShowTheirRowsFromTheTop)
                 break;
             }
     }
+    // Every group starts at the same height, on the short pages too: no empty room above the first row.
+    std::vector<double> tops;
+    for (const auto& page : p)
+        for (const auto& g : page->childList())
+            if (zem::XbpZemStatic::of(Value(g))) {
+                double top = 0;
+                for (const auto& c : g->childList())
+                    top = std::max(top, w32test::placeOf(*c).first);
+                tops.push_back(top);
+            }
+    ASSERT_EQ(tops.size(), 6u);
+    for (double top : tops)
+        EXPECT_NEAR(top, tops.front(), 6);
     // Its rows are wider than a screen: the mask takes the screen's width, no more.
     const xbp::XbSize screen = xbp::appDesktop()->currentSize(), size = m->currentSize();
     EXPECT_LE(size.w, screen.w);
@@ -408,6 +421,24 @@ TEST_F(AddressMask, KeysMoveThroughThePagesSaveAndClose)
     ASSERT_EQ(xbp::appFocus(), fieldOn("GESCHLECHT"));
     press(fieldOn("GESCHLECHT"), Qt::Key_Tab);
     EXPECT_EQ(xbp::appFocus(), fieldOn("ANREDE")) << "Tab runs downward";
+    // The left group is read down to its end before the right one starts with the customer box.
+    xbp::setAppFocus(fieldOn("VORNAME"));
+    settle();
+    press(fieldOn("VORNAME"), Qt::Key_Tab);
+    EXPECT_EQ(xbp::appFocus(), fieldOn("NAME"));
+    xbp::setAppFocus(fieldOn("MERKMAL"));
+    settle();
+    press(fieldOn("MERKMAL"), Qt::Key_Tab);
+    {
+        auto focus = xbp::appFocus();
+        ASSERT_TRUE(focus && std::dynamic_pointer_cast<zem::XbpchkBox>(focus));
+        auto grp = zem::XbpZemStatic::of(Value(focus->parent()));
+        ASSERT_TRUE(grp);
+        EXPECT_EQ(grp->Ausrichtung.toStr(), "M") << "the right group";
+        EXPECT_EQ(focus, std::static_pointer_cast<xbp::XbpPart>(roleBox("Kunde :")));
+    }
+    xbp::setAppFocus(fieldOn("ANREDE"));
+    settle();
     {
         QWindow* w = m->widget()->windowHandle();
         QTest::keyClick(w, Qt::Key_Home);

@@ -366,7 +366,7 @@ TEST_F(ArticleMask, AnArticleNumberAnotherArticleHoldsIsRefused)
         retype(control(mask(), "ARTNR"), c.typed);
         press(get("ARTNR"), Qt::Key_Tab);
         EXPECT_EQ(shown, c.refused ? std::vector<int>{w32::articles::kArticleNumberTaken} : std::vector<int>{});
-        EXPECT_EQ(focused(), c.refused ? "ARTNR" : "BESTAND") << "Tab goes on in reading order";
+        EXPECT_EQ(focused(), c.refused ? "ARTNR" : "GRUPPE") << "Tab goes on down the group";
     }
     press(get("ARTNR"), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(current("ARTNR"), "2001");

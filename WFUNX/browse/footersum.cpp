@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
 
 namespace zem {
 
@@ -153,6 +155,13 @@ void showTotal(XbpZemColumn& col, const Value& total, const Value& picture, bool
     col.IsNumTotalDisp = Value(true);
 }
 
+// The number of the latest sum started per column (GUI thread only); an entry lives while its sum runs.
+std::map<const XbpZemColumn*, uint64_t>& sumGenerations()
+{
+    static std::map<const XbpZemColumn*, uint64_t> generations;
+    return generations;
+}
+
 }  // namespace
 
 void XbpZemBrowse::TbSumAll(const Value& footer, const Value& field, const Value& picture, const Value& update,
@@ -170,7 +179,9 @@ void XbpZemBrowse::TbSumAll(const Value& footer, const Value& field, const Value
         TbSumAllThread(Value(), footer, field, picture, update, wait);
         return;
     }
-    if (stopRunningJob(key))
+    // A click on a running sum stops it. A recount (the list changed) stops it too and counts again: the
+    // footer would otherwise stay blank.
+    if (stopRunningJob(key) && !update.toBool())
         return;
     blankFooter(*col);
     if (col->IsNumTotalDisp.toBool() && !update.toBool()) {
@@ -187,6 +198,8 @@ void XbpZemBrowse::TbSumAll(const Value& footer, const Value& field, const Value
         start.max = double(wa->lastRec());
     const BrowseJob job = browseJobOf(*this, currentOrderName(alias()));
     std::weak_ptr<XbpZemColumn> weakCol = col;
+    // Only the latest sum of a column is shown: one stopped late may still end with a total.
+    const uint64_t generation = ++sumGenerations()[col.get()];
     startBrowseJob(
         *this, start,
         [job, request](const std::function<bool()>& stop, ProgressBar* bar) {
@@ -198,8 +211,16 @@ void XbpZemBrowse::TbSumAll(const Value& footer, const Value& field, const Value
             NeUse(Value(), aliasName);
             return result;
         },
-        [weakCol, picture, marked = request.marked](XbpZemBrowse&, const Value& result) {
-            if (auto c = weakCol.lock(); c && result.isNumeric())
+        [weakCol, picture, marked = request.marked, generation](XbpZemBrowse&, const Value& result) {
+            auto c = weakCol.lock();
+            if (!c)
+                return;
+            auto& generations = sumGenerations();
+            const auto it = generations.find(c.get());
+            if (it == generations.end() || it->second != generation)
+                return;
+            generations.erase(it);
+            if (result.isNumeric())
                 showTotal(*c, result, picture, marked);
         });
 }

@@ -116,6 +116,7 @@ std::shared_ptr<xbp::XbpTabPage> tabPageOf(const PartRef& control)
 struct Place {
     int block = 0;  // the top of its tab page, else its own top
     int page = 0;   // the tab page it lies on (in collection order), 0 for none
+    int column = 0; // on a tab page: which of the page's groups (they stand side by side), in creation order
     int top = 0, left = 0, height = 0;  // in window coordinates, from the top
 };
 
@@ -182,7 +183,8 @@ void orderByPlace(std::vector<PartRef>& controls, const PartRef& window)
 {
     // Masks are built top-down or bottom-up (the row layouts start at the bottom), so the order of
     // creation says nothing about the screen: the focus list follows the places, top to bottom and left
-    // to right, the controls of each tab page together. Controls of one row may differ a little in height.
+    // to right, the controls of each tab page together; the groups of a page stand side by side, so each
+    // group is read down before the next. Controls of one row may differ a little in height.
     std::map<const XbpPart*, int> pages;
     std::vector<Place> places(controls.size());
     auto topOf = [](const XbpPart& part) {
@@ -199,10 +201,15 @@ void orderByPlace(std::vector<PartRef>& controls, const PartRef& window)
         pl.top = pl.block = at.y();
         pl.left = at.x();
         pl.height = controls[i]->isCreated() ? xbp::onGuiResult([&] { return controls[i]->widget()->height(); }) : 0;
-        for (PartRef p = controls[i]->parent(); p && p != window; p = p->parent())
+        PartRef below = controls[i];
+        for (PartRef p = controls[i]->parent(); p && p != window; below = p, p = p->parent())
             if (isXbpClass(*p, "XBPTABPAGE")) {
                 pl.page = pages.emplace(p.get(), int(pages.size()) + 1).first->second;
                 pl.block = topOf(*p).y();
+                if (below != controls[i]) {
+                    const auto children = p->childList();
+                    pl.column = int(std::find(children.begin(), children.end(), below) - children.begin());
+                }
                 break;
             }
     }
@@ -210,14 +217,15 @@ void orderByPlace(std::vector<PartRef>& controls, const PartRef& window)
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return std::tie(places[a].block, places[a].page, places[a].top) <
-               std::tie(places[b].block, places[b].page, places[b].top);
+        return std::tie(places[a].block, places[a].page, places[a].column, places[a].top) <
+               std::tie(places[b].block, places[b].page, places[b].column, places[b].top);
     });
     // A control joins the row of the one above when its top lies within that one's upper half.
     for (size_t start = 0; start < order.size();) {
         const Place& first = places[order[start]];
         size_t end = start + 1;
         while (end < order.size() && places[order[end]].page == first.page &&
+               places[order[end]].column == first.column &&
                places[order[end]].top < first.top + std::max(1, first.height / 2))
             ++end;
         std::stable_sort(order.begin() + long(start), order.begin() + long(end),

@@ -37,6 +37,7 @@
 #include "platform/xbp/controls.h"
 #include "platform/xbp/dialog.h"
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -750,6 +751,7 @@ std::shared_ptr<XbpZemDialog> buildTabbedMask(const Value& owner, const Value& b
         pages.emplace_back(page);
         weakPages.push_back(page);
     }
+    alignPageRows(pages);
     XbpZemTabPage::Arrange(Value::array(pages));
     std::weak_ptr<XbpZemDialog> weakMask = d;
     for (size_t i = 0; i < weakPages.size(); ++i)

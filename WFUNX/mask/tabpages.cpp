@@ -1,9 +1,16 @@
 #include "WFUNX/mask/tabpages.h"
 
+#include "WFUNX/mask/layout.h"
 #include "platform/macro/registry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 namespace zem {
 
+namespace xbp = xb::xbp;
 using xb::arg;
 using xb::Args;
 
@@ -73,6 +80,47 @@ void registerTabPageFunctions()
 {
     xb::registerFunction("XbpZemTabPage", fnXbpZemTabPage);
     xb::registerFunction("XbpZemRadioGroup", fnXbpZemRadioGroup);
+}
+
+// Rows are laid upward from each group's bottom, so a page with fewer rows than the tallest would start
+// lower and leave empty room above its first row. Every group is lifted until its first row stands as high
+// as the tallest group's: all pages read from the top.
+void alignPageRows(const std::vector<Value>& pages)
+{
+    // A control's top edge as laid out (a combo box's widget also holds its drop-down list).
+    const auto topOf = [](const xbp::PartRef& c) {
+        Value y, h;
+        if (c->getMember("Ypos", y) && y.isNumeric() && c->getMember("SYpos", h) && h.isNumeric())
+            return y.asNum() + h.asNum();
+        return double(c->currentPos().y + c->currentSize().h);
+    };
+    std::vector<std::pair<std::shared_ptr<XbpZemStatic>, double>> groups;
+    double top = 0;
+    for (const Value& page : pages)
+        if (auto p = xbp::partFromValue(page))
+            for (const xbp::PartRef& child : p->childList())
+                if (auto grp = XbpZemStatic::of(Value(child))) {
+                    double own = 0;
+                    for (const xbp::PartRef& c : grp->childList())
+                        own = std::max(own, topOf(c));
+                    groups.emplace_back(grp, own);
+                    top = std::max(top, own);
+                }
+    for (const auto& [grp, own] : groups) {
+        const double lift = top - own;
+        if (lift <= 0)
+            continue;
+        for (const xbp::PartRef& c : grp->childList()) {
+            const xbp::XbPoint at = c->currentPos();
+            c->setPos({at.x, at.y + int(std::lround(lift))});
+            Value y, org;
+            if (c->getMember("Ypos", y) && y.isNumeric())
+                c->setMember("Ypos", Value(y.asNum() + lift));
+            if (c->getMember("OrgPos", org) && org.isArray() && org.arrayLen() >= 2)
+                c->setMember("OrgPos", Value::array({org[0], Value(org[1].toNum() + lift)}));
+        }
+        grp->Offset_Y = Value(grp->Offset_Y.toNum() + lift);
+    }
 }
 
 }  // namespace zem

@@ -6,6 +6,8 @@
 #include "WFUNX/controls/radiogroup.h"
 #include "platform/xbp/controls.h"
 
+#include <vector>
+
 namespace zem {
 
 using xb::Value;
@@ -29,6 +31,10 @@ public:
     Value Ypos, Xpos, SYpos, SXpos;
     Value Proz_X{0}, Proz_y{0}, Ausrichtung{"L"};
 };
+
+// Lifts the row groups of tab pages laid from the bottom up, so that every page's first row stands at the
+// top of the tallest page.
+void alignPageRows(const std::vector<Value>& pages);
 
 void registerTabPageFunctions();
 

@@ -613,6 +613,24 @@ TEST_F(FooterSumTest, FieldTextsPicturesAndUpdate)
     EXPECT_EQ(shown(2), "111.30");
 }
 
+// The list changes while its sum still runs: the recount stops that sum and counts again; only the new
+// total is shown.
+TEST_F(FooterSumTest, ARecountWhileTheSumRunsShowsTheNewTotal)
+{
+    click(2, "SUM_PREIST39");
+    ASSERT_EQ(shown(2), "11.30");
+    std::atomic<bool>& release = holdJobs();
+    b->TbCheckNumCol();
+    ASSERT_NE(zem::ZemDef().GetPointer(Value("SUM_PREIST39")), 0) << "the first recount is held";
+    append({"Neu", "Niemand", 100, "20240101"});
+    dbe::DbCommit();
+    b->TbCheckNumCol();
+    release = true;
+    waitForJob("SUM_PREIST39");
+    EXPECT_EQ(shown(2), "111.30");
+    EXPECT_TRUE(displayed(2));
+}
+
 TEST_F(FooterSumTest, ASecondClickStopsTheRunningSum)
 {
     std::atomic<bool>& release = holdJobs();
