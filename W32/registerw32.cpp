@@ -24,6 +24,7 @@
 #include "W32/openitems/openitems.h"
 #include "W32/statistics/statistics.h"
 #include "W32/subscriptions/subscriptions.h"
+#include "W32/transfers/transfers.h"
 
 namespace w32 {
 
@@ -54,6 +55,7 @@ void registerBusinessFunctions()
     articles::registerReservations();
     articles::registerReceipts();
     subscriptions::registerSubscriptions();
+    transfers::registerTransfers();
 }
 
 }  // namespace w32

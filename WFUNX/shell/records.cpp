@@ -158,7 +158,8 @@ bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, R
                 Mess(Value(msg::NoDataRef));
             return false;
         }
-        appended = wa.append(true);
+        // A file lock the caller holds stays: it guards a search-then-append against other stations.
+        appended = wa.append(!wa.fileLocked());
         dbe::setNetErr(wa.netError());
         if (appended || !wa.netError())
             break;

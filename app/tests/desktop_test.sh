@@ -942,6 +942,68 @@ else
     fail "Abo-Lauf: the window does not open"
 fi
 
+# The payment-transfer sets. Schäfer's open item 100430 (642.00, the demo's direct-debit customer) is
+# collected into the open direct-debit set as the open-items list hands items over; "Stammdaten" →
+# "Zahlungsverkehr" shows the set, "Exporte" → "Export einsehen" its orders, "Posten" → "Posten anzeigen"
+# the order's documents; Enter opens a document's mask, where the amount is typed and saved (Ctrl+S): the
+# order's total follows. Esc closes the details and the orders; "Neu" (Alt+N) in the sets makes a set by hand with the
+# demo client's first own account.
+current="Zahlungsverkehr"
+"$oxatool" eval --base "$OXA_BASE" "(NeUse('Wopdeb', 'ZVOP'), DbGoto(4), MskAliasAdd(9999, 'ZVOP', 9), \
+NeUse('Adressen', 'ZVADR'), OrdSetFocus('ADRDREF'), MskAliasAdd(9999, 'ZVADR', 27), ZvSetAusOp(9999, NIL))" \
+    >>"$work/oxatool.log" 2>&1
+check store "the open item 100430 was not collected into a set" waitfor 10 holds ZVDETAUF $'\t100430\t'
+if openNamed "Zahlungsverkehr"; then
+    sets=$NEWEST
+    picture "$sets" transfers_sets
+    read -r X Y W H <<<"${INSIDE[$sets]}"
+    focusOn "$sets"
+    remember
+    xdotool mousemove $((X + 30)) $((Y + 10)) click 1
+    until_ 5 someMenus || fail "$current: \"Exporte\" opens no menu"
+    key e
+    if nextWindows 10; then
+        orders=$NEWEST
+        check active "the orders window is not the active one" until_ 5 isActive "$orders"
+        picture "$orders" transfers_orders
+        read -r X Y W H <<<"${INSIDE[$orders]}"
+        remember
+        xdotool mousemove $((X + 25)) $((Y + 10)) click 1
+        until_ 5 someMenus || fail "$current: \"Posten\" opens no menu"
+        key p
+        if nextWindows 10 && titled "Zahlungsset Auftrags-Details"; then
+            details=$FOUND
+            picture "$details" transfers_details
+            # Enter on the document brings its mask up.
+            if keysOpening "$details" Return && titled "Maske Zahlungsset Auftrags-Details"; then
+                mask=$FOUND
+                retype "650,00"
+                key Tab ctrl+s
+                check store "the detail's amount is not stored" waitfor 10 holds ZVDETAUF $'\t650.00'
+                check store "the order's total does not follow its detail" waitfor 10 holds ZVEXPAUF $'\t650.00\t'
+                picture "$mask" transfers_detailmask
+                closeByEsc "$mask" || fail "$current: the mask does not close"
+            else
+                fail "$current: Enter on a document opened no mask"
+            fi
+            closeByEsc "$details" || fail "$current: the details do not close"
+        else
+            fail "$current: \"Posten anzeigen\" opened no details"
+        fi
+        closeByEsc "$orders" || fail "$current: the orders do not close"
+    else
+        fail "$current: \"Export einsehen\" opened no window"
+    fi
+    focusOn "$sets"
+    key alt+n
+    twoSets() { (($(rows ZVEXPCTL | grep -P '^\d+\t \t' | grep -c $'\tL\tJ\t0012345678\t') == 2)); }
+    check store "a set made by hand is not stored" waitfor 10 twoSets
+    picture "$sets" transfers_sets_new
+    closeByEsc "$sets" || fail "$current: the set window does not close"
+else
+    fail "Zahlungsverkehr: the window does not open"
+fi
+
 # The cash-on-delivery fee and a commission switch on "Anwendungsparameter": Tab past the 29 fields above
 # the fee, the fee typed with a decimal comma, Tab to "Vertreterprovision", Space ticks it, Esc closes the
 # page and stores both (the dump shows the fee and the three switches side by side).

@@ -1,0 +1,98 @@
+// The work areas and small steps the payment-transfer operations share: the three set tables opened for
+// one call (closed, and the caller's selected area selected again, when the object goes), seeks in a
+// named order, writes of a field, and the messages of the module (or, quiet, event-log lines only).
+#pragma once
+
+#include "platform/value/value.h"
+
+#include <string>
+
+namespace xb::dbe {
+class WorkArea;
+}
+
+namespace w32::transfers {
+
+using xb::Value;
+
+constexpr int kMsgCustomerMissing = 2503;
+constexpr int kMsgNoDirectDebit = 2510;
+constexpr int kMsgDuplicate = 2511;
+constexpr int kMsgNotCopied = 2514;
+constexpr int kMsgCopied = 2515;
+constexpr int kMsgResetQuestion = 2516;
+constexpr int kMsgNoBankFile = 2517;
+constexpr int kMsgProcessed = 2518;
+constexpr int kMsgResetCopied = 2520;
+constexpr int kMsgTableNotOpen = 2521;
+constexpr int kMsgSetLocked = 2522;
+
+// Messages of one call: shown (and failures written to the event log), or in a quiet call only logged.
+class Tell {
+public:
+    explicit Tell(bool quiet) : quiet_(quiet) {}
+    void failure(int message, const std::string& value, const std::string& logText);
+    void notice(int message, const std::string& value);
+
+private:
+    bool quiet_;
+};
+
+// A table opened shared in a work area of its own for one call (a further area when the thread holds it
+// open already); nullptr when it did not open.
+class OwnArea {
+public:
+    OwnArea(const char* table, const char* dir = nullptr);
+    ~OwnArea();
+    OwnArea(const OwnArea&) = delete;
+    OwnArea& operator=(const OwnArea&) = delete;
+    xb::dbe::WorkArea* area() const;
+    const std::string& alias() const { return alias_; }
+
+private:
+    std::string alias_;
+    int selected_ = 0;
+};
+
+// ZvExpCtl (order ZecZsNr), ZvExpAuf (ZeaZsNr) and ZvDetAuf (its first index) for one call.
+class SetTables {
+public:
+    SetTables() = default;
+    ~SetTables();
+    SetTables(const SetTables&) = delete;
+    SetTables& operator=(const SetTables&) = delete;
+    // False, with message 2521 naming the table, when one does not open; then none stays open. headerOnly
+    // opens ZvExpCtl alone.
+    bool open(Tell& tell, bool headerOnly = false);
+    xb::dbe::WorkArea* area(const std::string& alias) const;
+    std::string ctl, orders, details;
+
+private:
+    int selected_ = 0;
+};
+
+// Makes the order tag the area's controlling order; false when the area has no such tag.
+bool focusOn(xb::dbe::WorkArea& wa, const char* tag);
+// Seeks key in the order tag (the area's controlling order is restored afterwards); last: the last
+// record of the key; exact: the whole key must match (a shorter key in a longer one is not enough).
+// Found or not, the area stays where the seek left it.
+bool seekIn(xb::dbe::WorkArea& wa, const char* tag, const std::string& key, bool last = false, bool exact = false);
+// Writes a field of the current record; false when the table refuses the value.
+bool putValue(xb::dbe::WorkArea& wa, const char* field, const Value& v);
+// Adds to a numeric field of the current record, rounded to cents.
+void addTo(xb::dbe::WorkArea& wa, const char* field, double amount);
+
+// A trimmed text argument, or otherwise when it is not a text or blank.
+std::string given(const Value& v, const char* otherwise);
+// The alias registered under the slot of a browse number; "" when none.
+std::string aliasIn(const Value& browse, int slot);
+
+// The customer of a document in the address area (order AdrDref sought; order and record restored).
+struct CustomerLook {
+    bool found = false;
+    std::string ls;
+    std::string name;
+};
+CustomerLook lookUpCustomer(const std::string& addressAlias, const std::string& ref);
+
+}  // namespace w32::transfers

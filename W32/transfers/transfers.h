@@ -1,0 +1,9 @@
+// Payment transfers: the payment-transfer sets and their windows.
+#pragma once
+
+namespace w32::transfers {
+
+// Registers the functions of the subsystem for stored texts and menus.
+void registerTransfers();
+
+}  // namespace w32::transfers
