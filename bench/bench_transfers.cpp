@@ -1,7 +1,7 @@
-// Open items handed over one by one into the open direct-debit set, as the open-items list does: 1,000 items
-// of 1,000 direct-debit customers into a set that holds 10,000 orders already, while a second process holds
-// the set tables open; goal under 10 s for the 1,000. The tables are made anew each run (in OXA_BENCH_DIR
-// when set).
+// Open items handed over one by one into the open direct-debit set in one run, as the open-items list does:
+// 1,000 items of 1,000 direct-debit customers into a set that holds 10,000 orders already, while a second
+// process holds the set tables open; goal under 10 s for the 1,000. The tables are made anew each run (in
+// OXA_BENCH_DIR when set).
 #include "W32/transfers/sets.h"
 #include "W32/transfers/transfers.h"
 #include "WFUNX/registry/aliases.h"
@@ -155,6 +155,8 @@ void BM_HandOverOpenItems(benchmark::State& state)
     zem::MskAliasAdd(Value(kBrowse), Value("AD"), Value(27));
     int added = 0;
     for (auto _ : state) {
+        // As the hand-over does: the set tables stay open for the run.
+        tr::CollectionRun run;
         dbe::DbSelectArea("OP");
         dbe::DbGoTop();
         for (int i = 0; i < kItems && !dbe::Eof(); ++i, dbe::DbSkip(1))

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -334,7 +335,8 @@ TEST_F(TransferSets, BankNameAndBankFileOfASet)
     EXPECT_EQ(tr::ZvExpMaBank(Value(kBrowse)), xb::padR("** nicht gefunden **", 30));
 }
 
-// Two stations collect 500 open items each, of the same twelve customers, at the same time.
+// Two stations collect 500 open items each, of the same twelve customers, at the same time, one of them in
+// a run.
 TEST_F(TransferSets, TwoProcessesCollectingAtOnceKeepOneSetOneOrderPerCustomerAndExactTotals)
 {
     constexpr int kCustomers = 12, kItems = 1000;
@@ -359,6 +361,10 @@ TEST_F(TransferSets, TwoProcessesCollectingAtOnceKeepOneSetOneOrderPerCustomerAn
         dbe::OrdSetFocus(Value("ADRDREF"));
         zem::MskAliasAdd(Value(kBrowse), Value("ZVOP"), Value(zem::slot::Wopdeb));
         zem::MskAliasAdd(Value(kBrowse), Value("ZVADR"), Value(zem::slot::Adressen));
+        // One station hands its items over in a run (the set tables open throughout), the other one by one.
+        std::optional<tr::CollectionRun> run;
+        if (half == 1)
+            run.emplace();
         bool ok = true;
         for (int i = half; i < kItems; i += 2) {
             dbe::areaByAlias("ZVOP")->goTo(first + i);

@@ -18,6 +18,9 @@
 #include "platform/value/text.h"
 
 #include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace w32::transfers {
 
@@ -135,8 +138,9 @@ int nextOrderNumber(dbe::WorkArea& orders, const std::string& set)
     return last >= kLastOrderNumber ? 0 : last + 1;
 }
 
-// The customer's order in the set, appended when there is none; the order stays current (and, when new,
-// locked). False when it could not be written.
+// The customer's order in the set, appended when there is none with the document's amount (the file run
+// sums the details again, so an order whose detail a crash lost debits nothing); the order stays current
+// (and, when new, locked). False when it could not be written.
 bool placeOrder(SetTables& t, const std::string& set, const Entry& e, bool& isNew)
 {
     dbe::WorkArea& orders = *t.area(t.orders);
@@ -152,7 +156,7 @@ bool placeOrder(SetTables& t, const std::string& set, const Entry& e, bool& isNe
                          putValue(orders, "DATAREFNRK", Value(e.ref)) && putValue(orders, "ZAKONTO", Value("")) &&
                          putValue(orders, "ZAZWECK", Value("")) && putValue(orders, "BELDATUM", Value(e.date)) &&
                          putValue(orders, "BELNR", Value(e.number)) && putValue(orders, "ZATXTSCHL", Value(e.textKey)) &&
-                         putValue(orders, "ZABETRAG", Value(0.0));
+                         putValue(orders, "ZABETRAG", Value(e.amount));
     if (written && zem::NeCommit(Value(t.orders)))
         return true;
     orders.deleteRecord();
@@ -180,9 +184,11 @@ bool appendDetail(SetTables& t, const std::string& set, const Entry& e)
 // The document into the open set of its kind under the header's lock.
 Outcome collect(const Entry& e, Tell& tell)
 {
-    SetTables t;
-    if (!t.open(tell))
+    SetTables own;
+    SetTables* run = CollectionRun::tables();
+    if (!run && !own.open(tell))
         return Outcome::Failed;
+    SetTables& t = run ? *run : own;
     dbe::WorkArea& details = *t.area(t.details);
     const std::string label = e.number;
     if (inAnySet(details, e.ref, e.number))
@@ -209,10 +215,10 @@ Outcome collect(const Entry& e, Tell& tell)
         zem::NeUnlock(Value(t.orders));
         result = Outcome::Failed;
     } else {
-        dbe::WorkArea& orders = *t.area(t.orders);
-        if (isNew || zem::NeRLock(Value(t.orders)))
-            addTo(orders, "ZABETRAG", e.amount);
-        zem::NeCommit(Value(t.orders));
+        if (!isNew && zem::NeRLock(Value(t.orders))) {
+            addTo(*t.area(t.orders), "ZABETRAG", e.amount);
+            zem::NeCommit(Value(t.orders));
+        }
         zem::NeUnlock(Value(t.orders));
         addTo(ctl, "ZSBETRAG", e.amount);
         addTo(ctl, "ZAANZAHL", 1);
@@ -224,6 +230,24 @@ Outcome collect(const Entry& e, Tell& tell)
     return result;
 }
 
+// The client's own account for the kind, read from MaBank: the last in key order whose kind is blank or
+// the kind.
+std::string ownAccount(const std::string& k)
+{
+    const std::string client = clientNumber();
+    OwnArea banks("MaBank", "C");
+    dbe::WorkArea* wa = banks.area();
+    std::string account;
+    if (!wa || !focusOn(*wa, "MABANK") || !seekIn(*wa, "MABANK", client))
+        return account;
+    for (; !wa->eof() && opText(wa, "MANDNR") == client; wa->skip(1)) {
+        const std::string typ = opText(wa, "TYP");
+        if (typ.empty() || typ == k)
+            account = opText(wa, "KONTO");
+    }
+    return account;
+}
+
 void showDetail(const Value& progress, const std::string& text)
 {
     if (!progress.isNil())
@@ -231,6 +255,53 @@ void showDetail(const Value& progress, const std::string& text)
 }
 
 }  // namespace
+
+namespace {
+
+struct RunState {
+    int depth = 0;
+    std::unique_ptr<SetTables> tables;
+    bool tried = false;
+    std::map<std::string, std::string> accounts;
+};
+thread_local RunState t_run;
+
+}  // namespace
+
+CollectionRun::CollectionRun() { ++t_run.depth; }
+
+CollectionRun::~CollectionRun()
+{
+    if (--t_run.depth > 0)
+        return;
+    t_run.tables.reset();
+    t_run.tried = false;
+    t_run.accounts.clear();
+}
+
+SetTables* CollectionRun::tables()
+{
+    if (t_run.depth == 0)
+        return nullptr;
+    if (!t_run.tables && !t_run.tried) {
+        t_run.tried = true;
+        auto t = std::make_unique<SetTables>();
+        Tell quiet(true);
+        if (t->open(quiet))
+            t_run.tables = std::move(t);
+    }
+    return t_run.tables.get();
+}
+
+const std::string* CollectionRun::account(const std::string& kind)
+{
+    if (t_run.depth == 0)
+        return nullptr;
+    auto at = t_run.accounts.find(kind);
+    if (at == t_run.accounts.end())
+        at = t_run.accounts.emplace(kind, ownAccount(kind)).first;
+    return &at->second;
+}
 
 std::string documentKey(const std::string& number) { return xb::padR(number, 15); }
 
@@ -371,18 +442,9 @@ std::string ZvMaGetKonto(const Value& kind)
 {
     OXA_PROC("ZVMAGETKONTO");
     const std::string k = given(kind, kDirectDebit);
-    const std::string client = clientNumber();
-    OwnArea banks("MaBank", "C");
-    dbe::WorkArea* wa = banks.area();
-    std::string account;
-    if (!wa || !focusOn(*wa, "MABANK") || !seekIn(*wa, "MABANK", client))
-        return account;
-    for (; !wa->eof() && opText(wa, "MANDNR") == client; wa->skip(1)) {
-        const std::string typ = opText(wa, "TYP");
-        if (typ.empty() || typ == k)
-            account = opText(wa, "KONTO");
-    }
-    return account;
+    if (const std::string* known = CollectionRun::account(k))
+        return *known;
+    return ownAccount(k);
 }
 
 std::string ZvExpMaBank(const Value& browse)
@@ -413,6 +475,14 @@ void registerSets()
     xb::registerFunction("ZvSetAuskred",
                          [](xb::Args a) { return Value(ZvSetAuskred(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3))); });
     xb::registerFunction("ZvGetSet", [](xb::Args a) { return Value(ZvGetSet(arg(a, 0), arg(a, 1), arg(a, 2))); });
+    xb::registerFunction("ZvSetRun", [](xb::Args a) {
+        static thread_local std::vector<std::unique_ptr<CollectionRun>> runs;
+        if (arg(a, 0).isLogical() && arg(a, 0).asBool())
+            runs.push_back(std::make_unique<CollectionRun>());
+        else if (!runs.empty())
+            runs.pop_back();
+        return Value();
+    });
     xb::registerFunction("ZvSetSet", [](xb::Args a) {
         ZvSetSet(arg(a, 0), arg(a, 1), arg(a, 2));
         return Value();

@@ -17,6 +17,8 @@ namespace w32::transfers {
 
 using xb::Value;
 
+class SetTables;
+
 constexpr int kDaysOpen = 30;  // a set takes documents up to this many days after it was opened
 
 // ZvSetAusOp(browse, progress, invoice flag, amount, credit-note flag, purpose, quiet): one receivable of
@@ -64,6 +66,22 @@ bool changeDetail(const std::string& set, const std::string& ref, double delta);
 
 // The detail's document number as the keys hold it: cut or padded with blanks to 15.
 std::string documentKey(const std::string& number);
+
+// A run of collections on this thread (the open-items hand-over, a posting): while one lives, the set
+// tables stay open and the client's own accounts known between the calls, instead of being opened and
+// read for each; runs nest. ZvSetRun(.T.) and ZvSetRun(.F.) begin and end one for other modules.
+class CollectionRun {
+public:
+    CollectionRun();
+    ~CollectionRun();
+    CollectionRun(const CollectionRun&) = delete;
+    CollectionRun& operator=(const CollectionRun&) = delete;
+    // The set tables of the thread's run, opened at their first use; nullptr without a run or when they
+    // do not open (each call then opens its own and reports).
+    static SetTables* tables();
+    // The own account of the kind, read at its first use in the run; nullptr without a run.
+    static const std::string* account(const std::string& kind);
+};
 
 void registerSets();
 

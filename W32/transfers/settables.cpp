@@ -80,13 +80,19 @@ SetTables::~SetTables()
 {
     for (const std::string* a : {&details, &orders, &ctl})
         closeOwn(*a);
-    if (selected_)
-        dbe::DbSelectArea(selected_);
 }
 
 bool SetTables::open(Tell& tell, bool headerOnly)
 {
-    selected_ = dbe::Select();
+    // The caller's area stays selected.
+    struct Reselect {
+        int area = dbe::Select();
+        ~Reselect()
+        {
+            if (area)
+                dbe::DbSelectArea(area);
+        }
+    } reselect;
     struct Want {
         const char* table;
         const char* tag;

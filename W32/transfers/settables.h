@@ -54,7 +54,8 @@ private:
     int selected_ = 0;
 };
 
-// ZvExpCtl (order ZecZsNr), ZvExpAuf (ZeaZsNr) and ZvDetAuf (its first index) for one call.
+// ZvExpCtl (order ZecZsNr), ZvExpAuf (ZeaZsNr) and ZvDetAuf (its first index) for one call or run; the
+// caller's selected area stays selected.
 class SetTables {
 public:
     SetTables() = default;
@@ -66,9 +67,6 @@ public:
     bool open(Tell& tell, bool headerOnly = false);
     xb::dbe::WorkArea* area(const std::string& alias) const;
     std::string ctl, orders, details;
-
-private:
-    int selected_ = 0;
 };
 
 // Makes the order tag the area's controlling order; false when the area has no such tag.
