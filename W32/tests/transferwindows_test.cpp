@@ -348,6 +348,30 @@ TEST_F(TransferWindows, ResetAnsweredBothWaysAndOfACopiedSet)
     EXPECT_TRUE(header(kSetA).at("ZSVERARB").toDate().empty());
 }
 
+// The collection opens the set tables in areas of its own while the windows hold them, and leaves the
+// windows' areas where they were.
+TEST_F(TransferWindows, TheSetsAreWrittenWhileTheWindowsHoldTheirTables)
+{
+    openAll();
+    const int areas = openAreas();
+    const std::string sets = window("750")->cargo[2].toStr();
+    const double row = dbe::areaByAlias(sets)->recNo();
+    EXPECT_EQ(tr::ZvGetSet(), kSetA);  // set B, newer, is processed
+    tr::ZvSetSet(Value(kSetA), Value(10.0));
+    EXPECT_EQ(cents(num(header(kSetA), "ZSBETRAG")), 19000);
+    EXPECT_EQ(int(num(header(kSetA), "ZAANZAHL")), 4);
+    EXPECT_EQ(openAreas(), areas);
+    EXPECT_EQ(dbe::areaByAlias(sets)->recNo(), row);
+    // In a run the tables stay open until it ends.
+    xb::Value on[] = {Value(true)}, off[] = {Value(false)};
+    xb::callFunction("ZvSetRun", xb::Args(on));
+    EXPECT_EQ(tr::ZvGetSet(), kSetA);
+    EXPECT_EQ(tr::ZvMaGetKonto(Value("L")), "0012345678");
+    EXPECT_EQ(openAreas(), areas + 3);
+    xb::callFunction("ZvSetRun", xb::Args(off));
+    EXPECT_EQ(openAreas(), areas);
+}
+
 TEST_F(TransferWindows, WindowsAsPictures)
 {
     openAll();

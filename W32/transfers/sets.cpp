@@ -181,14 +181,22 @@ bool appendDetail(SetTables& t, const std::string& set, const Entry& e)
     return written && committed;
 }
 
+// The set tables of the thread's run, or own ones opened for the call; nullptr when they do not open.
+SetTables* setTables(SetTables& own, Tell& tell, bool headerOnly = false)
+{
+    if (SetTables* run = CollectionRun::tables())
+        return run;
+    return own.open(tell, headerOnly) ? &own : nullptr;
+}
+
 // The document into the open set of its kind under the header's lock.
 Outcome collect(const Entry& e, Tell& tell)
 {
     SetTables own;
-    SetTables* run = CollectionRun::tables();
-    if (!run && !own.open(tell))
+    SetTables* tables = setTables(own, tell);
+    if (!tables)
         return Outcome::Failed;
-    SetTables& t = run ? *run : own;
+    SetTables& t = *tables;
     dbe::WorkArea& details = *t.area(t.details);
     const std::string label = e.number;
     if (inAnySet(details, e.ref, e.number))
@@ -410,9 +418,11 @@ std::string ZvGetSet(const Value& account, const Value& kind, const Value& fileF
     const std::string k = given(kind, kDirectDebit);
     const std::string acct = account.isString() ? xb::trimBlanks(account.asStr()) : ZvMaGetKonto(Value(k));
     Tell tell(false);
-    SetTables t;
-    if (!t.open(tell, true))
+    SetTables own;
+    SetTables* tables = setTables(own, tell, true);
+    if (!tables)
         return {};
+    SetTables& t = *tables;
     if (!lockOpenSet(t, acct, k, given(fileFlag, "J"))) {
         tell.failure(kMsgSetLocked, "", "Zahlungsset gesperrt");
         return {};
@@ -426,9 +436,11 @@ void ZvSetSet(const Value& setNumber, const Value& amount, const Value& count)
 {
     OXA_PROC("ZVSETSET");
     Tell tell(false);
-    SetTables t;
-    if (!t.open(tell, true))
+    SetTables own;
+    SetTables* tables = setTables(own, tell, true);
+    if (!tables)
         return;
+    SetTables& t = *tables;
     dbe::WorkArea& ctl = *t.area(t.ctl);
     if (!seekIn(ctl, "ZECZSNR", xb::trimBlanks(setNumber.toStr()), false, true) || !zem::NeRLock(Value(t.ctl)))
         return;
