@@ -197,6 +197,21 @@ TEST_F(TransferWindows, ANewSetByHandTakesTheFirstAccount)
     EXPECT_EQ(text(made, "DTA"), "J");
     EXPECT_EQ(text(made, "ZSKONTO"), "0000000007");
     EXPECT_EQ(current("750", "ZSNR"), text(made, "ZSNR"));
+
+    // A copy of processed set B starts empty: no totals, no dates of a file run or a copy.
+    // The new set sorts first by its number: set B is two rows down.
+    press(browseOf("750"), Qt::Key_Down);
+    press(browseOf("750"), Qt::Key_Down);
+    ASSERT_EQ(current("750", "ZSNR"), kSetB);
+    click(xb::xbp::partFromValue(zem::listwin::barControl(Value(browseOf("750")), "Kopieren")));
+    const auto after = rowsOf("ZvExpCtl");
+    ASSERT_EQ(after.size(), 4u);
+    const Row& copy = after.back();
+    EXPECT_EQ(text(copy, "ZSNR"), text(copy, "DATAREFNR"));
+    EXPECT_EQ(num(copy, "ZSBETRAG"), 0.0);
+    EXPECT_EQ(num(copy, "ZAANZAHL"), 0.0);
+    EXPECT_TRUE(copy.at("ZSVERARB").toDate().empty());
+    EXPECT_EQ(text(copy, "ZSKONTO"), "0000000007");
 }
 
 // An amount typed into the detail mask moves its order's and its set's totals; a processed set's detail

@@ -239,6 +239,13 @@ void ZvExpNewrecord(const Value& browse)
     putField(alias, "DTA", Value("J"));
     putField(alias, "ZSTYP", Value("L"));
     putField(alias, "ZSNR", fieldOf(alias, "DATAREFNR"));
+    // A copy of a set starts as empty as a new one: its orders stay with the set copied.
+    putField(alias, "ZSBETRAG", Value(0.0));
+    putField(alias, "ZAANZAHL", Value(0.0));
+    for (const char* date : {"ZSVERARB", "ZSDTACOPY"})
+        putField(alias, date, Value(xb::Date()));
+    for (const char* sum : {"CHECKKONTO", "CHECKBLZ"})
+        putField(alias, sum, Value(""));
     NeCommit(Value(alias));
 }
 
