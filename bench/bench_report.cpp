@@ -85,7 +85,7 @@ void BM_InvoiceToPdf(benchmark::State& state)
 {
     oxa::test::TempDir tmp("oxa-bench-invoice");
     const std::filesystem::path& dir = tmp.path();
-    const std::string form = std::string(OXA_SOURCE_DIR) + "/install/vorlagen/RECHNUNG.LST";
+    const std::string form = std::string(OXA_SOURCE_DIR) + "/platform/report/tests/fixtures/MUSTERRECHNUNG.LST";
     for (auto _ : state) {
         int job = jobOpen();
         const std::pair<const char*, const char*> vars[] = {

@@ -76,9 +76,9 @@ struct DocList {
 };
 
 constexpr DocList kInvoiceList{'R', "WRECHNUNG", "Wrech", slot::Wrech, "Rechnungen", "551", "551M", kInvoices,
-                               "5000504", "52401", "RECHTEXT", "Rechnungsdatum : ", "Rechnungs-Nr. : ", "RECHNUNG"};
+                               "5000504", "52401,52451", "RECHTEXT", "Rechnungsdatum : ", "Rechnungs-Nr. : ", "RECHNUNG"};
 constexpr DocList kCreditList{'G', "WGUT", "Wgut", slot::Wgut, "Gutschriften", "554", "554M", kCredits,
-                              "50006", "52501", "GUTTEXT", "Gutschriftsdatum : ", "Gutschrifts-Nr. : ", "GUTSCHRIFT"};
+                              "50006", "52501,52551", "GUTTEXT", "Gutschriftsdatum : ", "Gutschrifts-Nr. : ", "GUTSCHRIFT"};
 
 const DocList* listOf(int browse)
 {

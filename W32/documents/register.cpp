@@ -1,5 +1,6 @@
 #include "W32/documents/documents.h"
 
+#include "W32/documents/addressarrays.h"
 #include "W32/documents/articleentry.h"
 #include "W32/documents/customercheck.h"
 #include "W32/documents/doclists.h"
@@ -13,6 +14,7 @@
 #include "W32/documents/linetotals.h"
 #include "W32/documents/numbering.h"
 #include "W32/documents/placeholders.h"
+#include "W32/documents/printdriver.h"
 #include "W32/documents/profit.h"
 #include "W32/documents/salesrow.h"
 #include "W32/documents/stock.h"
@@ -64,6 +66,8 @@ void registerDocumentEngine()
     registerLinePass();
     registerDocumentLists();
     registerDocumentTexts();
+    registerAddressArrays();
+    registerPrintDriver();
 }
 
 }  // namespace w32::documents

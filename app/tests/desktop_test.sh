@@ -897,6 +897,39 @@ if openNamed "Rechnungen"; then
                 focusOn "${!w}"
                 picture "${!w}" "invoices_$w"
             done
+            # The invoice printed from the list's print menu: Alt+D runs its one entry, the form choice of
+            # "551"; Return prints the first form (the invoice): the print dialog, confirmed by Return,
+            # then the file to write (the user's printer defaults say PDF), named and confirmed. The PDF
+            # holds the invoice with its gross total as the header sums it.
+            for d in "$OXA_BASE/SYSTEM/USER/DEMO" "$OXA_BASE/SYSTEM/USER/DEMO/M0001"; do
+                mkdir -p "$d" && printf 'Ziel=PDF\n' >"$d/RECHNUNG.LST.ausgabe"
+            done
+            pdf="$work/rechnung.pdf"
+            if keysOpening "$list" alt+d && titled "Formularauswahl"; then
+                choice=$FOUND
+                picture "$choice" invoices_forms
+                if keysOpening "$choice" Return; then
+                    picture "$NEWEST" invoices_print
+                    if keysOpening "$NEWEST" Return; then
+                        key ctrl+a
+                        typed "$pdf"
+                        key Return
+                        check store "the invoice is not printed to a PDF" waitfor 20 test -s "$pdf"
+                        gross=$("$oxatool" eval --base "$OXA_BASE" \
+                            "(NeUse('Wrech'), DbGoBottom(), LTrim(Str(FieldGet(FieldPos('SUMME')), 12, 2)))" 2>/dev/null)
+                        gross=${gross//./,}
+                        check store "the PDF does not show the invoice with its total $gross" \
+                            waitfor 5 sh -c "pdftotext '$pdf' - | grep -q 'Rechnung Nr. ' && pdftotext '$pdf' - | grep -qF '$gross'"
+                    else
+                        fail "$current: the print dialog asked for no file"
+                    fi
+                else
+                    fail "$current: the form choice printed nothing"
+                fi
+                isGone "$choice" || closeByEsc "$choice" || fail "$current: the form choice does not close"
+            else
+                fail "$current: Alt+D opened no form choice"
+            fi
         else
             fail "$current: \"Neu\" opened no invoice mask"
         fi

@@ -30,6 +30,7 @@ struct Definition {
     std::string contents;
     long type = kTypeText;
     std::string name;  // as defined (the map's key is upper-cased)
+    uint64_t order = 0;  // when the name was first defined, among all names of the job
 };
 using Definitions = std::map<std::string, Definition>;  // by upper-cased name
 
@@ -98,6 +99,7 @@ public:
     bool ownedByCaller() const { return owner_ == std::this_thread::get_id(); }
 
     Definitions vars, fields, chartFields;
+    uint64_t definitions = 0;  // names defined so far, for their order
     std::map<int, long> options, printOptions;
     std::map<int, std::string> optionStrings, printOptionStrings;
     std::map<std::string, std::string> exportParams;
@@ -1035,7 +1037,9 @@ int define(int handle, Definitions Job::*which, const std::string& name, const s
 {
     return withJob(handle, [&](Job& j) {
         std::string n(alltrim(name));
-        (j.*which)[upperUtf8(n)] = Definition{contents, type, n};
+        Definition& d = (j.*which)[upperUtf8(n)];
+        const uint64_t order = d.name.empty() ? ++j.definitions : d.order;
+        d = Definition{contents, type, n, order};
         return kOk;
     });
 }
@@ -1288,7 +1292,7 @@ std::vector<DefinedName> definedNames(int job)
         for (const auto& [key, def] : *d) {
             Value v = typedValue(def);
             out.push_back({kind, def.name.empty() ? key : def.name, def.type,
-                           v.isString() ? v.asStr() : displayValue(v), def.contents});
+                           v.isString() ? v.asStr() : displayValue(v), def.contents, def.order});
         }
         ++kind;
     }

@@ -105,13 +105,15 @@ int setExportParameter(int job, const std::string& key, const std::string& value
 std::string exportParameter(int job, const std::string& key);
 
 // The names the job has defined: kind 0 variables, 1 fields, 2 chart fields; the value as text (a date as
-// dd.mm.yyyy, a logical as .T./.F.) and the contents text as it was defined.
+// dd.mm.yyyy, a logical as .T./.F.) and the contents text as it was defined; by name, each with the
+// place of its first definition among all of the job's (a later one changes the value, not the place).
 struct DefinedName {
     int kind = 0;
     std::string name;
     long type = kTypeText;
     std::string contents;
     std::string defined;
+    uint64_t order = 0;
 };
 std::vector<DefinedName> definedNames(int job);
 

@@ -211,13 +211,19 @@ TEST_F(NewInstallation, DemoClientAndLogin)
     const auto forms = records(zem::GenFname("Plformat", Value("S")), {"PROFIL", "ART", "PRODATEI"});
     EXPECT_NE(std::find(forms.begin(), forms.end(), "109_PRN|L|LAENDER"), forms.end());
     for (const std::string& form : forms) {
+        // The extension by the form's kind: labels ".lbl", cards ".crd", lists ".lst".
+        const char kind = form[form.find('|') + 1];
         std::string file = form.substr(form.rfind('|') + 1);
-        file += ".lst";
+        file += kind == 'E' ? ".lbl" : kind == 'K' ? ".crd" : ".lst";
         xb::report::Project project;
         std::string why;
         EXPECT_TRUE(xb::report::loadProject(zem::GenFname(file, Value("V"), Value(" ")), project, why))
             << form << ": " << why;
-        EXPECT_FALSE(project.table.columns.empty()) << form;
+        if (kind == 'E') {
+            EXPECT_EQ(project.kind, xb::report::ProjectKind::Label) << form;
+        } else {
+            EXPECT_FALSE(project.table.columns.empty()) << form;
+        }
     }
 
     std::string stored = first(zem::GenFname("User", Value("C"), Value("C")), {"PASSWORT"});

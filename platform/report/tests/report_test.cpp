@@ -964,11 +964,13 @@ TEST_F(ReportTest, HostileFormsAreRefusedAndChangeNothing)
     EXPECT_EQ(files, (std::vector<std::string>{"hostile.crd", "long.crd", "victim.txt"}));
 }
 
-// The forms shipped in install/vorlagen read, and the invoice and dunning letter print as the gallery's
-// pictures (pdftoppm): build/platform/report/tests/form_invoice-N.png and form_dunning-N.png.
+// The forms shipped in install/vorlagen read, and a sample invoice (a fixture of the layer's own names)
+// and the dunning letter print as the gallery's pictures (pdftoppm): build/platform/report/tests/
+// form_invoice-N.png and form_dunning-N.png.
 TEST_F(ReportTest, SampleFormsPrint)
 {
-    for (const char* f : {"RECHNUNG.LST", "LIEFERSCHEIN.LST", "MAHNUNG.LST", "KONTOAUSZUG.LST"}) {
+    for (const char* f : {"RECHNUNG.LST", "GUTSCHRIFT.LST", "LIEFERSCHEIN.LST", "ETIKETT.LBL", "MAHNUNG.LST",
+                          "KONTOAUSZUG.LST"}) {
         Project p;
         std::string why;
         EXPECT_TRUE(loadProject(std::string(REPORT_FORMS_DIR) + "/" + f, p, why)) << f << ": " << why;
@@ -1004,7 +1006,7 @@ TEST_F(ReportTest, SampleFormsPrint)
                             "Faust. Eine Tragödie", "Buddenbrooks – Verfall einer Familie"};
     Project invoice;
     std::string why;
-    ASSERT_TRUE(loadProject(std::string(REPORT_FORMS_DIR) + "/RECHNUNG.LST", invoice, why)) << why;
+    ASSERT_TRUE(loadProject(std::string(REPORT_FIXTURES_DIR) + "/MUSTERRECHNUNG.LST", invoice, why)) << why;
     start(invoice, "invoice");
     print(job);
     double net = 0;
