@@ -324,6 +324,11 @@ TEST_F(TransferSets, BankNameAndBankFileOfASet)
 {
     EXPECT_EQ(tr::ZvExpDTAFName(Value("0000012345")),
               zem::GenFname("", Value("M"), Value(" ")) + "00000123.45");
+    // The blanks of the base path stay: the file lies where the program works.
+    const Value base = zem::ZemDef().get(zem::ZD::PAth);
+    zem::ZemDef().set(zem::ZD::PAth, Value("/srv/oxa daten"));
+    EXPECT_EQ(tr::ZvExpDTAFName(Value("0000012345")), "/srv/oxa daten/DATA/M0001/00000123.45");
+    zem::ZemDef().set(zem::ZD::PAth, base);
     const std::string set = header(0, kDebitAccount);
     zem::NeUse(Value("ZvExpCtl"), Value("ZVSETS"));
     zem::NeUse(Value("MaBank"), Value("ZVBANK"), Value("C"));
