@@ -41,6 +41,7 @@
 #include "platform/xbp/part.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace w32::documents {
@@ -243,6 +244,8 @@ private:
     void declareVariables(int job, dbe::WorkArea& header);
     void declareLineFields(int job);
     bool escPressed();
+    dbe::WorkArea* bankArea();
+    std::string countryName(const std::string& code);
 
     const DriverKind& kind_;
     bool posting_;
@@ -258,7 +261,31 @@ private:
     std::string shipping_, delivery_;
     Value savedFooter_;
     std::vector<double> printed_;
+    // Read for every document printed, opened once a run.
+    std::string banksAlias_;
+    bool banksTried_ = false;
+    std::map<std::string, std::string> countries_;
 };
+
+dbe::WorkArea* Run::bankArea()
+{
+    if (!banksTried_) {
+        banksTried_ = true;
+        const int selected = dbe::Select();
+        if (zem::NeUse(Value("Abanken")))
+            banksAlias_ = dbe::Alias();
+        dbe::DbSelectArea(selected);
+    }
+    return banksAlias_.empty() ? nullptr : dbe::areaByAlias(banksAlias_);
+}
+
+std::string Run::countryName(const std::string& code)
+{
+    auto it = countries_.find(code);
+    if (it == countries_.end())
+        it = countries_.emplace(code, zem::LandSearch(code)).first;
+    return it->second;
+}
 
 bool Run::escPressed()
 {
@@ -372,6 +399,8 @@ void Run::run(const Value& profile, bool designer, const Value& projectFile, con
         b->refreshAll();
     if (!conditionsAlias_.empty())
         zem::NeUse(Value(), Value(conditionsAlias_));
+    if (!banksAlias_.empty())
+        zem::NeUse(Value(), Value(banksAlias_));
     zem::GenFSprache(Value(""));
 }
 
@@ -465,13 +494,13 @@ void Run::declareVariables(int job, dbe::WorkArea& header)
                                   {"ZusatzII", 5}, {"ZusatzIII", 10}, {"ZusatzIV", 11}, {"Titel", 12},
                                   {"Strasse", 6}, {"plz", 7}, {"Ort", 8}, {"Land", 9}})
         DefLLVar(job, name, element(adr, size_t(n)));
-    DefLLVar(job, "Land_Bezeichnung", Value(zem::LandSearch(element(adr, 9).toStr())));
+    DefLLVar(job, "Land_Bezeichnung", Value(countryName(element(adr, 9).toStr())));
     for (const auto& [name, n] : {std::pair{"Lief_Anrede", 1}, {"Lief_Vorname", 2}, {"Lief_Name", 3},
                                   {"Lief_Zusatz", 4}, {"Lief_ZusatzII", 5}, {"Lief_Strasse", 6}, {"Lief_plz", 7},
                                   {"Lief_Ort", 8}, {"Lief_ZusatzIII", 10}, {"Lief_ZusatzIV", 11},
                                   {"Lief_Titel", 12}, {"Lief_Land", 9}})
         DefLLVar(job, name, element(ladr, size_t(n)));
-    DefLLVar(job, "Lief_Land_Bezeichnung", Value(zem::LandSearch(element(ladr, 9).toStr())));
+    DefLLVar(job, "Lief_Land_Bezeichnung", Value(countryName(element(ladr, 9).toStr())));
     DefLLVar(job, "Versandart_Text", Value(shipping_));
     DefLLVar(job, "Lieferkondition_Text", Value(delivery_));
     DefLLVar(job, "USTDIDNR", Value(refs::fieldText(*addresses_, "USTIDNR")));
@@ -480,20 +509,14 @@ void Run::declareVariables(int job, dbe::WorkArea& header)
     DefLLVar(job, "Beleg_Nummer", Value(""));
     DefLLVar(job, "Kundenkonto", field(*addresses_, "DEBKONTO"));
 
-    // The customer's first bank account, read from the client's table and closed again.
+    // The customer's first bank account, from the client's table the run opened.
     Value konto(""), blz(""), bank("");
-    const int selected = dbe::Select();
-    if (zem::NeUse(Value("Abanken"))) {
-        const std::string alias = dbe::Alias();
-        dbe::WorkArea* banks = dbe::current();
-        if (banks && seekUnderTag(*banks, "ABANKREF", field(header, "DATAREFNRK")) && !banks->eof()) {
-            konto = field(*banks, "KONTO");
-            blz = field(*banks, "BLZ");
-            bank = field(*banks, "BANK");
-        }
-        zem::NeUse(Value(), Value(alias));
+    if (dbe::WorkArea* banks = bankArea();
+        banks && seekUnderTag(*banks, "ABANKREF", field(header, "DATAREFNRK")) && !banks->eof()) {
+        konto = field(*banks, "KONTO");
+        blz = field(*banks, "BLZ");
+        bank = field(*banks, "BANK");
     }
-    dbe::DbSelectArea(selected);
     DefLLVar(job, "Kunden_konto", konto);
     DefLLVar(job, "Kunden_blz", blz);
     DefLLVar(job, "Kunden_bank", bank);

@@ -449,6 +449,12 @@ TEST_F(PrintRuns, DocumentsPrintedInListOrderAndOnlyThosePrintedArePosted)
         {"Esc after the first document", "000101", {"000101", "000103", "000104"},
          [](PrintRuns& t) { t.escAfterFirst = true; }, 1, {"000101"}, {1517, 2500}, {"000101"}},
         {"a customer missing, current only", "000102", {}, nullptr, 1, {}, {2503}, {}},
+        {"a document under posting is passed over", "000104", {"000101", "000103"},
+         [](PrintRuns&) {
+             area(headerOf(kInvoices)).goTo(recordOf(kInvoices, "000101"));
+             set(headerOf(kInvoices), {{"VERBREF", Value("0000000777")}});
+         },
+         1, {"000103"}, {2661, 1517, 2500}, {"000103"}},
         {"the label form: a label a parcel, no question", "000103", {}, nullptr, 2, {"labels"}, {}, {}},
     };
     for (const Case& c : cases) {
@@ -489,6 +495,8 @@ TEST_F(PrintRuns, DocumentsPrintedInListOrderAndOnlyThosePrintedArePosted)
         // The list ends on the last document printed, else where it stood.
         const std::string last = c.printed.empty() || c.formRow == 2 ? c.current : c.printed.back();
         EXPECT_EQ(area(headerOf(kInvoices)).recNo(), recordOf(kInvoices, last));
+        area(headerOf(kInvoices)).goTo(recordOf(kInvoices, "000101"));
+        set(headerOf(kInvoices), {{"VERBREF", Value("")}});
         const uint32_t deleted = recordOf(kInvoices, "000104");
         dbe::WorkArea& wa = area(headerOf(kInvoices));
         const uint32_t keep = wa.recNo();
@@ -536,10 +544,10 @@ TEST_F(PrintRuns, EachDocumentDeclaresItsVariablesAndLineFields)
     dbe::WorkArea& invoices = area(headerOf(kInvoices));
     invoices.goTo(recordOf(kInvoices, "000103"));
     set(headerOf(kInvoices), {{"DATAREFNR1", Value(kLorenzDelivery)}, {"DATAREFNR2", Value(kLorenzInvoice)},
-                              {"SKTO1TAGE", Value(10.0)}, {"SKTO2TAGE", Value(20.0)}, {"SKTO1PCT", Value(2.0)},
-                              {"VKONDITION", Value("post")}, {"LKONDITION", Value("frei")}});
+                              {"SKTO1TAGE", Value(10.0)}, {"SKTO2TAGE", Value(20.0)}, {"SKTO1PCT", Value(2.0)}});
     invoices.goTo(recordOf(kInvoices, "000101"));
-    set(headerOf(kInvoices), {{"SKTO1FMON", Value(15.0)}, {"SKTO1TAGE", Value(99.0)}, {"SKTO2TAGE", Value(5.0)}});
+    set(headerOf(kInvoices), {{"SKTO1FMON", Value(15.0)}, {"SKTO1TAGE", Value(99.0)}, {"SKTO2TAGE", Value(5.0)},
+                              {"VKONDITION", Value("post")}, {"LKONDITION", Value("frei")}});
     const std::string conditions = zem::MskAliasget(Value(kInvoices), Value(slot::AKondVor)).toStr();
     for (const auto& [kind, code, text] : {std::tuple{"KV", "POST", "Deutsche Post"}, {"KL", "FREI", "frei Haus"}}) {
         ASSERT_TRUE(zem::NeAppend(Value(conditions)));
@@ -621,9 +629,9 @@ TEST_F(PrintRuns, EachDocumentDeclaresItsVariablesAndLineFields)
             EXPECT_EQ(xb::trimBlanks(field(names, f).contents), sample) << f;
     }
     // 101 (Kempe): discount to the 15th of April whatever its days say, the second after 5 days, his bank,
-    // both addresses his own, the footer resolved, no condition text of the document before. 103 (Lorenz):
-    // discount dates from days, no bank record (empty texts), the invoice and delivery arrays from his extra
-    // addresses, the condition texts. The credit note's invoice.
+    // both addresses his own, the footer resolved, the condition texts. 103 (Lorenz): discount dates from
+    // days, no bank record (empty texts), the invoice and delivery arrays from his extra addresses, no
+    // condition text of the document before. The credit note's invoice.
     const struct {
         size_t job;
         const char* name;
@@ -633,11 +641,12 @@ TEST_F(PrintRuns, EachDocumentDeclaresItsVariablesAndLineFields)
         {0, "Kunden_bank", "Ostsächsische Sparkasse"}, {0, "Name", "Buchhandlung Kempe"},
         {0, "Lief_Name", "Buchhandlung Kempe"}, {0, "Lief_ZusatzIII", "Haus 3"}, {0, "Lief_Titel", "Dr."},
         {0, "Titel", "Dr."}, {0, "USTDIDNR", "DE123456789"}, {0, "Kundenkonto", "10001"},
-        {0, "FussText", "Zahlbar in 30 Tagen."}, {0, "Versandart_Text", ""},
+        {0, "FussText", "Zahlbar in 30 Tagen."}, {0, "Versandart_Text", "Deutsche Post"},
+        {0, "Lieferkondition_Text", "frei Haus"},
         {1, "SkontoDatum", "30.03.2026"}, {1, "SkontoDatum_2", "09.04.2026"}, {1, "Kunden_konto", ""},
         {1, "Kunden_blz", ""}, {1, "Kunden_bank", ""}, {1, "Name", "Lorenz Buchhaltung"},
         {1, "Lief_Name", "Lorenz Lager Nord"}, {1, "Lief_Ort", "Kiel"}, {1, "Lief_Land", "DK"},
-        {1, "Versandart_Text", "Deutsche Post"}, {1, "Lieferkondition_Text", "frei Haus"},
+        {1, "Versandart_Text", ""}, {1, "Lieferkondition_Text", ""},
         {2, "Zur_Rechnung", "000101"},
     };
     for (const auto& v : values)
