@@ -3,11 +3,15 @@
 // tables, window, first page), each key typed into the search field in name order (advice, seek, page
 // redrawn), ticking "/L" in name order until the first page is painted, and the same filter asked record by
 // record; Enter until the record mask shows the address, and a step down the list with the mask open; a
-// step down the list with the address's four sub-lists open beside it.
+// step down the list with the address's four sub-lists open beside it; the monthly sales window attached
+// to the list over 1,000,000 statistics rows: a step down the list until it shows the next customer's
+// figures (target under 30 ms), and the figures of 1,000 marked addresses computed (target under 1 s).
 // OXA_BENCH_DIR keeps the installation between runs.
 #define OXA_NO_GTEST
 #include "W32/addresses/addresslist.h"
 #include "W32/addresses/subrecords.h"
+#include "W32/statistics/salesdisplay.h"
+#include "W32/statistics/saleswindow.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/mask/listwindow.h"
@@ -18,6 +22,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 #include "platform/value/block.h"
+#include "platform/value/date.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
 
@@ -275,5 +280,103 @@ void BM_StepWithSubLists(benchmark::State& state)
     closeList();
 }
 BENCHMARK(BM_StepWithSubLists)->Unit(benchmark::kMillisecond);
+
+// Ten statistics rows for each address, 1,000,000 in all, made once: months of this year and the two
+// before, the year row and the all-time row.
+bool salesRows()
+{
+    if (!zem::NeUse(Value("WkUmsatz"), Value("UMSSEED")))
+        return false;
+    dbe::WorkArea* wa = dbe::areaByAlias("UMSSEED");
+    const int year = xb::Date::today().year();
+    const int owner = wa->fieldPos("DATAREFNRD"), kind = wa->fieldPos("ZUSATZ"), month = wa->fieldPos("MONAT"),
+              jahr = wa->fieldPos("JAHR"), amount = wa->fieldPos("UMSATZ"), quantity = wa->fieldPos("MENGE");
+    for (uint32_t i = 0; wa->lastRec() == 0 && i < kAddresses; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%010u", 1000 + i);
+        for (int k = 0; k < 10; ++k) {
+            wa->append();
+            wa->fieldPut(owner, Value(number));
+            // Months 1 to 8 over the three years, then the year row and the all-time row.
+            static const char* const kinds[] = {"", "", "", "", "", "", "", "", "JAHR", "GESAMT"};
+            static const char* const months[] = {" 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8", "", ""};
+            static const int back[] = {0, 1, 2, 0, 1, 2, 0, 1, 0, -1};
+            wa->fieldPut(kind, Value(kinds[k]));
+            wa->fieldPut(month, Value(months[k]));
+            wa->fieldPut(jahr, Value(back[k] < 0 ? "" : std::to_string(year - back[k]).c_str()));
+            wa->fieldPut(amount, Value(double(i % 1000) + k));
+            wa->fieldPut(quantity, Value(double(k + 1)));
+        }
+        if (i % 1000 == 999)
+            wa->commit();
+    }
+    wa->commit();
+    wa->unlock();
+    zem::NeUse(Value(), Value("UMSSEED"));
+    return true;
+}
+
+std::shared_ptr<zem::XbpZemDialog> salesWindow()
+{
+    return zem::XbpZemDialog::of(zem::MskGet(Value("2000400" + w32::statistics::salesWindowOffset())));
+}
+
+// One step down the list until the attached sales window shows the figures of the next address.
+void BM_SalesWindowStep(benchmark::State& state)
+{
+    if (!session() || !salesRows())
+        return state.SkipWithError("no session");
+    closeList();
+    auto b = openList();
+    if (!b)
+        return state.SkipWithError("no list");
+    w32::statistics::WkunUmDisp();
+    settle();
+    auto w = salesWindow();
+    if (!w)
+        return state.SkipWithError("no sales window");
+    for (auto _ : state) {
+        b->keyboard(xb::xbe::K_DOWN);
+        settle();
+        w->widget()->repaint();
+    }
+    w->callSlot("close", Value(), Value());
+    closeList();
+}
+BENCHMARK(BM_SalesWindowStep)->Unit(benchmark::kMillisecond);
+
+// The three years of 1,000 marked addresses computed from scratch (36 seeks and the totals per address).
+void BM_SalesOfMarkedAddresses(benchmark::State& state)
+{
+    if (!session() || !salesRows())
+        return state.SkipWithError("no session");
+    auto b = openList();
+    if (!b || !zem::NeUse(Value("WkUmsatz"), Value("UMSBENCH")))
+        return state.SkipWithError("no list");
+    std::vector<Value> marks(1000);
+    for (uint32_t r = 0; r < marks.size(); ++r)
+        marks[r] = Value(double((r + 1) * 97 % kAddresses + 1));
+    b->m(TB::MArkArrTb) = Value::array(marks);
+    namespace st = w32::statistics;
+    auto o = std::make_shared<st::ZemDispUmsatz>();
+    (*o)[st::DU::Menge] = Value(false);
+    (*o)[st::DU::Maske] = Value("2000");
+    (*o)[st::DU::Seekblock] = st::salesSeekBlock("");
+    (*o)[st::DU::CompareBlock] = st::salesCompareBlock("");
+    (*o)[st::DU::Datum] = Value(xb::Date::today());
+    (*o)[st::DU::Alias] = Value("UMSBENCH");
+    (*o)[st::DU::HAlias] = Value(b->alias());
+    (*o)[st::DU::Einzel] = Value(false);
+    (*o)[st::DU::Wait] = Value(false);
+    for (auto _ : state) {
+        (*o)[st::DU::RecordCount] = Value(0);
+        st::WuUmsatzCalc(Value(o));
+    }
+    if ((*o)[st::DU::RecordCount].toNum() != 1000)
+        state.SkipWithError("not 1,000 records");
+    b->m(TB::MArkArrTb) = Value::array(0);
+    zem::NeUse(Value(), Value("UMSBENCH"));
+}
+BENCHMARK(BM_SalesOfMarkedAddresses)->Unit(benchmark::kMillisecond);
 
 }  // namespace

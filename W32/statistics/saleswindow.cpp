@@ -1,6 +1,8 @@
 #include "W32/statistics/saleswindow.h"
 
+#include "W32/statistics/saleschart.h"
 #include "W32/statistics/salesdisplay.h"
+#include "W32/statistics/salesrows.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/tooltips.h"
@@ -39,6 +41,8 @@ std::string g_offset;
 
 // Labels a little wider than 100, so that "Zwischensumme :" and "Gesamtumsatz Jahr" are not cut.
 constexpr double kLabelWidth = 125, kValueWidth = 100;
+// The layout group: the table, and room on the right for the trend chart, which takes the right half.
+constexpr double kGroupWidth = kLabelWidth + 4 * kValueWidth + 40;
 // The rows of the layout from the bottom row to the empty top row that the buttons take.
 constexpr int kLayoutRows = 28;
 
@@ -99,7 +103,8 @@ Layout layOut(XbpZemStatic& grp, ZemDispUmsatz& o, const Value& recordText)
         }
         return cells;
     };
-    text(grp, "", Value(5), 140, "L");
+    // The empty bottom row spans the group, so that the window is sized to show the chart's whole width.
+    text(grp, "", Value(5), kGroupWidth - 10, "L");
     newRow(grp, 1);
     text(grp, "Gesamtumsatz Jahr", Value(5), kLabelWidth, "L");
     l.cells[18] = values(18, "R", kValueWidth);
@@ -221,7 +226,10 @@ void WUUmsatz(const Value& disp)
         xb::sendMethod(w, "setInputFocus");
         return;
     }
-    if (listDialog.isNil())
+    // Without its list mask the window opens only over a host area the caller named: the overall totals,
+    // whose single host record is the parameter record. It then follows nothing.
+    const bool withList = !listDialog.isNil();
+    if (!withList && !(o[DU::HAlias].isString() && dbe::areaByAlias(xb::trimBlanks(o[DU::HAlias].asStr()))))
         return;
     auto list = XbpZemDialog::of(listDialog);
     const std::string file = o[DU::File].isString() ? o[DU::File].asStr() : "WkUmsatz";
@@ -306,7 +314,7 @@ void WUUmsatz(const Value& disp)
     }
     const double rowsHeight = fsNum(fs::LabelColumn) + kLayoutRows * fsNum(fs::RowHeight);
     auto grp = GrpStdOPen({.owner = Value(area), .x = Value(0), .y = Value(0),
-                           .lx = Value(kLabelWidth + 4 * kValueWidth + 40), .ly = Value(rowsHeight),
+                           .lx = Value(kGroupWidth), .ly = Value(rowsHeight),
                            .maske = Value(name), .rahmen = Value(false)});
     o[DU::UmsatzArr] = WuUmsatzCalc(disp);
     const Layout l = layOut(*grp, o, recordText);
@@ -325,6 +333,13 @@ void WUUmsatz(const Value& disp)
 
     const Value cells = l.cells;
     std::weak_ptr<XbpZemDialog> weak = d;
+    std::weak_ptr<XbpZemStatic> weakGrp = grp;
+    d->m(ZM::ZemResizeFunc) = Value(xb::makeBlock([weakGrp, y = l.lineY, jahr = l.lineJahr, komplett = l.lineKomplett,
+                                                   zw = l.lineZw, disp](Args) {
+        if (auto g = weakGrp.lock())
+            WuUmsatzResize(Value(g), Value(y), Value(jahr), Value(komplett), Value(zw), disp);
+        return Value();
+    }));
     auto refresh = [disp, cells, recordText, weak]() {
         WuUmsatzCalc(disp);
         if (auto w = weak.lock()) {
@@ -332,14 +347,24 @@ void WUUmsatz(const Value& disp)
             xb::evalBlock(w->m(ZM::ZemResizeFunc));
         }
     };
-    MskSetCodeblock(mask, Value(xb::makeBlock([refresh](Args) { refresh(); return Value(); })), Value(name));
-    std::weak_ptr<xbp::XbpPart> weakArea = area;
+    if (withList)
+        MskSetCodeblock(mask, Value(xb::makeBlock([refresh](Args) { refresh(); return Value(); })), Value(name));
     if (area)
-        area->setSlot("resize", [buttonArr](const Value&, const Value& newSize, xbp::XbpPart&) {
+        area->setSlot("resize", [buttonArr, weak](const Value&, const Value& newSize, xbp::XbpPart&) {
             if (newSize.isArray() && newSize.arrayLen() >= 2)
                 TbSetIcon(newSize[0], int(newSize[1].toNum() - 25), buttonArr);
+            if (auto w = weak.lock())
+                xb::evalBlock(w->m(ZM::ZemResizeFunc));
             return Value();
         });
+    // The chart is drawn again whenever the window gets the focus, after the window's own handling.
+    d->setSlot("setInputFocus", [previous = d->slot("setInputFocus")](const Value& mp1, const Value& mp2,
+                                                                     xbp::XbpPart& self) {
+        if (!previous.empty())
+            previous.call(mp1, mp2, self);
+        xb::evalBlock(static_cast<XbpZemDialog&>(self).m(ZM::ZemResizeFunc));
+        return Value();
+    });
 
     auto yearStep = [disp, cells, recordText, weak](int months) {
         auto o = ZemDispUmsatz::of(disp);
@@ -380,6 +405,7 @@ void WUUmsatz(const Value& disp)
     });
     WUUmsatzDisp(disp, cells, recordText, Value(d));
     d->show();
+    xb::evalBlock(d->m(ZM::ZemResizeFunc));
     xbp::setAppFocus(d);
 }
 
@@ -454,8 +480,55 @@ void WArtFUmDisp(const Value& quantity, const Value& grossProfit)
     articleDisplay(quantity, grossProfit, "AF", "Menge Freie ");
 }
 
+namespace {
+
+// The overall totals: a window without a list mask, over the parameter record.
+void totalsDisplay(bool quantity, bool grossProfit, const char* owner, const char* text, const char* title,
+                   const char* subMask, const char* file)
+{
+    auto o = std::make_shared<ZemDispUmsatz>();
+    (*o)[DU::Menge] = Value(quantity);
+    (*o)[DU::Rohgewinn] = Value(grossProfit);
+    (*o)[DU::RefField] = Value("");
+    (*o)[DU::Maske] = Value(kTotalsMask);
+    (*o)[DU::Text] = Value(text);
+    (*o)[DU::Titel] = Value(title);
+    (*o)[DU::SubMaske] = Value(subMask);
+    (*o)[DU::File] = Value(file);
+    (*o)[DU::Seekblock] = salesSeekBlock(owner);
+    (*o)[DU::CompareBlock] = salesCompareBlock(owner);
+    (*o)[DU::UmsatzArr] = Value::array(0);
+    (*o)[DU::Datum] = Value(xb::Date::today());
+    const Value params = ZemDef().get(ZD::ValAlias);
+    (*o)[DU::Alias] = params;
+    (*o)[DU::HAlias] = params;
+    WUUmsatz(Value(o));
+}
+
+}  // namespace
+
+void WDispUgesamt(const Value& representatives, const Value& coupon, const Value& grossProfit)
+{
+    if (coupon.toBool())
+        totalsDisplay(false, grossProfit.toBool(), kOverallCoupon, "über alle Kunden", "Coupon Zuschlag",
+                      "CUMSGES", "WkUmsatz");
+    else if (representatives.toBool())
+        totalsDisplay(false, grossProfit.toBool(), kOverallSales, "über alle Vertreter", "Vertreterprovision",
+                      "VUMSGES", "WvUmsatz");
+    else
+        totalsDisplay(false, grossProfit.toBool(), kOverallSales, "über alle Kunden", "Gesamtumsatz", "",
+                      "WkUmsatz");
+}
+
+void WDispMgesamt()
+{
+    totalsDisplay(true, false, kOverallLines, "über alle Artikel", "Gesamtumsatz", "", "WkUmsatz");
+}
+
 void registerSalesWindowFunctions()
 {
+    xb::registerFunction("WDispUgesamt", [](Args a) { WDispUgesamt(arg(a, 0), arg(a, 1), arg(a, 2)); return Value(); });
+    xb::registerFunction("WDispMgesamt", [](Args) { WDispMgesamt(); return Value(); });
     xb::registerFunction("WUUmsatz", [](Args a) { WUUmsatz(arg(a, 0)); return Value(); });
     xb::registerFunction("WUUmsatzDisp", [](Args a) {
         WUUmsatzDisp(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3));

@@ -1,6 +1,7 @@
 #include "W32/statistics/statistics.h"
 
 #include "W32/statistics/rebuild.h"
+#include "W32/statistics/saleschart.h"
 #include "W32/statistics/salesdisplay.h"
 #include "W32/statistics/salesfigures.h"
 #include "W32/statistics/saleswindow.h"
@@ -15,6 +16,7 @@ void registerStatistics()
     registerRebuildFunctions();
     registerSalesDisplayFunctions();
     registerSalesWindowFunctions();
+    registerSalesChartFunctions();
 }
 
 }  // namespace w32::statistics

@@ -2,6 +2,7 @@
 // numbers, the line nets, and the rebuild from fixture archives (case table worked out by hand), with its
 // refusals and a rebuilding process killed at each step.
 #include "W32/statistics/rebuild.h"
+#include "W32/statistics/saleschart.h"
 #include "W32/statistics/salesdisplay.h"
 #include "W32/statistics/saleswindow.h"
 #include "W32/statistics/salesfigures.h"
@@ -189,11 +190,11 @@ protected:
         putValues(values);
     }
     // Rows of owner, kind, month, year, amount, quantity and gross profit.
-    static void putValues(const std::vector<std::vector<Value>>& rows)
+    static void putValues(const std::vector<std::vector<Value>>& rows, const char* table = "WkUmsatz")
     {
         static const char* const fields[] = {"DATAREFNRD", "ZUSATZ", "MONAT", "JAHR", "UMSATZ", "MENGE", "ROHGEWINN"};
         const int previous = dbe::Select();
-        ASSERT_TRUE(zem::NeUse(Value("WkUmsatz"), Value("UMSPUT")));
+        ASSERT_TRUE(zem::NeUse(Value(table), Value("UMSPUT")));
         for (const auto& r : rows) {
             ASSERT_TRUE(dbe::DbAppend());
             for (size_t i = 0; i < r.size(); ++i)
@@ -567,7 +568,6 @@ protected:
         h->goTo(1);
         const int y = Date::today().year();
         const std::string a = owners[0], b = owners[1], c = owners[2];
-        auto yr = [](int year) { return std::to_string(year); };
         // owner, kind, month, year, amount, quantity, gross profit
         put({{a, "", " 1", "2008", 100, 4, 40},   {a, "", " 3", "2008", 50.25, 1, 20}, {a, "", " 4", "2008", 0, 2, 0},
              {a, "", " 7", "2008", 10, 1, 3},     {a, "", " 6", "2009", 20, 2, 8},     {a, "", " 7", "2007", 5, 1, 1},
@@ -575,7 +575,12 @@ protected:
              {b, "", " 1", "2008", 1000, 10, 100}, {b, "", " 7", "2008", 7, 1, 2},     {c, "", " 1", "2008", 0.01, 1, 0},
              {a, "JAHR", "", yr(y), 300, 12, 30},  {a, "JAHR", "", yr(y - 9), 9, 1, 1}, {a, "JAHR", "", yr(y - 10), 1000, 5, 5},
              {a, "JAHR", "", yr(y + 1), 50, 1, 1}, {b, "JAHR", "", yr(y), 11, 2, 2},   {a, "AFJAHR", "", yr(y), 4, 4, 0},
-             {a, "GESAMT", "", "", 500, 5, 50},    {b, "GESAMT", "", "", 40, 2, 4},     {c, "JAHR", "", yr(y), 0.5, 1, 0}});
+             {a, "GESAMT", "", "", 500, 5, 50},    {b, "GESAMT", "", "", 40, 2, 4},     {c, "JAHR", "", yr(y), 0.5, 1, 0},
+             {a, "", " 1", yr(y - 3), 77, 1, 0},
+             // The overall owners, read by the totals windows.
+             {"UMS", "", " 1", yr(y), 111, 2, 11},  {"MUMS", "", " 1", yr(y), 7, 7, 0}, {"CUMS", "", " 1", yr(y), 3, 1, 0},
+             {"UMS", "JAHR", "", yr(y), 111, 2, 11}});
+        putValues({{Value("UMS"), Value(""), Value(" 1"), Value(yr(y)), Value(55), Value(1), Value(0)}}, "WvUmsatz");
         ASSERT_TRUE(zem::NeUse(Value("WkUmsatz"), Value("UMSDISP")));
     }
     void TearDown() override
@@ -585,6 +590,7 @@ protected:
         Statistics::TearDown();
     }
 
+    static std::string yr(int year) { return std::to_string(year); }
     struct Put {
         std::string owner, kind, monat, jahr;
         double umsatz, menge, roh;
@@ -992,4 +998,192 @@ TEST_F(SalesWindow, TheArticleEntriesNeedTheArticleListAndTitleTheArticle)
         EXPECT_TRUE(w->getTitle().starts_with("Umsatz ")) << w->getTitle();
         EXPECT_NE(w->getTitle().find(c.title), std::string::npos) << w->getTitle();
     }
+}
+
+TEST_F(SalesWindow, TheYearButtonsMoveTheColumnsInPlaceByMouseAndKey)
+{
+    auto list = window("2000");
+    ASSERT_TRUE(list);
+    dbe::areaByAlias(host.asStr())->goTo(1);
+    ASSERT_TRUE(chooseMenu(list, "Aktionen", "Umsatz Kunde"));
+    auto w = salesWindow();
+    ASSERT_TRUE(w);
+    const int y = Date::today().year();
+    auto headings = [&] {
+        return std::vector<bool>{shows(w, yr(y + 1)), shows(w, yr(y)), shows(w, yr(y - 1)), shows(w, yr(y - 3))};
+    };
+    EXPECT_EQ(headings(), (std::vector<bool>{false, true, true, false}));
+    EXPECT_FALSE(shows(w, "77,00"));
+    // The first button, clicked: one year later, in the same window.
+    click(buttons(w)[0]);
+    EXPECT_EQ(salesWindow(), w);
+    EXPECT_EQ(headings(), (std::vector<bool>{true, true, true, false}));
+    // The second one by the keyboard (Space on the button that has the focus): two years earlier; the third
+    // column is y - 3, whose January holds 77.
+    for (int i = 0; i < 2; ++i) {
+        xb::xbp::setAppFocus(buttons(w)[1]);
+        press(buttons(w)[1], Qt::Key_Space);
+    }
+    EXPECT_EQ(salesWindow(), w);
+    EXPECT_EQ(headings(), (std::vector<bool>{false, false, true, true}));
+    EXPECT_TRUE(shows(w, "77,00"));
+    press(w, Qt::Key_Escape);
+    EXPECT_FALSE(salesWindow());
+}
+
+// The totals: no list, the parameter record as host; each entry point's title, mask name and rows.
+TEST_F(SalesWindow, TheTotalsEntriesOpenWithoutAListOverTheOverallRows)
+{
+    const int areasOpen = openAreas();
+    const struct {
+        const char* call;
+        const char* mask;     // before the detach counter
+        const char* subMask;  // after it
+        const char* title;
+        const char* text;
+        const char* unit;
+        const char* january;  // the first column of the January row: the overall owner's month row
+    } cases[] = {
+        {"WDispUgesamt()", "2555400", "", "Gesamtumsatz", "über alle Kunden", "EURO", "111,00"},
+        {"WDispUgesamt(,,.t.)", "2555400", "", "Gesamtumsatz", "über alle Kunden", "EURO", "11,00"},
+        {"WDispUgesamt(.t.)", "2555400", "VUMSGES", "Vertreterprovision", "über alle Vertreter", "EURO", "55,00"},
+        {"WDispUgesamt(.t.,.t.)", "2555400", "CUMSGES", "Coupon Zuschlag", "über alle Kunden", "EURO", "3,00"},
+        {"WDispMgesamt()", "2555400_M", "", "Gesamtumsatz", "über alle Artikel", "Stück", "7,00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        ASSERT_FALSE(xb::evalTextSafely(c.call).error);
+        settle();
+        const std::string mask = c.mask + st::salesWindowOffset() + c.subMask;
+        auto w = window(mask.c_str());
+        ASSERT_TRUE(w) << mask;
+        EXPECT_EQ(w->getTitle(), c.title);
+        EXPECT_TRUE(shows(w, c.text));
+        EXPECT_TRUE(shows(w, c.unit));
+        EXPECT_TRUE(shows(w, c.january));
+        EXPECT_EQ(openAreas(), areasOpen + 1) << "the statistics table";
+        press(w, Qt::Key_Escape);
+        EXPECT_FALSE(window(mask.c_str()));
+        EXPECT_EQ(openAreas(), areasOpen);
+    }
+}
+
+// The chart's geometry: sizes and trends, with the worked 800 x 600 example.
+TEST(SalesChart, GeometryOfTheLinesTheBoxAndTheCurve)
+{
+    auto trendOf = [](std::vector<double> values) {
+        Value t = Value::array(0);
+        for (size_t k = 0; k < values.size(); ++k)
+            t.asArray().items.push_back(Value::array({Value(std::to_string(2026 - int(k))), Value(values[k])}));
+        return t;
+    };
+    const struct {
+        const char* name;
+        double w, h;
+        Value trend;
+        bool preview;
+        bool box;
+        std::vector<st::ChartPoint> points;  // the first four
+        size_t count;
+    } cases[] = {
+        {"800 x 600, one largest value", 800, 600, trendOf({100, 50, 0, -20, 10, 10, 10, 10, 10, 10}), true, true,
+         {{400, 580}, {439.5, 542.5}, {479, 505}, {518.5, 504.25}}, 10},
+        {"zeros only: the box, no curve", 800, 600, trendOf(std::vector<double>(10, 0)), true, true, {}, 0},
+        {"all at most 0", 800, 600, trendOf({0, -5, -1, 0, 0, 0, 0, 0, 0, 0}), true, true, {}, 0},
+        {"no trend yet: lines only", 800, 600, Value(), true, false, {}, 0},
+        {"preview off: lines only", 800, 600, trendOf({100}), false, false, {}, 0},
+        {"odd width, largest last", 565, 710, trendOf({1, 2}), true, true, {{282.5, 652.5}, {421.25, 690}}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Value stored = c.trend.isArray() ? Value::array(c.trend.asArray().items) : Value();
+        const st::SalesChartGeometry g = st::salesChartGeometry(c.w, c.h, 80, 505, 560, 385, c.trend, c.preview);
+        ASSERT_EQ(g.lines.size(), 4u);
+        EXPECT_EQ(g.lines[0].from, (st::ChartPoint{105, 80}));
+        EXPECT_EQ(g.lines[1].to, (st::ChartPoint{c.w - 5, 505}));
+        EXPECT_EQ(g.lines[2].from, (st::ChartPoint{105, 385}));
+        EXPECT_EQ(g.lines[3].from, (st::ChartPoint{5, 560}));
+        EXPECT_EQ(g.box, c.box);
+        if (c.box && c.w == 800) {
+            EXPECT_EQ(g.boxFrom, (st::ChartPoint{390, 480}));
+            EXPECT_EQ(g.boxTo, (st::ChartPoint{795, 585}));
+        }
+        ASSERT_EQ(g.points.size(), c.count);
+        for (size_t k = 0; k < c.points.size(); ++k)
+            EXPECT_EQ(g.points[k], c.points[k]) << k;
+        if (c.count == 10) {
+            EXPECT_EQ(g.points[9].x, 755.5);
+        }
+        if (stored.isArray()) {
+            for (size_t k = 0; k < stored.arrayLen(); ++k)
+                EXPECT_EQ(c.trend[k][1].toNum(), stored[k][1].toNum()) << "the trend keeps its values";
+        }
+    }
+}
+
+// The window draws its lines always and the curve with the user's sales preview; the stored trend keeps a
+// negative value. Pictures: the amounts window with the curve, the quantities window without, the totals.
+TEST_F(SalesWindow, DrawsTheLinesAndWithThePreviewTheCurve)
+{
+    auto list = window("2000");
+    ASSERT_TRUE(list);
+    dbe::areaByAlias(host.asStr())->goTo(1);
+    struct Shot {
+        bool preview;
+        std::function<void()> open;
+        std::string mask;
+        const char* file;
+    };
+    const Shot shots[] = {
+        {true, [&] { chooseMenu(list, "Aktionen", "Umsatz Kunde"); }, "2000400", "statistics_sales_amounts.png"},
+        {false, [] { st::WkunUmDisp(); }, "", "statistics_sales_quantities.png"},
+        {true, [] { st::WDispUgesamt(); }, "2555400", "statistics_sales_totals.png"},
+    };
+    for (const Shot& s : shots) {
+        SCOPED_TRACE(s.file);
+        zem::ZemDef().set(zem::ZD::UmsatzPreview, Value(s.preview));
+        std::shared_ptr<zem::XbpZemDialog> w;
+        if (s.mask.empty()) {
+            // The quantities of the current customer, as the article list's "Menge Artikel" shows them.
+            auto o = std::make_shared<st::ZemDispUmsatz>();
+            (*o)[st::DU::Menge] = Value(true);
+            (*o)[st::DU::RefField] = Value("Kunr");
+            (*o)[st::DU::Maske] = Value("2000");
+            (*o)[st::DU::Text] = Value("Kunden");
+            (*o)[st::DU::Seekblock] = st::salesSeekBlock("");
+            (*o)[st::DU::CompareBlock] = st::salesCompareBlock("");
+            (*o)[st::DU::Datum] = Value(Date::today());
+            st::WUUmsatz(Value(o));
+            settle();
+            w = window(("2000400_M" + st::salesWindowOffset()).c_str());
+        } else {
+            s.open();
+            settle();
+            w = window((s.mask + st::salesWindowOffset()).c_str());
+        }
+        ASSERT_TRUE(w);
+        settle();
+        const QImage shot = w->widget()->grab().toImage();
+        ASSERT_TRUE(shot.save(QString::fromStdString(std::string(W32_GALLERY_DIR "/") + s.file)));
+        // The chart's box is white in the group's upper right when the preview is on.
+        auto grp = std::dynamic_pointer_cast<zem::XbpZemStatic>(w->drawingArea()->childList().back());
+        ASSERT_TRUE(grp);
+        const QImage g = grp->widget()->grab().toImage();
+        const QColor corner = g.pixelColor(g.width() - 8, 17);  // inside the box, below its top edge
+        EXPECT_EQ(corner == QColor(Qt::white), s.preview) << corner.name().toStdString();
+        press(w, Qt::Key_Escape);
+    }
+    zem::ZemDef().set(zem::ZD::UmsatzPreview, Value(false));
+    // Drawing leaves the stored trend as it is.
+    auto o = std::make_shared<st::ZemDispUmsatz>();
+    Value trend = Value::array({Value::array({Value("2026"), Value(100)}), Value::array({Value("2025"), Value(-20)})});
+    (*o)[st::DU::TendenzArr] = trend;
+    zem::ZemDef().set(zem::ZD::UmsatzPreview, Value(true));
+    auto canvas = std::make_shared<xb::xbp::XbpStatic>();
+    canvas->configure(list->drawingArea(), nullptr, {0, 0}, {300, 200}, {}, false);
+    ASSERT_TRUE(canvas->create());
+    st::WuUmsatzResize(Value(canvas), Value(10), Value(20), Value(30), Value(40), Value(o));
+    zem::ZemDef().set(zem::ZD::UmsatzPreview, Value(false));
+    EXPECT_EQ((*o)[st::DU::TendenzArr][1][1].toNum(), -20);
+    canvas->destroy();
 }
