@@ -6,6 +6,7 @@
 #include "W32/addresses/bankconnections.h"
 #include "W32/addresses/conditions.h"
 #include "W32/addresses/customergroups.h"
+#include "W32/addresses/customerprices.h"
 #include "W32/addresses/extraaddresses.h"
 #include "W32/addresses/references.h"
 #include "W32/addresses/subrecords.h"
@@ -40,6 +41,7 @@ void registerBusinessFunctions()
     addresses::registerBankConnections();
     addresses::registerExtraAddresses();
     addresses::registerAddressSubLists();
+    addresses::registerCustomerPrices();
     documents::registerDocumentEngine();
     openitems::registerOpenItems();
     statistics::registerStatistics();

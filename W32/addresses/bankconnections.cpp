@@ -93,11 +93,8 @@ void WEnterBank(const Value& parentMask, const Value& rightsKey)
     OXA_PROC("WENTERBANK");
     const std::string parent = given(parentMask, kAddressList);
     const std::string mask = parent + kSuffix, recordMask = mask + "M";
-    if (showOpen(mask.c_str())) {
-        if (auto b = XbpZemBrowse::of(MskGetTb(Value(mask))))
-            b->TBShowAtStart();
+    if (sublist::frontOpen(mask))
         return;
-    }
     ListDef def{
         .function = "WENTERBANK",
         .table = "Abanken",

@@ -231,11 +231,8 @@ void AdrRadr(const Value& parentMask, const Value& kindArg, const Value& parentB
     const std::string mask = parent + "_ADR_" + (kindArg.isString() ? kindArg.asStr() : std::string("R"));
     const std::string recordMask = mask + "M";
     const std::string kind = kindLetter(kindArg);
-    if (showOpen(mask.c_str())) {
-        if (auto b = XbpZemBrowse::of(MskGetTb(Value(mask))))
-            b->TBShowAtStart();
+    if (sublist::frontOpen(mask))
         return;
-    }
     auto parentWindow = XbpZemDialog::of(MskGet(Value(parent)));
     if (!parentWindow || cargoAlias(*parentWindow).empty())
         return;

@@ -101,11 +101,8 @@ void openSubList(const SubList& s, const Value& parentMask, const Value& rightsK
     OXA_PROC(s.function);
     const std::string parent = sublist::given(parentMask, kDefaultParent);
     const std::string mask = parent + s.suffix;
-    if (showOpen(mask.c_str())) {
-        if (auto b = XbpZemBrowse::of(MskGetTb(Value(mask))))
-            b->TBShowAtStart();
+    if (sublist::frontOpen(mask))
         return;
-    }
     ListDef def{
         .function = s.function,
         .table = s.table,

@@ -4,6 +4,7 @@
 
 #include "W32/tests/maskrows.h"
 #include "W32/tests/w32fixture.h"
+#include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
@@ -12,8 +13,10 @@
 #include "platform/macro/registry.h"
 #include "platform/value/text.h"
 
+#include <QFileInfo>
 #include <QTest>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,27 @@ protected:
     {
         auto d = window(mask.c_str());
         return d ? field(*d, "->" + name) : nullptr;
+    }
+    // A list is pictured 720 wide, to show its columns; a record mask as it is.
+    static void grab(const std::string& mask, const char* file)
+    {
+        auto w = window(mask.c_str());
+        ASSERT_TRUE(w);
+        if (!mask.ends_with("M"))
+            w->setSize({720, 300});
+        settle();
+        const QString path = QStringLiteral(W32_GALLERY_DIR "/") + file;
+        ASSERT_TRUE(w->widget()->grab().save(path));
+        EXPECT_GT(QFileInfo(path).size(), 2000);
+    }
+    // The fields of the columns that have a cell editor.
+    static std::set<std::string> edited(zem::XbpZemBrowse& b)
+    {
+        std::set<std::string> out;
+        for (int c = 1; c <= b.colCount(); ++c)
+            if (auto gc = std::dynamic_pointer_cast<zem::XbpGetColumn>(b.getColumn(c)); gc && gc->editor())
+                out.insert(xb::upperAscii(xb::trimBlanks(gc->orgItem.toStr())));
+        return out;
     }
     static void savePicture(const std::string& mask, const char* name)
     {

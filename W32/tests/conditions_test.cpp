@@ -407,8 +407,9 @@ TEST_F(Conditions, ConditionTextsNeedTheAddressListsWindow)
     }
 }
 
-// Where a clerk finds them: the options button of the address mask's customer page runs the customer
-// window at once, that of the supplier page offers the supplier window and its text.
+// Where a clerk finds them: the options button of the address mask's customer page offers the customer
+// window (with the customer's prices and discounts), that of the supplier page the supplier window and
+// its text.
 TEST_F(Conditions, TheAddressMasksOptionsOpenTheWindows)
 {
     zem::ZemDef().set(zem::ZD::ZemDummy1, Value::array({Value("1 - Verlag"), Value("2 - DivEri"),
@@ -435,6 +436,12 @@ TEST_F(Conditions, TheAddressMasksOptionsOpenTheWindows)
     };
     clickTab(1);
     click(options);
+    auto customer = std::dynamic_pointer_cast<xbp::XbpMenu>(xbp::partFromValue(pages[1]->TabOptions));
+    ASSERT_TRUE(customer && customer->isPoppedUp());
+    EXPECT_EQ(customer->numItems(), 3) << "Konditionen, Kundenspezifische Preise, Artikelgruppen Rabatt";
+    QTest::keyClick(keytest::keyWindow(customer->widget()), Qt::Key_Down);
+    QTest::keyClick(keytest::keyWindow(customer->widget()), Qt::Key_Return);
+    settle();
     ASSERT_TRUE(registered("2000_KOND"));
     EXPECT_EQ(storedText("NAME"), xb::trimBlanks(stored("NAME").toStr()));
     escape(window("2000_KOND"));

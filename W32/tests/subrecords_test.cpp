@@ -54,28 +54,7 @@ protected:
         ASSERT_EQ(current("DATAREFNR"), ref);
     }
     static bool fromActions(const std::string& entry) { return chooseMenu(list(), "Aktionen", entry); }
-    // A list is pictured 720 wide, to show its columns; a record mask as it is.
-    static void grab(const std::string& mask, const char* file)
-    {
-        auto w = window(mask.c_str());
-        ASSERT_TRUE(w);
-        if (!mask.ends_with("M"))
-            w->setSize({720, 300});
-        settle();
-        const QString path = QStringLiteral(W32_GALLERY_DIR "/") + file;
-        ASSERT_TRUE(w->widget()->grab().save(path));
-        EXPECT_GT(QFileInfo(path).size(), 2000);
-    }
     static bool enabled(const xbp::PartRef& p) { return p && p->widget() && p->widget()->isEnabled(); }
-    // The fields of the columns that have a cell editor.
-    static std::set<std::string> edited(XbpZemBrowse& b)
-    {
-        std::set<std::string> out;
-        for (int c = 1; c <= b.colCount(); ++c)
-            if (auto gc = std::dynamic_pointer_cast<zem::XbpGetColumn>(b.getColumn(c)); gc && gc->editor())
-                out.insert(xb::upperAscii(xb::trimBlanks(gc->orgItem.toStr())));
-        return out;
-    }
     static std::shared_ptr<zem::XbpGetColumn> cell(XbpZemBrowse& b, const std::string& name)
     {
         for (int c = 1; c <= b.colCount(); ++c)

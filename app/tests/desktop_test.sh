@@ -692,6 +692,67 @@ if openNamed "Adressen"; then
     else
         fail "$current: \"Aktionen\" → \"Domain-Zuordnung\" opened no window"
     fi
+    # The customer options of the address mask: back to a bookshop (the first proposal of "Buchh"), Enter
+    # opens its mask, Ctrl+Tab turns to the page "Kunde", Alt+O pops up its options and "p" opens
+    # "Kundenspezifische Preise". Alt+N there opens the price mask on a new row: the article number typed
+    # with a blank before it and left fills the net price (32.71 of article 1003), Ctrl+S stores the row
+    # with the article's identity; Esc closes mask and list. Alt+O and "g" open
+    # "Artkikelgruppen Rabatt": Alt+N opens the new row's first cell, the group typed, Enter stores it.
+    current="Adressen/Kundenspezifische Preise"
+    focusOn "$list"
+    typed "Buchh"
+    until_ 5 someMenus || fail "$current: no proposals while a name is typed"
+    key Down Return
+    until_ 5 noMenus || fail "$current: the proposals stay open after Enter"
+    ask settle 700 10
+    if keysOpening "$list" Return; then
+        mask=$NEWEST
+        key ctrl+Tab
+        ask settle 500 10
+        if keysOpening "$mask" alt+o p; then
+            prices=$NEWEST
+            check popup "a popup menu is left mapped" until_ 3 noMenus
+            check screen "the customer prices lie off the screen" onScreen "$prices"
+            if keysOpening "$prices" alt+n; then
+                price=$NEWEST
+                check screen "the price mask lies off the screen" onScreen "$price"
+                typed " 1003"
+                key Tab
+                key ctrl+s
+                check store "a typed customer price is not stored with its article and price" \
+                    waitfor 10 holds WARTPRKU $'\t1003 *\t0000000203\t32\\.71\t'
+                picture "$price" addresses_customer_price_mask
+                closeByEsc "$price" || fail "$current: the price mask does not close"
+            else
+                fail "$current: Alt+N opened no record mask"
+            fi
+            ask settle 700 10
+            picture "$prices" addresses_customer_prices
+            closeByEsc "$prices" || fail "$current: the customer prices do not close"
+        else
+            fail "$current: the customer options opened no \"Kundenspezifische Preise\""
+        fi
+        current="Adressen/Artikelgruppen Rabatt"
+        if keysOpening "$mask" alt+o g; then
+            discounts=$NEWEST
+            check popup "a popup menu is left mapped" until_ 3 noMenus
+            focusOn "$discounts"
+            key alt+n
+            ask settle 700 10
+            typed "BEL"
+            key Return
+            check store "a typed article group is not stored" waitfor 10 holds WARTGRPR $'\tBEL'
+            key Escape
+            ask settle 500 10
+            picture "$discounts" addresses_group_discounts
+            closeByEsc "$discounts" || fail "$current: the group discounts do not close"
+        else
+            fail "$current: the customer options opened no \"Artkikelgruppen Rabatt\""
+        fi
+        closeByEsc "$mask" || fail "$current: the address mask does not close"
+    else
+        fail "$current: Enter opened no address mask"
+    fi
     current="Adressen"
     closeByEsc "$list" || fail "$current: the list does not close"
 else
