@@ -4,6 +4,8 @@
 // held by another workstation); the delete of a linked and of an unlinked extra address.
 #include "W32/addresses/extraaddresses.h"
 #include "W32/tests/addresssublists.h"
+#include "WFUNX/browse/columns.h"
+#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/genfname.h"
@@ -311,6 +313,42 @@ TEST_F(ExtraAddresses, LinkingAndUnlinkingFromADocumentList)
     EXPECT_TRUE(window("551_ADR_R")) << "unlinking keeps the list open";
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
     closeAll("551_ADR_R");
+}
+
+// The document list's row is read again after a link: what another station stored in the header since the
+// list showed it appears with the link.
+TEST_F(ExtraAddresses, LinkingRefreshesTheDocumentListsRow)
+{
+    openDocumentList("551", true);
+    zem::TbNewArgs t;
+    t.tbProNr = Value(551);
+    t.alias = Value(header);
+    t.file = Value("WRECH");
+    auto docs = zem::XbpZemBrowse::of(zem::ZemTbNew(*window("551"), t));
+    ASSERT_TRUE(docs);
+    docs->TBShowAtStart();
+    settle();
+    int remark = 0;
+    for (int c = 1; c <= docs->colCount(); ++c)
+        if (auto zc = std::dynamic_pointer_cast<zem::XbpZemColumn>(docs->getColumn(c));
+            zc && xb::upperAscii(xb::trimBlanks(zc->orgItem.toStr())) == "RECHTEXT")
+            remark = c;
+    ASSERT_GT(remark, 0);
+    EXPECT_EQ(shownIn(*docs, remark), Rows{});
+    {
+        // Another station's remark: the list still shows the row as it read it.
+        ASSERT_TRUE(zem::NeUse(Value("WRECH"), Value("OTHER")));
+        storeField(dbe::areaByAlias("OTHER"), "RECHTEXT", Value("Abholung"));
+        zem::NeUse(Value(), Value("OTHER"));
+    }
+    EXPECT_EQ(shownIn(*docs, remark), Rows{});
+    w32::addresses::AdrRadr(Value("551"), Value("R"), Value(551));
+    settle();
+    moveToRow("551_ADR_R", "Rechnung Müller");
+    press(browseOf("551_ADR_R"), Qt::Key_Return);
+    EXPECT_EQ(headerField("DATAREFNR2"), invoice);
+    EXPECT_EQ(shownIn(*docs, remark), Rows{"Abholung"}) << "the row read again";
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
 // An extra address a document links is not deleted (2682 names the document); an unlinked one is.
