@@ -43,6 +43,8 @@ std::string g_offset;
 constexpr double kLabelWidth = 125, kValueWidth = 100;
 // The layout group: the table, and room on the right for the trend chart, which takes the right half.
 constexpr double kGroupWidth = kLabelWidth + 4 * kValueWidth + 40;
+// Room above a window for the title bar the window manager adds.
+constexpr int kTitleBarRoom = 40;
 // The rows of the layout from the bottom row to the empty top row that the buttons take.
 constexpr int kLayoutRows = 28;
 
@@ -319,6 +321,14 @@ void WUUmsatz(const Value& disp)
     o[DU::UmsatzArr] = WuUmsatzCalc(disp);
     const Layout l = layOut(*grp, o, recordText);
     ZemSizeWindow(*d);
+    // Grown to its rows, the window can reach the top edge of the screen, which leaves the window manager's
+    // title bar above it, out of reach: it is moved down by room for that bar.
+    if (auto desk = xbp::appDesktop(); desk && d->parent() == desk) {
+        const xbp::XbPoint at = d->currentPos();
+        const int highest = desk->currentSize().h - d->currentSize().h - kTitleBarRoom;
+        if (at.y > highest)
+            d->setPos({at.x, std::max(0, highest)});
+    }
     if (area)
         TbSetIcon(Value(area->currentSize().w), int(area->currentSize().h - 25), buttonArr);
     // Set before the registration, which gives Esc to a window with a close block. The window shows figures
