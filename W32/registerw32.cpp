@@ -13,6 +13,7 @@
 #include "W32/articles/articlelist.h"
 #include "W32/articles/articlemask.h"
 #include "W32/articles/articlesets.h"
+#include "W32/articles/articlesublists.h"
 #include "W32/articles/articleservices.h"
 #include "W32/articles/customerviews.h"
 #include "W32/articles/emptyentries.h"
@@ -56,6 +57,7 @@ void registerBusinessFunctions()
     articles::registerCustomerViews();
     articles::registerReservations();
     articles::registerReceipts();
+    articles::registerArticleSubLists();
     subscriptions::registerSubscriptions();
     transfers::registerTransfers();
 }

@@ -300,7 +300,12 @@ bool ZemClose(XbpZemDialog& d, const Value& aliasesArg, const Value& browseNr, c
         return true;
     }
     if (!browseNr.isNil()) {
-        if (const Value tb = Tbget(browseNr); tb.isObject()) {
+        // The window's own browse: two lists may share a browse number, and the newest under it may be
+        // the other one, still open.
+        Value tb = MskGetTb(maske);
+        if (!tb.isObject())
+            tb = Tbget(browseNr);
+        if (tb.isObject()) {
             tb.asObject()->setMember("TbAutoRefresh", Value(false));
             if (const Value advice = xb::readMember(tb, "TbseekAdviceobj"); advice.isObject()) {
                 // The advice closes its own work area.

@@ -804,8 +804,20 @@ articleIs() { [ "$(article "$1" "$2")" = "$3" ]; }
 # A window of the article list's menu "Auswertungen" (the entry's key): on the screen, a click on "Neu"
 # makes a row whose cells take the steps ("key:NAME" a key, anything else typed), and the row appears in its table
 # (a line of the dump matching the pattern); Esc ends the editing; its picture, then Esc.
+# Sends the steps to the focused window: "key:NAME" a key, anything else typed.
+playSteps() {
+    local step
+    for step in "$@"; do
+        if [[ $step == key:* ]]; then
+            key "${step#key:}"
+            ask settle 500 10
+        else
+            typed "$step"
+        fi
+    done
+}
 cellRowByKeys() {
-    local entry=$1 table=$2 pattern=$3 what=$4 name=$5 w step
+    local entry=$1 table=$2 pattern=$3 what=$4 name=$5 w
     shift 5
     if keysOpening "$list" alt+a "$entry"; then
         w=$NEWEST
@@ -814,14 +826,7 @@ cellRowByKeys() {
         read -r X Y W H <<<"${INSIDE[$w]}"
         xdotool mousemove $((X + 18)) $((Y + 18)) click 1
         ask settle 500 10
-        for step in "$@"; do
-            if [[ $step == key:* ]]; then
-                key "${step#key:}"
-                ask settle 500 10
-            else
-                typed "$step"
-            fi
-        done
+        playSteps "$@"
         check store "$what is not stored" waitfor 10 holds "$table" "$pattern"
         # The first Esc ends the cell's editing, the second closes the window.
         key Escape
@@ -913,6 +918,39 @@ if openNamed "Artikel"; then
     # The monthly sales windows of the article: amounts, and the quantities of its free copies.
     readView sales u
     readView free_copies f
+    # "Auswertungen" → "Sprachtexte", "Preisgruppen", "Lieferanten": the article's language texts, prices per
+    # price list and suppliers beside the list; "Neu" (Alt+N) brings the record mask up with the focus in its
+    # first field, where the steps go (a language or price list typed into its combo box, the supplier's
+    # number into its field); Ctrl+S stores the row; pictures of the mask and the list, each closed by Esc.
+    maskRowByKeys() {
+        local entry=$1 table=$2 pattern=$3 what=$4 name=$5 w m
+        shift 5
+        current="Artikel/$name"
+        if keysOpening "$list" alt+a "$entry"; then
+            w=$NEWEST
+            check screen "\"${TITLE[$w]}\" lies off the screen: ${FRAME[$w]}" onScreen "$w"
+            if keysOpening "$w" alt+n; then
+                m=$NEWEST
+                check screen "\"${TITLE[$m]}\" lies off the screen: ${FRAME[$m]}" onScreen "$m"
+                playSteps "$@"
+                key ctrl+s
+                check store "$what is not stored" waitfor 10 holds "$table" "$pattern"
+                picture "$m" "articles_${name}_mask"
+                closeByEsc "$m" || fail "$current: the record mask does not close"
+            else
+                fail "$current: Alt+N opened no record mask"
+            fi
+            picture "$w" "articles_$name"
+            closeByEsc "$w" || fail "$current: the window does not close"
+        else
+            fail "$current: the menu opened no window"
+        fi
+    }
+    maskRowByKeys t WTXTSP $'\t0000000201\t[A-Z]\{3\}\tGreetings' "a language text" language_texts \
+        ENG key:Tab Greetings key:Tab
+    maskRowByKeys g WARTPRGR $'\t0000000201\t1\t14.90' "a price-list price" price_groups \
+        1 key:Tab key:Home key:ctrl+y 14,90 key:Tab
+    maskRowByKeys i WARTLIEF $'\t0000000201\t0000000105\t' "a supplier of the article" suppliers 70001 key:Tab
     current="Artikel"
     closeByEsc "$list" || fail "$current: the list does not close"
 else
