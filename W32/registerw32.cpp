@@ -23,6 +23,7 @@
 #include "W32/articles/specialsales.h"
 #include "W32/articles/taxparams.h"
 #include "W32/documents/documents.h"
+#include "W32/lists/lists.h"
 #include "W32/openitems/openitems.h"
 #include "W32/statistics/statistics.h"
 #include "W32/subscriptions/subscriptions.h"
@@ -60,6 +61,7 @@ void registerBusinessFunctions()
     articles::registerArticleSubLists();
     subscriptions::registerSubscriptions();
     transfers::registerTransfers();
+    lists::registerLists();
 }
 
 }  // namespace w32

@@ -42,8 +42,10 @@ ListDef overallList()
         // New items are entered by hand in their own dialog (Bearbeiten → Manueller Eintrag): the bar's
         // new row would append a blank item, so the list does not offer it.
         .withheld = "N",
-        .menu = "53501",
+        // Bearbeiten, and the print popup with the list of the marked items in the list's order.
+        .menu = "53501,53551",
         .task = true,
+        .marks = true,
         .statusRow = true,
         .tasks = true,
         // Clerks look items up by invoice number; the customer order stays the rules' own.

@@ -29,7 +29,8 @@ namespace {
 
 const char* const kDemoClient = "M0001";
 
-// A value of an install file for a field: numbers, dates as yyyymmdd, logicals as T/F or J/N.
+// A value of an install file for a field: numbers, dates as yyyymmdd, logicals as T/F or J/N; in a memo
+// the two characters \n end a line (CR LF), since a row is one line of the file.
 bool fieldValue(const std::string& text, const dbe::FieldDesc& f, Value& out, std::string& why)
 {
     switch (f.type) {
@@ -66,6 +67,19 @@ bool fieldValue(const std::string& text, const dbe::FieldDesc& f, Value& out, st
             return false;
         }
         out = Value(text);
+        return true;
+    }
+    case 'M': {
+        std::string memo;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+                memo += "\r\n";
+                ++i;
+            } else {
+                memo += text[i];
+            }
+        }
+        out = Value(memo);
         return true;
     }
     default: out = Value(text); return true;

@@ -10,7 +10,6 @@
 #include "WFUNX/output/progresswindow.h"
 #include "WFUNX/output/reportrun.h"
 #include "WFUNX/output/selindex.h"
-#include "WFUNX/output/wlstd.h"
 
 namespace zem {
 
@@ -26,7 +25,6 @@ void registerOutputFunctions()
     registerPrintDialogFunctions();
     registerOutInitFunctions();
     registerReportRunFunctions();
-    registerWlStdFunctions();
 }
 
 }  // namespace zem
