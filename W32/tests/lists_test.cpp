@@ -423,8 +423,8 @@ TEST_F(ListPrint, TheInvoiceDateRangePrintsWhatItAdmitsFromItsScope)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        criteria = {{"Rechnungsdatum von", c.from[0] ? date(c.from) : Value(xb::Date())},
-                    {"Rechnungsdatum bis", c.to[0] ? date(c.to) : Value(xb::Date())}};
+        criteria = {{"Datum von", c.from[0] ? date(c.from) : Value(xb::Date())},
+                    {"Datum bis", c.to[0] ? date(c.to) : Value(xb::Date())}};
         sort = c.sort;
         printFromMenu("Rechnungsliste");
         EXPECT_EQ(columnSet("RECHNUNG"), c.printed);
@@ -499,7 +499,7 @@ TEST_F(ListPrint, ThePaymentsPrintTheirDateRangeOrTheMarksOfTheArchive)
     };
     seed("WZLGEIN", {payment("100400", "05.11.2026", "0000000101"), payment("100401", "20.11.2026", "0000000102"),
                      payment("100402", "30.11.2026", "0000000104"), payment("100403", "02.12.2026", "0000000101")});
-    criteria = {{"Zahlungsdatum von", date("10.11.2026")}, {"Zahlungsdatum bis", date("30.11.2026")}};
+    criteria = {{"Datum von", date("10.11.2026")}, {"Datum bis", date("30.11.2026")}};
     printFromMenu("Zahlungsliste");
     EXPECT_EQ(columnSet("RECHNUNG"), (std::set<std::string>{"100401", "100402"}));
     for (const Row& r : rows)

@@ -1153,6 +1153,33 @@ else
     fail "Anwendungsparameter: the page does not open"
 fi
 
+# A list print from the print pull-down: "Rechnungsliste" opens the form choice, Return on its form the
+# print dialog, a click ticks "Vorschau" (at the left of the dialog, below "Aktuelle Ausgabe") and Return
+# shows the invoice archive in the preview; Esc closes the preview, then the form choice.
+current="Rechnungsliste"
+if openNamed "Rechnungsliste"; then
+    choice=$NEWEST
+    if keysOpening "$choice" Return; then
+        dialog=$NEWEST
+        read -r X Y W H <<<"${INSIDE[$dialog]}"
+        xdotool mousemove $((X + 217)) $((Y + 120)) click 1
+        sleep 0.3
+        picture "$dialog" lists_invoices_dialog
+        if keysOpening "$dialog" Return; then
+            preview=$NEWEST
+            picture "$preview" lists_invoices_preview
+            closeByEsc "$preview" || fail "$current: the preview does not close"
+        else
+            fail "$current: the print dialog showed no preview"
+        fi
+    else
+        fail "$current: Return on the form opened no print dialog"
+    fi
+    until_ 5 isShown "$choice" && { closeByEsc "$choice" || fail "$current: the form choice does not close"; }
+else
+    fail "Rechnungsliste: the form choice does not open"
+fi
+
 kill -0 "$oxapid" 2>/dev/null || { oxaEnded; fail "$ended"; }
 echo "$passed passed, $failed failed ($xfailed expected to fail) in $SECONDS s"
 ((failed == 0))
