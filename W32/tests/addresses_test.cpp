@@ -248,7 +248,7 @@ TEST_F(AddressList, RoleBoxesFilterTheListAndMarkTheStatusRow)
             sub && sub->title == "Ans~icht")
             view = sub;
     ASSERT_TRUE(view);
-    ASSERT_EQ(view->numItems(), 1);
+    ASSERT_EQ(view->numItems(), 2) << "\"Alle Adressen zeigen\" and the list print \"Liste\"";
     EXPECT_TRUE(view->selectItem(1));
     settle();
     EXPECT_EQ(filterText(), "");
