@@ -576,7 +576,7 @@ protected:
              {a, "JAHR", "", yr(y), 300, 12, 30},  {a, "JAHR", "", yr(y - 9), 9, 1, 1}, {a, "JAHR", "", yr(y - 10), 1000, 5, 5},
              {a, "JAHR", "", yr(y + 1), 50, 1, 1}, {b, "JAHR", "", yr(y), 11, 2, 2},   {a, "AFJAHR", "", yr(y), 4, 4, 0},
              {a, "GESAMT", "", "", 500, 5, 50},    {b, "GESAMT", "", "", 40, 2, 4},     {c, "JAHR", "", yr(y), 0.5, 1, 0},
-             {a, "", " 1", yr(y - 3), 77, 1, 0},
+             {a, "", " 1", yr(y - 3), 77, 1, 0},   {a, "L", " 2", yr(y), 44, 1, 0},
              // The overall owners, read by the totals windows.
              {"UMS", "", " 1", yr(y), 111, 2, 11},  {"MUMS", "", " 1", yr(y), 7, 7, 0}, {"CUMS", "", " 1", yr(y), 3, 1, 0},
              {"UMS", "JAHR", "", yr(y), 111, 2, 11}});
@@ -1186,4 +1186,19 @@ TEST_F(SalesWindow, DrawsTheLinesAndWithThePreviewTheCurve)
     zem::ZemDef().set(zem::ZD::UmsatzPreview, Value(false));
     EXPECT_EQ((*o)[st::DU::TendenzArr][1][1].toNum(), -20);
     canvas->destroy();
+}
+
+// The supplier entry reads the rows whose kind starts with "L" and names the suppliers.
+TEST_F(SalesWindow, TheSupplierEntryReadsTheSupplierRows)
+{
+    auto list = window("2000");
+    ASSERT_TRUE(list);
+    dbe::areaByAlias(host.asStr())->goTo(1);
+    ASSERT_TRUE(chooseMenu(list, "Aktionen", "Umsatz Lieferant"));
+    auto w = salesWindow();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(shows(w, "Lieferanten"));
+    EXPECT_TRUE(shows(w, "44,00")) << "February of this year, kind L";
+    EXPECT_FALSE(shows(w, "300,00")) << "the customer rows are not read";
+    press(w, Qt::Key_Escape);
 }
