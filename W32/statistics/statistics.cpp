@@ -5,6 +5,7 @@
 #include "W32/statistics/salesdisplay.h"
 #include "W32/statistics/salesfigures.h"
 #include "W32/statistics/saleswindow.h"
+#include "W32/statistics/selopen.h"
 #include "W32/statistics/salesrows.h"
 
 namespace w32::statistics {
@@ -17,6 +18,7 @@ void registerStatistics()
     registerSalesDisplayFunctions();
     registerSalesWindowFunctions();
     registerSalesChartFunctions();
+    registerSelectionOpenFunctions();
 }
 
 }  // namespace w32::statistics

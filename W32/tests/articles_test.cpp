@@ -131,7 +131,7 @@ TEST_F(ArticleList, OpensOnceWithItsTablesInTheirSlotsRightsAndMenus)
     for (int i = 1; l->menuBar() && i <= l->menuBar()->numItems(); ++i)
         if (auto sub = std::dynamic_pointer_cast<xbp::XbpMenuBase>(xbp::partFromValue(l->menuBar()->getItem(i)[0])))
             menus.push_back(sub->title);
-    EXPECT_EQ(std::count(menus.begin(), menus.end(), "~Auswertungen"), 1) << "with the tax parameters";
+    EXPECT_EQ(std::count(menus.begin(), menus.end(), "Aus~wertungen"), 1) << "with the tax parameters";
     EXPECT_EQ(std::count(menus.begin(), menus.end(), "~Bearbeiten"), 1) << "with the list print \"Liste\"";
 
     // A second call, by either spelling, fronts the list: one window, nothing opened twice.

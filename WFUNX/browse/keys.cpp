@@ -14,6 +14,8 @@
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/eventqueue.h"
 
+#include <QWidget>
+
 namespace zem {
 
 using xb::Args;
@@ -160,7 +162,10 @@ int XbpZemBrowse::TbsetIcon(int y, const Value& controls, const Value& parentVal
                 continue;
             XbPoint pos = xb::xbp::pointFromValue(recorded[i]);
             const XbSize size = control->currentSize();
-            if (pos.x + size.w > width + extra) {
+            // A hidden control (the index choice or search field of a list without them) starts no row:
+            // the controls after it would go back left of the row's start.
+            const bool hidden = !control->widget() || control->widget()->isHidden();
+            if (!hidden && pos.x + size.w > width + extra) {
                 extra += width;
                 y = y - step + kRowOverlap;
                 x = kMargin;

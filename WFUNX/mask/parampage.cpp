@@ -243,6 +243,12 @@ std::vector<Value> layPageRows(XbpZemStatic& grp, const std::string& alias, cons
             c.len = lenOf(row.len);
             if (!row.pict.empty())
                 c.pict = Value(row.pict);
+            if (row.listType)
+                c.type = Value(row.listType);
+            if (row.wholeText)
+                c.noTrim = Value(true);
+            if (row.shown > 0)
+                c.lx = Value(row.shown * ZemDef().fs(fs::PixelsPerChar).toNum());
             if (row.comboKind) {
                 c.comboArt = Value(row.comboKind);
             } else {

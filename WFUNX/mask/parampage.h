@@ -51,6 +51,8 @@ struct PageRow {
     bool calendar = false;     // the label opens the calendar for the (date) field
     std::vector<std::string> items;  // combo box: its items
     int comboKind = 0;               // combo box: the items of a kind (see GrpCombobox) instead
+    int listType = 0;                // combo box: its list type (3: a drop-down list that takes no typing)
+    bool wholeText = false;          // combo box: stores the chosen text whole (not its code before "-")
     bool first = false;        // its control has the focus first (default: the top control)
     std::string field2;
     int len2 = 0;

@@ -25,6 +25,10 @@
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/dialog.h"
+#include "platform/xbp/keys.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <atomic>
 
@@ -54,12 +58,51 @@ bool isEmptyResult(const Value& v)
 
 std::string maskOf(const Value& window) { return xb::readMember(window, "ZemMaske").toStr(); }
 
+// A window's own Alt+letter keys (its bar's "Aufgaben  ALT+A", "Neu  ALT+N" …) come before the letters of
+// its menu bar: the menu bar would take the key as a shortcut before the window sees it. Accepting the
+// shortcut override lets the key reach the window as a key press.
+class WindowKeysFirst : public QObject {
+public:
+    static void install()
+    {
+        static WindowKeysFirst* filter = nullptr;
+        if (!filter && qApp)
+            qApp->installEventFilter(filter = new WindowKeysFirst(qApp));
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!(k->modifiers() & Qt::AltModifier) || (k->modifiers() & Qt::ControlModifier))
+            return false;
+        const int code = xbp::keyCodeFromQt({k->key(), int(k->modifiers()), 0});
+        if (code == 0)
+            return false;
+        xbp::XbpPart* part = nullptr;
+        for (QObject* o = watched; o && !part; o = o->parent())
+            part = xbp::XbpPart::partOf(o);
+        for (xbp::PartRef p = part ? part->self() : nullptr; p; p = p->parent())
+            if (auto d = std::dynamic_pointer_cast<XbpZemDialog>(p)) {
+                if (!ZemChkKeys(*d, code).isBlock())
+                    return false;
+                e->accept();
+                return true;
+            }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
 }  // namespace
 
 Value ZemMskNew(XbpZemDialog& d, const Value& controller, const Value& newMaskArg, const Value& rightsArg,
                 const Value& alias, const Value& browse, const Value& parent, const Value& tab)
 {
     OXA_PROC("ZEMMSKNEW");
+    WindowKeysFirst::install();
     const Value rights = rightsArg.isString() ? rightsArg : Value("");
     const bool newMask = newMaskArg.toBool();
     const bool mayEdit = IsRight(rights.asStr(), "K");

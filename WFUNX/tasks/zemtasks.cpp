@@ -1,6 +1,7 @@
 #include "WFUNX/tasks/zemtasks.h"
 
 #include "WFUNX/tasks/selections.h"
+#include "WFUNX/tasks/tasklist.h"
 #include "WFUNX/tasks/taskengine.h"
 
 #include "WFUNX/shell/threadaliases.h"
@@ -253,6 +254,7 @@ void registerTaskClassFunctions()
     xb::registerFunction("ZemSearch", [](xb::Args) { return search; });
     registerSelectionFunctions();
     registerTaskEngineFunctions();
+    registerTaskListFunctions();
 }
 
 }  // namespace zem

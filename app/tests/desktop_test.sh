@@ -420,7 +420,7 @@ if openNamed "Adressen"; then
     else
         fail "$current: Alt+N opened nothing"
     fi
-    # "Aktionen" (a click on the list's menu bar; Alt+A is its key) and the keys of an entry: true when a
+    # "Aktionen" (a click on the list's menu bar; Alt+K is its key) and the keys of an entry: true when a
     # window opened and is the active one (NEWEST).
     actions() {
         focusOn "$list"
@@ -482,7 +482,7 @@ if openNamed "Adressen"; then
     # into its cell, Enter saves it and moves to the next group (BH), whose " Neuer Eintrag " creates the
     # next customer; the groups close and the address mask shows the new address.
     current="Adressen/Kundengruppen"
-    if keysOpening "$list" alt+a n; then
+    if keysOpening "$list" alt+k n; then
         groups=$NEWEST
         check screen "the customer groups lie off the screen" onScreen "$groups"
         key Right Right Right Return
@@ -753,6 +753,47 @@ if openNamed "Adressen"; then
     else
         fail "$current: Enter opened no address mask"
     fi
+    # The stored selections: Alt+A opens the task list "Aufgabenfestlegung" beside the address list (the
+    # menu "Aktionen" takes Alt+K). Alt+N opens a new task's mask with the focus in its name: typed, Ctrl+S
+    # stores it under the list's key; Esc closes the mask. "Bearbeiten" (a click on the list's menu bar) →
+    # "Kriterien" (its letter) opens the criteria of the new task; Esc closes them, then the list.
+    current="Adressen/Aufgaben"
+    if keysOpening "$list" alt+a; then
+        tasks=$NEWEST
+        check popup "a popup menu is left mapped" until_ 3 noMenus
+        check screen "the task list lies off the screen" onScreen "$tasks"
+        if keysOpening "$tasks" alt+n; then
+            task=$NEWEST
+            check screen "the task's mask lies off the screen" onScreen "$task"
+            typed "Neue Auswahl"
+            key ctrl+s
+            check store "a new task is not stored with its list key" \
+                waitfor 10 holds TASKS $'\t2000TASK *\t2000 *\tNeue Auswahl *\t'
+            picture "$task" tasks_mask
+            closeByEsc "$task" || fail "$current: the task's mask does not close"
+        else
+            fail "$current: Alt+N opened no mask"
+        fi
+        ask settle 700 10
+        picture "$tasks" tasks_list
+        focusOn "$tasks"
+        read -r X Y W H <<<"${INSIDE[$tasks]}"
+        remember
+        xdotool mousemove $((X + 30)) $((Y + 10)) click 1
+        until_ 5 someMenus || fail "$current: \"Bearbeiten\" opens no menu"
+        key k
+        if nextWindows 10 && until_ 5 isActive "$NEWEST"; then
+            criteria=$NEWEST
+            check popup "a popup menu is left mapped" until_ 3 noMenus
+            picture "$criteria" tasks_criteria
+            closeByEsc "$criteria" || fail "$current: the criteria do not close"
+        else
+            fail "$current: \"Bearbeiten\" → \"Kriterien\" opened no window"
+        fi
+        closeByEsc "$tasks" || fail "$current: the task list does not close"
+    else
+        fail "$current: Alt+A opened no task list"
+    fi
     current="Adressen"
     closeByEsc "$list" || fail "$current: the list does not close"
 else
@@ -819,7 +860,7 @@ playSteps() {
 cellRowByKeys() {
     local entry=$1 table=$2 pattern=$3 what=$4 name=$5 w
     shift 5
-    if keysOpening "$list" alt+a "$entry"; then
+    if keysOpening "$list" alt+w "$entry"; then
         w=$NEWEST
         check screen "\"${TITLE[$w]}\" lies off the screen: ${FRAME[$w]}" onScreen "$w"
         # The bar's first button, "Neu".
@@ -868,7 +909,7 @@ if openNamed "Artikel"; then
     # "Auswertungen" → "Parameter" → "Steuerparameter": the tax parameters of the article, the focus on
     # the last box ("Lagerverwaltung"), cleared by Space and saved.
     current="Artikel/Steuerparameter"
-    if keysOpening "$list" alt+a p s; then
+    if keysOpening "$list" alt+w p s; then
         tax=$NEWEST
         check screen "the tax parameters lie off the screen: ${FRAME[$tax]}" onScreen "$tax"
         picture "$tax" articles_tax_parameters
@@ -898,7 +939,7 @@ if openNamed "Artikel"; then
         local name=$1 w
         current="Artikel/$name"
         shift
-        if keysOpening "$list" alt+a "$@"; then
+        if keysOpening "$list" alt+w "$@"; then
             w=$NEWEST
             check screen "\"${TITLE[$w]}\" lies off the screen: ${FRAME[$w]}" onScreen "$w"
             key Down
