@@ -967,7 +967,7 @@ if openNamed "Artikel"; then
         local entry=$1 table=$2 pattern=$3 what=$4 name=$5 w m
         shift 5
         current="Artikel/$name"
-        if keysOpening "$list" alt+a "$entry"; then
+        if keysOpening "$list" alt+w "$entry"; then
             w=$NEWEST
             check screen "\"${TITLE[$w]}\" lies off the screen: ${FRAME[$w]}" onScreen "$w"
             if keysOpening "$w" alt+n; then
