@@ -15,6 +15,7 @@
 #include "W32/articles/articlesets.h"
 #include "W32/articles/articlesublists.h"
 #include "W32/articles/articleservices.h"
+#include "W32/articles/authors.h"
 #include "W32/articles/customerviews.h"
 #include "W32/articles/emptyentries.h"
 #include "W32/articles/receipts.h"
@@ -59,6 +60,7 @@ void registerBusinessFunctions()
     articles::registerReservations();
     articles::registerReceipts();
     articles::registerArticleSubLists();
+    articles::registerAuthors();
     subscriptions::registerSubscriptions();
     transfers::registerTransfers();
     lists::registerLists();

@@ -40,7 +40,14 @@ const ListDef& specialSales()
     return def;
 }
 
-// A new row belongs to the article (the sub-list's own new-row block) and is dated today.
+Value specialSalesFn(Args a)
+{
+    WAAuSv(xb::arg(a, 0));
+    return Value();
+}
+
+}  // namespace
+
 void datedNewRows(ListWindow& w)
 {
     auto b = XbpZemBrowse::of(w.browse);
@@ -57,14 +64,6 @@ void datedNewRows(ListWindow& w)
         },
         "{|| Eval(bOwned), (cAlias)->Datum := Date()}"));
 }
-
-Value specialSalesFn(Args a)
-{
-    WAAuSv(xb::arg(a, 0));
-    return Value();
-}
-
-}  // namespace
 
 void WAAuSv(const Value& rights)
 {

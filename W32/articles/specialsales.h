@@ -5,6 +5,10 @@
 
 #include "platform/value/value.h"
 
+namespace zem::listwin {
+struct ListWindow;
+}
+
 namespace w32::articles {
 
 using xb::Value;
@@ -14,6 +18,9 @@ using xb::Value;
 // list is not open or WaAuSv cannot be opened (NeUse reports it). A new row belongs to the article and
 // is dated today.
 void WAAuSv(const Value& rights = Value());
+
+// A new row of a list edited in its cells is dated today (DATUM), after the list's own new-row block.
+void datedNewRows(zem::listwin::ListWindow& w);
 
 // Registers WAAuSv by name.
 void registerSpecialSales();

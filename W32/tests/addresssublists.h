@@ -112,15 +112,6 @@ protected:
         ASSERT_TRUE(w->widget()->grab().save(path));
         EXPECT_GT(QFileInfo(path).size(), 2000);
     }
-    // The fields of the columns that have a cell editor.
-    static std::set<std::string> edited(zem::XbpZemBrowse& b)
-    {
-        std::set<std::string> out;
-        for (int c = 1; c <= b.colCount(); ++c)
-            if (auto gc = std::dynamic_pointer_cast<zem::XbpGetColumn>(b.getColumn(c)); gc && gc->editor())
-                out.insert(xb::upperAscii(xb::trimBlanks(gc->orgItem.toStr())));
-        return out;
-    }
     static void savePicture(const std::string& mask, const char* name)
     {
         auto d = window(mask.c_str());

@@ -58,14 +58,6 @@ protected:
         auto w = window(mask);
         return w ? w->cargo[2].toStr() : std::string();
     }
-    static std::shared_ptr<XbpGetColumn> cell(XbpZemBrowse& b, const std::string& name)
-    {
-        for (int c = 1; c <= b.colCount(); ++c)
-            if (auto gc = std::dynamic_pointer_cast<XbpGetColumn>(b.getColumn(c));
-                gc && gc->editor() && xb::upperAscii(xb::trimBlanks(gc->orgItem.toStr())) == name)
-                return gc;
-        return nullptr;
-    }
     // The codes of the browse's columns, those with a cell editor and the others.
     static std::pair<std::set<std::string>, std::set<std::string>> columns(XbpZemBrowse& b)
     {

@@ -55,14 +55,6 @@ protected:
     }
     static bool fromActions(const std::string& entry) { return chooseMenu(list(), "Aktionen", entry); }
     static bool enabled(const xbp::PartRef& p) { return p && p->widget() && p->widget()->isEnabled(); }
-    static std::shared_ptr<zem::XbpGetColumn> cell(XbpZemBrowse& b, const std::string& name)
-    {
-        for (int c = 1; c <= b.colCount(); ++c)
-            if (auto gc = std::dynamic_pointer_cast<zem::XbpGetColumn>(b.getColumn(c));
-                gc && gc->editor() && xb::upperAscii(xb::trimBlanks(gc->orgItem.toStr())) == name)
-                return gc;
-        return nullptr;
-    }
     // The rows of a table (deleted ones left out).
     static int rowsIn(const char* table)
     {

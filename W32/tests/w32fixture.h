@@ -2,6 +2,7 @@
 // the program registered, offscreen; message boxes are recorded and answered with `answer`.
 #pragma once
 
+#include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
@@ -38,6 +39,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <set>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,6 +177,25 @@ protected:
             if (std::string t = xb::trimBlanks(b.getColumn(column)->dataArea()->getCell(r).toStr()); !t.empty())
                 out.push_back(t);
         return out;
+    }
+
+    // The fields of the browse's columns that have a cell editor.
+    static std::set<std::string> edited(zem::XbpZemBrowse& b)
+    {
+        std::set<std::string> out;
+        for (int c = 1; c <= b.colCount(); ++c)
+            if (auto gc = std::dynamic_pointer_cast<zem::XbpGetColumn>(b.getColumn(c)); gc && gc->editor())
+                out.insert(xb::upperAscii(xb::trimBlanks(gc->orgItem.toStr())));
+        return out;
+    }
+    // The column of the browse edited in its cell that shows the field name; nullptr when there is none.
+    static std::shared_ptr<zem::XbpGetColumn> cell(zem::XbpZemBrowse& b, const std::string& name)
+    {
+        for (int c = 1; c <= b.colCount(); ++c)
+            if (auto gc = std::dynamic_pointer_cast<zem::XbpGetColumn>(b.getColumn(c));
+                gc && gc->editor() && xb::upperAscii(xb::trimBlanks(gc->orgItem.toStr())) == name)
+                return gc;
+        return nullptr;
     }
 
     // Handles everything pending until nothing more comes.

@@ -365,9 +365,13 @@ int XbpGetController::focusPos(const PartRef& part) const
     return it == controls_.end() ? 0 : int(it - controls_.begin()) + 1;
 }
 
+// A disabled control takes no focus: Tab and Enter pass it by as they pass a hidden one.
 bool XbpGetController::visibleAt(int pos) const
 {
-    return pos >= 1 && pos <= int(controls_.size()) && controls_[size_t(pos - 1)]->isVisible();
+    if (pos < 1 || pos > int(controls_.size()))
+        return false;
+    const PartRef& c = controls_[size_t(pos - 1)];
+    return c->isVisible() && c->isEnabled();
 }
 
 PartRef XbpGetController::activate()

@@ -302,31 +302,55 @@ void scopeTo(XbpZemBrowse& b, const std::string& alias, const std::string& field
         "{|| (cAlias)->" + field + " := '" + value + "'}"));
 }
 
+// The fields of a sub-list's key: one name, or several joined by "+" ("DATAREFNRA+DATAREFNRV").
+std::vector<std::string> keyFields(const char* names)
+{
+    std::vector<std::string> out;
+    for (std::string_view rest = names;;) {
+        const size_t plus = rest.find('+');
+        out.emplace_back(xb::trimBlanks(rest.substr(0, plus)));
+        if (plus == std::string_view::npos)
+            return out;
+        rest.remove_prefix(plus + 1);
+    }
+}
+
+// The key of the current row of an area: its one field's value, or the texts of its fields joined.
+Value keyOf(const std::string& alias, const std::vector<std::string>& fields)
+{
+    if (fields.size() == 1)
+        return fieldOf(alias, fields[0].c_str());
+    std::string key;
+    for (const std::string& f : fields)
+        key += fieldOf(alias, f.c_str()).toStr();
+    return Value(key);
+}
+
 // A sub-list's rows are those of the parent's current row; each redisplay of the parent scopes them
 // again, and a new row belongs to that row.
 void followParent(const ListDef& def, XbpZemDialog& d, const std::shared_ptr<XbpZemBrowse>& b,
                   const std::string& alias, const std::string& parentAlias)
 {
-    const std::string own = def.ownField, theirs = def.parentField;
+    const std::vector<std::string> own = keyFields(def.ownField), theirs = keyFields(def.parentField);
     const bool copy = def.copyParentRow;
-    const Value parentValue(xb::makeBlock([parentAlias, theirs](Args) { return fieldOf(parentAlias, theirs.c_str()); },
-                                          "{|| (cOwner)->" + theirs + "}"));
+    const Value parentValue(xb::makeBlock([parentAlias, theirs](Args) { return keyOf(parentAlias, theirs); },
+                                          std::string("{|| (cOwner)->(") + def.parentField + ")}"));
     b->TbSetFilter(Value(xb::makeBlock(
                        [alias, parentAlias, own, theirs](Args) {
-                           return Value(fieldOf(alias, own.c_str()).toStr() ==
-                                        fieldOf(parentAlias, theirs.c_str()).toStr());
+                           return Value(keyOf(alias, own).toStr() == keyOf(parentAlias, theirs).toStr());
                        },
-                       "{|| (cAlias)->" + own + " == (cOwner)->" + theirs + "}")),
+                       std::string("{|| (cAlias)->(") + def.ownField + ") == (cOwner)->(" + def.parentField + ")}")),
                    parentValue, Value(d.self()));
     const Value newRow(xb::makeBlock(
         [alias, parentAlias, own, theirs, copy](Args) {
             if (copy && dbe::areaByAlias(parentAlias))
                 CopyRec(Value(parentAlias), Value(), Value(), Value(alias));
-            putField(alias, own.c_str(), fieldOf(parentAlias, theirs.c_str()));
+            for (size_t i = 0; i < own.size() && i < theirs.size(); ++i)
+                putField(alias, own[i].c_str(), fieldOf(parentAlias, theirs[i].c_str()));
             return Value();
         },
-        std::string("{|| ") + (copy ? "CopyRec(cOwner, , , cAlias), " : "") + "(cAlias)->" + own +
-            " := (cOwner)->" + theirs + "}"));
+        std::string("{|| ") + (copy ? "CopyRec(cOwner, , , cAlias), " : "") + "(cAlias)->(" + def.ownField +
+            ") := (cOwner)->(" + def.parentField + ")}"));
     // Without a record mask the browse makes the new row itself (and opens its first cell).
     if (const std::string recordMask = recordMaskOf(def); !recordMask.empty())
         MskNewFunc(Value(recordMask), newRow);

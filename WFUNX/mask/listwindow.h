@@ -162,7 +162,9 @@ struct ListDef {
     const char* afterClose = nullptr;
     // A sub-list: the rows whose ownField equals parentField of the current row of the open list
     // parentMask; it follows that list's cursor, and a new row gets the parent's value (through the
-    // record mask's new-row function, or the browse's own without a record mask).
+    // record mask's new-row function, or the browse's own without a record mask). A key of several
+    // fields names them joined by "+" in both ("DATAREFNRA+DATAREFNRV"): the rows whose fields' texts
+    // joined equal the parent's, and a new row gets each of the parent's fields.
     const char* parentMask = nullptr;
     const char* parentField = nullptr;
     const char* ownField = nullptr;

@@ -844,7 +844,7 @@ articleIs() { [ "$(article "$1" "$2")" = "$3" ]; }
 
 # A window of the article list's menu "Auswertungen" (the entry's key): on the screen, a click on "Neu"
 # makes a row whose cells take the steps ("key:NAME" a key, anything else typed), and the row appears in its table
-# (a line of the dump matching the pattern); Esc ends the editing; its picture, then Esc.
+# (a line of the dump matching the pattern); Esc ends the editing; its picture, then Esc. Another list's menu: list and menuKey (its key) set.
 # Sends the steps to the focused window: "key:NAME" a key, anything else typed.
 playSteps() {
     local step
@@ -860,12 +860,12 @@ playSteps() {
 cellRowByKeys() {
     local entry=$1 table=$2 pattern=$3 what=$4 name=$5 w
     shift 5
-    if keysOpening "$list" alt+w "$entry"; then
+    if keysOpening "$list" ${menuKey:-alt+w} "$entry"; then
         w=$NEWEST
         check screen "\"${TITLE[$w]}\" lies off the screen: ${FRAME[$w]}" onScreen "$w"
-        # The bar's first button, "Neu".
+        # The bar's first button, "Neu" (below the window's menu bar when it has one: barTop).
         read -r X Y W H <<<"${INSIDE[$w]}"
-        xdotool mousemove $((X + 18)) $((Y + 18)) click 1
+        xdotool mousemove $((X + 18)) $((Y + ${barTop:-18})) click 1
         ask settle 500 10
         playSteps "$@"
         check store "$what is not stored" waitfor 10 holds "$table" "$pattern"
@@ -923,12 +923,67 @@ if openNamed "Artikel"; then
     # "Auswertungen" → "Sonderverkäufe": the special sales of the article as a child of the list; "Neu"
     # makes a sale dated today with its date cell open; Tab leaves it for the quantity, typed and stored.
     current="Artikel/Sonderverkäufe"
-    cellRowByKeys s WAAUSV $'\t0000000204\t[0-9]\{8\}\t25\t' "a typed quantity of a special sale" \
+    # The special sales show the author list's menu "Autor" (both take menu "300").
+    barTop=40 cellRowByKeys s WAAUSV $'\t0000000204\t[0-9]\{8\}\t25\t' "a typed quantity of a special sale" \
         articles_special_sales key:Tab 25 key:Return
     # "Auswertungen" → "Artikel-Sets": the components of the article; "Neu" opens the number cell of a new
     # row, a number typed and Return store the component with its identity.
     current="Artikel/Artikel-Sets"
     cellRowByKeys a WARTSETS $'\t0000000204\t0000000202\t1002\t' "a typed component" articles_sets 1002 key:Return
+    # "Auswertungen" → "Autoren": the authors of the article; "Neu" (Alt+N) opens the record mask of a new
+    # author row with the focus in the author field: the author's number and a percentage typed, saved.
+    # The author list's menu "Autor" opens beside it the author's statements ("Neu" makes the statement of
+    # the previous year, saved), the royalty scale and the advances (rows typed into their cells).
+    current="Artikel/Autoren"
+    if keysOpening "$list" alt+w o; then
+        authors=$NEWEST
+        check screen "the author list lies off the screen: ${FRAME[$authors]}" onScreen "$authors"
+        if keysOpening "$authors" alt+n; then
+            mask=$NEWEST
+            typed "50001"
+            key Tab
+            typed "12"
+            key ctrl+s
+            check store "a new author row is not stored" waitfor 10 holds WAAUTOR $'\t0000000204\t0000000107\t50001\t'
+            picture "$mask" articles_author_mask
+            closeByEsc "$mask"
+        else
+            fail "$current: Alt+N opened no record mask"
+        fi
+        picture "$authors" articles_authors
+        current="Artikel/Autor Abrechnungen"
+        if keysOpening "$authors" alt+a a; then
+            statements=$NEWEST
+            check screen "the statements lie off the screen: ${FRAME[$statements]}" onScreen "$statements"
+            if keysOpening "$statements" alt+n; then
+                mask=$NEWEST
+                key ctrl+s
+                check store "a new statement is not stored" waitfor 10 holds WARTAB \
+                    $'\t0000000204\t0000000107\t'"$(($(date +%Y) - 1))"$'\t'
+                picture "$mask" articles_author_statement_mask
+                closeByEsc "$mask"
+            else
+                fail "$current: Alt+N opened no record mask"
+            fi
+            picture "$statements" articles_author_statements
+            closeByEsc "$statements" || fail "$current: the window does not close"
+        else
+            fail "$current: the menu opened no window"
+        fi
+        articleList=$list
+        list=$authors
+        current="Artikel/Autor Prozente"
+        menuKey=alt+a cellRowByKeys p WARTAP $'\t0000000204\t0000000107\t3000\t' "a typed quantity of the royalty scale" \
+            articles_author_scale 3000 key:Return
+        current="Artikel/Autor Vorschuss"
+        menuKey=alt+a cellRowByKeys v WARTAV $'\t0000000204\t0000000107\t750\(\.00\)*\t' "a typed advance" \
+            articles_author_advances 750 key:Return
+        list=$articleList
+        current="Artikel/Autoren"
+        closeByEsc "$authors" || fail "$current: the window does not close"
+    else
+        fail "$current: the menu opened no window"
+    fi
     # The read views of "Auswertungen" on the article 1001 (found by its number): each on the screen as the
     # list's child, Down moves in its rows, its picture, Esc closes it.
     focusOn "$list"
