@@ -2,6 +2,7 @@
 
 #include "W32/addresses/addresslist.h"
 #include "W32/addresses/addressmask.h"
+#include "W32/addresses/addresssubscriptions.h"
 #include "W32/addresses/addressutils.h"
 #include "W32/addresses/bankconnections.h"
 #include "W32/addresses/conditions.h"
@@ -45,6 +46,7 @@ void registerBusinessFunctions()
     addresses::registerExtraAddresses();
     addresses::registerAddressSubLists();
     addresses::registerCustomerPrices();
+    addresses::registerAddressSubscriptions();
     documents::registerDocumentEngine();
     openitems::registerOpenItems();
     statistics::registerStatistics();

@@ -205,6 +205,8 @@ std::shared_ptr<xbp::XbpPushButton> lookupButton(const xbp::PartRef& parent, Xbp
     auto b = std::make_shared<xbp::XbpPushButton>();
     b->caption = Value(kLookupBitmap);
     b->autoSize = autoSize;
+    // Not a stop of Tab between the fields: F1 (or Alt+S) in the field and a click reach the lookup.
+    b->tabStop = false;
     b->configure(parent, nullptr, {int(std::lround(x)), fp.y}, {20, fs.h}, {}, true);
     b->setToolTipText(kLookupTip);
     b->create();

@@ -593,6 +593,33 @@ if openNamed "Adressen"; then
     else
         fail "$current: \"Aktionen\" → \"Lieferanschriften\" opened no window"
     fi
+    # "Aktionen" → "Lieferadressen Abos": the subscriptions delivered through the current address; Alt+N,
+    # the article number (checked against the articles) and the recipient's customer number typed, Ctrl+S
+    # stores the row for this address; Esc closes mask and list.
+    current="Adressen/Lieferadressen Abos"
+    if actions f; then
+        abos=$NEWEST
+        check popup "a popup menu is left mapped" until_ 3 noMenus
+        if keysOpening "$abos" alt+n; then
+            abo=$NEWEST
+            typed "1008"
+            key Tab Tab
+            typed "4"
+            key Tab
+            typed "10006"
+            key ctrl+s
+            check store "a delivery subscription typed is not stored" \
+                waitfor 10 holds ABO '1008 .*\t0000000205\t'
+            picture "$abo" addresses_delivery_subscriptions_mask
+            closeByEsc "$abo" || fail "$current: the subscription's mask does not close"
+        else
+            fail "$current: Alt+N opened no record mask"
+        fi
+        picture "$abos" addresses_delivery_subscriptions_list
+        closeByEsc "$abos" || fail "$current: the delivery subscriptions do not close"
+    else
+        fail "$current: \"Aktionen\" → \"Lieferadressen Abos\" opened no window"
+    fi
     # "Aktionen" → "Lieferant" → "Wareneingang": the receipts of the supplier the list is moved to (the
     # printer, chosen from the proposals of its name), Down moves in them, Esc closes them.
     current="Adressen/Wareneingang"
