@@ -136,7 +136,7 @@ TEST_F(AddressMask, PagesShowTheirRowsFromTheTop)
          "Funktelefon :|TELEFON_A:25:", "Telefax :|TELEFAX:25:", "", "E-Mail :|EMAIL:50:", "WWW :|WWW:50:", "",
          "Bemerkung :|BEMERK:50:", "Merkmal :|MERKMAL:50:",
          // the right group
-         "Status :|", "", "", "Kunde :|[]|Lieferant :|[]", "Sonstige Adresse :|[]|Autor :|[]", "",
+         "Status :|A", "", "", "Kunde :|[]|Lieferant :|[]", "Sonstige Adresse :|[]|Autor :|[]", "",
          "FES Kunde :|[FESKUNDE]", "Letzter Kontakt :|KONTAKT:10:99.99.9999", "", "Abo Rabatt :|ABORABATT:6:@Z 99.99%", "",
          "Mehrwert-Steuer :|[MITMWST]", "USt.-Id-Nr.:|USTIDNR:20:", "Land (I/E/D) :|<EG>", "",
          "VerkehrsNr. :|VERKEHRSNR:20:", "Ausland Stip.:|[AUSLAND]", "Stip-Nr. :|STIPNR:15:", "",

@@ -14,8 +14,7 @@
 namespace {
 
 // What menu entries call and no screen of this program answers yet (the business subsystems).
-const std::set<std::string> kNotBuilt = {"WOPDSPERRE", "WOPDZAHLM",
-                                         "ZVEXPEINSEHEN", "ZVEXPPOSDISP"};
+const std::set<std::string> kNotBuilt = {"WOPDSPERRE", "WOPDZAHLM"};
 
 TEST(MenuTexts, EveryEntryCompilesAndCallsOnlyRegisteredFunctions)
 {
