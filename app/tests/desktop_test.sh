@@ -307,16 +307,8 @@ while IFS=$'\t' read -r keys path call; do
     openEntry "${steps[@]}"
     if ! nextWindows; then
         [[ $call =~ $noWindow ]] && { pass; continue; }
-        # On a loaded machine the keys sent at once can outrun the pull-down: once more, with any menu
-        # left open closed first. An entry that opens nothing fails the second time too.
-        echo "note: $current: no window after its keys; sent once more"
-        until_ 2 noMenus || key Escape Escape Escape
-        remember
-        openEntry "${steps[@]}"
-        if ! nextWindows; then
-            fail "$current: opened no window"
-            continue
-        fi
+        fail "$current: opened no window"
+        continue
     fi
     opened=("${OPENED[@]}")
     check popup "a popup menu is left mapped" until_ 3 noMenus
