@@ -58,7 +58,7 @@ TEST_F(AddressSubscriptions, ANewSubscriptionByKeysBelongsToTheAddress)
 {
     openAddresses();
     moveTo(kWeiss);
-    open("Abo´s zur Adresse", kOwnList);
+    open("Abonnements zur Adresse", kOwnList);
     auto list = window(kOwnList);
     EXPECT_EQ(list->getTitle(), "Abo´s zur Adresse");
     EXPECT_EQ(list->owner(), window("2000")) << "a child of the address list";
@@ -125,7 +125,7 @@ TEST_F(AddressSubscriptions, TheRecipientsNameAndTheStatusLetter)
 {
     openAddresses();
     moveTo(kWeiss);
-    open("Abo´s zur Adresse", kOwnList);
+    open("Abonnements zur Adresse", kOwnList);
     const struct {
         const char* number;
         const char* name;

@@ -609,7 +609,7 @@ if openNamed "Adressen"; then
             typed "10006"
             key ctrl+s
             check store "a delivery subscription typed is not stored" \
-                waitfor 10 holds ABO '1008 .*\t0000000205\t'
+                waitfor 10 holds ABO '1008.0000000205.4.'
             picture "$abo" addresses_delivery_subscriptions_mask
             closeByEsc "$abo" || fail "$current: the subscription's mask does not close"
         else
