@@ -85,6 +85,13 @@ void deleteInNumber(xb::Get& g, bool forward, std::pair<int, int> marked)
     // A zero that stays in front of the decimals: the next Delete goes on behind it.
     if (forward && after == before)
         ++keep;
+    // Nothing but zeros left (a picture without "@Z" shows the empty number as 0): the number is gone, and
+    // the digits typed next make a new one, as in a fresh field.
+    if (after.find_first_of("123456789") == std::string::npos) {
+        g.home();
+        g.setClear(true);
+        return;
+    }
     const int total = numberCharsBefore(after, int(after.size()));
     if (total == 0)
         g.home();

@@ -702,5 +702,24 @@ TEST_F(KeysTest, DeletionInANumber)
     EXPECT_EQ(price->m(GM::value).asNum(), 194.5);
 }
 
+// Whole numbers without "@Z": all marked and deleted, the digits typed next make the new number.
+TEST_F(KeysTest, TypingAfterAWholeNumberIsDeleted)
+{
+    const struct {
+        const char* picture;
+        double before;
+    } cases[] = {{"99999", 0}, {"99999", 120}, {"999,999", 0}, {"999,999", 4711}, {"@Z 99999", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + " " + std::to_string(c.before));
+        price->setPicture(c.picture);
+        price->SetData(Value(c.before));
+        start(price, 1, true);
+        for (int k : {int(xbe::K_HOME), xbe::shift(xbe::K_END), int(xbe::K_DEL)})
+            key(k);
+        type("37");
+        EXPECT_EQ(price->m(GM::value).asNum(), 37);
+    }
+}
+
 }  // namespace
 }  // namespace formtest
