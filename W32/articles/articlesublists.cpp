@@ -46,7 +46,7 @@ constexpr const char* kPrice = "@Z 99,999,999.99";
 
 std::string trimmed(const Value& v) { return v.isString() ? xb::trimBlanks(v.asStr()) : std::string(); }
 
-// The language texts' record mask from the top: the stored code is the part of an entry before " - ".
+// The language texts' record mask, its rows from the top; the combo stores the code before " - " of an entry.
 const PageDef& languageRows()
 {
     static const PageDef rows = [] {

@@ -113,7 +113,7 @@ protected:
     }
 };
 
-// The Part's cases one after another on one set: each row is a call and what the set holds after it.
+// The collection's cases one after another on one set: each row is a call and what the set holds after it.
 TEST_F(TransferSets, CollectsInvoicesCreditNotesAndOpenItemsIntoOneDirectDebitSet)
 {
     struct Step {
