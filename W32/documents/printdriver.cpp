@@ -408,6 +408,9 @@ void Run::run(const Value& profile, bool designer, const Value& projectFile, con
 // addresses. False when the document is passed over.
 bool Run::startDocument(dbe::WorkArea& header)
 {
+    // Posted meanwhile (at another station, or by the completion of a posting that died): passed over.
+    if (header.deleted())
+        return false;
     if (isBeingPosted(headerAlias_)) {
         zem::Mess(Value(kBeingPosted));
         return false;
@@ -637,8 +640,12 @@ void postingRun(int browse, const std::vector<double>* only)
 {
     if (!zem::Mess_Jn(Value(browse == kCredits ? kPostCredits : kPostInvoices)))
         return;
+    // The direct debits of the run go into the payment sets with their tables opened once.
+    Value on[] = {Value(true)}, off[] = {Value(false)};
+    xb::callIfRegistered("ZvSetRun", Args(on));
     Run run(*driverKind(browse), true);
     run.run(Value(), false, Value(""), Value(kPostingText), Value(), only);
+    xb::callIfRegistered("ZvSetRun", Args(off));
 }
 
 }  // namespace

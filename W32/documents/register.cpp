@@ -14,6 +14,7 @@
 #include "W32/documents/linetotals.h"
 #include "W32/documents/numbering.h"
 #include "W32/documents/placeholders.h"
+#include "W32/documents/posting.h"
 #include "W32/documents/printdriver.h"
 #include "W32/documents/profit.h"
 #include "W32/documents/salesrow.h"
@@ -68,6 +69,7 @@ void registerDocumentEngine()
     registerDocumentTexts();
     registerAddressArrays();
     registerPrintDriver();
+    registerPosting();
 }
 
 }  // namespace w32::documents

@@ -60,6 +60,67 @@ bool refused(const std::string& key, const std::string& why)
 
 }  // namespace
 
+bool addToSalesRow(dbe::WorkArea& sales, const std::string& key, double amount, double quantity,
+                   const std::string& stamp, std::string& why)
+{
+    const Value alias(sales.alias());
+    const bool stamped = !stamp.empty() && sales.fieldPos("VERBREF");
+    if (seekSalesRow(sales, key)) {
+        if (stamped && docfield::getOr(sales, "VERBREF", Value("")).toStr() == stamp)
+            return true;
+        if (!zem::NeRLock(alias, Value(false))) {
+            why = "die Zeile ist an einem anderen Arbeitsplatz gesperrt";
+            return false;
+        }
+    } else {
+        // The second seek under the file lock sees a row another station appended meanwhile.
+        if (!zem::NeFLock(alias, Value(false))) {
+            why = "die Tabelle ist an einem anderen Arbeitsplatz gesperrt";
+            return false;
+        }
+        if (!seekSalesRow(sales, key)) {
+            if (!zem::NeAppend(alias, Value(false))) {
+                zem::NeUnlock(alias);
+                why = "keine neue Zeile anzufügen";
+                return false;
+            }
+            const std::string period = key.substr(20);
+            const bool filled = xb::runGuarded([&] {
+                docfield::put(sales, "DATAREFNRD", Value(key.substr(0, 10)));
+                docfield::put(sales, "ZUSATZ", Value(xb::trimBlanks(key.substr(10, 10))));
+                docfield::put(sales, "MONAT", Value(period.substr(0, 2)));
+                docfield::put(sales, "JAHR", Value(period.substr(2)));
+                return true;
+            });
+            if (!filled) {
+                // A row without its key would never be found again: it is taken back.
+                sales.deleteRecord();
+                zem::NeUnlock(alias);
+                why = "die neue Zeile konnte nicht beschriftet werden";
+                return false;
+            }
+        } else if (stamped && docfield::getOr(sales, "VERBREF", Value("")).toStr() == stamp) {
+            zem::NeUnlock(alias);
+            return true;
+        }
+    }
+    // Amounts and the stamp go to the file in one write: a row has both or neither.
+    const bool added = xb::runGuarded(
+        [&] {
+            docfield::put(sales, "UMSATZ", Value(docfield::num(sales, "UMSATZ") + amount));
+            docfield::put(sales, "MENGE", Value(docfield::num(sales, "MENGE") + quantity));
+            if (stamped)
+                docfield::put(sales, "VERBREF", Value(stamp));
+            docfield::commit(sales);
+            return true;
+        },
+        &why);
+    if (!added)
+        sales.refresh();
+    zem::NeUnlock(alias);
+    return added;
+}
+
 bool WRechUmVerb(const Value& date, const Value& amount, const Value& quantity, const Value& ownerAlias,
                  const Value& kind, const Value& browseNr, const Value& /*display*/, const Value& ownerKey)
 {
@@ -78,48 +139,8 @@ bool WRechUmVerb(const Value& date, const Value& amount, const Value& quantity, 
     const std::string key = salesKey(owner, k, date.toDate());
     if (!sales)
         return refused(key, "die Umsatzstatistik ist nicht geöffnet");
-    const Value alias(sales->alias());
-    if (seekSalesRow(*sales, key)) {
-        if (!zem::NeRLock(alias, Value(false)))
-            return refused(key, "die Zeile ist an einem anderen Arbeitsplatz gesperrt");
-    } else {
-        // The second seek under the file lock sees a row another station appended meanwhile.
-        if (!zem::NeFLock(alias, Value(false)))
-            return refused(key, "die Tabelle ist an einem anderen Arbeitsplatz gesperrt");
-        if (!seekSalesRow(*sales, key)) {
-            if (!zem::NeAppend(alias, Value(false))) {
-                zem::NeUnlock(alias);
-                return refused(key, "keine neue Zeile anzufügen");
-            }
-            const std::string period = key.substr(20);
-            const bool filled = xb::runGuarded([&] {
-                docfield::put(*sales, "DATAREFNRD", Value(owner));
-                docfield::put(*sales, "ZUSATZ", Value(k));
-                docfield::put(*sales, "MONAT", Value(period.substr(0, 2)));
-                docfield::put(*sales, "JAHR", Value(period.substr(2)));
-                return true;
-            });
-            if (!filled) {
-                // A row without its key would never be found again: it is taken back.
-                sales->deleteRecord();
-                zem::NeUnlock(alias);
-                return refused(key, "die neue Zeile konnte nicht beschriftet werden");
-            }
-        }
-    }
     std::string why;
-    const bool added = xb::runGuarded(
-        [&] {
-            docfield::put(*sales, "UMSATZ", Value(docfield::num(*sales, "UMSATZ") + amount.toNum()));
-            docfield::put(*sales, "MENGE", Value(docfield::num(*sales, "MENGE") + quantity.toNum()));
-            docfield::commit(*sales);
-            return true;
-        },
-        &why);
-    if (!added)
-        sales->refresh();
-    zem::NeUnlock(alias);
-    return added ? true : refused(key, why);
+    return addToSalesRow(*sales, key, amount.toNum(), quantity.toNum(), "", why) ? true : refused(key, why);
 }
 
 void registerSalesRowWriter()

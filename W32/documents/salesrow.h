@@ -48,6 +48,13 @@ bool WRechUmVerb(const Value& date, const Value& amount, const Value& quantity, 
                  const Value& kind, const Value& browseNr, const Value& display = Value(),
                  const Value& ownerKey = Value());
 
+// Adds amount and quantity to the row of the full key in the sales area (a row found is locked, a missing
+// one appended under the file lock after a second seek), and writes stamp into its VERBREF in the same
+// write; a row already carrying the stamp is left as it is and counts as added, so that a posting
+// completed after a crash adds nothing twice. False, with why, when nothing was added. No message.
+bool addToSalesRow(xb::dbe::WorkArea& sales, const std::string& key, double amount, double quantity,
+                   const std::string& stamp, std::string& why);
+
 void registerSalesRowWriter();
 
 }  // namespace w32::documents

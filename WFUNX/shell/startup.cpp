@@ -209,6 +209,8 @@ void clientPass()
         startFailed("die Mandantenparameter (MValues) können nicht gelesen werden.");
     const std::string valAlias = xb::dbe::Alias();
     ctx.set(ZD::ValAlias, Value(valAlias));
+    // Postings a crash or a stop left unfinished are completed before anyone works with the client.
+    xb::callIfRegistered("WVerbRecover");
     setAppList(kAccountList, accountList().asArray().items);
     if (xb::trimBlanks(ctx.getStr(ZD::User)) != kSupervisor && !ctx.getBool(ZD::IsDataServer))
         ctx.set(ZD::ZemTrefresh, xb::dbe::FieldGet("TREFRESH"));

@@ -1085,7 +1085,8 @@ fi
 # editor; "Neu" (Alt+N) numbers an invoice and brings its mask up with the focus in the customer field,
 # where the number is typed; in the line editor "Neu" (Alt+N) opens the article cell of a new line, the
 # article is typed with Return, Esc leaves the quantity cell that follows; twice. The header and both lines
-# are in their tables; pictures of the three windows; Esc closes the list and its windows with it.
+# are in their tables; pictures of the three windows; printed, posted (the list then lacks it); Esc closes
+# the list and its windows with it.
 current="Belege/Rechnungen"
 "$oxatool" eval --base "$OXA_BASE" "(NeUse('Adressen'), DbGoTop(), NeRLock(), FieldPut(FieldPos('KUNR'), '20000'), \
 NeCommit(), NeUnlock())" >>"$work/oxatool.log" 2>&1
@@ -1142,6 +1143,23 @@ if openNamed "Rechnungen"; then
                         gross=${gross//./,}
                         check store "the PDF does not show the invoice with its total $gross" \
                             waitfor 5 sh -c "pdftotext '$pdf' - | grep -q 'Rechnung Nr. ' && pdftotext '$pdf' - | grep -qF '$gross'"
+                        # Then asked to post what was printed (1517) and to post the invoices (2500), both
+                        # answered "Ja": the invoice leaves the list for the archive, with its open item.
+                        if until_ 20 titled "Verbuchen"; then
+                            picture "$FOUND" invoices_post_question
+                            focusOn "$FOUND" && key Return
+                            if until_ 10 titled "Rechnungen verbuchen"; then
+                                focusOn "$FOUND" && key Return
+                                check store "the posted invoice stays in the list" waitfor 20 lacks WRECH $'\t20000\t'
+                                check store "the posted invoice is not in the archive" waitfor 10 holds WHRECH $'\t20000\t'
+                                check store "the posted invoice has no open item" waitfor 10 holds WOPDEB $'\t20000\t'
+                                picture "$list" invoices_posted
+                            else
+                                fail "$current: posting the printed invoice asked nothing"
+                            fi
+                        else
+                            fail "$current: the print did not offer to post the invoice"
+                        fi
                     else
                         fail "$current: the print dialog asked for no file"
                     fi

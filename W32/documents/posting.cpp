@@ -1,0 +1,1076 @@
+#include "W32/documents/posting.h"
+
+#include "W32/documents/docfields.h"
+#include "W32/documents/doclocks.h"
+#include "W32/documents/dockinds.h"
+#include "W32/documents/doctotals.h"
+#include "W32/documents/journal.h"
+#include "W32/documents/linescope.h"
+#include "W32/documents/salesrow.h"
+#include "W32/documents/vatclasses.h"
+#include "WFUNX/mask/dispmess.h"
+#include "WFUNX/registry/aliases.h"
+#include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/records.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/fileswap.h"
+#include "platform/dbe/order.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/callstack.h"
+#include "platform/macro/guarded.h"
+#include "platform/macro/registry.h"
+#include "platform/tools/format.h"
+#include "platform/value/collation.h"
+#include "platform/value/text.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace w32::documents {
+
+namespace dbe = xb::dbe;
+namespace slot = zem::slot;
+using xb::arg;
+using xb::Args;
+using xb::Date;
+
+namespace {
+
+constexpr const char* kLogKind = zem::art::Program;
+constexpr const char* kRunning = "L";
+constexpr const char* kDone = "F";
+constexpr int kAccountWidth = 7;
+
+std::string text(dbe::WorkArea& wa, const char* name) { return docfield::getOr(wa, name, Value("")).toStr(); }
+std::string trimmedText(dbe::WorkArea& wa, const char* name) { return xb::trimBlanks(text(wa, name)); }
+double number(dbe::WorkArea& wa, const char* name) { return docfield::getOr(wa, name, Value(0.0)).toNum(); }
+double cents(double x) { return xb::xbRound(x, 2); }
+
+// --- The plan: everything a posting writes, computed before its first write --------------------------
+
+struct PlanLine {
+    std::string ref, articleRef;
+    bool text = false;
+};
+struct SalesChange {
+    std::string key;  // the full row key
+    double amount = 0, quantity = 0;
+};
+struct SpecialSale {
+    std::string articleRef, remark, kunr;
+    double quantity = 0, price = 0;
+};
+struct Plan {
+    char kind = 'R';  // "R" invoice, "G" credit note
+    std::string number, headerRef, customerRef, kunr;
+    Date date;
+    double summe = 0, summeB = 0, sumw1 = 0, sumw2 = 0, spende = 0, warenwert = 0, betragOSkonto = 0;
+    double rate1 = 0, rate2 = 0, gross1 = 0, gross2 = 0, gross0 = 0;
+    std::vector<PlanLine> lines;
+    std::vector<SalesChange> sales;
+    std::vector<SpecialSale> special;
+    std::vector<Booking> journal;
+    bool debit = false;
+    double debitAmount = 0;
+    std::string purpose;
+
+    bool credit() const { return kind == 'G'; }
+    std::string lineKey() const { return std::string(1, kind) + number; }
+    std::string archiveKey() const { return number + date.toDtos(); }
+};
+
+// A text field of the plan: tabs and line ends would break its line.
+std::string clean(std::string s)
+{
+    for (char& c : s)
+        if (c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    return s;
+}
+std::string amountText(double x)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.2f", x);
+    return buf;
+}
+
+std::string planText(const Plan& p)
+{
+    std::ostringstream o;
+    const auto row = [&o](std::initializer_list<std::string> fields) {
+        bool first = true;
+        for (const std::string& f : fields) {
+            o << (first ? "" : "\t") << clean(f);
+            first = false;
+        }
+        o << "\n";
+    };
+    row({"H", std::string(1, p.kind), p.number, p.headerRef, p.customerRef, p.date.toDtos(), p.kunr});
+    row({"T", amountText(p.summe), amountText(p.summeB), amountText(p.sumw1), amountText(p.sumw2),
+         amountText(p.spende), amountText(p.warenwert), amountText(p.betragOSkonto), amountText(p.rate1),
+         amountText(p.rate2), amountText(p.gross1), amountText(p.gross2), amountText(p.gross0)});
+    for (const PlanLine& l : p.lines)
+        row({"L", l.ref, l.articleRef, l.text ? "1" : "0"});
+    for (const SalesChange& s : p.sales)
+        row({"S", s.key, amountText(s.amount), amountText(s.quantity)});
+    for (const SpecialSale& s : p.special)
+        row({"A", s.articleRef, amountText(s.quantity), amountText(s.price), s.remark, s.kunr});
+    for (const Booking& b : p.journal)
+        row({"J", amountText(b.account), amountText(b.counterAccount), amountText(b.amount), b.date.toDtos(), b.document,
+             b.text, b.costCentre, b.vatId, b.vatCode});
+    if (p.debit)
+        row({"D", amountText(p.debitAmount), p.purpose});
+    return o.str();
+}
+
+bool readPlan(const std::string& memo, Plan& p)
+{
+    std::istringstream in(memo);
+    std::string line;
+    bool head = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> f;
+        for (size_t start = 0;;) {
+            const size_t tab = line.find('\t', start);
+            f.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos)
+                break;
+            start = tab + 1;
+        }
+        const auto num = [&f](size_t i) { return i < f.size() ? std::strtod(f[i].c_str(), nullptr) : 0.0; };
+        const auto str = [&f](size_t i) { return i < f.size() ? f[i] : std::string(); };
+        const std::string& tag = f[0];
+        if (tag == "H" && f.size() >= 7) {
+            head = true;
+            p.kind = str(1).empty() ? 'R' : str(1)[0];
+            p.number = str(2);
+            p.headerRef = str(3);
+            p.customerRef = str(4);
+            p.date = Date::fromDtos(str(5));
+            p.kunr = str(6);
+        } else if (tag == "T" && f.size() >= 13) {
+            double* t[] = {&p.summe, &p.summeB, &p.sumw1, &p.sumw2, &p.spende, &p.warenwert, &p.betragOSkonto,
+                           &p.rate1, &p.rate2, &p.gross1, &p.gross2, &p.gross0};
+            for (size_t i = 0; i < std::size(t); ++i)
+                *t[i] = num(i + 1);
+        } else if (tag == "L") {
+            p.lines.push_back({str(1), str(2), str(3) == "1"});
+        } else if (tag == "S") {
+            p.sales.push_back({str(1), num(2), num(3)});
+        } else if (tag == "A") {
+            p.special.push_back({str(1), str(4), str(5), num(2), num(3)});
+        } else if (tag == "J") {
+            p.journal.push_back(Booking{num(1), num(2), num(3), Date::fromDtos(str(4)), str(5), str(6), str(7), str(8),
+                                        str(9)});
+        } else if (tag == "D") {
+            p.debit = true;
+            p.debitAmount = num(1);
+            p.purpose = str(2);
+        }
+    }
+    return head;
+}
+
+// --- Work areas ----------------------------------------------------------------------------------------
+
+// The controlling order of an area set by name for a while; the former one comes back.
+class OrderFocus {
+public:
+    OrderFocus(dbe::WorkArea& wa, const char* name) : wa_(wa), layer_(dbe::OrderLayer::of(wa))
+    {
+        if (!layer_)
+            return;
+        former_ = layer_->focus();
+        const int n = layer_->orderByName(name);
+        ok_ = n > 0;
+        if (ok_ && n != former_)
+            layer_->setFocus(wa, n);
+    }
+    ~OrderFocus()
+    {
+        if (layer_ && layer_->focus() != former_)
+            layer_->setFocus(wa_, former_);
+    }
+    OrderFocus(const OrderFocus&) = delete;
+    OrderFocus& operator=(const OrderFocus&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    dbe::WorkArea& wa_;
+    dbe::OrderLayer* layer_;
+    int former_ = 0;
+    bool ok_ = false;
+};
+
+// The working lines of a document in their order: identity and record number.
+std::vector<std::pair<std::string, uint32_t>> documentLines(dbe::WorkArea& lines, const std::string& key)
+{
+    std::vector<std::pair<std::string, uint32_t>> out;
+    OrderFocus order(lines, kLineOrder);
+    if (!order.ok())
+        return out;
+    lines.seek(Value(key));
+    for (; !lines.eof() && text(lines, "NUMMER") == padCut(key, 7); lines.skip(1))
+        if (!lines.deleted())
+            out.emplace_back(text(lines, "DATAREFNR"), lines.recNo());
+    return out;
+}
+
+// The rows of a table stamped with a posting's identity (tag on VERBREF), counted.
+size_t stampedRows(dbe::WorkArea& wa, const char* tag, const std::string& stamp)
+{
+    OrderFocus order(wa, tag);
+    size_t n = 0;
+    if (!order.ok())
+        return n;
+    wa.seek(Value(stamp));
+    for (; !wa.eof() && text(wa, "VERBREF") == stamp; wa.skip(1))
+        n += !wa.deleted();
+    return n;
+}
+
+// A table the posting opens in a work area of its own, closed when the object goes.
+class OwnArea {
+public:
+    OwnArea(const char* table, const char* order, const char* dir = nullptr)
+    {
+        const int selected = dbe::Select();
+        if (zem::NeUse(Value(table), Value(), dir ? Value(dir) : Value())) {
+            alias_ = dbe::Alias();
+            if (order)
+                zem::Nesetorder(Value(order));
+        }
+        dbe::DbSelectArea(selected);
+    }
+    ~OwnArea()
+    {
+        if (!alias_.empty())
+            zem::NeUse(Value(), Value(alias_));
+    }
+    OwnArea(const OwnArea&) = delete;
+    OwnArea& operator=(const OwnArea&) = delete;
+    dbe::WorkArea* area() const { return alias_.empty() ? nullptr : dbe::areaByAlias(alias_); }
+    const std::string& alias() const { return alias_; }
+
+private:
+    std::string alias_;
+};
+
+// The areas of one posting: those of the document's list (or of the recovery) and the posting's own.
+struct Areas {
+    int browse = 0;
+    dbe::WorkArea* header = nullptr;
+    dbe::WorkArea* lines = nullptr;
+    dbe::WorkArea* articles = nullptr;
+    dbe::WorkArea* addresses = nullptr;
+    dbe::WorkArea* sales = nullptr;
+    dbe::WorkArea* items = nullptr;
+    std::string headerTable;
+    Value progress;
+};
+
+void detail(const Areas& a, const std::string& line)
+{
+    if (!a.progress.isNil())
+        zem::ZemDispDetails(Value(line), a.progress);
+}
+
+// --- Computing the plan ----------------------------------------------------------------------------------
+
+// Why a posting is refused before its first write (message and its value), empty when it may go on.
+struct Refusal {
+    int message = 0;
+    std::string value;
+};
+
+Refusal computePlan(const Areas& a, char kind, const DocTotals& t, Plan& p)
+{
+    dbe::WorkArea& h = *a.header;
+    p.kind = kind;
+    p.number = trimmedText(h, kind == 'G' ? "GUTSCHRIFT" : "RECHNUNG");
+    p.headerRef = text(h, "DATAREFNR");
+    p.customerRef = text(h, "DATAREFNRK");
+    p.kunr = text(h, "KUNR");
+    p.date = docfield::getOr(h, "DATUM", Value(Date())).toDate();
+    if (xb::trimBlanks(p.customerRef).empty() || !seekUnderTag(*a.addresses, "ADRDREF", Value(p.customerRef)) ||
+        a.addresses->eof())
+        return {kPostingNoCustomer, xb::trimBlanks(p.kunr)};
+    dbe::WorkArea& customer = *a.addresses;
+    const double s = p.credit() ? -1 : 1;
+    dbe::WorkArea* params = parameterRecord();
+    p.rate1 = params ? number(*params, "MWST_1") : 0;
+    p.rate2 = params ? number(*params, "MWST_2") : 0;
+    p.summe = t.num("V_Summe");
+    p.summeB = t.num("V_summeB");
+    p.sumw1 = t.num("V_Sumw1");
+    p.sumw2 = t.num("V_Sumw2");
+    p.spende = t.num("V_Spende");
+    p.warenwert = t.num("V_Warenwert");
+    p.betragOSkonto = t.num("V_BetragOSkonto");
+    p.gross1 = cents(t.num("V_Summ1") + p.sumw1);
+    p.gross2 = cents(t.num("V_Summ2") + p.sumw2);
+    p.gross0 = cents(p.summeB - p.gross1 - p.gross2);
+    const std::string name = trimmedText(customer, "NAME");
+    const std::string vatId = text(customer, "USTIDNR");
+    const bool directDebit = trimmedText(customer, "LS") == "J";
+
+    // The lines: nets as the totals booked them, the article of each.
+    const bool advert = flagJ(docfield::getOr(h, "ANZEIGE", Value("")));
+    const bool special = trimmedText(h, "SONDERVK") == "J";
+    std::vector<NetLine> nets;
+    struct LineData {
+        double quantity, amount;
+    };
+    std::vector<LineData> data;
+    for (const auto& [ref, rec] : documentLines(*a.lines, p.lineKey())) {
+        a.lines->goTo(rec);
+        PlanLine l{ref, "", docfield::getOr(*a.lines, "PTEXT", Value(false)).toBool()};
+        if (!l.text && a.articles) {
+            const std::string artnr = xb::upperUtf8(text(*a.lines, "ARTNR"));
+            if (!xb::trimBlanks(artnr).empty() && seekUnderTag(*a.articles, "WAAN", Value(artnr)) && !a.articles->eof())
+                l.articleRef = text(*a.articles, "DATAREFNR");
+        }
+        p.lines.push_back(l);
+        nets.push_back(netLineOf(*a.lines, advert));
+        data.push_back({number(*a.lines, "MENGE"), number(*a.lines, "GESAMT")});
+    }
+    const std::vector<double> lineNet = lineNets(nets, docfield::getOr(h, "MITMWST", Value("")), p.rate1, p.rate2);
+
+    // The statistics: one change per row, added up over the document.
+    std::map<std::string, size_t> at;
+    const auto add = [&](const std::string& owner, const char* k, double amount, double quantity) {
+        const std::string key = salesKey(owner, k, p.date);
+        auto [it, fresh] = at.emplace(key, p.sales.size());
+        if (fresh)
+            p.sales.push_back({key, 0, 0});
+        SalesChange& c = p.sales[it->second];
+        c.amount = cents(c.amount + amount);
+        c.quantity = cents(c.quantity + quantity);
+    };
+    for (size_t i = 0; i < p.lines.size(); ++i) {
+        const PlanLine& l = p.lines[i];
+        if (l.text)
+            continue;
+        const double net = cents(lineNet[i]);
+        const bool free = net == 0;
+        const char* kinds[] = {free ? "AF" : "", free ? "AFJAHR" : "JAHR", free ? "AFGESAMT" : "GESAMT"};
+        for (const char* k : kinds) {
+            if (!l.articleRef.empty())
+                add(l.articleRef, k, s * net, s * data[i].quantity);
+            add("MUMS", k, s * net, s * data[i].quantity);
+        }
+        if (special)
+            p.special.push_back({l.articleRef, name + " " + trimmedText(customer, "ORT"), p.kunr, s * data[i].quantity,
+                                 data[i].quantity == 0 ? 0.0 : cents(net / data[i].quantity)});
+    }
+    for (const char* k : {"", "JAHR", "GESAMT"}) {
+        add(p.customerRef, k, s * p.summe, s);
+        add("UMS", k, s * p.summe, s);
+    }
+
+    // The journal: one booking per revenue account, on the customer's debtor account.
+    if (journalOn()) {
+        Value args[] = {Value(p.customerRef), Value(double(a.browse))};
+        const double debtor = xb::callFunction("WuKunKonto", Args(args)).toNum();
+        seekUnderTag(customer, "ADRDREF", Value(p.customerRef));
+        if (debtor == 0)
+            return {kPostingRefused, "der Kunde " + xb::trimBlanks(p.kunr) + " hat das Debitorenkonto 0"};
+        if (!accountFits(debtor, kAccountWidth))
+            return {kPostingRefused, "das Debitorenkonto " + xb::xbStr(debtor, -1, 0) + " hat mehr als 7 Stellen"};
+        const double dmwst = t.num("V_DMwSt");
+        const std::string vatCode = dmwst == p.rate1 ? "2" : dmwst == p.rate2 ? "3" : "0";
+        const Value rows = t.get("V_KOntoArr");
+        for (size_t i = 0; rows.isArray() && i < rows.arrayLen(); ++i) {
+            const Value& r = rows[i];
+            const double counter = accountNumber(r[0].toStr());
+            const double amount = cents(r[1].toNum());
+            if (amount == 0)
+                continue;
+            if (!accountFits(counter, kAccountWidth))
+                return {kPostingRefused, "das Erlöskonto " + xb::trimBlanks(r[0].toStr()) + " hat mehr als 7 Stellen"};
+            p.journal.push_back(Booking{debtor, counter, s * amount, p.date, p.number, name,
+                                        xb::xbStr(r[2].toNum(), 4, 0), vatId, vatCode});
+        }
+    }
+    if (directDebit && !p.credit()) {
+        p.debit = true;
+        p.debitAmount = p.betragOSkonto;
+        p.purpose = trimmedText(h, "ZWECK");
+    }
+    return {};
+}
+
+// --- The steps -----------------------------------------------------------------------------------------
+
+class Posting {
+public:
+    Posting(const Areas& a, const Plan& p, std::string stamp, bool recovering)
+        : a_(a), p_(p), stamp_(std::move(stamp)), recovering_(recovering)
+    {
+    }
+    // Runs the steps after the mark; false with the failed step and why.
+    bool run(std::string& step, std::string& why);
+
+private:
+    bool archive(std::string& why);
+    bool archiveLines(std::string& why);
+    bool specialSales(std::string& why);
+    bool statistics(std::string& why);
+    bool directDebit(std::string& why);
+    bool journal(std::string& why);
+    bool openItem(std::string& why);
+    bool freeLines(std::string& why);
+    bool deleteHeader(std::string& why);
+    bool seekArchive(dbe::WorkArea& archive);
+
+    const Areas& a_;
+    const Plan& p_;
+    std::string stamp_;
+    bool recovering_;
+    OwnArea archive_{"WhRech", "WHRREDAT"};
+};
+
+bool Posting::run(std::string& step, std::string& why)
+{
+    using Step = bool (Posting::*)(std::string&);
+    static const std::pair<const char*, Step> steps[] = {
+        {"archive", &Posting::archive},         {"lines-archived", &Posting::archiveLines},
+        {"special-sales", &Posting::specialSales}, {"statistics", &Posting::statistics},
+        {"debit", &Posting::directDebit},       {"journal", &Posting::journal},
+        {"openitem", &Posting::openItem},       {"lines", &Posting::freeLines},
+        {"header", &Posting::deleteHeader}};
+    for (const auto& [name, fn] : steps) {
+        step = name;
+        if (!(this->*fn)(why))
+            return false;
+        dbe::crashPoint(("posting-" + std::string(name)).c_str());
+    }
+    return true;
+}
+
+// Stands the archive on the document's row (number, date and identity); false when there is none.
+bool Posting::seekArchive(dbe::WorkArea& archive)
+{
+    archive.seek(Value(p_.archiveKey()));
+    for (; !archive.eof() && text(archive, "RECHNUNG") == padCut(p_.number, 6) &&
+           docfield::getOr(archive, "DATUM", Value(Date())).toDate() == p_.date;
+         archive.skip(1))
+        if (!archive.deleted() && text(archive, "DATAREFNR") == p_.headerRef)
+            return true;
+    return false;
+}
+
+bool Posting::archive(std::string& why)
+{
+    dbe::WorkArea* archive = archive_.area();
+    if (!archive) {
+        why = "das Rechnungsarchiv (WhRech) kann nicht geöffnet werden";
+        return false;
+    }
+    detail(a_, "Rechnungsausgangsbuch");
+    if (seekArchive(*archive))
+        return true;
+    const bool written = appendFilledRow(
+        *archive,
+        [&] {
+            if (!zem::CopyRec(Value(a_.header->alias()), p_.credit() ? Value("GUTSCHRIFT") : Value(), Value(),
+                              Value(archive_.alias())))
+                return false;
+            docfield::put(*archive, "DATAREFNR", Value(p_.headerRef));
+            docfield::put(*archive, "RECHNUNG", Value(p_.number));
+            docfield::put(*archive, "TYP", Value(p_.credit() ? "G" : "R"));
+            for (const auto& [name, v] : {std::pair{"SUMME", p_.summe}, {"SUMMEB", p_.summeB}, {"MWST_1", p_.rate1},
+                                          {"MWST_2", p_.rate2}, {"SMWST1", p_.sumw1}, {"SMWST2", p_.sumw2},
+                                          {"SPENDE", p_.spende}, {"WARENWERT", p_.warenwert}})
+                docfield::put(*archive, name, Value(v));
+            return true;
+        },
+        why);
+    if (!written)
+        why = "Rechnungsarchiv: " + why;
+    return written;
+}
+
+bool Posting::archiveLines(std::string& why)
+{
+    OwnArea posted("WhRePos", "WHRPVERW");
+    dbe::WorkArea* wa = posted.area();
+    if (!wa) {
+        why = "die Positionen des Rechnungsarchivs (WhRePos) können nicht geöffnet werden";
+        return false;
+    }
+    std::set<std::string> written;
+    const std::string key = padCut(p_.archiveKey(), 14);
+    wa->seek(Value(key));
+    for (; !wa->eof() && text(*wa, "RVERWEIS") == key; wa->skip(1))
+        if (!wa->deleted())
+            written.insert(text(*wa, "DATAREFNR"));
+    std::map<std::string, uint32_t> working;
+    for (const auto& [ref, rec] : documentLines(*a_.lines, p_.lineKey()))
+        working.emplace(ref, rec);
+    size_t left = p_.lines.size();
+    for (const PlanLine& l : p_.lines) {
+        detail(a_, "Artikelpositionen : " + xb::xbStr(double(--left), 4, 0));
+        if (written.count(l.ref))
+            continue;
+        const auto it = working.find(l.ref);
+        if (it == working.end()) {
+            why = "die Position " + l.ref + " ist weder im Beleg noch im Archiv";
+            return false;
+        }
+        a_.lines->goTo(it->second);
+        const bool ok = appendFilledRow(
+            *wa,
+            [&] {
+                if (!zem::CopyRec(Value(a_.lines->alias()), Value("AHISTORIE"), Value(), Value(posted.alias())))
+                    return false;
+                docfield::put(*wa, "DATAREFNR", Value(l.ref));
+                docfield::put(*wa, "DATAREFNRK", Value(p_.customerRef));
+                docfield::put(*wa, "DATAREFNRA", Value(l.articleRef));
+                docfield::put(*wa, "DATAREFNRR", Value(p_.headerRef));
+                docfield::put(*wa, "RVERWEIS", Value(p_.archiveKey()));
+                if (p_.credit()) {
+                    docfield::put(*wa, "GUTSCHRIFT", Value(true));
+                    docfield::put(*wa, "GESAMT", Value(-number(*a_.lines, "GESAMT")));
+                }
+                if (!l.text)
+                    docfield::put(*wa, "KUNR", Value(p_.kunr));
+                const bool history = l.text || docfield::getOr(*a_.lines, "AHISTORIE", Value(false)).toBool();
+                docfield::put(*wa, "AHISTORIE", Value(history ? "J" : ""));
+                return true;
+            },
+            why);
+        if (!ok) {
+            why = "Positionen des Rechnungsarchivs: " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Posting::specialSales(std::string& why)
+{
+    if (p_.special.empty())
+        return true;
+    OwnArea sv("WaAuSv", nullptr);
+    dbe::WorkArea* wa = sv.area();
+    if (!wa) {
+        why = "die Sonderverkäufe (WaAuSv) können nicht geöffnet werden";
+        return false;
+    }
+    // Rows go out in the plan's order: those stamped already are the first ones.
+    for (size_t i = stampedRows(*wa, "WAAUSVVB", stamp_); i < p_.special.size(); ++i) {
+        const SpecialSale& s = p_.special[i];
+        const bool ok = appendFilledRow(
+            *wa,
+            [&] {
+                docfield::put(*wa, "DATAREFNRA", Value(s.articleRef));
+                docfield::put(*wa, "MENGE", Value(s.quantity));
+                docfield::put(*wa, "DATUM", Value(p_.date));
+                docfield::put(*wa, "VK", Value(s.price));
+                docfield::put(*wa, "BEMERKUNG", Value(s.remark));
+                docfield::put(*wa, "KUNR", Value(s.kunr));
+                docfield::put(*wa, "VERBREF", Value(stamp_));
+                return true;
+            },
+            why);
+        if (!ok) {
+            why = "Sonderverkäufe: " + why;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Posting::statistics(std::string& why)
+{
+    if (!a_.sales) {
+        why = "die Umsatzstatistik ist nicht geöffnet";
+        return false;
+    }
+    detail(a_, "Umsatzstatistik");
+    for (const SalesChange& c : p_.sales)
+        if (!addToSalesRow(*a_.sales, c.key, c.amount, c.quantity, stamp_, why)) {
+            why = "Umsatzstatistik, Zeile \"" + c.key + "\": " + why;
+            return false;
+        }
+    return true;
+}
+
+bool Posting::directDebit(std::string&)
+{
+    if (!p_.debit)
+        return true;
+    detail(a_, "Lastschrift");
+    Value args[] = {Value(double(a_.browse)), a_.progress, Value(true), Value(p_.debitAmount), Value(false),
+                          Value(p_.purpose), Value(recovering_)};
+    const Value r = xb::callIfRegistered("ZvSetAusOp", Args(args));
+    // A refused hand-over is noted and the posting goes on: the receivable stays an open item.
+    if (!r.isLogical() || !r.asBool())
+        zem::MskDbHistorie(a_.header->alias(), "A", "Fehler Übernahme Kunde LS " + p_.customerRef);
+    return true;
+}
+
+bool Posting::journal(std::string& why)
+{
+    if (p_.journal.empty())
+        return true;
+    OwnArea j("DtvBuch", nullptr);
+    dbe::WorkArea* wa = j.area();
+    if (!wa) {
+        why = "das Buchungsjournal (DtvBuch) kann nicht geöffnet werden";
+        return false;
+    }
+    detail(a_, "Buchungsjournal");
+    for (size_t i = stampedRows(*wa, "DTVVERB", stamp_); i < p_.journal.size(); ++i)
+        if (!appendJournalRow(*wa, p_.journal[i], kAccountWidth, stamp_)) {
+            why = "das Buchungsjournal nimmt die Buchung nicht an";
+            return false;
+        }
+    return true;
+}
+
+bool Posting::openItem(std::string& why)
+{
+    dbe::WorkArea* archive = archive_.area();
+    if (!archive || !seekArchive(*archive)) {
+        why = "der Beleg fehlt im Rechnungsarchiv";
+        return false;
+    }
+    if (!a_.items) {
+        why = "die offenen Posten sind nicht geöffnet";
+        return false;
+    }
+    detail(a_, "Offener Posten");
+    Value args[] = {Value(archive_.alias()), Value(p_.summe), Value(p_.summeB),
+                          Value::array({Value(p_.gross1), Value(p_.gross2), Value(p_.gross0)}),
+                          Value(a_.items->alias())};
+    const Value r = xb::callIfRegistered("WOpdAddBeleg", Args(args));
+    if (r.isLogical() && !r.asBool()) {
+        why = "der offene Posten wurde nicht angelegt";
+        return false;
+    }
+    return true;
+}
+
+bool Posting::freeLines(std::string& why)
+{
+    const Value alias(a_.lines->alias());
+    for (const auto& [ref, rec] : documentLines(*a_.lines, p_.lineKey())) {
+        a_.lines->goTo(rec);
+        if (!zem::NeRLock(alias, Value(false))) {
+            why = "eine Position ist an einem anderen Arbeitsplatz gesperrt";
+            return false;
+        }
+        const bool ok = xb::runGuarded(
+            [&] {
+                docfield::put(*a_.lines, "NUMMER", Value(kFreedKey));
+                docfield::commit(*a_.lines);
+                return true;
+            },
+            &why);
+        if (!ok)
+            a_.lines->rollback();
+        a_.lines->unlockRecord(rec);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool Posting::deleteHeader(std::string& why)
+{
+    if (!zem::NeDelete(Value(a_.header->alias()), Value(false), Value(false), Value(), Value(a_.headerTable))) {
+        why = "der Beleg kann nicht gelöscht werden";
+        return false;
+    }
+    return true;
+}
+
+// --- The log and the lock ---------------------------------------------------------------------------------
+
+struct LogState {
+    int depth = 0;
+    std::string alias;
+    bool recovering = false;
+    int completedOnTake = 0;  // postings completed when the lock was last taken
+};
+LogState& logState()
+{
+    static LogState s;
+    return s;
+}
+dbe::WorkArea* logArea() { return logState().alias.empty() ? nullptr : dbe::areaByAlias(logState().alias); }
+
+bool putLog(dbe::WorkArea& log, std::initializer_list<std::pair<const char*, Value>> fields)
+{
+    return xb::runGuarded([&] {
+        for (const auto& [name, v] : fields)
+            docfield::put(log, name, v);
+        docfield::commit(log);
+        return true;
+    });
+}
+
+void stopped(const Plan& p, const std::string& step, const std::string& why, bool quiet)
+{
+    if (dbe::WorkArea* log = logArea())
+        putLog(*log, {{"SCHRITT", Value(step)}});
+    zem::ZemWriteEp(-1,
+                    std::string(p.credit() ? "Gutschrift " : "Rechnung ") + p.number + ": Verbuchung beim Schritt \"" +
+                        step + "\" angehalten: " + why,
+                    kLogKind);
+    if (!quiet)
+        zem::Mess(Value(kPostingStopped), Value(p.number));
+}
+
+// Finds the working header of the plan in its area (number and identity); false when it is gone.
+bool seekHeader(dbe::WorkArea& header, const Plan& p)
+{
+    const char* tag = p.credit() ? "WGUTNR" : "WRECHNR";
+    OrderFocus order(header, tag);
+    header.seek(Value(p.number));
+    for (; !header.eof() && trimmedText(header, p.credit() ? "GUTSCHRIFT" : "RECHNUNG") == p.number; header.skip(1))
+        if (!header.deleted() && text(header, "DATAREFNR") == p.headerRef)
+            return true;
+    return false;
+}
+
+// The tables of the recovery, opened once a run under the private browse number.
+class RecoveryTables {
+public:
+    RecoveryTables()
+    {
+        const struct {
+            const char* table;
+            const char* dir;
+            int slot;
+            const char* order;
+        } tables[] = {{"Wrech", nullptr, slot::Wrech, "WRECHNR"},     {"Wgut", nullptr, slot::Wgut, "WGUTNR"},
+                      {"WPosten", nullptr, slot::WPosten, "WPNRPOS"}, {"WArtikel", "G", slot::WArtikel, "WADREF"},
+                      {"Adressen", nullptr, slot::Adressen, "ADRDREF"}, {"WKumsatz", nullptr, slot::WkUmsatz, nullptr},
+                      {"WopDeb", nullptr, slot::Wopdeb, "WOPDEBDK"}};
+        const int selected = dbe::Select();
+        for (const auto& t : tables) {
+            if (!zem::NeUse(Value(t.table), Value(), t.dir ? Value(t.dir) : Value())) {
+                ok_ = false;
+                break;
+            }
+            aliases_.push_back(dbe::Alias());
+            if (t.order)
+                zem::Nesetorder(Value(t.order));
+            zem::MskAliasAdd(Value(double(kRecoveryBrowse)), Value(aliases_.back()), Value(double(t.slot)));
+        }
+        dbe::DbSelectArea(selected);
+    }
+    ~RecoveryTables()
+    {
+        zem::ZemAliasDelObj(Value(double(kRecoveryBrowse)));
+        for (const std::string& a : aliases_)
+            zem::NeUse(Value(), Value(a));
+    }
+    RecoveryTables(const RecoveryTables&) = delete;
+    RecoveryTables& operator=(const RecoveryTables&) = delete;
+    bool ok() const { return ok_; }
+    Areas areas(char kind) const
+    {
+        Areas a;
+        a.browse = kRecoveryBrowse;
+        a.header = area(kind == 'G' ? 1 : 0);
+        a.headerTable = kind == 'G' ? "Wgut" : "Wrech";
+        a.lines = area(2);
+        a.articles = area(3);
+        a.addresses = area(4);
+        a.sales = area(5);
+        a.items = area(6);
+        return a;
+    }
+
+private:
+    dbe::WorkArea* area(size_t i) const { return i < aliases_.size() ? dbe::areaByAlias(aliases_[i]) : nullptr; }
+    std::vector<std::string> aliases_;
+    bool ok_ = true;
+};
+
+// Completes one running row of the log (standing on it); true when it is done now.
+bool completeRow(dbe::WorkArea& log, RecoveryTables& tables)
+{
+    const std::string stamp = text(log, "DATAREFNR");
+    Plan p;
+    if (!readPlan(docfield::getOr(log, "PLAN", Value("")).toStr(), p)) {
+        zem::ZemWriteEp(-1, "Verbuchungsprotokoll " + stamp + ": Buchungsplan nicht lesbar", kLogKind);
+        return false;
+    }
+    Areas a = tables.areas(p.kind);
+    if (!a.header || !a.lines) {
+        zem::ZemWriteEp(-1, "Verbuchung " + p.number + " nicht abgeschlossen: Tabellen nicht geöffnet", kLogKind);
+        return false;
+    }
+    // A header gone is one the posting deleted: its last step before the log's.
+    if (seekHeader(*a.header, p)) {
+        const Value header(a.header->alias());
+        if (!zem::NeRLock(header, Value(false))) {
+            zem::ZemWriteEp(-1, "Verbuchung " + p.number + " nicht abgeschlossen: Beleg gesperrt", kLogKind);
+            return false;
+        }
+        if (trimmedText(*a.header, kPostingMark).empty())
+            putLog(*a.header, {{kPostingMark, Value(stamp)}});
+        seekUnderTag(*a.addresses, "ADRDREF", Value(p.customerRef));
+        Posting posting(a, p, stamp, true);
+        std::string step, why;
+        const bool done = posting.run(step, why);
+        zem::NeUnlock(header);
+        if (!done) {
+            stopped(p, step, why, true);
+            return false;
+        }
+    }
+    putLog(log, {{"STATUS", Value(kDone)}, {"SCHRITT", Value("fertig")}});
+    zem::ZemWriteEp(-1,
+                    std::string(p.credit() ? "Gutschrift " : "Rechnung ") + p.number +
+                        ": abgebrochene Verbuchung abgeschlossen (Protokoll " + stamp + ")",
+                    kLogKind);
+    return true;
+}
+
+int recoverAll()
+{
+    dbe::WorkArea* log = logArea();
+    LogState& st = logState();
+    if (!log || st.recovering)
+        return 0;
+    st.recovering = true;
+    int completed = 0;
+    std::vector<uint32_t> running;
+    {
+        OrderFocus order(*log, "WVLSTAT");
+        log->seek(Value(kRunning));
+        for (; !log->eof() && trimmedText(*log, "STATUS") == kRunning; log->skip(1))
+            running.push_back(log->recNo());
+    }
+    if (!running.empty()) {
+        RecoveryTables tables;
+        if (!tables.ok())
+            zem::ZemWriteEp(-1, "Abgebrochene Verbuchungen nicht abgeschlossen: Tabellen nicht geöffnet", kLogKind);
+        for (uint32_t rec : running) {
+            if (!tables.ok())
+                break;
+            log->goTo(rec);
+            if (trimmedText(*log, "STATUS") == kRunning && completeRow(*log, tables))
+                ++completed;
+        }
+    }
+    st.recovering = false;
+    return completed;
+}
+
+// How long a posting waits for another station's posting to end before it gives up.
+constexpr std::chrono::milliseconds kLockWait{20000}, kLockRetry{50};
+
+bool takeLock(bool quiet, std::chrono::milliseconds wait)
+{
+    LogState& st = logState();
+    if (st.depth > 0) {
+        ++st.depth;
+        return true;
+    }
+    // An installation whose dictionary run has not made the log yet has no posting to complete.
+    if (quiet && !std::filesystem::exists(zem::GenFname("WVerbLog")))
+        return false;
+    const int selected = dbe::Select();
+    if (!zem::NeUse(Value("WVerbLog"))) {
+        dbe::DbSelectArea(selected);
+        if (!quiet)
+            zem::NeUseError();
+        return false;
+    }
+    st.alias = dbe::Alias();
+    dbe::DbSelectArea(selected);
+    // Another station's posting takes a moment: waited for within the bound, then refused (message 99).
+    const auto end = std::chrono::steady_clock::now() + wait;
+    bool locked = zem::NeFLock(Value(st.alias), Value(false), Value(0.5));
+    while (!locked && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(kLockRetry);
+        locked = zem::NeFLock(Value(st.alias), Value(false), Value(0.5));
+    }
+    if (!locked && !quiet)
+        locked = zem::NeFLock(Value(st.alias), Value(true), Value(0.5));
+    if (!locked) {
+        zem::NeUse(Value(), Value(st.alias));
+        st.alias.clear();
+        return false;
+    }
+    st.depth = 1;
+    st.completedOnTake = recoverAll();
+    return true;
+}
+
+const char* headerTableOf(int browse) { return browse == 551 || browse == 2003 ? "Wrech" : "Wgut"; }
+
+}  // namespace
+
+const std::vector<std::string>& postingSteps()
+{
+    static const std::vector<std::string> steps{"log",        "mark",    "archive", "lines-archived",
+                                                "special-sales", "statistics", "debit", "journal",
+                                                "openitem",   "lines",   "header",  "done"};
+    return steps;
+}
+
+bool WVerbLock(bool quiet) { return takeLock(quiet, kLockWait); }
+
+void WVerbUnlock()
+{
+    LogState& st = logState();
+    if (st.depth == 0 || --st.depth > 0)
+        return;
+    zem::NeUnlock(Value(st.alias));
+    zem::NeUse(Value(), Value(st.alias));
+    st.alias.clear();
+}
+
+int WVerbRecover()
+{
+    if (logState().depth > 0)
+        return recoverAll();
+    // A posting running elsewhere holds the lock: it is alive, and its station completes what it leaves.
+    if (!takeLock(true, std::chrono::milliseconds(0)))
+        return 0;
+    const int n = logState().completedOnTake;
+    WVerbUnlock();
+    return n;
+}
+
+bool WRechVerb(const Value& browseNr, const Value& window)
+{
+    OXA_PROC("WRECHVERB");
+    const int browse = intArg(browseNr, 0);
+    const bool invoice = browse == 551 || browse == 2003;
+    const char kind = invoice ? 'R' : 'G';
+    const Value nr{double(browse)};
+    Areas a;
+    a.browse = browse;
+    a.header = slotArea(nr, invoice ? slot::Wrech : slot::Wgut);
+    a.lines = slotArea(nr, slot::WPosten);
+    a.articles = slotArea(nr, slot::WArtikel);
+    a.addresses = slotArea(nr, slot::Adressen);
+    a.sales = slotArea(nr, slot::WkUmsatz);
+    a.items = slotArea(nr, slot::Wopdeb);
+    a.headerTable = headerTableOf(browse);
+    DocTotals* totals = currentTotals();
+    if (!a.header || a.header->eof() || a.header->deleted() || !a.lines || !a.addresses || !totals) {
+        zem::ZemWriteEp(-1, "Verbuchen ohne Beleg, Positionen, Adressen oder Summen des Laufs aufgerufen", kLogKind);
+        return false;
+    }
+
+    // One posting at a time, then the header's lock: a header held elsewhere is refused.
+    if (!WVerbLock())
+        return false;
+    struct Unlock {
+        ~Unlock() { WVerbUnlock(); }
+    } unlock;
+    const Value header(a.header->alias());
+    const bool heldBefore = a.header->isLocked(a.header->recNo()) || a.header->fileLocked();
+    if (!heldBefore && !zem::NeRLock(header))
+        return false;
+    struct HeaderUnlock {
+        Value alias;
+        bool own;
+        ~HeaderUnlock()
+        {
+            if (own)
+                zem::NeUnlock(alias);
+        }
+    } headerUnlock{header, !heldBefore};
+    if (a.header->deleted())
+        return false;
+    if (!trimmedText(*a.header, kPostingMark).empty()) {
+        zem::Mess(Value(kBeingPosted));
+        return false;
+    }
+
+    Plan p;
+    const std::string number = trimmedText(*a.header, invoice ? "RECHNUNG" : "GUTSCHRIFT");
+    if (!window.isNil())
+        a.progress = zem::ZemDispMess(
+            Value(invoice ? "Verbuchen der Rechnung " + number : "Verbuchen der Gutschrift " + number), window);
+    struct Close {
+        Value line;
+        ~Close()
+        {
+            if (!line.isNil())
+                zem::ZemDispMessClose(line);
+        }
+    } close{a.progress};
+    const uint32_t headerRec = a.header->recNo();
+    const Refusal r = computePlan(a, kind, *totals, p);
+    a.header->goTo(headerRec);
+    if (r.message) {
+        zem::Mess(Value(r.message), Value(r.value));
+        return false;
+    }
+
+    // The log row, then the mark: from here on the posting is completed, now or by the next holder.
+    dbe::WorkArea* log = logArea();
+    const Value logAlias(log->alias());
+    if (!zem::NeAppend(logAlias, Value(false))) {
+        zem::NeUseError();
+        return false;
+    }
+    const std::string stamp = text(*log, "DATAREFNR");
+    if (!putLog(*log, {{"BELEGART", Value(std::string(1, kind))}, {"NUMMER", Value(p.number)},
+                       {"BELEGREF", Value(p.headerRef)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(planText(p))}})) {
+        log->rollback();
+        log->deleteRecord();
+        log->commit();
+        zem::Mess(Value(kPostingStopped), Value(p.number));
+        return false;
+    }
+    const uint32_t logRec = log->recNo();
+    dbe::crashPoint("posting-log");
+    if (!putLog(*a.header, {{kPostingMark, Value(stamp)}})) {
+        stopped(p, "mark", "die Markierung des Belegs wurde nicht geschrieben", false);
+        return false;
+    }
+    dbe::crashPoint("posting-mark");
+
+    Posting posting(a, p, stamp, false);
+    std::string step, why;
+    const bool done = posting.run(step, why);
+    log->goTo(logRec);
+    if (!done) {
+        stopped(p, step, why, false);
+        return false;
+    }
+    putLog(*log, {{"STATUS", Value(kDone)}, {"SCHRITT", Value("fertig")}});
+    dbe::crashPoint("posting-done");
+    headerUnlock.own = false;  // the delete gave the header's lock back
+    return true;
+}
+
+void registerPosting()
+{
+    xb::registerFunction("WRechVerb", [](Args a) { return Value(WRechVerb(arg(a, 0), arg(a, 1))); });
+    xb::registerFunction("WVerbLock", [](Args a) { return Value(WVerbLock(arg(a, 0).isLogical() && arg(a, 0).asBool())); });
+    xb::registerFunction("WVerbUnlock", [](Args) {
+        WVerbUnlock();
+        return Value();
+    });
+    xb::registerFunction("WVerbRecover", [](Args) { return Value(double(WVerbRecover())); });
+    registerJournal();
+}
+
+}  // namespace w32::documents

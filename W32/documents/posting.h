@@ -1,0 +1,52 @@
+// The posting of invoices and credit notes: a finished document of the working tables becomes history in
+// the invoice archive (WhRech, WhRePos), the special sales (WaAuSv), the sales statistics (WkUmsatz), the
+// direct-debit sets, the booking journal (DtvBuch) and its open item (Wopdeb); its lines are freed and its
+// header deleted into the deleted-records archive.
+//
+// All or nothing per document. Postings of a client run one at a time under the posting lock (the file
+// lock of the posting log WVerbLog). Everything is computed and checked before the first write; the
+// computed changes (the plan) go into a log row, whose identity then marks the header, so that no screen
+// changes the document until the posting is done. The steps follow in a fixed order, each stamped or
+// identified so that it can be recognised as written; the log row is marked done after the last. A posting
+// that died leaves its row running: the next holder of the lock completes it from its plan, writing what
+// is missing and nothing twice. GUI thread.
+#pragma once
+
+#include "platform/value/value.h"
+
+#include <string>
+#include <vector>
+
+namespace w32::documents {
+
+using xb::Value;
+
+// Message numbers of the posting.
+constexpr int kPostingNoCustomer = 2611;  // the customer is not in the addresses: nothing written
+constexpr int kPostingStopped = 2662;     // a step failed: completed at the next posting or start
+constexpr int kPostingRefused = 2663;     // an account of the journal is 0 or too wide: nothing written
+
+// The private browse number under which the recovery registers the work areas it opens.
+constexpr int kRecoveryBrowse = 2584;
+
+// The steps in their order, each followed by a crash point "posting-" + its name (tests stop there).
+const std::vector<std::string>& postingSteps();
+
+// WRechVerb(browse, window): posts the current document of the list's header (slot 2 for 551 and 2003,
+// else slot 20) with the totals of the calling print-and-post run. The header is locked by the caller or
+// here (refused when held elsewhere); the posting lock is taken here unless held. window: the parent of
+// the progress window (NIL: none is shown). True when the document was posted completely; false when it
+// was refused (nothing written) or stopped (message 2662, completed later).
+bool WRechVerb(const Value& browseNr, const Value& window = Value());
+
+// The posting lock: waited for while another station posts (at most 20 seconds, then message 99 unless
+// quiet), held until the matching unlock; nested calls count. Whoever takes it completes the postings
+// that died. WVerbRecover tries once: a station posting elsewhere is alive and completes its own.
+bool WVerbLock(bool quiet = false);
+void WVerbUnlock();
+// Completes the postings that died (the lock taken quietly for it unless held); the number completed.
+int WVerbRecover();
+
+void registerPosting();
+
+}  // namespace w32::documents

@@ -1,0 +1,681 @@
+// The posting of invoices and credit notes over the lists of a new installation: a case table of documents
+// posted from the list (archive, lines, special sales, statistics, journal byte for byte, open item, freed
+// lines, deleted header, or nothing written), the journal writers, postings killed after each step and
+// completed by the next holder of the posting lock, and two stations posting the same documents. The
+// other stations are this test program run again (PostingChild), logged in on the same installation.
+#include "W32/documents/dockinds.h"
+#include "W32/documents/doclocks.h"
+#include "W32/documents/doctotals.h"
+#include "W32/documents/journal.h"
+#include "W32/documents/posting.h"
+#include "W32/documents/salesrow.h"
+#include "W32/openitems/totals.h"
+#include "W32/tests/docfixture.h"
+#include "W32/tests/transfersfixture.h"
+#include "W32/transfers/sets.h"
+#include "app/tests/childrun.h"
+#include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/records.h"
+#include "platform/dbe/fileswap.h"
+#include "platform/macro/macro.h"
+#include "platform/macro/registry.h"
+#include "platform/value/date.h"
+#include "platform/value/text.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace w32test {
+namespace {
+
+namespace dbe = xb::dbe;
+namespace slot = zem::slot;
+using namespace w32::documents;
+using transfertest::Row;
+using transfertest::rowsOf;
+using xb::Date;
+
+constexpr int kInvoices = 551, kCredits = 554;
+constexpr const char* kKempe = "T000000001";     // debtor account 10001, VAT id DE123456789
+constexpr const char* kLorenz = "T000000002";    // pays by direct debit
+constexpr const char* kNoAccount = "T000000003";  // neither debtor account nor customer number
+constexpr const char* kMissing = "T000000099";
+constexpr const char* kBook = "0000000201";      // the demo article 1001
+constexpr const char* kCalendar = "0000000202";  // the demo article 1002
+const Date kDay = Date::fromYmd(2026, 3, 20);
+
+std::string rtrim(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
+long long centsOf(const Value& v) { return std::llround(v.toNum() * 100); }
+std::string trim(const Value& v) { return xb::trimBlanks(v.toStr()); }
+
+// A document line: article number ("" a text line), quantity, line total, VAT code.
+struct Line {
+    const char* article;
+    double quantity, total, code;
+};
+
+// Statistics rows: key -> {amount, quantity} in cents.
+using Stats = std::map<std::string, std::pair<long long, long long>>;
+
+Stats statistics()
+{
+    Stats s;
+    for (const Row& r : rowsOf("WKumsatz")) {
+        auto& v = s[r.at("DATAREFNRD").toStr() + r.at("ZUSATZ").toStr() + r.at("MONAT").toStr() + r.at("JAHR").toStr()];
+        v.first += centsOf(r.at("UMSATZ"));
+        v.second += centsOf(r.at("MENGE"));
+    }
+    return s;
+}
+Stats changes(const Stats& before, const Stats& after)
+{
+    Stats d;
+    for (const auto& [k, v] : after) {
+        auto it = before.find(k);
+        const std::pair<long long, long long> was = it == before.end() ? std::pair{0LL, 0LL} : it->second;
+        if (v != was)
+            d[k] = {v.first - was.first, v.second - was.second};
+    }
+    return d;
+}
+
+std::vector<Row> rowsWhere(const char* table, const char* field, const std::string& value, const char* dir = nullptr)
+{
+    std::vector<Row> out;
+    for (Row& r : rowsOf(table, dir))
+        if (trim(r.at(field)) == value)
+            out.push_back(std::move(r));
+    return out;
+}
+
+class PostingTest : public DocSession {
+protected:
+    void SetUp() override
+    {
+        DocSession::SetUp();
+        if (HasFatalFailure())
+            return;
+        area(values).goTop();
+        set(values, {{"L_RECHNUNG", Value(100)}, {"MWST_1", Value(7.0)}, {"MWST_2", Value(19.0)},
+                     {"DATEVAN", Value("J")}, {"KONTOWA1", Value("8300")}, {"KONTOWA2", Value("8400")},
+                     {"KONTOWAF", Value("8200")}, {"KONTOWAA", Value("8100")}, {"QUVELKTO0", Value("")},
+                     {"IDEBKONTO", Value("N")}});
+        seed("Adressen", {{{"DATAREFNR", Value(kKempe)}, {"KUNR", Value("20001")}, {"NAME", Value("Buchhandlung Kempe")},
+                           {"ORT", Value("Dresden")}, {"DEBKONTO", Value("10001")}, {"USTIDNR", Value("DE123456789")},
+                           {"LS", Value("N")}},
+                          {{"DATAREFNR", Value(kLorenz)}, {"KUNR", Value("20002")}, {"NAME", Value("Lorenz Verlag")},
+                           {"ORT", Value("Hamburg")}, {"DEBKONTO", Value("10002")}, {"LS", Value("J")}},
+                          {{"DATAREFNR", Value(kNoAccount)}, {"NAME", Value("Ohne Konto")}, {"ORT", Value("Berlin")}}});
+        xb::macroEval("Wrechnung()");
+        xb::macroEval("WGut()");
+        settle();
+        shown.clear();
+    }
+
+    static std::string headerOf(int nr) { return zem::MskAliasget(Value(nr), Value(nr == kInvoices ? 2 : 20)).toStr(); }
+    static std::string linesOf(int nr) { return zem::MskAliasget(Value(nr), Value(slot::WPosten)).toStr(); }
+    static std::string keyOf(int nr, const std::string& number) { return (nr == kInvoices ? "R" : "G") + number; }
+
+    // A document of the list with its lines; its header's identity.
+    std::string document(int nr, const std::string& number, const char* customer, const Fields& more,
+                         const std::vector<Line>& lines)
+    {
+        const std::string header = headerOf(nr);
+        EXPECT_TRUE(zem::NeAppend(Value(header)));
+        put(header, {{nr == kInvoices ? "RECHNUNG" : "GUTSCHRIFT", Value(number)}, {"DATUM", Value(kDay)},
+                     {"DATAREFNRK", Value(customer)}, {"KUNR", Value("20001")}, {"MITMWST", Value("J")},
+                     {"DLAGER", Value(1.0)}, {"ZLGTAGE", Value(30.0)}, {"AERLKTO", Value("0")}});
+        if (nr == kCredits)
+            put(header, {{"GUTFLAG", Value(true)}});
+        put(header, more);
+        const std::string ref = text(header, "DATAREFNR");
+        zem::NeCommit(Value(header));
+        zem::NeUnlock(Value(header));
+        const std::string lineAlias = linesOf(nr);
+        int position = 0;
+        for (const Line& l : lines) {
+            EXPECT_TRUE(zem::NeAppend(Value(lineAlias)));
+            put(lineAlias, {{"NUMMER", Value(keyOf(nr, number))}, {"LPOSITION", Value(double(++position))}});
+            if (*l.article)
+                put(lineAlias, {{"ARTNR", Value(l.article)}, {"MENGE", Value(l.quantity)}, {"GESAMT", Value(l.total)},
+                                {"MWST", Value(l.code)}, {"TEXT", Value(std::string("Titel ") + l.article)}});
+            else
+                put(lineAlias, {{"PTEXT", Value(true)}, {"TEXT", Value("Zwischensumme")}});
+            zem::NeCommit(Value(lineAlias));
+            zem::NeUnlock(Value(lineAlias));
+        }
+        return ref;
+    }
+    // Whether the header table holds the document (not deleted), standing on it when it does.
+    static bool standOn(int nr, const std::string& number)
+    {
+        dbe::WorkArea& wa = area(headerOf(nr));
+        const int pos = wa.fieldPos(nr == kInvoices ? "RECHNUNG" : "GUTSCHRIFT");
+        for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
+            wa.goTo(r);
+            if (!wa.deleted() && trim(wa.fieldGet(pos)) == number)
+                return true;
+        }
+        wa.goTop();
+        return false;
+    }
+    // The menu's posting of the current document, answered "yes".
+    void post(int nr, const std::string& number)
+    {
+        ASSERT_TRUE(standOn(nr, number)) << number;
+        answer = 1;
+        shown.clear();
+        xb::macroEval(nr == kInvoices ? "WRechVerbM()" : "WGutVerbM()");
+        settle();
+    }
+    static size_t linesKeyed(const std::string& key) { return rowsWhere("WPosten", "NUMMER", key).size(); }
+    // The history entries of direct debits the payment sets refused.
+    static size_t refusals()
+    {
+        size_t n = 0;
+        for (const Row& r : rowsOf("Dbchange"))
+            n += trim(r.at("CHANGES")) == std::string("Fehler Übernahme Kunde LS ") + kLorenz && trim(r.at("AKTION")) == "A";
+        return n;
+    }
+    static double openTotal(const char* customer)
+    {
+        return w32::openitems::WOpdCalc(Value(customer), Value(kInvoices))->OpGesamt.toNum();
+    }
+};
+
+// --- The journal writers -----------------------------------------------------------------------------------
+
+TEST(PostingJournal, FieldsAreFixedWidthAsTheAccountingTransferReadsThem)
+{
+    struct Case {
+        const char* what;
+        Booking b;
+        int width;
+        const char* konto;
+        const char* gkonto;
+        const char* erloes0;
+        const char* rechdat;
+        const char* ustid;
+        const char* egls;
+    } cases[] = {
+        {"12.34 on 5 March 2008", {8400, 8300, 12.34, Date::fromYmd(2008, 3, 5), "000101", "", "", "DE123456789", "2"},
+         7, "   8400", "   8300", "        1234", "050308", "123456789", "DE"},
+        {"minus 50, payment width", {8400, 1200, -50.0, Date::fromYmd(2026, 12, 31), "1", "", "", "", ""}, 9,
+         "     8400", "     1200", "       -5000", "311226", "", ""},
+        {"leading blanks stay in the country code", {1, 2, 0.005, Date(), "", "", "", " DE123", ""}, 7, "      1",
+         "      2", "           1", "      ", "E123", " D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto f = journalFields(c.b, c.width);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->konto, c.konto);
+        EXPECT_EQ(f->gKonto, c.gkonto);
+        EXPECT_EQ(f->erloes0, c.erloes0);
+        EXPECT_EQ(f->rechDat, c.rechdat);
+        EXPECT_EQ(f->ustIdNr, c.ustid);
+        EXPECT_EQ(f->egls, c.egls);
+    }
+    // No fixed-width form holds an eighth digit (or a ninth for payments), nor a negative account.
+    EXPECT_FALSE(journalFields({12345678, 8400, 1, Date(), "", "", "", "", ""}, 7));
+    EXPECT_TRUE(journalFields({12345678, 8400, 1, Date(), "", "", "", "", ""}, 9));
+    EXPECT_FALSE(journalFields({10001, 1234567890, 1, Date(), "", "", "", "", ""}, 9));
+    EXPECT_FALSE(journalFields({-1, 8400, 1, Date(), "", "", "", "", ""}, 7));
+}
+
+TEST_F(PostingTest, JournalWritersWriteOnlyWhatTheAccountingProgramCanTake)
+{
+    const auto call = [](const char* fn, std::vector<Value> args) { return xb::callFunction(fn, xb::Args(args)).toBool(); };
+    EXPECT_TRUE(call("WuQuvelDtvBuch", {Value(10001), Value(8400), Value(-50.0), Value(kDay), Value("000201"),
+                                        Value("Kempe"), Value("   3"), Value("DE123456789"), Value("3")}));
+    EXPECT_TRUE(call("WuDtvBuch", {Value(123456789), Value(1200), Value(12.34), Value(kDay), Value("000101")}));
+    EXPECT_FALSE(call("WuQuvelDtvBuch", {Value(10001), Value(8400), Value(0.0), Value(kDay)})) << "amount 0";
+    EXPECT_FALSE(call("WuQuvelDtvBuch", {Value(12345678), Value(8400), Value(1.0), Value(kDay)})) << "eight digits";
+    set(values, {{"DATEVAN", Value("N")}});
+    EXPECT_FALSE(call("WuQuvelDtvBuch", {Value(10001), Value(8400), Value(1.0), Value(kDay)})) << "journal off";
+    const std::vector<Row> rows = rowsOf("DtvBuch");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rtrim(rows[0].at("KONTO").toStr()), "  10001");
+    EXPECT_EQ(rtrim(rows[0].at("GKONTO").toStr()), "   8400");
+    EXPECT_EQ(rows[0].at("ERLOES0").toStr(), "       -5000");
+    EXPECT_EQ(rows[0].at("RECHDAT").toStr(), "200326");
+    EXPECT_EQ(rows[0].at("RDATE").toDate(), kDay);
+    EXPECT_EQ(rtrim(rows[0].at("KOST1").toStr()), "   3");
+    EXPECT_EQ(trim(rows[0].at("USTIDNR")), "123456789");
+    EXPECT_EQ(rows[0].at("EGLS").toStr(), "DE");
+    EXPECT_EQ(rows[0].at("MWST").toStr(), "3");
+    EXPECT_EQ(trim(rows[0].at("BETEXT")), "Kempe");
+    EXPECT_EQ(rows[1].at("KONTO").toStr(), "123456789");
+    EXPECT_EQ(rtrim(rows[1].at("GKONTO").toStr()), "     1200");
+    EXPECT_EQ(rows[1].at("ERLOES0").toStr(), "        1234");
+    EXPECT_EQ(trim(rows[1].at("USTIDNR")), "") << "payments carry no VAT fields";
+    EXPECT_TRUE(rows[1].at("UEBERGABE").toDate().empty()) << "pending for the transfer";
+}
+
+// --- Posting from the lists -------------------------------------------------------------------------------
+
+TEST_F(PostingTest, EachDocumentIsPostedWholeOrNotAtAll)
+{
+    // Statistics expected: owner, kind ("" or "AF": its month, year and total rows), amount, quantity.
+    struct Stat {
+        const char* owner;
+        const char* kind;
+        double amount, quantity;
+    };
+    // Journal rows expected: counter account and cents as stored.
+    struct Booked {
+        const char* gkonto;
+        const char* erloes0;
+        const char* vatCode;
+    };
+    struct Case {
+        const char* what;
+        int list;
+        const char* number;
+        const char* customer;
+        Fields header;
+        std::vector<Line> lines;
+        Fields params;             // the parameter record for this case only
+        std::vector<int> messages;  // shown after the question
+        double net, gross;         // 0, 0: nothing is posted
+        std::vector<Stat> stats;
+        std::vector<Booked> journal;
+        size_t special;            // special-sale rows
+        bool debit;                // handed to the payment set
+        bool refuseDebit = false;  // the payment set refuses it
+    } cases[] = {
+        {"invoice with text line, both rates, a free copy, two revenue accounts", kInvoices, "000101", kKempe, {},
+         {{"1001", 2, 21.40, 1}, {"", 0, 0, 0}, {"1002", 1, 11.90, 2}, {"1001", 1, 0, 1}}, {}, {}, 30.00, 33.30,
+         {{kBook, "", 20.00, 2}, {kBook, "AF", 0, 1}, {kCalendar, "", 10.00, 1}, {"MUMS", "", 30.00, 3},
+          {"MUMS", "AF", 0, 1}, {kKempe, "", 30.00, 1}, {"UMS", "", 30.00, 1}},
+         {{"   8300", "        2140", "2"}, {"   8400", "        1190", "2"}}, 0, false},
+        {"credit note: amounts negated in lines, statistics, journal and open item", kCredits, "000201", kKempe, {},
+         {{"1001", 1, 10.70, 1}}, {}, {}, 10.00, 10.70,
+         {{kBook, "", -10.00, -1}, {"MUMS", "", -10.00, -1}, {kKempe, "", -10.00, -1}, {"UMS", "", -10.00, -1}},
+         {{"   8300", "       -1070", "2"}}, 0, false},
+        {"VAT codes 8 and 9 netted like 1 and 2", kInvoices, "000102", kKempe, {},
+         {{"1002", 1, 11.90, 9}, {"1001", 1, 10.70, 8}}, {}, {}, 20.00, 22.60,
+         {{kCalendar, "", 10.00, 1}, {kBook, "", 10.00, 1}, {"MUMS", "", 20.00, 2}, {kKempe, "", 20.00, 1},
+          {"UMS", "", 20.00, 1}},
+         {{"   8400", "        1190", "3"}, {"   8300", "        1070", "3"}}, 0, false},
+        {"special sale with a line of quantity 0; prices without VAT", kInvoices, "000103", kKempe,
+         {{"SONDERVK", Value("J")}, {"MITMWST", Value("N")}}, {{"1001", 0, 5.00, 1}, {"1002", 4, 40.00, 2}}, {}, {},
+         45.00, 45.00,
+         {{kBook, "", 5.00, 0}, {kCalendar, "", 40.00, 4}, {"MUMS", "", 45.00, 4}, {kKempe, "", 45.00, 1},
+          {"UMS", "", 45.00, 1}},
+         {{"   8100", "        4500", "2"}}, 2, false},
+        {"direct-debit customer's invoice", kInvoices, "000104", kLorenz, {{"KUNR", Value("20002")}},
+         {{"1001", 1, 10.70, 1}}, {}, {}, 10.00, 10.70,
+         {{kBook, "", 10.00, 1}, {"MUMS", "", 10.00, 1}, {kLorenz, "", 10.00, 1}, {"UMS", "", 10.00, 1}},
+         {{"   8300", "        1070", "2"}}, 0, true},
+        {"direct-debit customer's credit note: no payment order", kCredits, "000202", kLorenz,
+         {{"KUNR", Value("20002")}}, {{"1001", 1, 10.70, 1}}, {}, {}, 10.00, 10.70,
+         {{kBook, "", -10.00, -1}, {"MUMS", "", -10.00, -1}, {kLorenz, "", -10.00, -1}, {"UMS", "", -10.00, -1}},
+         {{"   8300", "       -1070", "2"}}, 0, false},
+        {"payment set refuses: history entry, the rest posted", kInvoices, "000105", kLorenz,
+         {{"KUNR", Value("20002")}}, {{"1001", 1, 10.70, 1}}, {}, {}, 10.00, 10.70,
+         {{kBook, "", 10.00, 1}, {"MUMS", "", 10.00, 1}, {kLorenz, "", 10.00, 1}, {"UMS", "", 10.00, 1}},
+         {{"   8300", "        1070", "2"}}, 0, false, true},
+        {"customer missing", kInvoices, "000106", kMissing, {}, {{"1001", 1, 10.70, 1}}, {}, {2503}, 0, 0, {}, {}, 0,
+         false},
+        {"debtor account 0", kInvoices, "000107", kNoAccount, {{"KUNR", Value("")}}, {{"1001", 1, 10.70, 1}}, {},
+         {2663}, 0, 0, {}, {}, 0, false},
+        {"revenue account of eight digits", kInvoices, "000108", kKempe, {}, {{"1002", 1, 11.90, 2}},
+         {{"KONTOWA2", Value("84000000")}}, {2663}, 0, 0, {}, {}, 0, false},
+        {"journal off: no debtor account needed", kInvoices, "000109", kNoAccount, {{"KUNR", Value("")}},
+         {{"1001", 1, 10.70, 1}}, {{"DATEVAN", Value("N")}}, {}, 10.00, 10.70,
+         {{kBook, "", 10.00, 1}, {"MUMS", "", 10.00, 1}, {kNoAccount, "", 10.00, 1}, {"UMS", "", 10.00, 1}}, {}, 0,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string ref = document(c.list, c.number, c.customer, c.header, c.lines);
+        const std::string key = keyOf(c.list, c.number);
+        const bool credit = c.list == kCredits;
+        const double sign = credit ? -1 : 1;
+        Fields former;
+        for (const auto& [name, v] : c.params)
+            former.emplace_back(name, get(values, name));
+        set(values, c.params);
+        if (c.refuseDebit)
+            xb::registerFunction("ZvSetAusOp", [](xb::Args) { return Value(false); });
+        const Stats statsBefore = statistics();
+        const size_t journalBefore = rowsOf("DtvBuch").size(), archiveBefore = rowsOf("WhRech").size(),
+                     itemsBefore = rowsOf("WopDeb").size(), specialBefore = rowsOf("WaAuSv").size(),
+                     freeBefore = linesKeyed(kFreedKey);
+        const double openBefore = openTotal(c.customer);
+        const size_t refusalsBefore = refusals();
+
+        post(c.list, c.number);
+
+        if (c.refuseDebit)
+            xb::registerFunction("ZvSetAusOp", [](xb::Args a) {
+                return Value(w32::transfers::ZvSetAusOp(xb::arg(a, 0), xb::arg(a, 1), xb::arg(a, 2), xb::arg(a, 3),
+                                                        xb::arg(a, 4), xb::arg(a, 5), xb::arg(a, 6)));
+            });
+        set(values, former);
+        std::vector<int> expected{credit ? 2501 : 2500};
+        expected.insert(expected.end(), c.messages.begin(), c.messages.end());
+        EXPECT_EQ(shown, expected);
+        const Stats stats = changes(statsBefore, statistics());
+        const std::vector<Row> journal = rowsWhere("DtvBuch", "RECHNR", c.number);
+        if (c.gross == 0) {
+            EXPECT_TRUE(standOn(c.list, c.number)) << "the header stays";
+            EXPECT_EQ(linesKeyed(key), c.lines.size()) << "the lines stay";
+            EXPECT_TRUE(trim(get(headerOf(c.list), "VERBREF")).empty()) << "not marked";
+            EXPECT_TRUE(stats.empty());
+            EXPECT_EQ(rowsOf("DtvBuch").size(), journalBefore);
+            EXPECT_EQ(rowsOf("WhRech").size(), archiveBefore);
+            EXPECT_EQ(rowsOf("WopDeb").size(), itemsBefore);
+            continue;
+        }
+        EXPECT_FALSE(standOn(c.list, c.number)) << "the header deleted";
+        EXPECT_EQ(linesKeyed(key), 0u);
+        EXPECT_EQ(linesKeyed(kFreedKey), freeBefore + c.lines.size()) << "the lines freed";
+
+        // The archive: the header with the posting's totals, every line (text lines for the history).
+        const std::vector<Row> archived = rowsWhere("WhRech", "RECHNUNG", c.number);
+        ASSERT_EQ(archived.size(), 1u);
+        EXPECT_EQ(archived[0].at("DATAREFNR").toStr(), ref);
+        EXPECT_EQ(trim(archived[0].at("TYP")), credit ? "G" : "R");
+        EXPECT_EQ(centsOf(archived[0].at("SUMME")), std::llround(c.net * 100));
+        EXPECT_EQ(centsOf(archived[0].at("SUMMEB")), std::llround(c.gross * 100));
+        EXPECT_EQ(archived[0].at("MWST_2").toNum(), 19);
+        EXPECT_EQ(rowsOf("WhRech").size(), archiveBefore + 1);
+        const std::vector<Row> posted = rowsWhere("WhRePos", "RVERWEIS", std::string(c.number) + "20260320");
+        ASSERT_EQ(posted.size(), c.lines.size());
+        for (size_t i = 0; i < posted.size(); ++i) {
+            const Line& l = c.lines[i];
+            EXPECT_EQ(centsOf(posted[i].at("GESAMT")), std::llround(sign * l.total * 100)) << i;
+            EXPECT_EQ(posted[i].at("MENGE").toNum(), l.quantity) << "quantities stay positive";
+            EXPECT_EQ(posted[i].at("GUTSCHRIFT").toBool(), credit);
+            EXPECT_EQ(trim(posted[i].at("AHISTORIE")), *l.article ? "" : "J");
+            EXPECT_EQ(posted[i].at("DATAREFNRR").toStr(), ref);
+            EXPECT_EQ(trim(posted[i].at("DATAREFNRA")),
+                      std::string(!*l.article ? "" : std::strcmp(l.article, "1001") == 0 ? kBook : kCalendar));
+        }
+
+        // The statistics as worked out by hand.
+        Stats expectedStats;
+        for (const Stat& s : c.stats)
+            for (const std::string& kind : {std::string(s.kind), std::string(s.kind) + "JAHR", std::string(s.kind) + "GESAMT"})
+                expectedStats[salesKey(s.owner, kind, kDay)] = {std::llround(s.amount * 100), std::llround(s.quantity * 100)};
+        EXPECT_EQ(stats, expectedStats);
+
+        // The journal byte for byte; its rows add up to the gross.
+        ASSERT_EQ(journal.size(), c.journal.size());
+        long long booked = 0;
+        for (size_t i = 0; i < journal.size(); ++i) {
+            const Row& r = journal[i];
+            EXPECT_EQ(rtrim(r.at("KONTO").toStr()), std::string(c.customer == kLorenz ? "  10002" : "  10001")) << i;
+            EXPECT_EQ(rtrim(r.at("GKONTO").toStr()), c.journal[i].gkonto) << i;
+            EXPECT_EQ(r.at("ERLOES0").toStr(), c.journal[i].erloes0) << i;
+            EXPECT_EQ(r.at("MWST").toStr(), c.journal[i].vatCode) << i;
+            EXPECT_EQ(r.at("RECHDAT").toStr(), "200326");
+            EXPECT_EQ(rtrim(r.at("KOST1").toStr()), "   0");
+            EXPECT_EQ(r.at("EGLS").toStr(), c.customer == kKempe ? "DE" : "  ");
+            EXPECT_EQ(trim(r.at("USTIDNR")), c.customer == kKempe ? "123456789" : "");
+            booked += std::atoll(r.at("ERLOES0").toStr().c_str());
+        }
+        if (!c.journal.empty()) {
+            EXPECT_EQ(booked, std::llround(sign * c.gross * 100));
+        }
+
+        // The open item holds the gross; the credit limit sees it.
+        const std::vector<Row> items = rowsWhere("WopDeb", "RECHNUNG", c.number);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(centsOf(items[0].at("SUMMEB")), std::llround(sign * c.gross * 100));
+        EXPECT_EQ(trim(items[0].at("TYP")), credit ? "G" : "R");
+        EXPECT_EQ(items[0].at("DATAREFNRR").toStr(), ref);
+        EXPECT_EQ(std::llround((openTotal(c.customer) - openBefore) * 100), std::llround(sign * c.gross * 100));
+
+        EXPECT_EQ(rowsOf("WaAuSv").size(), specialBefore + c.special);
+        EXPECT_EQ(rowsWhere("ZvDetAuf", "BELNR", c.number).size(), c.debit ? 1u : 0u);
+        EXPECT_EQ(refusals(), refusalsBefore + (c.refuseDebit ? 1 : 0)) << "the history entry of a refused debit";
+        EXPECT_TRUE(rowsWhere("WVerbLog", "STATUS", "L").empty()) << "the log row marked done";
+    }
+    // The special sales of 000103: the line of quantity 0 has price 0; net prices per copy.
+    std::vector<Row> special = rowsWhere("WaAuSv", "KUNR", "20001");
+    ASSERT_EQ(special.size(), 2u);
+    EXPECT_EQ(special[0].at("DATAREFNRA").toStr(), kBook);
+    EXPECT_EQ(special[0].at("MENGE").toNum(), 0);
+    EXPECT_EQ(special[0].at("VK").toNum(), 0);
+    EXPECT_EQ(special[1].at("VK").toNum(), 10);
+    EXPECT_EQ(trim(special[1].at("BEMERKUNG")), "Buchhandlung Kempe Dresden");
+}
+
+TEST_F(PostingTest, ADocumentUnderPostingOrHeldElsewhereIsRefused)
+{
+    document(kInvoices, "000111", kKempe, {}, {{"1001", 1, 10.70, 1}});
+    // Marked by a posting: the posting refuses it too (2661), nothing is written.
+    ASSERT_TRUE(standOn(kInvoices, "000111"));
+    set(headerOf(kInvoices), {{"VERBREF", Value("0000000777")}});
+    post(kInvoices, "000111");
+    EXPECT_EQ(shown, (std::vector<int>{2500, kBeingPosted}));
+    EXPECT_TRUE(rowsWhere("WhRech", "RECHNUNG", "000111").empty());
+    ASSERT_TRUE(standOn(kInvoices, "000111"));
+    set(headerOf(kInvoices), {{"VERBREF", Value("")}});
+
+    // The customer gone between the totals and the posting: 2611, nothing written.
+    ASSERT_TRUE(standOn(kInvoices, "000111"));
+    set(headerOf(kInvoices), {{"DATAREFNRK", Value(kMissing)}});
+    {
+        TotalsRun run;
+        shown.clear();
+        EXPECT_FALSE(WRechVerb(Value(kInvoices)));
+        EXPECT_EQ(shown, std::vector<int>{kPostingNoCustomer});
+    }
+    EXPECT_TRUE(rowsOf("WVerbLog").empty());
+    EXPECT_TRUE(standOn(kInvoices, "000111"));
+}
+
+
+// --- Other stations ---------------------------------------------------------------------------------------
+
+// The crash point named by OXA_CRASH_AT stops this process there, as a crash would.
+void stopAt(const char* step)
+{
+    const char* at = std::getenv("OXA_CRASH_AT");
+    if (at && std::strcmp(at, step) == 0)
+        std::raise(SIGKILL);
+}
+
+// Stands the list's header on the invoice; false when it is not (or no more) there.
+bool standOnInvoice(const std::string& number)
+{
+    dbe::WorkArea* wa = dbe::areaByAlias(zem::MskAliasget(Value(kInvoices), Value(2)).toStr());
+    if (!wa)
+        return false;
+    for (uint32_t r = 1; r <= wa->lastRec(); ++r) {
+        wa->goTo(r);
+        if (!wa->deleted() && trim(wa->fieldGet(wa->fieldPos("RECHNUNG"))) == number)
+            return true;
+    }
+    return false;
+}
+
+// Another station: this program run again with OXA_POSTING_ROOT set logs in on that installation, opens
+// the invoice list, marks the invoices OXA_POSTING_DOCS names and posts them, answering yes.
+TEST(PostingChild, PostsTheNamedInvoices)
+{
+    const char* root = std::getenv("OXA_POSTING_ROOT");
+    if (!root)
+        GTEST_SKIP() << "started by the posting tests as another station";
+    ASSERT_TRUE(xb::xbp::ensureGuiApplication());
+    zem::ZemDef().Initclass();
+    zem::MskResetRegistry();
+    zem::XbpZemBrowse::resetRegistry();
+    oxa::registerAllFunctions();
+    zem::setMessageBoxFn([](const zem::MessageBox&) { return 1; });
+    dbe::setCrashHook(&stopAt);
+    ASSERT_TRUE(paramtest::openDemoSession(root));
+    ASSERT_TRUE(paramtest::openMainMenu());
+    // A station waits for the other's posting as long as a busy machine may need.
+    zem::ZemDef().set(zem::ZD::NetDelay, Value(30));
+    ASSERT_TRUE(zem::NeUse(Value("MValues")));
+    zem::ZemDef().set(zem::ZD::ValAlias, Value(dbe::Alias()));
+    xb::macroEval("Wrechnung()");
+    // The named invoices marked in the list, then posted from its menu.
+    std::vector<Value> marks;
+    std::string docs = std::getenv("OXA_POSTING_DOCS") ? std::getenv("OXA_POSTING_DOCS") : "";
+    for (size_t start = 0; start < docs.size();) {
+        const size_t comma = docs.find(',', start);
+        const std::string number = docs.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        start = comma == std::string::npos ? docs.size() : comma + 1;
+        // Posted by the other station meanwhile: not marked.
+        if (standOnInvoice(number))
+            marks.emplace_back(double(dbe::areaByAlias(zem::MskAliasget(Value(kInvoices), Value(2)).toStr())->recNo()));
+    }
+    auto list = zem::XbpZemBrowse::of(zem::MskGetTb(Value("551")));
+    ASSERT_TRUE(list);
+    if (marks.empty())
+        return;
+    list->TBSetMArkArr(Value::array(std::move(marks)));
+    xb::macroEval("WRechVerbM()");
+}
+
+oxatest::ChildRun station(const std::filesystem::path& root, const std::string& docs, const std::string& crashAt = "")
+{
+    std::vector<std::pair<std::string, std::string>> env{{"OXA_POSTING_ROOT", root.string()},
+                                                         {"OXA_POSTING_DOCS", docs}, {"QT_QPA_PLATFORM", "offscreen"}};
+    if (!crashAt.empty())
+        env.emplace_back("OXA_CRASH_AT", crashAt);
+    return oxatest::runChild("/proc/self/exe", {"--gtest_filter=PostingChild.PostsTheNamedInvoices"}, {300, 0, env, {}});
+}
+
+// What a posted invoice left, without what differs from document to document (numbers, identities).
+std::vector<std::string> leftBy(const std::string& number, const std::string& ref)
+{
+    std::vector<std::string> out;
+    for (const Row& r : rowsWhere("WhRech", "RECHNUNG", number))
+        out.push_back("archive " + trim(r.at("TYP")) + " " + trim(r.at("SUMME")) + " " + trim(r.at("SUMMEB")) + " " +
+                      trim(r.at("SMWST1")) + " " + trim(r.at("SMWST2")) + (r.at("DATAREFNR").toStr() == ref ? "" : " other"));
+    for (const Row& r : rowsWhere("WhRePos", "RVERWEIS", number + "20260320"))
+        out.push_back("line " + trim(r.at("LPOSITION")) + " " + trim(r.at("ARTNR")) + " " + trim(r.at("MENGE")) + " " +
+                      trim(r.at("GESAMT")) + " " + trim(r.at("AHISTORIE")) + " " + trim(r.at("DATAREFNRA")) + " " +
+                      trim(r.at("KUNR")) + (r.at("DATAREFNRR").toStr() == ref ? "" : " other"));
+    for (const Row& r : rowsWhere("DtvBuch", "RECHNR", number))
+        out.push_back("journal " + r.at("KONTO").toStr() + r.at("GKONTO").toStr() + r.at("ERLOES0").toStr() +
+                      r.at("MWST").toStr() + r.at("RECHDAT").toStr());
+    for (const Row& r : rowsWhere("WopDeb", "RECHNUNG", number))
+        out.push_back("item " + trim(r.at("TYP")) + " " + trim(r.at("SUMME")) + " " + trim(r.at("SUMMEB")) + " " +
+                      trim(r.at("VERMWST_1")) + " " + trim(r.at("VERMWST_2")) + " " + trim(r.at("BETRAGOSK")));
+    for (const Row& r : rowsWhere("ZvDetAuf", "BELNR", number))
+        out.push_back("debit " + trim(r.at("ZABETRAG")));
+    out.push_back("working lines " + std::to_string(rowsWhere("WPosten", "NUMMER", "R" + number).size()));
+    out.push_back("running " + std::to_string(rowsWhere("WVerbLog", "STATUS", "L").size()));
+    return out;
+}
+
+TEST_F(PostingTest, APostingKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
+{
+    const std::vector<Line> lines{{"1001", 2, 21.40, 1}, {"", 0, 0, 0}, {"1002", 4, 47.60, 2}};
+    const Fields header{{"KUNR", Value("20002")}, {"SONDERVK", Value("J")}, {"SKTO1PCT", Value(2.0)},
+                        {"SKTO1TAGE", Value(10.0)}};
+    // What one posting run through leaves: its own rows, and what it adds to the shared ones.
+    struct Left {
+        std::vector<std::string> own;
+        Stats stats;
+        std::vector<std::string> special;
+        size_t freed;
+    };
+    const auto specialRows = [] {
+        std::vector<std::string> out;
+        for (const Row& r : rowsOf("WaAuSv"))
+            out.push_back(r.at("DATAREFNRA").toStr() + " " + trim(r.at("MENGE")) + " " + trim(r.at("VK")) + " " +
+                          trim(r.at("BEMERKUNG")));
+        return out;
+    };
+    const auto postedBy = [&](const std::string& number, const std::string& crashAt, const std::function<void()>& recover) {
+        const std::string ref = document(kInvoices, number, kLorenz, header, lines);
+        const Stats stats = statistics();
+        const size_t special = rowsOf("WaAuSv").size(), freed = linesKeyed(kFreedKey);
+        const oxatest::ChildRun r = station(temp.path(), number, crashAt);
+        if (crashAt.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+        } else {
+            EXPECT_EQ(r.signal, SIGKILL) << crashAt << r.err;
+        }
+        if (recover)
+            recover();
+        Left l{leftBy(number, ref), changes(stats, statistics()), specialRows(), linesKeyed(kFreedKey) - freed};
+        l.special.erase(l.special.begin(), l.special.begin() + long(special));
+        return l;
+    };
+    const Left whole = postedBy("000140", "", nullptr);
+    ASSERT_EQ(whole.own.size(), 10u) << "archive, three lines, two bookings, the item, the debit, and the counts";
+    EXPECT_EQ(whole.freed, 3u);
+    EXPECT_EQ(whole.special.size(), 2u);
+
+    int n = 0;
+    for (const std::string& step : postingSteps()) {
+        SCOPED_TRACE(step);
+        const std::string number = "0001" + std::to_string(50 + n);
+        const bool atStart = n++ % 2 == 0;
+        const Left left = postedBy(number, "posting-" + step, [&] {
+            // Killed after its mark and before the header's delete, the document refuses every change.
+            const bool marked = step != "log" && step != "header" && step != "done";
+            if (marked) {
+                ASSERT_TRUE(standOn(kInvoices, number));
+                DocumentLocks locks;
+                EXPECT_FALSE(locks.acquire(headerOf(kInvoices), "", "", true));
+                EXPECT_TRUE(locks.refusedForPosting());
+            }
+            // Completed at the next start of the client, or by the next posting's lock.
+            if (atStart) {
+                EXPECT_EQ(WVerbRecover(), step == "done" ? 0 : 1);
+            } else {
+                ASSERT_TRUE(WVerbLock());
+                WVerbUnlock();
+            }
+        });
+        std::vector<std::string> expected = whole.own;
+        EXPECT_EQ(left.own, expected);
+        EXPECT_EQ(left.stats, whole.stats);
+        EXPECT_EQ(left.special, whole.special);
+        EXPECT_EQ(left.freed, whole.freed);
+        EXPECT_FALSE(standOn(kInvoices, number)) << "the header deleted";
+    }
+    // Each completion is named in the event log (the one killed after its last step had nothing left).
+    size_t logged = 0;
+    for (const Row& r : rowsOf("RunError", "C"))
+        logged += trim(r.at("DURCHF")).find("abgebrochene Verbuchung abgeschlossen") != std::string::npos;
+    EXPECT_EQ(logged, postingSteps().size() - 1);
+}
+
+TEST_F(PostingTest, TwoStationsPostingTheSameInvoicesPostEachOnce)
+{
+    std::string docs;
+    for (int i = 0; i < 6; ++i) {
+        const std::string number = "00016" + std::to_string(i);
+        document(kInvoices, number, kKempe, {}, {{"1001", 1, 10.70, 1}, {"1002", 1, 11.90, 2}});
+        docs += (i ? "," : "") + number;
+    }
+    const Stats before = statistics();
+    oxatest::ChildRun first, second;
+    std::thread other([&] { second = station(temp.path(), docs); });
+    first = station(temp.path(), docs);
+    other.join();
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(second.status, 0) << second.err;
+    for (int i = 0; i < 6; ++i) {
+        const std::string number = "00016" + std::to_string(i);
+        EXPECT_EQ(rowsWhere("WhRech", "RECHNUNG", number).size(), 1u) << number;
+        EXPECT_EQ(rowsWhere("WhRePos", "RVERWEIS", number + "20260320").size(), 2u) << number;
+        EXPECT_EQ(rowsWhere("DtvBuch", "RECHNR", number).size(), 2u) << number;
+        EXPECT_EQ(rowsWhere("WopDeb", "RECHNUNG", number).size(), 1u) << number;
+        EXPECT_FALSE(standOn(kInvoices, number));
+    }
+    const Stats added = changes(before, statistics());
+    EXPECT_EQ(added.at(salesKey("UMS", "GESAMT", kDay)), (std::pair{6 * 2000LL, 600LL}));
+    EXPECT_EQ(added.at(salesKey(kBook, "GESAMT", kDay)), (std::pair{6 * 1000LL, 600LL}));
+    EXPECT_TRUE(rowsWhere("WVerbLog", "STATUS", "L").empty());
+}
+
+}  // namespace
+}  // namespace w32test
