@@ -1,6 +1,8 @@
 #include "W32/openitems/openitems.h"
 
 #include "W32/openitems/debtoraccount.h"
+#include "W32/openitems/dunning.h"
+#include "W32/openitems/dunningaddresses.h"
 #include "W32/openitems/footer.h"
 #include "W32/openitems/manualitem.h"
 #include "W32/openitems/openitemlist.h"
@@ -19,6 +21,8 @@ void registerOpenItems()
     registerPostedOpenItem();
     registerOpenItemList();
     registerManualItem();
+    registerDunning();
+    registerDunningAddresses();
 }
 
 }  // namespace w32::openitems
