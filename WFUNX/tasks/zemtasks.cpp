@@ -1,6 +1,8 @@
 #include "WFUNX/tasks/zemtasks.h"
 
+#include "WFUNX/tasks/eventprotocol.h"
 #include "WFUNX/tasks/selections.h"
+#include "WFUNX/tasks/systasklist.h"
 #include "WFUNX/tasks/tasklist.h"
 #include "WFUNX/tasks/taskengine.h"
 
@@ -255,6 +257,8 @@ void registerTaskClassFunctions()
     registerSelectionFunctions();
     registerTaskEngineFunctions();
     registerTaskListFunctions();
+    registerSystemTaskListFunctions();
+    registerEventProtocolFunctions();
 }
 
 }  // namespace zem
