@@ -131,6 +131,13 @@ newWindows() {
 someOpened() { newWindows && ((${#OPENED[@]} > 0)); }
 remember() { ask snap && BEFORE=" ${WINS[*]} "; }
 noneLeft() { ask snap && newWindows && ((${#OPENED[@]} == 0)); }
+# The newest window whose title ends so, into FOUND.
+titledEnding() {
+    local w
+    FOUND=
+    for w in "${WINS[@]}"; do [[ "${TITLE[$w]}" == *"$1" ]] && FOUND=$w; done
+    [ -n "$FOUND" ]
+}
 # The newest window titled so, into FOUND.
 titled() {
     local w
@@ -1190,10 +1197,11 @@ if openNamed "Rechnungen"; then
                             waitfor 5 sh -c "pdftotext '$pdf' - | grep -q 'Rechnung Nr. ' && pdftotext '$pdf' - | grep -qF '$gross'"
                         # Then asked to post what was printed (1517) and to post the invoices (2500), both
                         # answered "Ja": the invoice leaves the list for the archive, with its open item.
-                        if until_ 20 titled "Verbuchen"; then
+                        # A message box's title is its heading after a blank (the administrator's with its number).
+                        if until_ 20 titledEnding "Verbuchen"; then
                             picture "$FOUND" invoices_post_question
                             focusOn "$FOUND" && key Return
-                            if until_ 10 titled "Rechnungen verbuchen"; then
+                            if until_ 10 titledEnding "Rechnungen verbuchen"; then
                                 focusOn "$FOUND" && key Return
                                 check store "the posted invoice stays in the list" waitfor 20 lacks WRECH $'\t20000\t'
                                 check store "the posted invoice is not in the archive" waitfor 10 holds WHRECH $'\t20000\t'
