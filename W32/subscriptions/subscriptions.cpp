@@ -2,7 +2,9 @@
 
 #include "W32/subscriptions/billing.h"
 #include "W32/subscriptions/delivery.h"
+#include "W32/subscriptions/importframe.h"
 #include "W32/subscriptions/protocol.h"
+#include "W32/subscriptions/scholarships.h"
 
 namespace w32::subscriptions {
 
@@ -11,6 +13,8 @@ void registerSubscriptions()
     registerProtocolFunctions();
     registerBillingFunctions();
     registerDeliveryFunctions();
+    registerImportFunctions();
+    registerScholarshipFunctions();
 }
 
 }  // namespace w32::subscriptions

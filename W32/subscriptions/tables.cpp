@@ -10,19 +10,22 @@ namespace w32::subscriptions {
 
 namespace dbe = xb::dbe;
 
-RunTable::~RunTable()
+RunTable::~RunTable() { close(); }
+
+void RunTable::close()
 {
     if (!wa_)
         return;
+    wa_ = nullptr;
     const int previous = dbe::Select();
     zem::NeUse(Value(), Value(alias_));
     dbe::DbSelectArea(previous);
 }
 
-bool RunTable::open(const char* file, const char* dir, bool exclusive, const char* orderName)
+bool RunTable::open(const char* file, const char* dir, bool exclusive, const char* orderName, const char* ext)
 {
     const int previous = dbe::Select();
-    if (zem::NeUse(Value(file), Value(), dir ? Value(dir) : Value(), Value(), Value(), Value(exclusive)))
+    if (zem::NeUse(Value(file), Value(), dir ? Value(dir) : Value(), ext ? Value(ext) : Value(), Value(), Value(exclusive)))
         wa_ = dbe::current();
     if (wa_) {
         alias_ = wa_->alias();

@@ -24,10 +24,13 @@ public:
     RunTable(const RunTable&) = delete;
     RunTable& operator=(const RunTable&) = delete;
 
-    // dir: directory kind (nullptr: the client's); order: the controlling order (nullptr: the first).
-    bool open(const char* file, const char* dir, bool exclusive, const char* order = nullptr);
+    // dir: directory kind (nullptr: the client's); order: the controlling order (nullptr: the first); ext:
+    // the extension kind of a table that is no ".dbf" (the clients' "C").
+    bool open(const char* file, const char* dir, bool exclusive, const char* order = nullptr, const char* ext = nullptr);
     // Another order of the open table.
     void order(const char* name);
+    // Closes the table before the object goes.
+    void close();
     bool isOpen() const { return wa_ != nullptr; }
     xb::dbe::WorkArea& operator*() const { return *wa_; }
     xb::dbe::WorkArea* operator->() const { return wa_; }

@@ -114,7 +114,9 @@ DictRunResult runDictTables(const Value& draw, const std::vector<std::string>& t
     return r;
 }
 
-bool PdDatareorg(const Value& thread, const Value& tables)
+bool PdDatareorg(const Value& thread, const Value& tables) { return PdDatareorg(thread, tables, nullptr); }
+
+bool PdDatareorg(const Value& thread, const Value& tables, std::string* protocol)
 {
     std::vector<std::string> wanted;
     for (size_t i = 0; tables.isArray() && i < tables.arrayLen(); ++i)
@@ -148,6 +150,8 @@ bool PdDatareorg(const Value& thread, const Value& tables)
     DictRunResult run = runDictTables(draw, kDataDictionary, names, true, false, stop);
     ZemWriteEp(-1, "Reorganisiert", "D", Value(run.protocol));
     callGuarded("ZEMDISPMESSCLOSE", {draw});
+    if (protocol)
+        *protocol = run.protocol;
     return !run.stopped;
 }
 

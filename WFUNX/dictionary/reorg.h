@@ -51,6 +51,9 @@ void runFromDictList(const DictListRun& run);
 // when the thread object answers Isterminated with .T. Writes one protocol row "Reorganisiert" of kind
 // "D". False when it was stopped.
 bool PdDatareorg(const xb::Value& thread = xb::Value(), const xb::Value& tables = xb::Value());
+// The same, handing the protocol text to the caller as well (a table another workstation holds reads
+// "in Benutzung" there and is left as it was).
+bool PdDatareorg(const xb::Value& thread, const xb::Value& tables, std::string* protocol);
 
 // UtCreateFile / UtReorgFile (mask name "055", browse 55, dictionary "Dstrucd" by default): the runs
 // started from the dictionary list; they need that list open and say so when it is not.

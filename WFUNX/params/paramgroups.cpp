@@ -290,7 +290,10 @@ const PageDef& importPage()
     static const PageDef page = pageWith(
         kWideFieldColumn, {field("Importverzeichnis Rohdaten :", "ImportV", 50), field("Dateiname Rohdaten :", "ImportF", 50),
                            field("Importverzeichnis Stationen :", "ImportSTv", 50),
-                           field("Dateiname Stationen :", "ImportStF", 50)});
+                           field("Dateiname Stationen :", "ImportStF", 50),
+                           // Shared by the subscriber-list imports, whose dialogs do not edit them.
+                           field("Abo-Artikel Importe :", "AutoAstip", 15), field("Gruppe Importe :", "AutoGII", 10),
+                           field("Gruppe 2 Importe :", "AutoGIII", 10)});
     return page;
 }
 

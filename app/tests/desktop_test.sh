@@ -1268,6 +1268,36 @@ else
     fail "Abo-Lauf: the window does not open"
 fi
 
+# The scholarship-holder import with the demo lists of install/import: the question answered "Ja", the
+# dialog shows the stored groups and the files set here, the check mark (top left) starts, the
+# confirmation answered "Ja"; the holders are addresses of the demo groups, the protocol shows and Esc
+# closes it, and with it the dialog.
+current="Stipendiaten einlesen"
+"$oxatool" eval --base "$OXA_BASE" "(NeUse('MValues'), DbGoTop(), NeRLock(), \
+FieldPut(FieldPos('LWSTIPIN'), '$here/install/import/stipendiaten_inland.csv'), \
+FieldPut(FieldPos('LWSTIPAUS'), '$here/install/import/stipendiaten_ausland.csv'), NeCommit(), NeUnlock())" \
+    >>"$work/oxatool.log" 2>&1
+if openNamed "Stipendiaten einlesen" && keysOpening "$NEWEST" Return; then
+    dialog=$NEWEST
+    picture "$dialog" subscriptions_scholarships
+    read -r X Y W H <<<"${INSIDE[$dialog]}"
+    focusOn "$dialog"
+    remember
+    xdotool mousemove $((X + 29)) $((Y + 13)) click 1
+    if nextWindows 10 && until_ 5 isActive "$NEWEST" && keysOpening "$NEWEST" Return; then
+        protocol=$NEWEST
+        picture "$protocol" subscriptions_scholarships_protocol
+        check store "the first abroad holder did not become address 65000" waitfor 10 holds ADRESSEN $'\t65000\t'
+        closeByEsc "$protocol" || fail "$current: the protocol does not close"
+        check esc "the dialog stays after its protocol" until_ 5 isGone "$dialog"
+    else
+        fail "$current: the start button asked nothing or the run showed no protocol"
+    fi
+    isGone "$dialog" || closeByEsc "$dialog" || fail "$current: the dialog does not close"
+else
+    fail "$current: the question or the dialog does not open"
+fi
+
 # The payment-transfer sets. Schäfer's open item 100430 (642.00, the demo's direct-debit customer) is
 # collected into the open direct-debit set as the open-items list hands items over; "Stammdaten" →
 # "Zahlungsverkehr" shows the set, "Exporte" → "Export einsehen" its orders, "Posten" → "Posten anzeigen"

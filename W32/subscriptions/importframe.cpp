@@ -1,0 +1,675 @@
+#include "W32/subscriptions/importframe.h"
+
+#include "W32/subscriptions/protocol.h"
+#include "W32/subscriptions/tables.h"
+#include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/browsetools/tbget.h"
+#include "WFUNX/dictionary/reorg.h"
+#include "WFUNX/dictionary/tablerun.h"
+#include "WFUNX/dictionary/workfiles.h"
+#include "WFUNX/mask/dispmess.h"
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/memotext.h"
+#include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/records.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/tableopen.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/fileswap.h"
+#include "platform/dbe/order.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/registry.h"
+#include "platform/tools/dates.h"
+#include "platform/tools/format.h"
+#include "platform/value/codepage.h"
+#include "platform/value/collation.h"
+#include "platform/value/text.h"
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include <unistd.h>
+
+namespace w32::subscriptions {
+
+namespace dbe = xb::dbe;
+using xb::Value;
+
+namespace {
+
+constexpr const char* kTempOrder = "temp";
+
+std::string upperTrim(const std::string& s) { return xb::upperUtf8(xb::trimBlanks(s)); }
+
+// The numeric value of a text as its digits without leading zeros: its leading number after blanks, "0"
+// when it has none («00123» and «123» agree, texts without a number all agree).
+std::string numericValue(const std::string& s)
+{
+    size_t i = s.find_first_not_of(' ');
+    std::string digits;
+    for (; i != std::string::npos && i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+        if (!digits.empty() || s[i] != '0')
+            digits += s[i];
+    return digits.empty() ? "0" : digits;
+}
+
+long customerNumber(const std::string& kunr)
+{
+    const std::string v = numericValue(kunr);
+    return v.size() > 9 ? -1 : std::stol(v);
+}
+
+// A per-user, per-run name for the temporary index: two imports at once never share it.
+std::string tempIndexName()
+{
+    static int runs = 0;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return "VT" + xb::trimBlanks(zem::ZemDef().getStr(zem::ZD::UserNr)) + "_" + std::to_string(getpid()) + "_" +
+           std::to_string(++runs) + "_" + std::to_string(now % 100000);
+}
+
+// A customer group's range as the run uses it.
+struct Range {
+    uint32_t record = 0;
+    std::string group;  // Gruppe of the record, as stored (trimmed)
+    long from = 0, to = 0;
+    std::deque<long> free;
+};
+
+class ImportRunner {
+public:
+    ImportRunner(const ImportDef& def, const ImportSettings& s, ImportCounts& counts)
+        : def_(def), s_(s), counts_(counts)
+    {
+    }
+    bool run();
+
+private:
+    const ImportDef& def_;
+    const ImportSettings& s_;
+    ImportCounts& counts_;
+    RunTable kdgrp_, adr_, abo_, action_;
+    std::vector<Range> ranges_;
+    std::vector<size_t> rangeOf_;  // per list
+    std::unique_ptr<RunProtocol> protocol_;
+    std::string articleRef_;
+    uint32_t actionRecord_ = 0;
+    std::vector<std::string> keysRead_;
+    // Records appended after the temporary order was built: by this run (in the order) or by another
+    // workstation (not in it), whose list numbers are read under the group lock before a number is drawn.
+    uint32_t builtUpTo_ = 0, scannedUpTo_ = 0;
+    std::set<uint32_t> own_;
+    std::map<std::string, uint32_t> foreignKeys_;
+    // Addresses by the numeric value of a list number of digits only: «00300» is the holder «300» of a
+    // list that lost its leading zeros, not a new one.
+    std::map<std::string, uint32_t> byNumber_;
+    void noteNumber(const std::string& listNumber, uint32_t rec)
+    {
+        const std::string t = xb::trimBlanks(listNumber);
+        if (!t.empty() && t.find_first_not_of("0123456789") == std::string::npos)
+            byNumber_.emplace(numericValue(t), rec);
+    }
+    uint32_t sameNumber(const std::string& key)
+    {
+        if (key.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        auto it = byNumber_.find(numericValue(key));
+        return it == byNumber_.end() ? 0 : it->second;
+    }
+    int tempOrder_ = 0, numberOrder_ = 0;
+    int addresses_ = 0;
+    // The test build stops here at the step OXA_CRASH_AT names ("import-address-2").
+    static void crashAt(const char* step, int n) { dbe::crashPoint((std::string(step) + "-" + std::to_string(n)).c_str()); }
+
+    void status(const std::string& text)
+    {
+        if (s_.progress.isObject())
+            zem::ZemDispDetails(Value(text), s_.progress);
+    }
+    void line(const std::string& text) { protocol_->line(text); }
+    void refuse(const ImportList& list, int lineNo, const std::string& why)
+    {
+        ++counts_.refused;
+        line("Zeile " + std::to_string(lineNo) + " " + list.name + " nicht übernommen: " + why);
+    }
+    bool findGroups();
+    void findFreeNumbers();
+    void appendAction();
+    bool buildKeyOrder();
+    void importList(size_t index);
+    void importRow(const ImportList& list, Range& range, const ImportRow& row);
+    bool numberTaken(long n);
+    long drawNumber(Range& range);
+    uint32_t foreignRecord(const std::string& key);
+    void writeFields(const ImportList& list, const ImportRow& row, int lineNo);
+    void checkSubscription();
+    void listMissing(std::vector<std::string>& missing);
+    void writeAction(const std::vector<std::string>& missing);
+    void deleteOrphans();
+    void reorganise();
+    void focus(int order)
+    {
+        if (auto* l = dbe::OrderLayer::of(*adr_))
+            l->setFocus(*adr_, order);
+    }
+};
+
+bool ImportRunner::findGroups()
+{
+    // Step 8: the last record whose name matches wins; lists naming one group share its range.
+    for (const ImportList& list : s_.lists) {
+        uint32_t found = 0;
+        for (kdgrp_->goTop(); !kdgrp_->eof(); kdgrp_->skip(1))
+            if (upperTrim(text(*kdgrp_, "GRUPPE")) == upperTrim(list.group))
+                found = kdgrp_->recNo();
+        if (!found) {
+            zem::Mess(Value(kNoImportGroup), Value(xb::trimBlanks(list.group)));
+            return false;
+        }
+        size_t at = 0;
+        while (at < ranges_.size() && ranges_[at].record != found)
+            ++at;
+        if (at == ranges_.size()) {
+            kdgrp_->goTo(found);
+            ranges_.push_back({found, trimmed(*kdgrp_, "GRUPPE"), long(number(*kdgrp_, "VON")),
+                               long(number(*kdgrp_, "BIS")), {}});
+        }
+        rangeOf_.push_back(at);
+    }
+    return true;
+}
+
+// A number is taken when an address has it, zero-filled or right-aligned with blanks.
+bool ImportRunner::numberTaken(long n)
+{
+    const std::string digits = std::to_string(n);
+    return seekKey(*adr_, zem::BtoNull(digits, 5)) || seekKey(*adr_, xb::padL(digits, 5));
+}
+
+void ImportRunner::findFreeNumbers()
+{
+    status("Suchen freier Nrn: ....");
+    focus(numberOrder_);
+    for (Range& r : ranges_)
+        for (long n = std::max(r.from, 1L); n <= std::min(r.to, kLastCustomerNumber); ++n)
+            if (!numberTaken(n))
+                r.free.push_back(n);
+}
+
+void ImportRunner::appendAction()
+{
+    if (!action_.isOpen() || !zem::NeAppend(Value(action_.alias())))
+        return;
+    put(*action_, "BEZEICH", Value(def_.actionText + xb::dtoc(s_.day)));
+    put(*action_, "DATUM", Value(s_.day));
+    put(*action_, "ZEIT", Value(xb::timeString()));
+    zem::NeCommit(Value(action_.alias()));
+    actionRecord_ = action_->recNo();
+    zem::NeUnlock(Value(action_.alias()));
+}
+
+bool ImportRunner::buildKeyOrder()
+{
+    status("Generiere Index für Stamm Nr.......");
+    auto& layer = dbe::OrderLayer::ensure(*adr_);
+    dbe::OrderCreateSpec spec;
+    spec.bag = zem::GenFname(tempIndexName(), Value("M"), Value("I"));
+    spec.tag = kTempOrder;
+    spec.keyText = "Upper(StipNr)";
+    spec.temporary = true;
+    if (!layer.create(*adr_, spec)) {
+        line("Der Index über die Stipendiatennummer kann nicht angelegt werden: " +
+             (layer.error() ? layer.error()->description : std::string()));
+        return false;
+    }
+    tempOrder_ = layer.orderByName(kTempOrder);
+    numberOrder_ = layer.orderByName("ADRKUNR");
+    builtUpTo_ = scannedUpTo_ = adr_->lastRec();
+    for (uint32_t r = 1; r <= builtUpTo_; ++r)
+        if (adr_->goTo(r) && !adr_->deleted())
+            noteNumber(text(*adr_, "STIPNR"), r);
+    return tempOrder_ > 0 && numberOrder_ > 0;
+}
+
+// The record another workstation appended since the order was built whose list number is the key.
+uint32_t ImportRunner::foreignRecord(const std::string& key)
+{
+    for (uint32_t last = adr_->lastRec(); scannedUpTo_ < last;) {
+        ++scannedUpTo_;
+        if (own_.count(scannedUpTo_) || !adr_->goTo(scannedUpTo_) || adr_->deleted())
+            continue;
+        const std::string stored = upperTrim(text(*adr_, "STIPNR"));
+        if (!stored.empty())
+            foreignKeys_.emplace(stored, scannedUpTo_);
+        noteNumber(stored, scannedUpTo_);
+    }
+    auto it = foreignKeys_.find(key);
+    return it != foreignKeys_.end() ? it->second : sameNumber(key);
+}
+
+// The next number of the range, under the group record's lock: the lowest free one still free, else
+// Letzte + 1 (also beyond the range) and on, written back. 0 when none is left below 100,000.
+long ImportRunner::drawNumber(Range& range)
+{
+    focus(numberOrder_);
+    long n = 0;
+    while (!range.free.empty() && !n) {
+        const long candidate = range.free.front();
+        range.free.pop_front();
+        if (!numberTaken(candidate))
+            n = candidate;
+    }
+    if (!n) {
+        kdgrp_->goTo(range.record);
+        long next = long(number(*kdgrp_, "LETZTE"));
+        do
+            ++next;
+        while (next <= kLastCustomerNumber && numberTaken(next));
+        if (next <= kLastCustomerNumber) {
+            n = next;
+            put(*kdgrp_, "LETZTE", Value(double(n)));
+            zem::NeCommit(Value(kdgrp_.alias()));
+        }
+    }
+    focus(tempOrder_);
+    return n;
+}
+
+void ImportRunner::writeFields(const ImportList& list, const ImportRow& row, int lineNo)
+{
+    auto putChecked = [&](const char* field, const std::string& value) {
+        const int pos = adr_->fieldPos(field);
+        if (!pos)
+            return;
+        const size_t width = size_t(adr_->structure()[size_t(pos - 1)].len);
+        if (xb::utf8Length(value) > width)
+            line("Zeile " + std::to_string(lineNo) + " " + list.name + ": " + field + " auf " +
+                 std::to_string(width) + " Zeichen gekürzt: " + value);
+        adr_->fieldPut(pos, Value(value.substr(0, xb::utf8Offset(value, width))));
+    };
+    def_.columns(row, putChecked);
+    for (const auto& [field, value] : list.flags)
+        putChecked(field.c_str(), value);
+    putChecked("GRUPPE", s_.groupII);
+    putChecked("GRUPPE2", s_.groupIII);
+}
+
+void ImportRunner::importRow(const ImportList& list, Range& range, const ImportRow& row)
+{
+    if (row.continued)
+        return;  // refused with its line's first part
+    const std::string key = def_.key(row);
+    if (!key.empty())
+        keysRead_.push_back(key);  // in the file, even when the row is refused: not missing
+    if (row.overlong)
+        return refuse(list, row.line, "länger als " + std::to_string(kRowLineLimit) + " Zeichen");
+    if (key.empty())
+        return refuse(list, row.line, "keine Nummer");
+    if (row.fields < def_.columnsRead)
+        return refuse(list, row.line,
+                      std::to_string(row.fields) + " statt " + std::to_string(def_.columnsRead) + " Felder");
+    const int keyPos = adr_->fieldPos("STIPNR");
+    const size_t keyWidth = keyPos ? size_t(adr_->structure()[size_t(keyPos - 1)].len) : 0;
+    if (xb::utf8Length(key) > keyWidth)
+        return refuse(list, row.line, "Nummer " + key + " länger als " + std::to_string(keyWidth) + " Zeichen");
+
+    bool found = seekKey(*adr_, key);
+    bool sameHolder = false;
+    if (const uint32_t rec = found ? 0 : sameNumber(key)) {
+        found = sameHolder = adr_->goTo(rec);
+    }
+    bool created = false;
+    if (!found) {
+        // Creation, under the group record's lock: no number twice, no holder twice.
+        kdgrp_->goTo(range.record);
+        if (!zem::NeRLock(Value(kdgrp_.alias())))
+            return refuse(list, row.line, "die Kundengruppe " + range.group + " ist gesperrt");
+        if (const uint32_t other = foreignRecord(key)) {
+            zem::NeUnlock(Value(kdgrp_.alias()));
+            adr_->goTo(other);
+            found = sameHolder = true;
+        } else {
+            const long n = drawNumber(range);
+            if (!n) {
+                zem::NeUnlock(Value(kdgrp_.alias()));
+                return refuse(list, row.line, "keine freie Kundennummer in der Gruppe " + range.group);
+            }
+            if (!zem::NeAppend(Value(adr_.alias()))) {
+                zem::NeUnlock(Value(kdgrp_.alias()));
+                return refuse(list, row.line, "die Adresse kann nicht angelegt werden");
+            }
+            own_.insert(adr_->recNo());
+            noteNumber(key, adr_->recNo());
+            // Number, group and list number in one write with the fields.
+            put(*adr_, "KUNR", Value(zem::BtoNull(std::to_string(n), 5)));
+            put(*adr_, "KGRUPPE", Value(range.group));
+            put(*adr_, "STIPNR", Value(key));
+            writeFields(list, row, row.line);
+            zem::NeCommit(Value(adr_.alias()));
+            crashAt("import-address", ++addresses_);
+            zem::NeUnlock(Value(kdgrp_.alias()));
+            ++counts_.created;
+            created = true;
+            line(list.newEntry + text(*adr_, "KUNR") + " " + trimmed(*adr_, "NAME"));
+        }
+    }
+    if (!created) {
+        if (!sameHolder && !def_.confirmed(text(*adr_, "STIPNR"), key)) {
+            zem::Mess(Value(kOtherListNumber), Value(key));
+            refuse(list, row.line,
+                   "die Nummer " + key + " fand die Adresse " + trimmed(*adr_, "KUNR") + " mit der Nummer " +
+                       trimmed(*adr_, "STIPNR"));
+            if (!zem::NeRLock(Value(adr_.alias())))
+                return;
+        } else if (!zem::NeRLock(Value(adr_.alias()))) {
+            return refuse(list, row.line, "die Adresse " + trimmed(*adr_, "KUNR") + " ist gesperrt");
+        } else {
+            writeFields(list, row, row.line);
+            zem::NeCommit(Value(adr_.alias()));
+            ++counts_.updated;
+        }
+    }
+    checkSubscription();
+    zem::NeUnlock(Value(adr_.alias()));
+}
+
+// Step 15d, the address locked: a subscription unless it has one of any article.
+void ImportRunner::checkSubscription()
+{
+    const std::string ref = trimmed(*adr_, "DATAREFNR");
+    if (ref.empty() || (seekKey(*abo_, ref) && trimmed(*abo_, "DATAREFNRK") == ref))
+        return;
+    if (!zem::NeAppend(Value(abo_.alias()), Value(false))) {
+        line("Kein Abo für : " + text(*adr_, "KUNR") + " " + trimmed(*adr_, "NAME"));
+        zem::Mess(Value(kNoSubscription), Value(trimmed(*adr_, "KUNR")));
+        return;
+    }
+    crashAt("import-subscription", counts_.subscriptions + 1);
+    put(*abo_, "DATAREFNRK", Value(ref));
+    put(*abo_, "KUNR", Value(text(*adr_, "KUNR")));
+    put(*abo_, "ARTNR", Value(s_.article));
+    put(*abo_, "PGRUPPE", Value("F"));
+    put(*abo_, "MENGE", Value(1.0));
+    put(*abo_, "BELIEF", Value("J"));
+    put(*abo_, "VERSART", Value("3"));
+    put(*abo_, "DATAREFNRA", Value(articleRef_));
+    zem::NeCommit(Value(abo_.alias()));
+    zem::NeUnlock(Value(abo_.alias()));
+    ++counts_.subscriptions;
+}
+
+void ImportRunner::importList(size_t index)
+{
+    const ImportList& list = s_.lists[index];
+    Range& range = ranges_[rangeOf_[index]];
+    status(list.reading);
+    std::string bytes;
+    if (!readImportFile(list.file, bytes)) {
+        line("Die Datei " + list.file + " kann nicht gelesen werden.");
+        return;
+    }
+    const std::vector<ImportRow> rows = parseRows(bytes, false, [&](int n) {
+        status("Einlesen " + xb::padL(std::to_string(n), 4) + " ....");
+    });
+    if (!list.checking.empty())
+        status(list.checking);
+    focus(tempOrder_);
+    int n = 0;
+    for (const ImportRow& row : rows) {
+        ++n;
+        counts_.rows += row.continued ? 0 : 1;
+        status(list.rowStatus(n, def_.key(row)));
+        importRow(list, range, row);
+    }
+}
+
+void ImportRunner::listMissing(std::vector<std::string>& missing)
+{
+    status(def_.missingStatus);
+    std::set<std::string> present;
+    for (const std::string& k : keysRead_)
+        present.insert(numericValue(k));
+    focus(tempOrder_);
+    for (adr_->goTop(); !adr_->eof(); adr_->skip(1)) {
+        const std::string stip = trimmed(*adr_, "STIPNR");
+        if (stip.empty() || adr_->deleted())
+            continue;
+        const long kunr = customerNumber(text(*adr_, "KUNR"));
+        bool inRange = false;
+        for (const Range& r : ranges_)
+            inRange = inRange || (kunr >= r.from && kunr <= r.to);
+        if (!inRange || present.count(numericValue(stip)))
+            continue;
+        line("Eintrag löschen : " + text(*adr_, "KUNR") + " " + trimmed(*adr_, "NAME") + " " + stip);
+        missing.push_back(trimmed(*adr_, "DATAREFNR"));
+    }
+    counts_.missing = int(missing.size());
+}
+
+void ImportRunner::writeAction(const std::vector<std::string>& missing)
+{
+    if (!actionRecord_ || !action_->goTo(actionRecord_) || !zem::NeRLock(Value(action_.alias())))
+        return;
+    Value list = Value::array(missing.size());
+    for (size_t i = 0; i < missing.size(); ++i)
+        list.asArray().items[i] = Value(missing[i]);
+    put(*action_, "ERGEBNIS", Value(zem::AtoMemo(list)));
+    put(*action_, "ANZAHL", Value(double(missing.size())));
+    zem::NeCommit(Value(action_.alias()));
+    zem::NeUnlock(Value(action_.alias()));
+}
+
+// The addresses of the other clients of the client group, which share Abo: a subscription is only loose
+// when none of them has its address either.
+class GroupAddresses {
+public:
+    explicit GroupAddresses(const std::string& ownPath) : own_(ownPath) {}
+    // False when an address of another client has the reference, or a client's addresses cannot be read
+    // (then nothing is deleted); unreadable tells which client.
+    bool noneHas(const std::string& ref, std::string& unreadable)
+    {
+        open();
+        for (auto& [client, table] : tables_) {
+            if (!table->isOpen()) {
+                unreadable = client;
+                return false;
+            }
+            if (seekKey(**table, ref) && trimmed(**table, "DATAREFNR") == ref)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    std::string own_;
+    bool opened_ = false;
+    std::vector<std::pair<std::string, std::unique_ptr<RunTable>>> tables_;
+    void open()
+    {
+        if (opened_)
+            return;
+        opened_ = true;
+        const std::string group = xb::upperAscii(xb::trimBlanks(zem::ZemDef().getStr(zem::ZD::Gruppe)));
+        const std::string client = xb::upperAscii(xb::trimBlanks(zem::ZemDef().getStr(zem::ZD::MAndNr)));
+        RunTable clients;
+        if (group.empty() || !clients.open("Mandant", "C", false, nullptr, "C"))
+            return;
+        const std::filesystem::path own(own_);
+        for (clients->goTop(); !clients->eof(); clients->skip(1)) {
+            const std::string nr = xb::upperAscii(trimmed(*clients, "MANDNR"));
+            std::string grp = xb::upperAscii(trimmed(*clients, "GROUPNR"));
+            if (nr.empty() || nr == client || (grp.empty() ? nr : grp) != group)
+                continue;
+            const std::filesystem::path path = own.parent_path().parent_path() / nr / own.filename();
+            auto table = std::make_unique<RunTable>();
+            if (std::filesystem::exists(path))
+                table->open(path.string().c_str(), nullptr, false, "AdrDref");
+            else
+                continue;  // a client without addresses has none of them
+            tables_.emplace_back(nr, std::move(table));
+        }
+    }
+};
+
+// Step 18: subscriptions whose address is gone (in no client of the group; a delivery-address row
+// without owner counts by its delivery address) are deleted.
+void ImportRunner::deleteOrphans()
+{
+    status("Lose Abo´s werden geprüft......");
+    const int previous = dbe::Select();
+    dbe::DbSelectArea(adr_.alias());
+    zem::NeSetindex(Value("Adressen"));
+    dbe::DbSelectArea(previous);
+    adr_.order("AdrDref");
+    GroupAddresses others(adr_->path());
+    auto exists = [&](const std::string& ref) { return seekKey(*adr_, ref) && trimmed(*adr_, "DATAREFNR") == ref; };
+    std::vector<uint32_t> loose;
+    std::string unreadable;
+    for (abo_->goTop(); !abo_->eof(); abo_->skip(1)) {
+        std::string ref = trimmed(*abo_, "DATAREFNRK");
+        if (ref.empty())
+            ref = trimmed(*abo_, "DATAREFNRR");
+        if (!ref.empty() && exists(ref))
+            continue;
+        if (!ref.empty() && !others.noneHas(ref, unreadable)) {
+            if (!unreadable.empty())
+                break;
+            continue;
+        }
+        loose.push_back(abo_->recNo());
+    }
+    if (!unreadable.empty()) {
+        line("Lose Abo´s nicht gelöscht: die Adressen des Mandanten " + unreadable + " können nicht gelesen werden");
+        return;
+    }
+    for (uint32_t rec : loose) {
+        if (!abo_->goTo(rec))
+            continue;
+        const std::string kunr = text(*abo_, "KUNR");
+        if (zem::NeDelete(Value(abo_.alias()), Value(false), Value(), Value(), Value("ABO"))) {
+            line("Loses Abo gelöscht : " + kunr);
+            ++counts_.orphans;
+        } else {
+            line("Loses Abo nicht gelöscht (gesperrt) : " + kunr);
+        }
+    }
+}
+
+// Step 19: Abo packed and reindexed only when nobody else holds it; otherwise the protocol says so.
+void ImportRunner::reorganise()
+{
+    status("Reorganisation ....");
+    std::string result;
+    zem::PdDatareorg(Value(), Value::array({Value("ABO")}), &result);
+    counts_.packed = result.find(zem::runresult::InUse) == std::string::npos && result.find("Fehler") == std::string::npos;
+    if (!counts_.packed)
+        line("Abo nicht reorganisiert (an einem anderen Arbeitsplatz geöffnet), die gelöschten Abo´s bleiben bis "
+             "zur nächsten Reorganisation in der Datei");
+}
+
+bool ImportRunner::run()
+{
+    if (!kdgrp_.open("Kdgrp", nullptr, false))
+        return false;
+    if (!findGroups())
+        return false;
+    status("Einlesen ....");
+    protocol_ = std::make_unique<RunProtocol>(def_.protocolFile, def_.heading, s_.day, s_.user);
+    {
+        RunTable art;
+        if (art.open("WArtikel", "G", false, "WaAn") && seekKey(*art, xb::upperAscii(s_.article)))
+            articleRef_ = trimmed(*art, "DATAREFNR");
+    }
+    if (!adr_.open("Adressen", nullptr, false, "Adrkunr")) {
+        line("Die Adressen können nicht geöffnet werden.");
+        return false;
+    }
+    // The address actions come with their own screen; without the table the run lists the missing ones
+    // in the protocol only.
+    if (zem::existingFile(zem::GenFname("Adaktion", Value("D"))).empty() || !action_.open("Adaktion", "D", false))
+        line("Keine Adress-Aktion: die Tabelle Adaktion fehlt.");
+    if (!abo_.open("Abo", nullptr, false, "Abo")) {
+        line("Die Abonnements können nicht geöffnet werden.");
+        return false;
+    }
+    if (!buildKeyOrder())
+        return false;
+    findFreeNumbers();
+    appendAction();
+    for (size_t i = 0; i < s_.lists.size(); ++i)
+        importList(i);
+    std::vector<std::string> missing;
+    listMissing(missing);
+    writeAction(missing);
+    deleteOrphans();
+    // The counts at the end, as the billing runs end theirs.
+    line(std::string(30, '*'));
+    line("Zeilen            :" + counterText(counts_.rows, 7));
+    line("neue Adressen     :" + counterText(counts_.created, 7));
+    line("geänderte Adressen:" + counterText(counts_.updated, 7));
+    line("nicht übernommen  :" + counterText(counts_.refused, 7));
+    line("neue Abo´s        :" + counterText(counts_.subscriptions, 7));
+    line("fehlende Adressen :" + counterText(counts_.missing, 7));
+    line("lose Abo´s        :" + counterText(counts_.orphans, 7));
+    abo_.close();
+    adr_.close();
+    action_.close();
+    kdgrp_.close();
+    reorganise();
+    protocol_->close();
+    return true;
+}
+
+}  // namespace
+
+bool runImport(const ImportDef& def, const ImportSettings& settings, ImportCounts* counts)
+{
+    ImportCounts local;
+    ImportRunner runner(def, settings, counts ? *counts : local);
+    return runner.run();
+}
+
+std::vector<std::string> importGroups()
+{
+    std::vector<std::string> out;
+    RunTable kdgrp;
+    if (kdgrp.open("Kdgrp", nullptr, false))
+        for (kdgrp->goTo(1); !kdgrp->eof(); kdgrp->skip(1))
+            out.push_back(trimmed(*kdgrp, "GRUPPE"));
+    return out;
+}
+
+bool importCanStart(const ImportSettings& settings)
+{
+    bool ok = true;
+    for (const ImportList& list : settings.lists)
+        if (list.file.empty() || !std::filesystem::is_regular_file(list.file)) {
+            zem::Mess(Value(kNoImportFile), Value(list.file));
+            ok = false;
+        }
+    RunTable art;
+    if (!art.open("WArtikel", "G", false, "WaAn") || settings.article.empty() ||
+        !seekKey(*art, xb::upperAscii(settings.article)) || trimmed(*art, "ARTNR") != settings.article) {
+        zem::Mess(Value(kNoImportArticle), Value(settings.article));
+        ok = false;
+    }
+    return ok;
+}
+
+void showImportProtocol(const std::string& file)
+{
+    showProtocol(file);
+    if (auto b = zem::XbpZemBrowse::of(zem::Tbget(Value(2000))))
+        b->refreshAll();
+}
+
+void registerImportFunctions()
+{
+    xb::registerFunction("AkGenAdrArr", [](xb::Args a) { return AkGenAdrArr(xb::arg(a, 1), xb::arg(a, 2)); });
+}
+
+}  // namespace w32::subscriptions
