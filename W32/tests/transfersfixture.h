@@ -2,6 +2,7 @@
 // sets and of their windows.
 #pragma once
 
+#include "WFUNX/shell/messagebox.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <map>
 #include <string>
 #include <utility>
@@ -69,6 +71,22 @@ inline void appendRows(const char* table, const std::vector<Fields>& rows, const
     zem::NeUse(Value(), Value("ZVSEED"));
     if (selected)
         dbe::DbSelectArea(selected);
+}
+
+// Message boxes recorded by number (and text) and answered from answers in turn, then with answer.
+inline void answerInTurn(std::vector<int>& shown, std::deque<int>& answers, const int& answer,
+                         std::vector<std::string>* texts = nullptr)
+{
+    zem::setMessageBoxFn([&shown, &answers, &answer, texts](const zem::MessageBox& box) {
+        shown.push_back(box.id);
+        if (texts)
+            texts->push_back(box.text);
+        if (answers.empty())
+            return answer;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    });
 }
 
 }  // namespace transfertest

@@ -41,15 +41,7 @@ protected:
         w32test::Session::SetUp();
         if (HasFatalFailure())
             return;
-        // Answers in turn, then the fixture's own.
-        zem::setMessageBoxFn([this](const zem::MessageBox& box) {
-            shown.push_back(box.id);
-            if (answers.empty())
-                return answer;
-            const int a = answers.front();
-            answers.pop_front();
-            return a;
-        });
+        answerInTurn(shown, answers, answer);
         tr::setCopyFolder("");
         // Set A with two customers (two invoices and one), set B processed with one customer whose order
         // went into its file.

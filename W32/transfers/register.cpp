@@ -1,3 +1,5 @@
+#include "W32/transfers/bankfile.h"
+#include "W32/transfers/controllists.h"
 #include "W32/transfers/sets.h"
 #include "W32/transfers/setwindows.h"
 #include "W32/transfers/transfers.h"
@@ -8,6 +10,8 @@ void registerTransfers()
 {
     registerSets();
     registerSetWindows();
+    registerBankFile();
+    registerControlLists();
 }
 
 }  // namespace w32::transfers

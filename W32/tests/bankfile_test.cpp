@@ -1,0 +1,683 @@
+// The bank-file run of a payment-transfer set, started from the set window's menu as a clerk starts it.
+// Each expected file is built here byte by byte from the record layouts (position, width, content as
+// code-page-850 bytes), without the writer; a field parser checks every file's widths and padding and
+// recomputes record E's sums from the C records. Cases: two direct debits; a credit transfer with the
+// orderer's second name; a set without orders; orders that cannot be paid (left out, listed, named in the
+// history); the own account missing or incomplete; a processed set and a re-run after a reset; a data
+// directory that cannot be written; a collection while the file is written; the progress window.
+#include "W32/tests/transfersfixture.h"
+#include "W32/tests/w32fixture.h"
+#include "W32/transfers/bankfile.h"
+#include "W32/transfers/dtaus.h"
+#include "W32/transfers/sets.h"
+#include "W32/transfers/setwindows.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/macro/registry.h"
+#include "platform/value/codepage.h"
+#include "platform/xbp/stddialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+using xb::Date;
+using xb::Value;
+using zem::XbpZemBrowse;
+namespace dbe = xb::dbe;
+namespace fs = std::filesystem;
+namespace tr = w32::transfers;
+using namespace transfertest;
+
+constexpr const char* kSet = "0000123456";
+const Date kSetDate = Date::fromYmd(2026, 3, 5);
+
+// Bytes of code page 850 for the umlauts the tests use.
+constexpr const char* kUe = "\x9A";  // Ü
+constexpr const char* kOe = "\x99";  // Ö
+constexpr const char* kAe = "\x8E";  // Ä
+
+std::string pad(std::string bytes, size_t width)
+{
+    bytes.resize(width, ' ');
+    return bytes;
+}
+std::string blanks(size_t n) { return std::string(n, ' '); }
+
+// A record of size bytes from its fields (1-based position, width, bytes); every byte must be given once.
+struct Fld {
+    int pos;
+    size_t len;
+    std::string bytes;
+};
+std::string record(size_t size, const std::vector<Fld>& fields)
+{
+    std::string r(size, '\0');
+    std::vector<int> given(size, 0);
+    for (const Fld& f : fields) {
+        EXPECT_EQ(f.bytes.size(), f.len) << "field at " << f.pos;
+        for (size_t i = 0; i < f.len && f.pos - 1 + i < size; ++i) {
+            r[f.pos - 1 + i] = i < f.bytes.size() ? f.bytes[i] : '?';
+            ++given[f.pos - 1 + i];
+        }
+    }
+    for (size_t i = 0; i < size; ++i)
+        EXPECT_EQ(given[i], 1) << "byte " << i + 1 << " of a record of " << size;
+    return r;
+}
+
+// The own account as the demo client has it.
+struct Own {
+    std::string blz = "12050555", account = "0012345678", name = pad("DEMO-VERLAG GMBH", 27),
+                orderer = pad("DEMO-VERLAG GMBH", 27), more;  // more: 27 bytes, or empty without a second name
+};
+
+std::string recordA(bool debit, const Own& own, const std::string& ddmmyy)
+{
+    return record(128, {{1, 4, "0128"},
+                        {5, 1, "A"},
+                        {6, 2, debit ? "LK" : "GK"},
+                        {8, 8, own.blz},
+                        {16, 8, "00000000"},
+                        {24, 27, own.name},
+                        {51, 6, ddmmyy},
+                        {57, 4, blanks(4)},
+                        {61, 10, own.account},
+                        {71, 10, std::string(kSet).substr(5, 4) + "000001"},
+                        {81, 47, blanks(47)},
+                        {128, 1, "1"}});
+}
+
+struct Pay {
+    std::string blz, account, key, cents, payee, purpose, document;
+};
+std::string recordC(const Own& own, const Pay& p)
+{
+    return record(256, {{1, 4, own.more.empty() ? "0216" : "0245"},
+                        {5, 1, "C"},
+                        {6, 8, "00000000"},
+                        {14, 8, p.blz},
+                        {22, 10, p.account},
+                        {32, 13, "0000000000000"},
+                        {45, 5, p.key},
+                        {50, 1, " "},
+                        {51, 11, "00000000000"},
+                        {62, 8, own.blz},
+                        {70, 10, own.account},
+                        {80, 11, p.cents},
+                        {91, 3, blanks(3)},
+                        {94, 27, p.payee},
+                        {121, 8, blanks(8)},
+                        {129, 27, own.orderer},
+                        {156, 27, p.purpose},
+                        {183, 1, "1"},
+                        {184, 2, blanks(2)},
+                        {186, 2, own.more.empty() ? "01" : "02"},
+                        {188, 29, "02" + p.document},
+                        {217, 29, own.more.empty() ? blanks(29) : "03" + own.more},
+                        {246, 11, blanks(11)}});
+}
+
+std::string recordE(const std::string& count, const std::string& accounts, const std::string& blzs,
+                    const std::string& amount)
+{
+    return record(128, {{1, 4, "0128"},
+                        {5, 1, "E"},
+                        {6, 5, blanks(5)},
+                        {11, 7, count},
+                        {18, 13, "0000000000000"},
+                        {31, 17, accounts},
+                        {48, 17, blzs},
+                        {65, 13, amount},
+                        {78, 51, blanks(51)}});
+}
+
+// The field parser: every field of every record has its width and its kind of content; record E's sums
+// are those of the C records.
+bool textByte(unsigned char c)
+{
+    return c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || std::string_view("$%&*+,-./").find(char(c)) != std::string_view::npos ||
+           c == 0x8E || c == 0x99 || c == 0x9A || c == 0xE1;
+}
+void checkFields(const std::string& file)
+{
+    auto at = [&](size_t base, int pos, size_t len) { return file.substr(base + pos - 1, len); };
+    auto digits = [&](size_t base, int pos, size_t len) {
+        const std::string s = at(base, pos, len);
+        EXPECT_EQ(s.find_first_not_of("0123456789"), std::string::npos) << "digits at " << base + pos << ": " << s;
+        return s.empty() ? 0LL : std::stoll(s);
+    };
+    auto blank = [&](size_t base, int pos, size_t len) {
+        EXPECT_EQ(at(base, pos, len), blanks(len)) << "blanks at " << base + pos;
+    };
+    auto text = [&](size_t base, int pos, size_t len) {
+        for (unsigned char c : at(base, pos, len))
+            EXPECT_TRUE(textByte(c)) << "text at " << base + pos << " holds " << int(c);
+    };
+    ASSERT_GE(file.size(), 256u);
+    ASSERT_EQ(at(0, 1, 5), "0128A");
+    EXPECT_TRUE(at(0, 6, 2) == "LK" || at(0, 6, 2) == "GK");
+    digits(0, 8, 8), digits(0, 16, 8), text(0, 24, 27), digits(0, 51, 6), blank(0, 57, 4), digits(0, 61, 10);
+    digits(0, 71, 10), blank(0, 81, 47);
+    EXPECT_EQ(at(0, 128, 1), "1");
+    size_t base = 128;
+    long long count = 0, accounts = 0, blzs = 0, amount = 0;
+    while (base + 256 <= file.size() && file[base + 4] == 'C') {
+        const long long parts = digits(base, 186, 2);
+        EXPECT_TRUE(parts == 1 || parts == 2);
+        EXPECT_EQ(digits(base, 1, 4), 187 + 29 * parts);
+        EXPECT_EQ(digits(base, 6, 8), 0);
+        blzs += digits(base, 14, 8);
+        accounts += digits(base, 22, 10);
+        EXPECT_EQ(digits(base, 32, 13), 0);
+        digits(base, 45, 5), blank(base, 50, 1);
+        EXPECT_EQ(digits(base, 51, 11), 0);
+        digits(base, 62, 8), digits(base, 70, 10);
+        amount += digits(base, 80, 11);
+        blank(base, 91, 3), text(base, 94, 27), blank(base, 121, 8), text(base, 129, 27), text(base, 156, 27);
+        EXPECT_EQ(at(base, 183, 1), "1");
+        blank(base, 184, 2);
+        EXPECT_EQ(at(base, 188, 2), "02");
+        text(base, 190, 27);
+        if (parts == 2) {
+            EXPECT_EQ(at(base, 217, 2), "03");
+            text(base, 219, 27);
+        } else {
+            blank(base, 217, 29);
+        }
+        blank(base, 246, 11);
+        ++count;
+        base += 256;
+    }
+    ASSERT_EQ(file.size(), base + 128) << "record E ends the file";
+    EXPECT_EQ(at(base, 1, 5), "0128E");
+    blank(base, 6, 5);
+    EXPECT_EQ(digits(base, 11, 7), count);
+    EXPECT_EQ(digits(base, 18, 13), 0);
+    EXPECT_EQ(digits(base, 31, 17), accounts);
+    EXPECT_EQ(digits(base, 48, 17), blzs);
+    EXPECT_EQ(digits(base, 65, 13), amount);
+    blank(base, 78, 51);
+}
+
+std::string ddmmyy(Date d)
+{
+    int y = 0, m = 0, day = 0;
+    d.toYmd(y, m, day);
+    char s[16];
+    std::snprintf(s, sizeof s, "%02d%02d%02d", day, m, y % 100);
+    return s;
+}
+
+// Root may write anywhere: the test takes that right away from its thread while a directory is read-only.
+class ReadOnlyDirectory {
+public:
+    explicit ReadOnlyDirectory(fs::path dir) : dir_(std::move(dir))
+    {
+        fs::permissions(dir_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        header_ = {_LINUX_CAPABILITY_VERSION_3, 0};
+        if (syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~ReadOnlyDirectory()
+    {
+        if (lowered_)
+            syscall(SYS_capset, &header_, saved_);
+        fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add);
+    }
+
+private:
+    fs::path dir_;
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool lowered_ = false;
+};
+
+class BankFile : public w32test::Session {
+protected:
+    void SetUp() override
+    {
+        w32test::Session::SetUp();
+        if (HasFatalFailure())
+            return;
+        answerInTurn(shown, answers, answer, &texts);
+        tr::setCopyFolder("");
+        // The copy's save dialog is cancelled unless a test chooses a file.
+        xb::xbp::setStandardDialogHook([this](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            if (!d)
+                return;
+            if (copyTo.empty()) {
+                d->reject();
+                return;
+            }
+            d->selectFile(QString::fromStdString(copyTo.string()));
+            static_cast<QDialog*>(d)->accept();
+        });
+    }
+    void TearDown() override
+    {
+        tr::setBankRunHook(nullptr);
+        xb::xbp::setStandardDialogHook(nullptr);
+        w32test::Session::TearDown();
+    }
+
+    // The set of the tests: its header, orders (customer, order number, document number, text key) and
+    // the customers' documents (customer, amount, purpose).
+    struct OrderSeed {
+        const char* ref;
+        const char* number;
+        const char* document;
+        const char* key = "05000";
+    };
+    struct DocSeed {
+        const char* ref;
+        double amount;
+        const char* purpose;
+    };
+    static void seedSet(const char* kind, const char* account, const std::vector<OrderSeed>& orders,
+                        const std::vector<DocSeed>& docs, Date date = kSetDate)
+    {
+        appendRows("ZvExpCtl", {{{"ZSNR", Value(kSet)}, {"ZSDATUM", Value(date)}, {"ZSTYP", Value(kind)},
+                                 {"DTA", Value("J")}, {"ZSKONTO", Value(account)}, {"ZAANZAHL", Value(double(docs.size()))}}});
+        std::vector<Fields> o, d;
+        for (const OrderSeed& s : orders)
+            o.push_back({{"ZSNR", Value(kSet)}, {"ZANR", Value(s.number)}, {"DATAREFNRK", Value(s.ref)},
+                         {"BELNR", Value(s.document)}, {"ZATXTSCHL", Value(s.key)}, {"ZABETRAG", Value(1.0)}});
+        for (const DocSeed& s : docs)
+            d.push_back({{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value(s.ref)}, {"BELNR", Value(s.purpose)},
+                         {"ZAZWECK", Value(s.purpose)}, {"ZABETRAG", Value(s.amount)}});
+        appendRows("ZvExpAuf", o);
+        appendRows("ZvDetAuf", d);
+    }
+    static void seedBank(const char* ref, const char* account, const char* blz, const char* holder,
+                         const char* name = "")
+    {
+        appendRows("Abanken", {{{"DATAREFNRK", Value(ref)}, {"KONTO", Value(account)}, {"BLZ", Value(blz)},
+                                {"ZVKTOBEZ1", Value(holder)}, {"KONTOBEZ", Value(name)}}});
+    }
+    // The two customers of the demo with their bank accounts.
+    static void seedTwoCustomers()
+    {
+        seedBank("0000000101", "12 345-67", "37040044", "Buchhandlung Müller & Söhne (Inh. J. Müller)");
+        seedBank("0000000102", "0987654321", "50010517", "", "Schäfer'sche Buchhandlung");
+    }
+    // A field of the client's own account (configuration directory), as the supervisor keeps it.
+    static void setOwnAccount(const char* account, const char* field, const char* value)
+    {
+        ASSERT_TRUE(zem::NeUse(Value("MaBank"), Value("OWNBANK"), Value("C")));
+        dbe::WorkArea* wa = dbe::areaByAlias("OWNBANK");
+        for (wa->goTo(1); !wa->eof(); wa->skip(1))
+            if (xb::trimBlanks(wa->fieldGet(wa->fieldPos("KONTO")).toStr()) == account)
+                storeField(wa, field, Value(value));
+        zem::NeUse(Value(), Value("OWNBANK"));
+    }
+    void openSets()
+    {
+        xb::callFunction("ZvExp", xb::Args());
+        settle();
+        ASSERT_TRUE(window("750"));
+    }
+    void runFromMenu()
+    {
+        shown.clear();
+        texts.clear();
+        ASSERT_TRUE(chooseMenu(window("750"), "Exporte", "DTA-Datei erstellen"));
+    }
+    static std::string bankFile() { return tr::ZvExpDTAFName(Value(kSet)); }
+    static std::string fileBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static Row header()
+    {
+        for (const Row& r : rowsOf("ZvExpCtl"))
+            if (text(r, "ZSNR") == kSet)
+                return r;
+        return {};
+    }
+    static Row order(const char* number)
+    {
+        for (const Row& r : rowsOf("ZvExpAuf"))
+            if (text(r, "ZANR") == number)
+                return r;
+        return {};
+    }
+    static std::vector<std::string> history()
+    {
+        std::vector<std::string> out;
+        for (const Row& r : rowsOf("Dbchange"))
+            if (text(r, "AKTION") == "A")
+                out.push_back(text(r, "CHANGES"));
+        return out;
+    }
+
+    std::deque<int> answers;
+    std::vector<std::string> texts;
+    fs::path copyTo;
+};
+
+// The two demo customers' payments as the file must hold them.
+const Pay kMueller{"37040044", "0001234567", "05000", "00000015055", std::string("BUCHHANDLUNG M") + kUe + "LLER & S" + kOe + "HNE",
+                   std::string("RECHNUNG 100500 B") + kUe + "CHERSENDU", pad("BELEG  RE-2006/4711", 27)};
+const Pay kSchaefer{"50010517", "0987654321", "05000", "00000003000", pad(std::string("SCH") + kAe + "FERSCHE BUCHHANDLUNG", 27),
+                    pad("ABO 2026/", 27), pad("BELEG  100510", 27)};
+
+TEST_F(BankFile, TwoDirectDebitsGiveTheFileByteForByteAndMarkTheirOrders)
+{
+    seedTwoCustomers();
+    seedSet("L", "0012345678", {{"0000000101", "000001", "RE-2006/4711"}, {"0000000102", "000002", "100510"}},
+            {{"0000000101", 100.0, "Rechnung 100500: Büchersendung (März)"}, {"0000000101", 50.55, "Rg. 100501"},
+             {"0000000102", 30.0, "Abo 2026"}});
+    openSets();
+    // While the file is written: the progress window, its picture.
+    bool progressShown = false;
+    tr::setBankRunHook([&] {
+        auto w = window("750ZVGEN");
+        EXPECT_FALSE(window("750")->isEnabled()) << "the set window waits for the run";
+        progressShown = w && w->getTitle() == "Erstellung DTA Datei" && w->widget();
+        if (progressShown)
+            w->widget()->grab().save(QStringLiteral(W32_GALLERY_DIR "/transfers_dtaprogress.png"));
+    });
+    runFromMenu();
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(window("750ZVGEN")) << "the progress window goes with the run";
+    EXPECT_EQ(shown, (std::vector<int>{2513, 2514})) << "written; the copy was cancelled";
+
+    const Own own;
+    const std::string expected = recordA(true, own, "050326") + recordC(own, kMueller) + recordC(own, kSchaefer) +
+                                 recordE("0000002", "00000000988888888", "00000000087050561", "0000000018055");
+    const std::string file = fileBytes(bankFile());
+    EXPECT_EQ(file.size(), 768u);
+    EXPECT_EQ(file, expected);
+    checkFields(file);
+    EXPECT_FALSE(fs::exists(bankFile() + ".neu"));
+
+    const Row first = order("000001"), second = order("000002");
+    EXPECT_TRUE(first.at("ZAVERARB").toBool());
+    EXPECT_EQ(first.at("ZADATUM").toDate(), Date::today());
+    EXPECT_EQ(cents(num(first, "ZABETRAG")), 15055);
+    EXPECT_EQ(text(first, "ZAZWECK"), "Rechnung 100500: Büchersendung (März)/Rg. 100501/");
+    EXPECT_EQ(text(first, "ZAKONTO"), "0001234567");
+    EXPECT_TRUE(second.at("ZAVERARB").toBool());
+    EXPECT_EQ(text(second, "ZAKONTO"), "0987654321");
+    const Row h = header();
+    EXPECT_EQ(num(h, "ZAANZAHL"), 2.0);
+    EXPECT_EQ(cents(num(h, "ZSBETRAG")), 18055);
+    EXPECT_EQ(h.at("ZSVERARB").toDate(), Date::today());
+    EXPECT_EQ(text(h, "CHECKKONTO"), "00000000988888888");
+    EXPECT_EQ(text(h, "CHECKBLZ"), "00000000087050561");
+}
+
+// A credit transfer from the second own account, whose orderer's name goes on in a second extension part.
+TEST_F(BankFile, ACreditTransferWithTheOrderersSecondName)
+{
+    setOwnAccount("0087654321", "ZVKTOBEZ2", "Verlagsauslieferung Süd");
+    seedBank("0000000105", "4711", "20050550", "Druckerei Hoffmann GmbH");
+    seedSet("Ü", "0087654321", {{"0000000105", "000001", "L-2026/17", "51000"}}, {{"0000000105", 1234567.89, "RG : L-2026/17"}});
+    openSets();
+    runFromMenu();
+    EXPECT_EQ(shown, (std::vector<int>{2513, 2514}));
+    Own own;
+    own.blz = "12060000";
+    own.account = "0087654321";
+    own.more = pad(std::string("VERLAGSAUSLIEFERUNG S") + kUe + "D", 27);
+    const Pay pay{"20050550", "0000004711", "51000", "00123456789", pad("DRUCKEREI HOFFMANN GMBH", 27),
+                  pad("RG  L-2026/17/", 27), pad("BELEG  L-2026/17", 27)};
+    const std::string file = fileBytes(bankFile());
+    EXPECT_EQ(file, recordA(false, own, "050326") + recordC(own, pay) +
+                        recordE("0000001", "00000000000004711", "00000000020050550", "0000123456789"));
+    checkFields(file);
+}
+
+// A set without orders: records A and E, zero sums; the header gets its date and zero totals.
+TEST_F(BankFile, ASetWithoutOrdersGivesRecordsAAndE)
+{
+    seedSet("L", "0012345678", {}, {}, Date::today());
+    openSets();
+    const Value result = tr::ZvExpDTACreate(Value(750));
+    ASSERT_EQ(result.arrayLen(), 2u);
+    EXPECT_TRUE(result[0].toBool());
+    EXPECT_EQ(result[1].arrayLen(), 0u);
+    const std::string file = fileBytes(bankFile());
+    EXPECT_EQ(file, recordA(true, Own(), ddmmyy(Date::today())) +
+                        recordE("0000000", std::string(17, '0'), std::string(17, '0'), std::string(13, '0')));
+    checkFields(file);
+    const Row h = header();
+    EXPECT_EQ(num(h, "ZAANZAHL"), 0.0);
+    EXPECT_EQ(num(h, "ZSBETRAG"), 0.0);
+    EXPECT_EQ(h.at("ZSVERARB").toDate(), Date::today());
+}
+
+// Orders that cannot be paid stay out of the file: listed in the result and by 2519, each named in the
+// set's history; the orders that can be paid are written and marked.
+TEST_F(BankFile, OrdersThatCannotBePaidAreLeftOutListedAndNamed)
+{
+    seedTwoCustomers();
+    seedBank("0000000201", "123456789012", "37040044", "Zu langes Konto");
+    seedBank("0000000202", "4711", "3704004", "Kurze BLZ");
+    seedBank("0000000204", "kein Konto", "37040044", "Ohne Ziffern");
+    seedBank("0000000205", "4712", "37040044", "Zu viel");
+    seedSet("L", "0012345678",
+            {{"0000000101", "000001", "RE-2006/4711"},
+             {"0000000103", "000002", "A"},
+             {"0000000104", "000003", "B"},
+             {"0000000201", "000004", "C"},
+             {"0000000202", "000005", "D"},
+             {"0000000203", "000006", "E"},
+             {"0000000204", "000007", "F"},
+             {"0000000205", "000008", "G"}},
+            {{"0000000101", 100.0, "Rechnung 100500: Büchersendung (März)"},
+             {"0000000101", 50.55, "Rg. 100501"},
+             {"0000000103", 20.0, "Rg 1"},
+             {"0000000103", -20.0, "Gs 1"},
+             {"0000000104", -15.0, "Gs 2"},
+             {"0000000201", 10.0, "Rg 3"},
+             {"0000000202", 10.0, "Rg 4"},
+             {"0000000203", 10.0, "Rg 5"},
+             {"0000000204", 10.0, "Rg 6"},
+             {"0000000205", 1000000000.0, "Rg 7"}});
+    openSets();
+    const Value result = tr::ZvExpDTACreate(Value(750));
+    ASSERT_EQ(result.arrayLen(), 2u);
+    EXPECT_TRUE(result[0].toBool());
+    std::vector<std::string> left;
+    for (const Value& v : result[1].asArray().items)
+        left.push_back(v.toStr());
+    EXPECT_EQ(left, (std::vector<std::string>{"000002", "000003", "000004", "000005", "000006", "000007", "000008"}));
+    EXPECT_EQ(shown, (std::vector<int>{2519, 2513, 2514}));
+    for (const char* n : {"000002", "000008"})
+        EXPECT_NE(texts[0].find(n), std::string::npos) << texts[0];
+
+    const Own own;
+    const std::string file = fileBytes(bankFile());
+    EXPECT_EQ(file, recordA(true, own, "050326") + recordC(own, kMueller) +
+                        recordE("0000001", "00000000001234567", "00000000037040044", "0000000015055"));
+    checkFields(file);
+    EXPECT_TRUE(order("000001").at("ZAVERARB").toBool());
+    for (const char* n : {"000002", "000003", "000004", "000005", "000006", "000007", "000008"}) {
+        EXPECT_FALSE(order(n).at("ZAVERARB").toBool()) << n;
+        EXPECT_TRUE(order(n).at("ZADATUM").toDate().empty()) << n;
+    }
+    // The sum is stored when it is not 0; an account is kept only when it fits.
+    EXPECT_EQ(cents(num(order("000002"), "ZABETRAG")), 100);
+    EXPECT_EQ(cents(num(order("000003"), "ZABETRAG")), -1500);
+    EXPECT_EQ(text(order("000004"), "ZAKONTO"), "");
+    EXPECT_EQ(text(order("000005"), "ZAKONTO"), "0000004711");
+    EXPECT_EQ(history(), (std::vector<std::string>{"Fehler Auftrag 000002 Kunde 0000000103: Betrag 0 oder negativ",
+                                                   "Fehler Auftrag 000003 Kunde 0000000104: Betrag 0 oder negativ",
+                                                   "Fehler Auftrag 000004 Kunde 0000000201: Kontonummer länger als 10 Ziffern",
+                                                   "Fehler Auftrag 000005 Kunde 0000000202: Bankleitzahl nicht achtstellig",
+                                                   "Fehler Kunden Bankkonto 0000000203",
+                                                   "Fehler Auftrag 000007 Kunde 0000000204: Kontonummer ohne Ziffern",
+                                                   "Fehler Auftrag 000008 Kunde 0000000205: Betrag zu groß für die DTA-Datei",
+                                                   "Fehler DTA Kopie"}));
+    EXPECT_EQ(num(header(), "ZAANZAHL"), 1.0);
+}
+
+// Without a complete own account nothing is written and nothing marked (2512).
+TEST_F(BankFile, TheOwnAccountMustBeCompleteOrNothingIsWritten)
+{
+    seedTwoCustomers();
+    seedSet("L", "0000000999", {{"0000000101", "000001", "RE-2006/4711"}}, {{"0000000101", 10.0, "Rg"}});
+    openSets();
+    const Value missing = tr::ZvExpDTACreate(Value(750));
+    EXPECT_FALSE(missing[0].toBool());
+    EXPECT_EQ(shown, std::vector<int>{2512});
+    EXPECT_FALSE(fs::exists(bankFile()));
+    EXPECT_FALSE(order("000001").at("ZAVERARB").toBool());
+    EXPECT_TRUE(header().at("ZSVERARB").toDate().empty());
+
+    // The account there, its bank code one digit short.
+    ASSERT_TRUE(zem::NeUse(Value("ZvExpCtl"), Value("SETHEAD")));
+    storeField(dbe::areaByAlias("SETHEAD"), "ZSKONTO", Value("0012345678"));
+    zem::NeUse(Value(), Value("SETHEAD"));
+    setOwnAccount("0012345678", "BLZ", "1205055");
+    shown.clear();
+    EXPECT_FALSE(tr::ZvExpDTACreate(Value(750))[0].toBool());
+    EXPECT_EQ(shown, std::vector<int>{2512});
+    EXPECT_FALSE(fs::exists(bankFile()));
+    EXPECT_FALSE(window("750ZVGEN"));
+}
+
+// A processed set is refused; after the reset the run writes the file anew and marks again.
+TEST_F(BankFile, AProcessedSetIsRefusedAndAResetSetIsWrittenAgain)
+{
+    seedTwoCustomers();
+    seedSet("L", "0012345678", {{"0000000101", "000001", "RE-2006/4711"}}, {{"0000000101", 10.0, "Rg 1"}});
+    openSets();
+    // The orders and their documents open meanwhile: the run reads the tables in work areas of its own.
+    ASSERT_TRUE(chooseMenu(window("750"), "Exporte", "Export einsehen"));
+    ASSERT_TRUE(chooseMenu(window("750DT"), "Posten", "Posten anzeigen"));
+    ASSERT_TRUE(window("750DTD"));
+    runFromMenu();
+    EXPECT_TRUE(window("750DT") && window("750DT")->isEnabled()) << "the run released its windows";
+    const std::string before = fileBytes(bankFile());
+    ASSERT_EQ(before.size(), 512u);
+    runFromMenu();
+    EXPECT_EQ(shown, std::vector<int>{2518});
+    EXPECT_EQ(fileBytes(bankFile()), before);
+
+    answers = {1};  // reset: yes
+    ASSERT_TRUE(chooseMenu(window("750"), "Exporte", "Zurücksetzen"));
+    EXPECT_FALSE(fs::exists(bankFile()));
+    EXPECT_TRUE(header().at("ZSVERARB").toDate().empty());
+    // Another document of the customer before the second run.
+    appendRows("ZvDetAuf", {{{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value("0000000101")}, {"BELNR", Value("Rg 2")},
+                             {"ZAZWECK", Value("Rg 2")}, {"ZABETRAG", Value(5.0)}}});
+    runFromMenu();
+    EXPECT_EQ(shown, (std::vector<int>{2513, 2514}));
+    const std::string after = fileBytes(bankFile());
+    checkFields(after);
+    EXPECT_EQ(after.substr(128 + 79, 11), "00000001500");
+    EXPECT_EQ(after.substr(128 + 155, 27), pad("RG 1/RG 2/", 27));
+    EXPECT_TRUE(order("000001").at("ZAVERARB").toBool());
+    EXPECT_EQ(cents(num(header(), "ZSBETRAG")), 1500);
+}
+
+// A data directory that cannot be written: no order marked, the set open, an earlier file unchanged (2523).
+TEST_F(BankFile, AFileThatCannotBeWrittenMarksNothingAndKeepsTheOldFile)
+{
+    seedTwoCustomers();
+    seedSet("L", "0012345678", {{"0000000101", "000001", "RE-2006/4711"}}, {{"0000000101", 10.0, "Rg 1"}});
+    std::ofstream(bankFile(), std::ios::binary) << "alte Datei";
+    openSets();
+    {
+        ReadOnlyDirectory readOnly(fs::path(bankFile()).parent_path());
+        runFromMenu();
+    }
+    EXPECT_EQ(shown, std::vector<int>{2523});
+    EXPECT_EQ(fileBytes(bankFile()), "alte Datei");
+    EXPECT_FALSE(fs::exists(bankFile() + ".neu"));
+    EXPECT_FALSE(order("000001").at("ZAVERARB").toBool());
+    EXPECT_EQ(cents(num(order("000001"), "ZABETRAG")), 100) << "the order as it was";
+    EXPECT_TRUE(header().at("ZSVERARB").toDate().empty());
+    EXPECT_FALSE(window("750ZVGEN"));
+    // The window takes input again, and the run goes through once the directory can be written.
+    EXPECT_TRUE(window("750")->isEnabled());
+    runFromMenu();
+    EXPECT_EQ(shown, (std::vector<int>{2513, 2514}));
+    EXPECT_EQ(fileBytes(bankFile()).size(), 512u);
+}
+
+// A collection while the file is written waits for the set's header: refused after its budget, and once
+// the run has ended it opens a new set.
+TEST_F(BankFile, ACollectionDuringTheRunNeverLandsInTheSetBeingWritten)
+{
+    seedTwoCustomers();
+    seedSet("L", "0012345678", {{"0000000101", "000001", "RE-2006/4711"}}, {{"0000000101", 10.0, "Rg 1"}},
+            Date::today());
+    openSets();
+    std::string during = "(nicht versucht)";
+    tr::setBankRunHook([&] { during = tr::ZvGetSet(Value("0012345678"), Value("L")); });
+    runFromMenu();
+    EXPECT_EQ(during, "");
+    EXPECT_EQ(shown, (std::vector<int>{2522, 2513, 2514}));
+    const std::string after = tr::ZvGetSet(Value("0012345678"), Value("L"));
+    EXPECT_FALSE(after.empty());
+    EXPECT_NE(after, kSet);
+    EXPECT_EQ(num(header(), "ZAANZAHL"), 1.0);
+}
+
+// The copy after the run takes the file to the medium the clerk chooses.
+TEST_F(BankFile, TheFileIsCopiedThroughTheSaveDialog)
+{
+    seedTwoCustomers();
+    seedSet("L", "0012345678", {{"0000000101", "000001", "RE-2006/4711"}}, {{"0000000101", 10.0, "Rg 1"}});
+    openSets();
+    copyTo = temp.path() / "dtaus";
+    runFromMenu();
+    EXPECT_EQ(shown, (std::vector<int>{2513, 2515}));
+    EXPECT_EQ(fileBytes(copyTo), fileBytes(bankFile()));
+    EXPECT_EQ(header().at("ZSDTACOPY").toDate(), Date::today());
+}
+
+// The text conversion and the checks of a payment, without tables.
+TEST(DtausRecords, TextConversionAndPaymentChecks)
+{
+    namespace d = w32::transfers::dtaus;
+    const std::pair<const char*, std::string> texts[] = {
+        {"", ""},
+        {"Müller: (Café) a-z", "MÜLLER CAF A-Z"},
+        {"äöü ÄÖÜ ß $%&*+,-./ 09", "ÄÖÜ ÄÖÜ ß $%&*+,-./ 09"},
+        {"Straße #1 <Berlin>; Mitte!", "STRAßE 1 BERLIN MITTE"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0"},
+    };
+    for (const auto& [in, out] : texts)
+        EXPECT_EQ(d::convertText(in), out + blanks(27 - xb::utf8Length(out))) << in;
+    EXPECT_EQ(tr::ZvExpDTAKonv(Value("é:ö")), "Ö" + blanks(26));
+
+    // Of a long document number the first 20 characters fit behind "BELEG  ".
+    d::Header h{.ownBankCode = "12050555", .ownAccount = "12345678", .setNumber = kSet, .setDate = kSetDate};
+    d::Payment p{.bankCode = "37040044", .account = "1", .textKey = "05000", .document = "ABCDEFGHIJKLMNOPQRSTUVWXYZ", .cents = 1};
+    EXPECT_EQ(d::checkPayment(p), d::Fault::None);
+    EXPECT_EQ(d::recordC(h, p).substr(187, 29), "02BELEG  ABCDEFGHIJKLMNOPQRST");
+    const std::pair<d::Payment, d::Fault> faults[] = {
+        {{.bankCode = "37040044", .account = "1", .textKey = "05000", .cents = 0}, d::Fault::NotPositive},
+        {{.bankCode = "37040044", .account = "1", .textKey = "05000", .cents = 100000000000}, d::Fault::AmountTooLarge},
+        {{.bankCode = "37040044", .account = "1", .textKey = "05000", .cents = 99999999999}, d::Fault::None},
+        {{.bankCode = "37040044", .account = "-", .textKey = "05000", .cents = 1}, d::Fault::NoAccountDigits},
+        {{.bankCode = "37040044", .account = "12345678901", .textKey = "05000", .cents = 1}, d::Fault::AccountTooLong},
+        {{.bankCode = "3704 044", .account = "1", .textKey = "05000", .cents = 1}, d::Fault::BadBankCode},
+        {{.bankCode = "37040044", .account = "1", .textKey = "", .cents = 1}, d::Fault::BadTextKey},
+    };
+    for (const auto& [pay, fault] : faults)
+        EXPECT_EQ(d::checkPayment(pay), fault) << d::faultText(fault);
+}
+
+}  // namespace
