@@ -94,7 +94,7 @@ void reopenSet()
 
 void BM_BankFileRun(benchmark::State& state)
 {
-    if (!listbench::openSession("oxa-bench-bankfile", "ZvExpAuf", nullptr, kOrders, order) || !fillSet())
+    if (!listbench::openSession("oxa-bench-bankfile", "ZvExpAuf", "M", kOrders, order) || !fillSet())
         return state.SkipWithError("no installation");
     zem::setMessageBoxFn([](const zem::MessageBox&) { return 1; });
     xb::xbp::setStandardDialogHook([](QWidget* w) {
