@@ -1,5 +1,6 @@
 #include "W32/registerw32.h"
 
+#include "W32/addresses/actions.h"
 #include "W32/addresses/addresslist.h"
 #include "W32/addresses/addressmask.h"
 #include "W32/addresses/addresssubscriptions.h"
@@ -9,6 +10,7 @@
 #include "W32/addresses/customergroups.h"
 #include "W32/addresses/customerprices.h"
 #include "W32/addresses/extraaddresses.h"
+#include "W32/addresses/letters.h"
 #include "W32/addresses/references.h"
 #include "W32/addresses/subrecords.h"
 #include "W32/articles/articlelist.h"
@@ -37,6 +39,8 @@ void registerBusinessFunctions()
 {
     // Each subsystem adds its registration here as it lands (addresses, articles, documents, ...).
     addresses::registerAddressList();
+    addresses::registerAddressActions();
+    addresses::registerAddressLetters();
     addresses::registerAddressMask();
     addresses::registerAddressReferences();
     addresses::registerAddressUtilities();

@@ -5,10 +5,12 @@
 // record; Enter until the record mask shows the address, and a step down the list with the mask open; a
 // step down the list with the address's four sub-lists open beside it; the monthly sales window attached
 // to the list over 1,000,000 statistics rows: a step down the list until it shows the next customer's
-// figures (target under 30 ms), and the figures of 1,000 marked addresses computed (target under 1 s).
+// figures (target under 30 ms), and the figures of 1,000 marked addresses computed (target under 1 s); the
+// serial-letter data file of 10,000 marked addresses (target under 2 s).
 // OXA_BENCH_DIR keeps the installation between runs.
 #define OXA_NO_GTEST
 #include "W32/addresses/addresslist.h"
+#include "W32/addresses/letters.h"
 #include "W32/addresses/subrecords.h"
 #include "W32/statistics/salesdisplay.h"
 #include "W32/statistics/saleswindow.h"
@@ -378,5 +380,25 @@ void BM_SalesOfMarkedAddresses(benchmark::State& state)
     zem::NeUse(Value(), Value("UMSBENCH"));
 }
 BENCHMARK(BM_SalesOfMarkedAddresses)->Unit(benchmark::kMillisecond);
+
+// The mail-merge data file of 10,000 marked addresses (every tenth of the list): placeholders from the
+// dictionary, two salutation lines and the country of each, converted and written.
+void BM_SerialLetterDataFile(benchmark::State& state)
+{
+    if (!session())
+        return state.SkipWithError("no session");
+    auto b = openList();
+    if (!b)
+        return state.SkipWithError("no list");
+    std::vector<Value> marks;
+    for (uint32_t r = 1; r <= kAddresses; r += 10)
+        marks.emplace_back(double(r));
+    b->TBSetMArkArr(Value::array(std::move(marks)));
+    for (auto _ : state)
+        if (!w32::addresses::AdrWordDataFile(Value(2000), Value("serienbrief.txt")))
+            return state.SkipWithError("not written");
+    b->TbArrdelete();
+}
+BENCHMARK(BM_SerialLetterDataFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -60,6 +60,8 @@ const ListDef& addressList()
         .rightsKey = "50002",
         .menu = "70201,50152",
         .task = true,
+        // Marks start empty: saved into address actions, letters to the marked addresses.
+        .marks = true,
         .statusRow = true,
         .tasks = true,
         .word = true,

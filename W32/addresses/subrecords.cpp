@@ -91,6 +91,8 @@ const SubList kDunning{.function = "ADRMAHNH", .table = "AkMahnPr", .suffix = "_
 // and two lists under one number would share their standard columns and their place in the registries.
 const SubList kMails{.function = "ADRMAILARCHIV", .table = "MailAdr", .suffix = "_MAILARCHIV", .browse = 2599,
                      .title = "Mail Archiv Kunden", .rightsKey = "", .keyFixed = true, .order = "MailDat"};
+const SubList kActionArchive{.function = "ADRAKTIONH", .table = "AdrAkth", .suffix = "_ADR_AKTIONH", .browse = 2010,
+                             .title = "Aktionsarchiv", .rightsKey = "", .keyFixed = true, .order = "AKTHREF"};
 const SubList kDomains{.function = "ADRASSIGNDOMAIN", .table = "AdrDomn", .suffix = "_DOMAIN", .browse = 2598,
                        .title = "Domain-Zuordnung", .rightsKey = "7020110", .order = "AdrDRef", .cell = "DOMAINADR"};
 
@@ -150,6 +152,8 @@ void AdrMailArchiv(const Value& parentMask, const Value& rightsKey) { openSubLis
 
 void AdrAssignDomain(const Value& parentMask, const Value& rightsKey) { openSubList(kDomains, parentMask, rightsKey); }
 
+void AdrAktionH(const Value& parentMask) { openSubList(kActionArchive, parentMask, Value()); }
+
 void registerAddressSubLists()
 {
     using xb::arg;
@@ -171,6 +175,10 @@ void registerAddressSubLists()
     });
     xb::registerFunction("AdrMailArchiv", [](Args a) {
         AdrMailArchiv(arg(a, 0), arg(a, 1));
+        return Value();
+    });
+    xb::registerFunction("AdrAktionH", [](Args a) {
+        AdrAktionH(arg(a, 0));
         return Value();
     });
     xb::registerFunction("AdrAssignDomain", [](Args a) {

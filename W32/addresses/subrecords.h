@@ -26,10 +26,13 @@ void AdrMMahnh(const Value& owner, const Value& browse, const Value& mask, const
 
 // The mail archive of the parent's current address: read only, whatever rights key is passed.
 void AdrMailArchiv(const Value& parentMask = Value(), const Value& rightsKey = Value());
+// The action archive of the parent's current address ("Aktionsarchiv", AdrAkth, filled from outside):
+// read only.
+void AdrAktionH(const Value& parentMask = Value());
 // The e-mail domains of the parent's current address, edited in their cell (rights NIL: "7020110").
 void AdrAssignDomain(const Value& parentMask = Value(), const Value& rightsKey = Value());
 
-// Registers the six by name.
+// Registers the seven by name.
 void registerAddressSubLists();
 
 }  // namespace w32::addresses

@@ -134,7 +134,7 @@ TEST_F(AddressList, OpensOnceWithItsTablesRightsMenusStatusRowAndRoleBoxes)
     EXPECT_EQ(l->getTitle(), "Adressen");
     // The five tables in their slots; the address alias in the window's cargo; the towns from "C".
     expectTablesInSlots(2000, {{27, "Adressen"}, {59, "Abo", "G"}, {26, "WkUmsatz"}, {9, "Wopdeb"}, {65, "Orte", "C"}});
-    EXPECT_EQ(openAreas(), before + 6) << "the five tables and the search field's own";
+    EXPECT_EQ(openAreas(), before + 7) << "the five tables, the search field's own and the marks window's";
     EXPECT_EQ(zem::MskAliasget(Value(2000), Value(27)).toStr(), alias());
     // The rights of "Adressen" in the main menu, without the Enter character of a pick list.
     auto b = browse();
@@ -177,7 +177,7 @@ TEST_F(AddressList, OpensOnceWithItsTablesRightsMenusStatusRowAndRoleBoxes)
     // A second call fronts the list: one window, nothing opened twice.
     open();
     EXPECT_EQ(list(), l);
-    EXPECT_EQ(openAreas(), before + 6);
+    EXPECT_EQ(openAreas(), before + 7);
     EXPECT_EQ(zem::MskAliasget(Value(2000)).arrayLen(), 5u);
     // Esc closes the list with its tables.
     press(b, Qt::Key_Escape);
@@ -393,17 +393,10 @@ TEST_F(AddressList, ATableHeldElsewhereOpensNoWindowAndLeavesTheCallerUsable)
     }
 }
 
-// Once the address actions exist, closing with marks asks 202 (yes keeps the list open and goes to the
-// actions); without marks it does not ask. Before they exist nothing is offered that does not work.
+// Closing with marks asks 202 (yes keeps the list open and goes to the address actions, here a stand-in);
+// without marks it does not ask.
 TEST_F(AddressList, ClosingWithMarksAsksFirst)
 {
-    open();
-    ASSERT_TRUE(list());
-    browse()->m(TB::MArkArrTb) = Value::array({Value(1.0)});
-    shown.clear();
-    press(browse(), Qt::Key_Escape);
-    EXPECT_TRUE(shown.empty()) << "no question without the address actions";
-    EXPECT_FALSE(list());
     xb::registerFunction("AkShowAction", [](xb::Args) { return Value(); });
     for (const bool marked : {false, true}) {
         SCOPED_TRACE(marked ? "marked" : "no marks");

@@ -95,6 +95,7 @@ TEST_F(SubLists, EachSubListFromTheActionsMenu)
         {"E-Mail-Archiv", "AdrMailArchiv", "Mail Archiv Kunden", "2000_MAILARCHIV", 2599, nullptr, {}, nullptr, {}},
         {"Domain-Zuordnung", "AdrAssignDomain", "Domain-Zuordnung", "2000_DOMAIN", 2598, "7020110", {}, nullptr,
          {"DOMAINADR"}},
+        {"Aktionsarchiv", "AdrAktionH", "Aktionsarchiv", "2000_ADR_AKTIONH", 2010, nullptr, {}, nullptr, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -337,7 +338,7 @@ TEST_F(SubLists, AnotherAddressSwitchesEveryOpenSubList)
     EXPECT_FALSE(list());
     for (const auto& l : lists)
         EXPECT_FALSE(window(l.mask)) << l.mask;
-    EXPECT_EQ(openAreas(), before - 4 - 6) << "the four tables with the list's six";
+    EXPECT_EQ(openAreas(), before - 4 - 7) << "the four tables with the list's seven";
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
@@ -358,6 +359,31 @@ TEST_F(SubLists, TheMailArchiveStaysReadOnly)
     EXPECT_EQ(rowsIn("MailAdr"), 1);
     EXPECT_EQ(shownIn(*b, 3), Texts{"Bestellung"});
     grab("2000_MAILARCHIV", "addresses_mail_archive.png");
+}
+
+// The action archive follows the address list and is a view: Alt+N, Enter and Delete change nothing.
+TEST_F(SubLists, TheActionArchiveFollowsAndStaysReadOnly)
+{
+    seed("AdrAkth", {{{"DATAREFNRK", Value(kMueller)}, {"AKTION", Value("Weihnachtsmailing")}, {"DATUM", Value(xb::Date::fromYmd(2025, 12, 1))}},
+                     {{"DATAREFNRK", Value(kMueller)}, {"AKTION", Value("Messe Leipzig")}, {"DATUM", Value(xb::Date::fromYmd(2026, 3, 20))}},
+                     {{"DATAREFNRK", Value(kSchaefer)}, {"AKTION", Value("Frühjahrsmailing")}, {"DATUM", Value(xb::Date::fromYmd(2026, 4, 2))}}});
+    openAddresses();
+    moveTo(kMueller);
+    ASSERT_TRUE(fromActions("Aktionsarchiv"));
+    auto b = listOf("2000_ADR_AKTIONH");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(shownRows("2000_ADR_AKTIONH", "AKTION"), (Texts{"Weihnachtsmailing", "Messe Leipzig"}));
+    press(b, Qt::Key_N, Qt::AltModifier);
+    press(b, Qt::Key_Return);
+    press(b, Qt::Key_Delete);
+    EXPECT_EQ(rowsIn("AdrAkth"), 3);
+    EXPECT_FALSE(window("2000_ADR_AKTIONHM"));
+    grab("2000_ADR_AKTIONH", "addresses_action_archive.png");
+    moveTo(kSchaefer);
+    EXPECT_EQ(shownRows("2000_ADR_AKTIONH", "AKTION"), Texts{"Frühjahrsmailing"});
+    moveTo("0000000103");
+    EXPECT_TRUE(shownRows("2000_ADR_AKTIONH", "AKTION").empty());
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
 // Alt+N in the domains: the new row belongs to the address, its cell is open at once; the domain typed and

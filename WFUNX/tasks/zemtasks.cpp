@@ -1,6 +1,7 @@
 #include "WFUNX/tasks/zemtasks.h"
 
 #include "WFUNX/tasks/eventprotocol.h"
+#include "WFUNX/tasks/resultmarks.h"
 #include "WFUNX/tasks/selections.h"
 #include "WFUNX/tasks/systasklist.h"
 #include "WFUNX/tasks/tasklist.h"
@@ -259,6 +260,7 @@ void registerTaskClassFunctions()
     registerTaskListFunctions();
     registerSystemTaskListFunctions();
     registerEventProtocolFunctions();
+    registerResultMarkFunctions();
 }
 
 }  // namespace zem

@@ -65,6 +65,11 @@ waitfor 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
 export OXA_BASE="$work/base"
 # One copy per workstation unless "Start.txt" says otherwise: the test's oxa runs beside any other.
 mkdir -p "$OXA_BASE" && touch "$OXA_BASE/Start.txt"
+# The desktop's opener of documents records what it is given (a letter from the address list).
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nprintf "%%s" "$1" > "%s/opened"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
 "$oxa" DEMO >"$work/oxa.log" 2>&1 &
 oxapid=$!
 pids+=($oxapid)
@@ -725,6 +730,79 @@ if openNamed "Adressen"; then
         closeByEsc "$domains" || fail "$current: the domains do not close"
     else
         fail "$current: \"Aktionen\" → \"Domain-Zuordnung\" opened no window"
+    fi
+    # "Aktionen" → "Aktionsarchiv": the actions the current address took part in, a view (empty here).
+    current="Adressen/Aktionsarchiv"
+    if actions c; then
+        check popup "a popup menu is left mapped" until_ 3 noMenus
+        picture "$NEWEST" addresses_action_archive
+        closeByEsc "$NEWEST" || fail "$current: the action archive does not close"
+    else
+        fail "$current: \"Aktionen\" → \"Aktionsarchiv\" opened no window"
+    fi
+    # The address actions: two addresses marked by Shift+Down; Esc on the list asks 202, "Ja" (Return)
+    # keeps the list open with "Adress-Aktionen" in front. Alt+N there opens the mask of a new action, its
+    # name typed, Ctrl+S stores it, Esc closes the mask. "Markierung" (a click on its menu bar) →
+    # "Markierung sichern" (its letter) saves the two marks into it and says so (201, Return).
+    current="Adressen/Adress-Aktionen"
+    focusOn "$list"
+    key shift+Down shift+Down
+    if keysOpening "$list" Escape; then
+        picture "$NEWEST" addresses_close_marked
+        if keysOpening "$NEWEST" Return; then
+            acts=$NEWEST
+            check screen "the address actions lie off the screen" onScreen "$acts"
+            if keysOpening "$acts" alt+n; then
+                act=$NEWEST
+                typed "Fruehjahrsmailing"
+                key ctrl+s
+                check store "a new action is not stored" waitfor 10 holds ADAKTION $'\tFruehjahrsmailing'
+                picture "$act" addresses_action_mask
+                closeByEsc "$act" || fail "$current: the action's mask does not close"
+            else
+                fail "$current: Alt+N opened no mask"
+            fi
+            focusOn "$acts"
+            read -r X Y W H <<<"${INSIDE[$acts]}"
+            remember
+            xdotool mousemove $((X + 30)) $((Y + 10)) click 1
+            until_ 5 someMenus || fail "$current: \"Markierung\" opens no menu"
+            key s
+            if nextWindows 10 && until_ 5 isActive "$NEWEST"; then
+                box=$NEWEST
+                key Return
+                until_ 5 isGone "$box"
+            else
+                fail "$current: \"Markierung sichern\" said nothing"
+            fi
+            check store "the marks are not saved into the action" \
+                waitfor 10 holds ADAKTION $'Fruehjahrsmailing.*\t *2\t'
+            ask settle 700 10
+            picture "$acts" addresses_actions
+            closeByEsc "$acts" || fail "$current: the address actions do not close"
+        else
+            fail "$current: \"Ja\" to 202 opened no address actions"
+        fi
+    else
+        fail "$current: Esc with marks asked nothing"
+    fi
+    # Shift+Down over a marked address unmarks it: back up two rows, the two marks go again.
+    focusOn "$list"
+    key Up Up shift+Down shift+Down
+    # A letter: the row menu (right click on a row) → "Word" (its last entry) → "Brief an Kunden (Word)" (the
+    # submenu's last) fills the demo template with the current address and hands it to the opener.
+    current="Adressen/Word"
+    focusOn "$list"
+    read -r X Y W H <<<"${INSIDE[$list]}"
+    xdotool mousemove $((X + 120)) $((Y + 110)) click 3
+    if until_ 5 someMenus; then
+        key Up Right
+        ask settle 300 10
+        key Up Return
+        check letter "the letter is not handed to the opener" waitfor 15 grep -qi 'temp/DEMO/BRIEF_.*\.docx$' "$work/opened"
+        check popup "a popup menu is left mapped" until_ 3 noMenus
+    else
+        fail "$current: a right click on a row opens no menu"
     fi
     # The customer options of the address mask: back to a bookshop (the first proposal of "Buchh"), Enter
     # opens its mask, Ctrl+Tab turns to the page "Kunde", Alt+O pops up its options and "p" opens

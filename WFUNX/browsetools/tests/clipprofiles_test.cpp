@@ -352,6 +352,20 @@ TEST_F(ClipProfiles, ExtraEntriesAndTheirEnableBlocks)
     EXPECT_TRUE(m->isItemEnabled(last - 2));
 }
 
+// The installation's demo templates taken out: the test fills WordCfg itself.
+void withoutDemoTemplates()
+{
+    ASSERT_TRUE(zem::NeUse(Value("WordCfg"), Value("WCZAP"), Value("S"), Value("R")));
+    xb::dbe::WorkArea* wa = xb::dbe::areaByAlias("WCZAP");
+    for (uint32_t r = 1; r <= wa->lastRec(); ++r)
+        if (wa->goTo(r) && wa->lockRecord(r)) {
+            wa->deleteRecord();
+            wa->commit();
+            wa->unlock();
+        }
+    zem::NeUse(Value(), Value("WCZAP"));
+}
+
 // The Word entries of the address lists call AdrStartWord (and the data-file writer) by name.
 std::vector<std::string> g_wordCalls;
 Value fakeWord(xb::Args a)
@@ -374,6 +388,7 @@ TEST_F(ClipProfiles, WordSubmenuOfTheAddressLists)
     auto menuOf = [&](int number) {
         return captions(zem::ZwMenuGen(Value("Z99"), Value(d), Value(b->alias()), Value("ZwTest"), Value(number)));
     };
+    withoutDemoTemplates();
     const std::vector<std::string> plain = browseEntries();
     // No Word function yet, or no template: no Word submenu.
     d->m(ZM::ZemWordApplication) = Value(true);
@@ -392,7 +407,10 @@ TEST_F(ClipProfiles, WordSubmenuOfTheAddressLists)
     zem::NeUse(Value(), Value("WCFILL"));
     std::vector<std::string> want = plain;
     want.push_back("-");
-    want.push_back("Word: Dateiauswahl - Anschreiben Serienbrief");
+    // The business library, linked here, registers the data-file writer with its letters.
+    want.push_back(xb::isFunctionRegistered(zem::clipprof::WordDataFile)
+                       ? "Word: Dateiauswahl - Export als TXT Datei - Anschreiben Serienbrief"
+                       : "Word: Dateiauswahl - Anschreiben Serienbrief");
     EXPECT_EQ(menuOf(2000), want);
     // Only the address lists have a Word function; a window without Word gets none.
     auto other = openList("Z77");

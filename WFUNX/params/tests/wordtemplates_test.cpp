@@ -219,8 +219,23 @@ TEST_F(WordTemplates, TemplateWindowWithItsMaskLookupAndNewRows)
     EXPECT_TRUE(vorgabe->m(GM::changed).toBool());
 }
 
+// The installation's demo templates taken out: the test fills WordCfg itself.
+void withoutDemoTemplates()
+{
+    ASSERT_TRUE(zem::NeUse(Value("WordCfg"), Value("WCZAP"), Value("S"), Value("R")));
+    xb::dbe::WorkArea* wa = xb::dbe::areaByAlias("WCZAP");
+    for (uint32_t r = 1; r <= wa->lastRec(); ++r)
+        if (wa->goTo(r) && wa->lockRecord(r)) {
+            wa->deleteRecord();
+            wa->commit();
+            wa->unlock();
+        }
+    zem::NeUse(Value(), Value("WCZAP"));
+}
+
 TEST_F(WordTemplates, EveryUsersRowsAreOfferedToAll)
 {
+    withoutDemoTemplates();
     ASSERT_TRUE(zem::NeUse(Value("WordCfg"), Value("WCFILL"), Value("S"), Value("R")));
     for (const auto& [user, text, file] : std::vector<std::array<const char*, 3>>{
              {"7", "Rundschreiben", "S:\\vorlagen\\rund.dotx"}, {"1", "Mahnung", "S:\\vorlagen\\mahn.dotx"}}) {
