@@ -248,7 +248,8 @@ TEST_F(AddressList, RoleBoxesFilterTheListAndMarkTheStatusRow)
             sub && sub->title == "Ans~icht")
             view = sub;
     ASSERT_TRUE(view);
-    ASSERT_EQ(view->numItems(), 2) << "\"Alle Adressen zeigen\" and the list print \"Liste\"";
+    ASSERT_EQ(view->numItems(), 9)
+        << "\"Alle Adressen zeigen\", the list print \"Liste\", a separator and the six dunning letters and statements";
     EXPECT_TRUE(view->selectItem(1));
     settle();
     EXPECT_EQ(filterText(), "");
