@@ -216,12 +216,12 @@ bool ImportRunner::buildKeyOrder()
 {
     status("Generiere Index für Stamm Nr.......");
     auto& layer = dbe::OrderLayer::ensure(*adr_);
-    dbe::OrderCreateSpec spec;
-    spec.bag = zem::GenFname(tempIndexName(), Value("M"), Value("I"));
-    spec.tag = kTempOrder;
-    spec.keyText = "Upper(StipNr)";
-    spec.temporary = true;
-    if (!layer.create(*adr_, spec)) {
+    dbe::OrderCreateSpec request;
+    request.bag = zem::GenFname(tempIndexName(), Value("M"), Value("I"));
+    request.tag = kTempOrder;
+    request.keyText = "Upper(StipNr)";
+    request.temporary = true;
+    if (!layer.create(*adr_, request)) {
         line("Der Index über die Stipendiatennummer kann nicht angelegt werden: " +
              (layer.error() ? layer.error()->description : std::string()));
         return false;
