@@ -15,6 +15,7 @@
 #include "W32/transfers/sets.h"
 #include "app/tests/childrun.h"
 #include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/records.h"
 #include "platform/dbe/fileswap.h"
 #include "platform/macro/macro.h"
@@ -22,6 +23,7 @@
 #include "platform/value/date.h"
 #include "platform/value/text.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,9 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace w32test {
 namespace {
@@ -548,6 +553,29 @@ oxatest::ChildRun station(const std::filesystem::path& root, const std::string& 
     return oxatest::runChild("/proc/self/exe", {"--gtest_filter=PostingChild.PostsTheNamedInvoices"}, {300, 0, env, {}});
 }
 
+// A killed station's locks go with its mapped files, and a busy kernel may drop those a moment after the
+// process is reaped: waits until no lock is left on the posting log and the header table.
+void waitForTheLocksOfTheKilled(const std::string& headerTable)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        bool held = false;
+        for (const std::string& name : {std::string("WVerbLog"), headerTable}) {
+            const int fd = ::open(zem::GenFname(name).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct flock fl{};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            held |= ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+            ::close(fd);
+        }
+        if (!held || std::chrono::steady_clock::now() > end)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 // What a posted invoice left, without what differs from document to document (numbers, identities).
 std::vector<std::string> leftBy(const std::string& number, const std::string& ref)
 {
@@ -601,6 +629,7 @@ TEST_F(PostingTest, APostingKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
         } else {
             EXPECT_EQ(r.signal, SIGKILL) << crashAt << r.err;
         }
+        waitForTheLocksOfTheKilled("Wrech");
         if (recover)
             recover();
         Left l{leftBy(number, ref), changes(stats, statistics()), specialRows(), linesKeyed(kFreedKey) - freed};

@@ -1335,12 +1335,16 @@ fi
 # collected into the open direct-debit set as the open-items list hands items over; "Stammdaten" →
 # "Zahlungsverkehr" shows the set, "Exporte" → "Export einsehen" its orders, "Posten" → "Posten anzeigen"
 # the order's documents; Enter opens a document's mask, where the amount is typed and saved (Ctrl+S): the
-# order's total follows. Esc closes the details and the orders; "Neu" (Alt+N) in the sets makes a set by hand with the
-# demo client's first own account.
+# order's total follows. Esc closes the details and the orders; "Exporte" → "DTA-Datei erstellen" writes the
+# set's bank file (Schäfer's bank account stored beforehand as the address list would): "DTA-Datei erstellt."
+# answered, the save dialog takes a file name typed and Return, "DTA-Datei kopiert." answered; the copy holds
+# records A, C and E. "Neu" (Alt+N) in the sets makes a set by hand with the demo client's first own account.
 current="Zahlungsverkehr"
 "$oxatool" eval --base "$OXA_BASE" "(NeUse('Wopdeb', 'ZVOP'), DbGoto(4), MskAliasAdd(9999, 'ZVOP', 9), \
-NeUse('Adressen', 'ZVADR'), OrdSetFocus('ADRDREF'), MskAliasAdd(9999, 'ZVADR', 27), ZvSetAusOp(9999, NIL))" \
-    >>"$work/oxatool.log" 2>&1
+NeUse('Adressen', 'ZVADR'), OrdSetFocus('ADRDREF'), MskAliasAdd(9999, 'ZVADR', 27), ZvSetAusOp(9999, NIL), \
+NeUse('Abanken', 'ZVBANK'), NeAppend(), FieldPut(FieldPos('DATAREFNRK'), '0000000102'), \
+FieldPut(FieldPos('KONTO'), '0987654321'), FieldPut(FieldPos('BLZ'), '50010517'), \
+FieldPut(FieldPos('KONTOBEZ'), 'Buchhandlung Schäfer'), NeCommit(), NeUnlock())" >>"$work/oxatool.log" 2>&1
 check store "the open item 100430 was not collected into a set" waitfor 10 holds ZVDETAUF $'\t100430\t'
 if openNamed "Zahlungsverkehr"; then
     sets=$NEWEST
@@ -1382,6 +1386,36 @@ if openNamed "Zahlungsverkehr"; then
         closeByEsc "$orders" || fail "$current: the orders do not close"
     else
         fail "$current: \"Export einsehen\" opened no window"
+    fi
+    focusOn "$sets"
+    read -r X Y W H <<<"${INSIDE[$sets]}"
+    remember
+    xdotool mousemove $((X + 30)) $((Y + 10)) click 1
+    until_ 5 someMenus || fail "$current: \"Exporte\" opens no menu"
+    key d
+    if nextWindows 20 && until_ 5 isActive "$NEWEST"; then
+        box=$NEWEST
+        picture "$box" transfers_dta_written
+        if keysOpening "$box" Return && titled "Speichern der DTAUS Datei"; then
+            save=$FOUND
+            picture "$save" transfers_dta_save
+            key ctrl+a
+            typed "$work/dtaus"
+            if keysOpening "$save" Return; then
+                picture "$NEWEST" transfers_dta_copied
+                key Return
+                until_ 5 isGone "$NEWEST"
+            else
+                fail "$current: the copy said nothing"
+            fi
+            check store "the copied bank file is not records A, C and E" \
+                waitfor 10 sh -c "[ \"\$(stat -c %s '$work/dtaus' 2>/dev/null)\" = 512 ]"
+            check store "the order is not marked as written" waitfor 10 holds ZVEXPAUF $'\t650.00\t[^\t]*\t0987654321\tT\t'
+        else
+            fail "$current: the bank-file run offered no copy"
+        fi
+    else
+        fail "$current: \"DTA-Datei erstellen\" said nothing"
     fi
     focusOn "$sets"
     key alt+n
@@ -1435,6 +1469,41 @@ if openNamed "Rechnungsliste"; then
     until_ 5 isShown "$choice" && { closeByEsc "$choice" || fail "$current: the form choice does not close"; }
 else
     fail "Rechnungsliste: the form choice does not open"
+fi
+
+# The control lists of the set just written, from the set window's print popup (Alt+D): "Kontrollliste" and
+# "Detailliste" each open the form choice, Return on its form the print dialog, Return the preview (the
+# preview choice the invoice list above ended with); Esc closes the preview and the form choice.
+current="Zahlungsverkehr/Kontrolllisten"
+if openNamed "Zahlungsverkehr"; then
+    sets=$NEWEST
+    for entry in k:transfers_controllist d:transfers_detaillist; do
+        focusOn "$sets"
+        remember
+        key alt+d
+        until_ 5 someMenus || { fail "$current: Alt+D opens no print menu"; continue; }
+        key "${entry%%:*}"
+        if nextWindows 10 && until_ 5 isActive "$NEWEST"; then
+            choice=$NEWEST
+            if keysOpening "$choice" Return; then
+                dialog=$NEWEST
+                if keysOpening "$dialog" Return; then
+                    picture "$NEWEST" "${entry#*:}"
+                    closeByEsc "$NEWEST" || fail "$current: the preview does not close"
+                else
+                    fail "$current: the print dialog showed no preview"
+                fi
+            else
+                fail "$current: Return on the form opened no print dialog"
+            fi
+            until_ 5 isShown "$choice" && { closeByEsc "$choice" || fail "$current: the form choice does not close"; }
+        else
+            fail "$current: the print menu opened no form choice"
+        fi
+    done
+    closeByEsc "$sets" || fail "$current: the set window does not close"
+else
+    fail "Zahlungsverkehr: the window does not open again"
 fi
 
 kill -0 "$oxapid" 2>/dev/null || { oxaEnded; fail "$ended"; }
