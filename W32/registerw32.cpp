@@ -24,6 +24,7 @@
 #include "W32/articles/receipts.h"
 #include "W32/articles/references.h"
 #include "W32/articles/reservations.h"
+#include "W32/articles/royalty.h"
 #include "W32/articles/specialsales.h"
 #include "W32/articles/taxparams.h"
 #include "W32/documents/documents.h"
@@ -67,6 +68,7 @@ void registerBusinessFunctions()
     articles::registerReceipts();
     articles::registerArticleSubLists();
     articles::registerAuthors();
+    articles::registerRoyalty();
     subscriptions::registerSubscriptions();
     transfers::registerTransfers();
     lists::registerLists();

@@ -1077,6 +1077,30 @@ if openNamed "Artikel"; then
             else
                 fail "$current: Alt+N opened no record mask"
             fi
+            # "Abrechnung" → "Abrechnung drucken" (Alt+A, d): the form choice of the royalty statement;
+            # Return on its form opens the print dialog with the preview ticked (the article prints start
+            # with it), Return shows the statement; Esc closes the preview, then the form choice.
+            current="Artikel/Honorarabrechnung"
+            if keysOpening "$statements" alt+a d && titled "Formularauswahl"; then
+                choice=$FOUND
+                if keysOpening "$choice" Return; then
+                    dialog=$NEWEST
+                    picture "$dialog" articles_royalty_dialog
+                    if keysOpening "$dialog" Return; then
+                        preview=$NEWEST
+                        picture "$preview" articles_royalty_preview
+                        closeByEsc "$preview" || fail "$current: the preview does not close"
+                    else
+                        fail "$current: the print dialog showed no preview"
+                    fi
+                else
+                    fail "$current: Return on the form opened no print dialog"
+                fi
+                until_ 5 isShown "$choice" && { closeByEsc "$choice" || fail "$current: the form choice does not close"; }
+            else
+                fail "$current: the menu opened no form choice"
+            fi
+            current="Artikel/Autor Abrechnungen"
             picture "$statements" articles_author_statements
             closeByEsc "$statements" || fail "$current: the window does not close"
         else
