@@ -448,7 +448,9 @@ void WlWODMahnFunc(const Value& profile, const Value& designer, const Value& pro
     sortRunList(list);
     const int first = firstLetter(list, addressAlias);
     if (first < 0) {
+        // Said, not silent: the clerk asked for a print and must learn why none comes.
         item->goTo(here);
+        zem::Mess(Value(double(kNoDunnableCustomer)));
         return;
     }
     const LetterRun run{.profile = profile, .designer = design, .projectFile = projectFile, .text = text,

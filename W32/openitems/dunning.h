@@ -25,6 +25,7 @@ using xb::Value;
 
 constexpr int kBookDunning = 2341;  // yes/no: book the letters just printed
 constexpr int kNothingToDun = 2656;  // no item of the marked addresses qualifies
+constexpr int kNoDunnableCustomer = 2657;  // the list's items belong only to blocked or missing customers
 
 // One item of a run: its record number in Wopdeb, its customer's reference, its date as yyyymmdd. stamp:
 // booking sets the kind's dunning date on the item (an item listed for information keeps its dates).

@@ -163,6 +163,7 @@ void WOpdNewM(const Value& browseArg, const Value& maskArg)
     if (!list || !wa)
         return;
     MskModal(Value(mask));
+    const uint32_t before = wa->recNo();
     if (!NeAppend(Value(alias))) {
         MskModal(Value(mask), false);
         return;
@@ -252,9 +253,10 @@ void WOpdNewM(const Value& browseArg, const Value& maskArg)
     // Cancelled: the item appended for the dialog goes again (it was never the clerk's).
     if (!*written && wa->goTo(uint32_t(rec)))
         NeDelete(Value(alias), Value(false));
+    // The list stands on the new item, or, cancelled, where it stood: what a print or posting from the
+    // list takes next is the row the clerk sees.
+    wa->goTo(*written ? uint32_t(rec) : before);
     if (auto b = XbpZemBrowse::of(MskGetTb(Value(mask)))) {
-        if (*written)
-            wa->goTo(uint32_t(rec));
         b->refreshAll();
         xbp::setAppFocus(b);
     }

@@ -368,7 +368,7 @@ TEST_F(Dunning, EachKindPrintsItsTextsAndDatesItsField)
 }
 
 // The designer, a cancelled print dialog and a cancelled save: no question, nothing booked; the designer
-// knows the letter's names. Only blocked customers marked: nothing printed, nothing asked.
+// knows the letter's names. Only blocked customers marked: nothing printed, the clerk told why.
 TEST_F(Dunning, NothingIsBookedWithoutACompletedPrint)
 {
     openList({"100412"});
@@ -396,7 +396,7 @@ TEST_F(Dunning, NothingIsBookedWithoutACompletedPrint)
     runList("1");
     EXPECT_EQ(printDialogs, 0);
     EXPECT_TRUE(rows.empty());
-    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(shown, (std::vector<int>{op::kNoDunnableCustomer})) << "the clerk learns why nothing came";
 }
 
 // A letter longer than a page repeats the row that did not fit on the next page; the next letter's pages

@@ -443,6 +443,10 @@ TEST_F(OpenItemList, AnItemEnteredByHandIsKeptOnlyByOk)
         shown.clear();
         std::string title;
         bool focusKept = false;
+        // Not on the first row, so that a list falling back to its top shows.
+        press(b, Qt::Key_Down);
+        settle();
+        const std::string standing = current("RECHNUNG");
         auto previous = op::setManualItemHook([&](const std::shared_ptr<zem::XbpZemDialog>& d) {
             // A check failing below ends the dialog too.
             struct Ends {
@@ -498,6 +502,8 @@ TEST_F(OpenItemList, AnItemEnteredByHandIsKeptOnlyByOk)
             EXPECT_EQ(current("DATAREFNRK"), k.ref);
             EXPECT_EQ(current("BEMERKUNG"), k.remark);
             EXPECT_EQ(current("DATUM"), Value(xb::Date::fromYmd(2026, 12, 10)).toStr()) << "today";
+        } else {
+            EXPECT_EQ(current("RECHNUNG"), standing) << "the list stands where it stood";
         }
     }
 }

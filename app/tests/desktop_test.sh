@@ -912,6 +912,11 @@ else
     fail "Adressen: the list does not open"
 fi
 
+# The first dunning date of an open item (yyyymmdd) is today.
+dunnedToday() {
+    [ "$("$oxatool" dbf dump "$(find "$OXA_BASE" -iname "WOPDEB.dbf" -not -ipath "*/deleted/*" | head -1)" \
+        --filter "TRIM(RECHNUNG) == '$1'" --expr "DTOS(DAT_MAHN1)" 2>/dev/null | cut -f3-)" = "$(date +%Y%m%d)" ]
+}
 current="Forderungen"
 if openNamed "Forderungen"; then
     list=$NEWEST
@@ -938,6 +943,46 @@ if openNamed "Forderungen"; then
         check store "an item cancelled by Esc is left behind" lacks WOPDEB $'\tM$'
     else
         fail "$current: \"Manueller Eintrag\" opened no window"
+    fi
+    # "Druckausgabe" (Alt+D) → "1. Mahnung" (its key "1"): the form choice of "532_1"; Return prints the
+    # letter of the current item 100430 (nothing marked): the print dialog, confirmed by Return, then the
+    # file to write (the user's printer defaults say PDF); "Ja" (Return) to the question books the first
+    # dunning date on the item.
+    for d in "$OXA_BASE/SYSTEM/USER/DEMO" "$OXA_BASE/SYSTEM/USER/DEMO/M0001"; do
+        mkdir -p "$d" && printf 'Ziel=PDF\n' >"$d/MAHN1.LST.ausgabe"
+    done
+    pdf="$work/mahnung.pdf"
+    focusOn "$list"
+    remember
+    key alt+d
+    if until_ 5 someMenus && key 1 && nextWindows 10 && titled "Formularauswahl"; then
+        choice=$FOUND
+        picture "$choice" openitems_dunning_forms
+        if keysOpening "$choice" Return; then
+            picture "$NEWEST" openitems_dunning_print
+            if keysOpening "$NEWEST" Return; then
+                key ctrl+a
+                typed "$pdf"
+                key Return
+                check store "the dunning letter is not printed to a PDF" waitfor 20 test -s "$pdf"
+                check store "the PDF does not show the letter of 100430" \
+                    waitfor 5 sh -c "pdftotext '$pdf' - | grep -q 'Zahlungserinnerung' && pdftotext '$pdf' - | grep -q '100430'"
+                if nextWindows 10; then
+                    picture "$NEWEST" openitems_dunning_book
+                    key Return
+                    check store "the first dunning of 100430 is not booked today" waitfor 10 dunnedToday 100430
+                else
+                    fail "$current: no question whether to book the letter"
+                fi
+            else
+                fail "$current: the print dialog asked for no file"
+            fi
+        else
+            fail "$current: the form choice printed nothing"
+        fi
+        isGone "$choice" || closeByEsc "$choice" || fail "$current: the form choice does not close"
+    else
+        fail "$current: \"Druckausgabe\" → \"1. Mahnung\" opened no form choice"
     fi
     closeByEsc "$list" || fail "$current: the list does not close"
 else
