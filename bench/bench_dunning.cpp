@@ -10,6 +10,7 @@
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/messagebox.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/testsupport/runtime.h"
@@ -123,7 +124,7 @@ int main(int argc, char** argv)
     fsys::copy(fsys::path(OXA_SOURCE_DIR) / "install/vorlagen", root / "install/vorlagen");
     if (!benchinstall::make(root,
                             {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt", "DATAREF.txt", "PLFORMAT.txt", "SELPROFI.txt",
-                             "ADRESSEN.txt", "AZADR.txt", "MVALUES.txt", "ALCODES.txt", "DBCHANGE.txt"},
+                             "ADRESSEN.txt", "AZADR.txt", "MVALUES.txt", "ALCODES.txt", "DBCHANGE.txt", "USERDEF.txt"},
                             "WOPDEB", tableText("WOPDEB")))
         return 1;
     fill(customers, perCustomer);
@@ -158,6 +159,11 @@ int main(int argc, char** argv)
         } else if (auto* d = qobject_cast<QDialog*>(w)) {
             d->reject();
         }
+    });
+    // A bench never waits for a person: a message is printed and answered "no".
+    zem::setMessageBoxFn([](const zem::MessageBox& m) {
+        std::fprintf(stderr, "message %d: %s\n", m.id, m.text.c_str());
+        return 0;
     });
     long rows = 0;
     op::setDunningRowHook([&](int) { ++rows; });
