@@ -1575,6 +1575,34 @@ else
     fail "Zahlungsverkehr: the window does not open again"
 fi
 
+# "Systemaufgaben" (administrators): "Aufgabe" (a click on the list's menu bar) → "Starten" on the row
+# "Test": its window counts in its title and closes by itself after about ten seconds; the row then reads
+# "OK!" in the table and in the list.
+current="Systemaufgaben"
+testEnded() { rows TASKS | grep -P '^\d+\t \t' | grep -P '\tTest *\t' | grep -q 'OK!'; }
+if openNamed "Systemaufgaben"; then
+    tasks=$NEWEST
+    focusOn "$tasks"
+    read -r X Y W H <<<"${INSIDE[$tasks]}"
+    remember
+    xdotool mousemove $((X + 30)) $((Y + 10)) click 1
+    until_ 5 someMenus || fail "$current: \"Aufgabe\" opens no menu"
+    key s
+    if nextWindows 10; then
+        counting=$NEWEST
+        picture "$counting" systasks_test_running
+        check store "the task \"Test\" does not end \"OK!\"" waitfor 60 testEnded
+        until_ 20 isGone "$counting" || fail "$current: the window of \"Test\" stays"
+        ask settle 500 10
+        picture "$tasks" systasks_test_done
+    else
+        fail "$current: \"Starten\" opened no window of the task"
+    fi
+    closeByEsc "$tasks" || fail "$current: the list does not close"
+else
+    fail "Systemaufgaben: the list does not open"
+fi
+
 kill -0 "$oxapid" 2>/dev/null || { oxaEnded; fail "$ended"; }
 echo "$passed passed, $failed failed ($xfailed expected to fail) in $SECONDS s"
 ((failed == 0))
