@@ -11,6 +11,7 @@
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "bench/listsession.h"
+#include "bench/otherstation.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/macro.h"
@@ -18,9 +19,6 @@
 
 #include <cstdio>
 #include <filesystem>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -90,37 +88,6 @@ bool session()
     return ready;
 }
 
-// Another station with the posting's tables open until the pipe closes.
-class OtherStation {
-public:
-    OtherStation()
-    {
-        if (pipe(fds_) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds_[1]);
-            dbe::DbCloseAll();
-            for (const char* t : {"Wrech", "WPosten", "WKumsatz", "WhRech", "WhRePos", "DtvBuch", "WopDeb", "WVerbLog"})
-                zem::NeUse(Value(t));
-            char c;
-            (void)!read(fds_[0], &c, 1);
-            _exit(0);
-        }
-        close(fds_[0]);
-    }
-    ~OtherStation()
-    {
-        close(fds_[1]);
-        if (pid_ > 0)
-            waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    int fds_[2]{-1, -1};
-    pid_t pid_ = -1;
-};
-
 uint32_t rowsIn(const char* table)
 {
     const int selected = dbe::Select();
@@ -137,7 +104,7 @@ void BM_PostMarkedInvoices(benchmark::State& state)
 {
     if (!session())
         return state.SkipWithError("no session");
-    OtherStation other;
+    benchstation::OtherStation other({"Wrech", "WPosten", "WKumsatz", "WhRech", "WhRePos", "DtvBuch", "WopDeb", "WVerbLog"});
     const uint32_t archived = rowsIn("WhRech"), journal = rowsIn("DtvBuch"), items = rowsIn("WopDeb");
     for (auto _ : state)
         w32::documents::WpRechControll(Value(), Value(false), Value(""), Value(""), Value(), Value(551.0), Value(true));

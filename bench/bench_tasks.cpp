@@ -18,7 +18,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -28,16 +27,6 @@ namespace dbe = xb::dbe;
 constexpr int kAddresses = 100000;
 constexpr const char* kTask = "B000000001";
 const char* const kTowns[] = {"Berlin", "Hamburg", "München", "Köln", "Leipzig"};
-
-std::string withoutDemoRows(const char* file)
-{
-    std::ifstream in(std::filesystem::path(OXA_SOURCE_DIR) / "install/dictionary" / file);
-    std::string text, line;
-    while (std::getline(in, line))
-        if (!line.starts_with("+"))
-            text += line + "\n";
-    return text;
-}
 
 bool append(const char* table, const std::vector<std::pair<const char*, Value>>& fields)
 {
@@ -65,7 +54,7 @@ bool installation()
         std::filesystem::remove_all(root / "install");
         if (!benchinstall::make(root, {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt", "DATAREF.txt", "TASKS.txt",
                                        "TASKSE.txt", "TASKSR.txt", "MVALUES.txt"},
-                                "ADRESSEN", withoutDemoRows("ADRESSEN.txt")))
+                                "ADRESSEN", benchinstall::withoutDemoRows("ADRESSEN.txt")))
             return false;
         if (!zem::NeUse(Value("Adressen"), Value("FILL"), Value(), Value(), Value(), Value(true)))
             return false;

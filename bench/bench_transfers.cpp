@@ -9,6 +9,7 @@
 #include "WFUNX/testsupport/runtime.h"
 #include "bench/benchdir.h"
 #include "bench/benchinstall.h"
+#include "bench/otherstation.h"
 #include "platform/dbe/dbe.h"
 
 #include <benchmark/benchmark.h>
@@ -16,9 +17,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -112,42 +110,11 @@ bool tables()
     return ready;
 }
 
-// Another station with the set tables open until the pipe closes.
-class OtherStation {
-public:
-    OtherStation()
-    {
-        if (pipe(fds_) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds_[1]);
-            dbe::DbCloseAll();
-            for (const char* t : {"ZvExpCtl", "ZvExpAuf", "ZvDetAuf"})
-                zem::NeUse(Value(t));
-            char c;
-            (void)!read(fds_[0], &c, 1);
-            _exit(0);
-        }
-        close(fds_[0]);
-    }
-    ~OtherStation()
-    {
-        close(fds_[1]);
-        if (pid_ > 0)
-            waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    int fds_[2]{-1, -1};
-    pid_t pid_ = -1;
-};
-
 void BM_HandOverOpenItems(benchmark::State& state)
 {
     if (!tables())
         return state.SkipWithError("no tables");
-    OtherStation other;
+    benchstation::OtherStation other({"ZvExpCtl", "ZvExpAuf", "ZvDetAuf"});
     zem::NeUse(Value("Wopdeb"), Value("OP"));
     zem::NeUse(Value("Adressen"), Value("AD"));
     zem::Nesetorder(Value("ADRDREF"));

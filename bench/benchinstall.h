@@ -32,4 +32,15 @@ inline bool make(const std::filesystem::path& root, std::initializer_list<const 
     return true;
 }
 
+// The text of a dictionary file of the repository without its demo rows.
+inline std::string withoutDemoRows(const char* file)
+{
+    std::ifstream in(std::filesystem::path(OXA_SOURCE_DIR) / "install/dictionary" / file);
+    std::string text, line;
+    while (std::getline(in, line))
+        if (!line.starts_with("+"))
+            text += line + "\n";
+    return text;
+}
+
 }  // namespace benchinstall

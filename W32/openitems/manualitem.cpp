@@ -1,6 +1,7 @@
 #include "W32/openitems/manualitem.h"
 
 #include "W32/addresses/references.h"
+#include "W32/openitems/okbutton.h"
 #include "W32/openitems/rules.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/xbpget.h"
@@ -9,7 +10,6 @@
 #include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
-#include "WFUNX/mask/sizing.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
@@ -44,7 +44,6 @@ namespace {
 
 constexpr const char* kTitle = "Manueller Eintrag Offene Posten";
 constexpr int kUnknownCustomer = 2503;
-constexpr int kOkBitmap = 13;
 
 ManualItemHook& hook()
 {
@@ -195,40 +194,21 @@ void WOpdNewM(const Value& browseArg, const Value& maskArg)
         equipCustomerField(*customer, alias, addresses);
     listwin::fitWindow(*d, *grp);
 
-    // OK at the bottom left; the row goes along when the window is resized.
-    const xbp::PartRef area = d->drawingArea();
-    auto ok = std::make_shared<xbp::XbpPushButton>();
-    ok->caption = Value(kOkBitmap);
-    ok->autoSize = true;
-    ok->preSelect = true;
-    ok->configure(area, nullptr, {int(ZemDef().fs(fs::ButtonOffset).toNum()), area->currentSize().h - 25}, {}, {}, true);
-    ok->create();
-    ok->setFontCompoundName("8.Helv.normal");
+    // OK at the top left; it goes along when the window is resized.
     std::weak_ptr<XbpZemDialog> weak = d;
     std::weak_ptr<XbpGet> weakCustomer = customer;
-    ok->setSlot("activate", [weak, weakCustomer, alias, closed, written](const Value&, const Value&, xbp::XbpPart&) {
+    addOkButton(d, [weak, weakCustomer, alias, closed, written] {
         auto w = weak.lock();
         if (!w)
-            return Value();
+            return;
         // A customer typed and not yet left is checked here as on leaving the field.
         if (auto c = weakCustomer.lock(); c && !c->postValidate()) {
             xbp::setAppFocus(c);
-            return Value();
+            return;
         }
         ZemWriteData(*w, Value(alias));
         *written = true;
         *closed = true;
-        return Value();
-    });
-    std::weak_ptr<xbp::XbpPushButton> weakOk = ok;
-    d->setSlot("resize", [weak, weakOk](const Value&, const Value&, xbp::XbpPart&) {
-        auto w = weak.lock();
-        if (!w)
-            return Value();
-        ZemDialogStatResize(*w);
-        if (auto b = weakOk.lock(); b && w->drawingArea())
-            b->setPos({b->currentPos().x, w->drawingArea()->currentSize().h - 25});
-        return Value();
     });
 
     listwin::controllerOver(d);

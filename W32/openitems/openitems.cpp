@@ -1,11 +1,13 @@
 #include "W32/openitems/openitems.h"
 
 #include "W32/openitems/debtoraccount.h"
+#include "W32/openitems/differences.h"
 #include "W32/openitems/dunning.h"
 #include "W32/openitems/dunningaddresses.h"
 #include "W32/openitems/footer.h"
 #include "W32/openitems/manualitem.h"
 #include "W32/openitems/openitemlist.h"
+#include "W32/openitems/payment.h"
 #include "W32/openitems/postedopenitem.h"
 #include "W32/openitems/rules.h"
 #include "W32/openitems/totals.h"
@@ -21,6 +23,8 @@ void registerOpenItems()
     registerPostedOpenItem();
     registerOpenItemList();
     registerManualItem();
+    registerDifferences();
+    registerPayment();
     registerDunning();
     registerDunningAddresses();
 }

@@ -1,0 +1,64 @@
+// Posting a payment received against one open item (WOpdBuchen): the item's paid amount raised, one row
+// in the payment archive Wzlgein, the booking lines of the journal DtvBuch (bank against debtor, and as the
+// clerk chooses the cash discount split by the item's VAT shares or the difference split over bank
+// accounts), the settled item deleted and its customer's dunning flag cleared, the latest payment date
+// in the parameter record. Amounts are decided in whole cents. GUI thread only.
+#pragma once
+
+#include "platform/value/value.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace w32::openitems {
+
+using xb::Value;
+
+// Messages of the posting.
+namespace paymsg {
+constexpr int Settle = 2600;           // question: settle the item although the payment differs?
+constexpr int AsDiscount = 2601;       // question: book the difference as cash discount?
+constexpr int BookDifference = 2602;   // question: book the difference to accounts, the item stays?
+constexpr int NoDebtor = 2604;         // no debtor account: nothing posted
+constexpr int NoBank = 2605;           // the chosen bank account is no bank account: nothing posted
+constexpr int NoDiscountAccount = 2666;  // no VAT share and no usable primary rate: nothing posted
+constexpr int JournalFailed = 2667;    // journal lines not written (&MSG&: account and amount of each)
+}  // namespace paymsg
+
+// One discount line: the parameter field naming its account (SKONTOWA1, SKONTOWA2, SKONTOWAF, SKONTOWAA)
+// and its amount in cents.
+struct DiscountLine {
+    const char* accountField;
+    long long cents;
+};
+// The discount lines of an item: without VAT (MitMwSt "N") all to SKONTOWAA; otherwise by the shares of VAT
+// rate 1, rate 2 and no VAT, each rounded to cents and the rest on the last line, so that the lines add up
+// to the discount. Without any share the primary rate (0 counts as 2) takes it all; nullopt when that rate
+// is neither 1 nor 2. Lines of 0 cents are kept (the writer skips them).
+std::optional<std::vector<DiscountLine>> discountLines(long long discountCents, bool withoutVat, double share1,
+                                                       double share2, double share0, int primaryRate);
+
+// The ledger account of the bank named so among the bank accounts (KENNUNG "B") of the Wkonten area: the
+// names compared trimmed, in upper case unless exact; the last match in index order wins; 0 for none.
+double bankAccount(const std::string& wkontenAlias, const std::string& name, bool exact = false);
+// The names of the bank accounts, trimmed, in index order.
+std::vector<std::string> bankAccountNames(const std::string& wkontenAlias);
+
+// WOpdBuchen(amount field, date field, account field, open-items alias, browse, payment mask window,
+// payment mask name, bank-account names): the fields give their current values (a plain value stands for
+// itself); the browse is the list's (or its number); the alias NIL: the browse's item slot. Runs the
+// questions and the difference dialog, posts, refreshes the list and its footer, hides the payment mask
+// and gives the list the focus, on every way out.
+void WOpdBuchen(const Value& amountField, const Value& dateField, const Value& accountField, const Value& alias,
+                const Value& browse, const Value& maskWindow = Value(), const Value& maskName = Value(),
+                const Value& bankNames = Value());
+
+// WOpdZeDtvBuch(account, contra account, amount, date, document, browse number): one payment journal
+// line through WuDtvBuch with the name of the address under slot 27 of the browse as its text.
+bool WOpdZeDtvBuch(const Value& account, const Value& counterAccount, const Value& amount, const Value& date,
+                   const Value& document = Value(), const Value& browse = Value());
+
+void registerPayment();
+
+}  // namespace w32::openitems

@@ -1,0 +1,578 @@
+// Posting payments from the list "Forderungen" on a new installation: one case table over the courses of a
+// posting (exact, partial, cash discount by VAT share, the difference dialog, overpayment, bookings or
+// journal off, missing accounts, an item, archive or journal another workstation holds, a refused delete),
+// each checked in the item, the payment archive, the journal, the customer's dunning flag and the latest
+// payment date; the split of a discount to the cent; the dialog "Zahlungsdifferenzen" driven by keys.
+#include "W32/openitems/differences.h"
+#include "W32/openitems/payment.h"
+#include "W32/openitems/rules.h"
+#include "W32/tests/w32fixture.h"
+#include "WFUNX/controls/datacontrols.h"
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/zemdef.h"
+#include "WFUNX/testsupport/heldelsewhere.h"
+#include "platform/tools/format.h"
+#include "platform/value/text.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/controls.h"
+#include "platform/xbp/qtconvert.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using xb::Value;
+namespace dbe = xb::dbe;
+namespace xbp = xb::xbp;
+namespace op = w32::openitems;
+
+constexpr const char* kMueller = "0000000101";  // demo customer 10000, debtor account 10000
+constexpr const char* kNobody = "0000009999";   // no address has it
+const xb::Date kPayday = xb::Date::fromYmd(2026, 12, 10);
+const xb::Date kEarlier = xb::Date::fromYmd(2026, 1, 2);
+
+// A field's value as text: numbers with two decimals, dates as DTOS, texts as stored.
+std::string text(const Value& v)
+{
+    if (v.isNumeric()) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.2f", v.asNum());
+        return buf;
+    }
+    return v.isDate() ? v.asDate().toDtos() : v.toStr();
+}
+
+// A journal line as stored: account, contra account, amount in cents.
+using JournalLine = std::array<std::string, 3>;
+JournalLine line(const char* account, const char* contra, long long cents)
+{
+    return {xb::padL(account, 9), xb::padL(contra, 9), xb::padL(std::to_string(cents), 12)};
+}
+
+class Payment : public w32test::Session {
+protected:
+    void SetUp() override
+    {
+        w32test::Session::SetUp();
+        if (HasFatalFailure())
+            return;
+        op::setOpToday(kPayday);
+        // Answers to the questions in turn (1 yes, 2 no); every box is recorded.
+        zem::setMessageBoxFn([this](const zem::MessageBox& box) {
+            shown.push_back(box.id);
+            if (onBox)
+                onBox(box.id);
+            if (box.hotKeys.empty() || answers.empty())
+                return 1;
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+        // The parameter record as the program's start opens it.
+        ASSERT_TRUE(zem::NeUse(Value("MValues")));
+        zem::ZemDef().set(zem::ZD::ValAlias, Value(dbe::Alias()));
+        ASSERT_TRUE(paramArea());
+        paramArea()->goTop();
+        seed("Wkonten", {{{"KENNUNG", Value("B")}, {"KONTO", Value(1210)}, {"KONTOBEZ", Value("Postbank")}}});
+        params({{"SKONTOWA1", Value("8736")}, {"SKONTOWA2", Value("8735")}, {"SKONTOWAF", Value("8730")},
+                {"SKONTOWAA", Value("8738")}, {"ZEDATEV", Value("J")}, {"DATEVAN", Value("J")}});
+    }
+    void TearDown() override
+    {
+        op::setDifferencesHook({});
+        op::setOpToday(xb::Date());
+        w32test::Session::TearDown();
+    }
+    static dbe::WorkArea* paramArea() { return dbe::areaByAlias(zem::ZemDef().get(zem::ZD::ValAlias).toStr()); }
+    static void params(std::initializer_list<std::pair<const char*, Value>> values)
+    {
+        dbe::WorkArea* p = paramArea();
+        ASSERT_TRUE(p && p->lockRecord(p->recNo()));
+        for (const auto& [name, v] : values)
+            ASSERT_TRUE(p->fieldPut(p->fieldPos(name), v)) << name;
+        p->commit();
+        p->unlock();
+    }
+    static std::string paramText(const char* name)
+    {
+        dbe::WorkArea* p = paramArea();
+        return p ? text(p->fieldGet(p->fieldPos(name))) : std::string();
+    }
+    static std::shared_ptr<zem::XbpZemDialog> list() { return window("532"); }
+    static std::shared_ptr<zem::XbpZemBrowse> browse() { return zem::XbpZemBrowse::of(zem::MskGetTb(Value("532"))); }
+    static std::string listAlias() { return zem::MskAliasget(Value(532), Value(9)).toStr(); }
+    static void openList()
+    {
+        xb::callFunction("WopDeb", xb::Args());
+        settle();
+    }
+    // The rows of a table whose field holds the value, each as the texts of the fields asked for.
+    static std::vector<std::vector<std::string>> rows(const char* table, const char* key, const std::string& value,
+                                                      std::initializer_list<const char*> fields, bool trim = true)
+    {
+        std::vector<std::vector<std::string>> out;
+        if (!zem::NeUse(Value(table), Value("CHK")))
+            return {{"not open"}};
+        dbe::WorkArea* wa = dbe::areaByAlias("CHK");
+        for (uint32_t r = 1; r <= wa->lastRec(); ++r) {
+            if (!wa->goTo(r) || wa->deleted() || xb::trimBlanks(wa->fieldGet(wa->fieldPos(key)).toStr()) != value)
+                continue;
+            std::vector<std::string> row;
+            for (const char* f : fields) {
+                const std::string t = text(wa->fieldGet(wa->fieldPos(f)));
+                row.push_back(trim ? xb::trimBlanks(t) : t);
+            }
+            out.push_back(row);
+        }
+        zem::NeUse(Value(), Value("CHK"));
+        return out;
+    }
+    std::vector<JournalLine> journal(const std::string& invoice)
+    {
+        std::vector<JournalLine> out;
+        for (const auto& r : rows("DtvBuch", "RECHNR", invoice, {"KONTO", "GKONTO", "ERLOES0"}, false))
+            out.push_back({r[0], r[1], r[2]});
+        return out;
+    }
+    static void setMahnflag(const char* value)
+    {
+        dbe::WorkArea* a = dbe::areaByAlias(zem::MskAliasget(Value(532), Value(27)).toStr());
+        ASSERT_TRUE(a);
+        ASSERT_TRUE(a->seek(Value(std::string(kMueller))));
+        storeField(a, "MAHNFLAG", Value(value));
+    }
+    static std::string mahnflag()
+    {
+        const auto r = rows("Adressen", "DATAREFNR", kMueller, {"MAHNFLAG"});
+        return r.empty() ? "?" : r[0][0];
+    }
+    // Posts as the payment mask does, with the list's browse standing on the record.
+    static void post(uint32_t rec, double amount, const char* bank)
+    {
+        dbe::WorkArea* wa = dbe::areaByAlias(listAlias());
+        ASSERT_TRUE(wa && wa->goTo(rec));
+        auto b = browse();
+        ASSERT_TRUE(b);
+        b->refreshAll();
+        Value args[] = {Value(amount), Value(kPayday), Value(bank), Value(listAlias()), Value(b), Value(), Value("532M")};
+        xb::callFunction("WOpdBuchen", xb::Args(args));
+        settle();
+    }
+
+    // The controls of a kind below the dialog's drawing area, in the order they were made (row 1 first).
+    template <typename Part>
+    static std::vector<std::shared_ptr<Part>> partsOf(zem::XbpZemDialog& d)
+    {
+        std::vector<std::shared_ptr<Part>> parts;
+        std::function<void(const xbp::PartRef&)> walk = [&](const xbp::PartRef& p) {
+            for (const auto& ch : p->childList()) {
+                if (auto part = std::dynamic_pointer_cast<Part>(ch))
+                    parts.push_back(part);
+                walk(ch);
+            }
+        };
+        walk(d.drawingArea());
+        return parts;
+    }
+    static std::vector<std::shared_ptr<zem::XbpGetCombobox>> comboBoxes(zem::XbpZemDialog& d)
+    {
+        return partsOf<zem::XbpGetCombobox>(d);
+    }
+    static std::vector<std::shared_ptr<zem::XbpGet>> amountFields(zem::XbpZemDialog& d)
+    {
+        return partsOf<zem::XbpGet>(d);
+    }
+    // The OK button: the push button showing the check mark.
+    static xbp::PartRef okButton(zem::XbpZemDialog& d)
+    {
+        for (const auto& c : d.drawingArea()->childList())
+            if (auto b = std::dynamic_pointer_cast<xbp::XbpPushButton>(c); b && b->caption.isNumeric())
+                return b;
+        return nullptr;
+    }
+
+    std::deque<int> answers;
+    std::function<void(int)> onBox;
+};
+
+// The split of a discount by the item's VAT shares: the lines add up to the discount to the cent.
+TEST(DiscountSplit, LinesAddUpToTheDiscount)
+{
+    struct Case {
+        const char* name;
+        long long discount;
+        bool withoutVat;
+        double s1, s2, s0;
+        int primary;
+        std::optional<std::vector<std::pair<std::string, long long>>> lines;
+    };
+    using L = std::vector<std::pair<std::string, long long>>;
+    const Case cases[] = {
+        {"60/40 of 10.00", 1000, false, 60, 40, 0, 1, L{{"SKONTOWA1", 600}, {"SKONTOWA2", 400}}},
+        {"50/50 of 10.01: the rest on the last line", 1001, false, 50, 50, 0, 1, L{{"SKONTOWA1", 501}, {"SKONTOWA2", 500}}},
+        {"thirds of 1.00", 100, false, 33.33, 33.33, 33.34, 1,
+         L{{"SKONTOWA1", 33}, {"SKONTOWA2", 33}, {"SKONTOWAF", 34}}},
+        {"shares short of 100: the last line takes the rest", 1000, false, 50, 40, 0, 1,
+         L{{"SKONTOWA1", 500}, {"SKONTOWA2", 500}}},
+        {"overpayment", -500, false, 0, 100, 0, 1, L{{"SKONTOWA2", -500}}},
+        {"no shares, primary 1", 1000, false, 0, 0, 0, 1, L{{"SKONTOWA1", 1000}}},
+        {"no shares, primary 0 counts as 2", 1000, false, 0, 0, 0, 0, L{{"SKONTOWA2", 1000}}},
+        {"no shares, primary 3: refused", 1000, false, 0, 0, 0, 3, std::nullopt},
+        {"without VAT: all abroad whatever the shares", 1000, true, 60, 40, 0, 3, L{{"SKONTOWAA", 1000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = op::discountLines(c.discount, c.withoutVat, c.s1, c.s2, c.s0, c.primary);
+        ASSERT_EQ(got.has_value(), c.lines.has_value());
+        if (!got)
+            continue;
+        L lines;
+        for (const auto& l : *got)
+            lines.emplace_back(l.accountField, l.cents);
+        EXPECT_EQ(lines, *c.lines);
+    }
+}
+
+// Each course of a posting on an item of customer 10000 ("Buchhandlung Müller & Söhne"), paid on 10.12.2026
+// to the bank "Bank" (1200); discount accounts 8736 (rate 1), 8735 (rate 2), 8730 (free), 8738 (abroad).
+TEST_F(Payment, CoursesOfAPosting)
+{
+    enum class Dialog { None, Row3ToBank };
+    enum class Held { None, Item, Archive, Journal, JournalThenItem };
+    struct Case {
+        const char* name;
+        double gross, paidBefore;
+        double amount;
+        std::deque<int> answers;
+        std::vector<int> shown;
+        double bezahlt;
+        bool kept;
+        const char* archived;  // the archive row's flag; nullptr: no row
+        std::vector<JournalLine> lines;
+        struct Opt {
+            const char* bank = "Bank";
+        const char* customer = kMueller;
+        const char* mitMwSt = "J";
+        std::array<double, 3> shares{0, 100, 0};  // rate 1, rate 2, free
+        int primary = 1;
+        const char* zeDatev = "J";
+        const char* datevAn = "J";
+        Dialog dialog = Dialog::None;
+        Held held = Held::None;
+        } o = {};
+    };
+    using O = Case::Opt;
+    const std::vector<Case> cases = {
+        {"exact payment of the rest", 100, 20, 80, {}, {}, 100, false, "J", {line("1200", "10000", 8000)}},
+        {"partial, no and no", 100, 0, 60, {2, 2}, {2600, 2602}, 60, true, "", {line("1200", "10000", 6000)}},
+        {"discount yes/yes by shares 60/40", 510, 0, 500, {1, 1}, {2600, 2601}, 500, false, "J",
+         {line("1200", "10000", 50000), line("8736", "10000", 600), line("8735", "10000", 400)},
+         O{.shares = {60, 40, 0}}},
+        {"discount 50/50 of 10.01, the rest on the last line", 110.01, 0, 100, {1, 1}, {2600, 2601}, 100, false, "J",
+         {line("1200", "10000", 10000), line("8736", "10000", 501), line("8735", "10000", 500)},
+         O{.shares = {50, 50, 0}}},
+        {"discount, no shares, primary 0: rate 2", 100, 0, 98, {1, 1}, {2600, 2601}, 98, false, "J",
+         {line("1200", "10000", 9800), line("8735", "10000", 200)}, O{.shares = {0, 0, 0}, .primary = 0}},
+        {"discount, no shares, primary 3: refused, nothing written", 100, 0, 98, {1, 1}, {2600, 2601, 2666}, 0, true,
+         nullptr, {}, O{.shares = {0, 0, 0}, .primary = 3}},
+        {"discount without VAT: abroad", 100, 0, 98, {1, 1}, {2600, 2601}, 98, false, "J",
+         {line("1200", "10000", 9800), line("8738", "10000", 200)}, O{.mitMwSt = "N", .shares = {60, 40, 0}}},
+        {"settle without discount: the dialog's row", 100, 0, 95, {1, 2}, {2600, 2601}, 95, false, "J",
+         {line("1200", "10000", 9500), line("1200", "10000", 500)}, O{.dialog = Dialog::Row3ToBank}},
+        {"no settle, difference to accounts: the item stays", 100, 0, 95, {2, 1}, {2600, 2602}, 95, true, "",
+         {line("1200", "10000", 9500), line("1200", "10000", 500)}, O{.dialog = Dialog::Row3ToBank}},
+        {"overpayment, yes/yes: negative discount", 100, 0, 105, {1, 1}, {2600, 2601}, 105, false, "J",
+         {line("1200", "10000", 10500), line("8735", "10000", -500)}},
+        {"bookings off: settled by the answer, no journal, no dialog", 100, 0, 60, {1, 2}, {2600, 2601}, 60, false, "J",
+         {}, O{.bank = "", .zeDatev = "N"}},
+        {"journal off: checked, no lines", 100, 0, 100, {}, {}, 100, false, "J", {}, O{.datevAn = "N"}},
+        {"no debtor account", 100, 0, 100, {2}, {2603, 2604}, 0, true, nullptr, {}, O{.customer = kNobody}},
+        {"no bank account", 100, 0, 100, {}, {2605}, 0, true, nullptr, {}, O{.bank = "Sparkasse"}},
+        {"the item locked elsewhere", 100, 0, 100, {}, {102}, 0, true, nullptr, {}, O{.held = Held::Item}},
+        {"the archive held exclusively elsewhere", 100, 0, 100, {}, {93}, 0, true, nullptr, {}, O{.held = Held::Archive}},
+        {"the journal held exclusively elsewhere", 100, 0, 100, {}, {2667}, 100, false, "J", {}, O{.held = Held::Journal}},
+        {"the delete refused", 100, 0, 100, {}, {2667, 105}, 100, true, "J", {}, O{.held = Held::JournalThenItem}},
+    };
+    std::vector<uint32_t> recs;
+    {
+        ASSERT_TRUE(zem::NeUse(Value("Wopdeb"), Value("SEED")));
+        dbe::WorkArea* wa = dbe::areaByAlias("SEED");
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            ASSERT_TRUE(wa->append());
+            const std::pair<const char*, Value> fields[] = {
+                {"TYP", Value("R")}, {"RECHNUNG", Value("T" + std::to_string(100 + i))},
+                {"DATUM", Value(xb::Date::fromYmd(2026, 12, 1))}, {"KUNR", Value("10000")},
+                {"DATAREFNRK", Value(c.o.customer)}, {"DATAREFNRR", Value("R" + std::to_string(100 + i))},
+                {"SUMMEB", Value(c.gross)}, {"BEZAHLT", Value(c.paidBefore)}, {"MITMWST", Value(c.o.mitMwSt)},
+                {"VERMWST_1", Value(c.o.shares[0])}, {"VERMWST_2", Value(c.o.shares[1])},
+                {"VERMWST_0", Value(c.o.shares[2])}, {"NETTO", Value(30)}};
+            for (const auto& [name, v] : fields)
+                ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
+            wa->commit();
+            wa->unlock();
+            recs.push_back(wa->recNo());
+        }
+        zem::NeUse(Value(), Value("SEED"));
+    }
+    openList();
+    ASSERT_TRUE(list());
+    const std::string path = zem::GenFname("Wopdeb", Value(), Value("D"));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string invoice = "T" + std::to_string(100 + i);
+        SCOPED_TRACE(c.name);
+        params({{"ZEDATEV", Value(c.o.zeDatev)}, {"DATEVAN", Value(c.o.datevAn)}, {"PRIMMWST", Value(c.o.primary)},
+                {"WOPDEBLDAT", Value(kEarlier)}});
+        setMahnflag("J");
+        shown.clear();
+        answers = c.answers;
+        int dialogs = 0;
+        op::setDifferencesHook([&](const std::shared_ptr<zem::XbpZemDialog>& d) {
+            ++dialogs;
+            if (c.o.dialog == Dialog::Row3ToBank) {
+                const auto boxes = comboBoxes(*d);
+                ASSERT_EQ(boxes.size(), 3u);
+                Value bank[] = {Value("Bank")};
+                boxes[2]->SetData(xb::Args(bank));
+                click(okButton(*d));
+            } else {
+                d->callSlot("close", Value(), Value());
+            }
+        });
+        std::unique_ptr<oxa::test::HeldElsewhere> held, late;
+        if (c.o.held == Held::Item)
+            held = std::make_unique<oxa::test::HeldElsewhere>(path, recs[i]);
+        if (c.o.held == Held::Archive)
+            held = std::make_unique<oxa::test::HeldElsewhere>(zem::GenFname("WZlgEin", Value(), Value("D")));
+        if (c.o.held == Held::Journal || c.o.held == Held::JournalThenItem)
+            held = std::make_unique<oxa::test::HeldElsewhere>(zem::GenFname("DtvBuch", Value(), Value("D")));
+        if (held) {
+            ASSERT_TRUE(held->held());
+        }
+        // The journal's failure is told before the delete: then another workstation takes the item.
+        onBox = [&](int id) {
+            if (c.o.held == Held::JournalThenItem && id == 2667)
+                late = std::make_unique<oxa::test::HeldElsewhere>(path, recs[i]);
+        };
+        post(recs[i], c.amount, c.o.bank);
+        onBox = nullptr;
+        // The later holder first: it inherited the earlier one's end of the pipe.
+        late.reset();
+        held.reset();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(answers.empty()) << "questions not asked";
+        EXPECT_TRUE(list()->widget()->isEnabled()) << "the list is released";
+        const auto item = rows("Wopdeb", "RECHNUNG", invoice, {"BEZAHLT"});
+        EXPECT_EQ(!item.empty(), c.kept);
+        if (c.kept && !item.empty()) {
+            EXPECT_EQ(std::stod(item[0][0]), c.bezahlt);
+        }
+        const auto archive = rows("WZlgEin", "RECHNUNG", invoice,
+                                  {"SUMMEB", "DATUM", "BEZAHLT", "NAME", "KUNR", "DATAREFNRK", "DATAREFNRR"});
+        ASSERT_EQ(archive.size(), c.archived ? 1u : 0u);
+        if (c.archived) {
+            char amount[32];
+            std::snprintf(amount, sizeof amount, "%.2f", c.amount);
+            EXPECT_EQ(archive[0], (std::vector<std::string>{amount, kPayday.toDtos(), c.archived,
+                                                            "Buchhandlung Müller & Söhne", "10000", c.o.customer,
+                                                            "R" + std::to_string(100 + i)}));
+            // The bank's account right-aligned in seven, a 0 without one.
+            EXPECT_EQ(rows("WZlgEin", "RECHNUNG", invoice, {"KONTO"}, false)[0][0],
+                      std::string(c.o.bank) == "Bank" ? "   1200" : "      0");
+        }
+        EXPECT_EQ(journal(invoice), c.lines);
+        EXPECT_EQ(dialogs, c.o.dialog == Dialog::None ? 0 : 1);
+        const bool settled = c.archived && !c.kept;
+        EXPECT_EQ(mahnflag(), settled || c.o.held == Held::JournalThenItem ? "N" : "J");
+        EXPECT_EQ(paramText("WOPDEBLDAT"), (c.archived ? kPayday : kEarlier).toDtos());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog "Zahlungsdifferenzen" as the clerk works it: amounts typed, accounts typed into the boxes,
+// ended by Enter, the button, the close box or Esc; each step as the keys and the mouse send it.
+class Differences : public Payment {
+protected:
+    enum class Do { Amount, Account, Enter, Button, Close, Esc, Rest, Twice };
+    struct Step {
+        Do what;
+        int row = 0;            // 1 to 3
+        std::string text = {};  // typed, or the open rest shown
+        bool pink = false;      // the rest's colour (else blue)
+    };
+    // The open-rest text of the dialog.
+    static std::shared_ptr<xbp::XbpStatic> restLabel(zem::XbpZemDialog& d)
+    {
+        for (const auto& t : partsOf<xbp::XbpStatic>(d))
+            if (t->caption.toStr().ends_with(" EUR"))
+                return t;
+        return nullptr;
+    }
+    // Runs the steps in the dialog opened for the difference; the result.
+    Value run(double difference, const std::vector<Step>& steps)
+    {
+        int calls = 0;
+        auto forced = std::make_shared<bool>(false);
+        op::setDifferencesHook([&](const std::shared_ptr<zem::XbpZemDialog>& d) {
+            if (++calls > 1)
+                return;  // the second call of a Twice step
+            // Steps that did not end the dialog leave it to the close box, after a while, and the test fails;
+            // a step that failed on the way closes it at once.
+            struct Ends {
+                std::shared_ptr<zem::XbpZemDialog> d;
+                std::shared_ptr<bool> forced;
+                bool complete = false;
+                ~Ends()
+                {
+                    if (!complete) {
+                        d->callSlot("close", Value(), Value());
+                        return;
+                    }
+                    QTimer::singleShot(3000, [w = std::weak_ptr<zem::XbpZemDialog>(d), f = forced] {
+                        if (auto open = w.lock(); open && open->isCreated()) {
+                            *f = true;
+                            open->callSlot("close", Value(), Value());
+                        }
+                    });
+                }
+            } ends{d, forced};
+            const auto amounts = amountFields(*d);
+            const auto boxes = comboBoxes(*d);
+            ASSERT_EQ(amounts.size(), 3u);
+            ASSERT_EQ(boxes.size(), 3u);
+            for (const Step& s : steps) {
+                SCOPED_TRACE(int(s.what));
+                switch (s.what) {
+                case Do::Amount: typeInto(amounts[size_t(s.row - 1)], s.text); break;
+                case Do::Account:
+                    xbp::setAppFocus(boxes[size_t(s.row - 1)]);
+                    type(boxes[size_t(s.row - 1)], s.text);
+                    break;
+                case Do::Enter: press(amounts[0], Qt::Key_Return); break;
+                case Do::Button: click(okButton(*d)); break;
+                case Do::Close: d->callSlot("close", Value(), Value()); break;
+                case Do::Esc:
+                    xbp::setAppFocus(amounts[0]);
+                    settle();
+                    QTest::keyClick(keytest::keyWindow(amounts[0]->widget()), Qt::Key_Escape);
+                    break;
+                case Do::Rest: {
+                    auto rest = restLabel(*d);
+                    ASSERT_TRUE(rest);
+                    EXPECT_EQ(xb::trimBlanks(rest->caption.toStr()), s.text);
+                    EXPECT_EQ(rest->widget()->palette().color(QPalette::WindowText),
+                              xbp::colorFromXb(s.pink ? xb::xbe::clr::PINK : xb::xbe::clr::BLUE));
+                    break;
+                }
+                case Do::Twice: {
+                    Value args[] = {Value(listAlias()), Value("532M"), Value(), Value(1.0), Value(532)};
+                    EXPECT_TRUE(xb::callFunction("WOpdEnterDivBuch", xb::Args(args)).isNil());
+                    EXPECT_TRUE(d->isVisible()) << "the open dialog is fronted";
+                    break;
+                }
+                }
+            }
+            ends.complete = true;
+        });
+        Value args[] = {Value(listAlias()), Value("532M"), Value(), Value(difference), Value(532)};
+        const Value result = xb::callFunction("WOpdEnterDivBuch", xb::Args(args));
+        op::setDifferencesHook({});
+        settle();
+        EXPECT_FALSE(window("532MDIV_B")) << "the dialog is gone";
+        EXPECT_FALSE(*forced) << "the steps did not end the dialog";
+        return result;
+    }
+    static std::string rowsOf(const Value& result)
+    {
+        if (!result.isArray())
+            return "NIL";
+        std::string out;
+        for (const Value& r : result.asArray().items)
+            out += text(r[0]) + "->" + std::to_string(std::llround(r[1].toNum())) + " ";
+        return out;
+    }
+};
+
+TEST_F(Differences, RowsAccountsAndTheWaysOut)
+{
+    openList();
+    ASSERT_TRUE(list());
+    struct Case {
+        const char* name;
+        double difference;
+        std::vector<Step> steps;
+        std::vector<int> shown;
+        const char* result;
+    };
+    const std::vector<Case> cases = {
+        {"started and left by Esc", 12.50, {{Do::Rest, 0, "0.00 EUR"}, {Do::Esc}}, {}, "NIL"},
+        {"rows 1 and 3 add up, Enter", 12.50,
+         {{Do::Amount, 1, "2.50"}, {Do::Rest, 0, "-2.50 EUR", true}, {Do::Amount, 3, "10.00"},
+          {Do::Rest, 0, "0.00 EUR"}, {Do::Account, 1, "Postbank"}, {Do::Account, 3, "Bank"}, {Do::Enter}},
+         {}, "2.50->1210 10.00->1200 "},
+        {"0.01 open: Enter and the button refused, the close box cancels", 12.50,
+         {{Do::Amount, 3, "12.49"}, {Do::Account, 3, "Bank"}, {Do::Rest, 0, "0.01 EUR", true}, {Do::Enter},
+          {Do::Button}, {Do::Close}},
+         {2607, 2607}, "NIL"},
+        {"a row without account is refused until it has one", 12.50,
+         {{Do::Button}, {Do::Account, 3, "Bank"}, {Do::Button}}, {2607}, "12.50->1200 "},
+        {"an account no bank has", 12.50, {{Do::Account, 3, "Kasse"}, {Do::Button}, {Do::Esc}}, {2607}, "NIL"},
+        {"a negative difference", -12.50, {{Do::Rest, 0, "0.00 EUR"}, {Do::Account, 3, "Bank"}, {Do::Button}}, {},
+         "-12.50->1200 "},
+        {"a second call while it is open", 5, {{Do::Twice}, {Do::Esc}}, {}, "NIL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        EXPECT_EQ(rowsOf(run(c.difference, c.steps)), c.result);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+// The dialog's start: rows 0, 0 and the whole difference, empty boxes offering the bank accounts, the focus
+// in row 1; as a picture.
+TEST_F(Differences, StartValuesAsPicture)
+{
+    openList();
+    Value result("not run");
+    op::setDifferencesHook([&](const std::shared_ptr<zem::XbpZemDialog>& d) {
+        settle();
+        EXPECT_EQ(d->getTitle(), "Zahlungsdifferenzen");
+        const auto amounts = amountFields(*d);
+        const auto boxes = comboBoxes(*d);
+        ASSERT_EQ(amounts.size(), 3u);
+        ASSERT_EQ(boxes.size(), 3u);
+        EXPECT_EQ(amounts[0]->m(zem::GM::value).toNum(), 0);
+        EXPECT_EQ(amounts[1]->m(zem::GM::value).toNum(), 0);
+        EXPECT_EQ(amounts[2]->m(zem::GM::value).toNum(), 12.5);
+        for (const auto& b : boxes) {
+            EXPECT_EQ(xb::trimBlanks(b->editBuffer()), "");
+            std::vector<std::string> items;
+            const Value offered = b->getItems();
+            for (const Value& v : offered.asArray().items)
+                items.push_back(xb::trimBlanks(v.toStr()));
+            EXPECT_EQ(items, (std::vector<std::string>{"Bank", "Postbank"}));
+        }
+        EXPECT_EQ(xbp::appFocus(), amounts[0]);
+        EXPECT_TRUE(amounts[2]->currentPos().y > amounts[0]->currentPos().y) << "row 1 lowest, row 3 under the captions";
+        const QString path = QStringLiteral(W32_GALLERY_DIR "/openitems_differences.png");
+        EXPECT_TRUE(d->widget()->grab().save(path));
+        EXPECT_GT(QFileInfo(path).size(), 1000);
+        d->callSlot("close", Value(), Value());
+    });
+    Value args[] = {Value(listAlias()), Value("532M"), Value(), Value(12.5), Value(532)};
+    result = xb::callFunction("WOpdEnterDivBuch", xb::Args(args));
+    EXPECT_TRUE(result.isNil());
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Payments posted one after another, as the clerk does from "Forderungen": 200 payments, each within the
+// cash-discount period and settled with the discount split over two VAT rates (payment archive row,
+// three journal lines, the item deleted, the customer's dunning flag and the latest payment date written),
+// in a shared installation of 100,000 open items and 50,000 archived payments whose tables a second
+// process holds open; goal under 10 ms per posting. The tables are made anew each run (in OXA_BENCH_DIR
+// when set).
+#include "W32/openitems/openitems.h"
+#include "W32/openitems/payment.h"
+#include "W32/openitems/rules.h"
+#include "WFUNX/registry/aliases.h"
+#include "WFUNX/shell/messagebox.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
+#include "WFUNX/testsupport/runtime.h"
+#include "bench/benchdir.h"
+#include "bench/benchinstall.h"
+#include "bench/otherstation.h"
+#include "platform/dbe/dbe.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using xb::Value;
+namespace dbe = xb::dbe;
+namespace op = w32::openitems;
+
+constexpr int kItems = 100000, kArchived = 50000, kPostings = 200;
+constexpr const char* kCustomer = "0000000101";  // the demo customer 10000
+
+bool tables()
+{
+    static const bool ready = [] {
+        oxa::test::registerRuntime();
+        op::registerOpenItems();
+        zem::registerAliasRegistryFunctions();
+        const std::filesystem::path root(benchdir::directory("oxa-bench-payment"));
+        std::filesystem::remove_all(root / "base");
+        std::filesystem::remove_all(root / "install");
+        std::filesystem::create_directories(root / "install" / "dictionary");
+        std::ofstream(root / "install" / "dictionary" / "WZLGEIN.txt") << benchinstall::withoutDemoRows("WZLGEIN.txt");
+        if (!benchinstall::make(root, {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt", "DATAREF.txt", "DBCHANGE.txt",
+                                       "ADRESSEN.txt", "MVALUES.txt", "WKONTEN.txt", "DTVBUCH.txt"},
+                                "WOPDEB", benchinstall::withoutDemoRows("WOPDEB.txt")))
+            return false;
+        auto fill = [](const char* table, int n, auto row) {
+            if (!zem::NeUse(Value(table), Value("FILL"), Value(), Value(), Value(), Value(true)))
+                return false;
+            for (int i = 0; i < n; ++i) {
+                dbe::DbAppend();
+                row(i);
+            }
+            zem::NeUse(Value(), Value("FILL"));
+            return true;
+        };
+        return fill("Wopdeb", kItems,
+                    [](int i) {
+                        dbe::FieldPut("DATAREFNR", Value(std::to_string(1000000000 + i)));
+                        dbe::FieldPut("TYP", Value("R"));
+                        dbe::FieldPut("RECHNUNG", Value(std::to_string(100000 + i)));
+                        dbe::FieldPut("DATUM", Value(xb::Date::fromYmd(2026, 12, 1)));
+                        dbe::FieldPut("KUNR", Value("10000"));
+                        dbe::FieldPut("DATAREFNRK", Value(kCustomer));
+                        dbe::FieldPut("DATAREFNRR", Value(std::to_string(2000000000 + i)));
+                        dbe::FieldPut("SUMMEB", Value(100.0 + i % 97));
+                        dbe::FieldPut("MITMWST", Value("J"));
+                        dbe::FieldPut("VERMWST_1", Value(60.0));
+                        dbe::FieldPut("VERMWST_2", Value(40.0));
+                    }) &&
+               fill("WZlgEin", kArchived, [](int i) {
+                   dbe::FieldPut("DATAREFNR", Value(std::to_string(3000000000LL + i)));
+                   dbe::FieldPut("SUMMEB", Value(50.0));
+                   dbe::FieldPut("DATUM", Value(xb::Date::fromYmd(2026, 1 + i % 12, 1)));
+                   dbe::FieldPut("RECHNUNG", Value(std::to_string(i)));
+                   dbe::FieldPut("DATAREFNRR", Value(std::to_string(2100000000 + i)));
+               });
+    }();
+    return ready;
+}
+
+void BM_PostPayments(benchmark::State& state)
+{
+    if (!tables())
+        return state.SkipWithError("no tables");
+    benchstation::OtherStation other({"Wopdeb", "WZlgEin", "DtvBuch", "Adressen", "MValues"});
+    if (!zem::NeUse(Value("Wopdeb"), Value("OP")) || !zem::NeUse(Value("Adressen"), Value("AD")) ||
+        !zem::NeUse(Value("Wkonten"), Value("WK")) || !zem::NeUse(Value("MValues"), Value("PAR")))
+        return state.SkipWithError("tables not opened");
+    dbe::DbSelectArea("AD");
+    zem::Nesetorder(Value("ADRDREF"));
+    dbe::DbSelectArea("PAR");
+    zem::NeRLock(Value("PAR"));
+    for (const auto& [name, v] : {std::pair{"ZEDATEV", Value("J")}, {"DATEVAN", Value("J")},
+                                  {"SKONTOWA1", Value("8736")}, {"SKONTOWA2", Value("8735")}})
+        dbe::FieldPut(name, v);
+    zem::NeUnlock(Value("PAR"));
+    zem::ZemDef().set(zem::ZD::ValAlias, Value("PAR"));
+    zem::MskAliasAdd(Value(op::kOpenItemList), Value("OP"), Value(9));
+    zem::MskAliasAdd(Value(op::kOpenItemList), Value("AD"), Value(27));
+    zem::MskAliasAdd(Value(op::kOpenItemList), Value("WK"), Value(31));
+    // Yes to settling and yes to the discount.
+    auto previous = zem::setMessageBoxFn([](const zem::MessageBox&) { return 1; });
+    dbe::DbSelectArea("OP");
+    dbe::DbGoTop();
+    int posted = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (int i = 0; i < kPostings && !dbe::Eof(); ++i) {
+            dbe::DbSelectArea("OP");
+            const double amount = dbe::FieldGet("SUMMEB").toNum() - 2;
+            op::WOpdBuchen(Value(amount), Value(xb::Date::fromYmd(2026, 12, 10)), Value("Bank"), Value("OP"),
+                           Value(op::kOpenItemList), Value(), Value("532M"));
+            // The settled item is gone; the area stands on the next one.
+            ++posted;
+        }
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    zem::setMessageBoxFn(previous);
+    state.counters["postings"] = posted;
+    state.counters["ms_per_posting"] = posted ? ms / posted : 0;
+}
+// Once: each round deletes the items it settles.
+BENCHMARK(BM_PostPayments)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
