@@ -266,8 +266,15 @@ void buildHeaderMask(const DocList& l, const Value& owner, const Value& browse, 
     finishRecordMask(d, *grp, customer ? Value(customer) : Value(), mask, rights, alias, browse, owner);
     // The rows take their share of the width, the panel the rest to their right.
     zem::ZemDialogStatResize(*d);
-    if (customer)
-        equipHeaderCustomer(*d, customer, panel, l.letter, l.browse);
+    if (customer) {
+        // Over the invoice archive the panel reads the archive's row and its address tables.
+        auto b = zem::XbpZemBrowse::of(browse);
+        const int nr = b ? int(b->m(zem::TB::TBProNr).toNum()) : 0;
+        if (nr && nr != l.browse)
+            equipHeaderCustomer(*d, customer, panel, l.letter, nr, alias);
+        else
+            equipHeaderCustomer(*d, customer, panel, l.letter, l.browse);
+    }
     const std::string lineAlias = trimmed(lineAliasArg);
     if (warehouse && !lineAlias.empty()) {
         const std::weak_ptr<zem::XbpGetCombobox> weak = warehouse;

@@ -325,7 +325,8 @@ void addDocumentFooter(zem::listwin::ListWindow& list, const std::string& mask, 
 }
 
 void equipHeaderCustomer(zem::XbpZemDialog& mask, const std::shared_ptr<zem::XbpGet>& customerField,
-                         const std::shared_ptr<zem::XbpZemStatic>& group, char kind, int browseNr)
+                         const std::shared_ptr<zem::XbpZemStatic>& group, char kind, int browseNr,
+                         const std::string& header)
 {
     struct State {
         Value panel, ref, number;
@@ -335,12 +336,12 @@ void equipHeaderCustomer(zem::XbpZemDialog& mask, const std::shared_ptr<zem::Xbp
     const std::string letter(1, kind);
     const std::weak_ptr<zem::XbpZemStatic> weakGroup = group;
     const Value display(xb::makeBlock(
-        [state, docKind, browseNr, weakGroup](Args) {
-            const std::string header = docKind ? headerAlias(*docKind, browseNr) : std::string();
+        [state, docKind, browseNr, weakGroup, given = header](Args) {
+            const std::string alias = !given.empty() ? given : docKind ? headerAlias(*docKind, browseNr) : std::string();
             auto grp = weakGroup.lock();
             if (!grp)
                 return Value();
-            state->panel = WRechadrDisp(Value(header), Value(browseNr), Value(grp), state->panel, state->ref, state->number);
+            state->panel = WRechadrDisp(Value(alias), Value(browseNr), Value(grp), state->panel, state->ref, state->number);
             return state->panel;
         },
         "{|| aAdr := WRechadrDisp(cAlias, nBrowse, oGrp, aAdr, @cDataRefNrK, @cKunr)}"));

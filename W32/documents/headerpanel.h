@@ -46,9 +46,11 @@ void addDocumentFooter(zem::listwin::ListWindow& list, const std::string& mask, 
 
 // Equips a header mask: the customer field (bound to the header's Kunr) is checked by WRKunChk for the
 // kind and browse number, and the address panel in group is drawn whenever the mask shows a record
-// (and at once). The panel's state lives with the mask's blocks.
+// (and at once). The panel's state lives with the mask's blocks. header: the header table's alias where it
+// is not the kind's own under browseNr (the invoice archive's).
 void equipHeaderCustomer(zem::XbpZemDialog& mask, const std::shared_ptr<zem::XbpGet>& customerField,
-                         const std::shared_ptr<zem::XbpZemStatic>& group, char kind, int browseNr);
+                         const std::shared_ptr<zem::XbpZemStatic>& group, char kind, int browseNr,
+                         const std::string& header = {});
 
 void registerHeaderPanel();
 

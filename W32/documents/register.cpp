@@ -1,7 +1,9 @@
 #include "W32/documents/documents.h"
 
 #include "W32/documents/addressarrays.h"
+#include "W32/documents/archive.h"
 #include "W32/documents/articleentry.h"
+#include "W32/documents/creditnotes.h"
 #include "W32/documents/customercheck.h"
 #include "W32/documents/doclists.h"
 #include "W32/documents/doctexts.h"
@@ -70,6 +72,8 @@ void registerDocumentEngine()
     registerAddressArrays();
     registerPrintDriver();
     registerPosting();
+    registerInvoiceArchive();
+    registerCreditNoteGenerators();
 }
 
 }  // namespace w32::documents

@@ -69,22 +69,7 @@ protected:
         full.insert(full.end(), path.begin(), path.end());
         return choose(list(), full);
     }
-    // The texts of the column with that heading on the rows the browse shows, blank rows left out.
-    static Texts column(XbpZemBrowse& b, const std::string& heading)
-    {
-        Texts out;
-        for (int c = 1; c <= b.colCount(); ++c) {
-            auto col = b.getColumn(c);
-            if (!col->heading() || xb::trimBlanks(col->heading()->caption()) != heading)
-                continue;
-            for (int r = 1; r <= b.filledRows(); ++r)
-                if (std::string t = xb::trimBlanks(col->dataArea()->getCell(r).toStr()); !t.empty())
-                    out.push_back(t);
-            return out;
-        }
-        ADD_FAILURE() << "no column " << heading;
-        return out;
-    }
+    static Texts column(XbpZemBrowse& b, const std::string& heading) { return columnTexts(b, heading); }
     // The rows shown: those with a text in the first column.
     static int rowsOf(XbpZemBrowse& b)
     {

@@ -179,6 +179,23 @@ protected:
         return out;
     }
 
+    // The texts of the column with that heading on the rows the browse shows, blank rows left out.
+    static std::vector<std::string> columnTexts(zem::XbpZemBrowse& b, const std::string& heading)
+    {
+        std::vector<std::string> out;
+        for (int c = 1; c <= b.colCount(); ++c) {
+            auto col = b.getColumn(c);
+            if (!col->heading() || xb::trimBlanks(col->heading()->caption()) != heading)
+                continue;
+            for (int r = 1; r <= b.filledRows(); ++r)
+                if (std::string t = xb::trimBlanks(col->dataArea()->getCell(r).toStr()); !t.empty())
+                    out.push_back(t);
+            return out;
+        }
+        ADD_FAILURE() << "no column " << heading;
+        return out;
+    }
+
     // The fields of the browse's columns that have a cell editor.
     static std::set<std::string> edited(zem::XbpZemBrowse& b)
     {

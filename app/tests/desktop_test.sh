@@ -1338,6 +1338,44 @@ else
     fail "Rechnungen: the list does not open"
 fi
 
+# The invoice archive: "Belege" → "Rechnungsarchiv" lists the posted documents; "Bearbeiten" (Alt+B) →
+# "Posten" opens the lines of the current one; "Bearbeiten" → "Gutschrift zur Rechnung" asks (answered "Ja")
+# and makes a credit note in the credit-note list, which says so; pictures of the archive and its lines;
+# Esc closes the archive with its lines.
+current="Belege/Rechnungsarchiv"
+if openNamed "Rechnungsarchiv"; then
+    archive=$NEWEST
+    if [ "${TITLE[$archive]}" = "Rechnungsarchiv" ]; then
+        picture "$archive" archive
+        if keysOpening "$archive" alt+b p && titled "Posten Rechnungen"; then
+            picture "$FOUND" archive_lines
+        else
+            fail "$current: Bearbeiten -> Posten opened no lines"
+        fi
+        focusOn "$archive"
+        remember
+        key alt+b g
+        if until_ 10 titledEnding "Gutschrift"; then
+            picture "$FOUND" archive_credit_question
+            focusOn "$FOUND" && key Return
+            ask settle 500 10
+            if until_ 10 titledEnding "Gutschrift"; then
+                focusOn "$FOUND" && key Return
+            fi
+            check store "no credit note was made from the archive" waitfor 10 holds WGUT .
+        else
+            fail "$current: Bearbeiten -> Gutschrift zur Rechnung asked nothing"
+        fi
+        closeByEsc "$archive" || fail "$current: the archive does not close"
+        check esc "windows stay after the archive" until_ 5 noneLeft
+    else
+        fail "$current: the archive is not the window opened: ${TITLE[$archive]}"
+        isGone "$archive" || closeByEsc "$archive"
+    fi
+else
+    fail "Rechnungsarchiv: the archive does not open"
+fi
+
 # The billing run on the demo subscriptions: the article typed into its field (which has the focus), the
 # start button (the check mark at the window's top left) clicked, the question answered "Ja"; the protocol
 # window shows the run and Esc closes it, and with it the run's window.
