@@ -438,7 +438,7 @@ TEST_F(Conditions, TheAddressMasksOptionsOpenTheWindows)
     click(options);
     auto customer = std::dynamic_pointer_cast<xbp::XbpMenu>(xbp::partFromValue(pages[1]->TabOptions));
     ASSERT_TRUE(customer && customer->isPoppedUp());
-    EXPECT_EQ(customer->numItems(), 3) << "Konditionen, Kundenspezifische Preise, Artikelgruppen Rabatt";
+    EXPECT_EQ(customer->numItems(), 4) << "Konditionen, Belege, Kundenspezifische Preise, Artikelgruppen Rabatt";
     QTest::keyClick(keytest::keyWindow(customer->widget()), Qt::Key_Down);
     QTest::keyClick(keytest::keyWindow(customer->widget()), Qt::Key_Return);
     settle();
