@@ -24,7 +24,9 @@
 #include "W32/articles/receipts.h"
 #include "W32/articles/references.h"
 #include "W32/articles/reservations.h"
+#include "W32/articles/costs.h"
 #include "W32/articles/royalty.h"
+#include "W32/articles/stocklist.h"
 #include "W32/articles/specialsales.h"
 #include "W32/articles/taxparams.h"
 #include "W32/documents/documents.h"
@@ -69,6 +71,8 @@ void registerBusinessFunctions()
     articles::registerArticleSubLists();
     articles::registerAuthors();
     articles::registerRoyalty();
+    articles::registerCosts();
+    articles::registerStockList();
     subscriptions::registerSubscriptions();
     transfers::registerTransfers();
     lists::registerLists();

@@ -160,13 +160,6 @@ std::shared_ptr<XbpGet> getOf(XbpZemDialog& d, const std::string& alias, const c
 // Whether the logged-in user's rights on the entry hold "K"; no name is compared.
 bool entitled(const char* entry) { return IsRight(menuEntryRights(entry), "K"); }
 
-// The blurb file n of the current article; "" without a current article.
-std::string blurbPath(const std::string& alias, int n)
-{
-    const std::string ref = textOf(fieldOf(alias, "DATAREFNR"));
-    return ref.empty() ? std::string() : attachmentPath(ref, "", n);
-}
-
 // A text row of the field column laid by the rows: right-aligned, showing caption.
 std::shared_ptr<XbpGetText> rightAligned(const Value& control, const std::string& caption)
 {
@@ -178,69 +171,20 @@ std::shared_ptr<XbpGetText> rightAligned(const Value& control, const std::string
     return t;
 }
 
-// The blurb buttons side by side where the placeholder text row lies, sized to their captions; a click
-// opens the file with the desktop's handler, a right click deletes it after asking.
-std::array<std::shared_ptr<xbp::XbpPushButton>, 2> blurbButtons(const Value& placeholder, const std::string& alias)
+// The display block of the total stock.
+void addTotalBlock(const std::string& alias, const std::shared_ptr<XbpGetText>& total)
 {
-    std::array<std::shared_ptr<xbp::XbpPushButton>, 2> buttons;
-    auto place = XbpGetText::of(placeholder);
-    if (!place || !place->parent())
-        return buttons;
-    double x = place->Xpos.toNum();
-    const double y = place->Ypos.toNum();
-    place->hide();
-    for (int n = 1; n <= 2; ++n) {
-        auto b = std::make_shared<xbp::XbpPushButton>();
-        b->caption = Value(kBlurbCaptions[n - 1]);
-        b->autoSize = true;
-        b->configure(place->parent(), nullptr, {int(x), int(y)}, {}, {}, true);
-        b->create();
-        b->setFontCompoundName(kMaskButtonFont);
-        b->setSlot("activate", [alias, n](const Value&, const Value&, xbp::XbpPart&) {
-            if (const std::string path = blurbPath(alias, n); !path.empty() && xb::fileExists(path))
-                ZemStartBrowser(xb::resolvePath(path));
-            return Value();
-        });
-        b->setSlot("rbClick", [alias, n](const Value&, const Value&, xbp::XbpPart&) {
-            QuveldelFile(Value(alias), Value(std::to_string(n)), Value(kRecordMask));
-            return Value();
-        });
-        x += b->currentSize().w + ZemDef().fs(fs::FieldGap).toNum();
-        buttons[size_t(n - 1)] = b;
-    }
-    return buttons;
-}
-
-// The display blocks: the total stock, and each blurb button shown only while its file exists.
-void addDisplayBlocks(const std::string& alias, const std::shared_ptr<XbpGetText>& total,
-                      const std::array<std::shared_ptr<xbp::XbpPushButton>, 2>& buttons)
-{
-    const Value mask(kRecordMask);
     std::weak_ptr<XbpGetText> weakTotal = total;
-    MskSetCodeblock(mask, Value(xb::makeBlock(
-                              [weakTotal, alias](Args) {
-                                  double sum = 0;
-                                  for (const char* f : kStocks)
-                                      sum += fieldOf(alias, f).toNum();
-                                  if (auto t = weakTotal.lock())
-                                      t->setCaption(Value(totalStockText(sum)));
-                                  return Value();
-                              },
-                              "{|| oBestand:setCaption(Transform(Bestand+Bestand2+Bestand3+Bestand4, '@Z 999,999'))}")));
-    for (int n = 1; n <= 2; ++n) {
-        std::weak_ptr<xbp::XbpPushButton> weak = buttons[size_t(n - 1)];
-        MskSetCodeblock(mask,
-                        Value(xb::makeBlock(
-                            [weak, alias, n](Args) {
-                                if (auto b = weak.lock()) {
-                                    const std::string path = blurbPath(alias, n);
-                                    !path.empty() && xb::fileExists(path) ? b->show() : b->hide();
-                                }
-                                return Value();
-                            },
-                            "{|| iif(File(cPdf), oButton:show(), oButton:hide())}")),
-                        mask);
-    }
+    MskSetCodeblock(Value(kRecordMask), Value(xb::makeBlock(
+                                            [weakTotal, alias](Args) {
+                                                double sum = 0;
+                                                for (const char* f : kStocks)
+                                                    sum += fieldOf(alias, f).toNum();
+                                                if (auto t = weakTotal.lock())
+                                                    t->setCaption(Value(totalStockText(sum)));
+                                                return Value();
+                                            },
+                                            "{|| oBestand:setCaption(Transform(Bestand+Bestand2+Bestand3+Bestand4, '@Z 999,999'))}")));
 }
 
 // The article number may be left only when no other article holds it (upper-cased) in order Waan.
@@ -348,14 +292,15 @@ void WartikelM(const Value& list, const Value& browse, const Value& maskArg, con
         net && gross && vat)
         bindNetFromGross(Value(net), Value(gross), Value(vat));
     checkArticleNumber(getOf(*d, alias, "ARTNR"), alias);
-    const auto buttons = blurbButtons(placeholder, alias);
+    const auto buttons = attachmentButtons(placeholder, alias, kRecordMask, "", {kBlurbCaptions[0], kBlurbCaptions[1]});
     fitPageWindow(*d);
     auto controller = controllerOver(d);
     ZemMskNew(*d, Value(controller), Value(true), rights, Value(alias), browse, list, Value(true));
     const Value first = limitByRights(*d, alias);
     MskSetFirstget(mask, first);
     QuvelChoiceArttAb(Value("G"), Value(d));
-    addDisplayBlocks(alias, total, buttons);
+    addTotalBlock(alias, total);
+    showAttachmentButtons(kRecordMask, alias, "", buttons);
     d->post(xbe::P_Resize);
 }
 

@@ -1,7 +1,9 @@
 #include "W32/articles/articleservices.h"
 
 #include "WFUNX/controls/xbpget.h"
+#include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/listwindow.h"
+#include "WFUNX/mask/recordmask.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -16,6 +18,7 @@
 #include "platform/tools/format.h"
 #include "platform/value/block.h"
 #include "platform/value/text.h"
+#include "platform/xbp/controls.h"
 #include "platform/xbp/dragdrop.h"
 
 #include <algorithm>
@@ -195,6 +198,66 @@ void QuveldelFile(const Value& alias, const Value& number, const Value& mask, co
     std::error_code ec;
     fsys::remove(xb::resolvePath(attachmentPath(ref, subfolderOf(subfolder), n)), ec);
     MskDisp(mask);
+}
+
+std::string currentAttachment(const std::string& alias, const std::string& subfolder, int n)
+{
+    const std::string ref = currentRef(Value(alias));
+    return ref.empty() ? std::string() : attachmentPath(ref, subfolder, n);
+}
+
+std::vector<std::shared_ptr<xb::xbp::XbpPushButton>> attachmentButtons(const Value& placeholder,
+                                                                        const std::string& alias,
+                                                                        const std::string& mask,
+                                                                        const std::string& subfolder,
+                                                                        const std::vector<std::string>& captions)
+{
+    namespace xbp = xb::xbp;
+    std::vector<std::shared_ptr<xbp::XbpPushButton>> buttons;
+    auto place = XbpGetText::of(placeholder);
+    if (!place || !place->parent())
+        return buttons;
+    double x = place->Xpos.toNum();
+    const double y = place->Ypos.toNum();
+    place->hide();
+    for (int n = 1; n <= int(captions.size()); ++n) {
+        auto b = std::make_shared<xbp::XbpPushButton>();
+        b->caption = Value(captions[size_t(n - 1)]);
+        b->autoSize = true;
+        b->configure(place->parent(), nullptr, {int(x), int(y)}, {}, {}, true);
+        b->create();
+        b->setFontCompoundName(kMaskButtonFont);
+        b->setSlot("activate", [alias, subfolder, n](const Value&, const Value&, xbp::XbpPart&) {
+            if (const std::string path = currentAttachment(alias, subfolder, n); !path.empty() && xb::fileExists(path))
+                ZemStartBrowser(xb::resolvePath(path));
+            return Value();
+        });
+        b->setSlot("rbClick", [alias, mask, subfolder, n](const Value&, const Value&, xbp::XbpPart&) {
+            QuveldelFile(Value(alias), Value(std::to_string(n)), Value(mask), Value(subfolder));
+            return Value();
+        });
+        x += b->currentSize().w + ZemDef().fs(fs::FieldGap).toNum();
+        buttons.push_back(b);
+    }
+    return buttons;
+}
+
+void showAttachmentButtons(const std::string& mask, const std::string& alias, const std::string& subfolder,
+                           const std::vector<std::shared_ptr<xb::xbp::XbpPushButton>>& buttons)
+{
+    for (int n = 1; n <= int(buttons.size()); ++n) {
+        std::weak_ptr<xb::xbp::XbpPushButton> weak = buttons[size_t(n - 1)];
+        MskSetCodeblock(Value(mask), Value(xb::makeBlock(
+                                         [weak, alias, subfolder, n](Args) {
+                                             if (auto button = weak.lock()) {
+                                                 const std::string path = currentAttachment(alias, subfolder, n);
+                                                 !path.empty() && xb::fileExists(path) ? button->show() : button->hide();
+                                             }
+                                             return Value();
+                                         },
+                                         "{|| iif(File(cPdf), oButton:show(), oButton:hide())}")),
+                        Value(mask));
+    }
 }
 
 Value& S_TabArr()

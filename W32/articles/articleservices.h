@@ -7,7 +7,13 @@
 #include "platform/value/value.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
+#include <vector>
+
+namespace xb::xbp {
+class XbpPushButton;
+}
 
 namespace w32::articles {
 
@@ -52,6 +58,20 @@ Value QuvelGetFile(const Value& state, const Value& data, const Value& window, c
 // Deletes attachment number (a text "1" to "9") of the current record of alias after yes to message
 // 1519, and redisplays the mask. Nothing without a current record.
 void QuveldelFile(const Value& alias, const Value& number, const Value& mask, const Value& subfolder = Value());
+
+// The attachment n of the current record of alias under subfolder; "" without a current record.
+std::string currentAttachment(const std::string& alias, const std::string& subfolder, int n);
+// Push buttons side by side where the placeholder (a text row of a record mask) lies, one per caption
+// for attachments 1, 2, ..., sized to their captions: a click opens the file with the desktop's handler,
+// a right click deletes it after asking (QuveldelFile, then mask is redisplayed).
+std::vector<std::shared_ptr<xb::xbp::XbpPushButton>> attachmentButtons(const Value& placeholder,
+                                                                        const std::string& alias,
+                                                                        const std::string& mask,
+                                                                        const std::string& subfolder,
+                                                                        const std::vector<std::string>& captions);
+// Display blocks on the registered mask: each button shown only while its attachment exists.
+void showAttachmentButtons(const std::string& mask, const std::string& alias, const std::string& subfolder,
+                           const std::vector<std::shared_ptr<xb::xbp::XbpPushButton>>& buttons);
 
 // The tab pages of the article mask, {name, tab page} each ("G" Artikel Daten, "Z" Zusatz Daten).
 Value& S_TabArr();

@@ -94,9 +94,7 @@ PageDef priceRows()
 // The supplier mask from the top; the freight price only where the table has it.
 PageDef supplierRows(bool freight)
 {
-    PageRow supplier = lookup("Lieferant :", "", kSupplierLookup);
-    supplier.len = int(kSupplierWidth);
-    PageDef p{.rows = {supplier, empty(), field("Bestell-Nr. :", "BESTNR", 0), field("Bestell-Text :", "BESTTEXT", 0),
+    PageDef p{.rows = {supplierRow("Lieferant :"), empty(), field("Bestell-Nr. :", "BESTNR", 0), field("Bestell-Text :", "BESTTEXT", 0),
                        field(":", "BESTTEXT2", 0), field(":", "BESTTEXT3", 0), field(":", "BESTTEXT4", 0), empty(),
                        field("Mindest Menge :", "MINMENGE", 12, kPrice), field("Letzer EK :", "LEK", 12, kPrice)}};
     if (freight)
@@ -168,20 +166,21 @@ Value supplierLink(const std::string& alias, const std::string& addresses)
         "(cAlias)->DataRefNrL := WuGetLiefRefNr(AllTrim(L_b), cAdrAlias))}"));
 }
 
-// The check on leaving the field and before a save: a number no supplier carries is refused with 2687.
-Value supplierCheck(const std::string& addresses)
+// The check on leaving the field and before a save: a number no supplier carries is refused with the
+// message.
+Value supplierCheck(const std::string& addresses, int message)
 {
     return Value(xb::makeBlock(
-        [addresses](Args a) {
+        [addresses, message](Args a) {
             auto get = XbpGet::of(arg(a, 0));
             const std::string number = get ? xb::trimBlanks(get->editBuffer()) : std::string();
             if (number.empty() || !supplierRef(number, addresses).empty())
                 return Value(true);
-            Mess(Value(kUnknownSupplier), Value(number));
+            Mess(Value(message), Value(number));
             return Value(false);
         },
         "{|oGet| Empty(oGet:editBuffer()) .or. !Empty(WuGetLiefRefNr(AllTrim(oGet:editBuffer()), cAdrAlias)) "
-        ".or. (Mess(2687, AllTrim(oGet:editBuffer())), .F.)}"));
+        ".or. (Mess(" + std::to_string(message) + ", AllTrim(oGet:editBuffer())), .F.)}"));
 }
 
 bool hasField(const std::string& alias, const char* name)
@@ -191,6 +190,21 @@ bool hasField(const std::string& alias, const char* name)
 }
 
 }  // namespace
+
+PageRow supplierRow(const char* label)
+{
+    PageRow r = lookup(label, "", kSupplierLookup);
+    r.len = int(kSupplierWidth);
+    return r;
+}
+
+void bindSupplierField(const Value& control, const std::string& alias, const std::string& addresses, int message)
+{
+    if (auto supplier = XbpGet::of(control)) {
+        supplier->dataLink = supplierLink(alias, addresses);
+        supplier->m(GM::postBlock) = supplierCheck(addresses, message);
+    }
+}
 
 void WartEntWsp(const Value& rightsKey)
 {
@@ -276,10 +290,7 @@ void WartLiefM(const Value& owner, const Value& browse, const Value& mask, const
     auto grp = maskGroup(*d, mask, std::string(), rows.labelWidth);
     const std::vector<Value> controls = layPageRows(*grp, alias, rows);
     auto supplier = XbpGet::of(controls.front());
-    if (supplier) {
-        supplier->dataLink = supplierLink(alias, addresses);
-        supplier->m(GM::postBlock) = supplierCheck(addresses);
-    }
+    bindSupplierField(controls.front(), alias, addresses, kUnknownSupplier);
     finishRecordMask(d, *grp, supplier ? Value(supplier) : Value(), mask, rights, alias, browse, owner);
 }
 

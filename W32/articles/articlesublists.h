@@ -9,6 +9,12 @@
 
 #include "platform/value/value.h"
 
+#include <string>
+
+namespace zem {
+struct PageRow;
+}
+
 namespace w32::articles {
 
 using xb::Value;
@@ -40,6 +46,15 @@ void WartLief(const Value& rightsKey = Value());
 // and the row keeps its supplier. F1 and the button beside it pick from the address list.
 void WartLiefM(const Value& owner, const Value& browse, const Value& mask, const Value& alias, const Value& rights,
                const Value& addressAlias);
+
+// A record mask's supplier row: the field bound to no table field, 11 wide, whose F1 and lookup button
+// pick from the address list (handing back the supplier number).
+zem::PageRow supplierRow(const char* label);
+// Binds the laid supplier field to DATAREFNRL of the current row of alias over the addresses of
+// addressAlias (order ADRDREF): it shows the supplier's number and stores the identity of the one whose
+// number is typed (blanks for an emptied field); a number no supplier carries is refused with message,
+// naming the number, and the row keeps its supplier.
+void bindSupplierField(const Value& control, const std::string& alias, const std::string& addressAlias, int message);
 
 // Registers the six and the supplier field's lookup WartLiefHlp by name.
 void registerArticleSubLists();

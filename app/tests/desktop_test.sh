@@ -1228,6 +1228,67 @@ if openNamed "Artikel"; then
     maskRowByKeys g WARTPRGR $'\t0000000201\t1\t14.90' "a price-list price" price_groups \
         1 key:Tab key:Home key:ctrl+y 14,90 key:Tab
     maskRowByKeys i WARTLIEF $'\t0000000201\t0000000105\t' "a supplier of the article" suppliers 70001 key:Tab
+    # "Auswertungen" → "Pressungen" (e): the pressings of 1001 beside the list (its menu has no entries yet);
+    # "Neu" opens the remark cell of a new row of kind "P", typed and stored with Return.
+    current="Artikel/Pressungen"
+    cellRowByKeys e PKOSTEN $'\t0000000201\tP\t.*Erstpressung' "a typed pressing" articles_pressings \
+        Erstpressung key:Return
+    # "Auswertungen" → "Produktionskosten" (d): the production costs of 1001; "Neu" (Alt+N) brings the record
+    # mask up with the focus in the supplier field: the supplier's number typed, Ctrl+S stores the row. The
+    # window stays open for "Bearbeiten" → "Produktionskosten drucken" (Alt+B, k): Return on its form opens
+    # the print dialog with the preview ticked, Return shows the list; Esc closes the preview, then the form
+    # choice, then the window.
+    current="Artikel/Produktionskosten"
+    if keysOpening "$list" alt+w d; then
+        costs=$NEWEST
+        check screen "the production costs lie off the screen: ${FRAME[$costs]}" onScreen "$costs"
+        if keysOpening "$costs" alt+n; then
+            mask=$NEWEST
+            typed "70001"
+            key Tab
+            key ctrl+s
+            check store "a production cost is not stored" waitfor 10 holds PKOSTEN $'\t0000000201\tS\t.*0000000105'
+            picture "$mask" articles_production_cost_mask
+            closeByEsc "$mask" || fail "$current: the record mask does not close"
+        else
+            fail "$current: Alt+N opened no record mask"
+        fi
+        picture "$costs" articles_production_costs
+        current="Artikel/Produktionskosten drucken"
+        if keysOpening "$list" alt+b k && titled "Formularauswahl"; then
+            choice=$FOUND
+            if keysOpening "$choice" Return; then
+                dialog=$NEWEST
+                if keysOpening "$dialog" Return; then
+                    preview=$NEWEST
+                    picture "$preview" articles_production_costs_preview
+                    closeByEsc "$preview" || fail "$current: the preview does not close"
+                else
+                    fail "$current: the print dialog showed no preview"
+                fi
+            else
+                fail "$current: Return on the form opened no print dialog"
+            fi
+            until_ 5 isShown "$choice" && { closeByEsc "$choice" || fail "$current: the form choice does not close"; }
+        else
+            fail "$current: the menu opened no form choice"
+        fi
+        current="Artikel/Produktionskosten"
+        closeByEsc "$costs" || fail "$current: the window does not close"
+    else
+        fail "$current: the menu opened no window"
+    fi
+    # "Bearbeiten" → "Bestandsliste" (Alt+B, b): the date dialog with today's date while the list waits; Esc
+    # closes it.
+    current="Artikel/Bestandsliste"
+    if keysOpening "$list" alt+b b; then
+        dialog=$NEWEST
+        check screen "the stock-list dialog lies off the screen: ${FRAME[$dialog]}" onScreen "$dialog"
+        picture "$dialog" articles_stock_list_dialog
+        closeByEsc "$dialog" || fail "$current: the dialog does not close"
+    else
+        fail "$current: the menu opened no dialog"
+    fi
     current="Artikel"
     closeByEsc "$list" || fail "$current: the list does not close"
 else
