@@ -46,6 +46,8 @@ const ListDef& articleList()
         .keyFixed = true,
         .menu = "52001,52006",
         .task = true,
+        // Marks start empty: the article list prints, the info sheet and the set list print the marked ones.
+        .marks = true,
         .statusRow = true,
         .tasks = true,
         .seekAdvice = true,

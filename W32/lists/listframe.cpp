@@ -63,10 +63,14 @@ int printListRow(const Value& job)
 
 ListTables::~ListTables() { close(); }
 
-bool ListTables::open(const char* table, int slot, const char* order, const char* dir)
+bool ListTables::open(const char* table, int slot, const char* order, const char* dir, bool optional)
 {
     const int previous = dbe::Select();
     if (!zem::NeUse(Value(table), Value(), dir ? Value(dir) : Value())) {
+        if (optional) {
+            dbe::DbSelectArea(previous);
+            return false;
+        }
         close();
         dbe::DbSelectArea(previous);
         zem::Mess(Value(double(kListTableMissing)), Value(std::string(table)));

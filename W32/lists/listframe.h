@@ -45,8 +45,10 @@ public:
 
     // Opens the table (directory kind dir, nullptr: the client's), sets its order, registers it under
     // slot (0: not registered). A table that cannot be opened closes every table of the run and shows
-    // message 1550 naming it; false.
-    bool open(const char* table, int slot, const char* order = nullptr, const char* dir = nullptr);
+    // message 1550 naming it; false. optional: a table the list does without; its failure closes nothing
+    // and says nothing.
+    bool open(const char* table, int slot, const char* order = nullptr, const char* dir = nullptr,
+              bool optional = false);
     // The alias of the table opened under slot; of the last table opened.
     std::string alias(int slot) const;
     const std::string& lastAlias() const { return last_; }

@@ -1,5 +1,6 @@
 #include "W32/lists/lists.h"
 
+#include "W32/lists/articlelists.h"
 #include "W32/lists/browselist.h"
 #include "W32/lists/receivables.h"
 
@@ -9,6 +10,7 @@ void registerLists()
 {
     registerReceivablesLists();
     registerBrowseList();
+    registerArticleLists();
 }
 
 }  // namespace w32::lists

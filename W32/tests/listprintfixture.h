@@ -78,11 +78,14 @@ protected:
         ++printDialogs;
         for (const auto& r : v.criteria)
             for (const auto& [label, value] : criteria)
-                if (r.label.starts_with(label))
+                if (r.label.starts_with(label)) {
                     if (auto f = zem::XbpGet::of(Value(r.control))) {
                         f->m(zem::GM::value) = value;
                         f->SetEditBuffer(Value(value.isDate() ? xb::dtoc(value.asDate()) : value.toStr()));
+                    } else if (auto combo = std::dynamic_pointer_cast<xb::xbp::XbpComboBox>(r.control)) {
+                        combo->setEditBuffer(value.toStr());
                     }
+                }
         labels.clear();
         for (const auto& r : v.rows) {
             labels.insert(r.label);

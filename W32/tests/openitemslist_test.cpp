@@ -449,15 +449,7 @@ TEST_F(OpenItemList, AnItemEnteredByHandIsKeptOnlyByOk)
         const std::string standing = current("RECHNUNG");
         auto previous = op::setManualItemHook([&](const std::shared_ptr<zem::XbpZemDialog>& d) {
             // A check failing below ends the dialog too.
-            struct Ends {
-                std::shared_ptr<zem::XbpZemDialog> d;
-                bool answered = false;
-                ~Ends()
-                {
-                    if (!answered)
-                        d->callSlot("close", Value(), Value());
-                }
-            } ends{d};
+            w32test::DialogAnswer ends{d};
             title = d->getTitle();
             EXPECT_FALSE(list()->widget()->isEnabled()) << "the list waits";
             auto customer = field(*d->drawingArea(), "KUNR");

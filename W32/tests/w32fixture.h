@@ -73,6 +73,18 @@ private:
     pid_t pid_ = -1;
 };
 
+// A dialog a test answers from its hook: closed unless the answer went through (a failed check leaves the
+// hook early, and the dialog's loop would wait on).
+struct DialogAnswer {
+    std::shared_ptr<zem::XbpZemDialog> dialog;
+    bool answered = false;
+    ~DialogAnswer()
+    {
+        if (!answered && dialog)
+            dialog->callSlot("close", Value(), Value());
+    }
+};
+
 class Session : public ::testing::Test {
 protected:
     void SetUp() override
@@ -155,10 +167,11 @@ protected:
         wa->commit();
         wa->unlock();
     }
-    // Rows appended to a table of the client before any window opens it.
-    static void seed(const char* table, std::initializer_list<std::vector<std::pair<const char*, Value>>> rows)
+    // Rows appended to a table of the client (or of the directory kind dir) before any window opens it.
+    static void seed(const char* table, std::initializer_list<std::vector<std::pair<const char*, Value>>> rows,
+                     const char* dir = nullptr)
     {
-        ASSERT_TRUE(zem::NeUse(Value(table), Value("SEED")));
+        ASSERT_TRUE(zem::NeUse(Value(table), Value("SEED"), dir ? Value(dir) : Value()));
         xb::dbe::WorkArea* wa = xb::dbe::areaByAlias("SEED");
         for (const auto& row : rows) {
             ASSERT_TRUE(wa->append());

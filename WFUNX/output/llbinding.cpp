@@ -10,6 +10,7 @@
 #include "platform/value/collation.h"
 
 #include <array>
+#include <utility>
 #include <map>
 #include <mutex>
 #include <set>
@@ -408,6 +409,16 @@ bool llRequireBinding(std::string_view caller)
     return false;
 }
 
+namespace {
+LlCallObserver& callObserver()
+{
+    static LlCallObserver observer;
+    return observer;
+}
+}  // namespace
+
+LlCallObserver setLlCallObserver(LlCallObserver observer) { return std::exchange(callObserver(), std::move(observer)); }
+
 Value llCall(int row, xb::Args args)
 {
     const Table& t = table();
@@ -425,6 +436,8 @@ Value llCall(int row, xb::Args args)
         logNotAvailable(f.name);
         result = num(kLlNotAvailable);
     }
+    if (callObserver())
+        callObserver()(row, args, result);
     return f.returnsNil ? Value() : result;
 }
 

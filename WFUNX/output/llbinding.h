@@ -6,6 +6,7 @@
 
 #include "platform/value/value.h"
 
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -48,6 +49,11 @@ bool llRequireBinding(std::string_view caller);
 xb::Value llCall(int row, xb::Args args);
 // The row number of a name (case-insensitive), 0 when none.
 int llRowOf(std::string_view name);
+
+// Called after every wrapper call with the row, the arguments and the answer: a test reads what a print
+// had defined when it printed a row. Set while no print runs. Returns the observer before.
+using LlCallObserver = std::function<void(int row, xb::Args args, const xb::Value& answer)>;
+LlCallObserver setLlCallObserver(LlCallObserver observer);
 
 void registerLlBindingFunctions();
 

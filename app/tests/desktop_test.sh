@@ -1039,14 +1039,15 @@ cellRowByKeys() {
 current="Artikel"
 if openNamed "Artikel"; then
     list=$NEWEST
-    # Search: the article number typed into the list (it goes into the search field) and Enter; Enter again
-    # opens the article mask of the row found, with the focus in the stock of warehouse 1, typed over.
+    # Search: the article number typed into the list (it goes into the search field) and Enter; Alt+M, right
+    # after the search, opens the article mask of the row found, with the focus in the stock of warehouse 1,
+    # typed over.
     focusOn "$list"
     typed "1005"
     key Return
     ask settle 700 10
     picture "$list" articles_found
-    if keysOpening "$list" Return; then
+    if keysOpening "$list" alt+m; then
         mask=$NEWEST
         check screen "the article mask lies off the screen: ${FRAME[$mask]}" onScreen "$mask"
         # A number field is cleared from the caret to its end (Ctrl+Y) before the new number is typed.
@@ -1061,7 +1062,7 @@ if openNamed "Artikel"; then
         picture "$mask" articles_mask_more
         closeByEsc "$mask"
     else
-        fail "$current: Enter opened no record mask"
+        fail "$current: Alt+M after the search opened no record mask"
     fi
     # "Auswertungen" → "Parameter" → "Steuerparameter": the tax parameters of the article, the focus on
     # the last box ("Lagerverwaltung"), cleared by Space and saved.
@@ -1074,6 +1075,23 @@ if openNamed "Artikel"; then
         key ctrl+s
         check store "a cleared switch is not stored" waitfor 10 articleIs 1005 "LAGER" "N"
         closeByEsc "$tax"
+    else
+        fail "$current: the menu opened no window"
+    fi
+    # "Bearbeiten" → "Bestand je Lieferant" (its key "j"): the supplier's number typed, Enter; the forms of the stock
+    # list follow (closed by Esc).
+    current="Artikel/Bestand je Lieferant"
+    if keysOpening "$list" alt+b j; then
+        supplier=$NEWEST
+        check screen "the supplier dialog lies off the screen: ${FRAME[$supplier]}" onScreen "$supplier"
+        typed "70001"
+        picture "$supplier" articles_stock_supplier
+        if keysOpening "$supplier" Return; then
+            closeByEsc "$NEWEST"
+        else
+            fail "$current: Enter opened no form choice"
+        fi
+        check gone "the supplier dialog stays open" until_ 5 isGone "$supplier"
     else
         fail "$current: the menu opened no window"
     fi

@@ -5,8 +5,10 @@
 #include "app/registerall.h"
 #include "platform/macro/callcheck.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,16 +18,33 @@ namespace {
 // What menu entries call and no screen of this program answers yet (the business subsystems).
 const std::set<std::string> kNotBuilt = {"WOPDSPERRE", "WOPDZAHLM"};
 
+std::vector<zem::InstallTable> installTables()
+{
+    std::vector<zem::InstallTable> tables;
+    std::string error;
+    EXPECT_TRUE(zem::loadInstallTables(OXA_SOURCE_DIR "/install/dictionary", tables, &error)) << error;
+    return tables;
+}
+
+const zem::InstallTable* menuTable(const std::vector<zem::InstallTable>& tables)
+{
+    for (const auto& t : tables)
+        if (t.name == "MENU")
+            return &t;
+    return nullptr;
+}
+
+std::string trimmed(const std::string& s)
+{
+    const auto b = s.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
 TEST(MenuTexts, EveryEntryCompilesAndCallsOnlyRegisteredFunctions)
 {
     oxa::registerAllFunctions();
-    std::vector<zem::InstallTable> tables;
-    std::string error;
-    ASSERT_TRUE(zem::loadInstallTables(OXA_SOURCE_DIR "/install/dictionary", tables, &error)) << error;
-    const zem::InstallTable* menu = nullptr;
-    for (const auto& t : tables)
-        if (t.name == "MENU")
-            menu = &t;
+    const auto tables = installTables();
+    const zem::InstallTable* menu = menuTable(tables);
     ASSERT_NE(menu, nullptr);
     size_t calls = 0;
     std::set<std::string> missing;
@@ -49,6 +68,33 @@ TEST(MenuTexts, EveryEntryCompilesAndCallsOnlyRegisteredFunctions)
     // A screen built since is taken off the list.
     for (const auto& name : kNotBuilt)
         EXPECT_TRUE(missing.count(name)) << name << " is registered now: take it off the list";
+}
+
+// Two entries of one pull-down with the same underlined letter: Alt+letter only moves between them and
+// opens neither, so a clerk working by keys cannot reach either entry directly.
+TEST(MenuTexts, TheEntriesOfOneMenuHaveDistinctLetters)
+{
+    const auto tables = installTables();
+    const zem::InstallTable* menu = menuTable(tables);
+    ASSERT_NE(menu, nullptr);
+    std::set<std::string> numbers;
+    for (const auto& row : menu->rows)
+        numbers.insert(trimmed(row.at("NUMMER")));
+    std::map<std::string, std::map<char32_t, std::string>> letters;  // head -> letter -> entry
+    for (const auto& row : menu->rows) {
+        const std::string nr = trimmed(row.at("NUMMER"));
+        const std::string prompt = trimmed(row.at("PROMPT"));
+        if (nr.size() < 5 || !numbers.count(nr.substr(0, nr.size() - 2)) ||
+            prompt.find_first_not_of('-') == std::string::npos)
+            continue;  // a head of its own, or a separator
+        const QString text = QString::fromStdString(prompt);
+        const qsizetype bs = text.indexOf(QLatin1Char('\\'));
+        const QChar letter = bs >= 0 && bs + 1 < text.size() ? text.at(bs + 1) : text.at(0);
+        const char32_t key = letter.toLower().unicode();
+        auto [it, fresh] = letters[nr.substr(0, nr.size() - 2)].emplace(key, nr + " \"" + prompt + "\"");
+        EXPECT_TRUE(fresh) << nr << " \"" << prompt << "\" takes the letter of " << it->second;
+    }
+    EXPECT_GT(letters.size(), 10u);
 }
 
 }  // namespace

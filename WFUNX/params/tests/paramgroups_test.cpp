@@ -460,7 +460,7 @@ TEST_F(ParamGroupTest, TheParameterPullDownOpensEveryGroup)
     auto admin = subMenu(*extras, "~Verwaltung");
     ASSERT_TRUE(admin);
     auto params = subMenu(*admin, "~Mandantenparameter");
-    auto texts = subMenu(*admin, "~Belegtexte");
+    auto texts = subMenu(*admin, "Bele~gtexte");
     auto other = subMenu(*admin, "~Parameter");
     ASSERT_TRUE(params && texts && other);
     struct Entry {
