@@ -29,6 +29,7 @@ namespace dbe = xb::dbe;
 namespace {
 constexpr int kStartBitmap = 13;  // the check mark
 constexpr int kButtonFromTop = 25;
+constexpr int kButtonStep = 25;
 constexpr const char* kAllRights = "KLMNS";
 constexpr double kLabelWidth = 110;
 
@@ -87,14 +88,26 @@ std::shared_ptr<RunWindow> RunWindow::open(const RunWindowDef& def, RunStart sta
         ZemReadData(d);
     }
 
-    auto button = ZemMaskButton(d, kStartBitmap, "Lauf starten", xb::xbe::GROUP_END,
-                                int(ZemDef().fs(fs::ButtonOffset).toNum()),
-                                drawing->currentSize().h - kButtonFromTop, Value(xb::makeBlock([weak](xb::Args) {
+    int x = int(ZemDef().fs(fs::ButtonOffset).toNum());
+    const int y = drawing->currentSize().h - kButtonFromTop;
+    auto button = ZemMaskButton(d, kStartBitmap, def.startTip.c_str(), xb::xbe::GROUP_END, x, y,
+                                Value(xb::makeBlock([weak](xb::Args) {
                                     if (auto self = weak.lock())
                                         self->begin();
                                     return Value();
                                 })));
-    const Value buttons = Value::array({Value(button)});
+    std::vector<Value> placed{Value(button)};
+    for (const RunButton& more : def.buttons) {
+        x += kButtonStep;
+        auto action = more.action;
+        placed.emplace_back(ZemMaskButton(d, more.bitmap, more.tip.c_str(), xb::xbe::GROUP_END, x, y,
+                                          Value(xb::makeBlock([action](xb::Args) {
+                                              if (action)
+                                                  action();
+                                              return Value();
+                                          }))));
+    }
+    const Value buttons = Value::array(std::move(placed));
     d.setSlot("resize", Value(xb::makeBlock([weak, buttons](xb::Args) {
                   if (auto self = weak.lock())
                       ZemDialogResize(*self->dialog_, buttons, false);
@@ -154,7 +167,8 @@ void RunWindow::writeData()
         const std::string& name = def_->rows[i].field;
         auto get = XbpGet::of(controls_[i]);
         const int pos = name.empty() ? 0 : values->fieldPos(name);
-        if (!get || !pos)
+        // Only texts: a date or number typed is the field's own to convert.
+        if (!get || !pos || values->field(pos).type != 'C')
             continue;
         const std::string typed = xb::trimBlanks(get->editBuffer());
         if (typed == xb::trimBlanks(values->fieldGet(pos).toStr()) || !NeRLock(Value(alias_)))
@@ -173,7 +187,10 @@ void RunWindow::close()
     const std::shared_ptr<XbpZemDialog> d = std::move(dialog_);
     ZemClose(*d);
     const std::string mask = def_->mask;
-    openWindows().erase(mask);  // may end this object: nothing after it
+    const std::function<void()> cancelled = started_ ? nullptr : def_->cancelled;
+    openWindows().erase(mask);  // may end this object: nothing after it but locals
+    if (cancelled)
+        cancelled();
 }
 
 void RunWindow::begin()
@@ -181,6 +198,7 @@ void RunWindow::begin()
     if (running_)
         return;
     running_ = true;
+    started_ = true;
     writeData();
     start_(*this);
     running_ = false;

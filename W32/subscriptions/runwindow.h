@@ -27,10 +27,21 @@ inline zem::PageRow pickField(std::string label, int len, std::string lookup)
     return r;
 }
 
+// A further button right of the start button; its action runs with the window open.
+struct RunButton {
+    int bitmap = 0;
+    std::string tip;
+    std::function<void()> action;
+};
+
 struct RunWindowDef {
     std::string mask;                  // mask name
     std::string title;                 // caption
     std::vector<zem::PageRow> rows;    // from the top; Text rows are the status and counters
+    std::string startTip = "Lauf starten";
+    std::vector<RunButton> buttons{};  // after the start button, one step apart
+    // Runs after Esc or closing the window without a run, the fields written.
+    std::function<void()> cancelled{};
 };
 
 class RunWindow;
@@ -61,6 +72,7 @@ private:
     std::string alias_;
     RunStart start_;
     bool running_ = false;
+    bool started_ = false;
     void writeData();
     void begin();
 };

@@ -34,18 +34,12 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <tuple>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace w32::transfers {
 
@@ -197,45 +191,6 @@ void readBank(dbe::WorkArea& banks, Order& o)
     o.payment.bankCode = opText(&banks, "BLZ");
     const std::string holder = opText(&banks, "ZVKTOBEZ1");
     o.payment.payee = holder.empty() ? opText(&banks, "KONTOBEZ") : holder;
-}
-
-// Writes the bytes under a temporary name beside the file, reads them back and gives them the file's name.
-// "" when done, else why not (the temporary file is gone again, an earlier file untouched).
-std::string writeFile(const std::string& path, const std::string& bytes)
-{
-    const std::string temp = path + ".neu";
-    auto failed = [&](const std::string& what) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        return what;
-    };
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return failed("die Datei " + temp + " kann nicht angelegt werden (" + std::strerror(errno) + ")");
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            const std::string why = std::strerror(errno);
-            ::close(fd);
-            return failed("die Datei " + temp + " kann nicht geschrieben werden (" + why + ")");
-        }
-        done += size_t(n);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !synced)
-        return failed("die Datei " + temp + " kann nicht gesichert werden (" + std::strerror(errno) + ")");
-    std::ifstream in(temp, std::ios::binary);
-    const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
-        return failed("die Datei " + temp + " kann nicht gelesen werden");
-    if (back != bytes)
-        return failed("die Datei " + temp + " enthält nach dem Schreiben andere Daten");
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec)
-        return failed("die Datei " + path + " kann nicht ersetzt werden (" + ec.message() + ")");
-    return {};
 }
 
 // The numbers of the orders left out, at most ten of them, for message 2519.
@@ -486,7 +441,7 @@ Value Run::execute()
 
     const std::string path = ZvExpDTAFName(Value(header_.setNumber));
     const std::string bytes = dtaus::recordA(header_) + records_ + dtaus::recordE(totals_);
-    if (const std::string why = writeFile(path, bytes); !why.empty())
+    if (const std::string why = writeFileChecked(path, bytes); !why.empty())
         return answer(refuse(why));
     markOrders();
     stampHeader();

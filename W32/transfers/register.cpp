@@ -1,5 +1,6 @@
 #include "W32/transfers/bankfile.h"
 #include "W32/transfers/controllists.h"
+#include "W32/transfers/fibu.h"
 #include "W32/transfers/sets.h"
 #include "W32/transfers/setwindows.h"
 #include "W32/transfers/transfers.h"
@@ -12,6 +13,7 @@ void registerTransfers()
     registerSetWindows();
     registerBankFile();
     registerControlLists();
+    registerFibu();
 }
 
 }  // namespace w32::transfers

@@ -13,6 +13,15 @@
 #include "platform/tools/format.h"
 #include "platform/value/text.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace w32::transfers {
 
 namespace dbe = xb::dbe;
@@ -173,6 +182,43 @@ CustomerLook lookUpCustomer(const std::string& addressAlias, const std::string& 
     }
     wa->goTo(recno);
     return look;
+}
+
+std::string writeFileChecked(const std::string& path, const std::string& bytes)
+{
+    const std::string temp = path + ".neu";
+    auto failed = [&](const std::string& what) {
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+        return what;
+    };
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return failed("die Datei " + temp + " kann nicht angelegt werden (" + std::strerror(errno) + ")");
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            const std::string why = std::strerror(errno);
+            ::close(fd);
+            return failed("die Datei " + temp + " kann nicht geschrieben werden (" + why + ")");
+        }
+        done += size_t(n);
+    }
+    const bool synced = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced)
+        return failed("die Datei " + temp + " kann nicht gesichert werden (" + std::strerror(errno) + ")");
+    std::ifstream in(temp, std::ios::binary);
+    const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        return failed("die Datei " + temp + " kann nicht gelesen werden");
+    if (back != bytes)
+        return failed("die Datei " + temp + " enthält nach dem Schreiben andere Daten");
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec)
+        return failed("die Datei " + path + " kann nicht ersetzt werden (" + ec.message() + ")");
+    return {};
 }
 
 }  // namespace w32::transfers

@@ -69,6 +69,10 @@ public:
     std::string ctl, orders, details;
 };
 
+// Writes the bytes under a temporary name beside the file, reads them back and gives them the file's name.
+// "" when done, else why not (the temporary file is gone again, an earlier file untouched).
+std::string writeFileChecked(const std::string& path, const std::string& bytes);
+
 // Makes the order tag the area's controlling order; false when the area has no such tag.
 bool focusOn(xb::dbe::WorkArea& wa, const char* tag);
 // Seeks key in the order tag (the area's controlling order is restored afterwards); last: the last

@@ -1,4 +1,5 @@
-// Payment transfers: the payment-transfer sets and their windows.
+// Payment transfers and the accounting export: the payment-transfer sets and their windows, the files
+// for the accounting program.
 #pragma once
 
 namespace w32::transfers {

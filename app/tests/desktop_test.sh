@@ -1517,6 +1517,67 @@ else
     fail "$current: the question or the dialog does not open"
 fi
 
+# The transfer to the accounting program. The demo's posted invoice 000120 and credit note 000121 have
+# their bookings in the journal (as a posting with the journal switched on writes them). "Buchungen
+# übergeben" asks, the dialog takes the range and the target folder typed, the check mark (top left)
+# starts, the question is answered "Ja": Fib0.asc in the folder holds both bookings, marked as run 1.
+# "Übergabe zurücksetzen" offers run 1; its check mark, two answers "Ja"/OK, and the marks are gone.
+current="Finanzbuchhaltung"
+fibu="$work/fibu"
+mkdir -p "$fibu"
+"$oxatool" eval --base "$OXA_BASE" "(NeUse('DtvBuch'), \
+DbAppend(), FieldPut(FieldPos('RECHNR'), '000120'), FieldPut(FieldPos('RDATE'), SToD('20260302')), \
+FieldPut(FieldPos('KONTO'), '  10000'), FieldPut(FieldPos('GKONTO'), '   8300'), FieldPut(FieldPos('ERLOES0'), '       11000'), \
+FieldPut(FieldPos('BETEXT'), 'Buchhandlung Müller & Söhne'), DbCommit(), \
+DbAppend(), FieldPut(FieldPos('RECHNR'), '000121'), FieldPut(FieldPos('RDATE'), SToD('20260316')), \
+FieldPut(FieldPos('KONTO'), '  10000'), FieldPut(FieldPos('GKONTO'), '   8300'), FieldPut(FieldPos('ERLOES0'), '       -2200'), \
+FieldPut(FieldPos('BETEXT'), 'Buchhandlung Müller & Söhne'), DbCommit())" >>"$work/oxatool.log" 2>&1
+if openNamed "Buchungen übergeben" && keysOpening "$NEWEST" Return; then
+    dialog=$NEWEST
+    focusOn "$dialog"
+    retype "01.03.2026"
+    key Tab
+    retype "31.03.2026"
+    key Tab
+    retype "$fibu"
+    key Tab
+    picture "$dialog" fibu_transfer
+    read -r X Y W H <<<"${INSIDE[$dialog]}"
+    remember
+    xdotool mousemove $((X + 29)) $((Y + 13)) click 1
+    if nextWindows 10 && until_ 5 isActive "$NEWEST"; then
+        picture "$NEWEST" fibu_transfer_question
+        focusOn "$NEWEST" && key Return
+        check store "Fib0.asc does not hold the two bookings" \
+            waitfor 20 sh -c "grep -c '000120\|000121' '$fibu/Fib0.asc' | grep -qx 2"
+        check store "the bookings are not marked as run 1" waitfor 10 holds DTVBUCH $'\t000001\t00002\t'
+        check esc "the dialog stays after the run" until_ 5 isGone "$dialog"
+    else
+        fail "$current: the check mark asked nothing"
+    fi
+    isGone "$dialog" || closeByEsc "$dialog" || fail "$current: the dialog does not close"
+else
+    fail "$current: the question or the dialog does not open"
+fi
+if openNamed "Übergabe zurücksetzen"; then
+    dialog=$NEWEST
+    picture "$dialog" fibu_undo
+    read -r X Y W H <<<"${INSIDE[$dialog]}"
+    focusOn "$dialog"
+    remember
+    xdotool mousemove $((X + 29)) $((Y + 13)) click 1
+    if nextWindows 10 && until_ 5 isActive "$NEWEST" && keysOpening "$NEWEST" Return; then
+        picture "$NEWEST" fibu_undone
+        focusOn "$NEWEST" && key Return
+        check store "the marks of run 1 stay" waitfor 10 lacks DTVBUCH $'\t000001\t0000'
+    else
+        fail "$current: the undo asked nothing"
+    fi
+    isGone "$dialog" || closeByEsc "$dialog" || fail "$current: the undo window does not close"
+else
+    fail "$current: the undo window does not open"
+fi
+
 # The payment-transfer sets. Schäfer's open item 100430 (642.00, the demo's direct-debit customer) is
 # collected into the open direct-debit set as the open-items list hands items over; "Stammdaten" →
 # "Zahlungsverkehr" shows the set, "Exporte" → "Export einsehen" its orders, "Posten" → "Posten anzeigen"

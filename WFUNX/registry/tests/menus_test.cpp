@@ -244,7 +244,7 @@ TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
 {
     // The screens the installed menu calls live in other modules: here they stand as no-ops, but for the
     // business screens of "Stammdaten" (addresses, articles, documents, open items, subscription runs,
-    // payment transfers, overall sales, the scholarship import), which this module
+    // payment transfers, overall sales, the scholarship import, the accounting transfer), which this module
     // does not build.
     // Their entries are left out, and so is their head.
     ASSERT_TRUE(NeUse(Value("Menu"), Value("MSCAN"), Value("C"), Value("C")));
@@ -254,7 +254,8 @@ TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
             call += "()";
         for (const std::string& name : xb::unregisteredCalls(call).unknown)
             if (!std::set<std::string>{"WARTIKEL", "ADRESSEN", "WOPDEB", "WABOLAUF", "WABOLAUFL", "WRECHNUNG", "WGUT",
-                                           "ZVEXP", "WDISPUGESAMT", "WDISPMGESAMT", "UESTIP", "WKUNREHALLE"}
+                                           "ZVEXP", "WDISPUGESAMT", "WDISPMGESAMT", "UESTIP", "WKUNREHALLE",
+                                           "UEFIBU", "DATEVUNDO", "UEFIBUK"}
                      .contains(name))
                 xb::registerFunction(name, [](xb::Args) { return Value(); });
     }
