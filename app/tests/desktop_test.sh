@@ -295,7 +295,12 @@ openEntry() {
 # Closes a window by Esc (by its close button where Esc does not); false when it stays.
 closeByEsc() {
     local name=${TITLE[$1]}
-    focusOn "$1"
+    # Keys go to the active window: an Esc meant for this one must never reach another (on the main
+    # window it ends oxa). A window that went away meanwhile is closed.
+    if ! focusOn "$1"; then
+        isGone "$1" && return 0
+        focusOn "$1" || { fail "$current: \"$name\" does not become active to be closed"; return 1; }
+    fi
     key Escape
     check esc "Esc does not close \"$name\"" until_ 5 isGone "$1" && return 0
     isGone "$1" && return 0
