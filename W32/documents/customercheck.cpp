@@ -267,6 +267,22 @@ bool WRKunChk(const Value& getArg, const Value& kindArg, const Value& browseNrAr
     return true;
 }
 
+bool takeCustomer(char kind, int browseNr, const std::string& number)
+{
+    const DocKind* docKind = customerKind(kind);
+    dbe::WorkArea* head = docKind ? areaOf(headerAlias(*docKind, browseNr)) : nullptr;
+    const std::string addresses = slotAlias(browseNr, zem::slot::Adressen);
+    dbe::WorkArea* customers = areaOf(addresses);
+    if (!head || head->eof() || !customers || xb::trimBlanks(number).empty())
+        return false;
+    addresses::WuGetKunrRefNr(Value(number), Value(addresses));
+    if (customers->eof() || xb::upperAscii(xb::trimBlanks(refs::fieldText(*customers, "KUNR"))) != xb::upperAscii(number) ||
+        xb::upperAscii(refs::fieldText(*customers, "GESPERRTF")).starts_with("J"))
+        return false;
+    return writeCustomer(headerAlias(*docKind, browseNr), *head, *customers,
+                         refs::slotArea(Value(browseNr), zem::slot::AzAdr), browseNr, kind, number);
+}
+
 bool WRechLimit(const Value& browseNrArg, const Value& blocking, const Value& extra)
 {
     OXA_PROC("WRECHLIMIT");

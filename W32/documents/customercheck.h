@@ -33,6 +33,11 @@ constexpr int kShippingOnlyBrowse = 2525;
 bool WRKunChk(const Value& get, const Value& kind, const Value& browseNr, const Value& dialog,
               const Value& displayBlock, const Value& previousNumber);
 
+// Writes the customer with this number into the header of the kind's list browseNr as the check does for
+// a number typed anew (warehouse 1, conditions, reference, number, extra addresses), quietly; false, with
+// nothing written, when no customer has the number, he is blocked or the header cannot be written.
+bool takeCustomer(char kind, int browseNr, const std::string& number);
+
 // Copies the conditions of the customer record customerAlias stands on into the current record of
 // headerAlias, which the caller holds locked: only Vkondition for browse 2525, else the whole transfer
 // (MitMwSt "J" when it arrives empty, the condition text into the kind's footer text, and the day and

@@ -50,6 +50,7 @@ namespace {
 
 constexpr int kInvoices = 551;
 constexpr int kCredits = 554;
+constexpr int kDeliveryNotes = 520;
 // The mouse pointer of the customer field: the system's hand.
 constexpr int kHandPointer = 5;
 constexpr int kSystemPointer = 3;
@@ -178,56 +179,6 @@ HeaderRows headerRows(const DocList& l)
     return h;
 }
 
-// The customer field shows the number of the address DATAREFNRK names and stores the reference of the
-// number typed with it.
-Value customerLink(const std::string& alias, const std::string& addresses)
-{
-    return Value(xb::makeBlock(
-        [alias, addresses](Args a) {
-            const Value typed = arg(a, 0);
-            if (typed.isNil())
-                return addresses::WuGetKunrNr(fieldOf(alias, "DATAREFNRK"), Value(addresses));
-            const std::string number = trimmed(typed);
-            putField(alias, "DATAREFNRK", addresses::WuGetKunrRefNr(Value(number), Value(addresses)));
-            putField(alias, "KUNR", Value(number));
-            return typed;
-        },
-        "{|L_b| iif(L_b == NIL, WuGetKunrNr((cAlias)->DataRefNrK, cAdrAlias), ((cAlias)->DataRefNrK := "
-        "WuGetKunrRefNr(AllTrim(L_b), cAdrAlias), (cAlias)->Kunr := L_b))}"));
-}
-
-// The warehouse combo box shows the number and stores the number of the entry chosen ("3 - …" is 3).
-Value warehouseLink(const std::string& alias)
-{
-    return Value(xb::makeBlock(
-        [alias](Args a) {
-            const Value chosen = arg(a, 0);
-            if (chosen.isNil())
-                return Value(xb::xbStr(fieldOf(alias, "DLAGER"), 1, 0));
-            const std::string text = chosen.toStr();
-            const size_t dash = text.find('-');
-            putField(alias, "DLAGER", Value(std::strtod(xb::trimBlanks(text.substr(0, dash)).c_str(), nullptr)));
-            return chosen;
-        },
-        "{|L_b| iif(L_b == NIL, Str((cAlias)->DLager, 1), (cAlias)->DLager := Val(L_b))}"));
-}
-
-// Whether the document the header stands on has a line; the line area's place is kept.
-bool hasLines(const std::string& lineAlias, char letter, const std::string& header)
-{
-    dbe::WorkArea* lines = lineAlias.empty() ? nullptr : dbe::areaByAlias(lineAlias);
-    const DocKind* kind = kindOf(letter);
-    if (!lines || !kind || header.empty())
-        return false;
-    const std::string key = documentKey(*kind, header);
-    const uint32_t rec = lines->recNo();
-    const bool eof = lines->eof();
-    const int pos = lines->fieldPos("NUMMER");
-    const bool found = pos && lines->seek(Value(key)) && !lines->eof() && lines->fieldGet(pos).toStr() == key;
-    lines->goTo(eof ? lines->lastRec() + 1 : rec);
-    return found;
-}
-
 void buildHeaderMask(const DocList& l, const Value& owner, const Value& browse, const Value& maskArg,
                      const Value& aliasArg, const Value& rights, const Value& addressAlias, const Value& lineAliasArg)
 {
@@ -240,55 +191,11 @@ void buildHeaderMask(const DocList& l, const Value& owner, const Value& browse, 
     auto grp = maskGroup(*d, mask, std::string(), rows.page.labelWidth);
     grp->Proz_X = Value(60);
     const std::vector<Value> controls = layPageRows(*grp, alias, rows.page);
-    const std::string addresses = trimmed(addressAlias);
-    auto customer = zem::XbpGet::of(controls.at(rows.customer));
-    if (customer) {
-        customer->dataLink = customerLink(alias, addresses);
-        customer->setPointer(kHandPointer, kSystemPointer);
-    }
-    // The number is drawn, never typed.
-    if (auto number = zem::XbpGet::of(controls.at(rows.number)))
-        number->m(zem::GM::preBlock) = Value(xb::makeBlock([](Args) { return Value(false); }, "{|| .F.}"));
-    auto warehouse = std::dynamic_pointer_cast<zem::XbpGetCombobox>(xbp::partFromValue(controls.at(rows.warehouse)));
-    if (warehouse)
-        warehouse->dataLink = warehouseLink(alias);
-
-    // The customer's address panel beside the rows.
-    const xbp::PartRef area = d->drawingArea();
-    auto panel = zem::GrpStdOPen({.owner = Value(area),
-                                  .x = Value(area->currentPos().x),
-                                  .y = Value(area->currentPos().y),
-                                  .lx = Value(area->currentSize().w),
-                                  .ly = Value(area->currentSize().h),
-                                  .maske = mask});
-    panel->Proz_X = Value(40);
-    panel->Ausrichtung = Value("M");
-    finishRecordMask(d, *grp, customer ? Value(customer) : Value(), mask, rights, alias, browse, owner);
-    // The rows take their share of the width, the panel the rest to their right.
-    zem::ZemDialogStatResize(*d);
-    if (customer) {
-        // Over the invoice archive the panel reads the archive's row and its address tables.
-        auto b = zem::XbpZemBrowse::of(browse);
-        const int nr = b ? int(b->m(zem::TB::TBProNr).toNum()) : 0;
-        if (nr && nr != l.browse)
-            equipHeaderCustomer(*d, customer, panel, l.letter, nr, alias);
-        else
-            equipHeaderCustomer(*d, customer, panel, l.letter, l.browse);
-    }
-    const std::string lineAlias = trimmed(lineAliasArg);
-    if (warehouse && !lineAlias.empty()) {
-        const std::weak_ptr<zem::XbpGetCombobox> weak = warehouse;
-        const char letter = l.letter;
-        const Value block(xb::makeBlock(
-            [weak, lineAlias, letter, alias](Args) {
-                if (auto w = weak.lock())
-                    hasLines(lineAlias, letter, alias) ? w->disable() : w->enable();
-                return Value();
-            },
-            "{|| IIf((cPAlias)->(Eof()), oLager:enable(), oLager:disable())}"));
-        zem::MskSetCodeblock(mask, block);
-        xb::evalBlock(block);
-    }
+    finishHeaderMask(d, *grp,
+                     {.customer = controls.at(rows.customer), .number = controls.at(rows.number),
+                      .warehouse = controls.at(rows.warehouse)},
+                     l.letter, l.browse, mask, alias, trimmed(addressAlias), trimmed(lineAliasArg), rights, browse,
+                     owner);
 }
 
 // The new-record block: the next number and today's dates, warehouse 1, the credit note's flags, the
@@ -348,13 +255,6 @@ void openDocList(const DocList& l, const Value& rightsKey)
     xbp::setAppFocus(xbp::partFromValue(w.browse));
 }
 
-// F1 in a header's customer field: the address list in pick mode, handing back the customer number.
-Value customerLookup(Args a)
-{
-    Value args[] = {arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), Value("Kunr")};
-    return xb::callFunction("Adressen", Args(args));
-}
-
 // How the delete question names a document.
 std::string documentNaming(const DocKind& kind, const std::string& header)
 {
@@ -363,6 +263,125 @@ std::string documentNaming(const DocKind& kind, const std::string& header)
 }
 
 }  // namespace
+
+// The customer field shows the number of the address DATAREFNRK names and stores the reference of the
+// number typed with it.
+Value headerCustomerLink(const std::string& alias, const std::string& addresses)
+{
+    return Value(xb::makeBlock(
+        [alias, addresses](Args a) {
+            const Value typed = arg(a, 0);
+            if (typed.isNil())
+                return addresses::WuGetKunrNr(fieldOf(alias, "DATAREFNRK"), Value(addresses));
+            const std::string number = trimmed(typed);
+            putField(alias, "DATAREFNRK", addresses::WuGetKunrRefNr(Value(number), Value(addresses)));
+            putField(alias, "KUNR", Value(number));
+            return typed;
+        },
+        "{|L_b| iif(L_b == NIL, WuGetKunrNr((cAlias)->DataRefNrK, cAdrAlias), ((cAlias)->DataRefNrK := "
+        "WuGetKunrRefNr(AllTrim(L_b), cAdrAlias), (cAlias)->Kunr := L_b))}"));
+}
+
+// The warehouse combo box shows the number and stores the number of the entry chosen ("3 - …" is 3).
+Value headerWarehouseLink(const std::string& alias)
+{
+    return Value(xb::makeBlock(
+        [alias](Args a) {
+            const Value chosen = arg(a, 0);
+            if (chosen.isNil())
+                return Value(xb::xbStr(fieldOf(alias, "DLAGER"), 1, 0));
+            const std::string text = chosen.toStr();
+            const size_t dash = text.find('-');
+            putField(alias, "DLAGER", Value(std::strtod(xb::trimBlanks(text.substr(0, dash)).c_str(), nullptr)));
+            return chosen;
+        },
+        "{|L_b| iif(L_b == NIL, Str((cAlias)->DLager, 1), (cAlias)->DLager := Val(L_b))}"));
+}
+
+namespace {
+
+// Whether the document the header stands on has a line; the line area's place is kept.
+bool hasLines(const std::string& lineAlias, char letter, const std::string& header)
+{
+    dbe::WorkArea* lines = lineAlias.empty() ? nullptr : dbe::areaByAlias(lineAlias);
+    const DocKind* kind = kindOf(letter);
+    if (!lines || !kind || header.empty())
+        return false;
+    const std::string key = documentKey(*kind, header);
+    const uint32_t rec = lines->recNo();
+    const bool eof = lines->eof();
+    const int pos = lines->fieldPos("NUMMER");
+    const bool found = pos && lines->seek(Value(key)) && !lines->eof() && lines->fieldGet(pos).toStr() == key;
+    lines->goTo(eof ? lines->lastRec() + 1 : rec);
+    return found;
+}
+
+}  // namespace
+
+void equipWarehouseByLines(const Value& mask, const std::shared_ptr<zem::XbpGetCombobox>& warehouse,
+                           const std::string& alias, const std::string& lineAlias, char letter)
+{
+    const std::weak_ptr<zem::XbpGetCombobox> weak = warehouse;
+    const Value block(xb::makeBlock(
+        [weak, lineAlias, letter, alias](Args) {
+            if (auto w = weak.lock())
+                hasLines(lineAlias, letter, alias) ? w->disable() : w->enable();
+            return Value();
+        },
+        "{|| IIf((cPAlias)->(Eof()), oLager:enable(), oLager:disable())}"));
+    zem::MskSetCodeblock(mask, block);
+    xb::evalBlock(block);
+}
+
+void finishHeaderMask(const std::shared_ptr<zem::XbpZemDialog>& d, zem::XbpZemStatic& grp, const HeaderControls& c,
+                      char letter, int browseNr, const Value& mask, const std::string& alias,
+                      const std::string& addresses, const std::string& lineAlias, const Value& rights,
+                      const Value& browse, const Value& owner)
+{
+    auto customer = zem::XbpGet::of(c.customer);
+    if (customer) {
+        customer->dataLink = headerCustomerLink(alias, addresses);
+        customer->setPointer(kHandPointer, kSystemPointer);
+    }
+    // The number is drawn, never typed.
+    if (auto number = zem::XbpGet::of(c.number))
+        number->m(zem::GM::preBlock) = Value(xb::makeBlock([](Args) { return Value(false); }, "{|| .F.}"));
+    auto warehouse = std::dynamic_pointer_cast<zem::XbpGetCombobox>(xbp::partFromValue(c.warehouse));
+    if (warehouse)
+        warehouse->dataLink = headerWarehouseLink(alias);
+
+    // The customer's address panel beside the rows.
+    const xbp::PartRef area = d->drawingArea();
+    auto panel = zem::GrpStdOPen({.owner = Value(area),
+                                  .x = Value(area->currentPos().x),
+                                  .y = Value(area->currentPos().y),
+                                  .lx = Value(area->currentSize().w),
+                                  .ly = Value(area->currentSize().h),
+                                  .maske = mask});
+    panel->Proz_X = Value(40);
+    panel->Ausrichtung = Value("M");
+    finishRecordMask(d, grp, customer ? Value(customer) : Value(), mask, rights, alias, browse, owner);
+    // The rows take their share of the width, the panel the rest to their right.
+    zem::ZemDialogStatResize(*d);
+    if (customer) {
+        // Over the invoice archive the panel reads the archive's row and its address tables.
+        auto b = zem::XbpZemBrowse::of(browse);
+        const int nr = b ? int(b->m(zem::TB::TBProNr).toNum()) : 0;
+        if (nr && nr != browseNr)
+            equipHeaderCustomer(*d, customer, panel, letter, nr, alias);
+        else
+            equipHeaderCustomer(*d, customer, panel, letter, browseNr);
+    }
+    if (warehouse && !lineAlias.empty())
+        equipWarehouseByLines(mask, warehouse, alias, lineAlias, letter);
+}
+
+// F1 in a header's customer field: the address list in pick mode, handing back the customer number.
+Value headerCustomerLookup(Args a)
+{
+    Value args[] = {arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), Value("Kunr")};
+    return xb::callFunction("Adressen", Args(args));
+}
 
 void Wrechnung(const Value& rightsKey)
 {
@@ -414,7 +433,7 @@ bool WDocDelete(const Value& browseNr)
     const DocKind* kind = kindOfBrowse(nr);
     const std::string header = kind ? headerAlias(*kind, nr) : std::string();
     dbe::WorkArea* head = header.empty() ? nullptr : dbe::areaByAlias(header);
-    if (!listOf(nr) || !head || head->eof())
+    if ((!listOf(nr) && nr != kDeliveryNotes) || !head || head->eof())
         return false;
     if (isBeingPosted(header)) {
         zem::Mess(Value(kBeingPosted));
@@ -455,8 +474,8 @@ void registerDocumentLists()
         return Value();
     });
     xb::registerFunction("WDocDelete", [](Args a) { return Value(WDocDelete(arg(a, 0))); });
-    xb::registerFunction("WRechKunHlp", &customerLookup);
-    xb::registerFunction("WGutKunHlp", &customerLookup);
+    xb::registerFunction("WRechKunHlp", &headerCustomerLookup);
+    xb::registerFunction("WGutKunHlp", &headerCustomerLookup);
 }
 
 }  // namespace w32::documents

@@ -7,6 +7,15 @@
 
 #include "platform/value/value.h"
 
+#include <memory>
+#include <string>
+
+namespace zem {
+class XbpGetCombobox;
+class XbpZemDialog;
+class XbpZemStatic;
+}
+
 namespace w32::documents {
 
 using xb::Value;
@@ -32,11 +41,35 @@ void WaufSetFristGet(const Value& mask);
 // The line editor of the current credit note of the open credit-note list (an argument is ignored).
 void WgutP();
 
-// Deletes the current document of the list with this browse number (551, 554) after the delete question:
+// Deletes the current document of the list with this browse number (551, 554, 520) after the delete question:
 // refused while it is being posted (message 2661); its lines are deleted first, each one's stock going
 // back, then the header goes to the deleted-records archive. False when nothing was deleted; a line that
 // cannot go stops the delete with the header and the remaining lines kept.
 bool WDocDelete(const Value& browseNr);
+
+// Pieces every header mask of a document list takes: the customer field's data link (it shows the
+// number of the address the header's DATAREFNRK names and stores the reference of the number typed with
+// it), the warehouse combo's ("3 - …" stores 3, a text without "-" its value), the warehouse enabled only
+// while the document has no line (a display block of the mask, run at once), and F1 in the customer
+// field (the address list in pick mode handing back the customer number).
+Value headerCustomerLink(const std::string& alias, const std::string& addresses);
+Value headerWarehouseLink(const std::string& alias);
+void equipWarehouseByLines(const Value& mask, const std::shared_ptr<zem::XbpGetCombobox>& warehouse,
+                           const std::string& alias, const std::string& lineAlias, char letter);
+Value headerCustomerLookup(xb::Args a);
+
+// The controls of a header mask's rows that every document list equips.
+struct HeaderControls {
+    Value customer, number, warehouse;
+};
+// Ends a header mask whose rows are laid in grp: the customer field (its data link, the hand pointer, the
+// check for the kind and list browseNr, the address panel in a group to the right of the rows), the
+// number never entered, the warehouse (its data link; with a line alias enabled only while the document
+// has no line); the mask registered as the record mask of the list's browse, the customer field first.
+void finishHeaderMask(const std::shared_ptr<zem::XbpZemDialog>& d, zem::XbpZemStatic& grp, const HeaderControls& c,
+                      char letter, int browseNr, const Value& mask, const std::string& alias,
+                      const std::string& addresses, const std::string& lineAlias, const Value& rights,
+                      const Value& browse, const Value& owner);
 
 void registerDocumentLists();
 

@@ -5,6 +5,7 @@
 #include "W32/documents/articleentry.h"
 #include "W32/documents/creditnotes.h"
 #include "W32/documents/customercheck.h"
+#include "W32/documents/deliverynotes.h"
 #include "W32/documents/doclists.h"
 #include "W32/documents/doctexts.h"
 #include "W32/documents/headerpanel.h"
@@ -68,6 +69,7 @@ void registerDocumentEngine()
     registerVatClassFunctions();
     registerLinePass();
     registerDocumentLists();
+    registerDeliveryNotes();
     registerDocumentTexts();
     registerAddressArrays();
     registerPrintDriver();

@@ -5,6 +5,7 @@
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
+#include "platform/macro/macro.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 
@@ -55,6 +56,26 @@ protected:
         put(alias, fields);
         zem::NeCommit(Value(alias));
         zem::NeUnlock(Value(alias));
+    }
+
+    // Runs a stored text (a function's name alone, or a call).
+    static void call(const std::string& text)
+    {
+        xb::macroEval(text.find('(') == std::string::npos ? text + "()" : text);
+        settle();
+    }
+    // The rows of the area's table that are not deleted.
+    static int liveRows(const std::string& alias)
+    {
+        xb::dbe::WorkArea& wa = area(alias);
+        int n = 0;
+        for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
+            const uint32_t keep = wa.recNo();
+            wa.goTo(r);
+            n += !wa.deleted();
+            wa.goTo(keep);
+        }
+        return n;
     }
 
     std::string values;  // the parameter record's alias

@@ -96,12 +96,6 @@ protected:
         shown.clear();
     }
 
-    // Runs a stored text (a function's name alone, or a call).
-    static void call(const std::string& text)
-    {
-        xb::macroEval(text.find('(') == std::string::npos ? text + "()" : text);
-        settle();
-    }
     static std::string headerOf(int nr) { return zem::MskAliasget(Value(nr), Value(nr == 551 ? 2 : 20)).toStr(); }
     static std::shared_ptr<zem::XbpZemBrowse> browseOf(int nr)
     {
@@ -119,18 +113,6 @@ protected:
         auto b = browseOf(nr);
         ASSERT_TRUE(b);
         press(b, Qt::Key_N, Qt::AltModifier);
-    }
-    static int liveRows(const std::string& alias)
-    {
-        dbe::WorkArea& wa = area(alias);
-        int n = 0;
-        for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
-            const uint32_t keep = wa.recNo();
-            wa.goTo(r);
-            n += !wa.deleted();
-            wa.goTo(keep);
-        }
-        return n;
     }
 };
 

@@ -1460,6 +1460,95 @@ else
     fail "Rechnungsarchiv: the archive does not open"
 fi
 
+# A delivery note by keys: "Belege" → "Lieferscheine" opens the list with its line editor; "Neu" (Alt+N)
+# numbers a note and brings its mask up with the focus in the customer field; a line as in the invoice.
+# Druck (Alt+D) pops up its two entries: "Lieferscheine" (L) opens the form choice of "520", whose Return
+# prints the note to a PDF; "Speditionsauftrag" (S) opens the freight order with its proposals, Return
+# confirms it and the form choice of "520F" prints it. Esc closes the list and its windows with it.
+current="Belege/Lieferscheine"
+if openNamed "Lieferscheine"; then
+    list="" lines=""
+    for w in "${OPENED[@]}"; do
+        case "${TITLE[$w]}" in
+        Lieferscheine) list=$w ;;
+        "Posten Lieferscheine") lines=$w ;;
+        esac
+    done
+    if [ -n "$list" ] && [ -n "$lines" ]; then
+        if keysOpening "$list" alt+n && titled "Maske Lieferscheine"; then
+            mask=$FOUND
+            typed "10001"
+            key Tab
+            check store "the note's customer is not stored" waitfor 10 holds WLSCH $'\t10001\t'
+            focusOn "$lines"
+            key alt+n
+            ask settle 500 10
+            typed "1001"
+            key Return
+            ask settle 500 10
+            key Escape
+            ask settle 500 10
+            check store "the note's line is not stored" waitfor 10 holds WPOSTEN $'\tL[0-9]*\t.*\t1001\t'
+            for w in list mask lines; do
+                focusOn "${!w}"
+                picture "${!w}" "deliverynotes_$w"
+            done
+            for d in "$OXA_BASE/SYSTEM/USER/DEMO" "$OXA_BASE/SYSTEM/USER/DEMO/M0001"; do
+                mkdir -p "$d" && printf 'Ziel=PDF\n' >"$d/LIEFERSCHEIN.LST.ausgabe" &&
+                    printf 'Ziel=PDF\n' >"$d/SPEDITION.LST.ausgabe"
+            done
+            # printedBy WHAT PDF TEXT: Return on the open form choice prints its first form; the print
+            # dialog confirmed by Return, the file named; the PDF holds TEXT.
+            printedBy() {
+                local choice=$FOUND
+                picture "$choice" "deliverynotes_forms_$1"
+                if keysOpening "$choice" Return; then
+                    if keysOpening "$NEWEST" Return; then
+                        key ctrl+a
+                        typed "$2"
+                        key Return
+                        check store "the $1 is not printed to a PDF" waitfor 20 test -s "$2"
+                        check store "the PDF of the $1 does not show \"$3\"" \
+                            waitfor 5 sh -c "pdftotext '$2' - | grep -qF '$3'"
+                    else
+                        fail "$current: the print dialog of the $1 asked for no file"
+                    fi
+                else
+                    fail "$current: the form choice of the $1 printed nothing"
+                fi
+                isGone "$choice" || closeByEsc "$choice" || fail "$current: the form choice does not close"
+            }
+            if keysOpening "$list" alt+d l && titled "Formularauswahl"; then
+                printedBy note "$work/lieferschein.pdf" "Schäfer'sche Buchhandlung"
+            else
+                fail "$current: Druck → Lieferscheine opened no form choice"
+            fi
+            if keysOpening "$list" alt+d s && titled "Speditionsauftrag"; then
+                freight=$FOUND
+                picture "$freight" deliverynotes_freight
+                if keysOpening "$freight" Return && titled "Formularauswahl"; then
+                    check store "the freight order's sender is not stored" waitfor 10 holds WLSCH 'Demo-Verlag GmbH'
+                    printedBy "freight order" "$work/spedition.pdf" "Demo-Verlag GmbH"
+                else
+                    fail "$current: Return in the freight order opened no form choice"
+                fi
+                isGone "$freight" || fail "$current: the freight order stays after Return"
+            else
+                fail "$current: Druck → Speditionsauftrag opened no freight order"
+            fi
+        else
+            fail "$current: \"Neu\" opened no delivery-note mask"
+        fi
+        closeByEsc "$list" || fail "$current: the list does not close"
+        check esc "windows stay after their list" until_ 5 noneLeft
+    else
+        fail "$current: list and line editor are not both there: $(for w in "${OPENED[@]}"; do printf '"%s" ' "${TITLE[$w]}"; done)"
+        for w in "${OPENED[@]}"; do isGone "$w" || closeByEsc "$w"; done
+    fi
+else
+    fail "Lieferscheine: the list does not open"
+fi
+
 # The billing run on the demo subscriptions: the article typed into its field (which has the focus), the
 # start button (the check mark at the window's top left) clicked, the question answered "Ja"; the protocol
 # window shows the run and Esc closes it, and with it the run's window.

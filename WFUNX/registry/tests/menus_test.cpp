@@ -254,7 +254,7 @@ TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
             call += "()";
         for (const std::string& name : xb::unregisteredCalls(call).unknown)
             if (!std::set<std::string>{"WARTIKEL", "ADRESSEN", "WOPDEB", "WABOLAUF", "WABOLAUFL", "WRECHNUNG", "WGUT",
-                                           "ZVEXP", "WDISPUGESAMT", "WDISPMGESAMT", "UESTIP", "WKUNREHALLE",
+                                           "WLS", "ZVEXP", "WDISPUGESAMT", "WDISPMGESAMT", "UESTIP", "WKUNREHALLE",
                                            "UEFIBU", "DATEVUNDO", "UEFIBUK"}
                      .contains(name))
                 xb::registerFunction(name, [](xb::Args) { return Value(); });

@@ -969,8 +969,8 @@ TEST_F(ReportTest, HostileFormsAreRefusedAndChangeNothing)
 // form_invoice-N.png and form_dunning-N.png.
 TEST_F(ReportTest, SampleFormsPrint)
 {
-    for (const char* f : {"RECHNUNG.LST", "GUTSCHRIFT.LST", "LIEFERSCHEIN.LST", "ETIKETT.LBL", "MAHNUNG.LST",
-                          "KONTOAUSZUG.LST"}) {
+    for (const char* f : {"RECHNUNG.LST", "GUTSCHRIFT.LST", "LIEFERSCHEIN.LST", "SPEDITION.LST", "ETIKETT.LBL",
+                          "MAHNUNG.LST", "KONTOAUSZUG.LST"}) {
         Project p;
         std::string why;
         EXPECT_TRUE(loadProject(std::string(REPORT_FORMS_DIR) + "/" + f, p, why)) << f << ": " << why;
