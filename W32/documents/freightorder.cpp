@@ -18,6 +18,7 @@
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
 #include "platform/tools/dates.h"

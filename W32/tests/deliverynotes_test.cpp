@@ -13,6 +13,7 @@
 #include "W32/tests/maskrows.h"
 #include "W32/tests/pdfcapture.h"
 #include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/records.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
 #include "platform/dbe/order.h"
 #include "platform/macro/macro.h"
@@ -129,7 +130,7 @@ protected:
 TEST_F(DeliveryNotes, TheListOpensOnceWithItsTablesAndHeaderMask)
 {
     const int before = openAreas();
-    call("WLS");
+    runText("WLS");
     auto l = window("520");
     ASSERT_TRUE(l);
     EXPECT_EQ(l->getTitle(), "Lieferscheine");
@@ -157,7 +158,7 @@ TEST_F(DeliveryNotes, TheListOpensOnceWithItsTablesAndHeaderMask)
         EXPECT_NE(xbp::appFocus(), number);
     }
     const int areas = openAreas();
-    call("WLS");
+    runText("WLS");
     EXPECT_EQ(window("520"), l);
     EXPECT_EQ(openAreas(), areas);
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
@@ -169,7 +170,7 @@ TEST_F(DeliveryNotes, ATableHeldElsewhereOpensNoWindow)
     const int before = openAreas();
     oxa::test::HeldElsewhere other(zem::GenFname("WartPrku"));
     ASSERT_TRUE(other.held());
-    call("WLS");
+    runText("WLS");
     EXPECT_FALSE(window("520"));
     EXPECT_EQ(openAreas(), before);
     EXPECT_TRUE(zem::MskAliasget(Value(kNotes)).isNil());
@@ -183,7 +184,7 @@ TEST_F(DeliveryNotes, AnAddressWindowScopesTheListAndIsFollowed)
     seed("WLSCH", {{{"NUMMER", Value("000003")}, {"DATAREFNRK", Value(kMueller)}, {"KUNR", Value("10000")}},
                    {{"NUMMER", Value("000002")}, {"DATAREFNRK", Value(kSchaefer)}, {"KUNR", Value("10001")}},
                    {{"NUMMER", Value("000001")}, {"DATAREFNRK", Value(kMueller)}, {"KUNR", Value("10000")}}});
-    call("Adressen");
+    runText("Adressen");
     auto addresses = window("2000");
     ASSERT_TRUE(addresses);
     const std::string adr = addresses->cargo[2].toStr();
@@ -196,7 +197,7 @@ TEST_F(DeliveryNotes, AnAddressWindowScopesTheListAndIsFollowed)
         settle();
     };
     standOn(kMueller);
-    call("WLS(NIL, '2000')");
+    runText("WLS(NIL, '2000')");
     auto b = browse();
     ASSERT_TRUE(b);
     b->refreshAll();
@@ -216,7 +217,7 @@ TEST_F(DeliveryNotes, AnAddressWindowScopesTheListAndIsFollowed)
     window("520")->callSlot("close", Value(), Value());
     settle();
     ASSERT_FALSE(window("520"));
-    call("WLS(NIL, 'XYZ')");
+    runText("WLS(NIL, 'XYZ')");
     b = browse();
     ASSERT_TRUE(b);
     b->refreshAll();
@@ -230,7 +231,7 @@ TEST_F(DeliveryNotes, AnAddressWindowScopesTheListAndIsFollowed)
 // the parameter record held elsewhere no note is made.
 TEST_F(DeliveryNotes, ANewNoteIsNumberedAndTakesItsCustomerByKeys)
 {
-    call("WLS");
+    runText("WLS");
     newNote();
     const std::string notes = header();
     EXPECT_EQ(text(notes, "NUMMER"), "000042");
@@ -266,7 +267,7 @@ TEST_F(DeliveryNotes, ANewNoteIsNumberedAndTakesItsCustomerByKeys)
 // The warehouse stores the number of the entry chosen, and can be chosen only while the note has no line.
 TEST_F(DeliveryNotes, TheWarehouseIsChosenOnlyWithoutLines)
 {
-    call("WLS");
+    runText("WLS");
     noteFor("10001");
     auto warehouse = warehouseBox();
     ASSERT_TRUE(warehouse);
@@ -295,11 +296,10 @@ TEST_F(DeliveryNotes, TheWarehouseIsChosenOnlyWithoutLines)
 // open the lines anyway.
 TEST_F(DeliveryNotes, TheRemarkAndTheDetailsLeadToTheLines)
 {
-    call("WLS");
+    runText("WLS");
     noteFor("10001");
     const auto closeLines = [] {
-        if (auto w = window("520_POSTEN"))
-            w->callSlot("close", Value(), Value());
+        zem::Mskdel(Value("520_POSTEN"));
         settle();
         ASSERT_FALSE(window("520_POSTEN"));
     };
@@ -326,7 +326,7 @@ TEST_F(DeliveryNotes, TheRemarkAndTheDetailsLeadToTheLines)
 // The list's delete takes the lines' stock back and frees them before the header goes.
 TEST_F(DeliveryNotes, DeleteGivesTheStockBack)
 {
-    call("WLS");
+    runText("WLS");
     noteFor("10001");
     const std::string articles = zem::MskAliasget(Value(kNotes), Value(slot::WArtikel)).toStr();
     ASSERT_TRUE(seekArticle(area(articles), kNovel));
@@ -354,7 +354,7 @@ TEST_F(DeliveryNotes, ANotePrintsWithItsAddressNumberAndLines)
 {
     PdfCapture pdf(temp.path());
     PdfCapture::startsOn("PDF", {"LIEFERSCHEIN.LST", "SPEDITION.LST"});
-    call("WLS");
+    runText("WLS");
     noteFor("10000");
     const uint32_t other = area(header()).recNo();
     noteFor("10001");
@@ -388,7 +388,7 @@ TEST_F(DeliveryNotes, ANotePrintsWithItsAddressNumberAndLines)
 
     for (const auto& [text, formName] : {std::pair{"WpLs()", "Lieferschein"}, {"WpLsch('F')", "Speditionsauftrag"}}) {
         SCOPED_TRACE(text);
-        call(text);
+        runText(text);
         forms = zem::XbpZemBrowse::find(Value(200));
         ASSERT_TRUE(forms);
         EXPECT_EQ(shownIn(*forms, 1), Rows{formName});
@@ -440,7 +440,7 @@ TEST_F(DeliveryNotes, TheFreightOrderProposesSavesAndPrints)
          {{"FKUNDE1", Value("Spedition Nord")}, {"FKUNDE2", Value("Halle 4")}, {"FBESTELL", Value("x")}},
          End::Esc, "x", clientAddition, "Halle 4", false},
     };
-    call("WLS");
+    runText("WLS");
     // The customer's freight address.
     const std::string adr = zem::MskAliasget(Value(kNotes), Value(slot::Adressen)).toStr();
     noteFor("10001");
@@ -461,6 +461,16 @@ TEST_F(DeliveryNotes, TheFreightOrderProposesSavesAndPrints)
         bool listWaited = false, secondCall = true;
         std::string title;
         auto previous = setFreightOrderHook([&](const std::shared_ptr<zem::XbpZemDialog>& d) {
+            // A check failing below ends the dialog too.
+            struct Ends {
+                std::shared_ptr<zem::XbpZemDialog> d;
+                bool answered = false;
+                ~Ends()
+                {
+                    if (!answered)
+                        d->callSlot("close", Value(), Value());
+                }
+            } ends{d};
             title = d->getTitle();
             listWaited = !list->widget()->isEnabled();
             // The proposals are stored before the dialog shows.
@@ -488,8 +498,10 @@ TEST_F(DeliveryNotes, TheFreightOrderProposesSavesAndPrints)
             case End::Esc: QTest::keyClick(keys, Qt::Key_Escape); break;
             case End::CloseBox: d->callSlot("close", Value(), Value()); break;
             }
-            if (c.what == cases[0].what)
+            ends.answered = true;
+            if (c.what == cases[0].what) {
                 EXPECT_TRUE(d->widget()->grab().save(QStringLiteral(W32_GALLERY_DIR "/520_freight.png")));
+            }
         });
         shown.clear();
         const bool result = WpLsFracht();
@@ -531,7 +543,7 @@ TEST_F(DeliveryNotes, TheFreightOrderProposesSavesAndPrints)
 TEST_F(DeliveryNotes, TheFreightOrderWithoutAListAndAtTheProgramsEnd)
 {
     EXPECT_FALSE(WpLsFracht()) << "no list";
-    call("WLS");
+    runText("WLS");
     EXPECT_FALSE(WpLsFracht()) << "no note";
     noteFor("10001");
     auto previous = setFreightOrderHook([](const std::shared_ptr<zem::XbpZemDialog>&) { zem::MskCloseAll(); });
@@ -539,13 +551,14 @@ TEST_F(DeliveryNotes, TheFreightOrderWithoutAListAndAtTheProgramsEnd)
     setFreightOrderHook(previous);
     settle();
     EXPECT_FALSE(window("520FRACHT"));
-    if (auto l = window("520"))
+    if (auto l = window("520")) {
         EXPECT_TRUE(l->widget()->isEnabled());
+    }
 }
 
 TEST_F(DeliveryNotes, ListAndHeaderMaskAsPictures)
 {
-    call("WLS");
+    runText("WLS");
     noteFor("10001");
     set(header(), {{"IBESTELL", Value("Herbst 2026")}, {"LIEFTEXT", Value("Lieferung frei Haus")}});
     addLines({{"1001", 2, 12.50}, {"1002", 5, 9.90}});

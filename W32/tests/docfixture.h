@@ -59,7 +59,7 @@ protected:
     }
 
     // Runs a stored text (a function's name alone, or a call).
-    static void call(const std::string& text)
+    static void runText(const std::string& text)
     {
         xb::macroEval(text.find('(') == std::string::npos ? text + "()" : text);
         settle();

@@ -123,7 +123,7 @@ TEST_F(DocLists, EachListOpensOnceWithItsTablesAndHeaderMask)
     const int before = openAreas();
     for (const ListCase* c : {&kInvoiceCase, &kCreditCase}) {
         SCOPED_TRACE(c->title);
-        call(c->function);
+        runText(c->function);
         auto l = window(std::to_string(c->nr).c_str());
         ASSERT_TRUE(l);
         EXPECT_EQ(l->getTitle(), c->title);
@@ -153,7 +153,7 @@ TEST_F(DocLists, EachListOpensOnceWithItsTablesAndHeaderMask)
             EXPECT_NE(xbp::appFocus(), number);
         }
         const int areas = openAreas();
-        call(c->function);
+        runText(c->function);
         EXPECT_EQ(window(std::to_string(c->nr).c_str()), l);
         EXPECT_EQ(openAreas(), areas);
     }
@@ -166,7 +166,7 @@ TEST_F(DocLists, EachListOpensOnceWithItsTablesAndHeaderMask)
 // referenced address's number. A new credit note draws from the same counter and gets its four flags.
 TEST_F(DocLists, NewDocumentsAreNumberedAndTakeTheirCustomerByKeys)
 {
-    call("Wrechnung");
+    runText("Wrechnung");
     newDocument(551);
     const std::string invoices = headerOf(551);
     EXPECT_EQ(text(invoices, "RECHNUNG"), "000042");
@@ -186,7 +186,7 @@ TEST_F(DocLists, NewDocumentsAreNumberedAndTakeTheirCustomerByKeys)
     settle();
     EXPECT_EQ(xb::trimBlanks(customer->m(zem::GM::value).toStr()), kCustomer);
 
-    call("WGut");
+    runText("WGut");
     newDocument(554);
     const std::string credits = headerOf(554);
     EXPECT_EQ(text(credits, "GUTSCHRIFT"), "000043");
@@ -202,7 +202,7 @@ TEST_F(DocLists, NewDocumentsAreNumberedAndTakeTheirCustomerByKeys)
 // ("Neu" there opens the article cell of a new line), each article typed with Enter.
 TEST_F(DocLists, AnInvoiceWithACustomerAndTwoLinesByKeys)
 {
-    call("Wrechnung");
+    runText("Wrechnung");
     newDocument(551);
     const std::string invoices = headerOf(551);
     ASSERT_TRUE(typeInto(maskField(551, "KUNR"), kCustomer));
@@ -244,7 +244,7 @@ TEST_F(DocLists, AnInvoiceWithACustomerAndTwoLinesByKeys)
 // (no unnumbered document, no message of the list's own).
 TEST_F(DocLists, ARefusedNumberLeavesNoRow)
 {
-    call("Wrechnung");
+    runText("Wrechnung");
     const std::string invoices = headerOf(551);
     const int rows = liveRows(invoices);
     {
@@ -261,7 +261,7 @@ TEST_F(DocLists, ARefusedNumberLeavesNoRow)
 // revenue account stores its digit.
 TEST_F(DocLists, WarehouseAndRevenueCombosStoreTheirCodes)
 {
-    call("Wrechnung");
+    runText("Wrechnung");
     newDocument(551);
     const std::string invoices = headerOf(551);
     auto m = maskOf(551);
@@ -295,7 +295,7 @@ TEST_F(DocLists, WarehouseAndRevenueCombosStoreTheirCodes)
 // header; "no" to the question and a document being posted keep everything.
 TEST_F(DocLists, DeleteTakesTheLinesBackBeforeTheHeader)
 {
-    call("Wrechnung");
+    runText("Wrechnung");
     newDocument(551);
     const std::string invoices = headerOf(551);
     const std::string lines = zem::MskAliasget(Value(551), Value(slot::WPosten)).toStr();
@@ -355,7 +355,7 @@ TEST_F(DocLists, ATableHeldElsewhereOpensNoWindow)
     const int before = openAreas();
     oxa::test::HeldElsewhere other(zem::GenFname("WKumsatz"));
     ASSERT_TRUE(other.held());
-    call("Wrechnung");
+    runText("Wrechnung");
     EXPECT_FALSE(window("551"));
     EXPECT_EQ(openAreas(), before);
     EXPECT_TRUE(zem::MskAliasget(Value(551)).isNil());
@@ -389,8 +389,8 @@ TEST_F(DocLists, TextsAreFilledAndShownInTheirWindows)
         {"credit note: default", 554, "", "", "N", false, "Zahlbar in 30 Tagen", nullptr, {}},
         {"credit note: own", 554, "Gutschrift Text", "zx", "N", false, "Gutschrift Text", nullptr, {}},
     };
-    call("Wrechnung");
-    call("WGut");
+    runText("Wrechnung");
+    runText("WGut");
     const std::string conditions = zem::MskAliasget(Value(551), Value(slot::AKondVor)).toStr();
     ASSERT_TRUE(zem::NeAppend(Value(conditions)));
     put(conditions, {{"KENNUNG", Value("KZ")}, {"KONDITION", Value("ZX")}, {"KONDTEXT", Value("Zahlbar sofort rein netto")}});
@@ -412,7 +412,7 @@ TEST_F(DocLists, TextsAreFilledAndShownInTheirWindows)
                 other = std::make_unique<oxa::test::HeldElsewhere>(area(header).path(), area(header).recNo());
                 ASSERT_TRUE(other->held());
             }
-            call(c.nr == 551 ? "WRechtexte" : "WGuttexte");
+            runText(c.nr == 551 ? "WRechtexte" : "WGuttexte");
         }
         area(header).refresh();
         EXPECT_EQ(xb::trimBlanks(text(header, "R_TEXTE")), c.footer);
@@ -425,7 +425,7 @@ TEST_F(DocLists, TextsAreFilledAndShownInTheirWindows)
         ASSERT_TRUE(foot);
         EXPECT_EQ(bool(window((mask + "_TEXT1").c_str())), c.head != nullptr);
         // A second call opens nothing new.
-        call(c.nr == 551 ? "WRechtexte" : "WGuttexte");
+        runText(c.nr == 551 ? "WRechtexte" : "WGuttexte");
         EXPECT_EQ(window((mask + "_TEXT2").c_str()), foot);
         if (std::string(c.name) == "default") {
             const QString path = QStringLiteral(W32_GALLERY_DIR "/551_texts.png");
@@ -440,11 +440,11 @@ TEST_F(DocLists, TextsAreFilledAndShownInTheirWindows)
 // The archive's texts are shown read-only, the head text only with RGKOPF "J".
 TEST_F(DocLists, ArchiveTextsAreReadOnly)
 {
-    call("Wrechnung");
+    runText("Wrechnung");
     newDocument(551);
     set(values, {{"RGKOPF", Value("J")}});
     shown.clear();
-    call("WArchivRechtexte('551')");
+    runText("WArchivRechtexte('551')");
     for (const char* name : {"551_TEXT1", "551_TEXT2"}) {
         auto w = window(name);
         ASSERT_TRUE(w) << name;
@@ -458,7 +458,7 @@ TEST_F(DocLists, ArchiveTextsAreReadOnly)
 // "Konditionen" of the list's menu: the conditions window over the current document.
 TEST_F(DocLists, TheConditionsOfTheCurrentDocument)
 {
-    call("Wrechnung");
+    runText("Wrechnung");
     newDocument(551);
     auto l = window("551");
     ASSERT_TRUE(l);
@@ -470,7 +470,7 @@ TEST_F(DocLists, TheConditionsOfTheCurrentDocument)
 TEST_F(DocLists, ListsWithHeaderMaskAndFooterAsPictures)
 {
     for (const ListCase* c : {&kInvoiceCase, &kCreditCase}) {
-        call(c->function);
+        runText(c->function);
         newDocument(c->nr);
         EXPECT_TRUE(typeInto(maskField(c->nr, "KUNR"), c->nr == 551 ? kCustomer : "10001"));
         auto l = window(std::to_string(c->nr).c_str());
