@@ -182,7 +182,8 @@ bool WpLsFracht()
         propose(header, *head, addresses);
 
         const zem::PageDef page = freightRows();
-        auto grp = zem::listwin::maskGroup(*d, Value(kMask), header, page.labelWidth + 10);
+        // The rows name the header's alias themselves; the group carries none (it would be taken twice).
+        auto grp = zem::listwin::maskGroup(*d, Value(kMask), std::string(), page.labelWidth + 10);
         const std::vector<Value> controls = zem::layPageRows(*grp, header, page);
         zem::listwin::fitWindow(*d, *grp);
         // The dialog cannot be made smaller than its rows.

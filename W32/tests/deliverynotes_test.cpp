@@ -24,6 +24,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <tuple>
 
 namespace w32test {
@@ -528,8 +529,13 @@ TEST_F(DeliveryNotes, TheFreightOrderProposesSavesAndPrints)
         EXPECT_EQ(xb::trimBlanks(text(notes, "FBEZ1")), c.confirmed ? "Buecher" : "") << "saved only when confirmed";
         EXPECT_EQ(pdf.saved, savedBefore + (c.confirmed ? 1 : 0));
         if (c.confirmed) {
-            const std::string page = pdf.pdfs().back();
-            for (const std::string& part : {std::string("Speditionsauftrag"), clientName, c.orderRef,
+            // The text read back from the PDF keeps one blank of a run.
+            const auto squeezed = [](std::string t) {
+                t.erase(std::unique(t.begin(), t.end(), [](char a, char b) { return a == ' ' && b == ' '; }), t.end());
+                return t;
+            };
+            const std::string page = squeezed(pdf.pdfs().back());
+            for (const std::string& part : {std::string("Speditionsauftrag"), clientName, squeezed(c.orderRef),
                                             std::string("Buecher"), std::string("Wareneingang"),
                                             std::string("Titel 1001")})
                 EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;
