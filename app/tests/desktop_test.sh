@@ -1509,7 +1509,7 @@ if openNamed "Lieferscheine"; then
                         key Return
                         check store "the $1 is not printed to a PDF" waitfor 20 test -s "$2"
                         check store "the PDF of the $1 does not show \"$3\"" \
-                            waitfor 5 sh -c "pdftotext '$2' - | grep -qF '$3'"
+                            waitfor 5 sh -c 'pdftotext "$1" - | grep -qF "$2"' _ "$2" "$3"
                     else
                         fail "$current: the print dialog of the $1 asked for no file"
                     fi
@@ -1528,7 +1528,7 @@ if openNamed "Lieferscheine"; then
                 picture "$freight" deliverynotes_freight
                 if keysOpening "$freight" Return && titled "Formularauswahl"; then
                     check store "the freight order's sender is not stored" waitfor 10 holds WLSCH 'Demo-Verlag GmbH'
-                    printedBy "freight order" "$work/spedition.pdf" "Demo-Verlag GmbH"
+                    printedBy freight "$work/spedition.pdf" "Demo-Verlag GmbH"
                 else
                     fail "$current: Return in the freight order opened no form choice"
                 fi
