@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -94,9 +95,31 @@ TEST(RandomTexts, EveryCallEndsWithAValueOrAnError)
                 w->close();
     });
     closer.start(200);
+    // A window a call leaves open is put away before the next call: called with plain values, a window
+    // may refuse its close, and a modal one (a progress window only its caller ends) would hold every
+    // window drawn by a later call, whose own loop would then wait for ever.
+    const auto putAway = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->hide();
+    };
 
     const bool trace = std::getenv("OXA_RANDOMTEXTS_TRACE") != nullptr;
-    std::mt19937 rng(20261212);
+    // A hang found by the trace is narrowed down by replaying its texts, one per line, from a file.
+    if (const char* replay = std::getenv("OXA_RANDOMTEXTS_FILE")) {
+        std::ifstream in(replay);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+            xb::evalTextSafely(line);
+            putAway();
+        }
+        fsys::current_path(previous);
+        return;
+    }
+    // Another seed draws other texts: OXA_RANDOMTEXTS_SEED=n looks further than the fixed run.
+    const char* seed = std::getenv("OXA_RANDOMTEXTS_SEED");
+    std::mt19937 rng(seed ? unsigned(std::strtoul(seed, nullptr, 10)) : 20261212u);
     int values = 0, errors = 0;
     for (int i = 0; i < 3000; ++i) {
         std::string text = randomText(rng, names, 0);
@@ -105,6 +128,7 @@ TEST(RandomTexts, EveryCallEndsWithAValueOrAnError)
             std::fprintf(stderr, "%d %s\n", i, text.c_str());
         xb::EvalOutcome r = xb::evalTextSafely(text);
         (r.error ? errors : values)++;
+        putAway();
     }
     fsys::current_path(previous);
     // Both outcomes occur: the texts reach the functions' bodies, not only their argument checks.
