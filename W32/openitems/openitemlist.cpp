@@ -1,6 +1,10 @@
 #include "W32/openitems/openitemlist.h"
 
+#include "W32/documents/archive.h"
+#include "W32/documents/docfields.h"
 #include "W32/openitems/footer.h"
+#include "W32/openitems/payment.h"
+#include "W32/openitems/paymentmask.h"
 #include "W32/openitems/rules.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/mask/listwindow.h"
@@ -8,7 +12,12 @@
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/tools/format.h"
 #include "platform/macro/registry.h"
 #include "platform/value/block.h"
 #include "platform/value/text.h"
@@ -24,6 +33,8 @@ namespace {
 
 constexpr const char* kMask = "532";
 constexpr const char* kCustomerMask = "536";
+constexpr int kBlocked = 2340;  // the item is blocked (shown before its payment mask)
+constexpr int kNotFound = 2010; // no archived invoice of the item's number and date
 
 ListDef overallList()
 {
@@ -31,9 +42,12 @@ ListDef overallList()
         .function = "WOPDEB",
         .table = "Wopdeb",
         .slot = slot::Wopdeb,
-        // The rules find an item's customer by seeking its reference in the address area.
+        // The rules find an item's customer by seeking its reference in the address area; the payment
+        // mask shows the customer with his extra addresses and takes the bank accounts.
         .tables = {{.table = "Adressen", .slot = slot::Adressen, .order = "ADRDREF"},
+                   {.table = "AZAdr", .slot = slot::AzAdr, .order = "AZREF"},
                    {.table = "WkUmsatz", .slot = slot::WkUmsatz},
+                   {.table = "Whrech", .slot = slot::WhRech, .order = "WHRREDAT"},
                    {.table = "Wkonten", .slot = slot::Wkonten}},
         .title = "Forderungen",
         .mask = kMask,
@@ -50,6 +64,7 @@ ListDef overallList()
         .tasks = true,
         // Clerks look items up by invoice number; the customer order stays the rules' own.
         .index = "Rechnungsnummer",
+        .recordMask = "532M",
     };
 }
 
@@ -60,6 +75,7 @@ ListDef customerList(const char* parentMask)
     ListDef def = overallList();
     def.mask = kCustomerMask;
     def.browse = kCustomerItemList;
+    def.recordMask = "536M";
     def.rightsKey = nullptr;
     def.menu = nullptr;
     def.task = false;
@@ -107,6 +123,26 @@ void deleteManualOnly(const ListWindow& w, bool archive)
                 : "{|| IIf(RUECKBELEG == 'M', NeDelete(cAlias, .T.), .F.)}")));
 }
 
+// The payment mask beside the list, shown by its record-mask action; a blocked item is said first.
+void addPaymentMask(const ListWindow& w, const std::string& recordMask, bool customer)
+{
+    std::vector<Value> names;
+    auto b = XbpZemBrowse::of(w.browse);
+    const Value nr(b ? double(b->proNr()) : double(kOpenItemList));
+    for (const std::string& n : bankAccountNames(MskAliasget(nr, Value(slot::Wkonten)).toStr()))
+        names.emplace_back(n);
+    WopdebM(Value(w.dialog), w.browse, Value(recordMask), Value(w.alias), Value(), customer ? Value() : Value("Wopdeb"),
+            w.rights, Value::array(std::move(names)));
+    const std::string alias = w.alias;
+    w.dialog->m(ZM::ZemAddiMAsks) = Value(xb::makeBlock(
+        [alias, recordMask](xb::Args) {
+            if (xb::trimBlanks(fieldOf(alias, "GESPERRTF").toStr()) == "J")
+                Mess(Value(kBlocked));
+            return Value(recordMask);
+        },
+        "{|| IIf((cAlias)->gesperrtF == 'J', Mess(2340), NIL), '" + recordMask + "'}"));
+}
+
 }  // namespace
 
 void WopDeb(const Value& customerRef, const Value&, const Value& parentMask, const Value& customerRights,
@@ -120,8 +156,10 @@ void WopDeb(const Value& customerRef, const Value&, const Value& parentMask, con
     const std::string mask = def.mask;
     const int browse = def.browse;
     const Value rights = customer ? Value(given(customerRights, "7020180")) : Value(given(rightsKey, def.rightsKey));
-    openList(def, ListCall{.rightsKey = rights, .between = [mask, browse, customer](ListWindow& w) {
+    const std::string recordMask = def.recordMask;
+    openList(def, ListCall{.rightsKey = rights, .between = [mask, browse, customer, recordMask](ListWindow& w) {
                                addFooter(w, mask, browse);
+                               addPaymentMask(w, recordMask, customer);
                                deleteManualOnly(w, !customer);
                            }});
 }
@@ -135,8 +173,46 @@ void WOpdKun(const Value& browse, const Value& rightsKey)
     WopDeb(fieldOf(addresses, "DATAREFNR"), parent, Value(), rightsKey);
 }
 
+void WOpdDispBeleg()
+{
+    namespace dbe = xb::dbe;
+    const std::string alias = MskAliasget(Value(kOpenItemList), Value(slot::Wopdeb)).toStr();
+    dbe::WorkArea* item = alias.empty() ? nullptr : dbe::areaByAlias(alias);
+    if (!item || item->eof())
+        return;
+    const std::string number = fieldOf(alias, "RECHNUNG").toStr();
+    const Value date = fieldOf(alias, "DATUM");
+    const int selected = dbe::Select();
+    if (!NeUse(Value("Whrech"), Value("OPBELEG"))) {
+        NeUseError();
+        dbe::DbSelectArea(selected);
+        return;
+    }
+    double found = 0;
+    if (dbe::WorkArea* archive = dbe::areaByAlias("OPBELEG")) {
+        // The archive's number is narrower than the item's: the key takes its width.
+        const int pos = archive->fieldPos("RECHNUNG");
+        const size_t width = pos ? archive->field(pos).len : number.size();
+        const std::string key = xb::padR(xb::trimBlanks(number), width) +
+                                (date.isDate() ? date.asDate().toDtos() : std::string(8, ' '));
+        if (w32::documents::seekUnderTag(*archive, "WHRREDAT", Value(key)) && !archive->eof())
+            found = archive->recNo();
+    }
+    NeUse(Value(), Value("OPBELEG"));
+    dbe::DbSelectArea(selected);
+    if (found == 0) {
+        Mess(Value(kNotFound));
+        return;
+    }
+    w32::documents::WkunReHAlle(Value(found));
+}
+
 void registerOpenItemList()
 {
+    xb::registerFunction("WOpdDispBeleg", [](xb::Args) {
+        WOpdDispBeleg();
+        return Value();
+    });
     xb::registerFunction("WopDeb", [](xb::Args a) {
         WopDeb(xb::arg(a, 0), xb::arg(a, 1), xb::arg(a, 2), xb::arg(a, 3), xb::arg(a, 4), xb::arg(a, 5));
         return Value();

@@ -23,6 +23,10 @@ void WopDeb(const Value& customerRef = Value(), const Value& parentBrowse = Valu
 // the rights of the menu entry given.
 void WOpdKun(const Value& browse = Value(), const Value& rightsKey = Value());
 
+// The posted invoice of the overall list's current item in the archive of all invoices, found by its
+// number and date; message 2010 when there is none (an item entered by hand).
+void WOpdDispBeleg();
+
 void registerOpenItemList();
 
 }  // namespace w32::openitems

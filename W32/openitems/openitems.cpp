@@ -8,6 +8,7 @@
 #include "W32/openitems/manualitem.h"
 #include "W32/openitems/openitemlist.h"
 #include "W32/openitems/payment.h"
+#include "W32/openitems/paymentmask.h"
 #include "W32/openitems/postedopenitem.h"
 #include "W32/openitems/rules.h"
 #include "W32/openitems/totals.h"
@@ -25,6 +26,7 @@ void registerOpenItems()
     registerManualItem();
     registerDifferences();
     registerPayment();
+    registerPaymentMask();
     registerDunning();
     registerDunningAddresses();
 }

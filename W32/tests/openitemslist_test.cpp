@@ -167,7 +167,7 @@ TEST_F(OpenItemList, OpensOnceWithItsTablesRightsOrderAndFooterAndClosesOnEsc)
     EXPECT_EQ(l->getTitle(), "Forderungen");
     // The items, the addresses, the sales and the bank accounts, each in its slot under browse 532; the
     // addresses in reference order (the rules seek an item's customer there).
-    expectTablesInSlots(op::kOpenItemList, {{9, "Wopdeb"}, {27, "Adressen"}, {26, "WkUmsatz"}, {31, "Wkonten"}});
+    expectTablesInSlots(op::kOpenItemList, {{9, "Wopdeb"}, {27, "Adressen"}, {36, "AZAdr"}, {26, "WkUmsatz"}, {16, "Whrech"}, {31, "Wkonten"}});
     dbe::WorkArea* addresses = dbe::areaByAlias(zem::MskAliasget(Value(op::kOpenItemList), Value(27)).toStr());
     ASSERT_TRUE(addresses);
     auto* layer = dbe::OrderLayer::of(*addresses);

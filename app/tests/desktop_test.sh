@@ -922,6 +922,11 @@ dunnedToday() {
     [ "$("$oxatool" dbf dump "$(find "$OXA_BASE" -iname "WOPDEB.dbf" -not -ipath "*/deleted/*" | head -1)" \
         --filter "TRIM(RECHNUNG) == '$1'" --expr "DTOS(DAT_MAHN1)" 2>/dev/null | cut -f3-)" = "$(date +%Y%m%d)" ]
 }
+# The paid amount of an open item is the one given.
+paidOn() {
+    [ "$("$oxatool" dbf dump "$(find "$OXA_BASE" -iname "WOPDEB.dbf" -not -ipath "*/deleted/*" | head -1)" \
+        --filter "TRIM(RECHNUNG) == '$1'" --expr "STR(BEZAHLT, 12, 2)" 2>/dev/null | cut -f3- | tr -d ' ')" = "$2" ]
+}
 current="Forderungen"
 if openNamed "Forderungen"; then
     list=$NEWEST
@@ -948,6 +953,33 @@ if openNamed "Forderungen"; then
         check store "an item cancelled by Esc is left behind" lacks WOPDEB $'\tM$'
     else
         fail "$current: \"Manueller Eintrag\" opened no window"
+    fi
+    # The payment mask (Return on the list's item 100458): 100 typed over the marked amount, Return posts
+    # it; "Nein" to settling the item and "Nein" to booking the difference: the item keeps a rest.
+    focusOn "$list"
+    typed "100458"
+    key Return
+    ask settle 700 10
+    remember
+    key Return
+    if nextWindows 10; then
+        pay=$NEWEST
+        check active "the payment mask is not the active one" until_ 5 isActive "$pay"
+        typed "100"
+        picture "$pay" openitems_payment
+        remember
+        key Return
+        if nextWindows 10; then
+            key n
+            if nextWindows 10; then
+                key n
+            fi
+        fi
+        check store "the payment of 100 on 100458 is not posted" waitfor 10 paidOn 100458 100.00
+        ask settle 700 10
+        picture "$list" openitems_paid
+    else
+        fail "$current: Return on the list opened no payment mask"
     fi
     # "Druckausgabe" (Alt+D) → "1. Mahnung" (its key "1"): the form choice of "532_1"; Return prints the
     # letter of the current item 100430 (nothing marked): the print dialog, confirmed by Return, then the

@@ -1,0 +1,397 @@
+// The payment receipt mask beside the list "Forderungen" on a new installation with the demo items, driven
+// by keys: its figures for each kind of item (overdue, within the discount, direct debit, paid in part,
+// a credit note) with the colour of the rest and the two notes, the message on a blocked item, the bank
+// account preselected, a payment typed into the amount field and posted by Enter or "Buchen" with the
+// figures read anew, the customer panel's lines by the panel's height, and the mask as a picture.
+#include "W32/openitems/paymentmask.h"
+#include "W32/openitems/rules.h"
+#include "W32/tests/w32fixture.h"
+#include "WFUNX/controls/datacontrols.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/tools/format.h"
+#include "platform/xbp/qtconvert.h"
+
+#include <QFileInfo>
+
+#include <deque>
+#include <map>
+
+namespace {
+
+using xb::Value;
+namespace dbe = xb::dbe;
+namespace xbp = xb::xbp;
+namespace op = w32::openitems;
+
+const xb::Date kToday = xb::Date::fromYmd(2026, 12, 10);
+
+class PaymentMask : public w32test::Session {
+protected:
+    void SetUp() override
+    {
+        w32test::Session::SetUp();
+        if (HasFatalFailure())
+            return;
+        op::setOpToday(kToday);
+        // Answers to the questions in turn (1 yes, 2 no); every box is recorded.
+        zem::setMessageBoxFn([this](const zem::MessageBox& box) {
+            shown.push_back(box.id);
+            if (box.hotKeys.empty() || answers.empty())
+                return 1;
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+        ASSERT_TRUE(zem::NeUse(Value("MValues")));
+        zem::ZemDef().set(zem::ZD::ValAlias, Value(dbe::Alias()));
+    }
+    void TearDown() override
+    {
+        op::setOpToday(xb::Date());
+        w32test::Session::TearDown();
+    }
+    static std::shared_ptr<zem::XbpZemDialog> list() { return window("532"); }
+    static std::shared_ptr<zem::XbpZemDialog> mask() { return window("532M"); }
+    static std::shared_ptr<zem::XbpZemBrowse> browse() { return zem::XbpZemBrowse::of(zem::MskGetTb(Value("532"))); }
+    static std::string itemField(const char* name)
+    {
+        dbe::WorkArea* wa = dbe::areaByAlias(zem::MskAliasget(Value(532), Value(9)).toStr());
+        return wa ? xb::trimBlanks(wa->fieldGet(wa->fieldPos(name)).toStr()) : std::string("(no list)");
+    }
+    static double itemNumber(const char* name)
+    {
+        dbe::WorkArea* wa = dbe::areaByAlias(zem::MskAliasget(Value(532), Value(9)).toStr());
+        return wa ? wa->fieldGet(wa->fieldPos(name)).toNum() : -1;
+    }
+    static void openList()
+    {
+        xb::callFunction("WopDeb", xb::Args());
+        settle();
+    }
+    // The list to the item by its number typed into the search field, then Enter on the list: the mask.
+    static void showItem(const char* invoice)
+    {
+        auto b = browse();
+        ASSERT_TRUE(b);
+        type(b, invoice);
+        press(xbp::partFromValue(b->m(zem::TB::TBSearchget)), Qt::Key_Return);
+        ASSERT_EQ(itemField("RECHNUNG"), invoice);
+        press(b, Qt::Key_Return);
+    }
+    // The static texts below a part, each with its position.
+    static void statics(const xbp::PartRef& p, std::vector<std::shared_ptr<xbp::XbpStatic>>& out)
+    {
+        for (const auto& c : p->childList()) {
+            if (auto s = std::dynamic_pointer_cast<xbp::XbpStatic>(c); s && !std::dynamic_pointer_cast<zem::XbpZemStatic>(c))
+                out.push_back(s);
+            statics(c, out);
+        }
+    }
+    // The value text on the row of the label (the text right of it at the field column).
+    static std::shared_ptr<xbp::XbpStatic> valueOf(zem::XbpZemDialog& d, const std::string& label)
+    {
+        std::vector<std::shared_ptr<xbp::XbpStatic>> all;
+        statics(d.drawingArea(), all);
+        for (const auto& l : all) {
+            if (xb::trimBlanks(l->caption.toStr()) != label)
+                continue;
+            for (const auto& v : all)
+                if (v != l && v->parent() == l->parent() && v->currentPos().y == l->currentPos().y &&
+                    v->currentPos().x == 140)
+                    return v;
+        }
+        return nullptr;
+    }
+    static std::string shownText(const std::shared_ptr<xbp::XbpStatic>& s)
+    {
+        return s ? std::string(xb::trimBlanks(s->caption.toStr())) : std::string("(none)");
+    }
+    // The note that starts so, trimmed; "(none)" when there is none.
+    static std::string note(zem::XbpZemDialog& d, const std::string& start)
+    {
+        std::vector<std::shared_ptr<xbp::XbpStatic>> all;
+        statics(d.drawingArea(), all);
+        for (const auto& s : all)
+            if (const std::string t = xb::trimBlanks(s->caption.toStr()); t.starts_with(start))
+                return t;
+        return "(none)";
+    }
+    static QColor colour(const std::shared_ptr<xbp::XbpStatic>& s)
+    {
+        QColor c;
+        if (s)
+            xbp::onGui([&] { c = s->widget()->palette().color(QPalette::WindowText); });
+        return c;
+    }
+    template <typename Part>
+    static std::vector<std::shared_ptr<Part>> partsOf(const xbp::PartRef& p)
+    {
+        std::vector<std::shared_ptr<Part>> parts;
+        for (const auto& c : p->childList()) {
+            if (auto part = std::dynamic_pointer_cast<Part>(c))
+                parts.push_back(part);
+            auto inner = partsOf<Part>(c);
+            parts.insert(parts.end(), inner.begin(), inner.end());
+        }
+        return parts;
+    }
+    // The amount field: the edit field with the amount picture.
+    static std::shared_ptr<zem::XbpGet> amountField(zem::XbpZemDialog& d)
+    {
+        for (const auto& g : partsOf<zem::XbpGet>(d.drawingArea()))
+            if (g->m(zem::GM::Picture).toStr() == "99,999,999.99")
+                return g;
+        return nullptr;
+    }
+    static std::shared_ptr<xbp::XbpPushButton> postButton(zem::XbpZemDialog& d)
+    {
+        for (const auto& b : partsOf<xbp::XbpPushButton>(d.drawingArea()))
+            if (b->caption.toStr() == "Buchen")
+                return b;
+        return nullptr;
+    }
+    // The customer panel's texts, top first, blank ones included.
+    static std::vector<std::string> panel(zem::XbpZemStatic& grp)
+    {
+        std::vector<std::shared_ptr<xbp::XbpStatic>> all;
+        statics(grp.self(), all);
+        std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a->currentPos().y > b->currentPos().y; });
+        std::vector<std::string> out;
+        for (const auto& s : all)
+            out.push_back(xb::trimBlanks(s->caption.toStr()));
+        return out;
+    }
+
+    std::deque<int> answers;
+};
+
+// The figures of each demo item on 10.12.2026: the amount field, the value texts, the two notes and the
+// colour of the rest (pink when due before today).
+TEST_F(PaymentMask, FiguresOfEachKindOfItem)
+{
+    struct Case {
+        const char* invoice;
+        const char* name;
+        std::map<std::string, std::string> values;  // label: text shown
+        double amount;
+        const char* lessDiscount;  // note beside "Betrag brutto"
+        const char* discount;      // note below "fällig am"
+        bool overdue;
+        std::vector<int> shown;
+    };
+    const Case cases[] = {
+        {"100412", "past its net term and its discount",
+         {{"offene Forderung :", "1.000,00"}, {"bereits gezahlt :", ""}, {"abzlg. Skonto :", ""},
+          {"Gesamt Forderung :", "1.000,00"}, {"bis zum :", "15.10.2026"}, {"Skonto :", "2,00%"},
+          {"fällig am :", "14.11.2026"}, {"Betrag brutto :", "1.000,00"}, {"Betrag netto :", "934,58"},
+          {"Kunde :", "10000"}, {"vom :", "15.10.2026"}, {"Rechnungs-Nr. :", "100412"}},
+         1000.00, "(abzgl. Skonto : 980,00)", "(Skontobetrag  : 20,00)", true, {}},
+        {"100458", "within its discount",
+         {{"offene Forderung :", "440,41"}, {"abzlg. Skonto :", "8,99"}, {"bis zum :", "15.12.2026"},
+          {"Skonto :", "2,00%"}, {"fällig am :", "15.12.2026"}, {"Betrag brutto :", "449,40"}},
+         440.41, "(abzgl. Skonto : 440,41)", "(Skontobetrag  : 8,99)", false, {}},
+        {"100430", "direct debit: the amount after discount, due on the invoice date",
+         {{"offene Forderung :", "622,74"}, {"abzlg. Skonto :", "19,26"}, {"Skonto :", "3,00%"},
+          {"fällig am :", "10.11.2026"}, {"Kunde :", "10001"}},
+         622.74, "(abzgl. Skonto : 622,74)", "(Skontobetrag  : 19,26)", true, {}},
+        {"100205", "paid in part and blocked: the message first",
+         {{"offene Forderung :", "784,00"}, {"bereits gezahlt :", "500,00"}, {"Skonto :", "0,00%"},
+          {"fällig am :", "12.03.2026"}, {"Gesamt Forderung :", "1.284,00"}},
+         784.00, "(abzgl. Skonto : 1.284,00)", "(Skontobetrag  : 0,00)", true, {2340}},
+        {"100460", "a credit note",
+         {{"offene Forderung :", "-53,50"}, {"abzlg. Skonto :", ""}, {"fällig am :", "02.01.2027"}},
+         -53.50, "(abzgl. Skonto : -53,50)", "(Skontobetrag  : 0,00)", false, {}},
+    };
+    openList();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.invoice) + ": " + c.name);
+        shown.clear();
+        showItem(c.invoice);
+        EXPECT_EQ(shown, c.shown);
+        auto m = mask();
+        ASSERT_TRUE(m);
+        EXPECT_TRUE(m->isVisible());
+        EXPECT_EQ(m->getTitle(), "Maske Forderungen");
+        for (const auto& [label, text] : c.values)
+            EXPECT_EQ(shownText(valueOf(*m, label)), text) << label;
+        auto amount = amountField(*m);
+        ASSERT_TRUE(amount);
+        EXPECT_DOUBLE_EQ(amount->m(zem::GM::value).toNum(), c.amount);
+        EXPECT_EQ(xbp::appFocus(), amount) << "the amount has the focus";
+        EXPECT_EQ(note(*m, "(abzgl."), c.lessDiscount);
+        EXPECT_EQ(note(*m, "(Skontobetrag"), c.discount);
+        EXPECT_EQ(colour(valueOf(*m, "offene Forderung :")), xbp::colorFromXb(c.overdue ? xb::xbe::clr::PINK : xb::xbe::clr::BLUE));
+        press(amount, Qt::Key_Escape);
+        EXPECT_FALSE(m->isVisible()) << "Esc hides the mask";
+    }
+}
+
+// A payment typed into the marked amount and posted by Enter, then one by "Buchen": the item's paid
+// amount grows, the list and its footer show the rest, and the mask, shown again, the new figures.
+// The demo's one bank account is not preselected (the clerk names it); bookings are off in the demo.
+TEST_F(PaymentMask, APaymentTypedAndPostedByEnterOrBuchen)
+{
+    openList();
+    showItem("100412");
+    auto m = mask();
+    ASSERT_TRUE(m);
+    auto boxes = partsOf<zem::XbpGetCombobox>(m->drawingArea());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(xb::trimBlanks(boxes[0]->editBuffer()), "") << "one bank account: none preselected";
+    auto amount = amountField(*m);
+    ASSERT_TRUE(amount);
+    ASSERT_EQ(xbp::appFocus(), amount);
+    const auto marked = amount->queryMarked();
+    EXPECT_EQ(marked.first, 1);
+    EXPECT_GE(marked.second, int(xb::trimBlanks(amount->editBuffer()).size())) << "the amount marked whole";
+    // 400 paid of 1,000: the rest stays open ("Nein" to settling, "Nein" to booking the difference).
+    answers = {2, 2};
+    type(amount, "400");
+    press(amount, Qt::Key_Return);
+    EXPECT_EQ(shown, (std::vector<int>{2600, 2602}));
+    EXPECT_EQ(itemNumber("BEZAHLT"), 400.0);
+    EXPECT_FALSE(m->isVisible()) << "the posting hides the mask";
+    EXPECT_EQ(xbp::appFocus(), browse()) << "the list has the focus";
+    // Shown again on the same item: the figures of the new paid amount.
+    press(browse(), Qt::Key_Return);
+    EXPECT_EQ(shownText(valueOf(*m, "offene Forderung :")), "600,00");
+    EXPECT_EQ(shownText(valueOf(*m, "bereits gezahlt :")), "400,00");
+    EXPECT_DOUBLE_EQ(amount->m(zem::GM::value).toNum(), 600.0);
+
+    // The rest by the button: no question, the item is settled and leaves the list.
+    shown.clear();
+    click(postButton(*m));
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+    EXPECT_NE(itemField("RECHNUNG"), "100412");
+    for (int r = 1; r <= browse()->filledRows(); ++r)
+        EXPECT_NE(xb::trimBlanks(browse()->cellText(r, 1)), "100412");
+    // The mask shows the item the list now stands on.
+    press(browse(), Qt::Key_Return);
+    EXPECT_EQ(shownText(valueOf(*m, "Rechnungs-Nr. :")), itemField("RECHNUNG"));
+}
+
+// With two bank accounts or more the last is preselected, and a posting with bookings on takes it.
+TEST_F(PaymentMask, TheLastOfSeveralBankAccountsIsPreselected)
+{
+    seed("Wkonten", {{{"KENNUNG", Value("B")}, {"KONTO", Value(1210)}, {"KONTOBEZ", Value("Postbank")}},
+                     {{"KENNUNG", Value("S")}, {"KONTO", Value(8736)}, {"KONTOBEZ", Value("Skonto")}}});
+    openList();
+    showItem("100458");
+    auto m = mask();
+    ASSERT_TRUE(m);
+    auto boxes = partsOf<zem::XbpGetCombobox>(m->drawingArea());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(xb::trimBlanks(boxes[0]->editBuffer()), "Postbank");
+    std::vector<std::string> items;
+    const Value listed = boxes[0]->getItems();
+    for (const Value& v : listed.asArray().items)
+        items.push_back(v.toStr());
+    EXPECT_EQ(items, (std::vector<std::string>{"Bank", "Postbank"})) << "bank accounts only";
+    m->widget()->resize(m->widget()->size());
+    settle();
+    const QString path = QStringLiteral(W32_GALLERY_DIR "/openitems_payment.png");
+    ASSERT_TRUE(m->widget()->grab().save(path));
+    EXPECT_GT(QFileInfo(path).size(), 2000);
+}
+
+// The customer panel by the lines that fit its height: seven show the name and additions only, eight to
+// twelve the address as well, thirteen and more the item's delivery and invoice addresses; an empty
+// addition takes no line. An item without a known customer leaves every line blank.
+TEST_F(PaymentMask, TheCustomerPanelShowsWhatFitsItsHeight)
+{
+    seed("AZAdr", {{{"DATAREFNR", Value("0000000901")}, {"DATAREFNRK", Value("0000000101")}, {"NAME", Value("Lager Müller")},
+                    {"ORT", Value("Esslingen")}},
+                   {{"DATAREFNR", Value("0000000902")}, {"DATAREFNRK", Value("0000000101")}, {"NAME", Value("Müller Verwaltung")},
+                    {"ORT", Value("Ludwigsburg")}}});
+    openList();
+    dbe::WorkArea* items = dbe::areaByAlias(zem::MskAliasget(Value(532), Value(9)).toStr());
+    ASSERT_TRUE(items);
+    showItem("100412");
+    press(amountField(*mask()), Qt::Key_Escape);
+    const double row = zem::ZemDef().fs(zem::fs::RowHeight).toNum();
+    const std::vector<std::string> address{"Buchhandlung Müller & Söhne", "Inh. Jürgen Müller", "Königstraße 12", "",
+                                           "D 70173 Stuttgart", "", "Telefon : 0711 2261490"};
+    struct Case {
+        int lines;
+        bool extra;
+        const char* ref;  // the item's customer
+        std::vector<std::string> shown;
+    };
+    auto upTo = [&](size_t n) { return std::vector<std::string>(address.begin(), address.begin() + long(n)); };
+    std::vector<std::string> withExtra = address;
+    withExtra.insert(withExtra.end(), {"", "", "LA: Lager Müller Esslingen", "RA: Müller Verwaltung Ludwigsburg"});
+    std::vector<std::string> withoutExtra = address;
+    withoutExtra.insert(withoutExtra.end(), {"", ""});
+    const Case cases[] = {
+        {7, true, "0000000101", upTo(2)},
+        {8, true, "0000000101", address},
+        {12, true, "0000000101", address},
+        {13, false, "0000000101", withoutExtra},
+        {13, true, "0000000101", withExtra},
+        {15, true, "0000000101", withExtra},
+        {15, true, "0000009999", {}},
+    };
+    const uint32_t rec = items->recNo();
+    openCaller();
+    finishCaller();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lines) + " lines" + (c.extra ? " with extra addresses" : "") + ", " + c.ref);
+        items->goTo(rec);
+        storeField(items, "DATAREFNRK", Value(c.ref));
+        storeField(items, "DATAREFNR1", Value(c.extra ? "0000000901" : ""));
+        storeField(items, "DATAREFNR2", Value(c.extra ? "0000000902" : ""));
+        // The reference text at the top; the panel goes down to 20 pixels above the bottom.
+        const double top = 20 + (c.lines - 1) * row;
+        auto grp = zem::GrpStdOPen({.owner = Value(caller->drawingArea()), .x = Value(0), .y = Value(0),
+                                    .lx = Value(400), .ly = Value(top + 40)});
+        auto ref = grp->DispTExt(Value("Bezug"), Value::array({Value(5), Value(top)}), Value::array({Value(50), Value(14)}));
+        Value customer;
+        const Value lines = op::WuKunDisp(Value(ref), Value(browse()), Value(grp), Value(), customer);
+        ASSERT_EQ(lines.arrayLen(), size_t(c.lines));
+        EXPECT_EQ(customer.toStr(), c.ref);
+        std::vector<std::string> texts;
+        for (const Value& l : lines.asArray().items)
+            texts.push_back(xb::trimBlanks(std::dynamic_pointer_cast<xbp::XbpStatic>(xbp::partFromValue(l))->caption.toStr()));
+        std::vector<std::string> expected = c.shown;
+        expected.resize(size_t(c.lines));
+        EXPECT_EQ(texts, expected);
+        // A second run blanks the lines and fills them again.
+        Value again;
+        EXPECT_EQ(op::WuKunDisp(Value(ref), Value(browse()), Value(grp), lines, again).arrayLen(), size_t(c.lines));
+        grp->destroy();
+    }
+}
+
+// "Bearbeiten" → "Beleg anzeigen": the archive of all invoices on the posted invoice of the item, by its
+// number and date (another invoice of that number and another date is passed by); none archived: 2010.
+TEST_F(PaymentMask, TheInvoiceOfTheItemFromTheArchive)
+{
+    seed("Whrech", {{{"RECHNUNG", Value("100412")}, {"DATUM", Value(xb::Date::fromYmd(2025, 10, 15))},
+                     {"KUNR", Value("10002")}, {"SUMMEB", Value(12.0)}},
+                    {{"RECHNUNG", Value("100412")}, {"DATUM", Value(xb::Date::fromYmd(2026, 10, 15))},
+                     {"KUNR", Value("10000")}, {"SUMMEB", Value(1000.0)}}});
+    struct Case {
+        const char* invoice;
+        bool archived;
+    };
+    openList();
+    for (const Case& c : {Case{"100458", false}, Case{"100412", true}}) {
+        SCOPED_TRACE(c.invoice);
+        shown.clear();
+        showItem(c.invoice);
+        press(amountField(*mask()), Qt::Key_Escape);
+        ASSERT_TRUE(chooseMenu(list(), "Bearbeiten", "Beleg anzeigen"));
+        EXPECT_EQ(shown, c.archived ? std::vector<int>{} : std::vector<int>{2010});
+        auto archive = window("2545");
+        ASSERT_EQ(bool(archive), c.archived);
+        if (!archive)
+            continue;
+        dbe::WorkArea* wa = dbe::areaByAlias(archive->cargo[2].toStr());
+        ASSERT_TRUE(wa);
+        EXPECT_EQ(xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr()), "100412");
+        EXPECT_EQ(wa->fieldGet(wa->fieldPos("DATUM")).toDate(), xb::Date::fromYmd(2026, 10, 15));
+        EXPECT_EQ(wa->fieldGet(wa->fieldPos("KUNR")).toStr(), "10000");
+    }
+}
+
+}  // namespace
