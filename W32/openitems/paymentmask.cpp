@@ -227,8 +227,10 @@ Built layRows(XbpZemStatic& grp, const std::shared_ptr<MaskState>& s, const std:
         case Row::Blank:
             break;
         case Row::Remark:
+            // Fifty characters, of which 35 are shown at a time: the window stays narrow enough for the
+            // customer panel beside the rows.
             b.remark = GrpFieldPos(grp, {.field = Value(alias + "->BEMERKUNG"), .x = Value(kFieldX), .y = Value(y),
-                                         .len = Value(50)});
+                                         .lx = Value(35 * ppc), .len = Value(50)});
             break;
         case Row::Account:
             b.account = GrpComboBox(
@@ -271,7 +273,7 @@ Built layRows(XbpZemStatic& grp, const std::shared_ptr<MaskState>& s, const std:
         }
         if (d.note || d.kind == Row::Note) {
             const int n = d.note ? d.note : d.display;
-            auto note = GrpTxtPos(grp, {.titel = Value(""), .x = Value(kFieldX + 12 * ppc + 10), .y = Value(y), .lx = Value(50 * ppc),
+            auto note = GrpTxtPos(grp, {.titel = Value(""), .x = Value(kFieldX + 12 * ppc + 10), .y = Value(y), .lx = Value(28 * ppc),
                                         .ly = Value(labelH), .position = Value("L")});
             controls[size_t(n)] = Value(note);
         }
