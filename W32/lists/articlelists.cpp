@@ -629,6 +629,9 @@ int WlsetArtIFunc(const ZemOutputDefRef& def)
 bool WlArtLnr()
 {
     OXA_PROC("WLARTLNR");
+    // Unattended (the data server) nobody could name the supplier: the dialog would wait for ever.
+    if (zem::ZemDef().getBool(zem::ZD::IsDataServer))
+        return false;
     if (auto open = zem::XbpZemDialog::of(zem::MskGet(Value(kSupplierDialog)))) {
         open->show();
         open->toFront();

@@ -419,15 +419,17 @@ TEST_F(OpenItemList, AnItemEnteredByHandIsKeptOnlyByOk)
     enum class End { Ok, Esc, CloseBox };
     struct Case {
         const char* name;
-        const char* customer;  // typed into the customer field, then Tab
+        const char* customer;  // typed into the customer field, then Tab; or with pick, chosen by F1
         const char* remark;    // typed into "Bemerkung"
         End end;
         bool refused;          // the number is refused: message 2503, the focus stays
         bool kept;
         const char* ref;       // the item's customer reference when kept
+        bool pick = false;     // F1 in the customer field, the address chosen in the address list by Enter
     };
     const Case cases[] = {
         {"OK with a customer", "10001", "per Hand", End::Ok, false, true, "0000000102"},
+        {"OK after an F1 pick", "10003", "", End::Ok, false, true, "0000000104", true},
         {"OK without entries", "", "", End::Ok, false, true, ""},
         {"an unknown customer, then Esc", "99999", "", End::Esc, true, false, ""},
         {"Esc after entries", "10000", "verworfen", End::Esc, false, false, ""},
@@ -456,7 +458,20 @@ TEST_F(OpenItemList, AnItemEnteredByHandIsKeptOnlyByOk)
             ASSERT_TRUE(customer);
             settle();
             EXPECT_EQ(xbp::appFocus(), customer) << "the customer field has the focus first";
-            type(customer, k.customer);
+            if (k.pick) {
+                press(customer, Qt::Key_F1);
+                auto addresses = XbpZemBrowse::of(zem::MskGetTb(Value("2000")));
+                ASSERT_TRUE(addresses) << "F1 opens the address list";
+                const std::string addressAlias = window("2000")->cargo[2].toStr();
+                for (int i = 0; i < 10 && fieldIn(addressAlias, "KUNR") != k.customer; ++i)
+                    press(addresses, Qt::Key_Down);
+                press(addresses, Qt::Key_Return);
+                EXPECT_EQ(xb::trimBlanks(customer->m(zem::GM::value).toStr()), k.customer) << "the pick handed back";
+                if (auto open = window("2000"))
+                    press(XbpZemBrowse::of(zem::MskGetTb(Value("2000"))), Qt::Key_Escape);
+            } else {
+                type(customer, k.customer);
+            }
             press(customer, Qt::Key_Tab);
             focusKept = xbp::appFocus() == customer;
             if (*k.remark) {
