@@ -954,33 +954,6 @@ if openNamed "Forderungen"; then
     else
         fail "$current: \"Manueller Eintrag\" opened no window"
     fi
-    # The payment mask (Return on the list's item 100458): 100 typed over the marked amount, Return posts
-    # it; "Nein" to settling the item and "Nein" to booking the difference: the item keeps a rest.
-    focusOn "$list"
-    typed "100458"
-    key Return
-    ask settle 700 10
-    remember
-    key Return
-    if nextWindows 10; then
-        pay=$NEWEST
-        check active "the payment mask is not the active one" until_ 5 isActive "$pay"
-        typed "100"
-        picture "$pay" openitems_payment
-        remember
-        key Return
-        if nextWindows 10; then
-            key n
-            if nextWindows 10; then
-                key n
-            fi
-        fi
-        check store "the payment of 100 on 100458 is not posted" waitfor 10 paidOn 100458 100.00
-        ask settle 700 10
-        picture "$list" openitems_paid
-    else
-        fail "$current: Return on the list opened no payment mask"
-    fi
     # "Druckausgabe" (Alt+D) → "1. Mahnung" (its key "1"): the form choice of "532_1"; Return prints the
     # letter of the current item 100430 (nothing marked): the print dialog, confirmed by Return, then the
     # file to write (the user's printer defaults say PDF); "Ja" (Return) to the question books the first
@@ -1020,6 +993,33 @@ if openNamed "Forderungen"; then
         isGone "$choice" || closeByEsc "$choice" || fail "$current: the form choice does not close"
     else
         fail "$current: \"Druckausgabe\" → \"1. Mahnung\" opened no form choice"
+    fi
+    # The payment mask (Return on the list's item 100458): 100 typed over the marked amount, Return posts
+    # it; "Nein" to settling the item and "Nein" to booking the difference: the item keeps a rest.
+    focusOn "$list"
+    typed "100458"
+    key Return
+    ask settle 700 10
+    remember
+    key Return
+    if nextWindows 10; then
+        pay=$NEWEST
+        check active "the payment mask is not the active one" until_ 5 isActive "$pay"
+        typed "100"
+        picture "$pay" openitems_payment
+        remember
+        key Return
+        if nextWindows 10; then
+            key n
+            if nextWindows 10; then
+                key n
+            fi
+        fi
+        check store "the payment of 100 on 100458 is not posted" waitfor 10 paidOn 100458 100.00
+        ask settle 700 10
+        picture "$list" openitems_paid
+    else
+        fail "$current: Return on the list opened no payment mask"
     fi
     closeByEsc "$list" || fail "$current: the list does not close"
 else
