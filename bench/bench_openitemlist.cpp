@@ -11,6 +11,7 @@
 #include "WFUNX/registry/masks.h"
 #include "bench/listsession.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
 #include "platform/xbp/appevent.h"
 
 #include <QWidget>
@@ -107,6 +108,7 @@ void BM_StepWithPaymentMask(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["ms_per_step"] = steps ? ms / steps : 0;
+    state.counters["items"] = double(dbe::areaByAlias(b->alias()) ? dbe::areaByAlias(b->alias())->lastRec() : 0);
 }
 BENCHMARK(BM_StepWithPaymentMask)->Iterations(1)->Unit(benchmark::kMillisecond);
 
