@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <deque>
+#include <functional>
 #include <map>
 
 namespace {
@@ -270,28 +271,78 @@ TEST_F(PaymentMask, APaymentTypedAndPostedByEnterOrBuchen)
     EXPECT_EQ(shownText(valueOf(*m, "Rechnungs-Nr. :")), itemField("RECHNUNG"));
 }
 
-// With two bank accounts or more the last is preselected, and a posting with bookings on takes it.
-TEST_F(PaymentMask, TheLastOfSeveralBankAccountsIsPreselected)
+// The bank accounts of the combo box: the names of the ledger accounts of kind "B" in their order, other
+// kinds after the first "B" passed by; with two or more the last is preselected, with one or none nothing.
+TEST_F(PaymentMask, BankAccountsAndThePreselectedOne)
 {
-    seed("Wkonten", {{{"KENNUNG", Value("B")}, {"KONTO", Value(1210)}, {"KONTOBEZ", Value("Postbank")}},
-                     {{"KENNUNG", Value("S")}, {"KONTO", Value(8736)}, {"KONTOBEZ", Value("Skonto")}}});
-    openList();
-    showItem("100458");
-    auto m = mask();
-    ASSERT_TRUE(m);
-    auto boxes = partsOf<zem::XbpGetCombobox>(m->drawingArea());
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(xb::trimBlanks(boxes[0]->editBuffer()), "Postbank");
-    std::vector<std::string> items;
-    const Value listed = boxes[0]->getItems();
-    for (const Value& v : listed.asArray().items)
-        items.push_back(v.toStr());
-    EXPECT_EQ(items, (std::vector<std::string>{"Bank", "Postbank"})) << "bank accounts only";
-    m->widget()->resize(m->widget()->size());
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;  // what the ledger accounts become before the list opens
+        std::vector<std::string> items;
+        const char* preselected;
+    };
+    auto allBanksTo = [](const char* kind) {
+        ASSERT_TRUE(zem::NeUse(Value("Wkonten"), Value("KTO")));
+        dbe::WorkArea* wa = dbe::areaByAlias("KTO");
+        for (uint32_t r = 1; r <= wa->lastRec(); ++r)
+            if (wa->goTo(r) && xb::trimBlanks(wa->fieldGet(wa->fieldPos("KENNUNG")).toStr()) == "B")
+                storeField(wa, "KENNUNG", Value(kind));
+        zem::NeUse(Value(), Value("KTO"));
+    };
+    const Case cases[] = {
+        {"the demo's one bank account", [] {}, {"Bank"}, ""},
+        {"two, another kind after them",
+         [] {
+             seed("Wkonten", {{{"KENNUNG", Value("B")}, {"KONTO", Value(1210)}, {"KONTOBEZ", Value("Postbank")}},
+                              {{"KENNUNG", Value("S")}, {"KONTO", Value(8736)}, {"KONTOBEZ", Value("Skonto")}}});
+         },
+         {"Bank", "Postbank"}, "Postbank"},
+        {"none of kind B", [&] { allBanksTo("K"); }, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        openList();
+        showItem("100458");
+        auto m = mask();
+        ASSERT_TRUE(m);
+        auto boxes = partsOf<zem::XbpGetCombobox>(m->drawingArea());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(xb::trimBlanks(boxes[0]->editBuffer()), c.preselected);
+        std::vector<std::string> items;
+        const Value listed = boxes[0]->getItems();
+        for (const Value& v : listed.asArray().items)
+            items.push_back(v.toStr());
+        EXPECT_EQ(items, c.items);
+        if (c.items.size() == 2) {
+            const QString path = QStringLiteral(W32_GALLERY_DIR "/openitems_payment.png");
+            ASSERT_TRUE(m->widget()->grab().save(path));
+            EXPECT_GT(QFileInfo(path).size(), 2000);
+        }
+        press(amountField(*m), Qt::Key_Escape);
+        press(browse(), Qt::Key_Escape);
+        ASSERT_FALSE(list()) << "the list closes";
+    }
+}
+
+// The list of one customer under the address list has the same mask ("536M") over its own areas.
+TEST_F(PaymentMask, TheCustomerListHasItsPaymentMask)
+{
+    xb::callFunction("Adressen", xb::Args());
     settle();
-    const QString path = QStringLiteral(W32_GALLERY_DIR "/openitems_payment.png");
-    ASSERT_TRUE(m->widget()->grab().save(path));
-    EXPECT_GT(QFileInfo(path).size(), 2000);
+    Value args[] = {Value(2000), Value("7020180")};
+    xb::callFunction("WOpdKun", xb::Args(args));
+    settle();
+    auto b = zem::XbpZemBrowse::of(zem::MskGetTb(Value("536")));
+    ASSERT_TRUE(b);
+    press(b, Qt::Key_Return);
+    auto m = window("536M");
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->isVisible());
+    dbe::WorkArea* wa = dbe::areaByAlias(b->alias());
+    ASSERT_TRUE(wa && !wa->eof());
+    EXPECT_EQ(shownText(valueOf(*m, "Rechnungs-Nr. :")), xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr()));
+    EXPECT_EQ(shownText(valueOf(*m, "Kunde :")), xb::trimBlanks(wa->fieldGet(wa->fieldPos("KUNR")).toStr()));
 }
 
 // The customer panel by the lines that fit its height: seven show the name and additions only, eight to
