@@ -17,6 +17,7 @@
 #include "WFUNX/output/llvalues.h"
 #include "WFUNX/output/outinit.h"
 #include "WFUNX/output/outputdef.h"
+#include "WFUNX/output/printdialog.h"
 #include "WFUNX/output/printjob.h"
 #include "WFUNX/output/reportrun.h"
 #include "WFUNX/registry/aliases.h"
@@ -33,6 +34,7 @@
 #include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
+#include "platform/report/job.h"
 #include "platform/value/block.h"
 #include "platform/value/date.h"
 #include "platform/value/text.h"
@@ -41,6 +43,7 @@
 #include "platform/xbp/part.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -258,6 +261,8 @@ private:
     std::vector<double> marks_;
     bool marked_ = false;
     bool firstDocument_ = true;
+    // Where the first document of the run went as a PDF: the next ones are written there unasked.
+    std::string pdfFolder_;
     std::string shipping_, delivery_;
     Value savedFooter_;
     std::vector<double> printed_;
@@ -613,9 +618,26 @@ bool Run::printDocument(dbe::WorkArea& header, const Value& profile, bool design
     }
     def->set(OD::Block, Value(xb::makeBlock([](Args) { return Value(true); }, "{|| L_rec := RecNo(), .T.}")));
     header.goTo(rec);
+    if (!dialog && !pdfFolder_.empty()) {
+        // One file a document, named by its number, beside the first: a marked run of a hundred invoices
+        // asks for one file name, not a hundred.
+        const DocKind* k = kindOfBrowse(kind_.browse);
+        std::string name = k ? k->name : "Beleg";
+        if (k && *k->numberField)
+            name += "_" + trimmed(field(header, k->numberField));
+        def->set(OD::Viapdfpfad, Value(pdfFolder_));
+        xb::report::setExportParameter(j, "Export.Path", pdfFolder_);
+        xb::report::setExportParameter(j, "Export.File", zem::PrPlainExportName(name) + ".pdf");
+        xb::report::setExportParameter(j, "Export.Quiet", "1");
+    }
     if (g_printHook)
         g_printHook(j);
     const int status = zem::PrLLOutStd(def);
+    if (dialog) {
+        const std::string written = xb::report::exportParameter(j, "Export.Written");
+        if (!written.empty())
+            pdfFolder_ = std::filesystem::path(written).parent_path().string();
+    }
     zem::PrLLClose(job);
     g_preview = def->get(OD::Vorschau).toBool();
     firstDocument_ = false;

@@ -25,6 +25,7 @@
 #include <QDialog>
 #include <QFileDialog>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -190,13 +191,26 @@ protected:
                 std::ofstream(sub / (std::string(form) + ".ausgabe")) << "Ziel=" << medium << "\n";
             }
     }
-    // The texts of the PDFs written since the case began, in their order.
+    // The PDFs written since the case began, in the order they were written: the one the save dialog
+    // named, then those a run wrote beside it.
+    std::vector<fsys::path> pdfFiles() const
+    {
+        std::vector<fsys::path> files;
+        for (const auto& e : fsys::directory_iterator(temp.path() / "pdf"))
+            if (e.path().extension() == ".pdf")
+                files.push_back(e.path());
+        std::sort(files.begin(), files.end(), [](const fsys::path& a, const fsys::path& b) {
+            return fsys::last_write_time(a) < fsys::last_write_time(b);
+        });
+        return files;
+    }
+    // Their texts, in that order.
     std::vector<std::string> pdfs() const
     {
         std::vector<std::string> out;
-        for (int n = 1; n <= saved; ++n) {
+        for (const fsys::path& f : pdfFiles()) {
             std::string all;
-            for (const std::string& page : rp::test::pdfPages((temp.path() / "pdf" / (std::to_string(n) + ".pdf")).string()))
+            for (const std::string& page : rp::test::pdfPages(f.string()))
                 all += page;
             out.push_back(all);
         }
@@ -476,6 +490,11 @@ TEST_F(PrintRuns, DocumentsPrintedInListOrderAndOnlyThosePrintedArePosted)
         for (const std::string& text : pdfs())
             printed.push_back(c.formRow == 2 ? "labels" : numberOfPdf(text));
         EXPECT_EQ(printed, c.printed);
+        // One file name asked a run; the further documents are named by their numbers beside it.
+        EXPECT_EQ(saved, c.printed.empty() ? 0 : 1);
+        const std::vector<fsys::path> files = pdfFiles();
+        for (size_t i = 1; i < files.size() && i < c.printed.size(); ++i)
+            EXPECT_EQ(files[i].filename().string(), "Rechnung_" + c.printed[i] + ".pdf");
         EXPECT_EQ(shown, c.messages);
         std::vector<std::string> posted;
         for (const Posted& p : g_posted)

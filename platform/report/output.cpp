@@ -281,6 +281,8 @@ int toExport(JobView& v)
         return fail(v, kErrOutput, "Im gewählten Seitenbereich liegt keine Seite");
     if (!writePdf(pages, path, title(v), v.lastError))
         return kErrOutput;
+    // Read back by a caller that prints a run of documents: the next ones go beside this file unasked.
+    v.exportParams["EXPORT.WRITTEN"] = path;
     if (trimmed(param(v, "EXPORT.SENDASMAIL")) == "1")
         return sendAsMail(v, path);
     return kOk;
