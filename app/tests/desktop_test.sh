@@ -378,6 +378,31 @@ keysOpening() {
     key "$@"
     nextWindows 10 && until_ 5 isActive "$NEWEST"
 }
+# From the form choice CHOICE: Return opens the print dialog (pictured as DIALOG_PICTURE when one is given;
+# with "tick" a click first ticks "Vorschau", at the left of the dialog below "Aktuelle Ausgabe"), Return
+# shows the preview, pictured as PICTURE; Esc closes the preview, then the form choice.
+previewFrom() {
+    local choice=$1 name=$2 dialogName=${3:-} tick=${4:-} dialog preview
+    if keysOpening "$choice" Return; then
+        dialog=$NEWEST
+        if [ "$tick" = tick ]; then
+            read -r X Y W H <<<"${INSIDE[$dialog]}"
+            xdotool mousemove $((X + 217)) $((Y + 120)) click 1
+            sleep 0.3
+        fi
+        [ -n "$dialogName" ] && picture "$dialog" "$dialogName"
+        if keysOpening "$dialog" Return; then
+            preview=$NEWEST
+            picture "$preview" "$name"
+            closeByEsc "$preview" || fail "$current: the preview does not close"
+        else
+            fail "$current: the print dialog showed no preview"
+        fi
+    else
+        fail "$current: Return on the form opened no print dialog"
+    fi
+    until_ 5 isShown "$choice" && { closeByEsc "$choice" || fail "$current: the form choice does not close"; }
+}
 # Replaces the text of the focused field: the caret to its start, the text deleted, the new one typed.
 retype() { key Home; xdotool key --clearmodifiers --delay 10 $(printf 'Delete %.0s' $(seq 40)); typed "$1"; }
 
@@ -1183,20 +1208,7 @@ if openNamed "Artikel"; then
             current="Artikel/Honorarabrechnung"
             if keysOpening "$statements" alt+a d && titled "Formularauswahl"; then
                 choice=$FOUND
-                if keysOpening "$choice" Return; then
-                    dialog=$NEWEST
-                    picture "$dialog" articles_royalty_dialog
-                    if keysOpening "$dialog" Return; then
-                        preview=$NEWEST
-                        picture "$preview" articles_royalty_preview
-                        closeByEsc "$preview" || fail "$current: the preview does not close"
-                    else
-                        fail "$current: the print dialog showed no preview"
-                    fi
-                else
-                    fail "$current: Return on the form opened no print dialog"
-                fi
-                until_ 5 isShown "$choice" && { closeByEsc "$choice" || fail "$current: the form choice does not close"; }
+                previewFrom "$choice" articles_royalty_preview articles_royalty_dialog
             else
                 fail "$current: the menu opened no form choice"
             fi
@@ -1312,19 +1324,7 @@ if openNamed "Artikel"; then
         current="Artikel/Produktionskosten drucken"
         if keysOpening "$list" alt+b k && titled "Formularauswahl"; then
             choice=$FOUND
-            if keysOpening "$choice" Return; then
-                dialog=$NEWEST
-                if keysOpening "$dialog" Return; then
-                    preview=$NEWEST
-                    picture "$preview" articles_production_costs_preview
-                    closeByEsc "$preview" || fail "$current: the preview does not close"
-                else
-                    fail "$current: the print dialog showed no preview"
-                fi
-            else
-                fail "$current: Return on the form opened no print dialog"
-            fi
-            until_ 5 isShown "$choice" && { closeByEsc "$choice" || fail "$current: the form choice does not close"; }
+            previewFrom "$choice" articles_production_costs_preview
         else
             fail "$current: the menu opened no form choice"
         fi
@@ -1333,14 +1333,22 @@ if openNamed "Artikel"; then
     else
         fail "$current: the menu opened no window"
     fi
-    # "Bearbeiten" → "Bestandsliste" (Alt+B, b): the date dialog with today's date while the list waits; Esc
-    # closes it.
+    # "Bearbeiten" → "Bestandsliste" (Alt+B, b): the date dialog with today's date while the list waits; Return
+    # takes the date, Return on the stock list's form opens the print dialog, a click ticks "Vorschau" (at the
+    # left of the dialog, below "Aktuelle Ausgabe"; the choice stays for the next list print), Return shows
+    # the list; Esc closes the preview, then the form choice.
     current="Artikel/Bestandsliste"
     if keysOpening "$list" alt+b b; then
         dialog=$NEWEST
         check screen "the stock-list dialog lies off the screen: ${FRAME[$dialog]}" onScreen "$dialog"
         picture "$dialog" articles_stock_list_dialog
-        closeByEsc "$dialog" || fail "$current: the dialog does not close"
+        if keysOpening "$dialog" Return && titled "Formularauswahl"; then
+            choice=$FOUND
+            previewFrom "$choice" articles_stock_list_preview articles_stock_list_print tick
+        else
+            fail "$current: Return in the date dialog opened no form choice"
+            closeByEsc "$dialog" || fail "$current: the dialog does not close"
+        fi
     else
         fail "$current: the menu opened no dialog"
     fi
@@ -1818,28 +1826,12 @@ else
 fi
 
 # A list print from the print pull-down: "Rechnungsliste" opens the form choice, Return on its form the
-# print dialog, a click ticks "Vorschau" (at the left of the dialog, below "Aktuelle Ausgabe") and Return
-# shows the invoice archive in the preview; Esc closes the preview, then the form choice.
+# print dialog with "Vorschau" ticked as the stock list above left it, and Return shows the invoice archive
+# in the preview; Esc closes the preview, then the form choice.
 current="Rechnungsliste"
 if openNamed "Rechnungsliste"; then
     choice=$NEWEST
-    if keysOpening "$choice" Return; then
-        dialog=$NEWEST
-        read -r X Y W H <<<"${INSIDE[$dialog]}"
-        xdotool mousemove $((X + 217)) $((Y + 120)) click 1
-        sleep 0.3
-        picture "$dialog" lists_invoices_dialog
-        if keysOpening "$dialog" Return; then
-            preview=$NEWEST
-            picture "$preview" lists_invoices_preview
-            closeByEsc "$preview" || fail "$current: the preview does not close"
-        else
-            fail "$current: the print dialog showed no preview"
-        fi
-    else
-        fail "$current: Return on the form opened no print dialog"
-    fi
-    until_ 5 isShown "$choice" && { closeByEsc "$choice" || fail "$current: the form choice does not close"; }
+    previewFrom "$choice" lists_invoices_preview lists_invoices_dialog
 else
     fail "Rechnungsliste: the form choice does not open"
 fi
@@ -1858,18 +1850,7 @@ if openNamed "Zahlungsverkehr"; then
         key "${entry%%:*}"
         if nextWindows 10 && until_ 5 isActive "$NEWEST"; then
             choice=$NEWEST
-            if keysOpening "$choice" Return; then
-                dialog=$NEWEST
-                if keysOpening "$dialog" Return; then
-                    picture "$NEWEST" "${entry#*:}"
-                    closeByEsc "$NEWEST" || fail "$current: the preview does not close"
-                else
-                    fail "$current: the print dialog showed no preview"
-                fi
-            else
-                fail "$current: Return on the form opened no print dialog"
-            fi
-            until_ 5 isShown "$choice" && { closeByEsc "$choice" || fail "$current: the form choice does not close"; }
+            previewFrom "$choice" "${entry#*:}"
         else
             fail "$current: the print menu opened no form choice"
         fi

@@ -964,6 +964,34 @@ TEST_F(ReportTest, HostileFormsAreRefusedAndChangeNothing)
     EXPECT_EQ(files, (std::vector<std::string>{"hostile.crd", "long.crd", "victim.txt"}));
 }
 
+// Every shipped form lies on its page: a landscape form written with the landscape sizes came out upright
+// with its right-hand columns cut off.
+TEST_F(ReportTest, ShippedFormsFitTheirPage)
+{
+    namespace fs = std::filesystem;
+    int forms = 0;
+    for (const auto& e : fs::directory_iterator(REPORT_FORMS_DIR)) {
+        const std::string ext = e.path().extension().string();
+        if (ext != ".LST" && ext != ".LBL")
+            continue;
+        ++forms;
+        const std::string f = e.path().filename().string();
+        Project p;
+        std::string why;
+        ASSERT_TRUE(loadProject(e.path().string(), p, why)) << f << ": " << why;
+        constexpr double slack = 0.01;
+        for (const ReportObject& o : p.objects) {
+            EXPECT_LE(o.x + std::max(0.0, o.width), p.width() + slack) << f << ": " << o.text;
+            EXPECT_LE(o.y + std::max(0.0, o.height), p.height() + slack) << f << ": " << o.text;
+        }
+        double columns = 0;
+        for (const TableColumn& c : p.table.columns)
+            columns += c.width;
+        EXPECT_LE(p.marginLeft + columns, p.width() - p.marginRight + slack) << f << ": the table's columns";
+    }
+    EXPECT_GT(forms, 10);
+}
+
 // The forms shipped in install/vorlagen read, and a sample invoice (a fixture of the layer's own names)
 // and the dunning letter print as the gallery's pictures (pdftoppm): build/platform/report/tests/
 // form_invoice-N.png and form_dunning-N.png.
