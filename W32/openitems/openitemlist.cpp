@@ -3,6 +3,7 @@
 #include "W32/documents/archive.h"
 #include "W32/documents/docfields.h"
 #include "W32/openitems/footer.h"
+#include "W32/openitems/manualitem.h"
 #include "W32/openitems/payment.h"
 #include "W32/openitems/paymentmask.h"
 #include "W32/openitems/rules.h"
@@ -53,9 +54,8 @@ ListDef overallList()
         .mask = kMask,
         .browse = kOpenItemList,
         .rightsKey = "50007",
-        // New items are entered by hand in their own dialog (Bearbeiten → Manueller Eintrag): the bar's
-        // new row would append a blank item, so the list does not offer it.
-        .withheld = "N",
+        // New items are entered by hand in their own dialog: the bar's "Neu" opens it as Bearbeiten →
+        // Manueller Eintrag does (the record mask's alternative new), never a blank row.
         // Bearbeiten, and the print popup with the list of the marked items in the list's order.
         .menu = "53501,53551",
         .task = true,
@@ -76,6 +76,8 @@ ListDef customerList(const char* parentMask)
     def.mask = kCustomerMask;
     def.browse = kCustomerItemList;
     def.recordMask = "536M";
+    // The dialog for items entered by hand belongs to the list of all items.
+    def.withheld = "N";
     def.rightsKey = nullptr;
     def.menu = nullptr;
     def.task = false;
@@ -161,6 +163,13 @@ void WopDeb(const Value& customerRef, const Value&, const Value& parentMask, con
                                addFooter(w, mask, browse);
                                addPaymentMask(w, recordMask, customer);
                                deleteManualOnly(w, !customer);
+                               if (!customer)
+                                   MskNewAlterFunc(Value(recordMask), Value(xb::makeBlock(
+                                                                          [browse, mask](xb::Args) {
+                                                                              WOpdNewM(Value(double(browse)), Value(mask));
+                                                                              return Value();
+                                                                          },
+                                                                          "{|| WOpdNewM(nTbnr, cMask)}")));
                            }});
 }
 

@@ -174,13 +174,11 @@ TEST_F(OpenItemList, OpensOnceWithItsTablesRightsOrderAndFooterAndClosesOnEsc)
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->orderName(layer->focus()), "ADRDREF");
     EXPECT_EQ(zem::MskAliasget(Value(op::kOpenItemList), Value(9)).toStr(), alias());
-    // The rights of the menu entry, without new (no dialog for items entered by hand yet).
+    // The rights of the menu entry; "Neu" opens the dialog for an item entered by hand.
     auto b = browse();
     ASSERT_TRUE(b);
-    std::string rights = zem::GetKeyRights("50007");
-    std::erase_if(rights, [](char c) { return c == 'N'; });
-    EXPECT_EQ(b->m(TB::TBRights).toStr(), rights);
-    EXPECT_FALSE(zem::listwin::barControl(Value(b), "Neu     ALT+N").isObject());
+    EXPECT_EQ(b->m(TB::TBRights).toStr(), zem::GetKeyRights("50007"));
+    EXPECT_TRUE(zem::listwin::barControl(Value(b), "Neu     ALT+N").isObject());
     EXPECT_TRUE(zem::listwin::barControl(Value(b), "Löschen ALT+L").isObject());
     EXPECT_TRUE(zem::listwin::barControl(Value(b), "Suchen  ALT+S").isObject());
     // By invoice number: the columns of the standard profile, the first row the oldest invoice.
@@ -426,9 +424,11 @@ TEST_F(OpenItemList, AnItemEnteredByHandIsKeptOnlyByOk)
         bool kept;
         const char* ref;       // the item's customer reference when kept
         bool pick = false;     // F1 in the customer field, the address chosen in the address list by Enter
+        bool byBar = false;    // opened by the list's "Neu" (Alt+N), not by the menu entry's function
     };
     const Case cases[] = {
         {"OK with a customer", "10001", "per Hand", End::Ok, false, true, "0000000102"},
+        {"opened by Neu (Alt+N)", "10001", "", End::Ok, false, true, "0000000102", false, true},
         {"OK after an F1 pick", "10003", "", End::Ok, false, true, "0000000104", true},
         {"OK without entries", "", "", End::Ok, false, true, ""},
         {"an unknown customer, then Esc", "99999", "", End::Esc, true, false, ""},
@@ -493,7 +493,10 @@ TEST_F(OpenItemList, AnItemEnteredByHandIsKeptOnlyByOk)
             }
             ends.answered = true;
         });
-        xb::callFunction("WOpdNewM", xb::Args());
+        if (k.byBar)
+            press(b, Qt::Key_N, Qt::AltModifier);
+        else
+            xb::callFunction("WOpdNewM", xb::Args());
         settle();
         op::setManualItemHook(previous);
         EXPECT_EQ(title, "Manueller Eintrag Offene Posten");
