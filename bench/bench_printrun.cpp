@@ -1,6 +1,7 @@
 // The print run of a document list: 100 marked invoices of 10 lines each printed to PDF through the
 // invoice form, one job and one file a document, from the confirmed form choice (the driver's call) to
-// the last file written; the file names come from the save dialog's stand-in. Goal under 10 s.
+// the last file written; the first file's name comes from the save dialog's stand-in, the others are
+// written beside it. Goal under 10 s.
 // OXA_BENCH_DIR keeps the installation between runs.
 #define OXA_NO_GTEST
 #include "W32/documents/printdriver.h"
@@ -108,6 +109,7 @@ void BM_MarkedInvoicesToPdf(benchmark::State& state)
 {
     if (!session())
         return state.SkipWithError("no session");
+    int files = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fsys::remove_all(g_out);
@@ -116,10 +118,15 @@ void BM_MarkedInvoicesToPdf(benchmark::State& state)
         state.ResumeTiming();
         w32::documents::WpRechControll(Value("551"), Value(false), Value("RECHNUNG"), Value("Rechnung"), Value(),
                                        Value(551.0));
-        if (g_files != int(kDocuments) || !fsys::exists(g_out / (std::to_string(kDocuments) + ".pdf")))
-            return state.SkipWithError("not every invoice was written");
+        state.PauseTiming();
+        files = 0;
+        for (const auto& e : fsys::directory_iterator(g_out))
+            files += e.path().extension() == ".pdf";
+        if (g_files != 1 || files != int(kDocuments))
+            return state.SkipWithError("not every invoice was written, or a file name was asked more than once");
+        state.ResumeTiming();
     }
-    state.counters["files"] = g_files;
+    state.counters["files"] = files;
 }
 BENCHMARK(BM_MarkedInvoicesToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
