@@ -27,6 +27,8 @@
 #include "W32/articles/costs.h"
 #include "W32/articles/royalty.h"
 #include "W32/articles/stocklist.h"
+#include "W32/articles/stocktransfer.h"
+#include "W32/articles/yearend.h"
 #include "W32/articles/specialsales.h"
 #include "W32/articles/taxparams.h"
 #include "W32/documents/documents.h"
@@ -73,6 +75,8 @@ void registerBusinessFunctions()
     articles::registerRoyalty();
     articles::registerCosts();
     articles::registerStockList();
+    articles::registerStockTransfer();
+    articles::registerYearEnd();
     subscriptions::registerSubscriptions();
     transfers::registerTransfers();
     lists::registerLists();

@@ -275,6 +275,35 @@ void WArtTabSwitch(const Value& page)
     xb::sendMethod(page, "maximize");
 }
 
+RunTable::RunTable(const char* table, const char* order)
+{
+    const int previous = dbe::Select();
+    if (NeUse(Value(table))) {
+        alias_ = dbe::Alias();
+        if (order)
+            Nesetorder(Value(order));
+    }
+    dbe::DbSelectArea(previous);
+}
+
+RunTable::~RunTable()
+{
+    if (alias_.empty())
+        return;
+    const int previous = dbe::Select();
+    NeUse(Value(), Value(alias_));
+    if (previous && dbe::areaAt(previous))
+        dbe::DbSelectArea(previous);
+}
+
+dbe::WorkArea* RunTable::area() const { return alias_.empty() ? nullptr : dbe::areaByAlias(alias_); }
+
+bool RunTable::seek(const std::string& key) const
+{
+    dbe::WorkArea* wa = area();
+    return wa && !xb::trimBlanks(key).empty() && wa->seek(Value(key)) && wa->found();
+}
+
 void registerArticleServices()
 {
     xb::registerFunction("WArtNewQuvelRecord", &newRecordFn);

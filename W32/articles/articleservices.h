@@ -14,6 +14,9 @@
 namespace xb::xbp {
 class XbpPushButton;
 }
+namespace xb::dbe {
+class WorkArea;
+}
 
 namespace w32::articles {
 
@@ -78,6 +81,23 @@ Value& S_TabArr();
 // The tab activation of the article mask: every page of S_TabArr minimised, then the activated one
 // (the third argument) maximised.
 void WArtTabSwitch(const Value& page);
+
+// A table a run reads or writes in a work area of its own (order: its controlling order, nullptr none),
+// closed again on every way out; the selected area is kept.
+class RunTable {
+public:
+    RunTable(const char* table, const char* order);
+    ~RunTable();
+    RunTable(const RunTable&) = delete;
+    RunTable& operator=(const RunTable&) = delete;
+    const std::string& alias() const { return alias_; }
+    xb::dbe::WorkArea* area() const;
+    // Positions on the first row of key; false when there is none (or key is blank).
+    bool seek(const std::string& key) const;
+
+private:
+    std::string alias_;
+};
 
 // Registers the functions above by name.
 void registerArticleServices();

@@ -60,41 +60,6 @@ dbe::WorkArea* areaOf(const Value& alias)
     return alias.isString() && !alias.asStr().empty() ? dbe::areaByAlias(alias.asStr()) : nullptr;
 }
 
-// A table the run reads in a work area of its own, in its standard order, closed again on every way out.
-class RunTable {
-public:
-    RunTable(const char* table, const char* order)
-    {
-        const int previous = dbe::Select();
-        if (NeUse(Value(table))) {
-            alias_ = dbe::Alias();
-            Nesetorder(Value(order));
-        }
-        dbe::DbSelectArea(previous);
-    }
-    ~RunTable()
-    {
-        if (alias_.empty())
-            return;
-        const int previous = dbe::Select();
-        NeUse(Value(), Value(alias_));
-        if (previous && dbe::areaAt(previous))
-            dbe::DbSelectArea(previous);
-    }
-    RunTable(const RunTable&) = delete;
-    RunTable& operator=(const RunTable&) = delete;
-    dbe::WorkArea* area() const { return alias_.empty() ? nullptr : dbe::areaByAlias(alias_); }
-    // Positions on the first row of key; false when there is none.
-    bool seek(const std::string& key) const
-    {
-        dbe::WorkArea* wa = area();
-        return wa && !xb::trimBlanks(key).empty() && wa->seek(Value(key)) && wa->found();
-    }
-
-private:
-    std::string alias_;
-};
-
 // The special sales of the article in the statement year: quantity, royalty and the statement's text.
 struct SpecialSales {
     double quantity = 0;

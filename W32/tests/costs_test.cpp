@@ -5,7 +5,7 @@
 // designer samples, the list back on its row, the refusal without the window).
 #include "W32/articles/articleservices.h"
 #include "W32/articles/costs.h"
-#include "W32/tests/articlesfixture.h"
+#include "W32/tests/articleprintfixture.h"
 #include "W32/tests/maskrows.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/output/llbinding.h"
@@ -58,11 +58,13 @@ Row cost(const char* article, const char* kind, const char* remark, double amoun
             {"GESAMT", Value(amount)},      {"DATAREFNRL", Value(supplier)}, {"ZUSCHUSS", Value(subsidy)}};
 }
 
-class Costs : public w32test::ArticleSession {
+// The print's dialogs are answered in every test (the print goes to PDF).
+class Costs : public w32test::ArticlePrintSession {
 protected:
+    Costs() : ArticlePrintSession("KOSTEN.LST") {}
     void SetUp() override
     {
-        ArticleSession::SetUp();
+        ArticlePrintSession::SetUp();
         if (HasFatalFailure())
             return;
         zem::setMessageBoxFn([this](const zem::MessageBox& box) {
@@ -365,59 +367,16 @@ protected:
         Costs::SetUp();
         if (HasFatalFailure())
             return;
-        w32::articles::S_Vorschau = false;
-        fsys::create_directories(temp.path() / "pdfout");
-        xbp::setStandardDialogHook([this](QWidget* w) { onDialog(w); });
-        previousPrintHook = zem::setPrintDialogHook([this](const zem::PrintDialogView& v) {
-            ++printDialogs;
-            for (const auto& r : v.rows)
-                if (auto box = std::dynamic_pointer_cast<zem::XbpchkBox>(r.control); box && r.label == "Vorschau : ")
-                    box->setData(Value(false));
-            xbp::postAppEvent(xbe::P_Activate, Value(), Value(), v.ok);
-        });
         w32::articles::setCostPrintHook([this](int job) {
             names.clear();
             for (const rp::DefinedName& d : rp::definedNames(job))
                 names[{d.kind, d.name}] = d.contents;
         });
-        const fsys::path dir = fsys::path(zem::GenFname("USER", Value("S"), Value(" "))) / "DEMO";
-        for (const auto& sub : {dir, dir / "M0001"}) {
-            fsys::create_directories(sub);
-            std::ofstream(sub / "KOSTEN.LST.ausgabe") << "Ziel=PDF\n";
-        }
     }
     void TearDown() override
     {
         w32::articles::setCostPrintHook(nullptr);
-        xbp::setStandardDialogHook(nullptr);
-        zem::setPrintDialogHook(previousPrintHook);
-        w32::articles::S_Vorschau = true;
         Costs::TearDown();
-    }
-    void onDialog(QWidget* w)
-    {
-        if (auto* save = qobject_cast<QFileDialog*>(w)) {
-            save->selectFile(QString::fromStdString(pdfPath(++saved).string()));
-            QMetaObject::invokeMethod(save, "accept");
-            return;
-        }
-        const std::string title = w->windowTitle().toStdString();
-        seen.push_back(title.substr(0, title.find(" –")));
-        if (auto* dlg = qobject_cast<QDialog*>(w))
-            dlg->accept();
-        else
-            w->close();
-    }
-    fsys::path pdfPath(int n) const { return temp.path() / "pdfout" / (std::to_string(n) + ".pdf"); }
-    std::string lastPdf() const
-    {
-        std::string all;
-        for (const std::string& page : rp::test::pdfPages(pdfPath(saved).string()))
-            all += page;
-        // The text tool writes "ff" as its ligature.
-        for (size_t at; (at = all.find("\xEF\xAC\x80")) != std::string::npos;)
-            all.replace(at, 3, "ff");
-        return all;
     }
     void print(const Value& designer = Value(false))
     {
@@ -434,10 +393,7 @@ protected:
         return it == names.end() ? NAN : xb::xbVal(xb::trimBlanks(it->second)).toNum();
     }
 
-    zem::PrintDialogHook previousPrintHook;
     std::map<std::pair<int, std::string>, std::string> names;
-    std::vector<std::string> seen;
-    int saved = 0, printDialogs = 0;
 };
 
 // Per article: the totals (subsidy only for "J"; "N" and an empty flag are costs; pressings never), the
@@ -480,11 +436,7 @@ TEST_F(CostPrint, TheTotalsAndTheSuppliersOfEachRow)
     // The page as the gallery's picture: build/W32/tests/production_costs-1.png.
     moveTo("1001");
     print();
-    if (std::system("command -v pdftoppm >/dev/null 2>&1") == 0) {
-        const std::string cmd =
-            "pdftoppm -r 60 -png '" + pdfPath(saved).string() + "' '" + W32_GALLERY_DIR + "/production_costs'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-    }
+    galleryPages("production_costs");
 }
 
 // The supplier fields of one row: the supplier's number and name; both empty for an identity no address

@@ -1352,6 +1352,21 @@ if openNamed "Artikel"; then
     else
         fail "$current: the menu opened no dialog"
     fi
+    # "Bearbeiten" → "Lagerumbuchungen" (Alt+B, u): the stock transfer of the list's article (1001) with the
+    # focus in the in quantity of warehouse 1: 5 typed, Tab stores it and the new stock (1,255); Esc closes.
+    current="Artikel/Lagerumbuchungen"
+    if keysOpening "$list" alt+b u; then
+        transfer=$NEWEST
+        check screen "the stock transfer lies off the screen: ${FRAME[$transfer]}" onScreen "$transfer"
+        typed "5"
+        key Tab
+        check store "a typed transfer is not stored" waitfor 10 articleIs 1001 "STR(BESTANDZ, 7) + STR(BESTANDN, 7)" \
+            "      5   1255"
+        picture "$transfer" articles_stock_transfer
+        closeByEsc "$transfer" || fail "$current: the window does not close"
+    else
+        fail "$current: the menu opened no window"
+    fi
     current="Artikel"
     closeByEsc "$list" || fail "$current: the list does not close"
 else
