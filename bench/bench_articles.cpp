@@ -6,6 +6,7 @@
 // OXA_BENCH_DIR keeps the installation between runs.
 #define OXA_NO_GTEST
 #include "W32/articles/articlelist.h"
+#include "W32/articles/yearend.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/xbpget.h"
@@ -20,6 +21,7 @@
 #include "WFUNX/shell/tableaccess.h"
 #include "bench/listsession.h"
 #include "platform/dbe/dbe.h"
+#include "platform/value/date.h"
 #include "platform/xbp/appevent.h"
 
 #include <QWidget>
@@ -57,6 +59,13 @@ bool session()
             dbe::FieldPut("MWST", Value(double(i % 3 == 0 ? 1 : 2)));
             dbe::FieldPut("VK_BRUTTO", Value(double(i % 40) + 9.9));
             dbe::FieldPut("BESTAND", Value(double(i % 500)));
+            dbe::FieldPut("BESTAND3", Value(double(i % 7)));
+            dbe::FieldPut("QUMSJN", Value(double(i % 300)));
+            dbe::FieldPut("VERWART", Value(double(i % 250)));
+            dbe::FieldPut("EK", Value(double(i % 30) + 0.5));
+            char isbn[16];
+            std::snprintf(isbn, sizeof isbn, "3-%06u-%02u-X", 100000 + i / 100, i % 100);
+            dbe::FieldPut("ISBN", Value(isbn));
         });
     return ready;
 }
@@ -133,6 +142,45 @@ void BM_SearchKey(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SearchKey)->Arg(0)->Arg(1)->ArgName("byDescription")->Unit(benchmark::kMillisecond);
+
+// The year-end closing of all articles, asked and answered yes, with both copies of the table (removed
+// again between the rounds, so that each round is a first closing of the year).
+void BM_YearEndClosing(benchmark::State& state)
+{
+    if (!session())
+        return state.SkipWithError("no session");
+    const int year = xb::Date::today().year();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (bool before : {true, false})
+            for (const char* ext : {".DBF", ".FPT"})
+                std::filesystem::remove(std::filesystem::path(w32::articles::yearEndCopy(year, before)).replace_extension(ext));
+        state.ResumeTiming();
+        w32::articles::WartJAbschluss();
+        if (!std::filesystem::exists(w32::articles::yearEndCopy(year, false)))
+            return state.SkipWithError("no copy after the run");
+    }
+    state.counters["articles"] = kArticles;
+}
+BENCHMARK(BM_YearEndClosing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The ISBN-13 of all articles (the list, when open, closes first).
+void BM_IsbnRun(benchmark::State& state)
+{
+    if (!session())
+        return state.SkipWithError("no session");
+    for (auto _ : state)
+        w32::articles::Trv2007();
+    bool converted = zem::NeUse(Value("Wartikel"), Value("BISBN"));
+    if (converted) {
+        converted = xb::trimBlanks(dbe::FieldGet("ISBN2007").toStr()).size() == 17;
+        zem::NeUse(Value(), Value("BISBN"));
+    }
+    if (!converted)
+        state.SkipWithError("nothing converted");
+    state.counters["articles"] = kArticles;
+}
+BENCHMARK(BM_IsbnRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A browse over 3,000 posted lines whose columns look up the article's description (WuArtBez), the
 // supplier's name (WuLiefname) and the customer's name (WuKunName) in the 50,000 articles and the demo

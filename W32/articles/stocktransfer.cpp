@@ -245,8 +245,13 @@ void WartWeQuvelDisp(const Value& aliasArg, const Value& window, const Value& to
         total += number(*wa, w.stock);
     if (auto t = std::dynamic_pointer_cast<xbp::XbpStatic>(xbp::partFromValue(totalText)))
         t->setCaption(Value(xb::xbTransform(Value(total), kPicture)));
-    if (!wa->eof() && NeRLock(Value(alias))) {
-        if (auto get = XbpGet::of(field))
+    // Moving through the list with the mask open locks and writes nothing while the new stocks are right.
+    auto get = XbpGet::of(field);
+    bool stale = get != nullptr;
+    for (const Warehouse& w : kWarehouses)
+        stale = stale || number(*wa, w.fresh) != number(*wa, w.stock) + number(*wa, w.in) - number(*wa, w.out);
+    if (!wa->eof() && stale && NeRLock(Value(alias))) {
+        if (get)
             get->GetData();
         for (const Warehouse& w : kWarehouses)
             put(*wa, w.fresh, Value(number(*wa, w.stock) + number(*wa, w.in) - number(*wa, w.out)));

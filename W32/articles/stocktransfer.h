@@ -28,8 +28,9 @@ constexpr int kTransferNotPosted = 2696;
 // message 2688 and nothing opens.
 void WartWeQuvel();
 // The recalculation: total of the present stocks into totalText; under the record lock the field just
-// left (a control, or NIL) stored and the four new stocks computed; the window shows the record again
-// (also when the lock was refused).
+// left (a control, or NIL) stored and the four new stocks computed (without a field and with the new
+// stocks right, nothing is locked or written); the window shows the record again (also when the lock was
+// refused).
 void WartWeQuvelDisp(const Value& alias, const Value& window, const Value& totalText, const Value& field);
 // The form choice of profile "560DIV_B" for the open mask (message 2688 while it is not open).
 void WartWeQuvelPrn();

@@ -222,6 +222,9 @@ TEST_F(NewInstallation, DemoClientAndLogin)
             << form << ": " << why;
         if (kind == 'E') {
             EXPECT_EQ(project.kind, xb::report::ProjectKind::Label) << form;
+        } else if (kind == 'K') {
+            EXPECT_EQ(project.kind, xb::report::ProjectKind::Card) << form;
+            EXPECT_FALSE(project.objects.empty()) << form;
         } else {
             EXPECT_FALSE(project.table.columns.empty()) << form;
         }
