@@ -6,23 +6,15 @@
 //   bench_articleinfo
 #include "W32/lists/articlelists.h"
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/output/llbinding.h"
-#include "WFUNX/output/printdialog.h"
 #include "WFUNX/registry/masks.h"
-#include "WFUNX/shell/tableaccess.h"
+#include "bench/listprint.h"
 #include "bench/listsession.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/registry.h"
-#include "platform/xbp/appevent.h"
 #include "platform/xbp/guithread.h"
-#include "platform/xbp/stddialogs.h"
 
-#include <QComboBox>
-#include <QDialog>
-#include <QFileDialog>
-#include <QPushButton>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -41,18 +33,11 @@ namespace {
 constexpr uint32_t kArticles = 1000, kRowsPerArticle = 1000;
 constexpr int kThisYear = 2026;
 
-std::string refOf(uint32_t article)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "B%09u", article);
-    return buf;
-}
-
 // Row k of an article: its total, then twenty years, then months of forty years.
 void statisticsRow(uint32_t i)
 {
     const uint32_t article = i / kRowsPerArticle, k = i % kRowsPerArticle;
-    dbe::FieldPut("DATAREFNRD", Value(refOf(article)));
+    dbe::FieldPut("DATAREFNRD", Value(listbench::benchArticleRef('B', article)));
     if (k == 0) {
         dbe::FieldPut("ZUSATZ", Value("GESAMT"));
     } else if (k <= 20) {
@@ -69,31 +54,6 @@ void statisticsRow(uint32_t i)
     dbe::FieldPut("MENGE", Value(double(k % 13)));
 }
 
-// The bench articles, appended once beside the demo's.
-bool articles()
-{
-    if (!zem::NeUse(Value("Wartikel"), Value("FILLART"), Value("G")))
-        return false;
-    dbe::WorkArea* wa = dbe::areaByAlias("FILLART");
-    bool there = false;
-    for (wa->goBottom(); !wa->eof() && !there; wa->skip(1))
-        there = wa->fieldGet(wa->fieldPos("DATAREFNR")).toStr().starts_with("B");
-    for (uint32_t a = 0; a < kArticles && !there; ++a) {
-        if (!wa->append())
-            return false;
-        char number[16];
-        std::snprintf(number, sizeof number, "B%05u", a);
-        wa->fieldPut(wa->fieldPos("DATAREFNR"), Value(refOf(a)));
-        wa->fieldPut(wa->fieldPos("ARTNR"), Value(number));
-        wa->fieldPut(wa->fieldPos("ARTBEZ1"), Value("Titel " + std::to_string(a)));
-        wa->fieldPut(wa->fieldPos("ARTBEZM"), Value("Titel " + std::to_string(a) + ", Roman"));
-        wa->commit();
-        wa->unlock();
-    }
-    zem::NeUse(Value(), Value("FILLART"));
-    return true;
-}
-
 }  // namespace
 
 int main()
@@ -102,7 +62,7 @@ int main()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     xb::xbp::ensureGuiApplication();
     if (!listbench::openSession("oxa-bench-articleinfo", "WKumsatz", "M", kArticles * kRowsPerArticle, statisticsRow) ||
-        !articles())
+        !listbench::benchArticles('B', kArticles, ", Roman"))
         return 1;
 
     // The article list with the bench articles marked.
@@ -121,27 +81,7 @@ int main()
 
     const fsys::path pdf = fsys::path(benchdir::directory("oxa-bench-articleinfo")) / "infoblatt.pdf";
     // The print dialog: no preview, the output chosen anew (PDF below), then OK.
-    zem::setPrintDialogHook([](const zem::PrintDialogView& v) {
-        for (const auto& r : v.rows) {
-            if (auto box = std::dynamic_pointer_cast<zem::XbpchkBox>(r.control); box && r.label == "Vorschau : ")
-                box->setData(Value(false));
-            if (r.label == "Aktuelle Ausgabe : " && r.control)
-                r.control->callSlot("lbClick", Value(), Value());
-        }
-        xb::xbp::postAppEvent(xb::xbe::P_Keyboard, Value(13), Value(), v.ok);
-    });
-    xb::xbp::setStandardDialogHook([&](QWidget* w) {
-        if (auto* dest = w->findChild<QComboBox*>("ziel")) {
-            dest->setCurrentIndex(2);  // PDF
-            w->findChild<QPushButton*>("ok")->click();
-        } else if (auto* save = qobject_cast<QFileDialog*>(w)) {
-            fsys::remove(pdf);
-            save->selectFile(QString::fromStdString(pdf.string()));
-            static_cast<QDialog*>(save)->accept();
-        } else if (auto* d = qobject_cast<QDialog*>(w)) {
-            d->reject();
-        }
-    });
+    listbench::printToPdf(pdf);
     long sheets = 0;
     const int printFields = zem::llRowOf("LlPrintFields");
     zem::setLlCallObserver([&](int row, xb::Args, const Value& answer) { sheets += row == printFields && answer.toNum() == 0; });

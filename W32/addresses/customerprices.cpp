@@ -39,14 +39,17 @@ constexpr const char* kDiscountsRights = "702010823";
 constexpr int kDiscountsBrowse = 566;
 constexpr size_t kArtNrWidth = 15;
 
-// The record mask's rows from the top; the percentage only where the table has it.
-PageDef priceRows(bool withPercent)
+// The record mask's rows from the top; the percentage and the price group only where the table has them.
+PageDef priceRows(bool withPercent, bool withGroup)
 {
     using namespace pagerow;
     PageDef page{.rows = {lookup("Artikel Nr. :", "ARTNR", "Wartikel"), field("Kunden-Artikel Nr. :", "KUNARTNR", 30),
                           empty(), field("VK Netto :", "VK", 12, "@Z 99,999,999.99")}};
     if (withPercent)
         page.rows.push_back(field("% :", "PROZENT", 12, "@Z 9,999.99%"));
+    // With price 0 the customer pays the price of this price group (the price list prints it).
+    if (withGroup)
+        page.rows.push_back(field("Preisgruppe :", "GRUPPE", 5, "!!!!!"));
     page.rows.push_back(empty());
     return page;
 }
@@ -175,7 +178,7 @@ void WKunArtPrm(const Value& list, const Value& browse, const Value& mask, const
     dbe::WorkArea* wa = dbe::areaByAlias(alias);
     if (!wa)
         return;
-    auto d = buildRecordMask(list, browse, mask, alias, rights, priceRows(wa->fieldPos("PROZENT") > 0));
+    auto d = buildRecordMask(list, browse, mask, alias, rights, priceRows(wa->fieldPos("PROZENT") > 0, wa->fieldPos("GRUPPE") > 0));
     if (!d)
         return;
     auto number = XbpGet::of(controlOf(*d->drawingArea(), alias + "->ARTNR"));

@@ -2,6 +2,7 @@
 
 #include "W32/lists/articlelists.h"
 #include "W32/lists/browselist.h"
+#include "W32/lists/customerlists.h"
 #include "W32/lists/receivables.h"
 
 namespace w32::lists {
@@ -11,6 +12,7 @@ void registerLists()
     registerReceivablesLists();
     registerBrowseList();
     registerArticleLists();
+    registerCustomerLists();
 }
 
 }  // namespace w32::lists

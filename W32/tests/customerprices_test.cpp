@@ -143,7 +143,7 @@ TEST_F(CustomerPrices, EachListFromTheCustomerOptions)
         {"Kundenspezifische Preise", "WArtPrKu", "Kundenspezifische Preise", "565", 565, "702010817",
          {{17, "WartPrku"}, {8, "Wartikel", "G"}},
          {"Artikel Nr. :|ARTNR:15:", "Kunden-Artikel Nr. :|KUNARTNR:30:", "", "VK Netto :|VK:12:@Z 99,999,999.99",
-          "% :|PROZENT:12:@Z 9,999.99%", "", "", ""},
+          "% :|PROZENT:12:@Z 9,999.99%", "Preisgruppe :|GRUPPE:5:!!!!!", "", "", ""},
          {}},
         {"Artikelgruppen Rabatt", "WArtGrKu", "Artkikelgruppen Rabatt", "566", 566, "702010823",
          {{55, "WArtGrpR"}}, {}, {"GRUPPE", "RABATT", "PGRUPPE"}},
@@ -233,7 +233,8 @@ TEST_F(CustomerPrices, BothFollowTheAddressList)
 }
 
 // A new price by keys: it belongs to the address; the article number typed in lower case with leading
-// blanks is stored normalised with the article's identity, and the empty price takes the article's. An
+// blanks is stored normalised with the article's identity, and the empty price takes the article's; the
+// price group in capitals. An
 // unknown number is refused with a message and the row keeps its article; a price that is set stays, one
 // of zero takes the new article's; every save keeps DATAREFNRA the identity of ARTNR's article.
 TEST_F(CustomerPrices, TheArticleNumberIsCheckedAndFillsThePrice)
@@ -249,6 +250,7 @@ TEST_F(CustomerPrices, TheArticleNumberIsCheckedAndFillsThePrice)
     EXPECT_EQ(shownIn("ARTNR"), "AB-7");
     EXPECT_EQ(shownIn("VK"), "9,80");
     EXPECT_TRUE(typeInto(fieldIn("565M", "KUNARTNR"), "MUE-ATL"));
+    EXPECT_TRUE(typeInto(fieldIn("565M", "GRUPPE"), "b2"));
     save();
     EXPECT_EQ(fieldOf(alias, "ARTNR"), "AB-7");
     dbe::WorkArea* wa = dbe::areaByAlias(alias);
@@ -256,6 +258,7 @@ TEST_F(CustomerPrices, TheArticleNumberIsCheckedAndFillsThePrice)
     EXPECT_EQ(fieldOf(alias, "DATAREFNRA"), kNewArticle);
     EXPECT_EQ(fieldOf(alias, "VK"), "9.80");
     EXPECT_EQ(fieldOf(alias, "KUNARTNR"), "MUE-ATL");
+    EXPECT_EQ(fieldOf(alias, "GRUPPE"), "B2") << "the price group in capitals, as the group prices are keyed";
     EXPECT_EQ(fieldOf(alias, "DATAREFNRK"), kMueller);
 
     // Unknown: refused, said once, the field shows the row's article; the save keeps it.

@@ -35,12 +35,20 @@ namespace w32test {
 // One printed row: its fields by name in upper case (dates dd.mm.yyyy).
 using PrintedRow = std::map<std::string, std::string>;
 
-class ListPrintSession : public Session {
+// Over any session fixture (the plain session, or one that posts documents first).
+template <class Base>
+class ListPrinting : public Base {
 protected:
     using Row = PrintedRow;
+    using ListPrintSession = ListPrinting;  // as the fixtures over the plain session name their base
+    using Base::HasFatalFailure;
+    using Base::press;
+    using Base::settle;
+    using Base::temp;
+    using Base::window;
     void SetUp() override
     {
-        Session::SetUp();
+        Base::SetUp();
         if (HasFatalFailure())
             return;
         w32::lists::S_Vorschau() = false;
@@ -68,7 +76,7 @@ protected:
         xb::xbp::setStandardDialogHook(nullptr);
         zem::setPrintDialogHook(previousPrint);
         w32::lists::setListRowHook(previousRow);
-        Session::TearDown();
+        Base::TearDown();
     }
 
     // The print dialog as the clerk fills it: the criteria, the sort, the current order, the preview or the
@@ -225,5 +233,7 @@ protected:
     w32::lists::ListRowHook previousRow;
     zem::PrintDialogHook previousPrint;
 };
+
+using ListPrintSession = ListPrinting<Session>;
 
 }  // namespace w32test

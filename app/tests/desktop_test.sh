@@ -895,6 +895,40 @@ if openNamed "Adressen"; then
     else
         fail "$current: Enter opened no address mask"
     fi
+    # "Ansicht" → "Preisliste Kunde" (Alt+I, its letter) for the bookshop whose price of 1003 was just
+    # agreed: the form choice of "2000 565", Return prints its form, the print dialog confirmed by Return,
+    # then the file to write (the user's printer defaults say PDF).
+    current="Adressen/Preisliste Kunde"
+    for d in "$OXA_BASE/SYSTEM/USER/DEMO" "$OXA_BASE/SYSTEM/USER/DEMO/M0001"; do
+        mkdir -p "$d" && printf 'Ziel=PDF\n' >"$d/KUNDENPREISE.LST.ausgabe"
+    done
+    pdf="$work/kundenpreise.pdf"
+    focusOn "$list"
+    remember
+    key alt+i
+    if until_ 5 someMenus && key p && nextWindows 10 && titled "Formularauswahl"; then
+        choice=$FOUND
+        picture "$choice" addresses_prices_forms
+        if keysOpening "$choice" Return; then
+            picture "$NEWEST" addresses_prices_print
+            if keysOpening "$NEWEST" Return; then
+                key ctrl+a
+                typed "$pdf"
+                key Return
+                check store "the customer's prices are not printed to a PDF" waitfor 20 test -s "$pdf"
+                check store "the PDF does not show the agreed price of 1003" \
+                    waitfor 5 sh -c "pdftotext -layout '$pdf' - | grep -q '1003 .*Geschichte der Lausitz.*32.71'"
+                pdftoppm -png -r 70 -singlefile "$pdf" "$gallery/desktop_addresses_prices_pdf" 2>/dev/null
+            else
+                fail "$current: the print dialog asked for no file"
+            fi
+        else
+            fail "$current: the form choice printed nothing"
+        fi
+        isGone "$choice" || closeByEsc "$choice" || fail "$current: the form choice does not close"
+    else
+        fail "$current: \"Ansicht\" → \"Preisliste Kunde\" opened no form choice"
+    fi
     # The stored selections: Alt+A opens the task list "Aufgabenfestlegung" beside the address list (the
     # menu "Aktionen" takes Alt+K). Alt+N opens a new task's mask with the focus in its name: typed, Ctrl+S
     # stores it under the list's key; Esc closes the mask. "Bearbeiten" (a click on the list's menu bar) →
