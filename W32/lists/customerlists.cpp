@@ -391,6 +391,10 @@ void WkunArtPrArchivControll(const Value& profile, const Value& designerArg, con
     runList(
         def,
         [=](const ZemOutputDefRef& d) {
+            // The heading shows the range the rows cover: a bound emptied in the dialog is open, not the default.
+            const int job = int(d->get(OD::Job).toNum());
+            zem::DefLLVar(job, "Umsatz_von", Value(range->from.empty() ? std::string() : xb::dtoc(range->from)));
+            zem::DefLLVar(job, "Umsatz_bis", Value(range->to.empty() ? std::string() : xb::dtoc(range->to)));
             return WkunArtPrArchiv2Controll(d, lineAlias, articleAlias, cumulated, range->from, range->to,
                                             documentAlias);
         },

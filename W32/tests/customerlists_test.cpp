@@ -310,6 +310,9 @@ TEST_F(CustomerArchive, TheItemisedListPrintsEachLineWithItsDocument)
         printArchive(c.customer, c.from, c.to, "Umsatzarchiv");
         EXPECT_EQ(trimmedColumn("ARTIKEL"), c.articles);
         EXPECT_EQ(trimmedColumn("RG_RECHNUNG"), c.documents);
+        if (!c.articles.empty()) {
+            EXPECT_EQ(variables["UMSATZ_VON"], c.from.empty() ? "" : xb::dtoc(c.from)) << "the range printed";
+        }
     }
     // The first case in detail.
     printShot = "customerlists_archive_dialog.png";
@@ -407,8 +410,9 @@ TEST_F(CustomerArchive, AnArchiveWithoutProjectNumbersPrintsThemEmpty)
     EXPECT_EQ(trimmedColumn("RG_PROJEKTNR"), (Texts{"", "", ""}));
 }
 
-// The dialog lists "bis " before "Umsatz von " (built bottom up, "Umsatz von " shows on top), on the first run with the current month; confirmed as
-// offered it covers that month. Later runs offer what the first set.
+// The dialog lists "bis " before "Umsatz von " (built bottom up, "Umsatz von " shows on top), on the first
+// run with the current month; confirmed as offered it covers that month. Later runs offer what the first
+// set. The same list with the preview ticked.
 TEST_F(CustomerArchive, TheDialogOffersTheMonthOfTheFirstRun)
 {
     const xb::Date today = xb::Date::today();
@@ -432,6 +436,12 @@ TEST_F(CustomerArchive, TheDialogOffersTheMonthOfTheFirstRun)
     EXPECT_EQ(numbers("ARTIKEL_MENGE"), (std::vector<double>{3, 5, 4}));
     EXPECT_EQ(variables["UMSATZ_VON"], "01.03.2026");
     EXPECT_EQ(lists::S_UmsatzDatumVon(), day(3, 1)) << "the defaults stay";
+
+    // With the preview ticked: the same rows, and the next list starts with the preview.
+    preview = true;
+    printFromAddressList("Umsatzarchiv kumuliert");
+    EXPECT_EQ(numbers("ARTIKEL_MENGE"), (std::vector<double>{3, 5, 4}));
+    EXPECT_TRUE(lists::S_Vorschau());
 }
 
 // Without the address list the entries refuse (2688) and offer no form; a designer flag that is a number
