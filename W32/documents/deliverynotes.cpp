@@ -19,6 +19,7 @@
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
@@ -238,6 +239,44 @@ void WLS(const Value& rightsKey, const Value& filterMask)
     xbp::setAppFocus(xbp::partFromValue(w.browse));
 }
 
+void WkunLSHAlle()
+{
+    OXA_PROC("WKUNLSHALLE");
+    // The list and the archive share mask and browse number: whichever is open comes to the front.
+    if (showOpen(kListMask)) {
+        if (auto b = zem::XbpZemBrowse::of(zem::MskGetTb(Value(kListMask))))
+            b->TBShowAtStart();
+        return;
+    }
+    const ListDef def{.function = "WKUNLSHALLE",
+                      .table = "WLSH",
+                      .slot = slot::WLSCH,
+                      .tables = {{.table = "WPosten", .slot = slot::WPosten, .order = "WPNRPOS"},
+                                 {.table = "AZAdr", .slot = slot::AzAdr, .order = "AZREF"},
+                                 {.table = "WArtikel", .dir = "G", .slot = slot::WArtikel},
+                                 {.table = "Adressen", .slot = slot::Adressen, .order = "ADRDREF"}},
+                      .title = "LS-Archiv",
+                      .mask = kListMask,
+                      .browse = kNotes,
+                      // Posted notes are history: nothing is changed, added or deleted here.
+                      .withheld = zem::kAllRights,
+                      .menu = "446",
+                      .task = true,
+                      // The deletion history's restore would write into the archive.
+                      .history = false,
+                      .recordMask = kHeaderMask};
+    const ListWindow w = openList(def, ListCall{.between = [](ListWindow& list) {
+                                                    WLSM(Value(list.dialog), list.browse, Value(kHeaderMask),
+                                                         Value(list.alias), Value(), Value("WLSH"), Value(""),
+                                                         Value(slotAlias(slot::Adressen)));
+                                                }});
+    if (!w)
+        return;
+    Wposten(Value(kNotes), Value(), Value(), Value(true));
+    w.dialog->toFront();
+    xbp::setAppFocus(xbp::partFromValue(w.browse));
+}
+
 void WLSM(const Value& owner, const Value& browse, const Value& mask, const Value& alias, const Value&,
           const Value&, const Value& rights, const Value& addressAlias, const Value& lineAlias)
 {
@@ -277,6 +316,10 @@ void registerDeliveryNotes()
     });
     xb::registerFunction("WLSM", [](Args a) {
         WLSM(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6), arg(a, 7), arg(a, 8));
+        return Value();
+    });
+    xb::registerFunction("WkunLSHAlle", [](Args) {
+        WkunLSHAlle();
         return Value();
     });
     xb::registerFunction("WLSCHP", [](Args) {

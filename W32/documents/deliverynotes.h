@@ -23,6 +23,11 @@ using xb::Value;
 // row is an address (its cargo's alias), only that address's notes are shown, following that window.
 void WLS(const Value& rightsKey = Value(), const Value& filterMask = Value());
 
+// The delivery-note archive "LS-Archiv": the posted notes (WLSH) under the list's mask name and browse
+// number, with the header mask and the lines of the current note, read-only. While the list or the
+// archive is open, that window comes to the front instead.
+void WkunLSHAlle();
+
 // Builds the header mask (mask, e.g. "520M") of the list window owner over the headers of alias. The
 // context menu and the file name are not used. With a line alias the warehouse can be chosen only while
 // the note has no line.

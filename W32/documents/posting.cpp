@@ -8,9 +8,12 @@
 #include "W32/documents/linescope.h"
 #include "W32/documents/salesrow.h"
 #include "W32/documents/vatclasses.h"
+#include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/mask/dispmess.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
@@ -72,7 +75,7 @@ struct SpecialSale {
     double quantity = 0, price = 0;
 };
 struct Plan {
-    char kind = 'R';  // "R" invoice, "G" credit note
+    char kind = 'R';  // "R" invoice, "G" credit note, "L" delivery note
     std::string number, headerRef, customerRef, kunr;
     Date date;
     double summe = 0, summeB = 0, sumw1 = 0, sumw2 = 0, spende = 0, warenwert = 0, betragOSkonto = 0;
@@ -86,9 +89,13 @@ struct Plan {
     std::string purpose;
 
     bool credit() const { return kind == 'G'; }
+    bool note() const { return kind == 'L'; }
     std::string lineKey() const { return std::string(1, kind) + number; }
     std::string archiveKey() const { return number + date.toDtos(); }
 };
+
+// The document's kind as the event log names it, followed by a blank.
+std::string kindName(const Plan& p) { return p.note() ? "Lieferschein " : p.credit() ? "Gutschrift " : "Rechnung "; }
 
 // A text field of the plan: tabs and line ends would break its line.
 std::string clean(std::string s)
@@ -222,10 +229,16 @@ std::vector<std::pair<std::string, uint32_t>> documentLines(dbe::WorkArea& lines
     OrderFocus order(lines, kLineOrder);
     if (!order.ok())
         return out;
+    // The line editor bounds the area to the document it shows, which need not be this one.
+    dbe::OrderLayer* layer = dbe::OrderLayer::of(lines);
+    const Value top = layer->setScope(dbe::ScopeEnd::Top, Value());
+    const Value bottom = layer->setScope(dbe::ScopeEnd::Bottom, Value());
     lines.seek(Value(key));
     for (; !lines.eof() && text(lines, "NUMMER") == padCut(key, 7); lines.skip(1))
         if (!lines.deleted())
             out.emplace_back(text(lines, "DATAREFNR"), lines.recNo());
+    layer->setScope(dbe::ScopeEnd::Top, top);
+    layer->setScope(dbe::ScopeEnd::Bottom, bottom);
     return out;
 }
 
@@ -296,11 +309,25 @@ struct Refusal {
     std::string value;
 };
 
-Refusal computePlan(const Areas& a, char kind, const DocTotals& t, Plan& p)
+// The plan's line of the current line: a text line, or the identity of its article ("" when not found).
+PlanLine planLine(const Areas& a, const std::string& ref)
+{
+    PlanLine l{ref, "", docfield::getOr(*a.lines, "PTEXT", Value(false)).toBool()};
+    if (!l.text && a.articles) {
+        const std::string artnr = xb::upperUtf8(text(*a.lines, "ARTNR"));
+        if (!xb::trimBlanks(artnr).empty() && seekUnderTag(*a.articles, "WAAN", Value(artnr)) && !a.articles->eof())
+            l.articleRef = text(*a.articles, "DATAREFNR");
+    }
+    return l;
+}
+
+// The plan's header: kind, number, identities, customer and date; refused (2611) when the customer is not
+// in the addresses, which then stand on him.
+Refusal planHeader(const Areas& a, char kind, const char* numberField, Plan& p)
 {
     dbe::WorkArea& h = *a.header;
     p.kind = kind;
-    p.number = trimmedText(h, kind == 'G' ? "GUTSCHRIFT" : "RECHNUNG");
+    p.number = trimmedText(h, numberField);
     p.headerRef = text(h, "DATAREFNR");
     p.customerRef = text(h, "DATAREFNRK");
     p.kunr = text(h, "KUNR");
@@ -308,6 +335,14 @@ Refusal computePlan(const Areas& a, char kind, const DocTotals& t, Plan& p)
     if (xb::trimBlanks(p.customerRef).empty() || !seekUnderTag(*a.addresses, "ADRDREF", Value(p.customerRef)) ||
         a.addresses->eof())
         return {kPostingNoCustomer, xb::trimBlanks(p.kunr)};
+    return {};
+}
+
+Refusal computePlan(const Areas& a, char kind, const DocTotals& t, Plan& p)
+{
+    dbe::WorkArea& h = *a.header;
+    if (const Refusal r = planHeader(a, kind, kind == 'G' ? "GUTSCHRIFT" : "RECHNUNG", p); r.message)
+        return r;
     dbe::WorkArea& customer = *a.addresses;
     const double s = p.credit() ? -1 : 1;
     dbe::WorkArea* params = parameterRecord();
@@ -337,12 +372,7 @@ Refusal computePlan(const Areas& a, char kind, const DocTotals& t, Plan& p)
     std::vector<LineData> data;
     for (const auto& [ref, rec] : documentLines(*a.lines, p.lineKey())) {
         a.lines->goTo(rec);
-        PlanLine l{ref, "", docfield::getOr(*a.lines, "PTEXT", Value(false)).toBool()};
-        if (!l.text && a.articles) {
-            const std::string artnr = xb::upperUtf8(text(*a.lines, "ARTNR"));
-            if (!xb::trimBlanks(artnr).empty() && seekUnderTag(*a.articles, "WAAN", Value(artnr)) && !a.articles->eof())
-                l.articleRef = text(*a.articles, "DATAREFNR");
-        }
+        const PlanLine l = planLine(a, ref);
         p.lines.push_back(l);
         nets.push_back(netLineOf(*a.lines, advert));
         data.push_back({number(*a.lines, "MENGE"), number(*a.lines, "GESAMT")});
@@ -443,6 +473,31 @@ private:
     OwnArea archive_{"WhRech", "WHRREDAT"};
 };
 
+// Runs the steps of a posting in their order, each followed by its crash point prefix + name; false with
+// the failed step and why.
+template <class P, size_t N>
+bool runStepTable(P& posting, const std::pair<const char*, bool (P::*)(std::string&)> (&steps)[N],
+                  const char* prefix, std::string& step, std::string& why)
+{
+    for (const auto& [name, fn] : steps) {
+        step = name;
+        if (!(posting.*fn)(why))
+            return false;
+        dbe::crashPoint((prefix + std::string(name)).c_str());
+    }
+    return true;
+}
+
+// Deletes the working header into its table's deleted-records archive (its lock, stamps and history).
+bool deleteWorkingHeader(const Areas& a, std::string& why)
+{
+    if (!zem::NeDelete(Value(a.header->alias()), Value(false), Value(false), Value(), Value(a.headerTable))) {
+        why = "der Beleg kann nicht gelöscht werden";
+        return false;
+    }
+    return true;
+}
+
 bool Posting::run(std::string& step, std::string& why)
 {
     using Step = bool (Posting::*)(std::string&);
@@ -452,13 +507,7 @@ bool Posting::run(std::string& step, std::string& why)
         {"debit", &Posting::directDebit},       {"journal", &Posting::journal},
         {"openitem", &Posting::openItem},       {"lines", &Posting::freeLines},
         {"header", &Posting::deleteHeader}};
-    for (const auto& [name, fn] : steps) {
-        step = name;
-        if (!(this->*fn)(why))
-            return false;
-        dbe::crashPoint(("posting-" + std::string(name)).c_str());
-    }
-    return true;
+    return runStepTable(*this, steps, "posting-", step, why);
 }
 
 // Stands the archive on the document's row (number, date and identity); false when there is none.
@@ -691,13 +740,129 @@ bool Posting::freeLines(std::string& why)
     return true;
 }
 
-bool Posting::deleteHeader(std::string& why)
+bool Posting::deleteHeader(std::string& why) { return deleteWorkingHeader(a_, why); }
+
+// --- Delivery notes ----------------------------------------------------------------------------------------
+
+// The plan of a delivery note: its lines and, for each article line, its quantity in the six delivery rows
+// of the article (blank owner when the article is not found) and of "MUMS", in the note's month.
+Refusal computeNotePlan(const Areas& a, Plan& p)
 {
-    if (!zem::NeDelete(Value(a_.header->alias()), Value(false), Value(false), Value(), Value(a_.headerTable))) {
-        why = "der Beleg kann nicht gelöscht werden";
+    if (const Refusal r = planHeader(a, 'L', "NUMMER", p); r.message)
+        return r;
+    std::map<std::string, size_t> at;
+    const auto add = [&](const std::string& owner, const char* k, double quantity) {
+        const std::string key = salesKey(owner, k, p.date);
+        auto [it, fresh] = at.emplace(key, p.sales.size());
+        if (fresh)
+            p.sales.push_back({key, 0, 0});
+        SalesChange& c = p.sales[it->second];
+        c.quantity = cents(c.quantity + quantity);
+    };
+    for (const auto& [ref, rec] : documentLines(*a.lines, p.lineKey())) {
+        a.lines->goTo(rec);
+        const PlanLine l = planLine(a, ref);
+        p.lines.push_back(l);
+        if (l.text)
+            continue;
+        const double quantity = number(*a.lines, "MENGE");
+        for (const std::string& owner : {l.articleRef, std::string("MUMS")})
+            for (const char* k : {"AF", "AFJAHR", "AFGESAMT"})
+                add(owner, k, quantity);
+    }
+    return {};
+}
+
+// The steps of a delivery note's posting: its quantities into the statistics, its header into the archive
+// WLSH (keeping its identity), the header deleted. Its lines stay, the archive shows them.
+class NotePosting {
+public:
+    NotePosting(const Areas& a, const Plan& p, std::string stamp) : a_(a), p_(p), stamp_(std::move(stamp)) {}
+    bool run(std::string& step, std::string& why);
+
+private:
+    bool statistics(std::string& why);
+    bool archive(std::string& why);
+    bool deleteHeader(std::string& why);
+
+    const Areas& a_;
+    const Plan& p_;
+    std::string stamp_;
+};
+
+const std::vector<std::string>& noteSteps()
+{
+    static const std::vector<std::string> steps{"log", "mark", "statistics", "archive", "header", "done"};
+    return steps;
+}
+
+bool NotePosting::run(std::string& step, std::string& why)
+{
+    using Step = bool (NotePosting::*)(std::string&);
+    static const std::pair<const char*, Step> steps[] = {{"statistics", &NotePosting::statistics},
+                                                         {"archive", &NotePosting::archive},
+                                                         {"header", &NotePosting::deleteHeader}};
+    return runStepTable(*this, steps, "noteposting-", step, why);
+}
+
+bool NotePosting::statistics(std::string& why)
+{
+    // Its own area in the statistics key's order, whatever order the list's area stands in.
+    OwnArea sales("WKumsatz", kSalesTag);
+    dbe::WorkArea* wa = sales.area();
+    if (!wa) {
+        why = "die Umsatzstatistik (WkUmsatz) kann nicht geöffnet werden";
         return false;
     }
+    size_t count = 0;
+    for (const PlanLine& l : p_.lines)
+        if (!l.text)
+            detail(a_, "Artikelpositionen : " + xb::xbStr(double(++count), 4, 0));
+    for (const SalesChange& c : p_.sales)
+        if (!addToSalesRow(*wa, c.key, 0, c.quantity, stamp_, why)) {
+            why = "Umsatzstatistik, Zeile \"" + c.key + "\": " + why;
+            return false;
+        }
     return true;
+}
+
+bool NotePosting::archive(std::string& why)
+{
+    OwnArea posted("WLSH", "WLSHS");
+    dbe::WorkArea* wa = posted.area();
+    if (!wa) {
+        why = "das Lieferschein-Archiv (WLSH) kann nicht geöffnet werden";
+        return false;
+    }
+    wa->seek(Value(p_.number));
+    for (; !wa->eof() && trimmedText(*wa, "NUMMER") == p_.number; wa->skip(1))
+        if (!wa->deleted() && text(*wa, "DATAREFNR") == p_.headerRef)
+            return true;
+    const bool written = appendFilledRow(
+        *wa,
+        [&] {
+            if (!zem::CopyRec(Value(a_.header->alias()), Value(), Value(), Value(posted.alias())))
+                return false;
+            docfield::put(*wa, "DATAREFNR", Value(p_.headerRef));
+            // The archived note is no longer being posted.
+            docfield::put(*wa, kPostingMark, Value(""));
+            return true;
+        },
+        why);
+    if (!written)
+        why = "Lieferschein-Archiv: " + why;
+    return written;
+}
+
+bool NotePosting::deleteHeader(std::string& why) { return deleteWorkingHeader(a_, why); }
+
+// Runs the steps after the mark for the plan's kind.
+bool runSteps(const Areas& a, const Plan& p, const std::string& stamp, bool recovering, std::string& step,
+              std::string& why)
+{
+    if (p.note())
+        return NotePosting(a, p, stamp).run(step, why);
+    return Posting(a, p, stamp, recovering).run(step, why);
 }
 
 // --- The log and the lock ---------------------------------------------------------------------------------
@@ -730,7 +895,7 @@ void stopped(const Plan& p, const std::string& step, const std::string& why, boo
     if (dbe::WorkArea* log = logArea())
         putLog(*log, {{"SCHRITT", Value(step)}});
     zem::ZemWriteEp(-1,
-                    std::string(p.credit() ? "Gutschrift " : "Rechnung ") + p.number + ": Verbuchung beim Schritt \"" +
+                    kindName(p) + p.number + ": Verbuchung beim Schritt \"" +
                         step + "\" angehalten: " + why,
                     kLogKind);
     if (!quiet)
@@ -740,10 +905,11 @@ void stopped(const Plan& p, const std::string& step, const std::string& why, boo
 // Finds the working header of the plan in its area (number and identity); false when it is gone.
 bool seekHeader(dbe::WorkArea& header, const Plan& p)
 {
-    const char* tag = p.credit() ? "WGUTNR" : "WRECHNR";
+    const char* tag = p.note() ? "WLSLS" : p.credit() ? "WGUTNR" : "WRECHNR";
+    const char* field = p.note() ? "NUMMER" : p.credit() ? "GUTSCHRIFT" : "RECHNUNG";
     OrderFocus order(header, tag);
     header.seek(Value(p.number));
-    for (; !header.eof() && trimmedText(header, p.credit() ? "GUTSCHRIFT" : "RECHNUNG") == p.number; header.skip(1))
+    for (; !header.eof() && trimmedText(header, field) == p.number; header.skip(1))
         if (!header.deleted() && text(header, "DATAREFNR") == p.headerRef)
             return true;
     return false;
@@ -762,7 +928,7 @@ public:
         } tables[] = {{"Wrech", nullptr, slot::Wrech, "WRECHNR"},     {"Wgut", nullptr, slot::Wgut, "WGUTNR"},
                       {"WPosten", nullptr, slot::WPosten, "WPNRPOS"}, {"WArtikel", "G", slot::WArtikel, "WADREF"},
                       {"Adressen", nullptr, slot::Adressen, "ADRDREF"}, {"WKumsatz", nullptr, slot::WkUmsatz, nullptr},
-                      {"WopDeb", nullptr, slot::Wopdeb, "WOPDEBDK"}};
+                      {"WopDeb", nullptr, slot::Wopdeb, "WOPDEBDK"},  {"WLSCH", nullptr, slot::WLSCH, "WLSLS"}};
         const int selected = dbe::Select();
         for (const auto& t : tables) {
             if (!zem::NeUse(Value(t.table), Value(), t.dir ? Value(t.dir) : Value())) {
@@ -789,8 +955,8 @@ public:
     {
         Areas a;
         a.browse = kRecoveryBrowse;
-        a.header = area(kind == 'G' ? 1 : 0);
-        a.headerTable = kind == 'G' ? "Wgut" : "Wrech";
+        a.header = area(kind == 'L' ? 7 : kind == 'G' ? 1 : 0);
+        a.headerTable = kind == 'L' ? "WLSCH" : kind == 'G' ? "Wgut" : "Wrech";
         a.lines = area(2);
         a.articles = area(3);
         a.addresses = area(4);
@@ -829,9 +995,8 @@ bool completeRow(dbe::WorkArea& log, RecoveryTables& tables)
         if (trimmedText(*a.header, kPostingMark).empty())
             putLog(*a.header, {{kPostingMark, Value(stamp)}});
         seekUnderTag(*a.addresses, "ADRDREF", Value(p.customerRef));
-        Posting posting(a, p, stamp, true);
         std::string step, why;
-        const bool done = posting.run(step, why);
+        const bool done = runSteps(a, p, stamp, true, step, why);
         zem::NeUnlock(header);
         if (!done) {
             stopped(p, step, why, true);
@@ -840,7 +1005,7 @@ bool completeRow(dbe::WorkArea& log, RecoveryTables& tables)
     }
     putLog(log, {{"STATUS", Value(kDone)}, {"SCHRITT", Value("fertig")}});
     zem::ZemWriteEp(-1,
-                    std::string(p.credit() ? "Gutschrift " : "Rechnung ") + p.number +
+                    kindName(p) + p.number +
                         ": abgebrochene Verbuchung abgeschlossen (Protokoll " + stamp + ")",
                     kLogKind);
     return true;
@@ -918,9 +1083,102 @@ bool takeLock(bool quiet, std::chrono::milliseconds wait)
     return true;
 }
 
+// The posting lock, then the header's lock: a header held elsewhere, deleted or being posted is refused.
+// Both are given back when the object goes, the header's unless the posting deleted it.
+class PostingHold {
+public:
+    explicit PostingHold(dbe::WorkArea& header) : header_(header.alias())
+    {
+        if (!WVerbLock())
+            return;
+        verb_ = true;
+        own_ = !(header.isLocked(header.recNo()) || header.fileLocked());
+        if (own_ && !zem::NeRLock(Value(header_))) {
+            own_ = false;
+            return;
+        }
+        if (header.deleted())
+            return;
+        if (!trimmedText(header, kPostingMark).empty()) {
+            zem::Mess(Value(kBeingPosted));
+            return;
+        }
+        ok_ = true;
+    }
+    ~PostingHold()
+    {
+        if (own_)
+            zem::NeUnlock(Value(header_));
+        if (verb_)
+            WVerbUnlock();
+    }
+    PostingHold(const PostingHold&) = delete;
+    PostingHold& operator=(const PostingHold&) = delete;
+    bool ok() const { return ok_; }
+    // The delete gave the header's lock back.
+    void headerDeleted() { own_ = false; }
+
+private:
+    std::string header_;
+    bool verb_ = false, own_ = false, ok_ = false;
+};
+
+struct ProgressClose {
+    Value line;
+    ~ProgressClose() { now(); }
+    void now()
+    {
+        if (!line.isNil())
+            zem::ZemDispMessClose(line);
+        line = Value();
+    }
+};
+
+// The log row, then the mark: from here on the posting is completed, now or by the next holder. Then the
+// steps, and the row marked done. False when it stopped (message 2662, completed later).
+bool postLogged(const Areas& a, const Plan& p)
+{
+    const std::string crash = p.note() ? "noteposting-" : "posting-";
+    dbe::WorkArea* log = logArea();
+    const Value logAlias(log->alias());
+    if (!zem::NeAppend(logAlias, Value(false))) {
+        zem::NeUseError();
+        return false;
+    }
+    const std::string stamp = text(*log, "DATAREFNR");
+    if (!putLog(*log, {{"BELEGART", Value(std::string(1, p.kind))}, {"NUMMER", Value(p.number)},
+                       {"BELEGREF", Value(p.headerRef)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(planText(p))}})) {
+        log->rollback();
+        log->deleteRecord();
+        log->commit();
+        zem::Mess(Value(kPostingStopped), Value(p.number));
+        return false;
+    }
+    const uint32_t logRec = log->recNo();
+    dbe::crashPoint((crash + "log").c_str());
+    if (!putLog(*a.header, {{kPostingMark, Value(stamp)}})) {
+        stopped(p, "mark", "die Markierung des Belegs wurde nicht geschrieben", false);
+        return false;
+    }
+    dbe::crashPoint((crash + "mark").c_str());
+
+    std::string step, why;
+    const bool done = runSteps(a, p, stamp, false, step, why);
+    log->goTo(logRec);
+    if (!done) {
+        stopped(p, step, why, false);
+        return false;
+    }
+    putLog(*log, {{"STATUS", Value(kDone)}, {"SCHRITT", Value("fertig")}});
+    dbe::crashPoint((crash + "done").c_str());
+    return true;
+}
+
 const char* headerTableOf(int browse) { return browse == 551 || browse == 2003 ? "Wrech" : "Wgut"; }
 
 }  // namespace
+
+const std::vector<std::string>& notePostingSteps() { return noteSteps(); }
 
 const std::vector<std::string>& postingSteps()
 {
@@ -976,45 +1234,16 @@ bool WRechVerb(const Value& browseNr, const Value& window)
         return false;
     }
 
-    // One posting at a time, then the header's lock: a header held elsewhere is refused.
-    if (!WVerbLock())
+    PostingHold hold(*a.header);
+    if (!hold.ok())
         return false;
-    struct Unlock {
-        ~Unlock() { WVerbUnlock(); }
-    } unlock;
-    const Value header(a.header->alias());
-    const bool heldBefore = a.header->isLocked(a.header->recNo()) || a.header->fileLocked();
-    if (!heldBefore && !zem::NeRLock(header))
-        return false;
-    struct HeaderUnlock {
-        Value alias;
-        bool own;
-        ~HeaderUnlock()
-        {
-            if (own)
-                zem::NeUnlock(alias);
-        }
-    } headerUnlock{header, !heldBefore};
-    if (a.header->deleted())
-        return false;
-    if (!trimmedText(*a.header, kPostingMark).empty()) {
-        zem::Mess(Value(kBeingPosted));
-        return false;
-    }
 
     Plan p;
     const std::string number = trimmedText(*a.header, invoice ? "RECHNUNG" : "GUTSCHRIFT");
     if (!window.isNil())
         a.progress = zem::ZemDispMess(
             Value(invoice ? "Verbuchen der Rechnung " + number : "Verbuchen der Gutschrift " + number), window);
-    struct Close {
-        Value line;
-        ~Close()
-        {
-            if (!line.isNil())
-                zem::ZemDispMessClose(line);
-        }
-    } close{a.progress};
+    ProgressClose close{a.progress};
     const uint32_t headerRec = a.header->recNo();
     const Refusal r = computePlan(a, kind, *totals, p);
     a.header->goTo(headerRec);
@@ -1022,43 +1251,60 @@ bool WRechVerb(const Value& browseNr, const Value& window)
         zem::Mess(Value(r.message), Value(r.value));
         return false;
     }
-
-    // The log row, then the mark: from here on the posting is completed, now or by the next holder.
-    dbe::WorkArea* log = logArea();
-    const Value logAlias(log->alias());
-    if (!zem::NeAppend(logAlias, Value(false))) {
-        zem::NeUseError();
+    if (!postLogged(a, p))
         return false;
-    }
-    const std::string stamp = text(*log, "DATAREFNR");
-    if (!putLog(*log, {{"BELEGART", Value(std::string(1, kind))}, {"NUMMER", Value(p.number)},
-                       {"BELEGREF", Value(p.headerRef)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(planText(p))}})) {
-        log->rollback();
-        log->deleteRecord();
-        log->commit();
-        zem::Mess(Value(kPostingStopped), Value(p.number));
-        return false;
-    }
-    const uint32_t logRec = log->recNo();
-    dbe::crashPoint("posting-log");
-    if (!putLog(*a.header, {{kPostingMark, Value(stamp)}})) {
-        stopped(p, "mark", "die Markierung des Belegs wurde nicht geschrieben", false);
-        return false;
-    }
-    dbe::crashPoint("posting-mark");
-
-    Posting posting(a, p, stamp, false);
-    std::string step, why;
-    const bool done = posting.run(step, why);
-    log->goTo(logRec);
-    if (!done) {
-        stopped(p, step, why, false);
-        return false;
-    }
-    putLog(*log, {{"STATUS", Value(kDone)}, {"SCHRITT", Value("fertig")}});
-    dbe::crashPoint("posting-done");
-    headerUnlock.own = false;  // the delete gave the header's lock back
+    hold.headerDeleted();
     return true;
+}
+
+bool WLSVerb()
+{
+    OXA_PROC("WLSVERB");
+    const Value nr{double(kNoteList)};
+    Areas a;
+    a.browse = kNoteList;
+    a.header = slotArea(nr, slot::WLSCH);
+    a.lines = slotArea(nr, slot::WPosten);
+    a.articles = slotArea(nr, slot::WArtikel);
+    a.addresses = slotArea(nr, slot::Adressen);
+    a.headerTable = "WLSCH";
+    if (!a.header || !a.lines || !a.addresses) {
+        zem::ZemWriteEp(-1, "Lieferschein verbuchen ohne geöffnete Lieferscheinliste aufgerufen", kLogKind);
+        return false;
+    }
+    // The archive shares the list's mask and browse number: its notes are posted already.
+    if (xb::upperUtf8(std::filesystem::path(a.header->path()).stem().string()) != "WLSCH") {
+        zem::Mess(Value(kNoteArchiveOpen));
+        return false;
+    }
+    if (a.header->eof() || a.header->deleted())
+        return false;
+    PostingHold hold(*a.header);
+    if (!hold.ok())
+        return false;
+
+    Plan p;
+    a.progress = zem::ZemDispMess(Value("Verbuchen des LS " + trimmedText(*a.header, "NUMMER")),
+                                  zem::MskGet(Value(std::to_string(kNoteList))));
+    ProgressClose close{a.progress};
+    const uint32_t headerRec = a.header->recNo();
+    const Refusal r = computeNotePlan(a, p);
+    a.header->goTo(headerRec);
+    if (r.message) {
+        close.now();
+        zem::Mess(Value(r.message), Value(r.value));
+        return false;
+    }
+    const bool posted = postLogged(a, p);
+    if (posted)
+        hold.headerDeleted();
+    if (auto b = zem::XbpZemBrowse::of(zem::Tbget(nr))) {
+        b->TBGOBot();
+        b->refreshAll();
+        b->forceStable();
+        b->refreshCurrent();
+    }
+    return posted;
 }
 
 void registerPosting()
@@ -1067,6 +1313,10 @@ void registerPosting()
     xb::registerFunction("WVerbLock", [](Args a) { return Value(WVerbLock(arg(a, 0).isLogical() && arg(a, 0).asBool())); });
     xb::registerFunction("WVerbUnlock", [](Args) {
         WVerbUnlock();
+        return Value();
+    });
+    xb::registerFunction("WLSVerb", [](Args) {
+        WLSVerb();
         return Value();
     });
     xb::registerFunction("WVerbRecover", [](Args) { return Value(double(WVerbRecover())); });

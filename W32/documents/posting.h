@@ -1,7 +1,8 @@
 // The posting of invoices and credit notes: a finished document of the working tables becomes history in
 // the invoice archive (WhRech, WhRePos), the special sales (WaAuSv), the sales statistics (WkUmsatz), the
 // direct-debit sets, the booking journal (DtvBuch) and its open item (Wopdeb); its lines are freed and its
-// header deleted into the deleted-records archive.
+// header deleted into the deleted-records archive. A delivery note's posting adds its quantities to the
+// statistics and moves its header into the delivery-note archive (WLSH); its lines stay.
 //
 // All or nothing per document. Postings of a client run one at a time under the posting lock (the file
 // lock of the posting log WVerbLog). Everything is computed and checked before the first write; the
@@ -25,12 +26,18 @@ using xb::Value;
 constexpr int kPostingNoCustomer = 2611;  // the customer is not in the addresses: nothing written
 constexpr int kPostingStopped = 2662;     // a step failed: completed at the next posting or start
 constexpr int kPostingRefused = 2663;     // an account of the journal is 0 or too wide: nothing written
+constexpr int kNoteArchiveOpen = 2668;    // the delivery-note archive stands under 520: nothing posted
+
+// The delivery-note list's browse number (and that of its archive).
+constexpr int kNoteList = 520;
 
 // The private browse number under which the recovery registers the work areas it opens.
 constexpr int kRecoveryBrowse = 2584;
 
 // The steps in their order, each followed by a crash point "posting-" + its name (tests stop there).
 const std::vector<std::string>& postingSteps();
+// The same for a delivery note, with crash points "noteposting-" + the name.
+const std::vector<std::string>& notePostingSteps();
 
 // WRechVerb(browse, window): posts the current document of the list's header (slot 2 for 551 and 2003,
 // else slot 20) with the totals of the calling print-and-post run. The header is locked by the caller or
@@ -38,6 +45,13 @@ const std::vector<std::string>& postingSteps();
 // the progress window (NIL: none is shown). True when the document was posted completely; false when it
 // was refused (nothing written) or stopped (message 2662, completed later).
 bool WRechVerb(const Value& browseNr, const Value& window = Value());
+
+// WLSVerb: posts the current delivery note of the open list (browse 520): the quantity of each article
+// line into the six delivery rows of its article and of "MUMS" in the note's month, the header into the
+// archive WLSH under its own identity, then the header deleted; the lines stay. All or nothing, under the
+// posting lock and log as an invoice. Refused (nothing written): a customer not in the addresses (2611), a
+// note held elsewhere or being posted, the archive open under 520 (2668). True when posted completely.
+bool WLSVerb();
 
 // The posting lock: waited for while another station posts (at most 20 seconds, then message 99 unless
 // quiet), held until the matching unlock; nested calls count. Whoever takes it completes the postings

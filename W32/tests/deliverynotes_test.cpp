@@ -100,23 +100,6 @@ protected:
             zem::NeUnlock(Value(lines()));
         }
     }
-    // An entry of the list's print popup (its bar's "Druckausgabe", Alt+D), as a click would choose it.
-    static bool choosePrint(const std::string& entry)
-    {
-        auto w = window("520");
-        auto menu = w ? std::dynamic_pointer_cast<xbp::XbpMenuBase>(xbp::partFromValue(w->m(zem::ZM::DruckMenue)))
-                      : nullptr;
-        for (int j = 1; menu && j <= menu->numItems(); ++j) {
-            std::string caption = menu->getItem(j)[0].toStr();
-            std::erase(caption, '~');
-            if (caption == entry) {
-                const bool chosen = menu->selectItem(j);
-                settle();
-                return chosen;
-            }
-        }
-        return false;
-    }
     // A new note by keys with the customer typed.
     void noteFor(const char* customer)
     {
@@ -363,7 +346,7 @@ TEST_F(DeliveryNotes, ANotePrintsWithItsAddressNumberAndLines)
     addLines({{"1001", 2, 12.50}, {"", 0, 0}, {"1002", 5, 9.90}});
     browse()->TBSetMArkArr(Value::array({Value(double(other))}));
     shown.clear();
-    ASSERT_TRUE(choosePrint("Lieferscheine"));
+    ASSERT_TRUE(choosePrintPopup("520", "Lieferscheine"));
     auto forms = zem::XbpZemBrowse::find(Value(200));
     ASSERT_TRUE(forms) << "the form choice opened";
     EXPECT_EQ(shownIn(*forms, 1), Rows{"Lieferschein"});

@@ -168,22 +168,6 @@ protected:
             press(xb::xbp::partFromValue(zem::MskGetTb(Value("200"))), Qt::Key_Escape);
         EXPECT_FALSE(window("200")) << "Esc closes the form choice";
     }
-    // Chooses the entry of a menu as a click does; captions without their "~" and "\\".
-    static bool chooseIn(const std::shared_ptr<xb::xbp::XbpMenuBase>& menu, const std::string& entry)
-    {
-        auto caption = [](const Value& v) {
-            std::string s = v.toStr();
-            std::erase(s, '~');
-            return s;
-        };
-        for (int j = 1; menu && j <= menu->numItems(); ++j)
-            if (caption(menu->getItem(j)[0]) == entry) {
-                const bool chosen = menu->selectItem(j);
-                settle();
-                return chosen;
-            }
-        return false;
-    }
     // Runs an entry of the main menu's print pull-down and prints its first form.
     void printFromMenu(const char* entry)
     {
@@ -197,13 +181,6 @@ protected:
                 print = sub;
         ASSERT_TRUE(chooseIn(print, entry)) << entry;
         printFirstForm();
-    }
-    // The entry of the print popup of the list "Forderungen" (its bar's "Druckausgabe", Alt+D).
-    static bool choosePrintPopup(const char* mask, const std::string& entry)
-    {
-        auto w = window(mask);
-        return w && chooseIn(std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(xb::xbp::partFromValue(w->m(zem::ZM::DruckMenue))),
-                             entry);
     }
     std::vector<std::string> column(const char* name) const
     {

@@ -11,6 +11,9 @@
 #include "platform/value/date.h"
 #include "platform/value/text.h"
 
+#include <cmath>
+#include <map>
+
 namespace w32test {
 
 using transfertest::Row;
@@ -42,6 +45,34 @@ inline std::vector<Row> rowsWhere(const char* table, const char* field, const st
         if (trim(r.at(field)) == value)
             out.push_back(std::move(r));
     return out;
+}
+
+// Statistics rows: key -> {amount, quantity} in cents.
+using Stats = std::map<std::string, std::pair<long long, long long>>;
+
+inline long long centsOf(const Value& v) { return std::llround(v.toNum() * 100); }
+
+inline Stats statistics()
+{
+    Stats s;
+    for (const Row& r : rowsOf("WKumsatz")) {
+        auto& v = s[r.at("DATAREFNRD").toStr() + r.at("ZUSATZ").toStr() + r.at("MONAT").toStr() + r.at("JAHR").toStr()];
+        v.first += centsOf(r.at("UMSATZ"));
+        v.second += centsOf(r.at("MENGE"));
+    }
+    return s;
+}
+// The rows whose amount or quantity changed, by how much.
+inline Stats changes(const Stats& before, const Stats& after)
+{
+    Stats d;
+    for (const auto& [k, v] : after) {
+        auto it = before.find(k);
+        const std::pair<long long, long long> was = it == before.end() ? std::pair{0LL, 0LL} : it->second;
+        if (v != was)
+            d[k] = {v.first - was.first, v.second - was.second};
+    }
+    return d;
 }
 
 class PostedDocs : public DocSession {

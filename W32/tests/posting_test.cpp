@@ -11,6 +11,7 @@
 #include "W32/documents/salesrow.h"
 #include "W32/openitems/totals.h"
 #include "W32/tests/postedfixture.h"
+#include "W32/tests/stations.h"
 #include "W32/tests/transfersfixture.h"
 #include "W32/transfers/sets.h"
 #include "app/tests/childrun.h"
@@ -46,32 +47,6 @@ using transfertest::rowsOf;
 using xb::Date;
 
 std::string rtrim(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
-long long centsOf(const Value& v) { return std::llround(v.toNum() * 100); }
-
-// Statistics rows: key -> {amount, quantity} in cents.
-using Stats = std::map<std::string, std::pair<long long, long long>>;
-
-Stats statistics()
-{
-    Stats s;
-    for (const Row& r : rowsOf("WKumsatz")) {
-        auto& v = s[r.at("DATAREFNRD").toStr() + r.at("ZUSATZ").toStr() + r.at("MONAT").toStr() + r.at("JAHR").toStr()];
-        v.first += centsOf(r.at("UMSATZ"));
-        v.second += centsOf(r.at("MENGE"));
-    }
-    return s;
-}
-Stats changes(const Stats& before, const Stats& after)
-{
-    Stats d;
-    for (const auto& [k, v] : after) {
-        auto it = before.find(k);
-        const std::pair<long long, long long> was = it == before.end() ? std::pair{0LL, 0LL} : it->second;
-        if (v != was)
-            d[k] = {v.first - was.first, v.second - was.second};
-    }
-    return d;
-}
 
 class PostingTest : public PostedDocs {
 protected:
@@ -378,14 +353,6 @@ TEST_F(PostingTest, ADocumentUnderPostingOrHeldElsewhereIsRefused)
 
 // --- Other stations ---------------------------------------------------------------------------------------
 
-// The crash point named by OXA_CRASH_AT stops this process there, as a crash would.
-void stopAt(const char* step)
-{
-    const char* at = std::getenv("OXA_CRASH_AT");
-    if (at && std::strcmp(at, step) == 0)
-        std::raise(SIGKILL);
-}
-
 // Stands the list's header on the invoice; false when it is not (or no more) there.
 bool standOnInvoice(const std::string& number)
 {
@@ -407,19 +374,7 @@ TEST(PostingChild, PostsTheNamedInvoices)
     const char* root = std::getenv("OXA_POSTING_ROOT");
     if (!root)
         GTEST_SKIP() << "started by the posting tests as another station";
-    ASSERT_TRUE(xb::xbp::ensureGuiApplication());
-    zem::ZemDef().Initclass();
-    zem::MskResetRegistry();
-    zem::XbpZemBrowse::resetRegistry();
-    oxa::registerAllFunctions();
-    zem::setMessageBoxFn([](const zem::MessageBox&) { return 1; });
-    dbe::setCrashHook(&stopAt);
-    ASSERT_TRUE(paramtest::openDemoSession(root));
-    ASSERT_TRUE(paramtest::openMainMenu());
-    // A station waits for the other's posting as long as a busy machine may need.
-    zem::ZemDef().set(zem::ZD::NetDelay, Value(30));
-    ASSERT_TRUE(zem::NeUse(Value("MValues")));
-    zem::ZemDef().set(zem::ZD::ValAlias, Value(dbe::Alias()));
+    ASSERT_TRUE(startStation(root));
     xb::macroEval("Wrechnung()");
     // The named invoices marked in the list, then posted from its menu.
     std::vector<Value> marks;
@@ -447,29 +402,6 @@ oxatest::ChildRun station(const std::filesystem::path& root, const std::string& 
     if (!crashAt.empty())
         env.emplace_back("OXA_CRASH_AT", crashAt);
     return oxatest::runChild("/proc/self/exe", {"--gtest_filter=PostingChild.PostsTheNamedInvoices"}, {300, 0, env, {}});
-}
-
-// A killed station's locks go with its mapped files, and a busy kernel may drop those a moment after the
-// process is reaped: waits until no lock is left on the posting log and the header table.
-void waitForTheLocksOfTheKilled(const std::string& headerTable)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        bool held = false;
-        for (const std::string& name : {std::string("WVerbLog"), headerTable}) {
-            const int fd = ::open(zem::GenFname(name).c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            struct flock fl{};
-            fl.l_type = F_WRLCK;
-            fl.l_whence = SEEK_SET;
-            held |= ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-            ::close(fd);
-        }
-        if (!held || std::chrono::steady_clock::now() > end)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
 }
 
 // What a posted invoice left, without what differs from document to document (numbers, identities).
@@ -525,7 +457,7 @@ TEST_F(PostingTest, APostingKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
         } else {
             EXPECT_EQ(r.signal, SIGKILL) << crashAt << r.err;
         }
-        waitForTheLocksOfTheKilled("Wrech");
+        waitForTheLocksOfTheKilled({"WVerbLog", "Wrech"});
         if (recover)
             recover();
         Left l{leftBy(number, ref), changes(stats, statistics()), specialRows(), linesKeyed(kFreedKey) - freed};
@@ -543,21 +475,7 @@ TEST_F(PostingTest, APostingKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
         const std::string number = "0001" + std::to_string(50 + n);
         const bool atStart = n++ % 2 == 0;
         const Left left = postedBy(number, "posting-" + step, [&] {
-            // Killed after its mark and before the header's delete, the document refuses every change.
-            const bool marked = step != "log" && step != "header" && step != "done";
-            if (marked) {
-                ASSERT_TRUE(standOn(kInvoices, number));
-                DocumentLocks locks;
-                EXPECT_FALSE(locks.acquire(headerOf(kInvoices), "", "", true));
-                EXPECT_TRUE(locks.refusedForPosting());
-            }
-            // Completed at the next start of the client, or by the next posting's lock.
-            if (atStart) {
-                EXPECT_EQ(WVerbRecover(), step == "done" ? 0 : 1);
-            } else {
-                ASSERT_TRUE(WVerbLock());
-                WVerbUnlock();
-            }
+            completeKilledPosting(step, atStart, [&] { return standOn(kInvoices, number); }, headerOf(kInvoices));
         });
         std::vector<std::string> expected = whole.own;
         EXPECT_EQ(left.own, expected);

@@ -304,6 +304,29 @@ protected:
         }
         return false;
     }
+    // Chooses the entry of a menu as a click does; captions without their "~" and "\\".
+    static bool chooseIn(const std::shared_ptr<xb::xbp::XbpMenuBase>& menu, const std::string& entry)
+    {
+        auto caption = [](const Value& v) {
+            std::string s = v.toStr();
+            std::erase(s, '~');
+            return s;
+        };
+        for (int j = 1; menu && j <= menu->numItems(); ++j)
+            if (caption(menu->getItem(j)[0]) == entry) {
+                const bool chosen = menu->selectItem(j);
+                settle();
+                return chosen;
+            }
+        return false;
+    }
+    // The entry of the print popup of the open list of that mask (its bar's "Druckausgabe", Alt+D).
+    static bool choosePrintPopup(const char* mask, const std::string& entry)
+    {
+        auto w = window(mask);
+        return w && chooseIn(std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(xb::xbp::partFromValue(w->m(zem::ZM::DruckMenue))),
+                             entry);
+    }
     static void click(const xb::xbp::PartRef& part)
     {
         ASSERT_TRUE(part && part->widget());

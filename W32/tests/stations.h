@@ -1,0 +1,99 @@
+// Other stations of the posting tests: this test program run again as a child, logged in on the same
+// installation, that stops at a named crash point as a crash would; and the wait for a killed station's
+// locks to go.
+#pragma once
+
+#include "W32/documents/doclocks.h"
+#include "W32/documents/posting.h"
+#include "W32/tests/w32fixture.h"
+#include "WFUNX/shell/genfname.h"
+#include "platform/dbe/fileswap.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace w32test {
+
+// The crash point named by OXA_CRASH_AT stops this process there, as a crash would.
+inline void stopAt(const char* step)
+{
+    const char* at = std::getenv("OXA_CRASH_AT");
+    if (at && std::strcmp(at, step) == 0)
+        std::raise(SIGKILL);
+}
+
+// Starts this program as another station: logged in on the installation at root with the main menu built,
+// every question answered yes, the parameter record open, stopping at the crash point OXA_CRASH_AT names.
+inline bool startStation(const char* root)
+{
+    if (!xb::xbp::ensureGuiApplication())
+        return false;
+    zem::ZemDef().Initclass();
+    zem::MskResetRegistry();
+    zem::XbpZemBrowse::resetRegistry();
+    oxa::registerAllFunctions();
+    zem::setMessageBoxFn([](const zem::MessageBox&) { return 1; });
+    xb::dbe::setCrashHook(&stopAt);
+    if (!paramtest::openDemoSession(root) || !paramtest::openMainMenu())
+        return false;
+    // A station waits for the other's posting as long as a busy machine may need.
+    zem::ZemDef().set(zem::ZD::NetDelay, Value(30));
+    if (!zem::NeUse(Value("MValues")))
+        return false;
+    zem::ZemDef().set(zem::ZD::ValAlias, Value(xb::dbe::Alias()));
+    return true;
+}
+
+// A killed station's locks go with its mapped files, and a busy kernel may drop those a moment after the
+// process is reaped: waits until no lock is left on the tables named.
+inline void waitForTheLocksOfTheKilled(std::initializer_list<std::string> tables)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        bool held = false;
+        for (const std::string& name : tables) {
+            const int fd = ::open(zem::GenFname(name).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct flock fl{};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            held |= ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+            ::close(fd);
+        }
+        if (!held || std::chrono::steady_clock::now() > end)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// After a station was killed at the crash point of step: a document killed after its mark and before its
+// header's delete refuses every change (standOnIt stands the header area on it); then the posting is
+// completed at the next start of the client (atStart) or by the next posting's lock.
+inline void completeKilledPosting(const std::string& step, bool atStart, const std::function<bool()>& standOnIt,
+                                  const std::string& headerAlias)
+{
+    if (step != "log" && step != "header" && step != "done") {
+        ASSERT_TRUE(standOnIt());
+        w32::documents::DocumentLocks locks;
+        EXPECT_FALSE(locks.acquire(headerAlias, "", "", true));
+        EXPECT_TRUE(locks.refusedForPosting());
+    }
+    if (atStart) {
+        EXPECT_EQ(w32::documents::WVerbRecover(), step == "done" ? 0 : 1);
+    } else {
+        ASSERT_TRUE(w32::documents::WVerbLock());
+        w32::documents::WVerbUnlock();
+    }
+}
+
+}  // namespace w32test
