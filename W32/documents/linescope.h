@@ -6,7 +6,14 @@
 
 #include "platform/value/value.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
+
+namespace xb::dbe {
+class WorkArea;
+}
 
 namespace w32::documents {
 
@@ -14,6 +21,10 @@ using xb::Value;
 
 // The line order: NUMMER, then the position as fixed-width text.
 inline constexpr const char* kLineOrder = "WpNrPos";
+
+// The lines of the document key (e.g. "L000042") in the line order, whatever scope the line editor
+// set on the area: each line's identity and record number. Deleted lines are left out.
+std::vector<std::pair<std::string, uint32_t>> documentLines(xb::dbe::WorkArea& lines, const std::string& key);
 
 // The key of the document under the cursor of the header list with this browse number (its header slot,
 // number field and letter), "XXXXXX" for another browse number, whose scope holds the freed lines.

@@ -222,26 +222,6 @@ private:
     bool ok_ = false;
 };
 
-// The working lines of a document in their order: identity and record number.
-std::vector<std::pair<std::string, uint32_t>> documentLines(dbe::WorkArea& lines, const std::string& key)
-{
-    std::vector<std::pair<std::string, uint32_t>> out;
-    OrderFocus order(lines, kLineOrder);
-    if (!order.ok())
-        return out;
-    // The line editor bounds the area to the document it shows, which need not be this one.
-    dbe::OrderLayer* layer = dbe::OrderLayer::of(lines);
-    const Value top = layer->setScope(dbe::ScopeEnd::Top, Value());
-    const Value bottom = layer->setScope(dbe::ScopeEnd::Bottom, Value());
-    lines.seek(Value(key));
-    for (; !lines.eof() && text(lines, "NUMMER") == padCut(key, 7); lines.skip(1))
-        if (!lines.deleted())
-            out.emplace_back(text(lines, "DATAREFNR"), lines.recNo());
-    layer->setScope(dbe::ScopeEnd::Top, top);
-    layer->setScope(dbe::ScopeEnd::Bottom, bottom);
-    return out;
-}
-
 // The rows of a table stamped with a posting's identity (tag on VERBREF), counted.
 size_t stampedRows(dbe::WorkArea& wa, const char* tag, const std::string& stamp)
 {
@@ -1177,6 +1157,25 @@ bool postLogged(const Areas& a, const Plan& p)
 const char* headerTableOf(int browse) { return browse == 551 || browse == 2003 ? "Wrech" : "Wgut"; }
 
 }  // namespace
+
+std::vector<std::pair<std::string, uint32_t>> documentLines(dbe::WorkArea& lines, const std::string& key)
+{
+    std::vector<std::pair<std::string, uint32_t>> out;
+    OrderFocus order(lines, kLineOrder);
+    if (!order.ok())
+        return out;
+    // The line editor bounds the area to the document it shows, which need not be this one.
+    dbe::OrderLayer* layer = dbe::OrderLayer::of(lines);
+    const Value top = layer->setScope(dbe::ScopeEnd::Top, Value());
+    const Value bottom = layer->setScope(dbe::ScopeEnd::Bottom, Value());
+    lines.seek(Value(key));
+    for (; !lines.eof() && text(lines, "NUMMER") == padCut(key, 7); lines.skip(1))
+        if (!lines.deleted())
+            out.emplace_back(text(lines, "DATAREFNR"), lines.recNo());
+    layer->setScope(dbe::ScopeEnd::Top, top);
+    layer->setScope(dbe::ScopeEnd::Bottom, bottom);
+    return out;
+}
 
 const std::vector<std::string>& notePostingSteps() { return noteSteps(); }
 

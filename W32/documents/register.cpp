@@ -3,11 +3,13 @@
 #include "W32/documents/addressarrays.h"
 #include "W32/documents/archive.h"
 #include "W32/documents/articleentry.h"
+#include "W32/documents/cleanup.h"
 #include "W32/documents/creditnotes.h"
 #include "W32/documents/customercheck.h"
 #include "W32/documents/deliverynotes.h"
 #include "W32/documents/doclists.h"
 #include "W32/documents/doctexts.h"
+#include "W32/documents/fromnotes.h"
 #include "W32/documents/headerpanel.h"
 #include "W32/documents/lineappend.h"
 #include "W32/documents/lineeditor.h"
@@ -76,6 +78,8 @@ void registerDocumentEngine()
     registerPosting();
     registerInvoiceArchive();
     registerCreditNoteGenerators();
+    registerNoteInvoices();
+    registerLineCleanup();
 }
 
 }  // namespace w32::documents

@@ -8,7 +8,7 @@
 #include "W32/documents/doclocks.h"
 #include "W32/documents/posting.h"
 #include "W32/documents/salesrow.h"
-#include "W32/tests/postedfixture.h"
+#include "W32/tests/notesfixture.h"
 #include "W32/tests/stations.h"
 #include "app/tests/childrun.h"
 #include "WFUNX/registry/aliasslots.h"
@@ -24,78 +24,6 @@ namespace dbe = xb::dbe;
 namespace slot = zem::slot;
 using namespace w32::documents;
 using xb::Date;
-
-constexpr const char* kMueller = "0000000101";  // demo customer 10000
-constexpr const char* kNowhere = "0000000999";  // no address
-const std::string kBlank(10, ' ');
-
-// A line of a note: article number ("" a text line) and quantity.
-struct NoteLine {
-    const char* article;
-    double quantity;
-};
-
-class NoteList : public DocSession {
-protected:
-    void SetUp() override
-    {
-        DocSession::SetUp();
-        if (HasFatalFailure())
-            return;
-        xb::macroEval("WLS()");
-        settle();
-        shown.clear();
-        answer = 1;
-    }
-
-    static std::string header() { return zem::MskAliasget(Value(kNoteList), Value(slot::WLSCH)).toStr(); }
-    static std::string lines() { return zem::MskAliasget(Value(kNoteList), Value(slot::WPosten)).toStr(); }
-
-    // A note of the list with its lines; its header's identity.
-    static std::string note(const std::string& number, const char* customer, const Date& date,
-                            const std::vector<NoteLine>& rows)
-    {
-        EXPECT_TRUE(zem::NeAppend(Value(header())));
-        put(header(), {{"NUMMER", Value(number)}, {"DATUM", Value(date)}, {"DATAREFNRK", Value(customer)},
-                       {"KUNR", Value("10000")}, {"IBESTELL", Value("Bestellung " + number)}, {"DLAGER", Value(1.0)}});
-        const std::string ref = text(header(), "DATAREFNR");
-        zem::NeCommit(Value(header()));
-        zem::NeUnlock(Value(header()));
-        int position = 0;
-        for (const NoteLine& l : rows) {
-            EXPECT_TRUE(zem::NeAppend(Value(lines())));
-            put(lines(), {{"NUMMER", Value("L" + number)}, {"LPOSITION", Value(double(2000 * ++position))}});
-            if (*l.article)
-                put(lines(), {{"ARTNR", Value(l.article)}, {"MENGE", Value(l.quantity)},
-                              {"TEXT", Value(std::string("Titel ") + l.article)}});
-            else
-                put(lines(), {{"PTEXT", Value(true)}, {"TEXT", Value("Bitte Lieferung prüfen")}});
-            zem::NeCommit(Value(lines()));
-            zem::NeUnlock(Value(lines()));
-        }
-        return ref;
-    }
-    // Whether the list's table holds the note (not deleted), standing on it when it does.
-    static bool standOn(const std::string& number)
-    {
-        dbe::WorkArea& wa = area(header());
-        for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
-            wa.goTo(r);
-            if (!wa.deleted() && trim(wa.fieldGet(wa.fieldPos("NUMMER"))) == number)
-                return true;
-        }
-        wa.goTop();
-        return false;
-    }
-    // "Verbuchen" of the list's print popup on the note.
-    void postByMenu(const std::string& number)
-    {
-        ASSERT_TRUE(standOn(number)) << number;
-        shown.clear();
-        ASSERT_TRUE(choosePrintPopup("520", "Verbuchen"));
-        settle();
-    }
-};
 
 // Chooses an entry of the root window's menu by its captions ("~" removed) as a click would: the path leads
 // through sub-menus; false when an entry is not there.

@@ -17,6 +17,7 @@
 #include "WFUNX/testsupport/heldelsewhere.h"
 #include "platform/dbe/order.h"
 #include "platform/xbp/controls.h"
+#include "platform/xbp/guithread.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -416,6 +417,38 @@ TEST_F(SystemTaskList, EndStatusNextDateAndUnknownJob)
     clickTip("Aufgabe starten");
     ASSERT_TRUE(waitUntil([] { return ended(kFragments); }));
     EXPECT_EQ(taskField(kFragments, "STATUS"), "OK!");
+}
+
+// "Fragmente löschen" in its task thread while the user works on: the orphaned line goes, the others stay,
+// no window of the task shows and nothing of it touches the GUI from the thread.
+TEST_F(SystemTaskList, FragmentsAreRemovedInTheTaskThreadWithoutAWindow)
+{
+    if (g_fragmentStandIn)
+        GTEST_SKIP() << "the documents are not linked in";
+    seed("WPosten", {{{"NUMMER", Value("R000999")}, {"ARTNR", Value("ORPHAN")}},
+                     {{"NUMMER", Value("G000999")}, {"ARTNR", Value("CREDIT")}}});
+    openList();
+    moveToTask(kFragments);
+    xbp::resetGuiThreadViolations();
+    clickTip("Aufgabe starten");
+    bool windowShown = false;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            windowShown |= w->isVisible() && w->windowTitle().contains("Fragmente");
+        // The user's list goes on working meanwhile.
+        browseOf(kList)->forceStable();
+        return ended(kFragments);
+    }));
+    EXPECT_FALSE(windowShown);
+    EXPECT_EQ(xbp::guiThreadViolations(), 0);
+    EXPECT_EQ(taskField(kFragments, "STATUS"), "OK!");
+    Rows left;
+    ASSERT_TRUE(zem::NeUse(Value("WPosten"), Value("LINES")));
+    for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip(1))
+        if (const std::string a = xb::trimBlanks(dbe::FieldGet("ARTNR").toStr()); a == "ORPHAN" || a == "CREDIT")
+            left.push_back(a);
+    zem::NeUse(Value(), Value("LINES"));
+    EXPECT_EQ(left, Rows{"CREDIT"});
 }
 
 // The task record held by another workstation: at the start the job runs all the same (message 102, no

@@ -1553,7 +1553,8 @@ fi
 # numbers a note and brings its mask up with the focus in the customer field; a line as in the invoice.
 # Druck (Alt+D) pops up its two entries: "Lieferscheine" (L) opens the form choice of "520", whose Return
 # prints the note to a PDF; "Speditionsauftrag" (S) opens the freight order with its proposals, Return
-# confirms it and the form choice of "520F" prints it. Esc closes the list and its windows with it.
+# confirms it and the form choice of "520F" prints it; the note is made an invoice, a second one posted.
+# Esc closes the list and its windows with it.
 current="Belege/Lieferscheine"
 if openNamed "Lieferscheine"; then
     list="" lines=""
@@ -1625,6 +1626,37 @@ if openNamed "Lieferscheine"; then
             else
                 fail "$current: Druck → Speditionsauftrag opened no freight order"
             fi
+            # Druck → "Rechnung erstellen" (R), answered "Ja": the note becomes an open invoice and leaves
+            # the list. A second note with a line, Druck → "Verbuchen" (V): it goes into "LS-Archiv".
+            focusOn "$list"
+            key alt+d r
+            if until_ 10 titledEnding "Lieferschein"; then
+                picture "$FOUND" deliverynotes_invoice_question
+                focusOn "$FOUND" && key Return
+                check store "the note made no invoice" waitfor 20 holds WRECH $'\t10001\t'
+                check store "the note made an invoice stays in the list" waitfor 10 lacks WLSCH $'\t10001\t'
+            else
+                fail "$current: Druck → Rechnung erstellen asked nothing"
+            fi
+            focusOn "$list"
+            key alt+n
+            ask settle 500 10
+            typed "10001"
+            key Tab
+            check store "the second note's customer is not stored" waitfor 10 holds WLSCH $'\t10001\t'
+            focusOn "$lines"
+            key alt+n
+            ask settle 500 10
+            typed "1002"
+            key Return
+            ask settle 500 10
+            key Escape
+            ask settle 500 10
+            picture "$list" deliverynotes_to_post
+            focusOn "$list"
+            key alt+d v
+            check store "the posted note is not in the archive" waitfor 20 holds WLSH $'\t10001\t'
+            check store "the posted note stays in the list" waitfor 10 lacks WLSCH $'\t10001\t'
         else
             fail "$current: \"Neu\" opened no delivery-note mask"
         fi
@@ -1636,6 +1668,30 @@ if openNamed "Lieferscheine"; then
     fi
 else
     fail "Lieferscheine: the list does not open"
+fi
+
+# "Belege" → "LS-Archiv": the posted note with its header mask and its lines; Esc closes them together.
+current="Belege/LS-Archiv"
+if openNamed "LS-Archiv"; then
+    archive="" lines=""
+    for w in "${OPENED[@]}"; do
+        case "${TITLE[$w]}" in
+        LS-Archiv) archive=$w ;;
+        "Posten Lieferscheine") lines=$w ;;
+        esac
+    done
+    if [ -n "$archive" ] && [ -n "$lines" ]; then
+        focusOn "$archive"
+        picture "$archive" deliverynotes_archive
+        picture "$lines" deliverynotes_archive_lines
+        closeByEsc "$archive" || fail "$current: the archive does not close"
+        check esc "windows stay after the archive" until_ 5 noneLeft
+    else
+        fail "$current: archive and lines are not both there: $(for w in "${OPENED[@]}"; do printf '"%s" ' "${TITLE[$w]}"; done)"
+        for w in "${OPENED[@]}"; do isGone "$w" || closeByEsc "$w"; done
+    fi
+else
+    fail "LS-Archiv: the archive does not open"
 fi
 
 # The billing run on the demo subscriptions: the article typed into its field (which has the focus), the
