@@ -191,9 +191,13 @@ TEST_F(NoteList, TheArchiveShowsThePostedNotesWithTheirLinesAndChangesNothing)
     EXPECT_EQ(columnTexts(*lineBrowse, "Text"), (std::vector<std::string>{"Titel 1001", "Bitte Lieferung prüfen"}));
     auto mask = window("520M");
     ASSERT_TRUE(mask && mask->widget());
-    const QString picture = QStringLiteral(W32_GALLERY_DIR "/ls_archive.png");
-    ASSERT_TRUE(w->widget()->grab().save(picture));
-    EXPECT_GT(QFileInfo(picture).size(), 2000);
+    zem::MskDisp(Value("520M"));
+    settle();
+    for (const auto& [part, name] : {std::pair{w, "ls_archive"}, {mask, "ls_archive_mask"}}) {
+        const QString picture = QStringLiteral(W32_GALLERY_DIR "/") + name + ".png";
+        ASSERT_TRUE(part->widget()->grab().save(picture));
+        EXPECT_GT(QFileInfo(picture).size(), 2000);
+    }
     press(b, Qt::Key_Down);
     lineBrowse->forceStable();
     EXPECT_EQ(columnTexts(*lineBrowse, "Text"), (std::vector<std::string>{"Titel 1002"}));
