@@ -179,7 +179,7 @@ protected:
                     xb::xbp::partFromValue(root->menuBar()->getItem(i)[0]));
                 sub && sub->title == "~Druck")
                 print = sub;
-        ASSERT_TRUE(chooseIn(print, entry)) << entry;
+        ASSERT_TRUE(this->chooseIn(print, entry)) << entry;
         printFirstForm();
     }
     std::vector<std::string> column(const char* name) const
