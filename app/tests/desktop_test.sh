@@ -178,7 +178,8 @@ focusOn() {
 nextWindows() {
     until_ "${1:-15}" someOpened || return 1
     ask settle 700 10
-    newWindows
+    # A window that closed by itself meanwhile (a progress window) may have been the only one: wait again.
+    until_ "${1:-15}" someOpened || return 1
     NEWEST=${OPENED[-1]}
 }
 
