@@ -6,6 +6,7 @@
 
 #include "W32/articles/articleservices.h"
 #include "W32/tests/articlesfixture.h"
+#include "W32/tests/pdfcapture.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/output/printdialog.h"
 #include "platform/report/tests/pdftext.h"
@@ -54,17 +55,7 @@ protected:
     }
     void onDialog(QWidget* w)
     {
-        if (auto* save = qobject_cast<QFileDialog*>(w)) {
-            save->selectFile(QString::fromStdString(pdfPath(++saved).string()));
-            QMetaObject::invokeMethod(save, "accept");
-            return;
-        }
-        const std::string title = w->windowTitle().toStdString();
-        seen.push_back(title.substr(0, title.find(" –")));
-        if (auto* dlg = qobject_cast<QDialog*>(w))
-            dlg->accept();
-        else
-            w->close();
+        w32test::answerReportWindow(w, [this] { return pdfPath(++saved); }, seen);
     }
     std::filesystem::path pdfPath(int n) const { return temp.path() / "pdfout" / (std::to_string(n) + ".pdf"); }
     std::string lastPdf() const

@@ -22,6 +22,29 @@
 
 namespace w32test {
 
+// Answers a window of the report layer as a clerk printing to files would: a save dialog takes the file
+// next() names (or is cancelled), the title of any other window is noted in seen, a dialog is accepted and
+// any other window closed.
+template <class Next>
+void answerReportWindow(QWidget* w, Next next, std::vector<std::string>& seen, bool cancelSave = false)
+{
+    if (auto* save = qobject_cast<QFileDialog*>(w)) {
+        if (cancelSave) {
+            QMetaObject::invokeMethod(save, "reject");
+            return;
+        }
+        save->selectFile(QString::fromStdString(std::filesystem::path(next()).string()));
+        QMetaObject::invokeMethod(save, "accept");
+        return;
+    }
+    const std::string title = w->windowTitle().toStdString();
+    seen.push_back(title.substr(0, title.find(" –")));
+    if (auto* dlg = qobject_cast<QDialog*>(w))
+        dlg->accept();
+    else
+        w->close();
+}
+
 class PdfCapture {
 public:
     explicit PdfCapture(const std::filesystem::path& root) : root_(root)
@@ -86,17 +109,7 @@ public:
 private:
     void onDialog(QWidget* w)
     {
-        if (auto* save = qobject_cast<QFileDialog*>(w)) {
-            save->selectFile(QString::fromStdString(file(++saved).string()));
-            QMetaObject::invokeMethod(save, "accept");
-            return;
-        }
-        const std::string title = w->windowTitle().toStdString();
-        seen.push_back(title.substr(0, title.find(" –")));
-        if (auto* dlg = qobject_cast<QDialog*>(w))
-            dlg->accept();
-        else
-            w->close();
+        answerReportWindow(w, [this] { return file(++saved); }, seen);
     }
 
     std::filesystem::path root_, previousDir_;

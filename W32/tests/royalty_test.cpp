@@ -7,6 +7,7 @@
 #include "W32/articles/royalty.h"
 #include "W32/statistics/selopen.h"
 #include "W32/tests/articlesfixture.h"
+#include "W32/tests/pdfcapture.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/output/printdialog.h"
 #include "WFUNX/registry/aliasslots.h"
@@ -137,21 +138,7 @@ protected:
     // designer are noted and closed.
     void onDialog(QWidget* w)
     {
-        if (auto* save = qobject_cast<QFileDialog*>(w)) {
-            if (cancelSave) {
-                QMetaObject::invokeMethod(save, "reject");
-                return;
-            }
-            save->selectFile(QString::fromStdString(pdfPath(++saved).string()));
-            QMetaObject::invokeMethod(save, "accept");
-            return;
-        }
-        const std::string title = w->windowTitle().toStdString();
-        seen.push_back(title.substr(0, title.find(" –")));
-        if (auto* dlg = qobject_cast<QDialog*>(w))
-            dlg->accept();
-        else
-            w->close();
+        w32test::answerReportWindow(w, [this] { return pdfPath(++saved); }, seen, cancelSave);
     }
     fsys::path pdfPath(int n) const { return temp.path() / "pdf" / (std::to_string(n) + ".pdf"); }
     std::string lastPdf() const
