@@ -68,8 +68,8 @@ bool copyTable(dbe::WorkArea& wa, const std::string& alias, const std::string& p
     const int previous = dbe::Select();
     dbe::DbSelectArea(alias);
     wa.goTop();
-    dbe::TransferSpec spec;
-    spec.file = path;
+    dbe::TransferSpec copy;
+    copy.file = path;
     bool ok = false;
     // A run-time error of the copy (a file that cannot be made) ends the copy, not the program.
     const Value saved = xb::setErrorBlock(Value(xb::makeBlock([](Args a) -> Value {
@@ -78,7 +78,7 @@ bool copyTable(dbe::WorkArea& wa, const std::string& alias, const std::string& p
     })));
     xb::sequence(
         [&]() -> Value {
-            ok = dbe::__dbCopy(spec);
+            ok = dbe::__dbCopy(copy);
             return Value();
         },
         [&](const Value& v) -> Value {
