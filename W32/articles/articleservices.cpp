@@ -4,6 +4,7 @@
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/recordmask.h"
+#include "WFUNX/output/formchoice.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -311,6 +312,21 @@ void registerArticleServices()
     xb::registerFunction("QuvelGetFile", &getFileFn);
     xb::registerFunction("QuveldelFile", &delFileFn);
     xb::registerFunction("WArtTabSwitch", &tabSwitchFn);
+}
+
+void chooseFormOverWindow(const char* mask, const char* profile, FormPrint print, int browse, const char* call)
+{
+    if (ZemMasken::GetPointer(Value(mask)) == 0) {
+        Mess(Value(kPrintNeedsWindow));
+        return;
+    }
+    const Value block(xb::makeBlock(
+        [print, browse](Args a) {
+            print(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), Value(double(browse)));
+            return Value();
+        },
+        "{|p, d, f, t, o| " + std::string(call) + "(p, d, f, t, o, " + std::to_string(browse) + ")}"));
+    PrChooseFormular(Value(profile), block, Value(mask));
 }
 
 }  // namespace w32::articles

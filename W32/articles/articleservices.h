@@ -35,6 +35,14 @@ inline constexpr const char* kCopyFailed = "Kopierfehler! Vorgang bitte wiederho
 // print starts its output definition's preview from it and stores the choice back. True at start.
 extern std::atomic<bool> S_Vorschau;
 
+// The print routine a form choice runs: profile, designer flag, project file, title, owner, browse number.
+using FormPrint = void (*)(const Value&, const Value&, const Value&, const Value&, const Value&, const Value&);
+
+// The form choice of a print that needs its window: without the window of mask open, message 2688;
+// else the forms of profile, whose chosen one runs print over browse. call is the block's stored text
+// ("WartApPrFunc"), shown where the block is listed.
+void chooseFormOverWindow(const char* mask, const char* profile, FormPrint print, int browse, const char* call);
+
 // The defaults of the new current record of alias (MWST 1; VERPROV, SERIENNR "N"; RABATTF, LAGER,
 // AHISTORIE, ROHGEWINN "J"), then committed.
 void WArtNewQuvelRecord(const std::string& alias);

@@ -5,7 +5,6 @@
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/mask/listwindow.h"
-#include "WFUNX/output/formchoice.h"
 #include "WFUNX/output/llvalues.h"
 #include "WFUNX/output/outinit.h"
 #include "WFUNX/output/outputdef.h"
@@ -148,17 +147,7 @@ void WartkostenPrFunc(const Value& profile, const Value& designer, const Value& 
 void WartKOstenPr()
 {
     OXA_PROC("WARTKOSTENPR");
-    if (ZemMasken::GetPointer(Value(kCostMask)) == 0) {
-        Mess(Value(kPrintNeedsWindow));
-        return;
-    }
-    const Value block(xb::makeBlock(
-        [](Args a) {
-            WartkostenPrFunc(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), Value(double(kCostBrowse)));
-            return Value();
-        },
-        "{|p, d, f, t, o| WartkostenPrFunc(p, d, f, t, o, 2501)}"));
-    PrChooseFormular(Value(kProfile), block, Value(kCostMask));
+    chooseFormOverWindow(kCostMask, kProfile, WartkostenPrFunc, kCostBrowse, "WartkostenPrFunc");
 }
 
 void registerCostPrint()

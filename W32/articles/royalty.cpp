@@ -3,7 +3,6 @@
 #include "W32/articles/articleservices.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
-#include "WFUNX/output/formchoice.h"
 #include "WFUNX/output/llvalues.h"
 #include "WFUNX/output/outinit.h"
 #include "WFUNX/output/outputdef.h"
@@ -236,17 +235,7 @@ void WartApPrFunc(const Value& profile, const Value& designer, const Value& proj
 void WartApPr()
 {
     OXA_PROC("WARTAPPR");
-    if (ZemMasken::GetPointer(Value(kStatementMask)) == 0) {
-        Mess(Value(kPrintNeedsWindow));
-        return;
-    }
-    const Value block(xb::makeBlock(
-        [](Args a) {
-            WartApPrFunc(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), Value(double(kArticleBrowse)));
-            return Value();
-        },
-        "{|p, d, f, t, o| WartApPrFunc(p, d, f, t, o, 560)}"));
-    PrChooseFormular(Value(kProfile), block, Value(kStatementMask));
+    chooseFormOverWindow(kStatementMask, kProfile, WartApPrFunc, kArticleBrowse, "WartApPrFunc");
 }
 
 namespace {

@@ -332,17 +332,7 @@ void WartWeQuvel()
 void WartWeQuvelPrn()
 {
     OXA_PROC("WARTWEQUVELPRN");
-    if (ZemMasken::GetPointer(Value(kMask)) == 0) {
-        Mess(Value(kPrintNeedsWindow));
-        return;
-    }
-    const Value block(xb::makeBlock(
-        [](Args a) {
-            WlWeQuvelFunc(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), Value(double(kArticleBrowse)));
-            return Value();
-        },
-        "{|p, d, f, t, o| WlWeQuvelFunc(p, d, f, t, o, 560)}"));
-    PrChooseFormular(Value(kProfile), block, Value(kMask));
+    chooseFormOverWindow(kMask, kProfile, WlWeQuvelFunc, kArticleBrowse, "WlWeQuvelFunc");
 }
 
 void WlWeQuvelFunc(const Value& profile, const Value& designer, const Value& projectFile, const Value& title,
