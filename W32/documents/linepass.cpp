@@ -40,17 +40,18 @@ constexpr int kTabWidth = 4;
 
 double cents(double x) { return xb::xbRound(x, 2); }
 
-void setOrder(dbe::WorkArea* wa, const char* tag)
+}  // namespace
+
+void setAreaOrder(dbe::WorkArea* wa, const char* tag)
 {
     if (dbe::OrderLayer* orders = wa ? dbe::OrderLayer::of(*wa) : nullptr)
-        if (const int n = orders->orderByName(tag); n > 0)
+        if (const int n = orders->orderByName(tag); n > 0 && n != orders->focus())
             orders->setFocus(*wa, n);
 }
 
-// The text with soft line breaks (CHR(141) and a line feed, as the old memo editor wrapped) made hard. A
-// CHR(141) counts as one only after a blank or at a line's start, where the editor put it: in our text it
-// is the letter "ì", which may end a word before a line end.
-std::string hardBreaks(const std::string& text)
+// A CHR(141) counts as one only after a blank or at a line's start, where the editor put it: in our text
+// it is the letter "ì", which may end a word before a line end.
+std::string hardLineBreaks(const std::string& text)
 {
     static const std::string soft = "\xC3\xAC\n";  // "ì" and LF
     std::string out;
@@ -66,7 +67,6 @@ std::string hardBreaks(const std::string& text)
     return out;
 }
 
-// Line n (from 1) of the text wrapped as MEMOLINE wraps it, blanks trimmed.
 std::string descriptionLine(const std::string& text, int n)
 {
     std::vector<Value> args{Value(text), Value(kDescriptionWidth), Value(n), Value(kTabWidth), Value(true)};
@@ -74,14 +74,17 @@ std::string descriptionLine(const std::string& text, int n)
     return xb::trimBlanks(line.toStr());
 }
 
+namespace {
+
 int llStatus(const char* name, int job)
 {
     std::vector<Value> args{Value(double(job))};
     return int(zem::llCall(zem::llRowOf(name), Args(args)).toNum());
 }
 
-// Prints the fields as one table row; a row that did not fit comes whole after the page break.
-int printLine(int job)
+}  // namespace
+
+int printTableRow(int job)
 {
     int result = llStatus("LlPrintFields", job);
     while (result == xb::report::kPageFull) {
@@ -92,11 +95,13 @@ int printLine(int job)
     return result;
 }
 
+namespace {
+
 void defineTextLine(int job, dbe::WorkArea& line, double subtotal)
 {
     using zem::DefLLField;
     DefLLField(job, "Artikel", Value(""));
-    DefLLField(job, "Artikel_Bezeichnung", Value(hardBreaks(docfield::get(line, "TEXT").toStr())));
+    DefLLField(job, "Artikel_Bezeichnung", Value(hardLineBreaks(docfield::get(line, "TEXT").toStr())));
     DefLLField(job, "Artikel_AB_Bezeichnung", Value(""));
     for (const char* zero : {"Artikel_Menge", "Artikel_VK", "Artikel_Rabatt", "Artikel_Gesamt", "Artikel_Position"})
         DefLLField(job, zero, Value(0.0));
@@ -114,7 +119,7 @@ void defineArticleLine(int job, dbe::WorkArea& line, bool vat, int position, dou
     DefLLField(job, "Kunden_Artikel_Nr", Value(""));
     DefLLField(job, "Artikel", docfield::get(line, "ARTNR"));
     DefLLField(job, "Artikel_Bezeichnung", Value(text));
-    const std::string hard = hardBreaks(text);
+    const std::string hard = hardLineBreaks(text);
     for (int n = 1; n <= kDescriptionLines; ++n)
         DefLLField(job, "Artikel_Bez_Zeile_" + std::to_string(n), Value(descriptionLine(hard, n)));
     DefLLField(job, "Artikel_Menge", docfield::get(line, "MENGE"));
@@ -268,7 +273,7 @@ double WpfRech(const Value& kindArg, const Value& lineAlias, const Value& header
     const Value articleAlias = articles ? Value(articles->alias()) : Value();
     const bool vat = flagJ(docfield::getOr(*header, "MITMWST", Value("")));
 
-    setOrder(articles, kWalkOrder);
+    setAreaOrder(articles, kWalkOrder);
     int result = 0, position = 0;
     double subtotal = 0;
     lines->goTop();
@@ -278,7 +283,7 @@ double WpfRech(const Value& kindArg, const Value& lineAlias, const Value& header
         if (docfield::get(*lines, "PTEXT").toBool()) {
             if (printing) {
                 defineTextLine(handle, *lines, subtotal);
-                result = printLine(handle);
+                result = printTableRow(handle);
             }
         } else {
             ++position;
@@ -288,7 +293,7 @@ double WpfRech(const Value& kindArg, const Value& lineAlias, const Value& header
                 articles->seek(number);
             if (printing) {
                 defineArticleLine(handle, *lines, vat, position, subtotal);
-                result = printLine(handle);
+                result = printTableRow(handle);
             } else if (!xb::trimBlanks(number.toStr()).empty()) {
                 WRechSummen(Value(lines->alias()), Value(headerAlias), articleAlias);
             }
@@ -306,7 +311,7 @@ double WpfRech(const Value& kindArg, const Value& lineAlias, const Value& header
         bookCashDiscount(*totals, *header, params, vat);
         storeFooter(kind, headerAlias, *header, params);
     }
-    setOrder(articles, kRestOrder);
+    setAreaOrder(articles, kRestOrder);
     return result;
 }
 

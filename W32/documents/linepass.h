@@ -6,6 +6,12 @@
 
 #include "platform/value/value.h"
 
+#include <string>
+
+namespace xb::dbe {
+class WorkArea;
+}
+
 namespace w32::documents {
 
 using xb::Value;
@@ -22,6 +28,17 @@ using xb::Value;
 // header's lock; when the lock is refused (message 102) the totals stand and the text is not stored.
 double WpfRech(const Value& kind, const Value& lineAlias, const Value& headerAlias, const Value& job,
                const Value& headerBrowseNr);
+
+// Pieces of the line print that the reprints of archived documents share:
+// the area's controlling order by tag name (unchanged when it has none);
+void setAreaOrder(xb::dbe::WorkArea* wa, const char* tag);
+// the text with the soft line breaks of the old memo editor (CHR(141) and a line feed) made hard;
+std::string hardLineBreaks(const std::string& text);
+// line n (from 1) of a description as the forms show it: wrapped at 79 characters with word wrap, trimmed;
+std::string descriptionLine(const std::string& text, int n);
+// the job's fields printed as one table row, a row that did not fit whole after the page break: 0, or the
+// first answer that is neither 0 nor a full page.
+int printTableRow(int job);
 
 void registerLinePass();
 

@@ -22,6 +22,7 @@
 #include "W32/documents/posting.h"
 #include "W32/documents/printdriver.h"
 #include "W32/documents/profit.h"
+#include "W32/documents/reprint.h"
 #include "W32/documents/salesrow.h"
 #include "W32/documents/stock.h"
 #include "W32/documents/vatclasses.h"
@@ -80,6 +81,7 @@ void registerDocumentEngine()
     registerCreditNoteGenerators();
     registerNoteInvoices();
     registerLineCleanup();
+    registerReprints();
 }
 
 }  // namespace w32::documents

@@ -47,21 +47,6 @@ protected:
         PostedDocs::TearDown();
     }
 
-    // Posts an invoice or credit note; the number of its archive row.
-    uint32_t posted(int list, const std::string& number, const char* customer, const std::vector<Line>& lines,
-                    const Fields& more = {})
-    {
-        document(list, number, customer, more, lines);
-        post(list, number);
-        EXPECT_FALSE(standOn(list, number)) << number << " is posted";
-        const std::vector<Row> all = rowsOf("WhRech");
-        for (size_t i = all.size(); i-- > 0;)
-            if (trim(all[i].at("RECHNUNG")) == number)
-                return uint32_t(i + 1);
-        ADD_FAILURE() << number << " is not in the archive";
-        return 0;
-    }
-
     static std::shared_ptr<XbpZemBrowse> browseOf(const char* mask) { return XbpZemBrowse::of(zem::MskGetTb(Value(mask))); }
     // The texts of the column with that heading on the rows the browse shows, once it shows them.
     static Texts column(XbpZemBrowse& b, const std::string& heading)

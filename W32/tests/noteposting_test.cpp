@@ -25,30 +25,6 @@ namespace slot = zem::slot;
 using namespace w32::documents;
 using xb::Date;
 
-// Chooses an entry of the root window's menu by its captions ("~" removed) as a click would: the path leads
-// through sub-menus; false when an entry is not there.
-bool chooseRootMenu(const std::vector<std::string>& path)
-{
-    auto root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::RootWindow()));
-    std::shared_ptr<xb::xbp::XbpMenuBase> menu = root ? root->menuBar() : nullptr;
-    for (size_t step = 0; menu && step < path.size(); ++step) {
-        std::shared_ptr<xb::xbp::XbpMenuBase> next;
-        for (int i = 1; i <= menu->numItems() && !next; ++i) {
-            const Value item = menu->getItem(i)[0];
-            auto sub = std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(xb::xbp::partFromValue(item));
-            std::string caption = sub ? Value(sub->title).toStr() : item.toStr();
-            std::erase(caption, '~');
-            if (caption != path[step])
-                continue;
-            if (step + 1 == path.size())
-                return menu->selectItem(i);
-            next = sub;
-        }
-        menu = next;
-    }
-    return false;
-}
-
 // The six rows of an owner's quantity in the note's period.
 void six(Stats& s, const std::string& owner, const Date& d, double quantity)
 {

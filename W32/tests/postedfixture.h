@@ -156,6 +156,21 @@ protected:
         xb::macroEval(nr == kInvoices ? "WRechVerbM()" : "WGutVerbM()");
         settle();
     }
+    // Posts an invoice or credit note; the number of its archive row.
+    uint32_t posted(int list, const std::string& number, const char* customer, const std::vector<Line>& lines,
+                    const Fields& more = {})
+    {
+        document(list, number, customer, more, lines);
+        post(list, number);
+        EXPECT_FALSE(standOn(list, number)) << number << " is posted";
+        const std::vector<Row> all = rowsOf("WhRech");
+        for (size_t i = all.size(); i-- > 0;)
+            if (trim(all[i].at("RECHNUNG")) == number)
+                return uint32_t(i + 1);
+        ADD_FAILURE() << number << " is not in the archive";
+        return 0;
+    }
+
     static size_t linesKeyed(const std::string& key) { return rowsWhere("WPosten", "NUMMER", key).size(); }
 };
 
