@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <functional>
 #include <memory>
@@ -579,6 +581,37 @@ TEST_F(InvoiceReprint, ALineThatDoesNotFitComesOnTheNextPage)
         EXPECT_EQ(all.find(line, at + 1), std::string::npos) << line << " once";
     }
     closeFormChoice();
+}
+
+// A row whose print fails ends the walk with that answer: the lines after it are not printed and the
+// run does not pass for printed (the form's row names what the job does not know).
+TEST_F(InvoiceReprint, AFailingRowEndsTheWalk)
+{
+    const fsys::path templates =
+        fsys::path(zem::GenFname("X", Value("V"), Value(" "), false, Value(""))).parent_path();
+    std::string form;
+    {
+        std::ifstream in(templates / "RECHARCHIV.LST");
+        form.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t rowsAt = form.find("\"rows\": [");
+    ASSERT_NE(rowsAt, std::string::npos);
+    form.insert(rowsAt + 10, R"({"condition": "TRIM(Artikel) == \"9999\"", "cells": ["{=Unbekannt}"]},)");
+    std::ofstream(templates / "FEHLER.LST") << form;
+    PdfCapture::startsOn("PDF", {"FEHLER.LST"});
+    archiveOn(posted(kInvoices, "000108", kKempe, {{"1001", 1, 1.00, 1}, {"9999", 1, 1.00, 1}, {"1002", 1, 1.00, 1}}));
+    clearRecords();
+    WhpRechControll(Value("2545"), Value(false), Value("FEHLER"), Value("Rechnung"), Value(), Value(2545.0));
+    // The rows' answers (a page begun before the first is 1).
+    std::vector<int> rowAnswers;
+    std::copy_if(answers.begin(), answers.end(), std::back_inserter(rowAnswers), [](int a) { return a != 1; });
+    EXPECT_EQ(rowAnswers, (std::vector<int>{0, rp::kErrExpression})) << ::testing::PrintToString(answers);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(xb::trimBlanks(rows[0].at("Artikel")), "1001");
+    if (fsys::exists(capture->file(1))) {
+        for (const std::string& page : rp::test::pdfPages(capture->file(1).string()))
+            EXPECT_EQ(page.find("Titel 1002"), std::string::npos) << page;
+    }
 }
 
 // --- The reprint against the print before posting ---------------------------------------------------------

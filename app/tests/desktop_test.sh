@@ -1513,7 +1513,7 @@ else
 fi
 
 # The invoice archive: "Belege" → "Rechnungsarchiv" lists the posted documents; "Bearbeiten" (Alt+B) →
-# "Posten" opens the lines of the current one; "Bearbeiten" → "Gutschrift zur Rechnung" asks (answered "Ja")
+# "Posten" opens the lines of the current one; "Druck" (Alt+D) reprints it to the preview; "Bearbeiten" → "Gutschrift zur Rechnung" asks (answered "Ja")
 # and makes a credit note in the credit-note list, which says so; pictures of the archive and its lines;
 # Esc closes the archive with its lines.
 current="Belege/Rechnungsarchiv"
@@ -1525,6 +1525,13 @@ if openNamed "Rechnungsarchiv"; then
             picture "$FOUND" archive_lines
         else
             fail "$current: Bearbeiten -> Posten opened no lines"
+        fi
+        # Druck (Alt+D) runs its one entry "Nachdruck": the form choice of "2545"; Return on the form, the
+        # print dialog with "Vorschau" ticked, Return: the current document again, marked as a copy.
+        if keysOpening "$archive" alt+d && titled "Formularauswahl"; then
+            previewFrom "$FOUND" archive_reprint_preview archive_reprint_dialog tick
+        else
+            fail "$current: Druck -> Nachdruck opened no form choice"
         fi
         focusOn "$archive"
         remember
