@@ -421,19 +421,11 @@ Value runUnattended(xb::Args a)
     if (run.day.empty())
         run.day = xb::Date::today();
     run.user = zem::ZemDef().getStr(zem::ZD::User);
-    // Started where no client is open (oxatool), the run opens the parameter record for itself.
-    RunTable values;
-    const bool own = !areaOf(xb::trimBlanks(zem::ZemDef().getStr(zem::ZD::ValAlias)));
-    if (own) {
-        if (!values.open("MValues", nullptr, false))
-            return Value(false);
-        zem::ZemDef().set(zem::ZD::ValAlias, Value(values.alias()));
-    }
-    bool completed = false;
-    runBilling(run, &completed);
-    if (own)
-        zem::ZemDef().set(zem::ZD::ValAlias, Value(""));
-    return Value(completed);
+    return Value(withParameterRecord([&run] {
+        bool completed = false;
+        runBilling(run, &completed);
+        return completed;
+    }));
 }
 
 }  // namespace

@@ -188,9 +188,12 @@ void RunWindow::close()
     ZemClose(*d);
     const std::string mask = def_->mask;
     const std::function<void()> cancelled = started_ ? nullptr : def_->cancelled;
+    const std::function<void()> closed = def_->closed;
     openWindows().erase(mask);  // may end this object: nothing after it but locals
     if (cancelled)
         cancelled();
+    if (closed)
+        closed();
 }
 
 void RunWindow::begin()

@@ -42,6 +42,8 @@ struct RunWindowDef {
     std::vector<RunButton> buttons{};  // after the start button, one step apart
     // Runs after Esc or closing the window without a run, the fields written.
     std::function<void()> cancelled{};
+    // Runs after the window has closed, with or without a run.
+    std::function<void()> closed{};
 };
 
 class RunWindow;

@@ -103,18 +103,10 @@ void start(RunWindow&)
 // true when it went through.
 Value runUnattended(xb::Args)
 {
-    RunTable values;
-    const bool own = !areaOf(xb::trimBlanks(zem::ZemDef().getStr(zem::ZD::ValAlias)));
-    if (own) {
-        if (!values.open("MValues", nullptr, false))
-            return Value(false);
-        zem::ZemDef().set(zem::ZD::ValAlias, Value(values.alias()));
-    }
-    const ImportSettings s = scholarshipSettings();
-    const bool done = importCanStart(s) && runImport(scholarshipImport(), s);
-    if (own)
-        zem::ZemDef().set(zem::ZD::ValAlias, Value(""));
-    return Value(done);
+    return Value(withParameterRecord([] {
+        const ImportSettings s = scholarshipSettings();
+        return importCanStart(s) && runImport(scholarshipImport(), s);
+    }));
 }
 
 }  // namespace

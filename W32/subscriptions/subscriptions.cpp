@@ -1,8 +1,10 @@
 #include "W32/subscriptions/subscriptions.h"
 
 #include "W32/subscriptions/billing.h"
+#include "W32/subscriptions/conditions.h"
 #include "W32/subscriptions/delivery.h"
 #include "W32/subscriptions/importframe.h"
+#include "W32/subscriptions/invoices.h"
 #include "W32/subscriptions/protocol.h"
 #include "W32/subscriptions/scholarships.h"
 
@@ -12,6 +14,8 @@ void registerSubscriptions()
 {
     registerProtocolFunctions();
     registerBillingFunctions();
+    registerInvoiceFunctions();
+    registerConditionFunctions();
     registerDeliveryFunctions();
     registerImportFunctions();
     registerScholarshipFunctions();

@@ -1,6 +1,7 @@
 #include "W32/subscriptions/tables.h"
 
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 #include "platform/tools/format.h"
@@ -42,6 +43,21 @@ void RunTable::order(const char* name)
     dbe::DbSelectArea(alias_);
     zem::Nesetorder(Value(name));
     dbe::DbSelectArea(previous);
+}
+
+bool withParameterRecord(const std::function<bool()>& run)
+{
+    RunTable values;
+    const bool own = !areaOf(xb::trimBlanks(zem::ZemDef().getStr(zem::ZD::ValAlias)));
+    if (own) {
+        if (!values.open("MValues", nullptr, false))
+            return false;
+        zem::ZemDef().set(zem::ZD::ValAlias, Value(values.alias()));
+    }
+    const bool result = run();
+    if (own)
+        zem::ZemDef().set(zem::ZD::ValAlias, Value(""));
+    return result;
 }
 
 std::string text(dbe::WorkArea& wa, const char* field)

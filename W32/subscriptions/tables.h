@@ -5,6 +5,7 @@
 #include "platform/value/date.h"
 #include "platform/value/value.h"
 
+#include <functional>
 #include <string>
 
 namespace xb::dbe {
@@ -40,6 +41,11 @@ private:
     xb::dbe::WorkArea* wa_ = nullptr;
     std::string alias_;
 };
+
+// Runs a run started without a window (oxatool, another process) with the client's parameter record
+// open: where no client is open the run opens it for itself and closes it afterwards. The run's result;
+// false when the record cannot be opened.
+bool withParameterRecord(const std::function<bool()>& run);
 
 std::string text(xb::dbe::WorkArea& wa, const char* field);
 std::string trimmed(xb::dbe::WorkArea& wa, const char* field);

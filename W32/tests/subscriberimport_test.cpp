@@ -7,6 +7,7 @@
 #include "W32/subscriptions/protocol.h"
 #include "W32/subscriptions/runwindow.h"
 #include "W32/subscriptions/scholarships.h"
+#include "W32/tests/subscriptiontables.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/dictionary/workfiles.h"
 #include "WFUNX/shell/memotext.h"
@@ -37,7 +38,6 @@ using xb::Date;
 
 const Date kDay = Date::fromYmd(2026, 6, 15);
 
-using Row = std::vector<std::pair<const char*, Value>>;
 using Fields = std::map<std::string, std::string>;
 
 TEST(ImportRows, TheParserCases)
@@ -165,27 +165,6 @@ protected:
         }
         zem::NeCommit(Value(alias));
         zem::NeUnlock(Value(alias));
-    }
-    static void emptyTable(const char* table, const char* dir)
-    {
-        ASSERT_TRUE(zem::NeUse(Value(table), Value("T_EMPTY"), dir ? Value(dir) : Value(), Value(), Value(),
-                               Value(true)));
-        dbe::current()->zap();
-        zem::NeUse(Value(), Value("T_EMPTY"));
-    }
-    static void append(const char* table, const char* dir, const std::vector<Row>& rows)
-    {
-        ASSERT_TRUE(zem::NeUse(Value(table), Value("T_FILL"), dir ? Value(dir) : Value()));
-        dbe::WorkArea* wa = dbe::current();
-        for (const Row& r : rows) {
-            ASSERT_TRUE(wa->append());
-            for (const auto& [f, v] : r) {
-                ASSERT_GT(wa->fieldPos(f), 0) << table << "." << f;
-                wa->fieldPut(wa->fieldPos(f), v);
-            }
-        }
-        wa->commit();
-        zem::NeUse(Value(), Value("T_FILL"));
     }
     // Live rows as trimmed texts (numbers without decimals); deleted ones too with all.
     static std::vector<Fields> rows(const char* table, const char* dir = nullptr, bool all = false)

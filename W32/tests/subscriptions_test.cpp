@@ -5,6 +5,7 @@
 #include "W32/subscriptions/delivery.h"
 #include "W32/subscriptions/protocol.h"
 #include "W32/subscriptions/runwindow.h"
+#include "W32/tests/subscriptiontables.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/dictionary/workfiles.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -35,7 +36,6 @@ using xb::Date;
 const Date kDay = Date::fromYmd(2026, 6, 15);
 std::string dtos(int y, int m, int d) { return Date::fromYmd(y, m, d).toDtos(); }
 
-using Row = std::vector<std::pair<const char*, Value>>;
 
 class Subscriptions : public Session {
 protected:
@@ -59,27 +59,6 @@ protected:
                  {"VK", Value(7.0)}}});
     }
 
-    static void emptyTable(const char* table, const char* dir)
-    {
-        ASSERT_TRUE(zem::NeUse(Value(table), Value("T_EMPTY"), dir ? Value(dir) : Value(), Value(), Value(),
-                               Value(true)));
-        dbe::current()->zap();
-        zem::NeUse(Value(), Value("T_EMPTY"));
-    }
-    static void append(const char* table, const char* dir, const std::vector<Row>& rows)
-    {
-        ASSERT_TRUE(zem::NeUse(Value(table), Value("T_FILL"), dir ? Value(dir) : Value()));
-        dbe::WorkArea* wa = dbe::current();
-        for (const Row& r : rows) {
-            ASSERT_TRUE(wa->append());
-            for (const auto& [f, v] : r) {
-                ASSERT_GT(wa->fieldPos(f), 0) << table << "." << f;
-                wa->fieldPut(wa->fieldPos(f), v);
-            }
-        }
-        wa->commit();
-        zem::NeUse(Value(), Value("T_FILL"));
-    }
     // Every live row of the table, its fields as trimmed texts (numbers as Str( n, 12, 2 ) trimmed).
     static std::vector<std::map<std::string, std::string>> rows(const char* table, const char* dir = nullptr)
     {

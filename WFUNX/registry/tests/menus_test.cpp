@@ -255,7 +255,8 @@ TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
         for (const std::string& name : xb::unregisteredCalls(call).unknown)
             if (!std::set<std::string>{"WARTIKEL", "ADRESSEN", "WOPDEB", "WABOLAUF", "WABOLAUFL", "WRECHNUNG", "WGUT",
                                            "WLS", "ZVEXP", "WDISPUGESAMT", "WDISPMGESAMT", "UESTIP", "WKUNREHALLE",
-                                           "WKUNLSHALLE", "UEFIBU", "DATEVUNDO", "UEFIBUK"}
+                                           "WKUNLSHALLE", "UEFIBU", "DATEVUNDO", "UEFIBUK", "WABOEGENRECH",
+                                           "WABOGENREALRG", "TRVKONREORG"}
                      .contains(name))
                 xb::registerFunction(name, [](xb::Args) { return Value(); });
     }

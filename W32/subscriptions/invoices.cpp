@@ -1,0 +1,594 @@
+#include "W32/subscriptions/invoices.h"
+
+#include "W32/subscriptions/protocol.h"
+#include "W32/subscriptions/runwindow.h"
+#include "W32/subscriptions/tables.h"
+#include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/mask/listwindow.h"
+#include "WFUNX/registry/aliases.h"
+#include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/alternate.h"
+#include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/records.h"
+#include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/fileswap.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/callstack.h"
+#include "platform/macro/registry.h"
+#include "platform/tools/dates.h"
+#include "platform/tools/format.h"
+#include "platform/value/text.h"
+#include "platform/xbp/dialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace w32::subscriptions {
+
+namespace dbe = xb::dbe;
+using zem::WAlternate;
+
+namespace {
+
+constexpr double kLastNumber = 999999;  // invoice numbers have six digits
+constexpr int kCounterExhausted = 2660;
+constexpr double kArticleStep = 1000;
+constexpr double kTextStep = 100;
+
+// Numbers of the named crash points of a test build (the programs users run have none).
+thread_local int t_notes = 0, t_headers = 0, t_lines = 0, t_marks = 0;
+void crashAt(const char* step, int n) { dbe::crashPoint((std::string(step) + "-" + std::to_string(n)).c_str()); }
+
+std::string sixDigits(double n)
+{
+    std::string s = xb::xbStr(n, 6, 0);
+    for (char& c : s)
+        c = c == ' ' ? '0' : c;
+    return s;
+}
+
+long long centsOf(double amount) { return std::llround(amount * 100); }
+double euros(long long cents) { return double(cents) / 100; }
+
+// The line amount: the unit price less the discount, rounded to the cent, times the quantity.
+long long lineCents(double vk, double menge, double rabatt)
+{
+    long long unit = centsOf(vk);
+    if (rabatt != 0)
+        unit = std::llround(double(unit) * (10000 - std::llround(rabatt * 100)) / 10000.0);
+    return std::llround(double(unit) * menge);
+}
+
+bool flagJ(dbe::WorkArea& wa, const char* field) { return trimmed(wa, field) == "J"; }
+
+// Every field of a header back to blank, except its identity and audit stamps, as a new append has it.
+void blankHeader(dbe::WorkArea& wa)
+{
+    static const char* const kept[] = {"DATAREFNR",  "NEWUSER",    "NEWDATUM",   "NEWZEIT", "CHANGEUSER",
+                                       "CHANGEDATE", "CHANGETIME", "C_UPDATE",   "C_NEW"};
+    for (int f = 1; f <= wa.fieldCount(); ++f) {
+        const auto& field = wa.field(f);
+        if (std::find_if(std::begin(kept), std::end(kept), [&](const char* k) { return field.name == k; }) !=
+            std::end(kept))
+            continue;
+        switch (field.type) {
+        case 'N': wa.fieldPut(f, Value(0.0)); break;
+        case 'D': wa.fieldPut(f, Value(xb::Date())); break;
+        case 'L': wa.fieldPut(f, Value(false)); break;
+        default: wa.fieldPut(f, Value(std::string())); break;
+        }
+    }
+}
+
+enum class Outcome { Done, Skipped, Stop };
+
+class Generation {
+public:
+    Generation(const GenerationRun& run) : run_(run) {}
+
+    // Steps 6 to 11 of the window's run; false when the run stopped before or amid the work invoices.
+    bool run()
+    {
+        if (!openTables())
+            return false;
+        valAlias_ = xb::trimBlanks(zem::ZemDef().getStr(zem::ZD::ValAlias));
+        values_ = areaOf(valAlias_);
+        if (!values_) {
+            WAlternate(" Parameter nicht geöffnet");
+            return false;
+        }
+        if (values_->eof())
+            values_->goTop();
+        // The two texts once, at the start: every invoice of the run carries the same.
+        values_->refresh();
+        zweck_ = text(*values_, "ABOZWLS");
+        rechtext_ = text(*values_, "ABOTXTRG");
+        bool completed = true;
+        dbe::WorkArea& work = *work_;
+        for (work.goTop(); !work.eof(); work.skip(1)) {
+            ++counts_.visited;
+            if (run_.step)
+                run_.step(counts_);
+            if (trimmed(work, "ERSTELLEN") != "J" || !trimmed(work, "BERECHNET").empty())
+                continue;
+            ++counts_.attempted;
+            if (run_.step)
+                run_.step(counts_);
+            if (make(work) == Outcome::Stop) {
+                completed = false;
+                break;
+            }
+        }
+        return completed;
+    }
+
+    const GenerationCounts& counts() const { return counts_; }
+
+private:
+    bool openTables()
+    {
+        // An interrupted billing run has left its proposals half made: they are continued there first.
+        RunTable billing;
+        if (billing.open("AboLauf", nullptr, false) && billing->lastRec() > 0) {
+            for (billing->goTop(); !billing->eof(); billing->skip(1))
+                if (!billing->deleted()) {
+                    WAlternate(" Abo Lauf vom " + xb::dtoc(dateOf(*billing, "DATUM")) + " nicht beendet");
+                    return false;
+                }
+        }
+        billing.close();
+        if (!work_.open("WAboRech", nullptr, false, "WAborech")) {
+            WAlternate(" Datei WAboRech kann nicht geöffnet werden");
+            return false;
+        }
+        // The lines and texts alone: no billing run may empty them meanwhile.
+        struct Need {
+            RunTable* table;
+            const char* file;
+            const char* dir;
+            bool exclusive;
+            const char* order;
+        };
+        const Need needs[] = {{&lines_, "WAboPos", nullptr, true, "WAboPos"},
+                              {&texts_, "WAboTPos", nullptr, true, "WAbotPos"},
+                              {&adr_, "Adressen", nullptr, false, "AdrKunr"},
+                              {&art_, "WArtikel", "G", false, "Waan"},
+                              {&pos_, "WPosten", nullptr, false, "WpNrPos"},
+                              {&head_, "Wrech", nullptr, false, "WRechNr"}};
+        for (const Need& n : needs)
+            if (!n.table->open(n.file, n.dir, n.exclusive, n.order)) {
+                WAlternate(" Datei " + std::string(n.file) + " kann nicht geöffnet werden");
+                return false;
+            }
+        return true;
+    }
+
+    void error(const std::string& workNr, const std::string& what)
+    {
+        WAlternate(" ABO-Rechnung " + workNr + " " + what);
+        ++counts_.errors;
+    }
+
+    // Writes fields of the work invoice under its lock; false when it cannot be locked.
+    bool writeWork(dbe::WorkArea& work, const std::vector<std::pair<const char*, Value>>& fields)
+    {
+        if (!zem::NeRLock(Value(work_.alias())))
+            return false;
+        for (const auto& [f, v] : fields)
+            put(work, f, v);
+        const bool ok = zem::NeCommit(Value(work_.alias()));
+        zem::NeUnlock(Value(work_.alias()));
+        return ok;
+    }
+
+    // The header of a noted invoice, locked and current; false when it is not in the table.
+    bool findHeader(const std::string& invoiceNr, const std::string& ref)
+    {
+        dbe::WorkArea& head = *head_;
+        head.seek(Value(invoiceNr));
+        for (; !head.eof() && text(head, "RECHNUNG") == invoiceNr; head.skip(1))
+            if (trimmed(head, "DATAREFNR") == ref)
+                return true;
+        return false;
+    }
+
+    // The invoice's lines go again: they are written anew from the work lines.
+    void removeLines(const std::string& key)
+    {
+        dbe::WorkArea& pos = *pos_;
+        std::vector<uint32_t> recs;
+        pos.seek(Value(key));
+        for (; !pos.eof() && text(pos, "NUMMER") == key; pos.skip(1))
+            recs.push_back(pos.recNo());
+        for (uint32_t r : recs)
+            if (pos.goTo(r) && zem::NeRLock(Value(pos_.alias()))) {
+                pos.deleteRecord();
+                zem::NeCommit(Value(pos_.alias()));
+                zem::NeUnlock(Value(pos_.alias()));
+            }
+    }
+
+    // Draws the next number under the parameter record's lock, notes it with a new identity in the work
+    // invoice, raises the counter and appends the header; the lock is given back before the lines.
+    Outcome newInvoice(dbe::WorkArea& work, const std::string& workNr, std::string& invoiceNr, bool noted)
+    {
+        if (!zem::NeRLock(Value(valAlias_)))
+            return Outcome::Stop;  // NeRLock has said why
+        struct Release {
+            std::string alias;
+            ~Release() { zem::NeUnlock(Value(alias)); }
+        } release{valAlias_};
+        values_->refresh();
+        const double counter = number(*values_, "L_RECHNUNG");
+        if (noted) {
+            // The number noted by a run that stopped before its header: still the next one, it was never
+            // drawn; otherwise it may have gone to another document meanwhile and is not used.
+            const double mine = std::stod(invoiceNr);
+            if (counter < mine) {
+                put(*values_, "L_RECHNUNG", Value(mine));
+                if (!zem::NeCommit(Value(valAlias_))) {
+                    values_->rollback();
+                    error(workNr, "Rechnung konnte nicht angelegt werden");
+                    return Outcome::Skipped;
+                }
+                return appendHeader(workNr, invoiceNr, trimmed(work, "RGREF"));
+            }
+            WAlternate(" ABO-Rechnung " + workNr + " Nummer " + invoiceNr + " nach Abbruch nicht verwendet");
+        }
+        if (counter >= kLastNumber) {
+            zem::Mess(Value(kCounterExhausted), Value("L_Rechnung"));
+            WAlternate(" ABO-Rechnung " + workNr + " Zähler L_Rechnung am Ende (999999)");
+            ++counts_.errors;
+            return Outcome::Stop;
+        }
+        zem::DataRefCounter identities;
+        std::optional<long long> id;
+        if (identities.open() && identities.lock())
+            id = identities.draw();
+        identities.unlock();
+        invoiceNr = sixDigits(counter + 1);
+        const std::string ref = id ? zem::DataRefCounter::text(*id) : std::string();
+        if (ref.empty() || !writeWork(work, {{"RGNUMMER", Value(invoiceNr)}, {"RGREF", Value(ref)}})) {
+            error(workNr, "Rechnung konnte nicht angelegt werden");
+            return Outcome::Skipped;
+        }
+        crashAt("genrech-note", ++t_notes);
+        put(*values_, "L_RECHNUNG", Value(counter + 1));
+        if (!zem::NeCommit(Value(valAlias_))) {
+            values_->rollback();
+            error(workNr, "Rechnung konnte nicht angelegt werden");
+            return Outcome::Skipped;
+        }
+        return appendHeader(workNr, invoiceNr, ref);
+    }
+
+    Outcome appendHeader(const std::string& workNr, const std::string& invoiceNr,
+                         const std::string& ref)
+    {
+        if (!zem::NeAppend(Value(head_.alias()), Value(false), Value(), Value(), Value(false))) {
+            error(workNr, "Rechnung konnte nicht angelegt werden");
+            return Outcome::Skipped;
+        }
+        put(*head_, "DATAREFNR", Value(ref));
+        fillHeader(invoiceNr);
+        if (!zem::NeCommit(Value(head_.alias()))) {
+            head_->rollback();
+            head_->deleteRecord();
+            zem::NeUnlock(Value(head_.alias()));
+            error(workNr, "Rechnung konnte nicht angelegt werden");
+            return Outcome::Skipped;
+        }
+        crashAt("genrech-header", ++t_headers);
+        return Outcome::Done;
+    }
+
+    void fillHeader(const std::string& invoiceNr)
+    {
+        zem::CopyRec(Value(work_.alias()), Value(), Value(), Value(head_.alias()));
+        dbe::WorkArea& head = *head_;
+        put(head, "RECHNUNG", Value(invoiceNr));
+        put(head, "ABO", Value("J"));
+        put(head, "ZWECK", Value(zweck_));
+        put(head, "RECHTEXT", Value(rechtext_));
+    }
+
+    // One ticked work invoice: its header (new, or the noted one completed), lines, texts and mark.
+    Outcome make(dbe::WorkArea& work)
+    {
+        const std::string workNr = text(work, "RECHNUNG");
+        dbe::WorkArea& adr = *adr_;
+        const bool customer = seekKey(adr, text(work, "KUNR"));
+        const double rabatt = customer ? number(adr, "ABORABATT") : 0;
+        const bool debit = customer && flagJ(adr, "LS");
+
+        std::string invoiceNr = trimmed(work, "RGNUMMER");
+        const std::string ref = trimmed(work, "RGREF");
+        const bool noted = !invoiceNr.empty() && !ref.empty();
+        if (noted && findHeader(invoiceNr, ref)) {
+            // Made by a run that stopped: the same invoice, its lines written anew.
+            if (!zem::NeRLock(Value(head_.alias()))) {
+                error(workNr, "Rechnung " + invoiceNr + " ist gesperrt");
+                return Outcome::Skipped;
+            }
+            removeLines("R" + invoiceNr);
+            blankHeader(*head_);
+            fillHeader(invoiceNr);
+            zem::NeCommit(Value(head_.alias()));
+        } else if (const Outcome o = newInvoice(work, workNr, invoiceNr, noted); o != Outcome::Done) {
+            return o;
+        }
+        dbe::WorkArea& head = *head_;
+        const std::string key = "R" + invoiceNr;
+        long long sum = centsOf(number(head, "SUMME"));
+        const int errorsBefore = counts_.errors;
+
+        // Article lines.
+        int articleLines = 0;
+        std::string ibestell;
+        xb::Date idatum;
+        dbe::WorkArea& lines = *lines_;
+        lines.seek(Value(workNr));
+        for (; !lines.eof() && text(lines, "RECHNUNG") == workNr; lines.skip(1)) {
+            const std::string artnr = xb::upperAscii(text(lines, "ARTNR"));
+            if (!seekKey(*art_, artnr)) {
+                error(workNr, "Artikel nicht gefunden");
+                continue;
+            }
+            if (!appendLine()) {
+                error(workNr, "Posten konnte nicht angelegt werden");
+                continue;
+            }
+            dbe::WorkArea& pos = *pos_;
+            dbe::WorkArea& art = *art_;
+            if (++articleLines == 1) {
+                ibestell = text(lines, "IBESTELL");
+                idatum = dateOf(lines, "IDATUM");
+            }
+            const double vk = number(lines, "VK"), menge = number(lines, "MENGE");
+            const long long gesamt = lineCents(vk, menge, rabatt);
+            put(pos, "NUMMER", Value(key));
+            put(pos, "LPOSITION", Value(number(head, "LPOSITION") + kArticleStep));
+            put(pos, "PTEXT", Value(false));
+            put(pos, "MENGE", Value(menge));
+            put(pos, "VK", Value(vk));
+            put(pos, "ARTNR", Value(text(lines, "ARTNR")));
+            put(pos, "DATAREFNRA", Value(text(lines, "DATAREFNRA")));
+            put(pos, "TEXT", Value(text(art, "ARTBEZM")));
+            for (const char* f : {"EINHEIT", "MWST", "COLLI", "SPENDE", "AKOST"})
+                put(pos, f, art.fieldGet(art.fieldPos(f)));
+            put(pos, "SARTNR", Value(text(art, "SARTNR")));
+            put(pos, "RABATT", Value(rabatt));
+            put(pos, "GESAMT", Value(euros(gesamt)));
+            for (const char* f : {"BMENGE", "KUNVK", "FRACHT", "TEILMENGE"})
+                put(pos, f, Value(0.0));
+            put(pos, "PSTATUS", Value("  "));
+            put(pos, "KUNPREIS", Value(false));
+            put(pos, "TLIEFERUNG", Value(false));
+            for (const char* f : {"VERPROV", "SERIENNR", "LAGER", "RABATTF", "AHISTORIE", "ROHGEWINN"})
+                put(pos, f, Value(flagJ(art, f)));
+            sum += gesamt;
+            counts_.cents += gesamt;
+            finishLine(head);
+            put(head, "SUMME", Value(euros(sum)));
+        }
+
+        // Recipient texts behind their heading.
+        int texts = 0;
+        dbe::WorkArea& tp = *texts_;
+        tp.seek(Value(workNr));
+        if (!tp.eof() && text(tp, "RECHNUNG") == workNr) {
+            if (writeText(head, key, "Lieferempfänger:"))
+                error(workNr, "Text Lieferempfänger konnte nicht angelegt werden");
+            for (; !tp.eof() && text(tp, "RECHNUNG") == workNr; tp.skip(1)) {
+                ++texts;
+                const std::string joined = trimmed(tp, "LTEXT0") + "\r\n" + trimmed(tp, "LTEXT") + "\r\n" +
+                                           trimmed(tp, "LTEXT3") + "\r\n" + trimmed(tp, "LTEXT2");
+                if (writeText(head, key, joined))
+                    error(workNr, "Text Lieferempfänger konnte nicht angelegt werden");
+            }
+        }
+        if (articleLines == 1 && texts <= 1) {
+            put(head, "IBESTELL", Value(ibestell));
+            put(head, "IBESTLDAT", Value(idatum));
+        }
+        if (debit)
+            put(head, "ZKONDITION", Value("LS"));
+        zem::NeCommit(Value(head_.alias()));
+        zem::NeUnlock(Value(head_.alias()));
+        crashAt("genrech-mark", ++t_marks);
+
+        // The mark: an invoice whose lines failed is made, but not clean, and is not made again.
+        const bool clean = counts_.errors == errorsBefore;
+        if (!clean)
+            WAlternate(" ABO-Rechnung " + workNr + " Rechnung " + invoiceNr + " mit Fehlern erstellt");
+        if (!writeWork(work, {{"BERECHNET", Value(clean ? kMade : kMadeWithErrors)}}))
+            error(workNr, "Rechnung " + invoiceNr + " erstellt, Vorschlag nicht markiert");
+        return Outcome::Done;
+    }
+
+    bool appendLine() { return zem::NeAppend(Value(pos_.alias())); }
+
+    // The line just filled: the header follows it, the line is written and let go.
+    void finishLine(dbe::WorkArea& head)
+    {
+        put(head, "LPOSITION", Value(number(*pos_, "LPOSITION")));
+        put(head, "LPOSREC", Value(double(pos_->recNo())));
+        zem::NeCommit(Value(pos_.alias()));
+        zem::NeUnlock(Value(pos_.alias()));
+        crashAt("genrech-line", ++t_lines);
+    }
+
+    // A text line; true on error.
+    bool writeText(dbe::WorkArea& head, const std::string& key, const std::string& content)
+    {
+        if (!appendLine())
+            return true;
+        dbe::WorkArea& pos = *pos_;
+        put(pos, "NUMMER", Value(key));
+        put(pos, "LPOSITION", Value(number(head, "LPOSITION") + kTextStep));
+        put(pos, "PTEXT", Value(true));
+        put(pos, "TEXT", Value(content));
+        finishLine(head);
+        return false;
+    }
+
+    GenerationRun run_;
+    GenerationCounts counts_;
+    RunTable work_, lines_, texts_, adr_, art_, pos_, head_;
+    std::string valAlias_, zweck_, rechtext_;
+    dbe::WorkArea* values_ = nullptr;
+};
+
+// The generation without its window, as a stored text starts it (oxatool eval).
+Value runUnattended(xb::Args)
+{
+    GenerationRun run;
+    run.day = xb::Date::today();
+    run.user = zem::ZemDef().getStr(zem::ZD::User);
+    return Value(withParameterRecord([&run] {
+        bool completed = false;
+        runGeneration(run, &completed);
+        return completed;
+    }));
+}
+
+}  // namespace
+
+std::string generationStatus(const GenerationCounts& c)
+{
+    return "Generiere Rechnung " + counterText(c.attempted, 4) + "/" + counterText(c.visited, 4) + " " +
+           xb::xbStr(euros(c.cents), 10, 2) + "EUR";
+}
+
+GenerationCounts runGeneration(const GenerationRun& run, bool* completed)
+{
+    t_notes = t_headers = t_lines = t_marks = 0;
+    RunProtocol protocol(kGenerationProtocol, "Rechnungen generieren vom ", run.day, run.user);
+    Generation generation(run);
+    const bool done = generation.run();
+    const GenerationCounts& c = generation.counts();
+    protocol.line("");
+    protocol.line("Fehler     " + counterText(c.errors, 6));
+    protocol.line("Rechnungen " + counterText(c.attempted, 6));
+    protocol.line("");
+    if (completed)
+        *completed = done;
+    return c;
+}
+
+namespace {
+
+using namespace zem::listwin;
+
+constexpr const char* kListMask = "2611";
+constexpr const char* kRunMask = "058_ABOGENRG";
+
+const zem::listwin::ListDef& reviewList()
+{
+    static const ListDef def{
+        .function = "WAboEgenrech",
+        .table = "WaboRech",
+        .file = "WaboRech",
+        .slot = zem::slot::WAboRech,
+        .tables = {{.table = "Adressen", .slot = zem::slot::Adressen, .order = "AdrDref"}},
+        .title = "Rechnungen aus dem ABO Lauf generieren",
+        .mask = kListMask,
+        .browse = kGenerationBrowse,
+        .rightsKey = "5001503",
+        .keyFixed = true,
+        // The proposals are ticked and removed here; they are made by the billing run only.
+        .withheld = "MNS",
+        .menu = "445",
+        .task = true,
+        .editing = Editing::ListedCells,
+        .cells = {"TbCheck_ICON_(2611, \"ERSTELLEN\")"},
+    };
+    return def;
+}
+
+// The name of the work invoice's customer, for the list's column.
+Value customerName(xb::Args a)
+{
+    const Value browse = xb::arg(a, 0);
+    const std::string work = xb::trimBlanks(zem::MskAliasget(browse, Value(zem::slot::WAboRech)).toStr());
+    const std::string adr = xb::trimBlanks(zem::MskAliasget(browse, Value(zem::slot::Adressen)).toStr());
+    dbe::WorkArea *w = areaOf(work), *a2 = areaOf(adr);
+    if (!w || !a2 || w->eof() || !seekKey(*a2, text(*w, "DATAREFNRK")))
+        return Value(std::string());
+    return Value(xb::trimBlanks(trimmed(*a2, "NAME") + " " + trimmed(*a2, "VORNAME")));
+}
+
+const RunWindowDef& runWindow()
+{
+    using namespace zem::pagerow;
+    static const RunWindowDef def{
+        .mask = kRunMask,
+        .title = "Rechnungen erstellen",
+        .rows = {zem::pagerow::text("Status : ", 40), zem::pagerow::text("Fehler : ", 6),
+                 zem::pagerow::text("Abo´s gefunden : ", 6), empty(), empty(),
+                 field("Text Rechnung :", "ABOTXTRG", 50), field("Zweck Lastschrift :", "ABOZWLS", 27)},
+        .startTip = "Rechnungen erstellen",
+        .closed = [] { showReviewList(); }};
+    return def;
+}
+
+}  // namespace
+
+void showReviewList()
+{
+    auto b = zem::XbpZemBrowse::find(Value(double(kGenerationBrowse)));
+    if (!b)
+        return;
+    zem::ZemMasken::Showmask(Value(kListMask), true);
+    b->goTop();
+    b->refreshAll();
+    b->forceStable();
+    xb::xbp::setAppFocus(b);
+}
+
+void WAboEgenrech()
+{
+    OXA_PROC("WABOEGENRECH");
+    if (showOpen(kListMask)) {
+        if (auto b = zem::XbpZemBrowse::find(Value(double(kGenerationBrowse))))
+            xb::xbp::setAppFocus(b);
+        return;
+    }
+    openList(reviewList(), ListCall{});
+}
+
+void WaboGenRealRg()
+{
+    OXA_PROC("WABOGENREALRG");
+    RunWindow::open(runWindow(), [](RunWindow& w) {
+        if (!zem::Mess_Jn(Value(kAskGenerate), false, Value(), true))
+            return;
+        w.setText("Status : ", "Initialisierung ....");
+        GenerationRun run;
+        run.day = xb::Date::today();
+        run.user = zem::ZemDef().getStr(zem::ZD::User);
+        run.step = [&w](const GenerationCounts& c) {
+            w.setText("Status : ", generationStatus(c));
+            w.setText("Fehler : ", counterText(c.errors, 6));
+            w.setText("Abo´s gefunden : ", counterText(c.attempted, 6));
+        };
+        zem::ZemDef().ZemStartWait();
+        runGeneration(run);
+        zem::ZemDef().ZemEndWait();
+        showProtocol(kGenerationProtocol);
+    });
+}
+
+void registerInvoiceFunctions()
+{
+    xb::registerFunction("WAboEgenrech", [](xb::Args) { return WAboEgenrech(), Value(); });
+    xb::registerFunction("WaboGenRealRg", [](xb::Args) { return WaboGenRealRg(), Value(); });
+    xb::registerFunction("WaboGenRealRgRun", &runUnattended);
+    xb::registerFunction("WAboRgKunName", &customerName);
+}
+
+}  // namespace w32::subscriptions
