@@ -1734,6 +1734,50 @@ else
     fail "Abo-Lauf: the window does not open"
 fi
 
+# The invoices of that run: "Abo-Rechnungen prüfen" lists the proposals with their ticks; its menu
+# "Rechnungen" → "Rechnungen erstellen" (Alt+R, E) opens the run window, whose check mark asks, "Ja" makes
+# the invoices and shows the protocol; Esc closes it and the run window goes, leaving the list active with
+# the marks. The new invoice of 10002 is then in the invoice list ("Rechnungen"), pictured there.
+current="Abo-Rechnungen prüfen"
+if openNamed "Abo-Rechnungen prüfen"; then
+    review=$NEWEST
+    picture "$review" subscriptions_invoices_review
+    if keysOpening "$review" alt+r e; then
+        run=$NEWEST
+        picture "$run" subscriptions_invoices_run
+        read -r X Y W H <<<"${INSIDE[$run]}"
+        remember
+        xdotool mousemove $((X + 29)) $((Y + 13)) click 1
+        if nextWindows 10 && until_ 5 isActive "$NEWEST" && keysOpening "$NEWEST" Return; then
+            protocol=$NEWEST
+            picture "$protocol" subscriptions_invoices_protocol
+            check store "the run made no invoice for 10002" waitfor 10 holds WRECH $'\t10002\t'
+            check store "the proposal of 10002 is not marked made" waitfor 10 holds WABORECH $'\tJ\t10002\t[^\t]*\tJ\t[^\t]*\tJ\t'
+            closeByEsc "$protocol" || fail "$current: the protocol does not close"
+            check esc "the run's window stays after its protocol" until_ 5 isGone "$run"
+            check active "the list is not active after the run" until_ 5 isActive "$review"
+            picture "$review" subscriptions_invoices_made
+        else
+            fail "$current: the check mark asked nothing or the run showed no protocol"
+        fi
+        isGone "$run" || closeByEsc "$run" || fail "$current: the run window does not close"
+    else
+        fail "$current: \"Rechnungen\" → \"Rechnungen erstellen\" opened no window"
+    fi
+    closeByEsc "$review" || fail "$current: the list does not close"
+else
+    fail "$current: the list does not open"
+fi
+current="Belege/Rechnungen (Abo)"
+if openNamed "Rechnungen"; then
+    for w in "${OPENED[@]}"; do
+        [ "${TITLE[$w]}" = Rechnungen ] && { focusOn "$w"; picture "$w" subscriptions_invoice_in_list; closeByEsc "$w" || fail "$current: the list does not close"; }
+    done
+    for w in "${OPENED[@]}"; do isGone "$w" || closeByEsc "$w"; done
+else
+    fail "$current: the invoice list does not open"
+fi
+
 # The scholarship-holder import with the demo lists of install/import: the question answered "Ja", the
 # dialog shows the stored groups and the files set here, the check mark (top left) starts, the
 # confirmation answered "Ja"; the holders are addresses of the demo groups, the protocol shows and Esc
