@@ -112,19 +112,6 @@ void llJob(const char* name, std::vector<Value> args)
     zem::llCall(zem::llRowOf(name), Args(args));
 }
 
-// A block held by the definition that calls back into this code with the definition, held weakly (the
-// definition holds the block).
-Value defBlock(const ZemOutputDefRef& def, std::function<Value(const ZemOutputDefRef&)> body, const char* source)
-{
-    std::weak_ptr<zem::ZemOutputDef> weak = def;
-    return Value(xb::makeBlock(
-        [weak, body = std::move(body)](Args) {
-            auto d = weak.lock();
-            return d ? body(d) : Value();
-        },
-        source));
-}
-
 // The price-group variant's entries of the print dialog: they write the group and article group the run
 // uses.
 struct PriceGroupChoice {
@@ -361,7 +348,7 @@ void WlArtFunc(const Value& groupArg, const Value& designerArg, const Value& pro
             zem::DefLLField(j, name, Value(0.0));
         for (const char* name : {"Gesamt_UMSATZ_BETRAG", "Gesamt_UMSATZ_MENGE"})
             zem::DefLLVar(j, name, Value(0.0));
-        def->set(OD::SyncFunc, defBlock(
+        def->set(OD::SyncFunc, definitionBlock(
                                    def, [salesAlias](const ZemOutputDefRef& d) { return Value(WlArtIblock(d, salesAlias)); },
                                    "{|| WlArtIblock(oPrint, L_Ualias, L_Info)}"));
     }
@@ -373,7 +360,7 @@ void WlArtFunc(const Value& groupArg, const Value& designerArg, const Value& pro
         zem::DefLLVar(j, "Lieferanten_Zusatz", Value(supplier.addition));
         const std::string lines = variantTables.alias(kSupplierArticleSlot);
         const std::string ref = supplier.ref;
-        def->set(OD::SyncFunc, defBlock(
+        def->set(OD::SyncFunc, definitionBlock(
                                    def,
                                    [lines, ref](const ZemOutputDefRef& d) {
                                        dbe::WorkArea* article = dbe::areaByAlias(d->get(OD::Alias).toStr());
@@ -394,7 +381,7 @@ void WlArtFunc(const Value& groupArg, const Value& designerArg, const Value& pro
         zem::DefLLField(j, "SET_Artikel_EK", Value(2.121));
         zem::DefLLField(j, "Artikel_Bez_Zeile_1", Value("Zeile 1 Text"));
         zem::DefLLField(j, "SET_Artikel_Counter", Value(1.0));
-        def->set(OD::IBlock, defBlock(
+        def->set(OD::IBlock, definitionBlock(
                                  def, [](const ZemOutputDefRef& d) { return Value(double(WlsetArtIFunc(d))); },
                                  "{|| WlsetArtIFunc(oPrint)}"));
         break;
@@ -403,7 +390,7 @@ void WlArtFunc(const Value& groupArg, const Value& designerArg, const Value& pro
         zem::DefLLVar(j, "Preiliste", Value("2"));
         zem::DefLLVar(j, "Artikelgruppe", Value("02"));
         zem::DefLLField(j, "Artikel_Bez_Zeile_1", Value("Zeile 1 Text"));
-        def->set(OD::Deffunc, defBlock(
+        def->set(OD::Deffunc, definitionBlock(
                                   def,
                                   [priceAlias, priceChoice](const ZemOutputDefRef& d) {
                                       WlArtGrpIfunc(d, priceAlias, priceChoice->priceGroup);
@@ -435,7 +422,7 @@ void WlArtFunc(const Value& groupArg, const Value& designerArg, const Value& pro
             zem::DefLLField(j, name, Value(0.0));
         const Value period[] = {Value(from), Value(to)};
         def->set(OD::IBlock,
-                 defBlock(
+                 definitionBlock(
                      def,
                      [alias, period](const ZemOutputDefRef& d) {
                          Value args[] = {Value(xb::ObjectRef(d)), Value(alias), Value(double(kPeriodTables)), period[0],
@@ -458,7 +445,7 @@ void WlArtFunc(const Value& groupArg, const Value& designerArg, const Value& pro
     if (articles && articles->fieldPos("GFNAME") > 0) {
         zem::DefLLDrawVar(j, "ARTIKELBILD", zem::GenFname("dummy.jpg", Value("D\\grafik"), Value(" ")));
         def->set(OD::DrawingBlock,
-                 defBlock(
+                 definitionBlock(
                      def,
                      [](const ZemOutputDefRef& d) {
                          dbe::WorkArea* wa = dbe::areaByAlias(d->get(OD::Alias).toStr());
@@ -479,7 +466,7 @@ void WlArtFunc(const Value& groupArg, const Value& designerArg, const Value& pro
             return zem::GetSprache(textOf(wa, "DATAREFNR"), "T", Value(languageAlias), d->get(OD::SprachCode).toStr());
         };
         def->set(OD::SprachBlocks,
-                 Value::array({defBlock(
+                 Value::array({definitionBlock(
                                    def,
                                    [languageText](const ZemOutputDefRef& d) {
                                        zem::DefLLField(int(d->get(OD::Job).toNum()), "Sprache_Artikel_Bezeichnung",
@@ -487,7 +474,7 @@ void WlArtFunc(const Value& groupArg, const Value& designerArg, const Value& pro
                                        return Value();
                                    },
                                    "{|o| DefLLField(o:Job, 'Sprache_Artikel_Bezeichnung', GetSprache(...))}"),
-                               defBlock(
+                               definitionBlock(
                                    def,
                                    [languageText](const ZemOutputDefRef& d) {
                                        zem::DefLLVar(int(d->get(OD::Job).toNum()), "Sprache_Artikel_Bezeichnung",

@@ -156,6 +156,18 @@ int runList(const ZemOutputDefRef& def, const PerRecord& perRecord, const std::v
     return status;
 }
 
+Value definitionBlock(const ZemOutputDefRef& def, std::function<Value(const ZemOutputDefRef&)> body,
+                      const std::string& source)
+{
+    std::weak_ptr<zem::ZemOutputDef> weak = def;
+    return Value(xb::makeBlock(
+        [weak, body = std::move(body)](Args) {
+            auto d = weak.lock();
+            return d ? body(d) : Value();
+        },
+        source));
+}
+
 Value copyOfList(const Value& list)
 {
     return list.isArray() ? Value::array(std::vector<Value>(list.asArray().items)) : Value::array();

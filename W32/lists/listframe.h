@@ -87,6 +87,11 @@ using PerRecord = std::function<int(const ZemOutputDefRef& def)>;
 int runList(const ZemOutputDefRef& def, const PerRecord& perRecord, const std::vector<Sample>& samples,
             const std::function<void(int job)>& before = {});
 
+// A block the definition holds that runs body with the definition; it holds the definition weakly (the
+// definition holds the block) and gives NIL once the definition is gone.
+Value definitionBlock(const ZemOutputDefRef& def, std::function<Value(const ZemOutputDefRef&)> body,
+                      const std::string& source);
+
 // An array member's copy (the marks of a browse), an empty array for anything else.
 Value copyOfList(const Value& list);
 

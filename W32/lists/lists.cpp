@@ -1,5 +1,6 @@
 #include "W32/lists/lists.h"
 
+#include "W32/lists/addresslists.h"
 #include "W32/lists/articlelists.h"
 #include "W32/lists/browselist.h"
 #include "W32/lists/customerlists.h"
@@ -13,6 +14,7 @@ void registerLists()
     registerBrowseList();
     registerArticleLists();
     registerCustomerLists();
+    registerAddressLists();
 }
 
 }  // namespace w32::lists

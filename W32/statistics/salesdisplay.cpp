@@ -12,6 +12,8 @@
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 
+#include <cmath>
+
 namespace w32::statistics {
 
 namespace dbe = xb::dbe;
@@ -257,7 +259,10 @@ Value WuUmsatzGes(const Value& dispValue)
     dbe::WorkArea* sales = o[DU::Alias].isString() ? dbe::areaByAlias(o[DU::Alias].asStr()) : nullptr;
     dbe::WorkArea* host = o[DU::HAlias].isString() ? dbe::areaByAlias(o[DU::HAlias].asStr()) : nullptr;
     const uint32_t hostRecord = host ? host->recNo() : 0;
-    double total = 0, amount = 0, pieces = 0;
+    // Sums in cents: many yearly rows of owners summed as doubles drift by a cent.
+    long long total = 0, amount = 0, pieces = 0;
+    long long years[10] = {};
+    const auto cents = [](double v) { return std::llround(v * 100); };
     std::string title;
     for (uint32_t rec : recordNumbers(o[DU::RecordArr])) {
         if (!host || !host->goTo(rec) || host->eof())
@@ -273,27 +278,29 @@ Value WuUmsatzGes(const Value& dispValue)
             for (; !sales->eof(); sales->skip()) {
                 if (sales->fieldGet(ownerPos).toStr() + sales->fieldGet(kindPos).toStr() != key)
                     break;
-                const double v = rowValue(*sales, quantity, grossProfit);
+                const long long v = cents(rowValue(*sales, quantity, grossProfit));
                 const std::string year = sales->fieldGet(yearPos).toStr();
                 for (size_t k = 0; k < 10; ++k)
                     if (trend[k][0].asStr() == year)
-                        trend[k][1] = Value(trend[k][1].toNum() + v);
+                        years[k] += v;
                 total += v;
             }
         }
         xb::evalBlockWith(o[DU::Seekblock], o[DU::Alias], Value("GESAMT"), Value(""), o[DU::HAlias]);
         if (sales && !sales->eof()) {
-            amount += rowValue(*sales, false, grossProfit);
-            pieces += rowValue(*sales, true, false);
+            amount += cents(rowValue(*sales, false, grossProfit));
+            pieces += cents(rowValue(*sales, true, false));
         }
     }
     if (host && hostRecord)
         host->goTo(hostRecord);
-    o[DU::GesamtBetrag] = Value(amount);
-    o[DU::GesamtMenge] = Value(pieces);
+    for (size_t k = 0; k < 10; ++k)
+        trend[k][1] = Value(double(years[k]) / 100);
+    o[DU::GesamtBetrag] = Value(double(amount) / 100);
+    o[DU::GesamtMenge] = Value(double(pieces) / 100);
     o[DU::TitelText] = Value(title);
     o[DU::TendenzArr] = trend;
-    return Value::array({Value(total), trend});
+    return Value::array({Value(double(total) / 100), trend});
 }
 
 namespace {

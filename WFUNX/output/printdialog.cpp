@@ -467,16 +467,22 @@ void orderTaskResult(ZemOutputDef& o)
                 if (dbe::Eof())
                     continue;
                 const std::string ref = xb::trimBlanks(dbe::FieldGet("DATAREFNR").toStr());
+                // A found record without a result value (a task without a result criterion keeps none)
+                // is still printed; sorted by result it comes last.
+                Value value;
                 for (const Value& e : results)
                     if (xb::trimBlanks(element(e, 0).toStr()) == ref) {
-                        pairs.emplace_back(r.asNum(), element(e, 1));
+                        value = element(e, 1);
                         break;
                     }
+                pairs.emplace_back(r.asNum(), value);
             }
         }
     }
     if (o.get(OD::TAskSort).toBool())
         std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+            if (a.second.isNil() != b.second.isNil())
+                return b.second.isNil();
             return a.second.toNum() > b.second.toNum();
         });
     std::vector<Value> ordered;
