@@ -62,11 +62,9 @@ int main()
         return 1;
 
     // The address list on the customer.
-    xb::callFunction("Adressen", xb::Args());
-    listbench::settle();
-    auto browse = zem::XbpZemBrowse::of(zem::MskGetTb(Value("2000")));
-    dbe::WorkArea* list = browse ? dbe::areaByAlias(browse->alias()) : nullptr;
-    if (!list)
+    dbe::WorkArea* list = nullptr;
+    auto browse = listbench::openAddressList(list);
+    if (!browse)
         return 1;
     for (list->goTop(); !list->eof(); list->skip(1))
         if (list->fieldGet(list->fieldPos("DATAREFNR")).toStr() == kCustomer)

@@ -3,15 +3,20 @@
 // chosen anew: PDF, that file).
 #pragma once
 
+#include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/output/printdialog.h"
+#include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
+#include "platform/macro/registry.h"
 #include "platform/xbp/appevent.h"
+#include "platform/xbp/eventqueue.h"
 #include "platform/xbp/stddialogs.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QPushButton>
@@ -82,6 +87,20 @@ inline void printToPdf(const std::filesystem::path& pdf)
             d->reject();
         }
     });
+}
+
+// The address list opened as its menu entry opens it; its browse and the work area it shows (nullptr when
+// it did not open).
+inline std::shared_ptr<zem::XbpZemBrowse> openAddressList(xb::dbe::WorkArea*& area)
+{
+    xb::callFunction("Adressen", xb::Args());
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        xb::xbp::dispatchPendingEvents();
+    }
+    auto browse = zem::XbpZemBrowse::of(zem::MskGetTb(xb::Value("2000")));
+    area = browse ? xb::dbe::areaByAlias(browse->alias()) : nullptr;
+    return area ? browse : nullptr;
 }
 
 }  // namespace listbench

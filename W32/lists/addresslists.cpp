@@ -76,8 +76,8 @@ void chooseAddressForm(const std::string& group, const Value& task, const Value&
     zem::PrChooseFormular(Value(group), printBlock, Value(kAddressMask));
 }
 
-// The two sales calculations of one address: amounts or quantities of its yearly rows, as customer or as
-// supplier ("L" before the kinds).
+// The two sales calculations of one address: amounts or quantities of its yearly rows and its all-time
+// row, as customer or as supplier ("L" before the kinds).
 std::shared_ptr<st::ZemDispUmsatz> salesOf(const std::string& salesAlias, const std::string& addressAlias,
                                           bool quantity, bool supplier)
 {
@@ -96,7 +96,11 @@ std::shared_ptr<st::ZemDispUmsatz> salesOf(const std::string& salesAlias, const 
     d[st::DU::HAlias] = Value(addressAlias);
     d[st::DU::Einzel] = Value(true);
     d[st::DU::Wait] = Value(false);
-    st::WuUmsatzCalc(Value(xb::ObjectRef(disp)));
+    // Only the yearly summary is printed: its totals step, without the monthly table of three years that
+    // would cost 36 seeks per object.
+    dbe::WorkArea* host = dbe::areaByAlias(addressAlias);
+    d[st::DU::RecordArr] = Value::array({Value(double(host ? host->recNo() : 0))});
+    st::WuUmsatzGes(Value(xb::ObjectRef(disp)));
     return disp;
 }
 

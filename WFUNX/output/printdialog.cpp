@@ -466,23 +466,23 @@ void orderTaskResult(ZemOutputDef& o)
                 dbe::DbGoto(uint32_t(r.asNum()));
                 if (dbe::Eof())
                     continue;
+                // A task without a result criterion keeps no result values: its found records print as
+                // they are.
+                if (results.empty()) {
+                    pairs.emplace_back(r.asNum(), Value());
+                    continue;
+                }
                 const std::string ref = xb::trimBlanks(dbe::FieldGet("DATAREFNR").toStr());
-                // A found record without a result value (a task without a result criterion keeps none)
-                // is still printed; sorted by result it comes last.
-                Value value;
                 for (const Value& e : results)
                     if (xb::trimBlanks(element(e, 0).toStr()) == ref) {
-                        value = element(e, 1);
+                        pairs.emplace_back(r.asNum(), element(e, 1));
                         break;
                     }
-                pairs.emplace_back(r.asNum(), value);
             }
         }
     }
     if (o.get(OD::TAskSort).toBool())
         std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-            if (a.second.isNil() != b.second.isNil())
-                return b.second.isNil();
             return a.second.toNum() > b.second.toNum();
         });
     std::vector<Value> ordered;

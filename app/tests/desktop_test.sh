@@ -404,6 +404,40 @@ previewFrom() {
     fi
     until_ 5 isShown "$choice" && { closeByEsc "$choice" || fail "$current: the form choice does not close"; }
 }
+# From the address list LIST: "Ansicht" (Alt+I) → the entry of hot key HOT opens the form choice (pictured
+# as NAME_forms); Return prints its form, the print dialog (NAME_print) is confirmed by Return and the file
+# PDF typed into the file dialog (the user's printer defaults of PROJECT say PDF); the form choice closed.
+# False, with the failure noted, when a step opens nothing.
+addressListToPdf() {
+    local list=$1 hot=$2 project=$3 pdf=$4 name=$5 choice done=1
+    for d in "$OXA_BASE/SYSTEM/USER/DEMO" "$OXA_BASE/SYSTEM/USER/DEMO/M0001"; do
+        mkdir -p "$d" && printf 'Ziel=PDF\n' >"$d/$project.LST.ausgabe"
+    done
+    focusOn "$list"
+    remember
+    key alt+i
+    if until_ 5 someMenus && key "$hot" && nextWindows 10 && titled "Formularauswahl"; then
+        choice=$FOUND
+        picture "$choice" "${name}_forms"
+        if keysOpening "$choice" Return; then
+            picture "$NEWEST" "${name}_print"
+            if keysOpening "$NEWEST" Return; then
+                key ctrl+a
+                typed "$pdf"
+                key Return
+                check store "nothing is printed to $pdf" waitfor 20 test -s "$pdf" && done=0
+            else
+                fail "$current: the print dialog asked for no file"
+            fi
+        else
+            fail "$current: the form choice printed nothing"
+        fi
+        isGone "$choice" || closeByEsc "$choice" || fail "$current: the form choice does not close"
+    else
+        fail "$current: \"Ansicht\" opened no form choice"
+    fi
+    return $done
+}
 # Replaces the text of the focused field: the caret to its start, the text deleted, the new one typed.
 retype() { key Home; xdotool key --clearmodifiers --delay 10 $(printf 'Delete %.0s' $(seq 40)); typed "$1"; }
 
@@ -900,35 +934,20 @@ if openNamed "Adressen"; then
     # agreed: the form choice of "2000 565", Return prints its form, the print dialog confirmed by Return,
     # then the file to write (the user's printer defaults say PDF).
     current="Adressen/Preisliste Kunde"
-    for d in "$OXA_BASE/SYSTEM/USER/DEMO" "$OXA_BASE/SYSTEM/USER/DEMO/M0001"; do
-        mkdir -p "$d" && printf 'Ziel=PDF\n' >"$d/KUNDENPREISE.LST.ausgabe"
-    done
     pdf="$work/kundenpreise.pdf"
-    focusOn "$list"
-    remember
-    key alt+i
-    if until_ 5 someMenus && key p && nextWindows 10 && titled "Formularauswahl"; then
-        choice=$FOUND
-        picture "$choice" addresses_prices_forms
-        if keysOpening "$choice" Return; then
-            picture "$NEWEST" addresses_prices_print
-            if keysOpening "$NEWEST" Return; then
-                key ctrl+a
-                typed "$pdf"
-                key Return
-                check store "the customer's prices are not printed to a PDF" waitfor 20 test -s "$pdf"
-                check store "the PDF does not show the agreed price of 1003" \
-                    waitfor 5 sh -c "pdftotext -layout '$pdf' - | grep -q '1003 .*Geschichte der Lausitz.*32.71'"
-                pdftoppm -png -r 70 -singlefile "$pdf" "$gallery/desktop_addresses_prices_pdf" 2>/dev/null
-            else
-                fail "$current: the print dialog asked for no file"
-            fi
-        else
-            fail "$current: the form choice printed nothing"
-        fi
-        isGone "$choice" || closeByEsc "$choice" || fail "$current: the form choice does not close"
-    else
-        fail "$current: \"Ansicht\" → \"Preisliste Kunde\" opened no form choice"
+    if addressListToPdf "$list" p KUNDENPREISE "$pdf" addresses_prices; then
+        check store "the PDF does not show the agreed price of 1003" \
+            waitfor 5 sh -c "pdftotext -layout '$pdf' - | grep -q '1003 .*Geschichte der Lausitz.*32.71'"
+        pdftoppm -png -r 70 -singlefile "$pdf" "$gallery/desktop_addresses_prices_pdf" 2>/dev/null
+    fi
+    # "Ansicht" → "Umsatzliste" (its letter z) for the same bookshop: the form choice of "2000UMS", the
+    # address with its ten years' sales, the current year first.
+    current="Adressen/Umsatzliste"
+    pdf="$work/umsatzliste.pdf"
+    if addressListToPdf "$list" z UMSATZLISTE "$pdf" addresses_sales; then
+        check store "the PDF does not show the bookshop's ten years" \
+            waitfor 5 sh -c "pdftotext -layout '$pdf' - | grep -cE '^ *20[0-9]{2} ' | grep -qx 10"
+        pdftoppm -png -r 70 -singlefile "$pdf" "$gallery/desktop_addresses_sales_pdf" 2>/dev/null
     fi
     # The stored selections: Alt+A opens the task list "Aufgabenfestlegung" beside the address list (the
     # menu "Aktionen" takes Alt+K). Alt+N opens a new task's mask with the focus in its name: typed, Ctrl+S

@@ -413,6 +413,15 @@ TEST_F(PrintDialog, FilterWinsOverMarksAndTheTaskResultOrder)
         EXPECT_EQ(order, sorted ? "231" : "123");
         EXPECT_EQ(d->get(OD::TAskSort).toBool(), sorted);
     }
+    // A task without a result criterion keeps no results: what it found prints, in its order.
+    d = definition();
+    d->set(OD::Aufgabe, Value(true));
+    d->set(OD::MArkArr, Value::array({Value(2.0), Value(1.0)}));
+    run(d, [](const zem::PrintDialogView& v) { ok(v); });
+    std::string found;
+    for (const Value& r : d->get(OD::MArkArr).asArray().items)
+        found += std::to_string(int(r.toNum()));
+    EXPECT_EQ(found, "21");
 }
 
 TEST_F(PrintDialog, LabelStartWithinThePage)
