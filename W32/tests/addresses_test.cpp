@@ -248,9 +248,9 @@ TEST_F(AddressList, RoleBoxesFilterTheListAndMarkTheStatusRow)
             sub && sub->title == "Ans~icht")
             view = sub;
     ASSERT_TRUE(view);
-    ASSERT_EQ(view->numItems(), 12)
+    ASSERT_EQ(view->numItems(), 17)
         << "\"Alle Adressen zeigen\", the list print \"Liste\", the customer's prices and its two sales archives, "
-           "a separator and the six dunning letters and statements";
+           "the five address list prints, a separator and the six dunning letters and statements";
     EXPECT_TRUE(view->selectItem(1));
     settle();
     EXPECT_EQ(filterText(), "");

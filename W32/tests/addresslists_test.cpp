@@ -342,7 +342,8 @@ TEST_F(AddressListPrint, SharesNeedChartAndTheSupplierListReadsTheSupplierRows)
     EXPECT_EQ(numbers(rows, "TABELLE_JAHRESUMSATZ_MENGE"), (Numbers{0, 40, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(std::stod(rows[0].at("GESAMT_UMSATZ_BETRAG")), 4000);
     EXPECT_EQ(std::stod(rows[0].at("TABELLE_VOR_JAHR_GESAMT")), 0) << "the customer rows";
-    EXPECT_NE(pdfText().find("Lieferant 70001"), std::string::npos);
+    EXPECT_NE(pdfText().find("70001"), std::string::npos) << "the supplier's number";
+    EXPECT_NE(pdfText().find("GmbH, 97080 Würzburg"), std::string::npos);
 
     addressListOn(kMueller);
     printFromAddressList("Umsatzliste Lieferanten");
@@ -490,7 +491,10 @@ TEST_F(AddressListPrint, ThePriceListPrintsEachAddressWithItsPrices)
     EXPECT_EQ(addressesPrinted(), (Texts{kWeiss, kDom}));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(std::stod(rows[0].at("ARTIKEL_POS")), 0) << "the empty row of an address without prices";
-    EXPECT_EQ(numbers({rows[1], rows[2]}, "ARTIKEL_KUNDEN_VK").size(), 2u);
+    Numbers agreed = numbers({rows[1], rows[2]}, "ARTIKEL_KUNDEN_VK");
+    std::sort(agreed.begin(), agreed.end());
+    EXPECT_EQ(agreed, (Numbers{7.25, 9.5}));
+    EXPECT_EQ(xb::trimBlanks(rows[2].at("NAME")), "Buchhandlung am Dom") << "the address on each row";
 }
 
 // A table the run needs that another workstation holds (the addresses, the statistics): message 1550

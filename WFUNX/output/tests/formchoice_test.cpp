@@ -11,6 +11,7 @@
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/tabpages.h"
 #include "WFUNX/output/formchoice.h"
+#include "platform/macro/registry.h"
 #include "WFUNX/output/outputfunctions.h"
 #include "WFUNX/registry/callstack.h"
 #include "WFUNX/registry/masks.h"
@@ -284,6 +285,12 @@ TEST_F(FormChoice, ASecondChoiceForTheSameOrAnotherProfile)
 TEST_F(FormChoice, TheMenuEntriesOpenTheFormChoice)
 {
     user("SUPERVISOR", false, false);
+    // The entries call the address list print of the business library (not linked here), which offers
+    // the address forms "2000" from the address list "2000".
+    xb::registerFunction("AlAdressen", [](xb::Args) {
+        zem::PrChooseFormular(Value("2000"), Value(), Value("2000"));
+        return Value();
+    });
     int entries = 0;
     for (const std::string& row : dicttest::records(dicttest::path("MENU", "C", "C"), {"PROMPT", "FUNKTION"})) {
         if (row.rfind("\\Formulare|", 0) != 0)
