@@ -13,6 +13,7 @@
 #include "bench/listsession.h"
 #include "bench/otherstation.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/dbffile.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/macro.h"
 #include "platform/value/date.h"
@@ -106,11 +107,13 @@ void BM_PostMarkedInvoices(benchmark::State& state)
         return state.SkipWithError("no session");
     benchstation::OtherStation other({"Wrech", "WPosten", "WKumsatz", "WhRech", "WhRePos", "DtvBuch", "WopDeb", "WVerbLog"});
     const uint32_t archived = rowsIn("WhRech"), journal = rowsIn("DtvBuch"), items = rowsIn("WopDeb");
+    const uint64_t syncs = dbe::tableFileSyncs();
     for (auto _ : state)
         w32::documents::WpRechControll(Value(), Value(false), Value(""), Value(""), Value(), Value(551.0), Value(true));
     state.counters["archived"] = rowsIn("WhRech") - archived;
     state.counters["journal"] = rowsIn("DtvBuch") - journal;
     state.counters["items"] = rowsIn("WopDeb") - items;
+    state.counters["flushes_per_doc"] = double(dbe::tableFileSyncs() - syncs) / kDocuments;
     if (rowsIn("WhRech") - archived != kDocuments)
         state.SkipWithError("not every invoice was posted");
 }

@@ -461,6 +461,11 @@ bool runStepTable(P& posting, const std::pair<const char*, bool (P::*)(std::stri
 {
     for (const auto& [name, fn] : steps) {
         step = name;
+        // Recovery takes a posting whose header is gone as done: all it wrote must be on disk first.
+        if (std::string_view(name) == "header" && !dbe::SyncBatch::flush()) {
+            why = "die gebuchten Sätze können nicht auf die Platte geschrieben werden";
+            return false;
+        }
         if (!(posting.*fn)(why))
             return false;
         dbe::crashPoint((prefix + std::string(name)).c_str());
@@ -840,6 +845,8 @@ bool NotePosting::deleteHeader(std::string& why) { return deleteWorkingHeader(a_
 bool runSteps(const Areas& a, const Plan& p, const std::string& stamp, bool recovering, std::string& step,
               std::string& why)
 {
+    // The rows of the steps reach the disk together before the header goes and at the end, not row by row.
+    dbe::SyncBatch batch;
     if (p.note())
         return NotePosting(a, p, stamp).run(step, why);
     return Posting(a, p, stamp, recovering).run(step, why);
@@ -1136,7 +1143,8 @@ bool postLogged(const Areas& a, const Plan& p)
     }
     const uint32_t logRec = log->recNo();
     dbe::crashPoint((crash + "log").c_str());
-    if (!putLog(*a.header, {{kPostingMark, Value(stamp)}})) {
+    // The log row and the mark are on disk before the first step writes: recovery starts from them.
+    if (!putLog(*a.header, {{kPostingMark, Value(stamp)}}) || !dbe::SyncBatch::flush()) {
         stopped(p, "mark", "die Markierung des Belegs wurde nicht geschrieben", false);
         return false;
     }

@@ -357,9 +357,13 @@ void Run::run(const Value& profile, bool designer, const Value& projectFile, con
                 }
                 marks_.erase(at);
             }
+            // A posted document's writes reach the disk together (the posting flushes where its order needs).
+            std::optional<dbe::SyncBatch> batch;
             std::optional<PostingLocks> locks;
-            if (posting_)
+            if (posting_) {
+                batch.emplace();
                 locks.emplace(*header);
+            }
             if ((locks && !locks->ok()) || !startDocument(*header)) {
                 if (!marked_)
                     break;

@@ -183,6 +183,8 @@ void PaymentPosting::run(long long paid, const xb::Date& date, const std::string
         for (const Value& r : chosen.asArray().items)
             rows.push_back({r[1].toNum(), toCents(r[0].toNum())});
     }
+    // The posting's rows reach the disk together at its end, not commit by commit.
+    dbe::SyncBatch batch;
     item_->goTo(rec_);
     if (!post(paid, date, bank, settle))
         return;

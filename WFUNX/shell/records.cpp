@@ -122,7 +122,7 @@ std::optional<long long> DataRefCounter::draw()
     if (pos == 0)
         return std::nullopt;
     long long n = (long long)(wa->fieldGet(pos).toNum()) + 1;
-    if (!wa->fieldPut(pos, Value(double(n))) || !wa->commit()) {
+    if (!wa->fieldPut(pos, Value(double(n))) || !wa->commitDurable()) {
         wa->rollback();
         return std::nullopt;
     }

@@ -6,6 +6,7 @@
 #include "platform/value/date.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -439,7 +440,17 @@ void DbfFile::dropPartial(uint32_t count)
         cacheCount_ = 0;
 }
 
-bool DbfFile::sync() { return fdatasync(fd_) == 0; }
+namespace {
+std::atomic<uint64_t> g_syncs{0};
+}
+
+bool DbfFile::sync()
+{
+    g_syncs.fetch_add(1, std::memory_order_relaxed);
+    return fdatasync(fd_) == 0;
+}
+
+uint64_t tableFileSyncs() { return g_syncs.load(std::memory_order_relaxed); }
 
 void DbfFile::setReadAhead(bool on)
 {

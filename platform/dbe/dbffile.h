@@ -107,4 +107,7 @@ private:
 
 };
 
+// Table files flushed to disk in this process so far (for benchmarks, and tests of the sync batches).
+uint64_t tableFileSyncs();
+
 }  // namespace xb::dbe

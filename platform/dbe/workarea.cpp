@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace xb::dbe {
 
@@ -23,6 +24,8 @@ WorkArea::~WorkArea()
     if (dbf_) {
         flush();
         writeHeader();
+        // A commit left to a batch is kept before the file goes.
+        SyncBatch::forget(this);
         dropLocks();
     }
     if (index_)
@@ -498,7 +501,7 @@ bool WorkArea::flush(const std::string* following)
         return fail(eg::WRITE, "DbCommit", "cannot write record " + std::to_string(recno_) + ": " + std::strerror(errno));
     }
     dirty_ = false;
-    modified_ = true;
+    unsynced_ = true;
     bool appended = appended_;
     appended_ = false;
     if (!index_)
@@ -644,7 +647,76 @@ bool WorkArea::commit()
         return false;
     if (!writeHeader())
         return false;
-    return !modified_ || dbf_->sync() || fail(eg::WRITE, "DbCommit", "cannot flush the table to disk");
+    return !unsynced_ || SyncBatch::defer(this) || syncFile();
+}
+
+bool WorkArea::commitDurable()
+{
+    if (!commit())
+        return false;
+    SyncBatch::forget(this);
+    return !unsynced_ || syncFile();
+}
+
+bool WorkArea::syncFile()
+{
+    if (!dbf_->sync())
+        return fail(eg::WRITE, "DbCommit", "cannot flush the table to disk");
+    unsynced_ = false;
+    return true;
+}
+
+namespace {
+
+// Plain thread-locals: the areas a thread's session closes at its exit may still ask for the batch.
+thread_local int t_batchDepth = 0;
+thread_local std::vector<WorkArea*>* t_pending = nullptr;
+
+}  // namespace
+
+SyncBatch::SyncBatch()
+{
+    if (t_batchDepth++ == 0)
+        t_pending = new std::vector<WorkArea*>;
+}
+
+SyncBatch::~SyncBatch()
+{
+    if (--t_batchDepth > 0)
+        return;
+    flush();
+    delete std::exchange(t_pending, nullptr);
+}
+
+bool SyncBatch::flush()
+{
+    if (!t_pending)
+        return true;
+    bool ok = true;
+    for (WorkArea* wa : std::exchange(*t_pending, {}))
+        ok = (!wa->unsynced_ || wa->syncFile()) && ok;
+    return ok;
+}
+
+bool SyncBatch::defer(WorkArea* wa)
+{
+    if (!t_pending)
+        return false;
+    if (std::find(t_pending->begin(), t_pending->end(), wa) == t_pending->end())
+        t_pending->push_back(wa);
+    return true;
+}
+
+void SyncBatch::forget(WorkArea* wa)
+{
+    if (!t_pending)
+        return;
+    const auto it = std::find(t_pending->begin(), t_pending->end(), wa);
+    if (it == t_pending->end())
+        return;
+    t_pending->erase(it);
+    if (wa->unsynced_)
+        wa->syncFile();
 }
 
 bool WorkArea::rollback()

@@ -109,8 +109,12 @@ public:
     bool append(bool releaseLocks = true);
     bool deleteRecord();
     bool recall();
-    // Writes a pending buffer and flushes the file to disk.
+    // Writes a pending buffer and flushes the file to disk; inside a SyncBatch the flush is left to the
+    // batch.
     bool commit();
+    // A commit whose flush is not left to a batch: for what must be on disk before anything written
+    // after it (a drawn number before the rows that carry it).
+    bool commitDurable();
     // Drops unwritten changes of the buffer / re-reads the current record from the file.
     bool rollback();
     bool refresh();
@@ -196,6 +200,8 @@ private:
     bool writeMemos();
     void dropLocks();
     bool lockRecordRaw(uint32_t recno);
+    bool syncFile();
+    friend class SyncBatch;
 
     std::unique_ptr<DbfFile> dbf_;
     std::unique_ptr<MemoFile> memo_;
@@ -217,7 +223,7 @@ private:
     std::string blank_;    // a new record
     bool dirty_ = false;   // buf_ differs from the file
     bool appended_ = false;  // buf_ is a newly appended record not yet announced to the index layer
-    bool modified_ = false;     // this area wrote records (a commit then syncs the file)
+    bool unsynced_ = false;     // records written since the file was last flushed to disk
     bool headerStale_ = false;  // records were appended since the header count was last written
     std::map<int, std::string> pendingMemos_;  // field pos -> new memo bytes, written with the record
     size_t lost_ = 0;
@@ -230,6 +236,26 @@ private:
     std::unique_ptr<FilterPlan> plan_;
     mutable uint64_t reads_ = 0;
     ErrorRef err_;
+};
+
+// Commits on this thread inside a batch write their records at once but leave flushing the files to disk
+// to the batch: one flush per file at its end instead of one per commit. A sequence whose earlier writes
+// must be on disk before a later one calls flush() between them. Batches nest; the outermost flushes.
+// A work area closed inside the batch flushes its own file first.
+class SyncBatch {
+public:
+    SyncBatch();
+    ~SyncBatch();
+    SyncBatch(const SyncBatch&) = delete;
+    SyncBatch& operator=(const SyncBatch&) = delete;
+    // Flushes the files the commits of this thread's batch left; false when one could not be flushed
+    // (that area's lastError() tells why).
+    static bool flush();
+
+private:
+    static bool defer(WorkArea* wa);
+    static void forget(WorkArea* wa);
+    friend class WorkArea;
 };
 
 }  // namespace xb::dbe
