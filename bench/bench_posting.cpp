@@ -50,8 +50,17 @@ bool session()
                 dbe::FieldPut("TEXT", Value("Die Stadt am Fluss, Roman"));
             }))
             return false;
-        const std::string values = zem::ZemDef().get(zem::ZD::ValAlias).toStr();
-        if (dbe::WorkArea* p = dbe::areaByAlias(xb::trimBlanks(values)); p && zem::NeRLock(Value(p->alias()))) {
+        // The journal is on: the parameter record is the client's values, as after a login.
+        std::string values = xb::trimBlanks(zem::ZemDef().get(zem::ZD::ValAlias).toStr());
+        if (values.empty()) {
+            const int selected = dbe::Select();
+            if (!zem::NeUse(Value("MValues")))
+                return false;
+            values = dbe::Alias();
+            dbe::DbSelectArea(selected);
+            zem::ZemDef().set(zem::ZD::ValAlias, Value(values));
+        }
+        if (dbe::WorkArea* p = dbe::areaByAlias(values); p && zem::NeRLock(Value(p->alias()))) {
             put(*p, "DATEVAN", Value("J"));
             put(*p, "KONTOWA1", Value("8300"));
             put(*p, "KONTOWA2", Value("8400"));
