@@ -13,6 +13,8 @@
 #include "WFUNX/output/outputdef.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/testsupport/heldelsewhere.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
@@ -563,6 +565,37 @@ TEST_F(PurchaseLists, TheDesignerSeesTheSamples)
     EXPECT_EQ(xb::trimBlanks(designerNames["Artikel"]), "1001");
     EXPECT_EQ(xb::trimBlanks(designerNames["Artikel_Bezeichnung"]), "Die Stadt am Fluss");
     EXPECT_TRUE(designerNames.count("WENR"));
+}
+
+// A table held by another workstation ends the run before anything prints: message 1550, every table
+// the run opened closed again and its registrations gone.
+TEST_F(PurchaseLists, ATableHeldElsewherePrintsNothingAndLeavesNothingOpen)
+{
+    const struct {
+        const char* entry;
+        const char* table;
+        const char* dir;
+    } cases[] = {
+        {"Auftragsliste", "WPOSTEN", nullptr},   {"Bestellliste", "AZADR", nullptr},
+        {"Reservierungen", "WPOSTEN", nullptr},  {"Reservierungen", "ADRESSEN", nullptr},
+        {"Wareneingänge", "ALIEF", nullptr},     {"Wareneingänge", "WARTIKEL", "G"},
+        {"Eingangsrechnungen", "WRECHEIN", nullptr}, {"Offene Verbindlichkeiten", "ADRESSEN", nullptr},
+        {"Zahlungsausgänge", "WZLGAUS", nullptr},
+    };
+    const int areas = openAreas();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " " + c.table);
+        shown.clear();
+        oxa::test::HeldElsewhere held(zem::GenFname(c.table, c.dir ? Value(c.dir) : Value()));
+        ASSERT_TRUE(held.held());
+        printFromMenu(c.entry);
+        EXPECT_TRUE(rows.empty());
+        EXPECT_EQ(shown, std::vector<int>{1550});
+        EXPECT_EQ(openAreas(), areas);
+        for (int browse : {524, 540, lists::kReceiptsList, lists::kPurchaseList})
+            for (int s : {slot::WPosten, slot::WhRech, slot::WAuftrag, slot::WBestell})
+                EXPECT_TRUE(zem::MskAliasget(Value(browse), Value(s)).isNil()) << browse << "/" << s;
+    }
 }
 
 }  // namespace
