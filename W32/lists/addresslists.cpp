@@ -51,13 +51,13 @@ constexpr int kYears = 10;
 std::string text(const Value& v) { return v.isString() ? v.asStr() : std::string(); }
 bool flag(const Value& v, bool otherwise) { return v.isLogical() ? v.asBool() : otherwise; }
 
-Value fieldOf(dbe::WorkArea* wa, const char* name)
+Value currentField(dbe::WorkArea* wa, const char* name)
 {
     const int pos = wa ? wa->fieldPos(name) : 0;
     return pos && !wa->eof() ? wa->fieldGet(pos) : Value();
 }
 
-std::string textOf(dbe::WorkArea* wa, const char* name) { return text(fieldOf(wa, name)); }
+std::string currentText(dbe::WorkArea* wa, const char* name) { return text(currentField(wa, name)); }
 
 int thisYear() { return xb::Date::today().year(); }
 
@@ -111,7 +111,7 @@ std::pair<double, double> companyYear(dbe::WorkArea* sales, int year)
     std::snprintf(key, sizeof key, "%-10s%-10s  %04d", st::kOverallSales, "JAHR", year);
     if (!sales || !st::seekSalesRow(*sales, key))
         return {0, 0};
-    return {fieldOf(sales, "UMSATZ").toNum(), fieldOf(sales, "MENGE").toNum()};
+    return {currentField(sales, "UMSATZ").toNum(), currentField(sales, "MENGE").toNum()};
 }
 
 // The designer's samples of the sales table, in the order the designer lists them.
@@ -136,7 +136,7 @@ void salesSamples(int job)
 // The designer's samples of the customer prices, from the article the article table opened on.
 void priceSamples(int job, dbe::WorkArea* article)
 {
-    const Value line1(textOf(article, "ARTBEZ1")), line2(textOf(article, "ARTBEZ2")), price(fieldOf(article, "VK").toNum());
+    const Value line1(currentText(article, "ARTBEZ1")), line2(currentText(article, "ARTBEZ2")), price(currentField(article, "VK").toNum());
     const std::pair<const char*, Value> samples[] = {
         {"Artikel_Bez_Zeile_1", line1},
         {"Artikel_Bez_Zeile_2", line2},
@@ -144,11 +144,11 @@ void priceSamples(int job, dbe::WorkArea* article)
         {"Artikel_Bez_Zeile_1_SP", line1},
         {"Artikel_Bez_Zeile_2_SP", line2},
         {"Artikel_Bez_Zeile_3_SP", Value("Zeile 3")},
-        {"Artikel", Value(textOf(article, "ARTNR"))},
+        {"Artikel", Value(currentText(article, "ARTNR"))},
         {"Artikel_Pos", Value(1.0)},
         {"Artikel_Kunde", Value("Artikel Kunde")},
         {"Artikel_Kunden_VK", price},
-        {"Artikel_Bezeichnung", Value(textOf(article, "ARTBEZM"))},
+        {"Artikel_Bezeichnung", Value(currentText(article, "ARTBEZM"))},
         {"Artikel_Bezeichnung_SP", Value("Fremdsprache")},
         {"Artikel_Kunden_VK_Gruppe", Value(0.0)},
         {"Artikel_Kunden_Preis_Gruppe", Value("1")},
@@ -168,7 +168,7 @@ Value countryBlock(const ZemOutputDefRef& def)
         def,
         [names](const ZemOutputDefRef& d) {
             dbe::WorkArea* wa = dbe::areaByAlias(xb::trimBlanks(d->get(OD::Alias).toStr()));
-            const std::string stored = textOf(wa, "LCODE");
+            const std::string stored = currentText(wa, "LCODE");
             const std::string code = xb::upperUtf8(xb::trimBlanks(stored));
             std::string name;
             if (!code.empty() && code != "D") {

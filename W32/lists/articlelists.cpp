@@ -79,18 +79,6 @@ SupplierDialogHook& dialogHook()
 
 std::string text(const Value& v) { return v.isString() ? v.asStr() : std::string(); }
 
-Value fieldOf(dbe::WorkArea* wa, const char* name)
-{
-    const int pos = wa ? wa->fieldPos(name) : 0;
-    return pos ? wa->fieldGet(pos) : Value();
-}
-
-std::string textOf(dbe::WorkArea* wa, const char* name)
-{
-    const Value v = fieldOf(wa, name);
-    return v.isString() ? v.asStr() : std::string();
-}
-
 // The first line of a memo as the run time breaks it (79 characters at word boundaries), trimmed.
 std::string firstLine(const std::string& memo)
 {

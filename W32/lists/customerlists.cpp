@@ -39,22 +39,7 @@ namespace {
 constexpr const char* kAddressMask = "2000";
 // The list belongs to a window that is not open.
 constexpr int kListWindowMissing = 2688;
-constexpr int kMemoWidth = 79;
 constexpr const char* kHistoryPrint = "D";
-
-Value fieldOf(dbe::WorkArea* wa, const char* name)
-{
-    const int pos = wa ? wa->fieldPos(name) : 0;
-    return pos ? wa->fieldGet(pos) : Value();
-}
-
-std::string textOf(dbe::WorkArea* wa, const char* name)
-{
-    const Value v = fieldOf(wa, name);
-    return v.isString() ? v.asStr() : std::string();
-}
-
-double numberOf(dbe::WorkArea* wa, const char* name) { return fieldOf(wa, name).toNum(); }
 
 xb::Date dateOf(dbe::WorkArea* wa, const char* name)
 {
@@ -82,13 +67,6 @@ bool addressListOpen()
         return true;
     zem::Mess(Value(double(kListWindowMissing)));
     return false;
-}
-
-// Line n of a memo as the run time breaks it: 79 characters at word boundaries, padded with blanks.
-std::string memoLine(const std::string& memo, int n)
-{
-    Value args[] = {Value(memo), Value(double(kMemoWidth)), Value(double(n))};
-    return xb::callFunction("MEMOLINE", Args(args)).toStr();
 }
 
 void field(int job, const char* name, const Value& v) { zem::DefLLField(job, name, v); }

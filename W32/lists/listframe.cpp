@@ -14,6 +14,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
+#include "platform/macro/registry.h"
 #include "platform/value/block.h"
 
 namespace w32::lists {
@@ -166,6 +167,37 @@ Value definitionBlock(const ZemOutputDefRef& def, std::function<Value(const ZemO
             return d ? body(d) : Value();
         },
         source));
+}
+
+Value fieldOf(dbe::WorkArea* wa, const char* name)
+{
+    const int pos = wa ? wa->fieldPos(name) : 0;
+    return pos ? wa->fieldGet(pos) : Value();
+}
+
+std::string textOf(dbe::WorkArea* wa, const char* name)
+{
+    const Value v = fieldOf(wa, name);
+    return v.isString() ? v.asStr() : std::string();
+}
+
+double numberOf(dbe::WorkArea* wa, const char* name) { return fieldOf(wa, name).toNum(); }
+
+std::string memoLine(const std::string& memo, int n)
+{
+    constexpr double kMemoWidth = 79;
+    Value args[] = {Value(memo), Value(kMemoWidth), Value(double(n))};
+    return xb::callFunction("MEMOLINE", Args(args)).toStr();
+}
+
+Value printBlock(SetUp setUp, const char* text)
+{
+    return Value(xb::makeBlock(
+        [setUp](Args a) {
+            setUp(xb::arg(a, 0), xb::arg(a, 1), xb::arg(a, 2), xb::arg(a, 3));
+            return Value();
+        },
+        text));
 }
 
 Value copyOfList(const Value& list)

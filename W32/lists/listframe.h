@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+namespace xb::dbe {
+class WorkArea;
+}
+
 namespace w32::lists {
 
 using xb::Value;
@@ -94,6 +98,18 @@ Value definitionBlock(const ZemOutputDefRef& def, std::function<Value(const ZemO
 
 // An array member's copy (the marks of a browse), an empty array for anything else.
 Value copyOfList(const Value& list);
+
+// A field of the work area's current record (at its end the blank values): NIL without the area or the
+// field; as text, "" for what is not one; as number, 0 for what is not one.
+Value fieldOf(xb::dbe::WorkArea* wa, const char* name);
+std::string textOf(xb::dbe::WorkArea* wa, const char* name);
+double numberOf(xb::dbe::WorkArea* wa, const char* name);
+// Line n of a memo as the run time breaks it: 79 characters at word boundaries, padded with blanks.
+std::string memoLine(const std::string& memo, int n);
+
+// The print block of an entry: the form choice hands six values, setUp takes the first four.
+using SetUp = void (*)(const Value&, const Value&, const Value&, const Value&);
+Value printBlock(SetUp setUp, const char* text);
 
 // The fields of a work area's structure under report names (prefix + field name) with their structure
 // letters, as DefLLData takes them.

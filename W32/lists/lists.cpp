@@ -4,6 +4,8 @@
 #include "W32/lists/articlelists.h"
 #include "W32/lists/browselist.h"
 #include "W32/lists/customerlists.h"
+#include "W32/lists/doclists.h"
+#include "W32/lists/purchaselists.h"
 #include "W32/lists/receivables.h"
 
 namespace w32::lists {
@@ -15,6 +17,8 @@ void registerLists()
     registerArticleLists();
     registerCustomerLists();
     registerAddressLists();
+    registerDocumentLists();
+    registerPurchaseLists();
 }
 
 }  // namespace w32::lists

@@ -33,19 +33,6 @@ constexpr int kArchiveAllCustomers = 2545;
 constexpr int kArchiveOneCustomer = 2544;
 constexpr int kPaymentArchive = 538;
 
-using SetUp = void (*)(const Value&, const Value&, const Value&, const Value&);
-
-// The print block of an entry: the form choice hands six values, the set-up takes the first four.
-Value printBlock(SetUp setUp, const char* text)
-{
-    return Value(xb::makeBlock(
-        [setUp](Args a) {
-            setUp(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3));
-            return Value();
-        },
-        text));
-}
-
 // The address of a record as the document engine gives it (12 elements); the not-found array when the
 // engine cannot answer.
 Value addressOf(const std::string& alias, int browse)

@@ -85,21 +85,6 @@ protected:
             n += trim(r.at("AKTION")) == "D";
         return n;
     }
-    // A column as trimmed texts; numbers as numbers read back.
-    Texts trimmedColumn(const char* name) const
-    {
-        Texts out;
-        for (const std::string& s : column(name))
-            out.push_back(xb::trimBlanks(s));
-        return out;
-    }
-    std::vector<double> numbers(const char* name) const
-    {
-        std::vector<double> out;
-        for (const std::string& s : column(name))
-            out.push_back(s.empty() || s == "(none)" ? -1 : std::stod(s));
-        return out;
-    }
 
     std::map<std::string, std::string> offered;  // criterion label -> the text it was offered with
     Texts criteriaListed, criteriaShown;

@@ -399,7 +399,8 @@ TEST_F(DocumentsTest, TheDocumentKeyByBrowseNumber)
     };
     for (const Case& c : cases) {
         const std::string alias = openHeader(c.table, c.headerSlot, {c.browse});
-        if (area(alias).lastRec() == 0) {
+        // The demo orders and purchase orders stand first: the case's header is appended after them.
+        if (xb::trimBlanks(text(alias, c.field)) != std::string(c.key).substr(1)) {
             appendHeader(alias);
             set(alias, {{c.field, Value(std::string(c.key).substr(1))}});
         }

@@ -189,6 +189,21 @@ protected:
             out.push_back(r.count(name) ? r.at(name) : std::string("(none)"));
         return out;
     }
+    // A column as trimmed texts; as numbers read back (-1 where a row has none).
+    std::vector<std::string> trimmedColumn(const char* name) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& s : column(name))
+            out.push_back(xb::trimBlanks(s));
+        return out;
+    }
+    std::vector<double> numbers(const char* name) const
+    {
+        std::vector<double> out;
+        for (const std::string& s : column(name))
+            out.push_back(s.empty() || s == "(none)" ? -1 : std::stod(s));
+        return out;
+    }
     std::set<std::string> columnSet(const char* name) const
     {
         const auto c = column(name);

@@ -1653,6 +1653,13 @@ if openNamed "Lieferscheine"; then
             else
                 fail "$current: Druck → Speditionsauftrag opened no freight order"
             fi
+            # Druck → "Belegliste" (B): the form choice of "520_LST", Return the print dialog (the preview
+            # ticked as the stock list left it), Return the preview of the notes' article lines.
+            if keysOpening "$list" alt+d b && titled "Formularauswahl"; then
+                previewFrom "$FOUND" deliverynotes_doclist_preview deliverynotes_doclist_dialog
+            else
+                fail "$current: Druck → Belegliste opened no form choice"
+            fi
             # Druck → "Rechnung erstellen" (R), answered "Ja": the note becomes an open invoice and leaves
             # the list. A second note with a line, Druck → "Verbuchen" (V): it goes into "LS-Archiv".
             focusOn "$list"
