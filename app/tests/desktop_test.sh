@@ -1105,15 +1105,14 @@ if openNamed "Forderungen"; then
     else
         fail "$current: Return on the list opened no payment mask"
     fi
-    # "Bearbeiten" (a click on the list's menu bar) and an entry by its letter, with the list on an item.
+    # "Bearbeiten" (Alt+B on the list) and an entry by its letter, with the list on an item.
     editEntry() {
         focusOn "$list"
         typed "$1"
         key Return
         ask settle 700 10
-        read -r X Y W H <<<"${INSIDE[$list]}"
         remember
-        xdotool mousemove $((X + 30)) $((Y + 10)) click 1
+        key alt+b
         until_ 5 someMenus || fail "$current: \"Bearbeiten\" opens no menu"
         key "$2"
     }
