@@ -86,6 +86,30 @@ struct DialogAnswer {
     }
 };
 
+// Chooses an entry of the root window's menu by its captions ("~" removed) as a click would: the path leads
+// through sub-menus; false when an entry is not there.
+inline bool chooseRootMenu(const std::vector<std::string>& path)
+{
+    auto root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::RootWindow()));
+    std::shared_ptr<xb::xbp::XbpMenuBase> menu = root ? root->menuBar() : nullptr;
+    for (size_t step = 0; menu && step < path.size(); ++step) {
+        std::shared_ptr<xb::xbp::XbpMenuBase> next;
+        for (int i = 1; i <= menu->numItems() && !next; ++i) {
+            const Value item = menu->getItem(i)[0];
+            auto sub = std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(xb::xbp::partFromValue(item));
+            std::string caption = sub ? Value(sub->title).toStr() : item.toStr();
+            std::erase(caption, '~');
+            if (caption != path[step])
+                continue;
+            if (step + 1 == path.size())
+                return menu->selectItem(i);
+            next = sub;
+        }
+        menu = next;
+    }
+    return false;
+}
+
 class Session : public ::testing::Test {
 protected:
     void SetUp() override
@@ -309,29 +333,6 @@ protected:
                     settle();
                     return chosen;
                 }
-        }
-        return false;
-    }
-    // Chooses an entry of the root window's menu by its captions ("~" removed) as a click would: the path
-    // leads through sub-menus; false when an entry is not there.
-    static bool chooseRootMenu(const std::vector<std::string>& path)
-    {
-        auto root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::RootWindow()));
-        std::shared_ptr<xb::xbp::XbpMenuBase> menu = root ? root->menuBar() : nullptr;
-        for (size_t step = 0; menu && step < path.size(); ++step) {
-            std::shared_ptr<xb::xbp::XbpMenuBase> next;
-            for (int i = 1; i <= menu->numItems() && !next; ++i) {
-                const Value item = menu->getItem(i)[0];
-                auto sub = std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(xb::xbp::partFromValue(item));
-                std::string caption = sub ? Value(sub->title).toStr() : item.toStr();
-                std::erase(caption, '~');
-                if (caption != path[step])
-                    continue;
-                if (step + 1 == path.size())
-                    return menu->selectItem(i);
-                next = sub;
-            }
-            menu = next;
         }
         return false;
     }
