@@ -132,7 +132,7 @@ TEST_F(PaymentArchive, FollowsTheListWhileBothAreOpen)
 // number's order, found or not (then where it stood).
 TEST_F(PaymentArchive, WithoutTheListAndByInvoiceNumber)
 {
-    ASSERT_TRUE(chooseRootMenu({"Stammdaten", "Zahlungsarchiv"}));
+    ASSERT_TRUE(w32test::chooseRootMenu({"Stammdaten", "Zahlungsarchiv"}));
     settle();
     ASSERT_TRUE(window("538"));
     EXPECT_EQ(followBlocks(), 0u);
