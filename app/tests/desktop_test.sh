@@ -1116,7 +1116,8 @@ if openNamed "Forderungen"; then
         until_ 5 someMenus || fail "$current: \"Bearbeiten\" opens no menu"
         key "$2"
     }
-    # "Konditionen" on 100458: the dialog starts in the net days, typed over; Esc writes them and closes it.
+    # "Konditionen" on 100458: the dialog starts in the net days, typed over and left by Tab; Esc writes
+    # them and closes it.
     editEntry 100458 k
     # The title keeps its trailing blank ("Konditionen ").
     if nextWindows 10 && [[ "${TITLE[$NEWEST]}" == Konditionen* ]]; then
@@ -1124,18 +1125,20 @@ if openNamed "Forderungen"; then
         check active "the terms dialog is not the active one" until_ 5 isActive "$terms"
         key Home shift+End Delete
         typed "45"
+        key Tab
         picture "$terms" openitems_terms
         closeByEsc "$terms" || fail "$current: the terms dialog does not close"
         check store "the net days of 100458 are not stored" waitfor 10 itemIs 100458 "STR(NETTO, 3)" " 45"
     else
         fail "$current: \"Konditionen\" opened no dialog"
     fi
-    # "OP sperren" on 100412: a reason typed into the field the dialog starts in; Esc writes it.
+    # "OP sperren" on 100412: a reason typed into the field the dialog starts in, left by Tab; Esc writes it.
     editEntry 100412 o
     if nextWindows 10 && titled "OP sperren"; then
         block=$FOUND
         check active "the block dialog is not the active one" until_ 5 isActive "$block"
         typed "Reklamation"
+        key Tab
         picture "$block" openitems_block
         closeByEsc "$block" || fail "$current: the block dialog does not close"
         check store "the reason of the block of 100412 is not stored" \
