@@ -36,10 +36,11 @@ template <class T, size_t N> const T& pick(const T (&list)[N], uint32_t i)
 }
 
 // The installation in dirName with rows records of table (directory kind
-// dirKind), each written by fill after its append; made once, then the session
-// is opened. False when any of it fails.
+// dirKind), each written by fill after its append, and what alsoFill writes
+// into further tables; made once, then the session is opened. False when any
+// of it fails.
 inline bool openSession(const char* dirName, const char* table, const char* dirKind, uint32_t rows,
-                        const std::function<void(uint32_t)>& fill)
+                        const std::function<void(uint32_t)>& fill, const std::function<bool()>& alsoFill = {})
 {
     namespace fsys = std::filesystem;
     using xb::Value;
@@ -66,6 +67,8 @@ inline bool openSession(const char* dirName, const char* table, const char* dirK
         }
         xb::dbe::DbCommit();
         xb::dbe::DbCloseArea();
+        if (alsoFill && !alsoFill())
+            return false;
         std::ofstream(base / "ready") << "";
     }
     zem::setMessageBoxFn([](const zem::MessageBox& box) {

@@ -1,12 +1,12 @@
 #include "W32/openitems/manualitem.h"
 
 #include "W32/addresses/references.h"
+#include "W32/openitems/itemrows.h"
 #include "W32/openitems/okbutton.h"
 #include "W32/openitems/rules.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/binding.h"
-#include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
@@ -19,7 +19,6 @@
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
-#include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/registry.h"
@@ -28,8 +27,6 @@
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
 
-#include <string_view>
-#include <vector>
 
 namespace w32::openitems {
 
@@ -91,62 +88,6 @@ void equipCustomerField(XbpGet& field, const std::string& alias, const std::stri
         "{|oGet| (cAlias)->DataRefNrK := WuGetKunrRefNr(AllTrim(oGet:value), cAdrAlias), .T.}"));
 }
 
-// One field of the dialog with its label: name, length (0: the field's own), picture, F1 lookup.
-struct Entry {
-    const char* label;
-    const char* field;
-    int len = 0;
-    const char* pict = nullptr;
-    const char* help = nullptr;
-};
-
-// The rows of the dialog from the top, every field editable: the first label of a row at 5 (110 wide),
-// its field at 120, further labels and fields after it on the same row.
-const std::vector<std::vector<Entry>>& dialogRows()
-{
-    static const std::vector<std::vector<Entry>> rows{
-        {{"Netto : ", "NETTO", 3, "@Z 999"}},
-        {{"Tage : ", "SKTO1TAGE", 3, "@Z 999"}, {"Skonto 1 : ", "SKTO1PCT", 8, "@Z 9,999.99%"}},
-        {{"Bemerkung : ", "BEMERKUNG"}},
-        {{"Betrag brutto : ", "SUMMEB", 12, "@Z 99,999,999.99"}, {"Betrag netto : ", "SUMME", 12, "@Z 99,999,999.99"}},
-        {{"Kunde : ", "KUNR", 0, "99999", "WOpdKunrHlp"}, {"vom : ", "DATUM", 10}, {"Rechnungs-Nr. : ", "RECHNUNG"}},
-    };
-    return rows;
-}
-
-// Lays the rows out (the layout goes from the bottom up); the customer field.
-std::shared_ptr<XbpGet> layRows(XbpZemStatic& grp)
-{
-    constexpr double kGap = 10, kHelpButton = 30, kLabelWidth = 110;
-    LayoutCursor cursor;
-    cursor.V_y = ZemDef().fs(fs::LabelColumn);
-    std::shared_ptr<XbpGet> customer;
-    const auto& rows = dialogRows();
-    for (size_t r = rows.size(); r-- > 0;) {
-        Value y;
-        double x = 5;
-        for (const Entry& e : rows[r]) {
-            GrpTxtPos(grp, {.titel = Value(e.label), .x = Value(x), .y = y, .lx = Value(kLabelWidth)});
-            FieldArgs f{.field = Value(e.field), .x = Value(x + kLabelWidth + kGap), .y = y};
-            if (e.len)
-                f.len = Value(e.len);
-            if (e.pict)
-                f.pict = Value(e.pict);
-            if (e.help)
-                f.help = Value(e.help);
-            auto get = GrpFieldPos(grp, f);
-            if (!get)
-                continue;
-            if (std::string_view(e.field) == "KUNR")
-                customer = get;
-            y = get->m(GM::Ypos);
-            x = get->m(GM::Xpos).toNum() + get->m(GM::SXpos).toNum() + kGap + (e.help ? kHelpButton : 0);
-        }
-        GrpNewLine();
-    }
-    return customer;
-}
-
 }  // namespace
 
 void WOpdNewM(const Value& browseArg, const Value& maskArg)
@@ -189,7 +130,7 @@ void WOpdNewM(const Value& browseArg, const Value& maskArg)
         return Value();
     });
     auto grp = listwin::maskGroup(*d, Value(dialogMask), alias, 120);
-    auto customer = layRows(*grp);
+    auto customer = std::dynamic_pointer_cast<XbpGet>(layItemRows(*grp, termRows(true)).controls["KUNR"]);
     if (customer)
         equipCustomerField(*customer, alias, addresses);
     listwin::fitWindow(*d, *grp);

@@ -4,7 +4,8 @@
 namespace w32::openitems {
 
 // The rules, the customer totals and their class, the footer, the debtor account and the open item of a
-// posted document, and the list "Forderungen".
+// posted document, the list "Forderungen" with its dialogs, the hand-over of its marked items to the
+// direct-debit set, and the payment archive.
 void registerOpenItems();
 
 }  // namespace w32::openitems

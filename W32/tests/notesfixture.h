@@ -5,7 +5,6 @@
 #include "W32/documents/posting.h"
 #include "W32/tests/postedfixture.h"
 #include "WFUNX/registry/aliasslots.h"
-#include "WFUNX/shell/startup.h"
 
 namespace w32test {
 
@@ -24,30 +23,6 @@ struct NoteLine {
     double total = 0;
     const char* text = "Bitte Lieferung prüfen";  // of a text line
 };
-
-// Chooses an entry of the root window's menu by its captions ("~" removed) as a click would: the path leads
-// through sub-menus; false when an entry is not there.
-inline bool chooseRootMenu(const std::vector<std::string>& path)
-{
-    auto root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::RootWindow()));
-    std::shared_ptr<xb::xbp::XbpMenuBase> menu = root ? root->menuBar() : nullptr;
-    for (size_t step = 0; menu && step < path.size(); ++step) {
-        std::shared_ptr<xb::xbp::XbpMenuBase> next;
-        for (int i = 1; i <= menu->numItems() && !next; ++i) {
-            const Value item = menu->getItem(i)[0];
-            auto sub = std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(xb::xbp::partFromValue(item));
-            std::string caption = sub ? Value(sub->title).toStr() : item.toStr();
-            std::erase(caption, '~');
-            if (caption != path[step])
-                continue;
-            if (step + 1 == path.size())
-                return menu->selectItem(i);
-            next = sub;
-        }
-        menu = next;
-    }
-    return false;
-}
 
 class NoteList : public DocSession {
 protected:

@@ -15,6 +15,7 @@
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messagebox.h"
+#include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/testsupport/demosession.h"
 #include "WFUNX/testsupport/installation.h"
@@ -84,6 +85,30 @@ struct DialogAnswer {
             dialog->callSlot("close", Value(), Value());
     }
 };
+
+// Chooses an entry of the root window's menu by its captions ("~" removed) as a click would: the path leads
+// through sub-menus; false when an entry is not there.
+inline bool chooseRootMenu(const std::vector<std::string>& path)
+{
+    auto root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::RootWindow()));
+    std::shared_ptr<xb::xbp::XbpMenuBase> menu = root ? root->menuBar() : nullptr;
+    for (size_t step = 0; menu && step < path.size(); ++step) {
+        std::shared_ptr<xb::xbp::XbpMenuBase> next;
+        for (int i = 1; i <= menu->numItems() && !next; ++i) {
+            const Value item = menu->getItem(i)[0];
+            auto sub = std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(xb::xbp::partFromValue(item));
+            std::string caption = sub ? Value(sub->title).toStr() : item.toStr();
+            std::erase(caption, '~');
+            if (caption != path[step])
+                continue;
+            if (step + 1 == path.size())
+                return menu->selectItem(i);
+            next = sub;
+        }
+        menu = next;
+    }
+    return false;
+}
 
 class Session : public ::testing::Test {
 protected:
@@ -260,6 +285,13 @@ protected:
             QTest::keyClick(keytest::keyWindow(part->widget()), c);
             settle();
         }
+    }
+    // The browse to the row that text finds: typed into the browse (its search field takes it), then Return.
+    static void seekInBrowse(const std::shared_ptr<zem::XbpZemBrowse>& b, const std::string& text)
+    {
+        ASSERT_TRUE(b);
+        type(b, text);
+        press(xb::xbp::partFromValue(b->m(zem::TB::TBSearchget)), Qt::Key_Return);
     }
     // Types text over the field's content and leaves it with Tab; whether the focus left the field (a
     // refused entry keeps it).

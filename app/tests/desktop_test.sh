@@ -1006,6 +1006,11 @@ paidOn() {
     [ "$("$oxatool" dbf dump "$(find "$OXA_BASE" -iname "WOPDEB.dbf" -not -ipath "*/deleted/*" | head -1)" \
         --filter "TRIM(RECHNUNG) == '$1'" --expr "STR(BEZAHLT, 12, 2)" 2>/dev/null | cut -f3- | tr -d ' ')" = "$2" ]
 }
+# itemIs INVOICE EXPR VALUE: the expression over the open item of that number gives the value.
+itemIs() {
+    [ "$("$oxatool" dbf dump "$(find "$OXA_BASE" -iname "WOPDEB.dbf" -not -ipath "*/deleted/*" | head -1)" \
+        --filter "TRIM(RECHNUNG) == '$1'" --expr "$2" 2>/dev/null | cut -f3-)" = "$3" ]
+}
 current="Forderungen"
 if openNamed "Forderungen"; then
     list=$NEWEST
@@ -1099,6 +1104,77 @@ if openNamed "Forderungen"; then
         picture "$list" openitems_paid
     else
         fail "$current: Return on the list opened no payment mask"
+    fi
+    # "Bearbeiten" (Alt+B on the list) and an entry by its letter, with the list on an item.
+    editEntry() {
+        focusOn "$list"
+        typed "$1"
+        key Return
+        ask settle 700 10
+        remember
+        key alt+b
+        until_ 5 someMenus || fail "$current: \"Bearbeiten\" opens no menu"
+        key "$2"
+    }
+    # "Konditionen" on 100458: the dialog starts in the net days, typed over and left by Tab; Esc writes
+    # them and closes it.
+    editEntry 100458 k
+    # The title keeps its trailing blank ("Konditionen ").
+    if nextWindows 10 && [[ "${TITLE[$NEWEST]}" == Konditionen* ]]; then
+        terms=$NEWEST
+        check active "the terms dialog is not the active one" until_ 5 isActive "$terms"
+        key Home shift+End Delete
+        typed "45"
+        key Tab
+        picture "$terms" openitems_terms
+        closeByEsc "$terms" || fail "$current: the terms dialog does not close"
+        check store "the net days of 100458 are not stored" waitfor 10 itemIs 100458 "STR(NETTO, 3)" " 45"
+    else
+        fail "$current: \"Konditionen\" opened no dialog"
+    fi
+    # "OP sperren" on 100412: a reason typed into the field the dialog starts in, left by Tab; Esc writes it.
+    editEntry 100412 o
+    if nextWindows 10 && titled "OP sperren"; then
+        block=$FOUND
+        check active "the block dialog is not the active one" until_ 5 isActive "$block"
+        typed "Reklamation"
+        key Tab
+        picture "$block" openitems_block
+        closeByEsc "$block" || fail "$current: the block dialog does not close"
+        check store "the reason of the block of 100412 is not stored" \
+            waitfor 10 itemIs 100412 "TRIM(GESPERRTB)" "Reklamation"
+    else
+        fail "$current: \"OP sperren\" opened no dialog"
+    fi
+    # 100430 (Schäfer pays by direct debit) marked by Shift+Down, "Lastschrift übernehmen": "Ja" (Return)
+    # to the question, Return to the message that it is done; the item is in the payment set.
+    focusOn "$list"
+    typed "100430"
+    key Return
+    ask settle 700 10
+    key shift+Down
+    editEntry 100430 l
+    if nextWindows 10; then
+        picture "$NEWEST" openitems_direct_debit_ask
+        remember
+        key Return
+        if nextWindows 10; then
+            key Return
+        fi
+        check store "100430 is not in the direct-debit set" waitfor 10 holds ZVDETAUF "100430"
+    else
+        fail "$current: \"Lastschrift übernehmen\" asked nothing"
+    fi
+    # "Zahlungsarchiv" on 100458: the archive beside the list shows the payment posted above.
+    editEntry 100458 z
+    if nextWindows 10 && titled "Zahlungsarchiv"; then
+        archive=$FOUND
+        check active "the payment archive is not the active one" until_ 5 isActive "$archive"
+        ask settle 700 10
+        picture "$archive" openitems_payment_archive
+        closeByEsc "$archive" || fail "$current: the payment archive does not close"
+    else
+        fail "$current: \"Zahlungsarchiv\" opened no window"
     fi
     closeByEsc "$list" || fail "$current: the list does not close"
 else

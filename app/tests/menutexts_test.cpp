@@ -16,7 +16,7 @@
 namespace {
 
 // What menu entries call and no screen of this program answers yet (the business subsystems).
-const std::set<std::string> kNotBuilt = {"WOPDSPERRE", "WOPDZAHLM"};
+const std::set<std::string> kNotBuilt = {};
 
 std::vector<zem::InstallTable> installTables()
 {

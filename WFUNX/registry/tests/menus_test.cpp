@@ -256,7 +256,7 @@ TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
             if (!std::set<std::string>{"WARTIKEL", "ADRESSEN", "WOPDEB", "WABOLAUF", "WABOLAUFL", "WRECHNUNG", "WGUT",
                                            "WLS", "ZVEXP", "WDISPUGESAMT", "WDISPMGESAMT", "UESTIP", "WKUNREHALLE",
                                            "WKUNLSHALLE", "UEFIBU", "DATEVUNDO", "UEFIBUK", "WABOEGENRECH",
-                                           "WABOGENREALRG", "TRVKONREORG"}
+                                           "WABOGENREALRG", "TRVKONREORG", "WOPDZEH"}
                      .contains(name))
                 xb::registerFunction(name, [](xb::Args) { return Value(); });
     }
