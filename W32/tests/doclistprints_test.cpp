@@ -341,10 +341,10 @@ protected:
         const int selected = dbe::Select();
         EXPECT_TRUE(dbe::DbUseArea(true, "FOXCDX", path, name, false, false));
         dbe::WorkArea* wa = dbe::areaByAlias(name);
-        dbe::OrderCreateSpec spec;
-        spec.tag = "KEY";
-        spec.keyText = key;
-        EXPECT_TRUE(wa && dbe::OrderLayer::ensure(*wa).create(*wa, spec));
+        dbe::OrderCreateSpec order;
+        order.tag = "KEY";
+        order.keyText = key;
+        EXPECT_TRUE(wa && dbe::OrderLayer::ensure(*wa).create(*wa, order));
         dbe::DbSelectArea(selected);
         return name;
     }
