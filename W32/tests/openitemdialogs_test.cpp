@@ -192,6 +192,53 @@ TEST_F(ItemDialogs, TheTermsAreWrittenOnCloseOnlyWithRightK)
     }
 }
 
+// A value typed and not left by Tab: a click into another field leaves it (written on close), closing the
+// window writes it, Esc abandons that one entry (the field's own undo) and still writes the fields left
+// before.
+TEST_F(ItemDialogs, TheFieldBeingTypedIsWrittenUnlessEscAbandonsIt)
+{
+    const struct {
+        const char* name;
+        const char* leave;  // "click", "close" or "esc"
+        const char* netAfter;
+        const char* daysAfter;
+    } cases[] = {{"click into another field, then Esc", "click", "45,00", "7,00"},
+                 {"the window closed", "close", "45,00", "7,00"},
+                 {"Esc in the field", "esc", "30,00", "7,00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeElsewhere(kPosted, "NETTO", Value(30.0));
+        storeElsewhere(kPosted, "SKTO1TAGE", Value(0.0));
+        openList();
+        auto d = openTerms(kPosted);
+        ASSERT_TRUE(d);
+        typeInto(std::dynamic_pointer_cast<zem::XbpGet>(control(*d, "SKTO1TAGE")), "7");
+        auto net = std::dynamic_pointer_cast<zem::XbpGet>(control(*d, "NETTO"));
+        click(net);
+        QWindow* w = net->widget()->window()->windowHandle();
+        QTest::keyClick(w, Qt::Key_Home);
+        QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(w, Qt::Key_Delete);
+        QTest::keyClick(w, Qt::Key_4);
+        QTest::keyClick(w, Qt::Key_5);
+        settle();
+        if (c.leave == std::string("click")) {
+            click(control(*d, "BEMERKUNG"));
+            press(xbp::appFocus(), Qt::Key_Escape);
+        } else if (c.leave == std::string("close")) {
+            w->close();
+            settle();
+        } else {
+            press(net, Qt::Key_Escape);
+        }
+        EXPECT_FALSE(window("532_ZAHLM"));
+        EXPECT_EQ(stored(kPosted, "NETTO"), c.netAfter);
+        EXPECT_EQ(stored(kPosted, "SKTO1TAGE"), c.daysAfter);
+        press(browse(), Qt::Key_Escape);
+        ASSERT_FALSE(list());
+    }
+}
+
 // Another station stores the item while the dialog shows it: its change of another field stays beside the
 // clerk's; a change of the same field is written over only when the clerk says so (2462).
 TEST_F(ItemDialogs, AnotherStationsChangeOfTheItemIsNotLostSilently)
