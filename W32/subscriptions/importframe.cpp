@@ -8,6 +8,8 @@
 #include "WFUNX/dictionary/tablerun.h"
 #include "WFUNX/dictionary/workfiles.h"
 #include "WFUNX/mask/dispmess.h"
+#include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/helpinfo.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
@@ -24,6 +26,9 @@
 #include "platform/tools/format.h"
 #include "platform/value/codepage.h"
 #include "platform/value/collation.h"
+#include "platform/value/object.h"
+#include "platform/xbp/modal.h"
+#include "platform/xbp/part.h"
 #include "platform/value/text.h"
 
 #include <chrono>
@@ -103,23 +108,44 @@ private:
     // workstation (not in it), whose list numbers are read under the group lock before a number is drawn.
     uint32_t builtUpTo_ = 0, scannedUpTo_ = 0;
     std::set<uint32_t> own_;
-    std::map<std::string, uint32_t> foreignKeys_;
+    std::multimap<std::string, uint32_t> foreignKeys_;
     // Addresses by the numeric value of a list number of digits only: «00300» is the holder «300» of a
     // list that lost its leading zeros, not a new one.
-    std::map<std::string, uint32_t> byNumber_;
+    std::multimap<std::string, uint32_t> byNumber_;
     void noteNumber(const std::string& listNumber, uint32_t rec)
     {
         const std::string t = xb::trimBlanks(listNumber);
         if (!t.empty() && t.find_first_not_of("0123456789") == std::string::npos)
             byNumber_.emplace(numericValue(t), rec);
     }
-    uint32_t sameNumber(const std::string& key)
+    // The first of the records that is the row's (moved to it), 0 when none.
+    uint32_t firstOwn(const std::multimap<std::string, uint32_t>& records, const std::string& key, const Range& range)
+    {
+        for (auto [it, end] = records.equal_range(key); it != end; ++it)
+            if (adr_->goTo(it->second) && !adr_->deleted() && belongs(range))
+                return it->second;
+        return 0;
+    }
+    uint32_t sameNumber(const std::string& key, const Range& range)
     {
         if (key.find_first_not_of("0123456789") != std::string::npos)
             return 0;
-        auto it = byNumber_.find(numericValue(key));
-        return it == byNumber_.end() ? 0 : it->second;
+        return firstOwn(byNumber_, numericValue(key), range);
     }
+    // Whether the address may be the row's: with withinGroup only in the list's range or group.
+    bool belongs(const Range& range)
+    {
+        if (!def_.withinGroup)
+            return true;
+        const long kunr = customerNumber(text(*adr_, "KUNR"));
+        return (kunr >= range.from && kunr <= range.to) || upperTrim(text(*adr_, "KGRUPPE")) == upperTrim(range.group);
+    }
+    // A new address of the run, for the duplicate pass.
+    struct NewAddress {
+        uint32_t record;
+        std::string ref, kunr;
+    };
+    std::vector<NewAddress> newAddresses_;
     int tempOrder_ = 0, numberOrder_ = 0;
     int addresses_ = 0;
     // The test build stops here at the step OXA_CRASH_AT names ("import-address-2").
@@ -142,14 +168,17 @@ private:
     bool buildKeyOrder();
     void importList(size_t index);
     void importRow(const ImportList& list, Range& range, const ImportRow& row);
+    bool lookup(const std::string& key, const Range& range, bool& sameHolder);
     bool numberTaken(long n);
     long drawNumber(Range& range);
-    uint32_t foreignRecord(const std::string& key);
-    void writeFields(const ImportList& list, const ImportRow& row, int lineNo);
+    uint32_t foreignRecord(const std::string& key, const Range& range);
+    void writeFields(const ImportList& list, const ImportRow& row, int lineNo, bool isNew);
     void checkSubscription();
     void listMissing(std::vector<std::string>& missing);
     void writeAction(const std::vector<std::string>& missing);
     void deleteOrphans();
+    void findDuplicates(std::vector<std::string>& duplicates);
+    void appendDuplicates(const std::vector<std::string>& duplicates);
     void reorganise();
     void focus(int order)
     {
@@ -212,6 +241,15 @@ void ImportRunner::appendAction()
     zem::NeUnlock(Value(action_.alias()));
 }
 
+// A list of address references as the address actions keep them.
+Value referenceMemo(const std::vector<std::string>& refs)
+{
+    Value list = Value::array(refs.size());
+    for (size_t i = 0; i < refs.size(); ++i)
+        list.asArray().items[i] = Value(refs[i]);
+    return Value(zem::AtoMemo(list));
+}
+
 bool ImportRunner::buildKeyOrder()
 {
     status("Generiere Index für Stamm Nr.......");
@@ -236,7 +274,7 @@ bool ImportRunner::buildKeyOrder()
 }
 
 // The record another workstation appended since the order was built whose list number is the key.
-uint32_t ImportRunner::foreignRecord(const std::string& key)
+uint32_t ImportRunner::foreignRecord(const std::string& key, const Range& range)
 {
     for (uint32_t last = adr_->lastRec(); scannedUpTo_ < last;) {
         ++scannedUpTo_;
@@ -247,8 +285,31 @@ uint32_t ImportRunner::foreignRecord(const std::string& key)
             foreignKeys_.emplace(stored, scannedUpTo_);
         noteNumber(stored, scannedUpTo_);
     }
-    auto it = foreignKeys_.find(key);
-    return it != foreignKeys_.end() ? it->second : sameNumber(key);
+    if (const uint32_t rec = firstOwn(foreignKeys_, key, range))
+        return rec;
+    return sameNumber(key, range);
+}
+
+// Moves to the row's address: the first the seek hits (a longer number than the key too, which the
+// import's rule then does not confirm), else the first with exactly the key that belongs to the list,
+// else the holder of the same number; false when the row has none.
+bool ImportRunner::lookup(const std::string& key, const Range& range, bool& sameHolder)
+{
+    sameHolder = false;
+    if (seekKey(*adr_, def_.seekText ? def_.seekText(key) : key)) {
+        if (belongs(range))
+            return true;
+        // Within a group: every address with exactly this number, not just the next one, so that an
+        // address of the group behind others of that number is found again on every run.
+        for (adr_->skip(1); !adr_->eof() && upperTrim(text(*adr_, "STIPNR")) == key; adr_->skip(1))
+            if (!adr_->deleted() && belongs(range))
+                return true;
+    }
+    if (sameNumber(key, range)) {
+        sameHolder = true;
+        return true;
+    }
+    return false;
 }
 
 // The next number of the range, under the group record's lock: the lowest free one still free, else
@@ -279,7 +340,7 @@ long ImportRunner::drawNumber(Range& range)
     return n;
 }
 
-void ImportRunner::writeFields(const ImportList& list, const ImportRow& row, int lineNo)
+void ImportRunner::writeFields(const ImportList& list, const ImportRow& row, int lineNo, bool isNew)
 {
     auto putChecked = [&](const char* field, const std::string& value) {
         const int pos = adr_->fieldPos(field);
@@ -294,8 +355,10 @@ void ImportRunner::writeFields(const ImportList& list, const ImportRow& row, int
     def_.columns(row, putChecked);
     for (const auto& [field, value] : list.flags)
         putChecked(field.c_str(), value);
-    putChecked("GRUPPE", s_.groupII);
-    putChecked("GRUPPE2", s_.groupIII);
+    const auto [group, group2] =
+        isNew && def_.newGroups ? def_.newGroups(s_.day) : std::make_pair(s_.groupII, s_.groupIII);
+    putChecked("GRUPPE", group);
+    putChecked("GRUPPE2", group2);
 }
 
 void ImportRunner::importRow(const ImportList& list, Range& range, const ImportRow& row)
@@ -313,22 +376,21 @@ void ImportRunner::importRow(const ImportList& list, Range& range, const ImportR
         return refuse(list, row.line,
                       std::to_string(row.fields) + " statt " + std::to_string(def_.columnsRead) + " Felder");
     const int keyPos = adr_->fieldPos("STIPNR");
-    const size_t keyWidth = keyPos ? size_t(adr_->structure()[size_t(keyPos - 1)].len) : 0;
+    size_t keyWidth = keyPos ? size_t(adr_->structure()[size_t(keyPos - 1)].len) : 0;
+    if (def_.keyLimit)
+        keyWidth = std::min(keyWidth, def_.keyLimit);
     if (xb::utf8Length(key) > keyWidth)
         return refuse(list, row.line, "Nummer " + key + " länger als " + std::to_string(keyWidth) + " Zeichen");
 
-    bool found = seekKey(*adr_, key);
     bool sameHolder = false;
-    if (const uint32_t rec = found ? 0 : sameNumber(key)) {
-        found = sameHolder = adr_->goTo(rec);
-    }
+    bool found = lookup(key, range, sameHolder);
     bool created = false;
     if (!found) {
         // Creation, under the group record's lock: no number twice, no holder twice.
         kdgrp_->goTo(range.record);
         if (!zem::NeRLock(Value(kdgrp_.alias())))
             return refuse(list, row.line, "die Kundengruppe " + range.group + " ist gesperrt");
-        if (const uint32_t other = foreignRecord(key)) {
+        if (const uint32_t other = foreignRecord(key, range)) {
             zem::NeUnlock(Value(kdgrp_.alias()));
             adr_->goTo(other);
             found = sameHolder = true;
@@ -348,8 +410,9 @@ void ImportRunner::importRow(const ImportList& list, Range& range, const ImportR
             put(*adr_, "KUNR", Value(zem::BtoNull(std::to_string(n), 5)));
             put(*adr_, "KGRUPPE", Value(range.group));
             put(*adr_, "STIPNR", Value(key));
-            writeFields(list, row, row.line);
+            writeFields(list, row, row.line, true);
             zem::NeCommit(Value(adr_.alias()));
+            newAddresses_.push_back({adr_->recNo(), trimmed(*adr_, "DATAREFNR"), text(*adr_, "KUNR")});
             crashAt("import-address", ++addresses_);
             zem::NeUnlock(Value(kdgrp_.alias()));
             ++counts_.created;
@@ -368,7 +431,7 @@ void ImportRunner::importRow(const ImportList& list, Range& range, const ImportR
         } else if (!zem::NeRLock(Value(adr_.alias()))) {
             return refuse(list, row.line, "die Adresse " + trimmed(*adr_, "KUNR") + " ist gesperrt");
         } else {
-            writeFields(list, row, row.line);
+            writeFields(list, row, row.line, false);
             zem::NeCommit(Value(adr_.alias()));
             ++counts_.updated;
         }
@@ -397,6 +460,8 @@ void ImportRunner::checkSubscription()
     put(*abo_, "BELIEF", Value("J"));
     put(*abo_, "VERSART", Value("3"));
     put(*abo_, "DATAREFNRA", Value(articleRef_));
+    if (def_.subscriptionStart)
+        put(*abo_, "ABDATUM", Value(s_.day));
     zem::NeCommit(Value(abo_.alias()));
     zem::NeUnlock(Value(abo_.alias()));
     ++counts_.subscriptions;
@@ -408,13 +473,16 @@ void ImportRunner::importList(size_t index)
     Range& range = ranges_[rangeOf_[index]];
     status(list.reading);
     std::string bytes;
-    if (!readImportFile(list.file, bytes)) {
+    const bool read = readImportFile(list.file, bytes);
+    std::vector<ImportRow> rows;
+    if (read)
+        rows = parseRows(bytes, false, [&](int n) { status("Einlesen " + xb::padL(std::to_string(n), 4) + " ...."); });
+    if (def_.lateAction && index == 0)
+        appendAction();
+    if (!read) {
         line("Die Datei " + list.file + " kann nicht gelesen werden.");
         return;
     }
-    const std::vector<ImportRow> rows = parseRows(bytes, false, [&](int n) {
-        status("Einlesen " + xb::padL(std::to_string(n), 4) + " ....");
-    });
     if (!list.checking.empty())
         status(list.checking);
     focus(tempOrder_);
@@ -441,7 +509,7 @@ void ImportRunner::listMissing(std::vector<std::string>& missing)
         const long kunr = customerNumber(text(*adr_, "KUNR"));
         bool inRange = false;
         for (const Range& r : ranges_)
-            inRange = inRange || (kunr >= r.from && kunr <= r.to);
+            inRange = inRange || (kunr >= r.from && kunr <= r.to) || (def_.withinGroup && belongs(r));
         if (!inRange || present.count(numericValue(stip)))
             continue;
         line("Eintrag löschen : " + text(*adr_, "KUNR") + " " + trimmed(*adr_, "NAME") + " " + stip);
@@ -454,12 +522,66 @@ void ImportRunner::writeAction(const std::vector<std::string>& missing)
 {
     if (!actionRecord_ || !action_->goTo(actionRecord_) || !zem::NeRLock(Value(action_.alias())))
         return;
-    Value list = Value::array(missing.size());
-    for (size_t i = 0; i < missing.size(); ++i)
-        list.asArray().items[i] = Value(missing[i]);
-    put(*action_, "ERGEBNIS", Value(zem::AtoMemo(list)));
+    put(*action_, "ERGEBNIS", referenceMemo(missing));
     put(*action_, "ANZAHL", Value(double(missing.size())));
     zem::NeCommit(Value(action_.alias()));
+    line("Adress-Aktion : " + trimmed(*action_, "BEZEICH") + ", " + std::to_string(missing.size()) + " Adressen");
+    zem::NeUnlock(Value(action_.alias()));
+}
+
+// The new addresses against every address through an order on first name, name and postcode: each
+// other address with the same text is listed (an older one resembling two new ones twice).
+void ImportRunner::findDuplicates(std::vector<std::string>& duplicates)
+{
+    status("Erkennung möglicher Dupletten......");
+    auto& layer = dbe::OrderLayer::ensure(*adr_);
+    dbe::OrderCreateSpec request;
+    request.bag = zem::GenFname(tempIndexName(), Value("M"), Value("I"));
+    request.tag = "tempN";
+    request.keyText = "Upper(vorname+name)+upper(plz)";
+    request.temporary = true;
+    if (!layer.create(*adr_, request)) {
+        line("Der Index für die Dupletten kann nicht angelegt werden: " +
+             (layer.error() ? layer.error()->description : std::string()));
+        return;
+    }
+    focus(layer.orderByName("tempN"));
+    for (const NewAddress& entry : newAddresses_) {
+        if (!adr_->goTo(entry.record))
+            continue;
+        const Value key = layer.currentKey(*adr_);
+        if (!key.isString())
+            continue;
+        const std::string sought = key.asStr();
+        for (adr_->seek(key); adr_->found() && !adr_->eof(); adr_->skip(1)) {
+            const Value here = layer.currentKey(*adr_);
+            if (!here.isString() || here.asStr() != sought)
+                break;
+            if (adr_->deleted() || trimmed(*adr_, "DATAREFNR") == entry.ref)
+                continue;
+            duplicates.push_back(trimmed(*adr_, "DATAREFNR"));
+            line("Mögliche Duplette : " + trimmed(*adr_, "VORNAME") + " " + trimmed(*adr_, "NAME") + " " +
+                 text(*adr_, "KUNR") + " / bzw. " + entry.kunr);
+        }
+    }
+    counts_.duplicates = int(duplicates.size());
+    const int previous = dbe::Select();
+    dbe::DbSelectArea(adr_.alias());
+    zem::NeSetindex(Value("Adressen"));
+    dbe::DbSelectArea(previous);
+}
+
+void ImportRunner::appendDuplicates(const std::vector<std::string>& duplicates)
+{
+    if (duplicates.empty() || !action_.isOpen() || !zem::NeAppend(Value(action_.alias())))
+        return;
+    put(*action_, "BEZEICH", Value(def_.duplicateText + xb::dtoc(s_.day)));
+    put(*action_, "DATUM", Value(s_.day));
+    put(*action_, "ZEIT", Value(xb::timeString()));
+    put(*action_, "ERGEBNIS", referenceMemo(duplicates));
+    put(*action_, "ANZAHL", Value(double(duplicates.size())));
+    zem::NeCommit(Value(action_.alias()));
+    line("Adress-Aktion : " + trimmed(*action_, "BEZEICH") + ", " + std::to_string(duplicates.size()) + " Adressen");
     zem::NeUnlock(Value(action_.alias()));
 }
 
@@ -599,13 +721,21 @@ bool ImportRunner::run()
     if (!buildKeyOrder())
         return false;
     findFreeNumbers();
-    appendAction();
+    if (!def_.lateAction)
+        appendAction();
     for (size_t i = 0; i < s_.lists.size(); ++i)
         importList(i);
     std::vector<std::string> missing;
     listMissing(missing);
-    writeAction(missing);
+    if (!def_.lateAction)
+        writeAction(missing);
     deleteOrphans();
+    std::vector<std::string> duplicates;
+    if (!def_.duplicateText.empty())
+        findDuplicates(duplicates);
+    if (def_.lateAction)
+        writeAction(missing);
+    appendDuplicates(duplicates);
     // The counts at the end, as the billing runs end theirs.
     line(std::string(30, '*'));
     line("Zeilen            :" + counterText(counts_.rows, 7));
@@ -615,6 +745,8 @@ bool ImportRunner::run()
     line("neue Abo´s        :" + counterText(counts_.subscriptions, 7));
     line("fehlende Adressen :" + counterText(counts_.missing, 7));
     line("lose Abo´s        :" + counterText(counts_.orphans, 7));
+    if (!def_.duplicateText.empty())
+        line("mögliche Dupletten:" + counterText(counts_.duplicates, 7));
     abo_.close();
     adr_.close();
     action_.close();
@@ -660,16 +792,63 @@ bool importCanStart(const ImportSettings& settings)
     return ok;
 }
 
-void showImportProtocol(const std::string& file)
+bool importConfirmed(const ImportSettings& settings)
 {
+    if (!importCanStart(settings))
+        return false;
+    std::string files;
+    for (const ImportList& list : settings.lists)
+        files += (files.empty() ? "" : ",") + list.file;
+    return zem::Mess_Jn(Value(kAskImport), false, Value(files), true);
+}
+
+void showImportProtocol(const std::string& file, bool overAddressList)
+{
+    // The text window opens over the innermost modal window: the address list stands in as that while
+    // the protocol is shown over it (the protocol's own modality blocks every other window meanwhile).
+    QWidget* owner = nullptr;
+    const Value list = overAddressList ? zem::MskGet(Value("2000")) : Value();
+    if (list.isObject())
+        if (auto part = std::dynamic_pointer_cast<xb::xbp::XbpPart>(list.asObject()))
+            owner = part->widget();
+    if (owner)
+        xb::xbp::registerModal(owner);
     showProtocol(file);
+    if (owner)
+        xb::xbp::unregisterModal(owner);
     if (auto b = zem::XbpZemBrowse::of(zem::Tbget(Value(2000))))
         b->refreshAll();
+}
+
+Value lookupImportFile(xb::Args a)
+{
+    // F1 in a file field and its button: the file dialog, starting at the name the field held.
+    const Value get = xb::arg(a, 0);
+    const Value root = xb::arg(a, 3);
+    const Value start = xb::readMember(get, "originalBevorHelp");
+    return zem::ZemReadFileName(root.isObject() ? root : Value(),
+                                Value(start.isString() ? xb::trimBlanks(start.asStr()) : std::string()), get);
+}
+
+zem::PageRow importGroupRow(const char* label, const char* field, const std::vector<std::string>& groups)
+{
+    zem::PageRow r = zem::pagerow::combo(label, field, 15, groups);
+    r.wholeText = true;
+    return r;
+}
+
+zem::PageRow importFileRow(const char* label, const char* field)
+{
+    // A path chosen in the file dialog may be long: 50 characters shown, the field's width kept.
+    zem::PageRow r = zem::pagerow::lookup(label, field, kImportFileLookup, 50);
+    r.len = 120;
+    return r;
 }
 
 void registerImportFunctions()
 {
     xb::registerFunction("AkGenAdrArr", [](xb::Args a) { return AkGenAdrArr(xb::arg(a, 1), xb::arg(a, 2)); });
+    xb::registerFunction(kImportFileLookup, lookupImportFile);
 }
 
 }  // namespace w32::subscriptions

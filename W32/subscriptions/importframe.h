@@ -13,6 +13,7 @@
 #pragma once
 
 #include "W32/subscriptions/importrows.h"
+#include "WFUNX/mask/parampage.h"
 #include "platform/value/date.h"
 #include "platform/value/value.h"
 
@@ -64,6 +65,22 @@ struct ImportDef {
     // Writes the row's fields into the locked address (put() cuts and reports a value too long).
     std::function<void(const ImportRow&, const std::function<void(const char* field, const std::string&)>& put)>
         columns;
+    // What the list-number order is searched for (empty: the key itself).
+    std::function<std::string(const std::string& key)> seekText{};
+    // The longest key the import keeps (0: as wide as StipNr): a longer number is refused, not cut.
+    size_t keyLimit = 0;
+    // The address action is appended once the file is read and filled after the loose subscriptions.
+    bool lateAction = false;
+    // A row's address must lie in its list's range or have been made in its group (Kgruppe); without it
+    // the number alone decides. Then the missing addresses are looked for in the group as well.
+    bool withinGroup = false;
+    // A new address's two group codes instead of AutoGII and AutoGIII (none: those).
+    std::function<std::pair<std::string, std::string>(xb::Date day)> newGroups{};
+    // New subscriptions start on the day of the run (Abdatum).
+    bool subscriptionStart = false;
+    // The title (before the date) of the address action of possible duplicates of the new addresses
+    // (same first name, name and postcode); empty: no such pass.
+    std::string duplicateText{};
 };
 
 struct ImportSettings {
@@ -76,7 +93,7 @@ struct ImportSettings {
 };
 
 struct ImportCounts {
-    int rows = 0, created = 0, updated = 0, refused = 0, subscriptions = 0, missing = 0, orphans = 0;
+    int rows = 0, created = 0, updated = 0, refused = 0, subscriptions = 0, missing = 0, orphans = 0, duplicates = 0;
     bool packed = false;
 };
 
@@ -89,8 +106,17 @@ std::vector<std::string> importGroups();
 // Steps 4 and 5 before the confirmation: every file exists (else message 1506 with its name) and the
 // article exists (else message 1510). True when the run may be confirmed.
 bool importCanStart(const ImportSettings& settings);
-// Step 20: shows the protocol and redisplays the address list when it is open.
-void showImportProtocol(const std::string& file);
+// Step 20: shows the protocol (over the address list when it is open, with owner) and redisplays the
+// address list when it is open.
+void showImportProtocol(const std::string& file, bool overAddressList = false);
+// The file dialog of an import's file field (F1 and its search button).
+xb::Value lookupImportFile(xb::Args a);
+inline constexpr const char* kImportFileLookup = "AboImportDatei";
+// The dialog's rows: a group chosen among the names of Kdgrp, and a file with its search button.
+zem::PageRow importGroupRow(const char* label, const char* field, const std::vector<std::string>& groups);
+zem::PageRow importFileRow(const char* label, const char* field);
+// Steps 4 to 6: the files and the article checked, then the question 1505 naming the files.
+bool importConfirmed(const ImportSettings& settings);
 
 void registerImportFunctions();
 

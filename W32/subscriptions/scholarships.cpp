@@ -22,8 +22,6 @@ using xb::Value;
 
 namespace {
 
-constexpr const char* kFileLookup = "AboImportDatei";
-
 std::string rowNumber(int row) { return xb::padL(std::to_string(row), 10); }
 
 ImportList list(bool abroad)
@@ -45,16 +43,6 @@ ImportList list(bool abroad)
 
 std::string valueOf(dbe::WorkArea* values, const char* field) { return values ? trimmed(*values, field) : ""; }
 
-// F1 in a file field and its button: the file dialog, starting at the name the field held.
-Value lookupImportFile(xb::Args a)
-{
-    const Value get = xb::arg(a, 0);
-    const Value root = xb::arg(a, 3);
-    const Value start = xb::readMember(get, "originalBevorHelp");
-    return zem::ZemReadFileName(root.isObject() ? root : Value(),
-                                Value(start.isString() ? xb::trimBlanks(start.asStr()) : std::string()), get);
-}
-
 RunWindowDef& dialogDef()
 {
     static RunWindowDef def{.mask = kScholarshipMask, .title = "Stipendiaten einlesen", .rows = {}};
@@ -63,30 +51,17 @@ RunWindowDef& dialogDef()
 
 void fillDialog(RunWindowDef& def)
 {
-    using namespace zem::pagerow;
     const std::vector<std::string> groups = importGroups();
-    auto group = [&](const char* label, const char* field) {
-        zem::PageRow r = combo(label, field, 15, groups);
-        r.wholeText = true;
-        return r;
-    };
-    auto file = [](const char* label, const char* field) {
-        // A path chosen in the file dialog may be long: 50 characters shown, the field's width kept.
-        zem::PageRow r = lookup(label, field, kFileLookup, 50);
-        r.len = 120;
-        return r;
-    };
-    def.rows = {group("Inland-Grp. : ", "STIPIN"), file("Datei Inland :", "LWSTIPIN"), empty(),
-                group("Ausland-Grp. : ", "STIPAUS"), file("Datei Ausland :", "LWSTIPAUS")};
+    def.rows = {importGroupRow("Inland-Grp. : ", "STIPIN", groups), importFileRow("Datei Inland :", "LWSTIPIN"),
+                zem::pagerow::empty(), importGroupRow("Ausland-Grp. : ", "STIPAUS", groups),
+                importFileRow("Datei Ausland :", "LWSTIPAUS")};
 }
 
 // Steps 4 to 21 once the dialog's values are saved.
 void start(RunWindow&)
 {
     ImportSettings s = scholarshipSettings();
-    if (!importCanStart(s))
-        return;
-    if (!zem::Mess_Jn(Value(kAskImport), false, Value(s.lists[0].file + "," + s.lists[1].file), true))
+    if (!importConfirmed(s))
         return;
     const Value owner = zem::MskGet(Value("2000"));
     s.progress = zem::ZemDispMess(Value("Einlesen Stipendianten"), owner.isObject() ? owner : Value());
@@ -179,7 +154,6 @@ void registerScholarshipFunctions()
         return Value();
     });
     xb::registerFunction("UeStipRun", &runUnattended);
-    xb::registerFunction(kFileLookup, lookupImportFile);
 }
 
 }  // namespace w32::subscriptions

@@ -5,6 +5,7 @@
 #include "W32/subscriptions/delivery.h"
 #include "W32/subscriptions/importframe.h"
 #include "W32/subscriptions/invoices.h"
+#include "W32/subscriptions/listimports.h"
 #include "W32/subscriptions/protocol.h"
 #include "W32/subscriptions/scholarships.h"
 
@@ -19,6 +20,7 @@ void registerSubscriptions()
     registerDeliveryFunctions();
     registerImportFunctions();
     registerScholarshipFunctions();
+    registerListImportFunctions();
 }
 
 }  // namespace w32::subscriptions

@@ -7,6 +7,7 @@
 #include "W32/subscriptions/protocol.h"
 #include "W32/subscriptions/runwindow.h"
 #include "W32/subscriptions/scholarships.h"
+#include "W32/tests/importsession.h"
 #include "W32/tests/subscriptiontables.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/dictionary/workfiles.h"
@@ -37,8 +38,6 @@ namespace fs = std::filesystem;
 using xb::Date;
 
 const Date kDay = Date::fromYmd(2026, 6, 15);
-
-using Fields = std::map<std::string, std::string>;
 
 TEST(ImportRows, TheParserCases)
 {
@@ -91,22 +90,13 @@ TEST(ImportRows, TheParserCases)
     EXPECT_TRUE(rows[0][2].isNil());
 }
 
-class Imports : public Session {
+class Imports : public ImportSession {
 protected:
     void SetUp() override
     {
-        Session::SetUp();
+        ImportSession::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(zem::NeUse(Value("MValues")));
-        zem::ZemDef().set(zem::ZD::ValAlias, Value(dbe::Alias()));
-        // The address actions' table until its screen brings it.
-        const std::string actions = zem::GenFname("Adaktion", Value("D"));
-        if (zem::existingFile(actions).empty()) {
-            dbe::Structure s = {{"BEZEICH", 'C', 60}, {"DATUM", 'D', 8},   {"ZEIT", 'C', 8},
-                                {"ERGEBNIS", 'M', 10}, {"ANZAHL", 'N', 6}, {"DATAREFNR", 'C', 10}};
-            ASSERT_TRUE(dbe::DbCreate(actions, s));
-        }
         fill();
         home = copyFixture("stip_inland.csv");
         abroad = copyFixture("stip_ausland.csv");
@@ -146,50 +136,6 @@ protected:
                 abo("0000008103", "0000008003", "", "70003", "1008")});         // Päßler has one already
     }
 
-    std::string copyFixture(const char* name)
-    {
-        const fs::path to = temp.path() / name;
-        fs::copy_file(fs::path(OXA_SOURCE_DIR "/W32/tests/fixtures") / name, to, fs::copy_options::overwrite_existing);
-        return to.string();
-    }
-    static void setValues(const std::vector<std::pair<const char*, std::string>>& values)
-    {
-        const std::string alias = zem::ZemDef().getStr(zem::ZD::ValAlias);
-        dbe::WorkArea* wa = dbe::areaByAlias(alias);
-        ASSERT_TRUE(wa);
-        wa->goTo(1);
-        ASSERT_TRUE(zem::NeRLock(Value(alias)));
-        for (const auto& [f, v] : values) {
-            ASSERT_GT(wa->fieldPos(f), 0) << f;
-            wa->fieldPut(wa->fieldPos(f), Value(v));
-        }
-        zem::NeCommit(Value(alias));
-        zem::NeUnlock(Value(alias));
-    }
-    // Live rows as trimmed texts (numbers without decimals); deleted ones too with all.
-    static std::vector<Fields> rows(const char* table, const char* dir = nullptr, bool all = false)
-    {
-        std::vector<Fields> out;
-        if (!zem::NeUse(Value(table), Value("T_READ"), dir ? Value(dir) : Value()))
-            return out;
-        dbe::WorkArea* wa = dbe::current();
-        for (uint32_t r = 1, last = wa->lastRec(); r <= last; ++r) {
-            if (!wa->goTo(r) || (wa->deleted() && !all))
-                continue;
-            Fields row;
-            for (int f = 1; f <= wa->fieldCount(); ++f) {
-                const Value v = wa->fieldGet(f);
-                row[wa->field(f).name] = v.isNumeric() ? xb::trimBlanks(xb::xbStr(v.asNum(), 12, 0))
-                                         : v.isDate()  ? v.asDate().toDtos()
-                                                       : xb::trimBlanks(v.toStr());
-            }
-            if (wa->deleted())
-                row["*"] = "gelöscht";
-            out.push_back(std::move(row));
-        }
-        zem::NeUse(Value(), Value("T_READ"));
-        return out;
-    }
     // The imported addresses (those with a number of the two ranges or beyond), sorted by number.
     static std::vector<std::string> addresses()
     {
