@@ -553,7 +553,8 @@ void ImportRunner::findDuplicates(std::vector<std::string>& duplicates)
         if (!key.isString())
             continue;
         const std::string sought = key.asStr();
-        for (adr_->seek(key); adr_->found() && !adr_->eof(); adr_->skip(1)) {
+        adr_->seek(key);
+        for (bool found = adr_->found(); found && !adr_->eof(); adr_->skip(1)) {
             const Value here = layer.currentKey(*adr_);
             if (!here.isString() || here.asStr() != sought)
                 break;
