@@ -793,6 +793,21 @@ bool importCanStart(const ImportSettings& settings)
     return ok;
 }
 
+void importAddressColumns(const ImportRow& r, const std::function<void(const char*, const std::string&)>& put,
+                          bool nameFirst)
+{
+    put("VORNAME", r.at(nameFirst ? 3 : 2));
+    put("NAME", r.at(nameFirst ? 2 : 3));
+    put("ANREDE", r.at(4));
+    put("TITEL", r.at(5) + " " + r.at(6));
+    put("ZUSATZ", r.at(10));
+    put("ZUSATZII", r.at(11));
+    put("STRASSE", r.at(12));
+    put("LCODE", r.at(13));
+    put("PLZ", r.at(14));
+    put("ORT", r.at(15));
+}
+
 bool importConfirmed(const ImportSettings& settings)
 {
     if (!importCanStart(settings))

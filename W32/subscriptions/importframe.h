@@ -97,6 +97,11 @@ struct ImportCounts {
     bool packed = false;
 };
 
+// The address fields of a row as every list has them: elements 2 and 3 the first name and the name (the
+// other way round with nameFirst), 4 the salutation, 5 and 6 the title, 10 to 15 the address.
+void importAddressColumns(const ImportRow& row, const std::function<void(const char* field, const std::string&)>& put,
+                          bool nameFirst);
+
 // Steps 8 to 19 of a confirmed run: false when it ended before the import (a group not found: message
 // 1507; a table that cannot be opened), else the protocol is written and closed.
 bool runImport(const ImportDef& def, const ImportSettings& settings, ImportCounts* counts = nullptr);

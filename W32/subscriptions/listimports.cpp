@@ -24,22 +24,6 @@ using Put = std::function<void(const char*, const std::string&)>;
 
 std::string upperTrim(const std::string& s) { return xb::upperUtf8(xb::trimBlanks(s)); }
 
-// The address fields of a row: both lists have the same columns, the trustees' first name before the
-// name, the BPA list's name first.
-void addressColumns(const ImportRow& r, const Put& put, bool nameFirst)
-{
-    put("VORNAME", r.at(nameFirst ? 3 : 2));
-    put("NAME", r.at(nameFirst ? 2 : 3));
-    put("ANREDE", r.at(4));
-    put("TITEL", r.at(5) + " " + r.at(6));
-    put("ZUSATZ", r.at(10));
-    put("ZUSATZII", r.at(11));
-    put("STRASSE", r.at(12));
-    put("LCODE", r.at(13));
-    put("PLZ", r.at(14));
-    put("ORT", r.at(15));
-}
-
 ImportDef commonDef()
 {
     ImportDef d;
@@ -166,7 +150,7 @@ const ImportDef& trusteeImport()
         // The number is sought with the blanks of its 8 characters: «123» does not find «1234».
         d.seekText = [](const std::string& key) { return xb::padR(key, kTrusteeKeyLength); };
         d.keyLimit = kTrusteeKeyLength;
-        d.columns = [](const ImportRow& r, const Put& put) { addressColumns(r, put, false); };
+        d.columns = [](const ImportRow& r, const Put& put) { importAddressColumns(r, put, false); };
         return d;
     }();
     return def;
@@ -187,7 +171,7 @@ const ImportDef& bpaImport()
         };
         d.subscriptionStart = true;
         d.duplicateText = "Mögliche Dupletten BPA ";
-        d.columns = [](const ImportRow& r, const Put& put) { addressColumns(r, put, true); };
+        d.columns = [](const ImportRow& r, const Put& put) { importAddressColumns(r, put, true); };
         return d;
     }();
     return def;

@@ -101,16 +101,7 @@ const ImportDef& scholarshipImport()
             return xb::upperUtf8(xb::trimBlanks(stored)) == key;
         };
         d.columns = [](const ImportRow& r, const std::function<void(const char*, const std::string&)>& put) {
-            put("VORNAME", r.at(2));
-            put("NAME", r.at(3));
-            put("ANREDE", r.at(4));
-            put("TITEL", r.at(5) + " " + r.at(6));
-            put("ZUSATZ", r.at(10));
-            put("ZUSATZII", r.at(11));
-            put("STRASSE", r.at(12));
-            put("LCODE", r.at(13));
-            put("PLZ", r.at(14));
-            put("ORT", r.at(15));
+            importAddressColumns(r, put, false);
         };
         return d;
     }();
