@@ -1,7 +1,7 @@
 // The BPA subscriber import: a list of 5,000 subscribers against 20,000 addresses on a whole
 // installation, logged in as DEMO; 4,000 of the subscribers hold addresses of the group's range, 1,000
-// are new, and every fifth new one has the name and postcode of an address already there, so the
-// duplicate pass finds 200. Target under 30 s for the run (free numbers, the order on the subscriber
+// are new, and every fifth new one has the name and postcode of an address already there; half of those
+// addresses are subscribers the list renames, so the duplicate pass finds 100. Target under 30 s for the run (free numbers, the order on the subscriber
 // numbers, every row, the missing addresses, loose subscriptions, the duplicate pass, the reorganisation
 // of Abo). Run it on a fresh installation (without OXA_BENCH_DIR, or an empty one).
 #define OXA_NO_GTEST
