@@ -543,8 +543,9 @@ void ZemDsStart(const ZemThreadRef& thread, bool background)
     const auto terminated = [&] { return thread->Isterminated() || thread->get(ZT::TerminateRequest).toBool(); };
     while (!thread->Isterminated()) {
         ZemAppEvent(Value(kCycleHundredths), Value(0), Value(true));
-        const Value threads = ZemDef().GetThreadArr();
-        const double others = std::max(0.0, double(threads.isArray() ? threads.arrayLen() : 0) - 1);
+        // Every job of this process but the server's own: its system tasks and the requested selections.
+        auto jobs = runningJobs();
+        const double others = double(std::count_if(jobs.begin(), jobs.end(), [&](const ZemThreadRef& j) { return j != thread; }));
         setCaption(activeText, rightAligned(others, 5));
         setCaption(statusText, others < 1 ? "warten ..." : "aktiv ...");
         if (terminated())

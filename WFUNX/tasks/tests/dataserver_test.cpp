@@ -29,13 +29,23 @@ using xb::net::TcpConnection;
 const std::string kSecret(32, 'k');
 constexpr int64_t kNow = 1'800'000'000;
 
-// The event log's data-server lines.
+// The event log's data-server lines; a long text goes on in further rows without the system's INFO.
 std::vector<std::string> serverLines()
 {
     std::vector<std::string> lines;
-    for (const std::string& r : dicttest::records(dicttest::path("RunError", "C"), {"ART", "DURCHF"}))
-        if (r.rfind("D|", 0) == 0)
-            lines.push_back(r.substr(2));
+    bool serverEntry = false;
+    for (const std::string& r : dicttest::records(dicttest::path("RunError", "C"), {"INFO", "ART", "DURCHF"})) {
+        const size_t art = r.find('|');
+        const std::string info = r.substr(0, art);
+        const std::string rest = r.substr(art + 1);
+        if (info.empty() && serverEntry && !lines.empty()) {
+            lines.back() += rest.substr(rest.find('|') + 1);
+            continue;
+        }
+        serverEntry = rest.rfind("D|", 0) == 0;
+        if (serverEntry)
+            lines.push_back(rest.substr(2));
+    }
     return lines;
 }
 
@@ -307,7 +317,7 @@ protected:
         wa->fieldPut(wa->fieldPos("SOCKETPORT"), Value(port));
         wa->commit();
         wa->unlockRecord(1);
-        dicttest::fill(dicttest::path("TASKS", "D"), {{{"DATAREFNR", Value("0000000001")},
+        dicttest::fill(dicttest::path("TASKS", "D"), {{{"DATAREFNR", Value("0000000901")},
                                                       {"MASKE", Value(zem::kSystemTaskList)},
                                                       {"BEZEICH", Value("Zaehlen")},
                                                       {"FUNKTION", Value("Zählen")}}});
@@ -355,7 +365,7 @@ TEST_F(DataServerWindowTest, StartsItsTasksTakesRequestsAndShutsDownByItsButton)
     zem::ZemInitDataServer(false);
     zem::ZemInitDataServer(false);
     ASSERT_TRUE(waitFor([this] { return counting == 1 && window() && zem::dataServerPort() == port; }, 30s));
-    EXPECT_EQ(tasktest::task("0000000001", {"STATUS"}), "läuft");
+    EXPECT_EQ(tasktest::task("0000000901", {"STATUS"}), "läuft");
     EXPECT_EQ(window()->getTitle(), "Datenbank Server");
 
     setStatus("0000000042", "", xb::Date());
@@ -364,11 +374,12 @@ TEST_F(DataServerWindowTest, StartsItsTasksTakesRequestsAndShutsDownByItsButton)
     ASSERT_TRUE(taskEnded("0000000042"));
     ASSERT_TRUE(waitFor([this] {
         const std::string shown = captions(window()->drawingArea());
-        return shown.find("Erika") != std::string::npos && shown.find("       2|") != std::string::npos;
+        return shown.find("letzter Benutzer :|Erika") != std::string::npos && shown.find("aktiv ...") != std::string::npos &&
+               shown.find("letzte Aufgabe :|Testaufgabe") != std::string::npos;
     }, 30s)) << captions(window()->drawingArea());
     const std::string shown = captions(window()->drawingArea());
     for (const char* text : {"Server Start :", "bearbeitet :", "letzte Aufgabe :", "Status :", "Aktive Aufgaben :",
-                             "Port :", "Direkt Server :|läuft ...", "letzte IP Adresse :|127.0.0.1",
+                             "Port :", "Aktive Aufgaben :|    1|", "Direkt Server :|läuft ...", "letzte IP Adresse :|127.0.0.1",
                              "letzter Benutzer :|Erika", "Testaufgabe", "Zaehlen"})
         EXPECT_NE(shown.find(text), std::string::npos) << text << " in " << shown;
     QWidget* widget = window()->widget();
@@ -387,17 +398,18 @@ TEST_F(DataServerWindowTest, StartsItsTasksTakesRequestsAndShutsDownByItsButton)
         QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, {}, b->mapTo(b->window(), b->rect().center()));
     });
     ASSERT_TRUE(waitFor([this] { return ended.load(); }, 30s));
-    EXPECT_EQ(tasktest::task("0000000001", {"STATUS"}), "Abbruch!");
+    EXPECT_EQ(tasktest::task("0000000901", {"STATUS"}), "Abbruch!");
     EXPECT_TRUE(waitFor([] { return zem::runningJobs().empty(); }, 30s));
     int error = 0;
     EXPECT_FALSE(TcpConnection::connect("127.0.0.1", port, 1000ms, error).isOpen());
-    const auto lines = tasktest::logLines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Trevlon Datenbank Server gestartet"), 1);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Zaehlen gestartet"), 1);
-    EXPECT_TRUE(waitFor([] {
+    // Process lines: the message number (none) and the text.
+    auto count = [](const std::string& text) {
         const auto l = tasktest::logLines();
-        return std::count(l.begin(), l.end(), "Trevlon Datenbank Server gestoppt") == 1;
-    }, 30s));
+        return std::count_if(l.begin(), l.end(), [&](const std::string& line) { return line.ends_with("|" + text); });
+    };
+    EXPECT_EQ(count("Trevlon Datenbank Server gestartet"), 1) << ::testing::PrintToString(tasktest::logLines());
+    EXPECT_EQ(count("Zaehlen gestartet"), 1);
+    EXPECT_TRUE(waitFor([&] { return count("Trevlon Datenbank Server gestoppt") == 1; }, 30s));
 }
 
 }  // namespace
