@@ -10,7 +10,7 @@
 //   serve          the data server is left running: once its window shows it is saved as
 //                  dataserver_window.png (with shots=DIR), the data server is started a second time, and
 //                  as soon as the file DIR/stop exists and the test task runs, the window's stop button
-//                  is clicked ("server: window", "server: stop")
+//                  is pressed ("server: window", "server: stop")
 // Every message box is reported on standard output ("box: text") and answered with its first button.
 // Each time the main loop waits, the root window's title, menu, font and the country list are printed
 // ("title: …", "menu: …", "font: …", "countries: …");
@@ -33,9 +33,7 @@
 
 #include <QApplication>
 #include <QPixmap>
-#include <QTest>
 #include <QWidget>
-#include <QWindow>
 
 #include <filesystem>
 #include <thread>
@@ -144,14 +142,9 @@ void watchServer(const std::string& dir)
         while (!std::filesystem::exists(dir + "/stop") || zem::ZemThread::GetPointer(xb::Value("0000000001")) == 0)
             std::this_thread::sleep_for(50ms);
         say("server: stop");
-        xb::xbp::onGui([&] {
-            for (const auto& c : window->drawingArea()->childList())
-                if (auto b = std::dynamic_pointer_cast<xb::xbp::XbpPushButton>(c)) {
-                    QWidget* w = b->widget();
-                    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {},
-                                      w->mapTo(w->window(), w->rect().center()));
-                }
-        });
+        for (const auto& c : window->drawingArea()->childList())
+            if (auto b = std::dynamic_pointer_cast<xb::xbp::XbpPushButton>(c))
+                xb::xbp::postAppEvent(xb::xbe::P_Activate, xb::Value(), xb::Value(), b);
     }).detach();
 }
 

@@ -883,6 +883,7 @@ TEST_F(OxaRun, DataServerRunsItsTasksAndRequestsUntilItsButtonStopsIt)
     EXPECT_FALSE(xb::net::TcpConnection::connect("127.0.0.1", port, std::chrono::seconds(1), error).isOpen());
 
     std::vector<std::string> lines;
+    oxa::registerAllFunctions();  // the event log's index keys call the program's functions
     ASSERT_TRUE(xb::dbe::DbUseArea(true, "", (fs::path(base()) / "CONFIG" / "RUNERROR.DBF").string(), "DSLOG", true, true));
     for (xb::dbe::DbGoTop(); !xb::dbe::Eof(); xb::dbe::DbSkip(1))
         lines.push_back(xb::trimBlanks(xb::dbe::FieldGet("DURCHF").toStr()));
