@@ -256,7 +256,7 @@ const PageDef& mailPage()
          field("SMTP Pass :", "MailPass", 50), field("POP3 Host :", "Pop3Host", 50), empty(),
          field("Temp-Verzeichnis :", "TempDir", 50), empty(),
          checkBox("User Aufgaben via Datenserver :", "PdataServU"), field("Port :", "SocketPort", 6),
-         field("IP Adresse Server :", "SocketIPS", 15), empty(),
+         field("IP Adresse Server :", "SocketIPS", 15), field("Server hört auf IP :", "SocketBind", 39), empty(),
          triple("Hintergrund :", "Red", "green", "blue", 6, "99999"), field("Formulare :", "Formulare", 10),
          field("Fax-Drucker :", "FaxDrucker", 50), checkBox("Protokoll Meldungen :", "MPMessage"),
          field("Table Refresh (sec) :", "TRefresh", 10), checkBox("DB Historie :", "Dbhistorie")});

@@ -160,6 +160,8 @@ PageDef criteriaRows(const std::vector<std::string>& names)
 
 }  // namespace
 
+Value taskFieldArr(const Value& descriptor) { return buildFieldArr(descriptor); }
+
 void TbShowTAskM(const Value& listDialog, const Value& listBrowse, const Value& mask, const Value& aliasArg,
                  const Value& rights, const Value& moduleDialog, bool addiFilter, const Value& moduleBrowse)
 {

@@ -37,6 +37,10 @@ bool TbselGetData(const Value& taskAlias, const Value& moduleBrowse, const Value
 bool TbselGetDate(const Value& taskAlias, const Value& criteriaAlias, const Value& moduleBrowse,
                   const Value& listBrowse, const Value& wholeMonths = Value());
 
+// The names a task's criteria may use (its descriptor's FieldArr): the module table's columns by their
+// pick names, then the criterion functions.
+Value taskFieldArr(const Value& descriptor);
+
 // TBShowTask, TbShowTAskM, TBEnterCritTask, TbEnterCritTAskM, TbselGetData and TbselGetDate by name.
 void registerTaskListFunctions();
 

@@ -1,5 +1,6 @@
 #include "WFUNX/tasks/zemtasks.h"
 
+#include "WFUNX/tasks/dataserver.h"
 #include "WFUNX/tasks/eventprotocol.h"
 #include "WFUNX/tasks/resultmarks.h"
 #include "WFUNX/tasks/selections.h"
@@ -261,6 +262,7 @@ void registerTaskClassFunctions()
     registerSystemTaskListFunctions();
     registerEventProtocolFunctions();
     registerResultMarkFunctions();
+    registerDataServerFunctions();
 }
 
 }  // namespace zem

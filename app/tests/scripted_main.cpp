@@ -7,6 +7,10 @@
 //                  main loop waits, before the program is quit
 //   info           the help menu's first item chosen once; the window it opens is reported
 //                  ("info: title | text | text …")
+//   serve          the data server is left running: once its window shows it is saved as
+//                  dataserver_window.png (with shots=DIR), the data server is started a second time, and
+//                  as soon as the file DIR/stop exists and the test task runs, the window's stop button
+//                  is pressed ("server: window", "server: stop")
 // Every message box is reported on standard output ("box: text") and answered with its first button.
 // Each time the main loop waits, the root window's title, menu, font and the country list are printed
 // ("title: …", "menu: …", "font: …", "countries: …");
@@ -16,6 +20,8 @@
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/shell/zemthread.h"
+#include "WFUNX/tasks/dataserver.h"
 #include "app/oxastart.h"
 #include "app/tests/loginscript.h"
 #include "platform/value/block.h"
@@ -29,6 +35,9 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <filesystem>
+#include <thread>
+
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -39,7 +48,7 @@ namespace {
 
 struct Script {
     std::string user, password, shots;
-    bool esc = false, wait = false, cancel = false, close = false, info = false;
+    bool esc = false, wait = false, cancel = false, close = false, info = false, serve = false;
     std::vector<int> keys;
 };
 
@@ -69,6 +78,8 @@ Script readScript()
             s.wait = true;
         else if (w == "info")
             s.info = true;
+        else if (w == "serve")
+            s.serve = true;
     }
     return s;
 }
@@ -109,6 +120,32 @@ void chooseInfo(const std::shared_ptr<xb::xbp::XbpMenuBase>& bar)
         return;
     }
     say("info: no help menu");
+}
+
+std::shared_ptr<xb::xbp::XbpDialog> serverWindow()
+{
+    const xb::Value w = zem::dataServerWindow();
+    return w.isObject() ? std::dynamic_pointer_cast<xb::xbp::XbpDialog>(w.asObject()) : nullptr;
+}
+
+// Drives the data server as its operator would, from a thread of its own (the GUI thread runs the program).
+void watchServer(const std::string& dir)
+{
+    using namespace std::chrono_literals;
+    std::thread([dir] {
+        std::shared_ptr<xb::xbp::XbpDialog> window;
+        while (!(window = serverWindow()) || !window->isVisible())
+            std::this_thread::sleep_for(50ms);
+        xb::xbp::onGui([&] { shot(window, dir, "dataserver_window.png"); });
+        xb::xbp::onGui([] { zem::ZemInitDataServer(); });
+        say("server: window");
+        while (!std::filesystem::exists(dir + "/stop") || zem::ZemThread::GetPointer(xb::Value("0000000001")) == 0)
+            std::this_thread::sleep_for(50ms);
+        say("server: stop");
+        for (const auto& c : window->drawingArea()->childList())
+            if (auto b = std::dynamic_pointer_cast<xb::xbp::XbpPushButton>(c))
+                xb::xbp::postAppEvent(xb::xbe::P_Activate, xb::Value(), xb::Value(), b);
+    }).detach();
 }
 
 }  // namespace
@@ -158,6 +195,13 @@ int main(int argc, char** argv)
                 countries += (countries.empty() ? "" : "|") + std::string(xb::rtrim(e.toStr()));
         say("countries: " + countries);
         shot(root, script.shots, "start_root.png");
+        if (script.serve) {
+            static bool watching = false;
+            if (!watching)
+                watchServer(script.shots);
+            watching = true;
+            return;
+        }
         if (nextKey < script.keys.size()) {
             xb::xbp::postAppEvent(xb::xbe::P_Keyboard, xb::Value(script.keys[nextKey++]), xb::Value(), root);
             return;

@@ -14,6 +14,7 @@
 #include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/tasks/taskrequest.h"
 #include "WFUNX/testsupport/installation.h"
 #include "app/oxastart.h"
 #include "app/registerall.h"
@@ -21,6 +22,7 @@
 #include "app/tests/loginscript.h"
 #include "platform/dbe/dbe.h"
 #include "platform/macro/registry.h"
+#include "platform/net/tcp.h"
 #include "platform/os/os.h"
 #include "platform/tools/files.h"
 #include "platform/value/date.h"
@@ -40,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/prctl.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -794,6 +797,101 @@ TEST_F(OxaRun, DataServerStartsWithoutDialogInputOrMenu)
     EXPECT_TRUE(has(r.out, "title: Demo-Verlag / 2     ZEMDS")) << r.out;
     EXPECT_TRUE(has(r.out, "menu: \n")) << r.out;
     EXPECT_FALSE(has(r.out, "box:")) << r.out;  // the data server shows no box
+}
+
+// The data server as a workstation runs it: its window, the due test task, a task request of another
+// process over TCP, and the stop button that ends the running task, the listener and the program.
+TEST_F(OxaRun, DataServerRunsItsTasksAndRequestsUntilItsButtonStopsIt)
+{
+    install();
+    xb::dbe::dbeSys();
+    const fs::path data = fs::path(base()) / "DATA";
+    int port = 0;
+    {
+        xb::net::TcpListener probe;
+        ASSERT_TRUE(probe.listen("127.0.0.1", 0));
+        port = probe.port();
+    }
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", (data / "M0001" / "MVALUES.DBF").string(), "DSVAL", false));
+    ASSERT_TRUE(xb::dbe::DbGoto(1));
+    xb::dbe::FieldPut("SOCKETPORT", Value(port));
+    xb::dbe::DbCloseArea();
+    // The test task runs again whenever it is not running: the stop always finds it at work.
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", (data / "TASKS.DBF").string(), "DSTASK", false));
+    for (xb::dbe::DbGoTop(); !xb::dbe::Eof(); xb::dbe::DbSkip(1))
+        if (xb::dbe::FieldGet("DATAREFNR").toStr() == "0000000001")
+            xb::dbe::FieldPut("IMMER", Value("J"));
+    xb::dbe::DbCloseArea();
+    auto task = [&](const char* ref) {
+        std::string status;
+        if (!xb::dbe::DbUseArea(true, "", (data / "TASKS.DBF").string(), "DSREAD", true, true))
+            return std::string("cannot open");
+        for (xb::dbe::DbGoTop(); !xb::dbe::Eof(); xb::dbe::DbSkip(1))
+            if (xb::dbe::FieldGet("DATAREFNR").toStr() == ref)
+                status = xb::trimBlanks(xb::dbe::FieldGet("STATUS").toStr());
+        xb::dbe::DbCloseArea();
+        return status;
+    };
+
+    const std::string shots = temp.file("shots");
+    fs::create_directories(shots);
+    oxatest::ChildRun r;
+    std::thread child([&] {
+        oxatest::Limits limits;
+        limits.env = env("serve shots=" + shots);
+        limits.seconds = 120;
+        r = oxatest::runChild(OXA_SCRIPTED, {"-platform", "offscreen", "zemds"}, limits);
+    });
+    // The window shows once the server runs; the listener is up then.
+    xb::net::TcpConnection connection;
+    for (int i = 0; i < 600 && !fs::exists(fs::path(shots) / "dataserver_window.png"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(fs::exists(fs::path(shots) / "dataserver_window.png"));
+    fs::copy_file(fs::path(shots) / "dataserver_window.png", fs::path(START_GALLERY_DIR) / "dataserver_window.png",
+                  fs::copy_options::overwrite_existing);
+
+    // Another workstation asks for the demo selection "Kunden im Süden", signed with the installation's key.
+    const std::string secret = oxatest::slurp((fs::path(base()) / "CONFIG" / "TASKKEY").string());
+    ASSERT_EQ(secret.size(), 32u);
+    const std::string frame = zem::sealTaskRequest(zem::taskRequestText("DEMO", "2000", "0000000005"), secret,
+                                                   int64_t(std::time(nullptr)));
+    int error = 0;
+    std::string why;
+    connection = xb::net::TcpConnection::connect("127.0.0.1", port, std::chrono::seconds(5), error, &why);
+    ASSERT_TRUE(connection.isOpen()) << why;
+    ASSERT_TRUE(connection.sendAll(frame));
+    connection.close();
+    bool ran = false;
+    for (int i = 0; i < 600 && !ran; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ran = task("0000000005") == "OK";
+    }
+    EXPECT_TRUE(ran) << task("0000000005");
+    bool result = false;
+    for (const auto& e : fs::recursive_directory_iterator(data))
+        result = result || xb::upperUtf8(e.path().filename().string()) == "SEL0000000005.DBF";
+    EXPECT_TRUE(result);
+
+    std::ofstream(fs::path(shots) / "stop") << "stop";
+    child.join();
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "server: window\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "server: stop\n")) << r.out;
+    EXPECT_EQ(task("0000000001"), "Abbruch!");
+    // The listener ended with the program.
+    EXPECT_FALSE(xb::net::TcpConnection::connect("127.0.0.1", port, std::chrono::seconds(1), error).isOpen());
+
+    std::vector<std::string> lines;
+    oxa::registerAllFunctions();  // the event log's index keys call the program's functions
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", (fs::path(base()) / "CONFIG" / "RUNERROR.DBF").string(), "DSLOG", true, true));
+    for (xb::dbe::DbGoTop(); !xb::dbe::Eof(); xb::dbe::DbSkip(1))
+        lines.push_back(xb::trimBlanks(xb::dbe::FieldGet("DURCHF").toStr()));
+    xb::dbe::DbCloseArea();
+    auto count = [&](const std::string& text) { return std::count(lines.begin(), lines.end(), text); };
+    EXPECT_EQ(count("Trevlon Datenbank Server gestartet"), 1);
+    EXPECT_EQ(count("Trevlon Datenbank Server gestoppt"), 1);
+    EXPECT_GE(count("Test gestartet"), 1);
 }
 
 TEST_F(OxaRun, LoginEndings)

@@ -290,7 +290,7 @@ TEST_F(ParamGroupTest, ThePagesShowTheirRowsFromTheTop)
           "Fehlerkopie an Admin:|[x] FehlerA", "SMTP Host :|MailServer 50", "SMTP User :|MailUser 50",
           "SMTP Pass :|MailPass 50", "POP3 Host :|Pop3Host 50", "-", "Temp-Verzeichnis :|TempDir 50", "-",
           "User Aufgaben via Datenserver :|[x] PdataServU", "Port :|SocketPort 6", "IP Adresse Server :|SocketIPS 15",
-          "-", "Hintergrund :|Red 6 99999|green 6 99999|blue 6 99999", "Formulare :|Formulare 10",
+          "Server hört auf IP :|SocketBind 39", "-", "Hintergrund :|Red 6 99999|green 6 99999|blue 6 99999", "Formulare :|Formulare 10",
           "Fax-Drucker :|FaxDrucker 50", "Protokoll Meldungen :|[x] MPMessage", "Table Refresh (sec) :|TRefresh 10",
           "DB Historie :|[x] Dbhistorie"}},
         {"user", Value(100), 10, "XbpchkBox", userRows(true)},

@@ -1,0 +1,416 @@
+// The data server's task-request listener on 127.0.0.1 with frames signed as workstations sign them: a
+// valid request runs its stored selection on behalf of its user; every refused request leaves one line
+// in the event log and starts nothing; a silent client neither blocks the next one nor the stop.
+#include "WFUNX/shell/zemdef.h"
+#include "WFUNX/tasks/dataserver.h"
+#include "WFUNX/tasks/serverthread.h"
+#include "WFUNX/tasks/tests/enginefixture.h"
+
+#include "WFUNX/shell/tasksecret.h"
+#include "platform/xbp/controls.h"
+#include "platform/xbp/dialog.h"
+#include "platform/xbp/guithread.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <ctime>
+#include <thread>
+
+namespace enginetest {
+namespace {
+
+using namespace std::chrono_literals;
+using xb::net::TcpConnection;
+
+const std::string kSecret(32, 'k');
+constexpr int64_t kNow = 1'800'000'000;
+
+// The event log's data-server lines; a long text goes on in further rows without the system's INFO.
+std::vector<std::string> serverLines()
+{
+    std::vector<std::string> lines;
+    bool serverEntry = false;
+    for (const std::string& r : dicttest::records(dicttest::path("RunError", "C"), {"INFO", "ART", "DURCHF"})) {
+        const size_t art = r.find('|');
+        const std::string info = r.substr(0, art);
+        const std::string rest = r.substr(art + 1);
+        if (info.empty() && serverEntry && !lines.empty()) {
+            lines.back() += rest.substr(rest.find('|') + 1);
+            continue;
+        }
+        serverEntry = rest.rfind("D|", 0) == 0;
+        if (serverEntry)
+            lines.push_back(rest.substr(2));
+    }
+    return lines;
+}
+
+struct ServerOptions {
+    std::string address;
+    std::chrono::milliseconds deadline = 3000ms;
+};
+
+class DataServerRequestTest : public TaskEngineTest {
+protected:
+    void SetUp() override
+    {
+        TaskEngineTest::SetUp();
+        zem::ZemDef().set(zem::ZD::USrTasks, Value::array({Value(xb::ObjectRef(descriptor_))}));
+        dicttest::fill(dicttest::path("USER", "C", "C"), {{{"USER", Value("ERIKA")}, {"USERNR", Value("7")}}});
+        addTask("0000000042", {{"Gerade", "=", "x"}});
+        // A task of the article list.
+        dicttest::fill(dicttest::path("TASKS", "D"), {{{"DATAREFNR", Value("0000000043")},
+                                                      {"MASKE", Value("560TASK")},
+                                                      {"BEZEICH", Value("Artikelaufgabe")}}});
+        setStatus("0000000042", "OK", xb::Date());
+    }
+    void TearDown() override
+    {
+        if (server)
+            server->stop();
+        TaskEngineTest::TearDown();
+    }
+
+    static void setStatus(const char* refNr, const char* status, xb::Date day, const char* time = "")
+    {
+        xb::ErrorRef err;
+        auto wa = dbe::WorkArea::open({dicttest::path("TASKS", "D"), "", true, false}, err);
+        ASSERT_TRUE(wa);
+        for (uint32_t r = 1; r <= wa->lastRec(); ++r) {
+            wa->goTo(r);
+            if (wa->fieldGet(wa->fieldPos("DATAREFNR")).toStr() != refNr)
+                continue;
+            ASSERT_TRUE(wa->lockRecord(r));
+            wa->fieldPut(wa->fieldPos("STATUS"), Value(status));
+            wa->fieldPut(wa->fieldPos("DATUM"), Value(day));
+            wa->fieldPut(wa->fieldPos("ZEIT"), Value(time));
+            wa->commit();
+            wa->unlockRecord(r);
+        }
+    }
+
+
+    void listen(ServerOptions o = {})
+    {
+        zem::ServerThread::Options options{.address = o.address, .port = 0, .secret = kSecret,
+                                           .readDeadline = o.deadline, .slice = 100ms};
+        server = std::make_unique<zem::ServerThread>(options);
+        server->setClock([] { return kNow; });
+        std::string why;
+        ASSERT_TRUE(server->start(&why)) << why;
+        server->setIpDisplay([this](const std::string& t) {
+            std::lock_guard lock(shownMutex);
+            shownIp = t;
+        });
+        server->setUserDisplay([this](const std::string& t) {
+            std::lock_guard lock(shownMutex);
+            shownUser = t;
+        });
+        server->setExeBlock([](const zem::TaskRequest& r, const std::string&, std::string& why) {
+            return zem::TbStartSocketTAsk(r.refNr, r.mask, r.user, &why);
+        });
+    }
+
+    static std::string frame(const std::string& user = "Erika", const std::string& mask = "2000",
+                             const std::string& ref = "0000000042", int64_t at = kNow,
+                             const std::string& secret = kSecret)
+    {
+        return zem::sealTaskRequest(zem::taskRequestText(user, mask, ref), secret, at);
+    }
+    TcpConnection connect(const std::string& host = "127.0.0.1")
+    {
+        int error = 0;
+        std::string why;
+        TcpConnection c = TcpConnection::connect(host, server->port(), 2000ms, error, &why);
+        EXPECT_TRUE(c.isOpen()) << why;
+        return c;
+    }
+    void send(const std::string& bytes)
+    {
+        TcpConnection c = connect();
+        c.sendAll(bytes);
+    }
+    // Waits until the event log holds n data-server lines.
+    static bool linesReach(size_t n)
+    {
+        return waitFor([n] { return serverLines().size() >= n; }, 20s);
+    }
+    bool taskEnded(const char* ref)
+    {
+        return waitFor([ref] { return tasktest::task(ref, {"STATUS"}) == "OK" &&
+                                      zem::ZemDef().GetPointer(Value(ref)) == 0; },
+                       60s);
+    }
+
+    std::unique_ptr<zem::ServerThread> server;
+    std::mutex shownMutex;
+    std::string shownIp, shownUser;
+};
+
+TEST_F(DataServerRequestTest, AValidRequestRunsTheTaskForItsUser)
+{
+    listen();
+    setStatus("0000000042", "", xb::Date());
+    send(frame());
+    ASSERT_TRUE(waitFor([] { return tasktest::task("0000000042", {"STATUS"}) == "OK"; }, 60s))
+        << tasktest::task("0000000042", {"STATUS"});
+    ASSERT_TRUE(taskEnded("0000000042"));
+    // Every second record of the test addresses is even.
+    EXPECT_EQ(resultRefs("0000000042").size(), size_t(kAddresses / 2));
+    EXPECT_EQ(tasktest::task("0000000042", {"ANZAHL", "USER"}), "500.00|" + xb::trimBlanks(zem::ZemDef().getStr(zem::ZD::User)));
+    EXPECT_EQ(server->lastDataRef(), "0000000042");
+    {
+        std::lock_guard lock(shownMutex);
+        EXPECT_EQ(shownIp, "127.0.0.1");
+        EXPECT_EQ(shownUser, "Erika");
+    }
+    EXPECT_TRUE(serverLines().empty()) << serverLines().front();
+}
+
+TEST_F(DataServerRequestTest, AFrameInTwoPiecesIsAccepted)
+{
+    listen();
+    const std::string f = frame();
+    TcpConnection c = connect();
+    c.sendAll(f.substr(0, 30));
+    std::this_thread::sleep_for(300ms);
+    c.sendAll(f.substr(30));
+    c.close();
+    ASSERT_TRUE(waitFor([] { return tasktest::task("0000000042", {"STATUS"}) == "OK" && !resultRefs("0000000042").empty() &&
+                                    resultRefs("0000000042").front() != "none"; },
+                        60s));
+    ASSERT_TRUE(taskEnded("0000000042"));
+    EXPECT_TRUE(serverLines().empty());
+}
+
+TEST_F(DataServerRequestTest, RefusedRequestsLeaveALineAndStartNothing)
+{
+    listen();
+    const std::string valid = frame("Erika", "2000", "0000000099");
+    std::string longer = frame();
+    longer.push_back('x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"wrong secret", frame("Erika", "2000", "0000000042", kNow, std::string(32, 'x')), "Signatur"},
+        {"stale stamp", frame("Erika", "2000", "0000000042", kNow - 121), "Zeitstempel"},
+        {"future stamp", frame("Erika", "2000", "0000000042", kNow + 121), "Zeitstempel"},
+        {"unknown task", valid, "Aufgabe nicht gefunden"},
+        {"replay", valid, "wiederholt"},
+        {"task of another module", frame("Erika", "2000", "0000000043"), "gehört nicht"},
+        {"unknown mask", frame("Erika", "9999", "0000000042"), "keine Liste"},
+        {"unknown user", frame("Mallory", "2000", "0000000042"), "Benutzer unbekannt"},
+        {"one byte short", frame().substr(0, zem::taskreq::FrameBytes - 1), "zu kurz"},
+        {"one byte long", longer, "zu lang"},
+    };
+    size_t lines = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        send(c.bytes);
+        ASSERT_TRUE(linesReach(++lines));
+        const std::string line = serverLines().back();
+        EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+        EXPECT_NE(line.find("127.0.0.1"), std::string::npos) << line;
+        EXPECT_EQ(zem::ZemDef().GetPointer(Value("0000000042")), 0);
+    }
+    EXPECT_EQ(tasktest::task("0000000042", {"STATUS"}), "OK");
+    EXPECT_EQ(resultRefs("0000000042"), std::vector<std::string>{"none"});
+}
+
+TEST_F(DataServerRequestTest, ATaskRunningAtAWorkstationIsNotStartedTwice)
+{
+    listen();
+    const auto clock = zem::TaskScheduler::wallClock();
+    char now[32];
+    std::snprintf(now, sizeof now, "%02d:%02d:%02d", clock.now / 3600, clock.now / 60 % 60, clock.now % 60);
+    setStatus("0000000042", "läuft", clock.today, now);
+    send(frame());
+    ASSERT_TRUE(linesReach(1));
+    EXPECT_NE(serverLines().back().find("läuft an einem Arbeitsplatz"), std::string::npos) << serverLines().back();
+    // A record that says "läuft" since yesterday's crash does not block the task for ever.
+    setStatus("0000000042", "läuft", xb::Date(clock.today.jd - 1), now);
+    send(frame("Erika", "2000", "0000000042", kNow + 1));
+    ASSERT_TRUE(waitFor([] { return tasktest::task("0000000042", {"STATUS"}) == "OK"; }, 60s));
+    ASSERT_TRUE(taskEnded("0000000042"));
+    EXPECT_EQ(serverLines().size(), 1u);
+}
+
+TEST_F(DataServerRequestTest, ASilentClientIsClosedAtTheDeadlineAndTheNextOneServed)
+{
+    listen({.address = "", .deadline = 1000ms});
+    TcpConnection silent = connect();
+    setStatus("0000000042", "", xb::Date());
+    send(frame());
+    ASSERT_TRUE(linesReach(1));
+    EXPECT_NE(serverLines().front().find("nichts gesendet"), std::string::npos) << serverLines().front();
+    ASSERT_TRUE(taskEnded("0000000042"));
+    // The server closed the silent connection: reading meets its end at once.
+    std::string rest;
+    EXPECT_FALSE(silent.readExactly(1, rest, 2000ms));
+}
+
+TEST_F(DataServerRequestTest, StopEndsTheListenerWhileWaitingAndWhileAClientIsSilent)
+{
+    listen({.address = "", .deadline = 60000ms});
+    server->stop();
+    EXPECT_FALSE(server->active());
+    EXPECT_EQ(server->port(), 0);
+
+    listen({.address = "", .deadline = 60000ms});
+    TcpConnection silent = connect();
+    std::this_thread::sleep_for(300ms);  // the listener is in the read of the silent connection
+    server->stop();
+    EXPECT_FALSE(server->active());
+    // Stopping it logs nothing: the client was not refused.
+    EXPECT_TRUE(serverLines().empty());
+    server.reset();
+}
+
+TEST_F(DataServerRequestTest, TheListenerBindsToLoopbackUnlessAnAddressIsConfigured)
+{
+    listen();
+    int error = 0;
+    // Bound to 127.0.0.1 alone: another loopback address of this host finds no listener.
+    EXPECT_FALSE(TcpConnection::connect("127.0.0.2", server->port(), 1000ms, error).isOpen());
+    server->stop();
+
+    listen({.address = "127.0.0.2"});
+    EXPECT_TRUE(connect("127.0.0.2").isOpen());
+    EXPECT_FALSE(TcpConnection::connect("127.0.0.1", server->port(), 1000ms, error).isOpen());
+    server->stop();
+
+    zem::ServerThread wrong({.address = "300.1.2.3", .port = 0, .secret = kSecret});
+    std::string why;
+    EXPECT_FALSE(wrong.start(&why));
+    EXPECT_FALSE(wrong.active());
+    EXPECT_FALSE(why.empty());
+}
+
+}  // namespace
+}  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+// The whole data server in this process: its thread, window, scheduler and listener on a free port.
+class DataServerWindowTest : public DataServerRequestTest {
+protected:
+    void SetUp() override
+    {
+        DataServerRequestTest::SetUp();
+        ASSERT_TRUE(zem::createTaskSecret());
+        xb::net::TcpListener probe;
+        ASSERT_TRUE(probe.listen("127.0.0.1", 0));
+        port = probe.port();
+        probe.close();
+        xb::ErrorRef err;
+        auto wa = dbe::WorkArea::open({dicttest::path("MVALUES", "M"), "", true, false}, err);
+        ASSERT_TRUE(wa);
+        wa->goTo(1);
+        ASSERT_TRUE(wa->lockRecord(1));
+        wa->fieldPut(wa->fieldPos("SOCKETPORT"), Value(port));
+        wa->commit();
+        wa->unlockRecord(1);
+        dicttest::fill(dicttest::path("TASKS", "D"), {{{"DATAREFNR", Value("0000000901")},
+                                                      {"MASKE", Value(zem::kSystemTaskList)},
+                                                      {"BEZEICH", Value("Zaehlen")},
+                                                      {"FUNKTION", Value("Zählen")}}});
+        zem::ZemDef().set(zem::ZD::SysTAsks,
+                          Value::array({Value::array({Value("Zählen"), Value(xb::makeBlock([this](xb::Args a) {
+                                                          ++counting;
+                                                          const Value job = xb::arg(a, 0);
+                                                          while (!xb::sendMethod(job, "Isterminated").toBool())
+                                                              std::this_thread::sleep_for(5ms);
+                                                          return Value(false);
+                                                      }))})}));
+        zem::setDataServerEnd([this] { ended = true; });
+    }
+    void TearDown() override
+    {
+        if (!ended && zem::dataServerWindow().isObject())
+            zem::TbDSShutDown();
+        EXPECT_TRUE(waitFor([] { return zem::ZemDef().GetPointer(Value(zem::kDataServerKey)) == 0; }, 30s));
+        zem::setDataServerEnd({});
+        DataServerRequestTest::TearDown();
+    }
+    static std::string captions(const xb::xbp::PartRef& part)
+    {
+        std::string out;
+        for (const auto& c : part->childList()) {
+            if (auto s = std::dynamic_pointer_cast<xb::xbp::XbpStatic>(c); s && s->caption.isString())
+                out += s->caption.asStr() + "|";
+            out += captions(c);
+        }
+        return out;
+    }
+    static std::shared_ptr<xb::xbp::XbpDialog> window()
+    {
+        const Value w = zem::dataServerWindow();
+        return w.isObject() ? std::dynamic_pointer_cast<xb::xbp::XbpDialog>(w.asObject()) : nullptr;
+    }
+
+    int port = 0;
+    std::atomic<int> counting{0};
+    std::atomic<bool> ended{false};
+};
+
+TEST_F(DataServerWindowTest, StartsItsTasksTakesRequestsAndShutsDownByItsButton)
+{
+    zem::ZemInitDataServer(false);
+    zem::ZemInitDataServer(false);
+    ASSERT_TRUE(waitFor([this] { return counting == 1 && window() && zem::dataServerPort() == port; }, 30s));
+    EXPECT_EQ(tasktest::task("0000000901", {"STATUS"}), "läuft");
+    EXPECT_EQ(window()->getTitle(), "Datenbank Server");
+
+    setStatus("0000000042", "", xb::Date());
+    std::string why;
+    ASSERT_EQ(zem::sendTaskRequest("127.0.0.1", port, "Erika", "2000", "0000000042", &why), zem::TaskSend::Sent) << why;
+    ASSERT_TRUE(taskEnded("0000000042"));
+    ASSERT_TRUE(waitFor([this] {
+        const std::string shown = captions(window()->drawingArea());
+        return shown.find("letzter Benutzer :|Erika") != std::string::npos && shown.find("aktiv ...") != std::string::npos &&
+               shown.find("letzte Aufgabe :|Testaufgabe") != std::string::npos;
+    }, 30s)) << captions(window()->drawingArea());
+    const std::string shown = captions(window()->drawingArea());
+    for (const char* text : {"Server Start :", "bearbeitet :", "letzte Aufgabe :", "Status :", "Aktive Aufgaben :",
+                             "Port :", "Aktive Aufgaben :|    1|", "Direkt Server :|läuft ...", "letzte IP Adresse :|127.0.0.1",
+                             "letzter Benutzer :|Erika", "Testaufgabe", "Zaehlen"})
+        EXPECT_NE(shown.find(text), std::string::npos) << text << " in " << shown;
+    QWidget* widget = window()->widget();
+    ASSERT_TRUE(widget);
+    EXPECT_TRUE(xb::xbp::onGuiResult([&] { return widget->grab().save(QStringLiteral(TASKS_GALLERY_DIR "/dataserver_window.png")); }));
+
+    // The red button at the top: a click shuts the server down, with the task it started.
+    std::shared_ptr<xb::xbp::XbpPushButton> button;
+    for (const auto& c : window()->drawingArea()->childList())
+        if (auto b = std::dynamic_pointer_cast<xb::xbp::XbpPushButton>(c))
+            button = b;
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->toolTipText(), "Datenbank Server herunterfahren");
+    xb::xbp::onGui([&] {
+        QWidget* b = button->widget();
+        QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, {}, b->mapTo(b->window(), b->rect().center()));
+    });
+    ASSERT_TRUE(waitFor([this] { return ended.load(); }, 30s));
+    EXPECT_EQ(tasktest::task("0000000901", {"STATUS"}), "Abbruch!");
+    EXPECT_TRUE(waitFor([] { return zem::runningJobs().empty(); }, 30s));
+    int error = 0;
+    EXPECT_FALSE(TcpConnection::connect("127.0.0.1", port, 1000ms, error).isOpen());
+    // Process lines: the message number (none) and the text.
+    auto count = [](const std::string& text) {
+        const auto l = tasktest::logLines();
+        return std::count_if(l.begin(), l.end(), [&](const std::string& line) { return line.ends_with("|" + text); });
+    };
+    EXPECT_EQ(count("Trevlon Datenbank Server gestartet"), 1) << ::testing::PrintToString(tasktest::logLines());
+    EXPECT_EQ(count("Zaehlen gestartet"), 1);
+    EXPECT_TRUE(waitFor([&] { return count("Trevlon Datenbank Server gestoppt") == 1; }, 30s));
+}
+
+}  // namespace
+}  // namespace enginetest
