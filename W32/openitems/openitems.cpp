@@ -14,6 +14,7 @@
 #include "W32/openitems/paymentmask.h"
 #include "W32/openitems/postedopenitem.h"
 #include "W32/openitems/rules.h"
+#include "W32/openitems/selcriteria.h"
 #include "W32/openitems/totals.h"
 
 namespace w32::openitems {
@@ -35,6 +36,7 @@ void registerOpenItems()
     registerItemDialogs();
     registerDirectDebit();
     registerPaymentArchive();
+    registerOpenItemCriteria();
 }
 
 }  // namespace w32::openitems

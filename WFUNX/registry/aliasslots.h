@@ -5,6 +5,7 @@
 namespace zem::slot {
 
 constexpr int Wrech = 2;
+constexpr int MValues = 3;  // the client's parameter record, in a background run's own registry
 constexpr int WPosten = 7;
 constexpr int WArtikel = 8;
 constexpr int Wopdeb = 9;

@@ -80,6 +80,14 @@ const Module kModules[] = {
      "ZemSelGetField(L_Alias,'"},
 };
 
+// The open items ("Forderungen", mask "532"): four criteria of the item rules, no turnover or column criteria.
+const TextCriterion kOpenItemCriteria[] = {
+    {"Fällig", "WodSelFaellig(L_Alias, L_RefNr)", "C", 1, false},
+    {"Mahnstufe", "WodSelStufe(L_Alias, L_RefNr)", "N", 1, false},
+    {"Restbetrag", "WodSelRestbetrag(L_Alias, L_RefNr)", "N", 12, false},
+    {"Doppelte Rechnung", "WodSelDoppelt(L_Alias, L_RefNr)", "C", 1, false},
+};
+
 constexpr const char* kPeriodBlock = "{|L_Row, L_Alias, L_Parent, L_Browse| TbselGetDate(L_Row, L_Alias, L_Parent, L_Browse)}";
 constexpr const char* kParamPeriodBlock =
     "{|L_Row, L_Alias, L_Parent, L_Browse| TbselGetDate(L_Row, L_Alias, L_Parent, L_Browse, .F.)}";
@@ -100,6 +108,15 @@ Value paramCriterion(const Value& description, const Value& parameter)
     return Value::array({description, parameter});
 }
 
+void addTextCriteria(std::vector<Value>& list, const TextCriterion* criteria, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const TextCriterion& c = criteria[i];
+        list.push_back(Value::array({Value(c.description), Value(c.call), Value(c.type), Value(c.length),
+                                     c.period ? block(kPeriodBlock) : Value()}));
+    }
+}
+
 // One descriptor with its fixed criteria, its day-turnover criterion and one per column of the other table.
 Value descriptor(const Module& m)
 {
@@ -117,11 +134,7 @@ Value descriptor(const Module& m)
     if (m.description)
         put(tasks, "Description", Value(m.description));
     auto& list = criteria.asArray().items;
-    for (size_t i = 0; i < m.criteriaCount; ++i) {
-        const TextCriterion& c = m.criteria[i];
-        list.push_back(Value::array({Value(c.description), Value(c.call), Value(c.type), Value(c.length),
-                                     c.period ? block(kPeriodBlock) : Value()}));
-    }
+    addTextCriteria(list, m.criteria, m.criteriaCount);
 
     Value turnover = newObject("ZemDefSelParameter");
     put(turnover, "CompareAlias", Value(m.turnoverAlias));
@@ -154,6 +167,26 @@ Value descriptor(const Module& m)
     return tasks;
 }
 
+// The descriptor of the open items: the item's table, the list "532" and its menus, the open block of the
+// tables the criteria read in the task's thread.
+Value openItemDescriptor()
+{
+    Value tasks = newObject("ZemTasks");
+    if (!tasks.isObject())
+        return Value();
+    put(tasks, "File", Value("Wopdeb"));
+    put(tasks, "SelectArr", Value::array());
+    put(tasks, "MAske", Value("532"));
+    put(tasks, "Menue", Value::array({Value("53210"), Value("53211")}));
+    put(tasks, "Rights", Value("5321001"));
+    put(tasks, "Dbopen", block("{|L_Key| WODSelopen(L_Key)}"));
+    put(tasks, "Description", Value("Offene Posten"));
+    Value criteria = Value::array();
+    addTextCriteria(criteria.asArray().items, kOpenItemCriteria, std::size(kOpenItemCriteria));
+    put(tasks, "TaskArr", criteria);
+    return tasks;
+}
+
 void append(ZD member, const Value& item)
 {
     ZemDef().locked([&] {
@@ -180,8 +213,12 @@ void ZemRegisterTasks()
     };
     for (const auto& [name, text] : systemTasks)
         append(ZD::SysTAsks, Value::array({Value(name), block(text)}));
+    std::vector<Value> descriptors;
     for (const Module& m : kModules)
-        if (Value d = descriptor(m); d.isObject()) {
+        descriptors.push_back(descriptor(m));
+    descriptors.push_back(openItemDescriptor());
+    for (const Value& d : descriptors)
+        if (d.isObject()) {
             // Task threads read the definitions side by side from now on.
             freezeDescriptor(d);
             append(ZD::USrTasks, d);

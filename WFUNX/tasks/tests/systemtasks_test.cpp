@@ -279,6 +279,7 @@ TEST_F(SystemTaskTest, RegistrationOfSystemTasksAndSelectionDescriptors)
     calls.clear();
     xb::registerFunction("AdrSelopen", [](xb::Args a) { return recordCall("AdrSelopen", a); });
     xb::registerFunction("WartSelopen", [](xb::Args a) { return recordCall("WartSelopen", a); });
+    xb::registerFunction("WODSelopen", [](xb::Args a) { return recordCall("WODSelopen", a); });
     xb::registerFunction("SelSetINdex", [](xb::Args a) { return recordCall("SelSetINdex", a); });
     xb::registerFunction("TbselGetDate", [](xb::Args a) { return recordCall("TbselGetDate", a); });
     xb::registerFunction("ZwColConfigArr",
@@ -294,8 +295,8 @@ TEST_F(SystemTaskTest, RegistrationOfSystemTasksAndSelectionDescriptors)
     }
 
     Value user = zem::ZemDef().get(zem::ZD::USrTasks);
-    ASSERT_EQ(user.arrayLen(), 2u);
-    const Value adr = user[0], art = user[1];
+    ASSERT_EQ(user.arrayLen(), 3u);
+    const Value adr = user[0], art = user[1], items = user[2];
     EXPECT_EQ(adr.asObject()->className(), "ZemTasks");
     EXPECT_EQ(xb::readMember(adr, "File").toStr(), "ADRESSEN");
     EXPECT_EQ(xb::readMember(art, "File").toStr(), "Wartikel");
@@ -310,12 +311,22 @@ TEST_F(SystemTaskTest, RegistrationOfSystemTasksAndSelectionDescriptors)
     EXPECT_FALSE(xb::readMember(art, "FileExtDir").toBool());
     EXPECT_EQ(xb::readMember(art, "SelectArr").arrayLen(), 0u);
 
+    // The open items after them: the list "532" with its two menus and the open block of its criteria.
+    EXPECT_EQ(xb::readMember(items, "File").toStr(), "Wopdeb");
+    EXPECT_EQ(xb::readMember(items, "MAske").toStr(), "532");
+    EXPECT_EQ(xb::readMember(items, "Menue")[0].toStr(), "53210");
+    EXPECT_EQ(xb::readMember(items, "Menue")[1].toStr(), "53211");
+    EXPECT_EQ(xb::readMember(items, "Rights").toStr(), "5321001");
+
     xb::evalBlockWith(xb::readMember(adr, "Dbopen"), Value("0000000005"));
     xb::evalBlockWith(xb::readMember(art, "Dbopen"), Value("0000000006"));
-    ASSERT_EQ(calls.size(), 2u);
+    xb::evalBlockWith(xb::readMember(items, "Dbopen"), Value("0000000007"));
+    ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0][0].toStr(), "AdrSelopen");
     EXPECT_EQ(calls[0][1].toStr(), "0000000005");
     EXPECT_EQ(calls[1][0].toStr(), "WartSelopen");
+    EXPECT_EQ(calls[2][0].toStr(), "WODSelopen");
+    EXPECT_EQ(calls[2][1].toStr(), "0000000007");
     calls.clear();
 
     auto descriptions = [](const Value& d) {
@@ -331,6 +342,11 @@ TEST_F(SystemTaskTest, RegistrationOfSystemTasksAndSelectionDescriptors)
                                         "Artikel Umsatz Betrag (Tag)", "Artikel : Artikelnummer",
                                         "Artikel : Erscheinungsdatum", "Artikel : Preis", "Artikel : Titel"}))
         << "the article fields with a pick name, in the order of the dictionary's column list";
+    EXPECT_EQ(descriptions(items), (std::vector<std::string>{"Fällig", "Mahnstufe", "Restbetrag", "Doppelte Rechnung"}));
+    std::string types;
+    for (const Value& c : xb::readMember(items, "TaskArr").asArray().items)
+        types += c[2].toStr();
+    EXPECT_EQ(types, "CNNC");
     EXPECT_EQ(descriptions(art),
               (std::vector<std::string>{"Gesamt Umsatz", "Gesamt Menge", "Artikel Umsatz Betrag (Monat)",
                                         "Artikel Umsatz Menge (Monat)", "Artikel Umsatzveränderung Betrag % (Monat)",
@@ -338,7 +354,7 @@ TEST_F(SystemTaskTest, RegistrationOfSystemTasksAndSelectionDescriptors)
                                         "Artikel Umsatz Betrag (Tag)"}));
 
     // Every criterion's text compiles with the engine's three parameters.
-    for (const Value& d : {adr, art}) {
+    for (const Value& d : {adr, art, items}) {
         for (const Value& c : xb::readMember(d, "TaskArr").asArray().items) {
             Value text = c.arrayLen() == 5 ? c[1] : xb::readMember(c[1], "CompareFunction");
             auto compiled = xb::compileExpression(text.toStr(), {"L_Alias", "L_RefNr", "L_Selobj"});
