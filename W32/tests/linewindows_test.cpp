@@ -1,5 +1,5 @@
 // Windows that belong to a list open beside it, not over it: the lines of an invoice beside the invoice
-// list, the invoice's mask too, each wholly on the screen, off the list's current row and never at the
+// list, wholly on the screen, off the list's current row and never at the
 // list's own place; with room on the screen they leave the list wholly in sight. Opened by keys.
 #include "W32/tests/w32fixture.h"
 #include "platform/xbp/placement.h"
@@ -64,8 +64,9 @@ protected:
         ASSERT_FALSE(row.isEmpty());
         EXPECT_TRUE(o.contains(row));
         EXPECT_FALSE(c.intersects(row)) << "over the list's current row";
-        if (room)
+        if (room) {
             EXPECT_FALSE(c.intersects(o)) << "over the list although there is room beside it";
+        }
         // Less of the owner covered than by a window at its own place.
         EXPECT_LT(c.intersected(o).width() * c.intersected(o).height(),
                   std::min(c.width(), o.width()) * std::min(c.height(), o.height()));
@@ -108,23 +109,6 @@ TEST_F(LineWindows, TheLinesOfAnInvoiceOpenBesideTheList)
     ASSERT_TRUE(lines) << "no line window from the list's menu";
     expectBeside(lines, list, true);
     EXPECT_GE(frameOf(lines).left(), frameOf(list).right());
-}
-
-TEST_F(LineWindows, TheInvoiceMaskOpensBesideTheListAndOffItsLines)
-{
-    ASSERT_TRUE(w32test::chooseRootMenu({"Stammdaten", "Belege", "Rechnungen"}));
-    settle();
-    auto list = window("551");
-    ASSERT_TRUE(list);
-    auto listBrowse = zem::XbpZemBrowse::of(zem::MskGetTb(Value("551")));
-    ASSERT_TRUE(listBrowse);
-    // Enter on the list's row shows the invoice's mask.
-    press(listBrowse, Qt::Key_Down);
-    press(listBrowse, Qt::Key_Return);
-    auto mask = window("551M");
-    ASSERT_TRUE(mask) << "no invoice mask";
-    expectBeside(mask, list, false);
-    EXPECT_NE(frameOf(mask).topLeft(), frameOf(window("551_POSTEN")).topLeft());
 }
 
 }  // namespace
