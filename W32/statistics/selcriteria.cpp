@@ -404,8 +404,11 @@ Value AkSelGetBland(const Value& alias, const Value& threadKey, const Value& asN
     dbe::WorkArea* address = threadKey.isNil() ? nullptr : recordOf(alias);
     if (!address)
         return Value(kNoState);
-    // The parameter alias of the application names the thread's own parameter work area here.
-    dbe::WorkArea* params = areaOf(zem::ZemDef().get(zem::ZD::ValAlias));
+    // The thread's own parameter record (slot 3); without one the application's parameter alias, which in
+    // a task thread names the thread's own work area too.
+    dbe::WorkArea* params = threadArea(threadKey, slot::MValues);
+    if (!params)
+        params = areaOf(zem::ZemDef().get(zem::ZD::ValAlias));
     if (!domestic(*address, params))
         return Value(kNoState);
     return stateOf(*address, threadArea(threadKey, slot::Bland), threadArea(threadKey, slot::Plzex), flag(asNumber));

@@ -311,7 +311,7 @@ Parked park(const char* table, const char* order, uint32_t recNo, const char* di
     EXPECT_TRUE(zem::NeUse(Value(table), Value(), dir ? Value(dir) : Value()));
     dbe::WorkArea* wa = dbe::current();
     dbe::OrderLayer* orders = dbe::OrderLayer::of(*wa);
-    const int n = orders ? orders->orderByName(order) : 0;
+    const int n = orders && order ? orders->orderByName(order) : 0;
     if (orders)
         orders->setFocus(*wa, n);
     wa->goTo(recNo);
@@ -653,15 +653,15 @@ void makeOtherTables()
 // controlling order, and the number of filed aliases.
 Value openedSlots(const std::string& key, const char* open, std::span<const ThreadTableRow> tables)
 {
-    std::vector<int> slots;
+    std::vector<int> slotList;
     for (const auto& t : tables)
-        slots.push_back(t.slot);
-    slots.push_back(27);
-    return inThread(key, [key, open, slots] {
+        slotList.push_back(t.slot);
+    slotList.push_back(27);
+    return inThread(key, [key, open, slotList] {
         Value args[] = {Value(key)};
         xb::evalBlock(xb::compileText(open).block, xb::Args(args));
         Value out = Value::array();
-        for (int slot : slots) {
+        for (int slot : slotList) {
             dbe::WorkArea* wa = st::threadArea(Value(key), slot);
             dbe::OrderLayer* orders = wa ? dbe::OrderLayer::of(*wa) : nullptr;
             const std::string order = orders && orders->focus() ? orders->orderName(orders->focus()) : "";
@@ -751,8 +751,11 @@ TEST_F(SelCriteria, IndexFunctionsOfTheThread)
         out.asArray().items.push_back(focus());
         // The day-period criterion walks the temporary order as it walks Whrpdat.
         dbe::WorkArea* article = nullptr;
-        if (zem::NeUse(Value("WArtikel"), Value("ARTTEST"), Value("G")))
+        if (zem::NeUse(Value("WArtikel"), Value("ARTTEST"), Value("G"))) {
             article = dbe::areaByAlias("ARTTEST");
+            dbe::OrderLayer* byRef = dbe::OrderLayer::of(*article);
+            byRef->setFocus(*article, byRef->orderByName("WADREF"));
+        }
         auto c = zem::newZemTbSelParameter();
         c->set("Von", day(2024, 3, 10));
         c->set("Bis", day(2024, 3, 20));
@@ -831,7 +834,7 @@ TEST_F(SelCriteria, CriteriaWithoutTheirTableGiveTheirEmptyValues)
             c->set("Von", day(2024, 3, 1));
             c->set("Bis", day(2024, 3, 31));
             c->set("CompareData", Value("BUCH"));
-            const Value cond(xb::ObjectRef(c));
+            const Value cond{xb::ObjectRef(c)};
             auto& o = out.asArray().items;
             o.push_back(st::AklAstsales(alias, key));
             o.push_back(st::AkGetUmMon(alias, key, cond));
@@ -865,7 +868,9 @@ TEST_F(SelCriteria, CriteriaWithoutTheirTableGiveTheirEmptyValues)
         EXPECT_NEAR(r[7].toNum(), noItems ? 0 : 300, 0.005);
         EXPECT_EQ(r[8].toStr(), noItems ? "N" : "J");
         EXPECT_EQ(r[9].toStr(), noItems ? "N" : "J");
-        EXPECT_EQ(r[10].toStr(), missing("BLAND") || missing("PLZEX") ? std::string(50, ' ') : "08");
+        // Without the parameter record the home country is not known: "D" is no home address then.
+        const bool noState = missing("BLAND") || missing("PLZEX") || missing("MVALUES");
+        EXPECT_EQ(r[10].toStr(), noState ? std::string(50, ' ') : "08");
     }
 }
 
