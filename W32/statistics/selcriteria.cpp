@@ -132,18 +132,6 @@ bool linedIn(Date posted, Date from, Date to)
     return !posted.empty() && zem::PrCompDat(Value(posted), Value(from), Value(to));
 }
 
-// The tag as the controlling order; false when the table has none of that name.
-bool focusTag(dbe::WorkArea& wa, std::string_view tag)
-{
-    dbe::OrderLayer* orders = dbe::OrderLayer::of(wa);
-    const int n = orders ? orders->orderByName(tag) : 0;
-    if (n <= 0)
-        return false;
-    if (orders->focus() != n)
-        orders->setFocus(wa, n);
-    return true;
-}
-
 // The controlling order of an area, given back at the end of the scope.
 class OrderKept {
 public:

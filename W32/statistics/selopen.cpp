@@ -48,18 +48,6 @@ const ThreadTable kArticleTables[] = {
     {"WaAutor", nullptr, slot::WaAutor},   {"Pkosten", nullptr, slot::PKostenPrint}, {"Bemust", nullptr, slot::Bemust},
 };
 
-// The tag as the controlling order, without a message from the thread when the table lacks it.
-bool focusTag(dbe::WorkArea& wa, std::string_view tag)
-{
-    dbe::OrderLayer* orders = dbe::OrderLayer::of(wa);
-    const int n = orders ? orders->orderByName(tag) : 0;
-    if (n <= 0)
-        return false;
-    if (orders->focus() != n)
-        orders->setFocus(wa, n);
-    return true;
-}
-
 void openAll(const Value& key, std::span<const ThreadTable> tables)
 {
     if (key.isNil())
@@ -82,6 +70,17 @@ void openAll(const Value& key, std::span<const ThreadTable> tables)
 }
 
 }  // namespace
+
+bool focusTag(dbe::WorkArea& wa, std::string_view tag)
+{
+    dbe::OrderLayer* orders = dbe::OrderLayer::of(wa);
+    const int n = orders ? orders->orderByName(tag) : 0;
+    if (n <= 0)
+        return false;
+    if (orders->focus() != n)
+        orders->setFocus(wa, n);
+    return true;
+}
 
 dbe::WorkArea* threadArea(const Value& threadKey, int slot)
 {

@@ -7,6 +7,8 @@
 
 #include "platform/value/value.h"
 
+#include <string_view>
+
 namespace xb::dbe {
 class WorkArea;
 }
@@ -29,6 +31,8 @@ bool WaSelTempINdex(const xb::Value& threadKey);
 
 // The thread's work area filed under slot, nullptr when none is (or it is not open in this thread).
 xb::dbe::WorkArea* threadArea(const xb::Value& threadKey, int slot);
+// Makes the tag the controlling order, quietly: false when the table has no tag of that name.
+bool focusTag(xb::dbe::WorkArea& wa, std::string_view tag);
 
 void registerSelectionOpenFunctions();
 
