@@ -39,5 +39,8 @@ if [ "$target" = threads_tsan_tests ]; then
   # handed to the GUI thread through Qt, which ThreadSanitizer does not see).
   cmake --build "$build" -j "${OXA_TSAN_JOBS:-$(nproc)}" --target tasks_tsan_tests
   "${run[@]/#$binary/$build/WFUNX/tasks/tests/tasks_tsan_tests}" '--gtest_filter=*AtOnce*'
+  # Four selections with the address and article criteria at once, each on its own thread tables.
+  cmake --build "$build" -j "${OXA_TSAN_JOBS:-$(nproc)}" --target selcriteria_tsan_tests
+  "${run[@]/#$binary/$build/W32/tests/selcriteria_tsan_tests}" '--gtest_filter=SelCriteria.FourTasksAtOnce'
 fi
 echo "tsan: $target built in $((built - start)) s, $rounds rounds in $(($(date +%s) - built)) s"

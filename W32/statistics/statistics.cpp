@@ -5,6 +5,7 @@
 #include "W32/statistics/salesdisplay.h"
 #include "W32/statistics/salesfigures.h"
 #include "W32/statistics/saleswindow.h"
+#include "W32/statistics/selcriteria.h"
 #include "W32/statistics/selopen.h"
 #include "W32/statistics/salesrows.h"
 
@@ -19,6 +20,7 @@ void registerStatistics()
     registerSalesWindowFunctions();
     registerSalesChartFunctions();
     registerSelectionOpenFunctions();
+    registerSelectionCriteria();
 }
 
 }  // namespace w32::statistics

@@ -250,7 +250,8 @@ TEST_F(SystemTaskList, OpensOnceFromTheExtrasMenuWithTheSystemTasksOnly)
     EXPECT_NE(aliasOf(kList), aliasOf("2000TASK")) << "a work area of its own";
     EXPECT_EQ(shownRows(kList, "BEZEICH"),
               (Rows{"Test", "Daten reorganisieren", "Schnellreorganisation", "Fragmente löschen"}));
-    EXPECT_EQ(shownRows("2000TASK", "BEZEICH"), (Rows{"Kunden im Süden"})) << "the module's list keeps its own";
+    EXPECT_EQ(shownRows("2000TASK", "BEZEICH"), (Rows{"Kunden im Süden", "Kunden mit Umsatz 2026"}))
+        << "the module's list keeps its own";
     const Value descriptor = b->m(TB::TbTasksobj);
     EXPECT_EQ(xb::readMember(descriptor, "MAske").toStr(), "000MTASK");
     EXPECT_EQ(xb::readMember(descriptor, "TaskArr").arrayLen(), 4u);

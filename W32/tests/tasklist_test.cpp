@@ -4,7 +4,9 @@
 // period dialog "Zeitraum " of a period criterion, and the copy of a task with its criteria.
 #include "W32/tests/addresssublists.h"
 #include "WFUNX/controls/datacontrols.h"
+#include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/systasks.h"
+#include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemthread.h"
 #include "WFUNX/tasks/tasklist.h"
 #include "platform/dbe/order.h"
@@ -216,7 +218,8 @@ TEST_F(TaskList, OpensOnceFromAltAAndTheButton)
     auto b = browseOf(kList);
     ASSERT_TRUE(b);
     EXPECT_EQ(b->m(TB::TBProNr).toNum(), 160.0);
-    EXPECT_EQ(shownRows(kList, "BEZEICH"), (Rows{"Kunden im Süden"})) << "the demo task, not the system tasks";
+    EXPECT_EQ(shownRows(kList, "BEZEICH"), (Rows{"Kunden im Süden", "Kunden mit Umsatz 2026"}))
+        << "the demo tasks, not the system tasks";
     EXPECT_TRUE(b->m(TB::TbAutoRefresh).toBool());
     EXPECT_TRUE(window(kMask)) << "the record mask";
     EXPECT_EQ(w->getTitle(), "Aufgabenfestlegung : Adressen");
@@ -487,7 +490,7 @@ TEST_F(TaskList, ArticleListHasItsOwn)
     press(browseOf("560"), Qt::Key_A, Qt::AltModifier);
     auto w = window("560TASK");
     ASSERT_TRUE(w && w->isVisible());
-    EXPECT_EQ(shownRows("560TASK", "BEZEICH"), Rows{});
+    EXPECT_EQ(shownRows("560TASK", "BEZEICH"), Rows{"Artikel mit Umsatz 2026"}) << "the demo task";
     press(browseOf("560TASK"), Qt::Key_N, Qt::AltModifier);
     ASSERT_TRUE(typeInto(fieldIn("560TASKM", "BEZEICH"), "Bestseller"));
     press(fieldIn("560TASKM", "BEMERKUNG"), Qt::Key_S, Qt::ControlModifier);
@@ -505,6 +508,67 @@ TEST_F(TaskList, ArticleListHasItsOwn)
         names.push_back(xb::trimBlanks(i.toStr()));
     EXPECT_NE(std::find(names.begin(), names.end(), "Gesamt Umsatz"), names.end()) << "the article criteria";
     EXPECT_EQ(std::find(names.begin(), names.end(), "Letzter Umsatz"), names.end()) << "not the address criteria";
+}
+
+}  // namespace
+
+namespace {
+
+// The demo sales selections over the demo client, started from their lists with the year 2026 typed into the
+// period dialog: the customer and the article of the archived invoice and credit note are found, their count
+// is in the list and the result rows carry the sales of the monthly statistics.
+TEST_F(TaskList, StartRunsTheDemoSalesTasks)
+{
+    const struct {
+        const char* module;
+        const char* list;
+        const char* title;
+        const char* task;
+        const char* found;
+    } runs[] = {{"2000", kList, "Kunden mit Umsatz 2026", "0000000871", "0000000101"},
+                {"560", "560TASK", "Artikel mit Umsatz 2026", "0000000873", "0000000201"}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.title);
+        if (std::string(run.module) == "2000") {
+            openTasks();
+        } else {
+            xb::callFunction("WArtikel", xb::Args());
+            settle();
+            ASSERT_TRUE(browseOf("560"));
+            press(browseOf("560"), Qt::Key_A, Qt::AltModifier);
+        }
+        ASSERT_TRUE(window(run.list) && window(run.list)->isVisible());
+        auto b = browseOf(run.list);
+        press(b, Qt::Key_PageUp, Qt::ControlModifier);
+        for (int i = 0; i < 10 && stored(run.list, "BEZEICH") != run.title; ++i)
+            press(b, Qt::Key_Down);
+        ASSERT_EQ(stored(run.list, "BEZEICH"), run.title);
+        auto steps = std::make_shared<PeriodSteps>();
+        steps->steps = {period("01.01.2026", "31.12.2026")};
+        answerPeriods(steps);
+        clickTip(run.list, "Aufgabe starten");
+        for (int i = 0; i < 3000 && (zem::ZemDef().GetPointer(Value(run.task)) != 0 ||
+                                     xb::trimBlanks(taskField(run.task, "STATUS")) == "läuft");
+             ++i) {
+            settle();
+            QTest::qWait(10);
+        }
+        EXPECT_EQ(steps->done, 1u) << "the period asked once";
+        EXPECT_EQ(xb::trimBlanks(taskField(run.task, "STATUS")), "OK");
+        EXPECT_EQ(xb::trimBlanks(taskField(run.task, "ANZAHL")), "1");
+        settle();
+        xb::dbe::WorkArea* shown = areaOf(run.list);
+        ASSERT_TRUE(shown);
+        shown->goTo(shown->recNo());
+        EXPECT_EQ(shown->fieldGet(shown->fieldPos("ANZAHL")).toNum(), 1.0) << "the list shows the count";
+        ASSERT_TRUE(zem::NeUse(Value(zem::GenFname("SEL" + std::string(run.task))), Value("SELDEMO")));
+        dbe::WorkArea* sel = dbe::areaByAlias("SELDEMO");
+        ASSERT_EQ(sel->lastRec(), 1u);
+        sel->goTop();
+        EXPECT_EQ(xb::trimBlanks(sel->fieldGet(sel->fieldPos("REFERENZ")).toStr()), run.found);
+        EXPECT_NEAR(sel->fieldGet(sel->fieldPos("UMSATZ")).toNum(), 82.24, 0.005) << "invoice less credit note";
+        zem::NeUse(Value(), Value("SELDEMO"));
+    }
 }
 
 }  // namespace

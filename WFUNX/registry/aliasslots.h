@@ -43,6 +43,17 @@ constexpr int WAboRech = 60;
 constexpr int WartPrGr = 61;
 constexpr int Orte = 65;
 constexpr int WLSH = 92;
+// The lookup and publishing-rights tables only a selection run opens.
+constexpr int Bland = 51;
+constexpr int Plzex = 52;
+constexpr int TGenre = 67;
+constexpr int TKomp = 75;
+constexpr int Tlizint = 76;
+constexpr int Ilizenz = 80;
+constexpr int Elizenz = 5000;
+constexpr int Titel = 5011;
+constexpr int Btitel = 5012;
+constexpr int Lguth = 5016;
 constexpr int Bemust = 5002;
 constexpr int Wartab = 5027;
 constexpr int WartapOrWartav = 5028;  // an author's percentages or advances, each under its own browse number
