@@ -34,18 +34,6 @@ constexpr size_t kDocumentWidth = 20;
 
 
 
-// The archive of another parent that is open now, "" when none is.
-std::string otherArchive(const std::string& mask)
-{
-    for (const auto& m : ZemMasken::GetMAskArr()) {
-        const std::string name = m ? m->name() : std::string();
-        if (name != mask && name.size() > std::string_view(kArchiveSuffix).size() && name.ends_with(kArchiveSuffix) &&
-            MskGet(Value(name)).isObject())
-            return name;
-    }
-    return {};
-}
-
 // How the message names an open archive: by the title of the window it belongs to.
 std::string archiveName(const std::string& mask)
 {
@@ -62,7 +50,7 @@ void WArtH(const Value& parentArg, const Value& tagArg)
     const std::string parent = textArg(parentArg, kArticleListMask);
     const std::string tag = textArg(tagArg, "WHRPANKN");
     const std::string mask = parent + kArchiveSuffix;
-    if (const std::string other = otherArchive(mask); !other.empty()) {
+    if (const std::string other = openViewOfBrowse(kArchiveBrowse, mask); !other.empty()) {
         Mess(Value(kOtherArchiveOpen), Value(archiveName(other)));
         return;
     }

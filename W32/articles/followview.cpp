@@ -49,6 +49,19 @@ void closeLateAreas(const ListWindow& w, int browse)
 
 }  // namespace
 
+std::string openViewOfBrowse(int browse, const std::string& except)
+{
+    for (const auto& m : ZemMasken::GetMAskArr()) {
+        const std::string name = m ? m->name() : std::string();
+        if (name.empty() || name == except)
+            continue;
+        auto b = XbpZemBrowse::of(MskGetTb(Value(name)));
+        if (b && b->proNr() == browse && MskGet(Value(name)).isObject())
+            return name;
+    }
+    return {};
+}
+
 std::string textOf(const std::string& alias, const char* name)
 {
     const Value v = fieldOf(alias, name);

@@ -31,6 +31,10 @@ struct Following {
 zem::listwin::ListWindow openFollowing(const zem::listwin::ListDef& def, const Following& following,
                                        zem::listwin::ListCall call = {});
 
+// The name of an open view over browse number browse other than except, "" when none is: two views of one
+// browse number would file their tables under the same slots.
+std::string openViewOfBrowse(int browse, const std::string& except);
+
 // The field of the current record of an area as stored, "" when the area or field is not there.
 std::string textOf(const std::string& alias, const char* name);
 // A text argument trimmed; fallback for NIL or blanks.

@@ -1,6 +1,8 @@
 #include "W32/statistics/statistics.h"
 
+#include "W32/statistics/articlehistory.h"
 #include "W32/statistics/rebuild.h"
+#include "W32/statistics/recordstate.h"
 #include "W32/statistics/saleschart.h"
 #include "W32/statistics/salesdisplay.h"
 #include "W32/statistics/salesfigures.h"
@@ -21,6 +23,8 @@ void registerStatistics()
     registerSalesChartFunctions();
     registerSelectionOpenFunctions();
     registerSelectionCriteria();
+    registerArticleHistoryFunctions();
+    registerRecordStateFunctions();
 }
 
 }  // namespace w32::statistics

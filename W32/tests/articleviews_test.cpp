@@ -37,37 +37,11 @@ constexpr const char* kHoffmann = "0000000105";  // supplier 70001 "Druckerei Ho
 class ArticleViews : public w32test::ArticleSession {
 protected:
     static std::shared_ptr<XbpZemBrowse> listOf(const char* mask) { return XbpZemBrowse::of(zem::MskGetTb(Value(mask))); }
-    // Chooses an entry of a window's menu bar by the captions of its path, as clicks would.
-    static bool choose(const std::shared_ptr<zem::XbpZemDialog>& w, const std::vector<std::string>& path)
-    {
-        auto caption = [](const Value& v) {
-            std::string s = v.toStr();
-            std::erase(s, '~');
-            return s;
-        };
-        std::shared_ptr<xbp::XbpMenuBase> menu = w ? w->menuBar() : nullptr;
-        for (size_t step = 0; menu && step < path.size(); ++step) {
-            std::shared_ptr<xbp::XbpMenuBase> next;
-            for (int i = 1; i <= menu->numItems() && !next; ++i) {
-                const Value item = menu->getItem(i);
-                auto sub = std::dynamic_pointer_cast<xbp::XbpMenuBase>(xbp::partFromValue(item[0]));
-                if (sub && caption(Value(sub->title)) == path[step]) {
-                    next = sub;
-                } else if (!sub && step + 1 == path.size() && caption(item[0]) == path[step]) {
-                    const bool chosen = menu->selectItem(i);
-                    settle();
-                    return chosen;
-                }
-            }
-            menu = next;
-        }
-        return false;
-    }
     static bool fromList(const std::vector<std::string>& path)
     {
         std::vector<std::string> full{"Auswertungen"};
         full.insert(full.end(), path.begin(), path.end());
-        return choose(list(), full);
+        return chooseMenuPath(list(), full);
     }
     static Texts column(XbpZemBrowse& b, const std::string& heading) { return columnTexts(b, heading); }
     // The rows shown: those with a text in the first column.
@@ -519,7 +493,7 @@ TEST_F(Receipts, TheArchiveOfTheSupplier)
         press(list, Qt::Key_Down);
     ASSERT_EQ(xb::trimBlanks(textOf(adr, "LNR")), "") << "an address without supplier number";
     const int withList = openAreas();  // the list's search proposals have their area by now
-    ASSERT_TRUE(choose(addresses, {"Aktionen", "Lieferant", "Wareneingang"}));
+    ASSERT_TRUE(chooseMenuPath(addresses, {"Aktionen", "Lieferant", "Wareneingang"}));
     expectView("544", "Archiv Lieferant", 544, "702010908", {{slot::WEin, "Wein"}, {slot::WArtikel, "Wartikel", "G"}},
                addresses);
     auto b = listOf("544");

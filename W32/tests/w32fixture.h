@@ -336,6 +336,33 @@ protected:
         }
         return false;
     }
+    // Chooses an entry of a window's menu bar by the captions of its path through sub-menus, as clicks
+    // would; false when an entry is not there.
+    static bool chooseMenuPath(const std::shared_ptr<zem::XbpZemDialog>& window, const std::vector<std::string>& path)
+    {
+        auto caption = [](const Value& v) {
+            std::string s = v.toStr();
+            std::erase(s, '~');
+            return s;
+        };
+        std::shared_ptr<xb::xbp::XbpMenuBase> menu = window ? window->menuBar() : nullptr;
+        for (size_t step = 0; menu && step < path.size(); ++step) {
+            std::shared_ptr<xb::xbp::XbpMenuBase> next;
+            for (int i = 1; i <= menu->numItems() && !next; ++i) {
+                const Value item = menu->getItem(i);
+                auto sub = std::dynamic_pointer_cast<xb::xbp::XbpMenuBase>(xb::xbp::partFromValue(item[0]));
+                if (sub && caption(Value(sub->title)) == path[step]) {
+                    next = sub;
+                } else if (!sub && step + 1 == path.size() && caption(item[0]) == path[step]) {
+                    const bool chosen = menu->selectItem(i);
+                    settle();
+                    return chosen;
+                }
+            }
+            menu = next;
+        }
+        return false;
+    }
     // Chooses the entry of a menu as a click does; captions without their "~" and "\\".
     static bool chooseIn(const std::shared_ptr<xb::xbp::XbpMenuBase>& menu, const std::string& entry)
     {

@@ -204,7 +204,9 @@ bool settleIdentityCounter(const std::vector<InstallTable>& tables, std::string&
 
 // The report projects of install/vorlagen into the templates directory (SYSTEM/VORLAGEN), named as
 // GenFname names a template, so that the forms of the form table find them.
-bool copyTemplates(const std::string& folder, std::string& why)
+// Copies every file of folder into the directory of kind dirKind under its own name; what names the
+// kind of file in a failure.
+bool copyInstallFiles(const std::string& folder, const char* dirKind, const char* what, std::string& why)
 {
     std::error_code ec;
     if (!fsys::is_directory(folder, ec))
@@ -212,10 +214,10 @@ bool copyTemplates(const std::string& folder, std::string& why)
     for (const auto& entry : fsys::directory_iterator(folder, ec)) {
         if (!entry.is_regular_file())
             continue;
-        const std::string target = GenFname(entry.path().filename().string(), Value("V"), Value(" "), false, Value(""));
+        const std::string target = GenFname(entry.path().filename().string(), Value(dirKind), Value(" "), false, Value(""));
         fsys::create_directories(fsys::path(target).parent_path(), ec);
         if (ec || !fsys::copy_file(entry.path(), target, fsys::copy_options::overwrite_existing, ec)) {
-            why = "report project " + entry.path().filename().string() + " not copied to " + target +
+            why = std::string(what) + " " + entry.path().filename().string() + " not copied to " + target +
                   (ec ? ": " + ec.message() : std::string());
             return false;
         }
@@ -330,7 +332,9 @@ bool createInstallation(const std::string& base, const std::string& installFolde
     std::string profiles = (fsys::path(installFolder) / "tbprofil.txt").string();
     if (fsys::exists(profiles) && findTable(tables, "TbProfil") && !installColumnProfiles(profiles, error))
         return false;
-    if (std::string why; !copyTemplates((fsys::path(installFolder) / "vorlagen").string(), why))
+    if (std::string why; !copyInstallFiles((fsys::path(installFolder) / "vorlagen").string(), "V", "report project", why))
+        return fail(error, why);
+    if (std::string why; !copyInstallFiles((fsys::path(installFolder) / "config").string(), "C", "configuration file", why))
         return fail(error, why);
     // Workstations sign their task requests to the data server with it.
     if (!createTaskSecret(error))

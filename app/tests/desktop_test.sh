@@ -926,6 +926,18 @@ if openNamed "Adressen"; then
         else
             fail "$current: the customer options opened no \"Artkikelgruppen Rabatt\""
         fi
+        # Alt+O, "b" (Belege) and "h" open the customer's "Artikelhistorie", titled for the bookshop; Esc closes it.
+        current="Adressen/Artikelhistorie"
+        if keysOpening "$mask" alt+o b h; then
+            history=$NEWEST
+            check popup "a popup menu is left mapped" until_ 3 noMenus
+            check title "the history is not titled for its customer" \
+                test "${TITLE[$history]#Archiv für }" != "${TITLE[$history]}"
+            picture "$history" addresses_article_history
+            closeByEsc "$history" || fail "$current: the history does not close"
+        else
+            fail "$current: the customer options opened no \"Artikelhistorie\""
+        fi
         closeByEsc "$mask" || fail "$current: the address mask does not close"
     else
         fail "$current: Enter opened no address mask"
