@@ -1,5 +1,8 @@
 #include "W32/statistics/statistics.h"
 
+#include "W32/statistics/gisparams.h"
+#include "W32/statistics/kmlexport.h"
+#include "W32/statistics/kmlwriter.h"
 #include "W32/statistics/rebuild.h"
 #include "W32/statistics/saleschart.h"
 #include "W32/statistics/salesdisplay.h"
@@ -19,6 +22,9 @@ void registerStatistics()
     registerSalesWindowFunctions();
     registerSalesChartFunctions();
     registerSelectionOpenFunctions();
+    registerKmlWriterFunctions();
+    registerKmlExportFunctions();
+    registerGisParamFunctions();
 }
 
 }  // namespace w32::statistics

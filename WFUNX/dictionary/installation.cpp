@@ -202,9 +202,11 @@ bool settleIdentityCounter(const std::vector<InstallTable>& tables, std::string&
     return true;
 }
 
-// The report projects of install/vorlagen into the templates directory (SYSTEM/VORLAGEN), named as
-// GenFname names a template, so that the forms of the form table find them.
-bool copyTemplates(const std::string& folder, std::string& why)
+// The files of an install folder into the directory of a kind, named as GenFname names them there: the
+// report projects of install/vorlagen into the templates directory (SYSTEM/VORLAGEN), where the forms of
+// the form table find them; the map pictures and their configuration of install/karte into the graphics
+// directory.
+bool copyFolder(const std::string& folder, const char* kind, std::string& why)
 {
     std::error_code ec;
     if (!fsys::is_directory(folder, ec))
@@ -212,10 +214,10 @@ bool copyTemplates(const std::string& folder, std::string& why)
     for (const auto& entry : fsys::directory_iterator(folder, ec)) {
         if (!entry.is_regular_file())
             continue;
-        const std::string target = GenFname(entry.path().filename().string(), Value("V"), Value(" "), false, Value(""));
+        const std::string target = GenFname(entry.path().filename().string(), Value(kind), Value(" "), false, Value(""));
         fsys::create_directories(fsys::path(target).parent_path(), ec);
         if (ec || !fsys::copy_file(entry.path(), target, fsys::copy_options::overwrite_existing, ec)) {
-            why = "report project " + entry.path().filename().string() + " not copied to " + target +
+            why = entry.path().filename().string() + " not copied to " + target +
                   (ec ? ": " + ec.message() : std::string());
             return false;
         }
@@ -330,7 +332,8 @@ bool createInstallation(const std::string& base, const std::string& installFolde
     std::string profiles = (fsys::path(installFolder) / "tbprofil.txt").string();
     if (fsys::exists(profiles) && findTable(tables, "TbProfil") && !installColumnProfiles(profiles, error))
         return false;
-    if (std::string why; !copyTemplates((fsys::path(installFolder) / "vorlagen").string(), why))
+    if (std::string why; !copyFolder((fsys::path(installFolder) / "vorlagen").string(), "V", why) ||
+                         !copyFolder((fsys::path(installFolder) / "karte").string(), "K", why))
         return fail(error, why);
     // Workstations sign their task requests to the data server with it.
     if (!createTaskSecret(error))
