@@ -22,6 +22,7 @@
 #include "platform/tools/format.h"
 #include "platform/value/text.h"
 #include "platform/xbp/controls.h"
+#include "platform/xbp/dialog.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -335,7 +336,8 @@ std::string ZemShowGe(const Value& mask, const Value& browseNr, const Value& sal
             for (const PointEntry& e : list) {
                 info.show("Umsatz " + e.postcode);
                 // The best name's "&" has always become a blank here; the rest is escaped as any text.
-                const std::string best = xb::charRepl("&", xb::trimBlanks(e.bestName), " ");
+                std::string best = xb::trimBlanks(e.bestName);
+                std::replace(best.begin(), best.end(), '&', ' ');
                 const std::string description = e.postcode + kmlAmount(e.sales) + " Euro Umsatz Bester Kunde :" +
                                                 best + " mit " + kmlAmount(e.bestSales) + "Euro Umsatz ";
                 if (!kmlLine(7, "<Placemark>") ||

@@ -5,14 +5,15 @@
 
 #include <pugixml.hpp>
 
-#include <kml/dom.h>
-
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace w32test {
+
+// libkml's parse of the text: a line per unknown or misplaced element, or its parse error (kmlstrays.cpp).
+std::vector<std::string> libkmlStrays(const std::string& text);
 
 namespace kmlcheck {
 
@@ -101,20 +102,6 @@ inline void walk(const pugi::xml_node& node, const std::string& path, std::vecto
     }
 }
 
-// Collects what libkml keeps aside: elements it does not know and known ones in the wrong parent.
-class Strays : public kmldom::Visitor {
-public:
-    std::vector<std::string> found;
-    void VisitElement(const kmldom::ElementPtr& e) override
-    {
-        for (size_t i = 0; i < e->get_unknown_elements_array_size(); ++i)
-            found.push_back("libkml: unknown " + e->get_unknown_elements_array_at(i));
-        for (size_t i = 0; i < e->get_misplaced_elements_array_size(); ++i)
-            found.push_back("libkml: misplaced element of type " +
-                            std::to_string(int(e->get_misplaced_elements_array_at(i)->Type())));
-    }
-};
-
 }  // namespace kmlcheck
 
 // The problems of a KML document; empty when it is valid.
@@ -138,15 +125,8 @@ inline std::vector<std::string> kmlProblems(const std::string& text)
         if (u.empty() || u[0] != '#' || !ids.count(u.substr(1)))
             out.push_back("styleUrl " + u + " names no style");
 
-    std::string errors;
-    const kmldom::ElementPtr kml = kmldom::Parse(text, &errors);
-    if (!kml) {
-        out.push_back("libkml: " + errors);
-        return out;
-    }
-    kmlcheck::Strays strays;
-    kmldom::SimplePreorderDriver(&strays).Visit(kml);
-    out.insert(out.end(), strays.found.begin(), strays.found.end());
+    const std::vector<std::string> strays = libkmlStrays(text);
+    out.insert(out.end(), strays.begin(), strays.end());
     return out;
 }
 

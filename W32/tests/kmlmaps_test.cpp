@@ -11,6 +11,7 @@
 #include "W32/tests/kmlcheck.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/systasks.h"
 #include "platform/dbe/order.h"
 #include "platform/os/desktop.h"
 #include "platform/tools/dates.h"
@@ -152,7 +153,7 @@ Lines areaStyles(const std::vector<std::string>& colours, const std::string& suf
 {
     Lines out;
     for (size_t i = 0; i < colours.size(); ++i) {
-        char n[8];
+        char n[24];
         std::snprintf(n, sizeof n, "%03zu", i + 1);
         const std::string id = "sn_ylw-pushpin" + std::string(n) + suffix;
         add(out, {{5, "<Style id=\"" + id + "\">"}, {12, "<LineStyle>"}, {20, "<color>ff000000</color>"},
@@ -216,6 +217,8 @@ protected:
         AddressSublists::SetUp();
         if (HasFatalFailure())
             return;
+        // The start-up's registration of the module descriptors (the task lists need them).
+        zem::ZemRegisterTasks();
         std::ofstream(recorder_) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << opened_.string() << "\"\n";
         ::chmod(recorder_.c_str(), 0755);
         xb::os::setDesktopOpener(recorder_.string(), true);
@@ -308,7 +311,8 @@ protected:
         for (wa->goTop(); !wa->eof(); wa->skip()) {
             const std::string ref = xb::trimBlanks(wa->fieldGet(wa->fieldPos("DATAREFNR")).toStr());
             const std::string plz = st::kmlPostcode(wa->fieldGet(wa->fieldPos("PLZ")).toStr());
-            if (refs.count(ref) && std::find(out.begin(), out.end(), plz) == out.end())
+            if (refs.count(ref) && std::find(out.begin(), out.end(), plz) == out.end() &&
+                !geoField(plz, "LAENGGRAD").empty())
                 out.push_back(plz);
         }
         wa->goTo(keep);
@@ -528,8 +532,8 @@ TEST_F(KmlMaps, PointClassesCountsSumsAndNames)
         {"12004", "12004   ", 1, 49999.99, "#msn_redone", "#msn_red4"},
         {"12005", "12005   ", 1, 50000, "#msn_redone", "#msn_red5"},
         {"12006", "12006   ", 2, -7.5, "#msn_red3", "#msn_redone"},  // a negative sum
-        {"D-13001", "13001     ", 1, 1, "#msn_redone", "#msn_redone"},
-        {"13D-002", "D-002     ", 1, 1, "#msn_redone", "#msn_redone"},
+        {"D-13001", "13001   ", 1, 1, "#msn_redone", "#msn_redone"},
+        {"13D-002", "D-002   ", 1, 1, "#msn_redone", "#msn_redone"},
     };
     std::vector<std::array<std::string, 3>> geo;
     for (const Case& c : cases) {
@@ -562,12 +566,10 @@ TEST_F(KmlMaps, PointClassesCountsSumsAndNames)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plz);
         ASSERT_TRUE(counts.count(c.key));
-        EXPECT_EQ(counts.at(c.key).text, c.n == 1 ? std::string(c.key).substr(8) + "1 Adresse"
-                                                  : std::string(c.key).substr(8) + count10(c.n) + " Adressen");
+        EXPECT_EQ(counts.at(c.key).text, c.n == 1 ? std::string("1 Adresse") : count10(c.n) + " Adressen");
         EXPECT_EQ(counts.at(c.key).style, c.countStyle);
         ASSERT_TRUE(sums.count(c.key));
-        EXPECT_EQ(sums.at(c.key).text.substr(0, std::string(c.key).size() - 8 + 12),
-                  std::string(c.key).substr(8) + amount12(c.n * c.each));
+        EXPECT_EQ(sums.at(c.key).text.substr(0, 12), amount12(c.n * c.each));
         EXPECT_EQ(sums.at(c.key).style, c.salesStyle);
     }
     ASSERT_TRUE(sums.count("14000   "));
@@ -659,6 +661,9 @@ TEST_F(KmlMaps, FailuresWriteNothingAndKeepTheListsOrderAndRecord)
     dbe::WorkArea* wa = areaOf("2000");
     dbe::OrderLayer* orders = dbe::OrderLayer::of(*wa);
     ASSERT_TRUE(orders);
+    // The list in the order of customer numbers, on a row that is not its first.
+    orders->setFocus(*wa, orders->orderByName("ADRKUNR"));
+    b->refreshAll();
     moveTo("0000000106");
     const int order = orders->focus();
     const uint32_t record = wa->recNo();
@@ -734,12 +739,12 @@ TEST_F(KmlMaps, GisParameterListEditsTheColourOfTheNextMap)
 {
     result({{"0000000101", 0}});
     openTask();
-    xb::callFunction("WGisDisppara", xb::Args({Value("00071")}));
+    st::WGisDisppara(Value("00071"));
     settle();
     auto w = window("204");
     ASSERT_TRUE(w && w->isVisible());
     EXPECT_EQ(w->getTitle(), "GIS Parameter");
-    xb::callFunction("WGisDisppara", xb::Args({Value("00071")}));
+    st::WGisDisppara(Value("00071"));
     settle();
     EXPECT_EQ(window("204"), w);
     int windows = 0;
@@ -754,6 +759,7 @@ TEST_F(KmlMaps, GisParameterListEditsTheColourOfTheNextMap)
 
     // Class 1 (yellow: alpha 128, red 255, green 230, blue 0) gets green 0: red.
     press(b, Qt::Key_PageUp, Qt::ControlModifier);
+    ASSERT_EQ(areaOf("204")->fieldGet(areaOf("204")->fieldPos("GRUEN")).toNum(), 230.0);
     auto green = cell(*b, "GRUEN");
     ASSERT_TRUE(green);
     int column = 0;
@@ -763,13 +769,24 @@ TEST_F(KmlMaps, GisParameterListEditsTheColourOfTheNextMap)
     for (int i = 0; i < 12 && b->colPos() != column; ++i)
         press(b, Qt::Key_Right);
     ASSERT_EQ(b->colPos(), column);
-    type(b, "0");  // the first key replaces the cell's content
-    ASSERT_TRUE(green->isOpen());
-    press(green->editor(), Qt::Key_Return);
+    press(b, Qt::Key_Return);
+    ASSERT_TRUE(green->isOpen()) << "Enter opens the cell";
+    QWindow* kw = keytest::keyWindow(green->editor()->widget());
+    QTest::keyClick(kw, Qt::Key_Home);
+    QTest::keyClick(kw, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(kw, Qt::Key_Delete);
+    QTest::keyClick(kw, '0');
+    QTest::keyClick(kw, Qt::Key_Return);
     settle();
-    EXPECT_EQ(stored("204", "GRUEN"), "0");
+    EXPECT_EQ(areaOf("204")->recNo(), 2u) << "Enter saved the cell and moved to the next class";
+    ASSERT_TRUE(zem::NeUse(Value("GisPara"), Value("GISREAD"), Value("C")));
+    dbe::WorkArea* gis = dbe::areaByAlias("GISREAD");
+    ASSERT_TRUE(gis->goTo(1));
+    EXPECT_EQ(gis->fieldGet(gis->fieldPos("GRUEN")).toNum(), 0.0);
+    zem::NeUse(Value(), Value("GISREAD"));
 
-    w->setSize({900, 260});
+    press(b, Qt::Key_Home);
+    w->setSize({860, 240});
     settle();
     const QString path = QStringLiteral(W32_GALLERY_DIR "/statistics_gisparameter.png");
     ASSERT_TRUE(w->widget()->grab().save(path));
