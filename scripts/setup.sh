@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev unixodbc-dev libsqliteodbc odbcinst libsodium-dev
   xvfb tango-icon-theme fonts-dejavu-core poppler-utils libzint-dev zbar-tools qt6-translations-l10n
-  openbox xdotool x11-utils libxcb1-dev
+  openbox xdotool x11-utils libxcb1-dev libpugixml-dev libkml-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,9 @@
 #include "W32/statistics/statistics.h"
 
 #include "W32/statistics/articlehistory.h"
+#include "W32/statistics/gisparams.h"
+#include "W32/statistics/kmlexport.h"
+#include "W32/statistics/kmlwriter.h"
 #include "W32/statistics/rebuild.h"
 #include "W32/statistics/recordstate.h"
 #include "W32/statistics/saleschart.h"
@@ -25,6 +28,9 @@ void registerStatistics()
     registerSelectionCriteria();
     registerArticleHistoryFunctions();
     registerRecordStateFunctions();
+    registerKmlWriterFunctions();
+    registerKmlExportFunctions();
+    registerGisParamFunctions();
 }
 
 }  // namespace w32::statistics

@@ -202,10 +202,10 @@ bool settleIdentityCounter(const std::vector<InstallTable>& tables, std::string&
     return true;
 }
 
-// The report projects of install/vorlagen into the templates directory (SYSTEM/VORLAGEN), named as
-// GenFname names a template, so that the forms of the form table find them.
-// Copies every file of folder into the directory of kind dirKind under its own name; what names the
-// kind of file in a failure.
+// Copies every file of an install folder into the directory of a kind, named as GenFname names it there:
+// the report projects of install/vorlagen into the templates directory (SYSTEM/VORLAGEN), where the
+// forms of the form table find them; the configuration files of install/config into CONFIG; the map
+// pictures of install/karte into the graphics directory. what names the kind of file in a failure.
 bool copyInstallFiles(const std::string& folder, const char* dirKind, const char* what, std::string& why)
 {
     std::error_code ec;
@@ -334,7 +334,8 @@ bool createInstallation(const std::string& base, const std::string& installFolde
         return false;
     if (std::string why; !copyInstallFiles((fsys::path(installFolder) / "vorlagen").string(), "V", "report project", why))
         return fail(error, why);
-    if (std::string why; !copyInstallFiles((fsys::path(installFolder) / "config").string(), "C", "configuration file", why))
+    if (std::string why; !copyInstallFiles((fsys::path(installFolder) / "config").string(), "C", "configuration file", why) ||
+                         !copyInstallFiles((fsys::path(installFolder) / "karte").string(), "K", "map picture", why))
         return fail(error, why);
     // Workstations sign their task requests to the data server with it.
     if (!createTaskSecret(error))

@@ -270,7 +270,7 @@ TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
     EXPECT_EQ(captions(*b), (std::vector<std::string>{"[~Druck]", "[E~xtras]", "[~Fenster]", "[~?]"}));
     auto extras = subOf(b->getItem(2));
     EXPECT_EQ(captions(*extras), (std::vector<std::string>{"[~Mandant]", "~Schriftart", "[~Verwaltung]", "[~Autostart]",
-                                                           "--", "Benutzer ~wechseln", "~Beenden"}));
+                                                           "--", "Benutzer ~wechseln", "~Beenden", "~GIS Parameter"}));
     EXPECT_EQ(GetKeyRights("50002"), "KLMNS") << "left out of the menu: its rights are read from table Menu";
     EXPECT_EQ(GetKeyRights("65001"), "KLMNS");
     EXPECT_EQ(GetKeyRights("0000621"), "KLMNS");
