@@ -137,13 +137,13 @@ bool WaSelTempINdex(const Value& threadKey)
     std::filesystem::remove(file, ec);
     dbe::OrderLayer& orders = dbe::OrderLayer::ensure(*lines);
     orders.clearBags();
-    dbe::OrderCreateSpec spec;
-    spec.bag = file;
-    spec.tag = "temp";
-    spec.keyText = "Ahistorie+DatarefNrA+Substr(Rverweis,7)";
+    dbe::OrderCreateSpec order;
+    order.bag = file;
+    order.tag = "temp";
+    order.keyText = "Ahistorie+DatarefNrA+Substr(Rverweis,7)";
     // The file goes with the run's work area.
-    spec.temporary = true;
-    if (!orders.create(*lines, spec))
+    order.temporary = true;
+    if (!orders.create(*lines, order))
         return false;
     return focusTag(*lines, "temp");
 }
