@@ -204,9 +204,10 @@ TEST_F(NewInstallation, DemoClientAndLogin)
     // (101 to 113), the demo articles (201 to 208), the demo open items (501 to 505) and the demo posted
     // documents, receipts, customer price and article-group discount (801 to 831) and the demo production
     // costs (841 to 844), the demo purchase side (receipts, orders and a purchase order with their lines,
-    // supplier invoices, payables and payments: 848 to 865).
+    // supplier invoices, payables and payments: 848 to 865), the demo task over the open items (866, 867)
+    // and the demo sales selections (871 to 874).
     EXPECT_EQ(records(zem::GenFname("DataRef", Value("D")), {"DATAREFNR"}),
-              std::vector<std::string>{"865.00"});
+              std::vector<std::string>{"874.00"});
     EXPECT_TRUE(fsys::exists(zem::GenFname("MValues", Value("M"))));
     EXPECT_EQ(records(zem::GenFname("ParamUsr", Value("C"), Value("P")), {"INAME"}).size(), 2u);
     // Every form of the form table finds its report project in the templates directory, and it reads.

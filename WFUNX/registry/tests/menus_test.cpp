@@ -244,7 +244,7 @@ TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
 {
     // The screens the installed menu calls live in other modules: here they stand as no-ops, but for the
     // business screens of "Stammdaten" (addresses, articles, documents, open items, subscription runs,
-    // payment transfers, overall sales, the scholarship import, the accounting transfer), which this module
+    // payment transfers, overall sales, the subscriber imports, the accounting transfer), which this module
     // does not build.
     // Their entries are left out, and so is their head.
     ASSERT_TRUE(NeUse(Value("Menu"), Value("MSCAN"), Value("C"), Value("C")));
@@ -256,7 +256,7 @@ TEST_F(MenuTest, MainMenuFromTheInstallationAndWithoutATable)
             if (!std::set<std::string>{"WARTIKEL", "ADRESSEN", "WOPDEB", "WABOLAUF", "WABOLAUFL", "WRECHNUNG", "WGUT",
                                            "WLS", "ZVEXP", "WDISPUGESAMT", "WDISPMGESAMT", "UESTIP", "WKUNREHALLE",
                                            "WKUNLSHALLE", "UEFIBU", "DATEVUNDO", "UEFIBUK", "WABOEGENRECH",
-                                           "WABOGENREALRG", "TRVKONREORG", "WOPDZEH"}
+                                           "WABOGENREALRG", "TRVKONREORG", "WOPDZEH", "UEVERTRAUEN", "UEBPA"}
                      .contains(name))
                 xb::registerFunction(name, [](xb::Args) { return Value(); });
     }
