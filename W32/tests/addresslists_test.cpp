@@ -7,6 +7,7 @@
 // elsewhere. Each printed row is read from the report job as the layer prints it; no run leaves a table
 // open.
 #include "W32/lists/addresslists.h"
+#include "W32/tests/subscriptiontables.h"
 #include "W32/tests/listprintfixture.h"
 #include "WFUNX/output/llbinding.h"
 #include "WFUNX/shell/memotext.h"
@@ -83,6 +84,7 @@ protected:
             }
         });
         const int y = year();
+        w32test::emptyTable("WKUMSATZ", nullptr);  // the demo rows out of the figures
         seed("WKUMSATZ",
              {salesRow(kMueller, "JAHR", "", yearText(y), 1200.50, 10),
               salesRow(kMueller, "JAHR", "", yearText(y - 1), 1000, 8),

@@ -6,6 +6,7 @@
 // held by another workstation. Each printed row is read from the report job as the layer prints it. After
 // every run the article list keeps its order, record and marks and no work area stays open.
 #include "W32/lists/articlelists.h"
+#include "W32/tests/subscriptiontables.h"
 #include "W32/tests/listprintfixture.h"
 #include "WFUNX/output/llbinding.h"
 #include "WFUNX/output/llvalues.h"
@@ -202,6 +203,7 @@ TEST_F(ArticleListPrint, TheInfoSheetPrintsTheCurrentOrMarkedArticlesWithTheirYe
                                                           {"JAHR", Value(year)},       {"UMSATZ", Value(amount)},
                                                           {"MENGE", Value(quantity)}};
     };
+    w32test::emptyTable("WKUMSATZ", nullptr);  // the demo rows out of the figures
     seed("WKUMSATZ", {statistics("0000000201", "JAHR", thisYear, 1200, 60),
                       statistics("0000000201", "JAHR", sixYearsAgo, 300, 15),
                       statistics("0000000201", "GESAMT", "", 4500, 225),

@@ -5,6 +5,7 @@
 #include "W32/documents/placeholders.h"
 #include "W32/documents/profit.h"
 #include "W32/documents/salesrow.h"
+#include "W32/tests/subscriptiontables.h"
 #include "W32/tests/docfixture.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/shell/records.h"
@@ -355,7 +356,7 @@ TEST_F(DocEngineTest, ProfitAndCommissionOfALine)
     EXPECT_EQ(WWAGetEk(Value("NIRGENDS")), 0);
 }
 
-// The statistics rows over the installation's WkUmsatz under slot 26.
+// The statistics rows over the installation's WkUmsatz under slot 26, emptied of its demo rows.
 class SalesRowTest : public DocEngineTest {
 protected:
     void SetUp() override
@@ -363,6 +364,7 @@ protected:
         DocEngineTest::SetUp();
         if (HasFatalFailure())
             return;
+        w32test::emptyTable("WKUMSATZ", nullptr);  // the demo rows out of the figures
         sales = openSales();
         ASSERT_TRUE(NeUse(Value("WArtikel")));
         articles = dbe::Alias();

@@ -173,7 +173,7 @@ TEST_F(MapSearch, ThePageIsConfigured)
     EXPECT_EQ(w32::statistics::mapSearchAddress(), "https://maps.google.de/maps");
 }
 
-// The address list's "Aktionen" → "Karte" searches the list's current address.
+// The address list's "Aktionen" → "Karte im Web" searches the list's current address.
 TEST_F(MapSearch, TheAddressListsMenuSearchesTheCurrentAddress)
 {
     xb::callFunction("Adressen", xb::Args());
@@ -185,7 +185,7 @@ TEST_F(MapSearch, TheAddressListsMenuSearchesTheCurrentAddress)
     ASSERT_TRUE(adr && !adr->eof());
     const std::string street = xb::trimBlanks(adr->fieldGet(adr->fieldPos("STRASSE")).toStr());
     ASSERT_FALSE(street.empty());
-    ASSERT_TRUE(chooseMenuPath(list, {"Aktionen", "Karte"}));
+    ASSERT_TRUE(chooseMenuPath(list, {"Aktionen", "Karte im Web"}));
     const std::string link = opened();
     EXPECT_TRUE(link.starts_with(kPage)) << link;
     EXPECT_NE(link.find(xb::trimBlanks(adr->fieldGet(adr->fieldPos("PLZ")).toStr())), std::string::npos) << link;

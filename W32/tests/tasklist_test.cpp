@@ -2,6 +2,7 @@
 // list "Aufgabenfestlegung" from the list's Alt+A and its button, a new task and its presets, the start
 // and stop buttons, the criteria of the current task ("Aufgaben Kriterien") with their operators, the
 // period dialog "Zeitraum " of a period criterion, and the copy of a task with its criteria.
+#include "W32/tests/subscriptiontables.h"
 #include "W32/tests/addresssublists.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/shell/genfname.h"
@@ -262,7 +263,7 @@ TEST_F(TaskList, NewTaskPresets)
     EXPECT_EQ(taskField(ref, "MASKE"), kListKey);
     EXPECT_EQ(xb::trimBlanks(taskField(ref, "PARENTMASK")), "2000");
     EXPECT_EQ(xb::trimBlanks(taskField(ref, "PRIORITAET")), "Normal");
-    EXPECT_EQ(shownRows(kList, "BEZEICH"), (Rows{"Kunden im Süden", "Meine Auswahl"}));
+    EXPECT_EQ(shownRows(kList, "BEZEICH"), (Rows{"Kunden im Süden", "Kunden mit Umsatz 2026", "Meine Auswahl"}));
     const Rows rows = w32test::rowTexts(*window(kMask)->drawingArea(), aliasOf(kList));
     EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("Besten :"); }),
               rows.end());
@@ -527,6 +528,14 @@ TEST_F(TaskList, StartRunsTheDemoSalesTasks)
         const char* found;
     } runs[] = {{"2000", kList, "Kunden mit Umsatz 2026", "0000000871", "0000000101"},
                 {"560", "560TASK", "Artikel mit Umsatz 2026", "0000000873", "0000000201"}};
+    // The sales of the demo archive (invoice 000120 and credit note 000121 of March 2026, customer 10000,
+    // article 1001) as their postings add them: month, year and total rows of customer and article.
+    std::vector<std::vector<std::pair<const char*, Value>>> sales;
+    for (const auto& [owner, quantity] : {std::pair{"0000000101", 0.0}, std::pair{"0000000201", 4.0}})
+        for (const auto& [kind, month, year] : {std::tuple{"", " 3", "2026"}, std::tuple{"", "", "2026"}, std::tuple{"GESAMT", "", ""}})
+            sales.push_back({{"DATAREFNRD", Value(owner)}, {"ZUSATZ", Value(kind)}, {"MONAT", Value(month)},
+                             {"JAHR", Value(year)}, {"UMSATZ", Value(82.24)}, {"MENGE", Value(quantity)}});
+    w32test::append("WKUMSATZ", nullptr, sales);
     for (const auto& run : runs) {
         SCOPED_TRACE(run.title);
         if (std::string(run.module) == "2000") {
