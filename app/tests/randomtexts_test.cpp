@@ -40,6 +40,9 @@ const std::set<std::string> kLeftOut = {
     "LLDEFINELAYOUT",                                                    // its designer waits for a person
     "LLPRINTOPTIONSDIALOG", "LLPRINTSELECTOFFSETEX",                     // their dialogs wait for a person
     "QOUT", "QQOUT",                                                     // write to the console
+    "ZEMINITDATASERVER", "TBDSSHUTDOWN",     // the data server's loop holds the process, its shutdown ends it
+    "TBSTARTSOCKETTASK",                     // starts a stored task and mails its user
+    "ADRSHOWMAPS", "ZEMSHOWGE", "ZEMSHOWPOLYGE",  // hand a web address or a file to the desktop's program
 };
 
 // Arguments: plain values of every type, edge numbers, texts with control bytes and umlauts, arrays.
