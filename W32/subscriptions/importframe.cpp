@@ -107,6 +107,9 @@ private:
     // Records appended after the temporary order was built: by this run (in the order) or by another
     // workstation (not in it), whose list numbers are read under the group lock before a number is drawn.
     uint32_t builtUpTo_ = 0, scannedUpTo_ = 0;
+    // Records of other workstations without a customer number yet: their writer has appended them and
+    // not yet written the fields.
+    std::vector<uint32_t> unsettled_;
     std::set<uint32_t> own_;
     std::multimap<std::string, uint32_t> foreignKeys_;
     // Addresses by the numeric value of a list number of digits only: «00300» is the holder «300» of a
@@ -253,6 +256,18 @@ Value referenceMemo(const std::vector<std::string>& refs)
 bool ImportRunner::buildKeyOrder()
 {
     status("Generiere Index für Stamm Nr.......");
+    // Read before the order is built: a record another workstation is creating meanwhile (appended, its
+    // fields not written yet) stands in the order under an empty number, so it is read again under the
+    // group lock before this run creates a holder itself; later records are read there anyway.
+    builtUpTo_ = scannedUpTo_ = adr_->lastRec();
+    for (uint32_t r = 1; r <= builtUpTo_; ++r) {
+        if (!adr_->goTo(r) || adr_->deleted())
+            continue;
+        if (trimmed(*adr_, "KUNR").empty())
+            unsettled_.push_back(r);
+        else
+            noteNumber(text(*adr_, "STIPNR"), r);
+    }
     auto& layer = dbe::OrderLayer::ensure(*adr_);
     dbe::OrderCreateSpec request;
     request.bag = zem::GenFname(tempIndexName(), Value("M"), Value("I"));
@@ -266,24 +281,28 @@ bool ImportRunner::buildKeyOrder()
     }
     tempOrder_ = layer.orderByName(kTempOrder);
     numberOrder_ = layer.orderByName("ADRKUNR");
-    builtUpTo_ = scannedUpTo_ = adr_->lastRec();
-    for (uint32_t r = 1; r <= builtUpTo_; ++r)
-        if (adr_->goTo(r) && !adr_->deleted())
-            noteNumber(text(*adr_, "STIPNR"), r);
     return tempOrder_ > 0 && numberOrder_ > 0;
 }
 
 // The record another workstation appended since the order was built whose list number is the key.
 uint32_t ImportRunner::foreignRecord(const std::string& key, const Range& range)
 {
-    for (uint32_t last = adr_->lastRec(); scannedUpTo_ < last;) {
-        ++scannedUpTo_;
-        if (own_.count(scannedUpTo_) || !adr_->goTo(scannedUpTo_) || adr_->deleted())
+    std::vector<uint32_t> look;
+    look.swap(unsettled_);
+    for (uint32_t last = adr_->lastRec(); scannedUpTo_ < last;)
+        look.push_back(++scannedUpTo_);
+    for (const uint32_t rec : look) {
+        if (own_.count(rec) || !adr_->goTo(rec) || adr_->deleted())
             continue;
+        // Appended but not written yet (another group's creation, under another lock): looked at again.
+        if (trimmed(*adr_, "KUNR").empty()) {
+            unsettled_.push_back(rec);
+            continue;
+        }
         const std::string stored = upperTrim(text(*adr_, "STIPNR"));
         if (!stored.empty())
-            foreignKeys_.emplace(stored, scannedUpTo_);
-        noteNumber(stored, scannedUpTo_);
+            foreignKeys_.emplace(stored, rec);
+        noteNumber(stored, rec);
     }
     if (const uint32_t rec = firstOwn(foreignKeys_, key, range))
         return rec;
