@@ -9,6 +9,7 @@
 #include "W32/lists/receivables.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/output/printdialog.h"
+#include "WFUNX/shell/messagebox.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/testsupport/runtime.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv)
     fsys::copy(fsys::path(OXA_SOURCE_DIR) / "install/vorlagen", root / "install/vorlagen");
     if (!benchinstall::make(root,
                             {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt", "DATAREF.txt", "PLFORMAT.txt", "SELPROFI.txt",
-                             "ADRESSEN.txt", "AZADR.txt", "MVALUES.txt", "WZLGEIN.txt"},
+                             "ADRESSEN.txt", "AZADR.txt", "MVALUES.txt", "WZLGEIN.txt", "USERDEF.txt"},
                             "WHRECH", tableText("WHRECH")))
         return 1;
     fill("WHRECH", records, true);
@@ -130,6 +131,11 @@ int main(int argc, char** argv)
         } else if (auto* d = qobject_cast<QDialog*>(w)) {
             d->reject();
         }
+    });
+    // A bench never waits for a person: a message is printed and answered "no".
+    zem::setMessageBoxFn([](const zem::MessageBox& m) {
+        std::fprintf(stderr, "message %d: %s\n", m.id, m.text.c_str());
+        return 0;
     });
     long rows = 0;
     w32::lists::setListRowHook([&](int, int) { ++rows; });

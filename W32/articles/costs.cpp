@@ -153,7 +153,8 @@ void WArtEnterKOsten(const Value& suffixArg, const Value& browseArg, const Value
                       .mask = mask.c_str(),
                       .browse = browse,
                       .rightsKey = menu.c_str(),
-                      .menu = "80001",
+                      // "Archiv" prints the production costs ("Liste"); the pressings have no print.
+                      .menu = costs ? "80001" : nullptr,
                       .windowMenu = false,
                       // The pressings have no mask: their cells are edited in the list.
                       .editing = costs ? Editing::Mask : Editing::ListedCells,

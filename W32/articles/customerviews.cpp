@@ -66,7 +66,8 @@ void WArtH(const Value& parentArg, const Value& tagArg)
         .browse = kArchiveBrowse,
         .rightsKey = kArchiveRights,
         .keyFixed = true,
-        .menu = "450,80001",
+        // Not the production costs' "Archiv", whose "Liste" prints the cost window.
+        .menu = "450",
         .history = false,
     };
     const Following following{

@@ -493,6 +493,20 @@ TEST_F(CostPrint, DesignerRefusalsAndTheMenu)
     EXPECT_NE(lastPdf().find("Druckerei Hoffmann GmbH"), std::string::npos);
     if (window("200"))
         press(XbpZemBrowse::find(Value(200)), Qt::Key_Escape);
+
+    // The cost window's own bar: "Archiv" → "Liste" offers the forms of the list of any browse.
+    ASSERT_TRUE(chooseMenu(window("560SKOSTEN"), "Archiv", "Liste"));
+    forms = XbpZemBrowse::find(Value(200));
+    ASSERT_TRUE(forms) << "the form choice of the cost list opened";
+    EXPECT_EQ(xb::trimBlanks(zem::listwin::fieldOf(forms->alias(), "PROFIL").toStr()), "2501_PRN");
+    press(forms, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(window("200"));
+    // The pressings print nothing: their bar has no "Archiv" whose "Liste" would print the costs.
+    ASSERT_TRUE(chooseMenu(list(), "Auswertungen", "Pressungen"));
+    ASSERT_TRUE(window("560PRESS"));
+    EXPECT_FALSE(chooseMenu(window("560PRESS"), "Archiv", "Liste"));
+    EXPECT_FALSE(window("200"));
 }
 
 // The shipped form uses every name of the print.

@@ -179,12 +179,17 @@ protected:
         settle();
         ASSERT_TRUE(window("2545"));
     }
-    // Alt+D in the window's list (its print menu has one entry, which runs at once), Enter on the form.
+    // The print popup of the window's list (Alt+D), Enter on the form.
     void reprintFrom(const char* mask)
     {
         auto b = browseOf(mask);
         ASSERT_TRUE(b) << mask;
-        press(b, Qt::Key_D, Qt::AltModifier);
+        // The archive of all invoices also prints its list: its print popup (Alt+D) offers both, the
+        // others run their one entry at once.
+        if (std::string_view(mask) == "2545")
+            ASSERT_TRUE(choosePrintPopup(mask, "Nachdruck"));
+        else
+            press(b, Qt::Key_D, Qt::AltModifier);
         auto forms = zem::XbpZemBrowse::find(Value(200));
         ASSERT_TRUE(forms) << "the form choice opened";
         press(forms, Qt::Key_Home, Qt::ControlModifier);
@@ -511,6 +516,13 @@ TEST_F(InvoiceReprint, LinesCountPositionsSubtotalsAndSerialNumbers)
     clearRecords();
     reprintFrom("2545");
     expectLines({"", "", "", ""}, {"0", "0", "0", "0"});
+    closeFormChoice();
+
+    // Its "Druck" also offers the invoice list: the forms of "1551".
+    ASSERT_TRUE(choosePrintPopup("2545", "Rechnungsliste"));
+    auto lists = zem::XbpZemBrowse::find(Value(200));
+    ASSERT_TRUE(lists) << "the form choice of the invoice list opened";
+    EXPECT_EQ(xb::trimBlanks(zem::listwin::fieldOf(lists->alias(), "PROFIL").toStr()), "1551");
     closeFormChoice();
 
     // A document without lines prints no row; its variables are there.

@@ -1633,12 +1633,19 @@ if openNamed "Rechnungsarchiv"; then
         else
             fail "$current: Bearbeiten -> Posten opened no lines"
         fi
-        # Druck (Alt+D) runs its one entry "Nachdruck": the form choice of "2545"; Return on the form, the
-        # print dialog with "Vorschau" ticked, Return: the current document again, marked as a copy.
-        if keysOpening "$archive" alt+d && titled "Formularauswahl"; then
+        # Druck (Alt+D) → "Nachdruck" (n): the form choice of "2545"; Return on the form, the print dialog
+        # with "Vorschau" ticked, Return: the current document again, marked as a copy.
+        if keysOpening "$archive" alt+d n && titled "Formularauswahl"; then
             previewFrom "$FOUND" archive_reprint_preview archive_reprint_dialog tick
         else
             fail "$current: Druck -> Nachdruck opened no form choice"
+        fi
+        # Druck → "Rechnungsliste" (r): the forms of the invoice list; Esc closes the choice.
+        if keysOpening "$archive" alt+d r && titled "Formularauswahl"; then
+            picture "$FOUND" archive_invoice_list_forms
+            closeByEsc "$FOUND" || fail "$current: the form choice of the invoice list does not close"
+        else
+            fail "$current: Druck -> Rechnungsliste opened no form choice"
         fi
         focusOn "$archive"
         remember
