@@ -198,6 +198,7 @@ TEST_F(DeliveryNotes, AnAddressWindowScopesTheListAndIsFollowed)
     settle();
     EXPECT_EQ(shownIn(*b, 1), (Rows{"000002", "000042"}));
 
+    awaitMaskJobs();
     window("520")->callSlot("close", Value(), Value());
     settle();
     ASSERT_FALSE(window("520"));

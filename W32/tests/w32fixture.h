@@ -253,6 +253,21 @@ protected:
         return nullptr;
     }
 
+    // Waits (up to 10 s) until no open mask has a job running, e.g. a footer count on a loaded machine:
+    // closing a window (or its parent) before would ask whether to close anyway (2100).
+    static void awaitMaskJobs()
+    {
+        auto running = [] {
+            for (const auto& rec : zem::ZemMasken::GetMAskArr())
+                if (rec->get(zem::MK::ZemThreads).toNum() > 0)
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 1000 && running(); ++i) {
+            settle();
+            QTest::qWait(10);
+        }
+    }
     // Handles everything pending until nothing more comes.
     static void settle()
     {
