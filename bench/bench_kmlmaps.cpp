@@ -1,19 +1,22 @@
 // The maps of a task's addresses: 100,000 addresses over 8,000 postcodes, of which the task found 20,000,
 // written as the point file (with the sales folder) and as the area file (each postcode with a 60-point
-// outline). Target: each under 10 s. A plain program; prints the median wall time of three runs of each,
-// the file sizes and the placemarks written. OXA_BENCH_DIR keeps the installation between runs.
+// outline). Target: each under 10 s. A plain program; prints the median wall time (with its CPU time) of
+// three runs of each, the file sizes and the placemarks written. OXA_BENCH_DIR keeps the installation between
+// runs.
 //
 //   bench_kmlmaps
 #include "W32/statistics/kmlexport.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/systasks.h"
 #include "WFUNX/tasks/tasklist.h"
 #include "bench/listprint.h"
 #include "bench/listsession.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 #include "platform/os/desktop.h"
+#include "platform/value/date.h"
 #include "platform/xbp/guithread.h"
 
 #include <QtGlobal>
@@ -22,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -101,11 +105,25 @@ bool referenceData()
            });
 }
 
-double seconds(const std::function<void()>& run)
+double processCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct Timing {
+    double wall = 0, cpu = 0;
+    bool operator<(const Timing& o) const { return wall < o.wall; }
+};
+
+// Wall and process CPU time of one run; the machine is shared, so the CPU time tells load from work.
+Timing seconds(const std::function<void()>& run)
 {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = processCpu();
     run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), processCpu() - cpu};
 }
 
 size_t placemarks(const std::string& file)
@@ -130,36 +148,63 @@ int main()
     if (!listbench::openSession("oxa-bench-kmlmaps", "ADRESSEN", "M", kAddresses, address, referenceData))
         return 1;
     xb::os::setDesktopOpener("true", true);
+    // The program's start registers the module descriptors; without them the address list has no task list.
+    zem::ZemRegisterTasks();
     dbe::WorkArea* list = nullptr;
     auto browse = listbench::openAddressList(list);
-    if (!browse)
+    if (!browse) {
+        std::fprintf(stderr, "the address list does not open\n");
         return 1;
+    }
     zem::TBShowTask(Value(browse));
     listbench::settle();
     auto tasks = zem::XbpZemBrowse::of(zem::Tbget(Value(w32::statistics::kTaskListBrowse)));
     dbe::WorkArea* task = tasks ? dbe::areaByAlias(tasks->alias()) : nullptr;
-    if (!task)
+    if (!task) {
+        std::fprintf(stderr, "the address list opens no task list\n");
         return 1;
+    }
     for (task->goTop(); !task->eof(); task->skip())
         if (task->fieldGet(task->fieldPos("DATAREFNR")).toStr() == kTaskRef)
             break;
-    if (task->eof())
+    if (task->eof() || !task->lockRecord(task->recNo())) {
+        std::fprintf(stderr, "task %s not found or locked\n", kTaskRef);
         return 1;
-
-    std::string pointFile, areaFile;
-    std::vector<double> points, areas;
-    for (int round = 0; round < 3; ++round) {
-        points.push_back(seconds([&] { pointFile = w32::statistics::ZemShowGe(Value("2000")); }));
-        areas.push_back(seconds([&] { areaFile = w32::statistics::ZemShowPolyGe(Value("2000")); }));
     }
-    if (pointFile.empty() || areaFile.empty())
-        return 1;
+    // The date and count a finished run leaves, for the file's heading.
+    task->fieldPut(task->fieldPos("DATUM"), Value(xb::Date::fromYmd(2026, 12, 14)));
+    task->fieldPut(task->fieldPos("ANZAHL"), Value(double(kFound)));
+    task->commit();
+    task->unlock();
+
+    // Both exports write the same file (temp/<user>/<task name>.kml): each is measured before the next.
+    struct Written {
+        double mb = 0;
+        size_t marks = 0;
+    } pointFile, areaFile;
+    const auto written = [](const std::string& file, Written& w) {
+        if (file.empty()) {
+            std::fprintf(stderr, "an export wrote no file\n");
+            return false;
+        }
+        w = {double(fsys::file_size(file)) / 1e6, placemarks(file)};
+        return true;
+    };
+    std::vector<Timing> points, areas;
+    for (int round = 0; round < 3; ++round) {
+        std::string file;
+        points.push_back(seconds([&] { file = w32::statistics::ZemShowGe(Value("2000")); }));
+        if (!written(file, pointFile))
+            return 1;
+        areas.push_back(seconds([&] { file = w32::statistics::ZemShowPolyGe(Value("2000")); }));
+        if (!written(file, areaFile))
+            return 1;
+    }
     std::sort(points.begin(), points.end());
     std::sort(areas.begin(), areas.end());
-    const size_t pointMarks = placemarks(pointFile), areaMarks = placemarks(areaFile);
-    std::printf("%u addresses, %u found: point file %.1f MB, %zu placemarks, median %.3f s; area file %.1f MB, "
-                "%zu placemarks, median %.3f s (target < 10 s each)\n",
-                kAddresses, kFound, double(fsys::file_size(pointFile)) / 1e6, pointMarks, points[1],
-                double(fsys::file_size(areaFile)) / 1e6, areaMarks, areas[1]);
-    return points[1] < 10 && areas[1] < 10 ? 0 : 1;
+    std::printf("%u addresses, %u found: point file %.1f MB, %zu placemarks, median %.3f s (cpu %.3f s); area "
+                "file %.1f MB, %zu placemarks, median %.3f s (cpu %.3f s) (target < 10 s each)\n",
+                kAddresses, kFound, pointFile.mb, pointFile.marks, points[1].wall, points[1].cpu, areaFile.mb,
+                areaFile.marks, areas[1].wall, areas[1].cpu);
+    return points[1].wall < 10 && areas[1].wall < 10 ? 0 : 1;
 }

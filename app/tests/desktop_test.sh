@@ -1899,35 +1899,39 @@ else
     fail "$current: the invoice list does not open"
 fi
 
-# The scholarship-holder import with the demo lists of install/import: the question answered "Ja", the
-# dialog shows the stored groups and the files set here, the check mark (top left) starts, the
-# confirmation answered "Ja"; the holders are addresses of the demo groups, the protocol shows and Esc
+# The subscriber imports with the demo lists of install/import: the question answered "Ja", the dialog
+# shows the stored group and the files set here, the check mark (top left) starts, the confirmation
+# answered "Ja"; the first new subscriber is an address of the demo group, the protocol shows and Esc
 # closes it, and with it the dialog.
-current="Stipendiaten einlesen"
-"$oxatool" eval --base "$OXA_BASE" "(NeUse('MValues'), DbGoTop(), NeRLock(), \
-FieldPut(FieldPos('LWSTIPIN'), '$here/install/import/stipendiaten_inland.csv'), \
-FieldPut(FieldPos('LWSTIPAUS'), '$here/install/import/stipendiaten_ausland.csv'), NeCommit(), NeUnlock())" \
-    >>"$work/oxatool.log" 2>&1
-if openNamed "Stipendiaten einlesen" && keysOpening "$NEWEST" Return; then
-    dialog=$NEWEST
-    picture "$dialog" subscriptions_scholarships
-    read -r X Y W H <<<"${INSIDE[$dialog]}"
-    focusOn "$dialog"
-    remember
-    xdotool mousemove $((X + 29)) $((Y + 13)) click 1
-    if nextWindows 10 && until_ 5 isActive "$NEWEST" && keysOpening "$NEWEST" Return; then
-        protocol=$NEWEST
-        picture "$protocol" subscriptions_scholarships_protocol
-        check store "the first abroad holder did not become address 65000" waitfor 10 holds ADRESSEN $'\t65000\t'
-        closeByEsc "$protocol" || fail "$current: the protocol does not close"
-        check esc "the dialog stays after its protocol" until_ 5 isGone "$dialog"
+for import in "Stipendiaten einlesen|LWSTIPIN=stipendiaten_inland.csv LWSTIPAUS=stipendiaten_ausland.csv|subscriptions_scholarships|65000" \
+              "Vertrauensleute einlesen|VLW=vertrauensleute.csv|subscriptions_trustees|40000" \
+              "BPA-Abonnenten einlesen|BPALW=bpa_abonnenten.csv|subscriptions_bpa|45000"; do
+    IFS='|' read -r current files name number <<<"$import"
+    puts=""
+    for f in $files; do puts="$puts FieldPut(FieldPos('${f%%=*}'), '$here/install/import/${f#*=}'),"; done
+    "$oxatool" eval --base "$OXA_BASE" "(NeUse('MValues'), DbGoTop(), NeRLock(),$puts NeCommit(), NeUnlock())" \
+        >>"$work/oxatool.log" 2>&1
+    if openNamed "$current" && keysOpening "$NEWEST" Return; then
+        dialog=$NEWEST
+        picture "$dialog" "$name"
+        read -r X Y W H <<<"${INSIDE[$dialog]}"
+        focusOn "$dialog"
+        remember
+        xdotool mousemove $((X + 29)) $((Y + 13)) click 1
+        if nextWindows 10 && until_ 5 isActive "$NEWEST" && keysOpening "$NEWEST" Return; then
+            protocol=$NEWEST
+            picture "$protocol" "${name}_protocol"
+            check store "the first new subscriber did not become address $number" waitfor 10 holds ADRESSEN $'\t'"$number"$'\t'
+            closeByEsc "$protocol" || fail "$current: the protocol does not close"
+            check esc "the dialog stays after its protocol" until_ 5 isGone "$dialog"
+        else
+            fail "$current: the start button asked nothing or the run showed no protocol"
+        fi
+        isGone "$dialog" || closeByEsc "$dialog" || fail "$current: the dialog does not close"
     else
-        fail "$current: the start button asked nothing or the run showed no protocol"
+        fail "$current: the question or the dialog does not open"
     fi
-    isGone "$dialog" || closeByEsc "$dialog" || fail "$current: the dialog does not close"
-else
-    fail "$current: the question or the dialog does not open"
-fi
+done
 
 # The transfer to the accounting program. The demo's posted invoice 000120 and credit note 000121 have
 # their bookings in the journal (as a posting with the journal switched on writes them). "Buchungen
