@@ -21,6 +21,10 @@ done
 [ -x "$probe" ] || { echo "desktop test skipped: desktop_probe was not built (libxcb1-dev is missing)"; exit 77; }
 
 work=$(mktemp -d)
+# A runtime directory of its own: a second desktop round on the machine (another build's) would otherwise
+# reach this round's oxa as its running copy.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
