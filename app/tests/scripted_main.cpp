@@ -10,12 +10,14 @@
 //   serve          the data server is left running: once its window shows it is saved as
 //                  dataserver_window.png (with shots=DIR), the data server is started a second time, and
 //                  as soon as the file DIR/stop exists and the test task runs, the window's stop button
-//                  is pressed ("server: window", "server: stop")
+//                  is clicked with the mouse over a modal progress window ("server: window",
+//                  "server: stop over TITLE" with the innermost modal window's title)
 // Every message box is reported on standard output ("box: text") and answered with its first button.
 // Each time the main loop waits, the root window's title, menu, font and the country list are printed
 // ("title: …", "menu: …", "font: …", "countries: …");
 // when no change key is left, the root window's close box ends the program (AppQuit, whose question is
 // answered "Ja").
+#include "WFUNX/mask/dispmess.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/startup.h"
@@ -30,8 +32,10 @@
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/menu.h"
+#include "platform/xbp/modal.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QPixmap>
 #include <QWidget>
 
@@ -141,10 +145,21 @@ void watchServer(const std::string& dir)
         say("server: window");
         while (!std::filesystem::exists(dir + "/stop") || zem::ZemThread::GetPointer(xb::Value("0000000001")) == 0)
             std::this_thread::sleep_for(50ms);
-        say("server: stop");
+        // A modal progress window of this thread, as a reorganising task shows one: the button stays usable.
+        const xb::Value progress = zem::ZemDispMess(xb::Value("Dateien Reorg "));
+        say("server: stop over " + xb::xbp::onGuiResult([] {
+                QWidget* modal = xb::xbp::currentModalWindow();
+                return modal ? modal->windowTitle().toStdString() : std::string("no modal window");
+            }));
         for (const auto& c : window->drawingArea()->childList())
             if (auto b = std::dynamic_pointer_cast<xb::xbp::XbpPushButton>(c))
-                xb::xbp::postAppEvent(xb::xbe::P_Activate, xb::Value(), xb::Value(), b);
+                xb::xbp::onGui([&] {
+                    // A real click on the window, as the operator's mouse gives it.
+                    QWidget* w = b->widget();
+                    QWidget* top = w->window();
+                    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
+                });
+        zem::ZemDispMessClose(progress);
     }).detach();
 }
 

@@ -877,7 +877,8 @@ TEST_F(OxaRun, DataServerRunsItsTasksAndRequestsUntilItsButtonStopsIt)
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "server: window\n")) << r.out;
-    EXPECT_TRUE(has(r.out, "server: stop\n")) << r.out;
+    // The button was clicked while a task's progress window was modal.
+    EXPECT_TRUE(has(r.out, "server: stop over Dateien Reorg \n")) << r.out;
     EXPECT_EQ(task("0000000001"), "Abbruch!");
     // The listener ended with the program.
     EXPECT_FALSE(xb::net::TcpConnection::connect("127.0.0.1", port, std::chrono::seconds(1), error).isOpen());
