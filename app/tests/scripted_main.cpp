@@ -7,6 +7,9 @@
 //                  main loop waits, before the program is quit
 //   info           the help menu's first item chosen once; the window it opens is reported
 //                  ("info: title | text | text …")
+//   request=REF    the address list's stored selection REF is started from its task list as a clerk does
+//                  (Alt+A in the list, the row chosen by arrow keys, a click on "Aufgabe starten"), then
+//                  the program is quit ("request: started REF", or "request: no task REF")
 //   serve          the data server is left running: once its window shows it is saved as
 //                  dataserver_window.png (with shots=DIR), the data server is started a second time, and
 //                  as soon as the file DIR/stop exists and the test task runs, the window's stop button
@@ -17,6 +20,7 @@
 // ("title: …", "menu: …", "font: …", "countries: …");
 // when no change key is left, the root window's close box ends the program (AppQuit, whose question is
 // answered "Ja").
+#include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/mask/dispmess.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
@@ -26,6 +30,9 @@
 #include "WFUNX/tasks/dataserver.h"
 #include "app/oxastart.h"
 #include "app/tests/loginscript.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/registry.h"
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/dialog.h"
@@ -40,6 +47,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <cstdio>
@@ -51,7 +59,7 @@
 namespace {
 
 struct Script {
-    std::string user, password, shots;
+    std::string user, password, shots, request;
     bool esc = false, wait = false, cancel = false, close = false, info = false, serve = false;
     std::vector<int> keys;
 };
@@ -66,6 +74,8 @@ Script readScript()
             s.user = w.substr(5);
         else if (w.starts_with("password="))
             s.password = w.substr(9);
+        else if (w.starts_with("request="))
+            s.request = w.substr(8);
         else if (w.starts_with("shots="))
             s.shots = w.substr(6);
         else if (w.starts_with("keys=")) {
@@ -163,6 +173,62 @@ void watchServer(const std::string& dir)
     }).detach();
 }
 
+
+// Starts the address list's stored selection ref from its task list by keys and a click, from a thread of its
+// own (the GUI thread runs the program), then quits.
+void startRequest(const std::string& ref)
+{
+    using namespace std::chrono_literals;
+    std::thread([ref] {
+        const auto until = [](const std::function<bool()>& done) {
+            for (int i = 0; i < 600; ++i) {
+                if (xb::xbp::onGuiResult(done))
+                    return true;
+                std::this_thread::sleep_for(50ms);
+            }
+            return false;
+        };
+        const auto browse = [](const char* mask) { return zem::XbpZemBrowse::of(zem::MskGetTb(xb::Value(mask))); };
+        const auto key = [](const xb::xbp::PartRef& part, Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+            xb::xbp::onGui([&] {
+                xb::xbp::setAppFocus(part);
+                QTest::keyClick(part->widget()->window()->windowHandle(), k, mods);
+            });
+        };
+        const auto current = [&] {
+            auto list = browse("2000TASK");
+            xb::dbe::WorkArea* wa = list ? xb::dbe::areaByAlias(list->alias()) : nullptr;
+            return wa ? xb::trimBlanks(wa->fieldGet(wa->fieldPos("DATAREFNR")).toStr()) : std::string();
+        };
+        xb::xbp::onGui([] { xb::callFunction("Adressen", xb::Args()); });
+        bool found = until([&] { return browse("2000") != nullptr; });
+        if (found) {
+            key(browse("2000"), Qt::Key_A, Qt::AltModifier);
+            found = until([&] { return browse("2000TASK") != nullptr && !current().empty(); });
+        }
+        for (int i = 0; found && i < 20 && xb::xbp::onGuiResult(current) != ref; ++i) {
+            key(browse("2000TASK"), Qt::Key_Down);
+            std::this_thread::sleep_for(100ms);
+        }
+        found = found && xb::xbp::onGuiResult(current) == ref;
+        if (found)
+            found = xb::xbp::onGuiResult([] {
+                auto list = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::MskGet(xb::Value("2000TASK"))));
+                for (const auto& c : list ? list->drawingArea()->childList() : std::vector<xb::xbp::PartRef>{})
+                    if (auto b = std::dynamic_pointer_cast<xb::xbp::XbpPushButton>(c); b && b->toolTipText() == "Aufgabe starten") {
+                        QWidget* top = b->widget()->window();
+                        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                                          b->widget()->mapTo(top, b->widget()->rect().center()));
+                        return true;
+                    }
+                return false;
+            });
+        say((found ? "request: started " : "request: no task ") + ref);
+        // Behind the button's own event: the start is done before the program ends.
+        xb::xbp::onGui([] { xb::xbp::postAppEvent(xb::xbe::P_Close, xb::Value(), xb::Value(), xb::xbp::partFromValue(zem::RootWindow())); });
+    }).detach();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -210,6 +276,13 @@ int main(int argc, char** argv)
                 countries += (countries.empty() ? "" : "|") + std::string(xb::rtrim(e.toStr()));
         say("countries: " + countries);
         shot(root, script.shots, "start_root.png");
+        if (!script.request.empty()) {
+            static bool requested = false;
+            if (!requested)
+                startRequest(script.request);
+            requested = true;
+            return;
+        }
         if (script.serve) {
             static bool watching = false;
             if (!watching)
