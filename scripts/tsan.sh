@@ -42,5 +42,9 @@ if [ "$target" = threads_tsan_tests ]; then
   # Four selections with the address and article criteria at once, each on its own thread tables.
   cmake --build "$build" -j "${OXA_TSAN_JOBS:-$(nproc)}" --target selcriteria_tsan_tests
   "${run[@]/#$binary/$build/W32/tests/selcriteria_tsan_tests}" '--gtest_filter=SelCriteria.FourTasksAtOnce'
+  # The data server: its listener with clients at once and stopped while one is silent, its scheduler starting
+  # task threads (the window's case hands its widgets to the GUI thread through Qt, unseen here too).
+  cmake --build "$build" -j "${OXA_TSAN_JOBS:-$(nproc)}" --target dataserver_tsan_tests
+  "${run[@]/#$binary/$build/WFUNX/tasks/tests/dataserver_tsan_tests}" '--gtest_filter=DataServerRequestTest.*:SchedulerTest.*'
 fi
 echo "tsan: $target built in $((built - start)) s, $rounds rounds in $(($(date +%s) - built)) s"

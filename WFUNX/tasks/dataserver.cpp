@@ -34,6 +34,8 @@
 #include "platform/xbp/controls.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/eventqueue.h"
+#include "platform/xbp/guithread.h"
+#include "platform/xbp/modal.h"
 
 #include <algorithm>
 #include <ctime>
@@ -528,6 +530,8 @@ void ZemDsStart(const ZemThreadRef& thread, bool background)
     // A stop request wakes the loop at once instead of at the end of its wait.
     thread->set(ZT::Eventreferenz, Value(xb::ObjectRef(window)));
     window->alwaysOnTop = true;
+    // The tasks' windows may be modal (a reorganisation's progress): the stop button stays within reach.
+    xbp::onGui([&] { xbp::keepUsable(window->widget()); });
     window->setModalState(2);
     if (background) {
         window->hide();

@@ -7,15 +7,21 @@
 //                  main loop waits, before the program is quit
 //   info           the help menu's first item chosen once; the window it opens is reported
 //                  ("info: title | text | text …")
+//   request=REF    the address list's stored selection REF is started from its task list as a clerk does
+//                  (Alt+A in the list, the row chosen by arrow keys, a click on "Aufgabe starten"), then
+//                  the program is quit ("request: started REF", or "request: no task REF")
 //   serve          the data server is left running: once its window shows it is saved as
 //                  dataserver_window.png (with shots=DIR), the data server is started a second time, and
 //                  as soon as the file DIR/stop exists and the test task runs, the window's stop button
-//                  is pressed ("server: window", "server: stop")
+//                  is clicked with the mouse over a modal progress window ("server: window",
+//                  "server: stop over TITLE" with the innermost modal window's title)
 // Every message box is reported on standard output ("box: text") and answered with its first button.
 // Each time the main loop waits, the root window's title, menu, font and the country list are printed
 // ("title: …", "menu: …", "font: …", "countries: …");
 // when no change key is left, the root window's close box ends the program (AppQuit, whose question is
 // answered "Ja").
+#include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/mask/dispmess.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/startup.h"
@@ -24,18 +30,24 @@
 #include "WFUNX/tasks/dataserver.h"
 #include "app/oxastart.h"
 #include "app/tests/loginscript.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/macro/registry.h"
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/menu.h"
+#include "platform/xbp/modal.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QPixmap>
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <cstdio>
@@ -47,7 +59,7 @@
 namespace {
 
 struct Script {
-    std::string user, password, shots;
+    std::string user, password, shots, request;
     bool esc = false, wait = false, cancel = false, close = false, info = false, serve = false;
     std::vector<int> keys;
 };
@@ -62,6 +74,8 @@ Script readScript()
             s.user = w.substr(5);
         else if (w.starts_with("password="))
             s.password = w.substr(9);
+        else if (w.starts_with("request="))
+            s.request = w.substr(8);
         else if (w.starts_with("shots="))
             s.shots = w.substr(6);
         else if (w.starts_with("keys=")) {
@@ -141,10 +155,77 @@ void watchServer(const std::string& dir)
         say("server: window");
         while (!std::filesystem::exists(dir + "/stop") || zem::ZemThread::GetPointer(xb::Value("0000000001")) == 0)
             std::this_thread::sleep_for(50ms);
-        say("server: stop");
+        // A modal progress window of this thread, as a reorganising task shows one: the button stays usable.
+        const xb::Value progress = zem::ZemDispMess(xb::Value("Dateien Reorg "));
+        say("server: stop over " + xb::xbp::onGuiResult([] {
+                QWidget* modal = xb::xbp::currentModalWindow();
+                return modal ? modal->windowTitle().toStdString() : std::string("no modal window");
+            }));
         for (const auto& c : window->drawingArea()->childList())
             if (auto b = std::dynamic_pointer_cast<xb::xbp::XbpPushButton>(c))
-                xb::xbp::postAppEvent(xb::xbe::P_Activate, xb::Value(), xb::Value(), b);
+                xb::xbp::onGui([&] {
+                    // A real click on the window, as the operator's mouse gives it.
+                    QWidget* w = b->widget();
+                    QWidget* top = w->window();
+                    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
+                });
+        zem::ZemDispMessClose(progress);
+    }).detach();
+}
+
+
+// Starts the address list's stored selection ref from its task list by keys and a click, from a thread of its
+// own (the GUI thread runs the program), then quits.
+void startRequest(const std::string& ref)
+{
+    using namespace std::chrono_literals;
+    std::thread([ref] {
+        const auto until = [](const std::function<bool()>& done) {
+            for (int i = 0; i < 600; ++i) {
+                if (xb::xbp::onGuiResult(done))
+                    return true;
+                std::this_thread::sleep_for(50ms);
+            }
+            return false;
+        };
+        const auto browse = [](const char* mask) { return zem::XbpZemBrowse::of(zem::MskGetTb(xb::Value(mask))); };
+        const auto key = [](const xb::xbp::PartRef& part, Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+            xb::xbp::onGui([&] {
+                xb::xbp::setAppFocus(part);
+                QTest::keyClick(part->widget()->window()->windowHandle(), k, mods);
+            });
+        };
+        const auto current = [&] {
+            auto list = browse("2000TASK");
+            xb::dbe::WorkArea* wa = list ? xb::dbe::areaByAlias(list->alias()) : nullptr;
+            return wa ? xb::trimBlanks(wa->fieldGet(wa->fieldPos("DATAREFNR")).toStr()) : std::string();
+        };
+        xb::xbp::onGui([] { xb::callFunction("Adressen", xb::Args()); });
+        bool found = until([&] { return browse("2000") != nullptr; });
+        if (found) {
+            key(browse("2000"), Qt::Key_A, Qt::AltModifier);
+            found = until([&] { return browse("2000TASK") != nullptr && !current().empty(); });
+        }
+        for (int i = 0; found && i < 20 && xb::xbp::onGuiResult(current) != ref; ++i) {
+            key(browse("2000TASK"), Qt::Key_Down);
+            std::this_thread::sleep_for(100ms);
+        }
+        found = found && xb::xbp::onGuiResult(current) == ref;
+        if (found)
+            found = xb::xbp::onGuiResult([] {
+                auto list = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(zem::MskGet(xb::Value("2000TASK"))));
+                for (const auto& c : list ? list->drawingArea()->childList() : std::vector<xb::xbp::PartRef>{})
+                    if (auto b = std::dynamic_pointer_cast<xb::xbp::XbpPushButton>(c); b && b->toolTipText() == "Aufgabe starten") {
+                        QWidget* top = b->widget()->window();
+                        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                                          b->widget()->mapTo(top, b->widget()->rect().center()));
+                        return true;
+                    }
+                return false;
+            });
+        say((found ? "request: started " : "request: no task ") + ref);
+        // Behind the button's own event: the start is done before the program ends.
+        xb::xbp::onGui([] { xb::xbp::postAppEvent(xb::xbe::P_Close, xb::Value(), xb::Value(), xb::xbp::partFromValue(zem::RootWindow())); });
     }).detach();
 }
 
@@ -195,6 +276,13 @@ int main(int argc, char** argv)
                 countries += (countries.empty() ? "" : "|") + std::string(xb::rtrim(e.toStr()));
         say("countries: " + countries);
         shot(root, script.shots, "start_root.png");
+        if (!script.request.empty()) {
+            static bool requested = false;
+            if (!requested)
+                startRequest(script.request);
+            requested = true;
+            return;
+        }
         if (script.serve) {
             static bool watching = false;
             if (!watching)

@@ -14,7 +14,6 @@
 #include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
-#include "WFUNX/tasks/taskrequest.h"
 #include "WFUNX/testsupport/installation.h"
 #include "app/oxastart.h"
 #include "app/registerall.h"
@@ -815,6 +814,9 @@ TEST_F(OxaRun, DataServerRunsItsTasksAndRequestsUntilItsButtonStopsIt)
     ASSERT_TRUE(xb::dbe::DbUseArea(true, "", (data / "M0001" / "MVALUES.DBF").string(), "DSVAL", false));
     ASSERT_TRUE(xb::dbe::DbGoto(1));
     xb::dbe::FieldPut("SOCKETPORT", Value(port));
+    // The workstations send their stored selections to the data server.
+    xb::dbe::FieldPut("PDATASERVU", Value("J"));
+    xb::dbe::FieldPut("SOCKETIPS", Value("127.0.0.1"));
     xb::dbe::DbCloseArea();
     // The test task runs again whenever it is not running: the stop always finds it at work.
     ASSERT_TRUE(xb::dbe::DbUseArea(true, "", (data / "TASKS.DBF").string(), "DSTASK", false));
@@ -843,24 +845,30 @@ TEST_F(OxaRun, DataServerRunsItsTasksAndRequestsUntilItsButtonStopsIt)
         r = oxatest::runChild(OXA_SCRIPTED, {"-platform", "offscreen", "zemds"}, limits);
     });
     // The window shows once the server runs; the listener is up then.
-    xb::net::TcpConnection connection;
     for (int i = 0; i < 600 && !fs::exists(fs::path(shots) / "dataserver_window.png"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_TRUE(fs::exists(fs::path(shots) / "dataserver_window.png"));
     fs::copy_file(fs::path(shots) / "dataserver_window.png", fs::path(START_GALLERY_DIR) / "dataserver_window.png",
                   fs::copy_options::overwrite_existing);
 
-    // Another workstation asks for the demo selection "Kunden im Süden", signed with the installation's key.
-    const std::string secret = oxatest::slurp((fs::path(base()) / "CONFIG" / "TASKKEY").string());
-    ASSERT_EQ(secret.size(), 32u);
-    const std::string frame = zem::sealTaskRequest(zem::taskRequestText("DEMO", "2000", "0000000005"), secret,
-                                                   int64_t(std::time(nullptr)));
-    int error = 0;
-    std::string why;
-    connection = xb::net::TcpConnection::connect("127.0.0.1", port, std::chrono::seconds(5), error, &why);
-    ASSERT_TRUE(connection.isOpen()) << why;
-    ASSERT_TRUE(connection.sendAll(frame));
-    connection.close();
+    ASSERT_NE(task("0000000005"), "OK");
+    // Another workstation starts the demo selection "Kunden im Süden" from the address list's task list: it
+    // sends the request signed with the installation's key, the data server runs it.
+    // Its run-time folder is its own: the data server is not an earlier copy of this program there.
+    oxatest::Limits workstation;
+    workstation.env = env("user=DEMO password=demo request=0000000005");
+    const std::string runtime = temp.file("workstation");
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    for (auto& [name, value] : workstation.env)
+        if (name == "XDG_RUNTIME_DIR")
+            value = runtime;
+    const oxatest::ChildRun client = oxatest::runChild(OXA_SCRIPTED, {"-platform", "offscreen"}, workstation);
+    EXPECT_FALSE(client.timedOut);
+    EXPECT_EQ(client.status, 0) << client.out << client.err;
+    EXPECT_TRUE(has(client.out, "request: started 0000000005\n")) << client.out;
+    EXPECT_FALSE(has(client.out, "Hintergrundaufgaben")) << "the selection runs on the data server, not here";
+    EXPECT_FALSE(has(client.out, "Datenserver")) << client.out;  // no message that nothing was sent
     bool ran = false;
     for (int i = 0; i < 600 && !ran; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -877,9 +885,11 @@ TEST_F(OxaRun, DataServerRunsItsTasksAndRequestsUntilItsButtonStopsIt)
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "server: window\n")) << r.out;
-    EXPECT_TRUE(has(r.out, "server: stop\n")) << r.out;
+    // The button was clicked while a task's progress window was modal.
+    EXPECT_TRUE(has(r.out, "server: stop over Dateien Reorg \n")) << r.out;
     EXPECT_EQ(task("0000000001"), "Abbruch!");
     // The listener ended with the program.
+    int error = 0;
     EXPECT_FALSE(xb::net::TcpConnection::connect("127.0.0.1", port, std::chrono::seconds(1), error).isOpen());
 
     std::vector<std::string> lines;

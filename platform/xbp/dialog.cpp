@@ -43,6 +43,8 @@ QMargins knownFrame(const QWidget* except)
 // The window a new window belongs to: its owner's, else the program's main window.
 QWidget* ownerWindow(const XbpDialog& d, const QWidget* self)
 {
+    if (isKeptUsable(self))
+        return nullptr;
     QWidget* w = nullptr;
     if (auto o = d.owner(); o && o->isCreated() && o->widget())
         w = o->widget()->window();
@@ -333,7 +335,7 @@ bool XbpDialog::setModalState(int state)
         bool vis = w->isVisible();
         if (vis)
             w->hide();
-        w->setWindowModality(state == xbe::MODALSTATE_APPLICATION ? Qt::ApplicationModal : Qt::NonModal);
+        w->setWindowModality(state == xbe::MODALSTATE_APPLICATION ? applicationModality(w) : Qt::NonModal);
         if (vis)
             w->show();
     });

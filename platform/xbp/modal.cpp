@@ -11,13 +11,14 @@
 
 namespace xb::xbp {
 namespace {
-std::vector<QPointer<QWidget>> g_modal;
+std::vector<QPointer<QWidget>> g_modal, g_usable;
 
-void prune()
+void prune(std::vector<QPointer<QWidget>>& list)
 {
-    g_modal.erase(std::remove_if(g_modal.begin(), g_modal.end(), [](const QPointer<QWidget>& p) { return !p; }),
-                  g_modal.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [](const QPointer<QWidget>& p) { return !p; }), list.end());
 }
+
+void prune() { prune(g_modal); }
 }  // namespace
 
 void registerModal(QWidget* window)
@@ -47,7 +48,7 @@ bool isBlockedByModal(const QWidget* w)
 {
     checkGuiThread("isBlockedByModal");
     QWidget* modal = currentModalWindow();
-    if (!modal || !w)
+    if (!modal || !w || isKeptUsable(w->window()))
         return false;
     // Windows owned by the modal one (its message boxes, popups, windows kept with it) stay usable.
     for (const QWidget* win = w->window(); win; win = win->parentWidget() ? win->parentWidget()->window() : nullptr)
@@ -55,6 +56,35 @@ bool isBlockedByModal(const QWidget* w)
             return false;
     const QWindow* handle = w->window()->windowHandle();
     return !(handle && modal->windowHandle() && modal->windowHandle()->isAncestorOf(handle, QWindow::IncludeTransients));
+}
+
+void keepUsable(QWidget* window)
+{
+    checkGuiThread("keepUsable");
+    if (!window || isKeptUsable(window))
+        return;
+    g_usable.emplace_back(window);
+    // An owner would take it under the modal windows of its kind.
+    if (QWindow* handle = window->windowHandle())
+        handle->setTransientParent(nullptr);
+}
+
+bool isKeptUsable(const QWidget* window)
+{
+    prune(g_usable);
+    return window && std::find(g_usable.begin(), g_usable.end(), QPointer<QWidget>(const_cast<QWidget*>(window))) !=
+                         g_usable.end();
+}
+
+Qt::WindowModality applicationModality(const QWidget* window)
+{
+    prune(g_usable);
+    // The window system blocks every window but an owned one from an application-modal window; a
+    // window-modal one blocks only the windows it belongs to, and a window kept usable belongs to none.
+    for (const QPointer<QWidget>& usable : g_usable)
+        if (usable != window)
+            return Qt::WindowModal;
+    return Qt::ApplicationModal;
 }
 
 }  // namespace xb::xbp

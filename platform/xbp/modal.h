@@ -1,6 +1,8 @@
 // Application-modal windows block key and mouse input to every other window (GUI thread only).
 #pragma once
 
+#include <Qt>
+
 class QWidget;
 
 namespace xb::xbp {
@@ -11,5 +13,14 @@ void unregisterModal(QWidget* window);
 bool isBlockedByModal(const QWidget* w);
 // The innermost modal window, or null.
 QWidget* currentModalWindow();
+
+// A window no modal window blocks: one that must stay within reach whatever other threads show (the data
+// server's window and its stop button while its tasks show modal progress windows). It belongs to no other
+// window. Windows made modal while one is kept usable block at the window-system level only the windows they
+// belong to; this layer's filter blocks the others as before.
+void keepUsable(QWidget* window);
+bool isKeptUsable(const QWidget* window);
+// The window-system modality for a window made application-modal now.
+Qt::WindowModality applicationModality(const QWidget* window);
 
 }  // namespace xb::xbp

@@ -5,6 +5,7 @@
 #include "platform/xbp/controls.h"
 #include "platform/xbp/eventqueue.h"
 #include "platform/xbp/menu.h"
+#include "platform/xbp/modal.h"
 #include "platform/xbp/tests/guienv.h"
 
 #include <QAction>
@@ -493,6 +494,54 @@ TEST_F(PartsTest, AnApplicationModalWindowBlocksInputToTheOthers)
     queued = inputEvents();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].obj, mainField);
+}
+
+// A window kept usable (the data server's window) takes clicks, keys and its close box while another
+// window is application-modal, through the window system's modality and this layer's filter alike; the
+// others stay blocked.
+TEST_F(PartsTest, AWindowKeptUsableTakesInputWhileAnotherIsModal)
+{
+    struct Window {
+        const char* name;
+        bool usable;
+        std::shared_ptr<XbpDialog> dialog;
+        std::shared_ptr<XbpPushButton> button;
+        std::shared_ptr<XbpSle> field;
+        int activations = 0;
+    };
+    std::vector<Window> windows{{"Haupt", false, {}, {}, {}}, {"Server", true, {}, {}, {}}, {"Modal", true, {}, {}, {}}};
+    for (Window& w : windows) {
+        w.dialog = makeDialog({300, 200}, w.name);
+        w.button = make<XbpPushButton>(w.dialog->drawingArea(), {10, 10}, {80, 24});
+        w.field = make<XbpSle>(w.dialog->drawingArea(), {10, 50}, {150, 24});
+        w.button->setSlot("activate", [&w](const Value&, const Value&, XbpPart&) {
+            ++w.activations;
+            return Value();
+        });
+    }
+    keepUsable(windows[1].dialog->widget());
+    ASSERT_TRUE(windows[2].dialog->setModalState(xbe::MODALSTATE_APPLICATION));
+    activate(windows[2].dialog);
+    dispatchPendingEvents();
+
+    for (Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        QWidget* top = w.dialog->widget();
+        QWidget* b = w.button->widget();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, b->mapTo(top, b->rect().center()));
+        dispatchPendingEvents();
+        EXPECT_EQ(w.activations, w.usable ? 1 : 0);
+        QTest::keyClick(static_cast<QLineEdit*>(w.field->widget()), Qt::Key_A);
+        top->close();
+        int keys = 0, closes = 0;
+        for (const auto& e : takeQueued()) {
+            keys += e.event == xbe::P_Keyboard && e.obj == w.field;
+            closes += e.event == xbe::P_Close && e.obj == w.dialog;
+        }
+        EXPECT_EQ(keys, w.usable ? 1 : 0);
+        EXPECT_EQ(closes, w.usable ? 1 : 0);
+    }
+    windows[2].dialog->setModalState(xbe::MODALSTATE_NONE);
 }
 
 TEST_F(PartsTest, ComboBoxReportsTheChosenItemWithItsOwnEvent)
