@@ -208,6 +208,11 @@ TEST_F(SubscriptionInvoices, WorkInvoicesBecomeInvoicesWithTheirLines)
     // The header points at its last line; a recipient's four lines are trimmed and joined.
     const auto headers = rows("Wrech");
     const auto lines = rows("WPosten");
+    // Every header and line has an identity of its own.
+    std::set<std::string> identities;
+    for (const auto* table : {&headers, &lines})
+        for (const auto& r : *table)
+            EXPECT_TRUE(!r.at("DATAREFNR").empty() && identities.insert(r.at("DATAREFNR")).second) << r.at("#");
     for (const auto& l : lines)
         if (l.at("NUMMER") == "R000417" && l.at("LPOSITION") == "2300.00") {
             EXPECT_EQ(headers[0].at("LPOSREC"), l.at("#") + ".00");
