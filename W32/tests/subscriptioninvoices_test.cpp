@@ -3,6 +3,7 @@
 // a run stopped anywhere and started again, numbers drawn elsewhere during a run, the review list and
 // the run window driven by keys and clicks; and the take-over of the conditions into the addresses.
 #include "W32/documents/dockinds.h"
+#include "W32/documents/doclocks.h"
 #include "W32/documents/numbering.h"
 #include "W32/subscriptions/conditions.h"
 #include "W32/subscriptions/invoices.h"
@@ -335,6 +336,80 @@ TEST_F(SubscriptionInvoices, AKilledRunIsCompletedWithTheSameInvoices)
         EXPECT_TRUE(numbers.insert(h["RECHNUNG"]).second);
     EXPECT_EQ(numbers, (std::set<std::string>{"000418", "000419", "000420", "000421"}));
     EXPECT_EQ(counter(), 421);
+}
+
+// A station killed before its first mark, and the invoice it made then posted from the invoice list: the
+// run started again finds the invoice in the archive, makes no second one and names it; the others are
+// made as usual.
+TEST_F(SubscriptionInvoices, AnInvoicePostedBeforeTheRestartIsNotMadeAgain)
+{
+    const std::string base = (temp.path() / "base").string();
+    oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WaboGenRealRgRun()"},
+                                            {60, 0, {{"OXA_CRASH_AT", "genrech-mark-1"}}, {}});
+    ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+    waitForTheLocksOfTheKilled({"WAboRech", "WAboPos", "WAboTPos", "Wrech", "WPosten", "MValues"});
+    ASSERT_EQ(marks()[2], "000003:000417");
+    const std::string noted = rows("WAboRech")[2]["RGREF"];
+    // The archive's rows of the invoice: its number and identity.
+    auto archived = [&noted] {
+        int n = 0;
+        for (auto& h : rows("WhRech"))
+            n += h["RECHNUNG"] == "000417" && h["DATAREFNR"] == noted;
+        return n;
+    };
+
+    // The clerk posts invoice 000417 from the invoice list.
+    setValues({{"MWST_1", Value(7.0)}, {"MWST_2", Value(19.0)}, {"DATEVAN", Value("N")}});
+    runText("Wrechnung");
+    const std::string list = zem::MskAliasget(Value(551), Value(2)).toStr();
+    dbe::WorkArea& headers = area(list);
+    for (headers.goTop(); !headers.eof() && xb::trimBlanks(text(list, "RECHNUNG")) != "000417"; headers.skip(1)) {
+    }
+    ASSERT_FALSE(headers.eof());
+    answer = 1;
+    shown.clear();
+    runText("WRechVerbM");
+    ASSERT_EQ(archived(), 1) << ::testing::PrintToString(shown);
+    ASSERT_TRUE(invoices().headers.empty());
+
+    generate();
+    EXPECT_NE(protocol().find(" ABO-Rechnung 000003 Rechnung 000417 bereits gebucht, nicht neu erstellt"),
+              std::string::npos)
+        << protocol();
+    std::set<std::string> numbers;
+    for (auto& h : rows("Wrech"))
+        numbers.insert(h["RECHNUNG"]);
+    EXPECT_EQ(numbers, (std::set<std::string>{"000418", "000419", "000420"}));
+    EXPECT_EQ(archived(), 1);
+    EXPECT_EQ(counter(), 420);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"000001:", "000002:J", "000003:J000417", "000004:J000419",
+                                                 "000005:F000418", "000006:J000420"}));
+}
+
+// Killed after the first line of its first invoice, which a posting then marks as its own: the run started
+// again leaves that invoice to the posting (its lines not rewritten under it) and names it.
+TEST_F(SubscriptionInvoices, AnInvoiceBeingPostedIsLeftToItsPosting)
+{
+    const std::string base = (temp.path() / "base").string();
+    oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WaboGenRealRgRun()"},
+                                            {60, 0, {{"OXA_CRASH_AT", "genrech-line-1"}}, {}});
+    ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+    waitForTheLocksOfTheKilled({"WAboRech", "WAboPos", "WAboTPos", "Wrech", "WPosten", "MValues"});
+    ASSERT_TRUE(zem::NeUse(Value("Wrech"), Value("T_HEAD")));
+    set("T_HEAD", {{w32::documents::kPostingMark, Value("0000099999")}});
+    zem::NeUse(Value(), Value("T_HEAD"));
+
+    generate();
+    EXPECT_NE(protocol().find(" ABO-Rechnung 000003 Rechnung 000417 wird gebucht, nicht neu erstellt"),
+              std::string::npos)
+        << protocol();
+    const Invoices made = invoices();
+    EXPECT_EQ(made.headers.size(), 4u);
+    EXPECT_EQ(std::count_if(made.lines.begin(), made.lines.end(),
+                            [](const std::string& l) { return l.starts_with("R000417|"); }),
+              1);
+    EXPECT_EQ(counter(), 420);
+    EXPECT_EQ(marks()[2], "000003:J000417");
 }
 
 // The parameter record is held per invoice only: another station numbering a delivery note during the run
