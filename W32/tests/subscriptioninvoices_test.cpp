@@ -1,7 +1,8 @@
 // Real invoices from the work invoices of the billing run, on work tables the tests fill: which work
 // invoices become which headers and lines (numbers, positions, discounts, texts, marks), the protocol,
-// a run stopped anywhere and started again, numbers drawn elsewhere during a run, the review list and
-// the run window driven by keys and clicks; and the take-over of the conditions into the addresses.
+// a run stopped anywhere and started again (also after its invoice was posted), numbers drawn elsewhere
+// during a run, the review list and the run window driven by keys and clicks; and the take-over of the
+// conditions into the addresses.
 #include "W32/documents/dockinds.h"
 #include "W32/documents/doclocks.h"
 #include "W32/documents/numbering.h"
