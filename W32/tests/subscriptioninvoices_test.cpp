@@ -138,6 +138,15 @@ protected:
         sub::GenerationRun run{.day = kDay, .user = "DEMO"};
         return sub::runGeneration(run, completed);
     }
+    // Another station's generation killed at the named step, its locks gone.
+    void killedAt(const char* step)
+    {
+        const std::string base = (temp.path() / "base").string();
+        oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WaboGenRealRgRun()"},
+                                                {60, 0, {{"OXA_CRASH_AT", step}}, {}});
+        ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+        waitForTheLocksOfTheKilled({"WAboRech", "WAboPos", "WAboTPos", "Wrech", "WPosten", "MValues"});
+    }
     static std::string protocol()
     {
         std::string text;
@@ -302,16 +311,12 @@ TEST_F(SubscriptionInvoices, AKilledRunIsCompletedWithTheSameInvoices)
     generate();
     const Invoices whole = invoices();
     const auto wholeMarks = marks();
-    const std::string base = (temp.path() / "base").string();
     for (const char* step : {"genrech-note-1", "genrech-header-1", "genrech-line-1", "genrech-line-3",
                              "genrech-header-2", "genrech-mark-2", "genrech-line-8", "genrech-mark-4"}) {
         SCOPED_TRACE(step);
         seedWork();
         setValues({{"L_RECHNUNG", Value(416)}});
-        oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WaboGenRealRgRun()"},
-                                                {60, 0, {{"OXA_CRASH_AT", step}}, {}});
-        ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
-        waitForTheLocksOfTheKilled({"WAboRech", "WAboPos", "WAboTPos", "Wrech", "WPosten", "MValues"});
+        ASSERT_NO_FATAL_FAILURE(killedAt(step));
         bool completed = false;
         generate(&completed);
         EXPECT_TRUE(completed);
@@ -324,10 +329,7 @@ TEST_F(SubscriptionInvoices, AKilledRunIsCompletedWithTheSameInvoices)
     // not used again; the protocol says which one was passed over.
     seedWork();
     setValues({{"L_RECHNUNG", Value(416)}});
-    oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WaboGenRealRgRun()"},
-                                            {60, 0, {{"OXA_CRASH_AT", "genrech-note-1"}}, {}});
-    ASSERT_EQ(r.signal, SIGKILL);
-    waitForTheLocksOfTheKilled({"WAboRech", "WAboPos", "WAboTPos", "Wrech", "WPosten", "MValues"});
+    ASSERT_NO_FATAL_FAILURE(killedAt("genrech-note-1"));
     setValues({{"L_RECHNUNG", Value(417)}});  // 000417 went to another document meanwhile
     generate();
     EXPECT_NE(protocol().find(" ABO-Rechnung 000003 Nummer 000417 nach Abbruch nicht verwendet"), std::string::npos)
@@ -344,11 +346,7 @@ TEST_F(SubscriptionInvoices, AKilledRunIsCompletedWithTheSameInvoices)
 // made as usual.
 TEST_F(SubscriptionInvoices, AnInvoicePostedBeforeTheRestartIsNotMadeAgain)
 {
-    const std::string base = (temp.path() / "base").string();
-    oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WaboGenRealRgRun()"},
-                                            {60, 0, {{"OXA_CRASH_AT", "genrech-mark-1"}}, {}});
-    ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
-    waitForTheLocksOfTheKilled({"WAboRech", "WAboPos", "WAboTPos", "Wrech", "WPosten", "MValues"});
+    ASSERT_NO_FATAL_FAILURE(killedAt("genrech-mark-1"));
     ASSERT_EQ(marks()[2], "000003:000417");
     const std::string noted = rows("WAboRech")[2]["RGREF"];
     // The archive's rows of the invoice: its number and identity.
@@ -391,11 +389,7 @@ TEST_F(SubscriptionInvoices, AnInvoicePostedBeforeTheRestartIsNotMadeAgain)
 // again leaves that invoice to the posting (its lines not rewritten under it) and names it.
 TEST_F(SubscriptionInvoices, AnInvoiceBeingPostedIsLeftToItsPosting)
 {
-    const std::string base = (temp.path() / "base").string();
-    oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WaboGenRealRgRun()"},
-                                            {60, 0, {{"OXA_CRASH_AT", "genrech-line-1"}}, {}});
-    ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
-    waitForTheLocksOfTheKilled({"WAboRech", "WAboPos", "WAboTPos", "Wrech", "WPosten", "MValues"});
+    ASSERT_NO_FATAL_FAILURE(killedAt("genrech-line-1"));
     ASSERT_TRUE(zem::NeUse(Value("Wrech"), Value("T_HEAD")));
     set("T_HEAD", {{w32::documents::kPostingMark, Value("0000099999")}});
     zem::NeUse(Value(), Value("T_HEAD"));
