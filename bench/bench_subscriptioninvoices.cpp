@@ -9,6 +9,7 @@
 #include "WFUNX/shell/zemdef.h"
 #include "bench/listsession.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/dbffile.h"
 #include "platform/dbe/workarea.h"
 
 #include <cstdio>
@@ -90,8 +91,11 @@ void BM_MakeSubscriptionInvoices(benchmark::State& state)
     zem::NeUse(Value("MValues"), Value("B_VALUES"));
     zem::ZemDef().set(zem::ZD::ValAlias, Value("B_VALUES"));
     sub::GenerationCounts n;
+    const uint64_t syncs = dbe::tableFileSyncs();
     for (auto _ : state)
         n = sub::runGeneration({.day = xb::Date::today(), .user = "DEMO"});
+    // Table files flushed to disk per invoice: the run's cost on a shared data directory.
+    state.counters["flushes/invoice"] = double(dbe::tableFileSyncs() - syncs) / kInvoices;
     state.counters["invoices"] = n.attempted;
     state.counters["errors"] = n.errors;
     state.counters["sum"] = double(n.cents) / 100;

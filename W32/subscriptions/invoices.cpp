@@ -1,5 +1,6 @@
 #include "W32/subscriptions/invoices.h"
 
+#include "W32/documents/doclocks.h"
 #include "W32/subscriptions/protocol.h"
 #include "W32/subscriptions/runwindow.h"
 #include "W32/subscriptions/tables.h"
@@ -13,6 +14,7 @@
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
 #include "platform/dbe/fileswap.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
@@ -109,6 +111,8 @@ public:
         rechtext_ = text(*values_, "ABOTXTRG");
         bool completed = true;
         dbe::WorkArea& work = *work_;
+        // The commits of the run reach the disk at the points the restart relies on, not one by one.
+        dbe::SyncBatch batch;
         for (work.goTop(); !work.eof(); work.skip(1)) {
             ++counts_.visited;
             if (run_.step)
@@ -158,13 +162,33 @@ private:
                               {&adr_, "Adressen", nullptr, false, "AdrKunr"},
                               {&art_, "WArtikel", "G", false, "Waan"},
                               {&pos_, "WPosten", nullptr, false, "WpNrPos"},
-                              {&head_, "Wrech", nullptr, false, "WRechNr"}};
+                              {&head_, "Wrech", nullptr, false, "WRechNr"},
+                              {&archive_, "WhRech", nullptr, false, "WHRREDAT"}};
         for (const Need& n : needs)
             if (!n.table->open(n.file, n.dir, n.exclusive, n.order)) {
                 WAlternate(" Datei " + std::string(n.file) + " kann nicht geöffnet werden");
                 return false;
             }
+        // The identity counter stays open for the run: opening it for each of thousands of lines costs
+        // more than the lines.
+        const int selected = dbe::Select();
+        const bool counter = identities_.open();
+        dbe::DbSelectArea(selected);
+        if (!counter) {
+            WAlternate(" Datei DataRef kann nicht geöffnet werden");
+            return false;
+        }
         return true;
+    }
+
+    // The next identity, drawn under the counter's lock; empty when none can be drawn.
+    std::string identity()
+    {
+        std::optional<long long> id;
+        if (identities_.lock())
+            id = identities_.draw();
+        identities_.unlock();
+        return id ? zem::DataRefCounter::text(*id) : std::string();
     }
 
     void error(const std::string& workNr, const std::string& what)
@@ -193,6 +217,27 @@ private:
         for (; !head.eof() && text(head, "RECHNUNG") == invoiceNr; head.skip(1))
             if (trimmed(head, "DATAREFNR") == ref)
                 return true;
+        return false;
+    }
+
+    // Whether the posting has taken the noted invoice into the archive (its number and identity).
+    bool archived(const std::string& invoiceNr, const std::string& ref)
+    {
+        dbe::WorkArea& archive = *archive_;
+        archive.seek(Value(invoiceNr));
+        for (; !archive.eof() && text(archive, "RECHNUNG") == invoiceNr; archive.skip(1))
+            if (!archive.deleted() && trimmed(archive, "DATAREFNR") == ref)
+                return true;
+        return false;
+    }
+
+    // The commits so far on disk before the next step: false (an error of the work invoice) when they
+    // cannot be written.
+    bool durable(const std::string& workNr)
+    {
+        if (dbe::SyncBatch::flush())
+            return true;
+        error(workNr, "Daten konnten nicht auf die Platte geschrieben werden");
         return false;
     }
 
@@ -245,13 +290,8 @@ private:
             ++counts_.errors;
             return Outcome::Stop;
         }
-        zem::DataRefCounter identities;
-        std::optional<long long> id;
-        if (identities.open() && identities.lock())
-            id = identities.draw();
-        identities.unlock();
         invoiceNr = sixDigits(counter + 1);
-        const std::string ref = id ? zem::DataRefCounter::text(*id) : std::string();
+        const std::string ref = identity();
         if (ref.empty() || !writeWork(work, {{"RGNUMMER", Value(invoiceNr)}, {"RGREF", Value(ref)}})) {
             error(workNr, "Rechnung konnte nicht angelegt werden");
             return Outcome::Skipped;
@@ -269,6 +309,10 @@ private:
     Outcome appendHeader(const std::string& workNr, const std::string& invoiceNr,
                          const std::string& ref)
     {
+        // The note and the raised counter reach the disk before the header: a restart takes a header of
+        // the noted number as this invoice, and the counter must never be behind a written number.
+        if (!durable(workNr))
+            return Outcome::Stop;
         if (!zem::NeAppend(Value(head_.alias()), Value(false), Value(), Value(), Value(false))) {
             error(workNr, "Rechnung konnte nicht angelegt werden");
             return Outcome::Skipped;
@@ -308,11 +352,19 @@ private:
         std::string invoiceNr = trimmed(work, "RGNUMMER");
         const std::string ref = trimmed(work, "RGREF");
         const bool noted = !invoiceNr.empty() && !ref.empty();
+        // Made by a run that stopped and posted since: the archive holds it, the open invoices no longer.
+        if (noted && archived(invoiceNr, ref))
+            return madeBefore(work, workNr, "Rechnung " + invoiceNr + " bereits gebucht, nicht neu erstellt");
         if (noted && findHeader(invoiceNr, ref)) {
             // Made by a run that stopped: the same invoice, its lines written anew.
             if (!zem::NeRLock(Value(head_.alias()))) {
                 error(workNr, "Rechnung " + invoiceNr + " ist gesperrt");
                 return Outcome::Skipped;
+            }
+            // A posting under way finishes it from the lines it has; they are not rewritten under it.
+            if (!trimmed(*head_, w32::documents::kPostingMark).empty()) {
+                zem::NeUnlock(Value(head_.alias()));
+                return madeBefore(work, workNr, "Rechnung " + invoiceNr + " wird gebucht, nicht neu erstellt");
             }
             removeLines("R" + invoiceNr);
             blankHeader(*head_);
@@ -399,6 +451,9 @@ private:
             put(head, "ZKONDITION", Value("LS"));
         zem::NeCommit(Value(head_.alias()));
         zem::NeUnlock(Value(head_.alias()));
+        // The header and lines reach the disk before the mark that tells a restart the invoice is done.
+        if (!durable(workNr))
+            return Outcome::Stop;
         crashAt("genrech-mark", ++t_marks);
 
         // The mark: an invoice whose lines failed is made, but not clean, and is not made again.
@@ -410,7 +465,30 @@ private:
         return Outcome::Done;
     }
 
-    bool appendLine() { return zem::NeAppend(Value(pos_.alias())); }
+    // A work invoice whose invoice exists beyond this run's reach: marked as made, named in the protocol.
+    Outcome madeBefore(dbe::WorkArea& work, const std::string& workNr, const std::string& what)
+    {
+        WAlternate(" ABO-Rechnung " + workNr + " " + what);
+        if (!writeWork(work, {{"BERECHNET", Value(kMade)}}))
+            error(workNr, "Vorschlag nicht markiert");
+        return Outcome::Done;
+    }
+
+    // A new line, locked, with an identity of its own; false (nothing left behind) when either fails.
+    bool appendLine()
+    {
+        if (!zem::NeAppend(Value(pos_.alias()), Value(), Value(), Value(), Value(false)))
+            return false;
+        const std::string ref = identity();
+        if (ref.empty()) {
+            pos_->deleteRecord();
+            zem::NeCommit(Value(pos_.alias()));
+            zem::NeUnlock(Value(pos_.alias()));
+            return false;
+        }
+        put(*pos_, "DATAREFNR", Value(ref));
+        return true;
+    }
 
     // The line just filled: the header follows it, the line is written and let go.
     void finishLine(dbe::WorkArea& head)
@@ -438,7 +516,8 @@ private:
 
     GenerationRun run_;
     GenerationCounts counts_;
-    RunTable work_, lines_, texts_, adr_, art_, pos_, head_;
+    RunTable work_, lines_, texts_, adr_, art_, pos_, head_, archive_;
+    zem::DataRefCounter identities_;
     std::string valAlias_, zweck_, rechtext_;
     dbe::WorkArea* values_ = nullptr;
 };

@@ -1,8 +1,10 @@
 // Real invoices from the work invoices of the billing run, on work tables the tests fill: which work
 // invoices become which headers and lines (numbers, positions, discounts, texts, marks), the protocol,
-// a run stopped anywhere and started again, numbers drawn elsewhere during a run, the review list and
-// the run window driven by keys and clicks; and the take-over of the conditions into the addresses.
+// a run stopped anywhere and started again (also after its invoice was posted), numbers drawn elsewhere
+// during a run, the review list and the run window driven by keys and clicks; and the take-over of the
+// conditions into the addresses.
 #include "W32/documents/dockinds.h"
+#include "W32/documents/doclocks.h"
 #include "W32/documents/numbering.h"
 #include "W32/subscriptions/conditions.h"
 #include "W32/subscriptions/invoices.h"
@@ -136,6 +138,15 @@ protected:
         sub::GenerationRun run{.day = kDay, .user = "DEMO"};
         return sub::runGeneration(run, completed);
     }
+    // Another station's generation killed at the named step, its locks gone.
+    void killedAt(const char* step)
+    {
+        const std::string base = (temp.path() / "base").string();
+        oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WaboGenRealRgRun()"},
+                                                {60, 0, {{"OXA_CRASH_AT", step}}, {}});
+        ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+        waitForTheLocksOfTheKilled({"WAboRech", "WAboPos", "WAboTPos", "Wrech", "WPosten", "MValues"});
+    }
     static std::string protocol()
     {
         std::string text;
@@ -208,6 +219,11 @@ TEST_F(SubscriptionInvoices, WorkInvoicesBecomeInvoicesWithTheirLines)
     // The header points at its last line; a recipient's four lines are trimmed and joined.
     const auto headers = rows("Wrech");
     const auto lines = rows("WPosten");
+    // Every header and line has an identity of its own.
+    std::set<std::string> identities;
+    for (const auto* table : {&headers, &lines})
+        for (const auto& r : *table)
+            EXPECT_TRUE(!r.at("DATAREFNR").empty() && identities.insert(r.at("DATAREFNR")).second) << r.at("#");
     for (const auto& l : lines)
         if (l.at("NUMMER") == "R000417" && l.at("LPOSITION") == "2300.00") {
             EXPECT_EQ(headers[0].at("LPOSREC"), l.at("#") + ".00");
@@ -295,16 +311,12 @@ TEST_F(SubscriptionInvoices, AKilledRunIsCompletedWithTheSameInvoices)
     generate();
     const Invoices whole = invoices();
     const auto wholeMarks = marks();
-    const std::string base = (temp.path() / "base").string();
     for (const char* step : {"genrech-note-1", "genrech-header-1", "genrech-line-1", "genrech-line-3",
                              "genrech-header-2", "genrech-mark-2", "genrech-line-8", "genrech-mark-4"}) {
         SCOPED_TRACE(step);
         seedWork();
         setValues({{"L_RECHNUNG", Value(416)}});
-        oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WaboGenRealRgRun()"},
-                                                {60, 0, {{"OXA_CRASH_AT", step}}, {}});
-        ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
-        waitForTheLocksOfTheKilled({"WAboRech", "WAboPos", "WAboTPos", "Wrech", "WPosten", "MValues"});
+        ASSERT_NO_FATAL_FAILURE(killedAt(step));
         bool completed = false;
         generate(&completed);
         EXPECT_TRUE(completed);
@@ -317,10 +329,7 @@ TEST_F(SubscriptionInvoices, AKilledRunIsCompletedWithTheSameInvoices)
     // not used again; the protocol says which one was passed over.
     seedWork();
     setValues({{"L_RECHNUNG", Value(416)}});
-    oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WaboGenRealRgRun()"},
-                                            {60, 0, {{"OXA_CRASH_AT", "genrech-note-1"}}, {}});
-    ASSERT_EQ(r.signal, SIGKILL);
-    waitForTheLocksOfTheKilled({"WAboRech", "WAboPos", "WAboTPos", "Wrech", "WPosten", "MValues"});
+    ASSERT_NO_FATAL_FAILURE(killedAt("genrech-note-1"));
     setValues({{"L_RECHNUNG", Value(417)}});  // 000417 went to another document meanwhile
     generate();
     EXPECT_NE(protocol().find(" ABO-Rechnung 000003 Nummer 000417 nach Abbruch nicht verwendet"), std::string::npos)
@@ -330,6 +339,72 @@ TEST_F(SubscriptionInvoices, AKilledRunIsCompletedWithTheSameInvoices)
         EXPECT_TRUE(numbers.insert(h["RECHNUNG"]).second);
     EXPECT_EQ(numbers, (std::set<std::string>{"000418", "000419", "000420", "000421"}));
     EXPECT_EQ(counter(), 421);
+}
+
+// A station killed before its first mark, and the invoice it made then posted from the invoice list: the
+// run started again finds the invoice in the archive, makes no second one and names it; the others are
+// made as usual.
+TEST_F(SubscriptionInvoices, AnInvoicePostedBeforeTheRestartIsNotMadeAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(killedAt("genrech-mark-1"));
+    ASSERT_EQ(marks()[2], "000003:000417");
+    const std::string noted = rows("WAboRech")[2]["RGREF"];
+    // The archive's rows of the invoice: its number and identity.
+    auto archived = [&noted] {
+        int n = 0;
+        for (auto& h : rows("WhRech"))
+            n += h["RECHNUNG"] == "000417" && h["DATAREFNR"] == noted;
+        return n;
+    };
+
+    // The clerk posts invoice 000417 from the invoice list.
+    setValues({{"MWST_1", Value(7.0)}, {"MWST_2", Value(19.0)}, {"DATEVAN", Value("N")}});
+    runText("Wrechnung");
+    const std::string list = zem::MskAliasget(Value(551), Value(2)).toStr();
+    dbe::WorkArea& headers = area(list);
+    for (headers.goTop(); !headers.eof() && xb::trimBlanks(text(list, "RECHNUNG")) != "000417"; headers.skip(1)) {
+    }
+    ASSERT_FALSE(headers.eof());
+    answer = 1;
+    shown.clear();
+    runText("WRechVerbM");
+    ASSERT_EQ(archived(), 1) << ::testing::PrintToString(shown);
+    ASSERT_TRUE(invoices().headers.empty());
+
+    generate();
+    EXPECT_NE(protocol().find(" ABO-Rechnung 000003 Rechnung 000417 bereits gebucht, nicht neu erstellt"),
+              std::string::npos)
+        << protocol();
+    std::set<std::string> numbers;
+    for (auto& h : rows("Wrech"))
+        numbers.insert(h["RECHNUNG"]);
+    EXPECT_EQ(numbers, (std::set<std::string>{"000418", "000419", "000420"}));
+    EXPECT_EQ(archived(), 1);
+    EXPECT_EQ(counter(), 420);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"000001:", "000002:J", "000003:J000417", "000004:J000419",
+                                                 "000005:F000418", "000006:J000420"}));
+}
+
+// Killed after the first line of its first invoice, which a posting then marks as its own: the run started
+// again leaves that invoice to the posting (its lines not rewritten under it) and names it.
+TEST_F(SubscriptionInvoices, AnInvoiceBeingPostedIsLeftToItsPosting)
+{
+    ASSERT_NO_FATAL_FAILURE(killedAt("genrech-line-1"));
+    ASSERT_TRUE(zem::NeUse(Value("Wrech"), Value("T_HEAD")));
+    set("T_HEAD", {{w32::documents::kPostingMark, Value("0000099999")}});
+    zem::NeUse(Value(), Value("T_HEAD"));
+
+    generate();
+    EXPECT_NE(protocol().find(" ABO-Rechnung 000003 Rechnung 000417 wird gebucht, nicht neu erstellt"),
+              std::string::npos)
+        << protocol();
+    const Invoices made = invoices();
+    EXPECT_EQ(made.headers.size(), 4u);
+    EXPECT_EQ(std::count_if(made.lines.begin(), made.lines.end(),
+                            [](const std::string& l) { return l.starts_with("R000417|"); }),
+              1);
+    EXPECT_EQ(counter(), 420);
+    EXPECT_EQ(marks()[2], "000003:J000417");
 }
 
 // The parameter record is held per invoice only: another station numbering a delivery note during the run
