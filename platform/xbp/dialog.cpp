@@ -5,6 +5,7 @@
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/menu.h"
 #include "platform/xbp/modal.h"
+#include "platform/xbp/placement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,27 +19,6 @@
 
 namespace xb::xbp {
 namespace {
-
-// The frame the window system puts around a window, as it framed a window of ours already shown (a new
-// window's own frame is known only after it is mapped); none without a window manager.
-QMargins knownFrame(const QWidget* except)
-{
-    // A maximized window has no side borders (window managers take them away): its frame tells the title
-    // bar only, so it counts when no other window of ours is shown.
-    QMargins fallback;
-    for (QWidget* t : QApplication::topLevelWidgets()) {
-        if (t == except || !t->isVisible() || t->windowType() == Qt::Popup || t->windowType() == Qt::ToolTip)
-            continue;
-        const QRect f = t->frameGeometry(), g = t->geometry();
-        if (f == g)
-            continue;
-        const QMargins m{g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
-        if (!t->isMaximized() && !t->isFullScreen())
-            return m;
-        fallback = m;
-    }
-    return fallback;
-}
 
 // The window a new window belongs to: its owner's, else the program's main window.
 QWidget* ownerWindow(const XbpDialog& d, const QWidget* self)
@@ -58,6 +38,23 @@ QWidget* ownerWindow(const XbpDialog& d, const QWidget* self)
     return w;
 }
 
+// The window a marked window goes beside (its owner's, shown, not the main window); none for a window
+// that holds the others (it stays where a question is expected) or one of fixed size.
+QWidget* besideWhom(const XbpDialog& d, const QWidget* self)
+{
+    if (!markedBesideOwner(self) || d.getModalState() == xbe::MODALSTATE_APPLICATION ||
+        self->minimumSize() == self->maximumSize())
+        return nullptr;
+    auto o = d.owner();
+    QWidget* w = o && o->isCreated() && o->widget() ? o->widget()->window() : nullptr;
+    if (!w || w == self || !w->isVisible())
+        return nullptr;
+    if (auto main = std::dynamic_pointer_cast<XbpPart>(appWindow()); main && main->isCreated() && main->widget() &&
+                                                                       main->widget()->window() == w)
+        return nullptr;
+    return w;
+}
+
 // A window about to appear the first time: it belongs to its owner's window, so the window manager keeps
 // it in front of that one (a click into the owner, or into the main window's menu bar, does not bury it);
 // it lies inside the screen with its frame; and it does not cover a window of ours at the same place
@@ -71,7 +68,7 @@ void placeNewWindow(QWidget* w, QWidget* owner)
     if (!screen || w->isMaximized() || w->isFullScreen())
         return;
     const QRect avail = screen->availableGeometry();
-    const QMargins frame = knownFrame(w);
+    const QMargins frame = knownWindowFrame(w);
     QRect r = w->geometry();
     const auto fitInside = [&](QRect g) {
         const QRect f = g.marginsAdded(frame);
@@ -131,6 +128,8 @@ protected:
         // Before the window is mapped: placing it now spares a visible jump.
         if (!placed_ && !e->spontaneous()) {
             placed_ = true;
+            if (QWidget* o = besideWhom(*dialog_, this); o && frameRectOf(this).intersects(frameRectOf(o)))
+                placeBeside(this, o);
             placeNewWindow(this, ownerWindow(*dialog_, this));
         }
         QMainWindow::showEvent(e);
