@@ -246,7 +246,11 @@ std::shared_ptr<XbpZemDialog> GuiStdOPen(const GuiOpen& a)
     }
     // A window of another window (a record mask, lines, a sub-list, a lookup) opens beside it, not over
     // it: shown once it is marked so, and not where the caller or a fixed profile puts it.
-    const bool beside = owned && owner && !p.geometry.fixed && !isPair(a.statPos) && !flag(a.center, false);
+    // Windows of the main window (the parameter pages) are no line windows: they keep their own places.
+    const Value root = ZemDef().get(ZD::ZemMainDialog);
+    const bool ofRoot = owned && root.isObject() && a.pobj.asObject() == root.asObject();
+    const bool beside = owned && owner && !ofRoot && owner != xb::xbp::appWindow() && !p.geometry.fixed &&
+                        !isPair(a.statPos) && !flag(a.center, false);
     const bool show = flag(a.disp, false);
     d->configure(parent, owner, g.pos, g.size, Value(), show && !beside);
     d->setHasProfile(p.made);

@@ -47,7 +47,8 @@ QWidget* besideWhom(const XbpDialog& d, const QWidget* self)
         return nullptr;
     auto o = d.owner();
     QWidget* w = o && o->isCreated() && o->widget() ? o->widget()->window() : nullptr;
-    if (!w || w == self || !w->isVisible())
+    // The main window fills the screen: nothing lies beside it, and its windows keep their own places.
+    if (!w || w == self || !w->isVisible() || w->isMaximized() || w->isFullScreen())
         return nullptr;
     if (auto main = std::dynamic_pointer_cast<XbpPart>(appWindow()); main && main->isCreated() && main->widget() &&
                                                                        main->widget()->window() == w)
@@ -131,8 +132,18 @@ protected:
             if (QWidget* o = besideWhom(*dialog_, this); o && frameRectOf(this).intersects(frameRectOf(o)))
                 placeBeside(this, o);
             placeNewWindow(this, ownerWindow(*dialog_, this));
+            // Its frame is known once the window system has shown it: then it is kept on the screen.
+            frameDue_ = true;
+            if (QWindow* h = windowHandle())
+                h->installEventFilter(this);
         }
         QMainWindow::showEvent(e);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Expose && o == windowHandle())
+            keepFrameOnScreen();
+        return QMainWindow::eventFilter(o, e);
     }
     void closeEvent(QCloseEvent* e) override
     {
@@ -144,15 +155,37 @@ protected:
     {
         QMainWindow::moveEvent(e);
         dialog_->windowMoved();
+        keepFrameOnScreen();
     }
     void resizeEvent(QResizeEvent* e) override
     {
         QMainWindow::resizeEvent(e);
         dialog_->windowResized();
+        keepFrameOnScreen();
     }
 
 private:
+    // A new window was placed with the frame other windows have (or only a maximized window's title
+    // bar): with its own frame known it may reach over the screen's edge by its borders. Moved back
+    // once; later moves are the user's.
+    void keepFrameOnScreen()
+    {
+        if (!frameDue_ || !isVisible() || frameGeometry() == geometry())
+            return;
+        frameDue_ = false;
+        if (QWindow* h = windowHandle())
+            h->removeEventFilter(this);
+        noteWindowFrame(this);
+        QScreen* s = screen();
+        if (!s || isMaximized() || isFullScreen())
+            return;
+        const QRect f = frameGeometry(), in = insideScreen(f, s->availableGeometry());
+        if (in != f)
+            move(in.topLeft());
+    }
+
     XbpDialog* dialog_;
+    bool frameDue_ = false;
     bool placed_ = false;
     int owned_ = -1;
 };

@@ -20,7 +20,41 @@ constexpr const char* kBesideOwner = "xbpBesideOwner";
 
 long long area(const QRect& r) { return r.isEmpty() ? 0 : (long long)r.width() * r.height(); }
 
+// The whole frame of the last window seen framed and not maximized: a maximized window tells only its
+// title bar, and a window placed at the screen's edge with that would leave it by its borders.
+QMargins g_fullFrame;
+bool g_fullFrameKnown = false;
+
+QMargins marginsOf(const QWidget* t)
+{
+    const QRect f = t->frameGeometry(), g = t->geometry();
+    return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
 }  // namespace
+
+void noteWindowFrame(const QWidget* win)
+{
+    if (!win || !win->isVisible() || win->isMaximized() || win->isFullScreen() ||
+        win->frameGeometry() == win->geometry())
+        return;
+    g_fullFrame = marginsOf(win);
+    g_fullFrameKnown = true;
+}
+
+QRect insideScreen(const QRect& frame, const QRect& avail)
+{
+    QRect r = frame;
+    if (r.right() > avail.right())
+        r.moveRight(avail.right());
+    if (r.bottom() > avail.bottom())
+        r.moveBottom(avail.bottom());
+    if (r.left() < avail.left())
+        r.moveLeft(avail.left());
+    if (r.top() < avail.top())
+        r.moveTop(avail.top());
+    return r;
+}
 
 QMargins knownWindowFrame(const QWidget* except)
 {
@@ -30,14 +64,18 @@ QMargins knownWindowFrame(const QWidget* except)
     for (QWidget* t : QApplication::topLevelWidgets()) {
         if (t == except || !t->isVisible() || t->windowType() == Qt::Popup || t->windowType() == Qt::ToolTip)
             continue;
-        const QRect f = t->frameGeometry(), g = t->geometry();
-        if (f == g)
+        if (t->frameGeometry() == t->geometry())
             continue;
-        const QMargins m{g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
-        if (!t->isMaximized() && !t->isFullScreen())
+        const QMargins m = marginsOf(t);
+        if (!t->isMaximized() && !t->isFullScreen()) {
+            noteWindowFrame(t);
             return m;
+        }
         fallback = m;
     }
+    // The borders a window had before: a maximized window's frame lacks them.
+    if (g_fullFrameKnown)
+        return g_fullFrame;
     return fallback;
 }
 

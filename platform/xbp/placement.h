@@ -14,6 +14,13 @@ class XbpPart;
 // The frame the window system puts around a window of ours, as it framed one already shown (a new
 // window's own frame is known only after it is mapped); none without a window manager.
 QMargins knownWindowFrame(const QWidget* except);
+// Notes the frame of a window the window system has framed (called once its frame is known): later
+// windows are placed with it while no other framed window is shown.
+void noteWindowFrame(const QWidget* win);
+
+// The place of a window's frame moved wholly onto the available screen; one larger than the screen
+// keeps its top left corner on it.
+QRect insideScreen(const QRect& frame, const QRect& avail);
 
 // A top-level window's rectangle on the screen with its frame (for a window not yet mapped, the frame
 // other windows have).
