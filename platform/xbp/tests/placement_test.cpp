@@ -94,22 +94,32 @@ TEST_F(Placement, AFrameOverTheScreensEdgeComesBack)
 TEST_F(Placement, AMarkedDialogOpensBesideItsOwnerWhenItWouldCoverIt)
 {
     const QRect s = screenRect();
-    auto owner = makeDialog({300, 200}, "Liste");
-    owner->widget()->move(s.topLeft());
-    activate(owner);
+    enum Owner { List, Maximized, MainWindow };
     struct Case {
         const char* what;
         bool marked;
         QPoint at;  // where the child is put before it shows
+        Owner owner;
         bool beside;
     };
+    // The main window fills the screen: its windows keep the place they are given, marked or not.
     const Case cases[] = {
-        {"marked, over the owner", true, {s.left() + 20, s.top() + 20}, true},
-        {"marked, apart from the owner", true, {s.left() + 20, s.top() + 300}, false},
-        {"not marked", false, {s.left() + 20, s.top() + 20}, false},
+        {"marked, over the owner", true, {s.left() + 20, s.top() + 20}, List, true},
+        {"marked, apart from the owner", true, {s.left() + 20, s.top() + 300}, List, false},
+        {"not marked", false, {s.left() + 20, s.top() + 20}, List, false},
+        {"marked, over a maximized owner", true, {s.left() + 40, s.top() + 40}, Maximized, false},
+        // Last: the program's main window stays set.
+        {"marked, over the program's main window", true, {s.left() + 40, s.top() + 40}, MainWindow, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        auto owner = makeDialog({300, 200}, "Liste");
+        owner->widget()->move(s.topLeft());
+        if (c.owner == Maximized)
+            owner->widget()->window()->showMaximized();
+        activate(owner);
+        if (c.owner == MainWindow)
+            setAppWindow(owner);
         auto d = std::make_shared<XbpDialog>();
         d->title = "Posten";
         d->configure(appDesktop(), owner, {0, 0}, {200, 150}, {}, false);
@@ -125,42 +135,6 @@ TEST_F(Placement, AMarkedDialogOpensBesideItsOwnerWhenItWouldCoverIt)
         } else {
             EXPECT_EQ(got.topLeft(), c.at);
         }
-        d->destroy();
-    }
-}
-
-// The main window fills the screen: its windows keep the place they are given, marked or not.
-TEST_F(Placement, AWindowOfTheMainWindowKeepsItsPlace)
-{
-    const QRect s = screenRect();
-    struct Case {
-        const char* what;
-        bool maximized;
-        bool appWindow;
-    };
-    const Case cases[] = {
-        {"the owner maximized", true, false},
-        {"the owner the program's main window", false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto owner = makeDialog({300, 200}, "Hauptfenster");
-        owner->widget()->move(s.topLeft());
-        if (c.maximized)
-            owner->widget()->window()->showMaximized();
-        activate(owner);
-        if (c.appWindow)
-            setAppWindow(owner);
-        auto d = std::make_shared<XbpDialog>();
-        d->title = "Parameter";
-        d->configure(appDesktop(), owner, {0, 0}, {200, 150}, {}, false);
-        ASSERT_TRUE(d->create());
-        const QPoint at(s.left() + 40, s.top() + 40);
-        d->widget()->move(at);
-        markBesideOwner(*d);
-        d->show();
-        pumpUntil([&] { return d->widget()->isVisible(); });
-        EXPECT_EQ(d->widget()->frameGeometry().topLeft(), at);
         d->destroy();
         owner->destroy();
     }
