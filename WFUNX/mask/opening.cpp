@@ -19,6 +19,7 @@
 #include "platform/value/collation.h"
 #include "platform/xbp/eventqueue.h"
 #include "platform/xbp/menu.h"
+#include "platform/xbp/placement.h"
 
 #include <cmath>
 
@@ -243,7 +244,15 @@ std::shared_ptr<XbpZemDialog> GuiStdOPen(const GuiOpen& a)
     } else if (ZemDef().getBool(ZD::ZemTEstWindow)) {
         owner = std::dynamic_pointer_cast<xb::xbp::XbpPart>(xb::xbp::appWindow());
     }
-    d->configure(parent, owner, g.pos, g.size, Value(), flag(a.disp, false));
+    // A window of another window (a record mask, lines, a sub-list, a lookup) opens beside it, not over
+    // it: shown once it is marked so, and not where the caller or a fixed profile puts it.
+    // Windows of the main window (the parameter pages) are no line windows: they keep their own places.
+    const Value root = ZemDef().get(ZD::ZemMainDialog);
+    const bool ofRoot = owned && root.isObject() && a.pobj.asObject() == root.asObject();
+    const bool beside = owned && owner && !ofRoot && owner != xb::xbp::appWindow() && !p.geometry.fixed &&
+                        !isPair(a.statPos) && !flag(a.center, false);
+    const bool show = flag(a.disp, false);
+    d->configure(parent, owner, g.pos, g.size, Value(), show && !beside);
     d->setHasProfile(p.made);
 
     Value fixedSize = a.statASize;
@@ -288,6 +297,8 @@ std::shared_ptr<XbpZemDialog> GuiStdOPen(const GuiOpen& a)
         restoreTable(trimmed(a.ualias), p, owned);
 
     d->create();
+    if (beside)
+        xb::xbp::markBesideOwner(*d);
     if (Value clr = ZemgetBAckClr(); clr.isNumeric() && d->drawingArea())
         d->drawingArea()->setColorBG(int(clr.asNum()));
     if (!a.helpobj.isNil())
@@ -295,6 +306,8 @@ std::shared_ptr<XbpZemDialog> GuiStdOPen(const GuiOpen& a)
     buildMenus(*d, a.menu);
     if (flag(a.fenster, false))
         d->ZemMenueAddWindow();
+    if (beside && show)
+        d->show();
 
     if (wait)
         ZemDef().ZemEndWait();

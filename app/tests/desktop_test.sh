@@ -192,7 +192,6 @@ nextWindows() {
 # mended. A check is one of: popup, active, screen, buried, esc, store.
 declare -A known=(
     ["login|active"]="the login window waits for the window manager to activate it (issue 77, item 10)"
-    ["*/Mailparameter|screen"]="the mail parameter mask is wider than the screen allows (issue 77, item 10)"
 )
 current=login
 # check TAG WHAT COMMAND...: counts a step, or reports it as expected to fail where its fault is known.

@@ -56,6 +56,10 @@ int logicalLetter(char32_t c)
 
 constexpr std::u32string_view kDateTemplate = U"99.99.9999";
 
+// A thousands mark opened for digits while a new number is typed: the digits stay together from the
+// first position on ("100", not "10 0" around a blank mark) until the number is laid out again.
+constexpr char kOpenGroup = ',';
+
 }  // namespace
 
 Get::Get(Value block, std::string name, Value picture, Value validBlock, Value whenBlock)
@@ -444,8 +448,13 @@ void Get::toDecPos()
     if (!focus_ || type_ != 'N')
         return;
     startMove();
-    if (changed_)
-        buf_ = formatted(unformat());
+    if (changed_) {
+        const Value v = unformat();
+        for (Slot& s : slots_)
+            if (s.kind == Kind::Edit && s.tmpl == kOpenGroup)
+                s = {Kind::Group, 0, '.'};
+        buf_ = formatted(v);
+    }
     if (decimalIndex_ >= 0) {
         int n = nextEditable(decimalIndex_);
         pos_ = std::min(n < 0 ? decimalIndex_ + 2 : n + 1, width() + 1);
@@ -534,6 +543,10 @@ void Get::condClear()
 {
     if (!focus_ || !clear_)
         return;
+    if (type_ == 'N')
+        for (Slot& s : slots_)
+            if (s.kind == Kind::Group)
+                s = {Kind::Edit, kOpenGroup, 0};
     buf_ = emptyBuffer();
     changed_ = true;
     home();
@@ -553,6 +566,7 @@ char32_t Get::accept(const Slot& s, char32_t c, bool signFits) const
     char32_t r = 0;
     switch (s.tmpl) {
     case '9':
+    case kOpenGroup:
     case '*':
     case '$': r = isDigit(c) || (c == '-' && signFits) ? c : 0; break;
     case '#':
@@ -597,10 +611,8 @@ void Get::enter(std::string_view ch, bool insertMode)
         rejected_ = true;
         return;
     }
-    if (clear_) {
-        buf_ = emptyBuffer();
-        clear_ = false;
-    }
+    condClear();
+    const std::u32string before = buf_;
     if (insertMode) {
         int e = i;
         while (editable(e + 1))
@@ -609,6 +621,19 @@ void Get::enter(std::string_view ch, bool insertMode)
             buf_[size_t(k)] = buf_[size_t(k) - 1];
     }
     buf_[size_t(i)] = a;
+    // The whole part of a number typed across opened marks holds no more digits than its picture has.
+    if (type_ == 'N' && (decimalIndex_ < 0 || i < decimalIndex_)) {
+        int used = 0, places = 0;
+        for (int k = 0; k < width() && (decimalIndex_ < 0 || k < decimalIndex_); ++k) {
+            used += editable(k) && buf_[size_t(k)] != U' ';
+            places += editable(k) && slots_[size_t(k)].tmpl != kOpenGroup;
+        }
+        if (used > places) {
+            buf_ = before;
+            rejected_ = true;
+            return;
+        }
+    }
     restoreMarks();
     changed_ = true;
     int n = nextEditable(i);

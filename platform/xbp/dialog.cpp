@@ -5,6 +5,7 @@
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/menu.h"
 #include "platform/xbp/modal.h"
+#include "platform/xbp/placement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,27 +19,6 @@
 
 namespace xb::xbp {
 namespace {
-
-// The frame the window system puts around a window, as it framed a window of ours already shown (a new
-// window's own frame is known only after it is mapped); none without a window manager.
-QMargins knownFrame(const QWidget* except)
-{
-    // A maximized window has no side borders (window managers take them away): its frame tells the title
-    // bar only, so it counts when no other window of ours is shown.
-    QMargins fallback;
-    for (QWidget* t : QApplication::topLevelWidgets()) {
-        if (t == except || !t->isVisible() || t->windowType() == Qt::Popup || t->windowType() == Qt::ToolTip)
-            continue;
-        const QRect f = t->frameGeometry(), g = t->geometry();
-        if (f == g)
-            continue;
-        const QMargins m{g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
-        if (!t->isMaximized() && !t->isFullScreen())
-            return m;
-        fallback = m;
-    }
-    return fallback;
-}
 
 // The window a new window belongs to: its owner's, else the program's main window.
 QWidget* ownerWindow(const XbpDialog& d, const QWidget* self)
@@ -60,6 +40,24 @@ QWidget* ownerWindow(const XbpDialog& d, const QWidget* self)
     return w;
 }
 
+// The window a marked window goes beside (its owner's, shown, not the main window); none for a window
+// that holds the others (it stays where a question is expected) or one of fixed size.
+QWidget* besideWhom(const XbpDialog& d, const QWidget* self)
+{
+    if (!markedBesideOwner(self) || d.getModalState() == xbe::MODALSTATE_APPLICATION ||
+        self->minimumSize() == self->maximumSize())
+        return nullptr;
+    auto o = d.owner();
+    QWidget* w = o && o->isCreated() && o->widget() ? o->widget()->window() : nullptr;
+    // The main window fills the screen: nothing lies beside it, and its windows keep their own places.
+    if (!w || w == self || !w->isVisible() || w->isMaximized() || w->isFullScreen())
+        return nullptr;
+    if (auto main = std::dynamic_pointer_cast<XbpPart>(appWindow()); main && main->isCreated() && main->widget() &&
+                                                                       main->widget()->window() == w)
+        return nullptr;
+    return w;
+}
+
 // A window about to appear the first time: it belongs to its owner's window, so the window manager keeps
 // it in front of that one (a click into the owner, or into the main window's menu bar, does not bury it);
 // it lies inside the screen with its frame; and it does not cover a window of ours at the same place
@@ -73,7 +71,7 @@ void placeNewWindow(QWidget* w, QWidget* owner)
     if (!screen || w->isMaximized() || w->isFullScreen())
         return;
     const QRect avail = screen->availableGeometry();
-    const QMargins frame = knownFrame(w);
+    const QMargins frame = knownWindowFrame(w);
     QRect r = w->geometry();
     const auto fitInside = [&](QRect g) {
         const QRect f = g.marginsAdded(frame);
@@ -133,9 +131,21 @@ protected:
         // Before the window is mapped: placing it now spares a visible jump.
         if (!placed_ && !e->spontaneous()) {
             placed_ = true;
+            if (QWidget* o = besideWhom(*dialog_, this); o && frameRectOf(this).intersects(frameRectOf(o)))
+                placeBeside(this, o);
             placeNewWindow(this, ownerWindow(*dialog_, this));
+            // Its frame is known once the window system has shown it: then it is kept on the screen.
+            frameDue_ = true;
+            if (QWindow* h = windowHandle())
+                h->installEventFilter(this);
         }
         QMainWindow::showEvent(e);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Expose && o == windowHandle())
+            keepFrameOnScreen();
+        return QMainWindow::eventFilter(o, e);
     }
     void closeEvent(QCloseEvent* e) override
     {
@@ -147,15 +157,37 @@ protected:
     {
         QMainWindow::moveEvent(e);
         dialog_->windowMoved();
+        keepFrameOnScreen();
     }
     void resizeEvent(QResizeEvent* e) override
     {
         QMainWindow::resizeEvent(e);
         dialog_->windowResized();
+        keepFrameOnScreen();
     }
 
 private:
+    // A new window was placed with the frame other windows have (or only a maximized window's title
+    // bar): with its own frame known it may reach over the screen's edge by its borders. Moved back
+    // once; later moves are the user's.
+    void keepFrameOnScreen()
+    {
+        if (!frameDue_ || !isVisible() || frameGeometry() == geometry())
+            return;
+        frameDue_ = false;
+        if (QWindow* h = windowHandle())
+            h->removeEventFilter(this);
+        noteWindowFrame(this);
+        QScreen* s = screen();
+        if (!s || isMaximized() || isFullScreen())
+            return;
+        const QRect f = frameGeometry(), in = insideScreen(f, s->availableGeometry());
+        if (in != f)
+            move(in.topLeft());
+    }
+
     XbpDialog* dialog_;
+    bool frameDue_ = false;
     bool placed_ = false;
     int owned_ = -1;
 };

@@ -2,6 +2,7 @@
 // deletion, clipboard, date keys, typing, Enter and Esc, every-key functions, F1, cell editors, the mouse
 // caret, and a random key run over every field kind.
 #include "WFUNX/controls/tests/formfixture.h"
+#include "WFUNX/testsupport/keys.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/dates.h"
 #include "platform/value/text.h"
@@ -700,6 +701,46 @@ TEST_F(KeysTest, DeletionInANumber)
         key(k);
     type("9");
     EXPECT_EQ(price->m(GM::value).asNum(), 194.5);
+}
+
+// A new number typed on the keyboard shows its digits together as typed, over the thousands marks, the
+// decimal mark in its place; it takes as many digits as the picture holds, and leaving the field lays it
+// out with its marks.
+TEST_F(KeysTest, ANewNumberShowsItsDigitsAsTyped)
+{
+    const auto typeKeys = [this](const std::string& text, bool eachShown) {
+        std::string typed;
+        for (char c : text) {
+            QTest::keyClick(keytest::keyWindow(price->widget()), c);
+            pump();
+            typed += c;
+            if (eachShown) {
+                EXPECT_EQ(shownText(price).substr(0, typed.size()), typed);
+            }
+        }
+    };
+    for (bool insert : {true, false}) {
+        SCOPED_TRACE(insert ? "insert" : "overwrite");
+        price->SetData(Value(12.5));
+        start(price, 1, insert);
+        typeKeys("100", true);
+        EXPECT_EQ(shownText(price), "100      ,");
+        EXPECT_EQ(price->m(GM::value).asNum(), 100);
+        click(name);
+        EXPECT_EQ(price->m(GM::value).asNum(), 100);
+        EXPECT_EQ(std::string(xb::alltrim(shownText(price))), "100,00");
+    }
+    // Seven places before the decimal mark: the eighth digit is refused.
+    price->SetData(Value(0));
+    start(price, 1, true);
+    typeKeys("12345678", false);
+    EXPECT_EQ(shownText(price), "1234567  ,");
+    QTest::keyClick(keytest::keyWindow(price->widget()), ',');
+    pump();
+    typeKeys("5", false);
+    EXPECT_EQ(shownText(price), "1.234.567,50");
+    click(name);
+    EXPECT_EQ(price->m(GM::value).asNum(), 1234567.5);
 }
 
 // Whole numbers without "@Z": all marked and deleted, the digits typed next make the new number.

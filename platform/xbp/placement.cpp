@@ -1,0 +1,171 @@
+#include "platform/xbp/placement.h"
+
+#include "platform/xbp/browsegrid.h"
+#include "platform/xbp/guithread.h"
+#include "platform/xbp/part.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+namespace xb::xbp {
+namespace {
+
+constexpr const char* kBesideOwner = "xbpBesideOwner";
+
+long long area(const QRect& r) { return r.isEmpty() ? 0 : (long long)r.width() * r.height(); }
+
+// The whole frame of the last window seen framed and not maximized: a maximized window tells only its
+// title bar, and a window placed at the screen's edge with that would leave it by its borders.
+QMargins g_fullFrame;
+bool g_fullFrameKnown = false;
+
+QMargins marginsOf(const QWidget* t)
+{
+    const QRect f = t->frameGeometry(), g = t->geometry();
+    return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+}  // namespace
+
+void noteWindowFrame(const QWidget* win)
+{
+    if (!win || !win->isVisible() || win->isMaximized() || win->isFullScreen() ||
+        win->frameGeometry() == win->geometry())
+        return;
+    g_fullFrame = marginsOf(win);
+    g_fullFrameKnown = true;
+}
+
+QRect insideScreen(const QRect& frame, const QRect& avail)
+{
+    QRect r = frame;
+    if (r.right() > avail.right())
+        r.moveRight(avail.right());
+    if (r.bottom() > avail.bottom())
+        r.moveBottom(avail.bottom());
+    if (r.left() < avail.left())
+        r.moveLeft(avail.left());
+    if (r.top() < avail.top())
+        r.moveTop(avail.top());
+    return r;
+}
+
+QMargins knownWindowFrame(const QWidget* except)
+{
+    // A maximized window has no side borders (window managers take them away): its frame tells the title
+    // bar only, so it counts when no other window of ours is shown.
+    QMargins fallback;
+    for (QWidget* t : QApplication::topLevelWidgets()) {
+        if (t == except || !t->isVisible() || t->windowType() == Qt::Popup || t->windowType() == Qt::ToolTip)
+            continue;
+        if (t->frameGeometry() == t->geometry())
+            continue;
+        const QMargins m = marginsOf(t);
+        if (!t->isMaximized() && !t->isFullScreen()) {
+            noteWindowFrame(t);
+            return m;
+        }
+        fallback = m;
+    }
+    // The borders a window had before: a maximized window's frame lacks them.
+    if (g_fullFrameKnown)
+        return g_fullFrame;
+    return fallback;
+}
+
+QRect frameRectOf(const QWidget* win)
+{
+    if (win->isVisible() && win->frameGeometry() != win->geometry())
+        return win->frameGeometry();
+    return win->geometry().marginsAdded(knownWindowFrame(win));
+}
+
+QRect currentRowRect(const QWidget* window)
+{
+    const QWidget* focus = window->focusWidget();
+    const BrowseGrid* best = nullptr;
+    // The grid has no meta object of its own: Qt's cast would take any frame for one.
+    for (const QFrame* f : window->findChildren<QFrame*>()) {
+        const auto* g = dynamic_cast<const BrowseGrid*>(f);
+        if (!g || !g->isVisibleTo(window) || !g->page())
+            continue;
+        if (focus && (focus == g || g->isAncestorOf(focus))) {
+            best = g;
+            break;
+        }
+        if (!best || area(g->rect()) > area(best->rect()))
+            best = g;
+    }
+    if (!best)
+        return {};
+    const BrowsePage& page = *best->page();
+    const QWidget* view = best->viewport();
+    const int rowH = std::max(page.rowHeight, 1);
+    const int top = std::clamp((page.rowPos - 1) * rowH, 0, std::max(view->height() - rowH, 0));
+    return QRect(view->mapToGlobal(QPoint(0, top)), QSize(view->width(), rowH));
+}
+
+void placeBeside(QWidget* win, const QWidget* owner)
+{
+    if (!win || !owner || win == owner)
+        return;
+    QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    const QMargins frame = knownWindowFrame(win);
+    const QSize size = win->size().grownBy(frame);
+    const QRect own = frameRectOf(owner);
+    const QRect row = currentRowRect(owner);
+
+    // Inside the screen; a window larger than the screen keeps its top left corner on it.
+    const auto fit = [&](int x, int y) {
+        x = std::max(avail.left(), std::min(x, avail.right() + 1 - size.width()));
+        y = std::max(avail.top(), std::min(y, avail.bottom() + 1 - size.height()));
+        return QRect(QPoint(x, y), size);
+    };
+    // The four sides first, in the order a reader looks; then every mix of their edges with the screen's
+    // and the row's, for when no side has room.
+    std::vector<QRect> places{fit(own.right() + 1, own.top()), fit(own.left(), own.bottom() + 1),
+                              fit(own.left() - size.width(), own.top()), fit(own.left(), own.top() - size.height())};
+    std::vector<int> xs{own.right() + 1, own.left() - size.width(), own.left(), avail.right() + 1 - size.width(),
+                        avail.left()};
+    std::vector<int> ys{own.top(), own.bottom() + 1, own.top() - size.height(), avail.top(),
+                        avail.bottom() + 1 - size.height()};
+    if (!row.isEmpty()) {
+        ys.push_back(row.bottom() + 1);
+        ys.push_back(row.top() - size.height());
+    }
+    for (int y : ys)
+        for (int x : xs)
+            places.push_back(fit(x, y));
+
+    const auto cost = [&](const QRect& r) {
+        return std::make_tuple(!row.isEmpty() && r.intersects(row), area(r.intersected(own)));
+    };
+    QRect best = places.front();
+    for (const QRect& r : places)
+        if (cost(r) < cost(best))
+            best = r;
+    const QRect target(best.topLeft() + QPoint(frame.left(), frame.top()), win->size());
+    if (target != win->geometry())
+        win->setGeometry(target);
+}
+
+void markBesideOwner(XbpPart& window)
+{
+    onGui([&window] {
+        if (QWidget* w = window.widget())
+            w->setProperty(kBesideOwner, true);
+    });
+}
+
+bool markedBesideOwner(const QWidget* win) { return win && win->property(kBesideOwner).toBool(); }
+
+}  // namespace xb::xbp
