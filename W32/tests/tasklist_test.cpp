@@ -10,6 +10,8 @@
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemthread.h"
 #include "WFUNX/tasks/tasklist.h"
+#include "WFUNX/tasks/zemtasks.h"
+#include "platform/value/block.h"
 #include "platform/dbe/order.h"
 #include "platform/value/collation.h"
 #include "platform/xbp/controls.h"
@@ -268,6 +270,53 @@ TEST_F(TaskList, NewTaskPresets)
     EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("Besten :"); }),
               rows.end());
     savePicture(kMask, "tasks_mask");
+}
+
+// A descriptor with an extra filter (none of the start-up's has one): the list key is the list mask followed
+// by what the filter gives for the module's current record, the list follows the module's record, a new task
+// takes the key of the record then current, and the caption adds the module's plan field after the title.
+TEST_F(TaskList, AnExtraFilterKeysTheListByTheModulesRecord)
+{
+    openAddresses();
+    // The start-up's descriptor is frozen: a copy with the filter takes its place on the address list.
+    const Value frozen = browseOf("2000")->m(TB::TbTasksobj);
+    auto copy = zem::newZemTasks();
+    for (const char* name : {"File", "FileExtDir", "FileDbe", "SelectArr", "MAske", "Menue", "Rights", "TaskArr",
+                             "Dbopen", "Description", "TempIndexBlock", "Excludeblock"})
+        copy->set(name, xb::readMember(frozen, name));
+    copy->set("AddiFilter", Value(xb::makeBlock(
+                                [](xb::Args a) {
+                                    return Value(xb::trimBlanks(zem::listwin::fieldOf(a[0].toStr(), "LCODE").toStr()));
+                                },
+                                "{|cAlias| (cAlias)->LCODE}")));
+    browseOf("2000")->m(TB::TbTasksobj) = Value(xb::ObjectRef(copy));
+    const auto keyOf = [](const std::string& extra) {
+        std::string k = "2000TASK" + extra;
+        return k + std::string(30 - k.size(), ' ');
+    };
+
+    moveTo("0000000113");  // country "A"
+    press(browseOf("2000"), Qt::Key_A, Qt::AltModifier);
+    ASSERT_TRUE(window(kList));
+    EXPECT_TRUE(shownRows(kList, "BEZEICH").empty()) << "the demo tasks carry the key without extra";
+    const std::string austria = newTask("Austria");
+    EXPECT_EQ(taskField(austria, "MASKE"), keyOf("A"));
+    EXPECT_EQ(window(kList)->getTitle(), "Aufgabenfestlegung : Adressen ") << "addresses have no plan field";
+
+    // The list follows the address list to a German address: another key, another task.
+    moveTo("0000000101");
+    EXPECT_TRUE(shownRows(kList, "BEZEICH").empty());
+    const std::string germany = newTask("Germany");
+    EXPECT_EQ(taskField(germany, "MASKE"), keyOf("D"));
+    moveTo("0000000113");
+    EXPECT_EQ(shownRows(kList, "BEZEICH"), (Rows{"Austria"}));
+
+    // Closed, the list no longer follows: its display block went with it.
+    window(kList)->callSlot("close", Value(), Value());
+    settle();
+    ASSERT_FALSE(window(kList));
+    moveTo("0000000101");
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
 // A task without criteria does not start; stopping a task that does not run does nothing.
