@@ -220,9 +220,18 @@ login=$FOUND
 check active "the login window is not the active one" until_ 10 isActive "$login"
 focusOn "$login"
 picture "$login" login
-# The user is proposed ("oxa DEMO"); the password is typed.
+# The user is proposed ("oxa DEMO"); the password is typed. On a loaded machine the window manager may hand
+# the login window the keyboard only after the keys went elsewhere: then the password is typed again over
+# whatever the field holds.
 typed "demo"
 key Return
+for _ in 1 2; do
+    until_ 15 isGone "$login" && break
+    focusOn "$login" || continue
+    key Home shift+End
+    typed "demo"
+    key Return
+done
 # The main window: maximized, past its start-up title.
 loggedIn() {
     local w
