@@ -25,12 +25,14 @@
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/dialog.h"
+#include "platform/xbp/guithread.h"
 #include "platform/xbp/keys.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 
 #include <atomic>
+#include <mutex>
 
 namespace zem {
 
@@ -65,9 +67,11 @@ class WindowKeysFirst : public QObject {
 public:
     static void install()
     {
-        static WindowKeysFirst* filter = nullptr;
-        if (!filter && qApp)
-            qApp->installEventFilter(filter = new WindowKeysFirst(qApp));
+        // A mask may be built on a task's thread (the data server's window): the filter belongs to the
+        // application and is installed on its thread.
+        static std::once_flag once;
+        if (qApp)
+            std::call_once(once, [] { xbp::onGui([] { qApp->installEventFilter(new WindowKeysFirst(qApp)); }); });
     }
     bool eventFilter(QObject* watched, QEvent* e) override
     {

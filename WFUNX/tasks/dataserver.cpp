@@ -74,7 +74,8 @@ std::string rightAligned(double n, int width) { return xb::xbStr(n, width, 0); }
 using StaticRef = std::shared_ptr<xbp::XbpStatic>;
 
 // What the window shows and the shutdown needs; one set per process. Parts do their widget work on the
-// GUI thread themselves; the mutex guards these references and the counter.
+// GUI thread themselves; the mutex guards these references and the counter. Whoever changes the parts under the
+// mutex does so on the GUI thread.
 struct ServerState {
     std::mutex mutex;
     double counter = 0;
@@ -288,14 +289,18 @@ const TaskStart* TaskScheduler::lastStart(const std::string& refNr) const
 void ZemDsUpdate(const std::string& taskName)
 {
     ServerState& s = state();
-    std::lock_guard lock(s.mutex);
-    s.counter += 1;
-    if (!s.counterText)
-        return;
-    setCaption(s.counterText, rightAligned(s.counter, 8));
-    setCaption(s.lastTaskText, taskName);
-    const TaskScheduler::Clock now = TaskScheduler::wallClock();
-    appendLog(s, xb::dtoc(now.today) + " " + hhmm(now.now) + " " + taskName);
+    // The window's parts are touched under the lock only on the GUI thread: a thread that held the lock while
+    // waiting for the GUI would deadlock with a GUI caller waiting for the lock.
+    xbp::onGui([&] {
+        std::lock_guard lock(s.mutex);
+        s.counter += 1;
+        if (!s.counterText)
+            return;
+        setCaption(s.counterText, rightAligned(s.counter, 8));
+        setCaption(s.lastTaskText, taskName);
+        const TaskScheduler::Clock now = TaskScheduler::wallClock();
+        appendLog(s, xb::dtoc(now.today) + " " + hhmm(now.now) + " " + taskName);
+    });
 }
 
 bool TbStartSocketTAsk(const std::string& refNr, const std::string& mask, const std::string& user, std::string* why)
@@ -374,13 +379,13 @@ void TbDSShutDown()
     ServerState& s = state();
     ZemThreadRef self;
     std::shared_ptr<xbp::XbpDialog> window;
-    {
+    xbp::onGui([&] {
         std::lock_guard lock(s.mutex);
         self = s.thread;
         window = s.window;
         s.shutDown = true;
         clearLog(s);
-    }
+    });
     if (window && window->isCreated())
         window->setTitle("herunterfahren ...");
     if (self)
@@ -388,11 +393,11 @@ void TbDSShutDown()
     // Every task the server started is asked to stop and awaited, bounded: their records end aborted.
     std::vector<ZemThreadRef> jobs = runningJobs();
     std::erase_if(jobs, [&](const ZemThreadRef& j) { return j == self; });
-    {
+    xbp::onGui([&] {
         std::lock_guard lock(s.mutex);
         for (const ZemThreadRef& j : jobs)
             logTaskStop(s, trimmed(j->get(ZT::Titel)));
-    }
+    });
     if (!jobs.empty() && !stopJobsAndWait(jobs, kTaskStopBound))
         ZemWriteEp(-1, "Datenbank Server: nicht alle Aufgaben haben sich beendet", art::Process);
     std::unique_ptr<ServerThread> listener;
@@ -511,6 +516,7 @@ void ZemDsStart(const ZemThreadRef& thread, bool background)
             }
         }
     }
+    double counter = 0;
     {
         std::lock_guard lock(s.mutex);
         s.window = window;
@@ -524,8 +530,9 @@ void ZemDsStart(const ZemThreadRef& thread, bool background)
         s.logOffset = 5;
         s.thread = thread;
         s.listener = std::move(listener);
-        setCaption(s.counterText, rightAligned(s.counter, 8));
+        counter = s.counter;
     }
+    setCaption(counterText, rightAligned(counter, 8));
 
     // A stop request wakes the loop at once instead of at the end of its wait.
     thread->set(ZT::Eventreferenz, Value(xb::ObjectRef(window)));

@@ -374,8 +374,10 @@ TEST_F(DataServerWindowTest, StartsItsTasksTakesRequestsAndShutsDownByItsButton)
     ASSERT_TRUE(taskEnded("0000000042"));
     ASSERT_TRUE(waitFor([this] {
         const std::string shown = captions(window()->drawingArea());
+        // The count of active tasks follows the request's end at the window's next cycle.
         return shown.find("letzter Benutzer :|Erika") != std::string::npos && shown.find("aktiv ...") != std::string::npos &&
-               shown.find("letzte Aufgabe :|Testaufgabe") != std::string::npos;
+               shown.find("letzte Aufgabe :|Testaufgabe") != std::string::npos &&
+               shown.find("Aktive Aufgaben :|    1|") != std::string::npos;
     }, 30s)) << captions(window()->drawingArea());
     const std::string shown = captions(window()->drawingArea());
     for (const char* text : {"Server Start :", "bearbeitet :", "letzte Aufgabe :", "Status :", "Aktive Aufgaben :",
