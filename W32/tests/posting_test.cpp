@@ -9,6 +9,7 @@
 #include "W32/documents/journal.h"
 #include "W32/documents/posting.h"
 #include "W32/documents/salesrow.h"
+#include "W32/statistics/rebuild.h"
 #include "W32/openitems/totals.h"
 #include "W32/tests/postedfixture.h"
 #include "W32/tests/stations.h"
@@ -323,6 +324,55 @@ TEST_F(PostingTest, EachDocumentIsPostedWholeOrNotAtAll)
     EXPECT_EQ(special[0].at("VK").toNum(), 0);
     EXPECT_EQ(special[1].at("VK").toNum(), 10);
     EXPECT_EQ(trim(special[1].at("BEMERKUNG")), "Buchhandlung Kempe Dresden");
+}
+
+// The statistics a rebuild makes from the archive are the rows the postings wrote, to the cent: documents of
+// every kind posted into empty tables, then rebuilt.
+TEST_F(PostingTest, TheRebuildGivesTheRowsThePostingsWrote)
+{
+    // The lists hold the statistics open (their customer panels): the tables are emptied, and later rebuilt,
+    // with both lists closed as an administrator would close them.
+    auto closeLists = [&] {
+        for (const char* mask : {"551", "554"}) {
+            awaitMaskJobs();
+            press(zem::XbpZemBrowse::of(zem::MskGetTb(Value(mask))), Qt::Key_Escape);
+            settle();
+            ASSERT_FALSE(window(mask)) << mask << " still open";
+        }
+    };
+    closeLists();
+    for (const char* table : {"WKumsatz", "WhRech", "WhRePos", "WLSH"})
+        emptyTable(table, nullptr);
+    xb::macroEval("Wrechnung()");
+    xb::macroEval("WGut()");
+    settle();
+    struct Doc {
+        int list;
+        const char* number;
+        const char* customer;
+        Fields header;
+        std::vector<Line> lines;
+    } docs[] = {
+        {kInvoices, "000301", kKempe, {}, {{"1001", 2, 21.40, 1}, {"", 0, 0, 0}, {"1002", 1, 11.90, 2}, {"1001", 1, 0, 1}}},
+        {kCredits, "000401", kKempe, {}, {{"1001", 1, 10.70, 1}}},
+        {kInvoices, "000302", kKempe, {}, {{"1002", 1, 11.90, 9}, {"1001", 1, 10.70, 8}}},
+        {kInvoices, "000303", kKempe, {{"SONDERVK", Value("J")}, {"MITMWST", Value("N")}},
+         {{"1001", 0, 5.00, 1}, {"1002", 4, 40.00, 2}}},
+        {kInvoices, "000304", kLorenz, {{"KUNR", Value("20002")}}, {{"1001", 3, 0.10, 2}, {"1001", 1, 0.10, 2}, {"1002", 1, 0.10, 2}}},
+        {kCredits, "000402", kLorenz, {{"KUNR", Value("20002")}, {"MITMWST", Value("N")}}, {{"1002", 2, 20.00, 2}}},
+    };
+    for (const Doc& d : docs) {
+        SCOPED_TRACE(d.number);
+        document(d.list, d.number, d.customer, d.header, d.lines);
+        post(d.list, d.number);
+        ASSERT_FALSE(standOn(d.list, d.number)) << "posted";
+    }
+    const Stats posted = statistics();
+    ASSERT_FALSE(posted.empty());
+    closeLists();
+    shown.clear();
+    ASSERT_TRUE(w32::statistics::TrvDebReorgRun()) << ::testing::PrintToString(shown);
+    EXPECT_EQ(statistics(), posted);
 }
 
 TEST_F(PostingTest, ADocumentUnderPostingOrHeldElsewhereIsRefused)

@@ -1,6 +1,7 @@
 // The tables of the subscription tests as the tests fill them: emptied, and rows appended field by field.
 #pragma once
 
+#include "W32/tests/w32fixture.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
@@ -13,15 +14,6 @@
 namespace w32test {
 
 using Row = std::vector<std::pair<const char*, xb::Value>>;
-
-// dir: the directory kind (nullptr: the client's).
-inline void emptyTable(const char* table, const char* dir)
-{
-    using xb::Value;
-    ASSERT_TRUE(zem::NeUse(Value(table), Value("T_EMPTY"), dir ? Value(dir) : Value(), Value(), Value(), Value(true)));
-    xb::dbe::current()->zap();
-    zem::NeUse(Value(), Value("T_EMPTY"));
-}
 
 inline void append(const char* table, const char* dir, const std::vector<Row>& rows)
 {

@@ -47,6 +47,15 @@
 
 namespace w32test {
 
+// Empties a table of the installation; dir: the directory kind (nullptr: the client's).
+inline void emptyTable(const char* table, const char* dir)
+{
+    using xb::Value;
+    ASSERT_TRUE(zem::NeUse(Value(table), Value("T_EMPTY"), dir ? Value(dir) : Value(), Value(), Value(), Value(true)));
+    xb::dbe::current()->zap();
+    zem::NeUse(Value(), Value("T_EMPTY"));
+}
+
 using xb::Value;
 
 // Another process (a second workstation) that runs a piece of work with work areas of its own; its exit
