@@ -714,6 +714,31 @@ TEST_F(PrintRuns, APrintGivesTheFooterBackAndDatesThePrint)
     EXPECT_TRUE(shown.empty());
 }
 
+// An invoice of both rates whose first line is at rate 2: each VAT row names its own rate (the document's
+// rate, that of the first line, would name 7 % on the row of 19 %).
+TEST_F(PrintRuns, EachVatRowNamesItsRate)
+{
+    const uint32_t rec = document(kInvoices, "000105", kKempe, {}, {});
+    const std::string lines = linesOf(kInvoices);
+    double position = 0;
+    for (const auto& [article, price, code] : {std::tuple{"1002", 10.70, 2.0}, {"1001", 23.80, 1.0}}) {
+        ASSERT_TRUE(zem::NeAppend(Value(lines)));
+        put(lines, {{"NUMMER", Value("R000105")}, {"LPOSITION", Value(++position)}, {"ARTNR", Value(article)},
+                    {"MENGE", Value(1.0)}, {"VK", Value(price)}, {"MWST", Value(code)},
+                    {"TEXT", Value(std::string("Titel ") + article)}});
+        computeLineTotals(area(lines));
+        zem::NeCommit(Value(lines));
+        zem::NeUnlock(Value(lines));
+    }
+    area(headerOf(kInvoices)).goTo(rec);
+    answer = 2;
+    WpRechControll(Value("551"), Value(false), Value("RECHNUNG"), Value("Rechnung"), Value(), Value(551.0));
+    ASSERT_EQ(pdfs().size(), 1u);
+    const std::string pdf = pdfs()[0];
+    for (const char* row : {"Umsatzsteuer 19,0 % auf 20,00", "Umsatzsteuer 7,0 % auf 10,00", "34,50"})
+        EXPECT_NE(pdf.find(row), std::string::npos) << row << "\n" << pdf;
+}
+
 TEST_F(PrintRuns, ThePreviewChoiceCarriesIntoTheNextRun)
 {
     startsOn("PRN");
