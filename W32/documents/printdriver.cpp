@@ -539,6 +539,11 @@ void Run::declareVariables(int job, dbe::WorkArea& header)
         DefLLVar(job, "Zur_Rechnung", field(header, "ZUR_RECH"));
     if (*kind_.number)
         DefLLVar(job, "Beleg_Nummer", field(header, kind_.number));
+    // The rates of the two VAT rows; RechnungsMwSt is the first line's rate, which on a document of both
+    // rates is not that of rate 1.
+    dbe::WorkArea* params = parameterRecord();
+    DefLLVar(job, "MwSt_Satz_1", params ? docfield::getOr(*params, "MWST_1", Value(0.0)) : Value(0.0));
+    DefLLVar(job, "MwSt_Satz_2", params ? docfield::getOr(*params, "MWST_2", Value(0.0)) : Value(0.0));
 }
 
 // The line fields for the designer: from the document's first line, the rest with sample values; the

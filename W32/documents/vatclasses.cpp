@@ -85,8 +85,16 @@ void settleGross(DocTotals& t, bool vat)
 void bookAdvert(DocTotals& t, dbe::WorkArea& line, dbe::WorkArea* params, std::string account, bool vat)
 {
     const double net = advertNet(line);
+    const double rate = numOf(params, "MWST_2");
+    // Adverts are billed at rate 2: the document's rate is that one, as the posting's VAT code and the
+    // printed rate take it from here.
+    if (t.get("V_first").toBool()) {
+        t.set("V_FrMwst", Value(2.0));
+        t.set("V_first", Value(false));
+        t.set("V_DMwSt", Value(rate));
+    }
     // Each advert line is billed with its own VAT, so that its row is what it adds to the sums.
-    const double tax = vat ? cents(net / 100 * numOf(params, "MWST_2")) : 0;
+    const double tax = vat ? cents(net / 100 * rate) : 0;
     t.set("V_Summe", Value(cents(t.num("V_Summe") + net)));
     t.set("V_Summ2", Value(cents(t.num("V_Summ2") + net)));
     t.set("V_Sumw2", Value(cents(t.num("V_Sumw2") + tax)));

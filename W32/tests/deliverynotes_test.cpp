@@ -8,6 +8,7 @@
 #include "W32/documents/doclists.h"
 #include "W32/documents/lineeditor.h"
 #include "W32/documents/linetotals.h"
+#include "W32/documents/printdriver.h"
 #include "W32/documents/stock.h"
 #include "W32/tests/docfixture.h"
 #include "W32/tests/maskrows.h"
@@ -18,6 +19,7 @@
 #include "platform/dbe/order.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
+#include "platform/report/job.h"
 #include "platform/value/block.h"
 #include "platform/value/date.h"
 #include "platform/value/text.h"
@@ -380,6 +382,81 @@ TEST_F(DeliveryNotes, ANotePrintsWithItsAddressNumberAndLines)
         window("200")->callSlot("close", Value(), Value());
         settle();
     }
+}
+
+// What a note's job declares, as the report designer and the form see it: the customer's own address as
+// the address, even with an invoice address named; every delivery variable from the delivery address; no
+// number, no footer and no invoice reference; a marked other note is not printed.
+TEST_F(DeliveryNotes, ANotesJobDeclaresTheCustomerAndTheDeliveryAddress)
+{
+    PdfCapture pdf(temp.path());
+    PdfCapture::startsOn("PDF", {"LIEFERSCHEIN.LST"});
+    runText("WLS");
+    const std::string extra = zem::MskAliasget(Value(kNotes), Value(slot::AzAdr)).toStr();
+    const auto extraAddress = [&](const char* ref, const Fields& fields) {
+        ASSERT_TRUE(zem::NeAppend(Value(extra)));
+        put(extra, {{"DATAREFNR", Value(ref)}, {"DATAREFNRK", Value(kSchaefer)}});
+        put(extra, fields);
+        zem::NeCommit(Value(extra));
+        zem::NeUnlock(Value(extra));
+    };
+    extraAddress("T000000031", {{"NAME", Value("Schäfer Buchhaltung")}, {"STRASSE", Value("Postfach 12")}});
+    extraAddress("T000000032", {{"ANREDE", Value("Firma")}, {"NAME", Value("Schäfer Lager")},
+                                {"ZUSATZ", Value("Tor 2")}, {"STRASSE", Value("Ringstraße 8")},
+                                {"PLZ", Value("79108")}, {"ORT", Value("Freiburg")}, {"LCODE", Value("CH")}});
+    // The customer's own third addition and title, which a delivery address has not.
+    const std::string addresses = zem::MskAliasget(Value(kNotes), Value(slot::Adressen)).toStr();
+    ASSERT_TRUE(seekUnderTag(area(addresses), "ADRDREF", Value(kSchaefer)));
+    set(addresses, {{"ZUSATZIII", Value("Haus am Münster")}, {"TITEL", Value("Prof.")}});
+    noteFor("10000");
+    const uint32_t other = area(header()).recNo();
+    noteFor("10001");
+    set(header(), {{"DATAREFNR1", Value("T000000032")}, {"DATAREFNR2", Value("T000000031")}});
+    addLines({{"1001", 2, 12.50}});
+    browse()->TBSetMArkArr(Value::array({Value(double(other))}));
+
+    std::vector<std::vector<xb::report::DefinedName>> jobs;
+    setDocumentPrintHook([&](int job) { jobs.push_back(xb::report::definedNames(job)); });
+    shown.clear();
+    const bool chosen = choosePrintPopup("520", "Lieferscheine");
+    if (chosen) {
+        auto forms = zem::XbpZemBrowse::find(Value(200));
+        EXPECT_TRUE(forms) << "the form choice opened";
+        if (forms)
+            press(forms, Qt::Key_Return);
+        settle();
+    }
+    setDocumentPrintHook(nullptr);
+    ASSERT_TRUE(chosen);
+    ASSERT_EQ(jobs.size(), 1u) << "the current note only";
+    EXPECT_EQ(pdf.pdfs().size(), 1u);
+    const auto var = [&](const std::string& name) -> const xb::report::DefinedName* {
+        for (const auto& n : jobs[0])
+            if (n.kind == 0 && n.name == name)
+                return &n;
+        return nullptr;
+    };
+    const struct {
+        const char* name;
+        const char* value;
+    } expected[] = {
+        {"Name", "Schäfer'sche Buchhandlung"}, {"Strasse", "Münsterplatz 3"}, {"ZusatzIII", "Haus am Münster"},
+        {"Titel", "Prof."}, {"Lief_Anrede", "Firma"}, {"Lief_Name", "Schäfer Lager"}, {"Lief_Zusatz", "Tor 2"},
+        {"Lief_ZusatzIII", ""}, {"Lief_ZusatzIV", ""}, {"Lief_Titel", ""}, {"Lief_Strasse", "Ringstraße 8"},
+        {"Lief_plz", "79108"}, {"Lief_Ort", "Freiburg"}, {"Lief_Land", "CH"}, {"Beleg_Nummer", ""},
+    };
+    for (const auto& e : expected) {
+        const xb::report::DefinedName* n = var(e.name);
+        ASSERT_NE(n, nullptr) << e.name;
+        EXPECT_EQ(xb::trimBlanks(n->contents), e.value) << e.name;
+    }
+    EXPECT_EQ(var("FussText"), nullptr) << "a note prints no footer";
+    EXPECT_EQ(var("Zur_Rechnung"), nullptr);
+    EXPECT_NE(var("Lief_Land_Bezeichnung"), nullptr);
+    EXPECT_TRUE(shown.empty()) << "no posting question: " << ::testing::PrintToString(shown);
+    if (auto choice = window("200"))
+        choice->callSlot("close", Value(), Value());
+    settle();
 }
 
 // --- The freight order -----------------------------------------------------------------------------------

@@ -714,6 +714,31 @@ TEST_F(PrintRuns, APrintGivesTheFooterBackAndDatesThePrint)
     EXPECT_TRUE(shown.empty());
 }
 
+// An invoice of both rates whose first line is at rate 2: each VAT row names its own rate (the document's
+// rate, that of the first line, would name 7 % on the row of 19 %).
+TEST_F(PrintRuns, EachVatRowNamesItsRate)
+{
+    const uint32_t rec = document(kInvoices, "000105", kKempe, {}, {});
+    const std::string lines = linesOf(kInvoices);
+    double position = 0;
+    for (const auto& [article, price, code] : {std::tuple{"1002", 10.70, 2.0}, {"1001", 23.80, 1.0}}) {
+        ASSERT_TRUE(zem::NeAppend(Value(lines)));
+        put(lines, {{"NUMMER", Value("R000105")}, {"LPOSITION", Value(++position)}, {"ARTNR", Value(article)},
+                    {"MENGE", Value(1.0)}, {"VK", Value(price)}, {"MWST", Value(code)},
+                    {"TEXT", Value(std::string("Titel ") + article)}});
+        computeLineTotals(area(lines));
+        zem::NeCommit(Value(lines));
+        zem::NeUnlock(Value(lines));
+    }
+    area(headerOf(kInvoices)).goTo(rec);
+    answer = 2;
+    WpRechControll(Value("551"), Value(false), Value("RECHNUNG"), Value("Rechnung"), Value(), Value(551.0));
+    ASSERT_EQ(pdfs().size(), 1u);
+    const std::string pdf = pdfs()[0];
+    for (const char* row : {"Umsatzsteuer 19,0 % auf 20,00", "Umsatzsteuer 7,0 % auf 10,00", "34,50"})
+        EXPECT_NE(pdf.find(row), std::string::npos) << row << "\n" << pdf;
+}
+
 TEST_F(PrintRuns, ThePreviewChoiceCarriesIntoTheNextRun)
 {
     startsOn("PRN");
@@ -747,6 +772,84 @@ TEST_F(PrintRuns, CreditNotesPrintTheirOwnFormAndAnEmptyListNothing)
     ASSERT_EQ(g_posted.size(), 1u);
     EXPECT_EQ(g_posted[0].browse, kCredits);
     EXPECT_EQ(g_posted[0].number, "000201");
+}
+
+// Orders and quotations have no list here: the driver finds their tables through the slots of their browse
+// numbers and prints the current document. An order prints its number and its footer resolved, which the
+// header gets back with its placeholders; a quotation has neither; no posting question after either.
+TEST_F(PrintRuns, OrdersAndQuotationsPrintThroughTheirSlots)
+{
+    ASSERT_TRUE(zem::NeUse(Value("WAuftrag")));
+    const std::string orders = dbe::Alias();
+    ASSERT_TRUE(dbe::DbCreate(zem::GenFname("WANGEBOT"), area(orders).structure()));
+    ASSERT_TRUE(zem::NeUse(Value("WANGEBOT")));
+    const std::string quotations = dbe::Alias();
+    const struct {
+        int nr, slot;
+        std::string header;
+        char letter;
+    } kinds[] = {{524, slot::WAuftrag, orders, 'B'}, {522, slot::WAngebot, quotations, 'A'}};
+    for (const auto& k : kinds) {
+        zem::MskAliasAdd(Value(k.nr), Value(k.header), Value(k.slot));
+        for (int s : {slot::WPosten, slot::Adressen, slot::AzAdr})
+            zem::MskAliasAdd(Value(k.nr), zem::MskAliasget(Value(kInvoices), Value(s)), Value(s));
+        // Two documents; the second one is current.
+        for (const char* number : {"000300", "000301"}) {
+            ASSERT_TRUE(zem::NeAppend(Value(k.header)));
+            put(k.header, {{"NUMMER", Value(number)}, {"DATUM", Value(Date::fromYmd(2026, 3, 20))},
+                           {"DATAREFNRK", Value(kKempe)}, {"KUNR", Value("20001")}, {"MITMWST", Value("J")},
+                           {"ZLGTAGE", Value(30.0)}, {"B_TEXTE", Value("Lieferbar in &NETTOTAGE& Tagen.")}});
+            zem::NeCommit(Value(k.header));
+            zem::NeUnlock(Value(k.header));
+            const std::string lines = linesOf(kInvoices);
+            ASSERT_TRUE(zem::NeAppend(Value(lines)));
+            put(lines, {{"NUMMER", Value(std::string(1, k.letter) + number)}, {"LPOSITION", Value(1.0)},
+                        {"ARTNR", Value("1001")}, {"MENGE", Value(2.0)}, {"VK", Value(11.90)}, {"MWST", Value(1.0)},
+                        {"TEXT", Value("Titel 1001")}});
+            computeLineTotals(area(lines));
+            zem::NeCommit(Value(lines));
+            zem::NeUnlock(Value(lines));
+        }
+    }
+    const auto var = [](const std::vector<rp::DefinedName>& names, const char* name) -> const rp::DefinedName* {
+        for (const auto& n : names)
+            if (n.kind == 0 && n.name == name)
+                return &n;
+        return nullptr;
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.nr);
+        fsys::remove_all(temp.path() / "pdf");
+        fsys::create_directories(temp.path() / "pdf");
+        shown.clear();
+        std::vector<std::vector<rp::DefinedName>> jobs;
+        setDocumentPrintHook([&](int job) { jobs.push_back(rp::definedNames(job)); });
+        WpRechControll(Value(std::to_string(k.nr)), Value(false), Value("RECHNUNG"), Value("Beleg"), Value(),
+                       Value(double(k.nr)));
+        setDocumentPrintHook(nullptr);
+        ASSERT_EQ(jobs.size(), 1u) << "the current document only";
+        const bool order = k.letter == 'B';
+        const rp::DefinedName* number = var(jobs[0], "Beleg_Nummer");
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(number->contents, order ? "000301" : "");
+        const rp::DefinedName* footer = var(jobs[0], "FussText");
+        ASSERT_EQ(footer != nullptr, order) << "only an order prints a footer";
+        if (footer) {
+            EXPECT_EQ(xb::trimBlanks(footer->contents), "Lieferbar in 30 Tagen.");
+        }
+        EXPECT_EQ(var(jobs[0], "Zur_Rechnung"), nullptr);
+        ASSERT_NE(var(jobs[0], "Summe_Brutto"), nullptr);
+        EXPECT_EQ(std::llround(std::stod(var(jobs[0], "Summe_Brutto")->contents) * 100), 2380);
+        ASSERT_EQ(pdfs().size(), 1u);
+        EXPECT_NE(pdfs()[0].find("23,80"), std::string::npos) << pdfs()[0];
+        EXPECT_EQ(xb::trimBlanks(text(k.header, "NUMMER")), "000301") << "the list back on its document";
+        EXPECT_EQ(text(k.header, "B_TEXTE"), "Lieferbar in &NETTOTAGE& Tagen.") << "the placeholders back";
+        EXPECT_EQ(get(k.header, "DRUCKDATUM").asDate(), Date::today());
+        EXPECT_TRUE(shown.empty()) << "no posting question: " << ::testing::PrintToString(shown);
+        EXPECT_TRUE(g_posted.empty());
+    }
+    zem::NeUse(Value(), Value(orders));
+    zem::NeUse(Value(), Value(quotations));
 }
 
 // --- Posting ---------------------------------------------------------------------------------------------

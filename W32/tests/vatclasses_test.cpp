@@ -315,9 +315,10 @@ const std::vector<Doc>& documents()
          {{"V_Summ2", 1093.47}, {"V_Sumw2", 76.54}, {"V_Summe", 1093.47}, {"V_summeB", 1170.01},
           {"V_BetragOSkonto", 1170.01}, {"V_2BetragOSkonto", 1170.01}, {"V_SkontoBetrag_2", 1170.01}},
          {{"8300", 872.05, 1}, {"8300", 297.96, 1}},
-         0,
-         19,
-         true,
+         // Billed at rate 2, so that is the document's rate (the posting's VAT code follows it).
+         2,
+         7,
+         false,
          {},
          true},
         {"half cents: the class net once, the line nets' rest on the first largest line, a discount of 2.145",

@@ -1527,6 +1527,60 @@ else
     fail "Artikel: the list does not open"
 fi
 
+# invoiceShowsItsTotals PDF: the last invoice's printed footer shows the totals its stored lines give,
+# worked out here: per VAT class the class's gross divided out once and rounded to the cent, its VAT the
+# rest, each VAT row with its class's rate (a document without VAT: the amounts as they are); the net is
+# the classes' nets, the gross their sum; each discount stage a rounded percentage of the gross. Amounts
+# as the form writes them (1.234,56).
+invoiceShowsItsTotals() {
+    local head rates text nr vat pct1 pct2 freight pattern
+    head=$("$oxatool" eval --base "$OXA_BASE" "(NeUse('Wrech'), DbGoBottom(), TRIM(RECHNUNG) + ' ' + \
+LEFT(MITMWST, 1) + ' ' + LTRIM(STR(SKTO1PCT, 7, 2)) + ' ' + LTRIM(STR(SKTO2PCT, 7, 2)) + ' ' + \
+LTRIM(STR(VERSANDDM, 12, 2)))" 2>/dev/null)
+    rates=$("$oxatool" eval --base "$OXA_BASE" \
+        "(NeUse('MValues'), LTRIM(STR(MWST_1, 7, 2)) + ' ' + LTRIM(STR(MWST_2, 7, 2)))" 2>/dev/null)
+    read -r nr vat pct1 pct2 freight <<<"$head"
+    [ -n "$nr" ] && [ -n "$rates" ] || { echo "no invoice or no rates: '$head' '$rates'"; return 1; }
+    # Freight would add its own share per class; the demo invoice carries none.
+    [ "$freight" = "0.00" ] || { echo "the invoice carries freight $freight"; return 1; }
+    text=$(pdftotext -layout "$1" - 2>/dev/null)
+    while IFS= read -r pattern; do
+        grep -qE -- "$pattern" <<<"$text" || { echo "not on the invoice: $pattern"; return 1; }
+    done < <("$oxatool" dbf dump "$(find "$OXA_BASE" -iname "WPOSTEN.dbf" -not -ipath "*/deleted/*" | head -1)" \
+        --filter "TRIM(NUMMER) == 'R$nr' .AND. !EMPTY(ARTNR)" \
+        --expr "LTRIM(STR(GESAMT, 12, 2)) + ' ' + LTRIM(STR(MWST, 3))" 2>/dev/null | cut -f3- |
+        awk -v rates="$rates" -v vat="$vat" -v p1="$pct1" -v p2="$pct2" '
+        function money(c,   s, i, g) {
+            s = (c < 0 ? "-" : ""); c = (c < 0 ? -c : c)
+            i = int(c / 100); g = ""
+            while (i >= 1000) { g = sprintf(".%03d", i % 1000) g; i = int(i / 1000) }
+            return s i g "," sprintf("%02d", c % 100)
+        }
+        function half(x) { return x < 0 ? -int(-x + 0.5) : int(x + 0.5) }
+        BEGIN { split(rates, r, " ") }
+        { c = half($1 * 100); code = $2
+          k = (code == 1 || code == 8) ? 1 : (code == 2 || code == 9) ? 2 : (code == 0) ? 0 : -1
+          if (vat != "J") k = (k < 0 ? 0 : k)
+          if (k >= 0) gross[k] += c }
+        END {
+            for (k = 0; k <= 2; k++) { net[k] = gross[k]; tax[k] = 0 }
+            if (vat == "J")
+                for (k = 1; k <= 2; k++) { net[k] = half(gross[k] * 100 / (100 + r[k])); tax[k] = gross[k] - net[k] }
+            n = net[0] + net[1] + net[2]; g = n + tax[1] + tax[2]
+            print "Summe netto +" money(n) " *$"
+            if (vat == "J" && net[0] != 0) print "davon steuerfrei +" money(net[0]) " *$"
+            for (k = 1; k <= 2; k++)
+                if (tax[k] != 0) {
+                    rate = sprintf("%.1f", r[k]); sub(/\./, ",", rate)
+                    print "Umsatzsteuer " rate " % auf " money(net[k]) " +" money(tax[k]) " *$"
+                }
+            print "Rechnungsbetrag EUR +" money(g) " *$"
+            s1 = half(g * p1 / 100); s2 = half(g * p2 / 100)
+            if (s1 != 0) print "abzüglich " money(s1) " Skonto +" money(g - s1) " *$"
+            if (s2 != 0) print "abzüglich " money(s2) " Skonto +" money(g - s2) " *$"
+        }')
+}
+
 # An invoice by keys. The demo customers are numbered below 20000, which invoices refuse: another
 # workstation gives the first one the number 20000. "Belege" → "Rechnungen" opens the list with its line
 # editor; "Neu" (Alt+N) numbers an invoice and brings its mask up with the focus in the customer field,
@@ -1590,6 +1644,9 @@ if openNamed "Rechnungen"; then
                         gross=${gross//./,}
                         check store "the PDF does not show the invoice with its total $gross" \
                             waitfor 5 sh -c "pdftotext '$pdf' - | grep -q 'Rechnung Nr. ' && pdftotext '$pdf' - | grep -qF '$gross'"
+                        # Net, VAT per rate, gross and discounts as the stored lines give them.
+                        check store "the invoice's totals are not printed as its lines give them" \
+                            invoiceShowsItsTotals "$pdf"
                         # Then asked to post what was printed (1517) and to post the invoices (2500), both
                         # answered "Ja": the invoice leaves the list for the archive, with its open item.
                         # A message box's title is its heading after a blank (the administrator's with its number).
