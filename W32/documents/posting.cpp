@@ -14,6 +14,7 @@
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
@@ -36,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -235,22 +237,50 @@ size_t stampedRows(dbe::WorkArea& wa, const char* tag, const std::string& stamp)
     return n;
 }
 
-// A table the posting opens in a work area of its own, closed when the object goes.
+// The tables a run of postings keeps open (table → alias), and its identity counter. GUI thread.
+struct RunTables {
+    int depth = 0;
+    std::map<std::string, std::string> aliases;
+    std::optional<zem::DataRefHold> identities;
+};
+RunTables& runTables()
+{
+    static RunTables r;
+    return r;
+}
+
+// A table the posting opens in a work area of its own, closed when the object goes; inside a run it stays
+// open for the next document.
 class OwnArea {
 public:
     OwnArea(const char* table, const char* order, const char* dir = nullptr)
     {
+        RunTables& run = runTables();
+        const std::string key = std::string(dir ? dir : "") + "/" + table;
         const int selected = dbe::Select();
-        if (zem::NeUse(Value(table), Value(), dir ? Value(dir) : Value())) {
-            alias_ = dbe::Alias();
-            if (order)
-                zem::Nesetorder(Value(order));
+        if (const auto it = run.aliases.find(key); run.depth > 0 && it != run.aliases.end()) {
+            if (dbe::areaByAlias(it->second)) {
+                dbe::DbSelectArea(it->second);
+                alias_ = it->second;
+                kept_ = true;
+            } else {
+                run.aliases.erase(it);
+            }
         }
+        if (alias_.empty() && zem::NeUse(Value(table), Value(), dir ? Value(dir) : Value())) {
+            alias_ = dbe::Alias();
+            if (run.depth > 0) {
+                run.aliases[key] = alias_;
+                kept_ = true;
+            }
+        }
+        if (!alias_.empty() && order)
+            zem::Nesetorder(Value(order));
         dbe::DbSelectArea(selected);
     }
     ~OwnArea()
     {
-        if (!alias_.empty())
+        if (!alias_.empty() && !kept_)
             zem::NeUse(Value(), Value(alias_));
     }
     OwnArea(const OwnArea&) = delete;
@@ -260,6 +290,7 @@ public:
 
 private:
     std::string alias_;
+    bool kept_ = false;
 };
 
 // The areas of one posting: those of the document's list (or of the recovery) and the posting's own.
@@ -1032,6 +1063,16 @@ int recoverAll()
 // How long a posting waits for another station's posting to end before it gives up.
 constexpr std::chrono::milliseconds kLockWait{20000}, kLockRetry{50};
 
+// Closes the posting log unless a run keeps it open.
+void closeLog()
+{
+    LogState& st = logState();
+    if (runTables().depth > 0 || st.alias.empty())
+        return;
+    zem::NeUse(Value(), Value(st.alias));
+    st.alias.clear();
+}
+
 bool takeLock(bool quiet, std::chrono::milliseconds wait)
 {
     LogState& st = logState();
@@ -1042,15 +1083,19 @@ bool takeLock(bool quiet, std::chrono::milliseconds wait)
     // An installation whose dictionary run has not made the log yet has no posting to complete.
     if (quiet && !std::filesystem::exists(zem::GenFname("WVerbLog")))
         return false;
-    const int selected = dbe::Select();
-    if (!zem::NeUse(Value("WVerbLog"))) {
+    // A run of postings keeps the log open between its documents.
+    if (st.alias.empty() || !dbe::areaByAlias(st.alias)) {
+        const int selected = dbe::Select();
+        if (!zem::NeUse(Value("WVerbLog"))) {
+            dbe::DbSelectArea(selected);
+            st.alias.clear();
+            if (!quiet)
+                zem::NeUseError();
+            return false;
+        }
+        st.alias = dbe::Alias();
         dbe::DbSelectArea(selected);
-        if (!quiet)
-            zem::NeUseError();
-        return false;
     }
-    st.alias = dbe::Alias();
-    dbe::DbSelectArea(selected);
     // Another station's posting takes a moment: waited for within the bound, then refused (message 99).
     const auto end = std::chrono::steady_clock::now() + wait;
     bool locked = zem::NeFLock(Value(st.alias), Value(false), Value(0.5));
@@ -1061,8 +1106,7 @@ bool takeLock(bool quiet, std::chrono::milliseconds wait)
     if (!locked && !quiet)
         locked = zem::NeFLock(Value(st.alias), Value(true), Value(0.5));
     if (!locked) {
-        zem::NeUse(Value(), Value(st.alias));
-        st.alias.clear();
+        closeLog();
         return false;
     }
     st.depth = 1;
@@ -1203,8 +1247,27 @@ void WVerbUnlock()
     if (st.depth == 0 || --st.depth > 0)
         return;
     zem::NeUnlock(Value(st.alias));
-    zem::NeUse(Value(), Value(st.alias));
-    st.alias.clear();
+    closeLog();
+}
+
+PostingRun::PostingRun()
+{
+    RunTables& run = runTables();
+    if (run.depth++ == 0)
+        run.identities.emplace();
+}
+
+PostingRun::~PostingRun()
+{
+    RunTables& run = runTables();
+    if (--run.depth > 0)
+        return;
+    for (const auto& [table, alias] : run.aliases)
+        zem::NeUse(Value(), Value(alias));
+    run.aliases.clear();
+    run.identities.reset();
+    if (logState().depth == 0)
+        closeLog();
 }
 
 int WVerbRecover()

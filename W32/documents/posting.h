@@ -58,6 +58,17 @@ bool WLSVerb();
 // that died. WVerbRecover tries once: a station posting elsewhere is alive and completes its own.
 bool WVerbLock(bool quiet = false);
 void WVerbUnlock();
+// A run of postings (the marked documents of a print-and-post run): the posting log, the tables the steps
+// write and the identity counter stay open from one document to the next instead of being opened and closed
+// for each. Every document still takes the locks, writes its log row and reaches the disk as alone.
+class PostingRun {
+public:
+    PostingRun();
+    ~PostingRun();
+    PostingRun(const PostingRun&) = delete;
+    PostingRun& operator=(const PostingRun&) = delete;
+};
+
 // Completes the postings that died (the lock taken quietly for it unless held); the number completed.
 int WVerbRecover();
 

@@ -9,6 +9,7 @@
 #include "W32/documents/doctotals.h"
 #include "W32/documents/linepass.h"
 #include "W32/documents/linescope.h"
+#include "W32/documents/posting.h"
 #include "W32/documents/profit.h"
 #include "WFUNX/browse/inalias.h"
 #include "WFUNX/browse/zembrowse.h"
@@ -343,6 +344,10 @@ void Run::run(const Value& profile, bool designer, const Value& projectFile, con
         marked_ = !marks_.empty() || only;
         if (marked_)
             header->goTop();
+        // The posting's tables stay open from one document to the next.
+        std::optional<PostingRun> postingRun;
+        if (posting_)
+            postingRun.emplace();
         // A marked run is over once every mark was met.
         while (!header->eof() && !(marked_ && marks_.empty())) {
             totals_.totals().resetForDocument();

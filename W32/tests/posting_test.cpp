@@ -32,6 +32,7 @@
 #include <map>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -568,6 +569,16 @@ TEST_F(PostingTest, TwoStationsPostingTheSameInvoicesPostEachOnce)
     EXPECT_EQ(added.at(salesKey("UMS", "GESAMT", kDay)), (std::pair{6 * 2000LL, 600LL}));
     EXPECT_EQ(added.at(salesKey(kBook, "GESAMT", kDay)), (std::pair{6 * 1000LL, 600LL}));
     EXPECT_TRUE(rowsWhere("WVerbLog", "STATUS", "L").empty());
+    // Each run keeps the identity counter open across its documents: still no identity given twice.
+    std::set<std::string> identities;
+    size_t rows = 0;
+    for (const char* table : {"WhRech", "WhRePos", "DtvBuch", "WopDeb", "WVerbLog"})
+        for (const Row& r : rowsOf(table))
+            if (!trim(r.at("DATAREFNR")).empty()) {
+                ++rows;
+                identities.insert(r.at("DATAREFNR").toStr());
+            }
+    EXPECT_EQ(identities.size(), rows);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "WFUNX/shell/records.h"
 
+#include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/memotext.h"
@@ -85,6 +86,38 @@ void StampChange(dbe::WorkArea& wa)
         stamp(wa, "CHANGEUSER", "CHANGEDATE", "CHANGETIME");
 }
 
+namespace {
+
+// The counter a DataRefHold keeps open for its thread.
+struct HeldCounter {
+    int depth = 0;
+    std::unique_ptr<DataRefCounter> counter;
+};
+thread_local HeldCounter t_held;
+
+}  // namespace
+
+DataRefHold::DataRefHold()
+{
+    // A counter opened on the thread before the hold is left to its owner.
+    if (t_held.depth++ > 0 || dbe::areaByAlias(kCounterAlias))
+        return;
+    const int selected = dbe::Select();
+    auto counter = std::make_unique<DataRefCounter>();
+    if (counter->open())
+        t_held.counter = std::move(counter);
+    dbe::DbSelectArea(selected);
+}
+
+DataRefHold::~DataRefHold()
+{
+    if (--t_held.depth > 0)
+        return;
+    const int selected = dbe::Select();
+    t_held.counter.reset();
+    dbe::DbSelectArea(selected);
+}
+
 DataRefCounter::~DataRefCounter()
 {
     if (open_) {
@@ -95,6 +128,10 @@ DataRefCounter::~DataRefCounter()
 
 bool DataRefCounter::open()
 {
+    // A hold of this thread has it open already under the same alias: used, and left open when this one
+    // goes (each draw locks and unlocks it).
+    if (t_held.counter && dbe::areaByAlias(kCounterAlias))
+        return true;
     open_ = NeUse(Value("DataRef"), Value(kCounterAlias), Value("D"));
     return open_;
 }
@@ -136,17 +173,31 @@ namespace {
 bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, RetryBudget& budget,
                bool history, bool dataRef)
 {
-    std::unique_ptr<DataRefCounter> counter;
+    // The counter a hold keeps open, else one opened for this append.
+    std::unique_ptr<DataRefCounter> own;
+    DataRefCounter* counter = nullptr;
     if (dataRef && wa.fieldPos("DATAREFNR") != 0) {
-        counter = std::make_unique<DataRefCounter>();
-        if (!counter->open()) {
-            // Without the counter table the record is still appended; the reference check of the data
-            // dictionary numbers it later.
-            counter.reset();
-            if (reports(mess))
-                Mess(Value(msg::NoDataRef));
+        if (t_held.counter) {
+            counter = t_held.counter.get();
+        } else {
+            own = std::make_unique<DataRefCounter>();
+            if (own->open()) {
+                counter = own.get();
+            } else {
+                // Without the counter table the record is still appended; the reference check of the data
+                // dictionary numbers it later.
+                own.reset();
+                if (reports(mess))
+                    Mess(Value(msg::NoDataRef));
+            }
         }
     }
+    const auto release = [&] {
+        if (counter)
+            counter->unlock();
+        own.reset();
+        counter = nullptr;
+    };
 
     // Each try locks the counter, appends and keeps the lock only when the append succeeded (the number
     // is drawn right after it): a busy counter leaves no record behind, and a busy table never holds the
@@ -154,6 +205,7 @@ bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, R
     bool appended = false;
     while (budget.more()) {
         if (counter && !counter->lock()) {
+            release();
             if (reports(mess))
                 Mess(Value(msg::NoDataRef));
             return false;
@@ -168,6 +220,7 @@ bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, R
         budget.spend(kAppendPause);
     }
     if (!appended) {
+        release();
         if (!wa.netError())
             xb::raiseError(wa.lastError());
         return false;
@@ -178,7 +231,7 @@ bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, R
     bool numbered = false;
     if (counter) {
         std::optional<long long> n = counter->draw();
-        counter.reset();
+        release();
         if (!n) {
             // The new record exists already; it goes away as a deleted blank one.
             wa.deleteRecord();

@@ -1,3 +1,4 @@
+#include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tests/tablefixture.h"
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sys/wait.h>
 #include <thread>
@@ -217,7 +219,52 @@ TEST_F(RecordsTest, MissingCounterTableAppendsWithoutIdentity)
     EXPECT_EQ(s.back(), msg::NoDataRef);
 }
 
-// Four processes of two threads each append 1,000 records: the identities are 1 to 8,000, each once.
+// A run's hold keeps the counter open, but each draw still waits for its lock and writes nothing without
+// it; the counter is closed with the last hold.
+TEST_F(RecordsTest, AHeldCounterIsDrawnUnderItsLockAndClosedWithTheHold)
+{
+    createCounter(5);
+    create("Kunden", kKunden);
+    ASSERT_TRUE(NeUse(Value("Kunden"), Value("K")));
+    ASSERT_TRUE(NeUse(Value("DataRef"), Value("HOLD"), Value("D")));
+    dbe::DbSelectArea("K");
+    {
+        DataRefHold run;
+        {
+            DataRefHold nested;
+            ASSERT_TRUE(NeAppend(Value("K")));
+            EXPECT_EQ(text("K", "DATAREFNR"), "0000000006");
+            NeUnlock(Value("K"));
+        }
+        EXPECT_EQ(dbe::Alias(), "K") << "the selected area stays";
+        ASSERT_NE(dbe::areaByAlias("NEDATAREF"), nullptr) << "open while a hold lives";
+        // Another station draws meanwhile: the held counter reads it under its lock.
+        ASSERT_TRUE(NeRLock(Value("HOLD")));
+        clearShown();
+        EXPECT_FALSE(NeAppend(Value("K"), Value(false)));
+        EXPECT_EQ(area("K").lastRec(), 1u) << "no record without its identity";
+        area("HOLD").fieldPut(1, Value(20.0));
+        ASSERT_TRUE(area("HOLD").commit());
+        NeUnlock(Value("HOLD"));
+        ASSERT_TRUE(NeAppend(Value("K")));
+        EXPECT_EQ(text("K", "DATAREFNR"), "0000000021");
+        NeUnlock(Value("K"));
+        // A counter opened on the thread meanwhile uses the held one and leaves it open.
+        {
+            DataRefCounter own;
+            ASSERT_TRUE(own.open());
+            ASSERT_TRUE(own.lock());
+            EXPECT_EQ(own.draw(), 22);
+            own.unlock();
+        }
+        ASSERT_NE(dbe::areaByAlias("NEDATAREF"), nullptr);
+    }
+    EXPECT_EQ(dbe::areaByAlias("NEDATAREF"), nullptr);
+    EXPECT_EQ(counter(), 22);
+}
+
+// Four processes of two threads each append 1,000 records, one thread of each under a hold of the counter:
+// the identities are 1 to 8,000, each once.
 TEST_F(RecordsTest, ConcurrentAppendsGetDistinctGapFreeIdentities)
 {
     constexpr int kProcesses = 4, kThreads = 2, kAppends = 1000;
@@ -230,7 +277,10 @@ TEST_F(RecordsTest, ConcurrentAppendsGetDistinctGapFreeIdentities)
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             std::atomic<int> failed{0};
-            auto worker = [&] {
+            auto worker = [&](bool held) {
+                std::optional<DataRefHold> hold;
+                if (held)
+                    hold.emplace();
                 if (!NeUse(Value("Orders"), Value("O"))) {
                     failed += kAppends;
                     return;
@@ -247,7 +297,7 @@ TEST_F(RecordsTest, ConcurrentAppendsGetDistinctGapFreeIdentities)
             };
             std::vector<std::thread> threads;
             for (int t = 0; t < kThreads; ++t)
-                threads.emplace_back(worker);
+                threads.emplace_back(worker, t == 0);
             for (auto& t : threads)
                 t.join();
             _exit(failed == 0 ? 0 : 1);
