@@ -2,8 +2,8 @@
 // authors, two others; one customer is an author, one a supplier): opening, the role boxes, the pick list,
 // a table another process holds, the close question, and the list without the address record mask.
 #include "W32/addresses/addresslist.h"
+#include "W32/tests/searchproposals.h"
 #include "W32/tests/w32fixture.h"
-#include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
@@ -27,9 +27,7 @@
 #include "platform/xbp/menu.h"
 #include "platform/xbp/qtconvert.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QComboBox>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QTest>
@@ -469,53 +467,32 @@ TEST_F(AddressList, TypingGoesOnWhileTheProposalsShow)
     ASSERT_TRUE(l);
     l->widget()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(l->widget()));
-    auto search = std::dynamic_pointer_cast<zem::XbpGetCombobox>(xbp::partFromValue(browse()->m(TB::TBSearchget)));
-    ASSERT_TRUE(search && search->isVisible());
-    auto key = [&](int k) {
-        QTest::keyClick(keytest::keyWindow(l->widget()), Qt::Key(k));
-        settle();
-    };
-    auto typeInto = [&](const std::string& text) {
-        QTest::mouseClick(l->widget()->windowHandle(), Qt::LeftButton, {},
-                          search->widget()->mapTo(l->widget(), QPoint(4, search->widget()->height() / 2)));
-        settle();
-        for (char c : text)
-            key(c >= 'a' && c <= 'z' ? c - 'a' + Qt::Key_A : c);
-    };
-    auto open = [&] { return search->listBoxFocus(std::nullopt); };
-    auto proposals = [&] {
-        std::vector<std::string> all;
-        for (int i = 1; i <= search->numItems(); ++i)
-            if (std::string t = xb::trimBlanks(search->getItem(i)); !t.empty())
-                all.push_back(t);
-        return all;
-    };
+    const w32test::SearchProposals search(l->widget(), *browse());
+    ASSERT_TRUE(search.usable());
 
-    typeInto("schr");
-    EXPECT_EQ(xb::trimBlanks(search->editBuffer()), "schr");
-    EXPECT_TRUE(open());
-    EXPECT_EQ(proposals(), std::vector<std::string>{"Schröder"});
-    key(Qt::Key_Return);
-    EXPECT_FALSE(open());
+    search.typeInto("schr");
+    EXPECT_EQ(search.typed(), "schr");
+    EXPECT_TRUE(search.open());
+    EXPECT_EQ(search.items(), std::vector<std::string>{"Schröder"});
+    search.key(Qt::Key_Return);
+    EXPECT_FALSE(search.open());
     EXPECT_EQ(current("NAME"), "Schröder");
 
     // Two proposals; Down moves to the second, Enter takes it.
     press(browse(), Qt::Key_Home);
-    typeInto("sch");
-    EXPECT_EQ(xb::trimBlanks(search->editBuffer()), "sch");
-    EXPECT_EQ(proposals(), (std::vector<std::string>{"Schäfer'sche Buchhandlung", "Schröder"}));
-    auto* view = static_cast<QComboBox*>(search->widget())->view();
-    for (int i = 0; i < 3 && view->currentIndex().data().toString() != QStringLiteral("Schröder"); ++i)
-        key(Qt::Key_Down);
-    key(Qt::Key_Return);
-    EXPECT_FALSE(open());
+    search.typeInto("sch");
+    EXPECT_EQ(search.typed(), "sch");
+    EXPECT_EQ(search.items(), (std::vector<std::string>{"Schäfer'sche Buchhandlung", "Schröder"}));
+    search.downTo(QStringLiteral("Schröder"));
+    search.key(Qt::Key_Return);
+    EXPECT_FALSE(search.open());
     EXPECT_EQ(current("NAME"), "Schröder");
 
     // Esc on the open proposals closes them, not the list.
-    typeInto("b");
-    EXPECT_TRUE(open());
-    key(Qt::Key_Escape);
-    EXPECT_FALSE(open());
+    search.typeInto("b");
+    EXPECT_TRUE(search.open());
+    search.key(Qt::Key_Escape);
+    EXPECT_FALSE(search.open());
     EXPECT_TRUE(list());
 }
 

@@ -1,6 +1,7 @@
 // The article list prints from the article list's "Bearbeiten" and the print pull-down, as a clerk starts
-// them: the plain list with and without marks, with the list's filter, as a task print without its task
-// list; the prices of a price group chosen in the print dialog; the info sheet with its yearly chart rows
+// them: the plain list with and without marks, with the list's filter, as a task print with and without
+// its task list, with the language texts of the form's language; the prices of a price group typed or
+// taken from its entries in the print dialog; the info sheet with its yearly chart rows
 // and totals; the members of the article sets; the stock list of one supplier asked for in its dialog (by
 // keys and clicks); the article pictures; a caller's form-group suffix with its per-record blocks; a table
 // held by another workstation. Each printed row is read from the report job as the layer prints it. After
@@ -8,9 +9,12 @@
 #include "W32/lists/articlelists.h"
 #include "W32/tests/subscriptiontables.h"
 #include "W32/tests/listprintfixture.h"
+#include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/output/llbinding.h"
 #include "WFUNX/output/llvalues.h"
 #include "WFUNX/shell/memotext.h"
+#include "WFUNX/shell/startup.h"
+#include "WFUNX/shell/systasks.h"
 #include "platform/value/block.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
 
@@ -191,6 +195,92 @@ TEST_F(ArticleListPrint, ThePriceListPrintsThePricesOfTheChosenGroup)
     }
 }
 
+// The print dialog offers the client's price groups and article groups as entries; an entry taken as it
+// stands (code and name) prints that group's prices. Typed by hand, a group in small letters finds its prices.
+TEST_F(ArticleListPrint, APriceGroupTakenFromTheDialogsEntriesPrintsItsPrices)
+{
+    seed("WARTPRGR", {{{"DATAREFNRA", Value("0000000201")}, {"GRUPPE", Value("1")}, {"VK", Value(12.8)}},
+                      {{"DATAREFNRA", Value("0000000205")}, {"GRUPPE", Value("1")}, {"VK", Value(24.0)}},
+                      {{"DATAREFNRA", Value("0000000201")}, {"GRUPPE", Value("A")}, {"VK", Value(9.5)}}});
+    zem::fillAppLists();  // as the login fills them from the group codes
+    std::map<std::string, std::vector<std::string>> entries;  // criterion -> its entries
+    zem::setPrintDialogHook([&](const zem::PrintDialogView& v) {
+        for (const auto& r : v.criteria)
+            if (auto combo = std::dynamic_pointer_cast<zem::XbpGetCombobox>(r.control)) {
+                auto& list = entries[r.label];
+                list.clear();
+                for (int i = 1; i <= combo->numItems(); ++i)
+                    list.push_back(xb::trimBlanks(combo->getItem(i)));
+            }
+        onPrintDialog(v);
+    });
+    articleList();
+    criteria = {{"Preisgruppe", Value("1     - Ladenpreis")}};
+    printFromList("Preisliste");
+    EXPECT_EQ(entries["Preisgruppe:"], std::vector<std::string>{"1     - Ladenpreis"});
+    EXPECT_EQ(entries["Artikelgruppe:"], (std::vector<std::string>{"BEL   - Belletristik", "SACH  - Sachbuch"}));
+    ASSERT_EQ(rows.size(), 8u);
+    std::map<std::string, double> prices;
+    for (const Row& r : rows)
+        prices[r.at("ARTNR")] = std::stod(r.at("PREISLISTE_VK"));
+    EXPECT_EQ(prices["1001"], 12.8) << "the entry's group";
+    EXPECT_EQ(prices["1008"], 24.0);
+    EXPECT_EQ(prices["1002"], 0.0);
+
+    criteria = {{"Preisgruppe", Value("a")}};
+    printFromList("Preisliste");
+    ASSERT_EQ(rows.size(), 8u);
+    for (const Row& r : rows)
+        EXPECT_EQ(std::stod(r.at("PREISLISTE_VK")), r.at("ARTNR") == "1001" ? 9.5 : 0.0) << r.at("ARTNR");
+}
+
+// The language texts: with the client's language table, each article's text in the form's language (empty
+// where the article has none, or the form names no language); without the table no such field.
+TEST_F(ArticleListPrint, TheLanguageTextsFollowTheFormsLanguageWhileTheTableIsThere)
+{
+    seed("WTXTSP", {{{"ZUGRIFF", Value("0000000201")}, {"SPRACHE", Value("ENG")}, {"TEXT", Value("The Town by the River")}},
+                    {{"ZUGRIFF", Value("0000000201")}, {"SPRACHE", Value("FRA")}, {"TEXT", Value("La ville au bord du fleuve")}},
+                    {{"ZUGRIFF", Value("0000000205")}, {"SPRACHE", Value("ENG")}, {"TEXT", Value("The Year of the Cranes")}}});
+    auto formLanguage = [this](const char* language) {
+        ASSERT_TRUE(zem::NeUse(Value("Plformat"), Value("FORMS"), Value("S")));
+        dbe::WorkArea* wa = dbe::areaByAlias("FORMS");
+        for (wa->goTop(); !wa->eof(); wa->skip(1))
+            if (xb::trimBlanks(wa->fieldGet(wa->fieldPos("PROFIL")).toStr()).starts_with("560"))
+                storeField(wa, "SPRACHE", Value(language));
+        zem::NeUse(Value(), Value("FORMS"));
+    };
+    const std::string table = zem::GenFname("wtxtsp");
+    const struct {
+        const char* language;
+        bool table;
+        std::map<std::string, std::string> texts;  // article -> text; "(none)": no field
+    } cases[] = {
+        {"ENG", true, {{"1001", "The Town by the River"}, {"1008", "The Year of the Cranes"}, {"1002", ""}}},
+        {"fra", true, {{"1001", "La ville au bord du fleuve"}, {"1008", ""}, {"1002", ""}}},
+        {"", true, {{"1001", ""}, {"1008", ""}, {"1002", ""}}},
+        {"ENG", false, {{"1001", "(none)"}, {"1008", "(none)"}, {"1002", "(none)"}}},
+    };
+    articleList();
+    const int withList = openAreas();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.language + "'" + (c.table ? "" : " without the table"));
+        formLanguage(c.language);
+        if (!c.table)
+            std::filesystem::rename(table, table + ".weg");
+        printFromList("Artikelliste");
+        if (!c.table)
+            std::filesystem::rename(table + ".weg", table);
+        ASSERT_EQ(rows.size(), 8u);
+        std::map<std::string, std::string> texts;
+        const auto printed = column("SPRACHE_ARTIKEL_BEZEICHNUNG");
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (c.texts.count(rows[i].at("ARTNR")))
+                texts[rows[i].at("ARTNR")] = xb::trimBlanks(printed[i]);
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(openAreas(), withList) << "the language table closed with the run";
+    }
+}
+
 // The info sheet: the article the list stands on, or each marked one, with ten yearly chart rows and the
 // totals of its "GESAMT" row; an article without figures gets zeros.
 TEST_F(ArticleListPrint, TheInfoSheetPrintsTheCurrentOrMarkedArticlesWithTheirYears)
@@ -238,6 +328,43 @@ TEST_F(ArticleListPrint, TheInfoSheetPrintsTheCurrentOrMarkedArticlesWithTheirYe
     EXPECT_EQ(rows[0]["ARTNR"], "1008");
     EXPECT_EQ(std::stod("0" + rows[0]["GESAMT_UMSATZ_BETRAG"]), 700) << "only statistics older than ten years";
     EXPECT_EQ(place().marks, 1u);
+}
+
+// The info sheet through a label project: its ten chart rows are declared for the charts only, where a
+// list project also gets them as table rows; the sheet prints all the same.
+TEST_F(ArticleListPrint, TheInfoSheetThroughALabelProjectDeclaresItsChartRowsForChartsOnly)
+{
+    std::map<int, int> declared;  // flag -> rows declared
+    const int declareRow = zem::llRowOf("LlPrintDeclareChartRow");
+    zem::LlCallObserver rowsSeen = zem::setLlCallObserver(nullptr);
+    zem::setLlCallObserver([&, rowsSeen](int row, xb::Args a, const Value& answer) {
+        if (row == declareRow)
+            ++declared[int(xb::arg(a, 1).toNum())];
+        if (rowsSeen)
+            rowsSeen(row, a, answer);
+    });
+    const struct {
+        const char* kind;
+        const char* project;
+        std::map<int, int> declared;
+    } cases[] = {{"L", "ARTINFO", {{1, 10}, {2, 10}}}, {"E", "ETIKETT", {{1, 10}}}};
+    articleList();
+    toArticle("1001");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.project);
+        ASSERT_TRUE(zem::NeUse(Value("Plformat"), Value("FORMS"), Value("S")));
+        dbe::WorkArea* wa = dbe::areaByAlias("FORMS");
+        for (wa->goTop(); !wa->eof(); wa->skip(1))
+            if (xb::trimBlanks(wa->fieldGet(wa->fieldPos("PROFIL")).toStr()) == "560_I") {
+                storeField(wa, "ART", Value(c.kind));
+                storeField(wa, "PRODATEI", Value(c.project));
+            }
+        zem::NeUse(Value(), Value("FORMS"));
+        declared.clear();
+        printFromList("Info-Blatt");
+        EXPECT_EQ(declared, c.declared);
+        EXPECT_FALSE(pdfText().empty()) << "the sheet printed";
+    }
 }
 
 // The set list: one row per member of a set with the set's fields and a counter; a member no article holds
@@ -403,6 +530,45 @@ TEST_F(ArticleListPrint, WithoutItsTaskListATaskPrintIsTheListAndTheListsFilterC
     EXPECT_EQ(place(), before);
 }
 
+// A task print with the article task list open: "Ergebnis" -> "Artikelliste" prints the articles its
+// current task found, with the task's name and the dialog's task box; the article list keeps its place.
+TEST_F(ArticleListPrint, WithItsTaskListOpenATaskPrintPrintsWhatTheTaskFound)
+{
+    zem::ZemRegisterTasks();  // as the start-up registers the task modules
+    auto list = articleList();
+    ASSERT_TRUE(list);
+    auto b = articleBrowse();
+    dbe::WorkArea* articles = dbe::areaByAlias(b->alias());
+    auto recordOf = [&](const char* number) {
+        const uint32_t keep = articles->recNo();
+        uint32_t found = 0;
+        for (articles->goTop(); !articles->eof() && !found; articles->skip(1))
+            if (xb::trimBlanks(articles->fieldGet(articles->fieldPos("ARTNR")).toStr()) == number)
+                found = articles->recNo();
+        articles->goTo(keep);
+        return double(found);
+    };
+    press(b, Qt::Key_A, Qt::AltModifier);
+    auto tasks = window("560TASK");
+    ASSERT_TRUE(tasks);
+    auto tb = XbpZemBrowse::of(zem::MskGetTb(Value("560TASK")));
+    ASSERT_TRUE(tb);
+    dbe::WorkArea* wa = dbe::areaByAlias(tb->alias());
+    ASSERT_TRUE(wa && !wa->eof());
+    const std::string taskName = xb::trimBlanks(wa->fieldGet(wa->fieldPos("BEZEICH")).toStr());
+    storeField(wa, "ERGEBNIS", Value(zem::AtoMemo(Value::array({Value(recordOf("1008")), Value(recordOf("1002"))}))));
+    toArticle("1005");
+    const Place before = place();
+    const int areas = openAreas();
+    ASSERT_TRUE(chooseMenu(tasks, "Ergebnis", "Artikelliste"));
+    printFirstForm();
+    EXPECT_EQ(columnSet("ARTNR"), (std::set<std::string>{"1002", "1008"}));
+    EXPECT_EQ(xb::trimBlanks(variables["AUFGABENBEZEICHNUNG"]), taskName);
+    EXPECT_TRUE(labels.count("Aufgabe : ")) << "the print dialog offers the task";
+    EXPECT_EQ(place(), before);
+    EXPECT_EQ(openAreas(), areas) << "every table of the run closed";
+}
+
 // The picture of each article: the path below the data folder's "grafik" when the article names one
 // (the print goes on where the file is missing), none for an empty name or one that would leave the folder.
 TEST_F(ArticleListPrint, EachArticleHandsItsPictureToTheReport)
@@ -436,6 +602,66 @@ TEST_F(ArticleListPrint, EachArticleHandsItsPictureToTheReport)
     EXPECT_EQ(pictures["1002"], zem::GenFname("fehlt.jpg", Value("D\\grafik"), Value(" "))) << "no file: the report leaves its place empty";
     EXPECT_EQ(pictures["1003"], "") << "a name that climbs out of the folder";
     EXPECT_EQ(pictures["1005"], "") << "no name";
+}
+
+// An article table of an older installation, without the picture's name: the list prints every article
+// and hands no picture to the report.
+TEST_F(ArticleListPrint, AnArticleTableWithoutPictureNamesPrintsWithoutPictures)
+{
+    // The table rebuilt without GFNAME: its rows and its tags as they were.
+    const std::filesystem::path path = zem::GenFname("WArtikel", Value("G"));
+    dbe::Structure fields;
+    std::vector<std::vector<Value>> records;
+    std::vector<dbe::OrderCreateSpec> tags;
+    {
+        ASSERT_TRUE(dbe::DbUseArea(true, "FOXCDX", path.string(), "OLD", false, false));
+        dbe::WorkArea* old = dbe::current();
+        for (const dbe::FieldDesc& f : old->structure())
+            if (f.name != "GFNAME")
+                fields.push_back({f.name, f.type, f.len, f.dec});
+        if (dbe::OrderLayer* l = dbe::OrderLayer::of(*old))
+            for (int n = 1; n <= l->orderCount(); ++n) {
+                dbe::OrderCreateSpec tag;
+                tag.tag = l->orderName(n);
+                tag.keyText = l->keyText(n);
+                tag.forText = l->forText(n);
+                tags.push_back(tag);
+            }
+        for (old->goTop(); !old->eof(); old->skip(1)) {
+            std::vector<Value> row;
+            for (const dbe::FieldDesc& f : fields)
+                row.push_back(old->fieldGet(old->fieldPos(f.name)));
+            records.push_back(row);
+        }
+        dbe::DbCloseArea();
+    }
+    ASSERT_EQ(records.size(), 8u);
+    for (const char* ext : {".CDX", ".FPT"})
+        std::filesystem::remove(std::filesystem::path(path).replace_extension(ext));
+    std::filesystem::remove(path);
+    ASSERT_TRUE(dbe::DbCreate(path.string(), fields));
+    ASSERT_TRUE(dbe::DbUseArea(true, "FOXCDX", path.string(), "NEWTABLE", false, false));
+    dbe::WorkArea* table = dbe::current();
+    for (const auto& row : records) {
+        ASSERT_TRUE(table->append());
+        for (size_t i = 0; i < fields.size(); ++i)
+            table->fieldPut(int(i) + 1, row[i]);
+        table->commit();
+        table->unlock();
+    }
+    for (const auto& tag : tags)
+        ASSERT_TRUE(dbe::OrderLayer::ensure(*table).create(*table, tag)) << tag.tag;
+    dbe::DbCloseArea();
+
+    printFromMenu("Artikelliste");
+    EXPECT_EQ(columnSet("ARTNR").size(), 8u) << "every article";
+    EXPECT_EQ(std::set<std::string>(pictureOf.begin(), pictureOf.end()), std::set<std::string>{"(none)"});
+    EXPECT_NE(pdfText().find("Die Stadt am Fluss"), std::string::npos);
+    articleList();
+    ASSERT_TRUE(articleBrowse()) << "the list opens over the table";
+    printFromList("Artikelliste");
+    EXPECT_EQ(rows.size(), 8u);
+    EXPECT_EQ(std::set<std::string>(pictureOf.begin(), pictureOf.end()), std::set<std::string>{"(none)"});
 }
 
 // A caller's suffix and per-record blocks (the stock list as of a date prints through "560_BST"): the

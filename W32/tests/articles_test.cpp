@@ -5,6 +5,7 @@
 #include "W32/articles/articleservices.h"
 #include "W32/articles/emptyentries.h"
 #include "W32/tests/articlesfixture.h"
+#include "W32/tests/searchproposals.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
@@ -36,6 +37,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -183,6 +185,54 @@ TEST_F(ArticleList, TheSearchFieldFindsByNumberAndByDescription)
         EXPECT_EQ(xb::trimBlanks(field(*m->drawingArea(), "ARTNR")->editBuffer()), c.found);
         press(m, Qt::Key_Escape);
     }
+}
+
+// Typing a description into the list in description order: the search field proposes the articles whose
+// description starts with it and keeps every key typed after them; Enter on a proposal goes to that
+// article (Down first for the second one), whose record mask Alt+M then opens; Esc closes only them.
+TEST_F(ArticleList, TheSearchFieldProposesDescriptionsWhileTyping)
+{
+    open();
+    auto l = list();
+    ASSERT_TRUE(l);
+    browse()->TBSetIndex(Value("Bezeichnung"), Value(true));
+    l->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(l->widget()));
+    const w32test::SearchProposals search(l->widget(), *browse());
+    ASSERT_TRUE(search.usable());
+    auto proposed = [&](const char* start) {
+        const auto all = search.items();
+        return std::count_if(all.begin(), all.end(), [&](const std::string& t) { return xb::upperUtf8(t).starts_with(start); });
+    };
+
+    search.typeInto("pil");
+    EXPECT_EQ(search.typed(), "pil") << "no key lost to the proposals";
+    EXPECT_TRUE(search.open());
+    EXPECT_EQ(proposed("PILZE SAMMELN"), 1) << ::testing::PrintToString(search.items());
+    search.key(Qt::Key_Return);
+    EXPECT_FALSE(search.open());
+    EXPECT_EQ(current("ARTNR"), "1005");
+
+    // Two descriptions start alike: Down to the audio book, Enter; Alt+M shows it at once.
+    press(browse(), Qt::Key_Home);
+    search.typeInto("die");
+    EXPECT_EQ(search.typed(), "die");
+    EXPECT_EQ(proposed("DIE STADT AM FLUSS"), 2) << ::testing::PrintToString(search.items());
+    search.downTo(QStringLiteral("Hörbuch"));
+    search.key(Qt::Key_Return);
+    EXPECT_FALSE(search.open());
+    EXPECT_EQ(current("ARTNR"), "1012");
+    press(browse(), Qt::Key_M, Qt::AltModifier);
+    auto m = window("560M");
+    ASSERT_TRUE(m && m->isVisible()) << "Alt+M right after the search";
+    EXPECT_EQ(xb::trimBlanks(field(*m->drawingArea(), "ARTNR")->editBuffer()), "1012");
+    press(m, Qt::Key_Escape);
+
+    search.typeInto("g");
+    EXPECT_TRUE(search.open());
+    search.key(Qt::Key_Escape);
+    EXPECT_FALSE(search.open());
+    EXPECT_TRUE(list()) << "Esc closed the proposals, not the list";
 }
 
 // F1 in a field: the pick list with the Enter character and the caller waiting; Enter hands back the
