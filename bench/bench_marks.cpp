@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -49,8 +50,17 @@ void BM_MarkAll(benchmark::State& state)
     for (auto _ : state) {
         p.table->tbMArkAll();
         auto last = Clock::now();
-        // The loop runs until the result is applied; the pass that applies it is counted apart.
+        // The loop runs until the result is applied; the pass that applies it is counted apart. A job
+        // that ended with nothing marked is an error, not a reason to wait for ever.
+        std::optional<Clock::time_point> ended;
         while (p.table->m(TB::MArkArrTb).arrayLen() == 0) {
+            if (!ended && zem::ZemDef().GetPointer(Value("ALLBM")) == 0)
+                ended = Clock::now();
+            if (ended && ms(*ended, Clock::now()) > 2000) {
+                state.SkipWithError("mark all ended without marks");
+                close(p);
+                return;
+            }
             zem::ZemAppEvent(Value(0.2));
             const auto now = Clock::now();
             if (p.table->m(TB::MArkArrTb).arrayLen() == 0)

@@ -13,6 +13,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/value/block.h"
 
+#include <cstdio>
 #include <filesystem>
 
 namespace markspair {
@@ -29,7 +30,14 @@ inline std::shared_ptr<zem::XbpZemDialog> window(const char* mask)
         zem::registerShellFunctions();
         zem::registerBrowseToolFunctions();
         zem::ZemDef().Initclass();
-        zem::setMessageBoxFn([](const zem::MessageBox&) { return 1; });
+        // The jobs open the table again by its absolute path, which must lie inside the installation:
+        // the bench folder is the installation (else the open is refused and a job finds nothing).
+        zem::ZemDef().set(zem::ZD::PAth, Value(benchtable::directory()));
+        // A bench never waits for a person: a message is printed and answered.
+        zem::setMessageBoxFn([](const zem::MessageBox& box) {
+            std::fprintf(stderr, "message %d: %s\n", box.id, box.text.c_str());
+            return 1;
+        });
         auto dlg = std::make_shared<zem::XbpZemDialog>();
         dlg->configure(nullptr, nullptr, {0, 0}, {820, 640}, {}, true);
         dlg->create();
