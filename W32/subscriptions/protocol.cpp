@@ -7,6 +7,7 @@
 #include "platform/macro/registry.h"
 #include "platform/tools/dates.h"
 #include "platform/value/codepage.h"
+#include "platform/value/text.h"
 
 #include <fstream>
 #include <sstream>
@@ -53,6 +54,18 @@ bool readProtocol(const std::string& file, std::string& text)
 
 namespace {
 
+constexpr int kDocumentTitle = 3;  // the job's option string of its document title
+
+// The first line that holds more than blanks.
+std::string titleLine(const std::string& text, const std::string& fallback)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (std::string t = xb::trimBlanks(line.substr(0, line.find('\r'))); !t.empty())
+            return t;
+    return fallback;
+}
+
 Value ll(const char* name, std::initializer_list<Value> given)
 {
     std::vector<Value> args(given);
@@ -72,6 +85,8 @@ bool showProtocol(const std::string& file)
     const Value job = ll("LlJobOpen", {Value(-1)});
     const Value object = ll("LlRTFCreateObject", {job});
     ll("LlRTFSetText", {job, object, Value(text)});
+    // The window is titled with the run's title line ("Abo Lauf vom …"), the file name when it has none.
+    ll("LlPrintSetOptionString", {job, Value(kDocumentTitle), Value("Protokoll " + titleLine(text, file))});
     // The window's answer: 0 once the user closed it, an error code when it could not be shown.
     const Value shown = ll("LlRTFEditObject", {job, object, Value(), Value(), Value(), Value(true)});
     ll("LlRTFDeleteObject", {job, object});

@@ -18,6 +18,9 @@
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 
+#include <QCoreApplication>
+#include <QWidget>
+
 #include <map>
 
 namespace w32::subscriptions {
@@ -60,7 +63,8 @@ std::shared_ptr<RunWindow> RunWindow::open(const RunWindowDef& def, RunStart sta
     o.task = Value(false);
     o.disp = Value(false);
     o.profil = Value(def.mask);
-    o.pobj = root;
+    const Value owner = def.owner ? def.owner() : Value();
+    o.pobj = owner.isObject() ? owner : root;
     w->dialog_ = GuiStdOPen(o);
     XbpZemDialog& d = *w->dialog_;
     const xb::xbp::PartRef drawing = d.drawingArea();
@@ -154,6 +158,24 @@ void RunWindow::setText(const std::string& label, const std::string& text)
         if (def_->rows[i].label == label)
             if (auto t = XbpGetText::of(controls_[i]))
                 t->setCaption(Value(text));
+    paintWhileRunning();
+}
+
+void RunWindow::paintWhileRunning()
+{
+    // The run works on the GUI thread and handles no events of its own: without this the window would
+    // show its rows as they stood at the start and not even be drawn again when uncovered. Keys and
+    // clicks wait for the run (it cannot be interrupted once confirmed); a close box clicked meanwhile
+    // is ignored by close().
+    constexpr auto kGap = std::chrono::milliseconds(100);
+    const auto now = std::chrono::steady_clock::now();
+    if (!running_ || !dialog_ || now - painted_ < kGap)
+        return;
+    painted_ = now;
+    if (QWidget* w = dialog_->widget()) {
+        w->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void RunWindow::writeData()
@@ -181,7 +203,7 @@ void RunWindow::writeData()
 
 void RunWindow::close()
 {
-    if (!dialog_)
+    if (!dialog_ || running_)
         return;
     writeData();
     const std::shared_ptr<XbpZemDialog> d = std::move(dialog_);

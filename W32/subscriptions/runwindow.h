@@ -6,6 +6,7 @@
 
 #include "WFUNX/mask/parampage.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,9 @@ struct RunWindowDef {
     std::vector<zem::PageRow> rows;    // from the top; Text rows are the status and counters
     std::string startTip = "Lauf starten";
     std::vector<RunButton> buttons{};  // after the start button, one step apart
+    // The window it belongs to (opens beside and stays in front of); the root window when this is empty or
+    // gives no window.
+    std::function<xb::Value()> owner{};
     // Runs after Esc or closing the window without a run, the fields written.
     std::function<void()> cancelled{};
     // Runs after the window has closed, with or without a run.
@@ -61,7 +65,8 @@ public:
     std::shared_ptr<zem::XbpGet> field(const std::string& label) const;
     // The text of an unbound field of the row with this label, trimmed.
     std::string fieldText(const std::string& label) const;
-    // Sets a Text row's text (counters right-aligned in 6 characters by the caller).
+    // Sets a Text row's text (counters right-aligned in 6 characters by the caller). While the run works
+    // the window is painted again at most ten times a second, the first change at once.
     void setText(const std::string& label, const std::string& text);
     // Writes the parameter fields and closes the window.
     void close();
@@ -75,7 +80,9 @@ private:
     RunStart start_;
     bool running_ = false;
     bool started_ = false;
+    std::chrono::steady_clock::time_point painted_{};
     void writeData();
+    void paintWhileRunning();
     void begin();
 };
 

@@ -45,7 +45,11 @@ std::string valueOf(dbe::WorkArea* values, const char* field) { return values ? 
 
 RunWindowDef& dialogDef()
 {
-    static RunWindowDef def{.mask = kScholarshipMask, .title = "Stipendiaten einlesen", .rows = {}};
+    // Opened from the address list, the dialog belongs to it.
+    static RunWindowDef def{.mask = kScholarshipMask,
+                            .title = "Stipendiaten einlesen",
+                            .rows = {},
+                            .owner = [] { return zem::MskGet(Value("2000")); }};
     return def;
 }
 

@@ -415,12 +415,17 @@ TEST_F(Imports, TheDialogByKeysAndClicks)
     EXPECT_EQ(rows("MValues")[0]["LWSTIPIN"], home);
     EXPECT_EQ(addresses().size(), 7u) << "nothing imported";
 
-    // Again, started: the two questions, the protocol shown, the window closed.
+    // Again from the address list, started: the dialog belongs to the list; the two questions, the protocol
+    // shown, the window closed.
+    xb::callFunction("Adressen", xb::Args());
+    settle();
+    ASSERT_TRUE(window("2000"));
     shown.clear();
     xb::callFunction("UeStip", xb::Args());
     settle();
     w = window(sub::kScholarshipMask);
     ASSERT_TRUE(w);
+    EXPECT_EQ(w->owner(), window("2000"));
     EXPECT_EQ(xb::trimBlanks(sub::RunWindow::of(sub::kScholarshipMask)->field("Datei Inland :")->editBuffer()), home);
     QPushButton* start = nullptr;
     for (auto* b : w->widget()->findChildren<QPushButton*>())

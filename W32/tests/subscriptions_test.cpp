@@ -17,8 +17,10 @@
 #include "platform/tools/format.h"
 #include "platform/xbp/stddialogs.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <csignal>
 #include <filesystem>
@@ -398,11 +400,12 @@ TEST_F(Subscriptions, DeliveryCases)
 TEST_F(Subscriptions, TheWindowsRunByKeysAndClicks)
 {
     billingData();
-    std::string shownText;
+    std::string shownText, shownTitle;
     int windows = 0;
     xb::xbp::setStandardDialogHook([&](QWidget* w) {
         if (auto* edit = w->findChild<QPlainTextEdit*>("text")) {
             shownText = edit->toPlainText().toStdString();
+            shownTitle = w->windowTitle().toStdString();
             edit->appendPlainText("getippt");
             w->grab().save(QString(W32_GALLERY_DIR) + (windows++ ? "/subscriptions_delivery_protocol.png"
                                                                   : "/subscriptions_protocol.png"));
@@ -417,10 +420,11 @@ TEST_F(Subscriptions, TheWindowsRunByKeysAndClicks)
         const char* file;
         const char* picture;
         const char* seen;
+        const char* title;
     } cases[] = {{"WAboLauf", "058_ABO", sub::kAskBilling, sub::kBillingProtocol, "subscriptions_billing.png",
-                  "Rechnungen      7"},
+                  "Rechnungen      7", "Protokoll Abo Lauf vom "},
                  {"WAboLaufL", "058_LIEFABO", sub::kAskDelivery, sub::kDeliveryProtocol, "subscriptions_delivery.png",
-                  "Beliefert:"}};
+                  "Beliefert:", "Protokoll Abo Lieferdiskette vom "}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.function);
         std::filesystem::remove(c.file);
@@ -440,9 +444,24 @@ TEST_F(Subscriptions, TheWindowsRunByKeysAndClicks)
             if (b->toolTip() == "Lauf starten")
                 start = b;
         ASSERT_TRUE(start);
+        // Once the question is answered a timer reads the window's rows: it fires while the run works only
+        // when the run lets the window be painted, and then sees the first status of the run.
+        std::string rowsDuringRun;
+        const auto session = zem::setMessageBoxFn([&](const zem::MessageBox& box) {
+            shown.push_back(box.id);
+            QTimer::singleShot(0, [&] {
+                if (auto open = window(c.mask))
+                    for (auto* label : open->widget()->findChildren<QLabel*>())
+                        rowsDuringRun += label->text().toStdString() + "|";
+            });
+            return 1;
+        });
         QTest::mouseClick(start, Qt::LeftButton);
         settle();
+        zem::setMessageBoxFn(session);
         EXPECT_EQ(shown, std::vector<int>{c.question});
+        EXPECT_NE(rowsDuringRun.find("Initialisierung ...."), std::string::npos) << rowsDuringRun;
+        EXPECT_EQ(shownTitle.rfind(c.title, 0), 0u) << shownTitle;
         EXPECT_NE(shownText.find(c.seen), std::string::npos) << shownText;
         EXPECT_EQ(protocol(c.file).find("getippt"), std::string::npos) << "edits are not kept";
         EXPECT_FALSE(window(c.mask)) << "the window closed";

@@ -55,8 +55,8 @@ int previewSetTempPath(int job, const std::string& dir);
 int previewDisplay(int job, const std::string& projectFile, const std::string& dir);
 int previewDeleteFiles(int job, const std::string& projectFile, const std::string& dir);
 
-// Text objects of a text-editor job: the edit call shows the text in a modal window; what the user
-// types there is not kept.
+// Text objects of a text-editor job: the edit call shows the text in a modal window (titled with the
+// job's document title, option string 3, unless a title is given); what the user types there is not kept.
 int textCreateObject(int job);
 int textSetText(int job, int object, const std::string& text);
 int textEditObject(int job, int object, const std::string& title = {});

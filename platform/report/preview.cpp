@@ -204,7 +204,11 @@ int textEditObject(int job, int object, const std::string& title)
         if (!reportWindowsAllowed())
             return fail(v, kErrNoWindow, "Der Text kann hier nicht gezeigt werden");
         const std::string text = kept;
-        xbp::onGui([&] { runTextWindow(title, text); });
+        // Without a title of its own the window takes the job's document title.
+        std::string shown = title;
+        if (auto it = v.printOptionStrings.find(kOptTitle); shown.empty() && it != v.printOptionStrings.end())
+            shown = it->second;
+        xbp::onGui([&] { runTextWindow(shown, text); });
         return kOk;
     });
 }

@@ -671,16 +671,22 @@ TEST_F(OutputTest, TextJobShowsItsText)
     ASSERT_GT(obj, 0);
     const std::string text = "\r\nAbo Lauf vom 12.12.2026\r\nBenutzer MEIER\r\n3 Rechnungen erzeugt, Rechnungsempfänger Müller";
     ASSERT_EQ(textSetText(j, obj, text), kOk);
-    QString shown;
+    QString shown, title;
     xbp::setStandardDialogHook([&](QWidget* w) {
         auto* edit = child<QPlainTextEdit>(w, "text");
         shown = edit->toPlainText();
+        title = w->windowTitle();
         edit->appendPlainText("getippt");
         gallery(w, "report_text", false);
         click(w, "schliessen");
     });
     EXPECT_EQ(textEditObject(j, obj, "Protokoll"), kOk);
     EXPECT_NE(shown.indexOf("Rechnungsempfänger Müller"), -1);
+    EXPECT_EQ(title, "Protokoll");
+    // Without a title the window takes the job's document title.
+    ASSERT_EQ(printSetOptionString(j, kOptTitle, "Protokoll Abo Lauf"), kOk);
+    EXPECT_EQ(textEditObject(j, obj), kOk);
+    EXPECT_EQ(title, "Protokoll Abo Lauf");
     EXPECT_EQ(textDeleteObject(j, obj), kOk);
     EXPECT_NE(textEditObject(j, obj), kOk);
 }
