@@ -5,6 +5,7 @@
 #include "W32/addresses/conditions.h"
 #include "W32/tests/maskrows.h"
 #include "W32/tests/w32fixture.h"
+#include "WFUNX/testsupport/heldelsewhere.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/mask/tabpages.h"
 #include "WFUNX/params/paramgroups.h"
@@ -231,14 +232,15 @@ TEST_F(Conditions, RowsPerCallerModeAndKind)
 // A rate of the window as the field shows it.
 std::string shownText(const std::shared_ptr<zem::XbpGet>& f) { return f ? xb::trimBlanks(f->editBuffer()) : "(none)"; }
 
-// The change-history rows of one field.
-int historyRows(const char* fieldName)
+// The change-history rows of one field (of one work area, when named).
+int historyRows(const char* fieldName, const std::string& alias = "")
 {
     if (!zem::NeUse(Value("DbChange"), Value("HISTREAD")))
         return -1;
     int rows = 0;
     for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip())
-        rows += xb::upperAscii(xb::trimBlanks(dbe::FieldGet("FELD").toStr())) == fieldName;
+        rows += xb::upperAscii(xb::trimBlanks(dbe::FieldGet("FELD").toStr())) == fieldName &&
+                (alias.empty() || xb::trimBlanks(dbe::FieldGet("DBNAME").toStr()) == alias);
     zem::NeUse(Value(), Value("HISTREAD"));
     return rows;
 }
@@ -275,16 +277,13 @@ TEST_F(Conditions, CloseWritesAndALockElsewhereKeepsTheEdits)
     d = AuKond();
     ASSERT_TRUE(d);
     typeInto(get(d, "SKTO1PCT"), "4");
-    // Another workstation holds the address's lock (a second open of the table locks apart).
-    const int keep = dbe::Select();
-    ASSERT_TRUE(dbe::DbUseArea(true, "FOXCDX", area()->path(), "HELD", true, false));
-    ASSERT_TRUE(dbe::DbRLock(area()->recNo()));
-    dbe::DbSelectArea(keep);
-    shown.clear();
-    escape(d);
-    dbe::DbSelectArea("HELD");
-    dbe::DbCloseArea();
-    dbe::DbSelectArea(keep);
+    {
+        // Another workstation holds the address's lock while the clerk closes.
+        oxa::test::HeldElsewhere other(area()->path(), area()->recNo());
+        ASSERT_TRUE(other.held());
+        shown.clear();
+        escape(d);
+    }
     EXPECT_FALSE(shown.empty()) << "the lock's message";
     EXPECT_DOUBLE_EQ(stored("SKTO1PCT").toNum(), 3);
     ASSERT_TRUE(registered("2000_KOND")) << "the window stays with the edits";
@@ -295,8 +294,8 @@ TEST_F(Conditions, CloseWritesAndALockElsewhereKeepsTheEdits)
     EXPECT_DOUBLE_EQ(stored("SKTO1PCT").toNum(), 4);
 }
 
-// Values mode over the parameter record: the close writes and only hides; "Konditionen" again shows the
-// hidden window.
+// Values mode over the parameter record: the close writes under the lock with stamp and history and only
+// hides; "Konditionen" again shows the hidden window.
 TEST_F(Conditions, ValuesModeWritesTheParameterRecordAndHides)
 {
     xb::callFunction("AparaKondVor", xb::Args());
@@ -304,12 +303,16 @@ TEST_F(Conditions, ValuesModeWritesTheParameterRecordAndHides)
     auto d = window("006_KOND");
     ASSERT_TRUE(d && window("006"));
     EXPECT_TRUE(d->isVisible());
+    store("CHANGEUSER", Value(""), "006_KOND");
+    const int history = historyRows("RABPCT", aliasOf("006_KOND"));
     typeInto(get(d, "RABPCT"), "12");
     savePicture(d, "addresses_conditions_values");
     escape(d);
     EXPECT_FALSE(d->isVisible());
     EXPECT_TRUE(registered("006_KOND"));
     EXPECT_DOUBLE_EQ(stored("RABPCT", "006_KOND").toNum(), 12);
+    EXPECT_FALSE(storedText("CHANGEUSER", "006_KOND").empty()) << "the change stamp";
+    EXPECT_EQ(historyRows("RABPCT", aliasOf("006_KOND")), history + 1);
     AuKond(Value("006"), Value(true), Value(), Value(), Value("000060303"));
     settle();
     EXPECT_EQ(window("006_KOND"), d);

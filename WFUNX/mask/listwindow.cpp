@@ -884,7 +884,29 @@ bool lookupInOpenList(const ListDef& def, XbpZemDialog& open, const Value& field
                       const Value& rootMask)
 {
     const std::optional<ScopeSwitch> was = switchScope(def, open);
-    if (!MskHelpOpenList(Value(def.mask), field, value, rootMask)) {
+    bool switched = false;
+    if (def.choose) {
+        // The list's own choice, then the end of the lookup: the list's close is the lookup's now, which
+        // gives the list its own close and choice back and releases the field's mask.
+        std::weak_ptr<XbpZemDialog> weak = std::static_pointer_cast<XbpZemDialog>(open.self());
+        const Value choice(xb::makeBlock(
+            [weak, choose = def.choose, field](Args) {
+                const Value f = field;
+                const auto run = choose;
+                if (auto w = weak.lock())
+                    run(windowOf(*w), f);
+                if (auto w = weak.lock())
+                    xb::evalBlock(xb::readMember(Value(w), "close"));
+                return Value();
+            },
+            "{|| Eval(bChoose, oDlg, oGet), Eval(oDlg:close)}"));
+        switched = Mskhlpopen(Value(def.mask), field, choice, rootMask);
+        if (switched)
+            MskModal(rootMask);
+    } else {
+        switched = MskHelpOpenList(Value(def.mask), field, value, rootMask);
+    }
+    if (!switched) {
         if (was)
             was->restore();
         return false;

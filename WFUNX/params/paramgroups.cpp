@@ -50,6 +50,7 @@ namespace {
 constexpr const char* kValuesAlias = "MVAL006";
 constexpr const char* kUserAlias = "PUSR006";
 constexpr const char* kValuesTable = "MValues";
+constexpr const char* kUserClosed = "ZemEditUserClosed";
 // The record pages' field column, their labels ending 10 pixels before it: room for the longest label
 // ("Lieferaten synchronisieren :") in the program's font.
 constexpr double kFieldColumn = 190;
@@ -238,10 +239,12 @@ Value groupColumns(const ParamGroup& group)
     return Value::array(std::move(out));
 }
 
-void closeAreas(const std::vector<Value>& aliases)
+// After the user group's window has closed: its per-user table closes, and the values it saved take
+// effect without a new login.
+void userGroupClosed()
 {
-    for (const Value& a : aliases)
-        NeUse(Value(), a);
+    NeUse(Value(), Value(kUserAlias));
+    ZemGetUSrParameter();
 }
 
 }  // namespace
@@ -412,76 +415,39 @@ void ZemEditValues(const Value& groupArg, const Value& keyArg)
         ZemWriteEp(-1, "ZemEditValues: keine Parametergruppe " + std::to_string(number), "Parameter");
         return;
     }
-    const int keep = dbe::Select();
-    std::vector<Value> toClose;
-    if (!NeUse(Value(kValuesTable), Value(kValuesAlias))) {
-        dbe::DbSelectArea(keep);
-        return;
-    }
-    toClose.push_back(Value(kValuesAlias));
-    if (NeUseError()) {
-        closeAreas(toClose);
-        dbe::DbSelectArea(keep);
-        return;
-    }
-    std::string pageAlias = kValuesAlias;
     const bool user = number == User;
+    const std::string pageAlias = user ? kUserAlias : kValuesAlias;
     if (user) {
-        if (!NeUse(Value(kParamUsrTable), Value(kUserAlias), Value("C"), Value("P"))) {
-            closeAreas(toClose);
-            dbe::DbSelectArea(keep);
+        // The per-user table lies apart (its own directory and extension); without the user's record the
+        // page would edit nothing.
+        if (listwin::openTable(kParamUsrTable, kUserAlias, "C", "P").empty())
+            return;
+        if (!goUserRecord(kUserAlias, userParamRecord())) {
+            NeUse(Value(), Value(kUserAlias));
             return;
         }
-        toClose.push_back(Value(kUserAlias));
-        // Without the user's record the page would edit nothing.
-        if (NeUseError() || !goUserRecord(kUserAlias, userParamRecord())) {
-            closeAreas(toClose);
-            dbe::DbSelectArea(keep);
-            return;
-        }
-        pageAlias = kUserAlias;
     }
-    const Value rights(GetKeyRights(key));
-
-    dbe::DbSelectArea(kValuesAlias);
-    GuiOpen o;
-    o.titel = Value(group->title);
-    o.task = Value(true);
-    o.disp = Value(false);
-    o.profil = Value(kListMask);
-    o.fenster = Value(true);
-    o.ualias = Value(kValuesAlias);
-    std::shared_ptr<XbpZemDialog> d = GuiStdOPen(o);
-    const double recno = listwin::recNoOf(kValuesAlias);
-    d->cargo = Value::array({Value(recno), Value(recno), Value(kValuesAlias)});
-    const Value aliases = Value::array(std::vector<Value>(toClose));
-    d->setSlot("close", ZemWindowBlock(*d,
-                                       user ? "{|| oDlg:ZemClose(aAliases, 6), ZemGetUSrParameter()}"
-                                            : "{|| oDlg:ZemClose(aAliases, 6)}",
-                                       [aliases, user](XbpZemDialog& w, Args) {
-                                           // The per-user values take effect without a new login.
-                                           if (ZemClose(w, aliases, Value(kBrowse)) && user)
-                                               ZemGetUSrParameter();
-                                           return Value();
-                                       }));
     // The group's columns, whatever the window's profile kept from the group shown last.
     const Value columns(AtoMemo(groupColumns(*group)));
-    d->m(ZM::ZEMLAstCols) = columns;
-    ZemMskNew(*d);
-    TbNewArgs t;
-    t.tbProNr = Value(kBrowse);
-    t.alias = Value(kValuesAlias);
-    t.file = Value(kValuesTable);
-    t.maske = Value(kPageMask);
-    t.rights = rights;
-    const Value browse = ZemTbNew(*d, t);
-    if (auto b = XbpZemBrowse::of(browse))
+    const listwin::ListDef def{.table = kValuesTable,
+                               .alias = kValuesAlias,
+                               .title = group->title,
+                               .mask = kListMask,
+                               .browse = kBrowse,
+                               .task = true,
+                               .recordMask = kPageMask,
+                               .afterClose = user ? kUserClosed : nullptr};
+    listwin::ListCall call;
+    call.rightsKey = Value(key);
+    call.beforeBrowse = [columns](listwin::ListWindow& w) { w.dialog->m(ZM::ZEMLAstCols) = columns; };
+    call.between = [columns, user](listwin::ListWindow& w) {
+        auto b = XbpZemBrowse::of(w.browse);
+        if (!b)
+            return;
         b->m(TB::TbStdCols) = columns;  // "Standard" in the heading menu
-    const Value list(d);
-    if (user)
-        if (auto b = XbpZemBrowse::of(browse)) {
+        if (user) {
             // The row shows the user's page, not a page over the parameter record.
-            std::weak_ptr<xb::Object> weakList = d->weak_from_this();
+            std::weak_ptr<xb::Object> weakList = w.dialog->weak_from_this();
             std::weak_ptr<xb::Object> weakBrowse = b->weak_from_this();
             b->setSlot("itemSelected", [weakList, weakBrowse](const Value&, const Value&, xbp::XbpPart&) {
                 auto l = weakList.lock();
@@ -491,10 +457,18 @@ void ZemEditValues(const Value& groupArg, const Value& keyArg)
                 return Value();
             });
         }
-    dbe::DbSelectArea(kValuesAlias);
-    dbe::DbGoTop();
-    if (auto b = XbpZemBrowse::of(browse))
-        b->TBShowAtStart();
+        dbe::DbSelectArea(kValuesAlias);
+        dbe::DbGoTop();
+    };
+    const listwin::ListWindow w = listwin::openList(def, call);
+    if (!w) {
+        if (user)
+            NeUse(Value(), Value(kUserAlias));
+        return;
+    }
+    const Value list(w.dialog);
+    const Value browse = w.browse;
+    const Value rights = w.rights;
 
     switch (group->beside) {
     case Beside::Page:
@@ -579,6 +553,10 @@ void registerParamGroupFunctions()
 {
     xb::registerFunction("ZemEditValues", [](Args a) {
         ZemEditValues(arg(a, 0), arg(a, 1));
+        return Value();
+    });
+    xb::registerFunction(kUserClosed, [](Args) {
+        userGroupClosed();
         return Value();
     });
     xb::registerFunction("ZemEdit99Values", fnPage<ZemEdit99Values>);

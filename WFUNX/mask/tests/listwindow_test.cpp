@@ -1162,6 +1162,55 @@ TEST_F(ListMask, DescribedListsOwnScopeChoiceAndClose)
     EXPECT_FALSE(dbe::areaByAlias("HOOKS")) << "the table closed with the list";
 }
 
+// F1 on a list that is open already: the list chooses for the field with its own choice (not by handing
+// back its returned field), and the lookup ends: the caller is released and the list keeps its own close.
+TEST_F(ListMask, LookupOnAnOpenListRunsItsOwnChoice)
+{
+    zem::registerModalityFunctions();
+    std::vector<std::string> calls;
+    zem::listwin::ListDef def{.table = "TITEL", .alias = "OWNCH", .title = "Bücher", .mask = "LD4", .browse = 81,
+                              .index = "Titel", .returns = "AUTOR"};
+    def.choose = [&](const zem::listwin::ListWindow& w, const Value& field) {
+        calls.push_back("choose:" + xb::trimBlanks(zem::listwin::fieldOf(w.alias, "TITEL").toStr()) +
+                        (field.isObject() ? ":field" : ":none"));
+    };
+    def.atClose = [&](const zem::listwin::ListWindow&) { calls.push_back("close"); };
+    auto caller = list("LD4CALLER");
+    auto grp = zem::listwin::maskGroup(*caller, Value("LD4CALLER"), std::string(), 120);
+    auto field = grp->GrpField({.len = Value(10)});
+    caller->show();
+    pump();
+    auto w = zem::listwin::openList(def);
+    ASSERT_TRUE(w);
+    pump();
+    auto b = XbpZemBrowse::of(w.browse);
+    ASSERT_TRUE(b);
+
+    field->m(zem::GM::HelpModus) = Value(true);
+    ASSERT_TRUE(zem::listwin::openListLookup(def, Value(field), Value("LD4CALLER")));
+    pump();
+    EXPECT_FALSE(caller->isEnabled()) << "the caller waits for the choice";
+    EXPECT_TRUE(w.dialog->getTitle().ends_with(" (Auswahl)")) << w.dialog->getTitle();
+    b->TBGOTop();
+    b->refreshAll();
+    pump();
+    const std::string first = xb::trimBlanks(zem::listwin::fieldOf("OWNCH", "TITEL").toStr());
+    // What the list runs for the row chosen while it chooses for a field.
+    xb::evalBlock(xb::readMember(Value(w.dialog), "ZemSelectFunc"));
+    pump();
+    ASSERT_EQ(calls, std::vector<std::string>{"choose:" + first + ":field"});
+    EXPECT_EQ(xb::trimBlanks(field->editBuffer()), "") << "not the returned field";
+    EXPECT_TRUE(caller->isEnabled()) << "the lookup ended";
+    EXPECT_FALSE(field->m(zem::GM::HelpModus).toBool());
+    ASSERT_TRUE(zem::ZemMasken::find(Value("LD4"))) << "the list stays open";
+
+    w.dialog->callSlot("close", Value(), Value());
+    pump();
+    EXPECT_EQ(calls.back(), "close") << "the list's own close again";
+    EXPECT_FALSE(zem::ZemMasken::find(Value("LD4")));
+    EXPECT_FALSE(dbe::areaByAlias("OWNCH"));
+}
+
 TEST_F(ListMask, ListWindowAsPicture)
 {
     auto d = list("551", true);
