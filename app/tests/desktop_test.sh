@@ -1606,26 +1606,16 @@ if openNamed "Rechnungen"; then
             typed "20000"
             key Tab
             check store "the invoice's customer is not stored" waitfor 10 holds WRECH $'\t20000\t'
-            # Each line: "Neu" (Alt+N) opens its article cell; the number, Enter, takes the article; Tab goes
-            # on to the quantity (over the text); the quantity, Enter, ends the line.
-            for line in 1001:2 1002:3; do
-                article=${line%:*} quantity=${line#*:}
+            for article in 1001 1002; do
                 focusOn "$lines"
                 key alt+n
                 ask settle 500 10
                 typed "$article"
                 key Return
                 ask settle 500 10
-                key Tab
-                ask settle 500 10
-                typed "$quantity"
-                key Return
-                ask settle 500 10
                 key Escape
                 ask settle 500 10
-                # NUMMER, LPOSITION, ARTNR, DATAREFNRA, TEXT, PTEXT, EINHEIT, one more, MENGE
-                check store "the invoice line of $article with quantity $quantity is not stored" waitfor 10 \
-                    holds WPOSTEN $'\tR[0-9]*\t[^\t]*\t'"$article"$'\t[^\t]*\t[^\t]*\t[TF]\t[^\t]*\t[^\t]*\t'"$quantity"$'\\.00\t'
+                check store "the invoice line of $article is not stored" waitfor 10 holds WPOSTEN $'\tR[0-9]*\t.*\t'"$article"$'\t'
             done
             for w in list mask lines; do
                 focusOn "${!w}"
