@@ -73,9 +73,9 @@ std::string rightAligned(double n, int width) { return xb::xbStr(n, width, 0); }
 
 using StaticRef = std::shared_ptr<xbp::XbpStatic>;
 
-// What the window shows and the shutdown needs; one set per process. Parts do their widget work on the
-// GUI thread themselves; the mutex guards these references and the counter. Whoever changes the parts under the
-// mutex does so on the GUI thread.
+// What the window shows and the shutdown needs; one set per process. The controls do their widget work on the
+// GUI thread themselves; the mutex guards these references and the counter. Whoever changes the controls while
+// holding the mutex does so on the GUI thread.
 struct ServerState {
     std::mutex mutex;
     double counter = 0;
@@ -289,7 +289,7 @@ const TaskStart* TaskScheduler::lastStart(const std::string& refNr) const
 void ZemDsUpdate(const std::string& taskName)
 {
     ServerState& s = state();
-    // The window's parts are touched under the lock only on the GUI thread: a thread that held the lock while
+    // The window's controls are touched under the lock only on the GUI thread: a thread that held the lock while
     // waiting for the GUI would deadlock with a GUI caller waiting for the lock.
     xbp::onGui([&] {
         std::lock_guard lock(s.mutex);
