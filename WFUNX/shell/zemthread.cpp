@@ -59,13 +59,17 @@ std::vector<ZemThreadRef> g_running;  // every running job, in start order
 
 std::atomic<bool> g_startRefused{false};
 
-// Job threads are detached and still close their work areas and drop their thread's values after their job
-// has ended. They are counted until their last thread-local value is gone, so that a program or test leaving
-// does not destroy what those destructors still touch. Never destroyed, for the same reason.
+// Job threads still close their work areas and drop their thread's values after their job has ended, and the
+// C library runs its own per-thread clean-ups (Qt's thread data among them) after those. A thread is counted from
+// its start until its last thread-local value is gone, and joined after that, so that a program or test leaving
+// does not destroy what any of these still touch. Never destroyed, for the same reason: a thread still running at
+// the program's end keeps its handle.
 struct ThreadLives {
     std::mutex mu;
     std::condition_variable cv;
     int live = 0;
+    std::vector<std::thread> threads;       // started and not joined yet
+    std::vector<std::thread::id> left;      // past their last thread-local value
 };
 ThreadLives& threadLives()
 {
@@ -73,22 +77,38 @@ ThreadLives& threadLives()
     return *lives;
 }
 
+// Joins the threads that have left their code; the lock is given up while joining (those threads take it no
+// more).
+void joinLeft(ThreadLives& l, std::unique_lock<std::mutex>& lock)
+{
+    std::vector<std::thread> done;
+    for (auto it = l.left.begin(); it != l.left.end();) {
+        auto t = std::find_if(l.threads.begin(), l.threads.end(), [&](const std::thread& h) { return h.get_id() == *it; });
+        if (t == l.threads.end()) {
+            ++it;
+            continue;
+        }
+        done.push_back(std::move(*t));
+        l.threads.erase(t);
+        it = l.left.erase(it);
+    }
+    lock.unlock();
+    for (auto& t : done)
+        t.join();
+    lock.lock();
+}
+
 void waitForThreadsAtExit() { waitForJobThreadsGone(std::chrono::seconds(2)); }
 
 // Made first in a job's thread, so that it is the last of its thread-local values to go.
 struct ThreadLife {
-    ThreadLife()
-    {
-        auto& l = threadLives();
-        std::lock_guard lock(l.mu);
-        ++l.live;
-    }
     ~ThreadLife()
     {
         auto& l = threadLives();
         {
             std::lock_guard lock(l.mu);
             --l.live;
+            l.left.push_back(std::this_thread::get_id());
         }
         l.cv.notify_all();
     }
@@ -382,8 +402,12 @@ bool ZemThread::startWith(const Value& callable, bool systemTask)
     if (!g_startRefused) {
         static const bool exitWaits = std::atexit(waitForThreadsAtExit) == 0;
         (void)exitWaits;
+        auto& lives = threadLives();
+        std::unique_lock livesLock(lives.mu);
+        // Threads of ended jobs are joined as new ones start, so that their stacks do not pile up.
+        joinLeft(lives, livesLock);
         try {
-            std::thread([self, state = state_, callable, systemTask, priority]() mutable {
+            lives.threads.emplace_back([self, state = state_, callable, systemTask, priority]() mutable {
                 thread_local ThreadLife life;
                 (void)life;
                 {
@@ -414,7 +438,8 @@ bool ZemThread::startWith(const Value& callable, bool systemTask)
                     state->ended = true;
                 }
                 state->cv.notify_all();
-            }).detach();
+            });
+            ++lives.live;
             running = true;
         } catch (const std::system_error&) {
             running = false;
@@ -660,7 +685,9 @@ bool waitForJobThreadsGone(std::chrono::milliseconds bound)
 {
     auto& l = threadLives();
     std::unique_lock lock(l.mu);
-    return l.cv.wait_for(lock, bound, [&] { return l.live == 0; });
+    const bool gone = l.cv.wait_for(lock, bound, [&] { return l.live == 0; });
+    joinLeft(l, lock);
+    return gone;
 }
 
 bool stopJobsAndWait(const std::vector<ZemThreadRef>& jobs, std::chrono::milliseconds bound)

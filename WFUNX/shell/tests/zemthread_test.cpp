@@ -14,6 +14,8 @@
 
 #include <thread>
 
+#include <pthread.h>
+
 using namespace zem;
 using xb::Value;
 
@@ -181,37 +183,68 @@ TEST_F(ZemThreadTest, AJobWhoseThreadCannotStartLeavesNoEntry)
 TEST_F(ZemThreadTest, ManyThreadsStartingManyJobsLeaveEveryRegistryEmpty)
 {
     constexpr int kCreators = 8, kJobs = 1000;
-    std::atomic<int> ran{0}, ended{0};
+    // Held by the blocks too: a job still running after a failed wait must not count into a frame that is gone.
+    struct Counts {
+        std::atomic<int> ran{0}, ended{0};
+    };
+    auto counts = std::make_shared<Counts>();
     std::vector<std::thread> creators;
     for (int c = 0; c < kCreators; ++c)
-        creators.emplace_back([&, c] {
+        creators.emplace_back([counts, c] {
             std::vector<ZemThreadRef> jobs;
             for (int j = 0; j < kJobs; ++j) {
                 auto job = ZemThread::create(Value(), Value("0815"));
                 if (j % 2 == 0)
                     job->set(ZT::DataRefnr, Value(std::to_string(c * kJobs + j)));
-                job->set(ZT::StartBlock, block([&](xb::Args a) {
+                job->set(ZT::StartBlock, block([counts](xb::Args a) {
                              // Other threads stop jobs while they run.
                              if (a[0].asObject()->className() == "ZemThread")
-                                 ++ran;
+                                 ++counts->ran;
                              return Value(true);
                          }));
-                job->set(ZT::EndBlock, block([&](xb::Args) { return Value(++ended); }));
+                job->set(ZT::EndBlock, block([counts](xb::Args) { return Value(++counts->ended); }));
                 job->ZemStartThread();
                 if (j % 7 == 0)
                     job->terminate();
                 jobs.push_back(job);
             }
+            // Eight thousand threads on a loaded machine may take long; the wait is bounded all the same.
             for (auto& job : jobs)
-                EXPECT_TRUE(job->synchronize(kGenerous));
+                ASSERT_TRUE(job->synchronize(std::chrono::minutes(2)));
         });
     for (auto& t : creators)
         t.join();
-    EXPECT_EQ(ran, kCreators * kJobs);
-    EXPECT_EQ(ended, kCreators * kJobs);
+    EXPECT_EQ(counts->ran, kCreators * kJobs);
+    EXPECT_EQ(counts->ended, kCreators * kJobs);
     EXPECT_EQ(ZemDef().GetThreadArr().arrayLen(), 0u);
     EXPECT_EQ(maskThreads("0815"), 0);
     EXPECT_TRUE(runningJobs().empty());
+}
+
+// The C library's per-thread clean-ups (Qt's thread data is one) run after the thread's C++ values are gone;
+// a test or program leaving must wait for them too.
+TEST_F(ZemThreadTest, WaitingForJobThreadsWaitsForTheirLastCleanUp)
+{
+    static std::atomic<int> cleanedUp{0};
+    static pthread_key_t key;
+    static const bool made = pthread_key_create(&key, [](void*) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ++cleanedUp;
+    }) == 0;
+    ASSERT_TRUE(made);
+    cleanedUp = 0;
+    constexpr int kJobs = 4;
+    for (int i = 0; i < kJobs; ++i) {
+        auto job = ZemThread::create();
+        job->set(ZT::StartBlock, block([](xb::Args) {
+                     pthread_setspecific(key, &cleanedUp);
+                     return Value(true);
+                 }));
+        job->ZemStartThread();
+        ASSERT_TRUE(job->synchronize(kGenerous));
+    }
+    ASSERT_TRUE(waitForJobThreadsGone(kGenerous));
+    EXPECT_EQ(cleanedUp, kJobs);
 }
 
 TEST_F(ZemThreadTest, StoppingAMasksJobsAsksOnlyThoseAndWaitsForThem)
