@@ -522,8 +522,18 @@ bool XbpPart::setFontCompoundName(const std::string& name)
 bool XbpPart::setPointer(int id, int)
 {
     pointer_ = id;
+    // Only the cursor: the wait pointer walks every part of a window, often once a record, and applying
+    // the colours and font again each time made a print run spend most of its time in font lookups.
+    // No pointer gives the widget's own cursor back (a wait ends with setPointer()).
     if (isCreated())
-        onGui([this] { applyPresentation(); });
+        onGui([this] {
+            if (!widget_)
+                return;
+            if (pointer_)
+                widget_->setCursor(cursorOfPointer(pointer_));
+            else
+                widget_->unsetCursor();
+        });
     return true;
 }
 
