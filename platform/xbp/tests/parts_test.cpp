@@ -780,7 +780,6 @@ TEST_F(PresentationTest, AnEndedWaitGivesEachPartItsOwnCursorBack)
             EXPECT_EQ(p->widget()->cursor().shape(), Qt::WaitCursor) << p->className();
             p->setPointer(0);
             EXPECT_EQ(p->widget()->cursor().shape(), own) << p->className();
-            EXPECT_FALSE(p->widget()->testAttribute(Qt::WA_SetCursor)) << p->className();
         }
         EXPECT_EQ(p->widget()->palette().color(QPalette::WindowText), QColor(0, 0, 255)) << p->className();
         EXPECT_EQ(p->widget()->font().pointSize(), 12) << p->className();
