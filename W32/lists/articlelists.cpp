@@ -174,6 +174,58 @@ void chartRows(const ZemOutputDefRef& def, int job, const Value& trend)
     }
 }
 
+// The statistics parameter object of the info sheet; a print run refills one for every record.
+std::shared_ptr<st::ZemDispUmsatz> infoSheetFigures(const std::string& salesAlias)
+{
+    auto disp = std::make_shared<st::ZemDispUmsatz>();
+    auto& d = *disp;
+    d[st::DU::Menge] = Value(false);
+    d[st::DU::RefField] = Value("Artnr");
+    d[st::DU::Maske] = Value(kArticleMask);
+    d[st::DU::Text] = Value("Kunden");
+    d[st::DU::Seekblock] = st::salesSeekBlock("");
+    d[st::DU::CompareBlock] = st::salesCompareBlock("");
+    d[st::DU::UmsatzArr] = Value::array();
+    d[st::DU::Datum] = Value(xb::Date::today());
+    d[st::DU::Alias] = Value(salesAlias);
+    d[st::DU::Einzel] = Value(true);
+    // The print shows its own progress: a wait pointer per record only walked the article mask's parts.
+    d[st::DU::Wait] = Value(false);
+    return disp;
+}
+
+bool infoSheetBlock(const ZemOutputDefRef& def, const std::shared_ptr<st::ZemDispUmsatz>& figures)
+{
+    OXA_PROC("WLARTIBLOCK");
+    auto& d = *figures;
+    const int job = int(def->get(OD::Job).toNum());
+    const std::string alias = def->get(OD::Alias).toStr();
+    dbe::WorkArea* article = dbe::areaByAlias(alias);
+    // Only the yearly rows and the totals: the sheet prints no monthly figures, so the monthly table of
+    // the sales display (three years of month seeks per article) is left out.
+    d[st::DU::HAlias] = Value(alias);
+    d[st::DU::RecordArr] = Value::array({Value(double(article ? article->recNo() : 0))});
+    st::WuUmsatzGes(Value(xb::ObjectRef(figures)));
+
+    chartRows(def, job, d[st::DU::TendenzArr]);
+    const Value total = Value(d[st::DU::GesamtBetrag].toNum()), quantity = Value(d[st::DU::GesamtMenge].toNum());
+    {
+        zem::InAlias in(alias);
+        if (in.area())
+            zem::DefLLData(job, true, def->get(OD::Fields), def->get(OD::Type));
+    }
+    zem::DefLLField(job, "Gesamt_UMSATZ_BETRAG", total);
+    zem::DefLLField(job, "Gesamt_UMSATZ_MENGE", quantity);
+    {
+        zem::InAlias in(alias);
+        if (in.area())
+            zem::DefLLData(job, false, def->get(OD::Fields), def->get(OD::Type));
+    }
+    zem::DefLLVar(job, "Gesamt_UMSATZ_BETRAG", total);
+    zem::DefLLVar(job, "Gesamt_UMSATZ_MENGE", quantity);
+    return true;
+}
+
 }  // namespace
 
 std::string& S_lnr()
@@ -336,8 +388,10 @@ void WlArtFunc(const Value& groupArg, const Value& designerArg, const Value& pro
             zem::DefLLField(j, name, Value(0.0));
         for (const char* name : {"Gesamt_UMSATZ_BETRAG", "Gesamt_UMSATZ_MENGE"})
             zem::DefLLVar(j, name, Value(0.0));
+        // One statistics object for the run, refilled for every record.
+        auto figures = infoSheetFigures(salesAlias);
         def->set(OD::SyncFunc, definitionBlock(
-                                   def, [salesAlias](const ZemOutputDefRef& d) { return Value(WlArtIblock(d, salesAlias)); },
+                                   def, [figures](const ZemOutputDefRef& d) { return Value(infoSheetBlock(d, figures)); },
                                    "{|| WlArtIblock(oPrint, L_Ualias, L_Info)}"));
     }
 
@@ -509,41 +563,7 @@ void WlArtGrpIfunc(const ZemOutputDefRef& def, const std::string& priceAlias, co
 
 bool WlArtIblock(const ZemOutputDefRef& def, const std::string& salesAlias)
 {
-    OXA_PROC("WLARTIBLOCK");
-    const int job = int(def->get(OD::Job).toNum());
-    const std::string alias = def->get(OD::Alias).toStr();
-    auto disp = std::make_shared<st::ZemDispUmsatz>();
-    auto& d = *disp;
-    d[st::DU::Menge] = Value(false);
-    d[st::DU::RefField] = Value("Artnr");
-    d[st::DU::Maske] = Value(kArticleMask);
-    d[st::DU::Text] = Value("Kunden");
-    d[st::DU::Seekblock] = st::salesSeekBlock("");
-    d[st::DU::CompareBlock] = st::salesCompareBlock("");
-    d[st::DU::UmsatzArr] = Value::array();
-    d[st::DU::Datum] = Value(xb::Date::today());
-    d[st::DU::Alias] = Value(salesAlias);
-    d[st::DU::HAlias] = Value(alias);
-    d[st::DU::Einzel] = Value(true);
-    st::WuUmsatzCalc(Value(xb::ObjectRef(disp)));
-
-    chartRows(def, job, d[st::DU::TendenzArr]);
-    const Value total = Value(d[st::DU::GesamtBetrag].toNum()), quantity = Value(d[st::DU::GesamtMenge].toNum());
-    {
-        zem::InAlias in(alias);
-        if (in.area())
-            zem::DefLLData(job, true, def->get(OD::Fields), def->get(OD::Type));
-    }
-    zem::DefLLField(job, "Gesamt_UMSATZ_BETRAG", total);
-    zem::DefLLField(job, "Gesamt_UMSATZ_MENGE", quantity);
-    {
-        zem::InAlias in(alias);
-        if (in.area())
-            zem::DefLLData(job, false, def->get(OD::Fields), def->get(OD::Type));
-    }
-    zem::DefLLVar(job, "Gesamt_UMSATZ_BETRAG", total);
-    zem::DefLLVar(job, "Gesamt_UMSATZ_MENGE", quantity);
-    return true;
+    return infoSheetBlock(def, infoSheetFigures(salesAlias));
 }
 
 void WlArtset()

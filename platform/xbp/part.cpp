@@ -16,10 +16,12 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QToolTip>
+#include <QVariant>
 #include <QWidget>
 
 #include <QPointer>
@@ -152,6 +154,25 @@ namespace {
 // A popup (a menu) is a window only while it is popped up: shown any other way it would sit mapped at the
 // screen's corner, invisible under other windows, and hold the popup grab that swallows the next clicks.
 bool isPopup(const QWidget* w) { return w->windowType() == Qt::Popup; }
+
+// The cursor a widget had before its part first set a pointer (an entry field's text cursor), kept on the
+// widget, so that "no pointer" gives it back.
+constexpr char kOwnCursor[] = "oxaOwnCursor";
+
+void showPointer(QWidget* w, int pointer)
+{
+    if (pointer) {
+        if (!w->property(kOwnCursor).isValid())
+            w->setProperty(kOwnCursor, w->testAttribute(Qt::WA_SetCursor) ? QVariant(w->cursor()) : QVariant(false));
+        w->setCursor(cursorOfPointer(pointer));
+        return;
+    }
+    const QVariant own = w->property(kOwnCursor);
+    if (own.typeId() == QMetaType::QCursor)
+        w->setCursor(own.value<QCursor>());
+    else
+        w->unsetCursor();
+}
 
 }  // namespace
 
@@ -487,7 +508,7 @@ void XbpPart::applyPresentation()
             widget_->setFont(f);
     }
     if (pointer_)
-        widget_->setCursor(cursorOfPointer(pointer_));
+        showPointer(widget_, pointer_);
     widget_->setToolTip(QString::fromStdString(toolTip_));
 }
 
@@ -522,8 +543,14 @@ bool XbpPart::setFontCompoundName(const std::string& name)
 bool XbpPart::setPointer(int id, int)
 {
     pointer_ = id;
+    // Only the cursor: the wait pointer walks every part of a window, often once a record, and applying
+    // the colours and font again each time made a print run spend most of its time in font lookups.
+    // No pointer gives the widget's own cursor back (a wait ends with setPointer()).
     if (isCreated())
-        onGui([this] { applyPresentation(); });
+        onGui([this] {
+            if (widget_)
+                showPointer(widget_, pointer_);
+        });
     return true;
 }
 

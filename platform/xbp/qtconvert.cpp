@@ -10,6 +10,9 @@
 
 #include <array>
 #include <cctype>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace xb::xbp {
 namespace {
@@ -26,7 +29,7 @@ bool endsWithWord(std::string& s, std::string_view word)
     return false;
 }
 
-QString installedFamily(const std::string& family)
+QString lookUpInstalledFamily(const std::string& family)
 {
     static const char* const kSans[] = {"Liberation Sans", "DejaVu Sans"};
     static const char* const kMono[] = {"Liberation Mono", "DejaVu Sans Mono"};
@@ -44,6 +47,22 @@ QString installedFamily(const std::string& family)
         if (QFontDatabase::hasFamily(choice[i]))
             return choice[i];
     return choice[1];
+}
+
+// Asking the font database goes to fontconfig each time, and windows and the wait pointer ask for the same
+// few names over and over: each name is looked up once a run (the program adds no fonts while it runs).
+QString installedFamily(const std::string& family)
+{
+    static std::mutex mutex;
+    static std::unordered_map<std::string, QString> known;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = known.find(family); it != known.end())
+            return it->second;
+    }
+    QString found = lookUpInstalledFamily(family);
+    std::lock_guard lock(mutex);
+    return known.emplace(family, found).first->second;
 }
 
 }  // namespace

@@ -761,6 +761,33 @@ TEST_F(PresentationTest, ColoursPointersAndTipsReachTheWidget)
     EXPECT_FALSE(s->widget()->isEnabled());
 }
 
+// A wait is ended with setPointer() and no pointer: each part gets its widget's own cursor back (an entry
+// field its text cursor), and the pointer leaves the colours and font the part was given alone.
+TEST_F(PresentationTest, AnEndedWaitGivesEachPartItsOwnCursorBack)
+{
+    auto d = makeDialog();
+    std::shared_ptr<XbpPart> parts[] = {
+        make<XbpSle>(d->drawingArea(), {10, 10}, {100, 24}),
+        make<XbpStatic>(d->drawingArea(), {10, 40}, {100, 20}, [](XbpStatic& st) { st.caption = Value("Name"); }),
+        make<XbpPushButton>(d->drawingArea(), {10, 70}, {100, 24}),
+    };
+    for (const auto& p : parts) {
+        const Qt::CursorShape own = p->widget()->cursor().shape();
+        p->setColorFG(xbe::clr::BLUE);
+        ASSERT_TRUE(p->setFontCompoundName("12.Arial Bold"));
+        for (int round = 0; round < 2; ++round) {
+            p->setPointer(xbe::PTR_WAIT, xbe::PTR_SYSTEM);
+            EXPECT_EQ(p->widget()->cursor().shape(), Qt::WaitCursor) << p->className();
+            p->setPointer(0);
+            EXPECT_EQ(p->widget()->cursor().shape(), own) << p->className();
+        }
+        EXPECT_EQ(p->widget()->palette().color(QPalette::WindowText), QColor(0, 0, 255)) << p->className();
+        EXPECT_EQ(p->widget()->font().pointSize(), 12) << p->className();
+        EXPECT_TRUE(p->widget()->font().bold()) << p->className();
+    }
+    EXPECT_EQ(parts[0]->widget()->cursor().shape(), Qt::IBeamCursor) << "an entry field keeps its text cursor";
+}
+
 TEST_F(PresentationTest, WindowsReportGainingAndLosingTheDisplayFocus)
 {
     auto a = makeDialog({300, 200}, "A");
