@@ -643,8 +643,6 @@ bool CdxFile::lock(bool write)
         return fail(std::string("index lock failed: ") + std::strerror(errno));
     lockDepth_ = 1;
     lockWrite_ = write;
-    // The file size matters only when a page is added at the end; allocPage asks for it then.
-    endKnown_ = false;
     if (fileEnd_ == 0)
         refreshEnd();
     uint32_t root = 0, freeHead = 0, counter = 0;
@@ -660,6 +658,11 @@ bool CdxFile::lock(bool write)
         for (auto& t : tags_)
             t->foreignChange();
     }
+    // The file size matters only when a page is added at the end (allocPage and reserve ask for it
+    // then). Pages are added only by a writer, and a writer moves the change counter: while the counter
+    // stands, the end known from our own last lock is still the end.
+    if (foreign || !dir_)
+        endKnown_ = false;
     weighChanges(foreign);
     counter_ = counter;
     freeHead_ = freeHead;
