@@ -327,7 +327,6 @@ void CdxFile::weighChanges(bool foreign)
     // Nothing handed out of the store is in use at an outermost lock.
     clearStore();
     keepPages(keep_);
-    map_.setBudget(busy ? FileMap::kDefaultBudget + kPageStoreBudget - kBusyStoreBudget : FileMap::kDefaultBudget);
 }
 
 bool CdxFile::takePage(uint32_t off, uint32_t owner, std::string& bytes, uint64_t& checked)

@@ -413,8 +413,10 @@ private:
     bool missed_ = false;
 
     int fd_ = -1;
-    // The control fields are read, and pages written, through a mapping of the file.
-    FileMap map_;
+    // The control fields are read, and pages written, through a mapping of the file. Its pages are the
+    // file's cache, shared with every process: they are not let go (a budget made every page written
+    // after a release fault again, and each release flushed the whole mapping).
+    FileMap map_{FileMap::kNoBudget};
     std::string path_;
     CodePage cp_ = CodePage::CP850;
     bool readOnly_ = false;
