@@ -409,8 +409,7 @@ void CdxFile::freePage(uint32_t off)
 const unsigned char* CdxFile::pageNow(uint32_t off, unsigned char* buf)
 {
     // Only a chunk the mapping holds already is read through it: with several writers every lock
-    // compares pages all over the file, and faulting their chunks in (and letting the mapping's pages
-    // go again and again) costs more than a read each.
+    // compares pages all over the file, and faulting their chunks in costs more than a read each.
     if (map_.resident(off, kCdxPageSize) && map_.covered(uint64_t(off) + kCdxPageSize))
         return reinterpret_cast<const unsigned char*>(map_.data()) + off;
     return readPage(off, buf) ? buf : nullptr;

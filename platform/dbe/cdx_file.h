@@ -333,8 +333,8 @@ public:
     // what an open index holds.
     static constexpr size_t kPageStoreBudget = size_t(16) << 20;
     // While other processes change the file at most locks, a stored page is of little use (each is
-    // compared with the file before it is used, and the file's pages must then be at hand): the store
-    // keeps this much, and the mapping takes the rest of the room.
+    // compared with the file before it is used, and the file's pages are at hand in the mapping): the
+    // store keeps this much.
     static constexpr size_t kBusyStoreBudget = size_t(4) << 20;
     size_t pageStoreBytes() const { return storeBytes_; }
     // keep false: the store lets every page go and keeps none until it is switched on again (a
