@@ -130,24 +130,30 @@ dbe::WorkArea* openJobTable(const BrowseJob& job)
 Value walkJobTable(const BrowseJob& job, const std::function<RecordTest(dbe::WorkArea&)>& prepare,
                    const std::function<bool()>& stop, ProgressBar* bar, MarkIndex* ready)
 {
-    std::vector<Value> found;
     dbe::WorkArea* wa = openJobTable(job);
     if (!wa)
         return Value::array();
     const Value alias(dbe::Alias());
     bool stopped = false;
+    // The numbers are collected plainly and made values once, at their final count: a growing array
+    // of values moved each of them again at every growth (most of a wide mark-all's time).
+    std::vector<uint32_t> recs;
     if (const RecordTest hit = prepare(*wa))
         for (; !wa->eof(); wa->skip(1)) {
             if ((stopped = stop()))
                 break;
             if (hit(*wa))
-                found.emplace_back(double(wa->recNo()));
+                recs.push_back(wa->recNo());
             if (bar)
                 bar->increment(1.0);
         }
     if (stopped || stop())
-        found.clear();
+        recs.clear();
     NeUse(Value(), alias);
+    std::vector<Value> found;
+    found.reserve(recs.size());
+    for (uint32_t r : recs)
+        found.emplace_back(double(r));
     if (ready)
         ready->build(found);
     return Value::array(std::move(found));

@@ -327,7 +327,6 @@ void CdxFile::weighChanges(bool foreign)
     // Nothing handed out of the store is in use at an outermost lock.
     clearStore();
     keepPages(keep_);
-    map_.setBudget(busy ? FileMap::kDefaultBudget + kPageStoreBudget - kBusyStoreBudget : FileMap::kDefaultBudget);
 }
 
 bool CdxFile::takePage(uint32_t off, uint32_t owner, std::string& bytes, uint64_t& checked)
@@ -410,8 +409,7 @@ void CdxFile::freePage(uint32_t off)
 const unsigned char* CdxFile::pageNow(uint32_t off, unsigned char* buf)
 {
     // Only a chunk the mapping holds already is read through it: with several writers every lock
-    // compares pages all over the file, and faulting their chunks in (and letting the mapping's pages
-    // go again and again) costs more than a read each.
+    // compares pages all over the file, and faulting their chunks in costs more than a read each.
     if (map_.resident(off, kCdxPageSize) && map_.covered(uint64_t(off) + kCdxPageSize))
         return reinterpret_cast<const unsigned char*>(map_.data()) + off;
     return readPage(off, buf) ? buf : nullptr;
@@ -643,8 +641,6 @@ bool CdxFile::lock(bool write)
         return fail(std::string("index lock failed: ") + std::strerror(errno));
     lockDepth_ = 1;
     lockWrite_ = write;
-    // The file size matters only when a page is added at the end; allocPage asks for it then.
-    endKnown_ = false;
     if (fileEnd_ == 0)
         refreshEnd();
     uint32_t root = 0, freeHead = 0, counter = 0;
@@ -660,6 +656,11 @@ bool CdxFile::lock(bool write)
         for (auto& t : tags_)
             t->foreignChange();
     }
+    // The file size matters only when a page is added at the end (allocPage and reserve ask for it
+    // then). Pages are added only by a writer, and a writer moves the change counter: while the counter
+    // stands, the end known from our own last lock is still the end.
+    if (foreign || !dir_)
+        endKnown_ = false;
     weighChanges(foreign);
     counter_ = counter;
     freeHead_ = freeHead;

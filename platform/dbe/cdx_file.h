@@ -333,8 +333,8 @@ public:
     // what an open index holds.
     static constexpr size_t kPageStoreBudget = size_t(16) << 20;
     // While other processes change the file at most locks, a stored page is of little use (each is
-    // compared with the file before it is used, and the file's pages must then be at hand): the store
-    // keeps this much, and the mapping takes the rest of the room.
+    // compared with the file before it is used, and the file's pages are at hand in the mapping): the
+    // store keeps this much.
     static constexpr size_t kBusyStoreBudget = size_t(4) << 20;
     size_t pageStoreBytes() const { return storeBytes_; }
     // keep false: the store lets every page go and keeps none until it is switched on again (a
@@ -413,8 +413,10 @@ private:
     bool missed_ = false;
 
     int fd_ = -1;
-    // The control fields are read, and pages written, through a mapping of the file.
-    FileMap map_;
+    // The control fields are read, and pages written, through a mapping of the file. Its pages are the
+    // file's cache, shared with every process: they are not let go (a budget made every page written
+    // after a release fault again, and each release flushed the whole mapping).
+    FileMap map_{FileMap::kNoBudget};
     std::string path_;
     CodePage cp_ = CodePage::CP850;
     bool readOnly_ = false;
