@@ -4,7 +4,6 @@
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
-#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
