@@ -273,10 +273,12 @@ std::string recordMaskOf(const ListDef& def)
     return def.recordMask ? def.recordMask : def.rows ? std::string(def.mask) + "M" : std::string();
 }
 
-std::string rightsOf(const ListDef& def, const Value& rightsKey, bool lookup)
+std::string rightsOf(const ListDef& def, const ListCall& call, bool lookup)
 {
     std::string rights;
-    if (const std::string key = given(rightsKey); !key.empty() && !def.keyFixed)
+    if (call.rights.isString())
+        rights = call.rights.asStr();
+    else if (const std::string key = given(call.rightsKey); !key.empty() && !def.keyFixed)
         rights = GetKeyRights(key, lookup);
     else
         rights = def.rightsKey ? GetKeyRights(def.rightsKey, lookup) : GetAllKeyRights(lookup);
@@ -428,13 +430,22 @@ void addBarControls(const ListDef& def, XbpZemDialog& d, XbpZemBrowse& b, const 
     b.TbSetIconOrgPos(b.m(TB::TBAddArr));
 }
 
-// The list's own table and its further ones, opened and registered under the browse number; false, with
-// none of them left open, when one cannot be opened.
-bool openTables(const ListDef& def, ListWindow& w)
+// Closes the list's table and the further ones opened with it.
+void closeAll(const std::string& alias, const std::vector<std::string>& further)
+{
+    for (const std::string& a : further)
+        NeUse(Value(), Value(a));
+    NeUse(Value(), Value(alias));
+}
+
+// The list's own table and its further ones, opened and registered under the browse number, and the
+// caller's check over them; Refused, with none of them left open, when one cannot be opened or the check
+// refuses.
+Opening openTables(const ListDef& def, const ListCall& call, ListWindow& w)
 {
     w.alias = openTable(def.table, def.alias, def.dir, def.ext);
     if (w.alias.empty())
-        return false;
+        return Opening::Refused;
     if (def.order) {
         dbe::OrdSetFocus(Value(def.order));
         dbe::DbGoTop();
@@ -443,11 +454,9 @@ bool openTables(const ListDef& def, ListWindow& w)
     for (const ListTable& t : def.tables) {
         const std::string alias = openTable(t.table, t.alias, t.dir, nullptr);
         if (alias.empty()) {
-            for (const std::string& a : opened)
-                NeUse(Value(), Value(a));
-            NeUse(Value(), Value(w.alias));
+            closeAll(w.alias, opened);
             w.alias.clear();
-            return false;
+            return Opening::Refused;
         }
         if (t.order) {
             dbe::OrdSetFocus(Value(t.order));
@@ -455,15 +464,40 @@ bool openTables(const ListDef& def, ListWindow& w)
         }
         opened.push_back(alias);
     }
+    w.tables = opened;
+    dbe::DbSelectArea(w.alias);
+    const Opening opening = call.check ? call.check(w) : Opening::Shown;
+    if (opening == Opening::Refused) {
+        closeAll(w.alias, opened);
+        w = ListWindow{};
+        return Opening::Refused;
+    }
     const Value browse(def.browse);
     if (def.slot)
         MskAliasAdd(browse, Value(w.alias), Value(def.slot));
     for (size_t i = 0; i < opened.size(); ++i)
         if (def.tables[i].slot)
             MskAliasAdd(browse, Value(opened[i]), Value(def.tables[i].slot));
-    w.tables = std::move(opened);
     dbe::DbSelectArea(w.alias);
-    return true;
+    return opening;
+}
+
+// A list opened without being shown stays so: its browse shows the window when built and at each resize
+// of the drawing area (one is still queued from the building).
+void keepHidden(XbpZemDialog& d)
+{
+    d.hide();
+    const xbp::PartRef area = d.drawingArea();
+    if (!area)
+        return;
+    const xbp::Callback resize = area->slot("resize");
+    std::weak_ptr<XbpZemDialog> weak = std::static_pointer_cast<XbpZemDialog>(d.self());
+    area->setSlot("resize", [resize, weak](const Value& from, const Value& to, xbp::XbpPart& self) {
+        const Value result = resize.call(from, to, self);
+        if (auto w = weak.lock())
+            w->hide();
+        return result;
+    });
 }
 
 ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value& lookupField)
@@ -479,16 +513,18 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
         if (parentAlias.empty())
             return w;
     }
-    if (!openTables(def, w))
+    const Opening opening = openTables(def, call, w);
+    if (opening == Opening::Refused)
         return w;
+    const bool hidden = opening == Opening::Hidden;
     const std::string alias = w.alias;
-    w.rights = Value(rightsOf(def, call.rightsKey, !chooseFor.isNil()));
+    w.rights = Value(rightsOf(def, call, !chooseFor.isNil()));
     auto owner = parent ? parent : XbpZemDialog::of(call.owner);
 
     GuiOpen o;
     o.titel = Value(def.title);
     o.task = Value(def.task);
-    o.disp = Value(true);
+    o.disp = Value(!hidden);
     o.profil = Value(def.mask);
     if (owner)
         o.pobj = Value(owner);
@@ -520,11 +556,13 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
         d->m(ZM::ZemWordApplication) = Value(true);
     // The profile's order wins over the list's own.
     const bool ownOrder = def.index && xb::trimBlanks(d->m(ZM::IndexTitle).toStr()).empty();
-    const Value caller = def.modality == Modality::Caller && lookupField.isNil() ? call.caller : Value();
+    // A hidden list holds nobody: its caller runs it and closes it.
+    const Value caller = def.modality == Modality::Caller && lookupField.isNil() && !hidden ? call.caller : Value();
     std::vector<std::string> aliases{alias};
     aliases.insert(aliases.end(), w.tables.begin(), w.tables.end());
-    d->setSlot("close", listCloseBlock(*d, aliases, def.browse, def.afterClose, caller, def.atClose,
-                                       def.modality == Modality::Application));
+    const bool modal = def.modality == Modality::Application && !hidden;
+    d->setSlot("close", listCloseBlock(*d, aliases, def.browse, def.afterClose, caller, def.atClose, modal,
+                                       call.closed));
     // A list opened for a lookup is there to choose from: its cells are not edited.
     const bool cells = def.editing != Editing::Mask && chooseFor.isNil();
     if (cells && def.editing == Editing::ListedCells) {
@@ -592,8 +630,12 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
     addBarControls(def, *d, *b, alias);
     if (call.between)
         call.between(w);
+    if (hidden) {
+        keepHidden(*d);
+        return w;
+    }
     b->TBShowAtStart();
-    if (def.modality == Modality::Application)
+    if (modal)
         d->setModalState(xb::xbe::MODALSTATE_APPLICATION);
     if (!caller.isNil())
         MskModal(caller);
@@ -603,7 +645,8 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
 }  // namespace
 
 Value listCloseBlock(XbpZemDialog& d, const std::vector<std::string>& aliases, int browse, const char* afterClose,
-                     const Value& caller, const std::function<void(const ListWindow&)>& atClose, bool modal)
+                     const Value& caller, const std::function<void(const ListWindow&)>& atClose, bool modal,
+                     const std::function<void()>& closed)
 {
     const std::string after = afterClose ? afterClose : "";
     const std::string callerName = caller.isString() ? caller.asStr() : "";
@@ -612,9 +655,9 @@ Value listCloseBlock(XbpZemDialog& d, const std::vector<std::string>& aliases, i
         listed += (listed.empty() ? "'" : ", '") + a + "'";
     return ZemWindowBlock(d,
                           std::string("{|| ") + (atClose ? "Eval(bAtClose, oDlg), " : "") + "oDlg:ZemClose({" +
-                              listed + "}, " + std::to_string(browse) + ")" + (after.empty() ? "" : ", " + after + "()") +
+                              listed + "}, " + std::to_string(browse) + ")" + (after.empty() ? "" : ", " + after + "()") + (closed ? ", Eval(bClosed)" : "") +
                               (callerName.empty() ? "" : ", MskModal('" + callerName + "', .F.)") + "}",
-                          [aliases, browse, after, caller, atClose, modal](XbpZemDialog& w, Args) {
+                          [aliases, browse, after, caller, atClose, modal, closed](XbpZemDialog& w, Args) {
                               if (atClose)
                                   atClose(windowOf(w));
                               if (modal)
@@ -628,6 +671,8 @@ Value listCloseBlock(XbpZemDialog& d, const std::vector<std::string>& aliases, i
                               }
                               if (!after.empty())
                                   xb::callFunction(after, Args());
+                              if (closed)
+                                  closed();
                               if (!caller.isNil())
                                   MskModal(caller, false);
                               return Value();

@@ -202,9 +202,19 @@ struct ListWindow {
     explicit operator bool() const { return dialog != nullptr; }
 };
 
+// What a check before the window decides (ListCall::check).
+enum class Opening {
+    Refused,  // no window; the list's tables are closed again
+    Shown,
+    // Built and registered but not shown, its browse not started: its caller runs it and closes it
+    // (a print with the only form, without a window).
+    Hidden,
+};
+
 // What a caller hands to the opening of a list; everything may be left out.
 struct ListCall {
     Value rightsKey{};  // overrides the description's rights key
+    Value rights{};     // the rights letters themselves (a string): they replace those of any rights key
     Value owner{};      // the window the list belongs to (it closes with it; a sub-list's is its parent)
     Value caller{};     // with Modality::Caller: the mask name that waits for the list
     // The field the list opens to choose for: its title says "(Auswahl)", Enter and a double click run
@@ -215,10 +225,15 @@ struct ListCall {
     // Runs once the window and its tables are there, before the browse is built: what its columns read
     // of the window (the cells' post blocks ZemPossibleGetPostBlocks).
     std::function<void(ListWindow&)> beforeBrowse{};
+    // Runs once the list's tables are open (its own selected, ListWindow without a dialog), before any
+    // window is made; it may seek. Refused leaves nothing open (the check gives its own message).
+    std::function<Opening(const ListWindow&)> check{};
+    // Runs once the list has closed, after the description's afterClose.
+    std::function<void()> closed{};
 };
 
 // Opens the list window, or brings the open one to the front (then the result is empty). Empty also
-// when a table cannot be opened or, for a sub-list, the parent list is not open.
+// when a table cannot be opened, the call's check refuses or, for a sub-list, the parent list is not open.
 ListWindow openList(const ListDef& def, const ListCall& call);
 inline ListWindow openList(const ListDef& def, const Value& rightsKey = Value(),
                            const std::function<void(ListWindow&)>& between = {})
@@ -285,12 +300,12 @@ void registerLookup(const std::string& name, const ListDef& def);
 void registerList(const std::string& name, const ListDef& def);
 
 // The close block of a list window over its aliases: the list's own atClose first, ZemClose (which closes
-// them), then afterClose (a registered function), then the release of the caller's mask (a mask name) that
-// waited for the list. An application-modal list lets the others go while it closes (and holds them again
-// when its close is refused).
+// them), then afterClose (a registered function) and the caller's closed, then the release of the caller's
+// mask (a mask name) that waited for the list. An application-modal list lets the others go while it closes
+// (and holds them again when its close is refused).
 Value listCloseBlock(XbpZemDialog& d, const std::vector<std::string>& aliases, int browse, const char* afterClose,
                      const Value& caller = Value(), const std::function<void(const ListWindow&)>& atClose = {},
-                     bool modal = false);
+                     bool modal = false, const std::function<void()>& closed = {});
 inline Value listCloseBlock(XbpZemDialog& d, const std::string& alias, int browse, const char* afterClose,
                             const Value& caller = Value())
 {

@@ -4,8 +4,8 @@
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
-#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
+#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"
@@ -140,12 +140,30 @@ bool PrIsSupervisor() { return userIsNamedSupervisor() || ZemDef().getBool(ZD::I
 
 bool PrFormChoicePrinting() { return state().printing > 0; }
 
+namespace {
+
+// The list window of the form choice; its rights and whether it shows come with each call.
+const listwin::ListDef& choiceList()
+{
+    static const listwin::ListDef def{.table = formchoice::Table,
+                                      .dir = "S",
+                                      .title = "Formularauswahl",
+                                      .mask = formchoice::Mask,
+                                      .browse = formchoice::Browse,
+                                      .menu = formchoice::Menu,
+                                      .task = true,
+                                      .dictKind = "S",
+                                      .recordMask = formchoice::RecordMask};
+    return def;
+}
+
+}  // namespace
+
 void PrChooseFormular(const Value& profile, const Value& printBlock, const Value& parentMask, const Value& endBlock,
                       const Value& directPrint)
 {
     OXA_PROC("PRCHOOSEFORMULAR");
     const bool supervisor = PrIsSupervisor();
-    bool direct = ZemDef().getBool(ZD::Direktdruck);
     const std::string key = PrProfileKey(profile);
 
     if (ZemMasken::GetPointer(Value(formchoice::Mask)) != 0) {
@@ -163,106 +181,73 @@ void PrChooseFormular(const Value& profile, const Value& printBlock, const Value
             return;
     }
 
-    if (!NeUse(Value(formchoice::Table), Value(), Value("S")))
-        return;
-    const std::string alias = dbe::Alias();
     Value parent;
     if (parentMask.isString() && !parentMask.asStr().empty())
         parent = MskGet(parentMask);
     if (!xbp::partFromValue(parent))
         parent = Value();
 
-    if (!supervisor && !dbe::DbSeek(Value(key))) {
-        Mess(Value(outmsg::NoForm));
-        NeUse(Value(), Value(alias));
-        return;
-    }
-    if (NeUseError()) {
-        NeUse(Value(), Value(alias));
-        return;
-    }
-
-    std::string rights;
-    if (supervisor) {
-        rights = kSupervisorRights;
-        direct = false;
-    } else {
-        // Direct print by the user's setting only when the profile has exactly one form.
-        const uint32_t found = dbe::RecNo();
-        dbe::DbSkip(1);
-        if (!dbe::Eof() && PrProfileKey(dbe::FieldGet("PROFIL")) == key)
-            direct = false;
-        dbe::DbGoto(found);
-    }
-    if (directPrint.toBool() && !userIsNamedSupervisor())
-        direct = true;
-    rights += '\r';
-
-    GuiOpen o;
-    o.titel = Value("Formularauswahl");
-    o.task = Value(true);
-    o.disp = Value(false);
-    o.profil = Value(formchoice::Mask);
-    o.pobj = parent;
-    o.menu = Value(formchoice::Menu);
-    o.fenster = Value(true);
-    o.ualias = Value(alias);
-    auto window = GuiStdOPen(o);
-    dbe::DbSelectArea(alias);
-    const double recno = double(dbe::RecNo());
-    window->cargo = Value::array({Value(recno), Value(recno), Value(alias)});
-    const std::weak_ptr<XbpZemDialog> weak = window;
-    window->setSlot("close", [weak, alias, endBlock](const Value&, const Value&, xbp::XbpPart&) {
-        // The slot may be dropped with the window: everything it needs is copied first.
-        const std::weak_ptr<XbpZemDialog> w = weak;
-        const std::string table = alias;
-        const Value end = endBlock;
-        if (auto d = w.lock()) {
-            if (!ZemClose(*d, Value::array({Value(table)}), Value(formchoice::Browse)))
-                return Value();
+    listwin::ListCall call;
+    call.owner = parent;
+    call.rights = Value(std::string(supervisor ? kSupervisorRights : "") + '\r');
+    // Without a form of the profile a clerk gets message 2200 and no window; a profile with exactly one
+    // form prints at once by the user's setting, any profile by the caller's flag (but for SUPERVISOR).
+    bool direct = ZemDef().getBool(ZD::Direktdruck) && !supervisor;
+    call.check = [&](const listwin::ListWindow&) {
+        if (!supervisor && !dbe::DbSeek(Value(key))) {
+            Mess(Value(outmsg::NoForm));
+            return listwin::Opening::Refused;
         }
-        if (state().window.lock() == nullptr || state().window.lock() == w.lock())
+        if (direct) {
+            const uint32_t found = dbe::RecNo();
+            dbe::DbSkip(1);
+            if (!dbe::Eof() && PrProfileKey(dbe::FieldGet("PROFIL")) == key)
+                direct = false;
+            dbe::DbGoto(found);
+        }
+        if (directPrint.toBool() && !userIsNamedSupervisor())
+            direct = true;
+        return direct ? listwin::Opening::Hidden : listwin::Opening::Shown;
+    };
+    // The close forgets the choice (unless another one has taken its place) and then runs the end block.
+    auto self = std::make_shared<std::weak_ptr<XbpZemDialog>>();
+    call.closed = [self, endBlock] {
+        const Value end = endBlock;
+        if (auto was = state().window.lock(); !was || was == self->lock())
             state() = ChoiceState{};
         if (end.isBlock())
             xb::evalBlock(end);
-        return Value();
-    });
-    const Value select = selectBlock(key, alias, printBlock, weak, parent, direct);
-    window->m(ZM::ZemSelectFunc) = select;
-    window->m(ZM::ZemDesignfunc) = select;
-    window->m(ZM::ZemDummy) = parentMask;
-    state().key = key;
-    state().window = weak;
-
-    ZemMskNew(*window, Value(), Value(), Value(rights), Value(alias), Value(), parent);
-    TbNewArgs t;
-    t.tbProNr = Value(formchoice::Browse);
-    t.alias = Value(alias);
-    t.file = Value(formchoice::Table);
-    t.maske = Value(formchoice::RecordMask);
-    t.rights = Value(rights);
-    t.sub = Value("S");
-    auto browse = XbpZemBrowse::of(ZemTbNew(*window, t));
-    if (browse) {
-        browse->m(TB::TbAutoRefresh) = Value(false);
-        const Value test(xb::makeBlock([alias, key](Args) { return Value(PrProfileKey(Value(fieldText(alias, "PROFIL"))) == key); },
-                                       "{|| Upper(Profil) == cKey}"));
-        browse->TbSetFilter(test, Value(key), Value(window));
-    }
-    if (supervisor)
-        PrChooseMSKFormular(Value(window), Value(browse), Value(formchoice::RecordMask), Value(alias),
-                            Value(rights), Value(key), ZemDef().get(ZD::ValAlias));
-
-    if (direct) {
-        window->hide();
-        xb::evalBlockWith(select, Value(false));
-        if (auto w = weak.lock())
-            w->callSlot("close", Value(), Value());
+    };
+    Value select;
+    call.between = [&](listwin::ListWindow& w) {
+        *self = w.dialog;
+        select = selectBlock(key, w.alias, printBlock, *self, parent, direct);
+        w.dialog->m(ZM::ZemSelectFunc) = select;
+        w.dialog->m(ZM::ZemDesignfunc) = select;
+        w.dialog->m(ZM::ZemDummy) = parentMask;
+        state().key = key;
+        state().window = *self;
+        if (auto browse = XbpZemBrowse::of(w.browse)) {
+            browse->m(TB::TbAutoRefresh) = Value(false);
+            const std::string alias = w.alias;
+            const Value test(xb::makeBlock(
+                [alias, key](Args) { return Value(PrProfileKey(Value(fieldText(alias, "PROFIL"))) == key); },
+                "{|| Upper(Profil) == cKey}"));
+            browse->TbSetFilter(test, Value(key), Value(w.dialog));
+        }
+        if (supervisor)
+            PrChooseMSKFormular(Value(w.dialog), w.browse, Value(formchoice::RecordMask), Value(w.alias), w.rights,
+                                Value(key), ZemDef().get(ZD::ValAlias));
+        if (!direct)
+            w.dialog->ZemShowWindow();
+    };
+    if (!listwin::openList(choiceList(), call) || !direct)
         return;
-    }
-    window->ZemShowWindow();
-    if (browse)
-        browse->TBShowAtStart();
+    // Direct print: the hidden choice prints its current form and closes.
+    const std::weak_ptr<XbpZemDialog> weak = *self;
+    xb::evalBlockWith(select, Value(false));
+    if (auto w = weak.lock())
+        w->callSlot("close", Value(), Value());
 }
 
 void PrChooseMSKFormular(const Value& list, const Value& browse, const Value& mask, const Value& aliasArg,

@@ -29,6 +29,7 @@
 #include "platform/xbp/qtconvert.h"
 #include "platform/xbp/stddialogs.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QTest>
@@ -962,6 +963,76 @@ TEST_F(ListMask, FurtherTablesOpenWithTheListAndCloseWithIt)
             EXPECT_FALSE(dbe::areaByAlias(a)) << a << " closes with the list";
         EXPECT_TRUE(zem::MskAliasget(Value(80)).isNil());
         EXPECT_TRUE(caller->isEnabled());
+    }
+}
+
+// A caller's check runs once the list's tables are open and before any window: it may seek, refuse (no
+// window, nothing open) or have the list built without being shown (its caller runs it and closes it). The
+// call's rights letters replace those of the rights key; its closed hook runs once the list has closed.
+TEST_F(ListMask, ACheckBeforeTheWindowRefusesShowsOrHides)
+{
+    using zem::listwin::Opening;
+    const zem::listwin::ListTable kunden{.table = "KUNDEN", .slot = 5, .alias = "CK_K"};
+    struct Case {
+        Opening decision;
+        bool escape;  // closed by Esc on the list (else through its close block)
+    } cases[] = {{Opening::Refused, false}, {Opening::Shown, true}, {Opening::Hidden, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.decision));
+        zem::listwin::ListDef def{.table = "TITEL", .alias = "CK_T", .slot = 27, .tables = {kunden},
+                                  .title = "Bücher", .mask = "CK1", .browse = 82, .rightsKey = "99999",
+                                  .modality = zem::listwin::Modality::Application, .index = "Titel"};
+        std::vector<std::string> seen;
+        int closed = 0;
+        zem::listwin::ListCall call{.rights = Value("\r")};
+        call.check = [&](const zem::listwin::ListWindow& w) {
+            seen.push_back(dbe::Alias() + "|" + w.alias + "|" + (w.tables.empty() ? "" : w.tables[0]) + "|" +
+                           (w.dialog || zem::ZemMasken::find(Value("CK1")) ? "window" : "none") + "|" +
+                           zem::MskAliasget(Value(82)).toStr());
+            EXPECT_TRUE(dbe::DbSeek(Value("FAUST")));
+            return c.decision;
+        };
+        call.closed = [&] {
+            ++closed;
+            EXPECT_FALSE(zem::ZemMasken::find(Value("CK1"))) << "after the close";
+        };
+        shown.clear();
+        const QWidgetList before = QApplication::topLevelWidgets();
+        auto w = zem::listwin::openList(def, call);
+        pump();
+        EXPECT_EQ(seen, std::vector<std::string>{"CK_T|CK_T|CK_K|none|"});
+        if (c.decision == Opening::Refused) {
+            EXPECT_FALSE(w);
+            EXPECT_EQ(QApplication::topLevelWidgets().size(), before.size()) << "no window made";
+            EXPECT_FALSE(zem::ZemMasken::find(Value("CK1")));
+            for (const char* a : {"CK_T", "CK_K"})
+                EXPECT_FALSE(dbe::areaByAlias(a)) << a << " stays open";
+            EXPECT_TRUE(zem::MskAliasget(Value(82)).isNil());
+            EXPECT_TRUE(shown.empty()) << "the check gives its own message";
+            EXPECT_EQ(closed, 0);
+            continue;
+        }
+        ASSERT_TRUE(w);
+        auto b = XbpZemBrowse::of(w.browse);
+        ASSERT_TRUE(b);
+        const bool hidden = c.decision == Opening::Hidden;
+        EXPECT_EQ(w.dialog->isVisible(), !hidden);
+        EXPECT_EQ(w.dialog->getModalState(), hidden ? xbe::MODALSTATE_NONE : xbe::MODALSTATE_APPLICATION)
+            << "a hidden list holds no other window";
+        EXPECT_EQ(b->m(TB::TBRights).toStr(), "\r");
+        EXPECT_EQ(xb::trimBlanks(w.dialog->cargo[2].toStr()), "CK_T");
+        EXPECT_EQ(xb::trimBlanks(zem::listwin::fieldOf("CK_T", "TITEL").toStr()), "Faust")
+            << "the list starts on the row the check sought";
+        EXPECT_EQ(zem::MskAliasget(Value(82), Value(5)).toStr(), "CK_K");
+        if (c.escape)
+            QTest::keyClick(b->widget(), Qt::Key_Escape);
+        else
+            w.dialog->callSlot("close", Value(), Value());
+        pump();
+        EXPECT_EQ(closed, 1);
+        EXPECT_FALSE(zem::ZemMasken::find(Value("CK1")));
+        for (const char* a : {"CK_T", "CK_K"})
+            EXPECT_FALSE(dbe::areaByAlias(a)) << a << " closes with the list";
     }
 }
 

@@ -21,8 +21,10 @@
 #include "platform/value/block.h"
 #include "platform/xbp/controls.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QTest>
 
 namespace masktest {
 namespace {
@@ -103,6 +105,14 @@ protected:
     {
         return zem::XbpZemDialog::of(zem::MskGet(Value("200")));
     }
+    // Lets the windows handle what is pending, as the program's event loop does.
+    static void pump()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+            xbp::dispatchPendingEvents();
+        }
+    }
     static void closeChoice()
     {
         if (auto w = choiceWindow())
@@ -178,7 +188,15 @@ TEST_F(FormChoice, UsersFormsAndDirectPrintDecideBetweenListAndPrint)
         printed.clear();
         shown.clear();
         ends = 0;
+        const auto windowsBefore = QApplication::topLevelWidgets().size();
+        // A direct print may wait for events (a progress window): the hidden choice stays hidden.
+        bool visibleWhilePrinting = false;
+        during = [&] {
+            pump();
+            visibleWhilePrinting = choiceWindow() && choiceWindow()->isVisible();
+        };
         choose(c.profile, c.flag);
+        during = nullptr;
         std::string got;
         if (!shown.empty())
             got = std::to_string(shown.front());
@@ -193,10 +211,12 @@ TEST_F(FormChoice, UsersFormsAndDirectPrintDecideBetweenListAndPrint)
             EXPECT_TRUE(printed[0].windowOpen) << what << ": the print block runs inside the open choice";
             EXPECT_EQ(printed[0].profile, zem::PrProfileKey(Value(c.profile))) << what;
             EXPECT_FALSE(choiceOpen()) << what << ": a direct print closes the choice";
+            EXPECT_FALSE(visibleWhilePrinting) << what << ": a direct print shows no list";
             EXPECT_EQ(ends, 1) << what;
         }
         if (c.expect == "2200") {
             EXPECT_FALSE(choiceOpen()) << what;
+            EXPECT_LE(QApplication::topLevelWidgets().size(), windowsBefore) << what << ": no window was made";
             EXPECT_EQ(dbe::Select("PLFORMAT"), 0) << what << ": the form table is closed again";
         }
         if (c.expect == "list") {
@@ -213,6 +233,52 @@ TEST_F(FormChoice, UsersFormsAndDirectPrintDecideBetweenListAndPrint)
             EXPECT_EQ(dbe::Select("PLFORMAT"), 0) << what << ": the close takes the form table along";
             EXPECT_EQ(ends, 1) << what << ": the end block runs after the close";
         }
+    }
+}
+
+// A clerk at the list of two forms: Enter prints the form under the cursor and the list stays for the
+// next print; Esc closes it, with the form table, and nothing more is printed.
+TEST_F(FormChoice, EnterPrintsTheFormUnderTheCursorEscCloses)
+{
+    struct Case {
+        const char* name;
+        std::vector<Qt::Key> keys;  // before the closing Esc
+        std::vector<std::string> files;
+    } cases[] = {
+        {"Esc at once", {}, {}},
+        {"Enter", {Qt::Key_Return}, {"00000002"}},
+        {"Down, Enter", {Qt::Key_Down, Qt::Key_Return}, {"00000003"}},
+        {"Enter twice", {Qt::Key_Return, Qt::Key_Down, Qt::Key_Return}, {"00000002", "00000003"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        printed.clear();
+        ends = 0;
+        choose("TWO");
+        ASSERT_TRUE(choiceOpen());
+        auto b = XbpZemBrowse::find(Value(200));
+        ASSERT_TRUE(b && b->widget());
+        EXPECT_TRUE(choiceWindow()->isVisible());
+        for (Qt::Key k : c.keys) {
+            QTest::keyClick(b->widget(), k);
+            pump();
+        }
+        std::vector<std::string> files;
+        for (const Printed& p : printed) {
+            files.push_back(p.file);
+            EXPECT_FALSE(p.designer);
+            EXPECT_TRUE(p.windowOpen) << "the choice stays registered while the form prints";
+            EXPECT_EQ(p.formAtCursor, p.file);
+        }
+        EXPECT_EQ(files, c.files);
+        EXPECT_TRUE(choiceOpen()) << "the list stays for the next print";
+        EXPECT_EQ(ends, 0);
+        QTest::keyClick(b->widget(), Qt::Key_Escape);
+        pump();
+        EXPECT_FALSE(choiceOpen()) << "Esc closes the choice";
+        EXPECT_EQ(dbe::Select("PLFORMAT"), 0) << "with its form table";
+        EXPECT_EQ(ends, 1) << "the end block ran once";
+        EXPECT_EQ(printed.size(), c.files.size()) << "Esc prints nothing";
     }
 }
 
