@@ -331,6 +331,62 @@ TEST_F(Subscriptions, AKilledRunIsContinuedToTheSameWorkTables)
     EXPECT_TRUE(rows("AboLauf").empty());
 }
 
+// The run flushes its tables at its start and end only, so a power failure in between can leave more
+// than a kill does: a journal row whose work invoice the disk lost, a parameter record that lost the last
+// numbers drawn. Continued, the run bills such rows' subscriptions again (one work invoice per address)
+// and numbers on above every kept work invoice.
+TEST_F(Subscriptions, AContinuedRunRepairsWhatAPowerFailureLeaves)
+{
+    billingData();
+    bill("1014");
+    const Work whole = work();
+    const std::string base = (temp.path() / "base").string();
+    const std::string day = "'" + kDay.toDtos() + "'";
+    const auto counter = [] { return std::stod(rows("MValues").at(0)["L_QUVELABO"]); };
+    const struct {
+        const char* what;
+        const char* step;
+        bool invoiceLost, counterLost;
+    } cases[] = {
+        {"a journaled work invoice lost", "abo-journal-4", true, false},
+        {"the counter behind the work invoices", "abo-journal-9", false, true},
+        {"both", "abo-journal-10", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double before = counter();
+        oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WAboLaufRun('1014', '', " + day + ")"},
+                                                {60, 0, {{"OXA_CRASH_AT", c.step}}, {}});
+        ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+        if (c.invoiceLost) {
+            // The work invoice the first journal row names.
+            const std::string lost = rows("AboJourn").at(0)["RECHNUNG"];
+            ASSERT_TRUE(zem::NeUse(Value("WAboRech"), Value("T_LOSE"), Value(), Value(), Value(), Value(true)));
+            dbe::WorkArea* wa = dbe::current();
+            for (uint32_t rec = 1; rec <= wa->lastRec(); ++rec)
+                if (wa->goTo(rec) && xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr()) == lost)
+                    wa->deleteRecord();
+            EXPECT_TRUE(wa->commit());
+            zem::NeUse(Value(), Value("T_LOSE"));
+        }
+        if (c.counterLost) {
+            ASSERT_TRUE(zem::NeUse(Value("MValues"), Value("T_LOSE")));
+            ASSERT_TRUE(zem::NeRLock(Value("T_LOSE")));
+            dbe::FieldPut("L_QUVELABO", Value(before));
+            EXPECT_TRUE(zem::NeCommit(Value("T_LOSE")));
+            zem::NeUse(Value(), Value("T_LOSE"));
+        }
+        answer = 1;  // "Ja": continue
+        bool completed = false;
+        bill("1014", "", &completed);
+        EXPECT_TRUE(completed);
+        EXPECT_EQ(work(), whole);
+        const std::vector<std::string> numbers = invoiceNumbers();
+        EXPECT_EQ(std::set<std::string>(numbers.begin(), numbers.end()).size(), numbers.size());
+        EXPECT_GE(counter(), std::stod(numbers.back()));
+    }
+}
+
 TEST_F(Subscriptions, DeliveryCases)
 {
     auto address = [](const char* ref, const char* kunr, const char* anrede, const char* name) {
