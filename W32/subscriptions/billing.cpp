@@ -30,6 +30,8 @@ namespace {
 
 constexpr double kLastWorkInvoice = 999999;  // work-invoice numbers have six digits
 constexpr int kCounterExhausted = 2660;
+// Identities the run takes from the counter at a time (a crash leaves at most this many unused).
+constexpr int kIdentityBlock = 64;
 
 // The day the writers stamp: the run's day while a run works, else today.
 thread_local xb::Date t_runDay;
@@ -277,9 +279,9 @@ public:
         completed = false;
         // The tables reach the disk at the start and at the end of the run, not once per row (the
         // continuation copes with what a crash in between leaves), and the identity counter stays open
-        // for the run's thousands of appends.
+        // for the run's thousands of appends, drawn from in blocks.
         dbe::SyncBatch batch;
-        zem::DataRefHold identities;
+        zem::DataRefHold identities(kIdentityBlock);
         // The work tables, exclusively: a second run or a review elsewhere keeps this one out.
         if (!invoices_.open("WAboRech", nullptr, true, "WAborech")) {
             // Held by a review or a run elsewhere: the protocol says why nothing was billed.

@@ -107,6 +107,19 @@ protected:
             std::sort(v->begin(), v->end());
         return w;
     }
+    // Whether every row of the work tables has an identity of its own.
+    static bool ownIdentities()
+    {
+        std::set<std::string> seen;
+        size_t count = 0;
+        for (const char* table : {"WAboRech", "WAboPos", "WAboTPos"})
+            for (auto& r : rows(table)) {
+                ++count;
+                if (!r["DATAREFNR"].empty())
+                    seen.insert(r["DATAREFNR"]);
+            }
+        return seen.size() == count;
+    }
     static std::vector<std::string> invoiceNumbers()
     {
         std::vector<std::string> n;
@@ -311,6 +324,7 @@ TEST_F(Subscriptions, AKilledRunIsContinuedToTheSameWorkTables)
         EXPECT_TRUE(completed);
         EXPECT_EQ(shown, std::vector<int>{sub::kAskContinue});
         EXPECT_EQ(work(), whole);
+        EXPECT_TRUE(ownIdentities());
         EXPECT_TRUE(rows("AboLauf").empty());
     }
     // Answered "Nein", the interrupted run's proposals go and a new run starts.
@@ -381,6 +395,7 @@ TEST_F(Subscriptions, AContinuedRunRepairsWhatAPowerFailureLeaves)
         bill("1014", "", &completed);
         EXPECT_TRUE(completed);
         EXPECT_EQ(work(), whole);
+        EXPECT_TRUE(ownIdentities());
         const std::vector<std::string> numbers = invoiceNumbers();
         EXPECT_EQ(std::set<std::string>(numbers.begin(), numbers.end()).size(), numbers.size());
         EXPECT_GE(counter(), std::stod(numbers.back()));
