@@ -191,6 +191,15 @@ protected:
         sub::BillingRun run{.article = article, .customer = customer, .day = kDay, .user = "DEMO"};
         return sub::runBilling(run, completed);
     }
+    // A child process billing the calendar on the run day, killed at the named step.
+    void killBillingAt(const char* step)
+    {
+        const std::string base = (temp.path() / "base").string();
+        oxatest::ChildRun r = oxatest::runChild(
+            OXATOOL_CRASHING, {"eval", "--base", base, "WAboLaufRun('1014', '', '" + kDay.toDtos() + "')"},
+            {60, 0, {{"OXA_CRASH_AT", step}}, {}});
+        ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+    }
     static std::string protocol(const char* file)
     {
         std::string text;
@@ -308,14 +317,10 @@ TEST_F(Subscriptions, AKilledRunIsContinuedToTheSameWorkTables)
     billingData();
     bill("1014");
     const Work whole = work();
-    const std::string base = (temp.path() / "base").string();
-    const std::string day = "'" + kDay.toDtos() + "'";
     for (const char* step : {"abo-invoice-1", "abo-journal-1", "abo-line-2", "abo-invoice-2", "abo-journal-4",
                              "abo-line-5", "abo-journal-9", "abo-line-6", "abo-invoice-3", "abo-journal-10"}) {
         SCOPED_TRACE(step);
-        oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WAboLaufRun('1014', '', " + day + ")"},
-                                                {60, 0, {{"OXA_CRASH_AT", step}}, {}});
-        ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+        ASSERT_NO_FATAL_FAILURE(killBillingAt(step));
         ASSERT_EQ(rows("AboLauf").size(), 1u);
         shown.clear();
         answer = 1;  // "Ja": continue
@@ -328,16 +333,12 @@ TEST_F(Subscriptions, AKilledRunIsContinuedToTheSameWorkTables)
         EXPECT_TRUE(rows("AboLauf").empty());
     }
     // Answered "Nein", the interrupted run's proposals go and a new run starts.
-    oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WAboLaufRun('1014', '', " + day + ")"},
-                                            {60, 0, {{"OXA_CRASH_AT", "abo-journal-3"}}, {}});
-    ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+    ASSERT_NO_FATAL_FAILURE(killBillingAt("abo-journal-3"));
     answer = 2;
     bill("1014");
     EXPECT_EQ(work(), whole);
     // Another article's start does not ask: its run replaces the interrupted one.
-    r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WAboLaufRun('1014', '', " + day + ")"},
-                          {60, 0, {{"OXA_CRASH_AT", "abo-journal-3"}}, {}});
-    ASSERT_EQ(r.signal, SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(killBillingAt("abo-journal-3"));
     shown.clear();
     bill("1001");
     EXPECT_TRUE(shown.empty());
@@ -354,8 +355,6 @@ TEST_F(Subscriptions, AContinuedRunRepairsWhatAPowerFailureLeaves)
     billingData();
     bill("1014");
     const Work whole = work();
-    const std::string base = (temp.path() / "base").string();
-    const std::string day = "'" + kDay.toDtos() + "'";
     const auto counter = [] { return std::stod(rows("MValues").at(0)["L_QUVELABO"]); };
     const struct {
         const char* what;
@@ -369,9 +368,7 @@ TEST_F(Subscriptions, AContinuedRunRepairsWhatAPowerFailureLeaves)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const double before = counter();
-        oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WAboLaufRun('1014', '', " + day + ")"},
-                                                {60, 0, {{"OXA_CRASH_AT", c.step}}, {}});
-        ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+        ASSERT_NO_FATAL_FAILURE(killBillingAt(c.step));
         if (c.invoiceLost) {
             // The work invoice the first journal row names.
             const std::string lost = rows("AboJourn").at(0)["RECHNUNG"];
