@@ -4,6 +4,7 @@
 #include "W32/subscriptions/runwindow.h"
 #include "W32/subscriptions/tables.h"
 #include "WFUNX/shell/alternate.h"
+#include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -15,7 +16,9 @@
 #include "platform/tools/format.h"
 #include "platform/value/text.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 namespace w32::subscriptions {
@@ -27,6 +30,8 @@ namespace {
 
 constexpr double kLastWorkInvoice = 999999;  // work-invoice numbers have six digits
 constexpr int kCounterExhausted = 2660;
+// Identities the run takes from the counter at a time (a crash leaves at most this many unused).
+constexpr int kIdentityBlock = 64;
 
 // The day the writers stamp: the run's day while a run works, else today.
 thread_local xb::Date t_runDay;
@@ -188,14 +193,26 @@ public:
         crashAt("abo-journal", ++t_journalRows);
     }
     // The work lines and texts again from the journal, in the order they were billed: whatever the
-    // interruption left half-written is made whole.
-    void replay(RunTable& invoices, RunTable& lines, RunTable& texts)
+    // interruption left half-written is made whole. The run flushes its tables only at its start and end,
+    // so after a power failure a journal row may name a work invoice the disk lost, and the parameter
+    // record may have lost numbers kept invoices carry: such rows go (their subscriptions are billed
+    // again) and the counter goes on above the kept numbers. False when the counter cannot be raised.
+    bool replay(RunTable& invoices, RunTable& lines, RunTable& texts)
     {
-        // Work invoices whose append was interrupted before they were filled.
-        for (uint32_t r = 1, last = invoices->lastRec(); r <= last; ++r)
-            if (invoices->goTo(r) && !invoices->deleted() &&
-                (trimmed(*invoices, "DATAREFNRK").empty() || trimmed(*invoices, "RECHNUNG").empty()))
+        std::set<std::string> kept;
+        double highest = 0;
+        for (uint32_t r = 1, last = invoices->lastRec(); r <= last; ++r) {
+            if (!invoices->goTo(r) || invoices->deleted())
+                continue;
+            const std::string rechnung = trimmed(*invoices, "RECHNUNG");
+            // A work invoice whose append was interrupted before it was filled.
+            if (trimmed(*invoices, "DATAREFNRK").empty() || rechnung.empty()) {
                 invoices->deleteRecord();
+                continue;
+            }
+            kept.insert(text(*invoices, "RECHNUNG"));
+            highest = std::max(highest, std::strtod(rechnung.c_str(), nullptr));
+        }
         invoices->commit();
         lines->zap();
         texts->zap();
@@ -205,8 +222,12 @@ public:
             const std::string key = trimmed(*rows_, "ABOREF");
             if (key.empty())
                 continue;  // the row's append was interrupted: its subscription is billed again
-            billed_.insert(key);
             const std::string rechnung = text(*rows_, "RECHNUNG");
+            if (!kept.count(rechnung)) {
+                rows_->deleteRecord();
+                continue;
+            }
+            billed_.insert(key);
             addLine(lines.alias(), rechnung,
                     {text(*rows_, "ARTNR"), text(*rows_, "DATAREFNRA"), text(*rows_, "IBESTELL"),
                      number(*rows_, "MENGE"), number(*rows_, "VK"), dateOf(*rows_, "IDATUM")});
@@ -214,9 +235,36 @@ public:
                 addText(texts.alias(), rechnung,
                         {text(*rows_, "LTEXT0"), text(*rows_, "LTEXT"), text(*rows_, "LTEXT3"), text(*rows_, "LTEXT2")});
         }
+        rows_->commit();
+        return counterAbove(highest);
     }
 
 private:
+    // Raises the work-invoice counter to at least highest under the parameter record's lock.
+    static bool counterAbove(double highest)
+    {
+        const std::string valAlias = xb::trimBlanks(zem::ZemDef().getStr(zem::ZD::ValAlias));
+        dbe::WorkArea* values = areaOf(valAlias);
+        if (!values)
+            return false;
+        if (values->eof())
+            values->goTop();
+        // The counter only ever grows: a stale buffer that is high enough is high enough.
+        if (number(*values, "L_QUVELABO") >= highest)
+            return true;
+        const bool heldBefore = values->isLocked(values->recNo());
+        if (!heldBefore && !zem::NeRLock(Value(valAlias)))
+            return false;
+        bool ok = true;
+        if (number(*values, "L_QUVELABO") < highest) {
+            put(*values, "L_QUVELABO", Value(highest));
+            ok = zem::NeCommit(Value(valAlias));
+        }
+        if (!heldBefore)
+            zem::NeUnlock(Value(valAlias));
+        return ok;
+    }
+
     RunTable record_, rows_;
     std::set<std::string> billed_;
 };
@@ -229,6 +277,11 @@ public:
     void run(bool& completed)
     {
         completed = false;
+        // The tables reach the disk at the start and at the end of the run, not once per row (the
+        // continuation copes with what a crash in between leaves), and the identity counter stays open
+        // for the run's thousands of appends, drawn from in blocks.
+        dbe::SyncBatch batch;
+        zem::DataRefHold identities(kIdentityBlock);
         // The work tables, exclusively: a second run or a review elsewhere keeps this one out.
         if (!invoices_.open("WAboRech", nullptr, true, "WAborech")) {
             // Held by a review or a run elsewhere: the protocol says why nothing was billed.
@@ -278,15 +331,25 @@ public:
         std::string user;
         if (journal_.interrupted(run_, day, user) && askContinue(day, user)) {
             run_.day = day;
-            journal_.replay(invoices_, lines_, texts_);
+            if (!journal_.replay(invoices_, lines_, texts_)) {
+                WAlternate(" Nummernkreis L_QuvelAbo kann nicht fortgeschrieben werden");
+                return;
+            }
             WAlternate(" Fortsetzung des unterbrochenen Laufes vom " + xb::dtoc(day));
         } else {
             emptyWorkTables();
             journal_.start(run_);
         }
+        // The emptied or repaired tables and the run record are on disk before the first work invoice.
+        if (!durable())
+            return;
         t_runDay = run_.day;
         walk();
         t_runDay = xb::Date();
+        // Everything billed is on disk before the journal that could rebuild it goes.
+        if (!durable())
+            return;
+        totals();
         journal_.clear();
         completed = true;
     }
@@ -294,6 +357,15 @@ public:
     const BillingCounts& counts() const { return counts_; }
 
 private:
+    // The run's writes so far flushed; a failure stops the run, which can then be continued.
+    static bool durable()
+    {
+        if (dbe::SyncBatch::flush())
+            return true;
+        WAlternate(" Daten konnten nicht auf die Platte geschrieben werden");
+        return false;
+    }
+
     bool askContinue(xb::Date day, const std::string& user)
     {
         const std::string when = "(Lauf vom " + xb::dtoc(day) + (user.empty() ? "" : ", Benutzer " + user) + ")";
@@ -355,6 +427,10 @@ private:
                     billPayer(abo, adr, subscriber, key);
             }
         }
+    }
+
+    void totals()
+    {
         WAlternate("");
         WAlternate("Fehler     " + counterText(counts_.errors, 6));
         WAlternate("Artikel    " + counterText(counts_.articles, 6));

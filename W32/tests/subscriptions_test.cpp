@@ -107,6 +107,19 @@ protected:
             std::sort(v->begin(), v->end());
         return w;
     }
+    // Whether every row of the work tables has an identity of its own.
+    static bool ownIdentities()
+    {
+        std::set<std::string> seen;
+        size_t count = 0;
+        for (const char* table : {"WAboRech", "WAboPos", "WAboTPos"})
+            for (auto& r : rows(table)) {
+                ++count;
+                if (!r["DATAREFNR"].empty())
+                    seen.insert(r["DATAREFNR"]);
+            }
+        return seen.size() == count;
+    }
     static std::vector<std::string> invoiceNumbers()
     {
         std::vector<std::string> n;
@@ -177,6 +190,15 @@ protected:
     {
         sub::BillingRun run{.article = article, .customer = customer, .day = kDay, .user = "DEMO"};
         return sub::runBilling(run, completed);
+    }
+    // A child process billing the calendar on the run day, killed at the named step.
+    void killBillingAt(const char* step)
+    {
+        const std::string base = (temp.path() / "base").string();
+        oxatest::ChildRun r = oxatest::runChild(
+            OXATOOL_CRASHING, {"eval", "--base", base, "WAboLaufRun('1014', '', '" + kDay.toDtos() + "')"},
+            {60, 0, {{"OXA_CRASH_AT", step}}, {}});
+        ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
     }
     static std::string protocol(const char* file)
     {
@@ -295,14 +317,10 @@ TEST_F(Subscriptions, AKilledRunIsContinuedToTheSameWorkTables)
     billingData();
     bill("1014");
     const Work whole = work();
-    const std::string base = (temp.path() / "base").string();
-    const std::string day = "'" + kDay.toDtos() + "'";
     for (const char* step : {"abo-invoice-1", "abo-journal-1", "abo-line-2", "abo-invoice-2", "abo-journal-4",
                              "abo-line-5", "abo-journal-9", "abo-line-6", "abo-invoice-3", "abo-journal-10"}) {
         SCOPED_TRACE(step);
-        oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WAboLaufRun('1014', '', " + day + ")"},
-                                                {60, 0, {{"OXA_CRASH_AT", step}}, {}});
-        ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+        ASSERT_NO_FATAL_FAILURE(killBillingAt(step));
         ASSERT_EQ(rows("AboLauf").size(), 1u);
         shown.clear();
         answer = 1;  // "Ja": continue
@@ -311,24 +329,74 @@ TEST_F(Subscriptions, AKilledRunIsContinuedToTheSameWorkTables)
         EXPECT_TRUE(completed);
         EXPECT_EQ(shown, std::vector<int>{sub::kAskContinue});
         EXPECT_EQ(work(), whole);
+        EXPECT_TRUE(ownIdentities());
         EXPECT_TRUE(rows("AboLauf").empty());
     }
     // Answered "Nein", the interrupted run's proposals go and a new run starts.
-    oxatest::ChildRun r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WAboLaufRun('1014', '', " + day + ")"},
-                                            {60, 0, {{"OXA_CRASH_AT", "abo-journal-3"}}, {}});
-    ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+    ASSERT_NO_FATAL_FAILURE(killBillingAt("abo-journal-3"));
     answer = 2;
     bill("1014");
     EXPECT_EQ(work(), whole);
     // Another article's start does not ask: its run replaces the interrupted one.
-    r = oxatest::runChild(OXATOOL_CRASHING, {"eval", "--base", base, "WAboLaufRun('1014', '', " + day + ")"},
-                          {60, 0, {{"OXA_CRASH_AT", "abo-journal-3"}}, {}});
-    ASSERT_EQ(r.signal, SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(killBillingAt("abo-journal-3"));
     shown.clear();
     bill("1001");
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(work(), Work{});
     EXPECT_TRUE(rows("AboLauf").empty());
+}
+
+// The run flushes its tables at its start and end only, so a power failure in between can leave more
+// than a kill does: a journal row whose work invoice the disk lost, a parameter record that lost the last
+// numbers drawn. Continued, the run bills such rows' subscriptions again (one work invoice per address)
+// and numbers on above every kept work invoice.
+TEST_F(Subscriptions, AContinuedRunRepairsWhatAPowerFailureLeaves)
+{
+    billingData();
+    bill("1014");
+    const Work whole = work();
+    const auto counter = [] { return std::stod(rows("MValues").at(0)["L_QUVELABO"]); };
+    const struct {
+        const char* what;
+        const char* step;
+        bool invoiceLost, counterLost;
+    } cases[] = {
+        {"a journaled work invoice lost", "abo-journal-4", true, false},
+        {"the counter behind the work invoices", "abo-journal-9", false, true},
+        {"both", "abo-journal-10", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double before = counter();
+        ASSERT_NO_FATAL_FAILURE(killBillingAt(c.step));
+        if (c.invoiceLost) {
+            // The work invoice the first journal row names.
+            const std::string lost = rows("AboJourn").at(0)["RECHNUNG"];
+            ASSERT_TRUE(zem::NeUse(Value("WAboRech"), Value("T_LOSE"), Value(), Value(), Value(), Value(true)));
+            dbe::WorkArea* wa = dbe::current();
+            for (uint32_t rec = 1; rec <= wa->lastRec(); ++rec)
+                if (wa->goTo(rec) && xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr()) == lost)
+                    wa->deleteRecord();
+            EXPECT_TRUE(wa->commit());
+            zem::NeUse(Value(), Value("T_LOSE"));
+        }
+        if (c.counterLost) {
+            ASSERT_TRUE(zem::NeUse(Value("MValues"), Value("T_LOSE")));
+            ASSERT_TRUE(zem::NeRLock(Value("T_LOSE")));
+            dbe::FieldPut("L_QUVELABO", Value(before));
+            EXPECT_TRUE(zem::NeCommit(Value("T_LOSE")));
+            zem::NeUse(Value(), Value("T_LOSE"));
+        }
+        answer = 1;  // "Ja": continue
+        bool completed = false;
+        bill("1014", "", &completed);
+        EXPECT_TRUE(completed);
+        EXPECT_EQ(work(), whole);
+        EXPECT_TRUE(ownIdentities());
+        const std::vector<std::string> numbers = invoiceNumbers();
+        EXPECT_EQ(std::set<std::string>(numbers.begin(), numbers.end()).size(), numbers.size());
+        EXPECT_GE(counter(), std::stod(numbers.back()));
+    }
 }
 
 TEST_F(Subscriptions, DeliveryCases)

@@ -88,24 +88,45 @@ void StampChange(dbe::WorkArea& wa)
 
 namespace {
 
-// The counter a DataRefHold keeps open for its thread.
+// The counter a DataRefHold keeps open for its thread, and the identities it has taken but not given yet
+// (next to last).
 struct HeldCounter {
     int depth = 0;
     std::unique_ptr<DataRefCounter> counter;
+    int block = 1;
+    long long next = 0, last = -1;
 };
 thread_local HeldCounter t_held;
 
+// Adds count to the counter (its lock held) and writes it to disk; the first of the numbers, nullopt when
+// not written.
+std::optional<long long> advance(long long count)
+{
+    dbe::WorkArea* wa = dbe::areaByAlias(kCounterAlias);
+    int pos = wa ? wa->fieldPos("DATAREFNR") : 0;
+    if (pos == 0)
+        return std::nullopt;
+    const long long first = (long long)(wa->fieldGet(pos).toNum()) + 1;
+    if (!wa->fieldPut(pos, Value(double(first + count - 1))) || !wa->commitDurable()) {
+        wa->rollback();
+        return std::nullopt;
+    }
+    return first;
+}
+
 }  // namespace
 
-DataRefHold::DataRefHold()
+DataRefHold::DataRefHold(int block)
 {
     // A counter opened on the thread before the hold is left to its owner.
     if (t_held.depth++ > 0 || dbe::areaByAlias(kCounterAlias))
         return;
     const int selected = dbe::Select();
     auto counter = std::make_unique<DataRefCounter>();
-    if (counter->open())
+    if (counter->open()) {
         t_held.counter = std::move(counter);
+        t_held.block = std::max(block, 1);
+    }
     dbe::DbSelectArea(selected);
 }
 
@@ -114,7 +135,16 @@ DataRefHold::~DataRefHold()
     if (--t_held.depth > 0)
         return;
     const int selected = dbe::Select();
-    t_held.counter.reset();
+    // The identities taken and not given go back while they are still the counter's last.
+    if (t_held.counter && t_held.next <= t_held.last && t_held.counter->lock()) {
+        dbe::WorkArea* wa = dbe::areaByAlias(kCounterAlias);
+        const int pos = wa->fieldPos("DATAREFNR");
+        if (pos != 0 && (long long)(wa->fieldGet(pos).toNum()) == t_held.last &&
+            (!wa->fieldPut(pos, Value(double(t_held.next - 1))) || !wa->commitDurable()))
+            wa->rollback();
+        t_held.counter->unlock();
+    }
+    t_held = HeldCounter{};
     dbe::DbSelectArea(selected);
 }
 
@@ -152,19 +182,7 @@ bool DataRefCounter::lock()
 
 void DataRefCounter::unlock() { NeUnlock(Value(kCounterAlias)); }
 
-std::optional<long long> DataRefCounter::draw()
-{
-    dbe::WorkArea* wa = dbe::areaByAlias(kCounterAlias);
-    int pos = wa ? wa->fieldPos("DATAREFNR") : 0;
-    if (pos == 0)
-        return std::nullopt;
-    long long n = (long long)(wa->fieldGet(pos).toNum()) + 1;
-    if (!wa->fieldPut(pos, Value(double(n))) || !wa->commitDurable()) {
-        wa->rollback();
-        return std::nullopt;
-    }
-    return n;
-}
+std::optional<long long> DataRefCounter::draw() { return advance(1); }
 
 std::string DataRefCounter::text(long long n) { return BtoNull(std::to_string(n), 10); }
 
@@ -192,6 +210,10 @@ bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, R
             }
         }
     }
+    // An identity the hold has taken already is given without the counter.
+    const bool taken = counter && counter == t_held.counter.get() && t_held.next <= t_held.last;
+    if (taken)
+        counter = nullptr;
     const auto release = [&] {
         if (counter)
             counter->unlock();
@@ -229,8 +251,21 @@ bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, R
     if (wa.fieldPos("NEWUSER") != 0)
         stamp(wa, "NEWUSER", "NEWDATUM", "NEWZEIT");
     bool numbered = false;
-    if (counter) {
-        std::optional<long long> n = counter->draw();
+    if (taken) {
+        put(wa, "DATAREFNR", Value(DataRefCounter::text(t_held.next++)));
+        numbered = true;
+    } else if (counter) {
+        std::optional<long long> n;
+        if (counter == t_held.counter.get()) {
+            // The hold's block at once; the first is this record's.
+            n = advance(t_held.block);
+            if (n) {
+                t_held.next = *n + 1;
+                t_held.last = *n + t_held.block - 1;
+            }
+        } else {
+            n = counter->draw();
+        }
         release();
         if (!n) {
             // The new record exists already; it goes away as a deleted blank one.

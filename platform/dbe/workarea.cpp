@@ -881,7 +881,10 @@ bool WorkArea::zap()
     bof_ = true;
     if (index_ && !index_->rebuildAll(*this))
         return fail(eg::WRITE, "__dbZap", "index rebuild failed");
-    return true;
+    // The emptied table reaches the disk as a commit does (now, or with the batch): rows written after
+    // it elsewhere must not outlive a crash that brings back the rows it removed.
+    unsynced_ = true;
+    return SyncBatch::defer(this) || syncFile();
 }
 
 void WorkArea::setIndexLayer(std::unique_ptr<IndexLayer> layer)

@@ -263,6 +263,50 @@ TEST_F(RecordsTest, AHeldCounterIsDrawnUnderItsLockAndClosedWithTheHold)
     EXPECT_EQ(counter(), 22);
 }
 
+// A hold with a block takes that many identities with one counter write and gives them in turn; another
+// station drawing meanwhile gets the numbers past the block. The rest goes back with the hold unless
+// someone has drawn after it.
+TEST_F(RecordsTest, AHoldWithABlockGivesItsIdentitiesInTurnAndReturnsTheRest)
+{
+    createCounter(5);
+    create("Kunden", kKunden);
+    ASSERT_TRUE(NeUse(Value("Kunden"), Value("K")));
+    ASSERT_TRUE(NeUse(Value("DataRef"), Value("OTHER"), Value("D")));
+    dbe::DbSelectArea("K");
+    const auto appended = [this] {
+        const bool ok = NeAppend(Value("K"));
+        const std::string id = ok ? text("K", "DATAREFNR") : "";
+        NeUnlock(Value("K"));
+        return id;
+    };
+    const auto otherDraws = [this] {
+        ASSERT_TRUE(NeRLock(Value("OTHER")));
+        area("OTHER").fieldPut(1, Value(area("OTHER").fieldGet(1).toNum() + 1));
+        ASSERT_TRUE(area("OTHER").commit());
+        NeUnlock(Value("OTHER"));
+    };
+    {
+        DataRefHold run(4);
+        EXPECT_EQ(appended(), "0000000006");
+        EXPECT_EQ(counter(), 9) << "four taken at once";
+        EXPECT_EQ(appended(), "0000000007");
+        EXPECT_EQ(appended(), "0000000008");
+        otherDraws();
+        EXPECT_EQ(counter(), 10);
+        EXPECT_EQ(appended(), "0000000009");
+        EXPECT_EQ(appended(), "0000000011") << "the next block begins past the other station's number";
+        EXPECT_EQ(counter(), 14);
+    }
+    EXPECT_EQ(counter(), 11) << "the three not given go back";
+    {
+        DataRefHold run(4);
+        EXPECT_EQ(appended(), "0000000012");
+        otherDraws();
+    }
+    EXPECT_EQ(counter(), 16) << "drawn after the block: its rest stays a gap";
+    EXPECT_EQ(dbe::areaByAlias("NEDATAREF"), nullptr);
+}
+
 // Four processes of two threads each append 1,000 records, one thread of each under a hold of the counter:
 // the identities are 1 to 8,000, each once.
 TEST_F(RecordsTest, ConcurrentAppendsGetDistinctGapFreeIdentities)

@@ -1,5 +1,6 @@
 // Commits inside a sync batch flush each file once, when the batch ends or flushes; an area closed
-// inside the batch flushes its own file and is not touched again; a durable commit does not wait.
+// inside the batch flushes its own file and is not touched again; a durable commit does not wait; an
+// emptied table is flushed as a commit is.
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/tests/dbftestutil.h"
 #include "platform/dbe/dbffile.h"
@@ -77,6 +78,29 @@ TEST(SyncBatch, FlushesEachFileOnceAtItsEnd)
     EXPECT_EQ(current()->lastRec(), 6u);
     ASSERT_TRUE(DbUseArea(true, "FOXCDX", dir.file("b.dbf"), "B", true, true));
     EXPECT_EQ(current()->lastRec(), 4u);
+    DbCloseAll();
+}
+
+// Emptying a table is flushed like a commit: at once outside a batch, with the batch inside one.
+TEST(SyncBatch, AZapReachesTheDiskLikeACommit)
+{
+    dbeSys();
+    test::ScratchDir dir;
+    ASSERT_TRUE(DbCreate(dir.file("z.dbf"), Structure{{"T", 'C', 8, 0}}));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", dir.file("z.dbf"), "Z", false, false));
+    appendRow("Z", "eins");
+    uint64_t before = tableFileSyncs();
+    ASSERT_TRUE(current()->zap());
+    EXPECT_EQ(tableFileSyncs() - before, 1u);
+    appendRow("Z", "zwei");
+    before = tableFileSyncs();
+    {
+        SyncBatch batch;
+        ASSERT_TRUE(current()->zap());
+        EXPECT_EQ(tableFileSyncs() - before, 0u);
+    }
+    EXPECT_EQ(tableFileSyncs() - before, 1u);
+    EXPECT_EQ(current()->lastRec(), 0u);
     DbCloseAll();
 }
 
