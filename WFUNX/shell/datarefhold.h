@@ -1,18 +1,27 @@
-// Keeping the identity counter open across a run of appends.
+// Keeping the identity counter and the tables a run of appends writes to open across the run.
 #pragma once
+
+#include <functional>
+#include <string>
 
 namespace zem {
 
 // While one lives, the appends of the calling thread draw their identities from the counter DataRef opened
 // once, not opened and closed for each append (a run of thousands of appends); each draw still takes the
 // counter's lock and reaches the disk before the row carrying it. Nested holds share the counter; a
-// DataRefCounter opened meanwhile on the thread uses it too.
+// DataRefCounter opened meanwhile on the thread uses it too. The deleted-records archives of NeDelete and
+// the change history stay open for the next row too.
 class DataRefHold {
 public:
     DataRefHold();
     ~DataRefHold();
     DataRefHold(const DataRefHold&) = delete;
     DataRefHold& operator=(const DataRefHold&) = delete;
+
+    // The alias of the table named by key that the thread's hold keeps open: open() opens and selects it
+    // the first time (and again when it was closed meanwhile); closed when the outermost hold ends. Empty
+    // without a hold (the caller opens and closes the table itself) or when open() fails.
+    static std::string keptOpen(const std::string& key, const std::function<bool()>& open);
 };
 
 }  // namespace zem
