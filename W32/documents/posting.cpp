@@ -11,6 +11,8 @@
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/mask/dispmess.h"
+#include "WFUNX/mask/layout.h"
+#include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"
@@ -30,6 +32,7 @@
 #include "platform/tools/format.h"
 #include "platform/value/collation.h"
 #include "platform/value/text.h"
+#include "platform/xbp/guithread.h"
 
 #include <chrono>
 #include <cmath>
@@ -242,6 +245,7 @@ struct RunTables {
     int depth = 0;
     std::map<std::string, std::string> aliases;
     std::optional<zem::DataRefHold> identities;
+    Value progress;  // the run's progress window (its detail line), titled by the document being posted
 };
 RunTables& runTables()
 {
@@ -1154,6 +1158,27 @@ private:
     bool verb_ = false, own_ = false, ok_ = false;
 };
 
+// The progress window of a posting titled text: a window of its own, or in a run one window for all its
+// documents, retitled for each (a window opened and closed per document made much of a long run's time).
+Value progressWindow(const std::string& text, const Value& owner)
+{
+    RunTables& run = runTables();
+    if (run.depth > 0 && xb::xbp::isGuiThread() && !run.progress.isNil()) {
+        auto line = zem::XbpZemStatic::of(run.progress);
+        if (auto window = line ? zem::XbpZemDialog::of(line->RootObject) : nullptr; window && window->isCreated()) {
+            window->setTitle(text);
+            return run.progress;
+        }
+    }
+    const Value line = zem::ZemDispMess(Value(text), owner);
+    if (run.depth > 0 && xb::xbp::isGuiThread()) {
+        if (!run.progress.isNil())
+            zem::ZemDispMessClose(run.progress);
+        run.progress = line;
+    }
+    return line;
+}
+
 struct ProgressClose {
     Value line;
     ~ProgressClose() { now(); }
@@ -1265,6 +1290,9 @@ PostingRun::~PostingRun()
     for (const auto& [table, alias] : run.aliases)
         zem::NeUse(Value(), Value(alias));
     run.aliases.clear();
+    if (!run.progress.isNil())
+        zem::ZemDispMessClose(run.progress);
+    run.progress = Value();
     run.identities.reset();
     if (logState().depth == 0)
         closeLog();
@@ -1311,9 +1339,9 @@ bool WRechVerb(const Value& browseNr, const Value& window)
     Plan p;
     const std::string number = trimmedText(*a.header, invoice ? "RECHNUNG" : "GUTSCHRIFT");
     if (!window.isNil())
-        a.progress = zem::ZemDispMess(
-            Value(invoice ? "Verbuchen der Rechnung " + number : "Verbuchen der Gutschrift " + number), window);
-    ProgressClose close{a.progress};
+        a.progress = progressWindow(invoice ? "Verbuchen der Rechnung " + number : "Verbuchen der Gutschrift " + number,
+                                    window);
+    ProgressClose close{runTables().depth > 0 ? Value() : a.progress};
     const uint32_t headerRec = a.header->recNo();
     const Refusal r = computePlan(a, kind, *totals, p);
     a.header->goTo(headerRec);

@@ -344,10 +344,16 @@ void Run::run(const Value& profile, bool designer, const Value& projectFile, con
         marked_ = !marks_.empty() || only;
         if (marked_)
             header->goTop();
-        // The posting's tables stay open from one document to the next.
+        // The posting's tables stay open from one document to the next. Each posting flushes where its
+        // order needs (after its mark, before its header goes); what it writes after that (the header's
+        // deletion, its log row done) reaches the disk with the next document's mark or at the run's end:
+        // lost at a power failure, the header comes back marked and recovery completes its posting.
         std::optional<PostingRun> postingRun;
-        if (posting_)
+        std::optional<dbe::SyncBatch> batch;
+        if (posting_) {
             postingRun.emplace();
+            batch.emplace();
+        }
         // A marked run is over once every mark was met.
         while (!header->eof() && !(marked_ && marks_.empty())) {
             totals_.totals().resetForDocument();
@@ -362,13 +368,9 @@ void Run::run(const Value& profile, bool designer, const Value& projectFile, con
                 }
                 marks_.erase(at);
             }
-            // A posted document's writes reach the disk together (the posting flushes where its order needs).
-            std::optional<dbe::SyncBatch> batch;
             std::optional<PostingLocks> locks;
-            if (posting_) {
-                batch.emplace();
+            if (posting_)
                 locks.emplace(*header);
-            }
             if ((locks && !locks->ok()) || !startDocument(*header)) {
                 if (!marked_)
                     break;

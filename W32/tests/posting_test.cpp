@@ -542,6 +542,52 @@ TEST_F(PostingTest, APostingKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
     EXPECT_EQ(logged, postingSteps().size() - 1);
 }
 
+// A station killed inside an append of a step (the new row on disk, its values not yet): the completed
+// posting leaves the rows of one run through, and no blank row besides them.
+TEST_F(PostingTest, APostingKilledInsideAnAppendLeavesNoBlankRow)
+{
+    const std::vector<Line> lines{{"1001", 2, 21.40, 1}, {"", 0, 0, 0}, {"1002", 4, 47.60, 2}};
+    const Fields header{{"KUNR", Value("20002")}, {"SKTO1PCT", Value(2.0)}, {"SKTO1TAGE", Value(10.0)}};
+    // The tables a posting appends to (the statistics rows of the day exist after the first posting).
+    const char* tables[] = {"WhRech", "WhRePos", "ZvDetAuf", "DtvBuch", "WopDeb"};
+    const auto counts = [&] {
+        std::vector<size_t> n;
+        for (const char* t : tables)
+            n.push_back(rowsOf(t).size());
+        return n;
+    };
+    const auto added = [](const std::vector<size_t>& before, const std::vector<size_t>& after) {
+        std::vector<size_t> d;
+        for (size_t i = 0; i < before.size(); ++i)
+            d.push_back(after[i] - before[i]);
+        return d;
+    };
+    std::string ref = document(kInvoices, "000170", kLorenz, header, lines);
+    std::vector<size_t> before = counts();
+    ASSERT_EQ(station(temp.path(), "000170").status, 0);
+    const std::vector<size_t> whole = added(before, counts());
+    const std::vector<std::string> left = leftBy("000170", ref);
+
+    // The first append after the step named: the archive's header, its first line, the direct debit's
+    // order, the first booking, the open item.
+    const char* after[] = {"mark", "archive", "statistics", "debit", "journal"};
+    int n = 0;
+    for (const char* step : after) {
+        SCOPED_TRACE(step);
+        const std::string number = "00018" + std::to_string(n++);
+        ref = document(kInvoices, number, kLorenz, header, lines);
+        before = counts();
+        const oxatest::ChildRun r = station(temp.path(), number, std::string("posting-") + step + ">append-keys");
+        EXPECT_EQ(r.signal, SIGKILL) << r.err;
+        waitForTheLocksOfTheKilled({"WVerbLog", "Wrech"});
+        EXPECT_EQ(w32::documents::WVerbRecover(), 1);
+        EXPECT_EQ(added(before, counts()), whole) << "as many rows as one run through, none blank";
+        std::vector<std::string> own = leftBy(number, ref);
+        EXPECT_EQ(own, left);
+        EXPECT_FALSE(standOn(kInvoices, number));
+    }
+}
+
 TEST_F(PostingTest, TwoStationsPostingTheSameInvoicesPostEachOnce)
 {
     std::string docs;

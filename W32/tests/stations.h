@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -23,12 +24,20 @@
 
 namespace w32test {
 
-// The crash point named by OXA_CRASH_AT stops this process there, as a crash would.
+// The crash point named by OXA_CRASH_AT stops this process there, as a crash would; "A>B" stops at the
+// first B after A was passed (inside the append of a step: "posting-archive>append-keys").
 inline void stopAt(const char* step)
 {
+    static bool passed = false;
     const char* at = std::getenv("OXA_CRASH_AT");
-    if (at && std::strcmp(at, step) == 0)
+    const char* after = at ? std::strchr(at, '>') : nullptr;
+    if (at && !after && std::strcmp(at, step) == 0)
         std::raise(SIGKILL);
+    if (!after)
+        return;
+    if (passed && std::strcmp(after + 1, step) == 0)
+        std::raise(SIGKILL);
+    passed = passed || std::string_view(at, size_t(after - at)) == step;
 }
 
 // Starts this program as another station: logged in on the installation at root with the main menu built,

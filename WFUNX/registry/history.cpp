@@ -1,5 +1,6 @@
 #include "WFUNX/registry/history.h"
 
+#include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -95,10 +96,17 @@ void MskDbHistorie(const Value& table, const Value& kind, const Value& text, con
     const Value old = oldValue.isNil() ? Value("") : oldValue;
 
     dbe::detail::SelectGuard selection(dbe::Select());
-    if (!NeUse(Value("Dbchange"), Value(kHistoryAlias), Value("M"), Value("D")))
+    const auto open = [] { return NeUse(Value("Dbchange"), Value(kHistoryAlias), Value("M"), Value("D")); };
+    // A run of changes (a DataRefHold) keeps the table open for its next row.
+    const bool held = !DataRefHold::keptOpen("Dbchange", open).empty();
+    const auto close = [held] {
+        if (!held)
+            NeUse(Value(), Value(kHistoryAlias));
+    };
+    if (!held && !open())
         return;
     if (!NeAppend(Value(kHistoryAlias), Value(), Value(), Value(false), Value(false))) {
-        NeUse(Value(), Value(kHistoryAlias));
+        close();
         return;
     }
     dbe::WorkArea* wa = dbe::areaByAlias(kHistoryAlias);
@@ -115,7 +123,7 @@ void MskDbHistorie(const Value& table, const Value& kind, const Value& text, con
             wa->rollback();
     }
     NeUnlock(Value(kHistoryAlias));
-    NeUse(Value(), Value(kHistoryAlias));
+    close();
     if (!written)
         Mess(Value(msg::HistoryNotWritten));
 }

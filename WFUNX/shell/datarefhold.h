@@ -1,12 +1,16 @@
-// Keeping the identity counter open across a run of appends.
+// Keeping the identity counter and the tables a run of appends writes to open across the run.
 #pragma once
+
+#include <functional>
+#include <string>
 
 namespace zem {
 
 // While one lives, the appends of the calling thread draw their identities from the counter DataRef opened
 // once, not opened and closed for each append (a run of thousands of appends); each draw still takes the
 // counter's lock and reaches the disk before the row carrying it. Nested holds share the counter (and the
-// outermost one's block); a DataRefCounter opened meanwhile on the thread uses it too.
+// outermost one's block); a DataRefCounter opened meanwhile on the thread uses it too. The deleted-records
+// archives of NeDelete and the change history stay open for the next row too.
 // block > 1: a draw takes that many identities at once, one counter write for the lot, and the appends
 // use them in turn; what the hold leaves unused goes back when nobody has drawn since, else stays a gap.
 class DataRefHold {
@@ -15,6 +19,11 @@ public:
     ~DataRefHold();
     DataRefHold(const DataRefHold&) = delete;
     DataRefHold& operator=(const DataRefHold&) = delete;
+
+    // The alias of the table named by key that the thread's hold keeps open: open() opens and selects it
+    // the first time (and again when it was closed meanwhile); closed when the outermost hold ends. Empty
+    // without a hold (the caller opens and closes the table itself) or when open() fails.
+    static std::string keptOpen(const std::string& key, const std::function<bool()>& open);
 };
 
 }  // namespace zem

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -95,6 +96,7 @@ struct HeldCounter {
     std::unique_ptr<DataRefCounter> counter;
     int block = 1;
     long long next = 0, last = -1;
+    std::map<std::string, std::string> tables;  // key -> alias, kept open until the hold ends
 };
 thread_local HeldCounter t_held;
 
@@ -144,8 +146,28 @@ DataRefHold::~DataRefHold()
             wa->rollback();
         t_held.counter->unlock();
     }
+    for (const auto& [key, alias] : t_held.tables)
+        if (dbe::areaByAlias(alias))
+            NeUse(Value(), Value(alias));
     t_held = HeldCounter{};
     dbe::DbSelectArea(selected);
+}
+
+std::string DataRefHold::keptOpen(const std::string& key, const std::function<bool()>& open)
+{
+    if (t_held.depth == 0)
+        return {};
+    if (const auto it = t_held.tables.find(key); it != t_held.tables.end()) {
+        if (dbe::areaByAlias(it->second))
+            return it->second;
+        t_held.tables.erase(it);
+    }
+    const int selected = dbe::Select();
+    std::string alias;
+    if (open())
+        alias = t_held.tables[key] = dbe::Alias();
+    dbe::DbSelectArea(selected);
+    return alias;
 }
 
 DataRefCounter::~DataRefCounter()
@@ -296,6 +318,35 @@ struct Deletion {
 
 // Copies the current record of d's table into its deleted archive; false with the reason in German when
 // no complete archive row could be written (then none is left behind).
+// A deleted-records archive open for a moment under a private alias, or for the run of a DataRefHold
+// (under an alias of its own per archive); "" when it cannot be opened.
+class ArchiveArea {
+public:
+    explicit ArchiveArea(const std::string& path)
+    {
+        alias_ = DataRefHold::keptOpen("deleted:" + path, [&] {
+            return NeUse(Value(path), Value(kArchiveAlias + std::to_string(++s_kept)));
+        });
+        held_ = !alias_.empty();
+        if (!held_ && NeUse(Value(path), Value(kArchiveAlias)))
+            alias_ = kArchiveAlias;
+    }
+    ~ArchiveArea()
+    {
+        if (!held_ && !alias_.empty())
+            NeUse(Value(), Value(alias_));
+    }
+    ArchiveArea(const ArchiveArea&) = delete;
+    ArchiveArea& operator=(const ArchiveArea&) = delete;
+    const std::string& alias() const { return alias_; }
+    bool held() const { return held_; }
+
+private:
+    static inline int s_kept = 0;
+    std::string alias_;
+    bool held_ = false;
+};
+
 bool archive(Deletion& d, const Value& dataRefNr, std::string& why)
 {
     d.archive = deletedArchivePath(d.wa->path());
@@ -303,19 +354,24 @@ bool archive(Deletion& d, const Value& dataRefNr, std::string& why)
         why = "die Löschhistorie " + d.archive + " fehlt";
         return false;
     }
-    if (!NeUse(Value(d.archive), Value(kArchiveAlias))) {
+    const ArchiveArea area(d.archive);
+    if (area.alias().empty()) {
         why = "die Löschhistorie " + d.archive + " ist gesperrt oder beschädigt";
         return false;
     }
+    const Value alias(area.alias());
     bool ok = false;
-    if (NeAppend(Value(kArchiveAlias), Value(false), Value(), Value(false), Value(false))) {
-        dbe::WorkArea* wa = dbe::areaByAlias(kArchiveAlias);
-        ok = CopyRec(Value(d.alias), Value(), Value(), Value(kArchiveAlias));
+    if (NeAppend(alias, Value(false), Value(), Value(false), Value(false))) {
+        dbe::WorkArea* wa = dbe::areaByAlias(area.alias());
+        ok = CopyRec(Value(d.alias), Value(), Value(), alias);
         if (ok && !dataRefNr.isNil())
             ok = put(*wa, "DATAREFNR", dataRefNr);
         if (ok && wa->fieldPos("DELETUSER") != 0)
             stamp(*wa, "DELETUSER", "DELETDATE", "DELETTIME");
-        ok = ok && NeCommit(Value(kArchiveAlias));
+        ok = ok && NeCommit(alias);
+        // The copy is on disk before the record it keeps is deleted, as closing the archive would make it.
+        if (ok && area.held())
+            ok = wa->commitDurable();
         if (ok) {
             d.archiveRow = wa->recNo();
         } else {
@@ -323,28 +379,27 @@ bool archive(Deletion& d, const Value& dataRefNr, std::string& why)
             wa->deleteRecord();
             wa->commit();
         }
-        NeUnlock(Value(kArchiveAlias));
+        NeUnlock(alias);
         if (!ok)
             why = "der Satz konnte nicht in " + d.archive + " geschrieben werden";
     } else {
         why = "die Löschhistorie " + d.archive + " nimmt keinen Satz an (gesperrt)";
     }
-    NeUse(Value(), Value(kArchiveAlias));
     return ok;
 }
 
 // Takes back the archive row of a deletion that did not happen.
 void dropArchiveRow(const Deletion& d)
 {
-    if (d.archiveRow == 0 || !NeUse(Value(d.archive), Value(kArchiveAlias)))
+    if (d.archiveRow == 0)
         return;
-    dbe::WorkArea* wa = dbe::areaByAlias(kArchiveAlias);
-    if (wa->goTo(d.archiveRow) && wa->lockRecord(d.archiveRow)) {
+    const ArchiveArea area(d.archive);
+    dbe::WorkArea* wa = area.alias().empty() ? nullptr : dbe::areaByAlias(area.alias());
+    if (wa && wa->goTo(d.archiveRow) && wa->lockRecord(d.archiveRow)) {
         wa->deleteRecord();
         wa->commit();
         wa->unlock();
     }
-    NeUse(Value(), Value(kArchiveAlias));
 }
 
 }  // namespace

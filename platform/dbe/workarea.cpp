@@ -560,7 +560,11 @@ bool WorkArea::append(bool releaseLocks)
             flush();
             return fail(eg::APPENDLOCK, "DbAppend", "the new record is locked by another work area");
         }
-        bool ok = joint && recno_ + 1 == n ? flush(&blank) : flush() && dbf_->writeRecord(n, blank);
+        // On disk the new record stands deleted until its first write fills it (this area's buffer is not
+        // deleted): an append killed in between leaves a deleted row, not a blank one that counts.
+        std::string unfilled = blank;
+        unfilled[0] = '*';
+        bool ok = joint && recno_ + 1 == n ? flush(&unfilled) : flush() && dbf_->writeRecord(n, unfilled);
         if (!ok) {
             const int saved = errno;
             dbf_->dropPartial(n - 1);

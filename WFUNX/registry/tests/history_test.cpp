@@ -1,6 +1,7 @@
 #include "WFUNX/registry/tests/registryfixture.h"
 
 #include "WFUNX/registry/history.h"
+#include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -107,6 +108,34 @@ TEST_F(HistoryTest, OneRowPerCallWithTheConversions)
         EXPECT_EQ(r.s("FELD"), c.feld) << c.what;
         EXPECT_EQ(r.s("DATAREFNR"), "") << c.what;
     }
+    EXPECT_TRUE(shown.empty());
+}
+
+// Under a hold (a posting run) the change table is opened once for all rows, each row on disk as it is
+// written; the hold's end closes it.
+TEST_F(HistoryTest, AHoldKeepsTheTableOpenForTheNextRow)
+{
+    ASSERT_TRUE(zem::NeUse(Value("UserDef"), Value("PROFILE"), Value("C")));
+    const auto openAreas = [] {
+        int n = 0;
+        for (int i = 1; i <= 255; ++i)
+            n += dbe::areaAt(i) != nullptr;
+        return n;
+    };
+    const int before = openAreas();
+    {
+        zem::DataRefHold run;
+        const int held = openAreas();
+        for (const char* text : {"erste", "zweite", "dritte"}) {
+            zem::MskDbHistorie(Value("PROFILE"), Value("D"), Value(text));
+            EXPECT_EQ(openAreas(), held + 1) << text;
+            EXPECT_EQ(xb::dbe::Alias(), "PROFILE");
+            ASSERT_FALSE(rows().empty());
+            EXPECT_EQ(rows().back().s("CHANGES"), text);
+        }
+    }
+    EXPECT_EQ(openAreas(), before);
+    EXPECT_EQ(rows().size(), 3u);
     EXPECT_TRUE(shown.empty());
 }
 

@@ -460,6 +460,51 @@ TEST_F(RecordsTest, DeleteArchivesBesideTheTableInEveryDirectoryKind)
     EXPECT_EQ(history().size(), 5u);
 }
 
+int openAreas()
+{
+    int n = 0;
+    for (int i = 1; i <= 255; ++i)
+        n += dbe::areaAt(i) != nullptr;
+    return n;
+}
+
+// Under a hold (a posting run) a deleted-records archive is opened once for all deletions: each copy is
+// written with its deletion, one that must be taken back (the next table's archive is missing) is taken
+// back in the kept area, and the hold's end closes it.
+TEST_F(RecordsTest, AHoldKeepsTheDeletedArchiveOpenForTheNextDeletion)
+{
+    createCounter(0);
+    openKunden();
+    const std::string archive = GenFname("Kunden", Value("M"), Value("D"), true);
+    ASSERT_TRUE(dbe::DbCreate(archive, archived(kKunden)));
+    create("Orte", kKunden);
+    ASSERT_TRUE(NeUse(Value("Orte"), Value("O")));
+    ASSERT_TRUE(NeAppend(Value("O"), Value(false)));
+    NeUnlock(Value("O"));
+    const int before = openAreas();
+    {
+        DataRefHold run;
+        const int held = openAreas();
+        dbe::DbSelectArea("K");
+        dbe::DbGoto(1);
+        ASSERT_TRUE(NeDelete(Value("K"), Value(false), Value(), Value(), Value("Kunden")));
+        EXPECT_EQ(openAreas(), held + 1) << "the archive stays open";
+        EXPECT_EQ(rows(archive), std::vector<std::string>{"Anna|0000000001"});
+        dbe::DbGoto(3);
+        ASSERT_TRUE(NeDelete(Value("K"), Value(false), Value(), Value(), Value("Kunden")));
+        EXPECT_EQ(openAreas(), held + 1) << "and is not opened again";
+        EXPECT_EQ(rows(archive), (std::vector<std::string>{"Anna|0000000001", "Cleo|0000000003"}));
+        dbe::DbGoto(2);
+        clearShown();
+        EXPECT_FALSE(NeDelete(Value::array({Value("K"), Value("O")}), Value(false), Value(), Value(), Value("Kunden")));
+        EXPECT_EQ(rows(archive), (std::vector<std::string>{"Anna|0000000001", "Cleo|0000000003", "*Bert|0000000002"}))
+            << "the copy of a deletion that did not happen is taken back";
+    }
+    EXPECT_EQ(openAreas(), before);
+    EXPECT_EQ(rows(GenFname("Kunden")),
+              (std::vector<std::string>{"*Anna|0000000001", "Bert|0000000002", "*Cleo|0000000003"}));
+}
+
 // No archive copy, no deletion: the record stays, the user is told why, and no history entry is written.
 TEST_F(RecordsTest, ADeletionWhoseArchiveCopyFailsKeepsTheRecord)
 {

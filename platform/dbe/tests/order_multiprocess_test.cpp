@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -146,6 +147,95 @@ TEST(OrderMultiProcess, AWriterKilledInsideAChangeIsRepairedAtTheNextOpen)
     EXPECT_TRUE(DbSeek(Value("ZULETZT")));
     EXPECT_EQ(RecNo(), 1u);
     DbCloseAll();
+}
+
+// A process killed inside an append (after the new record is on disk, before its values are) leaves
+// a deleted row, not a blank one: the records shown, the tags and the next append are as if it had not
+// begun. The earlier record a joint append writes with the new one keeps its change.
+TEST(OrderMultiProcess, AnAppendKilledBeforeItsValuesLeavesNoBlankRow)
+{
+    dbeSys();
+    registerToolsFunctions();
+    const struct {
+        const char* name;
+        bool indexed;
+        const char* crashAt;  // a step inside the append, else killed after it returned
+        bool changeFirst;     // record 1 changed (unwritten) before the append
+    } cases[] = {
+        {"indexed, killed at its keys", true, "append-keys", false},
+        {"indexed, killed before the values are written", true, nullptr, false},
+        {"no index, killed before the values are written", false, nullptr, false},
+        {"no index, an earlier change written with the blank record", false, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScratchDir dir;
+        const std::string table = dir.file("append.dbf");
+        if (c.indexed) {
+            makeNameNumTable(table, "name", 10);
+        } else {
+            ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 20, 0}, {"NUM", 'N', 8, 0}}));
+            ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", false, false));
+            for (int i = 0; i < 10; ++i) {
+                DbAppend();
+                FieldPut("NAME", Value("name" + std::to_string(i)));
+                FieldPut("NUM", Value(double(i)));
+            }
+            DbCloseAll();
+        }
+        static const char* s_crashAt;
+        s_crashAt = c.crashAt;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setCrashHook([](const char* step) {
+                if (s_crashAt && std::strcmp(step, s_crashAt) == 0)
+                    std::raise(SIGKILL);
+            });
+            if (!DbUseArea(true, "FOXCDX", table, "T", true, false))
+                _exit(3);
+            if (c.changeFirst) {
+                if (!RLock())
+                    _exit(4);
+                FieldPut("NAME", Value("changed"));
+            }
+            if (!DbAppend())
+                _exit(5);
+            FieldPut("NAME", Value("halb"));
+            std::raise(SIGKILL);
+            _exit(6);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
+        EXPECT_EQ(LastRec(), 11u);
+        DbGoto(11);
+        EXPECT_TRUE(Deleted());
+        EXPECT_EQ(rtrim(FieldGet("NAME").asStr()), "");
+        DbGoto(1);
+        EXPECT_EQ(rtrim(FieldGet("NAME").asStr()), c.changeFirst ? "changed" : "name0");
+        if (c.indexed) {
+            std::vector<std::string> faults;
+            OrderLayer::of(*current())->verify(*current(), faults);
+            EXPECT_EQ(faults, std::vector<std::string>{});
+        }
+        // The next append is a record of its own, shown with the others.
+        ASSERT_TRUE(DbAppend());
+        FieldPut("NAME", Value("danach"));
+        ASSERT_TRUE(DbUnlock());
+        DbCloseAll();
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
+        const bool hidden = setDeletedHidden(true);
+        std::vector<std::string> shown;
+        for (DbGoTop(); !Eof(); DbSkip(1))
+            shown.push_back(std::string(rtrim(FieldGet("NAME").asStr())));
+        setDeletedHidden(hidden);
+        EXPECT_EQ(shown.size(), 11u);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "danach"), 1);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), ""), 0);
+        DbCloseAll();
+    }
 }
 
 // A walk steps within a leaf it holds without taking the index lock; another open's change in
