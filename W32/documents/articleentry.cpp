@@ -362,6 +362,7 @@ void WposGetEndArtNr(const Value& editField, const Value& browse, const Value& f
         WposDeleteHelp(Value(lineAlias));
         if (next)
             lines->goTo(next);
+        headerMaskFollowsLines(browse);
     }
     b->refreshAll();
     b->forceStable();

@@ -1606,16 +1606,24 @@ if openNamed "Rechnungen"; then
             typed "20000"
             key Tab
             check store "the invoice's customer is not stored" waitfor 10 holds WRECH $'\t20000\t'
-            for article in 1001 1002; do
+            # Each line: "Neu" (Alt+N) opens its article cell; the number, Enter, goes on to the quantity;
+            # the quantity, Enter, ends the line.
+            for line in 1001:2 1002:3; do
+                article=${line%:*} quantity=${line#*:}
                 focusOn "$lines"
                 key alt+n
                 ask settle 500 10
                 typed "$article"
                 key Return
                 ask settle 500 10
+                typed "$quantity"
+                key Return
+                ask settle 500 10
                 key Escape
                 ask settle 500 10
-                check store "the invoice line of $article is not stored" waitfor 10 holds WPOSTEN $'\tR[0-9]*\t.*\t'"$article"$'\t'
+                # NUMMER, LPOSITION, ARTNR, DATAREFNRA, TEXT, PTEXT, EINHEIT, one more, MENGE
+                check store "the invoice line of $article with quantity $quantity is not stored" waitfor 10 \
+                    holds WPOSTEN $'\tR[0-9]*\t[^\t]*\t'"$article"$'\t[^\t]*\t[^\t]*\t[TF]\t[^\t]*\t[^\t]*\t'"$quantity"$'\\.00\t'
             done
             for w in list mask lines; do
                 focusOn "${!w}"
