@@ -200,7 +200,7 @@ TEST_F(DocLists, NewDocumentsAreNumberedAndTakeTheirCustomerByKeys)
 }
 
 // An invoice made by keys only: "Neu" in the list, the customer typed, two lines added in the line editor
-// ("Neu" there opens the article cell of a new line), each article typed with Enter, then its quantity.
+// ("Neu" there opens the article cell of a new line), each article typed with Enter, Tab on to its quantity.
 TEST_F(DocLists, AnInvoiceWithACustomerAndTwoLinesByKeys)
 {
     runText("Wrechnung");
@@ -221,7 +221,10 @@ TEST_F(DocLists, AnInvoiceWithACustomerAndTwoLinesByKeys)
         ASSERT_TRUE(cell) << "the article cell of the new line is open";
         type(cell, article);
         press(cell, Qt::Key_Return);
-        // Enter goes on to the quantity, whose Enter ends the line.
+        // Enter takes the article and stays in its cell; Tab goes on to the quantity (over the text).
+        cell = openCell();
+        ASSERT_TRUE(cell);
+        press(cell, Qt::Key_Tab);
         cell = openCell();
         ASSERT_TRUE(cell) << "the quantity cell is open";
         EXPECT_TRUE(xb::upperUtf8(cell->m(zem::GM::OrgField).toStr()).ends_with("MENGE"));

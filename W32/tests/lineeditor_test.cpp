@@ -290,7 +290,7 @@ protected:
         press(f, key);
     }
     // More columns (code, picture, heading) in the standard profile of a line browse.
-    static void addColumns(int lineBrowse, std::initializer_list<std::array<const char*, 3>> columns)
+    void addColumns(int lineBrowse, std::initializer_list<std::array<const char*, 3>> columns)
     {
         ASSERT_TRUE(NeUse(Value("TbProfil"), Value(), Value("S"), Value("R")));
         const std::string alias = dbe::Alias();

@@ -1606,8 +1606,8 @@ if openNamed "Rechnungen"; then
             typed "20000"
             key Tab
             check store "the invoice's customer is not stored" waitfor 10 holds WRECH $'\t20000\t'
-            # Each line: "Neu" (Alt+N) opens its article cell; the number, Enter, goes on to the quantity;
-            # the quantity, Enter, ends the line.
+            # Each line: "Neu" (Alt+N) opens its article cell; the number, Enter, takes the article; Tab goes
+            # on to the quantity (over the text); the quantity, Enter, ends the line.
             for line in 1001:2 1002:3; do
                 article=${line%:*} quantity=${line#*:}
                 focusOn "$lines"
@@ -1615,6 +1615,8 @@ if openNamed "Rechnungen"; then
                 ask settle 500 10
                 typed "$article"
                 key Return
+                ask settle 500 10
+                key Tab
                 ask settle 500 10
                 typed "$quantity"
                 key Return
