@@ -251,6 +251,65 @@ TEST_F(DocLists, AnInvoiceWithACustomerAndTwoLinesByKeys)
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
+// Keys go to the window in front, as at a desktop, and Esc comes while the program is still busy with the
+// quantity's Enter (on a loaded machine): the grid has the focus until the next cell opens. That Esc ends
+// the cell's edit; the line window stays, and the next line's "Neu" is the line editor's, not the list's.
+TEST_F(DocLists, AnEscTypedAheadOfTheNextCellLeavesTheLineWindowOpen)
+{
+    runText("Wrechnung");
+    newDocument(551);
+    ASSERT_TRUE(typeInto(maskField(551, "KUNR"), kCustomer));
+    auto editor = zem::XbpZemBrowse::of(zem::MskGetTb(Value(lineEditorOf(551)->mask)));
+    auto lineWindow = zem::XbpZemDialog::of(zem::MskGet(Value(lineEditorOf(551)->mask)));
+    ASSERT_TRUE(editor && lineWindow);
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        ASSERT_TRUE(QGuiApplication::focusWindow());
+        QTest::keyClick(QGuiApplication::focusWindow(), k, m);
+    };
+    auto typed = [&](const std::string& text) {
+        for (char c : text) {
+            key(Qt::Key(QChar(c).toUpper().unicode()));
+            settle();
+        }
+    };
+    xbp::setAppFocus(editor);
+    settle();
+    const int invoices = liveRows(headerOf(551));
+    for (const auto& [article, quantity] : {std::pair{"1001", "2"}, {"1002", "3"}}) {
+        SCOPED_TRACE(article);
+        key(Qt::Key_N, Qt::AltModifier);
+        settle();
+        typed(article);
+        key(Qt::Key_Return);
+        settle();
+        key(Qt::Key_Tab);
+        settle();
+        typed(quantity);
+        key(Qt::Key_Return);
+        // Only the Enter is handled before the Esc arrives.
+        Value mp1, mp2;
+        xb::ObjectRef obj;
+        const int event = xbp::appEvent(mp1, mp2, obj, 1);
+        xbp::dispatchAppEvent({event, mp1, mp2, obj});
+        key(Qt::Key_Escape);
+        settle();
+        ASSERT_TRUE(lineWindow->widget()->isVisible()) << "the Esc closed the line window";
+        auto active = zem::XbpGetColumn::activeColumn();
+        EXPECT_FALSE(active && active->isOpen());
+    }
+    EXPECT_EQ(liveRows(headerOf(551)), invoices) << "no second invoice";
+    const std::string lines = zem::MskAliasget(Value(551), Value(slot::WPosten)).toStr();
+    std::vector<std::string> numbers;
+    dbe::WorkArea& wa = area(lines);
+    for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
+        wa.goTo(r);
+        if (!wa.deleted() && text(lines, "NUMMER") == "R000042")
+            numbers.push_back(xb::trimBlanks(text(lines, "ARTNR")) + " x " + xb::xbStr(get(lines, "MENGE"), 1, 0));
+    }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1001 x 2", "1002 x 3"}));
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
 // The parameter record held by another workstation: the lock's message, and the new row is gone again
 // (no unnumbered document, no message of the list's own).
 TEST_F(DocLists, ARefusedNumberLeavesNoRow)
