@@ -1631,10 +1631,39 @@ if openNamed "Rechnungen"; then
                 focusOn "${!w}"
                 picture "${!w}" "invoices_$w"
             done
-            # The invoice printed from the list's print menu: Alt+D runs its one entry, the form choice of
-            # "551"; Return prints the first form (the invoice): the print dialog, confirmed by Return,
-            # then the file to write (the user's printer defaults say PDF), named and confirmed. The PDF
-            # holds the invoice with its gross total as the header sums it.
+            # The invoice to the preview from the list's print menu: Alt+D runs its one entry, the form
+            # choice of "551"; Return on the first form (the invoice), the print dialog (the user's printer
+            # defaults say preview) confirmed by Return: the invoice on the screen, pictured; Esc closes it
+            # and "Nein" (n) answers the question whether to post what was shown.
+            for d in "$OXA_BASE/SYSTEM/USER/DEMO" "$OXA_BASE/SYSTEM/USER/DEMO/M0001"; do
+                mkdir -p "$d" && printf 'Ziel=PRV\n' >"$d/RECHNUNG.LST.ausgabe"
+            done
+            if keysOpening "$list" alt+d && titled "Formularauswahl"; then
+                choice=$FOUND
+                if keysOpening "$choice" Return; then
+                    picture "$NEWEST" invoices_preview_dialog
+                    if keysOpening "$NEWEST" Return; then
+                        preview=$NEWEST
+                        picture "$preview" invoices_preview
+                        closeByEsc "$preview" || fail "$current: the invoice's preview does not close"
+                        if until_ 10 titledEnding "Verbuchen"; then
+                            focusOn "$FOUND" && key n
+                            check store "the invoice shown in the preview is posted" waitfor 5 holds WRECH $'\t20000\t'
+                        fi
+                    else
+                        fail "$current: the print dialog showed no preview of the invoice"
+                    fi
+                else
+                    fail "$current: the form choice printed nothing to the preview"
+                fi
+                ask settle 700 10
+                isGone "$choice" || closeByEsc "$choice" || fail "$current: the form choice does not close"
+            else
+                fail "$current: Alt+D opened no form choice for the preview"
+            fi
+            # Then printed to a file: the same menu and form, the print dialog confirmed by Return, then
+            # the file to write (the user's printer defaults say PDF), named and confirmed. The PDF holds
+            # the invoice with its gross total as the header sums it.
             for d in "$OXA_BASE/SYSTEM/USER/DEMO" "$OXA_BASE/SYSTEM/USER/DEMO/M0001"; do
                 mkdir -p "$d" && printf 'Ziel=PDF\n' >"$d/RECHNUNG.LST.ausgabe"
             done
