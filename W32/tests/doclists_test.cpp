@@ -108,6 +108,19 @@ protected:
         auto m = maskOf(nr);
         return m ? field(*m->drawingArea(), "->" + name) : nullptr;
     }
+    // The invoice's live lines as "article x quantity", in the order they were stored.
+    static std::vector<std::string> invoiceLines(const std::string& key)
+    {
+        const std::string lines = zem::MskAliasget(Value(551), Value(slot::WPosten)).toStr();
+        std::vector<std::string> found;
+        dbe::WorkArea& wa = area(lines);
+        for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
+            wa.goTo(r);
+            if (!wa.deleted() && text(lines, "NUMMER") == key)
+                found.push_back(xb::trimBlanks(text(lines, "ARTNR")) + " x " + xb::xbStr(get(lines, "MENGE"), 1, 0));
+        }
+        return found;
+    }
     // "Neu" of the list's bar by its key.
     static void newDocument(int nr)
     {
@@ -233,15 +246,7 @@ TEST_F(DocLists, AnInvoiceWithACustomerAndTwoLinesByKeys)
         if (auto open = openCell())
             press(open, Qt::Key_Escape);
     }
-    const std::string lines = zem::MskAliasget(Value(551), Value(slot::WPosten)).toStr();
-    std::vector<std::string> numbers;
-    dbe::WorkArea& wa = area(lines);
-    for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
-        wa.goTo(r);
-        if (!wa.deleted() && text(lines, "NUMMER") == "R000042")
-            numbers.push_back(xb::trimBlanks(text(lines, "ARTNR")) + " x " + xb::xbStr(get(lines, "MENGE"), 1, 0));
-    }
-    EXPECT_EQ(numbers, (std::vector<std::string>{"1001 x 2", "1002 x 3"}));
+    EXPECT_EQ(invoiceLines("R000042"), (std::vector<std::string>{"1001 x 2", "1002 x 3"}));
     editor->panHome();
     editor->forceStable();
     // The text column is no wider than the window: it shows beside the article number.
@@ -298,15 +303,7 @@ TEST_F(DocLists, AnEscTypedAheadOfTheNextCellLeavesTheLineWindowOpen)
         EXPECT_FALSE(active && active->isOpen());
     }
     EXPECT_EQ(liveRows(headerOf(551)), invoices) << "no second invoice";
-    const std::string lines = zem::MskAliasget(Value(551), Value(slot::WPosten)).toStr();
-    std::vector<std::string> numbers;
-    dbe::WorkArea& wa = area(lines);
-    for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
-        wa.goTo(r);
-        if (!wa.deleted() && text(lines, "NUMMER") == "R000042")
-            numbers.push_back(xb::trimBlanks(text(lines, "ARTNR")) + " x " + xb::xbStr(get(lines, "MENGE"), 1, 0));
-    }
-    EXPECT_EQ(numbers, (std::vector<std::string>{"1001 x 2", "1002 x 3"}));
+    EXPECT_EQ(invoiceLines("R000042"), (std::vector<std::string>{"1001 x 2", "1002 x 3"}));
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
