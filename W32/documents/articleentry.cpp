@@ -276,14 +276,18 @@ bool WposArtCheck(const Value& editField, const Value& browse, const Value& head
         return true;
     if (!xb::trimBlanks(typed).empty()) {
         const std::string ref = trimmed(w32::articles::WuGetArtikelRefNr(Value(typed), Value(articleAlias), Value(true)));
+        // Unknown, or the line not to be had: the cell stays open on the line's number for another try.
         if (ref.empty()) {
             zem::Mess(Value(kArticleUnknown));
+            field->Undo();
             return false;
         }
         if (typed == start)
             return true;
-        if (!replaceArticle(nr, lineAlias, articleAlias, ref))
+        if (!replaceArticle(nr, lineAlias, articleAlias, ref)) {
+            field->Undo();
             return false;
+        }
         // The cell shows the number as stored; nothing is left for its data link to write.
         field->SetData();
         if (auto b = zem::XbpZemBrowse::of(browse))
@@ -362,6 +366,7 @@ void WposGetEndArtNr(const Value& editField, const Value& browse, const Value& f
         WposDeleteHelp(Value(lineAlias));
         if (next)
             lines->goTo(next);
+        headerMaskFollowsLines(browse);
     }
     b->refreshAll();
     b->forceStable();

@@ -340,6 +340,21 @@ Value WpostenFooter(const Value& headerNrArg, const Value& window, const Value& 
     return footer;
 }
 
+void headerMaskFollowsLines(int headerNr)
+{
+    if (auto rec = zem::ZemMasken::find(Value(std::to_string(headerNr) + "M")))
+        rec->ZemExeDispCodeBlocks();
+}
+
+void headerMaskFollowsLines(const Value& lineBrowse)
+{
+    auto b = zem::XbpZemBrowse::of(lineBrowse);
+    const std::string mask = b ? trimmed(xb::readMember(b->m(TB::DialogObj), "ZemMaske")) : std::string();
+    for (const LineEditorKind& k : kKinds)
+        if (mask == k.mask)
+            headerMaskFollowsLines(k.headerNr);
+}
+
 Value WposInsert(const Value& headerNrArg)
 {
     const LineEditorKind* k = lineEditorOf(intArg(headerNrArg, 551));
@@ -445,14 +460,22 @@ void Wposten(const Value& headerNrArg, const Value&, const Value&, const Value& 
             auto tb = weakBrowse.lock();
             if (!tb || !zem::IsRight(rights, "N"))
                 return Value(false);
-            return Value(WpostenAppend(Value(letter), Value(lineAlias), Value(header), Value(tb), arg(a, 0), Value(nr)));
+            const bool added =
+                WpostenAppend(Value(letter), Value(lineAlias), Value(header), Value(tb), arg(a, 0), Value(nr));
+            if (added)
+                headerMaskFollowsLines(nr);
+            return Value(added);
         },
         "{|lInsert| WpostenAppend(...)}"));
     zem::MskNewAlterFunc(Value(mask), newRecord);
     b->TbDelModusfunc(Value(xb::makeBlock(
         [d = std::weak_ptr<zem::XbpZemDialog>(d), nr, lineAlias, header](Args a) {
             auto w = d.lock();
-            return Value(WposDelete(arg(a, 0), w ? Value(w) : Value(), Value(nr), Value(lineAlias), Value(header)));
+            const bool deleted =
+                WposDelete(arg(a, 0), w ? Value(w) : Value(), Value(nr), Value(lineAlias), Value(header));
+            if (deleted)
+                headerMaskFollowsLines(nr);
+            return Value(deleted);
         },
         "{|oTb| WposDelete(...)}")));
 

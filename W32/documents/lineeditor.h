@@ -47,6 +47,13 @@ Value WposInsert(const Value& headerNr = Value());
 // every other line.
 bool WposPreBlock(const Value& lineAlias, const Value& browse = Value(), const Value& editField = Value());
 
+// After a line of the document was added or freed in the editor of headerNr: the document's header mask
+// (the list's mask name and "M") shows again what depends on the lines, such as its warehouse, which can
+// change only while the document has none.
+void headerMaskFollowsLines(int headerNr);
+// The same for the document of a line editor's browse.
+void headerMaskFollowsLines(const Value& lineBrowse);
+
 // Registers the line editor's functions for stored texts and menus.
 void registerLineEditor();
 

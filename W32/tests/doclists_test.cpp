@@ -15,6 +15,7 @@
 #include "WFUNX/testsupport/heldelsewhere.h"
 #include "platform/dbe/order.h"
 #include "platform/macro/macro.h"
+#include "platform/tools/format.h"
 #include "platform/value/block.h"
 #include "platform/value/date.h"
 #include "platform/value/text.h"
@@ -106,6 +107,19 @@ protected:
     {
         auto m = maskOf(nr);
         return m ? field(*m->drawingArea(), "->" + name) : nullptr;
+    }
+    // The invoice's live lines as "article x quantity", in the order they were stored.
+    static std::vector<std::string> invoiceLines(const std::string& key)
+    {
+        const std::string lines = zem::MskAliasget(Value(551), Value(slot::WPosten)).toStr();
+        std::vector<std::string> found;
+        dbe::WorkArea& wa = area(lines);
+        for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
+            wa.goTo(r);
+            if (!wa.deleted() && text(lines, "NUMMER") == key)
+                found.push_back(xb::trimBlanks(text(lines, "ARTNR")) + " x " + xb::xbStr(get(lines, "MENGE"), 1, 0));
+        }
+        return found;
     }
     // "Neu" of the list's bar by its key.
     static void newDocument(int nr)
@@ -199,7 +213,7 @@ TEST_F(DocLists, NewDocumentsAreNumberedAndTakeTheirCustomerByKeys)
 }
 
 // An invoice made by keys only: "Neu" in the list, the customer typed, two lines added in the line editor
-// ("Neu" there opens the article cell of a new line), each article typed with Enter.
+// ("Neu" there opens the article cell of a new line), each article typed with Enter, Tab on to its quantity.
 TEST_F(DocLists, AnInvoiceWithACustomerAndTwoLinesByKeys)
 {
     runText("Wrechnung");
@@ -209,34 +223,87 @@ TEST_F(DocLists, AnInvoiceWithACustomerAndTwoLinesByKeys)
     auto editor = zem::XbpZemBrowse::of(zem::MskGetTb(Value(lineEditorOf(551)->mask)));
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->colCount(), 8) << "the standard columns of the lines";
-    for (const char* article : {"1001", "1002"}) {
+    auto openCell = [] {
+        auto active = zem::XbpGetColumn::activeColumn();
+        return active && active->isOpen() ? zem::XbpGet::of(Value(active->editor())) : nullptr;
+    };
+    for (const auto& [article, quantity] : {std::pair{"1001", "2"}, {"1002", "3"}}) {
         SCOPED_TRACE(article);
         press(editor, Qt::Key_N, Qt::AltModifier);
-        auto active = zem::XbpGetColumn::activeColumn();
-        ASSERT_TRUE(active && active->isOpen()) << "the article cell of the new line is open";
-        auto cell = zem::XbpGet::of(Value(active->editor()));
-        ASSERT_TRUE(cell);
+        auto cell = openCell();
+        ASSERT_TRUE(cell) << "the article cell of the new line is open";
         type(cell, article);
         press(cell, Qt::Key_Return);
-        // The cell moving on to the quantity is left as it is.
-        if (auto next = zem::XbpGetColumn::activeColumn(); next && next->isOpen())
-            press(zem::XbpGet::of(Value(next->editor())), Qt::Key_Escape);
+        // Enter takes the article and stays in its cell; Tab goes on to the quantity (over the text).
+        cell = openCell();
+        ASSERT_TRUE(cell);
+        press(cell, Qt::Key_Tab);
+        cell = openCell();
+        ASSERT_TRUE(cell) << "the quantity cell is open";
+        EXPECT_TRUE(xb::upperUtf8(cell->m(zem::GM::OrgField).toStr()).ends_with("MENGE"));
+        type(cell, quantity);
+        press(cell, Qt::Key_Return);
+        if (auto open = openCell())
+            press(open, Qt::Key_Escape);
     }
-    const std::string lines = zem::MskAliasget(Value(551), Value(slot::WPosten)).toStr();
-    std::vector<std::string> numbers;
-    dbe::WorkArea& wa = area(lines);
-    for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
-        wa.goTo(r);
-        if (!wa.deleted() && text(lines, "NUMMER") == "R000042")
-            numbers.push_back(xb::trimBlanks(text(lines, "ARTNR")));
-    }
-    EXPECT_EQ(numbers, (std::vector<std::string>{"1001", "1002"}));
+    EXPECT_EQ(invoiceLines("R000042"), (std::vector<std::string>{"1001 x 2", "1002 x 3"}));
     editor->panHome();
     editor->forceStable();
     // The text column is no wider than the window: it shows beside the article number.
     EXPECT_TRUE(editor->cellRect(1, 2).isArray()) << "the text column is not shown";
     area(invoices).refresh();
     EXPECT_EQ(xb::trimBlanks(text(invoices, "DATAREFNRK")), kCustomerRef);
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
+// Keys go to the window in front, as at a desktop, and Esc comes while the program is still busy with the
+// quantity's Enter (on a loaded machine): the grid has the focus until the next cell opens. That Esc ends
+// the cell's edit; the line window stays, and the next line's "Neu" is the line editor's, not the list's.
+TEST_F(DocLists, AnEscTypedAheadOfTheNextCellLeavesTheLineWindowOpen)
+{
+    runText("Wrechnung");
+    newDocument(551);
+    ASSERT_TRUE(typeInto(maskField(551, "KUNR"), kCustomer));
+    auto editor = zem::XbpZemBrowse::of(zem::MskGetTb(Value(lineEditorOf(551)->mask)));
+    auto lineWindow = zem::XbpZemDialog::of(zem::MskGet(Value(lineEditorOf(551)->mask)));
+    ASSERT_TRUE(editor && lineWindow);
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        ASSERT_TRUE(QGuiApplication::focusWindow());
+        QTest::keyClick(QGuiApplication::focusWindow(), k, m);
+    };
+    auto typed = [&](const std::string& text) {
+        for (char c : text) {
+            key(Qt::Key(QChar(c).toUpper().unicode()));
+            settle();
+        }
+    };
+    xbp::setAppFocus(editor);
+    settle();
+    const int invoices = liveRows(headerOf(551));
+    for (const auto& [article, quantity] : {std::pair{"1001", "2"}, {"1002", "3"}}) {
+        SCOPED_TRACE(article);
+        key(Qt::Key_N, Qt::AltModifier);
+        settle();
+        typed(article);
+        key(Qt::Key_Return);
+        settle();
+        key(Qt::Key_Tab);
+        settle();
+        typed(quantity);
+        key(Qt::Key_Return);
+        // Only the Enter is handled before the Esc arrives.
+        Value mp1, mp2;
+        xb::ObjectRef obj;
+        const int event = xbp::appEvent(mp1, mp2, obj, 1);
+        xbp::dispatchAppEvent({event, mp1, mp2, obj});
+        key(Qt::Key_Escape);
+        settle();
+        ASSERT_TRUE(lineWindow->widget()->isVisible()) << "the Esc closed the line window";
+        auto active = zem::XbpGetColumn::activeColumn();
+        EXPECT_FALSE(active && active->isOpen());
+    }
+    EXPECT_EQ(liveRows(headerOf(551)), invoices) << "no second invoice";
+    EXPECT_EQ(invoiceLines("R000042"), (std::vector<std::string>{"1001 x 2", "1002 x 3"}));
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
@@ -289,6 +356,43 @@ TEST_F(DocLists, WarehouseAndRevenueCombosStoreTheirCodes)
     zem::MskDisp(Value("551M"));
     settle();
     EXPECT_FALSE(warehouse->isEnabled());
+}
+
+// In the line editor by keys: the warehouse is disabled as soon as the first line is there, and enabled
+// again when that line, left empty, is freed.
+TEST_F(DocLists, TheWarehouseFollowsTheLinesEnteredInTheEditor)
+{
+    runText("Wrechnung");
+    newDocument(551);
+    auto m = maskOf(551);
+    ASSERT_TRUE(m);
+    auto warehouse = std::dynamic_pointer_cast<zem::XbpGetCombobox>(
+        zem::listwin::controlOf(*m->drawingArea(), headerOf(551) + "->DLAGER"));
+    ASSERT_TRUE(warehouse);
+    EXPECT_TRUE(warehouse->isEnabled());
+    auto editor = zem::XbpZemBrowse::of(zem::MskGetTb(Value(lineEditorOf(551)->mask)));
+    ASSERT_TRUE(editor);
+    auto articleCell = [] {
+        auto active = zem::XbpGetColumn::activeColumn();
+        return active && active->isOpen() ? zem::XbpGet::of(Value(active->editor())) : nullptr;
+    };
+    press(editor, Qt::Key_N, Qt::AltModifier);
+    auto cell = articleCell();
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(warehouse->isEnabled()) << "a new line is there";
+    press(cell, Qt::Key_Escape);
+    EXPECT_FALSE(articleCell());
+    EXPECT_TRUE(warehouse->isEnabled()) << "the empty line is freed";
+
+    press(editor, Qt::Key_N, Qt::AltModifier);
+    cell = articleCell();
+    ASSERT_TRUE(cell);
+    type(cell, "1001");
+    press(cell, Qt::Key_Return);
+    if (auto next = articleCell())
+        press(next, Qt::Key_Escape);
+    EXPECT_FALSE(warehouse->isEnabled());
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
 // The list's delete: a document of three lines gives their stock back, frees the lines and archives the

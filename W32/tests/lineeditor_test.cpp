@@ -12,7 +12,9 @@
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/testsupport/heldelsewhere.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
@@ -21,6 +23,7 @@
 
 #include <QFileInfo>
 
+#include <array>
 #include <map>
 
 namespace w32test {
@@ -275,6 +278,32 @@ protected:
         }
         press(f, key);
     }
+    // Types text over the open cell editor's content; key ends the input.
+    void retype(const std::shared_ptr<zem::XbpGet>& f, const std::string& text, Qt::Key key = Qt::Key_Return)
+    {
+        press(f, Qt::Key_Home);
+        for (int i = 0; i < 20; ++i)
+            QTest::keyClick(keytest::keyWindow(f->widget()), Qt::Key_Delete);
+        for (char c : text)
+            QTest::keyClick(keytest::keyWindow(f->widget()), c);
+        settle();
+        press(f, key);
+    }
+    // More columns (code, picture, heading) in the standard profile of a line browse.
+    void addColumns(int lineBrowse, std::initializer_list<std::array<const char*, 3>> columns)
+    {
+        ASSERT_TRUE(NeUse(Value("TbProfil"), Value(), Value("S"), Value("R")));
+        const std::string alias = dbe::Alias();
+        dbe::WorkArea& wa = area(alias);
+        ASSERT_TRUE(wa.goTo(uint32_t(lineBrowse)));
+        Value defs = zem::MemotoA(get(alias, "PROFILE").toStr());
+        ASSERT_TRUE(defs.isArray());
+        for (const auto& c : columns)
+            defs.asArray().items.push_back(Value::array({Value(c[0]), Value(c[1]), Value(c[2])}));
+        set(alias, {{"PROFILE", Value(zem::AtoMemo(defs))}});
+        zem::NeUse(Value(), Value(alias));
+        dbe::DbSelectArea(lines);
+    }
     // The browse's cursor on a line.
     void onLine(uint32_t rec)
     {
@@ -445,6 +474,33 @@ TEST_F(LineEditorTest, EachCellTakesOrRefusesInputByItsRule)
     EXPECT_EQ(stock(kNovel), before - 3);
 }
 
+// The status column and a computed column take no input, by Enter or by a key typed into them.
+TEST_F(LineEditorTest, StatusAndComputedColumnsTakeNoInput)
+{
+    addColumns(552, {{"PSTATUS", "", "Status"}, {"Round(WPOSTEN->VK*2, 2)", "@Z 99,999.99", "Doppelt"}});
+    const std::string key = newDocument(551);
+    const uint32_t line = articleLine(key, kNovel, "1001", 2);
+    set(lines, {{"PSTATUS", Value("AB")}});
+    openDocumentList(551);
+    openEditor(551);
+    onLine(line);
+    for (const char* name : {"PSTATUS", "*2, 2)"}) {
+        SCOPED_TRACE(name);
+        enterCell(name);
+        EXPECT_FALSE(openEditorField());
+        press(browse, Qt::Key_7);
+        EXPECT_FALSE(openEditorField());
+    }
+    EXPECT_EQ(lineText(line, "PSTATUS"), "AB");
+    EXPECT_EQ(lineValue(line, "VK"), 10);
+    EXPECT_EQ(lineValue(line, "MENGE"), 2);
+    // The other cells of the line are still edited.
+    enterCell("VK");
+    auto f = openEditorField();
+    ASSERT_TRUE(f);
+    press(f, Qt::Key_Escape);
+}
+
 // --- Article entry -------------------------------------------------------------------------------------
 
 TEST_F(LineEditorTest, TheArticleTypedIntoALine)
@@ -513,6 +569,73 @@ TEST_F(LineEditorTest, TheArticleTypedIntoALine)
     }
 }
 
+
+// A number no article has: the message, and the article cell opens again on the line's number, ready for
+// another; the one typed then is taken.
+TEST_F(LineEditorTest, AnUnknownNumberOpensTheArticleCellAgain)
+{
+    const std::string key = newDocument(551);
+    const uint32_t line = articleLine(key, kNovel, "1001", 2);
+    const double novel = stock(kNovel);
+    openDocumentList(551);
+    openEditor(551);
+    onLine(line);
+    shown.clear();
+    typeCell("ARTNR", "999999");
+    EXPECT_EQ(shown, (std::vector<int>{kArticleUnknown}));
+    auto f = openEditorField();
+    ASSERT_TRUE(f) << "the article cell is open again";
+    EXPECT_TRUE(xb::upperUtf8(f->m(zem::GM::OrgField).toStr()).ends_with("ARTNR"));
+    EXPECT_EQ(xb::trimBlanks(f->editBuffer()), "1001");
+    EXPECT_EQ(xb::trimBlanks(lineText(line, "DATAREFNRA")), kNovel);
+    EXPECT_EQ(lineValue(line, "MENGE"), 2);
+    EXPECT_EQ(stock(kNovel), novel);
+    retype(f, "1002");
+    EXPECT_EQ(xb::trimBlanks(lineText(line, "DATAREFNRA")), kStories);
+    EXPECT_EQ(stock(kNovel), novel + 2);
+    EXPECT_EQ(shown, (std::vector<int>{kArticleUnknown}));
+    if (auto open = openEditorField())
+        press(open, Qt::Key_Escape);
+}
+
+// Another workstation holds the line: a new article typed changes nothing (the lock's message), the cell
+// shows the line's number again, stock and totals stay; once the line is free the article is replaced.
+TEST_F(LineEditorTest, ALineHeldByAnotherWorkstationKeepsItsArticle)
+{
+    const std::string key = newDocument(551, {{"SUMME", Value(20)}});
+    const uint32_t line = articleLine(key, kNovel, "1001", 2);
+    set(lines, {{"GESAMT", Value(20)}});
+    const double novel = stock(kNovel), stories = stock(kStories);
+    openDocumentList(551);
+    openEditor(551);
+    onLine(line);
+    shown.clear();
+    {
+        oxa::test::HeldElsewhere other(area(lines).path(), line);
+        ASSERT_TRUE(other.held());
+        typeCell("ARTNR", "1002");
+        EXPECT_EQ(shown, (std::vector<int>{102}));
+        EXPECT_EQ(xb::trimBlanks(lineText(line, "DATAREFNRA")), kNovel);
+        EXPECT_EQ(xb::trimBlanks(lineText(line, "ARTNR")), "1001");
+        EXPECT_EQ(lineValue(line, "MENGE"), 2);
+        EXPECT_EQ(lineValue(line, "GESAMT"), 20);
+        EXPECT_EQ(stock(kNovel), novel);
+        EXPECT_EQ(stock(kStories), stories);
+        EXPECT_EQ(headerValue(551, "SUMME"), 20);
+        if (auto f = openEditorField()) {
+            EXPECT_EQ(xb::trimBlanks(f->editBuffer()), "1001");
+            press(f, Qt::Key_Escape);
+        }
+    }
+    onLine(line);
+    typeCell("ARTNR", "1002");
+    EXPECT_EQ(xb::trimBlanks(lineText(line, "DATAREFNRA")), kStories);
+    EXPECT_EQ(lineValue(line, "MENGE"), 0);
+    EXPECT_EQ(stock(kNovel), novel + 2);
+    EXPECT_EQ(headerValue(551, "SUMME"), 0);
+    if (auto f = openEditorField())
+        press(f, Qt::Key_Escape);
+}
 
 // Prices and texts by kind, article and the customer's language.
 TEST_F(LineEditorTest, PriceAndTextOfTheNewArticle)

@@ -22,6 +22,7 @@
 #include "platform/value/text.h"
 #include "platform/xbp/stddialogs.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 
@@ -853,6 +854,40 @@ TEST_F(PrintRuns, OrdersAndQuotationsPrintThroughTheirSlots)
 }
 
 // --- Posting ---------------------------------------------------------------------------------------------
+
+// Each list posts from its menu by keys: Alt+B "Bearbeiten", V "Verbuchen", the question answered yes.
+TEST_F(PrintRuns, EachListPostsFromItsMenuByKeys)
+{
+    document(kCredits, "000201", kKempe, {}, {{"1001", 1, 11.90}});
+    area(headerOf(kCredits)).goTo(recordOf(kCredits, "000201"));
+    browseOf(kCredits)->refreshAll();
+    current("000104");
+    struct Case {
+        int nr;
+        const char* number;
+        int question;
+    };
+    for (const Case& c : {Case{kInvoices, "000104", 2500}, Case{kCredits, "000201", 2501}}) {
+        SCOPED_TRACE(c.nr);
+        g_posted.clear();
+        shown.clear();
+        auto list = window(std::to_string(c.nr).c_str());
+        ASSERT_TRUE(list);
+        QWidget* w = list->widget()->window();
+        w->raise();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        press(browseOf(c.nr), Qt::Key_B, Qt::AltModifier);
+        QWidget* menu = QApplication::activePopupWidget();
+        ASSERT_TRUE(menu) << "Alt+B opened no menu";
+        QTest::keyClick(menu, Qt::Key_V);
+        settle();
+        EXPECT_EQ(shown, std::vector<int>{c.question});
+        ASSERT_EQ(g_posted.size(), 1u);
+        EXPECT_EQ(g_posted[0].browse, c.nr);
+        EXPECT_EQ(g_posted[0].number, c.number);
+    }
+}
 
 TEST_F(PrintRuns, PostingWritesTheInvoiceAddressAndPostsEachMarkedDocumentWithItsTotals)
 {

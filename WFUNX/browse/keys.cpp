@@ -56,6 +56,14 @@ bool isArrow(int key)
 
 Value XbpZemBrowse::keyboard(int key)
 {
+    // Esc reaches the grid while one of its cells is open when it was typed before the program had the
+    // cell's editor in front again (Enter in a cell hands the focus to the grid until the next cell
+    // opens): it ends that cell's edit, as in the cell, instead of closing the window under it.
+    if (key == xb::xbe::K_ESC)
+        if (auto cell = XbpGetColumn::activeColumn(); cell && cell->isOpen() && cell->browser().get() == this) {
+            cell->keyBoard(key);
+            return Value(self());
+        }
     if (marksWindowKey(key))
         return Value(self());
     if (isArrow(key))

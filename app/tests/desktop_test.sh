@@ -1606,25 +1606,64 @@ if openNamed "Rechnungen"; then
             typed "20000"
             key Tab
             check store "the invoice's customer is not stored" waitfor 10 holds WRECH $'\t20000\t'
-            for article in 1001 1002; do
+            # Each line: "Neu" (Alt+N) opens its article cell; the number, Enter, takes the article; Tab goes
+            # on to the quantity (over the text); the quantity, Enter, ends the line.
+            for line in 1001:2 1002:3; do
+                article=${line%:*} quantity=${line#*:}
                 focusOn "$lines"
                 key alt+n
                 ask settle 500 10
                 typed "$article"
                 key Return
                 ask settle 500 10
+                key Tab
+                ask settle 500 10
+                typed "$quantity"
+                key Return
+                ask settle 500 10
                 key Escape
                 ask settle 500 10
-                check store "the invoice line of $article is not stored" waitfor 10 holds WPOSTEN $'\tR[0-9]*\t.*\t'"$article"$'\t'
+                # NUMMER, LPOSITION, ARTNR, DATAREFNRA, TEXT, PTEXT, EINHEIT, one more, MENGE
+                check store "the invoice line of $article with quantity $quantity is not stored" waitfor 10 \
+                    holds WPOSTEN $'\tR[0-9]*\t[^\t]*\t'"$article"$'\t[^\t]*\t[^\t]*\t[TF]\t[^\t]*\t[^\t]*\t'"$quantity"$'\\.00\t'
             done
             for w in list mask lines; do
                 focusOn "${!w}"
                 picture "${!w}" "invoices_$w"
             done
-            # The invoice printed from the list's print menu: Alt+D runs its one entry, the form choice of
-            # "551"; Return prints the first form (the invoice): the print dialog, confirmed by Return,
-            # then the file to write (the user's printer defaults say PDF), named and confirmed. The PDF
-            # holds the invoice with its gross total as the header sums it.
+            # The invoice to the preview from the list's print menu: Alt+D runs its one entry, the form
+            # choice of "551"; Return on the first form (the invoice), the print dialog (the user's printer
+            # defaults say preview) confirmed by Return: the invoice on the screen, pictured; Esc closes it
+            # and "Nein" (n) answers the question whether to post what was shown.
+            for d in "$OXA_BASE/SYSTEM/USER/DEMO" "$OXA_BASE/SYSTEM/USER/DEMO/M0001"; do
+                mkdir -p "$d" && printf 'Ziel=PRV\n' >"$d/RECHNUNG.LST.ausgabe"
+            done
+            if keysOpening "$list" alt+d && titled "Formularauswahl"; then
+                choice=$FOUND
+                if keysOpening "$choice" Return; then
+                    picture "$NEWEST" invoices_preview_dialog
+                    if keysOpening "$NEWEST" Return; then
+                        preview=$NEWEST
+                        picture "$preview" invoices_preview
+                        closeByEsc "$preview" || fail "$current: the invoice's preview does not close"
+                        if until_ 10 titledEnding "Verbuchen"; then
+                            focusOn "$FOUND" && key n
+                            check store "the invoice shown in the preview is posted" waitfor 5 holds WRECH $'\t20000\t'
+                        fi
+                    else
+                        fail "$current: the print dialog showed no preview of the invoice"
+                    fi
+                else
+                    fail "$current: the form choice printed nothing to the preview"
+                fi
+                ask settle 700 10
+                isGone "$choice" || closeByEsc "$choice" || fail "$current: the form choice does not close"
+            else
+                fail "$current: Alt+D opened no form choice for the preview"
+            fi
+            # Then printed to a file: the same menu and form, the print dialog confirmed by Return, then
+            # the file to write (the user's printer defaults say PDF), named and confirmed. The PDF holds
+            # the invoice with its gross total as the header sums it.
             for d in "$OXA_BASE/SYSTEM/USER/DEMO" "$OXA_BASE/SYSTEM/USER/DEMO/M0001"; do
                 mkdir -p "$d" && printf 'Ziel=PDF\n' >"$d/RECHNUNG.LST.ausgabe"
             done
