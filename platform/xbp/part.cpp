@@ -155,22 +155,25 @@ namespace {
 // screen's corner, invisible under other windows, and hold the popup grab that swallows the next clicks.
 bool isPopup(const QWidget* w) { return w->windowType() == Qt::Popup; }
 
-// The cursor a widget had before its part first set a pointer (an entry field's text cursor), kept on the
-// widget, so that "no pointer" gives it back.
-constexpr char kOwnCursor[] = "oxaOwnCursor";
+// The cursor a widget showed before a wait pointer, kept on the widget, so that "no pointer" after the wait
+// gives it back: an entry field its text cursor, a lookup field its own pointer.
+constexpr char kBeforeWait[] = "oxaBeforeWait";
 
 void showPointer(QWidget* w, int pointer)
 {
-    if (pointer) {
-        if (!w->property(kOwnCursor).isValid())
-            w->setProperty(kOwnCursor, w->testAttribute(Qt::WA_SetCursor) ? QVariant(w->cursor()) : QVariant(false));
+    const QVariant before = w->property(kBeforeWait);
+    if (pointer == xbe::PTR_WAIT) {
+        if (!before.isValid())
+            w->setProperty(kBeforeWait, w->testAttribute(Qt::WA_SetCursor) ? QVariant(w->cursor()) : QVariant(false));
         w->setCursor(cursorOfPointer(pointer));
         return;
     }
-    const QVariant own = w->property(kOwnCursor);
-    if (own.typeId() == QMetaType::QCursor)
-        w->setCursor(own.value<QCursor>());
-    else
+    w->setProperty(kBeforeWait, QVariant());
+    if (pointer)
+        w->setCursor(cursorOfPointer(pointer));
+    else if (before.typeId() == QMetaType::QCursor)
+        w->setCursor(before.value<QCursor>());
+    else if (before.isValid())
         w->unsetCursor();
 }
 

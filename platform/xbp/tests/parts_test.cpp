@@ -770,7 +770,9 @@ TEST_F(PresentationTest, AnEndedWaitGivesEachPartItsOwnCursorBack)
         make<XbpSle>(d->drawingArea(), {10, 10}, {100, 24}),
         make<XbpStatic>(d->drawingArea(), {10, 40}, {100, 20}, [](XbpStatic& st) { st.caption = Value("Name"); }),
         make<XbpPushButton>(d->drawingArea(), {10, 70}, {100, 24}),
+        make<XbpSle>(d->drawingArea(), {10, 100}, {100, 24}),
     };
+    parts[3]->setPointer(xbe::PTR_MOVE, xbe::PTR_SYSTEM);  // as the layout marks a lookup field
     for (const auto& p : parts) {
         const Qt::CursorShape own = p->widget()->cursor().shape();
         p->setColorFG(xbe::clr::BLUE);
@@ -786,6 +788,9 @@ TEST_F(PresentationTest, AnEndedWaitGivesEachPartItsOwnCursorBack)
         EXPECT_TRUE(p->widget()->font().bold()) << p->className();
     }
     EXPECT_EQ(parts[0]->widget()->cursor().shape(), Qt::IBeamCursor) << "an entry field keeps its text cursor";
+    EXPECT_EQ(parts[3]->widget()->cursor().shape(), Qt::SizeAllCursor) << "a lookup field keeps its own pointer";
+    parts[3]->setPointer(0);
+    EXPECT_EQ(parts[3]->widget()->cursor().shape(), Qt::SizeAllCursor) << "no pointer without a wait changes nothing";
 }
 
 TEST_F(PresentationTest, WindowsReportGainingAndLosingTheDisplayFocus)
