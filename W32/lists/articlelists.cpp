@@ -189,7 +189,7 @@ std::shared_ptr<st::ZemDispUmsatz> infoSheetFigures(const std::string& salesAlia
     d[st::DU::Datum] = Value(xb::Date::today());
     d[st::DU::Alias] = Value(salesAlias);
     d[st::DU::Einzel] = Value(true);
-    // The print shows its own progress: a wait pointer per record only walked the article mask's parts.
+    // The print shows its own progress: a wait pointer per record only walked the article mask's controls.
     d[st::DU::Wait] = Value(false);
     return disp;
 }

@@ -766,14 +766,14 @@ TEST_F(PresentationTest, ColoursPointersAndTipsReachTheWidget)
 TEST_F(PresentationTest, AnEndedWaitGivesEachPartItsOwnCursorBack)
 {
     auto d = makeDialog();
-    std::shared_ptr<XbpPart> parts[] = {
+    std::shared_ptr<XbpPart> controls[] = {
         make<XbpSle>(d->drawingArea(), {10, 10}, {100, 24}),
         make<XbpStatic>(d->drawingArea(), {10, 40}, {100, 20}, [](XbpStatic& st) { st.caption = Value("Name"); }),
         make<XbpPushButton>(d->drawingArea(), {10, 70}, {100, 24}),
         make<XbpSle>(d->drawingArea(), {10, 100}, {100, 24}),
     };
-    parts[3]->setPointer(xbe::PTR_MOVE, xbe::PTR_SYSTEM);  // as the layout marks a lookup field
-    for (const auto& p : parts) {
+    controls[3]->setPointer(xbe::PTR_MOVE, xbe::PTR_SYSTEM);  // as the layout marks a lookup field
+    for (const auto& p : controls) {
         const Qt::CursorShape own = p->widget()->cursor().shape();
         p->setColorFG(xbe::clr::BLUE);
         ASSERT_TRUE(p->setFontCompoundName("12.Arial Bold"));
@@ -787,10 +787,10 @@ TEST_F(PresentationTest, AnEndedWaitGivesEachPartItsOwnCursorBack)
         EXPECT_EQ(p->widget()->font().pointSize(), 12) << p->className();
         EXPECT_TRUE(p->widget()->font().bold()) << p->className();
     }
-    EXPECT_EQ(parts[0]->widget()->cursor().shape(), Qt::IBeamCursor) << "an entry field keeps its text cursor";
-    EXPECT_EQ(parts[3]->widget()->cursor().shape(), Qt::SizeAllCursor) << "a lookup field keeps its own pointer";
-    parts[3]->setPointer(0);
-    EXPECT_EQ(parts[3]->widget()->cursor().shape(), Qt::SizeAllCursor) << "no pointer without a wait changes nothing";
+    EXPECT_EQ(controls[0]->widget()->cursor().shape(), Qt::IBeamCursor) << "an entry field keeps its text cursor";
+    EXPECT_EQ(controls[3]->widget()->cursor().shape(), Qt::SizeAllCursor) << "a lookup field keeps its own pointer";
+    controls[3]->setPointer(0);
+    EXPECT_EQ(controls[3]->widget()->cursor().shape(), Qt::SizeAllCursor) << "no pointer without a wait changes nothing";
 }
 
 TEST_F(PresentationTest, WindowsReportGainingAndLosingTheDisplayFocus)
