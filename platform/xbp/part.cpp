@@ -546,7 +546,7 @@ bool XbpPart::setFontCompoundName(const std::string& name)
 bool XbpPart::setPointer(int id, int)
 {
     pointer_ = id;
-    // Only the cursor: the wait pointer walks every part of a window, often once a record, and applying
+    // Only the cursor: the wait pointer walks every control of a window, often once a record, and applying
     // the colours and font again each time made a print run spend most of its time in font lookups.
     // No pointer gives the widget's own cursor back (a wait ends with setPointer()).
     if (isCreated())

@@ -761,8 +761,8 @@ TEST_F(PresentationTest, ColoursPointersAndTipsReachTheWidget)
     EXPECT_FALSE(s->widget()->isEnabled());
 }
 
-// A wait is ended with setPointer() and no pointer: each part gets its widget's own cursor back (an entry
-// field its text cursor), and the pointer leaves the colours and font the part was given alone.
+// A wait is ended with setPointer() and no pointer: each control gets back the cursor it showed before the
+// wait (an entry field its text cursor, a lookup field its own pointer); colours and font stay as set.
 TEST_F(PresentationTest, AnEndedWaitGivesEachPartItsOwnCursorBack)
 {
     auto d = makeDialog();
