@@ -4,6 +4,7 @@
 #include "platform/dbe/cdx_node.h"
 #include "platform/dbe/fileio.h"
 #include "platform/dbe/filelock.h"
+#include "platform/dbe/lockhold.h"
 #include "platform/value/text.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ CdxFile::~CdxFile()
         }
         if (markSet_ && flush())
             endWrite();
+        held::forget(this, true);
         ::close(fd_);
     }
 }
@@ -163,6 +165,7 @@ bool CdxFile::makeWritable()
         return true;
     if (lockDepth_ > 0)
         return fail("internal: the index is made writable while locked");
+    held::forget(this, true);
     // The same descriptor number comes to stand for a writable open of the file (no lock is held on the
     // old one now; the share lock is taken on the new one first).
     int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
@@ -440,6 +443,8 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, bool exclusive, 
     }
     f->fileEnd_ = uint32_t(st.st_size);
     f->backedTo_ = uint64_t(st.st_size);
+    f->dev_ = uint64_t(st.st_dev);
+    f->ino_ = uint64_t(st.st_ino);
     f->map_.map(f->fd_);
     // An exclusive open reads the control fields only here: its locks never look at the file.
     uint32_t root = 0;
@@ -467,6 +472,11 @@ std::unique_ptr<CdxFile> CdxFile::create(const std::string& path, bool exclusive
     if (flock(f->fd_, LOCK_EX | LOCK_NB) != 0 || (!exclusive && flock(f->fd_, LOCK_SH | LOCK_NB) != 0)) {
         error = path + ": in use by another user";
         return nullptr;
+    }
+    struct stat st {};
+    if (fstat(f->fd_, &st) == 0) {
+        f->dev_ = uint64_t(st.st_dev);
+        f->ino_ = uint64_t(st.st_ino);
     }
     f->map_.map(f->fd_);
     if (!f->lock(true) || !f->truncate()) {
@@ -616,8 +626,12 @@ bool CdxFile::lock(bool write)
         return fail("opened read-only");
     if (lockDepth_ > 0) {
         if (write && !lockWrite_) {
-            if (!exclusive_ && !lockRange(fd_, kHeaderLockOffset, 1, true, true))
-                return fail(std::string("index lock failed: ") + std::strerror(errno));
+            if (!exclusive_ && !osWrite_) {
+                if (!lockRange(fd_, kHeaderLockOffset, 1, true, true))
+                    return fail(std::string("index lock failed: ") + std::strerror(errno));
+                osWrite_ = true;
+                heldSince_ = held::nowNs();
+            }
             lockWrite_ = true;
             if (!startWrite()) {
                 lockWrite_ = false;
@@ -637,8 +651,24 @@ bool CdxFile::lock(bool write)
         }
         return true;
     }
-    if (!lockRange(fd_, kHeaderLockOffset, 1, write, true))
+    // A write lock kept since our own last change: nobody else can have changed the file meanwhile.
+    if (held::resume(this)) {
+        lockDepth_ = 1;
+        lockWrite_ = write;
+        if (write && !startWrite()) {
+            unlock();
+            return false;
+        }
+        return true;
+    }
+    if (handOver_) {
+        handOver_ = false;
+        held::standBack(fd_);
+    }
+    if (!held::acquire(this, fd_, dev_, ino_, write))
         return fail(std::string("index lock failed: ") + std::strerror(errno));
+    osWrite_ = write;
+    heldSince_ = lookedAt_ = held::nowNs();
     lockDepth_ = 1;
     lockWrite_ = write;
     if (fileEnd_ == 0)
@@ -751,9 +781,32 @@ bool CdxFile::unlock()
     if (ok && !exclusive_)
         ok = endWrite();
     lockWrite_ = false;
-    if (!exclusive_)
-        unlockRange(fd_, kHeaderLockOffset, 1);
+    if (!exclusive_) {
+        if (osWrite_ && ok && !interrupted_ && mayKeepLock()) {
+            held::keep(this, fd_, dev_, ino_);
+        } else {
+            held::forget(this, false);
+            unlockRange(fd_, kHeaderLockOffset, 1);
+            osWrite_ = false;
+        }
+    }
     return ok;
+}
+
+bool CdxFile::mayKeepLock()
+{
+    const uint64_t now = held::nowNs();
+    if (now - heldSince_ > held::kMaxHoldNs) {
+        handOver_ = true;
+        return false;
+    }
+    if (now - lookedAt_ < held::kLookEveryNs)
+        return true;
+    lookedAt_ = now;
+    if (!held::someoneWaits(fd_))
+        return true;
+    handOver_ = true;
+    return false;
 }
 
 bool CdxFile::verifyPages(std::vector<std::string>& faults)

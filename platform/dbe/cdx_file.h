@@ -361,6 +361,17 @@ private:
     bool setWriteMark(bool on);
     bool startWrite();
     bool endWrite();
+    // A write lock this open keeps after its unlock (see lockhold.h): osWrite_ says that the lock it
+    // holds, or keeps, is a write lock; heldSince_ when it was taken, lookedAt_ when it last looked
+    // for a waiting station; handOver_ that it let the lock go for one and stands back before it
+    // takes it again.
+    bool mayKeepLock();
+    bool osWrite_ = false;
+    bool handOver_ = false;
+    uint64_t heldSince_ = 0;
+    uint64_t lookedAt_ = 0;
+    uint64_t dev_ = 0;
+    uint64_t ino_ = 0;
     bool markSet_ = false;
     bool interrupted_ = false;
     std::string interruptedWhy_;

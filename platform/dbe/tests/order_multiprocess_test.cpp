@@ -1,6 +1,8 @@
 // Two processes append to one shared indexed table and change keys of each other's records; every tag
 // still holds every record once, in order, with its current key.
+#include "platform/dbe/filelock.h"
 #include "platform/dbe/fileswap.h"
+#include "platform/dbe/lockhold.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/tests/dbftestutil.h"
 #include "platform/macro/registry.h"
@@ -10,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -326,4 +330,90 @@ TEST(OrderMultiProcess, ASeekSeesAnotherOpensChangeSinceItsLastLock)
     EXPECT_EQ(stale, 0u) << "old keys found";
     // And once more with nothing changed in between: the cached pages answer.
     EXPECT_EQ(seekAll(current, n + 2000), 0u);
+}
+
+namespace {
+
+// The child's end of a pipe: one byte when done; the parent reads it without waiting.
+bool readyWithoutWait(int fd)
+{
+    char c = 0;
+    return ::read(fd, &c, 1) == 1;
+}
+
+}  // namespace
+
+// A writer keeps its index write lock a moment after a change (a run of changes then takes it back
+// without asking the system). Other opens must not notice more than a short wait: another open of this
+// process gets it at once, another process once the writer rests, and a process that waits while the
+// writer goes on writing gets its turn in between.
+TEST(OrderMultiProcess, AKeptIndexLockNeverKeepsOthersOut)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    const std::string table = dir.file("kept.dbf");
+    makeNameNumTable(table, "name", 20);
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "A", true, false));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "B", true, false));
+
+    // Another open of this process: A's kept lock goes before B waits for it.
+    DbSelectArea("A");
+    ASSERT_TRUE(DbAppend());
+    FieldPut("NAME", Value("kept once"));
+    ASSERT_TRUE(DbUnlock());
+    EXPECT_EQ(held::keptCount(), 1u);
+    DbSelectArea("B");
+    EXPECT_TRUE(DbSeek(Value("KEPT ONCE")));
+    EXPECT_EQ(RecNo(), 21u);
+    ASSERT_TRUE(RLock());
+    FieldPut("NAME", Value("kept twice"));
+    ASSERT_TRUE(DbUnlock()) << "B writes while A has written last";
+    DbSelectArea("A");
+    EXPECT_TRUE(DbSeek(Value("KEPT TWICE")));
+
+    // Resting: the lock goes by itself, and another process reads without a wait of its own.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (held::keptCount() > 0 && std::chrono::steady_clock::now() < until)
+        usleep(200);
+    EXPECT_EQ(held::keptCount(), 0u);
+    pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = ::open(dir.file("kept.cdx").c_str(), O_RDWR | O_CLOEXEC);
+        _exit(fd >= 0 && lockRange(fd, kHeaderLockOffset, 1, true, false) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the index lock is free once the writer rests";
+
+    // A process that waits while this one appends without a pause gets its seek done in between.
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    ASSERT_EQ(fcntl(done[0], F_SETFL, O_NONBLOCK), 0);
+    pid = fork();
+    if (pid == 0) {
+        ::close(done[0]);
+        usleep(20000);  // the run below is under way
+        int rc = DbUseArea(true, "FOXCDX", table, "C", true, false) && DbSeek(Value("NAME7")) ? 0 : 1;
+        rc = rc == 0 && ::write(done[1], "x", 1) == 1 ? 0 : 2;
+        _exit(rc);
+    }
+    ::close(done[1]);
+    DbSelectArea("A");
+    int appended = 0;
+    bool seen = false;
+    const auto runUntil = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(seen = readyWithoutWait(done[0])) && std::chrono::steady_clock::now() < runUntil) {
+        ASSERT_TRUE(DbAppend());
+        FieldPut("NAME", Value("run" + std::to_string(appended++)));
+        ASSERT_TRUE(DbUnlock());
+    }
+    ::close(done[0]);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(seen) << "the waiting process was kept out for the whole run";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::string> faults;
+    OrderLayer::of(*current())->verify(*current(), faults);
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    DbCloseAll();
 }
