@@ -1,5 +1,6 @@
 #include "platform/dbe/filelock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -30,12 +31,21 @@ uint64_t nowNs()
     return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 
-// How long a waiting lock keeps asking before it sleeps in the kernel. Header and index locks are
-// held for microseconds at a time, by several writers in turn: a sleeping waiter is woken at every
-// release together with every other waiter, and each hand-over then costs task switches that take
-// longer than the work under the lock. Asking again (giving the processor away in between) gets
-// the lock as soon as it is free; one held longer than this still ends in a sleep.
-constexpr uint64_t kAskNs = 3000000;
+// How a waiting lock waits. Header and index locks are held for microseconds at a time, often by
+// several writers in turn. A waiter asleep in the kernel is woken at every release together with
+// every other waiter, and the holder pays for the wake-ups: each hand-over costs task switches that
+// take longer than the work under the lock. A waiter that keeps asking keeps a processor busy, and
+// its lock calls queue with the holder's in the kernel.
+// So a waiter asks again for a short while (giving the processor away in between): that gets a lock
+// held for one change. Then it naps between asks, each nap twice the last up to kLongestNapNs:
+// nobody is woken at a release, and a holder with more to write goes on at full speed, with the
+// pages it keeps still current. A writer that appends without pause leaves the lock free for
+// moments between its records: among four such writers nearly every wait ended within a tenth of a
+// second. A lock held longer than kNapsNs (a reindex, a pack) is waited for asleep in the kernel.
+constexpr uint64_t kAskNs = 20000;
+constexpr uint64_t kFirstNapNs = 50000;
+constexpr uint64_t kLongestNapNs = 2000000;
+constexpr uint64_t kNapsNs = 500000000;
 
 bool setLock(int fd, short type, uint64_t offset, uint64_t len, bool wait)
 {
@@ -50,6 +60,14 @@ bool setLock(int fd, short type, uint64_t offset, uint64_t len, bool wait)
         return err == 0;
     for (const uint64_t until = nowNs() + kAskNs; nowNs() < until;) {
         sched_yield();
+        err = setLockOnce(fd, fl, F_OFD_SETLK);
+        if (err == 0 || !heldByAnother(err))
+            return err == 0;
+    }
+    uint64_t nap = kFirstNapNs;
+    for (const uint64_t until = nowNs() + kNapsNs; nowNs() < until; nap = std::min(2 * nap, kLongestNapNs)) {
+        const timespec pause {0, long(nap)};
+        nanosleep(&pause, nullptr);
         err = setLockOnce(fd, fl, F_OFD_SETLK);
         if (err == 0 || !heldByAnother(err))
             return err == 0;

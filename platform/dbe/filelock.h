@@ -20,8 +20,9 @@ constexpr uint64_t kFileLockOffset = kHeaderLockOffset - kFileLockLength;
 constexpr uint64_t kMemoLockOffset = 0;
 
 // Takes a read (shared) or write (exclusive) lock on [offset, offset+len); waits when wait is true
-// (asking again for a few milliseconds, then asleep until the lock is released). False when another
-// open description holds a conflicting lock and wait is false (or on a system error).
+// (asking again, at first at once, then after ever longer naps, in the end asleep until the lock is
+// released). False when another open description holds a conflicting lock and wait is false (or on
+// a system error).
 bool lockRange(int fd, uint64_t offset, uint64_t len, bool exclusive, bool wait);
 void unlockRange(int fd, uint64_t offset, uint64_t len);
 

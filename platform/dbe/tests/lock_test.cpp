@@ -277,8 +277,8 @@ TEST(DbfLocks, KilledHolderLeavesTableUsable)
 }
 
 // The lock itself: a waiting lock is had only after the holder lets go, also when the holder keeps
-// it longer than a waiter asks before it sleeps; one that must not wait fails at once; and many
-// quick hand-overs between processes never let two hold it.
+// it longer than a waiter naps before it sleeps in the kernel; one that must not wait fails at once;
+// and many quick hand-overs between processes never let two hold it.
 TEST(DbfLocks, WaitingLockFollowsTheHolderAndNeverOverlaps)
 {
     ScratchDir dir;
@@ -294,7 +294,7 @@ TEST(DbfLocks, WaitingLockFollowsTheHolderAndNeverOverlaps)
         char c = fd >= 0 && lockRange(fd, kHeaderLockOffset, 1, true, false) ? 'y' : 'n';
         if (write(held[1], &c, 1) != 1)
             _exit(1);
-        usleep(100000);
+        usleep(600000);
         c = 'r';
         if (write(released[1], &c, 1) != 1)
             _exit(1);
