@@ -653,6 +653,7 @@ bool CdxFile::lock(bool write)
     }
     // A write lock kept since our own last change: nobody else can have changed the file meanwhile.
     if (held::resume(this)) {
+        // The companion lock, when there is one, went nowhere either.
         lockDepth_ = 1;
         lockWrite_ = write;
         if (write && !startWrite()) {
@@ -661,6 +662,8 @@ bool CdxFile::lock(bool write)
         }
         return true;
     }
+    // Let go meanwhile (when it was kept): the companion lock went with it.
+    companionFd_ = -1;
     if (handOver_) {
         handOver_ = false;
         held::standBack(fd_);
@@ -783,14 +786,37 @@ bool CdxFile::unlock()
     lockWrite_ = false;
     if (!exclusive_) {
         if (osWrite_ && ok && !interrupted_ && mayKeepLock()) {
-            held::keep(this, fd_, dev_, ino_);
+            held::keep(this, fd_, dev_, ino_, companionFd_, companionOff_);
         } else {
             held::forget(this, false);
             unlockRange(fd_, kHeaderLockOffset, 1);
             osWrite_ = false;
+            if (companionFd_ >= 0)
+                unlockRange(companionFd_, companionOff_, 1);
+            companionFd_ = -1;
         }
     }
     return ok;
+}
+
+bool CdxFile::keepCompanion(int fd, uint64_t off)
+{
+    if (exclusive_ || lockDepth_ == 0 || !osWrite_ || (companionFd_ >= 0 && (companionFd_ != fd || companionOff_ != off)))
+        return false;
+    companionFd_ = fd;
+    companionOff_ = off;
+    return true;
+}
+
+void CdxFile::dropCompanion()
+{
+    if (companionFd_ < 0)
+        return;
+    if (lockDepth_ > 0)
+        unlockRange(companionFd_, companionOff_, 1);
+    else
+        held::dropCompanion(this);  // kept: the registry may have let it go already
+    companionFd_ = -1;
 }
 
 bool CdxFile::mayKeepLock()

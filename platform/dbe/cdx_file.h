@@ -313,6 +313,12 @@ public:
     bool lock(bool write);
     bool unlock();
     bool locked() const { return lockDepth_ > 0; }
+    // A lock of another file (a table's append lock on fd at off) kept with this open's index write
+    // lock and let go with it (see lockhold.h). Only while this open holds the write lock; false when
+    // it cannot keep it (the caller lets it go then). companionHeld: it is held still.
+    bool keepCompanion(int fd, uint64_t off);
+    bool companionHeld(int fd) const { return companionFd_ >= 0 && companionFd_ == fd; }
+    void dropCompanion();
     // No writer has finished a change since this open last held the lock: the decoded pages it keeps
     // are still the file's state, and a step that needs no other page may go without the lock. Reads
     // the change counter and free-list head through the mapping, without a system call.
@@ -367,6 +373,8 @@ private:
     // takes it again.
     bool mayKeepLock();
     bool osWrite_ = false;
+    int companionFd_ = -1;
+    uint64_t companionOff_ = 0;
     bool handOver_ = false;
     uint64_t heldSince_ = 0;
     uint64_t lookedAt_ = 0;

@@ -47,6 +47,26 @@ constexpr uint64_t kFirstNapNs = 50000;
 constexpr uint64_t kLongestNapNs = 2000000;
 constexpr uint64_t kNapsNs = 500000000;
 
+// A lock whose holder lets it go for a waiter that says it waits (see lockhold.h): after the short
+// ask the waiter sleeps in the kernel, which wakes it at the release.
+bool setLockAsleep(int fd, short type, uint64_t offset, uint64_t len)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(offset);
+    fl.l_len = off_t(len);
+    fl.l_pid = 0;
+    int err = 0;
+    for (const uint64_t until = nowNs() + kAskNs; nowNs() < until;) {
+        err = setLockOnce(fd, fl, F_OFD_SETLK);
+        if (err == 0 || !heldByAnother(err))
+            return err == 0;
+        sched_yield();
+    }
+    return setLockOnce(fd, fl, F_OFD_SETLKW) == 0;
+}
+
 bool setLock(int fd, short type, uint64_t offset, uint64_t len, bool wait)
 {
     struct flock fl {};
@@ -80,6 +100,11 @@ bool setLock(int fd, short type, uint64_t offset, uint64_t len, bool wait)
 bool lockRange(int fd, uint64_t offset, uint64_t len, bool exclusive, bool wait)
 {
     return setLock(fd, exclusive ? F_WRLCK : F_RDLCK, offset, len, wait);
+}
+
+bool lockRangeAsleep(int fd, uint64_t offset, uint64_t len, bool exclusive)
+{
+    return setLockAsleep(fd, exclusive ? F_WRLCK : F_RDLCK, offset, len);
 }
 
 void unlockRange(int fd, uint64_t offset, uint64_t len)

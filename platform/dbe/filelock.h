@@ -24,6 +24,9 @@ constexpr uint64_t kMemoLockOffset = 0;
 // released). False when another open description holds a conflicting lock and wait is false (or on
 // a system error).
 bool lockRange(int fd, uint64_t offset, uint64_t len, bool exclusive, bool wait);
+// Waits for the lock asleep in the kernel after a short ask: for a lock whose holder lets it go when it
+// sees a waiter (the index lock, see lockhold.h), where the release is worth waking for.
+bool lockRangeAsleep(int fd, uint64_t offset, uint64_t len, bool exclusive);
 void unlockRange(int fd, uint64_t offset, uint64_t len);
 
 // The share mode of an open: exclusive opens exclude every other open of the file, shared opens

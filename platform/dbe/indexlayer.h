@@ -39,6 +39,13 @@ public:
     // written) when it cannot; endRecordWrite follows every successful begin.
     virtual bool beginRecordWrite(WorkArea&) { return true; }
     virtual void endRecordWrite(WorkArea&) {}
+    // A shared append's table lock (the header lock on fd) kept with the index lock, so that a run of
+    // appends takes neither again: keepAppendLock (between begin and endRecordWrite) takes it over,
+    // false when the layer cannot (the caller lets it go); appendLockKept says that it is held still,
+    // so that nobody has appended since; dropAppendLock lets it go now.
+    virtual bool keepAppendLock(int /*fd*/) { return false; }
+    virtual bool appendLockKept(int /*fd*/) { return false; }
+    virtual void dropAppendLock() {}
     // The table was zapped or packed: every tag is rebuilt (or emptied) from the table.
     virtual bool rebuildAll(WorkArea& wa) = 0;
     // Pack: every index file is built anew beside its file from the records the area presents now,

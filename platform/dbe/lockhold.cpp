@@ -21,6 +21,8 @@ struct Entry {
     int fd;
     uint64_t dev;
     uint64_t ino;
+    int companionFd;
+    uint64_t companionOff;
     uint64_t since;  // when the owner let it go last
     bool resumed;    // the owner holds it again (locked): not the thread's to let go
 };
@@ -56,6 +58,13 @@ Registry& reg()
 
 void unlockIndex(int fd) { unlockRange(fd, kHeaderLockOffset, 1); }
 
+void releaseEntry(const Entry& e)
+{
+    if (e.companionFd >= 0)
+        unlockRange(e.companionFd, e.companionOff, 1);
+    unlockIndex(e.fd);
+}
+
 std::chrono::steady_clock::time_point at(uint64_t ns)
 {
     return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
@@ -75,7 +84,7 @@ void watch()
         for (size_t i = 0; i < r.kept.size();) {
             Entry& e = r.kept[i];
             if (!e.resumed && now >= e.since + kIdleNs) {
-                unlockIndex(e.fd);
+                releaseEntry(e);
                 r.kept.erase(r.kept.begin() + long(i));
                 continue;
             }
@@ -105,17 +114,19 @@ uint64_t nowNs()
     return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 
-void keep(const void* owner, int fd, uint64_t dev, uint64_t ino)
+void keep(const void* owner, int fd, uint64_t dev, uint64_t ino, int companionFd, uint64_t companionOff)
 {
     Registry& r = reg();
     std::lock_guard g(r.m);
     if (Entry* e = find(r, owner)) {
+        e->companionFd = companionFd;
+        e->companionOff = companionOff;
         e->since = nowNs();
         e->resumed = false;
         return;
     }
     const bool wasEmpty = r.kept.empty();
-    r.kept.push_back(Entry{owner, fd, dev, ino, nowNs(), false});
+    r.kept.push_back(Entry{owner, fd, dev, ino, companionFd, companionOff, nowNs(), false});
     if (!r.running) {
         r.running = true;
         std::thread(watch).detach();
@@ -142,10 +153,20 @@ void forget(const void* owner, bool unlock)
     for (size_t i = 0; i < r.kept.size(); ++i)
         if (r.kept[i].owner == owner) {
             if (unlock)
-                unlockIndex(r.kept[i].fd);
+                releaseEntry(r.kept[i]);
             r.kept.erase(r.kept.begin() + long(i));
             return;
         }
+}
+
+void dropCompanion(const void* owner)
+{
+    Registry& r = reg();
+    std::lock_guard g(r.m);
+    if (Entry* e = find(r, owner); e && e->companionFd >= 0) {
+        unlockRange(e->companionFd, e->companionOff, 1);
+        e->companionFd = -1;
+    }
 }
 
 void releaseOthers(const void* owner, uint64_t dev, uint64_t ino)
@@ -155,7 +176,7 @@ void releaseOthers(const void* owner, uint64_t dev, uint64_t ino)
     for (size_t i = 0; i < r.kept.size();) {
         Entry& e = r.kept[i];
         if (e.owner != owner && !e.resumed && e.dev == dev && e.ino == ino) {
-            unlockIndex(e.fd);
+            releaseEntry(e);
             r.kept.erase(r.kept.begin() + long(i));
             continue;
         }
@@ -189,7 +210,7 @@ bool acquire(const void* owner, int fd, uint64_t dev, uint64_t ino, bool write)
         return false;
     releaseOthers(owner, dev, ino);
     const bool said = lockRange(fd, kWaitOffset, 1, false, false);
-    const bool ok = lockRange(fd, kHeaderLockOffset, 1, write, true);
+    const bool ok = lockRangeAsleep(fd, kHeaderLockOffset, 1, write);
     const int saved = errno;
     if (said)
         unlockRange(fd, kWaitOffset, 1);

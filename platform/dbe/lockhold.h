@@ -7,6 +7,8 @@
 //    kWaitOffset of the index file, which the holder looks at every kLookEvery, and then stands back
 //    until the waiter has had its turn;
 //  - by its holder after kMaxHold in one stretch, for software that does not say that it waits.
+// A table's append lock (its header lock) may be kept with its index lock: a run of appends then takes
+// neither again, and nobody can have appended meanwhile. It goes wherever the index lock goes.
 // What is kept is only the lock: the pages, the change counter and the write mark are written as at
 // every unlock, so that a process that dies while it keeps a lock leaves a whole index.
 #pragma once
@@ -26,13 +28,15 @@ constexpr uint64_t kMaxHoldNs = 20000000;     // 20 ms
 uint64_t nowNs();
 
 // The write lock on `fd` (at kHeaderLockOffset) stays held for `owner` after its unlock; dev and ino
-// name the file.
-void keep(const void* owner, int fd, uint64_t dev, uint64_t ino);
+// name the file; with it the lock at companionOff on companionFd (-1: none).
+void keep(const void* owner, int fd, uint64_t dev, uint64_t ino, int companionFd = -1, uint64_t companionOff = 0);
 // The owner takes its kept lock back: true when it still holds it (false: it was let go meanwhile, or
 // never kept).
 bool resume(const void* owner);
 // The owner's kept or resumed lock is no longer the registry's business; with unlock, it is let go.
 void forget(const void* owner, bool unlock);
+// Lets the owner's kept companion lock go now (its index lock stays kept).
+void dropCompanion(const void* owner);
 // Lets go the kept (not resumed) locks of other opens of the file in this process.
 void releaseOthers(const void* owner, uint64_t dev, uint64_t ino);
 

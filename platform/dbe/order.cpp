@@ -2,6 +2,7 @@
 
 #include "platform/dbe/cdx_node.h"
 #include "platform/dbe/cdx_seek.h"
+#include "platform/dbe/filelock.h"
 #include "platform/dbe/fileio.h"
 #include "platform/dbe/filterplan.h"
 #include "platform/dbe/keyplan.h"
@@ -1008,6 +1009,23 @@ void OrderLayer::endRecordWrite(WorkArea& wa)
     unlockAll();
     for (auto& b : bags_)
         noteDamage(wa, *b);
+}
+
+// The first index file keeps the table's append lock: its lock is taken at every record write.
+bool OrderLayer::keepAppendLock(int fd)
+{
+    return !orders_.empty() && !building_ && !bags_.empty() && bags_.front()->file->keepCompanion(fd, kHeaderLockOffset);
+}
+
+bool OrderLayer::appendLockKept(int fd)
+{
+    return !orders_.empty() && !building_ && !bags_.empty() && bags_.front()->file->companionHeld(fd);
+}
+
+void OrderLayer::dropAppendLock()
+{
+    for (auto& b : bags_)
+        b->file->dropCompanion();
 }
 
 bool OrderLayer::repairBag(WorkArea& wa, Bag& bag)

@@ -142,6 +142,9 @@ public:
     bool afterAppend(WorkArea& wa, uint32_t recno) override;
     bool beginRecordWrite(WorkArea& wa) override;
     void endRecordWrite(WorkArea& wa) override;
+    bool keepAppendLock(int fd) override;
+    bool appendLockKept(int fd) override;
+    void dropAppendLock() override;
     // The new files are built beside the old ones and each put in place by one rename: a crash or a
     // failure leaves the old index as it was.
     bool rebuildAll(WorkArea& wa) override;

@@ -28,8 +28,10 @@ WorkArea::~WorkArea()
         SyncBatch::forget(this);
         dropLocks();
     }
-    if (index_)
+    if (index_) {
+        index_->dropAppendLock();
         index_->close();
+    }
 }
 
 std::unique_ptr<WorkArea> WorkArea::open(const OpenSpec& request, ErrorRef& err, bool* shareFailure)
@@ -546,15 +548,25 @@ bool WorkArea::append(bool releaseLocks)
                 index_->endRecordWrite(*this);
         };
         int fd = dbf_->fd();
-        if (!lockRange(fd, kHeaderLockOffset, 1, true, true)) {
+        // The append lock kept with the index lock since this area's last append: nobody has appended
+        // since, and the count it left stands.
+        const bool kept = keptCount_ > 0 && index_ && index_->appendLockKept(fd);
+        auto releaseHeader = [&] {
+            if (kept)
+                index_->dropAppendLock();
+            else
+                unlockRange(fd, kHeaderLockOffset, 1);
+            keptCount_ = 0;
+        };
+        if (!kept && !lockRange(fd, kHeaderLockOffset, 1, true, true)) {
             endIndex();
             netErr_ = true;
             return fail(eg::APPENDLOCK, "DbAppend", "cannot take the append lock");
         }
         // The header may lag behind other processes' appends; the file size does not.
-        n = dbf_->countFromFile() + 1;
+        n = kept ? keptCount_ + 1 : dbf_->countFromFile() + 1;
         if (!flocked_ && !lockRange(fd, recordLockOffset(n), 1, true, false)) {
-            unlockRange(fd, kHeaderLockOffset, 1);
+            releaseHeader();
             endIndex();
             netErr_ = true;
             flush();
@@ -570,16 +582,25 @@ bool WorkArea::append(bool releaseLocks)
             dbf_->dropPartial(n - 1);
             if (!flocked_)
                 unlockRange(fd, recordLockOffset(n), 1);
-            unlockRange(fd, kHeaderLockOffset, 1);
+            releaseHeader();
             endIndex();
             return err_ ? false
                         : fail(eg::WRITE, "DbAppend", std::string("cannot write the new record: ") + std::strerror(saved));
         }
+        // With an index the append lock stays with the index lock (see lockhold.h).
+        const bool keep = index_ && index_->keepAppendLock(fd);
+        if (kept && !keep)
+            index_->dropAppendLock();
+        keptCount_ = keep ? n : 0;
         if (releaseLocks && !flocked_) {
-            // Records 1..n-1 and the header lie in one range just above the new record's lock.
-            unlockRange(fd, recordLockOffset(n - 1), uint64_t(n));
+            // Records 1..n-1 and the header lie in one range just above the new record's lock (the
+            // header's byte left out when it is kept; a length of 0 would reach to the end).
+            if (!keep)
+                unlockRange(fd, recordLockOffset(n - 1), uint64_t(n));
+            else if (n > 1)
+                unlockRange(fd, recordLockOffset(n - 1), uint64_t(n - 1));
             locks_.clear();
-        } else {
+        } else if (!keep) {
             unlockRange(fd, kHeaderLockOffset, 1);
         }
         if (!flocked_)
@@ -616,6 +637,10 @@ bool WorkArea::writeHeader()
     bool ok = true;
     if (shared_) {
         int fd = dbf_->fd();
+        // A kept append lock goes first: the unlock below would end it behind the index layer's back.
+        if (index_)
+            index_->dropAppendLock();
+        keptCount_ = 0;
         if (!lockRange(fd, kHeaderLockOffset, 1, true, true))
             return fail(eg::APPENDLOCK, "DbCommit", "cannot take the header lock");
         ok = dbf_->writeCount(dbf_->countFromFile(), false);

@@ -225,6 +225,7 @@ private:
     bool appended_ = false;  // buf_ is a newly appended record not yet announced to the index layer
     bool unsynced_ = false;     // records written since the file was last flushed to disk
     bool headerStale_ = false;  // records were appended since the header count was last written
+    uint32_t keptCount_ = 0;    // the record count this area left when its append lock was kept
     std::map<int, std::string> pendingMemos_;  // field pos -> new memo bytes, written with the record
     size_t lost_ = 0;
 
