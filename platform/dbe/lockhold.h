@@ -22,7 +22,7 @@ namespace xb::dbe::held {
 
 constexpr uint64_t kWaitOffset = kHeaderLockOffset - 1;
 constexpr uint64_t kIdleNs = 1000000;         // 1 ms
-constexpr uint64_t kLookEveryNs = 1000000;    // 1 ms
+constexpr uint64_t kLookEveryNs = 5000000;    // 5 ms
 constexpr uint64_t kMaxHoldNs = 20000000;     // 20 ms
 
 uint64_t nowNs();
