@@ -371,6 +371,20 @@ TEST(OrderMultiProcess, AKeptIndexLockNeverKeepsOthersOut)
     ASSERT_TRUE(DbUnlock()) << "B writes while A has written last";
     DbSelectArea("A");
     EXPECT_TRUE(DbSeek(Value("KEPT TWICE")));
+    // Appends in turn: each area's kept append lock goes when the other appends, and no record number
+    // is handed out twice.
+    for (int i = 0; i < 3; ++i)
+        for (const char* area : {"A", "B"}) {
+            DbSelectArea(area);
+            ASSERT_TRUE(DbAppend());
+            EXPECT_EQ(RecNo(), uint32_t(22 + 2 * i + (area[0] == 'B')));
+            FieldPut("NAME", Value(std::string("turn ") + area + std::to_string(i)));
+            ASSERT_TRUE(DbUnlock());
+        }
+    DbSelectArea("A");
+    EXPECT_EQ(LastRec(), 27u);
+    EXPECT_TRUE(DbSeek(Value("TURN B2")));
+    EXPECT_EQ(RecNo(), 27u);
 
     // Resting: the lock goes by itself, and another process reads without a wait of its own.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
