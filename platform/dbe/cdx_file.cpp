@@ -630,7 +630,7 @@ bool CdxFile::lock(bool write)
                 if (!lockRange(fd_, kHeaderLockOffset, 1, true, true))
                     return fail(std::string("index lock failed: ") + std::strerror(errno));
                 osWrite_ = true;
-                heldSince_ = held::nowNs();
+                heldSince_ = monotonicNs();
             }
             lockWrite_ = true;
             if (!startWrite()) {
@@ -671,7 +671,7 @@ bool CdxFile::lock(bool write)
     if (!held::acquire(this, fd_, dev_, ino_, write))
         return fail(std::string("index lock failed: ") + std::strerror(errno));
     osWrite_ = write;
-    heldSince_ = lookedAt_ = held::nowNs();
+    heldSince_ = lookedAt_ = monotonicNs();
     lockDepth_ = 1;
     lockWrite_ = write;
     if (fileEnd_ == 0)
@@ -821,7 +821,7 @@ void CdxFile::dropCompanion()
 
 bool CdxFile::mayKeepLock()
 {
-    const uint64_t now = held::nowNs();
+    const uint64_t now = monotonicNs();
     if (now - heldSince_ > held::kMaxHoldNs) {
         handOver_ = true;
         return false;

@@ -24,11 +24,15 @@ int setLockOnce(int fd, struct flock& fl, int cmd)
 
 bool heldByAnother(int err) { return err == EAGAIN || err == EACCES; }
 
-uint64_t nowNs()
+struct flock rangeOf(short type, uint64_t offset, uint64_t len)
 {
-    timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(offset);
+    fl.l_len = off_t(len);
+    fl.l_pid = 0;  // required by OFD locks
+    return fl;
 }
 
 // How a waiting lock waits. Header and index locks are held for microseconds at a time, often by
@@ -51,14 +55,9 @@ constexpr uint64_t kNapsNs = 500000000;
 // ask the waiter sleeps in the kernel, which wakes it at the release.
 bool setLockAsleep(int fd, short type, uint64_t offset, uint64_t len)
 {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off_t(offset);
-    fl.l_len = off_t(len);
-    fl.l_pid = 0;
+    struct flock fl = rangeOf(type, offset, len);
     int err = 0;
-    for (const uint64_t until = nowNs() + kAskNs; nowNs() < until;) {
+    for (const uint64_t until = monotonicNs() + kAskNs; monotonicNs() < until;) {
         err = setLockOnce(fd, fl, F_OFD_SETLK);
         if (err == 0 || !heldByAnother(err))
             return err == 0;
@@ -69,23 +68,18 @@ bool setLockAsleep(int fd, short type, uint64_t offset, uint64_t len)
 
 bool setLock(int fd, short type, uint64_t offset, uint64_t len, bool wait)
 {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off_t(offset);
-    fl.l_len = off_t(len);
-    fl.l_pid = 0;  // required by OFD locks
+    struct flock fl = rangeOf(type, offset, len);
     int err = setLockOnce(fd, fl, F_OFD_SETLK);
     if (err == 0 || !wait || !heldByAnother(err))
         return err == 0;
-    for (const uint64_t until = nowNs() + kAskNs; nowNs() < until;) {
+    for (const uint64_t until = monotonicNs() + kAskNs; monotonicNs() < until;) {
         sched_yield();
         err = setLockOnce(fd, fl, F_OFD_SETLK);
         if (err == 0 || !heldByAnother(err))
             return err == 0;
     }
     uint64_t nap = kFirstNapNs;
-    for (const uint64_t until = nowNs() + kNapsNs; nowNs() < until; nap = std::min(2 * nap, kLongestNapNs)) {
+    for (const uint64_t until = monotonicNs() + kNapsNs; monotonicNs() < until; nap = std::min(2 * nap, kLongestNapNs)) {
         const timespec pause {0, long(nap)};
         nanosleep(&pause, nullptr);
         err = setLockOnce(fd, fl, F_OFD_SETLK);
@@ -96,6 +90,13 @@ bool setLock(int fd, short type, uint64_t offset, uint64_t len, bool wait)
 }
 
 }  // namespace
+
+uint64_t monotonicNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
 
 bool lockRange(int fd, uint64_t offset, uint64_t len, bool exclusive, bool wait)
 {

@@ -33,4 +33,7 @@ void unlockRange(int fd, uint64_t offset, uint64_t len);
 // exclude only exclusive ones. Never waits.
 bool lockShareMode(int fd, bool exclusive);
 
+// The monotonic clock in nanoseconds (the lock waits and kept locks measure with it).
+uint64_t monotonicNs();
+
 }  // namespace xb::dbe

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <new>
@@ -79,7 +78,7 @@ void watch()
             r.cv.wait(l);
             continue;
         }
-        const uint64_t now = nowNs();
+        const uint64_t now = monotonicNs();
         uint64_t next = now + kIdleNs;
         for (size_t i = 0; i < r.kept.size();) {
             Entry& e = r.kept[i];
@@ -107,13 +106,6 @@ Entry* find(Registry& r, const void* owner)
 
 }  // namespace
 
-uint64_t nowNs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
-}
-
 void keep(const void* owner, int fd, uint64_t dev, uint64_t ino, int companionFd, uint64_t companionOff)
 {
     Registry& r = reg();
@@ -121,12 +113,12 @@ void keep(const void* owner, int fd, uint64_t dev, uint64_t ino, int companionFd
     if (Entry* e = find(r, owner)) {
         e->companionFd = companionFd;
         e->companionOff = companionOff;
-        e->since = nowNs();
+        e->since = monotonicNs();
         e->resumed = false;
         return;
     }
     const bool wasEmpty = r.kept.empty();
-    r.kept.push_back(Entry{owner, fd, dev, ino, companionFd, companionOff, nowNs(), false});
+    r.kept.push_back(Entry{owner, fd, dev, ino, companionFd, companionOff, monotonicNs(), false});
     if (!r.running) {
         r.running = true;
         std::thread(watch).detach();

@@ -25,8 +25,6 @@ constexpr uint64_t kIdleNs = 1000000;         // 1 ms
 constexpr uint64_t kLookEveryNs = 5000000;    // 5 ms
 constexpr uint64_t kMaxHoldNs = 20000000;     // 20 ms
 
-uint64_t nowNs();
-
 // The write lock on `fd` (at kHeaderLockOffset) stays held for `owner` after its unlock; dev and ino
 // name the file; with it the lock at companionOff on companionFd (-1: none).
 void keep(const void* owner, int fd, uint64_t dev, uint64_t ino, int companionFd = -1, uint64_t companionOff = 0);
