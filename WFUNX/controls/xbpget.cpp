@@ -360,8 +360,13 @@ void XbpGet::handleEvent(int event, const Value& mp1, const Value& mp2)
 {
     if (event == xbe::P_SetInputFocus && isCreated())
         onSetInputFocus();
-    else if (event == xbe::P_KillInputFocus && isCreated())
-        onKillInputFocus();
+    else if (event == xbe::P_KillInputFocus && isCreated()) {
+        // A report that arrives once the field has the focus again is stale (a window manager's late
+        // deactivation, a cell reopened by Enter before the report came): ending the edit now would
+        // close the field under the keys that follow.
+        if (!hasInputFocus())
+            onKillInputFocus();
+    }
     else if (event == xbe::M_LbUp)
         LbUp(mp1, mp2);
     else if (event == xbe::M_RbDown)

@@ -242,6 +242,35 @@ TEST_F(GetColumnTest, ValueSavedOnceOnEveryWayOut)
     EXPECT_TRUE(shown.empty());
 }
 
+// The report of a lost focus is an event: at a desktop the window manager's late deactivation, or a move
+// whose cell reopened first, delivers it once the cell's editor has the focus again. Such a report leaves
+// the cell open with what was typed; a report while the focus is elsewhere ends the edit and saves.
+TEST_F(GetColumnTest, ALateFocusReportLeavesTheReopenedCellOpen)
+{
+    auto b = editBrowse();
+    activate();
+    b->goTop();
+    b->setColPos(2);
+    xbp::setAppFocus(b);
+    pump();
+    key(xbe::K_ENTER);
+    auto col = column(b, 2);
+    ASSERT_TRUE(col->isOpen());
+    type("7");
+    editorOf(col)->post(xbe::P_KillInputFocus);
+    pump();
+    ASSERT_TRUE(col->isOpen()) << "a stale report closed the cell";
+    EXPECT_TRUE(editorOf(col)->hasInputFocus());
+    type("5");
+    EXPECT_EQ(buffer(col).substr(0, 2), "75");
+    g_writes = 0;
+    xbp::setAppFocus(b);
+    pump();
+    EXPECT_FALSE(col->isOpen());
+    EXPECT_EQ(g_writes, 1);
+    EXPECT_EQ(stored(1, "PREIS").toNum(), 75);
+}
+
 // XbpGetColWriteData directly, as stored data links call it.
 TEST_F(GetColumnTest, WriteBackCases)
 {
