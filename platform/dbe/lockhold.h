@@ -22,8 +22,10 @@ namespace xb::dbe::held {
 
 constexpr uint64_t kWaitOffset = kHeaderLockOffset - 1;
 constexpr uint64_t kIdleNs = 1000000;         // 1 ms
-constexpr uint64_t kLookEveryNs = 5000000;    // 5 ms
-constexpr uint64_t kMaxHoldNs = 20000000;     // 20 ms
+// A writer's turn: every hand-over costs wake-ups and the pages the others changed; a station that waits
+// for a single change waits at most about one turn, which a clerk does not notice.
+constexpr uint64_t kLookEveryNs = 20000000;   // 20 ms
+constexpr uint64_t kMaxHoldNs = 40000000;     // 40 ms
 
 // The write lock on `fd` (at kHeaderLockOffset) stays held for `owner` after its unlock; dev and ino
 // name the file; with it the lock at companionOff on companionFd (-1: none).
