@@ -153,6 +153,16 @@ protected:
         return v;
     }
     static int recNo() { return int(dbe::areaByAlias("PREISE")->recNo()); }
+    // The first row's cell in column n, opened by Enter from the grid as a clerk opens it.
+    std::shared_ptr<XbpGetColumn> openFirstRow(const std::shared_ptr<XbpZemBrowse>& b, int n)
+    {
+        b->goTop();
+        b->setColPos(n);
+        xbp::setAppFocus(b);
+        pump();
+        key(xbe::K_ENTER);
+        return column(b, n);
+    }
     static std::string buffer(const std::shared_ptr<XbpGetColumn>& c)
     {
         return std::string(xb::rtrim(editorOf(c)->editBuffer()));

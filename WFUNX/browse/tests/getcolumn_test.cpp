@@ -171,12 +171,7 @@ TEST_F(GetColumnTest, TypingAfterEnterReplacesTheText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        b->goTop();
-        b->setColPos(1);
-        xbp::setAppFocus(b);
-        pump();
-        key(xbe::K_ENTER);
-        auto col = column(b, 1);
+        auto col = openFirstRow(b, 1);
         ASSERT_TRUE(col->isOpen());
         EXPECT_EQ(buffer(col), "P01");
         for (int k : c.keys)
@@ -249,12 +244,7 @@ TEST_F(GetColumnTest, ALateFocusReportLeavesTheReopenedCellOpen)
 {
     auto b = editBrowse();
     activate();
-    b->goTop();
-    b->setColPos(2);
-    xbp::setAppFocus(b);
-    pump();
-    key(xbe::K_ENTER);
-    auto col = column(b, 2);
+    auto col = openFirstRow(b, 2);
     ASSERT_TRUE(col->isOpen());
     type("7");
     editorOf(col)->post(xbe::P_KillInputFocus);
