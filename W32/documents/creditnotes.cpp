@@ -235,6 +235,7 @@ void generate(bool cancellation, const Value& browseArg)
         putIfThere(*header, "DRUCKDATUM", Value(xb::Date()));
         putIfThere(*header, "R_TEXTE", Value(""));
     }
+    dropCashDiscountTerms(*header);
     zem::NeCommit(Value(headerAlias));
     zem::NeUnlock(Value(headerAlias));
     const std::string number = textOf(*header, "GUTSCHRIFT");
@@ -269,6 +270,12 @@ void generate(bool cancellation, const Value& browseArg)
             zem::NeUnlock(Value(lineAlias));
         }
     }
+    // The archive's Summe is its net with the freight: the credit note's is the sum of its lines.
+    if (zem::NeRLock(Value(headerAlias))) {
+        putIfThere(*header, "SUMME", Value(documentLineSum(*lines, "G" + number, "GESAMT")));
+        zem::NeCommit(Value(headerAlias));
+        zem::NeUnlock(Value(headerAlias));
+    }
     run.closeProgress();
     refreshArticleList();
     refreshCreditList();
@@ -287,6 +294,12 @@ void WgenGut(const Value& browseNr)
 {
     OXA_PROC("WGENGUT");
     generate(true, browseNr);
+}
+
+void dropCashDiscountTerms(dbe::WorkArea& header)
+{
+    for (const char* field : {"SKTO1PCT", "SKTO1TAGE", "SKTO1FMON", "SKTO2PCT", "SKTO2TAGE"})
+        putIfThere(header, field, Value(0));
 }
 
 void setCreditProgressHook(std::function<void(const std::string&)> hook) { progressHook() = std::move(hook); }

@@ -34,6 +34,7 @@
 #include "platform/value/text.h"
 #include "platform/xbp/guithread.h"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -370,9 +371,10 @@ Refusal computePlan(const Areas& a, char kind, const DocTotals& t, Plan& p)
     p.spende = t.num("V_Spende");
     p.warenwert = t.num("V_Warenwert");
     p.betragOSkonto = t.num("V_BetragOSkonto");
-    p.gross1 = cents(t.num("V_Summ1") + p.sumw1);
-    p.gross2 = cents(t.num("V_Summ2") + p.sumw2);
-    p.gross0 = cents(p.summeB - p.gross1 - p.gross2);
+    const std::array<double, 3> gross = classGross(t);
+    p.gross1 = gross[0];
+    p.gross2 = gross[1];
+    p.gross0 = gross[2];
     const std::string name = trimmedText(customer, "NAME");
     const std::string vatId = text(customer, "USTIDNR");
     const bool directDebit = trimmedText(customer, "LS") == "J";
@@ -380,19 +382,20 @@ Refusal computePlan(const Areas& a, char kind, const DocTotals& t, Plan& p)
     // The lines: nets as the totals booked them, the article of each.
     const bool advert = flagJ(docfield::getOr(h, "ANZEIGE", Value("")));
     const bool special = trimmedText(h, "SONDERVK") == "J";
+    const Value mitMwSt = docfield::getOr(h, "MITMWST", Value(""));
+    NetLineReader reader(*a.lines);
     std::vector<NetLine> nets;
-    struct LineData {
-        double quantity, amount;
-    };
-    std::vector<LineData> data;
+    std::vector<double> quantities;
+    std::vector<SalesLine> salesLines;
     for (const auto& [ref, rec] : documentLines(*a.lines, p.lineKey())) {
         a.lines->goTo(rec);
         const PlanLine l = planLine(a, ref);
         p.lines.push_back(l);
-        nets.push_back(netLineOf(*a.lines, advert));
-        data.push_back({number(*a.lines, "MENGE"), number(*a.lines, "GESAMT")});
+        nets.push_back(reader.read(advert));
+        quantities.push_back(number(*a.lines, "MENGE"));
+        if (!l.text)
+            salesLines.push_back({nets.back(), quantities.back(), l.articleRef});
     }
-    const std::vector<double> lineNet = lineNets(nets, docfield::getOr(h, "MITMWST", Value("")), p.rate1, p.rate2);
 
     // The statistics: one change per row, added up over the document.
     std::map<std::string, size_t> at;
@@ -405,25 +408,22 @@ Refusal computePlan(const Areas& a, char kind, const DocTotals& t, Plan& p)
         c.amount = cents(c.amount + amount);
         c.quantity = cents(c.quantity + quantity);
     };
-    for (size_t i = 0; i < p.lines.size(); ++i) {
-        const PlanLine& l = p.lines[i];
-        if (l.text)
-            continue;
-        const double net = cents(lineNet[i]);
-        const bool free = net == 0;
-        const char* kinds[] = {free ? "AF" : "", free ? "AFJAHR" : "JAHR", free ? "AFGESAMT" : "GESAMT"};
-        for (const char* k : kinds) {
-            if (!l.articleRef.empty())
-                add(l.articleRef, k, s * net, s * data[i].quantity);
-            add("MUMS", k, s * net, s * data[i].quantity);
-        }
-        if (special)
-            p.special.push_back({l.articleRef, name + " " + trimmedText(customer, "ORT"), p.kunr, s * data[i].quantity,
-                                 data[i].quantity == 0 ? 0.0 : cents(net / data[i].quantity)});
+    for (const LineSale& sale : lineSales(salesLines, mitMwSt, p.rate1, p.rate2, p.credit()))
+        for (const char* k : sale.kinds())
+            for (const std::string& owner : sale.owners())
+                add(owner, k, sale.amount, sale.quantity);
+    if (special) {
+        const std::vector<double> lineNet = lineNets(nets, mitMwSt, p.rate1, p.rate2);
+        for (size_t i = 0; i < p.lines.size(); ++i)
+            if (!p.lines[i].text) {
+                const double net = cents(lineNet[i]);
+                p.special.push_back({p.lines[i].articleRef, name + " " + trimmedText(customer, "ORT"), p.kunr,
+                                     s * quantities[i], quantities[i] == 0 ? 0.0 : cents(net / quantities[i])});
+            }
     }
     for (const char* k : {"", "JAHR", "GESAMT"}) {
         add(p.customerRef, k, s * p.summe, s);
-        add("UMS", k, s * p.summe, s);
+        add(kOverallSales, k, s * p.summe, s);
     }
 
     // The journal: one booking per revenue account, on the customer's debtor account.
@@ -786,7 +786,7 @@ Refusal computeNotePlan(const Areas& a, Plan& p)
         if (l.text)
             continue;
         const double quantity = number(*a.lines, "MENGE");
-        for (const std::string& owner : {l.articleRef, std::string("MUMS")})
+        for (const std::string& owner : {l.articleRef, std::string(kOverallLines)})
             for (const char* k : {"AF", "AFJAHR", "AFGESAMT"})
                 add(owner, k, quantity);
     }

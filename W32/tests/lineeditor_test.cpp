@@ -780,6 +780,78 @@ TEST_F(LineEditorTest, TheFooterShowsTheWarehouseAndItsStock)
     EXPECT_EQ(footerTexts(), (std::vector<std::string>{" 3", "    77"}));
 }
 
+// The footer of the column "Gesamt" sums what the lines' totals hold after each edit, a discount's too,
+// without a print run in between.
+TEST_F(LineEditorTest, TheTotalsFooterFollowsEachEdit)
+{
+    const std::string key = newDocument(551);
+    const uint32_t first = addLine(key, {{"ARTNR", Value("1001")}, {"DATAREFNRA", Value(kNovel)}, {"VK", Value(10)},
+                                         {"MENGE", Value(2.0)}, {"GESAMT", Value(20.0)}, {"TEXT", Value("Ein Buch")}});
+    const uint32_t second = addLine(key, {{"ARTNR", Value("1002")}, {"DATAREFNRA", Value(kStories)},
+                                          {"VK", Value(10)}, {"MENGE", Value(1.0)}, {"GESAMT", Value(10.0)},
+                                          {"TEXT", Value("Noch ein Buch")}});
+    openDocumentList(551);
+    openEditor(551);
+    const auto footer = [&] {
+        settle();
+        return xb::trimBlanks(cell(columnOf("GESAMT"))->footing()->getCell(1).toStr());
+    };
+    const struct {
+        const char* what;
+        uint32_t line;
+        const char* field;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"a discount of 10 % on the second line", second, "RABATT", "10", "29,00"},
+        {"the first line's quantity", first, "MENGE", "3", "39,00"},
+        {"the discount taken back", second, "RABATT", "0", "40,00"},
+        {"a discount of 12.5 % on the first line", first, "RABATT", "12,5", "36,25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        onLine(c.line);
+        typeCell(c.field, c.typed);
+        settle();
+        EXPECT_EQ(footer(), c.shown);
+        EXPECT_EQ(headerValue(551, "SUMME"), std::stod(std::string(c.shown).replace(std::string(c.shown).find(','), 1, ".")));
+    }
+}
+
+// A discount over 100 % is refused in its cell with a message; up to 100 % it is taken.
+TEST_F(LineEditorTest, ADiscountOverAHundredPercentIsRefused)
+{
+    const std::string key = newDocument(551);
+    const uint32_t rec = addLine(key, {{"ARTNR", Value("1001")}, {"DATAREFNRA", Value(kNovel)}, {"VK", Value(10)},
+                                       {"MENGE", Value(2.0)}, {"GESAMT", Value(20.0)}, {"TEXT", Value("Ein Buch")}});
+    openDocumentList(551);
+    openEditor(551);
+    const struct {
+        const char* typed;
+        std::vector<int> messages;
+        double rabatt, gesamt;
+    } cases[] = {
+        {"150", {kDiscountTooLarge}, 0, 20},
+        {"100,01", {kDiscountTooLarge}, 0, 20},
+        {"25", {}, 25, 15},
+        {"100", {}, 100, 0},
+        {"250", {kDiscountTooLarge}, 100, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        onLine(rec);
+        shown.clear();
+        typeCell("RABATT", c.typed);
+        settle();
+        if (openEditorField())
+            press(openEditorField(), Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(shown, c.messages);
+        EXPECT_EQ(lineValue(rec, "RABATT"), c.rabatt);
+        EXPECT_EQ(lineValue(rec, "GESAMT"), c.gesamt);
+    }
+}
+
 // Pictures of the invoice, credit-note and delivery-note line windows and of the archive's view.
 TEST_F(LineEditorTest, Gallery)
 {

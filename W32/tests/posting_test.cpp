@@ -25,6 +25,7 @@
 #include "platform/value/date.h"
 #include "platform/value/text.h"
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -361,6 +362,16 @@ TEST_F(PostingTest, TheRebuildGivesTheRowsThePostingsWrote)
          {{"1001", 0, 5.00, 1}, {"1002", 4, 40.00, 2}}},
         {kInvoices, "000304", kLorenz, {{"KUNR", Value("20002")}}, {{"1001", 3, 0.10, 2}, {"1001", 1, 0.10, 2}, {"1002", 1, 0.10, 2}}},
         {kCredits, "000402", kLorenz, {{"KUNR", Value("20002")}, {"MITMWST", Value("N")}}, {{"1002", 2, 20.00, 2}}},
+        // A donation (its whole amount), a code of no VAT class (free copies), a priced line without article
+        // number (nothing), beside a normal line.
+        {kInvoices, "000305", kKempe, {},
+         {{"1001", 1, 10.70, 1, {{"SPENDE", Value("J")}}},
+          {"1002", 2, 23.80, 3},
+          {"", 3, 0, 0, {{"PTEXT", Value(false)}, {"MENGE", Value(3.0)}, {"GESAMT", Value(9.50)}, {"MWST", Value(1.0)}}},
+          {"1001", 1, 21.40, 1}}},
+        {kCredits, "000403", kKempe, {}, {{"1001", 1, 5.00, 1, {{"SPENDE", Value("J")}}}, {"1002", 1, 11.90, 3}, {"1002", 1, 11.90, 2}}},
+        {kInvoices, "000306", kLorenz, {{"KUNR", Value("20002")}, {"MITMWST", Value("N")}},
+         {{"1001", 1, 10.00, 3}, {"1002", 1, 10.00, 1, {{"SPENDE", Value("J")}}}}},
     };
     for (const Doc& d : docs) {
         SCOPED_TRACE(d.number);
@@ -374,6 +385,89 @@ TEST_F(PostingTest, TheRebuildGivesTheRowsThePostingsWrote)
     shown.clear();
     ASSERT_TRUE(w32::statistics::TrvDebReorgRun()) << ::testing::PrintToString(shown);
     EXPECT_EQ(statistics(), posted);
+}
+
+// The open item's VAT shares follow the classes of the document's totals, the freight in the classes it was
+// split into: a cash discount taken on payment then lands on the discount accounts of the classes to the
+// cent (rates 7 % for code 1, 19 % for code 2; 2 % discount paid off by the amount less discount).
+TEST_F(PostingTest, TheOpenItemsVatSharesCarryTheFreightInItsClasses)
+{
+    seed("Wkonten", {{{"KENNUNG", Value("B")}, {"KONTO", Value(1210)}, {"KONTOBEZ", Value("Postbank")}}});
+    set(values, {{"SKONTOWA1", Value("8736")}, {"SKONTOWA2", Value("8735")}, {"SKONTOWAF", Value("8730")},
+                 {"SKONTOWAA", Value("8738")}, {"ZEDATEV", Value("J")}, {"PRIMMWST", Value(1)}});
+    struct Discount {
+        const char* account;
+        long long cents;
+    };
+    struct Case {
+        const char* what;
+        const char* number;
+        double freight;
+        std::vector<Line> lines;
+        double gross;
+        std::array<double, 3> shares;  // rate 1, rate 2, without VAT
+        std::vector<Discount> discount;
+    } cases[] = {
+        {"7 % and 19 %, freight 10.00 split 5.00 / 5.00", "000501", 10.00,
+         {{"1001", 1, 107.00, 1}, {"1002", 1, 119.00, 2}}, 237.30, {47.35, 52.65, 0},
+         {{"8736", 225}, {"8735", 250}}},
+        {"7 % and 19 % without freight", "000502", 0, {{"1001", 1, 107.00, 1}, {"1002", 1, 119.00, 2}}, 226.00,
+         {47.35, 52.65, 0}, {{"8736", 214}, {"8735", 238}}},
+        {"19 % only, freight 10.00: all of it at 19 %", "000503", 10.00, {{"1002", 1, 119.00, 2}}, 130.90,
+         {0, 100, 0}, {{"8735", 262}}},
+        {"0 % and 7 %, freight 10.00 split 3.33 / 6.67", "000504", 10.00,
+         {{"1001", 1, 50.00, 0}, {"1002", 1, 107.00, 1}}, 167.47, {68.16, 0, 31.84},
+         {{"8736", 228}, {"8730", 107}}},
+        {"0 % only, freight 10.00 without VAT", "000505", 10.00, {{"1001", 2, 40.00, 0}}, 50.00, {0, 0, 100},
+         {{"8730", 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        document(kInvoices, c.number, kKempe, {{"VERSANDDM", Value(c.freight)}, {"SKTO1PCT", Value(2.0)}}, c.lines);
+        post(kInvoices, c.number);
+        ASSERT_FALSE(standOn(kInvoices, c.number)) << "posted";
+        const std::vector<Row> items = rowsWhere("WopDeb", "RECHNUNG", c.number);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(centsOf(items[0].at("SUMMEB")), std::llround(c.gross * 100));
+        EXPECT_EQ(centsOf(items[0].at("VERMWST_1")), std::llround(c.shares[0] * 100));
+        EXPECT_EQ(centsOf(items[0].at("VERMWST_2")), std::llround(c.shares[1] * 100));
+        EXPECT_EQ(centsOf(items[0].at("VERMWST_0")), std::llround(c.shares[2] * 100));
+    }
+
+    // Each paid less its discount from the list "Forderungen", the rest taken as cash discount.
+    xb::callFunction("WopDeb", xb::Args());
+    settle();
+    const std::string itemAlias = zem::MskAliasget(Value(532), Value(slot::Wopdeb)).toStr();
+    auto list = zem::XbpZemBrowse::of(zem::MskGetTb(Value("532")));
+    ASSERT_TRUE(list);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbe::WorkArea& items = area(itemAlias);
+        uint32_t rec = 0;
+        for (uint32_t r = 1; r <= items.lastRec() && !rec; ++r)
+            if (items.goTo(r) && !items.deleted() && trim(items.fieldGet(items.fieldPos("RECHNUNG"))) == c.number)
+                rec = r;
+        ASSERT_NE(rec, 0u);
+        const double paid = items.fieldGet(items.fieldPos("BETRAGOSK")).toNum();
+        list->refreshAll();
+        answer = 1;
+        shown.clear();
+        Value args[] = {Value(paid), Value(kDay), Value("Postbank"), Value(itemAlias), Value(list), Value(), Value("532M")};
+        xb::callFunction("WOpdBuchen", xb::Args(args));
+        settle();
+        EXPECT_EQ(shown, (std::vector<int>{2600, 2601})) << "settle, as cash discount";
+        std::vector<std::pair<std::string, long long>> booked, expected;
+        for (const Row& r : rowsWhere("DtvBuch", "RECHNR", c.number))
+            if (trim(r.at("KONTO")).starts_with("873"))
+                booked.emplace_back(trim(r.at("KONTO")), std::atoll(r.at("ERLOES0").toStr().c_str()));
+        for (const Discount& d : c.discount)
+            expected.emplace_back(d.account, d.cents);
+        EXPECT_EQ(booked, expected);
+        long long discount = 0;
+        for (const Discount& d : c.discount)
+            discount += d.cents;
+        EXPECT_EQ(discount, std::llround(c.gross * 100) - std::llround(paid * 100)) << "the lines add up to the discount";
+    }
 }
 
 TEST_F(PostingTest, ADocumentUnderPostingOrHeldElsewhereIsRefused)
