@@ -63,37 +63,34 @@ long CustomerNumbers::firstFree(long from, long to, uint32_t skip)
     if (!focus())
         return 0;
     dbe::WorkArea& wa = *look_.area();
-    long n = std::max(from, 1L);
+    dbe::OrderLayer& layer = *dbe::OrderLayer::of(wa);
     to = std::min(to, kLastCustomerNumber);
-    while (n <= to) {
-        // A run of held numbers in the zero-filled spelling is walked in the order, not sought one by one.
-        wa.seek(xb::Value(xb::padR(customerNumberText(n), width_)), true);
-        bool heldByOther = false;
-        while (n <= to && !wa.eof()) {
-            const std::string key = wa.fieldGet(field_).toStr();
-            const std::string spelled = xb::padR(customerNumberText(n), width_);
-            if (key < spelled) {
-                wa.skip(1);
-                continue;
-            }
-            if (key == spelled) {
-                heldByOther = heldByOther || wa.recNo() != skip;
-                wa.skip(1);
-                continue;
-            }
-            if (!heldByOther)
-                break;
-            heldByOther = false;
-            ++n;
-        }
-        if (heldByOther)
-            ++n;
-        if (n > to)
-            return 0;
-        // Below five digits a number may also stand right- or left-aligned.
+    auto at = [&](long m) {
+        wa.seek(xb::Value(xb::padR(customerNumberText(m), width_)));
+        return wa.found() && !wa.eof() && wa.recNo() != skip;
+    };
+    for (long n = std::max(from, 1L); n <= to;) {
         if (!held(n, skip))
             return n;
-        ++n;
+        // A run of held numbers after n is passed over by the key positions of the order, not number by
+        // number: m - n keys between n and m mean every number between is held. (Other keys in between
+        // only shorten the run taken in one step.)
+        if (!at(n)) {
+            ++n;
+            continue;
+        }
+        const uint32_t first = layer.keyNo(wa);
+        auto run = [&](long m) { return at(m) && first > 0 && layer.keyNo(wa) - first == uint32_t(m - n); };
+        long lo = n, step = 1;
+        while (lo + step <= to && run(lo + step)) {
+            lo += step;
+            step *= 2;
+        }
+        for (long hi = std::min(lo + step, to + 1); hi - lo > 1;) {
+            const long mid = lo + (hi - lo) / 2;
+            (run(mid) ? lo : hi) = mid;
+        }
+        n = lo + 1;
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 // Customer numbers: the one place that draws them. Every drawer (the next number of an address, a new
 // address of a customer group, the subscriber imports) holds the drawing lock, the record lock of the
 // client's parameter record, from the look-up until the number is written, and finds held numbers through
-// order AdrKunr of a work area it opened once, stepping over a run of held numbers by the order.
+// order AdrKunr of a work area it opened once, passing over a run of held numbers by its key positions.
 #pragma once
 
 #include "W32/addresses/tablelocks.h"
