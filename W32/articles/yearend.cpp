@@ -152,12 +152,18 @@ std::string yearEndCopy(int year, bool before)
     return GenFname((before ? "Pre" : "") + std::to_string(year), Value("G"), Value("D"));
 }
 
+int businessYearClosed(const xb::Date& day)
+{
+    // Run in the first half of a year, the closing is the year just ended; in the second, the running one.
+    return day.month() <= 6 ? day.year() - 1 : day.year();
+}
+
 void WartJAbschluss()
 {
     OXA_PROC("WARTJABSCHLUSS");
-    if (!Mess_Jn(Value(kYearEndQuestion), false, Value(), true))
+    const int year = businessYearClosed(xb::Date::today());
+    if (!Mess_Jn(Value(kYearEndQuestion), false, Value(std::to_string(year)), true))
         return;
-    const int year = xb::Date::today().year();
     const std::string before = yearEndCopy(year, true), after = yearEndCopy(year, false);
     // The copy from before a closing marks the year closed: a second roll would lose the previous year.
     if (std::error_code ec; fsys::exists(before, ec)) {

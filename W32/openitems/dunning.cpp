@@ -347,6 +347,29 @@ void bookDunning(const RunList& list, const std::string& kind, const std::string
     zem::ZemDispMessClose(line);
 }
 
+bool dunningAgainConfirmed(const RunList& list, const std::string& kind, const std::string& itemAlias)
+{
+    const std::string dateField = dunningDateField(kind);
+    dbe::WorkArea* item = dbe::areaByAlias(itemAlias);
+    if (dateField.empty() || !item)
+        return true;
+    const uint32_t here = item->recNo();
+    const xb::Date today = opToday();
+    std::vector<std::string> invoices;
+    for (const DunningEntry& e : list)
+        if (e.stamp && item->goTo(e.record) && !item->eof() && opDate(item, dateField.c_str()) == today)
+            invoices.push_back(xb::trimBlanks(fieldText(item, "RECHNUNG")));
+    item->goTo(here);
+    if (invoices.empty())
+        return true;
+    std::string named;
+    for (size_t i = 0; i < invoices.size() && i < 5; ++i)
+        named += (i ? ", " : "") + invoices[i];
+    if (invoices.size() > 5)
+        named += " und " + std::to_string(invoices.size() - 5) + " weitere";
+    return zem::Mess_Jn(Value(double(kDunnedToday)), false, Value(named), true);
+}
+
 int printLetters(const LetterRun& run, const RunList& list, size_t first, ZemOutputDefRef& def)
 {
     // The texts as another workstation may just have saved them.
@@ -451,6 +474,10 @@ void WlWODMahnFunc(const Value& profile, const Value& designer, const Value& pro
         // Said, not silent: the clerk asked for a print and must learn why none comes.
         item->goTo(here);
         zem::Mess(Value(double(kNoDunnableCustomer)));
+        return;
+    }
+    if (!design && !dunningAgainConfirmed(list, kind, itemAlias)) {
+        item->goTo(here);
         return;
     }
     const LetterRun run{.profile = profile, .designer = design, .projectFile = projectFile, .text = text,

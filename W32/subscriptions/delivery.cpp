@@ -231,6 +231,17 @@ void registerDeliveryFunctions()
         WAboLaufL();
         return Value();
     });
+    // The list without its window, as a stored text starts it (oxatool eval): article, day as yyyymmdd.
+    xb::registerFunction("WAboLaufLRun", [](xb::Args a) {
+        DeliveryRun run;
+        run.article = xb::trimBlanks(xb::arg(a, 0).toStr());
+        run.day = xb::Date::fromDtos(xb::arg(a, 1).toStr());
+        if (run.day.empty())
+            run.day = xb::Date::today();
+        run.user = zem::ZemDef().getStr(zem::ZD::User);
+        const DeliveryCounts n = runDelivery(run);
+        return Value(double(n.rows));
+    });
     xb::registerFunction("AboLPosAdd", [](xb::Args a) {
         return Value(AboLPosAdd(xb::arg(a, 0).toStr(), xb::arg(a, 1).toStr(), xb::arg(a, 2).toStr(),
                                 xb::arg(a, 3).toStr()));

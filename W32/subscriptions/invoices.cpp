@@ -42,7 +42,7 @@ constexpr double kArticleStep = 1000;
 constexpr double kTextStep = 100;
 
 // Numbers of the named crash points of a test build (the programs users run have none).
-thread_local int t_notes = 0, t_headers = 0, t_lines = 0, t_marks = 0;
+thread_local int t_notes = 0, t_headers = 0, t_lines = 0, t_marks = 0, t_appends = 0;
 void crashAt(const char* step, int n) { dbe::crashPoint((std::string(step) + "-" + std::to_string(n)).c_str()); }
 
 std::string sixDigits(double n)
@@ -479,6 +479,7 @@ private:
     {
         if (!zem::NeAppend(Value(pos_.alias()), Value(), Value(), Value(), Value(false)))
             return false;
+        crashAt("genrech-append", ++t_appends);
         const std::string ref = identity();
         if (ref.empty()) {
             pos_->deleteRecord();
@@ -545,7 +546,7 @@ std::string generationStatus(const GenerationCounts& c)
 
 GenerationCounts runGeneration(const GenerationRun& run, bool* completed)
 {
-    t_notes = t_headers = t_lines = t_marks = 0;
+    t_notes = t_headers = t_lines = t_marks = t_appends = 0;
     RunProtocol protocol(kGenerationProtocol, "Rechnungen generieren vom ", run.day, run.user);
     Generation generation(run);
     const bool done = generation.run();

@@ -335,6 +335,35 @@ TEST_F(Dunning, TheMarkedItemsPrintOneLetterPerCustomerAndAreBookedOnYes)
                      "Rechnung 200003 vom 09.05.2026 offen 10,10 EUR"}));
 }
 
+// A second run of one level on the same day asks first: no prints and books nothing more, yes prints
+// and books again; another level the same day is not asked.
+TEST_F(Dunning, ASecondRunOfTheLevelOnTheSameDayAsksFirst)
+{
+    seedItems(kWeiss, "10002", {{"400001", day(2026, 5, 5), 100.0}, {"400002", day(2026, 5, 1), 50.0}});
+    openList({"400001", "400002"});
+    answer = 1;
+    runList("2");
+    ASSERT_EQ(itemDates("400001"), "/20261210//");
+    const size_t letters = rowsOf("AkMahnPr", "BEMERKUNG", "Mahnung").size();
+    const size_t history = rowsOf("Dbchange", "CHANGES", " Mahnung 4000").size();
+    ASSERT_EQ(history, 2u);
+
+    answer = 2;
+    runList("2");
+    EXPECT_EQ(shown, std::vector<int>{op::kDunnedToday});
+    EXPECT_TRUE(rows.empty()) << "nothing printed";
+    EXPECT_EQ(rowsOf("AkMahnPr", "BEMERKUNG", "Mahnung").size(), letters);
+    EXPECT_EQ(rowsOf("Dbchange", "CHANGES", " Mahnung 4000").size(), history);
+
+    answer = 1;
+    runList("3");
+    EXPECT_EQ(shown, std::vector<int>{op::kBookDunning}) << "another level is not asked";
+    runList("2");
+    EXPECT_EQ(shown, (std::vector<int>{op::kDunnedToday, op::kBookDunning}));
+    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rowsOf("Dbchange", "CHANGES", "2 Mahnung 4000").size(), 4u);
+}
+
 // The kinds: texts and the dated field of each; an unknown kind prints with empty texts and dates nothing;
 // without marks the current item alone is printed.
 TEST_F(Dunning, EachKindPrintsItsTextsAndDatesItsField)
