@@ -144,18 +144,8 @@ bool WPosUpdateBestand(const Value& headerBrowseNrArg, const Value& oldQuantity,
         DocumentLocks locks;
         if (!moves) {
             if (locks.acquire(header, {}, lineAlias)) {
-                const RecordSnapshot line(*lines, {"GESAMT", "VK_BRUTTO", "GESAMTB"});
-                const RecordSnapshot totals(*head, {"SUMME", "GEWICHT"});
-                std::string why;
-                const auto totalsOnly = [&] {
-                    WposUpDateGesamt(Value(lineAlias), Value(nr));
-                    return true;
-                };
-                if (!xb::runGuarded(totalsOnly, &why)) {
-                    line.restore();
-                    totals.restore();
-                    reportFailedStep("Positionssumme nicht berechnet", why);
-                }
+                GuardedStep step({lines, head});
+                step.run([&] { WposUpDateGesamt(Value(lineAlias), Value(nr)); }, "Positionssumme nicht berechnet");
             }
         } else {
             const std::string articleAlias = slotAlias(nr, zem::slot::WArtikel);
@@ -179,11 +169,8 @@ bool WPosUpdateBestand(const Value& headerBrowseNrArg, const Value& oldQuantity,
                 showStored(editField);
             } else {
                 const char* field = stockField(docfield::getOr(*head, "DLAGER", Value(0)).toNum());
-                const RecordSnapshot line(*lines, {"MENGE", "GESAMT", "VK_BRUTTO", "GESAMTB"});
-                const RecordSnapshot stock(*articles, {field});
-                const RecordSnapshot totals(*head, {"SUMME", "GEWICHT"});
-                std::string why;
-                const bool done = xb::runGuarded(
+                GuardedStep step({lines, articles, head});
+                const bool done = step.run(
                     [&] {
                         // Quantities move the stock as the stock field holds them, so that a quantity
                         // taken back moves exactly what it moved when it was entered.
@@ -209,16 +196,10 @@ bool WPosUpdateBestand(const Value& headerBrowseNrArg, const Value& oldQuantity,
                         }
                         docfield::commit(*articles);
                         WposUpDateGesamt(Value(lineAlias), Value(nr), Value(weight));
-                        return true;
                     },
-                    &why);
-                if (!done) {
-                    line.restore();
-                    stock.restore();
-                    totals.restore();
+                    "Bestand nicht gebucht");
+                if (!done)
                     showStored(editField);
-                    reportFailedStep("Bestand nicht gebucht", why);
-                }
                 lines->commit();
                 locks.release();
                 refreshArticleList();
