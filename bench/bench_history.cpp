@@ -30,7 +30,7 @@ bool prepare(const std::filesystem::path& base)
     oxa::test::registerRuntime();
     zem::registerHistoryFunctions();
     std::string error;
-    if (!zem::createInstallation(base.string(), OXA_SOURCE_DIR "/install", &error))
+    if (!zem::createInstallation(base.string(), (std::string(OXA_SOURCE_DIR) + "/install").c_str(), &error))
         return false;
     zem::ZemDef().set(zem::ZD::User, "BENCH");
     zem::ZemDef().set(zem::ZD::DoDbhistorie, Value(true));

@@ -453,7 +453,7 @@ TEST_F(AddressList, ListWithRoleBoxesAndStatusRowAsPicture)
     settle();
     click(box("/K"));
     settle();
-    const QString path = QStringLiteral(W32_GALLERY_DIR "/addresses_list.png");
+    const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/addresses_list.png"));
     ASSERT_TRUE(l->widget()->grab().save(path));
     EXPECT_GT(QFileInfo(path).size(), 2000);
 }

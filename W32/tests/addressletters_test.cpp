@@ -121,7 +121,7 @@ protected:
     }
     std::string opened() const { return bytesOf(work + "/opened"); }
     std::string dataFile() const { return work + "/temp/" + xb::trimBlanks(zem::ZemDef().getStr(zem::ZD::UserNr)) + ".txt"; }
-    static std::string golden() { return bytesOf(OXA_TEST_FIXTURES "/serienbrief.txt"); }
+    static std::string golden() { return bytesOf((std::string(OXA_TEST_FIXTURES) + "/serienbrief.txt").c_str()); }
     // A template file made here: a DOCX (or DOTX) with the placeholders in body and header, or an ODT.
     std::string wordTemplate(const std::string& name, bool odf = false) const
     {

@@ -470,7 +470,7 @@ TEST_F(AddressMask, KeysMoveThroughThePagesSaveAndClose)
             EXPECT_TRUE(g->m(zem::GM::OrgField).toStr().ends_with(std::string("->") + firsts[now]))
                 << g->m(zem::GM::OrgField).toStr();
         }
-        const QString path = QStringLiteral(W32_GALLERY_DIR "/addresses_mask_") + names[now] + ".png";
+        const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/addresses_mask_")) + names[now] + ".png";
         EXPECT_TRUE(m->widget()->grab().save(path));
     }
     press(xbp::appFocus(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);

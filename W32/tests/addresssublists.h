@@ -108,7 +108,7 @@ protected:
         if (!mask.ends_with("M"))
             w->setSize({720, 300});
         settle();
-        const QString path = QStringLiteral(W32_GALLERY_DIR "/") + file;
+        const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/")) + file;
         ASSERT_TRUE(w->widget()->grab().save(path));
         EXPECT_GT(QFileInfo(path).size(), 2000);
     }
@@ -116,7 +116,7 @@ protected:
     {
         auto d = window(mask.c_str());
         ASSERT_TRUE(d);
-        EXPECT_TRUE(d->widget()->grab().save(QStringLiteral(W32_GALLERY_DIR "/") + name + ".png"));
+        EXPECT_TRUE(d->widget()->grab().save((QString(W32_GALLERY_DIR) + QStringLiteral("/")) + name + ".png"));
     }
 };
 

@@ -146,7 +146,7 @@ TEST_F(ArticleHistory, TheHistoryOfTheCustomerFollowsTheAddressList)
 
     w->setSize({760, 260});
     settle();
-    ASSERT_TRUE(w->widget()->grab().save(QStringLiteral(W32_GALLERY_DIR "/statistics_article_history.png")));
+    ASSERT_TRUE(w->widget()->grab().save((QString(W32_GALLERY_DIR) + QStringLiteral("/statistics_article_history.png"))));
 
     // Esc closes the window, its tables and its display actions; the list goes on without them.
     press(b, Qt::Key_Escape);

@@ -440,7 +440,7 @@ TEST_F(ArticleListPrint, TheSupplierStockListAsksForTheSupplier)
             ASSERT_TRUE(f) << "the number field";
             type(f, c.typed);
             if (c.end == End::Enter && std::string(c.typed) == "70001") {
-                EXPECT_TRUE(d->widget()->grab().save(QStringLiteral(W32_GALLERY_DIR "/articlelists_supplier.png")));
+                EXPECT_TRUE(d->widget()->grab().save((QString(W32_GALLERY_DIR) + QStringLiteral("/articlelists_supplier.png"))));
             }
             // The loop of the dialog reads the key: no settling after it, which would take it first.
             if (c.end == End::Enter || c.end == End::CalledAgain) {

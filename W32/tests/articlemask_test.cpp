@@ -657,7 +657,7 @@ TEST_F(ArticleMask, MasksAsPictures)
     for (const auto& p : pages) {
         w32::articles::QuvelChoiceArttAb(Value(p.letter), Value(m));
         settle();
-        const QString path = QStringLiteral(W32_GALLERY_DIR "/") + p.file;
+        const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/")) + p.file;
         ASSERT_TRUE(m->widget()->grab().save(path));
         EXPECT_GT(QFileInfo(path).size(), 2000);
     }
@@ -666,7 +666,7 @@ TEST_F(ArticleMask, MasksAsPictures)
     settle();
     auto t = window("5601");
     ASSERT_TRUE(t);
-    const QString path = QStringLiteral(W32_GALLERY_DIR "/articles_tax_parameters.png");
+    const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/articles_tax_parameters.png"));
     ASSERT_TRUE(t->widget()->grab().save(path));
     EXPECT_GT(QFileInfo(path).size(), 2000);
 }

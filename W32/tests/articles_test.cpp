@@ -563,7 +563,7 @@ TEST_F(ArticleList, ListAsPicture)
     l->setSize({960, 540});
     toArticle("1005");
     settle();
-    const QString path = QStringLiteral(W32_GALLERY_DIR "/articles_list.png");
+    const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/articles_list.png"));
     ASSERT_TRUE(l->widget()->grab().save(path));
     EXPECT_GT(QFileInfo(path).size(), 2000);
 }

@@ -86,7 +86,7 @@ protected:
         ASSERT_TRUE(w);
         w->setSize({width, height});
         settle();
-        const QString path = QStringLiteral(W32_GALLERY_DIR "/") + file;
+        const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/")) + file;
         ASSERT_TRUE(w->widget()->grab().save(path));
         EXPECT_GT(QFileInfo(path).size(), 2000);
     }

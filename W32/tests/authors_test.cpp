@@ -116,7 +116,7 @@ protected:
         if (!std::string(mask).ends_with("M"))
             w->setSize({720, 260});
         settle();
-        const QString path = QStringLiteral(W32_GALLERY_DIR "/") + file;
+        const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/")) + file;
         ASSERT_TRUE(w->widget()->grab().save(path));
         EXPECT_GT(QFileInfo(path).size(), 2000);
     }

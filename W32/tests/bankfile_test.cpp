@@ -392,7 +392,7 @@ TEST_F(BankFile, TwoDirectDebitsGiveTheFileByteForByteAndMarkTheirOrders)
         EXPECT_FALSE(window("750")->isEnabled()) << "the set window waits for the run";
         progressShown = w && w->getTitle() == "Erstellung DTA Datei" && w->widget();
         if (progressShown)
-            w->widget()->grab().save(QStringLiteral(W32_GALLERY_DIR "/transfers_dtaprogress.png"));
+            w->widget()->grab().save((QString(W32_GALLERY_DIR) + QStringLiteral("/transfers_dtaprogress.png")));
     });
     runFromMenu();
     EXPECT_TRUE(progressShown);

@@ -88,7 +88,7 @@ protected:
     static void savePicture(const std::shared_ptr<zem::XbpZemDialog>& d, const char* name)
     {
         ASSERT_TRUE(d);
-        EXPECT_TRUE(d->widget()->grab().save(QStringLiteral(W32_GALLERY_DIR "/") + name + ".png"));
+        EXPECT_TRUE(d->widget()->grab().save((QString(W32_GALLERY_DIR) + QStringLiteral("/")) + name + ".png"));
     }
 
     // The document list "551" over a header table with the condition fields, one header, full rights.

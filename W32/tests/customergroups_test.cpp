@@ -130,7 +130,7 @@ TEST_F(CustomerGroups, NewInTheAddressListOpensTheGroupsAsAnInPlaceListWithItsBu
 
     g->setSize({640, 300});
     settle();
-    const QString path = QStringLiteral(W32_GALLERY_DIR "/customergroups_list.png");
+    const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/customergroups_list.png"));
     ASSERT_TRUE(g->widget()->grab().save(path));
     EXPECT_GT(QFileInfo(path).size(), 2000);
 }

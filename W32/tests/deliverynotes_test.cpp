@@ -562,7 +562,7 @@ TEST_F(DeliveryNotes, TheFreightOrderProposesSavesAndPrints)
             }
             ends.answered = true;
             if (c.what == cases[0].what) {
-                EXPECT_TRUE(d->widget()->grab().save(QStringLiteral(W32_GALLERY_DIR "/520_freight.png")));
+                EXPECT_TRUE(d->widget()->grab().save((QString(W32_GALLERY_DIR) + QStringLiteral("/520_freight.png"))));
             }
         });
         shown.clear();
@@ -633,7 +633,7 @@ TEST_F(DeliveryNotes, ListAndHeaderMaskAsPictures)
     settle();
     for (const auto& [w, name] : {std::pair{window("520"), "list"}, {window("520M"), "mask"}}) {
         ASSERT_TRUE(w) << name;
-        const QString path = QStringLiteral(W32_GALLERY_DIR "/520_") + name + ".png";
+        const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/520_")) + name + ".png";
         ASSERT_TRUE(w->widget()->grab().save(path));
         EXPECT_GT(QFileInfo(path).size(), 2000);
     }

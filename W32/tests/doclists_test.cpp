@@ -532,7 +532,7 @@ TEST_F(DocLists, TextsAreFilledAndShownInTheirWindows)
         runText(c.nr == 551 ? "WRechtexte" : "WGuttexte");
         EXPECT_EQ(window((mask + "_TEXT2").c_str()), foot);
         if (std::string(c.name) == "default") {
-            const QString path = QStringLiteral(W32_GALLERY_DIR "/551_texts.png");
+            const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/551_texts.png"));
             ASSERT_TRUE(foot->widget()->grab().save(path));
         }
         for (const char* suffix : {"_TEXT1", "_TEXT2"})
@@ -581,7 +581,7 @@ TEST_F(DocLists, ListsWithHeaderMaskAndFooterAsPictures)
         auto m = maskOf(c->nr);
         ASSERT_TRUE(l && m);
         for (const auto& [w, name] : {std::pair{l, "list"}, {m, "mask"}}) {
-            const QString path = QStringLiteral(W32_GALLERY_DIR "/") + QString::number(c->nr) + "_" + name + ".png";
+            const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/")) + QString::number(c->nr) + "_" + name + ".png";
             ASSERT_TRUE(w->widget()->grab().save(path));
             EXPECT_GT(QFileInfo(path).size(), 2000);
         }

@@ -624,7 +624,7 @@ TEST_F(DocumentHeaderTest, AHeaderMaskShowsThePanelAndRedrawsItForATypedCustomer
     EXPECT_FALSE(typeInto(customer, "20030"));
     EXPECT_EQ(shown, std::vector<int>{kCustomerBlocked});
     EXPECT_EQ(text(alias, "KUNR"), "20017");
-    const QString path = QStringLiteral(W32_GALLERY_DIR "/documents_header_panel.png");
+    const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/documents_header_panel.png"));
     EXPECT_TRUE(caller->widget()->grab().save(path));
     closeMask();
 }
@@ -732,7 +732,7 @@ TEST_F(DocumentHeaderTest, ADocumentListShowsTheFooterOfTheCurrentHeadersCustome
     press(b, Qt::Key_Down);
     EXPECT_EQ(text(list.alias, "KUNR"), "20060");
     EXPECT_EQ(openCount(), "1");
-    const QString path = QStringLiteral(W32_GALLERY_DIR "/documents_list_footer.png");
+    const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/documents_list_footer.png"));
     EXPECT_TRUE(list.dialog->widget()->grab().save(path));
     zem::ZemClose(*list.dialog);
     settle();

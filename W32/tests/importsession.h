@@ -41,7 +41,7 @@ protected:
     std::string copyFixture(const char* name)
     {
         const std::filesystem::path to = temp.path() / name;
-        std::filesystem::copy_file(std::filesystem::path(OXA_SOURCE_DIR "/W32/tests/fixtures") / name, to,
+        std::filesystem::copy_file(std::filesystem::path((std::string(OXA_SOURCE_DIR) + "/W32/tests/fixtures").c_str()) / name, to,
                                    std::filesystem::copy_options::overwrite_existing);
         return to.string();
     }

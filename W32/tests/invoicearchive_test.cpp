@@ -73,7 +73,7 @@ protected:
     {
         auto w = window(mask);
         ASSERT_TRUE(w && w->widget());
-        const QString path = QStringLiteral(W32_GALLERY_DIR "/") + file;
+        const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/")) + file;
         ASSERT_TRUE(w->widget()->grab().save(path));
         EXPECT_GT(QFileInfo(path).size(), 2000);
     }

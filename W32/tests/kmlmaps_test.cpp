@@ -788,7 +788,7 @@ TEST_F(KmlMaps, GisParameterListEditsTheColourOfTheNextMap)
     press(b, Qt::Key_Home);
     w->setSize({860, 240});
     settle();
-    const QString path = QStringLiteral(W32_GALLERY_DIR "/statistics_gisparameter.png");
+    const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/statistics_gisparameter.png"));
     ASSERT_TRUE(w->widget()->grab().save(path));
     EXPECT_GT(QFileInfo(path).size(), 2000);
 

@@ -866,7 +866,7 @@ TEST_F(LineEditorTest, Gallery)
         showNewest(s.nr);
         editor->setSize({800, 400});
         settle();
-        const QString path = QStringLiteral(W32_GALLERY_DIR "/") + s.file;
+        const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/")) + s.file;
         ASSERT_TRUE(editor->widget()->grab().save(path));
         EXPECT_GT(QFileInfo(path).size(), 2000);
     }
@@ -878,7 +878,7 @@ TEST_F(LineEditorTest, Gallery)
     openEditor(520, true);
     editor->setSize({800, 400});
     settle();
-    const QString path = QStringLiteral(W32_GALLERY_DIR "/documents_lines_history.png");
+    const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/documents_lines_history.png"));
     ASSERT_TRUE(editor->widget()->grab().save(path));
     EXPECT_GT(QFileInfo(path).size(), 2000);
 }

@@ -88,7 +88,7 @@ TEST_F(LineWindows, TheLinesOfAnInvoiceOpenBesideTheList)
     ASSERT_TRUE(listBrowse);
     // At the list's first place (half the screen in its middle) no side has room.
     expectBeside(lines, list, false);
-    const QString picture = QStringLiteral(W32_GALLERY_DIR "/documents_lines_beside_list.png");
+    const QString picture = (QString(W32_GALLERY_DIR) + QStringLiteral("/documents_lines_beside_list.png"));
     ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(picture) ||
                 lines->widget()->grab().save(picture));
     EXPECT_GT(QFileInfo(picture).size(), 2000);

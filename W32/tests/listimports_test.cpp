@@ -146,7 +146,7 @@ protected:
     }
     static void expectGolden(const char* file, const char* golden)
     {
-        const std::string expected = oxatest::slurp((std::string(OXA_SOURCE_DIR "/W32/tests/fixtures/") + golden).c_str());
+        const std::string expected = oxatest::slurp(((std::string(OXA_SOURCE_DIR) + "/W32/tests/fixtures/") + golden).c_str());
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(oxatest::slurp(file), expected) << protocol(file);
     }

@@ -170,7 +170,7 @@ TEST_F(NoteList, TheArchiveShowsThePostedNotesWithTheirLinesAndChangesNothing)
     zem::MskDisp(Value("520M"));
     settle();
     for (const auto& [part, name] : {std::pair{w, "ls_archive"}, {mask, "ls_archive_mask"}}) {
-        const QString picture = QStringLiteral(W32_GALLERY_DIR "/") + name + ".png";
+        const QString picture = (QString(W32_GALLERY_DIR) + QStringLiteral("/")) + name + ".png";
         ASSERT_TRUE(part->widget()->grab().save(picture));
         EXPECT_GT(QFileInfo(picture).size(), 2000);
     }

@@ -120,7 +120,7 @@ protected:
     }
     void saveGallery(zem::XbpZemDialog& d, const char* name)
     {
-        const QString path = QStringLiteral(W32_GALLERY_DIR "/") + name;
+        const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/")) + name;
         ASSERT_TRUE(d.widget()->grab().save(path));
         EXPECT_GT(QFileInfo(path).size(), 2000);
     }

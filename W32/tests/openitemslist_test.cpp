@@ -263,7 +263,7 @@ TEST_F(OpenItemList, ListWithFooterAsPicture)
     expectFooterOfCurrent();
     EXPECT_EQ(l->drawingArea()->currentSize().w, xbp::partFromValue(l->m(ZM::ZemWindowFooter))->currentSize().w)
         << "the footer rebuilt for the new width";
-    const QString path = QStringLiteral(W32_GALLERY_DIR "/openitems_list.png");
+    const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/openitems_list.png"));
     ASSERT_TRUE(l->widget()->grab().save(path));
     EXPECT_GT(QFileInfo(path).size(), 2000);
 }
@@ -482,7 +482,7 @@ TEST_F(OpenItemList, AnItemEnteredByHandIsKeptOnlyByOk)
             }
             if (k.end == End::Ok) {
                 if (!*k.customer) {
-                    EXPECT_TRUE(d->widget()->grab().save(QStringLiteral(W32_GALLERY_DIR "/openitems_manual.png")));
+                    EXPECT_TRUE(d->widget()->grab().save((QString(W32_GALLERY_DIR) + QStringLiteral("/openitems_manual.png"))));
                 }
                 click(okButton(*d));
             } else if (k.end == End::Esc) {

@@ -565,7 +565,7 @@ TEST_F(Differences, StartValuesAsPicture)
         }
         EXPECT_EQ(xbp::appFocus(), amounts[0]);
         EXPECT_TRUE(amounts[2]->currentPos().y > amounts[0]->currentPos().y) << "row 1 lowest, row 3 under the captions";
-        const QString path = QStringLiteral(W32_GALLERY_DIR "/openitems_differences.png");
+        const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/openitems_differences.png"));
         EXPECT_TRUE(d->widget()->grab().save(path));
         EXPECT_GT(QFileInfo(path).size(), 1000);
         d->callSlot("close", Value(), Value());

@@ -102,7 +102,7 @@ TEST_F(PaymentArchive, FollowsTheListWhileBothAreOpen)
     EXPECT_EQ(shownPayment(), 300.0) << "the payment of the list's item at once";
     EXPECT_EQ(followBlocks(), 1u);
     {
-        const QString path = QStringLiteral(W32_GALLERY_DIR "/openitems_payment_archive.png");
+        const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/openitems_payment_archive.png"));
         ASSERT_TRUE(d->widget()->grab().save(path));
         EXPECT_GT(QFileInfo(path).size(), 2000);
     }

@@ -315,7 +315,7 @@ TEST_F(PaymentMask, BankAccountsAndThePreselectedOne)
             items.push_back(v.toStr());
         EXPECT_EQ(items, c.items);
         if (c.items.size() == 2) {
-            const QString path = QStringLiteral(W32_GALLERY_DIR "/openitems_payment.png");
+            const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/openitems_payment.png"));
             ASSERT_TRUE(m->widget()->grab().save(path));
             EXPECT_GT(QFileInfo(path).size(), 2000);
         }

@@ -1164,7 +1164,7 @@ TEST_F(SalesWindow, DrawsTheLinesAndWithThePreviewTheCurve)
         ASSERT_TRUE(w);
         settle();
         const QImage shot = w->widget()->grab().toImage();
-        ASSERT_TRUE(shot.save(QString::fromStdString(std::string(W32_GALLERY_DIR "/") + s.file)));
+        ASSERT_TRUE(shot.save(QString::fromStdString((std::string(W32_GALLERY_DIR) + "/") + s.file)));
         // The chart's box is white in the group's upper right when the preview is on.
         auto grp = std::dynamic_pointer_cast<zem::XbpZemStatic>(w->drawingArea()->childList().back());
         ASSERT_TRUE(grp);

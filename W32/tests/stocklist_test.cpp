@@ -190,7 +190,7 @@ TEST_F(StockList, TheDateDialog)
         settle();
         if (!grabbed) {
             grabbed = true;
-            const QString path = QStringLiteral(W32_GALLERY_DIR "/articles_stock_list_dialog.png");
+            const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/articles_stock_list_dialog.png"));
             EXPECT_TRUE(d->widget()->grab().save(path));
         }
         answerWith(d, date);

@@ -220,7 +220,7 @@ TEST_F(Imports, BothFilesWithEveryKindOfRow)
     EXPECT_EQ(actions[0].at("ANZAHL"), "3");
     EXPECT_EQ(zem::MemotoA(actions[0].at("ERGEBNIS")).toStr(), Value::array({Value("0000008002"), Value("0000008004"),
                                                                              Value("0000008005")}).toStr());
-    const std::string golden = oxatest::slurp(OXA_SOURCE_DIR "/W32/tests/fixtures/stipendiaten.txt");
+    const std::string golden = oxatest::slurp((std::string(OXA_SOURCE_DIR) + "/W32/tests/fixtures/stipendiaten.txt").c_str());
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(oxatest::slurp(sub::kScholarshipProtocol), golden) << protocol();
     // No temporary index is left behind.

@@ -249,7 +249,7 @@ TEST_F(SubscriptionInvoices, WorkInvoicesBecomeInvoicesWithTheirLines)
 TEST_F(SubscriptionInvoices, TheProtocolIsTheGoldenFile)
 {
     generate();
-    const std::string golden = oxatest::slurp(OXA_SOURCE_DIR "/W32/tests/fixtures/GenRech.txt");
+    const std::string golden = oxatest::slurp((std::string(OXA_SOURCE_DIR) + "/W32/tests/fixtures/GenRech.txt").c_str());
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(oxatest::slurp(sub::kGenerationProtocol), golden);
 }

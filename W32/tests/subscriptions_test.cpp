@@ -304,7 +304,7 @@ TEST_F(Subscriptions, TheProtocolFileIsTheGoldenFileByteForByte)
 {
     billingData();
     bill("1014");
-    const std::string golden = oxatest::slurp(OXA_SOURCE_DIR "/W32/tests/fixtures/AboRech.txt");
+    const std::string golden = oxatest::slurp((std::string(OXA_SOURCE_DIR) + "/W32/tests/fixtures/AboRech.txt").c_str());
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(oxatest::slurp(sub::kBillingProtocol), golden);
     EXPECT_NE(protocol(sub::kBillingProtocol).find(" Rechnungsempfänger 29999 nicht gefunden"), std::string::npos);

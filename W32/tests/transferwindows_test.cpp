@@ -391,7 +391,7 @@ TEST_F(TransferWindows, WindowsAsPictures)
                                      std::pair{"750DTDM", "transfers_detailmask.png"}}) {
         auto w = window(mask);
         ASSERT_TRUE(w && w->widget()) << mask;
-        const QString path = QStringLiteral(W32_GALLERY_DIR "/") + file;
+        const QString path = (QString(W32_GALLERY_DIR) + QStringLiteral("/")) + file;
         ASSERT_TRUE(w->widget()->grab().save(path));
         EXPECT_GT(QFileInfo(path).size(), 2000) << mask;
     }

@@ -83,7 +83,7 @@ protected:
     }
     static bool checked(const std::string& file)
     {
-        return std::system(("'" OXATOOL "' dbf check '" + file + "' >/dev/null 2>&1").c_str()) == 0;
+        return std::system(("'" + std::string(OXATOOL) + "' dbf check '" + file + "' >/dev/null 2>&1").c_str()) == 0;
     }
     int year = 0;
 };

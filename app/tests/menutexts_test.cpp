@@ -22,7 +22,7 @@ std::vector<zem::InstallTable> installTables()
 {
     std::vector<zem::InstallTable> tables;
     std::string error;
-    EXPECT_TRUE(zem::loadInstallTables(OXA_SOURCE_DIR "/install/dictionary", tables, &error)) << error;
+    EXPECT_TRUE(zem::loadInstallTables((std::string(OXA_SOURCE_DIR) + "/install/dictionary").c_str(), tables, &error)) << error;
     return tables;
 }
 

@@ -268,7 +268,7 @@ TEST_F(KeysTest, GalleryListWindow)
     EXPECT_EQ(b->filledRows(), 5);
 
     QPixmap shot = d->widget()->grab();
-    const QString path = QStringLiteral(BROWSE_GALLERY_DIR "/browse_list_window.png");
+    const QString path = (QString(BROWSE_GALLERY_DIR) + QStringLiteral("/browse_list_window.png"));
     ASSERT_TRUE(shot.save(path));
     EXPECT_GT(QFileInfo(path).size(), 1000);
     d->destroy();

@@ -319,7 +319,7 @@ TEST_F(MarksTest, ListWindowMarksThroughItsBarAndKeys)
     EXPECT_EQ(list->rowPos(), 2);
     EXPECT_EQ(list->cellColors(1, 1).second, xbe::clr::CYAN) << "a marked row";
     QPixmap shot = d->widget()->grab();
-    EXPECT_TRUE(shot.save(QStringLiteral(BROWSE_GALLERY_DIR "/browse_list_with_marks.png")));
+    EXPECT_TRUE(shot.save((QString(BROWSE_GALLERY_DIR) + QStringLiteral("/browse_list_with_marks.png"))));
 
     // Ctrl+A marks all, in its job.
     list->keyboard(xbe::ctrlLetter('A'));

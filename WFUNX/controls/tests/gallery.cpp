@@ -19,7 +19,7 @@ QImage saveGallery(const xb::xbp::PartRef& window, const QString& name, const st
                 if (QWidget* o = part->widget())
                     p.drawImage(o->mapToGlobal(QPoint(0, 0)) - origin, o->grab().toImage());
         p.end();
-        const QString path = QStringLiteral(CONTROLS_GALLERY_DIR "/controls_") + name + QStringLiteral(".png");
+        const QString path = (QString(CONTROLS_GALLERY_DIR) + QStringLiteral("/controls_")) + name + QStringLiteral(".png");
         return img.save(path) ? img : QImage();
     });
 }

@@ -134,7 +134,7 @@ protected:
             framed(0, left, mask->getTitle());
             framed(left.width() + gap, right, list->getTitle());
             p.end();
-            return img.save(QStringLiteral(CONTROLS_GALLERY_DIR "/controls_lookup.png"));
+            return img.save((QString(CONTROLS_GALLERY_DIR) + QStringLiteral("/controls_lookup.png")));
         });
     }
     Value helpObjects() const { return list->m(zem::ZM::ZemHelpObjects); }

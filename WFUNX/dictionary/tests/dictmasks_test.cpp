@@ -164,7 +164,7 @@ protected:
         d->show();
         d->widget()->show();
         drain();
-        const QString path = QString::fromUtf8(DICTIONARY_GALLERY_DIR "/") + file;
+        const QString path = (QString::fromUtf8(DICTIONARY_GALLERY_DIR) + QStringLiteral("/")) + file;
         ASSERT_TRUE(d->widget()->grab().save(path));
         EXPECT_GT(QFileInfo(path).size(), 1000);
     }

@@ -309,7 +309,7 @@ TEST_F(MemoDialog, LayoutBeforeAndAfterAResize)
     d->widget()->show();
     drain();
     QPixmap shot = d->widget()->grab();
-    const QString path = QStringLiteral(DICTIONARY_GALLERY_DIR "/dictionary_memo_text_dialog.png");
+    const QString path = (QString(DICTIONARY_GALLERY_DIR) + QStringLiteral("/dictionary_memo_text_dialog.png"));
     ASSERT_TRUE(shot.save(path));
     EXPECT_GT(QFileInfo(path).size(), 1000);
 }

@@ -412,7 +412,7 @@ TEST_F(Binding, EachControlKindIsReadComparedUndoneAndWritten)
     m.d->widget()->show();
     drain();
     QPixmap shot = m.d->widget()->grab();
-    const QString file = QStringLiteral(MASK_GALLERY_DIR "/mask_record_binding.png");
+    const QString file = (QString(MASK_GALLERY_DIR) + QStringLiteral("/mask_record_binding.png"));
     ASSERT_TRUE(shot.save(file));
     EXPECT_GT(QFileInfo(file).size(), 1000);
 }

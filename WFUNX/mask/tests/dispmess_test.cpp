@@ -65,7 +65,7 @@ TEST_F(Progress, OpensShowsDetailsAndCloses)
     waitFor([&] { return caption(line) == "Kunden :    7/ 12 ..."; });
     drain();
     QPixmap shot = w->widget()->grab();
-    const QString path = QStringLiteral(MASK_GALLERY_DIR "/mask_progress_window.png");
+    const QString path = (QString(MASK_GALLERY_DIR) + QStringLiteral("/mask_progress_window.png"));
     ASSERT_TRUE(shot.save(path));
     EXPECT_GT(QFileInfo(path).size(), 500);
 

@@ -469,7 +469,7 @@ TEST_F(Layout, LaidOutMaskAsPicture)
     d->widget()->show();
     drain();
     QPixmap shot = d->widget()->grab();
-    const QString path = QStringLiteral(MASK_GALLERY_DIR "/mask_group_layout.png");
+    const QString path = (QString(MASK_GALLERY_DIR) + QStringLiteral("/mask_group_layout.png"));
     ASSERT_TRUE(shot.save(path));
     EXPECT_GT(QFileInfo(path).size(), 1000);
 }

@@ -1100,7 +1100,7 @@ TEST_F(ListMask, DescribedRecordMaskOnTabPages)
     pump();
     EXPECT_TRUE(pages[0]->minimized);
     EXPECT_FALSE(pages[1]->minimized);
-    const QString path = QStringLiteral(MASK_GALLERY_DIR "/mask_tabbed_record_mask.png");
+    const QString path = (QString(MASK_GALLERY_DIR) + QStringLiteral("/mask_tabbed_record_mask.png"));
     EXPECT_TRUE(mask->widget()->grab().save(path));
     w.dialog->callSlot("close", Value(), Value());
     pump();
@@ -1301,7 +1301,7 @@ TEST_F(ListMask, ListWindowAsPicture)
     b->refreshAll();
     drain();
     QPixmap shot = d->widget()->grab();
-    const QString path = QStringLiteral(MASK_GALLERY_DIR "/mask_list_window.png");
+    const QString path = (QString(MASK_GALLERY_DIR) + QStringLiteral("/mask_list_window.png"));
     ASSERT_TRUE(shot.save(path));
     EXPECT_GT(QFileInfo(path).size(), 2000);
 }

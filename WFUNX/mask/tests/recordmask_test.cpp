@@ -481,7 +481,7 @@ TEST_F(RecordMask, RecordMaskWithItsButtonsAsPicture)
     m.d->widget()->show();
     drain();
     QPixmap shot = m.d->widget()->grab();
-    const QString path = QStringLiteral(MASK_GALLERY_DIR "/mask_record_mask_buttons.png");
+    const QString path = (QString(MASK_GALLERY_DIR) + QStringLiteral("/mask_record_mask_buttons.png"));
     ASSERT_TRUE(shot.save(path));
     EXPECT_GT(QFileInfo(path).size(), 1000);
 }

@@ -132,7 +132,7 @@ TEST_F(TabPages, MaskWithTabPagesAsPicture)
     d->widget()->show();
     drain();
     QPixmap shot = d->widget()->grab();
-    const QString path = QStringLiteral(MASK_GALLERY_DIR "/mask_tab_pages.png");
+    const QString path = (QString(MASK_GALLERY_DIR) + QStringLiteral("/mask_tab_pages.png"));
     ASSERT_TRUE(shot.save(path));
     EXPECT_GT(QFileInfo(path).size(), 1000);
 }

@@ -242,7 +242,7 @@ TEST_F(WindowMenu, GalleryMaskWindow)
     EXPECT_EQ(entries(), std::vector<std::string>{"~1 Kunden"});
     EXPECT_EQ(d->currentSize(), (xbp::XbSize{520, 300}));
     QPixmap shot = d->widget()->grab();
-    const QString path = QStringLiteral(MASK_GALLERY_DIR "/mask_window.png");
+    const QString path = (QString(MASK_GALLERY_DIR) + QStringLiteral("/mask_window.png"));
     ASSERT_TRUE(shot.save(path));
     EXPECT_GT(QFileInfo(path).size(), 1000);
 }

@@ -490,7 +490,7 @@ TEST_F(FormChoice, ChoiceAndRecordMaskAsPictures)
     }
     drain();
     QPixmap shot = d->widget()->grab();
-    const QString path = QStringLiteral(OUTPUT_GALLERY_DIR "/output_form_choice.png");
+    const QString path = (QString(OUTPUT_GALLERY_DIR) + QStringLiteral("/output_form_choice.png"));
     ASSERT_TRUE(shot.save(path));
     EXPECT_GT(QFileInfo(path).size(), 2000);
 
@@ -500,7 +500,7 @@ TEST_F(FormChoice, ChoiceAndRecordMaskAsPictures)
     zem::MskDisp(Value("200M"));
     drain();
     QPixmap record = mask->widget()->grab();
-    const QString recordPath = QStringLiteral(OUTPUT_GALLERY_DIR "/output_form_mask.png");
+    const QString recordPath = (QString(OUTPUT_GALLERY_DIR) + QStringLiteral("/output_form_mask.png"));
     ASSERT_TRUE(record.save(recordPath));
     EXPECT_GT(QFileInfo(recordPath).size(), 2000);
 }

@@ -551,7 +551,7 @@ TEST_F(PrintDialog, DialogAsPicture)
         shot = v.window->widget()->grab();
         key(v.ok, 27);
     });
-    const QString path = QStringLiteral(OUTPUT_GALLERY_DIR "/output_print_parameters.png");
+    const QString path = (QString(OUTPUT_GALLERY_DIR) + QStringLiteral("/output_print_parameters.png"));
     ASSERT_TRUE(shot.save(path));
     EXPECT_GT(QFileInfo(path).size(), 2000);
 }

@@ -151,7 +151,7 @@ TEST_F(ProgressWindowTest, AbortStopsTheWalkAfterTheRecord)
     EXPECT_EQ(bar->Title, "Lagerliste");
     xbp::dispatchPendingEvents();
     QPixmap shot = dialog->widget()->grab();
-    EXPECT_TRUE(shot.save(QStringLiteral(OUTPUT_GALLERY_DIR "/output_progress.png")));
+    EXPECT_TRUE(shot.save((QString(OUTPUT_GALLERY_DIR) + QStringLiteral("/output_progress.png"))));
 
     callWith("PrOutDispClose", {Value(xb::ObjectRef(d)), window, Value(xb::ObjectRef(choice))});
     EXPECT_TRUE(d->get(OD::DispThread).isNil());

@@ -233,7 +233,7 @@ public:
             return;
         }
         if (!galleryShot.empty()) {
-            w->grab().save(QString::fromStdString(std::string(OUTPUT_GALLERY_DIR "/") + galleryShot));
+            w->grab().save(QString::fromStdString((std::string(OUTPUT_GALLERY_DIR) + "/") + galleryShot));
             galleryShot.clear();
         }
         if (auto* dlg = qobject_cast<QDialog*>(w))

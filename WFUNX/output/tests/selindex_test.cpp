@@ -339,7 +339,7 @@ TEST_F(SelIndex, DialogAsPicture)
             shot = v.window->widget()->grab();
             key(v.ok, 27);
         });
-        const QString path = QStringLiteral(OUTPUT_GALLERY_DIR "/") + QString::fromLatin1(name);
+        const QString path = (QString(OUTPUT_GALLERY_DIR) + QStringLiteral("/")) + QString::fromLatin1(name);
         ASSERT_TRUE(shot.save(path));
         EXPECT_GT(QFileInfo(path).size(), 2000);
     }

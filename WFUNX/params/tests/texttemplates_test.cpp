@@ -80,7 +80,7 @@ TEST_F(ParamTest, EachFunctionOpensItsHeaderAndFooterDialogs)
         if (std::string(c.function) == "WParaMkTxStd") {
             auto footer = zem::XbpZemDialog::of(zem::MskGet(Value("000M_TEXT_MAHNF")));
             ASSERT_TRUE(footer && footer->widget());
-            EXPECT_TRUE(footer->widget()->grab().save(PARAMS_GALLERY_DIR "/params_text_template.png"));
+            EXPECT_TRUE(footer->widget()->grab().save((std::string(PARAMS_GALLERY_DIR) + "/params_text_template.png").c_str()));
         }
         for (const char* name : {"000M_TEXT_MAHNK", "000M_TEXT_MAHNF"})
             if (auto d = zem::XbpZemDialog::of(zem::MskGet(Value(name))))

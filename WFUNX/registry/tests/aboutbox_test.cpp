@@ -159,7 +159,7 @@ TEST_F(AboutBoxTest, GalleryPicture)
     ASSERT_TRUE(w);
     activate(w);
     const bool saved = xbp::onGuiResult([&] {
-        return w->widget()->grab().toImage().save(QStringLiteral(REGISTRY_GALLERY_DIR "/about_box.png"));
+        return w->widget()->grab().toImage().save((QString(REGISTRY_GALLERY_DIR) + QStringLiteral("/about_box.png")));
     });
     EXPECT_TRUE(saved);
 }

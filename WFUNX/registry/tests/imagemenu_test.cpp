@@ -230,7 +230,7 @@ TEST_F(MenuTest, PrintHeadOfAMaskIsAnImageMenuWithASideBar)
         QApplication::sendEvent(item, &enter);
     }
     const QImage shot = q->grab().toImage();
-    EXPECT_TRUE(shot.save(QStringLiteral(REGISTRY_GALLERY_DIR "/registry_print_popup.png")));
+    EXPECT_TRUE(shot.save((QString(REGISTRY_GALLERY_DIR) + QStringLiteral("/registry_print_popup.png"))));
     // The bar runs down the whole popup.
     const int bw = print->barWidth();
     const QRgb bar = xb::xbp::colorFromXb(-34).rgb();

@@ -143,7 +143,7 @@ void saveMenuGallery(xb::xbp::XbpDialog& window, xb::xbp::XbpMenuBase& pullDown)
         p.drawImage(0, 0, shot);
         p.drawImage(20, shot.height(), pop);
         p.end();
-        EXPECT_TRUE(out.save(QStringLiteral(REGISTRY_GALLERY_DIR "/menu_main.png")));
+        EXPECT_TRUE(out.save((QString(REGISTRY_GALLERY_DIR) + QStringLiteral("/menu_main.png"))));
     });
 }
 

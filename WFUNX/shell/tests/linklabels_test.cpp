@@ -387,7 +387,7 @@ TEST_F(LinkLabels, Gallery)
     mask->widget()->show();
     pump();
     QPixmap shot = mask->widget()->grab();
-    const QString path = QStringLiteral(SHELL_GALLERY_DIR "/shell_link_labels.png");
+    const QString path = (QString(SHELL_GALLERY_DIR) + QStringLiteral("/shell_link_labels.png"));
     ASSERT_TRUE(shot.save(path));
     EXPECT_GT(QFileInfo(path).size(), 1000);
 }

@@ -386,7 +386,7 @@ TEST_F(DataServerWindowTest, StartsItsTasksTakesRequestsAndShutsDownByItsButton)
         EXPECT_NE(shown.find(text), std::string::npos) << text << " in " << shown;
     QWidget* widget = window()->widget();
     ASSERT_TRUE(widget);
-    EXPECT_TRUE(xb::xbp::onGuiResult([&] { return widget->grab().save(QStringLiteral(TASKS_GALLERY_DIR "/dataserver_window.png")); }));
+    EXPECT_TRUE(xb::xbp::onGuiResult([&] { return widget->grab().save((QString(TASKS_GALLERY_DIR) + QStringLiteral("/dataserver_window.png"))); }));
 
     // The red button at the top: a click shuts the server down, with the task it started.
     std::shared_ptr<xb::xbp::XbpPushButton> button;

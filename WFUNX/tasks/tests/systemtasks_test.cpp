@@ -245,7 +245,7 @@ TEST_F(SystemTaskTest, TheTestTaskCountsInItsTitleAndEndsOnEscAStopRequestOrAtHu
         xb::xbp::XbpPart* part = xb::xbp::XbpPart::partOf(window);
         ASSERT_TRUE(part);
         if (c.end == End::Esc) {
-            saveWithTitleBar(window, QStringLiteral(TASKS_GALLERY_DIR "/task_test_window.png"));
+            saveWithTitleBar(window, (QString(TASKS_GALLERY_DIR) + QStringLiteral("/task_test_window.png")));
             part->post(xb::xbe::P_Keyboard, Value(xb::xbe::K_ESC));
         } else if (c.end == End::Stop) {
             job->terminate();

@@ -76,7 +76,9 @@ TEST_F(Errors, NumericLiteralsAtTheEdgesOfTheRange)
     CompileResult r = compileText(big);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error->genCode, eg::NUMOVERFLOW);
-    EXPECT_EQ(testing::render(evalBlock(compileText(std::string(400, '0') + ".5").block)), "N:0.5");
+    std::string zeros(400, '0');
+    zeros += ".5";  // appended, not concatenated: GCC 12 warns falsely on operator+ with a temporary here
+    EXPECT_EQ(testing::render(evalBlock(compileText(zeros).block)), "N:0.5");
     EXPECT_EQ(evalBlock(compileText("0." + std::string(400, '0') + "1").block).asNum(), 0.0);
 }
 

@@ -198,8 +198,9 @@ TEST_F(OdbcTest, TextsOfEveryLength)
     std::string umlauts;
     for (int i = 0; i < 5001; ++i)
         umlauts += i % 7 == 0 ? "x" : "ä";
-    const std::string cases[] = {"", " ", std::string(4095, 'a'), std::string(4096, 'b'), umlauts,
-                                 std::string(70000, 'z') + "Ende"};
+    std::string longest(70000, 'z');
+    longest += "Ende";  // appended, not concatenated: GCC 12 warns falsely on operator+ with a temporary here
+    const std::string cases[] = {"", " ", std::string(4095, 'a'), std::string(4096, 'b'), umlauts, longest};
     for (size_t i = 0; i < std::size(cases); ++i)
         run("INSERT INTO t VALUES (?, ?)", {Value(int(i)), Value(cases[i])});
     ResultSet r = select("SELECT s FROM t ORDER BY k");

@@ -214,7 +214,7 @@ TEST(TemplateDocument, WhatIsNoTemplateIsRefused)
 TEST(TemplateDocument, TemplateOfAnotherProgram)
 {
     QString why;
-    auto d = TemplateDocument::open(OXA_TEST_FIXTURES "/fremd.dotx", &why);
+    auto d = TemplateDocument::open((std::string(OXA_TEST_FIXTURES) + "/fremd.dotx").c_str(), &why);
     ASSERT_TRUE(d) << why.toStdString();
     EXPECT_EQ(d->replace({{"<Name>", "Frau Schäfer"}}), 1);
     QTemporaryDir dir;

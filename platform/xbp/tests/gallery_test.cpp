@@ -152,7 +152,7 @@ TEST_F(GalleryTest, EveryPartInOneDialog)
     EXPECT_EQ(name->widget()->geometry().bottom(), group->widget()->height() - 170 - 1);
 
     QPixmap shot = d->widget()->grab();
-    const QString path = QStringLiteral(XBP_GALLERY_DIR "/xbp_gallery.png");
+    const QString path = (QString(XBP_GALLERY_DIR) + QStringLiteral("/xbp_gallery.png"));
     ASSERT_TRUE(shot.save(path));
     EXPECT_EQ(shot.size(), QSize(640, 480));
     EXPECT_GT(QFileInfo(path).size(), 1000);
@@ -213,7 +213,7 @@ TEST_F(GalleryTest, BrowseDrawingAndIcons)
     dispatchPendingEvents();
 
     QPixmap shot = d->widget()->grab();
-    const QString path = QStringLiteral(XBP_GALLERY_DIR "/xbp_gallery_browse.png");
+    const QString path = (QString(XBP_GALLERY_DIR) + QStringLiteral("/xbp_gallery_browse.png"));
     ASSERT_TRUE(shot.save(path));
     EXPECT_GT(QFileInfo(path).size(), 1000);
 }
