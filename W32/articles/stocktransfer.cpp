@@ -532,13 +532,14 @@ bool postTransfer(const std::string& alias)
                              why);
     }
     if (written) {
-        std::vector<FieldValue> values;
-        for (const Warehouse& w : kWarehouses)
+        // The new stocks, the work fields cleared and the date emptied, in one write.
+        std::vector<FieldValue> values{{"WEDATUM", Value(xb::Date())}};
+        const Value cleared(0.0);
+        for (const Warehouse& w : kWarehouses) {
             values.push_back({w.stock, Value(number(*wa, w.stock) + number(*wa, w.in) - number(*wa, w.out))});
-        for (const Warehouse& w : kWarehouses)
             for (const char* name : {w.fresh, w.out, w.in})
-                values.push_back({name, Value(0.0)});
-        values.push_back({"WEDATUM", Value(xb::Date())});
+                values.push_back({name, cleared});
+        }
         if (!putFields(*wa, values, &why) || !NeCommit(Value(alias))) {
             // The stocks stay as they were: the journal must not tell of a posting that is not there.
             wa->rollback();

@@ -108,12 +108,13 @@ bool writeNewLine(dbe::WorkArea& wa, const std::string& key, double position)
                                         {"LIEFERBAR", Value("J"), true},  {"LPOSITION", Value(position), true},
                                         {"TEXT", Value(""), true},        {"ARTNR", Value(""), true},
                                         {"EINHEIT", Value(""), true},     {"PSTATUS", Value("  "), true}};
+    const Value zero(0), no(false);
     for (const char* f : {"RABATT", "MWST", "MENGE", "GESAMT", "GESAMTB", "VK", "BMENGE", "VK_BRUTTO", "KUNVK",
                           "COLLI", "FRACHT", "TEILMENGE"})
-        values.push_back({f, Value(0), true});
+        values.push_back({f, zero, true});
     for (const char* f : {"PTEXT", "VERPROV", "KUNPREIS", "SERIENNR", "LAGER", "TLIEFERUNG", "RABATTF",
                           "AHISTORIE", "ROHGEWINN"})
-        values.push_back({f, Value(false), true});
+        values.push_back({f, no, true});
     return zem::writeFields(wa, values, "Neue Position nicht angelegt") && wa.commit();
 }
 

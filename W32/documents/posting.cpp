@@ -1069,9 +1069,9 @@ bool releasePosting(dbe::WorkArea& log, dbe::WorkArea& header, const Plan& p, co
     if (!putLog(header, {{kPostingMark, Value("")}}))
         return false;
     putLog(log, {{"STATUS", Value(kReleased)}, {"SCHRITT", Value("freigegeben")}});
+    // The reason first: the event log keeps the line's beginning.
     zem::ZemWriteEp(-1,
-                    kindName(p) + p.number + ": angehaltene Verbuchung freigegeben (Protokoll " + stamp +
-                        "), der Beleg kann geändert und neu verbucht werden: " + why,
+                    kindName(p) + p.number + ": angehaltene Verbuchung freigegeben: " + why + "; Protokoll " + stamp,
                     kLogKind);
     return true;
 }

@@ -494,9 +494,9 @@ TEST_F(LineEditorTest, ACellWhoseTotalsDoNotFitIsRefused)
         {"quantity 1,000 x 9,999,999", {{"MENGE", Value(1)}, {"VK", Value(9999999)}}, {}, "MENGE", "1000", "GESAMT"},
         {"a line that fits, a document sum that does not",
          {{"MENGE", Value(1)}, {"VK", Value(10)}},
-         {{"MENGE", Value(1)}, {"VK", Value(600000000)}},
+         {{"MENGE", Value(1)}, {"VK", Value(950000000)}},
          "VK",
-         "600000000",
+         "60000000",
          "SUMME"},
     };
     const double before = stock(kNovel);

@@ -410,15 +410,15 @@ TEST_F(PostingTest, ADocumentUnderPostingOrHeldElsewhereIsRefused)
 TEST_F(PostingTest, ADocumentOverThePostingsWidthsIsRefusedThenPostedWhenLowered)
 {
     w32test::BoxTexts box;
-    const Fields net{{"MITMWST", Value("N")}};
-    const std::vector<Line> tooLarge{{"1001", 1, 900000000.0, 2}};  // gross 1,071,000,000.00
+    // Gross 1,100,000,000.00 at 19 % (the lines' totals hold VAT here), net 924,369,747.90.
+    const std::vector<Line> tooLarge{{"1001", 1, 550000000.0, 2}, {"1002", 1, 550000000.0, 2}};
     const auto lower = [&](const std::string& number) {
         const std::string lineAlias = linesOf(kInvoices);
         xb::dbe::WorkArea& wa = area(lineAlias);
         for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
             wa.goTo(r);
             if (!wa.deleted() && trim(wa.fieldGet(wa.fieldPos("NUMMER"))) == keyOf(kInvoices, number))
-                set(lineAlias, {{"GESAMT", Value(800000000.0)}});
+                set(lineAlias, {{"GESAMT", Value(400000000.0)}});
         }
     };
     const auto logRows = [](const std::string& number) { return rowsWhere("WVerbLog", "NUMMER", number); };
@@ -430,7 +430,7 @@ TEST_F(PostingTest, ADocumentOverThePostingsWidthsIsRefusedThenPostedWhenLowered
     };
 
     // Refused before the first write.
-    document(kInvoices, "000191", kKempe, net, tooLarge);
+    document(kInvoices, "000191", kKempe, {}, tooLarge);
     const Stats stats = statistics();
     post(kInvoices, "000191");
     EXPECT_EQ(shown, (std::vector<int>{2500, kPostingTooWide}));
@@ -444,15 +444,15 @@ TEST_F(PostingTest, ADocumentOverThePostingsWidthsIsRefusedThenPostedWhenLowered
     ASSERT_EQ(rowsWhere("WhRech", "RECHNUNG", "000191").size(), 1u);
 
     // Frozen by an earlier version: the plan written, the header marked, the archive step refused.
-    const std::string ref = document(kInvoices, "000192", kKempe, net, tooLarge);
+    const std::string ref = document(kInvoices, "000192", kKempe, {}, tooLarge);
     ASSERT_TRUE(zem::NeUse(Value("WVerbLog"), Value("VLOG")));
     ASSERT_TRUE(zem::NeAppend(Value("VLOG")));
     const std::string stamp = text("VLOG", "DATAREFNR");
     put("VLOG", {{"BELEGART", Value("R")}, {"NUMMER", Value("000192")}, {"BELEGREF", Value(ref)},
                  {"STATUS", Value("L")}, {"SCHRITT", Value("archive")},
                  {"PLAN", Value("H\tR\t000192\t" + ref + "\t" + kKempe + "\t20260320\t20001\n"
-                                "T\t900000000.00\t1071000000.00\t0.00\t171000000.00\t0.00\t900000000.00\t"
-                                "1071000000.00\t7.00\t19.00\t0.00\t1071000000.00\t0.00\n")}});
+                                "T\t924369747.90\t1100000000.00\t0.00\t175630252.10\t0.00\t924369747.90\t"
+                                "1100000000.00\t7.00\t19.00\t0.00\t1100000000.00\t0.00\n")}});
     zem::NeCommit(Value("VLOG"));
     zem::NeUse(Value(), Value("VLOG"));
     ASSERT_TRUE(standOn(kInvoices, "000192"));

@@ -358,12 +358,15 @@ void Run::markOrders()
             continue;
         std::vector<zem::FieldValue> marks{{"ZAVERARB", Value(o.written()), true},
                                            {"ZADATUM", Value(o.written() ? today : xb::Date()), true}};
+        const Value amount(double(o.cents) / 100.0), purpose(xb::padR(o.purpose, size_t(purposeWidth)));
         if (o.cents != 0) {
-            marks.push_back({"ZABETRAG", Value(double(o.cents) / 100.0), true});
-            marks.push_back({"ZAZWECK", Value(xb::padR(o.purpose, size_t(purposeWidth))), true});
+            marks.push_back({"ZABETRAG", amount, true});
+            marks.push_back({"ZAZWECK", purpose, true});
         }
-        if (o.hasBank && o.fault != dtaus::Fault::NoAccountDigits && o.fault != dtaus::Fault::AccountTooLong)
-            marks.push_back({"ZAKONTO", Value(dtaus::accountField(o.payment)), true});
+        if (o.hasBank && o.fault != dtaus::Fault::NoAccountDigits && o.fault != dtaus::Fault::AccountTooLong) {
+            const Value account(dtaus::accountField(o.payment));
+            marks.push_back({"ZAKONTO", account, true});
+        }
         // An order whose marks are refused keeps the ones it had (reported); the others are marked.
         if (!zem::writeFields(ord, marks, "Auftrag " + o.number + " nicht als übertragen vermerkt"))
             continue;
