@@ -7,6 +7,7 @@
 #include "WFUNX/mask/listwindow.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -76,14 +77,13 @@ void WAKunNewRecord(const Value& aliasArg, const Value& paramAlias)
     dbe::WorkArea* target = dbe::areaByAlias(alias);
     if (!target || target->eof())
         return;
-    for (const char* field : kTerms) {
-        const int from = source ? source->fieldPos(field) : 0;
-        if (const int to = target->fieldPos(field); from && to)
-            target->fieldPut(to, source->fieldGet(from));
-    }
-    if (const int vat = target->fieldPos("MITMWST"))
-        target->fieldPut(vat, Value("J"));
-    NeCommit(Value(alias));
+    std::vector<FieldValue> terms;
+    for (const char* field : kTerms)
+        if (const int from = source ? source->fieldPos(field) : 0)
+            terms.push_back({field, source->fieldGet(from), true});
+    terms.push_back({"MITMWST", Value("J"), true});
+    if (writeFields(*target, terms, "Konditionen der neuen Adresse nicht übernommen"))
+        NeCommit(Value(alias));
 }
 
 bool addressNumberHeld(const std::string& alias, const std::string& number, bool author, unsigned skip)

@@ -153,18 +153,8 @@ bool WPosUpdateBestand(const Value& headerBrowseNrArg, const Value& oldQuantity,
         DocumentLocks locks;
         if (!moves) {
             if (locks.acquire(header, {}, lineAlias)) {
-                const RecordSnapshot line(*lines, {"GESAMT", "VK_BRUTTO", "GESAMTB"});
-                const RecordSnapshot totals(*head, {"SUMME", "GEWICHT"});
-                std::string why;
-                const auto totalsOnly = [&] {
-                    WposUpDateGesamt(Value(lineAlias), Value(nr));
-                    return true;
-                };
-                if (!xb::runGuarded(totalsOnly, &why)) {
-                    line.restore();
-                    totals.restore();
-                    reportFailedStep("Positionssumme nicht berechnet", why);
-                }
+                GuardedStep step({lines, head});
+                step.run([&] { WposUpDateGesamt(Value(lineAlias), Value(nr)); }, "Positionssumme nicht berechnet");
             }
         } else {
             const std::string articleAlias = slotAlias(nr, zem::slot::WArtikel);
@@ -210,11 +200,8 @@ bool WPosUpdateBestand(const Value& headerBrowseNrArg, const Value& oldQuantity,
                     redrawDocumentList(nr);
                     return false;
                 }
-                const RecordSnapshot line(*lines, {"MENGE", "GESAMT", "VK_BRUTTO", "GESAMTB"});
-                const RecordSnapshot stock(*articles, {field});
-                const RecordSnapshot totals(*head, {"SUMME", "GEWICHT"});
-                std::string why;
-                const bool done = xb::runGuarded(
+                GuardedStep step({lines, articles, head});
+                const bool done = step.run(
                     [&] {
                         const double unitWeight = docfield::num(*articles, "GEWICHT");
                         double weight = 0;
@@ -233,16 +220,10 @@ bool WPosUpdateBestand(const Value& headerBrowseNrArg, const Value& oldQuantity,
                         }
                         docfield::commit(*articles);
                         WposUpDateGesamt(Value(lineAlias), Value(nr), Value(weight));
-                        return true;
                     },
-                    &why);
-                if (!done) {
-                    line.restore();
-                    stock.restore();
-                    totals.restore();
+                    "Bestand nicht gebucht");
+                if (!done)
                     showStored(editField);
-                    reportFailedStep("Bestand nicht gebucht", why);
-                }
                 lines->commit();
                 locks.release();
                 refreshArticleList();

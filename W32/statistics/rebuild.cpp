@@ -3,6 +3,7 @@
 #include "W32/statistics/salesrows.h"
 #include "WFUNX/dictionary/workfiles.h"
 #include "WFUNX/mask/dispmess.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
 #include "platform/dbe/dbe.h"
@@ -204,19 +205,23 @@ public:
             if (!neu.append())
                 return failed(neu, why);
             for (int f = 1; f <= fields; ++f)
-                neu.fieldPut(f, old.fieldGet(f));
+                if (!neu.fieldPut(f, old.fieldGet(f)))
+                    return failed(neu, why);
         }
-        const int pOwner = neu.fieldPos("DATAREFNRD"), pKind = neu.fieldPos("ZUSATZ"), pMonth = neu.fieldPos("MONAT"),
-                  pYear = neu.fieldPos("JAHR"), pAmount = neu.fieldPos("UMSATZ"), pQty = neu.fieldPos("MENGE");
         for (const auto& [key, sums] : rows_.all()) {
             if (!neu.append())
                 return failed(neu, why);
-            neu.fieldPut(pOwner, Value(key.substr(0, 10)));
-            neu.fieldPut(pKind, Value(key.substr(10, 10)));
-            neu.fieldPut(pMonth, Value(key.substr(20, 2)));
-            neu.fieldPut(pYear, Value(key.substr(22, 4)));
-            neu.fieldPut(pAmount, Value(double(sums.umsatz) / 100));
-            neu.fieldPut(pQty, Value(double(sums.menge) / 100));
+            // A sum the row cannot hold stops the rebuild: the statistics stay as they were.
+            if (!zem::putFields(neu, {{"DATAREFNRD", Value(key.substr(0, 10))},
+                                      {"ZUSATZ", Value(key.substr(10, 10))},
+                                      {"MONAT", Value(key.substr(20, 2))},
+                                      {"JAHR", Value(key.substr(22, 4))},
+                                      {"UMSATZ", Value(double(sums.umsatz) / 100)},
+                                      {"MENGE", Value(double(sums.menge) / 100)}},
+                                &why)) {
+                why = "Zeile \"" + key + "\": " + why;
+                return false;
+            }
         }
         if (!neu.commit())
             return failed(neu, why);

@@ -180,7 +180,7 @@ private:
     bool lookup(const std::string& key, const Range& range, bool& sameHolder);
     long drawNumber(Range& range);
     uint32_t foreignRecord(const std::string& key, const Range& range);
-    void writeFields(const ImportList& list, const ImportRow& row, int lineNo, bool isNew);
+    FieldList addressFields(const ImportList& list, const ImportRow& row, int lineNo, bool isNew);
     void checkSubscription();
     void listMissing(std::vector<std::string>& missing);
     void writeAction(const std::vector<std::string>& missing);
@@ -232,9 +232,16 @@ void ImportRunner::appendAction()
 {
     if (!action_.isOpen() || !zem::NeAppend(Value(action_.alias())))
         return;
-    put(*action_, "BEZEICH", Value(def_.actionText + xb::dtoc(s_.day)));
-    put(*action_, "DATUM", Value(s_.day));
-    put(*action_, "ZEIT", Value(xb::timeString()));
+    if (!putAll(*action_, {{"BEZEICH", Value(def_.actionText + xb::dtoc(s_.day))},
+                           {"DATUM", Value(s_.day)},
+                           {"ZEIT", Value(xb::timeString())}})) {
+        // An action without its name would be listed blank: it goes, the import runs without one.
+        action_->rollback();
+        action_->deleteRecord();
+        zem::NeCommit(Value(action_.alias()));
+        zem::NeUnlock(Value(action_.alias()));
+        return;
+    }
     zem::NeCommit(Value(action_.alias()));
     actionRecord_ = action_->recNo();
     zem::NeUnlock(Value(action_.alias()));
@@ -342,16 +349,21 @@ long ImportRunner::drawNumber(Range& range)
     if (!n) {
         kdgrp_->goTo(range.record);
         n = numbers_->firstFree(long(number(*kdgrp_, "LETZTE")) + 1, kLastCustomerNumber);
+        // A group that cannot note its last number gives none: the next would be drawn twice.
+        if (n && !putAll(*kdgrp_, {{"LETZTE", Value(double(n))}}))
+            n = 0;
         if (n) {
-            put(*kdgrp_, "LETZTE", Value(double(n)));
             zem::NeCommit(Value(kdgrp_.alias()));
         }
     }
     return n;
 }
 
-void ImportRunner::writeFields(const ImportList& list, const ImportRow& row, int lineNo, bool isNew)
+// The address's values of the row (texts cut to their fields, each cut named in the protocol), written
+// by the caller in one write with the number.
+FieldList ImportRunner::addressFields(const ImportList& list, const ImportRow& row, int lineNo, bool isNew)
 {
+    FieldList fields;
     auto putChecked = [&](const char* field, const std::string& value) {
         const int pos = adr_->fieldPos(field);
         if (!pos)
@@ -360,7 +372,8 @@ void ImportRunner::writeFields(const ImportList& list, const ImportRow& row, int
         if (xb::utf8Length(value) > width)
             line("Zeile " + std::to_string(lineNo) + " " + list.name + ": " + field + " auf " +
                  std::to_string(width) + " Zeichen gekürzt: " + value);
-        adr_->fieldPut(pos, Value(value.substr(0, xb::utf8Offset(value, width))));
+        fields.emplace_back(adr_->structure()[size_t(pos - 1)].name.c_str(),
+                            Value(value.substr(0, xb::utf8Offset(value, width))));
     };
     def_.columns(row, putChecked);
     for (const auto& [field, value] : list.flags)
@@ -369,6 +382,7 @@ void ImportRunner::writeFields(const ImportList& list, const ImportRow& row, int
         isNew && def_.newGroups ? def_.newGroups(s_.day) : std::make_pair(s_.groupII, s_.groupIII);
     putChecked("GRUPPE", group);
     putChecked("GRUPPE2", group2);
+    return fields;
 }
 
 void ImportRunner::importRow(const ImportList& list, Range& range, const ImportRow& row)
@@ -434,10 +448,20 @@ void ImportRunner::importRow(const ImportList& list, Range& range, const ImportR
             own_.insert(adr_->recNo());
             noteNumber(key, adr_->recNo());
             // Number, group and list number in one write with the fields.
-            put(*adr_, "KUNR", Value(zem::BtoNull(std::to_string(n), 5)));
-            put(*adr_, "KGRUPPE", Value(range.group));
-            put(*adr_, "STIPNR", Value(key));
-            writeFields(list, row, row.line, true);
+            FieldList fields{{"KUNR", Value(zem::BtoNull(std::to_string(n), 5))},
+                             {"KGRUPPE", Value(range.group)},
+                             {"STIPNR", Value(key)}};
+            const FieldList columns = addressFields(list, row, row.line, true);
+            fields.insert(fields.end(), columns.begin(), columns.end());
+            if (std::string why; !putAll(*adr_, fields, &why)) {
+                // An address without its number would be nobody's: it goes, the number stays free.
+                adr_->rollback();
+                adr_->deleteRecord();
+                zem::NeCommit(Value(adr_.alias()));
+                zem::NeUnlock(Value(adr_.alias()));
+                zem::NeUnlock(Value(kdgrp_.alias()));
+                return refuse(list, row.line, why);
+            }
             zem::NeCommit(Value(adr_.alias()));
             newAddresses_.push_back({adr_->recNo(), trimmed(*adr_, "DATAREFNR"), text(*adr_, "KUNR")});
             crashAt("import-address", ++addresses_);
@@ -458,7 +482,11 @@ void ImportRunner::importRow(const ImportList& list, Range& range, const ImportR
         } else if (!zem::NeRLock(Value(adr_.alias()))) {
             return refuse(list, row.line, "die Adresse " + trimmed(*adr_, "KUNR") + " ist gesperrt");
         } else {
-            writeFields(list, row, row.line, false);
+            if (std::string why; !putAll(*adr_, addressFields(list, row, row.line, false), &why)) {
+                adr_->rollback();
+                zem::NeUnlock(Value(adr_.alias()));
+                return refuse(list, row.line, why);
+            }
             zem::NeCommit(Value(adr_.alias()));
             ++counts_.updated;
         }
@@ -479,16 +507,21 @@ void ImportRunner::checkSubscription()
         return;
     }
     crashAt("import-subscription", counts_.subscriptions + 1);
-    put(*abo_, "DATAREFNRK", Value(ref));
-    put(*abo_, "KUNR", Value(text(*adr_, "KUNR")));
-    put(*abo_, "ARTNR", Value(s_.article));
-    put(*abo_, "PGRUPPE", Value("F"));
-    put(*abo_, "MENGE", Value(1.0));
-    put(*abo_, "BELIEF", Value("J"));
-    put(*abo_, "VERSART", Value("3"));
-    put(*abo_, "DATAREFNRA", Value(articleRef_));
+    FieldList values{{"DATAREFNRK", Value(ref)},         {"KUNR", Value(text(*adr_, "KUNR"))},
+                     {"ARTNR", Value(s_.article)},       {"PGRUPPE", Value("F")},
+                     {"MENGE", Value(1.0)},              {"BELIEF", Value("J")},
+                     {"VERSART", Value("3")},            {"DATAREFNRA", Value(articleRef_)}};
     if (def_.subscriptionStart)
-        put(*abo_, "ABDATUM", Value(s_.day));
+        values.emplace_back("ABDATUM", Value(s_.day));
+    if (!putAll(*abo_, values)) {
+        abo_->rollback();
+        abo_->deleteRecord();
+        zem::NeCommit(Value(abo_.alias()));
+        zem::NeUnlock(Value(abo_.alias()));
+        line("Kein Abo für : " + text(*adr_, "KUNR") + " " + trimmed(*adr_, "NAME"));
+        zem::Mess(Value(kNoSubscription), Value(trimmed(*adr_, "KUNR")));
+        return;
+    }
     zem::NeCommit(Value(abo_.alias()));
     zem::NeUnlock(Value(abo_.alias()));
     ++counts_.subscriptions;
@@ -562,8 +595,12 @@ void ImportRunner::writeAction(const std::vector<std::string>& missing)
 {
     if (!actionRecord_ || !action_->goTo(actionRecord_) || !zem::NeRLock(Value(action_.alias())))
         return;
-    put(*action_, "ERGEBNIS", referenceMemo(missing));
-    put(*action_, "ANZAHL", Value(double(missing.size())));
+    if (!putAll(*action_, {{"ERGEBNIS", referenceMemo(missing)}, {"ANZAHL", Value(double(missing.size()))}})) {
+        action_->rollback();
+        zem::NeUnlock(Value(action_.alias()));
+        line("Adress-Aktion : " + trimmed(*action_, "BEZEICH") + " nicht fortgeschrieben");
+        return;
+    }
     zem::NeCommit(Value(action_.alias()));
     line("Adress-Aktion : " + trimmed(*action_, "BEZEICH") + ", " + std::to_string(missing.size()) + " Adressen");
     zem::NeUnlock(Value(action_.alias()));
@@ -616,11 +653,18 @@ void ImportRunner::appendDuplicates(const std::vector<std::string>& duplicates)
 {
     if (duplicates.empty() || !action_.isOpen() || !zem::NeAppend(Value(action_.alias())))
         return;
-    put(*action_, "BEZEICH", Value(def_.duplicateText + xb::dtoc(s_.day)));
-    put(*action_, "DATUM", Value(s_.day));
-    put(*action_, "ZEIT", Value(xb::timeString()));
-    put(*action_, "ERGEBNIS", referenceMemo(duplicates));
-    put(*action_, "ANZAHL", Value(double(duplicates.size())));
+    if (!putAll(*action_, {{"BEZEICH", Value(def_.duplicateText + xb::dtoc(s_.day))},
+                           {"DATUM", Value(s_.day)},
+                           {"ZEIT", Value(xb::timeString())},
+                           {"ERGEBNIS", referenceMemo(duplicates)},
+                           {"ANZAHL", Value(double(duplicates.size()))}})) {
+        action_->rollback();
+        action_->deleteRecord();
+        zem::NeCommit(Value(action_.alias()));
+        zem::NeUnlock(Value(action_.alias()));
+        line("Adress-Aktion der Dubletten nicht angelegt");
+        return;
+    }
     zem::NeCommit(Value(action_.alias()));
     line("Adress-Aktion : " + trimmed(*action_, "BEZEICH") + ", " + std::to_string(duplicates.size()) + " Adressen");
     zem::NeUnlock(Value(action_.alias()));

@@ -11,6 +11,7 @@
 #include "W32/documents/salesrow.h"
 #include "W32/statistics/rebuild.h"
 #include "W32/openitems/totals.h"
+#include "W32/tests/boxtext.h"
 #include "W32/tests/postedfixture.h"
 #include "W32/tests/stations.h"
 #include "W32/tests/transfersfixture.h"
@@ -495,6 +496,81 @@ TEST_F(PostingTest, ADocumentUnderPostingOrHeldElsewhereIsRefused)
     EXPECT_TRUE(standOn(kInvoices, "000111"));
 }
 
+
+// A document whose gross passes what the archive and the open item hold (SUMMEB, N 12 2) is refused before
+// the first write (2706 naming the field): no log row, no mark, nothing written; lowered by the clerk it
+// posts. One an earlier version froze (its log row running, its header marked, nothing written) is
+// released by the recovery, refused (not 2661) while still too large, and posted once lowered.
+TEST_F(PostingTest, ADocumentOverThePostingsWidthsIsRefusedThenPostedWhenLowered)
+{
+    w32test::BoxTexts box;
+    // Gross 1,100,000,000.00 at 19 % (the lines' totals hold VAT here), net 924,369,747.90.
+    const std::vector<Line> tooLarge{{"1001", 1, 550000000.0, 2}, {"1002", 1, 550000000.0, 2}};
+    const auto lower = [&](const std::string& number) {
+        const std::string lineAlias = linesOf(kInvoices);
+        xb::dbe::WorkArea& wa = area(lineAlias);
+        for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
+            wa.goTo(r);
+            if (!wa.deleted() && trim(wa.fieldGet(wa.fieldPos("NUMMER"))) == keyOf(kInvoices, number))
+                set(lineAlias, {{"GESAMT", Value(400000000.0)}});
+        }
+    };
+    const auto logRows = [](const std::string& number) { return rowsWhere("WVerbLog", "NUMMER", number); };
+    const auto nothingWritten = [&](const std::string& number) {
+        EXPECT_TRUE(rowsWhere("WhRech", "RECHNUNG", number).empty());
+        EXPECT_TRUE(rowsWhere("DtvBuch", "RECHNR", number).empty());
+        EXPECT_TRUE(standOn(kInvoices, number));
+        EXPECT_EQ(trim(get(headerOf(kInvoices), "VERBREF")), "") << "not marked";
+    };
+
+    // Refused before the first write.
+    document(kInvoices, "000191", kKempe, {}, tooLarge);
+    const Stats stats = statistics();
+    post(kInvoices, "000191");
+    EXPECT_EQ(shown, (std::vector<int>{2500, kPostingTooWide}));
+    EXPECT_NE(box.last.find("SUMMEB"), std::string::npos) << box.last;
+    nothingWritten("000191");
+    EXPECT_TRUE(logRows("000191").empty());
+    EXPECT_EQ(statistics(), stats);
+    lower("000191");
+    post(kInvoices, "000191");
+    EXPECT_FALSE(standOn(kInvoices, "000191")) << ::testing::PrintToString(shown);
+    ASSERT_EQ(rowsWhere("WhRech", "RECHNUNG", "000191").size(), 1u);
+
+    // Frozen by an earlier version: the plan written, the header marked, the archive step refused.
+    const std::string ref = document(kInvoices, "000192", kKempe, {}, tooLarge);
+    ASSERT_TRUE(zem::NeUse(Value("WVerbLog"), Value("VLOG")));
+    ASSERT_TRUE(zem::NeAppend(Value("VLOG")));
+    const std::string stamp = text("VLOG", "DATAREFNR");
+    put("VLOG", {{"BELEGART", Value("R")}, {"NUMMER", Value("000192")}, {"BELEGREF", Value(ref)},
+                 {"STATUS", Value("L")}, {"SCHRITT", Value("archive")},
+                 {"PLAN", Value("H\tR\t000192\t" + ref + "\t" + kKempe + "\t20260320\t20001\n"
+                                "T\t924369747.90\t1100000000.00\t0.00\t175630252.10\t0.00\t924369747.90\t"
+                                "1100000000.00\t7.00\t19.00\t0.00\t1100000000.00\t0.00\n")}});
+    zem::NeCommit(Value("VLOG"));
+    zem::NeUse(Value(), Value("VLOG"));
+    ASSERT_TRUE(standOn(kInvoices, "000192"));
+    set(headerOf(kInvoices), {{"VERBREF", Value(stamp)}});
+
+    EXPECT_EQ(WVerbRecover(), 0) << "released, not completed";
+    nothingWritten("000192");
+    ASSERT_EQ(logRows("000192").size(), 1u);
+    EXPECT_EQ(trim(logRows("000192")[0].at("STATUS")), "A");
+    bool logged = false;
+    for (const Row& r : rowsOf("RunError", "C"))
+        logged |= trim(r.at("DURCHF")).find("000192: angehaltene Verbuchung freigegeben") != std::string::npos &&
+                  trim(r.at("DURCHF")).find("SUMMEB") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(WVerbRecover(), 0) << "set aside for good";
+
+    post(kInvoices, "000192");
+    EXPECT_EQ(shown, (std::vector<int>{2500, kPostingTooWide})) << "refused, no longer being posted";
+    nothingWritten("000192");
+    lower("000192");
+    post(kInvoices, "000192");
+    EXPECT_FALSE(standOn(kInvoices, "000192")) << ::testing::PrintToString(shown);
+    EXPECT_EQ(rowsWhere("WhRech", "RECHNUNG", "000192").size(), 1u);
+}
 
 // --- Other stations ---------------------------------------------------------------------------------------
 
