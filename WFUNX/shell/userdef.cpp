@@ -1,4 +1,4 @@
-#include "WFUNX/mask/userdef.h"
+#include "WFUNX/shell/userdef.h"
 
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
