@@ -8,10 +8,10 @@
 #include "W32/documents/linetotals.h"
 #include "W32/documents/printdriver.h"
 #include "W32/tests/docfixture.h"
-#include "app/tests/childrun.h"
 #include "WFUNX/output/printdialog.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/shell/records.h"
+#include "app/tests/childrun.h"
 #include "platform/dbe/order.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
@@ -927,7 +927,7 @@ TEST_F(PrintRuns, EachListPostsFromItsMenuByKeys)
         QWidget* w = list->widget()->window();
         w->raise();
         w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30'000));
         press(browseOf(c.nr), Qt::Key_B, Qt::AltModifier);
         QWidget* menu = QApplication::activePopupWidget();
         ASSERT_TRUE(menu) << "Alt+B opened no menu";

@@ -1,13 +1,13 @@
 // The data server's task-request listener: a thread of its own that accepts one connection at a time on
 // the configured address (loopback unless told otherwise), reads one signed request frame with a time
-// limit, checks it (WFUNX/tasks/taskrequest.h) and hands it to the block the data-server window supplies.
+// limit, checks it (WFUNX/shell/taskrequest.h) and hands it to the block the data-server window supplies.
 // No answer goes back. Every refused request leaves an event-log line with the reason and the peer.
 //
 // The thread waits in slices (accept and read with short time limits) and tests its stop flag between
 // them, so stop() returns quickly also while a client is connected and sends nothing.
 #pragma once
 
-#include "WFUNX/tasks/taskrequest.h"
+#include "WFUNX/shell/taskrequest.h"
 #include "platform/net/tcp.h"
 
 #include <atomic>

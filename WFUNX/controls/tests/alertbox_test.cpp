@@ -2,10 +2,10 @@
 // positions against the layout rules; masks and root window disabled while it is open; nested boxes,
 // a worker's question, the shell's messages through it and the focus afterwards. The gallery picture is
 // controls_alert_yes_no.png.
-#include "WFUNX/controls/alertbox.h"
 #include "WFUNX/controls/tests/gallery.h"
+#include "WFUNX/mask/aboutbox.h"
+#include "WFUNX/mask/alertbox.h"
 #include "WFUNX/mask/zemdialog.h"
-#include "WFUNX/registry/aboutbox.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/modality.h"
 #include "WFUNX/shell/eventloop.h"

@@ -1,4 +1,4 @@
-#include "WFUNX/mask/userdef.h"
+#include "WFUNX/shell/userdef.h"
 
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/fieldwrites.h"
