@@ -359,23 +359,32 @@ TEST_F(ControllerTest, ReadModalAndNot)
     EXPECT_EQ(c->nCurrent, 1);
 }
 
+// Two tab pages over the area, the first in front, the second titled "Preise".
+std::pair<std::shared_ptr<xbp::XbpTabPage>, std::shared_ptr<xbp::XbpTabPage>> twoPages(const xbp::PartRef& area,
+                                                                                    const char* first)
+{
+    auto page1 = std::make_shared<xbp::XbpTabPage>();
+    page1->caption = first;
+    page1->minimized = false;
+    page1->configure(area, nullptr, {10, 10}, {400, 290}, {}, true);
+    page1->create();
+    auto page2 = std::make_shared<xbp::XbpTabPage>();
+    page2->caption = "Preise";
+    page2->preOffset = 20;
+    page2->postOffset = 60;
+    page2->configure(area, nullptr, {10, 10}, {400, 290}, {}, true);
+    page2->create();
+    return {page1, page2};
+}
+
 // Two tab pages: the pages are no controls, their fields are collected in order; a page activated while
 // a field on the other page is invalid brings that page to the front instead.
 TEST_F(ControllerTest, TwoTabPages)
 {
     auto d = makeMask("TABMASKE", {420, 320});
     auto area = d->drawingArea();
-    auto page1 = std::make_shared<xbp::XbpTabPage>();
-    page1->caption = "Allgemein";
-    page1->minimized = false;
-    page1->configure(area, nullptr, {10, 10}, {400, 290}, {}, true);
-    ASSERT_TRUE(page1->create());
-    auto page2 = std::make_shared<xbp::XbpTabPage>();
-    page2->caption = "Preise";
-    page2->preOffset = 20;
-    page2->postOffset = 60;
-    page2->configure(area, nullptr, {10, 10}, {400, 290}, {}, true);
-    ASSERT_TRUE(page2->create());
+    const auto [page1, page2] = twoPages(area, "Allgemein");
+    ASSERT_TRUE(page1->isCreated() && page2->isCreated());
     auto a = field(page1, "NAME", 200);
     auto b = field(page2, "PREIS", 200, "@Z 9,999,999.99");
     int activated = 0;
@@ -403,6 +412,53 @@ TEST_F(ControllerTest, TwoTabPages)
     EXPECT_EQ(activated, 1);  // not the page's own handler
     EXPECT_FALSE(page2->minimized);
     EXPECT_TRUE(page1->minimized);
+}
+
+// The window loses the display focus (a sub-window opened from its options button) while its field holds a
+// value its check refuses; the clerk comes back by a click into that field and mends it. From then on the
+// tabs turn the pages again, by a click and by Ctrl+Tab.
+TEST_F(ControllerTest, TabPagesTurnAgainOnceTheFieldLeftInvalidIsMended)
+{
+    auto d = makeMask("TABMASKE", {420, 320});
+    auto area = d->drawingArea();
+    const auto [page1, page2] = twoPages(area, "Kunde");
+    ASSERT_TRUE(page1->isCreated() && page2->isCreated());
+    auto a = field(page1, "NAME", 200);
+    auto b = field(page1, "PREIS", 160, "@Z 9,999,999.99");
+    auto c2 = field(page2, "DATUM", 200);
+    auto c = controllerFor(d);
+    for (const auto& p : {page1, page2})
+        c->installTabActivate(p);
+    auto other = makeMask("OPTIONEN", {200, 100});
+    c->read(1);
+    activate(d);
+    ASSERT_TRUE(a->hasInputFocus());
+    // The check refuses while the name reads "Sperre".
+    a->m(GM::postBlock) = xb::macroEval("{|o| !(AllTrim(o:value) == 'Sperre')}");
+    xbp::setReadInsert(true);
+    key(xbe::ctrlLetter('A'));
+    type("Sperre");
+
+    activate(other);  // the sub-window in front
+    EXPECT_EQ(c->exitState.toNum(), ex::Invalid);
+    activate(d);
+    click(a);
+    key(xbe::ctrlLetter('A'));
+    type("Mayer");
+    key(xbe::K_TAB);
+    EXPECT_TRUE(b->hasInputFocus());
+
+    page2->handleEvent(xbe::P_TabActivate, Value(), Value());
+    pump();
+    EXPECT_FALSE(page2->minimized) << "the tab's click turns the page";
+    EXPECT_TRUE(page1->minimized);
+    page1->handleEvent(xbe::P_TabActivate, Value(), Value());
+    pump();
+    EXPECT_FALSE(page1->minimized);
+    click(a);
+    key(xbe::ctrl(xbe::K_TAB));
+    EXPECT_FALSE(page2->minimized) << "Ctrl+Tab turns the page";
+    EXPECT_TRUE(c2->hasInputFocus());
 }
 
 }  // namespace
