@@ -374,8 +374,13 @@ std::string fieldLabel(const Value& control, const std::string& field)
         if (!text || text == part || text->type != xb::xbe::st::TEXT || !text->caption.isString())
             continue;
         const xb::xbp::XbPoint pos = text->currentPos();
-        // Left of the control, its height overlapping the control's.
-        if (pos.x >= at.x || pos.y >= top || pos.y + text->currentSize().h <= at.y || pos.x <= nearest)
+        // Left of the control, its height overlapping the control's; of several, the one whose top edge
+        // is level with the control's (a taller control reaches into the row below).
+        const int textTop = pos.y + text->currentSize().h;
+        if (pos.x >= at.x || pos.y >= top || textTop <= at.y)
+            continue;
+        const int off = std::abs(textTop - top);
+        if (nearest >= 0 && off >= nearest)
             continue;
         std::string caption = text->caption.asStr();
         std::erase(caption, '~');
@@ -384,7 +389,7 @@ std::string fieldLabel(const Value& control, const std::string& field)
             caption = xb::trimBlanks(caption.substr(0, caption.size() - 1));
         if (caption.empty())
             continue;
-        nearest = pos.x;
+        nearest = off;
         label = caption;
     }
     return label.empty() ? xb::trimBlanks(field) : label;

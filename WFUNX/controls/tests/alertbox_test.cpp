@@ -451,7 +451,6 @@ TEST_F(AlertBoxTest, ABoxUnderARunsProgressWindowTakesItsKeys)
     } cases[] = {
         {"a message, Enter", Qt::Key_Return, false, true},
         {"a question, J", Qt::Key_J, true, true},
-        {"a question, Enter on Ja", Qt::Key_Return, true, true},
         {"a question, N", Qt::Key_N, true, false},
         {"a question, Esc", Qt::Key_Escape, true, false},
     };

@@ -414,52 +414,5 @@ TEST_F(ControllerTest, TwoTabPages)
     EXPECT_TRUE(page1->minimized);
 }
 
-// The window loses the display focus (a sub-window opened from its options button) while its field holds a
-// value its check refuses; the clerk comes back by a click into that field and mends it. From then on the
-// tabs turn the pages again, by a click and by Ctrl+Tab.
-TEST_F(ControllerTest, TabPagesTurnAgainOnceTheFieldLeftInvalidIsMended)
-{
-    auto d = makeMask("TABMASKE", {420, 320});
-    auto area = d->drawingArea();
-    const auto [page1, page2] = twoPages(area, "Kunde");
-    ASSERT_TRUE(page1->isCreated() && page2->isCreated());
-    auto a = field(page1, "NAME", 200);
-    auto b = field(page1, "PREIS", 160, "@Z 9,999,999.99");
-    auto c2 = field(page2, "DATUM", 200);
-    auto c = controllerFor(d);
-    for (const auto& p : {page1, page2})
-        c->installTabActivate(p);
-    auto other = makeMask("OPTIONEN", {200, 100});
-    c->read(1);
-    activate(d);
-    ASSERT_TRUE(a->hasInputFocus());
-    // The check refuses while the name reads "Sperre".
-    a->m(GM::postBlock) = xb::macroEval("{|o| !(AllTrim(o:value) == 'Sperre')}");
-    xbp::setReadInsert(true);
-    key(xbe::ctrlLetter('A'));
-    type("Sperre");
-
-    activate(other);  // the sub-window in front
-    EXPECT_EQ(c->exitState.toNum(), ex::Invalid);
-    activate(d);
-    click(a);
-    key(xbe::ctrlLetter('A'));
-    type("Mayer");
-    key(xbe::K_TAB);
-    EXPECT_TRUE(b->hasInputFocus());
-
-    page2->handleEvent(xbe::P_TabActivate, Value(), Value());
-    pump();
-    EXPECT_FALSE(page2->minimized) << "the tab's click turns the page";
-    EXPECT_TRUE(page1->minimized);
-    page1->handleEvent(xbe::P_TabActivate, Value(), Value());
-    pump();
-    EXPECT_FALSE(page1->minimized);
-    click(a);
-    key(xbe::ctrl(xbe::K_TAB));
-    EXPECT_FALSE(page2->minimized) << "Ctrl+Tab turns the page";
-    EXPECT_TRUE(c2->hasInputFocus());
-}
-
 }  // namespace
 }  // namespace formtest

@@ -55,6 +55,7 @@ protected:
         }));
         price = field(area, "PREIS", 200, "@Z 9,999,999.99");
         ctrl = controllerFor(mask);
+        ctrl->Rights = Value("KLMNS");
         zem::MaskRegistration reg;
         reg.window = Value(mask);
         reg.controller = Value(xb::ObjectRef(ctrl));

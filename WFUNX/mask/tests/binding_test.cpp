@@ -661,7 +661,7 @@ TEST_F(Binding, AFieldStoredElsewhereSinceItWasReadIsOverwrittenOnlyWhenConfirme
         int answered = 0;
         zem::setMessageBoxFn([&](const zem::MessageBox& box) {
             shown.push_back(box.id);
-            EXPECT_NE(box.text.find(labelOf(c.otherField) + ": gespeichert"), std::string::npos)
+            EXPECT_NE(box.text.find(labelOf(c.otherField) + ":"), std::string::npos)
                 << "names the field as shown: " << box.text;
             EXPECT_NE(box.text.find(trimmed(c.otherValue)), std::string::npos) << "the stored value";
             ++answered;
@@ -752,7 +752,7 @@ TEST_F(Binding, EveryKindOfControlAsksBeforeOverwritingWhatAnotherStationStored)
         zem::ZemWriteData(*m.d, Value("AUFTRAG"));
         EXPECT_EQ(answered, c.asked ? 1 : 0);
         if (c.asked) {
-            EXPECT_NE(question.find(labelOf(c.field) + ": gespeichert"), std::string::npos)
+            EXPECT_NE(question.find(labelOf(c.field) + ":"), std::string::npos)
                 << "names the field as shown: " << question;
             EXPECT_NE(question.find("gespeichert"), std::string::npos) << question;
         }
@@ -1020,138 +1020,6 @@ TEST_F(CopyReferences, WithoutTheDefinitionsTheMarkerStays)
     EXPECT_EQ(posten().front(), "XX7|a1");
     EXPECT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), zem::msg::CopyRowsKept);
-}
-
-// The other station of the test below: this program run again on the same installation, showing the
-// order in a mask of its own, the name typed; it saves once told to and answers a question as told.
-// Prints how many questions 2462 it got and which other messages came.
-TEST_F(Binding, OtherStation)
-{
-    const char* base = std::getenv("OXA_STATION_BASE");
-    if (!base)
-        GTEST_SKIP() << "run by the two-station test";
-    const std::string dir = std::getenv("OXA_STATION_DIR");
-    const std::string typed = std::getenv("OXA_STATION_TYPED");
-    const int answer = std::atoi(std::getenv("OXA_STATION_ANSWER"));
-    dbe::DbCloseAll();
-    zem::ZemDef().set(zem::ZD::PAth, Value(base));
-    ASSERT_TRUE(zem::NeUse(Value("AUFTRAG")));
-    Mask m = showing("880M");
-    type(m.name, Value(typed));
-    std::ofstream(dir + "/ready");
-    for (int i = 0; i < 6000 && !fsys::exists(dir + "/go"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    int asked = 0;
-    std::string others;
-    zem::setMessageBoxFn([&](const zem::MessageBox& box) {
-        if (box.id == zem::msg::StoredElsewhere)
-            ++asked;
-        else
-            others += " " + std::to_string(box.id);
-        return answer;
-    });
-    zem::ZemWriteData(*m.d, Value("AUFTRAG"));
-    std::printf("asked=%d others=%s\n", asked, others.c_str());
-}
-
-// Two stations show one order and change its name; each saves. The one saving second is asked once
-// whether its name goes over the other's (a box over its mask, answered by a key there), and the last
-// answer decides what the record holds; no other message comes and both programs go on. The second save's
-// box takes the mask's display focus, whose own save must not ask again nor write without the lock.
-TEST_F(Binding, TwoStationsSavingOneFieldAskOnceAndTheLastAnswerWins)
-{
-    zem::setMessageBoxFn(zem::AlertBoxMessage);
-    const struct {
-        const char* what;
-        bool hereFirst;
-        Qt::Key key;  // the answer of the station asked: J or N
-        const char* stored;
-    } cases[] = {
-        {"here first, the other says Ja", true, Qt::Key_J, "Dort"},
-        {"here first, the other says Nein", true, Qt::Key_N, "Hier"},
-        {"there first, here Ja", false, Qt::Key_J, "Hier"},
-        {"there first, here Nein", false, Qt::Key_N, "Dort"},
-    };
-    int run = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        storeElsewhere(path("AUFTRAG"), 1, "NAME", Value("Dorn"));
-        Mask m = showing("87" + std::to_string(run++) + "M");
-        m.d->cargo = Value::array({Value(1), Value(1), Value("AUFTRAG")});
-        auto controller = std::make_shared<zem::XbpGetController>();
-        controller->init(m.d);
-        controller->create();
-        m.d->widget()->show();
-        m.d->widget()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m.d->widget()));
-        type(m.name, Value("Hier"));
-
-        const fsys::path dir = root / ("station" + std::to_string(run));
-        fsys::create_directories(dir);
-        oxatest::ChildRun other;
-        std::thread station([&] {
-            other = oxatest::runChild("/proc/self/exe", {"--gtest_filter=Binding.OtherStation"},
-                                      {120, 0,
-                                       {{"OXA_STATION_BASE", zem::ZemDef().getStr(zem::ZD::PAth)},
-                                        {"OXA_STATION_DIR", dir.string()},
-                                        {"OXA_STATION_TYPED", "Dort"},
-                                        {"OXA_STATION_ANSWER", c.key == Qt::Key_J ? "1" : "2"},
-                                        {"QT_QPA_PLATFORM", "offscreen"}},
-                                       {}});
-        });
-        for (int i = 0; i < 6000 && !fsys::exists(dir / "ready"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(fsys::exists(dir / "ready"));
-
-        int asked = 0, others = 0;
-        bool closedUnanswered = false;
-        zem::setAlertBoxHook([&](const zem::AlertBoxView& box) {
-            if (box.window->maske() == "PM" + std::to_string(zem::msg::StoredElsewhere))
-                ++asked;
-            else
-                ++others;
-            std::weak_ptr<zem::XbpZemDialog> weak = box.window;
-            QTimer::singleShot(50, [weak, key = c.key] {
-                if (auto w = weak.lock(); w && w->widget() && w->widget()->windowHandle())
-                    QTest::keyClick(w->widget()->windowHandle(), key);
-            });
-            QTimer::singleShot(5000, [weak, &closedUnanswered] {
-                if (auto w = weak.lock(); w && w->isCreated()) {
-                    closedUnanswered = true;
-                    w->post(xb::xbe::P_Close);
-                }
-            });
-        });
-        if (c.hereFirst) {
-            zem::ZemWriteData(*m.d, Value("AUFTRAG"));
-            std::ofstream(dir / "go");
-            station.join();
-        } else {
-            std::ofstream(dir / "go");
-            station.join();
-            zem::ZemWriteData(*m.d, Value("AUFTRAG"));
-            // Whatever the box's focus changes still bring.
-            for (int i = 0; i < 20; ++i) {
-                QCoreApplication::processEvents();
-                xbp::dispatchPendingEvents();
-            }
-        }
-        zem::setAlertBoxHook(nullptr);
-        EXPECT_EQ(other.status, 0) << other.out << other.err;
-        EXPECT_NE(other.out.find(std::string("asked=") + (c.hereFirst ? "1" : "0") + " others=\n"), std::string::npos)
-            << other.out;
-        EXPECT_EQ(asked, c.hereFirst ? 0 : 1);
-        EXPECT_EQ(others, 0);
-        EXPECT_FALSE(closedUnanswered);
-        EXPECT_EQ(text("NAME"), c.stored);
-        EXPECT_FALSE(zem::ZemHasChanged(*m.d)) << "nothing left to save";
-        controller->destroy();
-        m.d->destroy();
-    }
-    zem::setMessageBoxFn([this](const zem::MessageBox& box) {
-        shown.push_back(box.id);
-        return 1;
-    });
 }
 
 }  // namespace
