@@ -162,6 +162,14 @@ Row row(std::string owner, std::string kind, std::string monat, std::string jahr
 
 class Statistics : public w32test::Session {
 protected:
+    // The cases count and sum the rows they write: the demo archive's statistics are taken away first.
+    void SetUp() override
+    {
+        w32test::Session::SetUp();
+        if (HasFatalFailure())
+            return;
+        w32test::emptyTable("WkUmsatz", nullptr);
+    }
     static std::string path(const char* table) { return zem::GenFname(table); }
 
     // Every row of WkUmsatz, read in record order and again in the order of its tag, which must agree.
