@@ -41,6 +41,7 @@ protected:
         PostedDocs::SetUp();
         if (HasFatalFailure())
             return;
+        seedLorenzBank();
         tr::setCopyFolder("");
         xb::xbp::setStandardDialogHook([](QWidget* w) {
             if (auto* d = qobject_cast<QFileDialog*>(w))

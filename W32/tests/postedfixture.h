@@ -21,7 +21,7 @@ using transfertest::rowsOf;
 
 constexpr int kInvoices = 551, kCredits = 554;
 constexpr const char* kKempe = "T000000001";     // debtor account 10001, VAT id DE123456789
-constexpr const char* kLorenz = "T000000002";    // pays by direct debit, with a bank connection
+constexpr const char* kLorenz = "T000000002";    // pays by direct debit
 constexpr const char* kNoAccount = "T000000003";  // neither debtor account nor customer number
 constexpr const char* kMissing = "T000000099";
 constexpr const char* kBook = "0000000201";      // the demo article 1001
@@ -93,13 +93,18 @@ protected:
                           {{"DATAREFNR", Value(kLorenz)}, {"KUNR", Value("20002")}, {"NAME", Value("Lorenz Verlag")},
                            {"ORT", Value("Hamburg")}, {"DEBKONTO", Value("10002")}, {"LS", Value("J")}},
                           {{"DATAREFNR", Value(kNoAccount)}, {"NAME", Value("Ohne Konto")}, {"ORT", Value("Berlin")}}});
-        // The direct-debit customer's bank connection, which the payment sets need.
-        seed("Abanken", {{{"DATAREFNRK", Value(kLorenz)}, {"KONTO", Value("4711")}, {"BLZ", Value("20050550")},
-                          {"ZVKTOBEZ1", Value("Lorenz Verlag")}}});
         xb::macroEval("Wrechnung()");
         xb::macroEval("WGut()");
         settle();
         shown.clear();
+    }
+
+    // The direct-debit customer's bank connection, which the bank files need; seeded only where a test pays
+    // by debit, so that the other documents print without one.
+    void seedLorenzBank()
+    {
+        seed("Abanken", {{{"DATAREFNRK", Value(kLorenz)}, {"KONTO", Value("4711")}, {"BLZ", Value("20050550")},
+                          {"ZVKTOBEZ1", Value("Lorenz Verlag")}}});
     }
 
     static std::string headerOf(int nr) { return zem::MskAliasget(Value(nr), Value(nr == kInvoices ? 2 : 20)).toStr(); }
