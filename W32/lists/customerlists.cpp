@@ -369,10 +369,6 @@ void WkunArtPrArchivControll(const Value& profile, const Value& designerArg, con
     runList(
         def,
         [=](const ZemOutputDefRef& d) {
-            // The heading shows the range the rows cover: a bound emptied in the dialog is open, not the default.
-            const int job = int(d->get(OD::Job).toNum());
-            zem::DefLLVar(job, "Umsatz_von", Value(range->from.empty() ? std::string() : xb::dtoc(range->from)));
-            zem::DefLLVar(job, "Umsatz_bis", Value(range->to.empty() ? std::string() : xb::dtoc(range->to)));
             return WkunArtPrArchiv2Controll(d, lineAlias, articleAlias, cumulated, range->from, range->to,
                                             documentAlias);
         },
@@ -396,6 +392,9 @@ int WkunArtPrArchiv2Controll(const ZemOutputDefRef& def, const std::string& line
     dbe::WorkArea* lines = dbe::areaByAlias(lineAlias);
     dbe::WorkArea* articles = dbe::areaByAlias(articleAlias);
     dbe::WorkArea* documents = dbe::areaByAlias(documentAlias);
+    // The heading shows the range the rows cover, whoever runs the rows: a bound left empty is open.
+    zem::DefLLVar(j, "Umsatz_von", Value(from.empty() ? std::string() : xb::dtoc(from)));
+    zem::DefLLVar(j, "Umsatz_bis", Value(to.empty() ? std::string() : xb::dtoc(to)));
     const std::string ref = textOf(address, "DATAREFNR");
     if (!lines || !articles || xb::trimBlanks(ref).empty() || !seekFound(lines, "J" + ref))
         return 0;

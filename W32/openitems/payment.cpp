@@ -74,6 +74,19 @@ void eachBank(const std::string& alias, Visit visit)
     wa->goTo(here);
 }
 
+// The parameter page's name of a discount account field.
+std::string discountAccountName(const char* field)
+{
+    static const std::pair<const char*, const char*> names[] = {{"SKONTOWA1", "Konto Skonto MwSt-Satz 1 (SKontoWa1)"},
+                                                                {"SKONTOWA2", "Konto Skonto MwSt-Satz 2 (SKontoWa2)"},
+                                                                {"SKONTOWAF", "Konto Skonto MwSt-Frei (SKontoWaf)"},
+                                                                {"SKONTOWAA", "Konto Skonto Ausland (SKontoWaA)"}};
+    for (const auto& [f, name] : names)
+        if (std::string_view(f) == field)
+            return name;
+    return field;
+}
+
 // One journal line of the posting.
 struct Line {
     double account = 0;
@@ -175,6 +188,13 @@ void PaymentPosting::run(long long paid, const xb::Date& date, const std::string
         zem::Mess(Value(paymsg::NoDiscountAccount));
         return;
     }
+    // Nor may a share go to account 0, which the accounting program takes for no account.
+    if (const auto split = discount && bookings ? splitOf(difference) : std::nullopt)
+        for (const DiscountLine& d : *split)
+            if (d.cents != 0 && xb::xbVal(opText(params_, d.accountField)).toNum() == 0) {
+                zem::Mess(Value(paymsg::EmptyDiscountAccount), Value(discountAccountName(d.accountField)));
+                return;
+            }
     std::vector<Line> rows;
     if (bookings && (bookDifference || (settle && !discount))) {
         const Value chosen = WOpdEnterDivBuch(Value(itemAlias_), maskName_, bankNames_, Value(fromCents(difference)),
@@ -423,8 +443,16 @@ void WOpdBuchen(const Value& amountField, const Value& dateField, const Value& a
     const long long paid = toCents(current(amountField).toNum());
     const Value day = current(dateField);
     const std::string account = current(accountField).toStr();
+    // A payment without its day never reaches the accounting transfer, whose ranges go by date.
+    auto dateGet = zem::XbpGet::of(dateField);
+    if (!day.isDate() || day.asDate().empty() || (dateGet && dateGet->badDate())) {
+        zem::Mess(Value(paymsg::NoPaymentDate));
+        if (dateGet)
+            xbp::setAppFocus(dateGet);
+        return;
+    }
     PaymentPosting p(browse, alias, maskWindow, maskName, bankNames);
-    p.run(paid, day.isDate() ? day.asDate() : xb::Date(), account);
+    p.run(paid, day.asDate(), account);
     p.finish();
 }
 

@@ -22,6 +22,8 @@ constexpr int AsDiscount = 2601;       // question: book the difference as cash 
 constexpr int BookDifference = 2602;   // question: book the difference to accounts, the item stays?
 constexpr int NoDebtor = 2604;         // no debtor account: nothing posted
 constexpr int NoBank = 2605;           // the chosen bank account is no bank account: nothing posted
+constexpr int EmptyDiscountAccount = 2606;  // a discount account of the parameters is empty (&MSG&): nothing posted
+constexpr int NoPaymentDate = 2620;    // the payment's date is empty or no date: nothing posted
 constexpr int NoDiscountAccount = 2666;  // no VAT share and no usable primary rate: nothing posted
 constexpr int JournalFailed = 2667;    // journal lines not written (&MSG&: account and amount of each)
 }  // namespace paymsg
@@ -49,7 +51,8 @@ std::vector<std::string> bankAccountNames(const std::string& wkontenAlias);
 // payment mask name, bank-account names): the fields give their current values (a plain value stands for
 // itself); the browse is the list's (or its number); the alias NIL: the browse's item slot. Runs the
 // questions and the difference dialog, posts, refreshes the list and its footer, hides the payment mask
-// and gives the list the focus, on every way out.
+// and gives the list the focus, on every way out but one: an empty or invalid date is refused (2620) with
+// the mask left open and the focus in its date field.
 void WOpdBuchen(const Value& amountField, const Value& dateField, const Value& accountField, const Value& alias,
                 const Value& browse, const Value& maskWindow = Value(), const Value& maskName = Value(),
                 const Value& bankNames = Value());

@@ -1,10 +1,11 @@
 // The bank-file run of a payment-transfer set, started from the set window's menu as a clerk starts it.
 // Each expected file is built here byte by byte from the record layouts (position, width, content as
-// code-page-850 bytes), without the writer; a field parser checks every file's widths and padding and
+// the bank's bytes), without the writer; a field parser checks every file's widths and padding and
 // recomputes record E's sums from the C records. Cases: two direct debits; a credit transfer with the
 // orderer's second name; a set without orders; orders that cannot be paid (left out, listed, named in the
 // history); the own account missing or incomplete; a processed set and a re-run after a reset; a data
 // directory that cannot be written; a collection while the file is written; the progress window.
+#include "W32/tests/dtauscheck.h"
 #include "W32/tests/transfersfixture.h"
 #include "W32/tests/w32fixture.h"
 #include "W32/transfers/bankfile.h"
@@ -42,10 +43,10 @@ using namespace transfertest;
 constexpr const char* kSet = "0000123456";
 const Date kSetDate = Date::fromYmd(2026, 3, 5);
 
-// Bytes of code page 850 for the umlauts the tests use.
-constexpr const char* kUe = "\x9A";  // Ü
-constexpr const char* kOe = "\x99";  // Ö
-constexpr const char* kAe = "\x8E";  // Ä
+// The bank's bytes (DIN 66003) for the umlauts the tests use.
+constexpr const char* kUe = "\x5D";  // Ü
+constexpr const char* kOe = "\x5C";  // Ö
+constexpr const char* kAe = "\x5B";  // Ä
 
 std::string pad(std::string bytes, size_t width)
 {
@@ -142,82 +143,7 @@ std::string recordE(const std::string& count, const std::string& accounts, const
                         {78, 51, blanks(51)}});
 }
 
-// The field parser: every field of every record has its width and its kind of content; record E's sums
-// are those of the C records.
-bool textByte(unsigned char c)
-{
-    return c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || std::string_view("$%&*+,-./").find(char(c)) != std::string_view::npos ||
-           c == 0x8E || c == 0x99 || c == 0x9A || c == 0xE1;
-}
-void checkFields(const std::string& file)
-{
-    auto at = [&](size_t base, int pos, size_t len) { return file.substr(base + pos - 1, len); };
-    auto digits = [&](size_t base, int pos, size_t len) {
-        const std::string s = at(base, pos, len);
-        EXPECT_EQ(s.find_first_not_of("0123456789"), std::string::npos) << "digits at " << base + pos << ": " << s;
-        return s.empty() ? 0LL : std::stoll(s);
-    };
-    auto blank = [&](size_t base, int pos, size_t len) {
-        EXPECT_EQ(at(base, pos, len), blanks(len)) << "blanks at " << base + pos;
-    };
-    auto text = [&](size_t base, int pos, size_t len) {
-        for (unsigned char c : at(base, pos, len))
-            EXPECT_TRUE(textByte(c)) << "text at " << base + pos << " holds " << int(c);
-    };
-    ASSERT_GE(file.size(), 256u);
-    ASSERT_EQ(at(0, 1, 5), "0128A");
-    EXPECT_TRUE(at(0, 6, 2) == "LK" || at(0, 6, 2) == "GK");
-    digits(0, 8, 8), digits(0, 16, 8), text(0, 24, 27), digits(0, 51, 6), blank(0, 57, 4), digits(0, 61, 10);
-    digits(0, 71, 10), blank(0, 81, 47);
-    EXPECT_EQ(at(0, 128, 1), "1");
-    size_t base = 128;
-    long long count = 0, accounts = 0, blzs = 0, amount = 0;
-    while (base + 256 <= file.size() && file[base + 4] == 'C') {
-        const long long parts = digits(base, 186, 2);
-        EXPECT_TRUE(parts == 1 || parts == 2);
-        EXPECT_EQ(digits(base, 1, 4), 187 + 29 * parts);
-        EXPECT_EQ(digits(base, 6, 8), 0);
-        blzs += digits(base, 14, 8);
-        accounts += digits(base, 22, 10);
-        EXPECT_EQ(digits(base, 32, 13), 0);
-        digits(base, 45, 5), blank(base, 50, 1);
-        EXPECT_EQ(digits(base, 51, 11), 0);
-        digits(base, 62, 8), digits(base, 70, 10);
-        amount += digits(base, 80, 11);
-        blank(base, 91, 3), text(base, 94, 27), blank(base, 121, 8), text(base, 129, 27), text(base, 156, 27);
-        EXPECT_EQ(at(base, 183, 1), "1");
-        blank(base, 184, 2);
-        EXPECT_EQ(at(base, 188, 2), "02");
-        text(base, 190, 27);
-        if (parts == 2) {
-            EXPECT_EQ(at(base, 217, 2), "03");
-            text(base, 219, 27);
-        } else {
-            blank(base, 217, 29);
-        }
-        blank(base, 246, 11);
-        ++count;
-        base += 256;
-    }
-    ASSERT_EQ(file.size(), base + 128) << "record E ends the file";
-    EXPECT_EQ(at(base, 1, 5), "0128E");
-    blank(base, 6, 5);
-    EXPECT_EQ(digits(base, 11, 7), count);
-    EXPECT_EQ(digits(base, 18, 13), 0);
-    EXPECT_EQ(digits(base, 31, 17), accounts);
-    EXPECT_EQ(digits(base, 48, 17), blzs);
-    EXPECT_EQ(digits(base, 65, 13), amount);
-    blank(base, 78, 51);
-}
-
-std::string ddmmyy(Date d)
-{
-    int y = 0, m = 0, day = 0;
-    d.toYmd(y, m, day);
-    char s[16];
-    std::snprintf(s, sizeof s, "%02d%02d%02d", day, m, y % 100);
-    return s;
-}
+void checkFields(const std::string& file) { dtauscheck::checkFile(file); }
 
 // Root may write anywhere: the test takes that right away from its thread while a directory is read-only.
 class ReadOnlyDirectory {
@@ -445,23 +371,61 @@ TEST_F(BankFile, ACreditTransferWithTheOrderersSecondName)
     checkFields(file);
 }
 
-// A set without orders: records A and E, zero sums; the header gets its date and zero totals.
-TEST_F(BankFile, ASetWithoutOrdersGivesRecordsAAndE)
+// A run that would write no payment writes no file: first a set without orders, then the same set (still
+// open) with orders that are all refused (a holder's name of letters the bank does not know, account 0,
+// bank code 0). The clerk reads why (2524, the orders named), the set stays open and takes the next
+// document, the reasons are in the history; once a customer's name is mended the next run pays him.
+TEST_F(BankFile, ARunWithoutAPaymentWritesNoFileAndLeavesTheSetOpen)
 {
+    seedBank("0000000301", "4711", "37040044", "#:()", "");
+    seedBank("0000000302", "0", "37040044", "Konto Null");
+    seedBank("0000000303", "4712", "00000000", "BLZ Null");
     seedSet("L", "0012345678", {}, {}, Date::today());
     openSets();
+    const auto noFile = [&](const std::vector<std::string>& left, const std::vector<std::string>& reasons) {
+        runFromMenu();
+        EXPECT_EQ(shown, std::vector<int>{2524}) << "no 2513, no copy";
+        for (const std::string& n : left)
+            EXPECT_NE(texts.at(0).find(n), std::string::npos) << texts[0];
+        EXPECT_FALSE(fs::exists(bankFile()));
+        EXPECT_TRUE(header().at("ZSVERARB").toDate().empty()) << "the set stays open";
+        EXPECT_EQ(tr::ZvGetSet(Value("0012345678"), Value("L")), kSet) << "and takes the next document";
+        EXPECT_EQ(history(), reasons);
+        for (const std::string& n : left)
+            EXPECT_FALSE(order(n.c_str()).at("ZAVERARB").toBool()) << n;
+    };
+    noFile({}, {});
+
+    appendRows("ZvExpAuf", {{{"ZSNR", Value(kSet)}, {"ZANR", Value("000001")}, {"DATAREFNRK", Value("0000000301")},
+                             {"BELNR", Value("A")}, {"ZATXTSCHL", Value("05000")}},
+                            {{"ZSNR", Value(kSet)}, {"ZANR", Value("000002")}, {"DATAREFNRK", Value("0000000302")},
+                             {"BELNR", Value("B")}, {"ZATXTSCHL", Value("05000")}},
+                            {{"ZSNR", Value(kSet)}, {"ZANR", Value("000003")}, {"DATAREFNRK", Value("0000000303")},
+                             {"BELNR", Value("C")}, {"ZATXTSCHL", Value("05000")}}});
+    appendRows("ZvDetAuf", {{{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value("0000000301")}, {"ZAZWECK", Value("Rg 1")}, {"ZABETRAG", Value(10.0)}},
+                            {{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value("0000000302")}, {"ZAZWECK", Value("Rg 2")}, {"ZABETRAG", Value(20.0)}},
+                            {{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value("0000000303")}, {"ZAZWECK", Value("Rg 3")}, {"ZABETRAG", Value(30.0)}}});
+    const std::vector<std::string> reasons{"Fehler Auftrag 000001 Kunde 0000000301: Name des Kontoinhabers fehlt",
+                                           "Fehler Auftrag 000002 Kunde 0000000302: Kontonummer 0",
+                                           "Fehler Auftrag 000003 Kunde 0000000303: Bankleitzahl 00000000"};
+    noFile({"000001", "000002", "000003"}, reasons);
     const Value result = tr::ZvExpDTACreate(Value(750));
-    ASSERT_EQ(result.arrayLen(), 2u);
-    EXPECT_TRUE(result[0].toBool());
-    EXPECT_EQ(result[1].arrayLen(), 0u);
+    EXPECT_FALSE(result[0].toBool());
+    EXPECT_EQ(result[1].arrayLen(), 3u);
+
+    // The first customer's holder mended: his payment goes out, the other two are listed.
+    ASSERT_TRUE(zem::NeUse(Value("Abanken"), Value("BANKS")));
+    dbe::WorkArea* banks = dbe::areaByAlias("BANKS");
+    for (banks->goTo(1); !banks->eof(); banks->skip(1))
+        if (xb::trimBlanks(banks->fieldGet(banks->fieldPos("DATAREFNRK")).toStr()) == "0000000301")
+            storeField(banks, "ZVKTOBEZ1", Value("Café Dürer"));
+    zem::NeUse(Value(), Value("BANKS"));
+    runFromMenu();
+    EXPECT_EQ(shown, (std::vector<int>{2519, 2513, 2514}));
     const std::string file = fileBytes(bankFile());
-    EXPECT_EQ(file, recordA(true, Own(), ddmmyy(Date::today())) +
-                        recordE("0000000", std::string(17, '0'), std::string(17, '0'), std::string(13, '0')));
-    checkFields(file);
-    const Row h = header();
-    EXPECT_EQ(num(h, "ZAANZAHL"), 0.0);
-    EXPECT_EQ(num(h, "ZSBETRAG"), 0.0);
-    EXPECT_EQ(h.at("ZSVERARB").toDate(), Date::today());
+    EXPECT_EQ(dtauscheck::checkFile(file), 1);
+    EXPECT_EQ(file.substr(128 + 93, 27), pad("CAFE D\x5DRER", 27));
+    EXPECT_EQ(header().at("ZSVERARB").toDate(), Date::today());
 }
 
 // Orders that cannot be paid stay out of the file: listed in the result and by 2519, each named in the
@@ -547,12 +511,32 @@ TEST_F(BankFile, TheOwnAccountMustBeCompleteOrNothingIsWritten)
     ASSERT_TRUE(zem::NeUse(Value("ZvExpCtl"), Value("SETHEAD")));
     storeField(dbe::areaByAlias("SETHEAD"), "ZSKONTO", Value("0012345678"));
     zem::NeUse(Value(), Value("SETHEAD"));
-    setOwnAccount("0012345678", "BLZ", "1205055");
+    // Then each field a bank requires in records A and C: bank code, account, the two names.
+    const std::pair<const char*, const char*> faults[] = {
+        {"BLZ", "1205055"}, {"BLZ", "00000000"}, {"KONTOBEZ", " "}, {"ZVKTOBEZ1", "(:)"}};
+    for (const auto& [field, value] : faults) {
+        SCOPED_TRACE(std::string(field) + " " + value);
+        setOwnAccount("0012345678", field, value);
+        shown.clear();
+        EXPECT_FALSE(tr::ZvExpDTACreate(Value(750))[0].toBool());
+        EXPECT_EQ(shown, std::vector<int>{2512});
+        EXPECT_FALSE(fs::exists(bankFile()));
+        EXPECT_FALSE(window("750ZVGEN"));
+        setOwnAccount("0012345678", "BLZ", "12050555");
+        setOwnAccount("0012345678", "KONTOBEZ", "Demo-Verlag GmbH");
+        setOwnAccount("0012345678", "ZVKTOBEZ1", "Demo-Verlag GmbH");
+    }
+    // The own account number 0.
+    ASSERT_TRUE(zem::NeUse(Value("ZvExpCtl"), Value("SETHEAD")));
+    storeField(dbe::areaByAlias("SETHEAD"), "ZSKONTO", Value("0000000000"));
+    zem::NeUse(Value(), Value("SETHEAD"));
+    appendRows("MaBank", {{{"MANDNR", Value("M0001")}, {"KONTO", Value("0000000000")}, {"TYP", Value("L")},
+                           {"BLZ", Value("12050555")}, {"KONTOBEZ", Value("Demo")}, {"ZVKTOBEZ1", Value("Demo")}}},
+               "C");
     shown.clear();
     EXPECT_FALSE(tr::ZvExpDTACreate(Value(750))[0].toBool());
     EXPECT_EQ(shown, std::vector<int>{2512});
     EXPECT_FALSE(fs::exists(bankFile()));
-    EXPECT_FALSE(window("750ZVGEN"));
 }
 
 // A processed set is refused; after the reset the run writes the file anew and marks again.
@@ -653,28 +637,36 @@ TEST(DtausRecords, TextConversionAndPaymentChecks)
     namespace d = w32::transfers::dtaus;
     const std::pair<const char*, std::string> texts[] = {
         {"", ""},
-        {"Müller: (Café) a-z", "MÜLLER CAF A-Z"},
+        {"Müller: (Café) a-z", "MÜLLER CAFE A-Z"},
+        {"Œuvre, Ångström, Øre, Łódź", "OEUVRE, ANGSTRÖM, ORE, LODZ"},
+        {"Æbelø Straße", "AEBELO STRAßE"},
+        {"éàè", "EAE"},
+        {"#:()<>;!?'\"", ""},
         {"äöü ÄÖÜ ß $%&*+,-./ 09", "ÄÖÜ ÄÖÜ ß $%&*+,-./ 09"},
         {"Straße #1 <Berlin>; Mitte!", "STRAßE 1 BERLIN MITTE"},
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0"},
     };
     for (const auto& [in, out] : texts)
         EXPECT_EQ(d::convertText(in), out + blanks(27 - xb::utf8Length(out))) << in;
-    EXPECT_EQ(tr::ZvExpDTAKonv(Value("é:ö")), "Ö" + blanks(26));
+    EXPECT_EQ(tr::ZvExpDTAKonv(Value("é:ö")), "EÖ" + blanks(25));
 
     // Of a long document number the first 20 characters fit behind "BELEG  ".
     d::Header h{.ownBankCode = "12050555", .ownAccount = "12345678", .setNumber = kSet, .setDate = kSetDate};
-    d::Payment p{.bankCode = "37040044", .account = "1", .textKey = "05000", .document = "ABCDEFGHIJKLMNOPQRSTUVWXYZ", .cents = 1};
+    d::Payment p{.bankCode = "37040044", .account = "1", .textKey = "05000", .payee = "A", .document = "ABCDEFGHIJKLMNOPQRSTUVWXYZ", .cents = 1};
     EXPECT_EQ(d::checkPayment(p), d::Fault::None);
     EXPECT_EQ(d::recordC(h, p).substr(187, 29), "02BELEG  ABCDEFGHIJKLMNOPQRST");
     const std::pair<d::Payment, d::Fault> faults[] = {
-        {{.bankCode = "37040044", .account = "1", .textKey = "05000", .cents = 0}, d::Fault::NotPositive},
-        {{.bankCode = "37040044", .account = "1", .textKey = "05000", .cents = 100000000000}, d::Fault::AmountTooLarge},
-        {{.bankCode = "37040044", .account = "1", .textKey = "05000", .cents = 99999999999}, d::Fault::None},
-        {{.bankCode = "37040044", .account = "-", .textKey = "05000", .cents = 1}, d::Fault::NoAccountDigits},
-        {{.bankCode = "37040044", .account = "12345678901", .textKey = "05000", .cents = 1}, d::Fault::AccountTooLong},
-        {{.bankCode = "3704 044", .account = "1", .textKey = "05000", .cents = 1}, d::Fault::BadBankCode},
-        {{.bankCode = "37040044", .account = "1", .textKey = "", .cents = 1}, d::Fault::BadTextKey},
+        {{.bankCode = "37040044", .account = "1", .textKey = "05000", .payee = "A", .cents = 0}, d::Fault::NotPositive},
+        {{.bankCode = "37040044", .account = "1", .textKey = "05000", .payee = "A", .cents = 100000000000}, d::Fault::AmountTooLarge},
+        {{.bankCode = "37040044", .account = "1", .textKey = "05000", .payee = "A", .cents = 99999999999}, d::Fault::None},
+        {{.bankCode = "37040044", .account = "-", .textKey = "05000", .payee = "A", .cents = 1}, d::Fault::NoAccountDigits},
+        {{.bankCode = "37040044", .account = "12345678901", .textKey = "05000", .payee = "A", .cents = 1}, d::Fault::AccountTooLong},
+        {{.bankCode = "3704 044", .account = "1", .textKey = "05000", .payee = "A", .cents = 1}, d::Fault::BadBankCode},
+        {{.bankCode = "37040044", .account = "1", .textKey = "", .payee = "A", .cents = 1}, d::Fault::BadTextKey},
+        {{.bankCode = "37040044", .account = "0", .textKey = "05000", .payee = "A", .cents = 1}, d::Fault::AccountZero},
+        {{.bankCode = "37040044", .account = "000-000", .textKey = "05000", .payee = "A", .cents = 1}, d::Fault::AccountZero},
+        {{.bankCode = "00000000", .account = "1", .textKey = "05000", .payee = "A", .cents = 1}, d::Fault::BankCodeZero},
+        {{.bankCode = "37040044", .account = "1", .textKey = "05000", .payee = " #:() ", .cents = 1}, d::Fault::NoPayee},
     };
     for (const auto& [pay, fault] : faults)
         EXPECT_EQ(d::checkPayment(pay), fault) << d::faultText(fault);

@@ -385,7 +385,11 @@ TEST_F(CustomerArchive, AnArchiveWithoutProjectNumbersPrintsThemEmpty)
         rows.clear();
         lists::runList(def, [&](const zem::ZemOutputDefRef& d) {
             return lists::WkunArtPrArchiv2Controll(d, lines, articles, false, day(3, 20), day(3, 20), "OHNEPROJ");
-        }, {});
+        }, {}, [](int job) {
+            // As the archive print declares them before the run: the heading reads the range.
+            zem::DefLLVar(job, "Umsatz_von", Value(xb::dtoc(day(3, 20))));
+            zem::DefLLVar(job, "Umsatz_bis", Value(xb::dtoc(day(3, 20))));
+        });
     }
     dbe::DbSelectArea(dbe::Select("OHNEPROJ"));
     dbe::DbCloseArea();
@@ -393,6 +397,8 @@ TEST_F(CustomerArchive, AnArchiveWithoutProjectNumbersPrintsThemEmpty)
     EXPECT_EQ(trimmedColumn("RG_RECHNUNG"), (Texts{"000101", "", "000101"})) << "the credit note is not in this table";
     EXPECT_EQ(trimmedColumn("RG_BESTELLUNG"), (Texts{"ohne Projekt", "", "ohne Projekt"}));
     EXPECT_EQ(trimmedColumn("RG_PROJEKTNR"), (Texts{"", "", ""}));
+    EXPECT_EQ(variables["UMSATZ_VON"], "20.03.2026") << "the rows' range, defined by the routine that prints them";
+    EXPECT_EQ(variables["UMSATZ_BIS"], "20.03.2026");
 }
 
 // The dialog lists "bis " before "Umsatz von " (built bottom up, "Umsatz von " shows on top), on the first

@@ -36,6 +36,9 @@ protected:
             row.insert(row.end(), more.begin(), more.end());
             return row;
         };
+        // The direct-debit customer's bank connection (a debit without one is named to the clerk).
+        seed("Abanken", {{{"DATAREFNRK", Value(kSchaefer)}, {"KONTO", Value("0987654321")}, {"BLZ", Value("50010517")},
+                          {"ZVKTOBEZ1", Value("Schäfer'sche Buchhandlung")}}});
         seed("Wopdeb", {item("200001", kSchaefer, 100.0), item("200002", kMissing, 50.0), item("200003", kSchaefer, 70.0),
                         item("200004", kSchaefer, 80.0, {{"BEZAHLT", Value(80.0)}}),
                         item("200005", kSchaefer, -20.0, {{"TYP", Value("G")}}),

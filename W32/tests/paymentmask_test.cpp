@@ -445,4 +445,77 @@ TEST_F(PaymentMask, TheInvoiceOfTheItemFromTheArchive)
     }
 }
 
+// What the posting refuses before it writes anything, as the clerk meets it in the mask: a cash discount
+// whose account is empty in the parameters (it would reach the accounting program as account 0), and a
+// payment without its date (emptied; an impossible date the field itself refuses). Nothing is written;
+// with the date mended and the account entered the same payment goes through.
+TEST_F(PaymentMask, AnEmptyDiscountAccountAndAnEmptyDateAreRefused)
+{
+    // Bookings on, a second bank account (so that the last one is preselected), no discount accounts.
+    seed("Wkonten", {{{"KENNUNG", Value("B")}, {"KONTO", Value(1210)}, {"KONTOBEZ", Value("Postbank")}}});
+    dbe::WorkArea* params = dbe::areaByAlias(zem::ZemDef().get(zem::ZD::ValAlias).toStr());
+    ASSERT_TRUE(params);
+    params->goTop();
+    storeField(params, "ZEDATEV", Value("J"));
+    storeField(params, "DATEVAN", Value("J"));
+    for (const char* f : {"SKONTOWA1", "SKONTOWA2", "SKONTOWAF", "SKONTOWAA"})
+        storeField(params, f, Value(""));
+    auto written = [] {
+        size_t n = 0;
+        for (const char* table : {"Wzlgein", "DtvBuch"}) {
+            EXPECT_TRUE(zem::NeUse(Value(table), Value("CNT")));
+            dbe::WorkArea* wa = dbe::areaByAlias("CNT");
+            for (uint32_t r = 1; wa && r <= wa->lastRec(); ++r)
+                n += wa->goTo(r) && !wa->deleted();
+            zem::NeUse(Value(), Value("CNT"));
+        }
+        return n;
+    };
+    const size_t before = written();
+    openList();
+    showItem("100458");
+    auto m = mask();
+    ASSERT_TRUE(m);
+    std::shared_ptr<zem::XbpGet> date;
+    for (const auto& g : partsOf<zem::XbpGet>(m->drawingArea()))
+        if (g->m(zem::GM::value).isDate())
+            date = g;
+    ASSERT_TRUE(date);
+
+    // 440.41 of 449.40 paid, the rest settled as discount ("Ja", "Ja"): no discount account.
+    answers = {1, 1};
+    shown.clear();
+    type(amountField(*m), "440.41");
+    press(amountField(*m), Qt::Key_Return);
+    EXPECT_EQ(shown, (std::vector<int>{2600, 2601, 2606}));
+    EXPECT_EQ(itemNumber("BEZAHLT"), 0.0);
+    EXPECT_EQ(written(), before);
+
+    // The discount account entered; the date emptied, then an impossible one typed.
+    storeField(params, "SKONTOWA2", Value("8735"));
+    press(browse(), Qt::Key_Return);
+    shown.clear();
+    EXPECT_FALSE(typeInto(date, "31022026")) << "the field keeps the focus";
+    EXPECT_EQ(shown, std::vector<int>{2050});
+    EXPECT_TRUE(typeInto(date, ""));
+    shown.clear();
+    type(amountField(*m), "440.41");
+    press(amountField(*m), Qt::Key_Return);
+    EXPECT_EQ(shown, std::vector<int>{2620}) << "refused before any question";
+    click(postButton(*m));
+    EXPECT_EQ(shown, (std::vector<int>{2620, 2620}));
+    EXPECT_EQ(itemNumber("BEZAHLT"), 0.0);
+    EXPECT_EQ(written(), before);
+    EXPECT_TRUE(m->isVisible()) << "the mask stays for the date";
+    EXPECT_EQ(xbp::appFocus(), date);
+
+    // The date given: the payment and its discount are posted.
+    answers = {1, 1};
+    shown.clear();
+    EXPECT_TRUE(typeInto(date, "10122026"));
+    press(amountField(*m), Qt::Key_Return);
+    EXPECT_EQ(shown, (std::vector<int>{2600, 2601}));
+    EXPECT_EQ(written(), before + 3) << "the archive row, bank and discount lines";
+}
+
 }  // namespace

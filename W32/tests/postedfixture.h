@@ -99,6 +99,14 @@ protected:
         shown.clear();
     }
 
+    // The direct-debit customer's bank connection, which the bank files need; seeded only where a test pays
+    // by debit, so that the other documents print without one.
+    void seedLorenzBank()
+    {
+        seed("Abanken", {{{"DATAREFNRK", Value(kLorenz)}, {"KONTO", Value("4711")}, {"BLZ", Value("20050550")},
+                          {"ZVKTOBEZ1", Value("Lorenz Verlag")}}});
+    }
+
     static std::string headerOf(int nr) { return zem::MskAliasget(Value(nr), Value(nr == kInvoices ? 2 : 20)).toStr(); }
     static std::string linesOf(int nr) { return zem::MskAliasget(Value(nr), Value(zem::slot::WPosten)).toStr(); }
     static std::string keyOf(int nr, const std::string& number) { return (nr == kInvoices ? "R" : "G") + number; }

@@ -54,6 +54,12 @@ std::string rtrim(const std::string& s) { return s.substr(0, s.find_last_not_of(
 
 class PostingTest : public PostedDocs {
 protected:
+    void SetUp() override
+    {
+        PostedDocs::SetUp();
+        if (!HasFatalFailure())
+            seedLorenzBank();
+    }
     // The history entries of direct debits the payment sets refused.
     static size_t refusals()
     {

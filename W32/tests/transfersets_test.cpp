@@ -55,6 +55,9 @@ protected:
         }
         dbe::DbSelectArea("ZVADR");
         dbe::OrdSetFocus(Value("ADRDREF"));
+        // The direct-debit customer's bank connection (a debit without one is named to the clerk).
+        appendRows("Abanken", {{{"DATAREFNRK", Value(kSchaefer)}, {"KONTO", Value("0987654321")},
+                                {"BLZ", Value("50010517")}, {"ZVKTOBEZ1", Value("Schäfer'sche Buchhandlung")}}});
     }
     // A document appended to the caller's area, which stays on it.
     static void document(const char* alias, std::initializer_list<std::pair<const char*, Value>> fields)

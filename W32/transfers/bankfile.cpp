@@ -183,16 +183,7 @@ void sumDocuments(dbe::WorkArea& details, dbe::WorkArea& orders, Order& o)
 }
 
 // The customer's first bank account (first index of Abanken).
-void readBank(dbe::WorkArea& banks, Order& o)
-{
-    if (o.ref.empty() || !seekIn(banks, "ABANKREF", o.ref, false, true))
-        return;
-    o.hasBank = true;
-    o.payment.account = opText(&banks, "KONTO");
-    o.payment.bankCode = opText(&banks, "BLZ");
-    const std::string holder = opText(&banks, "ZVKTOBEZ1");
-    o.payment.payee = holder.empty() ? opText(&banks, "KONTOBEZ") : holder;
-}
+void readBank(dbe::WorkArea& banks, Order& o) { o.hasBank = readConnection(banks, o.ref, o.payment); }
 
 // The numbers of the orders left out, at most ten of them, for message 2519.
 std::string numbersText(const std::vector<Value>& numbers)
@@ -447,6 +438,15 @@ Value Run::execute()
         return answer(false);
     if (auto& hook = runHook())
         hook();
+    // A file without a payment is nothing to hand to a bank: the set stays open for the orders once mended.
+    if (totals_.records == 0) {
+        markOrders();
+        zem::ZemWriteEp(-1, "DTA-Datei des Zahlungssets " + xb::trimBlanks(header_.setNumber) +
+                                " nicht erstellt: kein Auftrag kann übernommen werden",
+                        kLogKind);
+        zem::Mess(Value(kMsgNoPayment), Value(leftOut_.empty() ? std::string("keine") : numbersText(leftOut_)));
+        return answer(false);
+    }
 
     const std::string path = ZvExpDTAFName(Value(header_.setNumber));
     const std::string bytes = dtaus::recordA(header_) + records_ + dtaus::recordE(totals_);

@@ -3,7 +3,8 @@
 //
 // The run holds the set header's lock from start to end, so no document joins the set while its file is
 // written. Every order is checked first; an order that cannot be paid (sum 0 or below, too large, no or
-// a bad bank account of the customer) is left out, listed (2519) and named in the change history. The
+// a bad bank account of the customer, no holder's name) is left out, listed (2519) and named in the change
+// history. When no order can be paid no file is written and the set stays open (2524). The
 // file is written under a temporary name, read back, and then takes the set's file name; only then are
 // the orders marked and the header stamped. A file that cannot be written marks nothing and keeps an
 // earlier file (2523). GUI thread only.
@@ -22,10 +23,12 @@ constexpr int kMsgOwnAccount = 2512;
 constexpr int kMsgFileWritten = 2513;
 constexpr int kMsgOrdersLeftOut = 2519;
 constexpr int kMsgFileNotWritten = 2523;
+constexpr int kMsgNoPayment = 2524;
 
 // ZvExpDTACreate(browse): the run for the current set of the browse (the set window, 750). Returns
-// {written, numbers}: written false when no file was made for a reason the clerk must mend (2512, 2523),
-// numbers the ZaNr of the set's orders that are not in the file.
+// {written, numbers}: written false when no file was made for a reason the clerk must mend (2512, 2523,
+// 2524: no order of the set can be paid; the set stays open), numbers the ZaNr of the set's orders that are
+// not in the file.
 Value ZvExpDTACreate(const Value& browse);
 
 // ZvExpDTAKonv(text): the text in the bank's character set, 27 characters.

@@ -1,6 +1,7 @@
 // The records of a DTAUS bank file (domestic direct debits and credit transfers, Euro): record A (128
 // bytes), one record C per payment (256 bytes, with one or two extension parts) and record E (128 bytes),
-// fixed-width, code page 850, no separators. The texts of names and purposes pass through convertText.
+// fixed-width, no separators, ASCII with Ä, Ö, Ü and ß as DIN 66003 codes (0x5B, 0x5C, 0x5D, 0x7E) and no
+// byte above 0x7F. The texts of names and purposes pass through convertText.
 // Amounts are whole cents. A payment is checked before a record is built: a record is only built from
 // values that fit their fields.
 #pragma once
@@ -20,7 +21,8 @@ constexpr int64_t kMaxPaymentCents = 99'999'999'999;   // 11 digits
 constexpr int64_t kMaxFileCents = 9'999'999'999'999;   // 13 digits
 constexpr int64_t kMaxRecords = 9'999'999;             // 7 digits
 
-// A name or purpose in the bank's character set (ZvExpDTAKonv): upper case (ä, ö, ü as Ä, Ö, Ü), every
+// A name or purpose in the bank's character set (ZvExpDTAKonv): upper case (ä, ö, ü as Ä, Ö, Ü), other
+// letters with accents or strokes as their plain letters (é as E, Æ as AE, Ł as L), every other
 // character but blank, $ % & * + , - . /, digits, A-Z, Ä, Ö, Ü and ß dropped, cut or padded with blanks
 // to 27 characters. UTF-8 in and out.
 std::string convertText(std::string_view text);
@@ -60,13 +62,20 @@ enum class Fault {
     AmountTooLarge,   // more than 11 digits of cents
     NoAccountDigits,  // the payee's account holds no digit
     AccountTooLong,   // more than 10 digits
+    AccountZero,      // the account number is 0
     BadBankCode,      // the payee's bank code is not 8 digits
+    BankCodeZero,     // the bank code is 00000000
+    NoPayee,          // the payee's name is blank once converted
     BadTextKey,       // the text key is not 5 digits
 };
+// Whether the payee's bank connection (account, bank code, holder's name) can go into a record C.
+Fault checkConnection(const Payment& p);
+// The whole payment: its amount, its bank connection, its text key.
 Fault checkPayment(const Payment& p);
 // The fault in words (German), for the change history and the event log.
 const char* faultText(Fault f);
-// Whether the own account fits record A: an 8-digit bank code and 1 to 10 digits of account number.
+// Whether the own account fits record A: an 8-digit bank code and 1 to 10 digits of account number, neither
+// of them 0, and the account's name and the orderer's name not blank once converted.
 bool ownAccountFits(const Header& h);
 
 // The running control values of record E.
@@ -82,7 +91,7 @@ struct Totals {
 // The payee's account number as record C and the order keep it: its digits padded with "0" to 10.
 std::string accountField(const Payment& p);
 
-// The records as bytes of code page 850. Header and payment must fit (ownAccountFits, checkPayment).
+// The records as the bank's bytes. Header and payment must fit (ownAccountFits, checkPayment).
 std::string recordA(const Header& h);
 std::string recordC(const Header& h, const Payment& p);
 std::string recordE(const Totals& t);

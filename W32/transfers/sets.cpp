@@ -383,6 +383,12 @@ bool ZvSetAusOp(const Value& browse, const Value& progress, const Value& invoice
     const Outcome o = collect(e, tell);
     if (o == Outcome::Duplicate)
         tell.notice(kMsgDuplicate, e.number);
+    // The bank file leaves such a debit out: the clerk hears of it now, while the address can be mended.
+    if (o == Outcome::Added)
+        if (const std::string why = connectionFault(e.ref); !why.empty())
+            tell.failure(kMsgNoConnection, xb::trimBlanks(customer.kunr + " " + customer.name) + " (" + why + ")",
+                         "Lastschrift zu Beleg " + e.number + ": Kunde " + customer.kunr + " " + customer.name +
+                             " ohne gültige Bankverbindung (" + why + ")");
     return o != Outcome::Failed;
 }
 

@@ -1,6 +1,7 @@
 #include "W32/transfers/settables.h"
 
 #include "W32/openitems/rules.h"
+#include "W32/transfers/dtaus.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/fieldwrites.h"
@@ -179,9 +180,33 @@ CustomerLook lookUpCustomer(const std::string& addressAlias, const std::string& 
         look.found = true;
         look.ls = openitems::opText(wa, "LS");
         look.name = openitems::opText(wa, "NAME");
+        look.kunr = openitems::opText(wa, "KUNR");
     }
     wa->goTo(recno);
     return look;
+}
+
+bool readConnection(dbe::WorkArea& banks, const std::string& ref, dtaus::Payment& p)
+{
+    if (ref.empty() || !seekIn(banks, "ABANKREF", ref, false, true))
+        return false;
+    p.account = openitems::opText(&banks, "KONTO");
+    p.bankCode = openitems::opText(&banks, "BLZ");
+    const std::string holder = openitems::opText(&banks, "ZVKTOBEZ1");
+    p.payee = holder.empty() ? openitems::opText(&banks, "KONTOBEZ") : holder;
+    return true;
+}
+
+std::string connectionFault(const std::string& ref)
+{
+    OwnArea banks("Abanken");
+    dbe::WorkArea* wa = banks.area();
+    if (!wa)
+        return "die Bankverbindungen können nicht geöffnet werden";
+    dtaus::Payment p;
+    if (!readConnection(*wa, ref, p))
+        return "keine Bankverbindung";
+    return dtaus::faultText(dtaus::checkConnection(p));
 }
 
 std::string writeFileChecked(const std::string& path, const std::string& bytes)

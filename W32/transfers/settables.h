@@ -16,6 +16,10 @@ class WorkArea;
 
 namespace w32::transfers {
 
+namespace dtaus {
+struct Payment;
+}
+
 using xb::Value;
 
 constexpr int kMsgCustomerMissing = 2503;
@@ -29,6 +33,7 @@ constexpr int kMsgProcessed = 2518;
 constexpr int kMsgResetCopied = 2520;
 constexpr int kMsgTableNotOpen = 2521;
 constexpr int kMsgSetLocked = 2522;
+constexpr int kMsgNoConnection = 2525;
 
 // Messages of one call: shown (and failures written to the event log), or in a quiet call only logged.
 class Tell {
@@ -98,7 +103,15 @@ struct CustomerLook {
     bool found = false;
     std::string ls;
     std::string name;
+    std::string kunr;
 };
 CustomerLook lookUpCustomer(const std::string& addressAlias, const std::string& ref);
+
+// The customer's first bank account (Abanken, order ABankRef) into the payment's account, bank code and
+// payee (the holder's name for payments, else the account's name); false when the customer has none.
+bool readConnection(xb::dbe::WorkArea& banks, const std::string& ref, dtaus::Payment& p);
+// Why the customer's bank connection cannot go into a bank file, in words; "" when it can. Opens Abanken
+// for the call.
+std::string connectionFault(const std::string& ref);
 
 }  // namespace w32::transfers

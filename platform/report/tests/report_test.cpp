@@ -1,19 +1,26 @@
 // The report layer end to end: projects built through the C++ API, printed to PDF and read back with
 // poppler's pdftotext/pdfinfo/pdffonts.
+#include "platform/report/expr.h"
 #include "platform/report/job.h"
+#include "platform/report/page.h"
 #include "platform/report/placeholder.h"
 #include "platform/report/tests/pdftext.h"
 #include "platform/report/textlayout.h"
 #include "platform/testsupport/tempdir.h"
+#include "platform/value/text.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -990,6 +997,345 @@ TEST_F(ReportTest, ShippedFormsFitTheirPage)
         EXPECT_LE(p.marginLeft + columns, p.width() - p.marginRight + slack) << f << ": the table's columns";
     }
     EXPECT_GT(forms, 10);
+}
+
+// Every shipped form printed once with long values: the names its texts use get, by how the form uses
+// them, a date (15.12.2026), an amount of as many digits as its picture holds (nine at most: 987.654.321,12;
+// a quantity six whole digits), a logical or a text of 40 characters. Read back line by line, no printed line ends in a piece of a date
+// or an amount whose rest went to the next line, and the PDF holds every date and amount shown whole.
+namespace longvalues {
+
+enum class Kind { Text, Number, Date, Logical };
+struct Use {
+    Kind kind = Kind::Text;
+    bool sure = false;  // the form's own use decided the kind (not the name)
+    int digits = 9;     // a number: the integer digits of its narrowest picture
+    bool whole = false;  // a number without decimals
+};
+using Uses = std::map<std::string, Use>;  // by upper-case name
+
+bool matches(const std::string& upperName, const char* pattern)
+{
+    return std::regex_search(upperName, std::regex(pattern));
+}
+
+void note(Uses& uses, const std::string& name, Kind kind, int digits = 9)
+{
+    Use& u = uses[upperAscii(name)];
+    if (u.sure && u.kind != kind)
+        return;
+    u.kind = kind;
+    u.sure = true;
+    u.digits = std::min(u.digits, digits);
+}
+
+// The integer digits a numeric picture shows; 0 for any other picture.
+int pictureDigits(const std::string& picture)
+{
+    if (picture.find('9') == std::string::npos)
+        return 0;
+    const std::string whole = picture.substr(0, picture.find('.'));
+    return int(std::count(whole.begin(), whole.end(), '9'));
+}
+
+// The names an expression reads, each with its kind where the expression shows it: inside TRANSFORM or
+// STR a number, inside DTOC a date, inside a text function a text, compared with a number a number.
+void scanExpression(const std::string& e, Uses& uses, bool condition)
+{
+    if (condition && isSimpleCondition(e)) {
+        std::string n = e;
+        n.erase(0, n.find_first_not_of(" !"));
+        note(uses, trimBlanks(n), Kind::Logical);
+        return;
+    }
+    std::vector<std::string> calls;  // the function of each open parenthesis ("" for a plain one)
+    for (size_t i = 0; i < e.size();) {
+        const char c = e[i];
+        if (c == '"' || c == '\'') {
+            const size_t close = e.find(c, i + 1);
+            i = close == std::string::npos ? e.size() : close + 1;
+            continue;
+        }
+        if (c == ')') {
+            if (!calls.empty())
+                calls.pop_back();
+            ++i;
+            continue;
+        }
+        if (c == '(') {
+            calls.push_back("");
+            ++i;
+            continue;
+        }
+        const bool start = std::isalpha((unsigned char)c) || c == '_';
+        const bool number = std::isdigit((unsigned char)c);
+        if (!start && !number) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        auto word = [&] {
+            while (end < e.size() && (std::isalnum((unsigned char)e[end]) || e[end] == '_'))
+                ++end;
+        };
+        word();
+        // Numbers and the dotted words (.AND., .T.) are no names; a dotted name (Summe.Offen) is one.
+        if (number || (i > 0 && e[i - 1] == '.')) {
+            i = end;
+            continue;
+        }
+        while (end + 1 < e.size() && e[end] == '.' && (std::isalpha((unsigned char)e[end + 1]) || e[end + 1] == '_') &&
+               !(end + 2 < e.size() && e[end + 2] == '.') &&
+               !std::regex_search(e.substr(end), std::regex(R"(^\.(AND|OR|NOT)\.)", std::regex::icase))) {
+            ++end;
+            word();
+        }
+        const std::string name = e.substr(i, end - i);
+        size_t next = e.find_first_not_of(' ', end);
+        i = end;
+        if (next != std::string::npos && e[next] == '(') {
+            calls.push_back(upperAscii(name));
+            i = next + 1;
+            continue;
+        }
+        const std::string up = upperAscii(name);
+        if (up == "NIL" || up == "AND" || up == "OR" || up == "NOT")
+            continue;
+        const std::string call = calls.empty() ? "" : calls.back();
+        const std::string after = next == std::string::npos ? "" : e.substr(next, 3);
+        if (call == "TRANSFORM" || call == "STR")
+            note(uses, name, Kind::Number, 3);
+        else if (call == "DTOC" || call == "DTOS")
+            note(uses, name, Kind::Date);
+        else if (call == "TRIM" || call == "LTRIM" || call == "RTRIM" || call == "ALLTRIM" || call == "UPPER" ||
+                 call == "LEFT")
+            note(uses, name, Kind::Text);
+        else if (std::regex_search(after, std::regex(R"(^(<=|>=|<>|<|>|==|=)\s*\d)")))
+            note(uses, name, Kind::Number, 3);
+        else
+            uses[up];
+    }
+}
+
+// Every text of the project that may hold placeholders or expressions, with whether it is a condition.
+template <typename F>
+void eachText(const Project& p, F f)
+{
+    for (const ReportObject& o : p.objects) {
+        f(o.text, false);
+        f(o.condition, true);
+        f(o.file, false);
+    }
+    for (const TableColumn& c : p.table.columns) {
+        f(c.text, false);
+        f(c.condition, true);
+    }
+    auto lines = [&](const std::vector<TableLine>& ls) {
+        for (const TableLine& l : ls) {
+            for (const std::string& cell : l.cells)
+                f(cell, false);
+            f(l.condition, true);
+        }
+    };
+    lines(p.table.groupHeader), lines(p.table.groupFooter), lines(p.table.footer), lines(p.table.rows);
+    for (const TableGroup& g : p.table.innerGroups)
+        lines(g.header), lines(g.footer);
+    f(p.table.groupKey, false);
+}
+
+// The placeholders of a text (not its expressions): name and picture.
+std::vector<std::pair<std::string, std::string>> placeholders(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    static const std::regex ph(R"(\{([^{}=:][^{}:]*)(?::([^{}]*))?\})");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), ph); it != std::sregex_iterator(); ++it)
+        out.emplace_back(trimBlanks((*it)[1].str()), (*it)[2].str());
+    return out;
+}
+
+Uses usesOf(const Project& p)
+{
+    Uses uses;
+    eachText(p, [&](const std::string& text, bool condition) {
+        if (text.empty())
+            return;
+        if (condition) {
+            scanExpression(text, uses, true);
+            return;
+        }
+        for (const std::string& e : textExpressions(text))
+            scanExpression(e, uses, false);
+        for (const auto& [name, picture] : placeholders(text))
+            if (const int d = pictureDigits(picture))
+                note(uses, name, Kind::Number, std::min(d, 9));
+            else
+                uses[upperAscii(name)];
+    });
+    // Sums are the job's own: their fields are numbers.
+    Uses sums;
+    for (auto it = uses.begin(); it != uses.end();) {
+        for (const char* prefix : {"SUMME.", "GRUPPENSUMME."})
+            if (it->first.rfind(prefix, 0) == 0)
+                sums[it->first.substr(std::string(prefix).size())] = it->second;
+        if (it->first.rfind("SUMME.", 0) == 0 || it->first.rfind("GRUPPENSUMME.", 0) == 0 || it->first == "SEITE" ||
+            it->first == "SEITEN" || it->first == "FORTSETZUNG")
+            it = uses.erase(it);
+        else
+            ++it;
+    }
+    for (const auto& [name, u] : sums)
+        note(uses, name, Kind::Number, u.sure && u.kind == Kind::Number ? u.digits : 9);
+    // What the form does not show, the name tells.
+    for (auto& [name, u] : uses) {
+        if (u.sure)
+            continue;
+        if (matches(name, "DATUM|DATE|FAELLIG|ZAHLUNGSZIEL|_VON$|_BIS$|_PER$|_VOM$|^LIEFDATUM$"))
+            u.kind = Kind::Date;
+        else if (matches(name, "BETRAG|SUMME|PREIS|^VK$|_VK|^EK$|GESAMT|NETTO|BRUTTO|SALDO|SOLL$|HABEN$|OFFEN$|"
+                               "BEZAHLT|^SKONTO$|FRACHT|HONORAR|EUR$"))
+            u.kind = Kind::Number;
+        else if (matches(name, "MENGE|BESTAND|AUFLAGE|ANZAHL|STUECK")) {
+            u.kind = Kind::Number;  // a quantity: whole pieces, six digits
+            u.digits = 6;
+            u.whole = true;
+        } else if (matches(name, "RABATT|PROZ|PCT")) {
+            u.kind = Kind::Number;  // a percentage
+            u.digits = 3;
+        }
+    }
+    return uses;
+}
+
+const char* const kDate = "2461390";  // 15.12.2026
+const std::string kText = "Buchhandlung Müller-Lüdenscheidt & Söhne";  // 40 characters
+
+std::string amount(int digits, bool whole)
+{
+    return std::string("987654321").substr(0, size_t(std::clamp(digits, 1, 9))) + (whole ? "" : ".12");
+}
+
+void define(int job, const Uses& uses)
+{
+    for (const auto& [name, u] : uses) {
+        const auto [contents, type] = u.kind == Kind::Date      ? std::pair<std::string, long>{kDate, kTypeDate}
+                                      : u.kind == Kind::Number  ? std::pair<std::string, long>{amount(u.digits, u.whole), kTypeNumber}
+                                      : u.kind == Kind::Logical ? std::pair<std::string, long>{"T", kTypeBoolean}
+                                                                : std::pair<std::string, long>{kText, kTypeText};
+        defineVariable(job, name, contents, type);
+        defineField(job, name, contents, type);
+    }
+}
+
+// The dates and amounts the form's placeholders show, as it shows them.
+std::set<std::string> shownValues(int job, const Project& p, const Uses& uses)
+{
+    std::set<std::string> out;
+    eachText(p, [&](const std::string& text, bool condition) {
+        if (condition)
+            return;
+        for (const auto& [name, picture] : placeholders(text)) {
+            auto it = uses.find(upperAscii(name));
+            if (it == uses.end() || (it->second.kind != Kind::Date && it->second.kind != Kind::Number))
+                continue;
+            const std::string shown = trimBlanks(formatValue(fieldValue(job, name), picture));
+            if (shown.size() >= 3)
+                out.insert(shown);
+        }
+    });
+    return out;
+}
+
+}  // namespace longvalues
+
+TEST_F(ReportTest, ShippedFormsPrintLongDatesAndAmountsUnbroken)
+{
+    using namespace longvalues;
+    int forms = 0;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(REPORT_FORMS_DIR))
+        if (const std::string ext = e.path().extension().string(); ext == ".LST" || ext == ".LBL" || ext == ".CRD")
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        const std::string f = file.filename().string();
+        SCOPED_TRACE(f);
+        Project p;
+        std::string why;
+        ASSERT_TRUE(loadProject(file.string(), p, why)) << why;
+        ++forms;
+        const Uses uses = usesOf(p);
+        start(p, "long");
+        define(job, uses);
+        if (p.kind == ProjectKind::List) {
+            print(job);
+            printRow();
+            endTable();
+        } else {
+            int r, guard = 0;
+            while ((r = print(job)) == kPageFull && ++guard < 10) {
+            }
+            EXPECT_EQ(r, kOk);
+        }
+        const std::set<std::string> values = shownValues(job, p, uses);
+        const std::string pdf = finish();
+        std::string all;
+        for (const std::string& page : pdfPages(pdf))
+            all += page;
+        for (const Page& page : finishedPages(job))
+            for (const PageItem& item : page.items) {
+                if (item.kind != PageItem::Text)
+                    continue;
+                const std::string line = trimBlanks(item.text);
+                // A line that ends in a whole value (987 of a three-digit picture) broke none.
+                const bool endsWhole = std::any_of(values.begin(), values.end(), [&](const std::string& v) {
+                    return line.size() >= v.size() && line.compare(line.size() - v.size(), v.size(), v) == 0;
+                });
+                for (const std::string& v : values) {
+                    // A line that ends in the beginning of the value without holding it whole broke it.
+                    for (size_t k = 3; !endsWhole && k < v.size(); ++k)
+                        if (line.size() >= k && line.compare(line.size() - k, k, v, 0, k) == 0 &&
+                            line.find(v) == std::string::npos) {
+                            ADD_FAILURE() << f << ": \"" << line << "\" breaks " << v << " (a column too narrow)";
+                            break;
+                        }
+                    if (line.find(v) != std::string::npos) {
+                        EXPECT_NE(all.find(v), std::string::npos) << v << " not in the PDF";
+                    }
+                }
+            }
+    }
+    EXPECT_GT(forms, 50);
+}
+
+// The sales archive's heading names the range its rows cover: both bounds, one open bound, or none.
+TEST_F(ReportTest, TheSalesArchiveHeadingStatesTheRangePrinted)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* heading;
+    };
+    const Case cases[] = {{"01.03.2026", "31.03.2026", "Rechnungen vom 01.03.2026 bis 31.03.2026"},
+                          {"01.03.2026", "", "Rechnungen ab 01.03.2026"},
+                          {"", "31.03.2026", "Rechnungen bis 31.03.2026"},
+                          {"", "", "alle Rechnungen"}};
+    for (const char* form : {"UMSATZARCHIV.LST", "UMSATZKUMULIERT.LST"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(form) + " " + c.heading);
+            Project p;
+            std::string why;
+            ASSERT_TRUE(loadProject(std::string(REPORT_FORMS_DIR) + "/" + form, p, why)) << why;
+            start(p, "archive");
+            for (const char* n : {"KUNR", "NAME", "ORT"})
+                defineVariable(job, n, "x", kTypeText);
+            defineVariable(job, "Umsatz_von", c.from, kTypeText);
+            defineVariable(job, "Umsatz_bis", c.to, kTypeText);
+            print(job);
+            endTable();
+            const std::string text = pdfPages(finish()).at(0);
+            EXPECT_NE(text.find(std::string("x, x – ") + c.heading), std::string::npos) << text;
+            EXPECT_EQ(count(text, "Rechnungen"), 1u) << text;
+        }
 }
 
 // The forms shipped in install/vorlagen read, and a sample invoice (a fixture of the layer's own names)
