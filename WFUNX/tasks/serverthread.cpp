@@ -2,6 +2,7 @@
 
 #include "WFUNX/shell/eventlog.h"
 #include "platform/macro/callstack.h"
+#include "platform/macro/error.h"
 
 #include <ctime>
 
@@ -167,16 +168,20 @@ void ServerThread::serve(xb::net::TcpConnection& connection)
         user = userDisplay_;
         block = exeBlock_;
     }
+    // The texts are signed but chosen by the sender: a control character in them must not reach the
+    // window or the event log as it is.
+    const std::string shownUser = xb::escapeControls(request.user);
     if (ip)
         ip(peer);
     if (user)
-        user(request.user);
+        user(shownUser);
     if (!block) {
         refuse(peer, "Server nicht bereit");
         return;
     }
     if (!block(request, peer, why))
-        refuse(peer, why + " (Aufgabe " + request.refNr + ", Liste " + request.mask + ", Benutzer " + request.user + ")");
+        refuse(peer, why + " (Aufgabe " + xb::escapeControls(request.refNr) + ", Liste " +
+                         xb::escapeControls(request.mask) + ", Benutzer " + shownUser + ")");
 }
 
 void ServerThread::refuse(const std::string& peer, const std::string& why)

@@ -206,6 +206,8 @@ TEST_F(DataServerRequestTest, RefusedRequestsLeaveALineAndStartNothing)
         {"task of another module", frame("Erika", "2000", "0000000043"), "gehört nicht"},
         {"unknown mask", frame("Erika", "9999", "0000000042"), "keine Liste"},
         {"unknown user", frame("Mallory", "2000", "0000000042"), "Benutzer unbekannt"},
+        // A forged line or a terminal sequence in the user's name is shown escaped.
+        {"control characters", frame("Mal\x1b[2J\nlory", "2000", "0000000042"), "Benutzer unbekannt"},
         {"one byte short", frame().substr(0, zem::taskreq::FrameBytes - 1), "zu kurz"},
         {"one byte long", longer, "zu lang"},
     };
@@ -217,10 +219,20 @@ TEST_F(DataServerRequestTest, RefusedRequestsLeaveALineAndStartNothing)
         const std::string line = serverLines().back();
         EXPECT_NE(line.find(c.reason), std::string::npos) << line;
         EXPECT_NE(line.find("127.0.0.1"), std::string::npos) << line;
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char ch) { return ch >= 0 && ch < 0x20; })) << line;
         EXPECT_EQ(zem::ZemDef().GetPointer(Value("0000000042")), 0);
     }
     EXPECT_EQ(tasktest::task("0000000042", {"STATUS"}), "OK");
     EXPECT_EQ(resultRefs("0000000042"), std::vector<std::string>{"none"});
+    // The name with control characters is in the log escaped, in whichever rows its line took.
+    ASSERT_TRUE(waitFor([] {
+        std::string all;
+        for (const std::string& r : dicttest::records(dicttest::path("RunError", "C"), {"DURCHF"}))
+            all += r;
+        return all.find("Mal\\x1B[2J\\x0Alory") != std::string::npos;
+    }, 5s));
+    for (const std::string& r : dicttest::records(dicttest::path("RunError", "C"), {"DURCHF"}))
+        EXPECT_TRUE(std::none_of(r.begin(), r.end(), [](char ch) { return ch >= 0 && ch < 0x20; })) << r;
 }
 
 TEST_F(DataServerRequestTest, ATaskRunningAtAWorkstationIsNotStartedTwice)
