@@ -4,12 +4,14 @@
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/controlsfunctions.h"
 #include "WFUNX/dictionary/dictfunctions.h"
+#include "WFUNX/mask/aboutbox.h"
+#include "WFUNX/mask/alertbox.h"
+#include "WFUNX/mask/calendar.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/output/outputfunctions.h"
 #include "WFUNX/params/parampages.h"
 #include "WFUNX/params/textshortcuts.h"
 #include "WFUNX/params/wordtemplates.h"
-#include "WFUNX/registry/aboutbox.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/autostart.h"
 #include "WFUNX/registry/callstack.h"
@@ -46,6 +48,9 @@ void registerAllFunctions()
     zem::registerHistoryFunctions();
     zem::registerMaskFunctions();
     zem::registerControlsFunctions();
+    // The message box and the calendar are mask windows.
+    zem::registerAlertBoxFunctions();
+    zem::registerCalendarFunctions();
     zem::registerRightsFunctions();
     zem::registerMenuFunctions();
     zem::registerImageMenuFunctions();

@@ -3,7 +3,8 @@
 // are new, and every fifth new one has the name and postcode of an address already there; half of those
 // addresses are subscribers the list renames, so the duplicate pass finds 100. Target under 30 s for the run (free numbers, the order on the subscriber
 // numbers, every row, the missing addresses, loose subscriptions, the duplicate pass, the reorganisation
-// of Abo). Run it on a fresh installation (without OXA_BENCH_DIR, or an empty one).
+// of Abo). Run it on a fresh installation (without OXA_BENCH_DIR, or an empty one). The second bench: a
+// list of 100,000 rows (target under 120 s).
 #define OXA_NO_GTEST
 #include "W32/subscriptions/importframe.h"
 #include "W32/subscriptions/listimports.h"
@@ -58,6 +59,26 @@ void put(const char* table, const std::vector<std::pair<const char*, Value>>& ro
     zem::NeUse(Value(), Value("B_PUT"));
 }
 
+// The group of the list and the settings of the import, then the run timed: its counts.
+sub::ImportCounts importInto(benchmark::State& state, const std::string& file, const char* group, double from,
+                             double to, double letzte)
+{
+    put("Kdgrp", {{"GRUPPE", Value(group)}, {"VON", Value(from)}, {"BIS", Value(to)}, {"LETZTE", Value(letzte)}});
+    zem::NeUse(Value("MValues"), Value("B_VALUES"));
+    zem::ZemDef().set(zem::ZD::ValAlias, Value("B_VALUES"));
+    if (dbe::WorkArea* v = dbe::current(); v && v->goTo(1) && v->rlock()) {
+        for (const auto& [f, s] : std::vector<std::pair<const char*, std::string>>{
+                 {"BPAGRUPPE", group}, {"BPALW", file}, {"AUTOASTIP", "1014"}})
+            v->fieldPut(v->fieldPos(f), Value(s));
+        v->commit();
+        v->unlock();
+    }
+    sub::ImportCounts n;
+    for (auto _ : state)
+        sub::runImport(sub::bpaImport(), sub::bpaSettings(), &n);
+    return n;
+}
+
 void BM_ImportBpa(benchmark::State& state)
 {
     if (!session())
@@ -79,19 +100,7 @@ void BM_ImportBpa(benchmark::State& state)
               << ";G\xf6rlitz;;;\r\n";
         }
     }
-    put("Kdgrp", {{"GRUPPE", Value("BBPA")}, {"VON", Value(30000.0)}, {"BIS", Value(39999.0)}, {"LETZTE", Value(29999.0)}});
-    zem::NeUse(Value("MValues"), Value("B_VALUES"));
-    zem::ZemDef().set(zem::ZD::ValAlias, Value("B_VALUES"));
-    if (dbe::WorkArea* v = dbe::current(); v && v->goTo(1) && v->rlock()) {
-        for (const auto& [f, s] : std::vector<std::pair<const char*, std::string>>{
-                 {"BPAGRUPPE", "BBPA"}, {"BPALW", file}, {"AUTOASTIP", "1014"}})
-            v->fieldPut(v->fieldPos(f), Value(s));
-        v->commit();
-        v->unlock();
-    }
-    sub::ImportCounts n;
-    for (auto _ : state)
-        sub::runImport(sub::bpaImport(), sub::bpaSettings(), &n);
+    const sub::ImportCounts n = importInto(state, file, "BBPA", 30000, 39999, 29999);
     state.counters["created"] = n.created;
     state.counters["updated"] = n.updated;
     state.counters["missing"] = n.missing;
@@ -99,5 +108,50 @@ void BM_ImportBpa(benchmark::State& state)
 }
 // Once: a second round would find every subscriber there.
 BENCHMARK(BM_ImportBpa)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A list of 100,000 rows against 80,000 subscribers (customer numbers 10000 to 89999 of the group's
+// range 10000 to 99999): every subscriber updated and given a subscription, 10,000 new subscribers taking
+// the last free numbers of the range, and 10,000 rows naming a subscriber a second time. Target under 120 s.
+constexpr uint32_t kLarge = 80000;
+
+bool largeSession()
+{
+    static const bool ready =
+        listbench::openSession("oxa-bench-bpa100k", "Adressen", "M", kLarge, [](uint32_t i) {
+            char ref[16];
+            std::snprintf(ref, sizeof ref, "%010u", 800000 + i);
+            dbe::FieldPut("DATAREFNR", Value(ref));
+            dbe::FieldPut("KUNR", Value(std::to_string(10000 + i)));
+            dbe::FieldPut("VORNAME", Value("Petra"));
+            dbe::FieldPut("NAME", Value("Abonnentin " + std::to_string(i)));
+            dbe::FieldPut("PLZ", Value(std::to_string(10000 + i % 80000)));
+            dbe::FieldPut("STIPNR", Value(std::to_string(i + 1)));
+        });
+    return ready;
+}
+
+void BM_ImportBpa100000Rows(benchmark::State& state)
+{
+    if (!largeSession())
+        return state.SkipWithError("no installation");
+    const fs::path dir = fs::temp_directory_path() / "oxa-bench-bpa100k-files";
+    fs::create_directories(dir);
+    const std::string file = (dir / "bpa.csv").string();
+    {
+        std::ofstream f(file, std::ios::binary);
+        f << "Lfd;AboNr;Name;Vorname;Anrede;Titel;Titel2;x;x;x;Zusatz;Zusatz II;Stra\xdf" "e;Land;PLZ;Ort;;;\r\n";
+        for (uint32_t i = 0; i < 100000; ++i) {
+            const uint32_t nr = i < kLarge ? i + 1 : i < kLarge + 10000 ? 900000 + i : i - kLarge - 10000 + 1;
+            f << i << ";" << nr << ";M\xfcller " << i << ";Petra;Frau;;;;;;;;Weg " << i % 90 << ";D;01234;G\xf6rlitz;;;\r\n";
+        }
+    }
+    const sub::ImportCounts n = importInto(state, file, "BBIG", 10000, 99999, 89999);
+    state.counters["rows"] = n.rows;
+    state.counters["created"] = n.created;
+    state.counters["updated"] = n.updated;
+    state.counters["repeated"] = n.repeated;
+    state.counters["subscriptions"] = n.subscriptions;
+}
+BENCHMARK(BM_ImportBpa100000Rows)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

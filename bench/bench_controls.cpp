@@ -1,8 +1,8 @@
 // The controls' hot paths: a run in a worker counting steps into a shown progress bar (offscreen), the
 // GUI thread repainting it meanwhile. Target: 1,000,000 increments in under 20 ms.
 // One month step of the calendar (every cell destroyed and made anew) offscreen. Target: under 30 ms.
-#include "WFUNX/controls/calendar.h"
 #include "WFUNX/controls/progressbar.h"
+#include "WFUNX/mask/calendar.h"
 #include "WFUNX/registry/masks.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/guithread.h"

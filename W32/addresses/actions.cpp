@@ -7,6 +7,7 @@
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/history.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -127,9 +128,14 @@ void ADSaveMark(const Value& actions, const Value& marked)
         return;
     const std::vector<Value> stored = storedList(source->m(TB::MArkArrTb), *source);
     const double count = double(stored.size());
-    wa->fieldPut(wa->fieldPos("ANZAHL"), Value(count));
-    wa->fieldPut(wa->fieldPos("LDATUM"), Value(xb::Date::today()));
-    wa->fieldPut(wa->fieldPos("ERGEBNIS"), Value(AtoMemo(Value::array(stored))));
+    if (!writeFields(*wa,
+                     {{"ANZAHL", Value(count)},
+                      {"LDATUM", Value(xb::Date::today())},
+                      {"ERGEBNIS", Value(AtoMemo(Value::array(stored)))}},
+                     "Markierung der Aktion nicht gesichert")) {
+        NeUnlock(Value(alias));
+        return;
+    }
     if (list->isCreated())
         list->refreshCurrent();
     NeCommit(Value(alias));

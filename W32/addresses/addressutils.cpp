@@ -1,11 +1,13 @@
 #include "W32/addresses/addressutils.h"
 
+#include "W32/addresses/customernumbers.h"
 #include "W32/addresses/tablelocks.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/listwindow.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -38,21 +40,6 @@ std::string textOf(const Value& v) { return xb::trimBlanks(v.toStr()); }
 // The default terms of a new address, copied in this order from the parameter record.
 constexpr const char* kTerms[] = {"SKTO1PCT", "SKTO1TAGE", "SKTO2PCT", "SKTO2TAGE", "VALTAGE",
                                   "ZLGTAGE",  "RABPCT",    "ZKONDITION", "LKONDITION", "VKONDITION"};
-
-// The highest customer number of order AdrKunr: its first five characters read as a number (0 for a
-// text that does not begin with digits, or an empty table).
-double highestCustomerNumber(dbe::WorkArea& wa)
-{
-    dbe::OrderLayer* orders = dbe::OrderLayer::of(wa);
-    const int order = orders ? orders->orderByName("ADRKUNR") : 0;
-    if (!order || !orders->setFocus(wa, order))
-        return -1;
-    orders->setDescending(order, false);
-    if (!wa.goBottom() || wa.eof())
-        return 0;
-    const std::string key = wa.fieldGet(wa.fieldPos("KUNR")).toStr();
-    return xb::xbVal(xb::padR(key, kNumberWidth)).toNum();
-}
 
 bool seekHeld(dbe::WorkArea& wa, const char* tag, const std::string& key, unsigned skip)
 {
@@ -90,14 +77,13 @@ void WAKunNewRecord(const Value& aliasArg, const Value& paramAlias)
     dbe::WorkArea* target = dbe::areaByAlias(alias);
     if (!target || target->eof())
         return;
-    for (const char* field : kTerms) {
-        const int from = source ? source->fieldPos(field) : 0;
-        if (const int to = target->fieldPos(field); from && to)
-            target->fieldPut(to, source->fieldGet(from));
-    }
-    if (const int vat = target->fieldPos("MITMWST"))
-        target->fieldPut(vat, Value("J"));
-    NeCommit(Value(alias));
+    std::vector<FieldValue> terms;
+    for (const char* field : kTerms)
+        if (const int from = source ? source->fieldPos(field) : 0)
+            terms.push_back({field, source->fieldGet(from), true});
+    terms.push_back({"MITMWST", Value("J"), true});
+    if (writeFields(*target, terms, "Konditionen der neuen Adresse nicht übernommen"))
+        NeCommit(Value(alias));
 }
 
 bool addressNumberHeld(const std::string& alias, const std::string& number, bool author, unsigned skip)
@@ -142,35 +128,26 @@ bool AdrGetKunr(const Value& aliasArg, const Value& browseArg)
     if (browse)
         browse->TbSetDecend(Value(), Value(false), Value(false));
 
-    // Two workstations drawing at once would both read the same highest number: the parameter record's
-    // lock lets one draw at a time, and the number is written before it is given back.
-    ParameterRecord params;
-    RecordHold drawing(params.alias());
+    // Two workstations drawing at once would both read the same highest number: one draws at a time,
+    // and the number is written before the drawing lock is given back.
+    CustomerNumberDraw drawing;
     RecordHold address(alias);
     if (!drawing.lock() || !address.lock())
         return false;
-    const unsigned self = wa->recNo();
-    double next = 0;
-    {
-        LookupArea look(wa->path());
-        if (!look.area())
-            return false;
-        const double highest = highestCustomerNumber(*look.area());
-        if (highest < 0)
-            return false;
-        next = std::max(highest + 1, double(kCustomerNumberFloor));
-    }
+    CustomerNumbers numbers(wa->path());
+    const double highest = numbers.highest();
+    if (highest < 0)
+        return false;
     // A number typed by hand, or a non-numeric highest key that sent the count back to the floor, may
     // already be taken: such numbers are passed over.
-    while (next <= kLastFiveDigitNumber && addressNumberHeld(alias, BtoNull(std::to_string(long(next)), kNumberWidth),
-                                                             false, self))
-        ++next;
-    if (next > kLastFiveDigitNumber) {
+    const long next = numbers.firstFree(std::max(long(highest) + 1, long(kCustomerNumberFloor)),
+                                        kLastFiveDigitNumber, wa->recNo());
+    if (!next) {
         Mess(Value(kCustomerNumbersExhausted));
         return false;
     }
     const int pos = wa->fieldPos("KUNR");
-    if (!pos || !wa->fieldPut(pos, Value(BtoNull(std::to_string(long(next)), kNumberWidth))))
+    if (!pos || !wa->fieldPut(pos, Value(customerNumberText(next))))
         return false;
     const bool written = NeCommit(Value(alias));
     if (browse)

@@ -1,6 +1,7 @@
 #include "W32/addresses/customergroups.h"
 
 #include "W32/addresses/addressutils.h"
+#include "W32/addresses/customernumbers.h"
 #include "W32/addresses/tablelocks.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/mask/browsemask.h"
@@ -132,22 +133,29 @@ GroupCreation createAddressInGroup(const std::string& groupAlias, const std::str
         return GroupCreation::Locked;
     const std::string code = fieldOf(groupAlias, "GRUPPE").toStr();
     const bool author = std::string_view(code).starts_with(kAuthorPrefix);
-    const double next = fieldOf(groupAlias, "LETZTE").toNum() + 1;
-    const double last = fieldOf(groupAlias, "BIS").toNum();
-    const std::string number = xb::padL(std::to_string(long(next)), kNumberWidth);
-    // Customer numbers are also drawn one by one (AdrGetKunr) under the parameter record's lock: taken
-    // here too, a number checked free stays free until it is written.
-    ParameterRecord params;
-    RecordHold drawing(params.alias());
+    const double letzte = fieldOf(groupAlias, "LETZTE").toNum();
+    const double bis = fieldOf(groupAlias, "BIS").toNum();
+    // The range ends at its last number and at the five places of the number fields.
+    const long last = long(bis > 0 ? std::min<double>(bis, kLastCustomerNumber) : kLastCustomerNumber);
+    const long first = long(std::max(letzte + 1, 1.0));
+    // Customer numbers are drawn under the one drawing lock; numbers other addresses hold (typed by hand,
+    // drawn by the address list or an import) are passed over, and Letzte goes on from the one drawn.
+    CustomerNumberDraw drawing;
     if (!author && !drawing.lock())
         return GroupCreation::Locked;
-    // The range ends at its last number and at the five places of the number fields; a number another
-    // address holds would be given twice.
-    if (next > kLastFiveDigitNumber || (last > 0 && next > last) || next < 1 ||
-        addressNumberHeld(addressAlias, number, author)) {
-        Mess(Value(kGroupNumberRefused), Value(xb::trimBlanks(number)));
+    long next = 0;
+    if (author) {
+        for (long n = first; n <= last && !next; ++n)
+            if (!addressNumberHeld(addressAlias, xb::padL(std::to_string(n), kNumberWidth), true))
+                next = n;
+    } else if (dbe::WorkArea* table = dbe::areaByAlias(addressAlias)) {
+        next = CustomerNumbers(table->path()).firstFree(first, last);
+    }
+    if (!next) {
+        Mess(Value(kGroupNumberRefused), Value(std::to_string(first)));
         return GroupCreation::Refused;
     }
+    const std::string number = xb::padL(std::to_string(next), kNumberWidth);
     if (!NeAppend(Value(addressAlias), Value(), Value(), Value(true))) {
         NeCommit(Value(addressAlias));
         return GroupCreation::NotAppended;
@@ -162,7 +170,7 @@ GroupCreation createAddressInGroup(const std::string& groupAlias, const std::str
         putField(addressAlias, "FIBU", Value("J"));
     }
     putField(addressAlias, "GRUPPE", Value(code));
-    putField(groupAlias, "LETZTE", Value(next));
+    putField(groupAlias, "LETZTE", Value(double(next)));
     NeCommit(Value(addressAlias));
     NeUnlock(Value(addressAlias));
     return GroupCreation::Created;

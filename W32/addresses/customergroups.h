@@ -12,7 +12,7 @@ namespace w32::addresses {
 
 using xb::Value;
 
-constexpr int kGroupNumberRefused = 2681;  // the group's next number is out of range or taken
+constexpr int kGroupNumberRefused = 2681;  // no free number is left in the group's range
 
 // Opens the list under the rights of that menu number (NIL: "7020103"), or fronts the open one.
 void WEnterKgruppen(const Value& rightsKey = Value());
@@ -20,8 +20,8 @@ void WEnterKgruppen(const Value& rightsKey = Value());
 // The list's button " Neuer Eintrag ": creates an address in the group of the current row of groupAlias
 // in the open address list, closes the group window and leaves the address list on the new address.
 // Nothing happens without the address list or a current row, or while the group row is locked
-// elsewhere; a number out of the group's range, past 99999 or held by another address is refused
-// (message 2681) and the window stays open. Always true.
+// elsewhere; numbers other addresses hold are passed over; when none is left in the group's range or
+// below 100,000 the creation is refused (message 2681) and the window stays open. Always true.
 bool WEnterUeKgruppen(const Value& window, const Value& groupAlias);
 
 // How a creation ended.
@@ -34,8 +34,9 @@ enum class GroupCreation {
 };
 
 // The numbering of WEnterUeKgruppen without windows: under the group row's lock, appends an address to
-// addressAlias with the default terms, the group's code and its next number (Kunr, FlagKunde and Fibu,
-// or Anr and FlagAutor for a code beginning with "AUTOR"), raises the group's Letzte and commits both.
+// addressAlias with the default terms, the group's code and its next free number after Letzte (Kunr,
+// FlagKunde and Fibu under the customer numbers' drawing lock, or Anr and FlagAutor for a code beginning
+// with "AUTOR"), sets the group's Letzte to it and commits both.
 // The new address stays current; the group row is unlocked on every way out.
 GroupCreation createAddressInGroup(const std::string& groupAlias, const std::string& addressAlias);
 

@@ -2,6 +2,7 @@
 
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
@@ -326,10 +327,9 @@ Value WuWriteNAme(const Value& alias, const Value& addressAlias)
     dbe::WorkArea* adr = areaOf(addressAlias);
     if (!row || !adr || !zem::NeRLock(alias))
         return Value();
-    const int pos = row->fieldPos("DATAREFNRN");
-    if (pos > 0)
-        row->fieldPut(pos, Value(adr->eof() ? std::string() : fieldText(*adr, "DATAREFNR")));
-    zem::NeCommit(alias);
+    if (zem::writeFields(*row, {{"DATAREFNRN", Value(adr->eof() ? std::string() : fieldText(*adr, "DATAREFNR")), true}},
+                         "Name nicht zugeordnet"))
+        zem::NeCommit(alias);
     zem::NeUnlock(alias);
     return Value();
 }

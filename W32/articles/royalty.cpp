@@ -11,6 +11,7 @@
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/threadaliases.h"
@@ -224,9 +225,9 @@ void WartApPrFunc(const Value& profile, const Value& designer, const Value& proj
     const double amount = withVat - number(*author, "BABRECH") - number(*author, "VORSCHUSS");
     if (!NeRLock(statementAlias))
         return;
-    statement->fieldPut(statement->fieldPos("SONDERF"), Value(special.quantity));
-    statement->fieldPut(statement->fieldPos("ABETRAG"), Value(amount));
-    NeCommit(statementAlias);
+    if (writeFields(*statement, {{"SONDERF", Value(special.quantity)}, {"ABETRAG", Value(amount)}},
+                    "Honorarabrechnung nicht abgeschlossen"))
+        NeCommit(statementAlias);
     NeUnlock(statementAlias);
     if (auto list = XbpZemBrowse::of(Tbget(Value(double(kStatementBrowse)))))
         list->refreshAll();

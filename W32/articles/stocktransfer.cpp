@@ -23,10 +23,12 @@
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
@@ -90,7 +92,44 @@ TransferRowHook& rowHook()
 dbe::WorkArea* areaOf(const std::string& alias) { return alias.empty() ? nullptr : dbe::areaByAlias(alias); }
 
 double number(dbe::WorkArea& wa, const char* name) { return wa.fieldGet(wa.fieldPos(name)).toNum(); }
-void put(dbe::WorkArea& wa, const char* name, const Value& v) { wa.fieldPut(wa.fieldPos(name), v); }
+
+// Why one warehouse's transfer cannot be posted as entered: the in or out quantity, the new stock or a
+// journal quantity does not fit its field ("" when all do). journal: a WEin area, or none to leave the
+// journal unchecked.
+std::string transferMisfit(dbe::WorkArea& article, size_t warehouse, double in, double out, dbe::WorkArea* journal)
+{
+    const Warehouse& w = kWarehouses[warehouse];
+    const std::string where = "Lager " + std::to_string(warehouse + 1) + ", ";
+    std::string why = firstMisfit(article, {{w.in, Value(in)},
+                                            {w.out, Value(out)},
+                                            {w.stock, Value(number(article, w.stock) + in - out)},
+                                            {w.fresh, Value(number(article, w.stock) + in - out)}});
+    if (!why.empty())
+        return where + why;
+    for (const double quantity : {in, -out})
+        if (journal && quantity != 0)
+            if (why = fieldMisfit(*journal, "MENGE", Value(quantity)); !why.empty())
+                return where + "Wareneingangsjournal, " + why;
+    return {};
+}
+
+// The check of a typed in or out quantity: refused (2705, the field and what it holds named) when it or
+// what it makes of the new stock or the journal's quantity would not fit.
+bool typedQuantityFits(const std::string& alias, size_t warehouse, bool in, const Value& get)
+{
+    dbe::WorkArea* wa = areaOf(alias);
+    if (!wa || wa->eof())
+        return true;
+    const Warehouse& w = kWarehouses[warehouse];
+    const double typed = ZemGetEdit_N_buffer(get).toNum();
+    RunTable journal("WEin", nullptr);
+    const std::string why = transferMisfit(*wa, warehouse, in ? typed : number(*wa, w.in),
+                                           in ? number(*wa, w.out) : typed, journal.area());
+    if (why.empty())
+        return true;
+    Mess(Value(msg::ValueTooLarge), Value(why));
+    return false;
+}
 
 // The article list's window and its article alias; empty when the list is not open.
 std::pair<std::shared_ptr<XbpZemDialog>, std::string> articleList()
@@ -104,7 +143,8 @@ std::pair<std::shared_ptr<XbpZemDialog>, std::string> articleList()
 
 // The rows from the bottom up: date, total, warehouses 4 to 1, column heads. The total text and the
 // in field of warehouse 1 (the first field).
-std::pair<std::shared_ptr<XbpGetText>, std::shared_ptr<XbpGet>> layRows(XbpZemStatic& grp, const Value& display)
+std::pair<std::shared_ptr<XbpGetText>, std::shared_ptr<XbpGet>> layRows(XbpZemStatic& grp, const Value& display,
+                                                                      const std::string& alias)
 {
     LayoutCursor cursor;
     cursor.V_y = ZemDef().fs(fs::LabelColumn);
@@ -115,13 +155,18 @@ std::pair<std::shared_ptr<XbpGetText>, std::shared_ptr<XbpGet>> layRows(XbpZemSt
     const Value totalY = cursor.V_y;
     GrpNewLine(2);
 
-    // Each quantity field stores itself and recalculates when left; its value is always accepted.
-    const Value post(xb::makeBlock(
-        [display](Args a) {
-            xb::evalBlockWith(display, arg(a, 0));
-            return Value(true);
-        },
-        "{|oGet| Eval(L_block, oGet), .T.}"));
+    // Each quantity field stores itself and recalculates when left; a quantity that would not fit the
+    // stock or the journal is refused there, not at the posting.
+    const auto post = [&display, &alias](size_t warehouse, bool in) {
+        return Value(xb::makeBlock(
+            [display, alias, warehouse, in](Args a) {
+                if (!typedQuantityFits(alias, warehouse, in, arg(a, 0)))
+                    return Value(false);
+                xb::evalBlockWith(display, arg(a, 0));
+                return Value(true);
+            },
+            "{|oGet| Eval(L_block, oGet), .T.}"));
+    };
     std::shared_ptr<XbpGet> first, stockOf1;
     std::array<std::shared_ptr<XbpGet>, 3> columns;  // in, out, new stock of warehouse 1
     for (size_t i = kWarehouses.size(); i-- > 0;) {
@@ -137,7 +182,7 @@ std::pair<std::shared_ptr<XbpGetText>, std::shared_ptr<XbpGet>> layRows(XbpZemSt
                 continue;
             const bool editable = name == w.in || name == w.out;
             if (editable)
-                get->m(GM::postBlock) = post;
+                get->m(GM::postBlock) = post(i, name == w.in);
             else
                 get->disable();
             if (i == 0) {
@@ -253,9 +298,13 @@ void WartWeQuvelDisp(const Value& aliasArg, const Value& window, const Value& to
     if (!wa->eof() && stale && NeRLock(Value(alias))) {
         if (get)
             get->GetData();
+        std::vector<FieldValue> fresh;
         for (const Warehouse& w : kWarehouses)
-            put(*wa, w.fresh, Value(number(*wa, w.stock) + number(*wa, w.in) - number(*wa, w.out)));
-        NeCommit(Value(alias));
+            fresh.push_back({w.fresh, Value(number(*wa, w.stock) + number(*wa, w.in) - number(*wa, w.out))});
+        // New stocks the fields cannot show stay as they were: the entry that makes them is refused where
+        // it is typed, and again by the posting.
+        if (putFields(*wa, fresh))
+            NeCommit(Value(alias));
         NeUnlock(Value(alias));
     }
     ZemReadData(*d);
@@ -292,7 +341,7 @@ void WartWeQuvel()
             return Value();
         },
         "{|oGet| WartWeQuvelDisp(l_alias, L_Odlg, L_Summetxt, oGet)}"));
-    const auto [total, first] = layRows(*grp, display);
+    const auto [total, first] = layRows(*grp, display, alias);
     *totalHolder = total;
     listwin::fitWindow(*d, *grp);
 
@@ -426,22 +475,25 @@ bool WAUmbuchWe(int warehouse, double in, double out, const std::string& alias, 
             why = "die Zeile für Lager " + std::to_string(warehouse) + " konnte nicht angefügt werden";
             return false;
         }
-        put(*wa, "DATAREFNRA", Value(articleRef));
-        put(*wa, "DATUM", day);
-        put(*wa, "LNR", Value(supplierNumber));
-        put(*wa, "MENGE", Value(quantity));
-        put(*wa, "RECHNUNG", Value(kJournalText));
-        put(*wa, "BENUTZER", Value(user));
-        put(*wa, "DLAGER", Value(double(warehouse)));
-        put(*wa, "WBENUTZER", Value(user));
-        put(*wa, "WDATUM", day);
-        put(*wa, "DATAREFNRL", Value(supplierRef));
         const uint32_t row = wa->recNo();
-        const bool committed = NeCommit(Value(journal.alias()));
-        NeUnlock(Value(journal.alias()));
         rows.push_back(row);
+        std::string refused;
+        const bool filled = putFields(*wa, {{"DATAREFNRA", Value(articleRef)},
+                                            {"DATUM", day},
+                                            {"LNR", Value(supplierNumber)},
+                                            {"MENGE", Value(quantity)},
+                                            {"RECHNUNG", Value(kJournalText)},
+                                            {"BENUTZER", Value(user)},
+                                            {"DLAGER", Value(double(warehouse))},
+                                            {"WBENUTZER", Value(user)},
+                                            {"WDATUM", day},
+                                            {"DATAREFNRL", Value(supplierRef)}},
+                                      &refused);
+        const bool committed = filled && NeCommit(Value(journal.alias()));
+        NeUnlock(Value(journal.alias()));
         if (!committed) {
-            why = "die Zeile für Lager " + std::to_string(warehouse) + " konnte nicht gespeichert werden";
+            why = "die Zeile für Lager " + std::to_string(warehouse) + " konnte nicht gespeichert werden" +
+                  (refused.empty() ? "" : " (" + refused + ")");
             return false;
         }
         if (rowHook())
@@ -456,9 +508,23 @@ bool postTransfer(const std::string& alias)
     dbe::WorkArea* wa = areaOf(alias);
     if (!wa || wa->eof() || !NeRLock(Value(alias)))
         return false;
+    std::string why;
+    {
+        // Every value of the posting is tried against its field before the first row is written.
+        RunTable journal("WEin", nullptr);
+        for (size_t i = 0; i < kWarehouses.size() && why.empty(); ++i)
+            why = transferMisfit(*wa, i, number(*wa, kWarehouses[i].in), number(*wa, kWarehouses[i].out),
+                                 journal.area());
+    }
+    if (!why.empty()) {
+        NeUnlock(Value(alias));
+        ZemWriteEp(-1, "Umbuchung des Artikels " + xb::trimBlanks(wa->fieldGet(wa->fieldPos("ARTNR")).toStr()) +
+                           " nicht verbucht: " + why, art::Program);
+        Mess(Value(msg::ValueTooLarge), Value(why));
+        return false;
+    }
     const Value line = ZemDispMess(Value("Verbuchen der Lager "));
     std::vector<uint32_t> rows;
-    std::string why;
     bool written = true;
     for (size_t i = 0; i < kWarehouses.size() && written; ++i) {
         ZemDispDetails(Value("Lager " + std::to_string(i + 1)), line);
@@ -466,16 +532,18 @@ bool postTransfer(const std::string& alias)
                              why);
     }
     if (written) {
-        for (const Warehouse& w : kWarehouses)
-            put(*wa, w.stock, Value(number(*wa, w.stock) + number(*wa, w.in) - number(*wa, w.out)));
-        for (const Warehouse& w : kWarehouses)
+        // The new stocks, the work fields cleared and the date emptied, in one write.
+        std::vector<FieldValue> values{{"WEDATUM", Value(xb::Date())}};
+        const Value cleared(0.0);
+        for (const Warehouse& w : kWarehouses) {
+            values.push_back({w.stock, Value(number(*wa, w.stock) + number(*wa, w.in) - number(*wa, w.out))});
             for (const char* name : {w.fresh, w.out, w.in})
-                put(*wa, name, Value(0.0));
-        put(*wa, "WEDATUM", Value(xb::Date()));
-        if (!NeCommit(Value(alias))) {
+                values.push_back({name, cleared});
+        }
+        if (!putFields(*wa, values, &why) || !NeCommit(Value(alias))) {
             // The stocks stay as they were: the journal must not tell of a posting that is not there.
             wa->rollback();
-            why = "der Artikel konnte nicht gespeichert werden";
+            why = "der Artikel konnte nicht gespeichert werden" + (why.empty() ? "" : " (" + why + ")");
             written = false;
         }
     }

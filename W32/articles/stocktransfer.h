@@ -42,7 +42,9 @@ void WlWeQuvelFunc(const Value& profile, const Value& designer, const Value& pro
 // Posts the pending transfer of the current article of alias, all or nothing: under the article's lock
 // the journal rows are appended first; when one cannot be written the rows of this posting are deleted
 // again, nothing else changes and message 2696 names the reason. Then the stocks, the cleared work fields
-// and the empty date are committed together. False when nothing was posted (lock refused: message 102).
+// and the empty date are committed together. Before the first row every new stock and journal quantity
+// is tried against its field: one that does not fit refuses the posting (2705, naming it). False when
+// nothing was posted (lock refused: message 102).
 bool postTransfer(const std::string& alias);
 // Appends the journal rows of one warehouse (1-4) for the article of alias: in > 0 a row of +in, out a
 // row of -out; dated WEDATUM or today, supplier UMLNR of the parameter record with its address identity

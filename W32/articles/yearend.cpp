@@ -7,6 +7,7 @@
 #include "WFUNX/mask/dispmess.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/startup.h"
@@ -51,7 +52,6 @@ std::vector<std::string> characters(std::string_view s)
 }
 
 double number(dbe::WorkArea& wa, const char* name) { return wa.fieldGet(wa.fieldPos(name)).toNum(); }
-void put(dbe::WorkArea& wa, const char* name, double v) { wa.fieldPut(wa.fieldPos(name), Value(v)); }
 
 // The table and its memo file of a copy.
 void removeCopy(const std::string& path)
@@ -97,19 +97,29 @@ bool copyTable(dbe::WorkArea& wa, const std::string& alias, const std::string& p
     return false;
 }
 
-// The roll of one article's year figures.
-void closeYear(dbe::WorkArea& wa)
+// The roll of one article's year figures: the fields and their new values.
+std::vector<FieldValue> yearRoll(dbe::WorkArea& wa)
 {
     const double sold = number(wa, "QUMSJN");
-    put(wa, "QUMSLJ", sold);
-    put(wa, "QUMSJNVJ", sold);
-    put(wa, "QUMSJN", 0);
-    put(wa, "ABESTANDVJ", number(wa, "ABESTAND"));
-    put(wa, "ABESTAND", number(wa, "BESTAND") + number(wa, "BESTAND2") + number(wa, "BESTAND3") + number(wa, "BESTAND4"));
     const double expected = number(wa, "VERWART");
-    put(wa, "VERWARTLJ", expected);
-    put(wa, "BUCHWERTVJ", expected * number(wa, "EK"));
-    put(wa, "VERWART", 0);
+    return {{"QUMSLJ", Value(sold)},
+            {"QUMSJNVJ", Value(sold)},
+            {"QUMSJN", Value(0)},
+            {"ABESTANDVJ", Value(number(wa, "ABESTAND"))},
+            {"ABESTAND",
+             Value(number(wa, "BESTAND") + number(wa, "BESTAND2") + number(wa, "BESTAND3") + number(wa, "BESTAND4"))},
+            {"VERWARTLJ", Value(expected)},
+            {"BUCHWERTVJ", Value(expected * number(wa, "EK"))},
+            {"VERWART", Value(0)}};
+}
+
+// Why the roll of some article would not fit its fields (the article named), "" when every one fits.
+std::string yearRollMisfit(dbe::WorkArea& wa)
+{
+    for (wa.goTop(); !wa.eof(); wa.skip(1))
+        if (std::string why = firstMisfit(wa, yearRoll(wa)); !why.empty())
+            return "Artikel " + xb::trimBlanks(wa.fieldGet(wa.fieldPos("ARTNR")).toStr()) + ", " + why;
+    return {};
 }
 
 void copyFailed(const std::string& why)
@@ -152,12 +162,18 @@ std::string yearEndCopy(int year, bool before)
     return GenFname((before ? "Pre" : "") + std::to_string(year), Value("G"), Value("D"));
 }
 
+int businessYearClosed(const xb::Date& day)
+{
+    // Run in the first half of a year, the closing is the year just ended; in the second, the running one.
+    return day.month() <= 6 ? day.year() - 1 : day.year();
+}
+
 void WartJAbschluss()
 {
     OXA_PROC("WARTJABSCHLUSS");
-    if (!Mess_Jn(Value(kYearEndQuestion), false, Value(), true))
+    const int year = businessYearClosed(xb::Date::today());
+    if (!Mess_Jn(Value(kYearEndQuestion), false, Value(std::to_string(year)), true))
         return;
-    const int year = xb::Date::today().year();
     const std::string before = yearEndCopy(year, true), after = yearEndCopy(year, false);
     // The copy from before a closing marks the year closed: a second roll would lose the previous year.
     if (std::error_code ec; fsys::exists(before, ec)) {
@@ -173,6 +189,13 @@ void WartJAbschluss()
         Mess(Value(kArticlesInUse));
         return;
     }
+    // Every article's roll is tried first: the run writes all of them or, with the copy from before, none.
+    if (const std::string misfit = yearRollMisfit(*wa); !misfit.empty()) {
+        NeUnlock(Value(articles.alias()));
+        ZemWriteEp(-1, "Jahresabschluss der Artikel nicht durchgeführt: " + misfit, art::Program);
+        Mess(Value(msg::ValueTooLarge), Value(misfit));
+        return;
+    }
     const Value line = ZemDispMess(Value("Jahresabschluss "));
     std::string why;
     if (!copyTable(*wa, articles.alias(), before, why)) {
@@ -181,19 +204,22 @@ void WartJAbschluss()
         copyFailed(why);
         return;
     }
-    for (wa->goTop(); !wa->eof(); wa->skip(1)) {
+    bool rolled = true;
+    for (wa->goTop(); !wa->eof() && rolled; wa->skip(1)) {
         ZemDispDetails(Value("Artikel : " + wa->fieldGet(wa->fieldPos("ARTNR")).toStr()), line);
-        closeYear(*wa);
+        rolled = putFields(*wa, yearRoll(*wa), &why);
     }
-    const bool committed = NeCommit(Value(articles.alias()));
+    if (!rolled)
+        wa->rollback();
+    const bool committed = rolled && NeCommit(Value(articles.alias()));
     const bool copied = copyTable(*wa, articles.alias(), after, why);
     NeUnlock(Value(articles.alias()));
     if (auto list = zem::XbpZemBrowse::of(Tbget(Value(double(kArticleBrowse)))))
         list->refreshAll();
     ZemDispMessClose(line);
     if (!committed)
-        copyFailed("die Artikeldatei konnte nicht gespeichert werden; die Sicherung " + before +
-                   " enthält den Stand vor dem Lauf");
+        copyFailed("die Artikeldatei konnte nicht gespeichert werden" + (rolled ? std::string() : " (" + why + ")") +
+                   "; die Sicherung " + before + " enthält den Stand vor dem Lauf");
     else if (!copied)
         copyFailed(why);
     else
@@ -218,12 +244,19 @@ void Trv2007()
     const std::string alias = dbe::Alias();
     dbe::WorkArea* wa = dbe::areaByAlias(alias);
     long count = 0;
-    const int isbn = wa->fieldPos("ISBN"), target = wa->fieldPos("ISBN2007");
-    for (wa->goTop(); !wa->eof(); wa->skip(1)) {
+    const int isbn = wa->fieldPos("ISBN");
+    std::string why;
+    bool written = true;
+    for (wa->goTop(); !wa->eof() && written; wa->skip(1)) {
         ZemDispDetails(Value("Satz " + xb::xbStr(Value(double(++count)), 8)), line);
-        wa->fieldPut(target, Value(isbn13Of(wa->fieldGet(isbn).toStr())));
+        written = putFieldValue(*wa, "ISBN2007", Value(isbn13Of(wa->fieldGet(isbn).toStr())), &why);
     }
-    wa->commit();
+    if (!written || !wa->commit()) {
+        wa->rollback();
+        ZemWriteEp(-1, "ISBN 2007 nicht vollständig eingetragen: " + (why.empty() ? "Satz nicht gespeichert" : why),
+                   art::Program);
+        Mess(Value(msg::FieldNotStored));
+    }
     NeUse(Value(), Value(alias));
     if (previous && dbe::areaAt(previous))
         dbe::DbSelectArea(previous);

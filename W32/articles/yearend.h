@@ -3,6 +3,7 @@
 // after the run, and the conversion of the ISBN-10 numbers into ISBN-13. GUI thread only.
 #pragma once
 
+#include "platform/value/date.h"
 #include "platform/value/value.h"
 
 #include <string>
@@ -13,7 +14,7 @@ namespace w32::articles {
 using xb::Value;
 
 // Messages of the runs.
-constexpr int kYearEndQuestion = 1516;   // yes/no before the closing
+constexpr int kYearEndQuestion = 1516;   // yes/no before the closing (the year)
 constexpr int kYearClosed = 2693;        // this year's closing ran already (the year)
 constexpr int kArticlesInUse = 2694;     // the article table cannot be had for the run alone
 
@@ -30,7 +31,11 @@ std::string isbn13Of(std::string_view isbn10);
 // directory: "PRE<year>" from before the run, "<year>" from after it.
 std::string yearEndCopy(int year, bool before);
 
-// The year-end closing of the current calendar year, after yes to 1516: the article table is locked for
+// The business year a closing run on day closes: the year before in January to June (the closing after
+// the turn of the year), else the year of the day. The copies and the refusal of a second closing go by it.
+int businessYearClosed(const xb::Date& day);
+
+// The year-end closing of the business year closed (asked with 1516 naming it), after yes: the article table is locked for
 // the run (refused: 2694, nothing changed), copied to PRE<year>, every article rolled (QUMSLJ and QUMSJNVJ
 // take QUMSJN, which becomes 0; ABESTANDVJ takes ABESTAND, which becomes the sum of the four stocks;
 // VERWARTLJ takes VERWART; BUCHWERTVJ becomes VERWART x EK; VERWART becomes 0), then copied to <year>; the

@@ -68,12 +68,6 @@ bool lastKeyWas(int key)
     return xb::xbp::lastAppEvent(&mp1) == xbe::P_Keyboard && mp1.isNumeric() && int(mp1.asNum()) == key;
 }
 
-// The lines whose totals a replaced article resets, and every field the article entry writes.
-constexpr std::initializer_list<const char*> kWrittenFields{
-    "ARTNR",     "DATAREFNRA", "EINHEIT",  "MWST",      "MENGE",    "GESAMT",   "GESAMTB",   "VK_BRUTTO",
-    "PTEXT",     "VK",         "VERPROV",  "PSTATUS",   "COLLI",    "SERIENNR", "LAGER",     "RABATTF",
-    "AHISTORIE", "ROHGEWINN",  "SPENDE",   "AKOST",     "SARTNR",   "RABATT",   "TEXT"};
-
 bool yes(dbe::WorkArea& wa, const char* field)
 {
     return xb::trimBlanks(docfield::getOr(wa, field, Value("")).toStr()) == "J";
@@ -165,11 +159,8 @@ bool replaceArticle(int nr, const std::string& lineAlias, const std::string& art
     if (!locks.acquire(header, withFormer ? articleAlias : std::string(), lineAlias))
         return false;
     const char* field = stockField(head ? docfield::getOr(*head, "DLAGER", Value(0)).toNum() : 0);
-    const RecordSnapshot line(*lines, kWrittenFields);
-    const RecordSnapshot stock = withFormer ? RecordSnapshot(*articles, {field}) : RecordSnapshot();
-    const RecordSnapshot totals = head ? RecordSnapshot(*head, {"SUMME", "GEWICHT"}) : RecordSnapshot();
-    std::string why;
-    const bool done = xb::runGuarded(
+    GuardedStep step({lines, withFormer ? articles : nullptr, head});
+    const bool done = step.run(
         [&] {
             double weight = 0;
             if (withFormer)
@@ -179,15 +170,8 @@ bool replaceArticle(int nr, const std::string& lineAlias, const std::string& art
             fillFromArticle(*lines, *articles, head, nr);
             if (head)
                 WposUpDateGesamt(Value(lineAlias), Value(nr), Value(weight));
-            return true;
         },
-        &why);
-    if (!done) {
-        line.restore();
-        stock.restore();
-        totals.restore();
-        reportFailedStep("Artikel nicht übernommen", why);
-    }
+        "Artikel nicht übernommen");
     lines->commit();
     locks.release();
     if (done && withFormer)
@@ -308,18 +292,9 @@ bool WposArtCheck(const Value& editField, const Value& browse, const Value& head
             DocumentLocks locks;
             if (!locks.acquire(kind ? headerAlias(*kind, nr) : std::string(), {}, lineAlias))
                 return false;
-            const RecordSnapshot line(*lines, {"RABATT", "MENGE", "GESAMT", "VK", "PTEXT", "PSTATUS"});
-            std::string why;
-            if (!xb::runGuarded(
-                    [&] {
-                        makeTextLine(*lines);
-                        return true;
-                    },
-                    &why)) {
-                line.restore();
-                reportFailedStep("Textzeile nicht angelegt", why);
+            GuardedStep step({lines});
+            if (!step.run([&] { makeTextLine(*lines); }, "Textzeile nicht angelegt"))
                 return false;
-            }
         }
         if (auto b = zem::XbpZemBrowse::of(browse))
             b->refreshCurrent();

@@ -13,6 +13,7 @@
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/shutdown.h"
@@ -51,13 +52,6 @@ std::string trimmed(const Value& v) { return v.isString() ? xb::trimBlanks(v.asS
 std::string textOf(dbe::WorkArea& wa, const char* field)
 {
     return trimmed(docfield::getOr(wa, field, Value("")));
-}
-
-// Writes a field the table has; a field it lacks is passed over.
-void putIfThere(dbe::WorkArea& wa, const char* field, const Value& v)
-{
-    if (const int pos = wa.fieldPos(field))
-        wa.fieldPut(pos, v);
 }
 
 // A credit note: the archive marks it by its kind, the credit-note header by its flag.
@@ -143,20 +137,14 @@ bool returnStock(dbe::WorkArea& header, dbe::WorkArea& line, dbe::WorkArea& arti
     if (!locks.acquire(header.alias(), articles.alias(), line.alias()))
         return false;
     const char* field = stockField(docfield::getOr(header, "DLAGER", Value(0)).toNum());
-    const RecordSnapshot stock(articles, {field});
-    std::string why;
-    const bool done = xb::runGuarded(
+    GuardedStep step({&articles});
+    const bool done = step.run(
         [&] {
             const double units = docfield::rounded(articles, field, docfield::num(line, "MENGE"));
             docfield::put(articles, field, Value(docfield::num(articles, field) + units));
             docfield::commit(articles);
-            return true;
         },
-        &why);
-    if (!done) {
-        stock.restore();
-        reportFailedStep("Bestand der Gutschrift nicht gebucht", why);
-    }
+        "Bestand der Gutschrift nicht gebucht");
     locks.release();
     return done;
 }
@@ -223,18 +211,22 @@ void generate(bool cancellation, const Value& browseArg)
         zem::Mess(Value(creditmsg::NotMade), Value("es konnte keine Gutschriftsnummer vergeben werden"));
         return;
     }
-    if (cancellation) {
-        putIfThere(*header, "STORNO", Value("J"));
-        putIfThere(*header, "LAGER", Value(stockBack ? "J" : "N"));
-        putIfThere(*header, "GUTFLAG", Value(true));
-    } else {
-        putIfThere(*header, "LAGER", Value("J"));
-        putIfThere(*header, "GUTFLAG", Value(true));
-        putIfThere(*header, "ZUR_RECH", Value(invoice));
-        putIfThere(*header, "VOM_DATUM", date);
-        putIfThere(*header, "DRUCKDATUM", Value(xb::Date()));
-        putIfThere(*header, "R_TEXTE", Value(""));
+    const std::vector<zem::FieldValue> marks =
+        cancellation ? std::vector<zem::FieldValue>{{"STORNO", Value("J"), true},
+                                                    {"LAGER", Value(stockBack ? "J" : "N"), true},
+                                                    {"GUTFLAG", Value(true), true}}
+                     : std::vector<zem::FieldValue>{{"LAGER", Value("J"), true},
+                                                    {"GUTFLAG", Value(true), true},
+                                                    {"ZUR_RECH", Value(invoice), true},
+                                                    {"VOM_DATUM", date, true},
+                                                    {"DRUCKDATUM", Value(xb::Date()), true},
+                                                    {"R_TEXTE", Value(""), true}};
+    if (!zem::writeFields(*header, marks, "Gutschrift nicht angelegt")) {
+        zem::NeDelete(Value(headerAlias), Value(false));
+        run.closeProgress();
+        return;
     }
+    dropCashDiscountTerms(*header);
     zem::NeCommit(Value(headerAlias));
     zem::NeUnlock(Value(headerAlias));
     const std::string number = textOf(*header, "GUTSCHRIFT");
@@ -250,24 +242,38 @@ void generate(bool cancellation, const Value& browseArg)
         if (!zem::NeAppend(Value(lineAlias)))
             continue;
         zem::CopyRec(Value(posted->alias()), Value("AHISTORIE"), Value(), Value(lineAlias));
-        putIfThere(*lines, "NUMMER", Value("G" + number));
-        putIfThere(*lines, "DATAREFNRA", docfield::getOr(*posted, "DATAREFNRA", Value("")));
+        std::vector<zem::FieldValue> values{{"NUMMER", Value("G" + number), true},
+                                            {"DATAREFNRA", docfield::getOr(*posted, "DATAREFNRA", Value("")), true}};
         if (textOf(*posted, "AHISTORIE") == "J")
-            putIfThere(*lines, "AHISTORIE", Value(true));
+            values.push_back({"AHISTORIE", Value(true), true});
         if (cancellation && docfield::getOr(*lines, "GESAMTB", Value(0.0)).toNum() == 0)
-            putIfThere(*lines, "GESAMTB",
-                       Value(docfield::rounded(*lines, "GESAMTB",
-                                               docfield::num(*lines, "MENGE") * docfield::num(*lines, "VK_BRUTTO"))));
+            values.push_back({"GESAMTB",
+                              Value(docfield::rounded(*lines, "GESAMTB",
+                                                      docfield::num(*lines, "MENGE") * docfield::num(*lines, "VK_BRUTTO"))),
+                              true});
+        if (!zem::writeFields(*lines, values, "Gutschrift " + number + ", Position nicht übernommen")) {
+            // A line without its credit note's key would belong to no document.
+            lines->deleteRecord();
+            zem::NeCommit(Value(lineAlias));
+            zem::NeUnlock(Value(lineAlias));
+            continue;
+        }
         zem::NeCommit(Value(lineAlias));
         zem::NeUnlock(Value(lineAlias));
         const bool moves = docfield::getOr(*lines, "LAGER", Value(false)).toBool() &&
                            !docfield::getOr(*lines, "PTEXT", Value(false)).toBool();
         if (moves && !(stockBack && returnStock(*header, *lines, *articles)) && zem::NeRLock(Value(lineAlias))) {
             // Its stock stayed where it was: changing or deleting the line later must not move any.
-            putIfThere(*lines, "LAGER", Value(false));
-            zem::NeCommit(Value(lineAlias));
+            if (zem::writeFields(*lines, {{"LAGER", Value(false), true}}, "Gutschrift " + number))
+                zem::NeCommit(Value(lineAlias));
             zem::NeUnlock(Value(lineAlias));
         }
+    }
+    // The archive's Summe is its net with the freight: the credit note's is the sum of its lines.
+    if (zem::NeRLock(Value(headerAlias))) {
+        putIfThere(*header, "SUMME", Value(documentLineSum(*lines, "G" + number, "GESAMT")));
+        zem::NeCommit(Value(headerAlias));
+        zem::NeUnlock(Value(headerAlias));
     }
     run.closeProgress();
     refreshArticleList();
@@ -287,6 +293,12 @@ void WgenGut(const Value& browseNr)
 {
     OXA_PROC("WGENGUT");
     generate(true, browseNr);
+}
+
+void dropCashDiscountTerms(dbe::WorkArea& header)
+{
+    for (const char* field : {"SKTO1PCT", "SKTO1TAGE", "SKTO1FMON", "SKTO2PCT", "SKTO2TAGE"})
+        putIfThere(header, field, Value(0));
 }
 
 void setCreditProgressHook(std::function<void(const std::string&)> hook) { progressHook() = std::move(hook); }

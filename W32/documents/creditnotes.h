@@ -10,6 +10,10 @@
 #include <functional>
 #include <string>
 
+namespace xb::dbe {
+class WorkArea;
+}
+
 namespace w32::documents {
 
 using xb::Value;
@@ -29,7 +33,8 @@ constexpr int NotMade = 2665;         // no credit note: why (nothing was writte
 
 // The credit note to an invoice (it names the invoice in ZUR_RECH and its date in VOM_DATUM), with the
 // stock of its lines returned, print date and footer text cleared, from the current row of the archive
-// browse browseNr (NIL: 2545). unused is accepted for stored texts and means nothing.
+// browse browseNr (NIL: 2545). Both runs leave the credit note without cash-discount terms and with Summe
+// the sum of its lines, as every document's header holds it. unused is accepted for stored texts and means nothing.
 void WgenlGut(const Value& browseNr = Value(), const Value& unused = Value());
 // The cancellation credit note (STORNO "J") of the same row; asks whether the stock is returned (LAGER
 // "J" or "N"); a line whose gross total is 0 gets quantity × gross price.
@@ -42,6 +47,12 @@ void WgenGut(const Value& browseNr = Value());
 // article missing or held elsewhere) is kept as a line that moves no stock, so that changing or deleting
 // it later moves none either. A number refused, or a table that cannot be opened, leaves no credit note
 // (message 2665 or the table's own message). The credit-note list, when open, shows the new one.
+
+// A credit note carries no cash-discount terms: clears both stages' percentages and days (SKTO1PCT,
+// SKTO1TAGE, SKTO1FMON, SKTO2PCT, SKTO2TAGE) in the header record, which the caller holds locked; fields
+// the table lacks are passed over. The credit notes made here and every credit note printed or posted go
+// through it.
+void dropCashDiscountTerms(xb::dbe::WorkArea& header);
 
 // Tests: every detail text the run's progress window shows, in order.
 void setCreditProgressHook(std::function<void(const std::string&)> hook);

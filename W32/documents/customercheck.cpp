@@ -110,15 +110,6 @@ const char* footerTextField(char kind)
     }
 }
 
-// Every header field the customer check may write, for putting them back when a step fails.
-RecordSnapshot headerBefore(dbe::WorkArea& head)
-{
-    return RecordSnapshot(head, {"DLAGER",    "AERLKTO",    "VKONDITION", "LKONDITION", "ZKONDITION", "VALTAGE",
-                                 "SKTO1PCT",  "SKTO1TAGE",  "SKTO2PCT",   "SKTO2TAGE",  "SKTO1FMON",  "ZLGTAGE",
-                                 "RABPCT",    "MITMWST",    "OPLIMIT",    "R_TEXTE",    "B_TEXTE",    "A_TEXTE",
-                                 "DATAREFNRK", "KUNR",      "DATAREFNR1", "DATAREFNR2"});
-}
-
 // Whether AKondVor holds the payment condition: "KZ" and the code in capitals as wide as the table's
 // code, so that code "1" never finds "10".
 bool paymentConditionExists(int browseNr, const std::string& code)
@@ -152,9 +143,8 @@ bool writeCustomer(const std::string& header, dbe::WorkArea& head, dbe::WorkArea
     DocumentLocks locks;
     if (!locks.acquire(header))
         return false;
-    const RecordSnapshot before = headerBefore(head);
-    std::string why;
-    const bool done = xb::runGuarded(
+    GuardedStep step({&head});
+    const bool done = step.run(
         [&] {
             docfield::put(head, "DLAGER", Value(1));
             docfield::put(head, "AERLKTO", Value("0"));
@@ -173,13 +163,8 @@ bool writeCustomer(const std::string& header, dbe::WorkArea& head, dbe::WorkArea
             if (xb::xbVal(docfield::get(head, "AERLKTO").toStr()).toNum() == 0)
                 docfield::put(head, "AERLKTO", Value("0"));
             docfield::commit(head);
-            return true;
         },
-        &why);
-    if (!done) {
-        before.restore();
-        reportFailedStep("Kunde nicht in den Beleg übernommen", why);
-    }
+        "Kunde nicht in den Beleg übernommen");
     locks.release();
     return done;
 }

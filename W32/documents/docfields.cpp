@@ -2,19 +2,35 @@
 
 #include "W32/documents/linescope.h"
 #include "WFUNX/registry/aliases.h"
+#include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/fieldwrites.h"
+#include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/fieldcodec.h"
 #include "platform/dbe/filterplan.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
+#include "platform/macro/compare.h"
 #include "platform/macro/error.h"
+#include "platform/macro/guarded.h"
 #include "platform/tools/format.h"
 #include "platform/value/text.h"
 
 namespace w32::documents {
 
 namespace dbe = xb::dbe;
+
+namespace {
+
+// Why the last value put refused on this thread did not fit its field.
+std::string& misfit()
+{
+    thread_local std::string why;
+    return why;
+}
+
+}  // namespace
 
 namespace docfield {
 
@@ -54,12 +70,21 @@ double rounded(dbe::WorkArea& wa, std::string_view name, double n)
     return pos ? xb::xbRound(n, wa.field(pos).dec) : n;
 }
 
+const std::string& lastMisfit() { return misfit(); }
+
 void put(dbe::WorkArea& wa, std::string_view name, const Value& v)
 {
+    misfit().clear();
     const int pos = requirePos(wa, name, "FieldPut");
     if (!pos)
         return;
     const Value stored = v.isNumeric() ? Value(xb::xbRound(v.asNum(), wa.field(pos).dec)) : v;
+    // Tried first: the engine would leave asterisks in the buffer.
+    if (std::string why = zem::fieldMisfit(wa, name, stored); !why.empty()) {
+        misfit() = why;
+        xb::raiseError(xb::makeError(xb::eg::DATAWIDTH, 1021, "FieldPut", why));
+        return;
+    }
     if (!wa.fieldPut(pos, stored))
         xb::raiseError(wa.lastError());
 }
@@ -105,25 +130,72 @@ bool seekUnderTag(dbe::WorkArea& wa, const char* tag, const Value& key)
     return found;
 }
 
-RecordSnapshot::RecordSnapshot(dbe::WorkArea& wa, std::initializer_list<const char*> fields)
-    : alias_(wa.alias()), rec_(wa.recNo())
+RecordSnapshot::RecordSnapshot(dbe::WorkArea& wa) : alias_(wa.alias()), rec_(wa.eof() ? 0 : wa.recNo())
 {
-    for (const char* f : fields)
-        if (const int pos = wa.fieldPos(f))
-            values_.emplace_back(pos, wa.fieldGet(pos));
+    if (!rec_)
+        return;
+    values_.reserve(size_t(wa.fieldCount()));
+    for (int pos = 1; pos <= wa.fieldCount(); ++pos)
+        values_.push_back(wa.fieldGet(pos));
 }
 
-void RecordSnapshot::restore() const
+bool RecordSnapshot::restore() const
 {
     dbe::WorkArea* wa = alias_.empty() ? nullptr : dbe::areaByAlias(alias_);
     if (!wa || !rec_)
-        return;
+        return true;
     wa->rollback();
     if (wa->recNo() != rec_)
         wa->goTo(rec_);
-    for (const auto& [pos, v] : values_)
-        wa->fieldPut(pos, v);
-    wa->commit();
+    std::string failed;
+    for (int pos = 1; pos <= int(values_.size()) && pos <= wa->fieldCount(); ++pos) {
+        const Value& was = values_[size_t(pos - 1)];
+        if (xb::valuesExactEqual(wa->fieldGet(pos), was))
+            continue;
+        if (!wa->fieldPut(pos, was))
+            failed += " " + wa->field(pos).name;
+    }
+    if (!failed.empty())
+        wa->rollback();
+    if (failed.empty() && !wa->commit())
+        failed = " (nicht gespeichert)";
+    if (failed.empty())
+        return true;
+    zem::ZemWriteEp(-1, alias_ + " Satz " + std::to_string(rec_) + " nicht wiederhergestellt:" + failed,
+                    zem::art::Program);
+    return false;
+}
+
+GuardedStep::GuardedStep(std::initializer_list<dbe::WorkArea*> records)
+{
+    for (dbe::WorkArea* wa : records)
+        if (wa)
+            records_.emplace_back(*wa);
+}
+
+bool GuardedStep::run(const std::function<void()>& step, const std::string& what)
+{
+    why_.clear();
+    misfit().clear();
+    if (xb::runGuarded(
+            [&] {
+                step();
+                return true;
+            },
+            &why_))
+        return true;
+    // Later records were written from earlier ones (lines, then the header's sums): back in reverse.
+    for (auto it = records_.rbegin(); it != records_.rend(); ++it)
+        it->restore();
+    const std::string refused = misfit();
+    zem::ZemWriteEp(-1, what + ": " + (refused.empty() ? why_ : refused), zem::art::Program);
+    if (!refused.empty())
+        zem::Mess(Value(zem::msg::ValueTooLarge), Value(refused));
+    else
+        zem::Mess(Value(zem::msg::FieldNotStored));
+    if (why_.empty())
+        why_ = refused;
+    return false;
 }
 
 double documentLineSum(dbe::WorkArea& lines, const std::string& key, const char* field)

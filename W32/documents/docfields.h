@@ -5,6 +5,9 @@
 
 #include "platform/value/value.h"
 
+#include <functional>
+#include <initializer_list>
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,8 +29,11 @@ double num(xb::dbe::WorkArea& wa, std::string_view name);
 // The field's value, fallback for a field the table lacks.
 Value getOr(xb::dbe::WorkArea& wa, std::string_view name, const Value& fallback);
 // Writes the value (a number rounded to the field's decimals); raises for a missing field, a wrong type
-// or a number too wide for the field.
+// or a number too wide for the field, which is then left as it was (the reason, for the clerk, in
+// lastMisfit()).
 void put(xb::dbe::WorkArea& wa, std::string_view name, const Value& v);
+// Why the last value put refused on this thread did not fit its field, "" after a successful put.
+const std::string& lastMisfit();
 // Writes the record buffer to the file; raises when the write fails.
 void commit(xb::dbe::WorkArea& wa);
 // The number as the field would store it.
@@ -35,19 +41,36 @@ double rounded(xb::dbe::WorkArea& wa, std::string_view name, double n);
 
 }  // namespace docfield
 
-// Fields of one record as they were, written back when a guarded step failed: whatever the step left in
-// the record buffer is dropped first.
+// The current record of an area as it was, written back when a guarded step failed: whatever the step
+// left in the record buffer is dropped first, then every field the step changed gets its value again.
 class RecordSnapshot {
 public:
     RecordSnapshot() = default;
-    RecordSnapshot(xb::dbe::WorkArea& wa, std::initializer_list<const char*> fields);
-    // Goes back to the record, writes the remembered values and commits; the cursor stays on the record.
-    void restore() const;
+    explicit RecordSnapshot(xb::dbe::WorkArea& wa);
+    // Goes back to the record, writes the changed fields and commits; the cursor stays on the record.
+    // False (the reason in the event log) when a field could not be written back.
+    bool restore() const;
 
 private:
     std::string alias_;
     uint32_t rec_ = 0;
-    std::vector<std::pair<int, Value>> values_;
+    std::vector<Value> values_;
+};
+
+// A guarded step: the current records of the areas it may change (nullptr is passed over) are taken
+// whole before it runs. When the step raises, every field it changed in them goes back and the failure is
+// reported: the event log names what failed and why, the clerk reads message 2705 naming the field when
+// a value did not fit, else 2052. The caller holds the records' locks until run returns.
+class GuardedStep {
+public:
+    explicit GuardedStep(std::initializer_list<xb::dbe::WorkArea*> records);
+    // True when the step ran through; after a failure the records are as they were and why() tells why.
+    bool run(const std::function<void()>& step, const std::string& what);
+    const std::string& why() const { return why_; }
+
+private:
+    std::vector<RecordSnapshot> records_;
+    std::string why_;
 };
 
 // The work area of an alias of the calling thread (trimmed, any case), nullptr when the value is no text or

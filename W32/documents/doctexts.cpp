@@ -6,6 +6,7 @@
 #include "WFUNX/dictionary/memodialog.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -48,10 +49,11 @@ const char* footerField(char kind)
 
 bool blank(dbe::WorkArea& wa, const char* field) { return xb::trimBlanks(refs::fieldText(wa, field)).empty(); }
 
-void putText(dbe::WorkArea& wa, const char* field, const std::string& text)
+// Writes a text into a field the header has (one it lacks is passed over); false, the buffer rolled back
+// and the clerk told, when the engine refuses it.
+bool putText(dbe::WorkArea& wa, const char* field, const std::string& text)
 {
-    if (const int pos = wa.fieldPos(field))
-        wa.fieldPut(pos, Value(text));
+    return zem::writeFields(wa, {{field, Value(text), true}}, std::string("Belegtext ") + field + " nicht übernommen");
 }
 
 // The parameter record (the client's MValues), nullptr when none is open.
@@ -94,13 +96,16 @@ void fillTexts(int browse, char kind, bool headText)
     if (!zem::NeRLock(Value(header)))
         return;
     dbe::WorkArea* values = parameters();
-    if (headEmpty && values)
-        putText(*head, "R_TEXTK", refs::fieldText(*values, "R_TEXTK"));
+    bool ok = !(headEmpty && values) || putText(*head, "R_TEXTK", refs::fieldText(*values, "R_TEXTK"));
     const std::string conditions = trimmed(zem::MskAliasget(Value(browse), Value(zem::slot::AKondVor)));
-    WuKondTxt(Value(header), Value(conditions), Value(std::string(1, kind)));
-    if (blank(*head, "R_TEXTE") && values)
-        putText(*head, "R_TEXTE", refs::fieldText(*values, "R_TEXTE"));
-    zem::NeCommit(Value(header));
+    // A condition text the header refuses has been reported (the buffer rolled back); the default text
+    // takes its place.
+    if (ok)
+        WuKondTxt(Value(header), Value(conditions), Value(std::string(1, kind)));
+    if (ok && blank(*head, "R_TEXTE") && values)
+        ok = putText(*head, "R_TEXTE", refs::fieldText(*values, "R_TEXTE"));
+    if (ok)
+        zem::NeCommit(Value(header));
     zem::NeUnlock(Value(header));
 }
 
@@ -125,8 +130,10 @@ bool WuKondTxt(const Value& headerAliasArg, const Value& conditionsAlias, const 
     if (!found)
         return false;
     const std::string kind = xb::upperAscii(trimmed(kindArg));
+    // A text the header refuses has been reported and rolled back.
     if (const char* field = footerField(kind.empty() ? 'R' : kind[0]); field && blank(*head, field))
-        putText(*head, field, refs::fieldText(*conditions, "KONDTEXT"));
+        if (!putText(*head, field, refs::fieldText(*conditions, "KONDTEXT")))
+            return false;
     return true;
 }
 

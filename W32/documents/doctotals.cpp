@@ -21,6 +21,7 @@ constexpr const char* kAmounts[] = {
     "V_Warenwert",      "V_SkontoBetrag",   "V_BetragOSkonto", "V_2SkontoBetrag",  "V_2BetragOSkonto",
     "V_SkontoMwst",     "V_SkontoMwst_1",   "V_SkontoMwst_2",  "V_Skontobetrag_1", "V_SkontoBetrag_2",
     "V_skontobetrag_0", "V_porto",          "V_Anzahl",        "V_FrMwst",         "V_DMwSt",
+    "V_FrSumm0",        "V_FrSumm1",        "V_FrSumm2",
 };
 constexpr size_t kAddressLines = 12;
 

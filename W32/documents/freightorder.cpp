@@ -16,6 +16,7 @@
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/modality.h"
 #include "WFUNX/shell/eventloop.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -60,11 +61,7 @@ std::string fieldText(dbe::WorkArea& wa, const char* name)
     return pos ? wa.fieldGet(pos).toStr() : std::string();
 }
 bool blank(dbe::WorkArea& wa, const char* name) { return xb::trimBlanks(fieldText(wa, name)).empty(); }
-void put(dbe::WorkArea& wa, const char* name, const Value& v)
-{
-    if (const int pos = wa.fieldPos(name))
-        wa.fieldPut(pos, v);
-}
+
 
 // The order reference proposed: the customer's two references and the date of his order, as wide as the
 // field. Without a date there is no " vom ".
@@ -85,16 +82,18 @@ void propose(const std::string& header, dbe::WorkArea& head, const std::string& 
 {
     if (blank(head, "FBESTELL") || blank(head, "FABS1")) {
         if (zem::NeRLock(Value(header))) {
+            std::vector<zem::FieldValue> values;
             if (blank(head, "FBESTELL") && !xb::trimBlanks(proposedOrderRef(head)).empty())
-                put(head, "FBESTELL", Value(proposedOrderRef(head)));
+                values.push_back({"FBESTELL", Value(proposedOrderRef(head)), true});
             if (blank(head, "FABS1")) {
                 zem::ZemDefClass& ctx = zem::ZemDef();
                 const zem::ZD client[] = {zem::ZD::Name, zem::ZD::Zusatz, zem::ZD::Strasse, zem::ZD::plzort};
                 const char* fields[] = {"FABS1", "FABS2", "FABS3", "FABS4"};
                 for (size_t i = 0; i < 4; ++i)
-                    put(head, fields[i], Value(trimmed(ctx.get(client[i]))));
+                    values.push_back({fields[i], Value(trimmed(ctx.get(client[i]))), true});
             }
-            zem::NeCommit(Value(header));
+            if (zem::writeFields(head, values, "Frachtbrief: Absender nicht vorgeschlagen"))
+                zem::NeCommit(Value(header));
             zem::NeUnlock(Value(header));
         }
     }
@@ -106,9 +105,13 @@ void propose(const std::string& header, dbe::WorkArea& head, const std::string& 
     if (blank(head, "FKUNDE1") && zem::NeRLock(Value(header))) {
         const char* from[] = {"FR1", "FR2", "FR3", "FR4"};
         const char* to[] = {"FKUNDE1", "FKUNDE2", "FKUNDE3", "FKUNDE4"};
+        std::vector<zem::FieldValue> values;
         for (size_t i = 0; i < 4; ++i)
-            put(head, to[i], Value(customer && !customer->eof() ? xb::trimBlanks(fieldText(*customer, from[i])) : std::string()));
-        zem::NeCommit(Value(header));
+            values.push_back(
+                {to[i], Value(customer && !customer->eof() ? xb::trimBlanks(fieldText(*customer, from[i])) : std::string()),
+                 true});
+        if (zem::writeFields(head, values, "Frachtbrief: Empfänger nicht vorgeschlagen"))
+            zem::NeCommit(Value(header));
         zem::NeUnlock(Value(header));
     }
 }

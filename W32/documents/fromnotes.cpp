@@ -7,6 +7,7 @@
 #include "W32/documents/numbering.h"
 #include "W32/documents/posting.h"
 #include "W32/documents/salesrow.h"
+#include "W32/documents/stock.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/mask/dispmess.h"
@@ -27,6 +28,7 @@
 #include "platform/tools/dates.h"
 #include "platform/value/collation.h"
 #include "platform/value/date.h"
+#include "platform/tools/format.h"
 #include "platform/value/text.h"
 
 #include <filesystem>
@@ -215,6 +217,20 @@ bool findEarlierInvoice(dbe::WorkArea& invoices, const std::string& number, cons
     return false;
 }
 
+// Whether the note's lines may go into the invoice: both take their stock from one warehouse, so that a
+// line deleted from the invoice gives its quantity back where the note took it. Message 2655 otherwise.
+bool sameWarehouse(dbe::WorkArea& note, dbe::WorkArea& invoice)
+{
+    const double noteWarehouse = docfield::getOr(note, "DLAGER", Value(0)).toNum();
+    const double invoiceWarehouse = docfield::getOr(invoice, "DLAGER", Value(0)).toNum();
+    if (std::string_view(stockField(noteWarehouse)) == stockField(invoiceWarehouse))
+        return true;
+    const auto shown = [](double w) { return xb::xbStr(std::string_view(stockField(w)) == "BESTAND" ? 1 : w, -1, 0); };
+    zem::Mess(Value(notemsg::OtherWarehouse), Value(shown(noteWarehouse) + ", die Rechnung von Lager " +
+                                                    shown(invoiceWarehouse)));
+    return false;
+}
+
 }  // namespace
 
 void WLsGenRg()
@@ -282,6 +298,9 @@ void WLsGenInRg()
         return;
     }
     invoice->refresh();
+    note->refresh();
+    if (!sameWarehouse(*note, *invoice))
+        return;
     const std::string question = textOf(*invoice, "RECHNUNG") + " vom " +
                                  xb::dtoc(docfield::getOr(*invoice, "DATUM", Value(xb::Date())).toDate());
     if (!zem::Mess_Jn(Value(notemsg::IntoInvoice), false, Value(question)))
@@ -291,6 +310,9 @@ void WLsGenInRg()
         return;
     DocumentLocks invoiceLock, noteLock;
     if (!invoiceLock.acquire(invoice->alias()) || !noteLock.acquire(note->alias()))
+        return;
+    // Changed at another station while the question was open.
+    if (!sameWarehouse(*note, *invoice))
         return;
     const std::string number = textOf(*note, "NUMMER"), noteKey = "L" + number;
     {

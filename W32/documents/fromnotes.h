@@ -22,6 +22,7 @@ constexpr int MakeInvoice = 2649;     // make an invoice of the note?
 constexpr int IntoInvoice = 2652;     // take the note into the invoice (number and date)?
 constexpr int NoInvoiceList = 2653;   // the invoice list is not open
 constexpr int NoCurrentNote = 2654;   // the delivery-note list is not open or has no current note
+constexpr int OtherWarehouse = 2655;  // the note's warehouse is not the invoice's: nothing taken over
 }  // namespace notemsg
 
 // A new invoice from the current note: header copied (print date empty), numbered from the invoice
@@ -32,6 +33,7 @@ void WLsGenRg();
 
 // The current note into the current invoice of the invoice list: a heading text line, then the lines
 // behind the invoice's last position (2000 apart), Lposition the last one, Summe the sum of its lines.
+// Refused (message 2655) when the invoice takes its stock from another warehouse than the note.
 void WLsGenInRg();
 
 void registerNoteInvoices();

@@ -5,6 +5,7 @@
 #include "W32/documents/linescope.h"
 #include "WFUNX/browse/columns.h"
 #include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/dbe/dbe.h"
@@ -27,12 +28,6 @@ constexpr int kFreedLineRounds = 20;
 // Stabilising a browse is repeated until it reports stable, at most this often.
 constexpr int kStabiliseRounds = 100;
 
-void put(dbe::WorkArea& wa, const char* field, const Value& v)
-{
-    if (const int pos = wa.fieldPos(field))
-        wa.fieldPut(pos, v);
-}
-
 Value get(dbe::WorkArea& wa, const char* field)
 {
     const int pos = wa.fieldPos(field);
@@ -53,8 +48,7 @@ bool newIdentity(dbe::WorkArea& wa)
     const auto n = counter.draw();
     if (!n)
         return false;
-    put(wa, "DATAREFNR", Value(zem::DataRefCounter::text(*n)));
-    return true;
+    return zem::putFieldValue(wa, "DATAREFNR", Value(zem::DataRefCounter::text(*n)));
 }
 
 // Locks the first freed line that is still freed once locked (another workstation may have taken it
@@ -106,24 +100,22 @@ void setScope(dbe::OrderLayer& orders, const Value& top, const Value& bottom)
     orders.setScope(dbe::ScopeEnd::Bottom, bottom);
 }
 
-void writeNewLine(dbe::WorkArea& wa, const std::string& key, double position)
+// The new line's key, position and blank values, written at once; false (the buffer rolled back, the
+// clerk told) when the table refuses one.
+bool writeNewLine(dbe::WorkArea& wa, const std::string& key, double position)
 {
-    put(wa, "NUMMER", Value(key));
-    put(wa, "DATAREFNRA", Value(""));
-    put(wa, "LIEFERBAR", Value("J"));
-    put(wa, "LPOSITION", Value(position));
-    put(wa, "TEXT", Value(""));
-    wa.commit();
-    for (const char* f : {"ARTNR", "EINHEIT"})
-        put(wa, f, Value(""));
+    std::vector<zem::FieldValue> values{{"NUMMER", Value(key), true},     {"DATAREFNRA", Value(""), true},
+                                        {"LIEFERBAR", Value("J"), true},  {"LPOSITION", Value(position), true},
+                                        {"TEXT", Value(""), true},        {"ARTNR", Value(""), true},
+                                        {"EINHEIT", Value(""), true},     {"PSTATUS", Value("  "), true}};
+    const Value zero(0), no(false);
     for (const char* f : {"RABATT", "MWST", "MENGE", "GESAMT", "GESAMTB", "VK", "BMENGE", "VK_BRUTTO", "KUNVK",
                           "COLLI", "FRACHT", "TEILMENGE"})
-        put(wa, f, Value(0));
+        values.push_back({f, zero, true});
     for (const char* f : {"PTEXT", "VERPROV", "KUNPREIS", "SERIENNR", "LAGER", "TLIEFERUNG", "RABATTF",
                           "AHISTORIE", "ROHGEWINN"})
-        put(wa, f, Value(false));
-    put(wa, "PSTATUS", Value("  "));
-    wa.commit();
+        values.push_back({f, no, true});
+    return zem::writeFields(wa, values, "Neue Position nicht angelegt") && wa.commit();
 }
 
 }  // namespace
@@ -179,18 +171,22 @@ bool WpostenAppend(const Value& kindArg, const Value& lineAliasArg, const Value&
     setScope(*orders, Value(), Value());
     if (!takeFreedLine(*wa, lineAlias) && !zem::NeAppend(Value(lineAlias)))
         return giveUp();
-    writeNewLine(*wa, key, position);
+    if (!writeNewLine(*wa, key, position)) {
+        // A row without its document's key belongs to none: it goes, a freed line stays freed.
+        if (!isFreed(*wa) && wa->deleteRecord())
+            wa->commit();
+        wa->unlockRecord(wa->recNo());
+        return giveUp();
+    }
     const uint32_t line = wa->recNo();
     wa->unlockRecord(line);
 
     const std::string scope = headerBrowseNr.isNil() ? key : WposAcess(headerBrowseNr);
     setScope(*orders, Value(scope), Value(scope));
     wa->goTo(line);
-    if (!insert) {
-        put(*head, "LPOSREC", Value(double(line)));
-        put(*head, "LPOSITION", Value(position));
+    if (!insert && zem::writeFields(*head, {{"LPOSREC", Value(double(line)), true}, {"LPOSITION", Value(position), true}},
+                                     "Letzte Position des Belegs nicht vermerkt"))
         head->commit();
-    }
     locks.release();
 
     if (auto b = XbpZemBrowse::of(browseArg)) {

@@ -21,7 +21,9 @@
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/rights.h"
+#include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/shutdown.h"
+#include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
@@ -35,6 +37,7 @@
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/dialog.h"
 
+#include <algorithm>
 #include <array>
 
 namespace w32::documents {
@@ -88,6 +91,22 @@ struct CellContext {
     std::string rights;
 };
 
+// The footer totals the user asked for, counted again at once over the document's lines: a cell's edit
+// (quantity, price, discount, article) changes its line's total, and a total counted before it would stay
+// stale until the list is shown again.
+void recountTotals(const Value& browseValue)
+{
+    auto b = zem::XbpZemBrowse::of(browseValue);
+    if (!b)
+        return;
+    for (int i = 1; i <= b->colCount(); ++i) {
+        auto col = std::dynamic_pointer_cast<zem::XbpZemColumn>(b->getColumn(i));
+        if (col && col->IsNumTotal.toBool() && col->IsNumTotalDisp.toBool() && col->footing())
+            b->TbSumAllThread(Value(), Value(xb::ObjectRef(col->footing())), col->orgItem, Value(col->picture),
+                              Value(true), Value(false));
+    }
+}
+
 // The edit field's data link: reads the column as before, writes input back through WposwriteData; a
 // computed column (its expression holds "(") shows its value and takes no input.
 void bindDataLink(zem::XbpGet& field, const std::string& expression, const CellContext& c)
@@ -96,12 +115,15 @@ void bindDataLink(zem::XbpGet& field, const std::string& expression, const CellC
     const bool computed = contains(expression, "(");
     const std::string alias = c.lineAlias;
     const int nr = c.nr;
-    field.dataLink = Value(xb::makeBlock([shown, computed, expression, alias, nr](Args a) {
+    const Value browse = c.browse;
+    field.dataLink = Value(xb::makeBlock([shown, computed, expression, alias, nr, browse](Args a) {
         if (arg(a, 0).isNil())
             return shown.isBlock() ? xb::evalBlock(shown) : Value();
         if (computed)
             return Value(true);
-        return WposwriteData(Value(expression), arg(a, 0), Value(alias), Value(nr));
+        const Value written = WposwriteData(Value(expression), arg(a, 0), Value(alias), Value(nr));
+        recountTotals(browse);
+        return written;
     }));
     field.m(GM::OrgField) = Value(expression);
 }
@@ -138,7 +160,9 @@ void applyCellRule(zem::XbpGetColumn& column, zem::XbpGet& field, const std::str
             const Value self = arg(a, 0);
             if (xb::readMember(self, "HelpModus").toBool())
                 return Value(false);
-            return Value(WposArtCheck(self, browse, Value(nr), footer));
+            const bool taken = WposArtCheck(self, browse, Value(nr), footer);
+            recountTotals(browse);
+            return Value(taken);
         }));
         field.setPointer(5, 3);
         std::weak_ptr<zem::XbpGetColumn> weak = std::static_pointer_cast<zem::XbpGetColumn>(column.self());
@@ -190,10 +214,30 @@ void applyCellRule(zem::XbpGetColumn& column, zem::XbpGet& field, const std::str
         const int nr = c.nr;
         const std::string alias = c.lineAlias;
         const Value footer = c.footer;
-        field.m(GM::postBlock) = Value(xb::makeBlock([nr, alias, footer](Args a) {
+        field.m(GM::postBlock) = Value(xb::makeBlock([nr, alias, footer, browse](Args a) {
             dbe::WorkArea* lines = dbe::areaByAlias(alias);
             const Value stored = lines && !lines->eof() ? docfield::getOr(*lines, "MENGE", Value(0)) : Value(0);
-            return Value(WPosUpdateBestand(Value(nr), stored, Value(), Value(), arg(a, 0), footer));
+            const bool moved = WPosUpdateBestand(Value(nr), stored, Value(), Value(), arg(a, 0), footer);
+            recountTotals(browse);
+            return Value(moved);
+        }));
+        return;
+    }
+    if (fieldName == "RABATT") {
+        field.m(GM::postBlock) = Value(xb::makeBlock([](Args a) {
+            const double typed = zem::ZemGetEdit_N_buffer(arg(a, 0)).toNum();
+            if (typed <= kLargestDiscount)
+                return Value(true);
+            std::string shown = xb::trimBlanks(xb::xbTransform(Value(typed), "@Z 999999999.99"));
+            std::replace(shown.begin(), shown.end(), '.', ',');
+            zem::Mess(Value(kDiscountTooLarge), Value(shown));
+            // The cell shows the stored discount again, unchanged: no later move of the cursor writes
+            // the refused one.
+            if (auto get = zem::XbpGet::of(arg(a, 0))) {
+                get->ChgData(false);
+                get->SetData();
+            }
+            return Value(false);
         }));
         return;
     }

@@ -10,6 +10,11 @@ namespace w32::documents {
 
 using xb::Value;
 
+// A line's discount in percent above this is refused in its cell (message 2636): the line would turn
+// negative.
+constexpr double kLargestDiscount = 100;
+constexpr int kDiscountTooLarge = 2636;
+
 // What a document list's browse number selects for its line editor.
 struct LineEditorKind {
     int headerNr;        // the document list's browse number, also its mask name

@@ -72,17 +72,8 @@ bool WposDeleteHelp(const Value& lineAliasArg)
     DocumentLocks locks;
     if (!locks.acquire({}, {}, alias))
         return false;
-    std::string why;
-    const auto free = [&] {
-        freeCurrentLine(*lines);
-        return true;
-    };
-    if (!xb::runGuarded(free, &why)) {
-        lines->rollback();
-        reportFailedStep("Position nicht freigegeben", why);
-        return false;
-    }
-    return true;
+    GuardedStep step({lines});
+    return step.run([&] { freeCurrentLine(*lines); }, "Position nicht freigegeben");
 }
 
 bool WposDelete(const Value& browse, const Value&, const Value& headerBrowseNrArg, const Value& lineAliasArg,
@@ -149,26 +140,16 @@ bool removeCurrentLine(int nr, const DocKind& kind, const std::string& header, d
     if (!locks.acquire(header, withArticle ? articleAlias : std::string(), lineAlias))
         return false;
     const char* field = stockField(docfield::getOr(head, "DLAGER", Value(0)).toNum());
-    const RecordSnapshot line(lines, {"NUMMER"});
-    const RecordSnapshot totals(head, {"SUMME", "GEWICHT"});
-    const RecordSnapshot stock = withArticle ? RecordSnapshot(*articles, {field}) : RecordSnapshot();
-    std::string why;
-    const bool done = xb::runGuarded(
+    GuardedStep step({&lines, &head, withArticle ? articles : nullptr});
+    const bool done = step.run(
         [&] {
             double weight = 0;
             if (withArticle)
                 weight = giveStockBack(lines, *articles, field, direction);
             freeCurrentLine(lines);
             updateHeaderTotals(head, lines, documentKey(kind, header), weight);
-            return true;
         },
-        &why);
-    if (!done) {
-        line.restore();
-        stock.restore();
-        totals.restore();
-        reportFailedStep("Position nicht gelöscht", why);
-    }
+        "Position nicht gelöscht");
     locks.release();
     if (done && withArticle)
         refreshArticleList();
@@ -207,37 +188,20 @@ Value WposwriteData(const Value& fieldExpr, const Value& value, const Value& lin
     DocumentLocks locks;
     if (!locks.acquire(header, alias == lineAlias ? std::string() : alias, lineAlias))
         return value;
-    std::string why;
-    const bool stored = xb::runGuarded(
+    // The cell, the line's totals and the header's sums are one step: a value whose totals do not fit is
+    // not stored either.
+    dbe::WorkArea* head = areaOf(header);
+    bool headerChanged = false;
+    GuardedStep step({target, target == lines ? nullptr : lines, head});
+    step.run(
         [&] {
             const Value current = docfield::get(*target, fieldName);
             docfield::put(*target, fieldName, current.isNumeric() ? zem::ZemGetEdit_N_buffer(Value(), value) : value);
             zem::StampChange(*target);
             docfield::commit(*target);
-            return true;
-        },
-        &why);
-    if (!stored) {
-        // Nothing half-written stays in the record buffer.
-        target->rollback();
-        reportFailedStep("Feldwert " + fieldName + " nicht gespeichert", why);
-    }
-    bool headerChanged = false;
-    {
-        dbe::WorkArea* head = areaOf(header);
-        const RecordSnapshot totals(*lines, {"GESAMT", "VK_BRUTTO", "GESAMTB"});
-        const RecordSnapshot sums = head ? RecordSnapshot(*head, {"SUMME", "GEWICHT"}) : RecordSnapshot();
-        const auto recompute = [&] {
             headerChanged = WposUpDateGesamt(Value(lineAlias), Value(nr));
-            return true;
-        };
-        if (!xb::runGuarded(recompute, &why)) {
-            totals.restore();
-            sums.restore();
-            headerChanged = false;
-            reportFailedStep("Positionssumme nicht berechnet", why);
-        }
-    }
+        },
+        "Feldwert " + fieldName + " nicht gespeichert");
     lines->commit();
     locks.release();
     if (auto b = zem::XbpZemBrowse::of(list); b && headerChanged)

@@ -172,10 +172,12 @@ void bookFreight(DocTotals& t, dbe::WorkArea& header, dbe::WorkArea* params, boo
     static const char* const rates[3] = {nullptr, "MWST_1", "MWST_2"};
     static const char* const vatSums[3] = {nullptr, "V_Sumw1", "V_Sumw2"};
     static const char* const freightVat[3] = {nullptr, "V_sumwp1", "V_sumwp2"};
+    static const char* const freightNet[3] = {"V_FrSumm0", "V_FrSumm1", "V_FrSumm2"};
     double gross = 0;
     for (int cls : {1, 2, 0}) {
         if (share[cls] == 0)
             continue;
+        t.set(freightNet[cls], Value(share[cls]));
         const double tax = cls == 0 ? 0 : cents(share[cls] / 100 * param(rates[cls]).toNum());
         bookRevenueRow(t, xb::trimBlanks(param(accounts[cls]).toStr()), share[cls] + tax,
                        accountNumber(param(centres[cls]).toStr()), false);

@@ -3,6 +3,8 @@
 #include "W32/documents/dockinds.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
@@ -57,25 +59,20 @@ char kindLetter(const Value& kind)
     return t.empty() ? 'R' : t[0];
 }
 
-void putField(dbe::WorkArea& wa, const char* name, const Value& v)
-{
-    if (const int pos = wa.fieldPos(name))
-        wa.fieldPut(pos, v);
-}
-
 // The representative's DATAREFNR of an order: looked up by the article subsystem's WuGetVnrRefNr in the
-// address table of slot 27; left alone while no such function is registered.
-void setRepresentative(dbe::WorkArea& header, int browseNr)
+// address table of slot 27; left alone while no such function is registered. False when the header
+// refuses it (reported).
+bool setRepresentative(dbe::WorkArea& header, int browseNr)
 {
     const int vernr = header.fieldPos("VERNR");
     if (!vernr || xb::trimBlanks(header.fieldGet(vernr).toStr()).empty() || !header.fieldPos("DATAREFNRV"))
-        return;
+        return true;
     if (!xb::isFunctionRegistered("WuGetVnrRefNr"))
-        return;
+        return true;
     const Value addresses = zem::MskAliasget(Value(browseNr), Value(zem::slot::Adressen));
     Value args[] = {header.fieldGet(vernr), addresses};
     const Value ref = xb::callFunction("WuGetVnrRefNr", xb::Args(args));
-    putField(header, "DATAREFNRV", Value(ref.toStr()));
+    return zem::writeFields(header, {{"DATAREFNRV", Value(ref.toStr())}}, "Vertreter nicht in den Beleg übernommen");
 }
 
 }  // namespace
@@ -123,28 +120,29 @@ bool WuBelegAppend(const Value& kindArg, const Value& browseArg)
         zem::Mess(Value(kCounterExhausted), Value(std::string(kind->counter)));
         return false;
     }
-    values->fieldPut(counterPos, Value(last + 1));
-    if (!NeCommit(Value(valAlias))) {
+    const std::string counterName = values->field(counterPos).name, numberName = header->field(numberPos).name;
+    if (!zem::writeFields(*values, {{counterName, Value(last + 1)}}, "Belegnummer nicht vergeben") ||
+        !NeCommit(Value(valAlias))) {
         values->rollback();
         return false;
     }
 
     const Value before = header->fieldGet(numberPos);
-    header->fieldPut(numberPos, Value(numberText(last + 1)));
-    if (kind->letter == 'B')
-        NeCommit(Value(alias));
-    for (const char* date : kind->dates)
-        putField(*header, date, Value(xb::Date::today()));
-    bool written = NeCommit(Value(alias));
-    if (written && kind->letter == 'B') {
-        setRepresentative(*header, browseNr);
+    bool written = zem::writeFields(*header, {{numberName, Value(numberText(last + 1))}}, "Belegnummer nicht eingetragen");
+    if (written && kind->letter == 'B')
         written = NeCommit(Value(alias));
-    }
+    std::vector<zem::FieldValue> dates;
+    for (const char* date : kind->dates)
+        dates.push_back({date, Value(xb::Date::today()), true});
+    written = written && zem::writeFields(*header, dates, "Belegdatum nicht eingetragen") && NeCommit(Value(alias));
+    if (written && kind->letter == 'B')
+        written = setRepresentative(*header, browseNr) && NeCommit(Value(alias));
     if (!written) {
         // The number never reached the header: it goes back to the counter, the range keeps no gap.
-        header->fieldPut(numberPos, before);
-        values->fieldPut(counterPos, Value(last));
-        NeCommit(Value(valAlias));
+        if (!zem::putFieldValue(*header, numberName, before) || !zem::putFieldValue(*values, counterName, Value(last)) ||
+            !NeCommit(Value(valAlias)))
+            zem::ZemWriteEp(-1, "Belegnummer " + numberText(last + 1) + " nicht an den Zähler zurückgegeben",
+                            zem::art::Program);
         return false;
     }
     valuesLock.release();

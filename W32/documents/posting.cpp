@@ -18,6 +18,7 @@
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
@@ -34,6 +35,7 @@
 #include "platform/value/text.h"
 #include "platform/xbp/guithread.h"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -58,6 +60,7 @@ namespace {
 constexpr const char* kLogKind = zem::art::Program;
 constexpr const char* kRunning = "L";
 constexpr const char* kDone = "F";
+constexpr const char* kReleased = "A";  // a posting that could not be completed, its document released
 constexpr int kAccountWidth = 7;
 
 std::string text(dbe::WorkArea& wa, const char* name) { return docfield::getOr(wa, name, Value("")).toStr(); }
@@ -370,9 +373,10 @@ Refusal computePlan(const Areas& a, char kind, const DocTotals& t, Plan& p)
     p.spende = t.num("V_Spende");
     p.warenwert = t.num("V_Warenwert");
     p.betragOSkonto = t.num("V_BetragOSkonto");
-    p.gross1 = cents(t.num("V_Summ1") + p.sumw1);
-    p.gross2 = cents(t.num("V_Summ2") + p.sumw2);
-    p.gross0 = cents(p.summeB - p.gross1 - p.gross2);
+    const std::array<double, 3> gross = classGross(t);
+    p.gross1 = gross[0];
+    p.gross2 = gross[1];
+    p.gross0 = gross[2];
     const std::string name = trimmedText(customer, "NAME");
     const std::string vatId = text(customer, "USTIDNR");
     const bool directDebit = trimmedText(customer, "LS") == "J";
@@ -380,19 +384,20 @@ Refusal computePlan(const Areas& a, char kind, const DocTotals& t, Plan& p)
     // The lines: nets as the totals booked them, the article of each.
     const bool advert = flagJ(docfield::getOr(h, "ANZEIGE", Value("")));
     const bool special = trimmedText(h, "SONDERVK") == "J";
+    const Value mitMwSt = docfield::getOr(h, "MITMWST", Value(""));
+    NetLineReader reader(*a.lines);
     std::vector<NetLine> nets;
-    struct LineData {
-        double quantity, amount;
-    };
-    std::vector<LineData> data;
+    std::vector<double> quantities;
+    std::vector<SalesLine> salesLines;
     for (const auto& [ref, rec] : documentLines(*a.lines, p.lineKey())) {
         a.lines->goTo(rec);
         const PlanLine l = planLine(a, ref);
         p.lines.push_back(l);
-        nets.push_back(netLineOf(*a.lines, advert));
-        data.push_back({number(*a.lines, "MENGE"), number(*a.lines, "GESAMT")});
+        nets.push_back(reader.read(advert));
+        quantities.push_back(number(*a.lines, "MENGE"));
+        if (!l.text)
+            salesLines.push_back({nets.back(), quantities.back(), l.articleRef});
     }
-    const std::vector<double> lineNet = lineNets(nets, docfield::getOr(h, "MITMWST", Value("")), p.rate1, p.rate2);
 
     // The statistics: one change per row, added up over the document.
     std::map<std::string, size_t> at;
@@ -405,25 +410,22 @@ Refusal computePlan(const Areas& a, char kind, const DocTotals& t, Plan& p)
         c.amount = cents(c.amount + amount);
         c.quantity = cents(c.quantity + quantity);
     };
-    for (size_t i = 0; i < p.lines.size(); ++i) {
-        const PlanLine& l = p.lines[i];
-        if (l.text)
-            continue;
-        const double net = cents(lineNet[i]);
-        const bool free = net == 0;
-        const char* kinds[] = {free ? "AF" : "", free ? "AFJAHR" : "JAHR", free ? "AFGESAMT" : "GESAMT"};
-        for (const char* k : kinds) {
-            if (!l.articleRef.empty())
-                add(l.articleRef, k, s * net, s * data[i].quantity);
-            add("MUMS", k, s * net, s * data[i].quantity);
-        }
-        if (special)
-            p.special.push_back({l.articleRef, name + " " + trimmedText(customer, "ORT"), p.kunr, s * data[i].quantity,
-                                 data[i].quantity == 0 ? 0.0 : cents(net / data[i].quantity)});
+    for (const LineSale& sale : lineSales(salesLines, mitMwSt, p.rate1, p.rate2, p.credit()))
+        for (const char* k : sale.kinds())
+            for (const std::string& owner : sale.owners())
+                add(owner, k, sale.amount, sale.quantity);
+    if (special) {
+        const std::vector<double> lineNet = lineNets(nets, mitMwSt, p.rate1, p.rate2);
+        for (size_t i = 0; i < p.lines.size(); ++i)
+            if (!p.lines[i].text) {
+                const double net = cents(lineNet[i]);
+                p.special.push_back({p.lines[i].articleRef, name + " " + trimmedText(customer, "ORT"), p.kunr,
+                                     s * quantities[i], quantities[i] == 0 ? 0.0 : cents(net / quantities[i])});
+            }
     }
     for (const char* k : {"", "JAHR", "GESAMT"}) {
         add(p.customerRef, k, s * p.summe, s);
-        add("UMS", k, s * p.summe, s);
+        add(kOverallSales, k, s * p.summe, s);
     }
 
     // The journal: one booking per revenue account, on the customer's debtor account.
@@ -456,6 +458,70 @@ Refusal computePlan(const Areas& a, char kind, const DocTotals& t, Plan& p)
         p.purpose = trimmedText(h, "ZWECK");
     }
     return {};
+}
+
+// Stands the archive (order WHRREDAT) on the plan's row (number, date and identity); false when there is none.
+bool seekArchiveRow(dbe::WorkArea& archive, const Plan& p)
+{
+    archive.seek(Value(p.archiveKey()));
+    for (; !archive.eof() && text(archive, "RECHNUNG") == padCut(p.number, 6) &&
+           docfield::getOr(archive, "DATUM", Value(Date())).toDate() == p.date;
+         archive.skip(1))
+        if (!archive.deleted() && text(archive, "DATAREFNR") == p.headerRef)
+            return true;
+    return false;
+}
+
+// --- The widths of the plan ---------------------------------------------------------------------------
+
+// Whether every value the plan writes fits its field, tried before the first write: refused (2706) naming
+// the table and the field when one does not. The statistics rows are tried with what they hold, a row
+// stamped by this posting (stamp) as written already.
+Refusal planWidths(const Areas& a, const Plan& p, const std::string& stamp)
+{
+    std::string why;
+    const auto tryRow = [&why](dbe::WorkArea* wa, const char* table, const std::vector<zem::FieldValue>& values) {
+        if (wa && why.empty())
+            if (std::string misfit = zem::firstMisfit(*wa, values); !misfit.empty())
+                why = std::string(table) + ", " + misfit;
+    };
+    if (!p.note()) {
+        OwnArea archive("WhRech", nullptr);
+        tryRow(archive.area(), "Rechnungsarchiv",
+               {{"SUMME", Value(p.summe)}, {"SUMMEB", Value(p.summeB)}, {"MWST_1", Value(p.rate1)},
+                {"MWST_2", Value(p.rate2)}, {"SMWST1", Value(p.sumw1)}, {"SMWST2", Value(p.sumw2)},
+                {"SPENDE", Value(p.spende)}, {"WARENWERT", Value(p.warenwert)}});
+        // A credit note's lines are archived negated: the sign takes a place.
+        if (p.credit() && why.empty()) {
+            OwnArea posted("WhRePos", nullptr);
+            for (const auto& [ref, rec] : documentLines(*a.lines, p.lineKey())) {
+                a.lines->goTo(rec);
+                tryRow(posted.area(), "Positionen des Rechnungsarchivs", {{"GESAMT", Value(-number(*a.lines, "GESAMT"))}});
+            }
+        }
+        if (!p.special.empty() && why.empty()) {
+            OwnArea sv("WaAuSv", nullptr);
+            for (const SpecialSale& sale : p.special)
+                tryRow(sv.area(), "Sonderverkäufe", {{"MENGE", Value(sale.quantity)}, {"VK", Value(sale.price)}});
+        }
+        // The open item of a credit note carries its amounts negative.
+        const double s = p.credit() ? -1 : 1;
+        tryRow(a.items, "Offene Posten",
+               {{"SUMME", Value(s * p.summe)}, {"SUMMEB", Value(s * p.summeB)}, {"BETRAGOSK", Value(s * p.betragOSkonto)}});
+    }
+    for (const SalesChange& c : p.sales) {
+        if (!a.sales || !why.empty())
+            break;
+        double amount = c.amount, quantity = c.quantity;
+        if (seekSalesRow(*a.sales, c.key)) {
+            if (!stamp.empty() && text(*a.sales, "VERBREF") == stamp)
+                continue;
+            amount += number(*a.sales, "UMSATZ");
+            quantity += number(*a.sales, "MENGE");
+        }
+        tryRow(a.sales, "Umsatzstatistik", {{"UMSATZ", Value(amount)}, {"MENGE", Value(quantity)}});
+    }
+    return why.empty() ? Refusal{} : Refusal{kPostingTooWide, why};
 }
 
 // --- The steps -----------------------------------------------------------------------------------------
@@ -530,17 +596,7 @@ bool Posting::run(std::string& step, std::string& why)
     return runStepTable(*this, steps, "posting-", step, why);
 }
 
-// Stands the archive on the document's row (number, date and identity); false when there is none.
-bool Posting::seekArchive(dbe::WorkArea& archive)
-{
-    archive.seek(Value(p_.archiveKey()));
-    for (; !archive.eof() && text(archive, "RECHNUNG") == padCut(p_.number, 6) &&
-           docfield::getOr(archive, "DATUM", Value(Date())).toDate() == p_.date;
-         archive.skip(1))
-        if (!archive.deleted() && text(archive, "DATAREFNR") == p_.headerRef)
-            return true;
-    return false;
-}
+bool Posting::seekArchive(dbe::WorkArea& archive) { return seekArchiveRow(archive, p_); }
 
 bool Posting::archive(std::string& why)
 {
@@ -786,7 +842,7 @@ Refusal computeNotePlan(const Areas& a, Plan& p)
         if (l.text)
             continue;
         const double quantity = number(*a.lines, "MENGE");
-        for (const std::string& owner : {l.articleRef, std::string("MUMS")})
+        for (const std::string& owner : {l.articleRef, std::string(kOverallLines)})
             for (const char* k : {"AF", "AFJAHR", "AFGESAMT"})
                 add(owner, k, quantity);
     }
@@ -993,6 +1049,33 @@ private:
     bool ok_ = true;
 };
 
+// Whether the stopped posting of the plan wrote any of its rows: the archive row is its first.
+bool wroteAnything(const Plan& p)
+{
+    if (p.note()) {
+        // A delivery note's first step stamps statistics rows; the plan of one that cannot be written is
+        // not released.
+        return true;
+    }
+    OwnArea archive("WhRech", "WHRREDAT");
+    return !archive.area() || seekArchiveRow(*archive.area(), p);
+}
+
+// Sets a posting that can never be completed aside (the log row standing on it, the header locked): the
+// header's mark goes, the row is set aside; the event log names why.
+bool releasePosting(dbe::WorkArea& log, dbe::WorkArea& header, const Plan& p, const std::string& stamp,
+                    const std::string& why)
+{
+    if (!putLog(header, {{kPostingMark, Value("")}}))
+        return false;
+    putLog(log, {{"STATUS", Value(kReleased)}, {"SCHRITT", Value("freigegeben")}});
+    // The reason first: the event log keeps the line's beginning.
+    zem::ZemWriteEp(-1,
+                    kindName(p) + p.number + ": angehaltene Verbuchung freigegeben: " + why + "; Protokoll " + stamp,
+                    kLogKind);
+    return true;
+}
+
 // Completes one running row of the log (standing on it); true when it is done now.
 bool completeRow(dbe::WorkArea& log, RecoveryTables& tables)
 {
@@ -1017,6 +1100,14 @@ bool completeRow(dbe::WorkArea& log, RecoveryTables& tables)
         if (trimmedText(*a.header, kPostingMark).empty())
             putLog(*a.header, {{kPostingMark, Value(stamp)}});
         seekUnderTag(*a.addresses, "ADRDREF", Value(p.customerRef));
+        if (const Refusal r = planWidths(a, p, stamp); r.message) {
+            const bool released = !wroteAnything(p) && releasePosting(log, *a.header, p, stamp, r.value);
+            zem::NeUnlock(header);
+            if (!released)
+                zem::ZemWriteEp(-1, kindName(p) + p.number + ": Verbuchung kann nicht abgeschlossen werden: " + r.value,
+                                kLogKind);
+            return false;
+        }
         std::string step, why;
         const bool done = runSteps(a, p, stamp, true, step, why);
         zem::NeUnlock(header);
@@ -1343,7 +1434,9 @@ bool WRechVerb(const Value& browseNr, const Value& window)
                                     window);
     ProgressClose close{runTables().depth > 0 ? Value() : a.progress};
     const uint32_t headerRec = a.header->recNo();
-    const Refusal r = computePlan(a, kind, *totals, p);
+    Refusal r = computePlan(a, kind, *totals, p);
+    if (!r.message)
+        r = planWidths(a, p, {});
     a.header->goTo(headerRec);
     if (r.message) {
         zem::Mess(Value(r.message), Value(r.value));
@@ -1386,7 +1479,9 @@ bool WLSVerb()
                                   zem::MskGet(Value(std::to_string(kNoteList))));
     ProgressClose close{a.progress};
     const uint32_t headerRec = a.header->recNo();
-    const Refusal r = computeNotePlan(a, p);
+    Refusal r = computeNotePlan(a, p);
+    if (!r.message)
+        r = planWidths(a, p, {});
     a.header->goTo(headerRec);
     if (r.message) {
         close.now();

@@ -27,6 +27,7 @@ constexpr int kPostingNoCustomer = 2611;  // the customer is not in the addresse
 constexpr int kPostingStopped = 2662;     // a step failed: completed at the next posting or start
 constexpr int kPostingRefused = 2663;     // an account of the journal is 0 or too wide: nothing written
 constexpr int kNoteArchiveOpen = 2668;    // the delivery-note archive stands under 520: nothing posted
+constexpr int kPostingTooWide = 2706;     // a value of the plan does not fit its field (named): nothing written
 
 // The delivery-note list's browse number (and that of its archive).
 constexpr int kNoteList = 520;
@@ -43,7 +44,8 @@ const std::vector<std::string>& notePostingSteps();
 // else slot 20) with the totals of the calling print-and-post run. The header is locked by the caller or
 // here (refused when held elsewhere); the posting lock is taken here unless held. window: the parent of
 // the progress window (NIL: none is shown). True when the document was posted completely; false when it
-// was refused (nothing written) or stopped (message 2662, completed later).
+// was refused (nothing written: also when a value it would write does not fit its field, 2706) or stopped
+// (message 2662, completed later).
 bool WRechVerb(const Value& browseNr, const Value& window = Value());
 
 // WLSVerb: posts the current delivery note of the open list (browse 520): the quantity of each article
@@ -69,7 +71,10 @@ public:
     PostingRun& operator=(const PostingRun&) = delete;
 };
 
-// Completes the postings that died (the lock taken quietly for it unless held); the number completed.
+// Completes the postings that died (the lock taken quietly for it unless held); the number completed. A
+// posting whose plan can never be written (a value does not fit its field) and that wrote nothing yet is
+// released instead: its log row is set aside ("A"), the document's mark removed, so that it can be
+// changed and posted again; the event log names the field.
 int WVerbRecover();
 
 void registerPosting();

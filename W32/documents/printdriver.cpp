@@ -2,6 +2,7 @@
 
 #include "W32/addresses/references.h"
 #include "W32/documents/addressarrays.h"
+#include "W32/documents/creditnotes.h"
 #include "W32/documents/docfields.h"
 #include "W32/documents/dockinds.h"
 #include "W32/documents/doclocks.h"
@@ -449,6 +450,8 @@ bool Run::startDocument(dbe::WorkArea& header)
                     docfield::put(header, to, docfield::get(*conditions_, from));
             WuKondTxt(Value(headerAlias_), Value(conditionsAlias_), Value(std::string(1, kind_.letter)));
         }
+        if (lock.ok() && kind_.letter == 'G')
+            dropCashDiscountTerms(header);
     }
     // A document whose condition is empty or unknown prints no text of an earlier one.
     delivery_.clear();

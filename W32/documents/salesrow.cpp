@@ -11,6 +11,7 @@
 #include "platform/dbe/workarea.h"
 #include "platform/macro/guarded.h"
 #include "platform/macro/registry.h"
+#include "platform/tools/format.h"
 #include "platform/value/text.h"
 
 #include <cstdio>
@@ -26,6 +27,39 @@ std::string padCut(std::string_view s, size_t n)
     std::string r(s.substr(0, std::min(s.size(), n)));
     r.resize(n, ' ');
     return r;
+}
+
+std::vector<std::string> LineSale::owners() const
+{
+    if (articleRef.empty())
+        return {kOverallLines};
+    return {articleRef, kOverallLines};
+}
+
+std::array<const char*, 3> LineSale::kinds() const
+{
+    if (free)
+        return {"AF", "AFJAHR", "AFGESAMT"};
+    return {"", "JAHR", "GESAMT"};
+}
+
+std::vector<LineSale> lineSales(std::span<const SalesLine> lines, const Value& mitMwSt, double rate1, double rate2,
+                                bool credit)
+{
+    std::vector<NetLine> netLines;
+    netLines.reserve(lines.size());
+    for (const SalesLine& l : lines)
+        netLines.push_back(l.net);
+    const std::vector<double> nets = lineNets(netLines, mitMwSt, rate1, rate2);
+    const double sign = credit ? -1 : 1;
+    std::vector<LineSale> sales;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].net.booked)
+            continue;
+        const double net = xb::xbRound(nets[i], 2);
+        sales.push_back({lines[i].articleRef, net == 0, sign * net, sign * lines[i].quantity});
+    }
+    return sales;
 }
 
 std::string salesPeriod(const xb::Date& d, std::string_view kind)

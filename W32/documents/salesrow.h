@@ -5,11 +5,15 @@
 // and year blank), any other kind a month row. Every writer and reader builds its keys here.
 #pragma once
 
+#include "W32/documents/vatclasses.h"
 #include "platform/value/date.h"
 #include "platform/value/value.h"
 
+#include <array>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xb::dbe {
 class WorkArea;
@@ -20,6 +24,8 @@ namespace w32::documents {
 using xb::Value;
 
 constexpr const char* kSalesTag = "WKUKMOJA";
+constexpr const char* kOverallSales = "UMS";   // every posted invoice and credit note
+constexpr const char* kOverallLines = "MUMS";  // every posted document line
 // A statistics row could not be added to (what failed): the posting stops there.
 constexpr int kSalesRowRefused = 2669;
 
@@ -54,6 +60,34 @@ bool WRechUmVerb(const Value& date, const Value& amount, const Value& quantity, 
 // completed after a crash adds nothing twice. False, with why, when nothing was added. No message.
 bool addToSalesRow(xb::dbe::WorkArea& sales, const std::string& key, double amount, double quantity,
                    const std::string& stamp, std::string& why);
+
+// One line of a posted document as the article statistics take it: as the totals saw it, its quantity and
+// its article's DATAREFNR ("" when the article is not in the article table).
+struct SalesLine {
+    NetLine net;
+    double quantity = 0;
+    std::string articleRef;
+};
+// What one line adds, to the same amount and quantity, to the rows of each of its owners: the month, year
+// and total rows of the paid kinds ("", "JAHR", "GESAMT") or, for a free copy (net 0), of the "AF" kinds.
+struct LineSale {
+    std::string articleRef;
+    bool free = false;
+    double amount = 0, quantity = 0;
+    // The line's article (when it is known) and the overall owner "MUMS".
+    std::vector<std::string> owners() const;
+    // The three kinds of its family.
+    std::array<const char*, 3> kinds() const;
+};
+// What the lines of one posted document add to the article statistics, one entry per line that adds
+// anything; the posting writes it and the statistics rebuild recomputes it from the archive, so that both
+// give the same rows. Each line the totals booked adds its net (lineNets, to the cent: what the customer
+// was invoiced; a donation its amount, a line of no VAT class on a document with VAT 0) and its quantity,
+// negated for a credit note; a net of 0 counts as free copies. A text line or a line without article
+// number adds nothing, as it adds nothing to the document's total. The amounts are the lines' as the
+// document holds them (the caller turns a credit note's archived lines back).
+std::vector<LineSale> lineSales(std::span<const SalesLine> lines, const Value& mitMwSt, double rate1, double rate2,
+                                bool credit);
 
 void registerSalesRowWriter();
 

@@ -13,10 +13,12 @@
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/fieldcodec.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/guarded.h"
+#include "platform/tools/format.h"
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
@@ -52,6 +54,13 @@ void redrawDocumentList(int browseNr)
         list->refreshAll();
         list->forceStable();
     }
+}
+
+// Whether the stock field can hold the number (its width and decimals).
+bool stockFits(dbe::WorkArea& articles, const char* field, double value)
+{
+    const int pos = articles.fieldPos(field);
+    return !pos || !dbe::formatNumber(value, articles.field(pos).len, articles.field(pos).dec).empty();
 }
 
 }  // namespace
@@ -144,18 +153,8 @@ bool WPosUpdateBestand(const Value& headerBrowseNrArg, const Value& oldQuantity,
         DocumentLocks locks;
         if (!moves) {
             if (locks.acquire(header, {}, lineAlias)) {
-                const RecordSnapshot line(*lines, {"GESAMT", "VK_BRUTTO", "GESAMTB"});
-                const RecordSnapshot totals(*head, {"SUMME", "GEWICHT"});
-                std::string why;
-                const auto totalsOnly = [&] {
-                    WposUpDateGesamt(Value(lineAlias), Value(nr));
-                    return true;
-                };
-                if (!xb::runGuarded(totalsOnly, &why)) {
-                    line.restore();
-                    totals.restore();
-                    reportFailedStep("Positionssumme nicht berechnet", why);
-                }
+                GuardedStep step({lines, head});
+                step.run([&] { WposUpDateGesamt(Value(lineAlias), Value(nr)); }, "Positionssumme nicht berechnet");
             }
         } else {
             const std::string articleAlias = slotAlias(nr, zem::slot::WArtikel);
@@ -178,27 +177,39 @@ bool WPosUpdateBestand(const Value& headerBrowseNrArg, const Value& oldQuantity,
             } else if (!locks.acquire({}, {}, lineAlias)) {
                 showStored(editField);
             } else {
-                const char* field = stockField(docfield::getOr(*head, "DLAGER", Value(0)).toNum());
-                const RecordSnapshot line(*lines, {"MENGE", "GESAMT", "VK_BRUTTO", "GESAMTB"});
-                const RecordSnapshot stock(*articles, {field});
-                const RecordSnapshot totals(*head, {"SUMME", "GEWICHT"});
-                std::string why;
-                const bool done = xb::runGuarded(
+                const double warehouse = docfield::getOr(*head, "DLAGER", Value(0)).toNum();
+                const char* field = stockField(warehouse);
+                // Quantities move the stock as the stock field holds them, so that a quantity taken back
+                // moves exactly what it moved when it was entered.
+                auto units = [&](double q) { return docfield::rounded(*articles, field, q); };
+                // The quantity as the locked line holds it: another station may have changed it since the
+                // caller read it, and its stock has moved by that already.
+                const double stored = docfield::getOr(*lines, "MENGE", Value(0)).toNum();
+                const double former = docfield::getOr(*articles, field, Value(0)).toNum();
+                const double moved = takeBack ? former - direction * units(stored)
+                                              : former + direction * (units(entered) - units(stored));
+                if ((takeBack || typed) && !stockFits(*articles, field, moved)) {
+                    const std::string number = xb::trimBlanks(docfield::getOr(*articles, "ARTNR", Value("")).toStr());
+                    zem::Mess(Value(kStockTooWide),
+                              Value("der Bestand von Artikel " + number + " in Lager " +
+                                    (std::string_view(field) == "BESTAND" ? std::string("1") : std::string(1, field[7])) +
+                                    " betrüge " + xb::xbStr(moved, -1, 0) + ", mehr als das Feld " + field + " fassen kann."));
+                    showStored(editField);
+                    locks.release();
+                    refreshFooter();
+                    redrawDocumentList(nr);
+                    return false;
+                }
+                GuardedStep step({lines, articles, head});
+                const bool done = step.run(
                     [&] {
-                        // Quantities move the stock as the stock field holds them, so that a quantity
-                        // taken back moves exactly what it moved when it was entered.
-                        auto units = [&](double q) { return docfield::rounded(*articles, field, q); };
                         const double unitWeight = docfield::num(*articles, "GEWICHT");
-                        // The quantity as the locked line holds it: another station may have changed it
-                        // since the caller read it, and its stock has moved by that already.
-                        const double stored = docfield::num(*lines, "MENGE");
                         double weight = 0;
                         if (takeBack) {
-                            docfield::put(*articles, field, Value(docfield::num(*articles, field) - direction * units(stored)));
+                            docfield::put(*articles, field, Value(moved));
                             weight = -(stored * unitWeight);
                         } else if (typed) {
-                            docfield::put(*articles, field,
-                                          Value(docfield::num(*articles, field) + direction * (units(entered) - units(stored))));
+                            docfield::put(*articles, field, Value(moved));
                             docfield::put(*lines, "MENGE", Value(entered));
                             docfield::commit(*lines);
                             weight = entered * unitWeight - stored * unitWeight;
@@ -209,16 +220,10 @@ bool WPosUpdateBestand(const Value& headerBrowseNrArg, const Value& oldQuantity,
                         }
                         docfield::commit(*articles);
                         WposUpDateGesamt(Value(lineAlias), Value(nr), Value(weight));
-                        return true;
                     },
-                    &why);
-                if (!done) {
-                    line.restore();
-                    stock.restore();
-                    totals.restore();
+                    "Bestand nicht gebucht");
+                if (!done)
                     showStored(editField);
-                    reportFailedStep("Bestand nicht gebucht", why);
-                }
                 lines->commit();
                 locks.release();
                 refreshArticleList();

@@ -16,6 +16,8 @@ using xb::Value;
 
 // The article list, which shows the stock: redrawn after each movement.
 constexpr int kArticleListBrowse = 560;
+// A quantity whose stock the stock field cannot hold: which article, warehouse and stock (2637).
+constexpr int kStockTooWide = 2637;
 
 // The article's stock field of a warehouse (the header's DLAGER): BESTAND2 to BESTAND4 for 2 to 4,
 // BESTAND for any other.
@@ -39,7 +41,8 @@ bool seekArticle(xb::dbe::WorkArea& articles, const std::string& identity);
 // text goes to the event log). The line totals are recomputed; the article list, the footer block
 // (evaluated with .T.) and the document list are redrawn. Lines that move no stock only get their
 // totals. False when stock was due to move but the article has no identity, is not found or is held
-// elsewhere; true otherwise.
+// elsewhere, or when the stock would not fit its field (message 2637 names the article, the warehouse and
+// the stock; nothing moves); true otherwise.
 bool WPosUpdateBestand(const Value& headerBrowseNr, const Value& oldQuantity = Value(),
                        const Value& takeBack = Value(), const Value& articleRef = Value(),
                        const Value& editField = Value(), const Value& footer = Value());

@@ -169,6 +169,13 @@ double advertNet(dbe::WorkArea& line)
 
 double classNet(double gross, double rate) { return cents(gross * 100 / (100 + rate)); }
 
+std::array<double, 3> classGross(const DocTotals& t)
+{
+    const double gross1 = cents(t.num("V_Summ1") + t.num("V_Sumw1") + t.num("V_FrSumm1"));
+    const double gross2 = cents(t.num("V_Summ2") + t.num("V_Sumw2") + t.num("V_FrSumm2"));
+    return {gross1, gross2, cents(t.num("V_summeB") - gross1 - gross2)};
+}
+
 void WRechSummen(const Value& lineAlias, const Value& headerAlias, const Value& articleAlias)
 {
     OXA_PROC("WRECHSUMMEN");
@@ -228,14 +235,23 @@ void WRechSummen(const Value& lineAlias, const Value& headerAlias, const Value& 
     bookRevenueRow(t, account, booked, costCentre, !donation && costCentre <= 9);
 }
 
-NetLine netLineOf(dbe::WorkArea& lines, bool advertDocument)
+NetLine netLineOf(dbe::WorkArea& lines, bool advertDocument) { return NetLineReader(lines).read(advertDocument); }
+
+NetLineReader::NetLineReader(dbe::WorkArea& lines)
+    : lines_(lines), gesamt_(lines.fieldPos("GESAMT")), code_(lines.fieldPos("MWST")), text_(lines.fieldPos("PTEXT")),
+      number_(lines.fieldPos("ARTNR")), donation_(lines.fieldPos("SPENDE"))
 {
+}
+
+NetLine NetLineReader::read(bool advertDocument) const
+{
+    const auto field = [this](int pos) { return pos > 0 ? lines_.fieldGet(pos) : Value(); };
     NetLine l;
     l.advert = advertDocument;
-    l.amount = advertDocument ? advertNet(lines) : cents(docfield::num(lines, "GESAMT"));
-    l.code = docfield::num(lines, "MWST");
-    l.booked = !docfield::get(lines, "PTEXT").toBool() && !xb::trimBlanks(docfield::get(lines, "ARTNR").toStr()).empty();
-    l.donation = flagJ(docfield::getOr(lines, "SPENDE", Value("")));
+    l.amount = advertDocument ? advertNet(lines_) : cents(field(gesamt_).toNum());
+    l.code = field(code_).toNum();
+    l.booked = !field(text_).toBool() && !xb::trimBlanks(field(number_).toStr()).empty();
+    l.donation = flagJ(field(donation_));
     return l;
 }
 

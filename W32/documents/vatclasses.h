@@ -10,6 +10,7 @@
 
 #include "platform/value/value.h"
 
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -65,8 +66,21 @@ struct NetLine {
     bool advert = false;
 };
 // The line read from the current record of a line table (GESAMT, MWST, PTEXT, ARTNR, SPENDE; the advert
-// fields for a line of an advert document).
+// fields for a line of an advert document). A field the table lacks reads as empty.
 NetLine netLineOf(xb::dbe::WorkArea& lines, bool advertDocument = false);
+
+// Reads lines as the totals see them from one line table, the working lines or the archived ones, with
+// the field positions looked up once (a run over many lines).
+class NetLineReader {
+public:
+    explicit NetLineReader(xb::dbe::WorkArea& lines);
+    // The current record, as netLineOf reads it.
+    NetLine read(bool advertDocument = false) const;
+
+private:
+    xb::dbe::WorkArea& lines_;
+    int gesamt_, code_, text_, number_, donation_;
+};
 
 // The net of each line, the share of the document's net it was booked with: on a document with VAT
 // (mitMwSt "J") the lines of a class are divided out one by one and rounded, the cent rest of the class
@@ -79,6 +93,12 @@ std::vector<double> lineNets(std::span<const NetLine> lines, const Value& mitMwS
 
 // The net of a class's gross at a rate: gross x 100 / (100 + rate), rounded to the cent.
 double classNet(double gross, double rate);
+
+// The gross of a document's totals per VAT class, {class 1, class 2, class 0}: the goods' net and VAT of
+// the class plus the freight's net and VAT the freight was split into it; class 0 holds the rest of
+// V_summeB (VAT-free goods and freight, donations), so that the three add up to it. The open item's VAT
+// shares, which split a cash discount over the discount accounts, follow them.
+std::array<double, 3> classGross(const DocTotals& t);
 
 void registerVatClassFunctions();
 

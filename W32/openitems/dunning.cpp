@@ -19,6 +19,7 @@
 #include "WFUNX/registry/history.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/codetables.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -126,15 +127,14 @@ void defineTexts(int job, const std::string& kind, const std::string& itemAlias)
     zem::DefLLVar(job, "FussText", Value(dunningText(kind, false, itemAlias)));
 }
 
-// Locks the current record of alias, lets write fill it, commits and unlocks; nothing when the lock is
-// refused (NeRLock has said so).
-template <class Write>
-void underLock(const std::string& alias, Write write)
+// Locks the current record of alias, writes the values, commits and unlocks; nothing when the lock is
+// refused (NeRLock has said so) or a value is (reported).
+void underLock(const std::string& alias, const std::vector<zem::FieldValue>& values)
 {
     if (!zem::NeRLock(Value(alias)))
         return;
-    write(*dbe::areaByAlias(alias));
-    zem::NeCommit(Value(alias));
+    if (zem::writeFields(*dbe::areaByAlias(alias), values, "Mahnung nicht vermerkt"))
+        zem::NeCommit(Value(alias));
     zem::NeUnlock(Value(alias));
 }
 
@@ -150,10 +150,13 @@ void archiveLetter(const std::string& customer, const std::string& kind, const s
     const std::string alias = dbe::Alias();
     dbe::WorkArea* wa = dbe::areaByAlias(alias);
     if (zem::NeAppend(Value(alias), Value(false))) {
-        wa->fieldPut(wa->fieldPos("DATAREFNRK"), Value(customer));
-        wa->fieldPut(wa->fieldPos("DATUM"), Value(opToday()));
-        wa->fieldPut(wa->fieldPos("BEMERKUNG"), Value(dunningTitle(kind)));
-        wa->fieldPut(wa->fieldPos("TEXT"), Value(lines));
+        if (!zem::writeFields(*wa,
+                              {{"DATAREFNRK", Value(customer), true},
+                               {"DATUM", Value(opToday()), true},
+                               {"BEMERKUNG", Value(dunningTitle(kind)), true},
+                               {"TEXT", Value(lines), true}},
+                              "Mahnung nicht archiviert"))
+            wa->deleteRecord();
         zem::NeCommit(Value(alias));
         zem::NeUnlock(Value(alias));
     }
@@ -337,14 +340,37 @@ void bookDunning(const RunList& list, const std::string& kind, const std::string
         const std::string dated = germanDate(opDate(item, "DATUM"));
         zem::MskDbHistorie(Value(addressAlias), Value(zem::hist::Document),
                            Value(kind + " Mahnung " + invoice + " vom " + dated));
-        underLock(addressAlias, [&](dbe::WorkArea& wa) { wa.fieldPut(wa.fieldPos("LMAHNDAT"), Value(today)); });
+        underLock(addressAlias, {{"LMAHNDAT", Value(today), true}});
         if (!dateField.empty() && e.stamp)
-            underLock(itemAlias, [&](dbe::WorkArea& wa) { wa.fieldPut(wa.fieldPos(dateField), Value(today)); });
+            underLock(itemAlias, {{dateField, Value(today), true}});
         lines += (lines.empty() ? "" : "\n") + std::string("Rechnung ") + invoice + " vom " + dated + " offen " +
                  germanAmount(openCents(item)) + " EUR";
     }
     closeLetter();
     zem::ZemDispMessClose(line);
+}
+
+bool dunningAgainConfirmed(const RunList& list, const std::string& kind, const std::string& itemAlias)
+{
+    const std::string dateField = dunningDateField(kind);
+    dbe::WorkArea* item = dbe::areaByAlias(itemAlias);
+    if (dateField.empty() || !item)
+        return true;
+    const uint32_t here = item->recNo();
+    const xb::Date today = opToday();
+    std::vector<std::string> invoices;
+    for (const DunningEntry& e : list)
+        if (e.stamp && item->goTo(e.record) && !item->eof() && opDate(item, dateField.c_str()) == today)
+            invoices.push_back(xb::trimBlanks(fieldText(item, "RECHNUNG")));
+    item->goTo(here);
+    if (invoices.empty())
+        return true;
+    std::string named;
+    for (size_t i = 0; i < invoices.size() && i < 5; ++i)
+        named += (i ? ", " : "") + invoices[i];
+    if (invoices.size() > 5)
+        named += " und " + std::to_string(invoices.size() - 5) + " weitere";
+    return zem::Mess_Jn(Value(double(kDunnedToday)), false, Value(named), true);
 }
 
 int printLetters(const LetterRun& run, const RunList& list, size_t first, ZemOutputDefRef& def)
@@ -451,6 +477,10 @@ void WlWODMahnFunc(const Value& profile, const Value& designer, const Value& pro
         // Said, not silent: the clerk asked for a print and must learn why none comes.
         item->goTo(here);
         zem::Mess(Value(double(kNoDunnableCustomer)));
+        return;
+    }
+    if (!design && !dunningAgainConfirmed(list, kind, itemAlias)) {
+        item->goTo(here);
         return;
     }
     const LetterRun run{.profile = profile, .designer = design, .projectFile = projectFile, .text = text,

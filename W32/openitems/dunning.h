@@ -26,6 +26,7 @@ using xb::Value;
 constexpr int kBookDunning = 2341;  // yes/no: book the letters just printed
 constexpr int kNothingToDun = 2656;  // no item of the marked addresses qualifies
 constexpr int kNoDunnableCustomer = 2657;  // the list's items belong only to blocked or missing customers
+constexpr int kDunnedToday = 2658;  // yes/no: the items &MSG& were dunned at this level today already
 
 // One item of a run: its record number in Wopdeb, its customer's reference, its date as yyyymmdd. stamp:
 // booking sets the kind's dunning date on the item (an item listed for information keeps its dates).
@@ -92,6 +93,11 @@ int printLetters(const LetterRun& run, const RunList& list, size_t first, zem::Z
 // cannot be locked keep their values (the lock reports it); the booking goes on.
 void bookDunning(const RunList& list, const std::string& kind, const std::string& itemAlias,
                  const std::string& addressAlias, const std::string& progressText);
+
+// Before a run prints: when items the run would date were dunned with this kind today already (their
+// dunning date of the kind is today), question 2658 naming their invoices; false on no. True for a kind
+// that dates no item.
+bool dunningAgainConfirmed(const RunList& list, const std::string& kind, const std::string& itemAlias);
 
 // Whether a run ended as a print that ran to its end (not the designer, not cancelled, not failed).
 bool printedToEnd(int status, const zem::ZemOutputDefRef& def);

@@ -158,7 +158,7 @@ void WlAkWODMahnFunc(const Value& profile, const Value& designer, const Value& p
         const int first = firstLetter(list, addressAlias);
         if (first < 0) {
             zem::Mess(Value(double(kNothingToDun)));
-        } else {
+        } else if (design || dunningAgainConfirmed(list, kind, itemAlias)) {
             zem::ZemOutputDefRef def;
             address->goTo(here);
             const int status = printLetters(run, list, size_t(first), def);

@@ -16,6 +16,7 @@
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/modality.h"
 #include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -231,29 +232,36 @@ bool PaymentPosting::post(long long paid, const xb::Date& date, double bank, boo
         if (zem::NeAppend(Value(archiveAlias))) {
             const long long paidBefore = toCents(opNum(item_, "BEZAHLT"));
             const long long gross = toCents(opNum(item_, "SUMMEB"));
-            item_->fieldPut(item_->fieldPos("BEZAHLT"), Value(fromCents(paidBefore + paid)));
-            zem::NeCommit(Value(itemAlias_));
-            zem::NeUnlock(Value(itemAlias_));
             const bool settles = settle || gross - (paidBefore + paid) == 0;
-            auto put = [archive](const char* name, const Value& v) {
-                if (const int pos = archive->fieldPos(name))
-                    archive->fieldPut(pos, v.isString() ? Value(v.asStr().substr(0, archive->field(pos).len)) : v);
-            };
-            put("SUMMEB", Value(fromCents(paid)));
-            put("DATUM", Value(date));
-            put("RECHNUNG", Value(opText(item_, "RECHNUNG")));
-            put("BEZAHLT", Value(settles ? "J" : ""));
-            put("KONTO", Value(xb::xbStr(bank, 7, 0)));
-            put("NAME", Value(addressName()));
-            put("KUNR", Value(opText(item_, "KUNR")));
-            put("RDATUM", Value(opDate(item_, "DATUM")));
-            put("TEXT", Value(opText(item_, "TEXT")));
-            put("DATAREFNRK", Value(customer_));
-            put("DATAREFNR2", Value(opText(item_, "DATAREFNR2")));
-            put("DATAREFNRR", Value(opText(item_, "DATAREFNRR")));
-            zem::NeCommit(Value(archiveAlias));
-            zem::NeUnlock(Value(archiveAlias));
-            posted = true;
+            const std::vector<zem::FieldValue> row{{"SUMMEB", Value(fromCents(paid)), true},
+                                                   {"DATUM", Value(date), true},
+                                                   {"RECHNUNG", Value(opText(item_, "RECHNUNG")), true},
+                                                   {"BEZAHLT", Value(settles ? "J" : ""), true},
+                                                   {"KONTO", Value(xb::xbStr(bank, 7, 0)), true},
+                                                   {"NAME", Value(addressName()), true},
+                                                   {"KUNR", Value(opText(item_, "KUNR")), true},
+                                                   {"RDATUM", Value(opDate(item_, "DATUM")), true},
+                                                   {"TEXT", Value(opText(item_, "TEXT")), true},
+                                                   {"DATAREFNRK", Value(customer_), true},
+                                                   {"DATAREFNR2", Value(opText(item_, "DATAREFNR2")), true},
+                                                   {"DATAREFNRR", Value(opText(item_, "DATAREFNRR")), true}};
+            const std::vector<zem::FieldValue> paidNow{{"BEZAHLT", Value(fromCents(paidBefore + paid))}};
+            // Both records are tried before either is written: a payment is booked whole or not at all.
+            if (zem::writeFields(*archive, row, "Zahlung nicht gebucht") &&
+                zem::writeFields(*item_, paidNow, "Zahlung nicht gebucht")) {
+                zem::NeCommit(Value(itemAlias_));
+                zem::NeUnlock(Value(itemAlias_));
+                zem::NeCommit(Value(archiveAlias));
+                zem::NeUnlock(Value(archiveAlias));
+                posted = true;
+            } else {
+                // The archive row appended for it goes again.
+                archive->rollback();
+                if (archive->deleteRecord())
+                    zem::NeCommit(Value(archiveAlias));
+                zem::NeUnlock(Value(archiveAlias));
+                zem::NeUnlock(Value(itemAlias_));
+            }
         } else {
             zem::NeUnlock(Value(itemAlias_));
             zem::ErrMess(Value(kArchiveHeld));
@@ -320,8 +328,8 @@ void PaymentPosting::clearDunningFlag()
     const Value alias(address_->alias());
     if (!zem::NeRLock(alias))
         return;
-    address_->fieldPut(address_->fieldPos("MAHNFLAG"), Value("N"));
-    zem::NeCommit(alias);
+    if (zem::writeFields(*address_, {{"MAHNFLAG", Value("N")}}, "Mahnsperre des Kunden nicht aufgehoben"))
+        zem::NeCommit(alias);
     zem::NeUnlock(alias);
 }
 
@@ -333,9 +341,9 @@ void PaymentPosting::noteLatestPayment(const xb::Date& date)
     if (!zem::NeRLock(alias, Value(false)))
         return;
     const xb::Date latest = opDate(params_, "WOPDEBLDAT");
-    if (latest.empty() || latest < date)
-        params_->fieldPut(params_->fieldPos("WOPDEBLDAT"), Value(date));
-    zem::NeCommit(alias);
+    if ((latest.empty() || latest < date) &&
+        zem::writeFields(*params_, {{"WOPDEBLDAT", Value(date)}}, "Datum der letzten Zahlung nicht vermerkt"))
+        zem::NeCommit(alias);
     zem::NeUnlock(alias);
 }
 

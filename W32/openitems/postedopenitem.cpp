@@ -5,6 +5,7 @@
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/dbe/dbe.h"
@@ -161,19 +162,21 @@ bool WOpdAddBeleg(const std::string& headerAlias, const PostedTotals& totals, co
         logRefusal(number, "Anfügen an die offenen Posten abgelehnt");
         return false;
     }
-    bool written = true;
+    std::vector<zem::FieldValue> fields;
     for (const auto& [field, value] : values)
-        if (const int pos = items->fieldPos(field))
-            written = items->fieldPut(pos, value) && written;
+        fields.push_back({field, value, true});
+    std::string why;
+    bool written = zem::putFields(*items, fields, &why);
     if (!written) {
-        // No row without its amounts: the reference goes too, so that the posting's recovery tries again.
-        items->fieldPut(items->fieldPos("DATAREFNRR"), Value(""));
+        // No row without its amounts: the row goes (its reference never written), so that the posting's
+        // recovery tries again.
+        items->rollback();
         items->deleteRecord();
     }
     written = zem::NeCommit(Value(itemAlias)) && written;
     zem::NeUnlock(Value(itemAlias));
     if (!written)
-        logRefusal(number, "Werte nicht geschrieben");
+        logRefusal(number, "Werte nicht geschrieben" + (why.empty() ? std::string() : ": " + why));
     return written;
 }
 

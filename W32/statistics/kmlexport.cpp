@@ -232,6 +232,16 @@ std::string seekKey(const std::string& text, dbe::WorkArea& wa, int pos)
     return pos > 0 ? xb::padR(text, wa.field(pos).len) : text;
 }
 
+// The end of a run that left selected addresses off the map: the installation brings the positions of
+// a few postcodes only, so the clerk learns how many are missing.
+void reportUnplaced(long unplaced)
+{
+    if (unplaced == 1)
+        zem::Mess(Value(kmlmsg::Unplaced), Value("1 Adresse hat"));
+    else if (unplaced > 1)
+        zem::Mess(Value(kmlmsg::Unplaced), Value(std::to_string(unplaced) + " Adressen haben"));
+}
+
 // One postcode of the points.
 struct PointEntry {
     std::string postcode;
@@ -281,6 +291,7 @@ std::string ZemShowGe(const Value& mask, const Value& browseNr, const Value& sal
 
     std::vector<PointEntry> list;
     std::unordered_map<std::string, size_t> byPostcode;
+    long unplaced = 0;
     {
         Progress progress(s.taskWindow, double(adr.lastRec()));
         for (adr.goTop(); !adr.eof(); adr.skip()) {
@@ -288,8 +299,10 @@ std::string ZemShowGe(const Value& mask, const Value& browseNr, const Value& sal
             if (!sel->seek(Value(seekKey(text(adr, refPos), *sel, selRefPos))) || !sel->found())
                 continue;
             const std::string postcode = kmlPostcode(text(adr, plzPos));
-            if (!geoArea->seek(Value(seekKey(postcode, *geoArea, geoKeyPos))) || !geoArea->found())
+            if (!geoArea->seek(Value(seekKey(postcode, *geoArea, geoKeyPos))) || !geoArea->found()) {
+                ++unplaced;
                 continue;
+            }
             const double sales = withSales ? number(*sel, salesPos) : 0.0;
             auto [it, added] = byPostcode.try_emplace(postcode, list.size());
             if (added) {
@@ -355,6 +368,7 @@ std::string ZemShowGe(const Value& mask, const Value& browseNr, const Value& sal
     if (!written)
         return {};
     handToDesktop(s.file);
+    reportUnplaced(unplaced);
     return s.file;
 }
 
@@ -412,6 +426,7 @@ std::string ZemShowPolyGe(const Value& mask, const Value& browseNr)
     };
     std::vector<AreaEntry> list;
     std::unordered_map<std::string, size_t> byPostcode;
+    long unplaced = 0;
     {
         const int ergebnis = s.taskArea->fieldPos("ERGEBNIS");
         const Value hits = zem::MemotoA(text(*s.taskArea, ergebnis));
@@ -425,10 +440,11 @@ std::string ZemShowPolyGe(const Value& mask, const Value& browseNr)
             if (!adr.seek(Value(seekKey(xb::trimBlanks(text(*sel, selRefPos)), adr, refPos))) || !adr.found())
                 continue;
             const std::string postcode = kmlPostcode(text(adr, plzPos));
-            if (xb::trimBlanks(postcode).empty())
+            if (xb::trimBlanks(postcode).empty() || !poly->seek(Value(seekKey(postcode, *poly, polyKeyPos))) ||
+                !poly->found()) {
+                ++unplaced;
                 continue;
-            if (!poly->seek(Value(seekKey(postcode, *poly, polyKeyPos))) || !poly->found())
-                continue;
+            }
             auto [it, added] = byPostcode.try_emplace(postcode, list.size());
             if (added)
                 list.push_back({postcode, 1, poly->recNo()});
@@ -477,6 +493,7 @@ std::string ZemShowPolyGe(const Value& mask, const Value& browseNr)
     if (!written)
         return {};
     handToDesktop(s.file);
+    reportUnplaced(unplaced);
     return s.file;
 }
 

@@ -18,6 +18,7 @@ constexpr int NoResult = 90;         // the task has not run yet: no result tabl
 constexpr int ListNotOpen = 2688;    // the address list or its task list is not open
 constexpr int BadTaskName = 2760;    // the task's name cannot be a file name (the name)
 constexpr int CannotOpen = 2761;     // a table or the output file cannot be opened (its name)
+constexpr int Unplaced = 2762;       // the map is written; so many selected addresses have no position
 }  // namespace kmlmsg
 
 // The task list's browse.

@@ -3,6 +3,7 @@
 #include "W32/statistics/salesrows.h"
 #include "WFUNX/dictionary/workfiles.h"
 #include "WFUNX/mask/dispmess.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
 #include "platform/dbe/dbe.h"
@@ -134,17 +135,17 @@ xb::Date verweisDate(const std::string& v)
     return xb::Date::fromYmd(parts[0], parts[1], parts[2]);
 }
 
+// What an archived document's lines are netted with: its VAT flag and the rates it was posted with.
 struct Header {
-    bool withVat = false;
+    Value mitMwSt;
+    bool advert = false;
     double rate1 = 0, rate2 = 0;
 };
 
 struct Line {
-    std::string article;
     xb::Date date;
-    double menge = 0;
     bool credit = false;
-    NetLine net;
+    w32::documents::SalesLine sale;
 };
 
 // The run: reads the sources into rows, then writes the new table beside the old one.
@@ -204,19 +205,23 @@ public:
             if (!neu.append())
                 return failed(neu, why);
             for (int f = 1; f <= fields; ++f)
-                neu.fieldPut(f, old.fieldGet(f));
+                if (!neu.fieldPut(f, old.fieldGet(f)))
+                    return failed(neu, why);
         }
-        const int pOwner = neu.fieldPos("DATAREFNRD"), pKind = neu.fieldPos("ZUSATZ"), pMonth = neu.fieldPos("MONAT"),
-                  pYear = neu.fieldPos("JAHR"), pAmount = neu.fieldPos("UMSATZ"), pQty = neu.fieldPos("MENGE");
         for (const auto& [key, sums] : rows_.all()) {
             if (!neu.append())
                 return failed(neu, why);
-            neu.fieldPut(pOwner, Value(key.substr(0, 10)));
-            neu.fieldPut(pKind, Value(key.substr(10, 10)));
-            neu.fieldPut(pMonth, Value(key.substr(20, 2)));
-            neu.fieldPut(pYear, Value(key.substr(22, 4)));
-            neu.fieldPut(pAmount, Value(double(sums.umsatz) / 100));
-            neu.fieldPut(pQty, Value(double(sums.menge) / 100));
+            // A sum the row cannot hold stops the rebuild: the statistics stay as they were.
+            if (!zem::putFields(neu, {{"DATAREFNRD", Value(key.substr(0, 10))},
+                                      {"ZUSATZ", Value(key.substr(10, 10))},
+                                      {"MONAT", Value(key.substr(20, 2))},
+                                      {"JAHR", Value(key.substr(22, 4))},
+                                      {"UMSATZ", Value(double(sums.umsatz) / 100)},
+                                      {"MENGE", Value(double(sums.menge) / 100)}},
+                                &why)) {
+                why = "Zeile \"" + key + "\": " + why;
+                return false;
+            }
         }
         if (!neu.commit())
             return failed(neu, why);
@@ -264,7 +269,7 @@ private:
     {
         const int pTyp = heads.pos("TYP"), pSumme = heads.pos("SUMME"), pDatum = heads.pos("DATUM"),
                   pKunde = heads.pos("DATAREFNRK"), pRef = heads.pos("DATAREFNR"), pMit = heads.pos("MITMWST"),
-                  pRate1 = heads.pos("MWST_1"), pRate2 = heads.pos("MWST_2");
+                  pRate1 = heads.pos("MWST_1"), pRate2 = heads.pos("MWST_2"), pAdvert = heads.pos("ANZEIGE");
         const std::string ums = padCut(kOverallSales, 10);
         heads.each(progress_, "Satz ", counter_, [&](dbe::WorkArea& wa) {
             const bool credit = text(wa, pTyp) == "G";
@@ -275,16 +280,16 @@ private:
             if (customers.count(customer))
                 rows_.add(customer, false, d, amount, count);
             rows_.add(ums, false, d, amount, count);
-            headers[ref(wa, pRef)] = {xb::upperAscii(xb::trimBlanks(text(wa, pMit))) == "J", number(wa, pRate1),
-                                      number(wa, pRate2)};
+            headers[ref(wa, pRef)] = {Value(text(wa, pMit)), w32::documents::flagJ(Value(text(wa, pAdvert))),
+                                      number(wa, pRate1), number(wa, pRate2)};
         });
     }
 
     void readLines(Source& lines, const std::unordered_map<std::string, Header>& headers)
     {
         const int pText = lines.pos("PTEXT"), pCredit = lines.pos("GUTSCHRIFT"), pMenge = lines.pos("MENGE"),
-                  pGesamt = lines.pos("GESAMT"), pArt = lines.pos("DATAREFNRA"), pVerweis = lines.pos("RVERWEIS"),
-                  pDoc = lines.pos("DATAREFNRR"), pCode = lines.pos("MWST");
+                  pArt = lines.pos("DATAREFNRA"), pVerweis = lines.pos("RVERWEIS"), pDoc = lines.pos("DATAREFNRR");
+        const w32::documents::NetLineReader reader(lines.area());
         // Lines of one document share their VAT classes' nets, so they are netted together.
         std::unordered_map<std::string, std::vector<Line>> documents;
         std::vector<std::string> order;
@@ -292,32 +297,38 @@ private:
         lines.each(progress_, "Historie Satz ", counter_, [&](dbe::WorkArea& wa) {
             if (logical(wa, pText))
                 return;
-            Line l;
-            l.article = xb::trimBlanks(text(wa, pArt));
-            l.date = verweisDate(text(wa, pVerweis));
-            l.menge = number(wa, pMenge);
-            l.credit = logical(wa, pCredit);
-            l.net = {number(wa, pGesamt), int(number(wa, pCode))};
             auto [it, fresh] = documents.try_emplace(ref(wa, pDoc));
             if (fresh)
                 order.push_back(it->first);
+            const auto h = headers.find(it->first);
+            Line l;
+            l.date = verweisDate(text(wa, pVerweis));
+            l.credit = logical(wa, pCredit);
+            l.sale = {reader.read(h != headers.end() && h->second.advert), number(wa, pMenge),
+                      xb::trimBlanks(text(wa, pArt))};
+            // The archive keeps a credit note's amounts negated: netted as the document held them.
+            if (l.credit && !l.sale.net.advert)
+                l.sale.net.amount = -l.sale.net.amount;
             it->second.push_back(std::move(l));
         });
-        const std::string mums = padCut(kOverallLines, 10);
         for (const std::string& doc : order) {
             const std::vector<Line>& ls = documents[doc];
             auto h = headers.find(doc);
             const Header head = h == headers.end() ? Header{} : h->second;
-            std::vector<NetLine> in;
+            std::vector<w32::documents::SalesLine> in;
             for (const Line& l : ls)
-                in.push_back(l.net);
-            const std::vector<double> nets = lineNets(in, head.withVat, head.rate1, head.rate2);
-            for (size_t i = 0; i < ls.size(); ++i) {
-                const Cents amount = cents(nets[i]);
-                const Cents qty = cents(ls[i].menge) * (ls[i].credit ? -1 : 1);
-                if (!ls[i].article.empty())
-                    rows_.add(ls[i].article, amount == 0, ls[i].date, amount, qty);
-                rows_.add(mums, amount == 0, ls[i].date, amount, qty);
+                in.push_back(l.sale);
+            // A document's lines are all of one kind; the first line's flag tells it.
+            const bool credit = !ls.empty() && ls.front().credit;
+            const auto sales = w32::documents::lineSales(in, head.mitMwSt, head.rate1, head.rate2, credit);
+            // The sales follow the lines that add anything, in their order.
+            size_t at = 0;
+            for (const Line& l : ls) {
+                if (!l.sale.net.booked)
+                    continue;
+                const w32::documents::LineSale& sale = sales[at++];
+                for (const std::string& owner : sale.owners())
+                    rows_.add(owner, sale.free, l.date, cents(sale.amount), cents(sale.quantity));
             }
         }
     }
@@ -387,35 +398,6 @@ bool refuse(const std::string& reason)
 }
 
 }  // namespace
-
-std::vector<double> lineNets(const std::vector<NetLine>& lines, bool withVat, double rate1, double rate2)
-{
-    std::vector<double> nets;
-    for (const NetLine& l : lines)
-        nets.push_back(l.gesamt);
-    if (!withVat)
-        return nets;
-    for (int cls = 1; cls <= 2; ++cls) {
-        const double rate = cls == 1 ? rate1 : rate2;
-        Cents gross = 0, shared = 0;
-        long largest = -1;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const int c = lines[i].vatCode;
-            if (c != cls && c != cls + 7)
-                continue;
-            gross += cents(lines[i].gesamt);
-            nets[i] = xb::xbRound(lines[i].gesamt * 100 / (100 + rate), 2);
-            shared += cents(nets[i]);
-            if (largest < 0 || std::fabs(lines[i].gesamt) > std::fabs(lines[size_t(largest)].gesamt))
-                largest = long(i);
-        }
-        if (largest < 0)
-            continue;
-        const Cents classNet = cents(double(gross) / 100 * 100 / (100 + rate));
-        nets[size_t(largest)] = double(cents(nets[size_t(largest)]) + classNet - shared) / 100;
-    }
-    return nets;
-}
 
 bool TrvDebReorgRun()
 {

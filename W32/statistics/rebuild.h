@@ -19,18 +19,6 @@ using xb::Value;
 constexpr int kAskRebuild = 1646;   // the question before the rebuild
 constexpr int kNotRebuilt = 2691;   // refused or failed, nothing changed; the reason goes into &MSG&
 
-// One document line as the line nets need it.
-struct NetLine {
-    double gesamt = 0;  // the stored line total (gross when the document's prices include VAT)
-    int vatCode = 0;    // MwSt: 1 or 8 the first rate, 2 or 9 the second, others no VAT
-};
-
-// The net amounts of a document's lines: for a document whose prices include VAT (MitMwSt "J") each VAT
-// class's gross is divided out with its rate and rounded once to the cent, and the class's lines share
-// that net (each rounded, the cent rest on the class's largest line), so the line nets add up to the class
-// nets; lines of other codes, and every line of a document without VAT, keep their total.
-std::vector<double> lineNets(const std::vector<NetLine>& lines, bool withVat, double rate1, double rate2);
-
 // Asks message 1646, then rebuilds; nothing changes when the answer is no.
 void TrvDebReorg();
 

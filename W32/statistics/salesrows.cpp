@@ -2,6 +2,7 @@
 
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
@@ -24,10 +25,10 @@ std::string fieldText(dbe::WorkArea& wa, const char* name)
     return pos > 0 ? wa.fieldGet(pos).toStr() : std::string();
 }
 
-bool addTo(dbe::WorkArea& wa, const char* name, double value)
+double numberOf(dbe::WorkArea& wa, const char* name)
 {
     const int pos = wa.fieldPos(name);
-    return pos > 0 && wa.fieldPut(pos, Value(wa.fieldGet(pos).toNum() + value));
+    return pos > 0 ? wa.fieldGet(pos).toNum() : 0;
 }
 
 }  // namespace
@@ -53,12 +54,19 @@ bool WRechkonUmVerb(const Value& date, const Value& amount, const Value& quantit
         if (!sales->append())
             return false;
         const std::string o10 = padCut(owner, 10), period = key.substr(20);
-        sales->fieldPut(sales->fieldPos("DATAREFNRD"), Value(o10));
-        sales->fieldPut(sales->fieldPos("ZUSATZ"), Value(k));
-        sales->fieldPut(sales->fieldPos("MONAT"), Value(period.substr(0, 2)));
-        sales->fieldPut(sales->fieldPos("JAHR"), Value(period.substr(2)));
+        if (!zem::putFields(*sales, {{"DATAREFNRD", Value(o10)},
+                                     {"ZUSATZ", Value(k)},
+                                     {"MONAT", Value(period.substr(0, 2))},
+                                     {"JAHR", Value(period.substr(2))}})) {
+            // A row without its key would never be found again.
+            sales->rollback();
+            sales->deleteRecord();
+            return false;
+        }
     }
-    return addTo(*sales, "UMSATZ", amount.toNum()) && addTo(*sales, "MENGE", quantity.toNum());
+    // Amount and quantity together or neither.
+    return zem::putFields(*sales, {{"UMSATZ", Value(numberOf(*sales, "UMSATZ") + amount.toNum())},
+                                   {"MENGE", Value(numberOf(*sales, "MENGE") + quantity.toNum())}});
 }
 
 double WArtGetUmsBest(const Value& mode, const Value& artAlias, const Value& salesAlias, const Value& date,

@@ -21,8 +21,8 @@ using xb::Value;
 
 constexpr const char* kSalesTable = "WkUmsatz";
 using w32::documents::kSalesTag;
-constexpr const char* kOverallSales = "UMS";      // every posted invoice and credit note
-constexpr const char* kOverallLines = "MUMS";     // every posted document line
+using w32::documents::kOverallSales;
+using w32::documents::kOverallLines;
 constexpr const char* kOverallCoupon = "CUMS";    // coupon surcharges (no writer here)
 
 // The row keys are the document engine's, where posting writes the rows.

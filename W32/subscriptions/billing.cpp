@@ -86,7 +86,8 @@ bool addLine(const std::string& posAlias, const std::string& rechnung, const Lin
     bool error = pos == nullptr;
     if (pos && seekKey(*pos, rechnung + l.artnr + priceKey(l.vk))) {
         if (zem::NeRLock(Value(posAlias))) {
-            put(*pos, "MENGE", Value(number(*pos, "MENGE") + l.menge));
+            // A sum the line cannot hold is not added: the subscription is not billed on it.
+            error = !putAll(*pos, {{"MENGE", Value(number(*pos, "MENGE") + l.menge)}});
             zem::NeUnlock(Value(posAlias));
         } else {
             error = true;
@@ -94,13 +95,17 @@ bool addLine(const std::string& posAlias, const std::string& rechnung, const Lin
     } else if (pos) {
         if (zem::NeAppend(Value(posAlias))) {
             crashAt("abo-line", ++t_lineAppends);
-            put(*pos, "RECHNUNG", Value(rechnung));
-            put(*pos, "ARTNR", Value(l.artnr));
-            put(*pos, "DATAREFNRA", Value(l.datarefnra));
-            put(*pos, "MENGE", Value(0 + l.menge));
-            put(*pos, "VK", Value(l.vk));
-            put(*pos, "IBESTELL", Value(l.ibestell));
-            put(*pos, "IDATUM", Value(l.idatum));
+            if (!putAll(*pos, {{"RECHNUNG", Value(rechnung)},
+                               {"ARTNR", Value(l.artnr)},
+                               {"DATAREFNRA", Value(l.datarefnra)},
+                               {"MENGE", Value(0 + l.menge)},
+                               {"VK", Value(l.vk)},
+                               {"IBESTELL", Value(l.ibestell)},
+                               {"IDATUM", Value(l.idatum)}})) {
+                pos->rollback();
+                pos->deleteRecord();
+                error = true;
+            }
             zem::NeUnlock(Value(posAlias));
         } else {
             error = true;
@@ -119,13 +124,18 @@ bool addText(const std::string& textAlias, const std::string& rechnung, const Te
         WAlternate(" Rechnung " + rechnung + " Lieferempfänger konnte nicht angelegt werden");
         return true;
     }
-    put(*wa, "RECHNUNG", Value(rechnung));
-    put(*wa, "LTEXT0", Value(t.ltext0));
-    put(*wa, "LTEXT", Value(t.ltext));
-    put(*wa, "LTEXT3", Value(t.ltext3));
-    put(*wa, "LTEXT2", Value(t.ltext2));
+    const bool written = putAll(*wa, {{"RECHNUNG", Value(rechnung)},
+                                      {"LTEXT0", Value(t.ltext0)},
+                                      {"LTEXT", Value(t.ltext)},
+                                      {"LTEXT3", Value(t.ltext3)},
+                                      {"LTEXT2", Value(t.ltext2)}});
+    if (!written) {
+        wa->rollback();
+        wa->deleteRecord();
+        WAlternate(" Rechnung " + rechnung + " Lieferempfänger konnte nicht angelegt werden");
+    }
     zem::NeUnlock(Value(textAlias));
-    return false;
+    return !written;
 }
 
 // The run record and the journal of the run in progress.
@@ -153,14 +163,13 @@ public:
     void start(const BillingRun& run)
     {
         clear();
-        if (record_->append()) {
-            put(*record_, "ARTNR", Value(run.article));
-            put(*record_, "KUNDE", Value(run.customer));
-            put(*record_, "DATUM", Value(run.day));
-            put(*record_, "STATUS", Value("läuft"));
-            put(*record_, "BENUTZER", Value(run.user));
+        // Without its record the run cannot be taken up again after an interruption; it runs all the same.
+        if (record_->append() && putAll(*record_, {{"ARTNR", Value(run.article)},
+                                                   {"KUNDE", Value(run.customer)},
+                                                   {"DATUM", Value(run.day)},
+                                                   {"STATUS", Value("läuft")},
+                                                   {"BENUTZER", Value(run.user)}}))
             record_->commit();
-        }
     }
     void clear()
     {
@@ -174,20 +183,19 @@ public:
         billed_.insert(key);
         if (!rows_->append())
             return;
-        put(*rows_, "ABOREF", Value(key));
-        put(*rows_, "RECHNUNG", Value(rechnung));
-        put(*rows_, "ARTNR", Value(l.artnr));
-        put(*rows_, "DATAREFNRA", Value(l.datarefnra));
-        put(*rows_, "MENGE", Value(l.menge));
-        put(*rows_, "VK", Value(l.vk));
-        put(*rows_, "IBESTELL", Value(l.ibestell));
-        put(*rows_, "IDATUM", Value(l.idatum));
-        put(*rows_, "MITTEXT", Value(t ? "J" : "N"));
-        if (t) {
-            put(*rows_, "LTEXT0", Value(t->ltext0));
-            put(*rows_, "LTEXT", Value(t->ltext));
-            put(*rows_, "LTEXT3", Value(t->ltext3));
-            put(*rows_, "LTEXT2", Value(t->ltext2));
+        FieldList row{{"ABOREF", Value(key)},          {"RECHNUNG", Value(rechnung)}, {"ARTNR", Value(l.artnr)},
+                      {"DATAREFNRA", Value(l.datarefnra)}, {"MENGE", Value(l.menge)},     {"VK", Value(l.vk)},
+                      {"IBESTELL", Value(l.ibestell)},     {"IDATUM", Value(l.idatum)},
+                      {"MITTEXT", Value(t ? "J" : "N")}};
+        if (t)
+            row.insert(row.end(), {{"LTEXT0", Value(t->ltext0)},
+                                   {"LTEXT", Value(t->ltext)},
+                                   {"LTEXT3", Value(t->ltext3)},
+                                   {"LTEXT2", Value(t->ltext2)}});
+        // A journal row without its values would replay a wrong line: it goes.
+        if (!putAll(*rows_, row)) {
+            rows_->rollback();
+            rows_->deleteRecord();
         }
         rows_->commit();
         crashAt("abo-journal", ++t_journalRows);
@@ -256,10 +264,8 @@ private:
         if (!heldBefore && !zem::NeRLock(Value(valAlias)))
             return false;
         bool ok = true;
-        if (number(*values, "L_QUVELABO") < highest) {
-            put(*values, "L_QUVELABO", Value(highest));
-            ok = zem::NeCommit(Value(valAlias));
-        }
+        if (number(*values, "L_QUVELABO") < highest)
+            ok = putAll(*values, {{"L_QUVELABO", Value(highest)}}) && zem::NeCommit(Value(valAlias));
         if (!heldBefore)
             zem::NeUnlock(Value(valAlias));
         return ok;
@@ -547,20 +553,24 @@ bool AboAddRech(const std::string& adrAlias, const std::string& aboKunr, const s
                     wr->deleteRecord();
                 } else {
                     // The number is taken even when filling the work invoice fails.
-                    put(*values, "L_QUVELABO", Value(next));
-                    zem::NeCommit(Value(valAlias));
+                    const bool counted = putAll(*values, {{"L_QUVELABO", Value(next)}}) && zem::NeCommit(Value(valAlias));
                     std::string number = xb::xbStr(next, 6, 0);
                     for (char& c : number)
                         c = c == ' ' ? '0' : c;
-                    put(*wr, "RECHNUNG", Value(number));
-                    put(*wr, "DATUM", Value(runDay()));
-                    put(*wr, "RG", Value(text(*adr, "RG")));
-                    put(*wr, "KUNR", Value(text(*adr, "KUNR")));
-                    put(*wr, "DATAREFNRK", Value(text(*adr, "DATAREFNR")));
-                    put(*wr, "ERSTELLEN", Value("J"));
                     const std::string vat = text(*adr, "MITMWST");
-                    put(*wr, "MITMWST", Value(vat == " " || vat.empty() ? std::string("N") : vat));
-                    ok = true;
+                    ok = counted && putAll(*wr, {{"RECHNUNG", Value(number)},
+                                                 {"DATUM", Value(runDay())},
+                                                 {"RG", Value(text(*adr, "RG"))},
+                                                 {"KUNR", Value(text(*adr, "KUNR"))},
+                                                 {"DATAREFNRK", Value(text(*adr, "DATAREFNR"))},
+                                                 {"ERSTELLEN", Value("J")},
+                                                 {"MITMWST", Value(vat == " " || vat.empty() ? std::string("N") : vat)}});
+                    if (!ok) {
+                        // A work invoice without its number would be billed under none.
+                        values->rollback();
+                        wr->rollback();
+                        wr->deleteRecord();
+                    }
                 }
                 zem::NeUnlock(Value(wrAlias));
             }

@@ -2,6 +2,7 @@
 
 #include "W32/subscriptions/tables.h"
 #include "WFUNX/mask/dispmess.h"
+#include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -44,8 +45,7 @@ private:
 };
 
 // Writes the fields of one source record into the customer of its key, under the address's lock.
-void apply(RunTable& adr, const std::string& key,
-           const std::function<void(dbe::WorkArea&)>& write)
+void apply(RunTable& adr, const std::string& key, const FieldList& values)
 {
     const std::string kunr = key.substr(0, kCustomerDigits);
     // A blank number would find an address that is no customer.
@@ -53,8 +53,11 @@ void apply(RunTable& adr, const std::string& key,
         return;
     if (!zem::NeRLock(Value(adr.alias())))
         return;  // held elsewhere: reported, left as it is
-    write(*adr);
-    zem::NeCommit(Value(adr.alias()));
+    // An address that refuses a value keeps all of its old ones (the protocol names it).
+    if (std::string why; putAll(*adr, values, &why))
+        zem::NeCommit(Value(adr.alias()));
+    else
+        zem::ZemWriteEp(-1, "Konditionen des Kunden " + kunr + " nicht übernommen: " + why, zem::art::Program);
     zem::NeUnlock(Value(adr.alias()));
 }
 
@@ -78,16 +81,17 @@ void TrvKonReorg()
         const std::string ref = text(*akond, "REFERENZ");
         if (ref.size() <= kCustomerDigits || ref[kCustomerDigits] != 'K')
             continue;
-        apply(adr, ref, [&](dbe::WorkArea& a) {
-            for (const auto& [target, source] : kConditionFields)
-                put(a, target, akond->fieldGet(akond->fieldPos(source)));
-        });
+        FieldList values;
+        for (const auto& [target, source] : kConditionFields)
+            if (const int pos = akond->fieldPos(source))
+                values.emplace_back(target, akond->fieldGet(pos));
+        apply(adr, ref, values);
     }
     akond.close();
     count = 0;
     for (temp2d->goTop(); !temp2d->eof(); temp2d->skip(1)) {
         progress.show("Satz " + counterText(double(++count), 8));
-        apply(adr, text(*temp2d, "KUNR"), [&](dbe::WorkArea& a) { put(a, "AERLKTO", Value(text(*temp2d, "KONTO"))); });
+        apply(adr, text(*temp2d, "KUNR"), {{"AERLKTO", Value(text(*temp2d, "KONTO"))}});
     }
 }
 

@@ -50,11 +50,21 @@ void addToHistory(dbe::WorkArea& abo, const std::string& historyAlias, const std
     if (created) {
         if (!zem::NeAppend(Value(historyAlias)))
             return;  // the append reports itself; the delivery row stands
-        put(*h, "KUNR", Value(text(abo, "KUNR")));
-        put(*h, "VERSART", Value(text(abo, "VERSART")));
-        put(*h, "ARTNR", Value(text(abo, "ARTNR")));
-        put(*h, "MENGE", Value(menge));
-        put(*h, "DATUM", Value(t_state ? t_state->day : xb::Date::today()));
+        std::string why;
+        if (!putAll(*h, {{"KUNR", Value(text(abo, "KUNR"))},
+                         {"VERSART", Value(text(abo, "VERSART"))},
+                         {"ARTNR", Value(text(abo, "ARTNR"))},
+                         {"MENGE", Value(menge)},
+                         {"DATUM", Value(t_state ? t_state->day : xb::Date::today())}},
+                    &why)) {
+            // A history row without its values names no delivery: it goes.
+            h->rollback();
+            h->deleteRecord();
+            zem::NeCommit(Value(historyAlias));
+            zem::NeUnlock(Value(historyAlias));
+            WAlternate(" Lieferhistorie " + text(abo, "KUNR") + " nicht geschrieben: " + why);
+            return;
+        }
         zem::NeCommit(Value(historyAlias));
         if (t_state)
             t_state->historyRows[key] = h->recNo();
@@ -71,8 +81,11 @@ void addToHistory(dbe::WorkArea& abo, const std::string& historyAlias, const std
     }
     if (row == 0 || !h->goTo(row) || !zem::NeRLock(Value(historyAlias)))
         return;
-    put(*h, "MENGE", Value(number(*h, "MENGE") + menge));
-    zem::NeCommit(Value(historyAlias));
+    std::string why;
+    if (putAll(*h, {{"MENGE", Value(number(*h, "MENGE") + menge)}}, &why))
+        zem::NeCommit(Value(historyAlias));
+    else
+        WAlternate(" Lieferhistorie " + text(abo, "KUNR") + " nicht fortgeschrieben: " + why);
     zem::NeUnlock(Value(historyAlias));
 }
 
@@ -94,16 +107,25 @@ bool AboLPosAdd(const std::string& aboAlias, const std::string& listAlias, const
             WAlternate(failed);
             return false;
         }
-        put(*list, "KUNR", Value(text(*adr, "KUNR")));
-        put(*list, "VERSART", Value(text(*abo, "VERSART")));
-        put(*list, "ARTNR", Value(text(*abo, "ARTNR")));
-        put(*list, "MENGE", Value(menge));
-        zem::NeCommit(Value(listAlias));
-        put(*list, "ANREDE", Value(salutationCode(text(*adr, "ANREDE"))));
+        FieldList row{{"KUNR", Value(text(*adr, "KUNR"))},
+                      {"VERSART", Value(text(*abo, "VERSART"))},
+                      {"ARTNR", Value(text(*abo, "ARTNR"))},
+                      {"MENGE", Value(menge)},
+                      {"ANREDE", Value(salutationCode(text(*adr, "ANREDE")))},
+                      {"PLZ", Value(text(*adr, "PLZ"))},
+                      {"LAND", Value(text(*adr, "LCODE"))}};
         for (const char* f : {"TITEL", "NAME", "VORNAME", "ZUSATZ", "ZUSATZII", "STRASSE", "ORT", "AUSLAND"})
-            put(*list, f, Value(text(*adr, f)));
-        put(*list, "PLZ", Value(text(*adr, "PLZ")));
-        put(*list, "LAND", Value(text(*adr, "LCODE")));
+            row.emplace_back(f, Value(text(*adr, f)));
+        std::string why;
+        if (!putAll(*list, row, &why)) {
+            // A row without its values would deliver to nobody: it goes.
+            list->rollback();
+            list->deleteRecord();
+            zem::NeCommit(Value(listAlias));
+            zem::NeUnlock(Value(listAlias));
+            WAlternate(failed + ": " + why);
+            return false;
+        }
         if (t_state) {
             t_state->counts->delivered += menge;
             ++t_state->counts->rows;
@@ -117,7 +139,11 @@ bool AboLPosAdd(const std::string& aboAlias, const std::string& listAlias, const
         WAlternate(failed);
         return false;
     }
-    put(*list, "MENGE", Value(number(*list, "MENGE") + menge));
+    if (std::string why; !putAll(*list, {{"MENGE", Value(number(*list, "MENGE") + menge)}}, &why)) {
+        zem::NeUnlock(Value(listAlias));
+        WAlternate(failed + ": " + why);
+        return false;
+    }
     if (t_state)
         t_state->counts->delivered += menge;
     zem::NeCommit(Value(listAlias));
@@ -230,6 +256,17 @@ void registerDeliveryFunctions()
     xb::registerFunction("WAboLaufL", [](xb::Args) {
         WAboLaufL();
         return Value();
+    });
+    // The list without its window, as a stored text starts it (oxatool eval): article, day as yyyymmdd.
+    xb::registerFunction("WAboLaufLRun", [](xb::Args a) {
+        DeliveryRun run;
+        run.article = xb::trimBlanks(xb::arg(a, 0).toStr());
+        run.day = xb::Date::fromDtos(xb::arg(a, 1).toStr());
+        if (run.day.empty())
+            run.day = xb::Date::today();
+        run.user = zem::ZemDef().getStr(zem::ZD::User);
+        const DeliveryCounts n = runDelivery(run);
+        return Value(double(n.rows));
     });
     xb::registerFunction("AboLPosAdd", [](xb::Args a) {
         return Value(AboLPosAdd(xb::arg(a, 0).toStr(), xb::arg(a, 1).toStr(), xb::arg(a, 2).toStr(),

@@ -1,5 +1,6 @@
 #include "W32/subscriptions/importframe.h"
 
+#include "W32/addresses/customernumbers.h"
 #include "W32/subscriptions/protocol.h"
 #include "W32/subscriptions/tables.h"
 #include "WFUNX/browse/zembrowse.h"
@@ -10,6 +11,7 @@
 #include "WFUNX/mask/dispmess.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/helpinfo.h"
+#include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
@@ -47,6 +49,8 @@ using xb::Value;
 namespace {
 
 constexpr const char* kTempOrder = "temp";
+constexpr int kIdentityBlock = 64;   // identities drawn at once for the rows' appends
+constexpr int kRowsPerFlush = 500;   // rows whose writes reach the disk together
 
 std::string upperTrim(const std::string& s) { return xb::upperUtf8(xb::trimBlanks(s)); }
 
@@ -104,6 +108,7 @@ private:
     std::string articleRef_;
     uint32_t actionRecord_ = 0;
     std::vector<std::string> keysRead_;
+    std::map<std::string, int> linesOfKey_;  // of the list being read: each key's first line
     // Records appended after the temporary order was built: by this run (in the order) or by another
     // workstation (not in it), whose list numbers are read under the group lock before a number is drawn.
     uint32_t builtUpTo_ = 0, scannedUpTo_ = 0;
@@ -149,7 +154,8 @@ private:
         std::string ref, kunr;
     };
     std::vector<NewAddress> newAddresses_;
-    int tempOrder_ = 0, numberOrder_ = 0;
+    int tempOrder_ = 0;
+    std::unique_ptr<addresses::CustomerNumbers> numbers_;
     int addresses_ = 0;
     // The test build stops here at the step OXA_CRASH_AT names ("import-address-2").
     static void crashAt(const char* step, int n) { dbe::crashPoint((std::string(step) + "-" + std::to_string(n)).c_str()); }
@@ -172,10 +178,9 @@ private:
     void importList(size_t index);
     void importRow(const ImportList& list, Range& range, const ImportRow& row);
     bool lookup(const std::string& key, const Range& range, bool& sameHolder);
-    bool numberTaken(long n);
     long drawNumber(Range& range);
     uint32_t foreignRecord(const std::string& key, const Range& range);
-    void writeFields(const ImportList& list, const ImportRow& row, int lineNo, bool isNew);
+    FieldList addressFields(const ImportList& list, const ImportRow& row, int lineNo, bool isNew);
     void checkSubscription();
     void listMissing(std::vector<std::string>& missing);
     void writeAction(const std::vector<std::string>& missing);
@@ -215,30 +220,28 @@ bool ImportRunner::findGroups()
     return true;
 }
 
-// A number is taken when an address has it, zero-filled or right-aligned with blanks.
-bool ImportRunner::numberTaken(long n)
-{
-    const std::string digits = std::to_string(n);
-    return seekKey(*adr_, zem::BtoNull(digits, 5)) || seekKey(*adr_, xb::padL(digits, 5));
-}
-
 void ImportRunner::findFreeNumbers()
 {
     status("Suchen freier Nrn: ....");
-    focus(numberOrder_);
     for (Range& r : ranges_)
-        for (long n = std::max(r.from, 1L); n <= std::min(r.to, kLastCustomerNumber); ++n)
-            if (!numberTaken(n))
-                r.free.push_back(n);
+        for (long n = std::max(r.from, 1L); (n = numbers_->firstFree(n, r.to)) != 0; ++n)
+            r.free.push_back(n);
 }
 
 void ImportRunner::appendAction()
 {
     if (!action_.isOpen() || !zem::NeAppend(Value(action_.alias())))
         return;
-    put(*action_, "BEZEICH", Value(def_.actionText + xb::dtoc(s_.day)));
-    put(*action_, "DATUM", Value(s_.day));
-    put(*action_, "ZEIT", Value(xb::timeString()));
+    if (!putAll(*action_, {{"BEZEICH", Value(def_.actionText + xb::dtoc(s_.day))},
+                           {"DATUM", Value(s_.day)},
+                           {"ZEIT", Value(xb::timeString())}})) {
+        // An action without its name would be listed blank: it goes, the import runs without one.
+        action_->rollback();
+        action_->deleteRecord();
+        zem::NeCommit(Value(action_.alias()));
+        zem::NeUnlock(Value(action_.alias()));
+        return;
+    }
     zem::NeCommit(Value(action_.alias()));
     actionRecord_ = action_->recNo();
     zem::NeUnlock(Value(action_.alias()));
@@ -280,8 +283,8 @@ bool ImportRunner::buildKeyOrder()
         return false;
     }
     tempOrder_ = layer.orderByName(kTempOrder);
-    numberOrder_ = layer.orderByName("ADRKUNR");
-    return tempOrder_ > 0 && numberOrder_ > 0;
+    numbers_ = std::make_unique<addresses::CustomerNumbers>(adr_->path());
+    return tempOrder_ > 0 && numbers_->ok();
 }
 
 // The record another workstation appended since the order was built whose list number is the key.
@@ -331,36 +334,36 @@ bool ImportRunner::lookup(const std::string& key, const Range& range, bool& same
     return false;
 }
 
-// The next number of the range, under the group record's lock: the lowest free one still free, else
-// Letzte + 1 (also beyond the range) and on, written back. 0 when none is left below 100,000.
+// The next number of the range, under the group record's lock and the drawing lock: the lowest free one
+// still free, else the first free after Letzte (also beyond the range), written back. 0 when none is left
+// below 100,000.
 long ImportRunner::drawNumber(Range& range)
 {
-    focus(numberOrder_);
     long n = 0;
     while (!range.free.empty() && !n) {
         const long candidate = range.free.front();
         range.free.pop_front();
-        if (!numberTaken(candidate))
+        if (!numbers_->held(candidate))
             n = candidate;
     }
     if (!n) {
         kdgrp_->goTo(range.record);
-        long next = long(number(*kdgrp_, "LETZTE"));
-        do
-            ++next;
-        while (next <= kLastCustomerNumber && numberTaken(next));
-        if (next <= kLastCustomerNumber) {
-            n = next;
-            put(*kdgrp_, "LETZTE", Value(double(n)));
+        n = numbers_->firstFree(long(number(*kdgrp_, "LETZTE")) + 1, kLastCustomerNumber);
+        // A group that cannot note its last number gives none: the next would be drawn twice.
+        if (n && !putAll(*kdgrp_, {{"LETZTE", Value(double(n))}}))
+            n = 0;
+        if (n) {
             zem::NeCommit(Value(kdgrp_.alias()));
         }
     }
-    focus(tempOrder_);
     return n;
 }
 
-void ImportRunner::writeFields(const ImportList& list, const ImportRow& row, int lineNo, bool isNew)
+// The address's values of the row (texts cut to their fields, each cut named in the protocol), written
+// by the caller in one write with the number.
+FieldList ImportRunner::addressFields(const ImportList& list, const ImportRow& row, int lineNo, bool isNew)
 {
+    FieldList fields;
     auto putChecked = [&](const char* field, const std::string& value) {
         const int pos = adr_->fieldPos(field);
         if (!pos)
@@ -369,7 +372,8 @@ void ImportRunner::writeFields(const ImportList& list, const ImportRow& row, int
         if (xb::utf8Length(value) > width)
             line("Zeile " + std::to_string(lineNo) + " " + list.name + ": " + field + " auf " +
                  std::to_string(width) + " Zeichen gekürzt: " + value);
-        adr_->fieldPut(pos, Value(value.substr(0, xb::utf8Offset(value, width))));
+        fields.emplace_back(adr_->structure()[size_t(pos - 1)].name.c_str(),
+                            Value(value.substr(0, xb::utf8Offset(value, width))));
     };
     def_.columns(row, putChecked);
     for (const auto& [field, value] : list.flags)
@@ -378,6 +382,7 @@ void ImportRunner::writeFields(const ImportList& list, const ImportRow& row, int
         isNew && def_.newGroups ? def_.newGroups(s_.day) : std::make_pair(s_.groupII, s_.groupIII);
     putChecked("GRUPPE", group);
     putChecked("GRUPPE2", group2);
+    return fields;
 }
 
 void ImportRunner::importRow(const ImportList& list, Range& range, const ImportRow& row)
@@ -385,10 +390,15 @@ void ImportRunner::importRow(const ImportList& list, Range& range, const ImportR
     if (row.continued)
         return;  // refused with its line's first part
     const std::string key = def_.key(row);
-    if (!key.empty())
-        keysRead_.push_back(key);  // in the file, even when the row is refused: not missing
+    int faultColumn = 0;
+    const std::string fault = rowFault(row, adr_->codePage(), &faultColumn);
+    // In the file, even when the row is refused: not missing (unless the number itself is unreadable).
+    if (!key.empty() && faultColumn != 2)
+        keysRead_.push_back(key);
     if (row.overlong)
         return refuse(list, row.line, "länger als " + std::to_string(kRowLineLimit) + " Zeichen");
+    if (!fault.empty())
+        return refuse(list, row.line, fault);
     if (key.empty())
         return refuse(list, row.line, "keine Nummer");
     if (row.fields < def_.columnsRead)
@@ -401,14 +411,26 @@ void ImportRunner::importRow(const ImportList& list, Range& range, const ImportR
     if (xb::utf8Length(key) > keyWidth)
         return refuse(list, row.line, "Nummer " + key + " länger als " + std::to_string(keyWidth) + " Zeichen");
 
+    // A number the file holds more than once: each repetition is named, and its row is taken as well.
+    if (const auto [first, added] = linesOfKey_.emplace(key, row.line); !added) {
+        ++counts_.repeated;
+        line("Zeile " + std::to_string(row.line) + " " + list.name + ": Nummer " + key + " wie in Zeile " +
+             std::to_string(first->second));
+    }
     bool sameHolder = false;
     bool found = lookup(key, range, sameHolder);
     bool created = false;
     if (!found) {
-        // Creation, under the group record's lock: no number twice, no holder twice.
+        // Creation, under the group record's lock (no holder twice) and the drawing lock of every customer
+        // number (no number twice), both held until the number is written.
         kdgrp_->goTo(range.record);
         if (!zem::NeRLock(Value(kdgrp_.alias())))
             return refuse(list, row.line, "die Kundengruppe " + range.group + " ist gesperrt");
+        addresses::CustomerNumberDraw drawing;
+        if (!drawing.lock()) {
+            zem::NeUnlock(Value(kdgrp_.alias()));
+            return refuse(list, row.line, "die Kundennummern werden an einem anderen Arbeitsplatz vergeben");
+        }
         if (const uint32_t other = foreignRecord(key, range)) {
             zem::NeUnlock(Value(kdgrp_.alias()));
             adr_->goTo(other);
@@ -426,10 +448,20 @@ void ImportRunner::importRow(const ImportList& list, Range& range, const ImportR
             own_.insert(adr_->recNo());
             noteNumber(key, adr_->recNo());
             // Number, group and list number in one write with the fields.
-            put(*adr_, "KUNR", Value(zem::BtoNull(std::to_string(n), 5)));
-            put(*adr_, "KGRUPPE", Value(range.group));
-            put(*adr_, "STIPNR", Value(key));
-            writeFields(list, row, row.line, true);
+            FieldList fields{{"KUNR", Value(zem::BtoNull(std::to_string(n), 5))},
+                             {"KGRUPPE", Value(range.group)},
+                             {"STIPNR", Value(key)}};
+            const FieldList columns = addressFields(list, row, row.line, true);
+            fields.insert(fields.end(), columns.begin(), columns.end());
+            if (std::string why; !putAll(*adr_, fields, &why)) {
+                // An address without its number would be nobody's: it goes, the number stays free.
+                adr_->rollback();
+                adr_->deleteRecord();
+                zem::NeCommit(Value(adr_.alias()));
+                zem::NeUnlock(Value(adr_.alias()));
+                zem::NeUnlock(Value(kdgrp_.alias()));
+                return refuse(list, row.line, why);
+            }
             zem::NeCommit(Value(adr_.alias()));
             newAddresses_.push_back({adr_->recNo(), trimmed(*adr_, "DATAREFNR"), text(*adr_, "KUNR")});
             crashAt("import-address", ++addresses_);
@@ -450,7 +482,11 @@ void ImportRunner::importRow(const ImportList& list, Range& range, const ImportR
         } else if (!zem::NeRLock(Value(adr_.alias()))) {
             return refuse(list, row.line, "die Adresse " + trimmed(*adr_, "KUNR") + " ist gesperrt");
         } else {
-            writeFields(list, row, row.line, false);
+            if (std::string why; !putAll(*adr_, addressFields(list, row, row.line, false), &why)) {
+                adr_->rollback();
+                zem::NeUnlock(Value(adr_.alias()));
+                return refuse(list, row.line, why);
+            }
             zem::NeCommit(Value(adr_.alias()));
             ++counts_.updated;
         }
@@ -471,16 +507,21 @@ void ImportRunner::checkSubscription()
         return;
     }
     crashAt("import-subscription", counts_.subscriptions + 1);
-    put(*abo_, "DATAREFNRK", Value(ref));
-    put(*abo_, "KUNR", Value(text(*adr_, "KUNR")));
-    put(*abo_, "ARTNR", Value(s_.article));
-    put(*abo_, "PGRUPPE", Value("F"));
-    put(*abo_, "MENGE", Value(1.0));
-    put(*abo_, "BELIEF", Value("J"));
-    put(*abo_, "VERSART", Value("3"));
-    put(*abo_, "DATAREFNRA", Value(articleRef_));
+    FieldList values{{"DATAREFNRK", Value(ref)},         {"KUNR", Value(text(*adr_, "KUNR"))},
+                     {"ARTNR", Value(s_.article)},       {"PGRUPPE", Value("F")},
+                     {"MENGE", Value(1.0)},              {"BELIEF", Value("J")},
+                     {"VERSART", Value("3")},            {"DATAREFNRA", Value(articleRef_)}};
     if (def_.subscriptionStart)
-        put(*abo_, "ABDATUM", Value(s_.day));
+        values.emplace_back("ABDATUM", Value(s_.day));
+    if (!putAll(*abo_, values)) {
+        abo_->rollback();
+        abo_->deleteRecord();
+        zem::NeCommit(Value(abo_.alias()));
+        zem::NeUnlock(Value(abo_.alias()));
+        line("Kein Abo für : " + text(*adr_, "KUNR") + " " + trimmed(*adr_, "NAME"));
+        zem::Mess(Value(kNoSubscription), Value(trimmed(*adr_, "KUNR")));
+        return;
+    }
     zem::NeCommit(Value(abo_.alias()));
     zem::NeUnlock(Value(abo_.alias()));
     ++counts_.subscriptions;
@@ -505,13 +546,26 @@ void ImportRunner::importList(size_t index)
     if (!list.checking.empty())
         status(list.checking);
     focus(tempOrder_);
+    linesOfKey_.clear();
+    // The identities come from the counter kept open, a block at a time; the rows' writes reach the disk
+    // together every few hundred rows rather than one commit at a time (a restart finds what a crash
+    // left by the list numbers, as after any interruption).
+    zem::DataRefHold identities(kIdentityBlock);
+    dbe::SyncBatch batch;
     int n = 0;
     for (const ImportRow& row : rows) {
         ++n;
         counts_.rows += row.continued ? 0 : 1;
         status(list.rowStatus(n, def_.key(row)));
         importRow(list, range, row);
+        if (n % kRowsPerFlush == 0 && !dbe::SyncBatch::flush()) {
+            line("Zeile " + std::to_string(row.line) + " " + list.name +
+                 ": Daten konnten nicht auf die Platte geschrieben werden, die Liste wird nicht weiter gelesen");
+            return;
+        }
     }
+    if (!dbe::SyncBatch::flush())
+        line(list.name + ": Daten konnten nicht auf die Platte geschrieben werden");
 }
 
 void ImportRunner::listMissing(std::vector<std::string>& missing)
@@ -541,8 +595,12 @@ void ImportRunner::writeAction(const std::vector<std::string>& missing)
 {
     if (!actionRecord_ || !action_->goTo(actionRecord_) || !zem::NeRLock(Value(action_.alias())))
         return;
-    put(*action_, "ERGEBNIS", referenceMemo(missing));
-    put(*action_, "ANZAHL", Value(double(missing.size())));
+    if (!putAll(*action_, {{"ERGEBNIS", referenceMemo(missing)}, {"ANZAHL", Value(double(missing.size()))}})) {
+        action_->rollback();
+        zem::NeUnlock(Value(action_.alias()));
+        line("Adress-Aktion : " + trimmed(*action_, "BEZEICH") + " nicht fortgeschrieben");
+        return;
+    }
     zem::NeCommit(Value(action_.alias()));
     line("Adress-Aktion : " + trimmed(*action_, "BEZEICH") + ", " + std::to_string(missing.size()) + " Adressen");
     zem::NeUnlock(Value(action_.alias()));
@@ -595,11 +653,18 @@ void ImportRunner::appendDuplicates(const std::vector<std::string>& duplicates)
 {
     if (duplicates.empty() || !action_.isOpen() || !zem::NeAppend(Value(action_.alias())))
         return;
-    put(*action_, "BEZEICH", Value(def_.duplicateText + xb::dtoc(s_.day)));
-    put(*action_, "DATUM", Value(s_.day));
-    put(*action_, "ZEIT", Value(xb::timeString()));
-    put(*action_, "ERGEBNIS", referenceMemo(duplicates));
-    put(*action_, "ANZAHL", Value(double(duplicates.size())));
+    if (!putAll(*action_, {{"BEZEICH", Value(def_.duplicateText + xb::dtoc(s_.day))},
+                           {"DATUM", Value(s_.day)},
+                           {"ZEIT", Value(xb::timeString())},
+                           {"ERGEBNIS", referenceMemo(duplicates)},
+                           {"ANZAHL", Value(double(duplicates.size()))}})) {
+        action_->rollback();
+        action_->deleteRecord();
+        zem::NeCommit(Value(action_.alias()));
+        zem::NeUnlock(Value(action_.alias()));
+        line("Adress-Aktion der Dubletten nicht angelegt");
+        return;
+    }
     zem::NeCommit(Value(action_.alias()));
     line("Adress-Aktion : " + trimmed(*action_, "BEZEICH") + ", " + std::to_string(duplicates.size()) + " Adressen");
     zem::NeUnlock(Value(action_.alias()));
@@ -767,6 +832,8 @@ bool ImportRunner::run()
     line("lose Abo´s        :" + counterText(counts_.orphans, 7));
     if (!def_.duplicateText.empty())
         line("mögliche Dupletten:" + counterText(counts_.duplicates, 7));
+    if (counts_.repeated)
+        line("doppelte Nummern  :" + counterText(counts_.repeated, 7));
     abo_.close();
     adr_.close();
     action_.close();

@@ -12,6 +12,7 @@
 // subscription check holds the address's lock. GUI thread only.
 #pragma once
 
+#include "W32/addresses/customernumbers.h"
 #include "W32/subscriptions/importrows.h"
 #include "WFUNX/mask/parampage.h"
 #include "platform/value/date.h"
@@ -37,7 +38,7 @@ constexpr int kNoSubscription = 1509;    // a subscription could not be appended
 constexpr int kNoImportArticle = 1510;   // the subscription article is not there
 
 // The highest customer number five digits hold.
-inline constexpr long kLastCustomerNumber = 99999;
+using addresses::kLastCustomerNumber;
 
 // One file of an import, into the range of one customer group.
 struct ImportList {
@@ -94,6 +95,7 @@ struct ImportSettings {
 
 struct ImportCounts {
     int rows = 0, created = 0, updated = 0, refused = 0, subscriptions = 0, missing = 0, orphans = 0, duplicates = 0;
+    int repeated = 0;  // rows whose number an earlier row of the same file had
     bool packed = false;
 };
 

@@ -4,6 +4,7 @@
 // quotes are dropped wherever they stand (they do not protect a ";"); every value is trimmed of blanks.
 #pragma once
 
+#include "platform/value/codepage.h"
 #include "platform/value/value.h"
 
 #include <functional>
@@ -27,10 +28,19 @@ struct ImportRow {
     const std::string& at(int k) const { return elements[size_t(k - 1)]; }
 };
 
+// The bytes of a list file as UTF-8: UTF-32 or UTF-16 (little- or big-endian) and UTF-8 behind their
+// byte-order marks; without a mark each line as UTF-8 when every byte beyond ASCII belongs to a valid
+// sequence, else in the Windows code page 1252. Bytes that are no character become U+FFFD.
+std::string importText(std::string_view bytes);
+
+// Why a row may not be stored (empty: it may): a control character, a byte that was no character, or a
+// character the tables' code page lacks, naming the file's column (the row's element k is column k + 1),
+// which column receives (0 when the row may be stored).
+std::string rowFault(const ImportRow& row, xb::CodePage stored, int* column = nullptr);
+
 // The rows of every line after the first, in file order, values in UTF-8. text: the bytes of the file
-// (Windows code page 1252, or UTF-8 behind its byte-order mark), or with utf8 a text of the program. The
-// limit counts bytes. A final line break starts no further line. progress (when given) hears each line
-// number, the heading's too.
+// (as importText reads them), or with utf8 a text of the program. The limit counts characters. A final
+// line break starts no further line. progress (when given) hears each line number, the heading's too.
 std::vector<ImportRow> parseRows(std::string_view text, bool utf8 = false,
                                  const std::function<void(int line)>& progress = {});
 

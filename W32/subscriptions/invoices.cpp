@@ -10,6 +10,7 @@
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/alternate.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -42,7 +43,7 @@ constexpr double kArticleStep = 1000;
 constexpr double kTextStep = 100;
 
 // Numbers of the named crash points of a test build (the programs users run have none).
-thread_local int t_notes = 0, t_headers = 0, t_lines = 0, t_marks = 0;
+thread_local int t_notes = 0, t_headers = 0, t_lines = 0, t_marks = 0, t_appends = 0;
 void crashAt(const char* step, int n) { dbe::crashPoint((std::string(step) + "-" + std::to_string(n)).c_str()); }
 
 std::string sixDigits(double n)
@@ -67,9 +68,11 @@ long long lineCents(double vk, double menge, double rabatt)
 
 bool flagJ(dbe::WorkArea& wa, const char* field) { return trimmed(wa, field) == "J"; }
 
-// Every field of a header back to blank, except its identity and audit stamps, as a new append has it.
-void blankHeader(dbe::WorkArea& wa)
+// Every field of a header back to blank, except its identity and audit stamps, as a new append has it;
+// false (nothing changed) when the table refuses one.
+bool blankHeader(dbe::WorkArea& wa)
 {
+    FieldList blank;
     static const char* const kept[] = {"DATAREFNR",  "NEWUSER",    "NEWDATUM",   "NEWZEIT", "CHANGEUSER",
                                        "CHANGEDATE", "CHANGETIME", "C_UPDATE",   "C_NEW"};
     for (int f = 1; f <= wa.fieldCount(); ++f) {
@@ -78,12 +81,13 @@ void blankHeader(dbe::WorkArea& wa)
             std::end(kept))
             continue;
         switch (field.type) {
-        case 'N': wa.fieldPut(f, Value(0.0)); break;
-        case 'D': wa.fieldPut(f, Value(xb::Date())); break;
-        case 'L': wa.fieldPut(f, Value(false)); break;
-        default: wa.fieldPut(f, Value(std::string())); break;
+        case 'N': blank.emplace_back(field.name.c_str(), Value(0.0)); break;
+        case 'D': blank.emplace_back(field.name.c_str(), Value(xb::Date())); break;
+        case 'L': blank.emplace_back(field.name.c_str(), Value(false)); break;
+        default: blank.emplace_back(field.name.c_str(), Value(std::string())); break;
         }
     }
+    return putAll(wa, blank);
 }
 
 enum class Outcome { Done, Skipped, Stop };
@@ -202,8 +206,11 @@ private:
     {
         if (!zem::NeRLock(Value(work_.alias())))
             return false;
-        for (const auto& [f, v] : fields)
-            put(work, f, v);
+        if (!putAll(work, fields)) {
+            work.rollback();
+            zem::NeUnlock(Value(work_.alias()));
+            return false;
+        }
         const bool ok = zem::NeCommit(Value(work_.alias()));
         zem::NeUnlock(Value(work_.alias()));
         return ok;
@@ -274,8 +281,7 @@ private:
             // drawn; otherwise it may have gone to another document meanwhile and is not used.
             const double mine = std::stod(invoiceNr);
             if (counter < mine) {
-                put(*values_, "L_RECHNUNG", Value(mine));
-                if (!zem::NeCommit(Value(valAlias_))) {
+                if (!putAll(*values_, {{"L_RECHNUNG", Value(mine)}}) || !zem::NeCommit(Value(valAlias_))) {
                     values_->rollback();
                     error(workNr, "Rechnung konnte nicht angelegt werden");
                     return Outcome::Skipped;
@@ -297,8 +303,7 @@ private:
             return Outcome::Skipped;
         }
         crashAt("genrech-note", ++t_notes);
-        put(*values_, "L_RECHNUNG", Value(counter + 1));
-        if (!zem::NeCommit(Value(valAlias_))) {
+        if (!putAll(*values_, {{"L_RECHNUNG", Value(counter + 1)}}) || !zem::NeCommit(Value(valAlias_))) {
             values_->rollback();
             error(workNr, "Rechnung konnte nicht angelegt werden");
             return Outcome::Skipped;
@@ -317,9 +322,8 @@ private:
             error(workNr, "Rechnung konnte nicht angelegt werden");
             return Outcome::Skipped;
         }
-        put(*head_, "DATAREFNR", Value(ref));
-        fillHeader(invoiceNr);
-        if (!zem::NeCommit(Value(head_.alias()))) {
+        if (!putAll(*head_, {{"DATAREFNR", Value(ref)}}) || !fillHeader(invoiceNr) ||
+            !zem::NeCommit(Value(head_.alias()))) {
             head_->rollback();
             head_->deleteRecord();
             zem::NeUnlock(Value(head_.alias()));
@@ -330,14 +334,13 @@ private:
         return Outcome::Done;
     }
 
-    void fillHeader(const std::string& invoiceNr)
+    bool fillHeader(const std::string& invoiceNr)
     {
         zem::CopyRec(Value(work_.alias()), Value(), Value(), Value(head_.alias()));
-        dbe::WorkArea& head = *head_;
-        put(head, "RECHNUNG", Value(invoiceNr));
-        put(head, "ABO", Value("J"));
-        put(head, "ZWECK", Value(zweck_));
-        put(head, "RECHTEXT", Value(rechtext_));
+        return putAll(*head_, {{"RECHNUNG", Value(invoiceNr)},
+                               {"ABO", Value("J")},
+                               {"ZWECK", Value(zweck_)},
+                               {"RECHTEXT", Value(rechtext_)}});
     }
 
     // One ticked work invoice: its header (new, or the noted one completed), lines, texts and mark.
@@ -367,8 +370,12 @@ private:
                 return madeBefore(work, workNr, "Rechnung " + invoiceNr + " wird gebucht, nicht neu erstellt");
             }
             removeLines("R" + invoiceNr);
-            blankHeader(*head_);
-            fillHeader(invoiceNr);
+            if (!blankHeader(*head_) || !fillHeader(invoiceNr)) {
+                head_->rollback();
+                zem::NeUnlock(Value(head_.alias()));
+                error(workNr, "Rechnung " + invoiceNr + " konnte nicht neu erstellt werden");
+                return Outcome::Skipped;
+            }
             zem::NeCommit(Value(head_.alias()));
         } else if (const Outcome o = newInvoice(work, workNr, invoiceNr, noted); o != Outcome::Done) {
             return o;
@@ -402,30 +409,38 @@ private:
             }
             const double vk = number(lines, "VK"), menge = number(lines, "MENGE");
             const long long gesamt = lineCents(vk, menge, rabatt);
-            put(pos, "NUMMER", Value(key));
-            put(pos, "LPOSITION", Value(number(head, "LPOSITION") + kArticleStep));
-            put(pos, "PTEXT", Value(false));
-            put(pos, "MENGE", Value(menge));
-            put(pos, "VK", Value(vk));
-            put(pos, "ARTNR", Value(text(lines, "ARTNR")));
-            put(pos, "DATAREFNRA", Value(text(lines, "DATAREFNRA")));
-            put(pos, "TEXT", Value(text(art, "ARTBEZM")));
+            FieldList line{{"NUMMER", Value(key)},
+                           {"LPOSITION", Value(number(head, "LPOSITION") + kArticleStep)},
+                           {"PTEXT", Value(false)},
+                           {"MENGE", Value(menge)},
+                           {"VK", Value(vk)},
+                           {"ARTNR", Value(text(lines, "ARTNR"))},
+                           {"DATAREFNRA", Value(text(lines, "DATAREFNRA"))},
+                           {"TEXT", Value(text(art, "ARTBEZM"))}};
             for (const char* f : {"EINHEIT", "MWST", "COLLI", "SPENDE", "AKOST"})
-                put(pos, f, art.fieldGet(art.fieldPos(f)));
-            put(pos, "SARTNR", Value(text(art, "SARTNR")));
-            put(pos, "RABATT", Value(rabatt));
-            put(pos, "GESAMT", Value(euros(gesamt)));
+                if (const int p = art.fieldPos(f))
+                    line.emplace_back(f, art.fieldGet(p));
+            line.insert(line.end(), {{"SARTNR", Value(text(art, "SARTNR"))},
+                                     {"RABATT", Value(rabatt)},
+                                     {"GESAMT", Value(euros(gesamt))},
+                                     {"PSTATUS", Value("  ")},
+                                     {"KUNPREIS", Value(false)},
+                                     {"TLIEFERUNG", Value(false)}});
             for (const char* f : {"BMENGE", "KUNVK", "FRACHT", "TEILMENGE"})
-                put(pos, f, Value(0.0));
-            put(pos, "PSTATUS", Value("  "));
-            put(pos, "KUNPREIS", Value(false));
-            put(pos, "TLIEFERUNG", Value(false));
+                line.emplace_back(f, Value(0.0));
             for (const char* f : {"VERPROV", "SERIENNR", "LAGER", "RABATTF", "AHISTORIE", "ROHGEWINN"})
-                put(pos, f, Value(flagJ(art, f)));
+                line.emplace_back(f, Value(flagJ(art, f)));
+            // A line whose total, or whose addition to the invoice's sum, does not fit is not written.
+            std::string why = zem::firstMisfit(head, {{"SUMME", Value(euros(sum + gesamt)), true}});
+            if (!why.empty() || !putAll(pos, line, &why)) {
+                dropLine();
+                error(workNr, "Posten " + artnr + " nicht angelegt: " + why);
+                continue;
+            }
             sum += gesamt;
             counts_.cents += gesamt;
-            finishLine(head);
-            put(head, "SUMME", Value(euros(sum)));
+            if (!finishLine(head) || !putAll(head, {{"SUMME", Value(euros(sum))}}))
+                error(workNr, "Summe der Rechnung nicht fortgeschrieben");
         }
 
         // Recipient texts behind their heading.
@@ -443,12 +458,13 @@ private:
                     error(workNr, "Text Lieferempfänger konnte nicht angelegt werden");
             }
         }
-        if (articleLines == 1 && texts <= 1) {
-            put(head, "IBESTELL", Value(ibestell));
-            put(head, "IBESTLDAT", Value(idatum));
-        }
+        FieldList tail;
+        if (articleLines == 1 && texts <= 1)
+            tail.insert(tail.end(), {{"IBESTELL", Value(ibestell)}, {"IBESTLDAT", Value(idatum)}});
         if (debit)
-            put(head, "ZKONDITION", Value("LS"));
+            tail.emplace_back("ZKONDITION", Value("LS"));
+        if (!putAll(head, tail))
+            error(workNr, "Bestellung oder Zahlungsbedingung nicht in die Rechnung übernommen");
         zem::NeCommit(Value(head_.alias()));
         zem::NeUnlock(Value(head_.alias()));
         // The header and lines reach the disk before the mark that tells a restart the invoice is done.
@@ -479,25 +495,34 @@ private:
     {
         if (!zem::NeAppend(Value(pos_.alias()), Value(), Value(), Value(), Value(false)))
             return false;
+        crashAt("genrech-append", ++t_appends);
         const std::string ref = identity();
-        if (ref.empty()) {
-            pos_->deleteRecord();
-            zem::NeCommit(Value(pos_.alias()));
-            zem::NeUnlock(Value(pos_.alias()));
+        if (ref.empty() || !putAll(*pos_, {{"DATAREFNR", Value(ref)}})) {
+            dropLine();
             return false;
         }
-        put(*pos_, "DATAREFNR", Value(ref));
         return true;
     }
 
-    // The line just filled: the header follows it, the line is written and let go.
-    void finishLine(dbe::WorkArea& head)
+    // The line just appended goes again, nothing of it left behind.
+    void dropLine()
     {
-        put(head, "LPOSITION", Value(number(*pos_, "LPOSITION")));
-        put(head, "LPOSREC", Value(double(pos_->recNo())));
+        pos_->rollback();
+        pos_->deleteRecord();
+        zem::NeCommit(Value(pos_.alias()));
+        zem::NeUnlock(Value(pos_.alias()));
+    }
+
+    // The line just filled: the header follows it, the line is written and let go. False when the header
+    // refuses to follow.
+    bool finishLine(dbe::WorkArea& head)
+    {
+        const bool followed =
+            putAll(head, {{"LPOSITION", Value(number(*pos_, "LPOSITION"))}, {"LPOSREC", Value(double(pos_->recNo()))}});
         zem::NeCommit(Value(pos_.alias()));
         zem::NeUnlock(Value(pos_.alias()));
         crashAt("genrech-line", ++t_lines);
+        return followed;
     }
 
     // A text line; true on error.
@@ -505,13 +530,14 @@ private:
     {
         if (!appendLine())
             return true;
-        dbe::WorkArea& pos = *pos_;
-        put(pos, "NUMMER", Value(key));
-        put(pos, "LPOSITION", Value(number(head, "LPOSITION") + kTextStep));
-        put(pos, "PTEXT", Value(true));
-        put(pos, "TEXT", Value(content));
-        finishLine(head);
-        return false;
+        if (!putAll(*pos_, {{"NUMMER", Value(key)},
+                            {"LPOSITION", Value(number(head, "LPOSITION") + kTextStep)},
+                            {"PTEXT", Value(true)},
+                            {"TEXT", Value(content)}})) {
+            dropLine();
+            return true;
+        }
+        return !finishLine(head);
     }
 
     GenerationRun run_;
@@ -545,7 +571,7 @@ std::string generationStatus(const GenerationCounts& c)
 
 GenerationCounts runGeneration(const GenerationRun& run, bool* completed)
 {
-    t_notes = t_headers = t_lines = t_marks = 0;
+    t_notes = t_headers = t_lines = t_marks = t_appends = 0;
     RunProtocol protocol(kGenerationProtocol, "Rechnungen generieren vom ", run.day, run.user);
     Generation generation(run);
     const bool done = generation.run();

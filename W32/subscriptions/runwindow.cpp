@@ -10,6 +10,7 @@
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
@@ -195,8 +196,8 @@ void RunWindow::writeData()
         const std::string typed = xb::trimBlanks(get->editBuffer());
         if (typed == xb::trimBlanks(values->fieldGet(pos).toStr()) || !NeRLock(Value(alias_)))
             continue;
-        values->fieldPut(pos, Value(typed));
-        NeCommit(Value(alias_));
+        if (writeFields(*values, {{name, Value(typed)}}, "Eingabe " + name + " nicht gespeichert"))
+            NeCommit(Value(alias_));
         NeUnlock(Value(alias_));
     }
 }

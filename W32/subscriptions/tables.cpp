@@ -1,5 +1,6 @@
 #include "W32/subscriptions/tables.h"
 
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -80,10 +81,12 @@ xb::Date dateOf(dbe::WorkArea& wa, const char* field)
     return p ? wa.fieldGet(p).toDate() : xb::Date();
 }
 
-void put(dbe::WorkArea& wa, const char* field, const Value& v)
+bool putAll(dbe::WorkArea& wa, const FieldList& fields, std::string* why)
 {
-    if (const int p = wa.fieldPos(field))
-        wa.fieldPut(p, v);
+    std::vector<zem::FieldValue> values;
+    for (const auto& [field, v] : fields)
+        values.push_back({field, v, true});
+    return zem::putFields(wa, values, why);
 }
 
 dbe::WorkArea* areaOf(const std::string& alias) { return alias.empty() ? nullptr : dbe::areaByAlias(alias); }

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace xb::dbe {
 class WorkArea;
@@ -51,7 +53,10 @@ std::string text(xb::dbe::WorkArea& wa, const char* field);
 std::string trimmed(xb::dbe::WorkArea& wa, const char* field);
 double number(xb::dbe::WorkArea& wa, const char* field);
 xb::Date dateOf(xb::dbe::WorkArea& wa, const char* field);
-void put(xb::dbe::WorkArea& wa, const char* field, const Value& v);
+// Writes the fields of the current record the table has (one it lacks is passed over), all or none:
+// false with nothing written (why names it) when one does not take its value.
+using FieldList = std::vector<std::pair<const char*, Value>>;
+[[nodiscard]] bool putAll(xb::dbe::WorkArea& wa, const FieldList& fields, std::string* why = nullptr);
 // The work area of an alias of this thread; nullptr when none.
 xb::dbe::WorkArea* areaOf(const std::string& alias);
 // Seeks the key in the controlling order; true when found.

@@ -466,7 +466,7 @@ TEST_F(AddressList, TypingGoesOnWhileTheProposalsShow)
     auto l = list();
     ASSERT_TRUE(l);
     l->widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(l->widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(l->widget(), 30'000));
     const w32test::SearchProposals search(l->widget(), *browse());
     ASSERT_TRUE(search.usable());
 

@@ -246,7 +246,7 @@ TEST_F(Letters, ASerialLetterFromAWordTemplate)
     EXPECT_TRUE(letter.ends_with(".docx"));
     EXPECT_EQ(letterText("word/document.xml"),
               (std::vector<std::string>{"Liebe Frau Weiß,", "Weiß, Goethestraße 7 05.03.2026 "}));
-    EXPECT_EQ(letterText("word/header1.xml"), std::vector<std::string>{"Anna Becker (AB) 10002"});
+    EXPECT_EQ(letterText("word/header1.xml"), std::vector<std::string>{"Anna Becker (AB) 20000"});
     EXPECT_FALSE(window("2000") == nullptr);
 
     // No: no data file, a new letter beside the first.

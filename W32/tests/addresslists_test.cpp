@@ -30,7 +30,7 @@ using Numbers = std::vector<double>;
 
 constexpr const char* kMueller = "0000000101";  // customer 10000
 constexpr const char* kSchaefer = "0000000102";  // customer 10001: rows of old years only
-constexpr const char* kWeiss = "0000000103";     // customer 10002: no rows
+constexpr const char* kWeiss = "0000000103";     // customer 20000: no rows
 constexpr const char* kDom = "0000000104";
 constexpr const char* kDruckerei = "0000000105";  // supplier 70001
 constexpr const char* kBoehm = "0000000109";

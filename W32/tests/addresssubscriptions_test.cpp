@@ -24,7 +24,7 @@ constexpr const char* kDeliveryList = "2619";
 constexpr const char* kDeliveryMask = "2619M";
 constexpr const char* kMueller = "0000000101";   // customer 10000, five copies of 1014
 constexpr const char* kSchaefer = "0000000102";  // no subscription
-constexpr const char* kWeiss = "0000000103";     // customer 10002, 1014 and 1008
+constexpr const char* kWeiss = "0000000103";     // customer 20000, 1014 and 1008
 constexpr const char* kArticle1008 = "0000000205";
 
 class AddressSubscriptions : public w32test::AddressSublists {
@@ -159,7 +159,7 @@ TEST_F(AddressSubscriptions, TheRecipientsNameAndTheStatusLetter)
                     "Lieferung :|KUNR:5:", "befristet :|BEFRISTET:10:"}));
     EXPECT_TRUE(typeInto(fieldIn(kDeliveryMask, "ARTNR"), "1014"));
     EXPECT_TRUE(typeInto(fieldIn(kDeliveryMask, "MENGE"), "2"));
-    EXPECT_TRUE(typeInto(fieldIn(kDeliveryMask, "KUNR"), "10002"));
+    EXPECT_TRUE(typeInto(fieldIn(kDeliveryMask, "KUNR"), "20000"));
     press(fieldIn(kDeliveryMask, "KUNR"), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(stored(kDeliveryList, "DATAREFNRR"), kSchaefer);
     EXPECT_EQ(stored(kDeliveryList, "DATAREFNRK"), "") << "in no address's own subscriptions";

@@ -129,7 +129,7 @@ TEST_F(AddressUtilities, TheListsMenuNumbersTheCurrentAddressAndTheListTurnsAsce
     ASSERT_TRUE(chooseMenu("Aktionen", "Kunden-Nr. vergeben"));
     EXPECT_TRUE(shown.empty());
     wa->goTo(supplier);
-    EXPECT_EQ(text(*wa, "KUNR"), "10007") << "the demo's highest is 10006";
+    EXPECT_EQ(text(*wa, "KUNR"), "20004") << "the demo's highest is 20003";
     EXPECT_FALSE(b->m(TB::TbDescend).toBool());
     dbe::OrderLayer* orders = dbe::OrderLayer::of(*wa);
     ASSERT_TRUE(orders && orders->focus() > 0);
@@ -164,7 +164,7 @@ TEST_F(AddressUtilities, TwoProcessesDrawingAtOnceGetDistinctNumbers)
     const std::vector<std::string> numbers = customerNumbers(*dbe::current());
     const std::set<std::string> distinct(numbers.begin(), numbers.end());
     EXPECT_EQ(distinct.size(), numbers.size()) << ::testing::PrintToString(numbers);
-    EXPECT_EQ(*distinct.rbegin(), std::to_string(10006 + 2 * kEach));
+    EXPECT_EQ(*distinct.rbegin(), std::to_string(20003 + 2 * kEach));
 }
 
 TEST_F(AddressUtilities, SeekKeysOfSupplierAndRepresentativeNumbers)

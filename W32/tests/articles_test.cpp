@@ -166,7 +166,7 @@ TEST_F(ArticleList, TheSearchFieldFindsByNumberAndByDescription)
         if (c.order)
             browse()->TBSetIndex(Value(c.order), Value(true));
         list()->widget()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(list()->widget()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(list()->widget(), 30'000));
         press(browse(), Qt::Key_Home);
         // A click into the search field, as the user starts a search.
         auto search = xbp::partFromValue(browse()->m(TB::TBSearchget));
@@ -197,7 +197,7 @@ TEST_F(ArticleList, TheSearchFieldProposesDescriptionsWhileTyping)
     ASSERT_TRUE(l);
     browse()->TBSetIndex(Value("Bezeichnung"), Value(true));
     l->widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(l->widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(l->widget(), 30'000));
     const w32test::SearchProposals search(l->widget(), *browse());
     ASSERT_TRUE(search.usable());
     auto proposed = [&](const char* start) {

@@ -203,7 +203,7 @@ TEST_F(BankConnections, TheListFollowsTheAddressList)
     openBanks();
     EXPECT_EQ(shownRows(kList, "KONTO"), (Rows{"111", "333"}));
     moveTo(kSchaefer);
-    EXPECT_EQ(shownRows(kList, "KONTO"), Rows{"222"});
+    EXPECT_EQ(shownRows(kList, "KONTO"), (Rows{"0987654321", "222"})) << "the demo's account of Schäfer first";
     const int areas = openAreas();
     w32::addresses::WEnterBank(Value("2000"));
     settle();

@@ -1,6 +1,7 @@
 // The customer groups "Kundengruppen" on a new installation with its demo groups (BH, PRIV, AUTOR) and
 // demo addresses: opened by "Neu" of the address list, the in-place list with its button, addresses
-// created by the button in groups of every kind (and refused where the number is out of range or held),
+// created by the button in groups of every kind (numbers held elsewhere passed over, refused where the
+// range is exhausted),
 // the button without the address list or a row, with the group row locked elsewhere and with a failed
 // append, and two processes creating in one group at once.
 #include "W32/addresses/customergroups.h"
@@ -153,8 +154,9 @@ TEST_F(CustomerGroups, NewEntryCreatesTheAddressWithTheGroupsNextNumber)
         {"the comparison with AUTOR keeps case", "Autor", 0, 0, 0, "    1", "", "J", "", "J"},
         {"Letzte at BIS", "BH", 12000, 12000, kGroupNumberRefused},
         {"no BIS: the five places end it", "BH", 0, 99999, kGroupNumberRefused},
-        {"the next number is a customer's", "BH", 19999, 10005, kGroupNumberRefused},
-        {"the next number is an author's", "AUTOR", 59999, 50002, kGroupNumberRefused},
+        // A number another address holds is passed over, and Letzte goes on from the one given.
+        {"the next number is a customer's", "BH", 19999, 10005, 0, "10007", "", "J", "", "J"},
+        {"the next number is an author's", "AUTOR", 59999, 50002, 0, "", "50004", "", "J", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,7 +179,7 @@ TEST_F(CustomerGroups, NewEntryCreatesTheAddressWithTheGroupsNextNumber)
             continue;
         }
         ASSERT_EQ(records("Adressen"), before + 1);
-        EXPECT_EQ(stored("Kdgrp", row, "LETZTE").toNum(), c.letzte + 1);
+        EXPECT_EQ(stored("Kdgrp", row, "LETZTE").toNum(), std::stod(*c.kunr ? c.kunr : c.anr));
         dbe::WorkArea* a = dbe::areaByAlias(addressAlias());
         ASSERT_TRUE(a);
         EXPECT_EQ(a->recNo(), before + 1) << "the address list stands on the new address";

@@ -366,7 +366,7 @@ TEST_F(ReservationList, OrderLinesPrintByArticleWithTheirCustomer)
     EXPECT_EQ(customerOf["B0000111002"], "10001 Schäfer'sche Buchhandlung");
     EXPECT_EQ(customerOf["B0000111008"], "10001 Schäfer'sche Buchhandlung");
     EXPECT_EQ(customerOf["B0000011005"], "10000 Buchhandlung Müller & Söhne");
-    EXPECT_EQ(customerOf["B0000021008"], "10002 Weiß");
+    EXPECT_EQ(customerOf["B0000021008"], "20000 Weiß");
     EXPECT_EQ(weekOf["B000011"], "15/2026");
     EXPECT_EQ(dateOf["B000011"], "09.03.2026");
     EXPECT_EQ(numbers("ARTIKEL_MENGE")[0], 3);

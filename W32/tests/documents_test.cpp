@@ -1225,6 +1225,10 @@ TEST_F(LineEngineTest, StockCases)
          {zem::msg::RecordLockFailed}},
         {"line held elsewhere", 0, true, false, kArticle, 100, false, "4", Held::Line, true, 100, 0, 0, 1, 0,
          {zem::msg::RecordLockFailed}},
+        {"a stock the field cannot hold: 2637, nothing moves", 0, true, false, kArticle, 100, false, "9.999.999",
+         Held::None, false, 100, 0, 0, 1, 0, {kStockTooWide}},
+        {"taking back more than the field can hold", 5, true, false, kArticle, 9999998, true, nullptr, Held::None,
+         false, 9999998, 5, 0, 1, 0, {kStockTooWide}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,7 +39,7 @@ namespace xbe = xb::xbe;
 namespace op = w32::openitems;
 
 constexpr const char* kMueller = "0000000101";  // demo customer 10000: 100412 (overdue), 100458, credit 100460
-constexpr const char* kWeiss = "0000000103";    // demo customer 10002, no demo items
+constexpr const char* kWeiss = "0000000103";    // demo customer 20000, no demo items
 constexpr const char* kDom = "0000000104";      // demo customer 10003, blocked for dunning
 constexpr const char* kBlocked = "0000000099";  // a blocked customer sorting first
 
@@ -94,6 +94,8 @@ protected:
         seed("Adressen", {{{"DATAREFNR", Value(kBlocked)}, {"KUNR", Value("09999")}, {"NAME", Value("Gesperrt GmbH")},
                            {"MAHNSPERRE", Value("J")}, {"SPRACHE", Value("ENG")}}});
         storeAddress(kWeiss, "TELEFAX", Value("0341 111"));
+        // The demo's Weiß pays by direct debit, whose items are collected, not dunned: here she pays by invoice.
+        storeAddress(kWeiss, "LS", Value("N"));
     }
     void TearDown() override
     {
@@ -282,7 +284,7 @@ using Texts = std::vector<std::string>;
 // language, address and texts are those of the first customer who gets one; booking answered no, then yes.
 TEST_F(Dunning, TheMarkedItemsPrintOneLetterPerCustomerAndAreBookedOnYes)
 {
-    seedItems(kWeiss, "10002", {{"200001", day(2026, 5, 5), 100.0, 40.0}, {"200002", day(2026, 5, 1), 50.0},
+    seedItems(kWeiss, "20000", {{"200001", day(2026, 5, 5), 100.0, 40.0}, {"200002", day(2026, 5, 1), 50.0},
                                 {"200003", day(2026, 5, 9), 10.1}});
     seedItems(kBlocked, "09999", {{"200009", day(2026, 1, 1), 99.0}});
     openList({"200003", "100458", "200009", "200001", "100412", "200002"});
@@ -290,7 +292,7 @@ TEST_F(Dunning, TheMarkedItemsPrintOneLetterPerCustomerAndAreBookedOnYes)
     runList("2");
     EXPECT_EQ(column("RECHNUNG"), (Texts{"100412", "100458", "200002", "200001", "200003"}));
     EXPECT_EQ(column("MAHNSUMME"), (Texts{"1000.00", "1449.40", "50.00", "110.00", "120.10"}));
-    EXPECT_EQ(column("KUNDE"), (Texts{"10000", "10000", "10002", "10002", "10002"}));
+    EXPECT_EQ(column("KUNDE"), (Texts{"10000", "10000", "20000", "20000", "20000"}));
     EXPECT_EQ(column("KOPFTEXT")[0], "Kopf 2 bis 20.12.2026") << "the deadline, the unknown word gone";
     EXPECT_EQ(column("FUSSTEXT")[0], "Fuss 2");
     EXPECT_EQ(column("TAGE"), (Texts{"26", "0", "193", "189", "185"}));
@@ -335,6 +337,35 @@ TEST_F(Dunning, TheMarkedItemsPrintOneLetterPerCustomerAndAreBookedOnYes)
                      "Rechnung 200003 vom 09.05.2026 offen 10,10 EUR"}));
 }
 
+// A second run of one level on the same day asks first: no prints and books nothing more, yes prints
+// and books again; another level the same day is not asked.
+TEST_F(Dunning, ASecondRunOfTheLevelOnTheSameDayAsksFirst)
+{
+    seedItems(kWeiss, "10002", {{"400001", day(2026, 5, 5), 100.0}, {"400002", day(2026, 5, 1), 50.0}});
+    openList({"400001", "400002"});
+    answer = 1;
+    runList("2");
+    ASSERT_EQ(itemDates("400001"), "/20261210//");
+    const size_t letters = rowsOf("AkMahnPr", "BEMERKUNG", "Mahnung").size();
+    const size_t history = rowsOf("Dbchange", "CHANGES", " Mahnung 4000").size();
+    ASSERT_EQ(history, 2u);
+
+    answer = 2;
+    runList("2");
+    EXPECT_EQ(shown, std::vector<int>{op::kDunnedToday});
+    EXPECT_TRUE(rows.empty()) << "nothing printed";
+    EXPECT_EQ(rowsOf("AkMahnPr", "BEMERKUNG", "Mahnung").size(), letters);
+    EXPECT_EQ(rowsOf("Dbchange", "CHANGES", " Mahnung 4000").size(), history);
+
+    answer = 1;
+    runList("3");
+    EXPECT_EQ(shown, std::vector<int>{op::kBookDunning}) << "another level is not asked";
+    runList("2");
+    EXPECT_EQ(shown, (std::vector<int>{op::kDunnedToday, op::kBookDunning}));
+    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rowsOf("Dbchange", "CHANGES", "2 Mahnung 4000").size(), 4u);
+}
+
 // The kinds: texts and the dated field of each; an unknown kind prints with empty texts and dates nothing;
 // without marks the current item alone is printed.
 TEST_F(Dunning, EachKindPrintsItsTextsAndDatesItsField)
@@ -352,7 +383,7 @@ TEST_F(Dunning, EachKindPrintsItsTextsAndDatesItsField)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         const std::string nr = "30000" + std::to_string(++item);
-        seedItems(kWeiss, "10002", {{nr.c_str(), day(2026, 9, 1), 20.0}});
+        seedItems(kWeiss, "20000", {{nr.c_str(), day(2026, 9, 1), 20.0}});
         openList({}, nr.c_str());
         runList(c.kind);
         ASSERT_EQ(rows.size(), 1u) << "the current item";
@@ -408,7 +439,7 @@ TEST_F(Dunning, ALongLetterBreaksItsPagesAndTheNextStartsAtPageOne)
         numbers.push_back("4" + std::string(i < 10 ? "0000" : "000") + std::to_string(i));
     for (const std::string& n : numbers)
         seedItems(kMueller, "10000", {{n.c_str(), day(2026, 6, 1), 1.0}});
-    seedItems(kWeiss, "10002", {{"499999", day(2026, 6, 1), 5.0}});
+    seedItems(kWeiss, "20000", {{"499999", day(2026, 6, 1), 5.0}});
     openList({});
     auto b = zem::XbpZemBrowse::of(zem::MskGetTb(Value("532")));
     std::vector<Value> records;
@@ -461,7 +492,7 @@ TEST_F(Dunning, TheLevelsDecideWhichItemsOfAnAddressALetterLists)
 // a blocked address that adds only its credit note, nothing to dun (2656), no address marked.
 TEST_F(Dunning, MarkedAddressesGetTheirQualifyingItems)
 {
-    seedItems(kWeiss, "10002", {{"500000", day(2026, 11, 10), 10.0}, {"500001", day(2026, 10, 21), 11.0},
+    seedItems(kWeiss, "20000", {{"500000", day(2026, 11, 10), 10.0}, {"500001", day(2026, 10, 21), 11.0},
                                 {"500002", day(2026, 10, 6), 12.0}, {"500003", day(2026, 9, 21), 13.0}});
     seedItems(kDom, "10003", {{"500009", day(2026, 11, 1), -5.0, 0, "G"}});
     xb::callFunction("Adressen", xb::Args());

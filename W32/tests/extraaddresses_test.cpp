@@ -25,7 +25,7 @@ using Rows = std::vector<std::string>;
 
 constexpr const char* kMueller = "0000000101";  // customer 10000 "Buchhandlung Müller & Söhne"
 constexpr const char* kSchaefer = "0000000102";
-constexpr const char* kWeiss = "0000000103";  // customer 10002 "Weiß", Hannelore, Goethestraße 7, Leipzig
+constexpr const char* kWeiss = "0000000103";  // customer 20000 "Weiß", Hannelore, Goethestraße 7, Leipzig
 constexpr const char* kUnlinkTip = "Adressverknüpfung löschen";
 
 class ExtraAddresses : public w32test::AddressSublists {
@@ -238,7 +238,7 @@ TEST_F(ExtraAddresses, ACustomerNumberCopiesTheCustomersAddress)
     EXPECT_EQ(stored(list, "NAME"), "Lager Müller");
     EXPECT_TRUE(shown.empty()) << "without a message";
 
-    EXPECT_TRUE(typeInto(fieldIn(mask, "KUNR"), "10002"));
+    EXPECT_TRUE(typeInto(fieldIn(mask, "KUNR"), "20000"));
     EXPECT_EQ(stored(list, "NAME"), "Weiß");
     EXPECT_EQ(stored(list, "VORNAME"), "Hannelore");
     EXPECT_EQ(stored(list, "STRASSE"), "Goethestraße 7");

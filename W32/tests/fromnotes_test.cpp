@@ -5,6 +5,7 @@
 // a second run takes: each line in exactly one document, Summe the sum of its lines.
 #include "W32/documents/fromnotes.h"
 #include "W32/documents/dockinds.h"
+#include "W32/documents/lineedits.h"
 #include "W32/tests/notesfixture.h"
 #include "W32/tests/stations.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
@@ -140,6 +141,68 @@ TEST_F(NoteInvoices, BothConversionsMoveTheLinesAndDeleteTheNote)
         EXPECT_TRUE(rowsWhere("WLSCH", "NUMMER", number).empty());
         if (c.intoInvoice)
             window("551")->callSlot("close", Value(), Value());
+        settle();
+    }
+}
+
+// A note's lines go only into an invoice of the note's warehouse: deleting them there gives the stock back
+// to the warehouse the note took it from. Warehouse 0 is warehouse 1.
+TEST_F(NoteInvoices, IntoAnInvoiceOfTheNotesWarehouseOnly)
+{
+    const auto stock = [](const char* field) {
+        const std::vector<Row> rows = rowsWhere("WArtikel", "ARTNR", "1001", "G");
+        return rows.size() == 1 ? rows[0].at(field).toNum() : -1.0;
+    };
+    struct Case {
+        const char* what;
+        double noteWarehouse, invoiceWarehouse;
+        bool taken;
+        const char* field;  // where the deleted line's quantity goes back
+    } cases[] = {
+        {"warehouse 2 into an invoice of warehouse 1: refused", 2, 1, false, nullptr},
+        {"warehouse 1 into an invoice of warehouse 3: refused", 1, 3, false, nullptr},
+        {"warehouse 2 into an invoice of warehouse 2", 2, 2, true, "BESTAND2"},
+        {"warehouse 0 into an invoice of warehouse 1", 0, 1, true, "BESTAND"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string number = "00092" + std::to_string(++n), invoice = "00078" + std::to_string(n);
+        openInvoice(invoice);
+        set(invoices(), {{"DLAGER", Value(c.invoiceWarehouse)}});
+        note(number, kMueller, kDay, {{"1001", 5, 50}});
+        set(header(), {{"DLAGER", Value(c.noteWarehouse)}});
+        const std::string l = lines();
+        uint32_t line = 0;
+        for (uint32_t r = 1; r <= area(l).lastRec() && !line; ++r)
+            if (area(l).goTo(r) && !area(l).deleted() && trim(get(l, "NUMMER")) == "L" + number)
+                line = r;
+        ASSERT_NE(line, 0u);
+        set(l, {{"LAGER", Value(true)}, {"DATAREFNRA", Value("0000000201")}});
+        const double before[] = {stock("BESTAND"), stock("BESTAND2"), stock("BESTAND3")};
+
+        convert(number, "In Rechnung übernehmen");
+        if (!c.taken) {
+            EXPECT_EQ(shown, std::vector<int>{notemsg::OtherWarehouse});
+            EXPECT_EQ(rowsWhere("WPosten", "NUMMER", "L" + number).size(), 1u) << "the line stays with the note";
+            EXPECT_TRUE(standOn(number));
+            EXPECT_EQ(linesOf("R" + invoice), std::vector<std::string>{"4000 1002 5"});
+        } else {
+            EXPECT_EQ(shown, std::vector<int>{notemsg::IntoInvoice});
+            ASSERT_EQ(linesOf("R" + invoice).size(), 3u);
+            // The invoice's lines deleted as the line window deletes them: the stock goes back.
+            dbe::WorkArea& heads = area(invoices());
+            for (uint32_t r = 1; r <= heads.lastRec(); ++r)
+                if (heads.goTo(r) && !heads.deleted() && trim(get(invoices(), "RECHNUNG")) == invoice)
+                    break;
+            ASSERT_TRUE(deleteDocumentLines(kInvoiceList));
+            EXPECT_EQ(stock(c.field), before[std::string(c.field) == "BESTAND" ? 0 : 1] + 5) << c.field;
+            for (const char* other : {"BESTAND", "BESTAND2", "BESTAND3"})
+                if (std::string(other) != c.field) {
+                    EXPECT_EQ(stock(other), before[other[7] == '2' ? 1 : other[7] == '3' ? 2 : 0]) << other;
+                }
+        }
+        window("551")->callSlot("close", Value(), Value());
         settle();
     }
 }

@@ -10,6 +10,11 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 #include "platform/tools/format.h"
+#include "platform/xbp/stddialogs.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 #include <map>
@@ -59,6 +64,32 @@ protected:
         }
         zem::NeCommit(Value(alias));
         zem::NeUnlock(Value(alias));
+    }
+    // The run window's start button "Lauf starten" clicked, as the clerk does; false without the window.
+    static bool clickStart(const char* mask)
+    {
+        auto w = window(mask);
+        if (!w)
+            return false;
+        QPushButton* start = nullptr;
+        for (auto* b : w->widget()->findChildren<QPushButton*>())
+            if (b->toolTip() == "Lauf starten")
+                start = b;
+        if (!start)
+            return false;
+        QTest::mouseClick(start, Qt::LeftButton);
+        settle();
+        return true;
+    }
+    // The run's protocol window, closed by its button as it opens; seen receives its text.
+    static void closeProtocols(std::string* seen = nullptr)
+    {
+        xb::xbp::setStandardDialogHook([seen](QWidget* w) {
+            if (auto* edit = w->findChild<QPlainTextEdit*>("text"); edit && seen)
+                *seen = edit->toPlainText().toStdString();
+            if (auto* close = w->findChild<QPushButton*>("schliessen"))
+                QTest::mouseClick(close, Qt::LeftButton);
+        });
     }
     // Live rows as trimmed texts (numbers without decimals, dates as yyyymmdd); deleted ones too with all.
     static std::vector<Fields> rows(const char* table, const char* dir = nullptr, bool all = false)

@@ -247,15 +247,16 @@ class CreditGenerators : public InvoiceArchive {
 protected:
     // A five-line invoice of warehouse 2: 3 copies of 1001, a text line, 2 of 1002 without a gross total,
     // 1 of 1001 that is no stock article, 1 of 1002. Its archive row.
-    uint32_t fiveLines(const std::string& number)
+    uint32_t fiveLines(const std::string& number, Fields more = {})
     {
+        more.emplace_back("DLAGER", Value(2.0));
         const uint32_t rec = posted(kInvoices, number, kKempe,
                                     {{"1001", 3, 32.10, 1, {{"LAGER", Value(true)}, {"VK_BRUTTO", Value(10.70)}}},
                                      {"", 0, 0, 0},
                                      {"1002", 2, 19.00, 2, {{"LAGER", Value(true)}, {"VK_BRUTTO", Value(9.50)}}},
                                      {"1001", 1, 10.70, 1, {{"LAGER", Value(false)}}},
                                      {"1002", 1, 11.90, 2, {{"LAGER", Value(true)}}}},
-                                    {{"DLAGER", Value(2.0)}});
+                                    more);
         // The archived gross totals: the second article line has none.
         EXPECT_TRUE(zem::NeUse(Value("WhRePos"), Value("FIX")));
         dbe::WorkArea& wa = area("FIX");
@@ -421,6 +422,34 @@ TEST_F(CreditGenerators, ARefusedNumberLeavesNothing)
     EXPECT_EQ(rowsOf("WPosten").size(), lines);
     EXPECT_EQ(stocks(), before);
     EXPECT_TRUE(zem::MskAliasget(Value(kCreditRun)).isNil());
+}
+
+// Both generators leave a credit note whose Summe is the sum of its lines, as every document's header holds
+// it (the archive's Summe is the invoice's net with its freight), and which carries no cash discount.
+TEST_F(CreditGenerators, TheCreditNoteHoldsItsLinesSumAndNoCashDiscount)
+{
+    const Fields terms{{"VERSANDDM", Value(8.50)}, {"SKTO1PCT", Value(2.0)}, {"SKTO1TAGE", Value(10.0)},
+                       {"SKTO2PCT", Value(1.0)}, {"SKTO2TAGE", Value(20.0)}};
+    int n = 350;
+    for (const bool cancellation : {false, true}) {
+        SCOPED_TRACE(cancellation ? "cancellation" : "credit note");
+        const std::string invoice = "000" + std::to_string(++n);
+        archiveOn(fiveLines(invoice, terms));
+        const std::vector<Row> archived = rowsWhere("WhRech", "RECHNUNG", invoice);
+        ASSERT_EQ(archived.size(), 1u);
+        ASSERT_NE(centsOf(archived[0].at("SUMME")), 7370) << "the archive holds the net with the freight";
+        answers.clear();
+        generate(cancellation);
+        const Row h = creditNotes().back();
+        const std::string number = trim(h.at("GUTSCHRIFT"));
+        long long lines = 0;
+        for (const Row& l : rowsWhere("WPosten", "NUMMER", "G" + number))
+            lines += centsOf(l.at("GESAMT"));
+        EXPECT_EQ(lines, 7370);
+        EXPECT_EQ(centsOf(h.at("SUMME")), lines);
+        for (const char* term : {"SKTO1PCT", "SKTO1TAGE", "SKTO2PCT", "SKTO2TAGE"})
+            EXPECT_EQ(h.at(term).toNum(), 0) << term;
+    }
 }
 
 // The credit note made from an invoice stands in the credit-note list and posts with negated journal rows.

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -418,6 +419,12 @@ TEST_F(KmlMaps, PointFileMatchesItsGoldenFileWithAndWithoutSales)
     const std::vector<std::string> order =
         postcodesInListOrder({"0000000101", "0000000109", "0000000102", "0000000113", "0000000901"});
     ASSERT_EQ(order.size(), 3u) << "Vienna's postcode has no point";
+    auto texts = std::make_shared<std::vector<std::string>>();
+    zem::setMessageBoxFn([this, texts](const zem::MessageBox& box) {
+        shown.push_back(box.id);
+        texts->push_back(box.text);
+        return answer;
+    });
 
     struct Entry {
         std::string count, sales;
@@ -465,7 +472,10 @@ TEST_F(KmlMaps, PointFileMatchesItsGoldenFileWithAndWithoutSales)
         EXPECT_EQ(w32test::kmlProblems(text), std::vector<std::string>{});
     }
     EXPECT_EQ(handedOver(), (std::vector<std::string>{fsys::absolute(kFile).string(), fsys::absolute(kFile).string()}));
-    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+    // Each run ends saying that Vienna's address has no position.
+    EXPECT_EQ(shown, (std::vector<int>{st::kmlmsg::Unplaced, st::kmlmsg::Unplaced}));
+    for (const std::string& t : *texts)
+        EXPECT_NE(t.find(" 1 Adresse hat "), std::string::npos) << t;
 }
 
 // The area file of the demo classes: postcodes sorted, one with two outlines, byte for byte.
@@ -495,7 +505,7 @@ TEST_F(KmlMaps, AreaFileMatchesItsGoldenFile)
     EXPECT_EQ(text, joined(expected));
     EXPECT_EQ(w32test::kmlProblems(text), std::vector<std::string>{});
     EXPECT_EQ(handedOver(), std::vector<std::string>{fsys::absolute(kFile).string()});
-    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown, std::vector<int>{st::kmlmsg::Unplaced}) << "Vienna's postcode has no outline";
 }
 
 // Counts and sums on each class boundary, a negative sum, equal best sales, names with "&", "<", quotes

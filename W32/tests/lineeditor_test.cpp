@@ -6,6 +6,7 @@
 #include "W32/documents/dockinds.h"
 #include "W32/documents/lineeditor.h"
 #include "W32/documents/stock.h"
+#include "W32/tests/boxtext.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/mask/browsemask.h"
@@ -13,6 +14,7 @@
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/memotext.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
 #include "platform/dbe/dbe.h"
@@ -474,6 +476,72 @@ TEST_F(LineEditorTest, EachCellTakesOrRefusesInputByItsRule)
     EXPECT_EQ(stock(kNovel), before - 3);
 }
 
+// A price or a quantity whose line total, or whose document sum, does not fit its field (N 12 2) is
+// refused as typed: message 2705 names the field, the line (price, quantity, totals), the stock and the
+// header's sum stay as they were.
+TEST_F(LineEditorTest, ACellWhoseTotalsDoNotFitIsRefused)
+{
+    w32test::BoxTexts box;
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, Value>> line;   // the edited line before
+        std::vector<std::pair<const char*, Value>> other;  // a second line of the document, if any
+        const char* cellName;
+        const char* typed;
+        const char* named;
+    } cases[] = {
+        {"price 9,999,999 x 1,000", {{"MENGE", Value(1000)}, {"VK", Value(10)}}, {}, "VK", "9999999", "GESAMT"},
+        {"quantity 1,000 x 9,999,999", {{"MENGE", Value(1)}, {"VK", Value(9999999)}}, {}, "MENGE", "1000", "GESAMT"},
+        {"a line that fits, a document sum that does not",
+         {{"MENGE", Value(1)}, {"VK", Value(10)}},
+         {{"MENGE", Value(1)}, {"VK", Value(950000000)}},
+         "VK",
+         "60000000",
+         "SUMME"},
+    };
+    const double before = stock(kNovel);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = newDocument(551);
+        const std::string header = headers.at(551);
+        // The document as its totals left it: each line's total, the header's sum.
+        double sum = 0;
+        const auto lineOf = [&](const std::vector<std::pair<const char*, Value>>& values) {
+            const uint32_t rec = articleLine(key, kNovel, "1001");
+            area(lines).goTo(rec);
+            double quantity = 0, price = 0;
+            for (const auto& [name, v] : values) {
+                set(lines, {{name, v}});
+                (std::string(name) == "MENGE" ? quantity : price) = v.toNum();
+            }
+            set(lines, {{"GESAMT", Value(quantity * price)}});
+            sum += quantity * price;
+            return rec;
+        };
+        if (!c.other.empty())
+            lineOf(c.other);
+        const uint32_t line = lineOf(c.line);
+        set(header, {{"SUMME", Value(sum)}});
+        showNewest(551);
+        onLine(line);
+        const double stockBefore = stock(kNovel);
+        std::map<std::string, double> was;
+        for (const char* f : {"VK", "MENGE", "GESAMT", "GESAMTB"})
+            was[f] = lineValue(line, f);
+        shown.clear();
+        typeCell(c.cellName, c.typed);
+        if (auto f = openEditorField())
+            press(f, Qt::Key_Escape);
+        EXPECT_EQ(shown, std::vector<int>{zem::msg::ValueTooLarge});
+        EXPECT_NE(box.last.find(c.named), std::string::npos) << box.last;
+        for (const auto& [f, v] : was)
+            EXPECT_EQ(lineValue(line, f.c_str()), v) << f;
+        EXPECT_EQ(headerValue(551, "SUMME"), sum);
+        EXPECT_EQ(stock(kNovel), stockBefore);
+    }
+    EXPECT_EQ(stock(kNovel), before) << "no stock moved by a refused quantity";
+}
+
 // The status column and a computed column take no input, by Enter or by a key typed into them.
 TEST_F(LineEditorTest, StatusAndComputedColumnsTakeNoInput)
 {
@@ -778,6 +846,78 @@ TEST_F(LineEditorTest, TheFooterShowsTheWarehouseAndItsStock)
     EXPECT_EQ(footerTexts(), (std::vector<std::string>{"", ""}));
     press(browse, Qt::Key_Up);
     EXPECT_EQ(footerTexts(), (std::vector<std::string>{" 3", "    77"}));
+}
+
+// The footer of the column "Gesamt" sums what the lines' totals hold after each edit, a discount's too,
+// without a print run in between.
+TEST_F(LineEditorTest, TheTotalsFooterFollowsEachEdit)
+{
+    const std::string key = newDocument(551);
+    const uint32_t first = addLine(key, {{"ARTNR", Value("1001")}, {"DATAREFNRA", Value(kNovel)}, {"VK", Value(10)},
+                                         {"MENGE", Value(2.0)}, {"GESAMT", Value(20.0)}, {"TEXT", Value("Ein Buch")}});
+    const uint32_t second = addLine(key, {{"ARTNR", Value("1002")}, {"DATAREFNRA", Value(kStories)},
+                                          {"VK", Value(10)}, {"MENGE", Value(1.0)}, {"GESAMT", Value(10.0)},
+                                          {"TEXT", Value("Noch ein Buch")}});
+    openDocumentList(551);
+    openEditor(551);
+    const auto footer = [&] {
+        settle();
+        return xb::trimBlanks(cell(columnOf("GESAMT"))->footing()->getCell(1).toStr());
+    };
+    const struct {
+        const char* what;
+        uint32_t line;
+        const char* field;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"a discount of 10 % on the second line", second, "RABATT", "10", "29,00"},
+        {"the first line's quantity", first, "MENGE", "3", "39,00"},
+        {"the discount taken back", second, "RABATT", "0", "40,00"},
+        {"a discount of 12.5 % on the first line", first, "RABATT", "12,5", "36,25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        onLine(c.line);
+        typeCell(c.field, c.typed);
+        settle();
+        EXPECT_EQ(footer(), c.shown);
+        EXPECT_EQ(headerValue(551, "SUMME"), std::stod(std::string(c.shown).replace(std::string(c.shown).find(','), 1, ".")));
+    }
+}
+
+// A discount over 100 % is refused in its cell with a message; up to 100 % it is taken.
+TEST_F(LineEditorTest, ADiscountOverAHundredPercentIsRefused)
+{
+    const std::string key = newDocument(551);
+    const uint32_t rec = addLine(key, {{"ARTNR", Value("1001")}, {"DATAREFNRA", Value(kNovel)}, {"VK", Value(10)},
+                                       {"MENGE", Value(2.0)}, {"GESAMT", Value(20.0)}, {"TEXT", Value("Ein Buch")}});
+    openDocumentList(551);
+    openEditor(551);
+    const struct {
+        const char* typed;
+        std::vector<int> messages;
+        double rabatt, gesamt;
+    } cases[] = {
+        {"150", {kDiscountTooLarge}, 0, 20},
+        {"100,01", {kDiscountTooLarge}, 0, 20},
+        {"25", {}, 25, 15},
+        {"100", {}, 100, 0},
+        {"250", {kDiscountTooLarge}, 100, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        onLine(rec);
+        shown.clear();
+        typeCell("RABATT", c.typed);
+        settle();
+        if (openEditorField())
+            press(openEditorField(), Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(shown, c.messages);
+        EXPECT_EQ(lineValue(rec, "RABATT"), c.rabatt);
+        EXPECT_EQ(lineValue(rec, "GESAMT"), c.gesamt);
+    }
 }
 
 // Pictures of the invoice, credit-note and delivery-note line windows and of the archive's view.

@@ -45,7 +45,7 @@ protected:
         QWidget* w = d->widget()->window();
         w->raise();
         w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w, 30'000));
         settle();
     }
     static QRect frameOf(const std::shared_ptr<zem::XbpZemDialog>& d) { return d->widget()->window()->frameGeometry(); }

@@ -6,6 +6,7 @@
 #include "W32/subscriptions/listimports.h"
 #include "W32/subscriptions/protocol.h"
 #include "W32/subscriptions/runwindow.h"
+#include "W32/tests/boxbykeys.h"
 #include "W32/tests/importsession.h"
 #include "W32/tests/subscriptiontables.h"
 #include "WFUNX/shell/memotext.h"
@@ -372,12 +373,7 @@ TEST_F(ListImports, WhatStopsARun)
 TEST_F(ListImports, TheDialogsByKeys)
 {
     std::string shownText;
-    xb::xbp::setStandardDialogHook([&](QWidget* w) {
-        if (auto* edit = w->findChild<QPlainTextEdit*>("text"))
-            shownText = edit->toPlainText().toStdString();
-        if (auto* close = w->findChild<QPushButton*>("schliessen"))
-            QTest::mouseClick(close, Qt::LeftButton);
-    });
+    closeProtocols(&shownText);
     answer = 1;
     setValues({{"VGRUPPE", ""}, {"BPAGRUPPE", ""}});
     const struct {
@@ -420,18 +416,45 @@ TEST_F(ListImports, TheDialogsByKeys)
     shown.clear();
     xb::callFunction("UeVertrauen", xb::Args());
     settle();
-    auto w = window(sub::kTrusteeMask);
-    ASSERT_TRUE(w);
-    QPushButton* start = nullptr;
-    for (auto* b : w->widget()->findChildren<QPushButton*>())
-        if (b->toolTip() == "Lauf starten")
-            start = b;
-    ASSERT_TRUE(start);
-    QTest::mouseClick(start, Qt::LeftButton);
-    settle();
+    ASSERT_TRUE(clickStart(sub::kTrusteeMask));
     EXPECT_EQ(shown, (std::vector<int>{sub::kAskTrustees, sub::kAskImport, sub::kOtherListNumber}));
     EXPECT_NE(shownText.find("Neuer Eintrag : 40008 Kühn"), std::string::npos) << shownText;
     EXPECT_FALSE(window(sub::kTrusteeMask));
+    xb::xbp::setStandardDialogHook(nullptr);
+}
+
+// Started from its dialog, each import asks twice, then meets a subscriber number that found an address
+// with another number: that box comes up over the run's progress window and takes Enter; the run goes on
+// to its protocol.
+TEST_F(ListImports, ABoxInsideTheRunIsAnsweredByEnter)
+{
+    closeProtocols();
+    const struct {
+        const char* function;
+        const char* mask;
+        const char* progress;
+        int question;
+    } runs[] = {
+        {"UeVertrauen", sub::kTrusteeMask, "Einlesen Vertauensleute", sub::kAskTrustees},
+        {"UeBPA", sub::kBpaMask, "Einlesen BPA Abo", sub::kAskBpa},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.function);
+        fill();
+        BoxesByKeys keys;
+        xb::callFunction(r.function, xb::Args());
+        settle();
+        ASSERT_TRUE(clickStart(r.mask));
+        ASSERT_EQ(keys.boxes.size(), 3u);
+        EXPECT_EQ(keys.boxes[0].id, r.question);
+        EXPECT_EQ(keys.boxes[1].id, sub::kAskImport);
+        EXPECT_EQ(keys.boxes[2].id, sub::kOtherListNumber);
+        EXPECT_EQ(keys.boxes[2].under, r.progress);
+        for (const auto& b : keys.boxes)
+            EXPECT_EQ(b.answer, 1) << b.id << " answered by Enter";
+        EXPECT_FALSE(window(r.mask)) << "the run went through to its end";
+        EXPECT_FALSE(xb::xbp::currentModalWindow()) << "the progress window is gone";
+    }
     xb::xbp::setStandardDialogHook(nullptr);
 }
 

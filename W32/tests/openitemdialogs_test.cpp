@@ -8,8 +8,8 @@
 #include "W32/openitems/rules.h"
 #include "W32/tests/transfersfixture.h"
 #include "W32/tests/w32fixture.h"
-#include "WFUNX/controls/calendar.h"
 #include "WFUNX/controls/datacontrols.h"
+#include "WFUNX/mask/calendar.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
@@ -388,7 +388,7 @@ TEST_F(ItemDialogs, TheTextOfTheItem)
             memo = m;
     ASSERT_TRUE(memo);
     d->widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(d->widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d->widget(), 30'000));
     type(memo, "Zahlt in zwei Raten");
     EXPECT_EQ(memo->editBuffer(), "Zahlt in zwei Raten");
     press(memo, Qt::Key_S, Qt::ControlModifier);

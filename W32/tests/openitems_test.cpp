@@ -48,7 +48,7 @@ namespace op = w32::openitems;
 
 constexpr const char* kPlain = "0000000101";   // demo customer 10000, no direct debit
 constexpr const char* kDebit = "0000000102";   // demo customer 10001, pays by direct debit
-constexpr const char* kNoItems = "0000000103";  // demo customer 10002
+constexpr const char* kNoItems = "0000000103";  // demo customer 20000
 constexpr const char* kMissing = "0000999999";  // no such address
 
 Date day(int d, int m, int y = 2027) { return Date::fromYmd(y, m, d); }

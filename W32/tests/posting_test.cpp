@@ -11,6 +11,7 @@
 #include "W32/documents/salesrow.h"
 #include "W32/statistics/rebuild.h"
 #include "W32/openitems/totals.h"
+#include "W32/tests/boxtext.h"
 #include "W32/tests/postedfixture.h"
 #include "W32/tests/stations.h"
 #include "W32/tests/transfersfixture.h"
@@ -25,6 +26,7 @@
 #include "platform/value/date.h"
 #include "platform/value/text.h"
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -361,6 +363,16 @@ TEST_F(PostingTest, TheRebuildGivesTheRowsThePostingsWrote)
          {{"1001", 0, 5.00, 1}, {"1002", 4, 40.00, 2}}},
         {kInvoices, "000304", kLorenz, {{"KUNR", Value("20002")}}, {{"1001", 3, 0.10, 2}, {"1001", 1, 0.10, 2}, {"1002", 1, 0.10, 2}}},
         {kCredits, "000402", kLorenz, {{"KUNR", Value("20002")}, {"MITMWST", Value("N")}}, {{"1002", 2, 20.00, 2}}},
+        // A donation (its whole amount), a code of no VAT class (free copies), a priced line without article
+        // number (nothing), beside a normal line.
+        {kInvoices, "000305", kKempe, {},
+         {{"1001", 1, 10.70, 1, {{"SPENDE", Value("J")}}},
+          {"1002", 2, 23.80, 3},
+          {"", 3, 0, 0, {{"PTEXT", Value(false)}, {"MENGE", Value(3.0)}, {"GESAMT", Value(9.50)}, {"MWST", Value(1.0)}}},
+          {"1001", 1, 21.40, 1}}},
+        {kCredits, "000403", kKempe, {}, {{"1001", 1, 5.00, 1, {{"SPENDE", Value("J")}}}, {"1002", 1, 11.90, 3}, {"1002", 1, 11.90, 2}}},
+        {kInvoices, "000306", kLorenz, {{"KUNR", Value("20002")}, {"MITMWST", Value("N")}},
+         {{"1001", 1, 10.00, 3}, {"1002", 1, 10.00, 1, {{"SPENDE", Value("J")}}}}},
     };
     for (const Doc& d : docs) {
         SCOPED_TRACE(d.number);
@@ -374,6 +386,89 @@ TEST_F(PostingTest, TheRebuildGivesTheRowsThePostingsWrote)
     shown.clear();
     ASSERT_TRUE(w32::statistics::TrvDebReorgRun()) << ::testing::PrintToString(shown);
     EXPECT_EQ(statistics(), posted);
+}
+
+// The open item's VAT shares follow the classes of the document's totals, the freight in the classes it was
+// split into: a cash discount taken on payment then lands on the discount accounts of the classes to the
+// cent (rates 7 % for code 1, 19 % for code 2; 2 % discount paid off by the amount less discount).
+TEST_F(PostingTest, TheOpenItemsVatSharesCarryTheFreightInItsClasses)
+{
+    seed("Wkonten", {{{"KENNUNG", Value("B")}, {"KONTO", Value(1210)}, {"KONTOBEZ", Value("Postbank")}}});
+    set(values, {{"SKONTOWA1", Value("8736")}, {"SKONTOWA2", Value("8735")}, {"SKONTOWAF", Value("8730")},
+                 {"SKONTOWAA", Value("8738")}, {"ZEDATEV", Value("J")}, {"PRIMMWST", Value(1)}});
+    struct Discount {
+        const char* account;
+        long long cents;
+    };
+    struct Case {
+        const char* what;
+        const char* number;
+        double freight;
+        std::vector<Line> lines;
+        double gross;
+        std::array<double, 3> shares;  // rate 1, rate 2, without VAT
+        std::vector<Discount> discount;
+    } cases[] = {
+        {"7 % and 19 %, freight 10.00 split 5.00 / 5.00", "000501", 10.00,
+         {{"1001", 1, 107.00, 1}, {"1002", 1, 119.00, 2}}, 237.30, {47.35, 52.65, 0},
+         {{"8736", 225}, {"8735", 250}}},
+        {"7 % and 19 % without freight", "000502", 0, {{"1001", 1, 107.00, 1}, {"1002", 1, 119.00, 2}}, 226.00,
+         {47.35, 52.65, 0}, {{"8736", 214}, {"8735", 238}}},
+        {"19 % only, freight 10.00: all of it at 19 %", "000503", 10.00, {{"1002", 1, 119.00, 2}}, 130.90,
+         {0, 100, 0}, {{"8735", 262}}},
+        {"0 % and 7 %, freight 10.00 split 3.33 / 6.67", "000504", 10.00,
+         {{"1001", 1, 50.00, 0}, {"1002", 1, 107.00, 1}}, 167.47, {68.16, 0, 31.84},
+         {{"8736", 228}, {"8730", 107}}},
+        {"0 % only, freight 10.00 without VAT", "000505", 10.00, {{"1001", 2, 40.00, 0}}, 50.00, {0, 0, 100},
+         {{"8730", 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        document(kInvoices, c.number, kKempe, {{"VERSANDDM", Value(c.freight)}, {"SKTO1PCT", Value(2.0)}}, c.lines);
+        post(kInvoices, c.number);
+        ASSERT_FALSE(standOn(kInvoices, c.number)) << "posted";
+        const std::vector<Row> items = rowsWhere("WopDeb", "RECHNUNG", c.number);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(centsOf(items[0].at("SUMMEB")), std::llround(c.gross * 100));
+        EXPECT_EQ(centsOf(items[0].at("VERMWST_1")), std::llround(c.shares[0] * 100));
+        EXPECT_EQ(centsOf(items[0].at("VERMWST_2")), std::llround(c.shares[1] * 100));
+        EXPECT_EQ(centsOf(items[0].at("VERMWST_0")), std::llround(c.shares[2] * 100));
+    }
+
+    // Each paid less its discount from the list "Forderungen", the rest taken as cash discount.
+    xb::callFunction("WopDeb", xb::Args());
+    settle();
+    const std::string itemAlias = zem::MskAliasget(Value(532), Value(slot::Wopdeb)).toStr();
+    auto list = zem::XbpZemBrowse::of(zem::MskGetTb(Value("532")));
+    ASSERT_TRUE(list);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbe::WorkArea& items = area(itemAlias);
+        uint32_t rec = 0;
+        for (uint32_t r = 1; r <= items.lastRec() && !rec; ++r)
+            if (items.goTo(r) && !items.deleted() && trim(items.fieldGet(items.fieldPos("RECHNUNG"))) == c.number)
+                rec = r;
+        ASSERT_NE(rec, 0u);
+        const double paid = items.fieldGet(items.fieldPos("BETRAGOSK")).toNum();
+        list->refreshAll();
+        answer = 1;
+        shown.clear();
+        Value args[] = {Value(paid), Value(kDay), Value("Postbank"), Value(itemAlias), Value(list), Value(), Value("532M")};
+        xb::callFunction("WOpdBuchen", xb::Args(args));
+        settle();
+        EXPECT_EQ(shown, (std::vector<int>{2600, 2601})) << "settle, as cash discount";
+        std::vector<std::pair<std::string, long long>> booked, expected;
+        for (const Row& r : rowsWhere("DtvBuch", "RECHNR", c.number))
+            if (trim(r.at("KONTO")).starts_with("873"))
+                booked.emplace_back(trim(r.at("KONTO")), std::atoll(r.at("ERLOES0").toStr().c_str()));
+        for (const Discount& d : c.discount)
+            expected.emplace_back(d.account, d.cents);
+        EXPECT_EQ(booked, expected);
+        long long discount = 0;
+        for (const Discount& d : c.discount)
+            discount += d.cents;
+        EXPECT_EQ(discount, std::llround(c.gross * 100) - std::llround(paid * 100)) << "the lines add up to the discount";
+    }
 }
 
 TEST_F(PostingTest, ADocumentUnderPostingOrHeldElsewhereIsRefused)
@@ -401,6 +496,81 @@ TEST_F(PostingTest, ADocumentUnderPostingOrHeldElsewhereIsRefused)
     EXPECT_TRUE(standOn(kInvoices, "000111"));
 }
 
+
+// A document whose gross passes what the archive and the open item hold (SUMMEB, N 12 2) is refused before
+// the first write (2706 naming the field): no log row, no mark, nothing written; lowered by the clerk it
+// posts. One an earlier version froze (its log row running, its header marked, nothing written) is
+// released by the recovery, refused (not 2661) while still too large, and posted once lowered.
+TEST_F(PostingTest, ADocumentOverThePostingsWidthsIsRefusedThenPostedWhenLowered)
+{
+    w32test::BoxTexts box;
+    // Gross 1,100,000,000.00 at 19 % (the lines' totals hold VAT here), net 924,369,747.90.
+    const std::vector<Line> tooLarge{{"1001", 1, 550000000.0, 2}, {"1002", 1, 550000000.0, 2}};
+    const auto lower = [&](const std::string& number) {
+        const std::string lineAlias = linesOf(kInvoices);
+        xb::dbe::WorkArea& wa = area(lineAlias);
+        for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
+            wa.goTo(r);
+            if (!wa.deleted() && trim(wa.fieldGet(wa.fieldPos("NUMMER"))) == keyOf(kInvoices, number))
+                set(lineAlias, {{"GESAMT", Value(400000000.0)}});
+        }
+    };
+    const auto logRows = [](const std::string& number) { return rowsWhere("WVerbLog", "NUMMER", number); };
+    const auto nothingWritten = [&](const std::string& number) {
+        EXPECT_TRUE(rowsWhere("WhRech", "RECHNUNG", number).empty());
+        EXPECT_TRUE(rowsWhere("DtvBuch", "RECHNR", number).empty());
+        EXPECT_TRUE(standOn(kInvoices, number));
+        EXPECT_EQ(trim(get(headerOf(kInvoices), "VERBREF")), "") << "not marked";
+    };
+
+    // Refused before the first write.
+    document(kInvoices, "000191", kKempe, {}, tooLarge);
+    const Stats stats = statistics();
+    post(kInvoices, "000191");
+    EXPECT_EQ(shown, (std::vector<int>{2500, kPostingTooWide}));
+    EXPECT_NE(box.last.find("SUMMEB"), std::string::npos) << box.last;
+    nothingWritten("000191");
+    EXPECT_TRUE(logRows("000191").empty());
+    EXPECT_EQ(statistics(), stats);
+    lower("000191");
+    post(kInvoices, "000191");
+    EXPECT_FALSE(standOn(kInvoices, "000191")) << ::testing::PrintToString(shown);
+    ASSERT_EQ(rowsWhere("WhRech", "RECHNUNG", "000191").size(), 1u);
+
+    // Frozen by an earlier version: the plan written, the header marked, the archive step refused.
+    const std::string ref = document(kInvoices, "000192", kKempe, {}, tooLarge);
+    ASSERT_TRUE(zem::NeUse(Value("WVerbLog"), Value("VLOG")));
+    ASSERT_TRUE(zem::NeAppend(Value("VLOG")));
+    const std::string stamp = text("VLOG", "DATAREFNR");
+    put("VLOG", {{"BELEGART", Value("R")}, {"NUMMER", Value("000192")}, {"BELEGREF", Value(ref)},
+                 {"STATUS", Value("L")}, {"SCHRITT", Value("archive")},
+                 {"PLAN", Value("H\tR\t000192\t" + ref + "\t" + kKempe + "\t20260320\t20001\n"
+                                "T\t924369747.90\t1100000000.00\t0.00\t175630252.10\t0.00\t924369747.90\t"
+                                "1100000000.00\t7.00\t19.00\t0.00\t1100000000.00\t0.00\n")}});
+    zem::NeCommit(Value("VLOG"));
+    zem::NeUse(Value(), Value("VLOG"));
+    ASSERT_TRUE(standOn(kInvoices, "000192"));
+    set(headerOf(kInvoices), {{"VERBREF", Value(stamp)}});
+
+    EXPECT_EQ(WVerbRecover(), 0) << "released, not completed";
+    nothingWritten("000192");
+    ASSERT_EQ(logRows("000192").size(), 1u);
+    EXPECT_EQ(trim(logRows("000192")[0].at("STATUS")), "A");
+    bool logged = false;
+    for (const Row& r : rowsOf("RunError", "C"))
+        logged |= trim(r.at("DURCHF")).find("000192: angehaltene Verbuchung freigegeben") != std::string::npos &&
+                  trim(r.at("DURCHF")).find("SUMMEB") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(WVerbRecover(), 0) << "set aside for good";
+
+    post(kInvoices, "000192");
+    EXPECT_EQ(shown, (std::vector<int>{2500, kPostingTooWide})) << "refused, no longer being posted";
+    nothingWritten("000192");
+    lower("000192");
+    post(kInvoices, "000192");
+    EXPECT_FALSE(standOn(kInvoices, "000192")) << ::testing::PrintToString(shown);
+    EXPECT_EQ(rowsWhere("WhRech", "RECHNUNG", "000192").size(), 1u);
+}
 
 // --- Other stations ---------------------------------------------------------------------------------------
 

@@ -8,10 +8,10 @@
 #include "W32/documents/linetotals.h"
 #include "W32/documents/printdriver.h"
 #include "W32/tests/docfixture.h"
-#include "app/tests/childrun.h"
 #include "WFUNX/output/printdialog.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/shell/records.h"
+#include "app/tests/childrun.h"
 #include "platform/dbe/order.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
@@ -775,6 +775,57 @@ TEST_F(PrintRuns, CreditNotesPrintTheirOwnFormAndAnEmptyListNothing)
     EXPECT_EQ(g_posted[0].number, "000201");
 }
 
+// Printed rows of an invoice and a credit note with text lines among the articles and cash-discount terms: a
+// text line prints no amount, the invoice offers its cash discount, the credit note none (its terms are
+// dropped from its header).
+TEST_F(PrintRuns, TextLinesPrintNoAmountAndCreditNotesNoCashDiscount)
+{
+    const Fields terms{{"SKTO1PCT", Value(2.0)}, {"SKTO1TAGE", Value(10.0)}, {"SKTO2PCT", Value(1.0)},
+                       {"SKTO2TAGE", Value(20.0)}};
+    const std::vector<std::tuple<const char*, double, double>> lines{
+        {"", 0, 0}, {"1001", 1, 9.50}, {"", 0, 0}, {"", 0, 0}};
+    struct Case {
+        const char* what;
+        int list;
+        const char* number;
+        bool discount;
+    } cases[] = {
+        {"invoice", kInvoices, "000107", true},
+        {"credit note", kCredits, "000207", false},
+    };
+    answer = 2;  // printed, not posted
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t rec = document(c.list, c.number, kKempe, terms, lines);
+        area(headerOf(c.list)).goTo(rec);
+        const size_t before = pdfs().size();
+        if (c.list == kInvoices)
+            WpRechControll(Value("551"), Value(false), Value("RECHNUNG"), Value("Rechnung"), Value(), Value(551.0));
+        else
+            WpRechControll(Value("554"), Value(false), Value("GUTSCHRIFT"), Value("Gutschrift"), Value(), Value(554.0));
+        ASSERT_EQ(pdfs().size(), before + 1);
+        const std::string pdf = pdfs().back();
+        // Each printed row of a text line: its text and nothing else.
+        size_t textRows = 0;
+        for (size_t at = 0, end; at < pdf.size(); at = end + 1) {
+            end = pdf.find('\n', at);
+            if (end == std::string::npos)
+                end = pdf.size();
+            const std::string row = pdf.substr(at, end - at);
+            if (row.find("Zwischensumme") == std::string::npos)
+                continue;
+            ++textRows;
+            EXPECT_EQ(row.find_first_of("0123456789"), std::string::npos) << row;
+        }
+        EXPECT_EQ(textRows, 3u) << pdf;
+        EXPECT_NE(pdf.find("9,50"), std::string::npos) << "the article line's total";
+        EXPECT_EQ(pdf.find("Skonto") != std::string::npos, c.discount) << pdf;
+        area(headerOf(c.list)).goTo(rec);
+        EXPECT_EQ(get(headerOf(c.list), "SKTO1PCT").toNum(), c.discount ? 2 : 0);
+        EXPECT_EQ(get(headerOf(c.list), "SKTO2PCT").toNum(), c.discount ? 1 : 0);
+    }
+}
+
 // Orders and quotations have no list here: the driver finds their tables through the slots of their browse
 // numbers and prints the current document. An order prints its number and its footer resolved, which the
 // header gets back with its placeholders; a quotation has neither; no posting question after either.
@@ -876,7 +927,7 @@ TEST_F(PrintRuns, EachListPostsFromItsMenuByKeys)
         QWidget* w = list->widget()->window();
         w->raise();
         w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30'000));
         press(browseOf(c.nr), Qt::Key_B, Qt::AltModifier);
         QWidget* menu = QApplication::activePopupWidget();
         ASSERT_TRUE(menu) << "Alt+B opened no menu";

@@ -178,7 +178,7 @@ TEST_F(References, IdentitiesTurnIntoNumbers)
         const char* expected;
     };
     const Case cases[] = {
-        {"0000000109", Value(), "10004"},      {"0000000109", Value("K"), "10004"},
+        {"0000000109", Value(), "20003"},      {"0000000109", Value("K"), "20003"},
         {"0000000109", Value("U"), "50003"},   {"0000000109", Value("Ums"), "50003"},  // first letter counts
         {"0000000112", Value("V"), "1    "},   {"0000000109", Value("X"), ""},
         {"0000000999", Value("K"), ""},        {"", Value("K"), ""},
@@ -570,7 +570,7 @@ TEST_F(References, TheFirstDescriptionLineOfACustomerPriceRow)
 
 TEST_F(References, CustomerNamesComeFromAnAddressAreaOfTheBrowsesOwn)
 {
-    const uint32_t known = addRow(rows, {{"KUNR", "10002"}});
+    const uint32_t known = addRow(rows, {{"KUNR", "20000"}});
     const uint32_t unknown = addRow(rows, {{"KUNR", "99999"}});
     const uint32_t blank = addRow(rows, {});
     const int b = 7800;

@@ -79,30 +79,65 @@ TEST(SalesFigures, SortTextOrdersNumbersOfBothSignsNumerically)
     }
 }
 
-TEST(SalesRebuild, LineNetsFollowThePostingsRules)
+// What a posted document's lines add to the article statistics, as the posting books it and the rebuild
+// recomputes it: each case a document's lines, what each line adds (article owner, free, amount, quantity).
+TEST(SalesRebuild, LineSalesFollowThePostingsRules)
 {
+    namespace doc = w32::documents;
+    struct In {
+        double amount, code, quantity;
+        const char* article;  // "" the article is not known
+        bool booked = true, donation = false;
+    };
+    struct Out {
+        const char* article;
+        bool free;
+        double amount, quantity;
+    };
     const struct {
         const char* name;
-        std::vector<st::NetLine> lines;
-        bool withVat;
-        std::vector<double> nets;
+        std::vector<In> lines;
+        const char* mitMwSt;
+        bool credit;
+        std::vector<Out> sales;
     } cases[] = {
-        {"gross, rate 1", {{21.40, 1}}, true, {20.00}},
-        {"gross, code 8 as 1, code 9 as 2", {{10.70, 8}, {23.80, 9}}, true, {10.00, 20.00}},
-        {"gross, other codes keep their total", {{5.00, 0}, {7.00, 5}}, true, {5.00, 7.00}},
-        {"net document keeps every total", {{21.40, 1}, {23.80, 2}}, false, {21.40, 23.80}},
-        {"credit note lines (stored negated)", {{-21.40, 1}}, true, {-20.00}},
+        {"gross, rate 1", {{21.40, 1, 2, "A1"}}, "J", false, {{"A1", false, 20.00, 2}}},
+        {"gross, code 8 as 1, code 9 as 2", {{10.70, 8, 1, "A1"}, {23.80, 9, 1, "A2"}}, "J", false,
+         {{"A1", false, 10.00, 1}, {"A2", false, 20.00, 1}}},
+        {"gross, code 0 keeps its total, a code of no class is a free copy", {{5.00, 0, 1, "A1"}, {7.00, 3, 4, "A2"}},
+         "J", false, {{"A1", false, 5.00, 1}, {"A2", true, 0, 4}}},
+        {"net document keeps every total, a code of no class too", {{21.40, 1, 1, "A1"}, {7.00, 3, 1, "A2"}}, "N",
+         false, {{"A1", false, 21.40, 1}, {"A2", false, 7.00, 1}}},
+        {"a donation on a gross document: its whole amount", {{50.00, 1, 1, "A3", true, true}}, "J", false,
+         {{"A3", false, 50.00, 1}}},
+        {"a line without article number adds nothing", {{9.50, 1, 3, "", false}, {10.70, 1, 1, "A1"}}, "J", false,
+         {{"A1", false, 10.00, 1}}},
+        {"an article not in the table: only the overall row", {{10.70, 1, 1, ""}}, "J", false, {{"", false, 10.00, 1}}},
+        {"a line of value 0: free copies", {{0, 1, 5, "A2"}}, "J", false, {{"A2", true, 0, 5}}},
+        {"credit note: negated", {{21.40, 1, 2, "A1"}}, "J", true, {{"A1", false, -20.00, -2}}},
         // 0.30 / 1.19 = 0.2521 → 0.25; each line 0.10 / 1.19 = 0.084 → 0.08; the cent goes to the first
         // of the largest lines.
-        {"cent rest on the largest line", {{0.10, 2}, {0.10, 2}, {0.10, 2}}, true, {0.09, 0.08, 0.08}},
-        {"classes apart", {{1.07, 1}, {1.19, 2}, {2.14, 1}}, true, {1.00, 1.00, 2.00}},
+        {"cent rest on the largest line", {{0.10, 2, 1, "A1"}, {0.10, 2, 1, "A1"}, {0.10, 2, 1, "A1"}}, "J", false,
+         {{"A1", false, 0.09, 1}, {"A1", false, 0.08, 1}, {"A1", false, 0.08, 1}}},
+        {"classes apart", {{1.07, 1, 1, "A1"}, {1.19, 2, 1, "A1"}, {2.14, 1, 1, "A1"}}, "J", false,
+         {{"A1", false, 1.00, 1}, {"A1", false, 1.00, 1}, {"A1", false, 2.00, 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<double> nets = st::lineNets(c.lines, c.withVat, 7, 19);
-        ASSERT_EQ(nets.size(), c.nets.size());
-        for (size_t i = 0; i < nets.size(); ++i)
-            EXPECT_EQ(xb::xbStr(nets[i], 10, 2), xb::xbStr(c.nets[i], 10, 2)) << "line " << i;
+        std::vector<doc::SalesLine> lines;
+        for (const In& l : c.lines)
+            lines.push_back({doc::NetLine{l.amount, l.code, l.booked, l.donation, false}, l.quantity, l.article});
+        const std::vector<doc::LineSale> sales = doc::lineSales(lines, Value(c.mitMwSt), 7, 19, c.credit);
+        ASSERT_EQ(sales.size(), c.sales.size());
+        for (size_t i = 0; i < sales.size(); ++i) {
+            EXPECT_EQ(sales[i].articleRef, c.sales[i].article) << "line " << i;
+            EXPECT_EQ(sales[i].free, c.sales[i].free) << "line " << i;
+            EXPECT_EQ(xb::xbStr(sales[i].amount, 10, 2), xb::xbStr(c.sales[i].amount, 10, 2)) << "line " << i;
+            EXPECT_EQ(sales[i].quantity, c.sales[i].quantity) << "line " << i;
+            const std::vector<std::string> owners = sales[i].owners();
+            EXPECT_EQ(owners.back(), "MUMS");
+            EXPECT_EQ(owners.size(), *c.sales[i].article ? 2u : 1u);
+        }
     }
 }
 
@@ -127,6 +162,14 @@ Row row(std::string owner, std::string kind, std::string monat, std::string jahr
 
 class Statistics : public w32test::Session {
 protected:
+    // The cases count and sum the rows they write: the demo archive's statistics are taken away first.
+    void SetUp() override
+    {
+        w32test::Session::SetUp();
+        if (HasFatalFailure())
+            return;
+        w32test::emptyTable("WkUmsatz", nullptr);
+    }
     static std::string path(const char* table) { return zem::GenFname(table); }
 
     // Every row of WkUmsatz, read in record order and again in the order of its tag, which must agree.
@@ -352,7 +395,7 @@ protected:
                                       {"MITMWST", 'C', 1},    {"MWST_1", 'N', 5, 2},   {"MWST_2", 'N', 5, 2}};
         const dbe::Structure lines = {{"DATAREFNRR", 'C', 10}, {"DATAREFNRA", 'C', 10}, {"RVERWEIS", 'C', 14},
                                       {"GUTSCHRIFT", 'L', 1},  {"MENGE", 'N', 10, 2},   {"GESAMT", 'N', 12, 2},
-                                      {"MWST", 'N', 2},        {"PTEXT", 'L', 1}};
+                                      {"MWST", 'N', 2},        {"PTEXT", 'L', 1},       {"ARTNR", 'C', 20}};
         // Rates 7 and 19. D1 gross invoice, D2 net credit note, D3 of a customer gone from Adressen with a
         // free copy and a deleted article, D4 gross with code 9 and an invalid date in Rverweis, D5 three
         // lines whose nets share the class's cent.
@@ -364,8 +407,8 @@ protected:
                    {Value("D000000005"), Value(a), Value("000005"), Value("R"), Value(0.25), Value(ymd(2006, 7, 1)), Value("J"), Value(7.0), Value(19.0)}});
         auto line = [&](const char* doc, const char* art, const char* verweis, bool credit, double menge, double gesamt,
                         int code, bool text) {
-            return std::vector<Value>{Value(doc), Value(art), Value(verweis), Value(credit), Value(menge),
-                                      Value(gesamt), Value(code), Value(text)};
+            return std::vector<Value>{Value(doc),    Value(art),  Value(verweis), Value(credit), Value(menge),
+                                      Value(gesamt), Value(code), Value(text),    Value(text ? "" : "9000")};
         };
         makeTable("WhRePos", lines,
                   {line("D000000001", "X000000001", "00000120060315", false, 2, 21.40, 1, false),

@@ -12,10 +12,13 @@
 #include "WFUNX/output/outputdef.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "platform/report/job.h"
+#include "platform/report/page.h"
+#include "platform/report/project.h"
 #include "platform/tools/dates.h"
 #include "platform/value/block.h"
 #include "platform/xbp/controls.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -50,6 +53,62 @@ TEST(StockListDates, TheMonthsEndAndTwelveMonthsBefore)
         const auto [stock, previous] = w32::articles::stockListDates(c.entered);
         EXPECT_EQ(xb::dtoc(stock), xb::dtoc(c.stock));
         EXPECT_EQ(xb::dtoc(previous), xb::dtoc(c.previous));
+    }
+}
+
+// The shipped form's column "Bestand" prints the stock of all four warehouses together, as its heading says.
+TEST(StockListForm, TheStockColumnPrintsTheFourWarehouses)
+{
+    rp::Project form;
+    std::string why;
+    ASSERT_TRUE(rp::loadProject(std::string(OXA_SOURCE_DIR) + "/install/vorlagen/BESTAND.LST", form, why)) << why;
+    const struct {
+        const char* what;
+        double stocks[4];
+        const char* shown;
+    } cases[] = {
+        {"stock in all four warehouses", {1250, 310, 0, 12}, "1.572"},
+        {"only warehouse 3", {0, 0, 40, 0}, "40"},
+        {"a warehouse below zero", {100, -30, 0, 5}, "75"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int job = rp::jobOpen();
+        for (const char* name : {"Bezeichnung", "Bestandsliste_per", "Pr_Mandant", "User", "Druckzeit"})
+            rp::defineVariable(job, name, "", rp::kTypeText);
+        rp::defineField(job, "ARTNR", "1001", rp::kTypeText);
+        rp::defineField(job, "ARTBEZ1", "Die Stadt am Fluss", rp::kTypeText);
+        const char* fields[] = {"BESTAND", "BESTAND2", "BESTAND3", "BESTAND4"};
+        for (int i = 0; i < 4; ++i)
+            rp::defineField(job, fields[i], xb::xbStr(c.stocks[i], -1, 0), rp::kTypeNumber);
+        for (const auto& column : form.table.columns)
+            for (size_t at = column.text.find("{BESTAND_"); at != std::string::npos; at = std::string::npos) {
+                const size_t end = column.text.find_first_of(":}", at);
+                rp::defineField(job, column.text.substr(at + 1, end - at - 1), "0", rp::kTypeNumber);
+            }
+        for (const char* name : {"HERSTELLUNSGKOSTEN", "LIEFERSCHEIN_MENGEN"})
+            rp::defineField(job, name, "0", rp::kTypeNumber);
+        const std::vector<rp::Page> pages = rp::samplePages(job, form, why);
+        rp::jobClose(job);
+        ASSERT_FALSE(pages.empty()) << why;
+        // The row's cell in the column headed "Bestand": the first text below the heading within it.
+        double left = form.marginLeft, width = 0;
+        for (const auto& column : form.table.columns) {
+            if (column.heading == "Bestand") {
+                width = column.width;
+                break;
+            }
+            left += column.width;
+        }
+        ASSERT_GT(width, 0) << "the column";
+        std::vector<std::string> inColumn;
+        for (const rp::PageItem& item : pages[0].items)
+            if (item.kind == rp::PageItem::Text && item.x + item.width / 2 > left && item.x + item.width / 2 < left + width)
+                inColumn.push_back(item.text);
+        ASSERT_EQ(inColumn.size(), 2u) << ::testing::PrintToString(inColumn);
+        EXPECT_EQ(inColumn[0], "Bestand");
+        const std::string cell = inColumn[1];
+        EXPECT_EQ(xb::trimBlanks(cell), c.shown);
     }
 }
 

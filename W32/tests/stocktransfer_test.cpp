@@ -4,7 +4,9 @@
 // answered no, the article locked elsewhere, the designer and a cancelled print (no posting offered) and a
 // journal append failing part way (nothing posted, no row left).
 #include "W32/articles/stocktransfer.h"
+#include "W32/tests/boxtext.h"
 #include "W32/tests/articleprintfixture.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
 #include "platform/tools/dates.h"
@@ -342,6 +344,59 @@ TEST_F(StockTransfer, RefusedPostingsChangeNothing)
     }
     print(Value(1.0));
     EXPECT_TRUE(shown.empty() && seen.empty());
+}
+
+// A quantity whose new stock (N 7), journal quantity (WEin MENGE, N 10 2) or own field would not fit is
+// refused where it is typed (2705, naming the field and what it holds): the focus stays, the stocks, the
+// entries and the journal are unchanged. Entered past the mask (an earlier version, another program),
+// the posting refuses it before its first row.
+TEST_F(StockTransfer, QuantitiesThatDoNotFitAreRefused)
+{
+    w32test::BoxTexts box;
+    const struct {
+        const char* name;
+        const char* artnr;
+        double stock;  // warehouse 1, set before; 0: as installed
+        const char* field;
+        const char* typed;
+        const char* named;  // in the message
+    } cases[] = {
+        {"out 2,000,000 of 85: the stock would go below -999,999", "1005", 0, "BESTANDA", "2000000", "BESTAND "},
+        {"in 9,999,999 on 2,400: the stock would pass 9,999,999", "1002", 0, "BESTANDZ", "9999999", "BESTAND "},
+        {"out 1,000,000 of 1,500,000: the journal's quantity", "1001", 1500000, "BESTANDA", "1000000", "MENGE"},
+        {"in 10,000,000: eight digits for a field of seven", "1001", 0, "BESTAND2Z", "10000000", "BESTAND2Z"},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        moveTo(c.artnr);
+        if (c.stock)
+            storeField(area(), "BESTAND", Value(c.stock));
+        if (!window(kMask))
+            openTransfer(c.artnr);
+        const std::array<double, 4> before = stocks();
+        shown.clear();
+        EXPECT_FALSE(typeInto(maskField(c.field), c.typed)) << "the focus stays in the field";
+        EXPECT_EQ(shown, std::vector<int>{zem::msg::ValueTooLarge});
+        EXPECT_NE(box.last.find(c.named), std::string::npos) << box.last;
+        EXPECT_EQ(stored(c.field), 0) << "the entry is not taken";
+        EXPECT_EQ(stocks(), before);
+        EXPECT_TRUE(journal().empty());
+        // The clerk gives up: the old value comes back, the focus may leave.
+        shown.clear();
+        EXPECT_TRUE(typeInto(maskField(c.field), "0"));
+        EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+    }
+
+    // Entered past the mask: the posting refuses before its first row.
+    moveTo("1005");
+    enter({{{0, 2000000}, {0, 0}, {5, 0}, {0, 0}}});
+    answer = 1;
+    print();
+    EXPECT_EQ(shown, (std::vector<int>{w32::articles::kPostTransfer, zem::msg::ValueTooLarge}));
+    EXPECT_EQ(stocks(), (std::array<double, 4>{85, 30, 0, 0}));
+    EXPECT_TRUE(journal().empty()) << ::testing::PrintToString(journal());
+    EXPECT_EQ(stored("BESTANDA"), 2000000) << "the entries stay for a correction";
 }
 
 // As a clerk does it: quantities typed into the mask, the check mark, Enter on the form, yes to the

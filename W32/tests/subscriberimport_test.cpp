@@ -7,6 +7,7 @@
 #include "W32/subscriptions/protocol.h"
 #include "W32/subscriptions/runwindow.h"
 #include "W32/subscriptions/scholarships.h"
+#include "W32/tests/boxbykeys.h"
 #include "W32/tests/importsession.h"
 #include "W32/tests/subscriptiontables.h"
 #include "W32/tests/w32fixture.h"
@@ -427,16 +428,32 @@ TEST_F(Imports, TheDialogByKeysAndClicks)
     ASSERT_TRUE(w);
     EXPECT_EQ(w->owner(), window("2000"));
     EXPECT_EQ(xb::trimBlanks(sub::RunWindow::of(sub::kScholarshipMask)->field("Datei Inland :")->editBuffer()), home);
-    QPushButton* start = nullptr;
-    for (auto* b : w->widget()->findChildren<QPushButton*>())
-        if (b->toolTip() == "Lauf starten")
-            start = b;
-    ASSERT_TRUE(start);
-    QTest::mouseClick(start, Qt::LeftButton);
-    settle();
+    ASSERT_TRUE(clickStart(sub::kScholarshipMask));
     EXPECT_EQ(shown, (std::vector<int>{sub::kAskScholarships, sub::kAskImport, sub::kOtherListNumber}));
     EXPECT_NE(shownText.find("Neuer Eintrag Ausland : 71003 Ärmel"), std::string::npos) << shownText;
     EXPECT_FALSE(window(sub::kScholarshipMask));
+    EXPECT_EQ(addresses().size(), 10u);
+    xb::xbp::setStandardDialogHook(nullptr);
+}
+
+// Started from its dialog, the import asks twice, then meets a subscriber number that found an address
+// with another number: that box comes up over the run's progress window and takes Enter; the run goes on
+// to its protocol.
+TEST_F(Imports, ABoxInsideTheRunIsAnsweredByEnter)
+{
+    closeProtocols();
+    BoxesByKeys keys;
+    xb::callFunction("UeStip", xb::Args());
+    settle();
+    ASSERT_TRUE(clickStart(sub::kScholarshipMask));
+    ASSERT_EQ(keys.boxes.size(), 3u);
+    EXPECT_EQ(keys.boxes[0].id, sub::kAskScholarships);
+    EXPECT_EQ(keys.boxes[1].id, sub::kAskImport);
+    EXPECT_EQ(keys.boxes[2].id, sub::kOtherListNumber);
+    EXPECT_EQ(keys.boxes[2].under, "Einlesen Stipendianten");
+    for (const auto& b : keys.boxes)
+        EXPECT_EQ(b.answer, 1) << b.id << " answered by Enter";
+    EXPECT_FALSE(window(sub::kScholarshipMask)) << "the run went through to its end";
     EXPECT_EQ(addresses().size(), 10u);
     xb::xbp::setStandardDialogHook(nullptr);
 }

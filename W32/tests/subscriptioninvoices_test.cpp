@@ -325,6 +325,21 @@ TEST_F(SubscriptionInvoices, AKilledRunIsCompletedWithTheSameInvoices)
         EXPECT_EQ(counter(), 420);
         EXPECT_EQ(protocol().find("nicht verwendet"), std::string::npos);
     }
+        // Killed between a line's append and its values, at each line: no live row without number and
+    // identity is left, and the run started again makes the same invoices.
+    for (int line = 1; line <= 9; ++line) {
+        SCOPED_TRACE("genrech-append-" + std::to_string(line));
+        seedWork();
+        setValues({{"L_RECHNUNG", Value(416)}});
+        ASSERT_NO_FATAL_FAILURE(killedAt(("genrech-append-" + std::to_string(line)).c_str()));
+        for (auto& l : rows("WPosten"))
+            EXPECT_TRUE(!l["NUMMER"].empty() && !l["DATAREFNR"].empty()) << "live blank row " << l["#"];
+        generate();
+        EXPECT_EQ(invoices(), whole) << protocol();
+        EXPECT_EQ(marks(), wholeMarks);
+        for (auto& l : rows("WPosten"))
+            EXPECT_TRUE(!l["NUMMER"].empty() && !l["DATAREFNR"].empty()) << "live blank row " << l["#"];
+    }
     // Killed after its number was noted, while another station then takes that number: the noted number is
     // not used again; the protocol says which one was passed over.
     seedWork();

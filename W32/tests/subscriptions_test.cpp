@@ -346,6 +346,26 @@ TEST_F(Subscriptions, AKilledRunIsContinuedToTheSameWorkTables)
     EXPECT_TRUE(rows("AboLauf").empty());
 }
 
+// Killed inside the emptying of a table (the file cut, its count not yet written), at each table the run
+// empties: the next run opens every table and completes with the tables of a run never interrupted.
+TEST_F(Subscriptions, ARunKilledWhileEmptyingATableCompletesNextTime)
+{
+    billingData();
+    bill("1014");
+    const Work whole = work();
+    // WAboRech, WAboPos, WAboTPos, the run record and journal at the start, both again at the end.
+    for (int zap = 1; zap <= 7; ++zap) {
+        SCOPED_TRACE(zap);
+        ASSERT_NO_FATAL_FAILURE(killBillingAt(("zap-cut#" + std::to_string(zap)).c_str()));
+        answer = 1;
+        bool completed = false;
+        bill("1014", "", &completed);
+        EXPECT_TRUE(completed) << protocol(sub::kBillingProtocol);
+        EXPECT_EQ(work(), whole);
+        EXPECT_TRUE(rows("AboLauf").empty());
+    }
+}
+
 // The run flushes its tables at its start and end only, so a power failure in between can leave more
 // than a kill does: a journal row whose work invoice the disk lost, a parameter record that lost the last
 // numbers drawn. Continued, the run bills such rows' subscriptions again (one work invoice per address)
@@ -461,6 +481,35 @@ TEST_F(Subscriptions, DeliveryCases)
     EXPECT_EQ(none.customers + none.rows, 0);
     EXPECT_NE(protocol(sub::kDeliveryProtocol).find("\r\n Artikel  nicht gefunden\r\n"), std::string::npos);
     EXPECT_TRUE(rows("Dravnika").empty());
+}
+
+// The list killed inside the emptying of its table: the next list opens it and is the same as an
+// uninterrupted one.
+TEST_F(Subscriptions, ADeliveryListKilledWhileEmptyingItsTableIsMadeNextTime)
+{
+    append("Adressen", nullptr,
+           {{{"DATAREFNR", Value("0000009201")}, {"KUNR", Value("41001")}, {"NAME", Value("Kurz")},
+             {"LCODE", Value("D")}}});
+    append("Abo", "G",
+           {{{"DATAREFNRK", Value("0000009201")}, {"KUNR", Value("41001")}, {"ARTNR", Value("1014")},
+             {"MENGE", Value(2.0)}, {"VERSART", Value("POST")}, {"BELIEF", Value("J")}}});
+    auto list = [] {
+        std::vector<std::string> out;
+        for (auto& r : rows("Dravnika"))
+            out.push_back(r["KUNR"] + "|" + r["MENGE"]);
+        return out;
+    };
+    sub::runDelivery({.article = "1014", .day = kDay, .user = "DEMO"});
+    ASSERT_EQ(list(), std::vector<std::string>{"41001|2.00"});
+    const std::string base = (temp.path() / "base").string();
+    oxatest::ChildRun r = oxatest::runChild(
+        OXATOOL_CRASHING, {"eval", "--base", base, "WAboLaufLRun('1014', '" + kDay.toDtos() + "')"},
+        {60, 0, {{"OXA_CRASH_AT", "zap-cut#1"}}, {}});
+    ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+    EXPECT_TRUE(list().empty()) << "the cut table opens with the records its file holds";
+    const sub::DeliveryCounts n = sub::runDelivery({.article = "1014", .day = kDay, .user = "DEMO"});
+    EXPECT_EQ(n.rows, 1);
+    EXPECT_EQ(list(), std::vector<std::string>{"41001|2.00"});
 }
 
 // The windows from the menu's functions: typed into, started with a click, the question answered; the

@@ -569,22 +569,17 @@ namespace {
 // is in the list and the result rows carry the sales of the monthly statistics.
 TEST_F(TaskList, StartRunsTheDemoSalesTasks)
 {
+    // The demo installation's statistics of its archive (invoice 000120 less credit note 000121 of March
+    // 2026, customer 10000, article 1001): the customer's and the article's sales as the rebuild gives them.
     const struct {
         const char* module;
         const char* list;
         const char* title;
         const char* task;
         const char* found;
-    } runs[] = {{"2000", kList, "Kunden mit Umsatz 2026", "0000000871", "0000000101"},
-                {"560", "560TASK", "Artikel mit Umsatz 2026", "0000000873", "0000000201"}};
-    // The sales of the demo archive (invoice 000120 and credit note 000121 of March 2026, customer 10000,
-    // article 1001) as their postings add them: month, year and total rows of customer and article.
-    std::vector<std::vector<std::pair<const char*, Value>>> sales;
-    for (const auto& [owner, quantity] : {std::pair{"0000000101", 0.0}, std::pair{"0000000201", 4.0}})
-        for (const auto& [kind, month, year] : {std::tuple{"", " 3", "2026"}, std::tuple{"", "", "2026"}, std::tuple{"GESAMT", "", ""}})
-            sales.push_back({{"DATAREFNRD", Value(owner)}, {"ZUSATZ", Value(kind)}, {"MONAT", Value(month)},
-                             {"JAHR", Value(year)}, {"UMSATZ", Value(82.24)}, {"MENGE", Value(quantity)}});
-    w32test::append("WKUMSATZ", nullptr, sales);
+        double sales;
+    } runs[] = {{"2000", kList, "Kunden mit Umsatz 2026", "0000000871", "0000000101", 82.24},
+                {"560", "560TASK", "Artikel mit Umsatz 2026", "0000000873", "0000000201", 76.86}};
     for (const auto& run : runs) {
         SCOPED_TRACE(run.title);
         if (std::string(run.module) == "2000") {
@@ -624,7 +619,7 @@ TEST_F(TaskList, StartRunsTheDemoSalesTasks)
         ASSERT_EQ(sel->lastRec(), 1u);
         sel->goTop();
         EXPECT_EQ(xb::trimBlanks(sel->fieldGet(sel->fieldPos("REFERENZ")).toStr()), run.found);
-        EXPECT_NEAR(sel->fieldGet(sel->fieldPos("UMSATZ")).toNum(), 82.24, 0.005) << "invoice less credit note";
+        EXPECT_NEAR(sel->fieldGet(sel->fieldPos("UMSATZ")).toNum(), run.sales, 0.005) << "invoice less credit note";
         zem::NeUse(Value(), Value("SELDEMO"));
     }
 }

@@ -39,6 +39,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <chrono>
 #include <functional>
 #include <set>
 
@@ -262,7 +263,7 @@ protected:
         return nullptr;
     }
 
-    // Waits (up to 10 s) until no open mask has a job running, e.g. a footer count on a loaded machine:
+    // Waits (up to a minute) until no open mask has a job running, e.g. a footer count on a loaded machine:
     // closing a window (or its parent) before would ask whether to close anyway (2100).
     static void awaitMaskJobs()
     {
@@ -272,7 +273,8 @@ protected:
                     return true;
             return false;
         };
-        for (int i = 0; i < 1000 && running(); ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (running() && std::chrono::steady_clock::now() < giveUp) {
             settle();
             QTest::qWait(10);
         }

@@ -46,6 +46,18 @@ TEST(Isbn13, Shapes)
         EXPECT_EQ(isbn13Of(c.isbn), c.expected) << "'" << c.isbn << "'";
 }
 
+// The business year a closing closes, by the day it runs: the year just ended after the turn of the
+// year, the running one before it.
+TEST(YearEnd, TheYearClosedGoesByTheDayOfTheRun)
+{
+    const struct {
+        int y, m, d, closed;
+    } cases[] = {{2026, 1, 5, 2025}, {2026, 6, 30, 2025}, {2026, 7, 1, 2026}, {2026, 12, 30, 2026}, {2027, 1, 2, 2026}};
+    for (const auto& c : cases)
+        EXPECT_EQ(w32::articles::businessYearClosed(xb::Date::fromYmd(c.y, c.m, c.d)), c.closed)
+            << c.y << "-" << c.m << "-" << c.d;
+}
+
 class ArticleRuns : public w32test::ArticleSession {
 protected:
     void SetUp() override
@@ -54,7 +66,7 @@ protected:
         if (HasFatalFailure())
             return;
         zem::ZemDef().set(zem::ZD::NetDelay, Value(0.5));
-        year = xb::Date::today().year();
+        year = w32::articles::businessYearClosed(xb::Date::today());
     }
     // A field of an article by number, read from the table as stored now.
     static Value of(const char* artnr, const char* name, const std::string& path = {})

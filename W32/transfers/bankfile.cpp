@@ -17,6 +17,7 @@
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/modality.h"
 #include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/startup.h"
@@ -355,14 +356,20 @@ void Run::markOrders()
     for (const Order& o : orders_) {
         if (!o.locked || !ord.goTo(o.recno))
             continue;
-        putValue(ord, "ZAVERARB", Value(o.written()));
-        putValue(ord, "ZADATUM", Value(o.written() ? today : xb::Date()));
+        std::vector<zem::FieldValue> marks{{"ZAVERARB", Value(o.written()), true},
+                                           {"ZADATUM", Value(o.written() ? today : xb::Date()), true}};
+        const Value amount(double(o.cents) / 100.0), purpose(xb::padR(o.purpose, size_t(purposeWidth)));
         if (o.cents != 0) {
-            putValue(ord, "ZABETRAG", Value(double(o.cents) / 100.0));
-            putValue(ord, "ZAZWECK", Value(xb::padR(o.purpose, size_t(purposeWidth))));
+            marks.push_back({"ZABETRAG", amount, true});
+            marks.push_back({"ZAZWECK", purpose, true});
         }
-        if (o.hasBank && o.fault != dtaus::Fault::NoAccountDigits && o.fault != dtaus::Fault::AccountTooLong)
-            putValue(ord, "ZAKONTO", Value(dtaus::accountField(o.payment)));
+        if (o.hasBank && o.fault != dtaus::Fault::NoAccountDigits && o.fault != dtaus::Fault::AccountTooLong) {
+            const Value account(dtaus::accountField(o.payment));
+            marks.push_back({"ZAKONTO", account, true});
+        }
+        // An order whose marks are refused keeps the ones it had (reported); the others are marked.
+        if (!zem::writeFields(ord, marks, "Auftrag " + o.number + " nicht als übertragen vermerkt"))
+            continue;
     }
     zem::NeCommit(Value(orderArea_->alias()));
     zem::NeUnlock(Value(orderArea_->alias()));
@@ -383,12 +390,14 @@ void Run::stampHeader()
     dbe::WorkArea* ctl = dbe::areaByAlias(ctlAlias_);
     if (!ctl || !ctl->goTo(headerRec_))
         return;
-    putValue(*ctl, "ZAANZAHL", Value(double(totals_.records)));
-    putValue(*ctl, "ZSBETRAG", Value(double(totals_.cents) / 100.0));
-    putValue(*ctl, "ZSVERARB", Value(xb::Date::today()));
-    putValue(*ctl, "CHECKKONTO", Value(xb::padL(std::to_string(totals_.accounts), 17, "0")));
-    putValue(*ctl, "CHECKBLZ", Value(xb::padL(std::to_string(totals_.bankCodes), 17, "0")));
-    zem::NeCommit(Value(ctlAlias_));
+    if (zem::writeFields(*ctl,
+                         {{"ZAANZAHL", Value(double(totals_.records)), true},
+                          {"ZSBETRAG", Value(double(totals_.cents) / 100.0), true},
+                          {"ZSVERARB", Value(xb::Date::today()), true},
+                          {"CHECKKONTO", Value(xb::padL(std::to_string(totals_.accounts), 17, "0")), true},
+                          {"CHECKBLZ", Value(xb::padL(std::to_string(totals_.bankCodes), 17, "0")), true}},
+                         "Zahlungsset nicht als verarbeitet vermerkt"))
+        zem::NeCommit(Value(ctlAlias_));
 }
 
 Value Run::execute()

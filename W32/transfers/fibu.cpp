@@ -6,6 +6,7 @@
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/dispmess.h"
 #include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -156,6 +157,12 @@ struct JournalFields {
                 text(wa, betext), text(wa, egls),   text(wa, ustIdNr), wa.fieldGet(rdate).toDate()};
     }
     bool open(dbe::WorkArea& wa) const { return wa.fieldGet(uebergabe).toDate().empty(); }
+    // The transfer's marks of the current booking: all three or none (reported).
+    bool mark(dbe::WorkArea& wa, const Value& day, const Value& run, const Value& row) const
+    {
+        return zem::writeFields(wa, {{wa.field(uebergabe).name, day}, {wa.field(abr).name, run}, {wa.field(satz).name, row}},
+                                "Übergabe Fibu: Buchung nicht gekennzeichnet");
+    }
 };
 
 struct Candidate {
@@ -270,7 +277,10 @@ bool Transfer::number()
         refuse("der Laufzähler hat 999999 erreicht");
         return false;
     }
-    putValue(*wa, "DATEVABR", Value(next));
+    if (!zem::writeFields(*wa, {{"DATEVABR", Value(next)}}, "Übergabe Fibu: Laufnummer nicht vergeben")) {
+        zem::NeUnlock(Value(alias));
+        return false;
+    }
     zem::NeCommit(Value(alias));
     zem::NeUnlock(Value(alias));
     run_ = (long long)next;
@@ -293,9 +303,12 @@ bool Transfer::mark(dbe::WorkArea& wa, const JournalFields& f, const std::string
     const Value runText(fibu::zeroPadded(run_, 6));
     for (size_t i = 0; i < taken_.size(); ++i) {
         wa.goTo(taken_[i].recno);
-        wa.fieldPut(f.uebergabe, today);
-        wa.fieldPut(f.abr, runText);
-        wa.fieldPut(f.satz, Value(fibu::zeroPadded(long(i + 1), 5)));
+        if (!f.mark(wa, today, runText, Value(fibu::zeroPadded(long(i + 1), 5)))) {
+            // The bookings marked so far stay marked under this run: its reset takes them back.
+            zem::NeCommit(Value(alias));
+            zem::NeUnlock(Value(alias));
+            return false;
+        }
         if (i == 0) {
             zem::NeCommit(Value(alias));
             dbe::crashPoint("fibu-mark");
@@ -530,9 +543,8 @@ long long fibuUndo(long long run)
     for (uint32_t r = 1; r <= last; ++r) {
         if (!wa->goTo(r) || wa->deleted() || xb::trimBlanks(text(*wa, f.abr)) != runText)
             continue;
-        wa->fieldPut(f.uebergabe, Value(xb::Date()));
-        wa->fieldPut(f.abr, Value(""));
-        wa->fieldPut(f.satz, Value(""));
+        if (!f.mark(*wa, Value(xb::Date()), Value(""), Value("")))
+            break;
         ++n;
     }
     zem::NeCommit(Value(journal.alias()));

@@ -223,14 +223,11 @@ Outcome collect(const Entry& e, Tell& tell)
         zem::NeUnlock(Value(t.orders));
         result = Outcome::Failed;
     } else {
-        if (!isNew && zem::NeRLock(Value(t.orders))) {
-            addTo(*t.area(t.orders), "ZABETRAG", e.amount);
+        if (!isNew && zem::NeRLock(Value(t.orders)) && addTo(*t.area(t.orders), {{"ZABETRAG", e.amount}}))
             zem::NeCommit(Value(t.orders));
-        }
         zem::NeUnlock(Value(t.orders));
-        addTo(ctl, "ZSBETRAG", e.amount);
-        addTo(ctl, "ZAANZAHL", 1);
-        zem::NeCommit(Value(t.ctl));
+        if (addTo(ctl, {{"ZSBETRAG", e.amount}, {"ZAANZAHL", 1}}))
+            zem::NeCommit(Value(t.ctl));
     }
     zem::NeUnlock(Value(t.ctl));
     if (result == Outcome::Failed)
@@ -336,12 +333,12 @@ bool changeDetail(const std::string& set, const std::string& ref, double delta)
     if (cents(delta) != 0) {
         dbe::WorkArea& orders = *t.area(t.orders);
         if (seekIn(orders, "ZEAZSNR", xb::padR(set, 10) + xb::padR(ref, 10)) && zem::NeRLock(Value(t.orders))) {
-            addTo(orders, "ZABETRAG", delta);
-            zem::NeCommit(Value(t.orders));
+            if (addTo(orders, {{"ZABETRAG", delta}}))
+                zem::NeCommit(Value(t.orders));
             zem::NeUnlock(Value(t.orders));
         }
-        addTo(ctl, "ZSBETRAG", delta);
-        zem::NeCommit(Value(t.ctl));
+        if (addTo(ctl, {{"ZSBETRAG", delta}}))
+            zem::NeCommit(Value(t.ctl));
     }
     zem::NeUnlock(Value(t.ctl));
     return true;
@@ -444,9 +441,9 @@ void ZvSetSet(const Value& setNumber, const Value& amount, const Value& count)
     dbe::WorkArea& ctl = *t.area(t.ctl);
     if (!seekIn(ctl, "ZECZSNR", xb::trimBlanks(setNumber.toStr()), false, true) || !zem::NeRLock(Value(t.ctl)))
         return;
-    addTo(ctl, "ZSBETRAG", amount.isNumeric() ? amount.asNum() : 0.0);
-    addTo(ctl, "ZAANZAHL", count.isNumeric() ? count.asNum() : 1.0);
-    zem::NeCommit(Value(t.ctl));
+    if (addTo(ctl, {{"ZSBETRAG", amount.isNumeric() ? amount.asNum() : 0.0},
+                    {"ZAANZAHL", count.isNumeric() ? count.asNum() : 1.0}}))
+        zem::NeCommit(Value(t.ctl));
     zem::NeUnlock(Value(t.ctl));
 }
 

@@ -3,6 +3,7 @@
 #include "W32/openitems/rules.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -145,15 +146,14 @@ bool seekIn(dbe::WorkArea& wa, const char* tag, const std::string& key, bool las
     return found;
 }
 
-bool putValue(dbe::WorkArea& wa, const char* field, const Value& v)
-{
-    const int pos = wa.fieldPos(field);
-    return pos && wa.fieldPut(pos, v);
-}
+bool putValue(dbe::WorkArea& wa, const char* field, const Value& v) { return zem::putFieldValue(wa, field, v); }
 
-void addTo(dbe::WorkArea& wa, const char* field, double amount)
+bool addTo(dbe::WorkArea& wa, std::initializer_list<std::pair<const char*, double>> amounts)
 {
-    putValue(wa, field, Value(openitems::cents(openitems::opNum(&wa, field) + amount)));
+    std::vector<zem::FieldValue> sums;
+    for (const auto& [field, amount] : amounts)
+        sums.push_back({field, Value(openitems::cents(openitems::opNum(&wa, field) + amount))});
+    return zem::writeFields(wa, sums, "Zahlungsset " + openitems::opText(&wa, "ZSNR") + " nicht fortgeschrieben");
 }
 
 std::string given(const Value& v, const char* otherwise)

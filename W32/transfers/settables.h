@@ -5,6 +5,9 @@
 
 #include "platform/value/value.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include <string>
 
 namespace xb::dbe {
@@ -79,10 +82,11 @@ bool focusOn(xb::dbe::WorkArea& wa, const char* tag);
 // record of the key; exact: the whole key must match (a shorter key in a longer one is not enough).
 // Found or not, the area stays where the seek left it.
 bool seekIn(xb::dbe::WorkArea& wa, const char* tag, const std::string& key, bool last = false, bool exact = false);
-// Writes a field of the current record; false when the table refuses the value.
-bool putValue(xb::dbe::WorkArea& wa, const char* field, const Value& v);
-// Adds to a numeric field of the current record, rounded to cents.
-void addTo(xb::dbe::WorkArea& wa, const char* field, double amount);
+// Writes a field of the current record; false when the table refuses the value (the field keeps it).
+[[nodiscard]] bool putValue(xb::dbe::WorkArea& wa, const char* field, const Value& v);
+// Adds to numeric fields of the current record, rounded to cents: all of them, or none when one sum does
+// not fit (the buffer rolled back, the event log and the clerk told, 2705).
+[[nodiscard]] bool addTo(xb::dbe::WorkArea& wa, std::initializer_list<std::pair<const char*, double>> amounts);
 
 // A trimmed text argument, or otherwise when it is not a text or blank.
 std::string given(const Value& v, const char* otherwise);

@@ -5,7 +5,6 @@
 
 #include "WFUNX/browse/inalias.h"
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/layout.h"
@@ -17,6 +16,7 @@
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/msgnumbers.h"
 #include "WFUNX/shell/objectcalls.h"
+#include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"

@@ -2,10 +2,10 @@
 // descending reading, and the user's start index.
 #include "WFUNX/browse/inalias.h"
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/mask/userdef.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/userdef.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/tools/files.h"
 #include "platform/value/block.h"

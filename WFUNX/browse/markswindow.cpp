@@ -3,7 +3,6 @@
 // cursor, keys handed to the parent and the delete action.
 #include "WFUNX/browse/inalias.h"
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/browsetools/arraybrowse.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/registry/masks.h"
@@ -12,6 +11,7 @@
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
+#include "platform/macro/registry.h"
 #include "platform/value/block.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/dialog.h"
@@ -86,8 +86,10 @@ Value XbpZemBrowse::TbDispMArkarrObj(const Value& file, const Value& sub)
         return Value(ZemClose(*w, Value(alias), Value(), Value(false)));
     }));
 
-    const Value marks = TbObjectArr(windowValue, Value(), Value(), m(TB::TBProNr), Value(), Value(alias), Value(),
-                                    Value(), file, Value(), m(TB::MArkArrTb), Value(parentMask));
+    // The array browse is one of the browse tools: built by its registered name.
+    Value arrayArgs[] = {windowValue, Value(), Value(), m(TB::TBProNr), Value(), Value(alias),
+                         Value(), Value(), file, Value(), m(TB::MArkArrTb), Value(parentMask)};
+    const Value marks = xb::callFunction("TbObjectArr", Args(arrayArgs));
     auto marksBrowse = of(marks);
     if (!marksBrowse)
         return Value();

@@ -8,6 +8,7 @@
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/clipboardtext.h"
 #include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/records.h"
@@ -108,7 +109,9 @@ void copyDependents(const CopyDefinition& def, const std::string& ownerAlias, ui
             if (NeAppend(Value(kDetailAlias))) {
                 made.push_back({def.table, dir, wa->recNo()});
                 CopyRec(Value(kDetailAlias), Value(kCopyMarkField), Value(double(here)));
-                wa->fieldPut(wa->fieldPos(def.detailField), Value(to));
+                // A copy that cannot name its new owner would stay with the old one: it goes again.
+                if (!writeFields(*wa, {{def.detailField, Value(to)}}, "Detailsatz nicht kopiert"))
+                    wa->deleteRecord();
                 NeCommit(Value(kDetailAlias));
                 NeUnlock(Value(kDetailAlias));
             }
@@ -215,10 +218,9 @@ bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
         fresh = wa->recNo();
         Value copyMark;
         if (copy) {
-            if (const int pos = wa->fieldPos(kCopyMarkField)) {
-                wa->fieldPut(pos, Value(copyMarkOf(*wa, pos)));
+            if (const int pos = wa->fieldPos(kCopyMarkField);
+                pos && writeFields(*wa, {{kCopyMarkField, Value(copyMarkOf(*wa, pos))}}, "Kopiermarke nicht gesetzt"))
                 copyMark = wa->fieldGet(pos);
-            }
             CopyRec(Value(area), Value(kCopyMarkField), Value(double(source)));
             NeCommit(Value(area));
         }

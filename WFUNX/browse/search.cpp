@@ -5,15 +5,15 @@
 #include "WFUNX/browse/inalias.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/dictionary/dictionary.h"
+#include "WFUNX/shell/memberholder.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
-#include "WFUNX/tasks/zemtasks.h"
+#include "platform/macro/compare.h"
 #include "platform/macro/guarded.h"
 #include "platform/macro/macro.h"
-#include "platform/macro/compare.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
 #include "platform/value/block.h"
@@ -80,6 +80,15 @@ Value historyPairs()
 }  // namespace
 
 // --- Search definitions ------------------------------------------------------------------------------
+
+std::shared_ptr<MemberHolder> newZemSearch()
+{
+    return std::make_shared<MemberHolder>(
+        "ZemSearch", std::vector<const char*>{"Position", "Bezeichnung", "Feldlaenge", "FeldName", "FeldNameInhalt",
+                                              "FeldPicture", "Feldtyp", "Index", "IndexRush", "Funktion",
+                                              "NotFoundFunc", "HelpFunktion", "StichwortFeld", "Buffer",
+                                              "SearchTyp", "SearchAdvice"});
+}
 
 namespace {
 

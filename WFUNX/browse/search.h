@@ -4,7 +4,14 @@
 
 #include "platform/value/value.h"
 
+#include <memory>
+
 namespace zem {
+
+class MemberHolder;
+
+// A search definition of a browse: every member NIL.
+std::shared_ptr<MemberHolder> newZemSearch();
 
 // XbpZemSeekAdvice():new(file, browse): opens the table once more (client data directory, shared), makes
 // the tag "AKNAme" its order and attaches itself to the browse (TbseekAdviceobj, TbseekAdvice).

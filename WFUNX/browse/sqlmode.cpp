@@ -2,8 +2,6 @@
 
 #include "WFUNX/browse/inalias.h"
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/browsetools/clipprofiles.h"
-#include "WFUNX/browsetools/colprofiles.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/shell/eventlog.h"
@@ -12,10 +10,10 @@
 #include "WFUNX/shell/odbcsession.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
-#include "WFUNX/tasks/zemtasks.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/tablecreate.h"
 #include "platform/dbe/workarea.h"
+#include "platform/macro/registry.h"
 #include "platform/odbc/dacsession.h"
 #include "platform/os/os.h"
 #include "platform/tools/format.h"
@@ -93,16 +91,23 @@ std::vector<Value> TbSqlCriteria(const std::vector<SqlCriterionRow>& rows, const
             refused.push_back(xb::trimBlanks(row.feld) + " " + xb::trimBlanks(row.op) + " " + xb::trimBlanks(row.wert));
             continue;
         }
-        auto c = newZemTbSelParameter();
+        // A condition object of the selection engine, made through its registered class.
+        const Value c = xb::sendMethod(xb::callFunction("ZemTbSelParameter", {}), "new");
+        if (!c.isObject()) {
+            // Without the engine no condition can be built: the row is refused rather than left out.
+            refused.push_back(xb::trimBlanks(row.feld) + " " + xb::trimBlanks(row.op) + " " + xb::trimBlanks(row.wert));
+            continue;
+        }
+        const auto set = [&c](const char* member, const Value& v) { c.asObject()->setMember(member, v); };
         const std::string parameter = trimmedUpperText(row.parameter);
-        c->set("CompareData", Value(trimmedUpperText(row.wert)));
-        c->set("CompareOperator", Value(op));
-        c->set("CompareLogic", Value(trimmedUpperText(row.logik)));
-        c->set("CompareParameter", Value(parameter));
-        c->set("CompareFunction", Value(column));
-        c->set("CompareTyp", Value("C"));
-        c->set("CompareLen", Value(double(xb::utf8Length(parameter))));
-        out.push_back(Value(xb::ObjectRef(c)));
+        set("CompareData", Value(trimmedUpperText(row.wert)));
+        set("CompareOperator", Value(op));
+        set("CompareLogic", Value(trimmedUpperText(row.logik)));
+        set("CompareParameter", Value(parameter));
+        set("CompareFunction", Value(column));
+        set("CompareTyp", Value("C"));
+        set("CompareLen", Value(double(xb::utf8Length(parameter))));
+        out.push_back(c);
     }
     return out;
 }
@@ -345,7 +350,10 @@ void XbpZemBrowse::TBExecuteSQL(const Value& refNrArg)
         for (int i = 1; i <= wa->fieldCount(); ++i)
             fields.push_back(xb::upperAscii(wa->field(i).name));
     std::vector<std::string> refused;
-    const std::vector<Value> criteria = TbSqlCriteria(rows, ZwColConfigArr(Value(file), Value(false)), fields, refused);
+    // The clipboard profiles' column list belongs to the browse tools: reached by its registered name.
+    Value columnArgs[] = {Value(file), Value(false)};
+    const std::vector<Value> criteria =
+        TbSqlCriteria(rows, xb::callFunction("ZwColConfigArr", xb::Args(columnArgs)), fields, refused);
     if (!refused.empty()) {
         std::string list;
         for (const std::string& r : refused)
@@ -404,7 +412,9 @@ void XbpZemBrowse::applySqlColumns()
     Value defs;
     if (!blank(m(TB::TbStdCols))) {
         if (find(m(TB::TBProNr)).get() == this) {
-            TwAct(Value(), Value(true), m(TB::TBProNr), Value(false));
+            // The column profiles belong to the browse tools: reached by their registered name.
+            Value profileArgs[] = {Value(), Value(true), m(TB::TBProNr), Value(false)};
+            xb::callFunction("TwAct", xb::Args(profileArgs));
             return;
         }
         defs = MemotoA(m(TB::TbStdCols).asStr());

@@ -3,7 +3,6 @@
 #include "WFUNX/browse/inalias.h"
 #include "WFUNX/browse/marks.h"
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/progressbar.h"
 #include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/fonts.h"

@@ -18,6 +18,7 @@
 #include "WFUNX/registry/lookup.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/rights.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -197,8 +198,9 @@ void ZwColConfigSave(const Value& dialog, const Value& chosen)
     dbe::WorkArea* wa = alias.empty() ? nullptr : dbe::areaByAlias(alias);
     if (!wa || !NeRLock(Value(alias)))
         return;
-    wa->fieldPut(wa->fieldPos("PROFILE"), Value(items.empty() ? std::string() : AtoMemo(Value::array(items))));
-    NeCommit(Value(alias));
+    if (writeFields(*wa, {{"PROFILE", Value(items.empty() ? std::string() : AtoMemo(Value::array(items)))}},
+                    "Profil der Zwischenablage nicht gespeichert"))
+        NeCommit(Value(alias));
     NeUnlock(Value(alias));
 }
 

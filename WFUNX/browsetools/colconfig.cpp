@@ -14,14 +14,15 @@
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"
-#include "WFUNX/mask/userdef.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/rights.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/userdef.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
@@ -154,10 +155,11 @@ void TwColConfigM(const Value& window, const Value& browse, const Value& maskArg
     // A new profile belongs to its creator and to the browse number.
     MskNewFunc(mask, Value(xb::makeBlock(
                          [alias, number](Args) {
-                             if (dbe::WorkArea* wa = areaOf(alias)) {
-                                 wa->fieldPut(wa->fieldPos("USER"), ZemDef().get(ZD::UserNr));
-                                 wa->fieldPut(wa->fieldPos("PROFIL"), Value(number.toNum()));
-                             }
+                             // A profile without its owner would belong to nobody: the new row is refused.
+                             if (dbe::WorkArea* wa = areaOf(alias);
+                                 wa && !writeFields(*wa, {{"USER", ZemDef().get(ZD::UserNr)}, {"PROFIL", Value(number.toNum())}},
+                                                    "Spaltenprofil nicht angelegt"))
+                                 return Value(false);
                              return Value();
                          },
                          "{|| (cAlias)->User := ZemDefClass():userNr, (cAlias)->Profil := nTbNr}")));
@@ -202,10 +204,11 @@ void TwColConfigSave(const Value& dialog, const Value& chosen, const Value& mark
     dbe::WorkArea* wa = areaOf(alias);
     if (!wa || !NeRLock(Value(alias)))
         return;
-    wa->fieldPut(wa->fieldPos("PROFILE"), Value(columns.empty() ? std::string() : AtoMemo(Value::array(columns))));
-    if (const int pos = wa->fieldPos("EDITFIELDS"); pos > 0)
-        wa->fieldPut(pos, Value(editable.empty() ? std::string() : AtoMemo(Value::array(editable))));
-    NeCommit(Value(alias));
+    if (writeFields(*wa,
+                    {{"PROFILE", Value(columns.empty() ? std::string() : AtoMemo(Value::array(columns)))},
+                     {"EDITFIELDS", Value(editable.empty() ? std::string() : AtoMemo(Value::array(editable))), true}},
+                    "Spaltenprofil nicht gespeichert"))
+        NeCommit(Value(alias));
     NeUnlock(Value(alias));
 }
 
@@ -235,8 +238,8 @@ void TwColConfigEnd(const Value& aliasArg, const Value& number, const Value& win
                 continue;
             if (!NeRLock(udAlias, Value(false)))
                 continue;
-            ud->fieldPut(ud->fieldPos("TBPROFILM"), Value(""));
-            NeCommit(udAlias);
+            if (writeFields(*ud, {{"TBPROFILM", Value("")}}, "Spaltenlayout nicht zurückgesetzt"))
+                NeCommit(udAlias);
             NeUnlock(udAlias);
         }
     }

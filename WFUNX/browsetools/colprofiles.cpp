@@ -2,7 +2,6 @@
 #include "WFUNX/browsetools/colprofiles.h"
 
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/mask/userdef.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/imagemenu.h"
 #include "WFUNX/shell/errorhandler.h"
@@ -10,6 +9,7 @@
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/shelltable.h"
+#include "WFUNX/shell/userdef.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"

@@ -7,6 +7,7 @@
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/registry/history.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
@@ -302,9 +303,15 @@ void TbDelRecallhistorie(const Value& archiveBrowse, const Value& archiveAliasAr
         return;
     }
     CopyRec(Value(archive), Value(), Value(), Value(target));
-    if (dbe::WorkArea* t = dbe::areaByAlias(target); t && !ref.isNil())
-        if (const int pos = t->fieldPos("DATAREFNR"))
-            t->fieldPut(pos, ref);
+    // A record restored under another identity would lose its links: then it is not restored.
+    if (dbe::WorkArea* t = dbe::areaByAlias(target);
+        t && !ref.isNil() && !writeFields(*t, {{"DATAREFNR", ref, true}}, "Datensatz nicht wiederhergestellt")) {
+        t->deleteRecord();
+        NeCommit(Value(target));
+        NeUnlock(Value(target));
+        NeUnlock(Value(archive));
+        return;
+    }
     NeCommit(Value(target));
     NeUnlock(Value(target));
     MskDbHistorie(Value(target), Value(hist::Restored), Value("Wiederhergestellt"));

@@ -2,13 +2,14 @@
 
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/arraybrowse.h"
-#include "WFUNX/browsetools/extarray.h"
-#include "WFUNX/browsetools/tools.h"
 #include "WFUNX/browsetools/clipprofiles.h"
 #include "WFUNX/browsetools/colprofiles.h"
-#include "WFUNX/browsetools/searchdialog.h"
+#include "WFUNX/browsetools/extarray.h"
 #include "WFUNX/browsetools/histories.h"
+#include "WFUNX/browsetools/searchdialog.h"
+#include "WFUNX/browsetools/tools.h"
 #include "WFUNX/browsetools/userdefs.h"
+#include "WFUNX/shell/windowhelpers.h"
 #include "platform/macro/registry.h"
 #include "platform/value/collation.h"
 #include "platform/xbp/controls.h"
@@ -22,8 +23,6 @@ namespace {
 
 // ZemTbNew's arguments, as positions (0-based) of TbObjectDB's.
 constexpr int kPassed[] = {3, 5, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19};
-constexpr int kRaised = 4;
-constexpr int kListCorrection = 2;
 
 }  // namespace
 
@@ -52,29 +51,6 @@ void TbStartFilterStatus(const Value& window, const Value& number)
         Value r, w[] = {window};
         b->callMethod("TBConfigFilter", Args(w), r);
     }
-}
-
-int TbSetIcon(const Value&, int y, const Value& controls)
-{
-    if (!controls.isArray())
-        return y;
-    for (const Value& v : controls.asArray().items) {
-        auto p = xb::xbp::partFromValue(v);
-        if (!p)
-            continue;
-        xb::xbp::XbPoint pos = p->currentPos();
-        pos.y = y;
-        const std::string cls = xb::upperUtf8(p->className());
-        if (cls == "XBPCOMBOBOX") {
-            auto combo = std::static_pointer_cast<xb::xbp::XbpComboBox>(p);
-            auto list = std::dynamic_pointer_cast<xb::xbp::XbpPart>(combo->listPart());
-            pos.y -= (list ? list->currentSize().h : 0) - kListCorrection;
-        } else if (cls == "XBPCHKBOX" || cls == "XBPCHECKBOX") {
-            pos.y += kRaised;
-        }
-        p->setPos(pos);
-    }
-    return y;
 }
 
 void registerBrowseToolFunctions()

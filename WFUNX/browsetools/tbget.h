@@ -1,5 +1,4 @@
-// Reaching a browse by its number, building one in a mask window, the status row's filter field and
-// the vertical placing of a row of bar controls.
+// Reaching a browse by its number, building one in a mask window and the status row's filter field.
 #pragma once
 
 #include "platform/value/value.h"
@@ -15,8 +14,6 @@ Value Tbget(const Value& number);
 Value TbObjectDB(xb::Args args);
 // The filter dialog of the registered browse of that number, owned by window; nothing when none.
 void TbStartFilterStatus(const Value& window, const Value& number);
-// Places every control at height y (combo boxes by their entry field, check boxes 4 higher); returns y.
-int TbSetIcon(const Value& width, int y, const Value& controls);
 
 void registerBrowseToolFunctions();
 

@@ -15,6 +15,7 @@
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/eventloop.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -210,9 +211,14 @@ void UtUserDefCopy()
             break;
         }
         CopyRec(Value(alias), Value(), Value(double(n)));
-        wa->fieldPut(wa->fieldPos("USER"), Value(target));
+        // A copy still under the source user would double his entry.
+        const bool named = writeFields(*wa, {{"USER", Value(target)}}, "Benutzereinstellung nicht kopiert");
+        if (!named)
+            wa->deleteRecord();
         NeCommit(Value(alias));
         NeUnlock(Value(alias));
+        if (!named)
+            break;
     }
     dbe::DbSelectArea(previous);
     showFromTop();
@@ -225,8 +231,8 @@ void UtUserDefTbReset()
     dbe::WorkArea* wa = alias.empty() ? nullptr : dbe::areaByAlias(alias);
     if (!wa || !NeRLock(Value(alias)))
         return;
-    wa->fieldPut(wa->fieldPos("TBPROFILM"), Value(""));
-    NeCommit(Value(alias));
+    if (writeFields(*wa, {{"TBPROFILM", Value("")}}, "Spaltenlayout nicht zurückgesetzt"))
+        NeCommit(Value(alias));
     NeUnlock(Value(alias));
     if (auto b = XbpZemBrowse::find(Value(userdefs::Browse)))
         b->refreshCurrent();

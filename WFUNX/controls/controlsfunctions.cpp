@@ -1,7 +1,5 @@
 #include "WFUNX/controls/controlsfunctions.h"
 
-#include "WFUNX/controls/alertbox.h"
-#include "WFUNX/controls/calendar.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/picklist.h"
@@ -19,8 +17,6 @@ void registerControlsFunctions()
     registerProgressBarFunctions();
     registerToolTipFunctions();
     registerPicklistFunctions();
-    registerCalendarFunctions();
-    registerAlertBoxFunctions();
 }
 
 }  // namespace zem

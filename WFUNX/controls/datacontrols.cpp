@@ -137,18 +137,25 @@ void XbpGetMemo::handleEvent(int event, const Value& mp1, const Value& mp2)
         RbUp(mp1);
         return;
     }
+    const auto controller = [this]() -> std::shared_ptr<XbpGetController> {
+        xbp::PartRef window = parent();
+        while (window && !std::dynamic_pointer_cast<xbp::XbpDialog>(window))
+            window = window->parent();
+        return window ? XbpGetController::ofWindow(Value(window)) : nullptr;
+    };
     if (event == xbe::P_Keyboard && isCreated() && !memoUses(int(mp1.toNum()))) {
         // The keys the text does not use move the focus or reach the mask's traps, as from an edit field;
         // Esc puts the text back first, as it does there.
         if (int(mp1.toNum()) == xbe::K_ESC)
             undo();
-        xbp::PartRef window = parent();
-        while (window && !std::dynamic_pointer_cast<xbp::XbpDialog>(window))
-            window = window->parent();
-        if (auto c = window ? XbpGetController::ofWindow(Value(window)) : nullptr; c && c->keyboard(int(mp1.toNum()), self()))
+        if (auto c = controller(); c && c->keyboard(int(mp1.toNum()), self()))
             return;
     }
     XbpMle::handleEvent(event, mp1, mp2);
+    // Entered by a key, the whole text is marked, as in an edit field: typing replaces it.
+    if (event == xbe::P_SetInputFocus && isCreated())
+        if (auto c = controller(); c && hasInputFocus() && enteredByKey(Value(c), *this))
+            setMarked(1, int(xb::utf8Length(editBuffer())) + 1);
 }
 
 void XbpGetMemo::enableMenuItems(XbpGetMemo& memo)

@@ -540,6 +540,10 @@ bool XbpGetController::preValidate(PartRef control)
             clearEventLoop();
             setExit(exitstate::Key);
         } else {
+            // Back in the control left invalid: its check runs again when it is left. Kept, the state
+            // would skip every later check and keep every tab page from coming to the front.
+            if (exit() == exitstate::Invalid)
+                setExit(exitstate::Key);
             thisXbp = control;
             lastXbp = control;
             nCurrent = focusPos(control);
@@ -601,7 +605,8 @@ bool XbpGetController::currentControlValid() const
     auto get = std::dynamic_pointer_cast<XbpGet>(c);
     if (!get)
         return true;
-    if (get->badDate())
+    // A value its check refused stays refused until it is changed: not asked again, not written.
+    if (get->badDate() || get->refused())
         return false;
     const Value& post = get->m(GM::postBlock);
     return !post.isBlock() || xb::evalBlockWith(post, Value(c)).toBool();
@@ -614,13 +619,17 @@ namespace {
 // goes back into the control.
 bool validateCurrent(XbpGetController& c)
 {
-    if (c.currentControlValid())
-        return true;
     const PartRef control = c.thisXbp ? c.thisXbp : c.lastXbp;
+    auto get = std::dynamic_pointer_cast<XbpGet>(control);
+    if (!get)
+        return true;
+    // The check runs once for this attempt: its own message says why it refuses.
     const bool saved = c.doPostValidate;
     c.doPostValidate = false;
-    callIfAny(*control, "postValidate");
+    const bool valid = get->postValidate();
     c.doPostValidate = saved;
+    if (valid)
+        return true;
     xbp::tone(1000, 0);
     c.thisXbp = c.lastXbp = control;
     const auto& list = c.focusList();
@@ -695,6 +704,12 @@ void XbpGetController::setDisplayFocus()
 
 void XbpGetController::killDisplayFocus()
 {
+    // A message box of the program took the display focus: the check or save that opened it is still
+    // running and waits for its answer; checking and saving again now would ask twice.
+    if (ZemDef().getBool(ZD::ZemAlertmsgopen)) {
+        callFormer(window_.get(), CtlSlot::KillDisplayFocus, Value(), Value());
+        return;
+    }
     doPostValidate = false;
     // The record is written only with data that pass the current control's check.
     const bool valid = currentControlValid();
@@ -741,12 +756,18 @@ void XbpGetController::close()
 
 Value XbpGetController::tabActivate(const Value& mp1, const Value& mp2, const PartRef& tab)
 {
+    // A control left invalid that holds a valid value by now (mended, read anew) no longer holds the
+    // pages back.
+    if (exit() == exitstate::Invalid && currentControlValid())
+        setExit(exitstate::Left);
     if (exit() != exitstate::Invalid) {
         callFormer(tab.get(), CtlSlot::TabActivate, mp1, mp2);
         return Value(tab);
     }
-    // The page that holds the control being returned to comes to the front instead.
-    PartRef page = thisXbp ? thisXbp->parent() : nullptr;
+    // The page that holds the control being returned to comes to the front instead (the control the
+    // window was left in when it lost the display focus).
+    const PartRef invalid = thisXbp ? thisXbp : lastXbp;
+    PartRef page = invalid ? invalid->parent() : nullptr;
     while (page && !isXbpClass(*page, "XBPTABPAGE")) {
         if (page == window_ || isXbpClass(*page, "XBPIWINDOW"))
             break;

@@ -102,6 +102,20 @@ std::string XbpGet::displayText() const
     return xb::xbTransform(m(GM::value), pict);
 }
 
+bool enteredByKey(const Value& controller, const xb::xbp::XbpPart& control)
+{
+    if (!controller.isObject())
+        return false;
+    // The controller marks a focus move of its keys (Tab, Enter, the arrows) for the control taking the
+    // focus next; the mark is used up here.
+    Value moved;
+    if (!controller.asObject()->getMember("setHome", moved) || !moved.toBool())
+        return false;
+    Value off(false);
+    controller.asObject()->setMember("setHome", off);
+    return !control.focusByMouse();
+}
+
 void XbpGet::markWholeUntilKey(bool on)
 {
     markWhole_ = on;
@@ -121,6 +135,7 @@ void XbpGet::markAtCursor()
 
 void XbpGet::SetData(Args args)
 {
+    refused_ = false;
     const bool overwrite = args.size() < 2 || !args[1].isLogical() || args[1].asBool();
     if (args.size() == 1)
         m(GM::value) = inFieldFormat(*this, args[0]);
@@ -164,6 +179,7 @@ Value XbpGet::GetData(bool setOriginal)
 
 void XbpGet::Undo()
 {
+    refused_ = false;
     m(GM::value) = m(GM::original);
     m(GM::changed) = Value(false);
     if (editing()) {
@@ -229,14 +245,16 @@ void XbpGet::onSetInputFocus(bool noMark)
         SetEditBuffer(Value(get_->buffer()));
         const std::string buffer = get_->buffer();
         const std::string_view trimmed = xb::alltrim(buffer);
+        const bool byKey = enteredByKey(ctrl, *this);
         if (trimmed.empty()) {
             home();
+        } else if (byKey && !noMark) {
+            // Entered by a key, the whole text is marked: the first character typed replaces it.
+            const bool clear = get_->clear();
+            get_->home();
+            get_->setClear(clear);
+            markWholeUntilKey(true);
         } else {
-            if (xb::readMember(ctrl, "setHome").toBool() && m(GM::EveryKeyFunc).isNil()) {
-                home();
-                Value off(false);
-                ctrl.asObject()->setMember("setHome", off);
-            }
             if (!noMark) {
                 // Behind the text when the click or caret lies beyond it; typing a number still
                 // replaces it (the clear flag is kept, as for home).
@@ -284,6 +302,7 @@ bool XbpGet::preValidate()
 
 bool XbpGet::postValidate()
 {
+    refused_ = false;
     if (badDate()) {
         Undo();
         Mess(Value(getmsg::InvalidDate));
@@ -293,6 +312,7 @@ bool XbpGet::postValidate()
     if (!b.isBlock())
         return true;
     const bool ok = xb::evalBlockWith(b, Value(self())).toBool();
+    refused_ = !ok;
     if (!ok) {
         const Value& o = m(GM::original);
         if (o.isNumeric())

@@ -78,6 +78,9 @@ public:
     void onKillInputFocus();
     bool preValidate();
     bool postValidate();
+    // The last check refused the value the field holds: it is not to be written. Typing, SetData and Undo
+    // end it.
+    bool refused() const { return refused_; }
     bool badDate() const;
     void ChgData(bool flag = true, std::optional<Value> original = std::nullopt);
     bool Changed() const { return m(GM::changed).toBool(); }
@@ -128,6 +131,7 @@ protected:
 
 private:
     bool markWhole_ = false;
+    bool refused_ = false;
     std::string displayText() const;
     void markAtCursor();
     // The synchronisation after a key or menu item: when the entry field does not show the engine's
@@ -148,6 +152,10 @@ private:
     Value members_[size_t(GM::Count)];
     std::shared_ptr<InvisibleGet> get_;
 };
+
+// Whether a control taking the focus now was entered by a key of its form controller (Tab, Enter, the
+// arrows) rather than by a click or by the program; asking uses the controller's mark up.
+bool enteredByKey(const Value& controller, const xb::xbp::XbpPart& control);
 
 // Every-key functions of a control: each block runs with the control's current text and the control; an
 // entry {block, key} only for that key.

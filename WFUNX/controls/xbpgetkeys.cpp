@@ -163,6 +163,8 @@ bool XbpGet::synchronize()
         return false;
     SetEditBuffer(Value(get_->type() == 'N' ? std::string(xb::rtrim(buffer)) : buffer));
     get_->assign();
+    // A new value is checked anew.
+    refused_ = false;
     const Value& v = m(GM::value);
     const Value& o = m(GM::original);
     if (v.type() == o.type())
@@ -191,7 +193,11 @@ void XbpGet::enter(const std::string& text, std::pair<int, int> marked)
     // Insert mode replaces a marked range; overwrite mode only a range wider than the block cursor.
     bool insert = xb::xbp::readInsert();
     if (insert ? marks(marked) > 0 : marks(marked) > 1) {
-        DeleteMarked();
+        // A number loses the digits of the range as Delete takes them (all of them: a new number).
+        if (get_->type() == 'N')
+            deleteInNumber(*get_, true, marked);
+        else
+            DeleteMarked();
         insert = true;
     }
     for (size_t at = 0; at < text.size();) {

@@ -1,14 +1,13 @@
 #include "WFUNX/dictionary/dictmasks.h"
 
-#include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/dictionary/dictionary.h"
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/listwindow.h"
-#include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/opening.h"
+#include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/registry/masks.h"
@@ -23,6 +22,7 @@
 #include "platform/os/desktop.h"
 #include "platform/tools/files.h"
 #include "platform/value/block.h"
+#include "platform/value/object.h"
 #include "platform/value/text.h"
 
 #include <cmath>
@@ -116,12 +116,13 @@ std::string currentTableFile(const std::string& alias)
     return xb::trimBlanks(GenFname(field("DBNAME"), Value(field("DIR")), Value(field("TYP"))));
 }
 
-void addEditorButton(XbpZemDialog& d, XbpZemBrowse& browse, const std::string& alias)
+// The browse is read by its member names: the browse layer stands above the dictionary's windows.
+void addEditorButton(XbpZemDialog& d, const Value& browse, const std::string& alias)
 {
     const std::string editor = dictEditorProgram();
     if (editor.empty() || !ZemDef().getBool(ZD::IsAdmin) || !d.drawingArea())
         return;
-    const int x = int(browse.m(TB::TBLastPushPos).toNum()) + 25;
+    const int x = int(xb::readMember(browse, "TBLastPushPos").toNum()) + 25;
     const int y = d.drawingArea()->currentSize().h - 25;
     auto button = ZemMaskButton(d, kEditorBitmap, "Editor", kEditorGroup, x, y,
                                 Value(xb::makeBlock(
@@ -135,7 +136,8 @@ void addEditorButton(XbpZemDialog& d, XbpZemBrowse& browse, const std::string& a
                                     "{|| RunShell(cFile, 'dbeditor.exe', .T.)}")));
     button->hide();
     button->show();
-    browse.m(TB::TBAddArr).asArray().items.emplace_back(button);
+    if (const Value bar = xb::readMember(browse, "TBAddArr"); bar.isArray())
+        bar.asArray().items.emplace_back(button);
 }
 
 }  // namespace
@@ -172,8 +174,8 @@ void UtDBFile(const Value& maskArg, const Value& dictArg, const Value& browseArg
                                .recordMask = recordMask.c_str()};
     listwin::openList(def, Value(), [&](listwin::ListWindow& w) {
         UtDbFileM(*w.dialog, w.browse, recordMask, w.alias, w.rights.toStr(), system);
-        if (auto b = XbpZemBrowse::of(w.browse))
-            addEditorButton(*w.dialog, *b, w.alias);
+        if (w.browse.isObject())
+            addEditorButton(*w.dialog, w.browse, w.alias);
     });
 }
 

@@ -1,6 +1,5 @@
 #include "WFUNX/dictionary/memodialog.h"
 
-#include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/mask/binding.h"

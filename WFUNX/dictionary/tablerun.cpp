@@ -144,7 +144,10 @@ struct Copier {
                 Value v = convertValue(source->fieldGet(s), source->field(s).type, target.field(t));
                 if (!v.isNil() && !target.fieldPut(t, v)) {
                     ++lost;
-                    target.fieldPut(t, target.blankValue(t));
+                    if (!target.fieldPut(t, target.blankValue(t))) {
+                        why = target.lastError() ? target.lastError()->message() : "field refused";
+                        return false;
+                    }
                 }
             }
             if (deleted && !target.deleteRecord()) {

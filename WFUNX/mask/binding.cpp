@@ -1,5 +1,6 @@
 #include "WFUNX/mask/binding.h"
 
+#include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/maskinput.h"
 #include "WFUNX/registry/masks.h"
@@ -19,7 +20,10 @@
 #include "platform/tools/format.h"
 #include "platform/value/block.h"
 #include "platform/value/text.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/controls.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -148,6 +152,34 @@ struct SaveRun {
     std::vector<History> history;
 };
 thread_local SaveRun* t_run = nullptr;
+
+// The work areas whose record a save is writing on this thread. A save's question waits for the clerk;
+// meanwhile the mask loses the display focus, whose save would ask the same again and, ending first,
+// release the record lock the waiting save still writes under.
+thread_local std::vector<std::string> t_saving;
+
+class SavingRecord {
+public:
+    explicit SavingRecord(std::string alias) : alias_(xb::upperAscii(alias))
+    {
+        nested_ = std::find(t_saving.begin(), t_saving.end(), alias_) != t_saving.end();
+        if (!nested_)
+            t_saving.push_back(alias_);
+    }
+    ~SavingRecord()
+    {
+        if (!nested_)
+            std::erase(t_saving, alias_);
+    }
+    SavingRecord(const SavingRecord&) = delete;
+    SavingRecord& operator=(const SavingRecord&) = delete;
+    // Another save of the record is under way further up: it writes.
+    bool nested() const { return nested_; }
+
+private:
+    std::string alias_;
+    bool nested_ = false;
+};
 
 bool getChanges(const Value& control, Value* text, bool force, const Value& alias);
 
@@ -325,12 +357,51 @@ std::string questionText(const Value& v)
     return t;
 }
 
+// The name a clerk knows a control by: the text left of it in its row (its trailing ":" dropped), as the
+// mask shows it; the table field's name when the row has none.
+std::string fieldLabel(const Value& control, const std::string& field)
+{
+    const auto part = partOf(control);
+    const auto parent = part ? part->parent() : nullptr;
+    if (!parent)
+        return xb::trimBlanks(field);
+    const xb::xbp::XbPoint at = part->currentPos();
+    const int top = at.y + part->currentSize().h;
+    std::string label;
+    int nearest = -1;
+    for (const auto& c : parent->childList()) {
+        const auto text = std::dynamic_pointer_cast<xb::xbp::XbpStatic>(c);
+        if (!text || text == part || text->type != xb::xbe::st::TEXT || !text->caption.isString())
+            continue;
+        const xb::xbp::XbPoint pos = text->currentPos();
+        // Left of the control, its height overlapping the control's; of several, the one whose top edge
+        // is level with the control's (a taller control reaches into the row below).
+        const int textTop = pos.y + text->currentSize().h;
+        if (pos.x >= at.x || pos.y >= top || textTop <= at.y)
+            continue;
+        const int off = std::abs(textTop - top);
+        if (nearest >= 0 && off >= nearest)
+            continue;
+        std::string caption = text->caption.asStr();
+        std::erase(caption, '~');
+        caption = xb::trimBlanks(caption);
+        while (!caption.empty() && caption.back() == ':')
+            caption = xb::trimBlanks(caption.substr(0, caption.size() - 1));
+        if (caption.empty())
+            continue;
+        nearest = off;
+        label = caption;
+    }
+    return label.empty() ? xb::trimBlanks(field) : label;
+}
+
 // A control keeps the value it read ("original"): an edit field in the field's terms, a check box, combo
 // box or memo in its own (what its data link reads). When the record, re-read under the lock, holds another
 // value now, a second station stored this field since: writing on without a word would lose its value, so
 // the user is asked with both values (unless the other station stored just what was typed here).
-bool overwriteAgreed(const Value& control, const Value& storedField, const std::string& field)
+bool overwriteAgreed(const Value& control, const Value& storedField, const std::string& field, bool& asked)
 {
+    asked = false;
     if (!hasMember(control, "original"))
         return true;
     Value stored = storedField;
@@ -352,9 +423,22 @@ bool overwriteAgreed(const Value& control, const Value& storedField, const std::
                                                                  typed.isNumeric() == stored.isNumeric() &&
                                                                  !storedDiffers(stored, typed)))
         return true;
-    const std::string text = xb::trimBlanks(field) + ": gespeichert \"" + questionText(stored) + "\", Ihre Eingabe \"" +
-                             questionText(typed) + "\".";
+    asked = true;
+    const std::string text = fieldLabel(control, field) + ": gespeichert \"" + questionText(stored) +
+                             "\", Ihre Eingabe \"" + questionText(typed) + "\".";
     return Mess_Jn(Value(msg::StoredElsewhere), false, Value(text), true);
+}
+
+// The question's wait lets other events run: whatever they did, the write that follows needs the record
+// lock the save took. False when it is no longer held.
+bool lockStillHeld(const std::string& orgField, const Value& alias)
+{
+    const size_t arrow = orgField.find("->");
+    const std::string name = arrow != std::string::npos ? xb::trimBlanks(orgField.substr(0, arrow))
+                             : alias.isString()          ? xb::trimBlanks(alias.asStr())
+                                                         : dbe::Alias();
+    dbe::WorkArea* wa = dbe::areaByAlias(name);
+    return wa && !wa->eof() && (wa->exclusive() || wa->isLocked(wa->recNo()));
 }
 
 bool getChanges(const Value& control, Value* text, bool force, const Value& alias)
@@ -366,6 +450,9 @@ bool getChanges(const Value& control, Value* text, bool force, const Value& alia
     if (!answersChanged && !(force && cls == "XBPZEMRADIOGROUP"))
         return false;
     if (!force && !isTrue(changedFlag))
+        return false;
+    // A value its field's check refused is the clerk's to mend: it never reaches the record.
+    if (const auto get = XbpGet::of(control); get && get->refused())
         return false;
 
     bool result = false;
@@ -392,11 +479,18 @@ bool getChanges(const Value& control, Value* text, bool force, const Value& alia
             fieldName = Value(gt == std::string::npos ? o : o.substr(gt + 1));
             // A field with a check of its own before the write (a number range's counter) compares
             // with the stored value itself.
-            if (!force && !member(control, "PreSaveBlock").isBlock() &&
-                !overwriteAgreed(control, old, fieldName.toStr())) {
-                send(control, "setData");
-                control.asObject()->setMember("changed", Value(false));
-                return;
+            if (!force && !member(control, "PreSaveBlock").isBlock()) {
+                bool asked = false;
+                if (!overwriteAgreed(control, old, fieldName.toStr(), asked)) {
+                    send(control, "setData");
+                    control.asObject()->setMember("changed", Value(false));
+                    return;
+                }
+                // Nothing is written without the lock: the control stays changed for the next save.
+                if (asked && !lockStillHeld(o, alias)) {
+                    Mess(Value(msg::SaveFailed));
+                    return;
+                }
             }
         }
         result = true;
@@ -568,6 +662,9 @@ bool ZemWriteData(XbpZemDialog& d, const Value& aliasArg, const Value& allArg)
     if (!mayWrite(d))
         return false;
     if (!aliasArg.isString())
+        return false;
+    const SavingRecord saving(xb::trimBlanks(aliasArg.asStr()));
+    if (saving.nested())
         return false;
     // Only data that pass the current control's check are stored; a control that fails says why.
     if (!MskInputValid(Value(d.self())))

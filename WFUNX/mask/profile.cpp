@@ -1,6 +1,6 @@
 // Saving the window and browse profile when a mask window closes.
-#include "WFUNX/mask/userdef.h"
 #include "WFUNX/mask/zemdialog.h"
+#include "WFUNX/shell/userdef.h"
 
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/memotext.h"

@@ -2,7 +2,6 @@
 #include "WFUNX/registry/maskinput.h"
 
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/sizing.h"
@@ -47,6 +46,13 @@ constexpr int kButtonStep = 25;
 constexpr const char* kOptionsTip = "Optionen/Eigenschaften   ALT+O";
 
 std::atomic<long long> g_jobStopBoundMs{5000};
+
+// The browse registered under the number, NIL when none.
+Value browseOf(const Value& number)
+{
+    auto b = XbpZemBrowse::find(number);
+    return b ? Value(b->self()) : Value();
+}
 
 Value send(const Value& obj, std::string_view method, std::vector<Value> args = {})
 {
@@ -320,7 +326,7 @@ bool ZemClose(XbpZemDialog& d, const Value& aliasesArg, const Value& browseNr, c
     bool blocked = false;
     // Marked addresses are offered to the address actions, where those exist.
     if (browseNr.isNumeric() && int(browseNr.asNum()) == kAddressBrowse && xb::isFunctionRegistered("AkShowAction")) {
-        const Value tb = Tbget(browseNr);
+        const Value tb = browseOf(browseNr);
         const Value marks = xb::readMember(tb, "MArkArrTb");
         if (marks.isArray() && marks.arrayLen() > 0 && Mess_Jn(Value(msg::AddressesMarked))) {
             blocked = true;
@@ -351,7 +357,7 @@ bool ZemClose(XbpZemDialog& d, const Value& aliasesArg, const Value& browseNr, c
         // the other one, still open.
         Value tb = MskGetTb(maske);
         if (!tb.isObject())
-            tb = Tbget(browseNr);
+            tb = browseOf(browseNr);
         if (tb.isObject()) {
             tb.asObject()->setMember("TbAutoRefresh", Value(false));
             if (const Value advice = xb::readMember(tb, "TbseekAdviceobj"); advice.isObject()) {

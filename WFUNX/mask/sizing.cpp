@@ -1,6 +1,5 @@
 #include "WFUNX/mask/sizing.h"
 
-#include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/tabpages.h"
 #include "WFUNX/registry/masks.h"

@@ -2,7 +2,6 @@
 #include "WFUNX/mask/browsemask.h"
 
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/callstack.h"
@@ -11,6 +10,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
+#include "platform/macro/registry.h"
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
@@ -180,10 +180,13 @@ Value ZemGenStatusRow(XbpZemDialog& d, const Value& browseNr)
         auto w = window.lock();
         if (!w)
             return;
-        if (const Value own = w->m(ZM::ZemFilterFunc); own.isBlock())
+        if (const Value own = w->m(ZM::ZemFilterFunc); own.isBlock()) {
             xb::evalBlock(own);
-        else
-            TbStartFilterStatus(Value(w->self()), number);
+        } else {
+            // The filter dialog belongs to the browse tools: reached by its registered name.
+            Value args[] = {Value(w->self()), number};
+            xb::callFunction("TbStartFilterStatus", Args(args));
+        }
     };
 
     double x = 2;

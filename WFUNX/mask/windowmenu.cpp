@@ -1,6 +1,6 @@
 // The root window's window menu, the scene check and the quick starts of a mask's menus.
-#include "WFUNX/mask/userdef.h"
 #include "WFUNX/mask/zemdialog.h"
+#include "WFUNX/shell/userdef.h"
 
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/eventloop.h"

@@ -1,6 +1,5 @@
 #include "WFUNX/output/selindex.h"
 
-#include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/layout.h"
@@ -14,6 +13,7 @@
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"

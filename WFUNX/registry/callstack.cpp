@@ -1,12 +1,12 @@
 #include "WFUNX/registry/callstack.h"
 
-#include "WFUNX/mask/userdef.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/shortcuts.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/userdef.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/macro/guarded.h"

@@ -1,6 +1,5 @@
 #include "WFUNX/shell/helpinfo.h"
 
-#include "WFUNX/registry/aboutbox.h"
 #include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/zemdef.h"
@@ -36,7 +35,9 @@ std::string GetVersioninfo() { return ZemDef().getStr(ZD::Version); }
 
 void ZemHelpInfo()
 {
-    AboutBox(Value(), Value(GetVersioninfo()), Value(kAboutLine2), Value(kAboutLine3));
+    // The box is a mask window: it is reached by its registered name, the shell stays below the masks.
+    Value args[] = {Value(), Value(GetVersioninfo()), Value(kAboutLine2), Value(kAboutLine3)};
+    xb::callFunction("AboutBox", Args(args));
 }
 
 Value ZemReadFileName(const Value& owner, const Value& file, const Value& get)

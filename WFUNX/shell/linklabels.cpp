@@ -1,6 +1,5 @@
 #include "WFUNX/shell/linklabels.h"
 
-#include "WFUNX/controls/calendar.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
@@ -117,7 +116,9 @@ void ZemSetCalendarLink(const Value& label, const Value& getObj, const Value& mo
         return;
     Value action(xb::makeBlock(
         [getObj, modal](Args) {
-            Pick_A_Date(getObj, modal);
+            // The calendar is a window of a higher layer: called by its registered name.
+            Value args[] = {getObj, modal};
+            xb::callFunction("Pick_A_Date", Args(args));
             return Value();
         },
         "{|| Pick_A_Date(L_GetObj, L_modal)}"));

@@ -24,7 +24,7 @@ struct MessageBox {
 };
 // Shows a box and returns the 1-based button chosen, 0 when it was closed without a choice.
 using MessageBoxFn = std::function<int(const MessageBox&)>;
-// The box is the controls' AlertBox once that installs itself; until then, and without one, a plain box
+// The box is the mask windows' AlertBox once that installs itself; until then, and without one, a plain box
 // of the GUI layer. Returns the previous function; an empty one restores the plain box.
 MessageBoxFn setMessageBoxFn(MessageBoxFn fn);
 // The plain box of the GUI layer (the system message box with its own Yes/No or OK buttons), for a box

@@ -300,8 +300,8 @@ bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, R
         put(wa, "DATAREFNR", Value(DataRefCounter::text(*n)));
         numbered = true;
     }
-    if (!wa.commit())
-        return false;
+    // Not committed here: on disk the new record stays deleted until the caller's values are written
+    // with it, so that a crash before then leaves no live blank record.
     if (numbered && history && ZemDef().getBool(ZD::DoDbhistorie))
         MskDbHistorie(alias, "N", "angelegt");
     return true;

@@ -1,7 +1,6 @@
 #include "WFUNX/shell/systasks.h"
 
 #include "WFUNX/shell/zemdef.h"
-#include "WFUNX/tasks/zemtasks.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
@@ -219,8 +218,9 @@ void ZemRegisterTasks()
     descriptors.push_back(openItemDescriptor());
     for (const Value& d : descriptors)
         if (d.isObject()) {
-            // Task threads read the definitions side by side from now on.
-            freezeDescriptor(d);
+            // Task threads read the definitions side by side from now on; the task classes freeze their own.
+            Value entry = d;
+            xb::callFunction("ZemFreezeTasks", xb::Args(&entry, 1));
             append(ZD::USrTasks, d);
         }
 }

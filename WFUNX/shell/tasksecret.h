@@ -1,7 +1,7 @@
 // The installation's task secret: random bytes in the file TASKKEY of the configuration directory (owner
 // and group only), known to every workstation and the data server of the installation. A task request
 // to the data server is signed with it, so that only a workstation of this installation can start a task
-// there (see WFUNX/tasks/taskrequest.h).
+// there (see WFUNX/shell/taskrequest.h).
 #pragma once
 
 #include <string>

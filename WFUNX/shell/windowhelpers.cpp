@@ -12,6 +12,7 @@
 #include "platform/tools/format.h"
 #include "platform/tools/picture.h"
 #include "platform/value/collation.h"
+#include "platform/xbp/controls.h"
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/functions.h"
 #include "platform/xbp/stddialogs.h"
@@ -246,6 +247,34 @@ void ZemSetMaxScreenSize(const Value& size) { ZemDef().set(ZD::ScreenMaxSize, si
 Value ZemgetBAckClr() { return ZemDef().get(ZD::BackClr); }
 
 void ZemSetBAckClr(const Value& rgb) { ZemDef().set(ZD::BackClr, xb::xbp::GraMakeRGBColor(rgb)); }
+
+// A bar's combo box stands by its entry field: its list hangs below it less this overlap.
+constexpr int kBarListCorrection = 2;
+// A check box sits this much higher than the buttons beside it.
+constexpr int kBarCheckRaised = 4;
+
+int TbSetIcon(const Value&, int y, const Value& controls)
+{
+    if (!controls.isArray())
+        return y;
+    for (const Value& v : controls.asArray().items) {
+        auto p = xb::xbp::partFromValue(v);
+        if (!p)
+            continue;
+        xb::xbp::XbPoint pos = p->currentPos();
+        pos.y = y;
+        const std::string cls = xb::upperUtf8(p->className());
+        if (cls == "XBPCOMBOBOX") {
+            auto combo = std::static_pointer_cast<xb::xbp::XbpComboBox>(p);
+            auto list = std::dynamic_pointer_cast<xb::xbp::XbpPart>(combo->listPart());
+            pos.y -= (list ? list->currentSize().h : 0) - kBarListCorrection;
+        } else if (cls == "XBPCHKBOX" || cls == "XBPCHECKBOX") {
+            pos.y += kBarCheckRaised;
+        }
+        p->setPos(pos);
+    }
+    return y;
+}
 
 namespace {
 

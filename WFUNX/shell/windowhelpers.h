@@ -25,6 +25,10 @@ void ZemDelStaticChild(const Value& group, const Value& del, const Value& obj);
 // (name 0) matches only itself, since every unnamed part shares that name.
 bool IsChildfrom(const Value& obj, const Value& part);
 
+// Places every control of a bar at height y (combo boxes by their entry field, check boxes 4 higher);
+// returns y.
+int TbSetIcon(const Value& width, int y, const Value& controls);
+
 // Toggles the insert mode and lets the browses update their insert indicators.
 void ZemChangeInsert();
 // The value of a numeric edit buffer ("1.234,56" is 1234.56); NIL buffer: the control's editBuffer().

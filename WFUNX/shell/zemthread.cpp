@@ -360,8 +360,9 @@ ZemThread& ZemThread::ZemExitEvent()
 
 void ZemThread::terminate()
 {
-    ZemExitEvent();
+    // The flag first: a loop woken by the event must find it set, or it waits out its whole cycle again.
     terminated_ = true;
+    ZemExitEvent();
 }
 
 ZemThread& ZemThread::reset()

@@ -7,9 +7,9 @@
 // and awaited, the listener ends, the loop ends and with it the program.
 #pragma once
 
+#include "WFUNX/shell/taskrequest.h"
 #include "WFUNX/shell/zemthread.h"
 #include "WFUNX/tasks/schedule.h"
-#include "WFUNX/tasks/taskrequest.h"
 
 #include <functional>
 #include <string>

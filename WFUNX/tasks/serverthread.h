@@ -1,6 +1,6 @@
 // The data server's task-request listener: a thread of its own that accepts connections on the configured
 // address (loopback unless told otherwise) and reads them side by side, each with a short time limit for
-// its one signed request frame; it checks each frame (WFUNX/tasks/taskrequest.h) and hands it to the
+// its one signed request frame; it checks each frame (WFUNX/shell/taskrequest.h) and hands it to the
 // block the data-server window supplies. No answer goes back. Refused requests go to the event log with
 // the reason and the peer, a few per source and minute; the rest are counted and logged as one row.
 //
@@ -8,7 +8,7 @@
 // clients are connected and send nothing.
 #pragma once
 
-#include "WFUNX/tasks/taskrequest.h"
+#include "WFUNX/shell/taskrequest.h"
 #include "platform/net/tcp.h"
 
 #include <atomic>

@@ -4,6 +4,7 @@
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/objectcalls.h"
@@ -471,16 +472,26 @@ private:
                 }
                 module->goTo(recNo);
                 const Value ref = refPos > 0 ? module->fieldGet(refPos) : Value("");
-                putWork(*work, "REFERENZ", ref);
-                matches.push_back(Value(double(recNo)));
+                std::vector<FieldValue> row{{"REFERENZ", ref, true}};
                 if (resultRow) {
                     const Value sales = resultRow->get("CompareUmsatzobj");
-                    putWork(*work, "UMSATZ", memberOf(sales, "Umsatz"));
-                    putWork(*work, "MENGE", memberOf(sales, "Menge"));
-                    putWork(*work, "UMSATZV", memberOf(sales, "Umsatz_Vorjahr"));
-                    putWork(*work, "MENGEV", memberOf(sales, "Menge_Vorjahr"));
-                    data.push_back(Value::array({ref, resultRow->get("Result")}));
+                    for (const auto& [field, member] : {std::pair{"UMSATZ", "Umsatz"}, {"MENGE", "Menge"},
+                                                        {"UMSATZV", "Umsatz_Vorjahr"}, {"MENGEV", "Menge_Vorjahr"}})
+                        if (const Value v = memberOf(sales, member); !v.isNil())
+                            row.push_back({field, v, true});
                 }
+                std::string why;
+                if (!putFields(*work, row, &why)) {
+                    ZemWriteEp(taskmsg::AppendFailed, "Aufgabe " + title_ + ": Ergebniszeile nicht geschrieben: " + why,
+                               art::Process);
+                    Mess(Value(taskmsg::AppendFailed), Value(title_));
+                    job_->terminate();
+                    error_ = true;
+                    break;
+                }
+                matches.push_back(Value(double(recNo)));
+                if (resultRow)
+                    data.push_back(Value::array({ref, resultRow->get("Result")}));
                 ++found_;
             }
             module = dbe::areaByAlias(moduleAlias_);
@@ -511,12 +522,6 @@ private:
         }
         matches_ = Value::array(std::move(matches));
         data_ = Value::array(std::move(data));
-    }
-
-    static void putWork(dbe::WorkArea& work, const char* name, const Value& v)
-    {
-        if (const int pos = work.fieldPos(name); pos > 0 && !v.isNil())
-            work.fieldPut(pos, v);
     }
 
     void publish()

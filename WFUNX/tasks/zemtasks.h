@@ -6,7 +6,7 @@
 // members with a mutex, and the definition members are frozen once the registration is complete.
 #pragma once
 
-#include "platform/value/object.h"
+#include "WFUNX/shell/memberholder.h"
 
 #include <functional>
 #include <mutex>
@@ -16,27 +16,6 @@
 namespace zem {
 
 using xb::Value;
-
-// An object with a fixed list of members, compared without case.
-class MemberHolder : public xb::Object {
-public:
-    MemberHolder(std::string className, const std::vector<const char*>& names);
-    std::string className() const override { return className_; }
-    bool getMember(std::string_view name, Value& out) override;
-    bool setMember(std::string_view name, const Value& v) override;
-    Value get(std::string_view name) const;
-    void set(std::string_view name, const Value& v);
-    // From now on the named members (all when none are named) refuse a new value with a run-time error.
-    void freeze(const std::vector<const char*>& names = {});
-
-private:
-    int index(std::string_view name) const;
-    std::string className_;
-    std::vector<std::string> keys_;
-    mutable std::mutex mutex_;
-    std::vector<Value> values_;
-    std::vector<bool> frozen_;
-};
 
 // init: FileExtDir false, SelectArr and TaskArr empty lists.
 std::shared_ptr<MemberHolder> newZemTasks();
@@ -56,9 +35,6 @@ bool AnalyseInternalBlocks(MemberHolder& condition, const Value& seekKey, const 
 // Freezes what the registration defined: the ZemDefSelParameter entries of the descriptor's criteria and
 // the descriptor's own definition members (the members a task list or a run fills stay writable).
 void freezeDescriptor(const Value& descriptor);
-
-// A search definition of a browse: every member NIL.
-std::shared_ptr<MemberHolder> newZemSearch();
 
 // The class object of stored texts named name: Name():new() answers make().
 Value taskClass(std::string name, std::function<xb::ObjectRef()> make);

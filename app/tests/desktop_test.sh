@@ -652,7 +652,7 @@ if openNamed "Adressen"; then
         fail "$current: \"Aktionen\" → \"Bankverbindung\" opened no window"
     fi
     # "Aktionen" → "Rechnungsanschriften": Alt+N makes an invoice address from the current address; the
-    # customer number 10002 typed into "Kunden-Nr. :" copies that customer's address, Ctrl+S saves, Esc
+    # customer number 20000 typed into "Kunden-Nr. :" copies that customer's address, Ctrl+S saves, Esc
     # closes. "Aktionen" → "Lieferanschriften": the delivery addresses.
     current="Adressen/Rechnungsanschriften"
     if actions r; then
@@ -660,7 +660,7 @@ if openNamed "Adressen"; then
         check popup "a popup menu is left mapped" until_ 3 noMenus
         if keysOpening "$extras" alt+n; then
             extra=$NEWEST
-            typed "10002"
+            typed "20000"
             key Tab
             key ctrl+s
             check store "the customer's address is not copied into the invoice address" \
@@ -1581,16 +1581,14 @@ LTRIM(STR(VERSANDDM, 12, 2)))" 2>/dev/null)
         }')
 }
 
-# An invoice by keys. The demo customers are numbered below 20000, which invoices refuse: another
-# workstation gives the first one the number 20000. "Belege" → "Rechnungen" opens the list with its line
+# An invoice by keys, for the demo's private customer 20003 (Böhm; invoices refuse the bookshops' numbers
+# below 20000). "Belege" → "Rechnungen" opens the list with its line
 # editor; "Neu" (Alt+N) numbers an invoice and brings its mask up with the focus in the customer field,
 # where the number is typed; in the line editor "Neu" (Alt+N) opens the article cell of a new line, the
 # article is typed with Return, Esc leaves the quantity cell that follows; twice. The header and both lines
 # are in their tables; pictures of the three windows; printed, posted (the list then lacks it); Esc closes
 # the list and its windows with it.
 current="Belege/Rechnungen"
-"$oxatool" eval --base "$OXA_BASE" "(NeUse('Adressen'), DbGoTop(), NeRLock(), FieldPut(FieldPos('KUNR'), '20000'), \
-NeCommit(), NeUnlock())" >>"$work/oxatool.log" 2>&1
 if openNamed "Rechnungen"; then
     list="" lines=""
     for w in "${OPENED[@]}"; do
@@ -1603,9 +1601,9 @@ if openNamed "Rechnungen"; then
         # The mask comes up with the new invoice.
         if keysOpening "$list" alt+n && titled "Maske Rechnungen"; then
             mask=$FOUND
-            typed "20000"
+            typed "20003"
             key Tab
-            check store "the invoice's customer is not stored" waitfor 10 holds WRECH $'\t20000\t'
+            check store "the invoice's customer is not stored" waitfor 10 holds WRECH $'\t20003\t'
             # Each line: "Neu" (Alt+N) opens its article cell; the number, Enter, takes the article; Tab goes
             # on to the quantity (over the text); the quantity, Enter, ends the line.
             for line in 1001:2 1002:3; do
@@ -1648,7 +1646,7 @@ if openNamed "Rechnungen"; then
                         closeByEsc "$preview" || fail "$current: the invoice's preview does not close"
                         if until_ 10 titledEnding "Verbuchen"; then
                             focusOn "$FOUND" && key n
-                            check store "the invoice shown in the preview is posted" waitfor 5 holds WRECH $'\t20000\t'
+                            check store "the invoice shown in the preview is posted" waitfor 5 holds WRECH $'\t20003\t'
                         fi
                     else
                         fail "$current: the print dialog showed no preview of the invoice"
@@ -1694,9 +1692,9 @@ if openNamed "Rechnungen"; then
                             focusOn "$FOUND" && key Return
                             if until_ 10 titledEnding "Rechnungen verbuchen"; then
                                 focusOn "$FOUND" && key Return
-                                check store "the posted invoice stays in the list" waitfor 20 lacks WRECH $'\t20000\t'
-                                check store "the posted invoice is not in the archive" waitfor 10 holds WHRECH $'\t20000\t'
-                                check store "the posted invoice has no open item" waitfor 10 holds WOPDEB $'\t20000\t'
+                                check store "the posted invoice stays in the list" waitfor 20 lacks WRECH $'\t20003\t'
+                                check store "the posted invoice is not in the archive" waitfor 10 holds WHRECH $'\t20003\t'
+                                check store "the posted invoice has no open item" waitfor 10 holds WOPDEB $'\t20003\t'
                                 picture "$list" invoices_posted
                             else
                                 fail "$current: posting the printed invoice asked nothing"
@@ -1949,7 +1947,7 @@ if openNamed "Abo-Lauf"; then
         if keysOpening "$box" Return; then
             protocol=$NEWEST
             picture "$protocol" subscriptions_billing_protocol
-            check store "the billing run made no work invoice for 10002" waitfor 10 holds WABORECH $'\tJ\t10002\t'
+            check store "the billing run made no work invoice for 20000" waitfor 10 holds WABORECH $'\tJ\t20000\t'
             closeByEsc "$protocol" || fail "$current: the protocol does not close"
             check esc "the run's window stays after its protocol" until_ 5 isGone "$run"
         else
@@ -1966,7 +1964,7 @@ fi
 # The invoices of that run: "Abo-Rechnungen prüfen" lists the proposals with their ticks; its menu
 # "Rechnungen" → "Rechnungen erstellen" (Alt+R, E) opens the run window, whose check mark asks, "Ja" makes
 # the invoices and shows the protocol; Esc closes it and the run window goes, leaving the list active with
-# the marks. The new invoice of 10002 is then in the invoice list ("Rechnungen"), pictured there.
+# the marks. The new invoice of 20000 is then in the invoice list ("Rechnungen"), pictured there.
 current="Abo-Rechnungen prüfen"
 if openNamed "Abo-Rechnungen prüfen"; then
     review=$NEWEST
@@ -1980,8 +1978,8 @@ if openNamed "Abo-Rechnungen prüfen"; then
         if nextWindows 10 && until_ 5 isActive "$NEWEST" && keysOpening "$NEWEST" Return; then
             protocol=$NEWEST
             picture "$protocol" subscriptions_invoices_protocol
-            check store "the run made no invoice for 10002" waitfor 10 holds WRECH $'\t10002\t'
-            check store "the proposal of 10002 is not marked made" waitfor 10 holds WABORECH $'\tJ\t10002\t[^\t]*\tJ\t[^\t]*\tJ\t'
+            check store "the run made no invoice for 20000" waitfor 10 holds WRECH $'\t20000\t'
+            check store "the proposal of 20000 is not marked made" waitfor 10 holds WABORECH $'\tJ\t20000\t[^\t]*\tJ\t[^\t]*\tJ\t'
             closeByEsc "$protocol" || fail "$current: the protocol does not close"
             check esc "the run's window stays after its protocol" until_ 5 isGone "$run"
             check active "the list is not active after the run" until_ 5 isActive "$review"
@@ -2107,15 +2105,12 @@ fi
 # "Zahlungsverkehr" shows the set, "Exporte" → "Export einsehen" its orders, "Posten" → "Posten anzeigen"
 # the order's documents; Enter opens a document's mask, where the amount is typed and saved (Ctrl+S): the
 # order's total follows. Esc closes the details and the orders; "Exporte" → "DTA-Datei erstellen" writes the
-# set's bank file (Schäfer's bank account stored beforehand as the address list would): "DTA-Datei erstellt."
+# set's bank file (to the demo's account of Schäfer): "DTA-Datei erstellt."
 # answered, the save dialog takes a file name typed and Return, "DTA-Datei kopiert." answered; the copy holds
 # records A, C and E. "Neu" (Alt+N) in the sets makes a set by hand with the demo client's first own account.
 current="Zahlungsverkehr"
 "$oxatool" eval --base "$OXA_BASE" "(NeUse('Wopdeb', 'ZVOP'), DbGoto(4), MskAliasAdd(9999, 'ZVOP', 9), \
-NeUse('Adressen', 'ZVADR'), OrdSetFocus('ADRDREF'), MskAliasAdd(9999, 'ZVADR', 27), ZvSetAusOp(9999, NIL), \
-NeUse('Abanken', 'ZVBANK'), NeAppend(), FieldPut(FieldPos('DATAREFNRK'), '0000000102'), \
-FieldPut(FieldPos('KONTO'), '0987654321'), FieldPut(FieldPos('BLZ'), '50010517'), \
-FieldPut(FieldPos('KONTOBEZ'), 'Buchhandlung Schäfer'), NeCommit(), NeUnlock())" >>"$work/oxatool.log" 2>&1
+NeUse('Adressen', 'ZVADR'), OrdSetFocus('ADRDREF'), MskAliasAdd(9999, 'ZVADR', 27), ZvSetAusOp(9999, NIL))" >>"$work/oxatool.log" 2>&1
 check store "the open item 100430 was not collected into a set" waitfor 10 holds ZVDETAUF $'\t100430\t'
 if openNamed "Zahlungsverkehr"; then
     sets=$NEWEST

@@ -2,12 +2,12 @@
 // keys go to the part's event queue and reach the widget as if typed.
 #pragma once
 
-#include "WFUNX/controls/alertbox.h"
+#include "WFUNX/mask/alertbox.h"
 #include "WFUNX/shell/login.h"
+#include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/eventqueue.h"
-#include "platform/value/text.h"
 
 #include <string>
 

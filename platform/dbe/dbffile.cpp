@@ -143,12 +143,11 @@ bool parseDbfHeader(std::string_view b, uint64_t fileSize, DbfHeader& h, std::st
               std::to_string(offset) + ")";
         return false;
     }
+    // A count beyond the records the file holds is what a process killed while it emptied the table
+    // leaves (the file cut, the count not yet written): the file counts, as after a torn append.
     uint64_t need = uint64_t(h.headerLen) + uint64_t(h.count) * h.recordLen;
-    if (need > fileSize) {
-        why = "record count " + std::to_string(h.count) + " beyond the file size (room for " +
-              std::to_string((fileSize - h.headerLen) / h.recordLen) + ")";
-        return false;
-    }
+    if (need > fileSize)
+        h.count = fileSize > h.headerLen ? uint32_t((fileSize - h.headerLen) / h.recordLen) : 0;
     return true;
 }
 
@@ -426,9 +425,13 @@ bool DbfFile::truncateRecords(uint32_t count)
     map_.truncated();
     cacheCount_ = 0;
     forgetFlags();
+    // The file is cut before the count is written: a crash in between leaves a count beyond the file,
+    // which an open takes from the size. The other order would leave the removed records within the
+    // file behind a smaller count, and an open counting by the size would bring them back.
     off_t end = uint64_t(h_.headerLen) + uint64_t(count) * h_.recordLen;
     if (ftruncate(fd_, end) != 0)
         return false;
+    crashPoint("zap-cut");
     return writeCount(count, true);
 }
 

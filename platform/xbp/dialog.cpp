@@ -31,6 +31,11 @@ QWidget* ownerWindow(const XbpDialog& d, const QWidget* self)
     if (!w || w == self || !w->isVisible())
         if (auto main = std::dynamic_pointer_cast<XbpPart>(appWindow()); main && main->isCreated() && main->widget())
             w = main->widget()->window();
+    // A window opened while a modal window is up (a run's progress window) belongs to that one when its
+    // owner lies outside it: else the modal window would take its keys and clicks, and the question
+    // opened inside a run could never be answered.
+    if (QWidget* modal = currentModalWindow(); modal && modal != self && (!w || isBlockedByModal(w)))
+        w = modal;
     if (!w || w == self || !w->windowHandle())
         return nullptr;
     // Never a window that belongs to this one (no loop of owners).

@@ -814,6 +814,7 @@ bool XbpPart::widgetEvent(QObject* watched, QEvent* e)
         }
         return false;
     case QEvent::FocusIn:
+        focusByMouse_ = static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason;
         post(xbe::P_SetInputFocus);
         return false;
     case QEvent::FocusOut:

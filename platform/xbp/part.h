@@ -104,6 +104,8 @@ public:
     bool invalidateRect();
     virtual bool setInputFocus();
     bool hasInputFocus() const;
+    // The last input focus this part took came from a mouse click (not from a key or the program).
+    bool focusByMouse() const { return focusByMouse_.load(); }
 
     std::string toolTipText() const { return toolTip_; }
     void setToolTipText(const std::string& t);
@@ -211,6 +213,7 @@ private:
     std::map<std::string, Callback> slots_;
     std::string toolTip_;
     std::string font_;
+    std::atomic<bool> focusByMouse_{false};
     int fg_ = xbe::clr::DEFAULT;
     int bg_ = xbe::clr::DEFAULT;
     int pointer_ = 0;

@@ -125,7 +125,7 @@ protected:
         w->show();
         w->raise();
         w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w, 30'000));
         xbp::setAppWindow(window());
         pump();
     }

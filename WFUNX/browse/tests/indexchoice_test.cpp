@@ -1,6 +1,6 @@
 #include "WFUNX/browse/tests/searchfixture.h"
 
-#include "WFUNX/mask/userdef.h"
+#include "WFUNX/shell/userdef.h"
 #include "platform/xbp/controls.h"
 
 #include <algorithm>

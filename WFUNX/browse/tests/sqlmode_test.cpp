@@ -7,6 +7,7 @@
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/memotext.h"
+#include "WFUNX/tasks/zemtasks.h"
 #include "platform/odbc/odbc.h"
 #include "platform/odbc/tests/sqlitedriver.h"
 #include "platform/os/os.h"
@@ -54,6 +55,8 @@ protected:
     {
         ASSERT_FALSE(odbctest::sqliteOdbcDriver().empty()) << odbctest::kNoDriver;
         SearchFixture::SetUp();
+        // The condition objects are the selection engine's.
+        zem::registerTaskClassFunctions();
         ASSERT_TRUE(zem::NeUse(Value("KUNDSQL"), Value("KUNDSQL")));
         for (const char* name : {"DBF-EINS", "DBF-ZWEI"}) {
             ASSERT_TRUE(dbe::DbAppend());

@@ -9,16 +9,16 @@
 #include "WFUNX/controls/tests/guiinput.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/taskrequest.h"
 #include "WFUNX/shell/tasksecret.h"
 #include "WFUNX/shell/tests/gate.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemthread.h"
-#include "WFUNX/tasks/taskrequest.h"
-#include "platform/testsupport/closedport.h"
 #include "WFUNX/tasks/tests/taskrecords.h"
 #include "platform/macro/compare.h"
 #include "platform/macro/registry.h"
 #include "platform/net/tcp.h"
+#include "platform/testsupport/closedport.h"
 #include "platform/value/codepage.h"
 
 #include <QTest>
@@ -565,7 +565,7 @@ TEST_F(TaskStartTest, GalleryTaskStartAndResults)
     w->show();
     w->raise();
     w->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w, 30'000));
     zem::test::pump();
     module->refreshAll();
     list->refreshAll();

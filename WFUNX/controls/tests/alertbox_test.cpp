@@ -2,10 +2,11 @@
 // positions against the layout rules; masks and root window disabled while it is open; nested boxes,
 // a worker's question, the shell's messages through it and the focus afterwards. The gallery picture is
 // controls_alert_yes_no.png.
-#include "WFUNX/controls/alertbox.h"
 #include "WFUNX/controls/tests/gallery.h"
+#include "WFUNX/mask/aboutbox.h"
+#include "WFUNX/mask/alertbox.h"
+#include "WFUNX/mask/dispmess.h"
 #include "WFUNX/mask/zemdialog.h"
-#include "WFUNX/registry/aboutbox.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/modality.h"
 #include "WFUNX/shell/eventloop.h"
@@ -20,8 +21,12 @@
 #include "platform/value/codepage.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/graphics.h"
+#include "platform/xbp/modal.h"
 #include "platform/xbp/stddialogs.h"
 #include "platform/xbp/tests/guienv.h"
+
+#include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <cmath>
@@ -427,6 +432,63 @@ TEST_F(AlertBoxTest, ShellMessagesShowThroughTheBoxAlsoFromAWorker)
     ASSERT_TRUE(seen.window);
     EXPECT_EQ(seen.buttons.front()->caption.toNum(), 13);
     EXPECT_EQ(seen.icon->caption.toNum(), 11);
+}
+
+// A run's progress window is modal: a message or question of the run comes up over it and takes the keys
+// pressed on its window. A box the keys never reach is closed after a while, so that the case fails
+// instead of hanging.
+TEST_F(AlertBoxTest, ABoxUnderARunsProgressWindowTakesItsKeys)
+{
+    registerAlertBoxFunctions();
+    auto root = mask("000", {0, 400});
+    ZemDef().set(ZD::ZemMainDialog, Value(root));
+    activate(root);
+    const struct {
+        const char* what;
+        Qt::Key key;
+        bool question;
+        bool answer;
+    } cases[] = {
+        {"a message, Enter", Qt::Key_Return, false, true},
+        {"a question, J", Qt::Key_J, true, true},
+        {"a question, N", Qt::Key_N, true, false},
+        {"a question, Esc", Qt::Key_Escape, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Value line = ZemDispMess(Value("Lauf"), Value(root));
+        ASSERT_TRUE(currentModalWindow());
+        bool closedUnanswered = false;
+        QWidget* under = nullptr;
+        answerWith([&](const AlertBoxView& box) {
+            under = currentModalWindow();
+            std::weak_ptr<XbpZemDialog> weak = box.window;
+            QTimer::singleShot(0, [weak, key = c.key] {
+                if (auto w = weak.lock(); w && w->widget() && w->widget()->windowHandle())
+                    QTest::keyClick(w->widget()->windowHandle(), key);
+            });
+            QTimer::singleShot(3000, [weak, &closedUnanswered] {
+                if (auto w = weak.lock(); w && w->isCreated()) {
+                    closedUnanswered = true;
+                    w->post(xbe::P_Close);
+                }
+            });
+        });
+        bool answer = false;
+        if (c.question) {
+            answer = Mess_Jn(Value(2011));
+        } else {
+            Mess(Value("Gespeichert."));
+            answer = true;
+        }
+        EXPECT_FALSE(closedUnanswered) << "the box took no key";
+        EXPECT_EQ(answer, c.answer);
+        ASSERT_TRUE(seen.window);
+        EXPECT_TRUE(under && under->windowTitle() == "Lauf");
+        seen = {};
+        ZemDispMessClose(line);
+    }
+    EXPECT_FALSE(currentModalWindow());
 }
 
 TEST_F(AlertBoxTest, CentredOnTheScreenWhenAskedOrWhenTheProfileReachesAboveIt)

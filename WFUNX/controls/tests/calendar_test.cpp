@@ -3,9 +3,9 @@
 // closing, wheel and buttons, a second call while open, placement, and the gallery pictures.
 #include <QWidget>
 
-#include "WFUNX/controls/calendar.h"
 #include "WFUNX/controls/tests/formfixture.h"
 #include "WFUNX/controls/tests/gallery.h"
+#include "WFUNX/mask/calendar.h"
 #include "WFUNX/registry/modality.h"
 #include "platform/tools/dates.h"
 #include "platform/tools/tools.h"

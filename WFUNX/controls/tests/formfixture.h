@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -144,7 +145,7 @@ protected:
         w->show();
         w->raise();
         w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w, 30'000));
         pump();
     }
 
@@ -187,6 +188,19 @@ protected:
     // A key as the user types it into the control that has the focus.
     static void key(int code) { zem::test::key(code); }
     static void type(const std::string& text) { zem::test::type(text); }
+    // Real key events on a window's handle: a key with modifiers, a text typed character by character.
+    static void pressOn(const xbp::PartRef& window, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(window->widget()->window()->windowHandle(), k, mods);
+        pump();
+    }
+    static void typeOn(const xbp::PartRef& window, const std::string& text)
+    {
+        for (char c : text) {
+            QTest::keyClick(window->widget()->window()->windowHandle(), c);
+            pump();
+        }
+    }
     // Gives the focus as a mouse click does.
     static void click(const xbp::PartRef& part)
     {

@@ -359,23 +359,32 @@ TEST_F(ControllerTest, ReadModalAndNot)
     EXPECT_EQ(c->nCurrent, 1);
 }
 
+// Two tab pages over the area, the first in front, the second titled "Preise".
+std::pair<std::shared_ptr<xbp::XbpTabPage>, std::shared_ptr<xbp::XbpTabPage>> twoPages(const xbp::PartRef& area,
+                                                                                    const char* first)
+{
+    auto page1 = std::make_shared<xbp::XbpTabPage>();
+    page1->caption = first;
+    page1->minimized = false;
+    page1->configure(area, nullptr, {10, 10}, {400, 290}, {}, true);
+    page1->create();
+    auto page2 = std::make_shared<xbp::XbpTabPage>();
+    page2->caption = "Preise";
+    page2->preOffset = 20;
+    page2->postOffset = 60;
+    page2->configure(area, nullptr, {10, 10}, {400, 290}, {}, true);
+    page2->create();
+    return {page1, page2};
+}
+
 // Two tab pages: the pages are no controls, their fields are collected in order; a page activated while
 // a field on the other page is invalid brings that page to the front instead.
 TEST_F(ControllerTest, TwoTabPages)
 {
     auto d = makeMask("TABMASKE", {420, 320});
     auto area = d->drawingArea();
-    auto page1 = std::make_shared<xbp::XbpTabPage>();
-    page1->caption = "Allgemein";
-    page1->minimized = false;
-    page1->configure(area, nullptr, {10, 10}, {400, 290}, {}, true);
-    ASSERT_TRUE(page1->create());
-    auto page2 = std::make_shared<xbp::XbpTabPage>();
-    page2->caption = "Preise";
-    page2->preOffset = 20;
-    page2->postOffset = 60;
-    page2->configure(area, nullptr, {10, 10}, {400, 290}, {}, true);
-    ASSERT_TRUE(page2->create());
+    const auto [page1, page2] = twoPages(area, "Allgemein");
+    ASSERT_TRUE(page1->isCreated() && page2->isCreated());
     auto a = field(page1, "NAME", 200);
     auto b = field(page2, "PREIS", 200, "@Z 9,999,999.99");
     int activated = 0;

@@ -205,9 +205,9 @@ TEST_F(NewInstallation, DemoClientAndLogin)
     // documents, receipts, customer price and article-group discount (801 to 831) and the demo production
     // costs (841 to 844), the demo purchase side (receipts, orders and a purchase order with their lines,
     // supplier invoices, payables and payments: 848 to 865), the demo task over the open items (866, 867)
-    // and the demo sales selections (871 to 874).
+    // the demo sales selections (871 to 874) and the bank accounts of the direct-debit customers (881, 882).
     EXPECT_EQ(records(zem::GenFname("DataRef", Value("D")), {"DATAREFNR"}),
-              std::vector<std::string>{"874.00"});
+              std::vector<std::string>{"882.00"});
     EXPECT_TRUE(fsys::exists(zem::GenFname("MValues", Value("M"))));
     EXPECT_EQ(records(zem::GenFname("ParamUsr", Value("C"), Value("P")), {"INAME"}).size(), 2u);
     // Every form of the form table finds its report project in the templates directory, and it reads.
@@ -374,7 +374,7 @@ TEST_F(NewInstallation, AddressOrdersFindWhatTheirKeysSay)
         {"customer number", "AdrKunr", "10001", "0000000102"},
         {"customer number typed in lower case, stored in lower case", "Akunr", "K1003  ", "0000000905"},
         {"customer number typed in lower case, stored in upper case", "Akunr", "A2004  ", "0000000906"},
-        {"customer number of the demo", "Akunr", "10004  ", "0000000109"},
+        {"customer number of the demo", "Akunr", "20003  ", "0000000109"},
         {"debtor account padded to seven", "AdrDebKt", "4711   ", "0000000905"},
         {"supplier, not the former supplier of the same number", "AdrFlagL", "J80001", "0000000902"},
         {"the former supplier under N", "AdrFlagL", "N80001", "0000000901"},

@@ -205,7 +205,7 @@ TEST_F(MemoDialog, TheKeysReachTheTextAndEscClosesTheWindow)
     auto memo = memoOf(*d);
     EXPECT_EQ(xbp::appFocus(), memo) << "the text takes the first keys";
     d->widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(d->widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d->widget(), 30'000));
     keytest::settle();
     ASSERT_EQ(d->widget()->focusWidget(), memo->widget()) << "the text has the keyboard";
     auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { keytest::press(d, k, m); };

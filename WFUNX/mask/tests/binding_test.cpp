@@ -3,6 +3,7 @@
 // audit stamps; the detail rows of a copied record following it on its first save.
 #include "WFUNX/dictionary/tests/dictfixture.h"
 
+#include "WFUNX/controls/alertbox.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
@@ -25,13 +26,21 @@
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/eventqueue.h"
 #include "platform/xbp/guithread.h"
+#include "app/tests/childrun.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <QWidget>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <thread>
+#include <map>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +90,16 @@ std::string historyOf(const Value& v)
     if (v.isLogical())
         return v.asBool() ? "J" : "N";
     return trimmed(v);
+}
+
+// The label the mask shows beside a field (the memo has none: its field's name stands for it).
+std::string labelOf(const std::string& field)
+{
+    static const std::map<std::string, std::string> labels{{"NAME", "Name"}, {"RABATT", "Rabatt"},
+                                                           {"SEIT", "Seit"}, {"AKTIV", "Aktiv"},
+                                                           {"SPERRE", "Gesperrt"}, {"LAND", "Land"}};
+    const auto it = labels.find(field);
+    return it == labels.end() ? field : it->second;
 }
 
 Value block(const std::string& text)
@@ -642,7 +661,8 @@ TEST_F(Binding, AFieldStoredElsewhereSinceItWasReadIsOverwrittenOnlyWhenConfirme
         int answered = 0;
         zem::setMessageBoxFn([&](const zem::MessageBox& box) {
             shown.push_back(box.id);
-            EXPECT_NE(box.text.find(c.otherField), std::string::npos) << "names the field: " << box.text;
+            EXPECT_NE(box.text.find(labelOf(c.otherField) + ":"), std::string::npos)
+                << "names the field as shown: " << box.text;
             EXPECT_NE(box.text.find(trimmed(c.otherValue)), std::string::npos) << "the stored value";
             ++answered;
             return c.answer;
@@ -732,7 +752,8 @@ TEST_F(Binding, EveryKindOfControlAsksBeforeOverwritingWhatAnotherStationStored)
         zem::ZemWriteData(*m.d, Value("AUFTRAG"));
         EXPECT_EQ(answered, c.asked ? 1 : 0);
         if (c.asked) {
-            EXPECT_NE(question.find(c.field), std::string::npos) << "names the field: " << question;
+            EXPECT_NE(question.find(labelOf(c.field) + ":"), std::string::npos)
+                << "names the field as shown: " << question;
             EXPECT_NE(question.find("gespeichert"), std::string::npos) << question;
         }
         const Value now = stored(c.field);

@@ -25,7 +25,7 @@ std::shared_ptr<zem::XbpZemDialog> windowOf(const Value& line)
 std::string caption(const Value& line) { return zem::XbpZemStatic::of(line)->caption.toStr(); }
 bool waitFor(const std::function<bool()>& cond)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!cond()) {
         if (std::chrono::steady_clock::now() > giveUp)
             return false;

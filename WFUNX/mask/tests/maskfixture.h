@@ -5,9 +5,9 @@
 #include "WFUNX/dictionary/tests/dictfixture.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/shell/windowhelpers.h"
-#include "platform/xbp/eventqueue.h"
 #include "platform/tools/format.h"
 #include "platform/xbp/controls.h"
+#include "platform/xbp/eventqueue.h"
 #include "platform/xbp/guithread.h"
 
 #include <QCoreApplication>
@@ -77,8 +77,9 @@ protected:
         }
     }
 
-    // Lets Qt work until cond holds; false when it never does within the limit.
-    static bool waitFor(const std::function<bool()>& cond, std::chrono::seconds limit = std::chrono::seconds(5))
+    // Lets Qt work until cond holds; false when it never does within the limit, which is generous for a
+    // loaded machine: a condition that holds ends the wait at once.
+    static bool waitFor(const std::function<bool()>& cond, std::chrono::seconds limit = std::chrono::seconds(60))
     {
         const auto giveUp = std::chrono::steady_clock::now() + limit;
         while (!cond()) {

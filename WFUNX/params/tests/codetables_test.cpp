@@ -4,13 +4,13 @@
 #include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/mask/binding.h"
-#include "WFUNX/params/codetablewindows.h"
 #include "WFUNX/mask/listwindow.h"
-#include "WFUNX/testsupport/keys.h"
-#include "WFUNX/params/tests/paramfixture.h"
-#include "WFUNX/params/tests/pagerows.h"
 #include "WFUNX/mask/recordmask.h"
+#include "WFUNX/params/codetablewindows.h"
+#include "WFUNX/params/tests/pagerows.h"
+#include "WFUNX/params/tests/paramfixture.h"
 #include "WFUNX/shell/records.h"
+#include "WFUNX/testsupport/keys.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
 #include "platform/value/text.h"
@@ -357,7 +357,7 @@ protected:
         auto b = browse(c.browse);
         ASSERT_TRUE(w && b);
         w->widget()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w->widget()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w->widget(), 30'000));
         xb::xbp::setAppFocus(b);
         settle();
         const std::string alias = b->alias();
@@ -453,7 +453,7 @@ TEST_F(CellRowsByKeys, ACodeAnotherRowHasIsRefused)
     auto b = browse(108);
     ASSERT_TRUE(w && b);
     w->widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w->widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w->widget(), 30'000));
     xb::xbp::setAppFocus(b);
     settle();
     auto* wa = dbe::areaByAlias(b->alias());

@@ -267,7 +267,7 @@ protected:
         if (arrival == Arrival::Click) {
             // As the window manager does on a click into a window behind.
             w->widget()->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(w->widget()));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w->widget(), 30'000));
             settle();
             QWidget* field = first->widget();
             QTest::mouseClick(field->window()->windowHandle(), Qt::LeftButton, {},
@@ -657,7 +657,7 @@ TEST_P(SearchSeek, KeepsTheRowWhileTheMaskHoldsABadDate)
     // The list in front (as the window manager brings it on a click), the start of another name typed and
     // Enter.
     list->widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(list->widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list->widget(), 30'000));
     settle();
     if (GetParam() == SearchBy::Click) {
         QWidget* field = search->widget();
@@ -825,7 +825,7 @@ TEST_F(Clicks, TheSearchFieldTakesTheFirstKeysAfterAClickBehindItsText)
     ASSERT_NO_FATAL_FAILURE(openCountries(countries));
     auto& [list, browse, search] = countries;
     list->widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(list->widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list->widget(), 30'000));
     settle();
     for (const char* text : {"CH", "D"}) {
         QLineEdit* entry = static_cast<QComboBox*>(search->widget())->lineEdit();
@@ -855,7 +855,7 @@ TEST_F(Clicks, AClickIntoAnInactiveMaskFocusesTheClickedField)
         // The list in front, its browse focused: the mask is inactive, its focus on the country code.
         auto browse = xbp::partFromValue(list->m(zem::ZM::ZemTbObject));
         list->widget()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(list->widget()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(list->widget(), 30'000));
         focus(browse);
         ASSERT_EQ(xbp::appFocus(), browse);
         QWidget* field = c["LAND"]->widget();

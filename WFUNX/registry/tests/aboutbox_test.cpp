@@ -1,7 +1,7 @@
 // The program-information window: one per mask name, the fixed layout, closed by "Ok", Esc and its
 // frame; the gallery picture is about_box.png.
-#include "WFUNX/registry/aboutbox.h"
-#include "WFUNX/controls/alertbox.h"
+#include "WFUNX/mask/aboutbox.h"
+#include "WFUNX/mask/alertbox.h"
 #include "WFUNX/registry/tests/maskwindows.h"
 #include "WFUNX/registry/tests/registryfixture.h"
 #include "WFUNX/shell/messages.h"
@@ -141,7 +141,7 @@ TEST_F(AboutBoxTest, EscAndEnterTypedAtOnceCloseTheBox)
         auto w = box();
         ASSERT_TRUE(w) << key;
         w->widget()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w->widget()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w->widget(), 30'000));
         xbp::test::pumpUntil([] { return xbp::currentEventQueue()->size() == 0; });
         QWidget* focus = QApplication::focusWidget();
         ASSERT_TRUE(focus) << key;

@@ -1,4 +1,4 @@
-#include "WFUNX/registry/aboutbox.h"
+#include "WFUNX/mask/aboutbox.h"
 #include "WFUNX/registry/tests/registryfixture.h"
 
 #include "WFUNX/shell/eventloop.h"

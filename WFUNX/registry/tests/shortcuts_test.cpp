@@ -2,9 +2,9 @@
 // choice, the stored pairs, the menu and the key after the mask is opened again, refused and cancelled
 // bindings, and the deletion of all keys of the mask.
 #include "WFUNX/mask/opening.h"
-#include "WFUNX/mask/userdef.h"
 #include "WFUNX/registry/tests/menufixture.h"
 #include "WFUNX/shell/memotext.h"
+#include "WFUNX/shell/userdef.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "platform/value/block.h"
 #include "platform/xbp/appevent.h"

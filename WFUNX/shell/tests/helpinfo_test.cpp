@@ -2,7 +2,7 @@
 // file-name fields, answered offscreen through the standard-dialog hook.
 #include "WFUNX/controls/tests/formfixture.h"
 
-#include "WFUNX/registry/aboutbox.h"
+#include "WFUNX/mask/aboutbox.h"
 #include "WFUNX/shell/helpinfo.h"
 #include "WFUNX/shell/startup.h"
 #include "platform/macro/registry.h"
@@ -19,6 +19,8 @@ protected:
     {
         FormFixture::SetUp();
         zem::registerHelpInfoFunctions();
+        // The help menu's about box is reached by its registered name.
+        zem::registerAboutFunctions();
         fsys::create_directories(root / "import");
         std::ofstream(root / "import" / "abo.txt") << "1;2\n";
         mask = makeMask("551M", {460, 300});

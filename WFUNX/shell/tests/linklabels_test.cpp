@@ -4,8 +4,8 @@
 // CTS line the test raises or not.
 #include "WFUNX/controls/tests/formfixture.h"
 
-#include "WFUNX/controls/calendar.h"
 #include "WFUNX/controls/controlsfunctions.h"
+#include "WFUNX/mask/calendar.h"
 #include "WFUNX/registry/modality.h"
 #include "WFUNX/shell/linklabels.h"
 #include "WFUNX/shell/winapi.h"

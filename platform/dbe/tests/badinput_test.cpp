@@ -58,7 +58,6 @@ TEST(DbfBadInput, DamagedHeadersFailToOpenAndStayUntouched)
         {"truncated header", [](std::string b) { return b.substr(0, 20); }, eg::CORRUPTION, "short header"},
         {"truncated descriptors", [](std::string b) { return b.substr(0, 70); }, eg::CORRUPTION, "short header"},
         {"header length past the end", [](std::string b) { put16(b, 8, 60000); return b; }, eg::CORRUPTION, "short header"},
-        {"record count beyond the file", [](std::string b) { setByte(b, 4, char(200)); return b; }, eg::CORRUPTION, "record count"},
         {"no terminator", [&](std::string b) { setByte(b, 32 + 3 * 32, 'X'); return b; }, eg::CORRUPTION, "overrun"},
         {"field of length 0", [](std::string b) { setByte(b, 32 + 16, 0); return b; }, eg::CORRUPTION, "length"},
         {"unknown field type", [](std::string b) { setByte(b, 32 + 11, 'Z'); return b; }, eg::CORRUPTION, "type"},
@@ -117,6 +116,48 @@ TEST(DbfBadInput, OpenAndCreateErrorsNameTheFileOnce)
         ASSERT_TRUE(c.err);
         EXPECT_NE(c.err->fileName.find(c.file), std::string::npos) << c.err->fileName;
         EXPECT_EQ(occurrences(c.err->message(), c.file), 1) << c.err->message();
+    }
+}
+
+// A count beyond the records the file holds (a table cut by an emptying that was killed before it wrote
+// the count): the table opens with the whole records the file holds, and an append numbers on from them.
+TEST(DbfBadInput, ACountBeyondTheFileCountsTheRecordsItHolds)
+{
+    ScratchDir dir;
+    std::string path = dir.file("cut.dbf");
+    const std::string good = goodTable(dir, path);
+    const unsigned headerLen = (unsigned char)good[8] | (unsigned char)good[9] << 8;
+    const unsigned recLen = (unsigned char)good[10] | (unsigned char)good[11] << 8;
+    const struct {
+        const char* what;
+        size_t bytes;
+        uint32_t records;
+    } cases[] = {
+        {"cut to the header", headerLen, 0},
+        {"cut after two records", headerLen + 2 * recLen, 2},
+        {"cut inside the third record", headerLen + 2 * recLen + 5, 2},
+    };
+    for (const auto& c : cases) {
+        for (bool shared : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (shared ? " shared" : " exclusive"));
+            std::string bytes = good.substr(0, c.bytes);
+            setByte(bytes, 4, char(63));
+            test::writeAll(path, bytes);
+            ErrorRef err;
+            auto wa = WorkArea::open({path, "", shared, false}, err);
+            ASSERT_TRUE(wa) << (err ? err->description : "");
+            EXPECT_EQ(wa->lastRec(), c.records);
+            ASSERT_TRUE(wa->append());
+            wa->fieldPut(1, Value("neu"));
+            ASSERT_TRUE(wa->commit());
+            EXPECT_EQ(wa->recNo(), c.records + 1);
+            wa.reset();
+            auto again = test::openTable(path, true);
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->lastRec(), c.records + 1);
+            again->goTo(c.records + 1);
+            EXPECT_EQ(again->fieldGet(1).asStr(), "neu       ");
+        }
     }
 }
 

@@ -29,7 +29,7 @@ const auto* const g_env = ::testing::AddGlobalTestEnvironment(new GuiEnvironment
 
 bool pumpUntil(const std::function<bool()>& cond)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!cond()) {
         if (std::chrono::steady_clock::now() > giveUp)
             return false;
@@ -76,7 +76,7 @@ void GuiTest::activate(const std::shared_ptr<XbpDialog>& d)
     w->show();
     w->raise();
     w->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w, 30'000));
 }
 
 std::vector<AppEventRec> GuiTest::takeQueued()

@@ -1,4 +1,4 @@
-#include "WFUNX/controls/alertbox.h"
+#include "WFUNX/mask/alertbox.h"
 
 #include "WFUNX/controls/progressbar.h"
 #include "WFUNX/mask/opening.h"

@@ -1,5 +1,7 @@
-#include "WFUNX/mask/userdef.h"
+#include "WFUNX/shell/userdef.h"
 
+#include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -83,8 +85,10 @@ std::string UserDefArea::text(const char* field) const { return std::string(xb::
 void UserDefArea::put(const char* field, const Value& v)
 {
     dbe::WorkArea* wa = ok() ? dbe::areaByAlias(alias_) : nullptr;
-    if (int pos = wa ? wa->fieldPos(field) : 0; pos > 0)
-        wa->fieldPut(pos, v);
+    std::string why;
+    // A setting the table refuses is left as it was; the layout is no business data to stop for.
+    if (wa && !putFields(*wa, {{field, v, true}}, &why))
+        ZemWriteEp(-1, "Benutzereinstellung " + std::string(field) + " nicht gespeichert: " + why, art::Program);
 }
 
 }  // namespace zem

@@ -1,12 +1,12 @@
 // The month grid of the calendar window: header row, day cells, week-number cells and their horizontal
 // re-layout when the window's width changes.
-#include "WFUNX/controls/calendar.h"
+#include "WFUNX/mask/calendar.h"
 
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "platform/tools/dates.h"
-#include "platform/value/codepage.h"
 #include "platform/value/block.h"
+#include "platform/value/codepage.h"
 #include "platform/xbp/controls.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "WFUNX/tasks/taskrequest.h"
+#include "WFUNX/shell/taskrequest.h"
 
 #include "WFUNX/shell/tasksecret.h"
 #include "platform/net/tcp.h"

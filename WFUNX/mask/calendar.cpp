@@ -1,4 +1,4 @@
-#include "WFUNX/controls/calendar.h"
+#include "WFUNX/mask/calendar.h"
 
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/zemdialog.h"

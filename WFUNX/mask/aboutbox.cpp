@@ -1,6 +1,6 @@
-#include "WFUNX/registry/aboutbox.h"
+#include "WFUNX/mask/aboutbox.h"
 
-#include "WFUNX/controls/alertbox.h"
+#include "WFUNX/mask/alertbox.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/eventloop.h"

@@ -1,0 +1,70 @@
+// Message boxes as a clerk meets them inside a run: the program's own box opens for every message, and it
+// is answered by a key pressed on the box's window, as at the desktop. Each box notes the modal window it
+// came up under (a run's progress window). A box that never takes the key is closed unanswered after a
+// while, so that a test fails instead of hanging.
+#pragma once
+
+#include "WFUNX/controls/alertbox.h"
+#include "WFUNX/mask/zemdialog.h"
+#include "WFUNX/shell/messages.h"
+#include "platform/xbp/appevent.h"
+#include "platform/xbp/modal.h"
+
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <string>
+#include <vector>
+
+namespace w32test {
+
+class BoxesByKeys {
+public:
+    struct Box {
+        int id = 0;
+        std::string under;  // the title of the modal window the box came up over ("" for none)
+        int answer = 0;     // the button or key chosen, 0 for none
+    };
+
+    // From now on every message shows the box; its number goes to shown too. key answers each box.
+    explicit BoxesByKeys(std::vector<int>* shown = nullptr, Qt::Key key = Qt::Key_Return)
+    {
+        previous_ = zem::setMessageBoxFn([this, shown](const zem::MessageBox& box) {
+            if (shown)
+                shown->push_back(box.id);
+            QWidget* modal = xb::xbp::currentModalWindow();
+            boxes.push_back({box.id, modal ? modal->windowTitle().toStdString() : std::string(), 0});
+            const size_t at = boxes.size() - 1;
+            const int answer = zem::AlertBoxMessage(box);
+            boxes[at].answer = answer;
+            return answer;
+        });
+        zem::setAlertBoxHook([key](const zem::AlertBoxView& view) {
+            std::weak_ptr<zem::XbpZemDialog> weak = view.window;
+            QTimer::singleShot(0, [weak, key] {
+                if (auto w = weak.lock(); w && w->isCreated() && w->widget() && w->widget()->windowHandle())
+                    QTest::keyClick(w->widget()->windowHandle(), key);
+            });
+            QTimer::singleShot(3000, [weak] {
+                if (auto w = weak.lock(); w && w->isCreated())
+                    w->post(xb::xbe::P_Close);
+            });
+        });
+    }
+    ~BoxesByKeys()
+    {
+        zem::setAlertBoxHook(nullptr);
+        zem::setMessageBoxFn(previous_);
+    }
+    BoxesByKeys(const BoxesByKeys&) = delete;
+    BoxesByKeys& operator=(const BoxesByKeys&) = delete;
+
+    std::vector<Box> boxes;
+
+private:
+    zem::MessageBoxFn previous_;
+};
+
+}  // namespace w32test

@@ -1,0 +1,33 @@
+// The text of the last message box shown while it lives, as one line (the box's line breaks are blanks
+// again); each box still goes on to the box function installed before it.
+#pragma once
+
+#include "WFUNX/shell/messagebox.h"
+
+#include <string>
+
+namespace w32test {
+
+class BoxTexts {
+public:
+    BoxTexts()
+        : previous_(zem::setMessageBoxFn([this](const zem::MessageBox& box) {
+              last.clear();
+              for (char c : box.text)
+                  if (c != ';' || (!last.empty() && last.back() != ' '))
+                      last += c == ';' ? ' ' : c;
+              return previous_ ? previous_(box) : 1;
+          }))
+    {
+    }
+    ~BoxTexts() { zem::setMessageBoxFn(previous_); }
+    BoxTexts(const BoxTexts&) = delete;
+    BoxTexts& operator=(const BoxTexts&) = delete;
+
+    std::string last;
+
+private:
+    zem::MessageBoxFn previous_;
+};
+
+}  // namespace w32test
