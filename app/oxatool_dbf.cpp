@@ -50,7 +50,7 @@ WorkArea* useTable(const std::string& file, bool shared, bool readOnly, std::str
         [&](const Value& v) {
             if (v.isObject())
                 if (auto e = std::dynamic_pointer_cast<ErrorObject>(v.asObject()))
-                    why = e->description;
+                    why = e->fileName.empty() ? e->description : e->fileName + ": " + e->description;
             return Value(false);
         });
     setRepairOpen(false);

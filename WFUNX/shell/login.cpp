@@ -415,7 +415,9 @@ bool PassWord(const std::string& given)
         }
         wipe(entered);
         closeDialog(dialog);
-        ErrMess(Value(msg::UnknownUser));
+        // Where a password was asked, the text is that of a wrong password: a guesser must not learn
+        // which names exist. Without passwords the name is all there is to get right.
+        ErrMess(Value(askPassword ? msg::WrongPassword : msg::UnknownUser));
         ZemQuit(1);
     }
     ctx.set(ZD::UserNr, users.get("USERNR"));

@@ -12,8 +12,9 @@
 namespace zem {
 
 namespace msg {
-constexpr int UnknownUser = 75;    // the user name is not in table User: the program ends
-constexpr int WrongPassword = 77;  // the password does not match: logged, the login fails
+constexpr int UnknownUser = 75;    // the user name is not in table User, no password asked: the program ends
+constexpr int WrongPassword = 77;  // the password does not match (logged, the login fails), or the user name is
+                                   // unknown while a password is asked (the program ends, nothing logged)
 constexpr int StartFailed = 78;    // a table the start needs cannot be read (&MSG& names it): the program ends
 }  // namespace msg
 
@@ -22,8 +23,9 @@ constexpr int kUserNameLength = 20;
 constexpr int kPasswordLength = 10;
 
 // Logs one user in. True when accepted (the client is chosen then), false when the password was
-// rejected. Does not return for an unknown user (message 75), for Esc, "Abbruch" or the window's close
-// (progend), nor when Param, User, the client table or the client's MValues cannot be read (message 78).
+// rejected. Does not return for an unknown user (message 75, or 77 where a password is asked), for Esc,
+// "Abbruch" or the window's close (progend), nor when Param, User, the client table or the client's
+// MValues cannot be read (message 78).
 // The entered password is compared with the stored hash only: it is never stored, shown or logged.
 bool PassWord(const std::string& user);
 

@@ -2,8 +2,11 @@
 
 #include "WFUNX/shell/eventlog.h"
 #include "platform/macro/callstack.h"
+#include "platform/macro/error.h"
 
+#include <algorithm>
 #include <ctime>
+#include <memory>
 
 namespace zem {
 
@@ -12,6 +15,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kLoopback = "127.0.0.1";
+// After a whole frame the sender closes; one that keeps the connection open is served after this.
+constexpr std::chrono::milliseconds kEndGrace{100};
+// Connections taken from the queue in one round, before the open ones are read again.
+constexpr int kAcceptsPerRound = 64;
+constexpr std::chrono::minutes kMinute{1};
 
 // The frame check's reasons, as the event log shows them.
 std::string german(const std::string& why)
@@ -31,7 +39,8 @@ std::string german(const std::string& why)
 
 }  // namespace
 
-ServerThread::ServerThread(Options options) : options_(std::move(options)), check_(options_.secret)
+ServerThread::ServerThread(Options options)
+    : options_(std::move(options)), check_(options_.secret), limit_(options_.refusalRowsPerMinute)
 {
     clock_ = [] { return int64_t(std::time(nullptr)); };
 }
@@ -92,62 +101,95 @@ void ServerThread::setClock(std::function<int64_t()> clock)
     clock_ = std::move(clock);
 }
 
+struct ServerThread::Client {
+    xb::net::TcpConnection connection;
+    std::string peer;
+    std::string frame;
+    Clock::time_point deadline;
+    Clock::time_point whole{};  // when the frame was complete; then the end of the stream is awaited
+};
+
 void ServerThread::run()
 {
     OXA_PROC("SERVERTHREAD");
+    std::vector<std::unique_ptr<Client>> clients;
     while (!stopping_.load()) {
-        xb::net::TcpConnection connection = socket_.accept(options_.slice);
-        if (connection.isOpen())
-            serve(connection);
+        auto now = Clock::now();
+        auto wake = now + options_.slice;
+        std::vector<const xb::net::TcpConnection*> connections;
+        for (const auto& c : clients) {
+            wake = std::min(wake, c->whole != Clock::time_point{} ? c->whole + kEndGrace : c->deadline);
+            connections.push_back(&c->connection);
+        }
+        std::vector<bool> ready;
+        const auto wait = std::max(std::chrono::milliseconds(0),
+                                   std::chrono::duration_cast<std::chrono::milliseconds>(wake - now));
+        const bool incoming = xb::net::waitReadable(&socket_, connections, ready, wait);
+        if (stopping_.load())
+            break;
+        now = Clock::now();
+        std::vector<std::unique_ptr<Client>> open;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            Client& c = *clients[i];
+            bool done = ready[i] && take(c);
+            if (!done && c.whole != Clock::time_point{} && now >= c.whole + kEndGrace) {
+                // A whole frame whose sender keeps the connection open.
+                serve(c.peer, c.frame);
+                done = true;
+            } else if (!done && c.whole == Clock::time_point{} && now >= c.deadline) {
+                refuse(c.peer, c.frame.empty() ? "nichts gesendet innerhalb der Frist" : "unvollständig innerhalb der Frist");
+                done = true;
+            }
+            if (!done)
+                open.push_back(std::move(clients[i]));
+        }
+        clients = std::move(open);
+        for (int n = 0; incoming && n < kAcceptsPerRound; ++n) {
+            xb::net::TcpConnection connection = socket_.accept(std::chrono::milliseconds(0));
+            if (!connection.isOpen())
+                break;
+            const std::string peer = connection.peerAddress();
+            if (clients.size() >= options_.maxConnections) {
+                refuse(peer, "zu viele offene Verbindungen");
+                continue;
+            }
+            auto c = std::make_unique<Client>();
+            c->connection = std::move(connection);
+            c->peer = peer;
+            c->deadline = Clock::now() + options_.readDeadline;
+            clients.push_back(std::move(c));
+        }
+        logCounts(false);
     }
+    // Connections still open when the listener ends were not refused: nothing is logged for them.
+    clients.clear();
+    logCounts(true);
     running_ = false;
 }
 
-bool ServerThread::readFrame(xb::net::TcpConnection& connection, std::string& frame, std::string& why)
+bool ServerThread::take(Client& c)
 {
-    frame.clear();
-    const auto deadline = Clock::now() + options_.readDeadline;
-    while (frame.size() < taskreq::FrameBytes) {
-        if (stopping_.load()) {
-            why = "Server wird beendet";
-            return false;
-        }
-        const auto now = Clock::now();
-        if (now >= deadline) {
-            why = frame.empty() ? "nichts gesendet innerhalb der Frist" : "unvollständig innerhalb der Frist";
-            return false;
-        }
-        const auto slice = std::min(options_.slice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
-        std::string part;
-        const auto before = Clock::now();
-        const bool whole = connection.readExactly(taskreq::FrameBytes - frame.size(), part, slice);
-        frame += part;
-        if (whole)
-            break;
-        // A read that ends before its slice without bytes met the end of the stream (or an error).
-        if (part.empty() && Clock::now() - before < slice / 2) {
-            why = frame.empty() ? "Verbindung ohne Auftrag geschlossen" : "falsche Länge (zu kurz)";
-            return false;
-        }
+    // One byte more than a frame is read, to see a frame that is too long.
+    const auto read = c.connection.readAvailable(taskreq::FrameBytes + 1 - c.frame.size(), c.frame);
+    if (c.frame.size() > taskreq::FrameBytes) {
+        refuse(c.peer, "falsche Länge (zu lang)");
+        return true;
     }
-    // A frame is followed by the end of the stream; one more byte makes it too long.
-    std::string extra;
-    if (connection.readExactly(1, extra, std::min(options_.slice, std::chrono::milliseconds(100)))) {
-        why = "falsche Länge (zu lang)";
-        return false;
+    if (read == xb::net::TcpConnection::Read::End) {
+        if (c.frame.size() == taskreq::FrameBytes)
+            serve(c.peer, c.frame);
+        else
+            refuse(c.peer, c.frame.empty() ? "Verbindung ohne Auftrag geschlossen" : "falsche Länge (zu kurz)");
+        return true;
     }
-    return true;
+    if (c.frame.size() == taskreq::FrameBytes && c.whole == Clock::time_point{})
+        c.whole = Clock::now();
+    return false;
 }
 
-void ServerThread::serve(xb::net::TcpConnection& connection)
+void ServerThread::serve(const std::string& peer, const std::string& frame)
 {
-    const std::string peer = connection.peerAddress();
-    std::string frame, why;
-    if (!readFrame(connection, frame, why)) {
-        if (!stopping_.load())
-            refuse(peer, why);
-        return;
-    }
+    std::string why;
     int64_t now = 0;
     {
         std::lock_guard lock(mutex_);
@@ -167,22 +209,66 @@ void ServerThread::serve(xb::net::TcpConnection& connection)
         user = userDisplay_;
         block = exeBlock_;
     }
+    // The texts are signed but chosen by the sender: a control character in them must not reach the
+    // window or the event log as it is.
+    const std::string shownUser = xb::escapeControls(request.user);
     if (ip)
         ip(peer);
     if (user)
-        user(request.user);
+        user(shownUser);
     if (!block) {
         refuse(peer, "Server nicht bereit");
         return;
     }
     if (!block(request, peer, why))
-        refuse(peer, why + " (Aufgabe " + request.refNr + ", Liste " + request.mask + ", Benutzer " + request.user + ")");
+        refuse(peer, why + " (Aufgabe " + xb::escapeControls(request.refNr) + ", Liste " +
+                         xb::escapeControls(request.mask) + ", Benutzer " + shownUser + ")");
 }
 
 void ServerThread::refuse(const std::string& peer, const std::string& why)
 {
-    ZemWriteEp(-1, "Aufgabenauftrag von " + (peer.empty() ? std::string("?") : peer) + " abgelehnt: " + why,
-               art::DataServer);
+    ++refused_;
+    const std::string source = peer.empty() ? std::string("?") : peer;
+    if (limit_.admit(source, Clock::now()))
+        ZemWriteEp(-1, "Aufgabenauftrag von " + source + " abgelehnt: " + why, art::DataServer);
+}
+
+void ServerThread::logCounts(bool all)
+{
+    for (const RefusalLimit::Count& c : limit_.due(Clock::now(), all))
+        ZemWriteEp(-1, "Aufgabenaufträge von " + c.peer + " abgelehnt: " + std::to_string(c.count) +
+                           " weitere innerhalb einer Minute, nicht einzeln protokolliert",
+                   art::DataServer);
+}
+
+bool RefusalLimit::admit(const std::string& peer, Clock::time_point now)
+{
+    auto [it, fresh] = sources_.try_emplace(peer, Source{now});
+    Source& s = it->second;
+    // A minute over with refusals counted keeps counting until due() has taken them.
+    if (!fresh && now - s.start >= kMinute && s.counted == 0)
+        s = Source{now};
+    if (s.counted == 0 && s.rows < rowsPerMinute_) {
+        ++s.rows;
+        return true;
+    }
+    ++s.counted;
+    return false;
+}
+
+std::vector<RefusalLimit::Count> RefusalLimit::due(Clock::time_point now, bool all)
+{
+    std::vector<Count> out;
+    for (auto it = sources_.begin(); it != sources_.end();) {
+        if (!all && now - it->second.start < kMinute) {
+            ++it;
+            continue;
+        }
+        if (it->second.counted > 0)
+            out.push_back({it->first, it->second.counted});
+        it = sources_.erase(it);
+    }
+    return out;
 }
 
 }  // namespace zem

@@ -1,10 +1,11 @@
-// The data server's task-request listener: a thread of its own that accepts one connection at a time on
-// the configured address (loopback unless told otherwise), reads one signed request frame with a time
-// limit, checks it (WFUNX/shell/taskrequest.h) and hands it to the block the data-server window supplies.
-// No answer goes back. Every refused request leaves an event-log line with the reason and the peer.
+// The data server's task-request listener: a thread of its own that accepts connections on the configured
+// address (loopback unless told otherwise) and reads them side by side, each with a short time limit for
+// its one signed request frame; it checks each frame (WFUNX/shell/taskrequest.h) and hands it to the
+// block the data-server window supplies. No answer goes back. Refused requests go to the event log with
+// the reason and the peer, a few per source and minute; the rest are counted and logged as one row.
 //
-// The thread waits in slices (accept and read with short time limits) and tests its stop flag between
-// them, so stop() returns quickly also while a client is connected and sends nothing.
+// The thread waits in slices and tests its stop flag between them, so stop() returns quickly also while
+// clients are connected and send nothing.
 #pragma once
 
 #include "WFUNX/shell/taskrequest.h"
@@ -14,11 +15,38 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zem {
+
+// Refused requests in the event log: per source the first few of a minute get a row each, the rest are
+// counted, and the count goes into one row when that minute is over (or the listener ends).
+class RefusalLimit {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit RefusalLimit(int rowsPerMinute) : rowsPerMinute_(rowsPerMinute) {}
+    // True when this refusal gets a row of its own; otherwise it is counted.
+    bool admit(const std::string& peer, Clock::time_point now);
+    struct Count {
+        std::string peer;
+        long count = 0;
+    };
+    // The counts of the sources whose minute is over (all of them when all), taken out.
+    std::vector<Count> due(Clock::time_point now, bool all = false);
+
+private:
+    struct Source {
+        Clock::time_point start;
+        int rows = 0;
+        long counted = 0;
+    };
+    int rowsPerMinute_;
+    std::map<std::string, Source> sources_;
+};
 
 class ServerThread {
 public:
@@ -26,10 +54,14 @@ public:
         std::string address;  // empty: 127.0.0.1
         int port = 0;         // 0: the system picks one (tests)
         std::string secret;   // the installation's task secret
-        // A connection that has not delivered its frame within this time is closed.
-        std::chrono::milliseconds readDeadline{3000};
+        // A connection that has not delivered its frame within this time is closed (a frame is 105 bytes).
+        std::chrono::milliseconds readDeadline{500};
         // How long one wait lasts before the stop flag is tested again.
         std::chrono::milliseconds slice{200};
+        // Event-log rows of refused requests per source and minute; the rest are counted.
+        int refusalRowsPerMinute = 3;
+        // Connections read at once; one more is closed at once (and refused).
+        size_t maxConnections = 256;
     };
     // Carries out a checked request from peer; false with the reason (German, for the event log) when it
     // is refused.
@@ -57,13 +89,18 @@ public:
     std::string lastDataRef() const;
     // Seconds since 1970 UTC; tests give their own clock.
     void setClock(std::function<int64_t()> clock);
+    // Requests refused so far (each one, logged in a row of its own or counted).
+    long refused() const { return refused_.load(); }
 
 private:
+    struct Client;
     void run();
-    void serve(xb::net::TcpConnection& connection);
-    // Reads the frame: the bytes, or false with the reason (closed, incomplete, too long, stopped).
-    bool readFrame(xb::net::TcpConnection& connection, std::string& frame, std::string& why);
+    // Reads what a client sent; true when it is done with (served or refused).
+    bool take(Client& client);
+    // Serves a whole frame.
+    void serve(const std::string& peer, const std::string& frame);
     void refuse(const std::string& peer, const std::string& why);
+    void logCounts(bool all);
 
     Options options_;
     std::atomic<bool> running_{false};
@@ -72,6 +109,8 @@ private:
     std::thread thread_;
     xb::net::TcpListener socket_;
     TaskRequestCheck check_;
+    RefusalLimit limit_;
+    std::atomic<long> refused_{0};
 
     mutable std::mutex mutex_;
     Display ipDisplay_, userDisplay_;

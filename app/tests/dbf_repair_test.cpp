@@ -498,7 +498,11 @@ TEST_F(DbfRepair, MoveJournalStaysInItsFolder)
         ChildRun r = tool({"info", t});
         expectClean(r, "info");
         EXPECT_EQ(r.status, 1);
+        // The message names the journal and says the table stays shut until it is removed.
         EXPECT_NE(r.err.find("left for the administrator"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(t + ".swap"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("cannot be opened until the administrator has checked and removed it"), std::string::npos)
+            << r.err;
         EXPECT_EQ(readAll(file("home/profile")), "precious");
         EXPECT_EQ(readAll(absVictim), "precious");
         EXPECT_EQ(readAll(file("data/evil")), "evil");

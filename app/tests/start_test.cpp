@@ -315,7 +315,7 @@ TEST_F(StartTest, LoginWrongPasswordIsLoggedWithoutThePassword)
     typeLogin("DEMO", "geheim9");
     EXPECT_FALSE(zem::PassWord("DEMO"));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Das Kennwort ist falsch.");
+    EXPECT_EQ(boxes[0], "Der Benutzername oder das Kennwort ist falsch.");
     EXPECT_FALSE(fs::exists(work / "temp" / "DEMO"));
     zem::QuietTable log("RunError", "RELOG", "C");
     ASSERT_TRUE(log.ok());
@@ -904,22 +904,32 @@ TEST_F(OxaRun, DataServerRunsItsTasksAndRequestsUntilItsButtonStopsIt)
     EXPECT_GE(count("Test gestartet"), 1);
 }
 
+// Where a password is asked, an unknown name and a wrong password read alike (a guesser learns no names);
+// each keeps its ending: the unknown name quits at once with status 1, the wrong password through progend.
+// Without passwords the name is all there is to get right, and the message says so.
 TEST_F(OxaRun, LoginEndings)
 {
     install();
     struct Case {
+        bool passwords;  // Param's password flag
         const char* script;
         int status;
         const char* box;  // the message shown, "" for none
     };
+    const char* rejected = "Der Benutzername oder das Kennwort ist falsch.";
     const Case cases[] = {
-        {"user=DEMO password=falsch", 0, "Das Kennwort ist falsch."},
-        {"user=NIEMAND password=demo", 1, "Der Benutzername ist nicht bekannt."},
-        {"user=DEMO esc", 0, ""},
-        {"user=DEMO cancel", 0, ""},
-        {"user=DEMO close", 0, ""},
+        {true, "user=DEMO password=falsch", 0, rejected},
+        {true, "user=NIEMAND password=demo", 1, rejected},
+        {true, "user=DEMO esc", 0, ""},
+        {true, "user=DEMO cancel", 0, ""},
+        {true, "user=DEMO close", 0, ""},
+        {false, "user=NIEMAND", 1, "Der Benutzername ist nicht bekannt."},
     };
     for (const Case& c : cases) {
+        ASSERT_TRUE(xb::dbe::DbUseArea(true, "", (fs::path(base()) / "CONFIG" / "PARAM.PAR").string(), "PFLAG", false,
+                                       false));
+        xb::dbe::FieldPut("_ISPASS", Value(std::string(20, ' ') + (c.passwords ? "J" : " ")));
+        xb::dbe::DbCloseArea();
         const oxatest::ChildRun r = scripted(c.script);
         EXPECT_EQ(r.status, c.status) << c.script << "\n" << r.out << r.err;
         EXPECT_FALSE(has(r.out, "title:")) << c.script << "\n" << r.out;
@@ -966,7 +976,7 @@ TEST_F(OxaRun, OxatoolPasswdReplacesThePassword)
     EXPECT_EQ(set.status, 0) << set.out << set.err;
     EXPECT_EQ(set.out, "password of DEMO set\n");
     EXPECT_TRUE(has(scripted("user=DEMO password=neu123").out, "title: Demo-Verlag"));
-    EXPECT_TRUE(has(scripted("user=DEMO password=demo").out, "box: Das Kennwort ist falsch."));
+    EXPECT_TRUE(has(scripted("user=DEMO password=demo").out, "box: Der Benutzername oder das Kennwort ist falsch."));
 
     struct Bad {
         const char* user;

@@ -129,7 +129,7 @@ bool createTable(std::string_view file, Structure fields, ErrorRef& err, CodePag
     std::string path = resolveTableFile(file);
     std::string why;
     if (!validateStructure(fields, &why)) {
-        err = createError(path, path + ": " + why);
+        err = createError(path, why);
         return false;
     }
     DbfHeader h;

@@ -127,6 +127,15 @@ bool isLink(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// A journal that is not completed stays, and with it the table stays shut: whoever reads the message must
+// know which file to look at and that an administrator has to remove it.
+std::string keptJournal(const std::string& journal, const std::string& fault)
+{
+    return "the move journal " + journal + " " + fault +
+           "; it is left for the administrator, and the table cannot be opened until the administrator has "
+           "checked and removed it";
+}
+
 }  // namespace
 
 bool finishMoves(const std::string& journal, std::string& why)
@@ -134,7 +143,7 @@ bool finishMoves(const std::string& journal, std::string& why)
     int fd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP) {
-            why = journal + ": the move journal is a link; left for the administrator";
+            why = keptJournal(journal, "is a link");
             return false;
         }
         return true;
@@ -147,7 +156,7 @@ bool finishMoves(const std::string& journal, std::string& why)
         return true;
     }
     if (!S_ISREG(st.st_mode)) {
-        why = journal + ": the move journal is not a plain file; left for the administrator";
+        why = keptJournal(journal, "is not a plain file");
         ::close(fd);
         return false;
     }
@@ -165,8 +174,8 @@ bool finishMoves(const std::string& journal, std::string& why)
         std::string from = text.substr(at, tab - at), to = text.substr(tab + 1, end - tab - 1);
         at = end + 1;
         if (!plainName(from) || !plainName(to) || isLink(dir + from) || isLink(dir + to)) {
-            why = journal + ": the move journal names a file outside its folder or a link (\"" + from + "\" -> \"" +
-                  to + "\"); nothing moved, the journal is left for the administrator";
+            why = keptJournal(journal, "names a file outside its folder or a link (\"" + from + "\" -> \"" + to +
+                                           "\"); nothing moved");
             ::close(fd);
             return false;
         }

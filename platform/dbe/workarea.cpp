@@ -39,6 +39,7 @@ std::unique_ptr<WorkArea> WorkArea::open(const OpenSpec& request, ErrorRef& err,
     if (shareFailure)
         *shareFailure = false;
     std::string path = resolveTableFile(request.path);
+    // The error names the file itself (its file name): the reason does not repeat it.
     auto error = [&](int gen, const std::string& why) {
         err = makeError(gen, 0, "DbUseArea", why);
         err->subSystem = "DBFDBE";
@@ -49,12 +50,12 @@ std::unique_ptr<WorkArea> WorkArea::open(const OpenSpec& request, ErrorRef& err,
     int gen = 0;
     auto dbf = DbfFile::open(path, request.readOnly, why, gen);
     if (!dbf)
-        return error(gen, path + ": " + why);
+        return error(gen, why);
     bool exclusive = !request.shared;
     if (!lockShareMode(dbf->fd(), exclusive)) {
         if (shareFailure)
             *shareFailure = true;
-        return error(eg::SHARED, path + ": file is in use by another work area");
+        return error(eg::SHARED, "file is in use by another work area");
     }
     std::unique_ptr<WorkArea> wa(new WorkArea);
     if (dbf->hasMemoFields()) {

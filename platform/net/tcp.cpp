@@ -172,6 +172,25 @@ bool TcpConnection::readExactly(size_t n, std::string& out, std::chrono::millise
     return true;
 }
 
+TcpConnection::Read TcpConnection::readAvailable(size_t max, std::string& out)
+{
+    if (fd_ < 0)
+        return Read::End;
+    char buffer[512];
+    const size_t before = out.size();
+    while (out.size() - before < max) {
+        const ssize_t got = ::recv(fd_, buffer, std::min(sizeof buffer, max - (out.size() - before)), MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (got <= 0)
+            return out.size() > before ? Read::Bytes : Read::End;
+        out.append(buffer, size_t(got));
+    }
+    return out.size() > before ? Read::Bytes : Read::Nothing;
+}
+
 std::string TcpConnection::peerAddress() const
 {
     sockaddr_storage sa{};
@@ -217,7 +236,8 @@ bool TcpListener::listen(const std::string& address, int port, std::string* why)
         }
         const int on = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd, 16) == 0) {
+        // Connections are read side by side: the queue only bridges the moments between two accepts.
+        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) {
             fd_ = fd;
         } else {
             error = errno;
@@ -243,6 +263,33 @@ TcpConnection TcpListener::accept(std::chrono::milliseconds timeout)
         return {};
     const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
     return fd >= 0 ? TcpConnection(fd) : TcpConnection();
+}
+
+}  // namespace xb::net
+
+namespace xb::net {
+
+bool waitReadable(const TcpListener* listener, const std::vector<const TcpConnection*>& connections,
+                  std::vector<bool>& ready, std::chrono::milliseconds timeout)
+{
+    std::vector<pollfd> fds;
+    fds.reserve(connections.size() + 1);
+    for (const TcpConnection* c : connections)
+        fds.push_back({c ? c->fd_ : -1, POLLIN, 0});
+    const bool withListener = listener && listener->fd_ >= 0;
+    if (withListener)
+        fds.push_back({listener->fd_, POLLIN, 0});
+    ready.assign(connections.size(), false);
+    const auto deadline = Clock::now() + timeout;
+    int n = 0;
+    do
+        n = ::poll(fds.data(), nfds_t(fds.size()), remainingMs(deadline));
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return false;
+    for (size_t i = 0; i < connections.size(); ++i)
+        ready[i] = fds[i].revents != 0;
+    return withListener && fds.back().revents != 0;
 }
 
 }  // namespace xb::net

@@ -1,6 +1,7 @@
 // The data server's task-request listener on 127.0.0.1 with frames signed as workstations sign them: a
-// valid request runs its stored selection on behalf of its user; every refused request leaves one line
-// in the event log and starts nothing; a silent client neither blocks the next one nor the stop.
+// valid request runs its stored selection on behalf of its user; a refused request leaves a line in the
+// event log (a few per source and minute, the rest counted) and starts nothing; silent clients neither
+// block the next one nor the stop.
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/tasks/dataserver.h"
 #include "WFUNX/tasks/serverthread.h"
@@ -52,6 +53,7 @@ std::vector<std::string> serverLines()
 struct ServerOptions {
     std::string address;
     std::chrono::milliseconds deadline = 3000ms;
+    int rowsPerMinute = 3;
 };
 
 class DataServerRequestTest : public TaskEngineTest {
@@ -97,7 +99,8 @@ protected:
     void listen(ServerOptions o = {})
     {
         zem::ServerThread::Options options{.address = o.address, .port = 0, .secret = kSecret,
-                                           .readDeadline = o.deadline, .slice = 100ms};
+                                           .readDeadline = o.deadline, .slice = 100ms,
+                                           .refusalRowsPerMinute = o.rowsPerMinute};
         server = std::make_unique<zem::ServerThread>(options);
         server->setClock([] { return kNow; });
         std::string why;
@@ -189,7 +192,7 @@ TEST_F(DataServerRequestTest, AFrameInTwoPiecesIsAccepted)
 
 TEST_F(DataServerRequestTest, RefusedRequestsLeaveALineAndStartNothing)
 {
-    listen();
+    listen({.address = "", .deadline = 3000ms, .rowsPerMinute = 100});
     const std::string valid = frame("Erika", "2000", "0000000099");
     std::string longer = frame();
     longer.push_back('x');
@@ -206,6 +209,8 @@ TEST_F(DataServerRequestTest, RefusedRequestsLeaveALineAndStartNothing)
         {"task of another module", frame("Erika", "2000", "0000000043"), "gehört nicht"},
         {"unknown mask", frame("Erika", "9999", "0000000042"), "keine Liste"},
         {"unknown user", frame("Mallory", "2000", "0000000042"), "Benutzer unbekannt"},
+        // A forged line or a terminal sequence in the user's name is shown escaped.
+        {"control characters", frame("Mal\x1b[2J\nlory", "2000", "0000000042"), "Benutzer unbekannt"},
         {"one byte short", frame().substr(0, zem::taskreq::FrameBytes - 1), "zu kurz"},
         {"one byte long", longer, "zu lang"},
     };
@@ -217,10 +222,20 @@ TEST_F(DataServerRequestTest, RefusedRequestsLeaveALineAndStartNothing)
         const std::string line = serverLines().back();
         EXPECT_NE(line.find(c.reason), std::string::npos) << line;
         EXPECT_NE(line.find("127.0.0.1"), std::string::npos) << line;
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char ch) { return ch >= 0 && ch < 0x20; })) << line;
         EXPECT_EQ(zem::ZemDef().GetPointer(Value("0000000042")), 0);
     }
     EXPECT_EQ(tasktest::task("0000000042", {"STATUS"}), "OK");
     EXPECT_EQ(resultRefs("0000000042"), std::vector<std::string>{"none"});
+    // The name with control characters is in the log escaped, in whichever rows its line took.
+    ASSERT_TRUE(waitFor([] {
+        std::string all;
+        for (const std::string& r : dicttest::records(dicttest::path("RunError", "C"), {"DURCHF"}))
+            all += r;
+        return all.find("Mal\\x1B[2J\\x0Alory") != std::string::npos;
+    }, 5s));
+    for (const std::string& r : dicttest::records(dicttest::path("RunError", "C"), {"DURCHF"}))
+        EXPECT_TRUE(std::none_of(r.begin(), r.end(), [](char ch) { return ch >= 0 && ch < 0x20; })) << r;
 }
 
 TEST_F(DataServerRequestTest, ATaskRunningAtAWorkstationIsNotStartedTwice)
@@ -253,6 +268,76 @@ TEST_F(DataServerRequestTest, ASilentClientIsClosedAtTheDeadlineAndTheNextOneSer
     // The server closed the silent connection: reading meets its end at once.
     std::string rest;
     EXPECT_FALSE(silent.readExactly(1, rest, 2000ms));
+}
+
+// Idle connections do not hold up a request: with 50 of them open (and a deadline that keeps them open for
+// a minute) a signed request still runs.
+TEST_F(DataServerRequestTest, ManyIdleConnectionsDoNotDelayARequest)
+{
+    listen({.address = "", .deadline = 60000ms});
+    std::vector<TcpConnection> idle;
+    for (int i = 0; i < 50; ++i)
+        idle.push_back(connect());
+    setStatus("0000000042", "", xb::Date());
+    send(frame());
+    EXPECT_TRUE(waitFor([this] { return server->lastDataRef() == "0000000042"; }, 20s));
+    ASSERT_TRUE(taskEnded("0000000042"));
+    // None of the idle ones was given up meanwhile.
+    EXPECT_TRUE(serverLines().empty()) << serverLines().front();
+}
+
+// A flood of bad requests from one source leaves a few rows with reasons and one with the count of the rest.
+TEST_F(DataServerRequestTest, AFloodOfBadRequestsLeavesAFewRowsWithACount)
+{
+    listen();
+    const std::string bad = frame("Erika", "2000", "0000000042", kNow, std::string(32, 'x'));
+    constexpr long kRequests = 1000;
+    for (long i = 0; i < kRequests; ++i)
+        send(bad);
+    ASSERT_TRUE(waitFor([this] { return server->refused() == kRequests; }, 60s)) << server->refused();
+    server->stop();
+    const std::vector<std::string> lines = serverLines();
+    EXPECT_LE(lines.size(), 6u) << ::testing::PrintToString(lines);
+    long logged = 0;
+    for (const std::string& l : lines) {
+        EXPECT_NE(l.find("127.0.0.1"), std::string::npos) << l;
+        const size_t counted = l.find(" weitere ");
+        if (counted == std::string::npos) {
+            ++logged;
+            EXPECT_NE(l.find("Signatur"), std::string::npos) << l;
+        } else {
+            logged += std::stol(l.substr(l.rfind(' ', counted - 1) + 1));
+        }
+    }
+    EXPECT_EQ(logged, kRequests) << ::testing::PrintToString(lines);
+}
+
+// The minute of a source: its first rows, then counting, the count taken out when the minute is over and
+// a fresh minute after it; another source has its own.
+TEST(RefusalLimitTest, AFewRowsAMinutePerSourceTheRestCounted)
+{
+    using C = zem::RefusalLimit::Clock;
+    zem::RefusalLimit limit(2);
+    const C::time_point t0{};
+    EXPECT_TRUE(limit.admit("a", t0));
+    EXPECT_TRUE(limit.admit("a", t0 + 1s));
+    EXPECT_FALSE(limit.admit("a", t0 + 2s));
+    EXPECT_FALSE(limit.admit("a", t0 + 59s));
+    EXPECT_TRUE(limit.admit("b", t0 + 59s));
+    EXPECT_TRUE(limit.due(t0 + 59s).empty());
+    // Past the minute without due(): still counted, nothing lost.
+    EXPECT_FALSE(limit.admit("a", t0 + 61s));
+    const auto counts = limit.due(t0 + 61s);
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(counts[0].peer, "a");
+    EXPECT_EQ(counts[0].count, 3);
+    EXPECT_TRUE(limit.admit("a", t0 + 62s));
+    EXPECT_TRUE(limit.admit("b", t0 + 62s));
+    EXPECT_FALSE(limit.admit("b", t0 + 62s));
+    const auto rest = limit.due(t0 + 62s, true);
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0].peer, "b");
+    EXPECT_EQ(rest[0].count, 1);
 }
 
 TEST_F(DataServerRequestTest, StopEndsTheListenerWhileWaitingAndWhileAClientIsSilent)

@@ -2,6 +2,7 @@
 #include "dbftestutil.h"
 
 #include "platform/dbe/check.h"
+#include "platform/dbe/tablecreate.h"
 
 #include <cstring>
 
@@ -24,6 +25,14 @@ std::string goodTable(const ScratchDir& dir, const std::string& path)
     wa.reset();
     (void)dir;
     return test::readAll(path);
+}
+
+int occurrences(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+        ++n;
+    return n;
 }
 
 void setByte(std::string& b, size_t at, char c) { b.replace(at, 1, 1, c); }
@@ -70,14 +79,43 @@ TEST(DbfBadInput, DamagedHeadersFailToOpenAndStayUntouched)
             ASSERT_TRUE(err);
             EXPECT_EQ(err->genCode, c.genCode);
             EXPECT_NE(err->description.find(c.mentions), std::string::npos) << err->description;
-            EXPECT_NE(err->description.find("bad.dbf"), std::string::npos) << err->description;
+            // The file is named once: by the error's file name, not again in its description.
             EXPECT_EQ(err->fileName, path);
+            EXPECT_EQ(err->description.find("bad.dbf"), std::string::npos) << err->description;
+            EXPECT_EQ(occurrences(err->message(), "bad.dbf"), 1) << err->message();
         }
         ErrorRef raised = test::raisedBy([&] { DbUseArea(true, "", path); });
         ASSERT_TRUE(raised);
         EXPECT_FALSE(NetErr());
         EXPECT_EQ(test::readAll(path), bytes) << "file changed";
         DbCloseAll();
+    }
+}
+
+// A table held exclusively by another work area and a structure that cannot be created: the message names
+// the file once.
+TEST(DbfBadInput, OpenAndCreateErrorsNameTheFileOnce)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("held.dbf");
+    goodTable(dir, path);
+    ErrorRef err;
+    auto holder = WorkArea::open({path, "", false, false}, err);
+    ASSERT_TRUE(holder);
+    ErrorRef inUse;
+    ASSERT_FALSE(WorkArea::open({path, "", true, false}, inUse));
+    ErrorRef badStructure;
+    ASSERT_FALSE(createTable(dir.file("odd.dbf"), Structure{{"NAME", 'Z', 10, 0}}, badStructure));
+    struct Case {
+        const char* what;
+        ErrorRef err;
+        const char* file;
+    } cases[] = {{"in use", inUse, "held.dbf"}, {"bad structure", badStructure, "odd.dbf"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.err);
+        EXPECT_NE(c.err->fileName.find(c.file), std::string::npos) << c.err->fileName;
+        EXPECT_EQ(occurrences(c.err->message(), c.file), 1) << c.err->message();
     }
 }
 
