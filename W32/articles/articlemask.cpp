@@ -1,6 +1,7 @@
 #include "W32/articles/articlemask.h"
 
 #include "W32/articles/articleservices.h"
+#include "W32/articles/references.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/layout.h"
@@ -11,6 +12,7 @@
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/rights.h"
+#include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
@@ -22,6 +24,8 @@
 #include "platform/value/collation.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
 #include "platform/xbp/controls.h"
 
 #include <array>
@@ -155,6 +159,37 @@ std::array<TabDef, 2> tabRows(const Value& groups)
 std::shared_ptr<XbpGet> getOf(XbpZemDialog& d, const std::string& alias, const char* field)
 {
     return XbpGet::of(Value(controlOf(*d.drawingArea(), alias + "->" + field)));
+}
+
+// The lists, pick lists, subscriptions and the name index read the short description ARTBEZ1, which the
+// mask has no field for: storing the description memo gives ARTBEZ1 its first line while ARTBEZ1 is
+// empty or still the first line of the memo as stored before. A short description of its own stays.
+// The write goes with the memo's, under the save's lock and commit.
+void memoFillsShortDescription(XbpZemDialog& d, const std::string& alias)
+{
+    auto memo = std::dynamic_pointer_cast<xbp::XbpDataPart>(controlOf(*d.drawingArea(), alias + "->ARTBEZM"));
+    if (!memo)
+        return;
+    const Value stores = memo->dataLink;
+    memo->dataLink = Value(xb::makeBlock(
+        [stores, alias](Args a) {
+            if (a.empty() || a[0].isNil())
+                return xb::evalBlock(stores);
+            xb::dbe::WorkArea* wa = xb::dbe::areaByAlias(alias);
+            const int shortPos = wa ? wa->fieldPos("ARTBEZ1") : 0;
+            const int memoPos = wa ? wa->fieldPos("ARTBEZM") : 0;
+            const std::string before = memoPos ? descriptionShortLine(wa->fieldGet(memoPos).toStr()) : "";
+            const Value result = xb::evalBlockWith(stores, a[0]);
+            if (!shortPos)
+                return result;
+            const std::string shortNow = xb::trimBlanks(wa->fieldGet(shortPos).toStr());
+            if ((shortNow.empty() || shortNow == before) &&
+                !wa->fieldPut(shortPos, Value(descriptionShortLine(a[0].toStr()))))
+                zem::ZemWriteEp(-1, "Artikel: die Kurzbezeichnung (ARTBEZ1) wurde nicht aus der Bezeichnung geschrieben",
+                                "Artikel");
+            return result;
+        },
+        "{|x| WArtikel->ArtBezM := x, WArtikel->ArtBez1 := MemoLine(x, 50, 1)}"));
 }
 
 // Whether the logged-in user's rights on the entry hold "K"; no name is compared.
@@ -292,6 +327,7 @@ void WartikelM(const Value& list, const Value& browse, const Value& maskArg, con
         net && gross && vat)
         bindNetFromGross(Value(net), Value(gross), Value(vat));
     checkArticleNumber(getOf(*d, alias, "ARTNR"), alias);
+    memoFillsShortDescription(*d, alias);
     const auto buttons = attachmentButtons(placeholder, alias, kRecordMask, "", {kBlurbCaptions[0], kBlurbCaptions[1]});
     fitPageWindow(*d);
     auto controller = controllerOver(d);

@@ -91,13 +91,19 @@ Value WGetArtNr(const Value& rowAlias, const Value& browseNr)
     return Value(art ? fieldText(*art, "ARTNR") : fit("", kArtNrWidth));
 }
 
+std::string descriptionShortLine(const std::string& memo)
+{
+    Value line[] = {Value(memo), Value(double(kNameWidth)), Value(1.0)};
+    return xb::trimBlanks(xb::callFunction("MEMOLINE", Args(line)).toStr());
+}
+
 Value WuArtBez(const Value& browseNr, const Value& rowAlias)
 {
     return rowArticle(browseNr, rowAlias, Value(fit("", kNameWidth)), Value(fit(kNotFound, kNameWidth)),
                       [](dbe::WorkArea& art) {
                           std::string text = fieldText(art, "ARTBEZ1");
                           if (xb::alltrim(text).empty())
-                              text = fieldText(art, "ARTBEZM");
+                              text = descriptionShortLine(fieldText(art, "ARTBEZM"));
                           return Value(fit(text, kNameWidth));
                       });
 }

@@ -36,6 +36,9 @@ Value WGetArtNr(const Value& rowAlias, const Value& browseNr);
 // browseNr in its current order: ARTBEZ1 (ARTBEZM when blank) in 50, ARTNR in 15 characters, BESTAND;
 // blanks (0) for a row at end of file, "** nicht gefunden **" (0) for an empty or unknown reference.
 Value WuArtBez(const Value& browseNr, const Value& rowAlias);
+// The short description ARTBEZ1 that the memo ARTBEZM gives: its first line broken at ARTBEZ1's width,
+// trimmed. The article mask fills an empty ARTBEZ1 with it, the lookups show it for an empty ARTBEZ1.
+std::string descriptionShortLine(const std::string& memo);
 Value WuArtArtNr(const Value& browseNr, const Value& rowAlias);
 Value WuArtBest(const Value& browseNr, const Value& rowAlias);
 // The article of the row's DATAREFNRA in 50 characters: mode "B" ARTBEZ1 (default), "A" ARTNR, any other

@@ -146,33 +146,39 @@ HeaderRows headerRows(const DocList& l)
 {
     HeaderRows h;
     std::vector<PageRow>& r = h.page.rows;
-    r = {field("Bemerkung : ", l.remarkField, 50), field("Projekt Nr. : ", "PROJEKTNR", 0), empty(),
-         field("Pakete :", "PAKETE", 3, "999"), field("Gewicht (gr.) :", "GEWICHT", 12, "@Z 99,999,999.99"),
-         field("Versandkosten :", "VERSANDDM", 12, "@Z 99,999,999.99"), empty()};
+    // In the order a clerk fills the header: number, customer, dates, then the order, the warehouse and
+    // the shipment, the remark last.
+    h.number = r.size();
+    r.push_back(field(l.numberLabel, l.numberField, 0));
+    h.customer = r.size();
+    PageRow customer = lookup("Kunden-Nr. : ", "KUNR", l.letter == 'R' ? "WRechKunHlp" : "WGutKunHlp");
+    customer.pict = "99999";
+    customer.first = true;
+    r.push_back(customer);
+    r.push_back(date(l.dateLabel, "DATUM"));
+    if (l.letter == 'R') {
+        r.push_back(date("Lieferdatum : ", "LIEFDATUM"));
+    } else {
+        r.push_back(empty());
+        r.push_back(field("zur Rechnung : ", "ZUR_RECH", 10));
+        r.push_back(date("vom : ", "VOM_DATUM"));
+        r.push_back(empty());
+    }
+    r.push_back(field("Ihre Bestellung : ", "IBESTELL", 50));
+    r.push_back(field("vom : ", "IBESTLDAT", 10));
+    r.push_back(empty());
     h.warehouse = r.size();
     r.push_back(combo("Lager : ", "DLAGER", 15, warehouses()));
     if (l.letter == 'R')
         r.push_back(checkBox("Sonderverkauf :", "SONDERVK"));
     r.push_back(combo("Erlöskonto : ", "AERLKTO", 15, revenueAccounts()));
     r.push_back(empty());
-    r.push_back(field("vom : ", "IBESTLDAT", 10));
-    r.push_back(field("Ihre Bestellung : ", "IBESTELL", 50));
-    if (l.letter == 'R') {
-        r.push_back(date("Lieferdatum : ", "LIEFDATUM"));
-    } else {
-        r.push_back(empty());
-        r.push_back(date("vom : ", "VOM_DATUM"));
-        r.push_back(field("zur Rechnung : ", "ZUR_RECH", 10));
-        r.push_back(empty());
-    }
-    r.push_back(date(l.dateLabel, "DATUM"));
-    h.customer = r.size();
-    PageRow customer = lookup("Kunden-Nr. : ", "KUNR", l.letter == 'R' ? "WRechKunHlp" : "WGutKunHlp");
-    customer.pict = "99999";
-    customer.first = true;
-    r.push_back(customer);
-    h.number = r.size();
-    r.push_back(field(l.numberLabel, l.numberField, 0));
+    r.push_back(field("Pakete :", "PAKETE", 3, "999"));
+    r.push_back(field("Gewicht (gr.) :", "GEWICHT", 12, "@Z 99,999,999.99"));
+    r.push_back(field("Versandkosten :", "VERSANDDM", 12, "@Z 99,999,999.99"));
+    r.push_back(empty());
+    r.push_back(field("Projekt Nr. : ", "PROJEKTNR", 0));
+    r.push_back(field("Bemerkung : ", l.remarkField, 50));
     h.page.labelX = 5;
     h.page.labelWidth = 110;
     h.page.fieldX = 120;

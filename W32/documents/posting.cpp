@@ -1470,6 +1470,9 @@ bool WLSVerb()
     }
     if (a.header->eof() || a.header->deleted())
         return false;
+    // A posting cannot be undone: the note leaves the list and can no longer be invoiced.
+    if (!zem::Mess_Jn(Value(kNotePostQuestion), false, Value(trimmedText(*a.header, "NUMMER")), true))
+        return false;
     PostingHold hold(*a.header);
     if (!hold.ok())
         return false;

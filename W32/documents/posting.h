@@ -23,6 +23,7 @@ namespace w32::documents {
 using xb::Value;
 
 // Message numbers of the posting.
+constexpr int kNotePostQuestion = 2502;   // post the current delivery note?
 constexpr int kPostingNoCustomer = 2611;  // the customer is not in the addresses: nothing written
 constexpr int kPostingStopped = 2662;     // a step failed: completed at the next posting or start
 constexpr int kPostingRefused = 2663;     // an account of the journal is 0 or too wide: nothing written

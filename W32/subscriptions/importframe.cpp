@@ -766,7 +766,20 @@ void ImportRunner::deleteOrphans()
     }
 }
 
-// Step 19: Abo packed and reindexed only when nobody else holds it; otherwise the protocol says so.
+// Whether a work area of this station (a window's list) has the table of path open.
+bool openHere(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    for (int n = 1; n <= 0xFFFF; ++n)
+        if (dbe::WorkArea* wa = dbe::areaAt(n); wa && std::filesystem::equivalent(wa->path(), path, ec))
+            return true;
+    return false;
+}
+
+// Step 19: Abo packed and reindexed only when nobody else holds it; otherwise the protocol says who holds
+// it: a window of this station, which the clerk can close, or another station.
 void ImportRunner::reorganise()
 {
     status("Reorganisation ....");
@@ -774,8 +787,11 @@ void ImportRunner::reorganise()
     zem::PdDatareorg(Value(), Value::array({Value("ABO")}), &result);
     counts_.packed = result.find(zem::runresult::InUse) == std::string::npos && result.find("Fehler") == std::string::npos;
     if (!counts_.packed)
-        line("Abo nicht reorganisiert (an einem anderen Arbeitsplatz geöffnet), die gelöschten Abo´s bleiben bis "
-             "zur nächsten Reorganisation in der Datei");
+        line(std::string("Abo nicht reorganisiert (") +
+             (openHere(zem::existingFile(zem::GenFname("Abo", Value("G"))))
+                  ? "an diesem Arbeitsplatz in einem Fenster geöffnet"
+                  : "an einem anderen Arbeitsplatz geöffnet") +
+             "), die gelöschten Abo´s bleiben bis zur nächsten Reorganisation in der Datei");
 }
 
 bool ImportRunner::run()

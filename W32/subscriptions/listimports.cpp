@@ -59,7 +59,7 @@ const OneList& trustees()
 
 const OneList& bpa()
 {
-    static const OneList l{&bpaImport, kBpaMask, "BPA ABo einlesen", "BPAGRUPPE", "BPALW", kAskBpa, kBpaProtocol,
+    static const OneList l{&bpaImport, kBpaMask, "BPA Abo einlesen", "BPAGRUPPE", "BPALW", kAskBpa, kBpaProtocol,
                            "BPA", "Einlesen BPA ......", "BPA wird geprüft ", {{"FLAGKUNDE", "J"}}};
     return l;
 }

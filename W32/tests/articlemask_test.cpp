@@ -59,6 +59,17 @@ protected:
         wa->commit();
         wa->unlock();
     }
+    // "Neu" of the list by Alt+N, the new article's number typed (the mask lets a new article go only
+    // with its number); records: the rows before it.
+    static void newArticle(uint32_t& records)
+    {
+        records = area()->lastRec();
+        list()->widget()->activateWindow();
+        press(browse(), Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(area()->lastRec(), records + 1);
+        ASSERT_TRUE(mask() && mask()->isVisible());
+        retype(control(mask(), "ARTNR"), "T" + std::to_string(records));
+    }
     // Enter on the list's row: the mask shows that article.
     static void showMask()
     {
@@ -326,13 +337,10 @@ TEST_F(ArticleMask, TheSavedNetPriceFollowsTheTypedGrossPrice)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.gross) + " kind " + c.vat + (*c.net ? " net given" : ""));
-        const uint32_t records = area()->lastRec();
-        list()->widget()->activateWindow();
-        press(browse(), Qt::Key_N, Qt::AltModifier);
-        ASSERT_EQ(area()->lastRec(), records + 1);
-        ASSERT_TRUE(mask() && mask()->isVisible());
-        // A new article needs its number before the mask lets it go.
-        retype(control(mask(), "ARTNR"), "T" + std::to_string(records));
+        uint32_t records = 0;
+        newArticle(records);
+        if (HasFatalFailure())
+            return;
         retype(control(mask(), "MWST"), c.vat);
         if (*c.net)
             retype(control(mask(), "VK"), c.net);
@@ -345,6 +353,61 @@ TEST_F(ArticleMask, TheSavedNetPriceFollowsTheTypedGrossPrice)
         EXPECT_EQ(current("MWST"), c.vat);
         press(mask(), Qt::Key_Escape);
     }
+}
+
+// The description typed into the mask gives the short description ARTBEZ1, which the lists, pick lists
+// and subscriptions show, its first line; it follows the description while it is that line, and a short
+// description of its own (stored by an import) stays.
+TEST_F(ArticleMask, TheDescriptionGivesTheListsTheirShortDescription)
+{
+    open();
+    ASSERT_TRUE(list());
+    uint32_t records = 0;
+    newArticle(records);
+    if (HasFatalFailure())
+        return;
+    const struct {
+        const char* what;
+        const char* ownShort;  // stored into ARTBEZ1 before the description is typed; nullptr: nothing
+        const char* typed;
+        const char* shortAfter;
+    } cases[] = {
+        {"a new article: the description's line", nullptr, "Der Weg nach Hause", "Der Weg nach Hause"},
+        {"the description changed: the line follows", nullptr, "Heimweg", "Heimweg"},
+        {"a long description: its first line, broken between words",
+         nullptr, "Ein sehr langer Titel der nicht in eine Zeile der Listen passt", ""},
+        {"a short description of its own stays", "Eigener Titel", "Anderer Text", "Eigener Titel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        area()->goTo(records + 1);
+        if (c.ownShort)
+            storeField(area(), "ARTBEZ1", Value(c.ownShort));
+        auto memo = control(mask(), "ARTBEZM");
+        ASSERT_TRUE(memo && memo->widget());
+        xbp::setAppFocus(memo);
+        settle();
+        QWindow* w = memo->widget()->window()->windowHandle();
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w, Qt::Key_Delete);
+        for (char ch : std::string(c.typed))
+            QTest::keyClick(w, ch);
+        settle();
+        press(memo, Qt::Key_Tab);
+        press(get("ARTNR"), Qt::Key_S, Qt::ControlModifier);
+        area()->goTo(records + 1);
+        EXPECT_EQ(current("ARTBEZM"), c.typed);
+        if (*c.shortAfter) {
+            EXPECT_EQ(current("ARTBEZ1"), c.shortAfter);
+        } else {
+            const std::string line = current("ARTBEZ1");
+            EXPECT_FALSE(line.empty());
+            EXPECT_LE(line.size(), 50u);
+            EXPECT_EQ(std::string(c.typed).rfind(line, 0), 0u) << line;
+            EXPECT_EQ(c.typed[line.size()], ' ') << "broken between words: " << line;
+        }
+    }
+    press(mask(), Qt::Key_Escape);
 }
 
 // The article number is checked as it is left: another article's number (in any case) is refused with

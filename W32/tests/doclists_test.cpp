@@ -59,11 +59,11 @@ const ListCase kInvoiceCase{
     "RECHNUNG",
     {{2, "Wrech"}, {27, "Adressen"}, {9, "WopDeb"}, {11, "Whrepos"}, {10, "AKondVor", "D"}, {36, "AZAdr"},
      {26, "WKumsatz"}, {7, "WPosten"}, {8, "WArtikel", "G"}, {21, "WTxtSp"}},
-    {"Bemerkung :|RECHTEXT:50:", "Projekt Nr. :|PROJEKTNR:10:", "", "Pakete :|PAKETE:3:999",
+    {"Rechnungs-Nr. :|RECHNUNG:6:", "Kunden-Nr. :|KUNR:5:99999", "Rechnungsdatum :|DATUM:10:",
+     "Lieferdatum :|LIEFDATUM:10:", "Ihre Bestellung :|IBESTELL:50:", "vom :|IBESTLDAT:10:", "",
+     "Lager :|<DLAGER>", "Sonderverkauf :|[SONDERVK]", "Erlöskonto :|<AERLKTO>", "", "Pakete :|PAKETE:3:999",
      "Gewicht (gr.) :|GEWICHT:12:@Z 99,999,999.99", "Versandkosten :|VERSANDDM:12:@Z 99,999,999.99", "",
-     "Lager :|<DLAGER>", "Sonderverkauf :|[SONDERVK]", "Erlöskonto :|<AERLKTO>", "", "vom :|IBESTLDAT:10:",
-     "Ihre Bestellung :|IBESTELL:50:", "Lieferdatum :|LIEFDATUM:10:", "Rechnungsdatum :|DATUM:10:",
-     "Kunden-Nr. :|KUNR:5:99999", "Rechnungs-Nr. :|RECHNUNG:6:"}};
+     "Projekt Nr. :|PROJEKTNR:10:", "Bemerkung :|RECHTEXT:50:"}};
 const ListCase kCreditCase{
     554,
     "WGut",
@@ -71,11 +71,11 @@ const ListCase kCreditCase{
     "GUTSCHRIFT",
     {{20, "Wgut"}, {27, "Adressen"}, {9, "WopDeb"}, {36, "AZAdr"}, {11, "Whrepos"}, {10, "AKondVor", "D"},
      {26, "WKumsatz"}, {7, "WPosten"}, {8, "WArtikel", "G"}, {21, "WTxtSp"}},
-    {"Bemerkung :|GUTTEXT:50:", "Projekt Nr. :|PROJEKTNR:10:", "", "Pakete :|PAKETE:3:999",
+    {"Gutschrifts-Nr. :|GUTSCHRIFT:6:", "Kunden-Nr. :|KUNR:5:99999", "Gutschriftsdatum :|DATUM:10:", "",
+     "zur Rechnung :|ZUR_RECH:10:", "vom :|VOM_DATUM:10:", "", "Ihre Bestellung :|IBESTELL:50:",
+     "vom :|IBESTLDAT:10:", "", "Lager :|<DLAGER>", "Erlöskonto :|<AERLKTO>", "", "Pakete :|PAKETE:3:999",
      "Gewicht (gr.) :|GEWICHT:12:@Z 99,999,999.99", "Versandkosten :|VERSANDDM:12:@Z 99,999,999.99", "",
-     "Lager :|<DLAGER>", "Erlöskonto :|<AERLKTO>", "", "vom :|IBESTLDAT:10:", "Ihre Bestellung :|IBESTELL:50:", "",
-     "vom :|VOM_DATUM:10:", "zur Rechnung :|ZUR_RECH:10:", "", "Gutschriftsdatum :|DATUM:10:",
-     "Kunden-Nr. :|KUNR:5:99999", "Gutschrifts-Nr. :|GUTSCHRIFT:6:"}};
+     "Projekt Nr. :|PROJEKTNR:10:", "Bemerkung :|GUTTEXT:50:"}};
 
 class DocLists : public DocSession {
 protected:
@@ -130,8 +130,8 @@ protected:
     }
 };
 
-// Per list: its title, tables in their slots and orders, header-mask rows, the number never reached by
-// Tab; a second call fronts it; both lists open at once, each with its own work areas.
+// Per list: its title, tables in their slots and orders, header-mask rows top-down, the number never
+// reached by Tab; a second call fronts it; both lists open at once, each with its own work areas.
 TEST_F(DocLists, EachListOpensOnceWithItsTablesAndHeaderMask)
 {
     const int before = openAreas();
@@ -166,6 +166,8 @@ TEST_F(DocLists, EachListOpensOnceWithItsTablesAndHeaderMask)
             press(xbp::appFocus(), Qt::Key_Tab);
             EXPECT_NE(xbp::appFocus(), number);
         }
+        // The mask reads top-down: number first.
+        EXPECT_EQ(rows.front(), c->rows.front());
         const int areas = openAreas();
         runText(c->function);
         EXPECT_EQ(window(std::to_string(c->nr).c_str()), l);

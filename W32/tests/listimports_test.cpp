@@ -10,6 +10,7 @@
 #include "W32/tests/importsession.h"
 #include "W32/tests/subscriptiontables.h"
 #include "WFUNX/shell/memotext.h"
+#include "WFUNX/shell/messagebox.h"
 #include "app/tests/childrun.h"
 #include "platform/xbp/stddialogs.h"
 
@@ -386,7 +387,7 @@ TEST_F(ListImports, TheDialogsByKeys)
     } dialogs[] = {
         {"UeVertrauen", sub::kTrusteeMask, "Vertrauensleute einlesen", sub::kAskTrustees, "VGRUPPE",
          "subscriptions_trustees.png"},
-        {"UeBPA", sub::kBpaMask, "BPA ABo einlesen", sub::kAskBpa, "BPAGRUPPE", "subscriptions_bpa.png"},
+        {"UeBPA", sub::kBpaMask, "BPA Abo einlesen", sub::kAskBpa, "BPAGRUPPE", "subscriptions_bpa.png"},
     };
     for (const auto& d : dialogs) {
         SCOPED_TRACE(d.function);
@@ -394,6 +395,20 @@ TEST_F(ListImports, TheDialogsByKeys)
         xb::callFunction(d.function, xb::Args());
         settle();
         EXPECT_EQ(shown, std::vector<int>{d.question});
+        // The start question as its box shows it: each line ends with its sentence.
+        const std::string boxText = zem::numberedBox("M", Value(d.question), true, Value()).text;
+        std::vector<std::string> lines;
+        for (size_t from = 0, semi; from < boxText.size(); from = semi + 1) {
+            semi = boxText.find(';', from);
+            if (semi == std::string::npos)
+                semi = boxText.size();
+            if (const std::string l = xb::trimBlanks(boxText.substr(from, semi - from)); !l.empty())
+                lines.push_back(l);
+        }
+        ASSERT_GE(lines.size(), 2u) << boxText;
+        for (const std::string& l : lines)
+            EXPECT_TRUE(l.ends_with('.') || l.ends_with('?')) << "a line breaks mid-sentence: " << l;
+        EXPECT_EQ(lines.back(), "Fortfahren?");
         auto w = window(d.mask);
         ASSERT_TRUE(w && w->isVisible());
         EXPECT_EQ(w->widget()->windowTitle().toStdString(), d.title);

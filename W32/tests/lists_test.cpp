@@ -28,6 +28,7 @@
 #include <QDialog>
 
 #include <map>
+#include <regex>
 #include <set>
 
 namespace {
@@ -181,6 +182,9 @@ TEST_F(ListPrint, TheInvoiceArchivePrintsTheMarksOfItsBrowsesOrEveryInvoice)
     const std::string text = pdfText();
     for (const char* expected : {"Rechnungsliste", "000131", "Schäfer Rechnungsstelle", "Ende der Liste"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
+    // The page header says when it was printed: the user, the day and the time.
+    EXPECT_TRUE(std::regex_search(text, std::regex(", " + xb::dtoc(xb::Date::today()) + " [0-2][0-9]:[0-5][0-9]")))
+        << text;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.at("RECHNUNG"));
         if (r.at("RECHNUNG") == "000131") {

@@ -15,7 +15,11 @@
 #include "WFUNX/registry/rights.h"
 #include "platform/dbe/fileswap.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFileInfo>
+#include <QMenu>
+#include <QTest>
 
 namespace w32test {
 namespace {
@@ -98,6 +102,47 @@ TEST_F(NoteList, EachNoteIsPostedWholeOrNotAtAll)
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(trim(log[0].at("BELEGART")), "L");
         EXPECT_EQ(trim(log[0].at("STATUS")), "F");
+    }
+}
+
+// Alt+D opens the print popup (a separator is an entry without text); "Verbuchen" stands last, apart from
+// the conversions into invoices, and V asks before anything is posted: "Nein" leaves the note in the
+// list, "Ja" posts it.
+TEST_F(NoteList, PostingByKeysAsksFirstAndStandsApartFromTheInvoiceEntries)
+{
+    note("000801", kMueller, kDay, {{"1001", 1}});
+    const Stats before = statistics();
+    auto b = zem::XbpZemBrowse::of(zem::MskGetTb(Value("520")));
+    ASSERT_TRUE(b);
+    QWidget* w = b->widget()->window();
+    w->raise();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    for (int answerGiven : {2, 1}) {
+        SCOPED_TRACE(answerGiven == 1 ? "Ja" : "Nein");
+        ASSERT_TRUE(standOn("000801"));
+        b->refreshAll();
+        answer = answerGiven;
+        shown.clear();
+        press(b, Qt::Key_D, Qt::AltModifier);
+        QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu) << "Alt+D opened no popup";
+        std::vector<std::string> entries;
+        for (QAction* act : menu->actions())
+            entries.push_back(act->isSeparator() || act->text().isEmpty()
+                                  ? "-"
+                                  : act->text().remove('&').section('\t', 0, 0).toStdString());
+        ASSERT_GE(entries.size(), 3u) << ::testing::PrintToString(entries);
+        EXPECT_EQ(entries.back(), "Verbuchen") << ::testing::PrintToString(entries);
+        EXPECT_EQ(entries[entries.size() - 2], "-") << "the posting stands apart";
+        QTest::keyClick(menu, Qt::Key_V);
+        settle();
+        EXPECT_EQ(shown, std::vector<int>{kNotePostQuestion});
+        EXPECT_EQ(rowsWhere("WLSH", "NUMMER", "000801").size(), answerGiven == 1 ? 1u : 0u);
+        EXPECT_EQ(rowsWhere("WLSCH", "NUMMER", "000801").size(), answerGiven == 1 ? 0u : 1u);
+        if (answerGiven == 2) {
+            EXPECT_EQ(statistics(), before) << "nothing written on Nein";
+        }
     }
 }
 

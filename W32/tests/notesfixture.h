@@ -76,13 +76,18 @@ protected:
         wa.goTop();
         return false;
     }
-    // "Verbuchen" of the list's print popup on the note.
+    // "Verbuchen" of the list's print popup on the note, its question answered "Ja"; shown keeps what
+    // came after the question.
     void postByMenu(const std::string& number)
     {
         ASSERT_TRUE(standOn(number)) << number;
         shown.clear();
+        answer = 1;
         ASSERT_TRUE(choosePrintPopup("520", "Verbuchen"));
         settle();
+        ASSERT_FALSE(shown.empty()) << "the posting asked nothing";
+        ASSERT_EQ(shown.front(), w32::documents::kNotePostQuestion);
+        shown.erase(shown.begin());
     }
 };
 

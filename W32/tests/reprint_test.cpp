@@ -762,6 +762,7 @@ protected:
                 break;
         }
         shown.clear();
+        answer = 1;
         ASSERT_TRUE(choosePrintPopup("520", "Verbuchen"));
         settle();
         ASSERT_EQ(rowsWhere("WLSH", "NUMMER", number).size(), 1u) << "posted";

@@ -311,9 +311,23 @@ TEST_F(Imports, AboHeldElsewhereIsNotPacked)
     ASSERT_TRUE(held.held());
     const sub::ImportCounts n = import();
     EXPECT_FALSE(n.packed);
-    EXPECT_NE(protocol().find("Abo nicht reorganisiert"), std::string::npos) << protocol();
+    EXPECT_NE(protocol().find("Abo nicht reorganisiert (an einem anderen Arbeitsplatz geöffnet)"), std::string::npos)
+        << protocol();
     const std::vector<std::string> abo = subscriptions();
     EXPECT_NE(std::find(abo.begin(), abo.end(), "99999|1014||1||||gelöscht"), abo.end());
+}
+
+// Only a window of this station holds Abo: the protocol names this station, not another one.
+TEST_F(Imports, AboHeldByThisStationSaysSo)
+{
+    ASSERT_TRUE(zem::NeUse(Value("Abo"), Value("OWNABO"), Value("G")));
+    const sub::ImportCounts n = import();
+    zem::NeUse(Value(), Value("OWNABO"));
+    EXPECT_FALSE(n.packed);
+    EXPECT_NE(protocol().find("Abo nicht reorganisiert (an diesem Arbeitsplatz in einem Fenster geöffnet)"),
+              std::string::npos)
+        << protocol();
+    EXPECT_EQ(protocol().find("anderen Arbeitsplatz"), std::string::npos) << protocol();
 }
 
 // Two imports at once on two workstations, and a run killed while it creates and then run again: each

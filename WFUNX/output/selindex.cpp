@@ -231,9 +231,11 @@ Value PrChooseSelIndex(const Value& table, const Value& aliasArg, const Value& p
         const double bottom = ZemDef().fs(fs::LabelColumn).toNum();
         const double step = ZemDef().fs(fs::RowHeight).toNum();
         const bool oneDate = crits.size() == 1 && criterionType(crits[0]) == "D";
+        // The criteria read top-down in the profile's order ("von" above "bis"); rows are placed from
+        // the bottom up.
         for (size_t i = 0; i < crits.size(); ++i) {
             const Value& c = crits[i];
-            const Value y(bottom + double(i) * step);
+            const Value y(bottom + double(crits.size() - 1 - i) * step);
             GrpTxtPos(*g, {.titel = Value(textOf(element(c, 0)) + ":"), .x = Value(kLabelX), .y = y,
                            .lx = Value(kLabelWidth)});
             const std::string type = criterionType(c);
@@ -325,8 +327,8 @@ Value PrChooseSelIndex(const Value& table, const Value& aliasArg, const Value& p
     d->setModalState(xbe::MODALSTATE_APPLICATION);
     d->show();
     const xbp::PartRef previousFocus = xbp::appFocus();
-    // The last field, the top one, takes the focus.
-    for (auto f = fields.rbegin(); f != fields.rend(); ++f)
+    // The first field, the top one, takes the focus.
+    for (auto f = fields.begin(); f != fields.end(); ++f)
         if (*f) {
             xbp::setAppFocus(*f);
             (*f)->setInputFocus();

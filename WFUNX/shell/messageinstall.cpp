@@ -103,6 +103,9 @@ bool parseMessageTexts(const std::string& content, std::vector<MessageText>& out
         m.text = std::string(xb::trimSpace(t.substr(bar2 + 1)));
         if (m.text.find('|') != std::string::npos)
             return fail("a text cannot hold \"|\"");
+        // "\n" in the file starts a new line of the box, so a question can break between its sentences.
+        for (size_t at = m.text.find("\\n"); at != std::string::npos; at = m.text.find("\\n", at + 2))
+            m.text.replace(at, 2, "\r\n");
         if (xb::utf8Length(m.heading) > kHeadingWidth)
             return fail("the heading is longer than " + std::to_string(kHeadingWidth) + " characters");
         if (!seen.insert({m.table, m.number}).second)

@@ -1862,7 +1862,8 @@ if openNamed "Lieferscheine"; then
                 fail "$current: Druck → Belegliste opened no form choice"
             fi
             # Druck → "Rechnung erstellen" (R), answered "Ja": the note becomes an open invoice and leaves
-            # the list. A second note with a line, Druck → "Verbuchen" (V): it goes into "LS-Archiv".
+            # the list. A second note with a line, Druck → "Verbuchen" (V), answered "Ja": it goes into
+            # "LS-Archiv".
             focusOn "$list"
             key alt+d r
             if until_ 10 titledEnding "Lieferschein"; then
@@ -1890,6 +1891,12 @@ if openNamed "Lieferscheine"; then
             picture "$list" deliverynotes_to_post
             focusOn "$list"
             key alt+d v
+            if until_ 10 titledEnding "verbuchen"; then
+                picture "$FOUND" deliverynotes_post_question
+                focusOn "$FOUND" && key Return
+            else
+                fail "$current: Druck → Verbuchen asked nothing"
+            fi
             check store "the posted note is not in the archive" waitfor 20 holds WLSH $'\t10001\t'
             check store "the posted note stays in the list" waitfor 10 lacks WLSCH $'\t10001\t'
         else

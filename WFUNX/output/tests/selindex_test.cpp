@@ -17,8 +17,12 @@
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/eventqueue.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QPixmap>
+#include <QPoint>
+#include <QWidget>
 
 namespace masktest {
 namespace {
@@ -197,13 +201,32 @@ TEST_F(SelIndex, TheDialogOffersWhatTheTableAndProfileHave)
     };
     for (const Case& c : cases) {
         bool editable = true;
-        const Value r = choose(c.table, c.profile, [&editable](const zem::SelIndexView& v) {
+        std::vector<std::string> shownLabels;
+        const Value r = choose(c.table, c.profile, [&](const zem::SelIndexView& v) {
             // Every entry is open to the user.
             editable = !v.radio || v.radio->isEnabled();
             for (const auto& f : v.fields)
                 editable = editable && (!f || f->isEnabled());
+            // The criteria's labels as they stand on the screen, from the top.
+            QWidget* top = v.window->widget();
+            std::vector<std::pair<int, std::string>> placed;
+            std::function<void(const xbp::PartRef&)> walk = [&](const xbp::PartRef& p) {
+                for (const auto& ch : p->childList()) {
+                    if (auto l = std::dynamic_pointer_cast<xbp::XbpStatic>(ch); l && ch->widget()) {
+                        const std::string cap = l->caption.isString() ? l->caption.asStr() : std::string();
+                        if (cap.ends_with(":"))
+                            placed.push_back({ch->widget()->mapTo(top, QPoint(0, 0)).y(), cap});
+                    }
+                    walk(ch);
+                }
+            };
+            walk(v.window->drawingArea());
+            std::stable_sort(placed.begin(), placed.end());
+            for (const auto& [y, cap] : placed)
+                shownLabels.push_back(cap);
             key(v.ok, 27);
         });
+        EXPECT_EQ(shownLabels, c.labels) << c.what;
         EXPECT_TRUE(r.isNil()) << c.what;
         EXPECT_EQ(dialogs, c.dialog ? 1 : 0) << c.what;
         if (!c.dialog)
