@@ -226,7 +226,11 @@ void generate(bool cancellation, const Value& browseArg)
         run.closeProgress();
         return;
     }
-    dropCashDiscountTerms(*header);
+    if (!dropCashDiscountTerms(*header)) {
+        zem::NeDelete(Value(headerAlias), Value(false));
+        run.closeProgress();
+        return;
+    }
     zem::NeCommit(Value(headerAlias));
     zem::NeUnlock(Value(headerAlias));
     const std::string number = textOf(*header, "GUTSCHRIFT");
@@ -271,8 +275,9 @@ void generate(bool cancellation, const Value& browseArg)
     }
     // The archive's Summe is its net with the freight: the credit note's is the sum of its lines.
     if (zem::NeRLock(Value(headerAlias))) {
-        putIfThere(*header, "SUMME", Value(documentLineSum(*lines, "G" + number, "GESAMT")));
-        zem::NeCommit(Value(headerAlias));
+        if (zem::writeFields(*header, {{"SUMME", Value(documentLineSum(*lines, "G" + number, "GESAMT")), true}},
+                             "Gutschrift " + number))
+            zem::NeCommit(Value(headerAlias));
         zem::NeUnlock(Value(headerAlias));
     }
     run.closeProgress();
@@ -295,10 +300,15 @@ void WgenGut(const Value& browseNr)
     generate(true, browseNr);
 }
 
-void dropCashDiscountTerms(dbe::WorkArea& header)
+bool dropCashDiscountTerms(dbe::WorkArea& header)
 {
-    for (const char* field : {"SKTO1PCT", "SKTO1TAGE", "SKTO1FMON", "SKTO2PCT", "SKTO2TAGE"})
-        putIfThere(header, field, Value(0));
+    return zem::writeFields(header,
+                            {{"SKTO1PCT", Value(0), true},
+                             {"SKTO1TAGE", Value(0), true},
+                             {"SKTO1FMON", Value(0), true},
+                             {"SKTO2PCT", Value(0), true},
+                             {"SKTO2TAGE", Value(0), true}},
+                            "Skontobedingungen der Gutschrift");
 }
 
 void setCreditProgressHook(std::function<void(const std::string&)> hook) { progressHook() = std::move(hook); }

@@ -51,8 +51,8 @@ void WgenGut(const Value& browseNr = Value());
 // A credit note carries no cash-discount terms: clears both stages' percentages and days (SKTO1PCT,
 // SKTO1TAGE, SKTO1FMON, SKTO2PCT, SKTO2TAGE) in the header record, which the caller holds locked; fields
 // the table lacks are passed over. The credit notes made here and every credit note printed or posted go
-// through it.
-void dropCashDiscountTerms(xb::dbe::WorkArea& header);
+// through it. False when they could not be cleared (the clerk has read why, the record buffer is as before).
+[[nodiscard]] bool dropCashDiscountTerms(xb::dbe::WorkArea& header);
 
 // Tests: every detail text the run's progress window shows, in order.
 void setCreditProgressHook(std::function<void(const std::string&)> hook);

@@ -450,8 +450,9 @@ bool Run::startDocument(dbe::WorkArea& header)
                     docfield::put(header, to, docfield::get(*conditions_, from));
             WuKondTxt(Value(headerAlias_), Value(conditionsAlias_), Value(std::string(1, kind_.letter)));
         }
-        if (lock.ok() && kind_.letter == 'G')
-            dropCashDiscountTerms(header);
+        // A credit note whose terms stay would print a cash discount: it is passed over.
+        if (lock.ok() && kind_.letter == 'G' && !dropCashDiscountTerms(header))
+            return false;
     }
     // A document whose condition is empty or unknown prints no text of an earlier one.
     delivery_.clear();

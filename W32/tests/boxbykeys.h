@@ -4,7 +4,7 @@
 // while, so that a test fails instead of hanging.
 #pragma once
 
-#include "WFUNX/controls/alertbox.h"
+#include "WFUNX/mask/alertbox.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/shell/messages.h"
 #include "platform/xbp/appevent.h"

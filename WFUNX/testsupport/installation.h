@@ -16,7 +16,7 @@ inline void installation(const std::filesystem::path& root)
 {
     registerRuntime();
     std::string error;
-    EXPECT_TRUE(zem::createInstallation((root / "base").string(), repositoryInstall().string(), &error)) << error;
+    EXPECT_TRUE(buildInstallation(root / "base", repositoryInstall(), &error)) << error;
     zem::ZemDef().set(zem::ZD::User, "DEMO");
 }
 

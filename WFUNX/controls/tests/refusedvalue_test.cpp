@@ -1,7 +1,7 @@
 // A value its field's check refuses, with the program's own message box answered by keys on its window:
 // the field keeps the focus, the check's message comes once per attempt (leaving the field, saving), the
 // box taking the display focus asks nothing again, and nothing of the value reaches the record.
-#include "WFUNX/controls/alertbox.h"
+#include "WFUNX/mask/alertbox.h"
 #include "WFUNX/controls/tests/formfixture.h"
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/testsupport/keys.h"

@@ -3,7 +3,7 @@
 // audit stamps; the detail rows of a copied record following it on its first save.
 #include "WFUNX/dictionary/tests/dictfixture.h"
 
-#include "WFUNX/controls/alertbox.h"
+#include "WFUNX/mask/alertbox.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
