@@ -11,6 +11,7 @@
 #include "W32/documents/numbering.h"
 #include "W32/documents/stock.h"
 #include "W32/tests/docfixture.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/browse/columns.h"
 #include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/mask/browsemask.h"
@@ -1484,7 +1485,8 @@ TEST_F(LineEngineTest, WritingACellBack)
         {"a comma", "VK", Value("12,5"), Value(12.5), 15431.25, {}},
         {"a number", "MENGE", Value(2.0), Value(2.0), 25.00, {}},
         {"a text", "EINHEIT", Value("Stück"), Value("Stück"), 25.00, {}},
-        {"too wide for the field", "MENGE", Value("123.456.789"), Value(2.0), 25.00, {zem::getmsg::WriteFailed}},
+        // Refused with the message that names the field and what it holds.
+        {"too wide for the field", "MENGE", Value("123.456.789"), Value(2.0), 25.00, {zem::msg::ValueTooLarge}},
         {"an unknown field", "FEHLT", Value("1"), Value(), 25.00, {zem::getmsg::WriteFailed}},
         {"no value", "MENGE", Value(), Value(2.0), 25.00, {}},
     };
