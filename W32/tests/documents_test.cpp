@@ -1294,7 +1294,7 @@ TEST_F(LineEngineTest, StockCases)
 
 // An error in the middle of a movement (here the header's weight field too narrow for the new weight,
 // after the stock field and the line were written): stock, quantity and totals as before, the cell shows
-// the old quantity, message 2052 and the error in the event log; for an administrator as well, and the
+// the old quantity, message 2705 naming the field and the error in the event log; for an administrator as well, and the
 // program goes on.
 TEST_F(LineEngineTest, AnErrorPutsTheMovementBack)
 {
@@ -1322,7 +1322,7 @@ TEST_F(LineEngineTest, AnErrorPutsTheMovementBack)
         EXPECT_EQ(headerValue(520, "GEWICHT"), 0);
         EXPECT_FALSE(quantityField()->Changed());
         EXPECT_EQ(quantityField()->m(zem::GM::value).toNum(), 0);
-        EXPECT_EQ(shown, std::vector<int>{zem::getmsg::WriteFailed});
+        EXPECT_EQ(shown, std::vector<int>{zem::msg::ValueTooLarge});
         EXPECT_TRUE(logged("Bestand nicht gebucht: ")) << testing::PrintToString(eventTexts());
         EXPECT_FALSE(anyLocked());
     }

@@ -4,6 +4,7 @@
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/tests/formfixture.h"
 #include "WFUNX/testsupport/keys.h"
+#include "platform/tools/tools.h"
 
 namespace formtest {
 namespace {
@@ -13,6 +14,7 @@ protected:
     void SetUp() override
     {
         FormFixture::SetUp();
+        xb::registerDateFunctions();  // the record is set back through CTOD
         notes = (root / "NOTIZ.DBF").string();
         ASSERT_TRUE(dbe::DbCreate(notes, {{"CODE", 'C', 7, 0}, {"TEXT", 'M', 10, 0}}));
         ASSERT_TRUE(dbe::DbUseArea(true, "", notes, "NOTIZ", false));
