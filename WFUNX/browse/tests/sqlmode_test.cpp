@@ -1,5 +1,7 @@
 // SQL mode: task conditions in TasksE run as one query on a SQLite database through the SQLite ODBC driver;
 // the browse shows the rows it returns.
+#include "WFUNX/browsetools/clipprofiles.h"
+#include "WFUNX/browsetools/colprofiles.h"
 #include "WFUNX/browse/sqlmode.h"
 #include "WFUNX/browse/tests/searchfixture.h"
 #include "WFUNX/controls/tests/gallery.h"
@@ -57,6 +59,9 @@ protected:
         SearchFixture::SetUp();
         // The condition objects are the selection engine's.
         zem::registerTaskClassFunctions();
+        // The column list of a SQL run is the browse tools' (the program registers them at start).
+        zem::registerClipProfileFunctions();
+        zem::registerColumnProfileFunctions();
         ASSERT_TRUE(zem::NeUse(Value("KUNDSQL"), Value("KUNDSQL")));
         for (const char* name : {"DBF-EINS", "DBF-ZWEI"}) {
             ASSERT_TRUE(dbe::DbAppend());

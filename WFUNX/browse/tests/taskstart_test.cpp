@@ -1,6 +1,8 @@
 // Starting a task from its list: the signed request to the data server (received by a test listener on
 // 127.0.0.1 through the listener's own check), the data server out of reach or without a secret, the local
 // start as a job with its task record stamped, and the task results shown per row.
+#include "WFUNX/browsetools/clipprofiles.h"
+#include "WFUNX/browsetools/colprofiles.h"
 #include "WFUNX/mask/tests/maskfixture.h"
 
 #include "WFUNX/browse/colfunctions.h"
@@ -205,6 +207,9 @@ protected:
     {
         MaskFixture::SetUp();
         zem::registerMaskRegistryFunctions();
+        // The column list of a SQL run is the browse tools' (the program registers them at start).
+        zem::registerClipProfileFunctions();
+        zem::registerColumnProfileFunctions();
         XbpZemBrowse::resetRegistry();
         xb::registerFunction("TbExecuteThread", fakeExecute);
         xb::registerFunction("TbEndThread", fakeEnd);
