@@ -136,15 +136,16 @@ TEST_F(ParamTest, ClosingWritesOnlyChangedFieldsAndNumberingGoesOnFromThem)
     call("WparaNr");
     auto w = window("151");
     auto f = fields(*w->drawingArea());
-    type(f["L_RECHNUNG"], Value(41));
+    // Above every invoice number the demo tables hold, so that the counter check has nothing to say.
+    type(f["L_RECHNUNG"], Value(200041));
     // Meanwhile another workstation numbers a delivery note.
     store("L_LSCHEIN", Value(6));
     close(w);
-    EXPECT_EQ(stored("L_RECHNUNG").toNum(), 41);
+    EXPECT_EQ(stored("L_RECHNUNG").toNum(), 200041);
     EXPECT_EQ(stored("L_LSCHEIN").toNum(), 6) << "an untouched counter keeps the engine's value";
     EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(drawNumber("L_RECHNUNG"), "000042") << "the next invoice";
-    EXPECT_EQ(drawNumber("L_RECHNUNG"), "000043") << "a credit note after it";
+    EXPECT_EQ(drawNumber("L_RECHNUNG"), "200042") << "the next invoice";
+    EXPECT_EQ(drawNumber("L_RECHNUNG"), "200043") << "a credit note after it";
 }
 
 TEST_F(ParamTest, ALockHeldElsewhereReportsAndTheWindowClosesWithoutWriting)
