@@ -59,6 +59,7 @@ TEST(StockListDates, TheMonthsEndAndTwelveMonthsBefore)
 // The shipped form's column "Bestand" prints the stock of all four warehouses together, as its heading says.
 TEST(StockListForm, TheStockColumnPrintsTheFourWarehouses)
 {
+    ASSERT_TRUE(xb::xbp::ensureGuiApplication());  // the layout measures with the application's fonts
     rp::Project form;
     std::string why;
     ASSERT_TRUE(rp::loadProject(std::string(OXA_SOURCE_DIR) + "/install/vorlagen/BESTAND.LST", form, why)) << why;
@@ -129,6 +130,8 @@ protected:
         ArticleSession::SetUp();
         if (HasFatalFailure())
             return;
+        // The cases read the rows they write: the demo archive's statistics are taken away first.
+        w32test::emptyTable("WkUmsatz", nullptr);
         const int thisYear = Date::today().year();
         // 1001 in March 2024 and the years around it; 1002 a row of each kind that 1001 must not count.
         seed("WKumsatz", {sales(kStadt, "", 3, 2024, 1000, 50), sales(kStadt, "", 4, 2024, 111, 11),
