@@ -453,8 +453,11 @@ TEST_F(DbfRepair, TheBankCodesAreAWindowsTable)
     const std::string base = file("base");
     ASSERT_EQ(runChild(OXATOOL, {"init", base}, {}).status, 0);
     std::string banks;
+    // The bank table itself, not its empty copy in the deletion history (DELETED/), whatever order the
+    // folder lists them in.
     for (auto& e : fs::recursive_directory_iterator(base))
-        if (xb::upperAscii(e.path().filename().string()) == "BANKEN.DBF")
+        if (xb::upperAscii(e.path().filename().string()) == "BANKEN.DBF" &&
+            xb::upperAscii(e.path().parent_path().filename().string()) != "DELETED")
             banks = e.path().string();
     ASSERT_FALSE(banks.empty());
     ChildRun info = tool({"info", banks});
