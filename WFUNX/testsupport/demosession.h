@@ -11,6 +11,7 @@
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/shell/zemthread.h"
 #include "app/registerall.h"
 #include "app/tests/loginscript.h"
 #include "platform/dbe/dbe.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 #endif
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -73,6 +75,11 @@ inline void buildMainMenu() { ASSERT_TRUE(openMainMenu()); }
 // what is pending (drain), the tables; the working folder goes back above root.
 inline void endDemoSession(const std::filesystem::path& root, const std::function<void()>& drain)
 {
+    // A job started by the test (a print, a list's count) may still be ending: it reports to its mask and
+    // the mask registry, which go below. Its thread may wait for this one, so events are handled meanwhile.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!zem::waitForJobThreadsGone(std::chrono::milliseconds(20)) && std::chrono::steady_clock::now() < until)
+        drain();
     for (const auto& rec : zem::ZemMasken::GetMAskArr())
         if (rec->name() != zem::kRootMaskName)
             if (auto w = zem::XbpZemDialog::of(rec->get(zem::MK::ZemDialog)); w && w->isCreated())
