@@ -13,6 +13,9 @@ function(oxa_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # A test's own code only calls into the libraries: optimising it costs a quarter of its compile time and
+  # gains nothing measurable at run time. The libraries keep the build type's optimisation.
+  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
   # Files written by other software that a test reads live in its folder's fixtures/.
   oxa_tree_paths(${name} OXA_TEST_FIXTURES=${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
   include(GoogleTest)

@@ -476,8 +476,15 @@ TEST_F(FibuTest, TargetsAndAnUnreadFile)
     EXPECT_EQ(valueOf("DATEVABR").toNum(), 0);
     EXPECT_FALSE(fs::exists(keptFile(1)));
 
-    // An absolute folder works as one below the base path.
-    setValues({{"DATEVLW", Value(target.string())}});
+    // An absolute folder works as one below the base path. The field holds 50 characters, and the test's
+    // own folder may lie deeper than that: the folder is reached through a short link.
+    std::string shortName = (fs::path("/tmp") / "oxa-fibu-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(shortName.data()));
+    const fs::path link = fs::path(shortName) / "ziel";
+    fs::create_directory_symlink(target, link);
+    ASSERT_LE(link.string().size(), 50u);
+    setValues({{"DATEVLW", Value(link.string())}});
+    ASSERT_EQ(xb::trimBlanks(valueOf("DATEVLW").toStr()), link.string());
     std::ofstream(targetFile(), std::ios::binary) << "alt\r\n";
     std::ofstream(target / "FIB1.ASC") << "x";
     std::ofstream(target / "notiz.asc") << "x";
@@ -496,6 +503,7 @@ TEST_F(FibuTest, TargetsAndAnUnreadFile)
     EXPECT_TRUE(fs::exists(target / "notiz.asc"));
     EXPECT_FALSE(fs::exists(target / "Fib0.asc.neu"));
     fs::permissions(readOnly, fs::perms::owner_all);
+    fs::remove_all(shortName);
 }
 
 // Three runs; the second undone: only its marks go, and the next run sends exactly its bookings again.
