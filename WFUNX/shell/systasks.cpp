@@ -203,15 +203,27 @@ void append(ZD member, const Value& item)
 void ZemRegisterTasks()
 {
     OXA_PROC("ZEMREGISTERTASKS");
-    const std::pair<const char*, const char*> systemTasks[] = {
-        {"Test", "{|oThread| TbTestThread(oThread)}"},
-        {"Daten Dateien Reorganisiern", "{|oThread| PdDatareorg(oThread)}"},
+    // A job that rebuilds tables needs them alone: its third element names them (an empty list: every
+    // data table), and the data server starts it only when nobody else holds them.
+    const Value quickTables =
+        Value::array({Value("Wrech"), Value("Wposten"), Value("Wopdeb"), Value("wgut"), Value("Wlsch")});
+    const struct {
+        const char* name;
+        const char* text;
+        Value alone;
+    } systemTasks[] = {
+        {"Test", "{|oThread| TbTestThread(oThread)}", Value()},
+        {"Daten Dateien Reorganisiern", "{|oThread| PdDatareorg(oThread)}", Value::array()},
         {"Daten Dateien Schnellreorg",
-         "{|oThread| PdDatareorg(oThread, {\"Wrech\", \"Wposten\", \"Wopdeb\", \"wgut\", \"Wlsch\"})}"},
-        {"Fragmente löschen", "{|oThread| WaufResReset()}"},
+         "{|oThread| PdDatareorg(oThread, {\"Wrech\", \"Wposten\", \"Wopdeb\", \"wgut\", \"Wlsch\"})}", quickTables},
+        {"Fragmente löschen", "{|oThread| WaufResReset()}", Value()},
     };
-    for (const auto& [name, text] : systemTasks)
-        append(ZD::SysTAsks, Value::array({Value(name), block(text)}));
+    for (const auto& t : systemTasks) {
+        Value entry = Value::array({Value(t.name), block(t.text)});
+        if (t.alone.isArray())
+            entry.asArray().items.push_back(t.alone);
+        append(ZD::SysTAsks, entry);
+    }
     std::vector<Value> descriptors;
     for (const Module& m : kModules)
         descriptors.push_back(descriptor(m));

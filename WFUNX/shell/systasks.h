@@ -1,6 +1,6 @@
 // What the task and selection engine offers, registered in the application context once per process
-// before the first login: the system tasks (SysTAsks: {name, block receiving the thread object}) and
-// the selection descriptors of the address and the article module (USrTasks: ZemTasks objects with
+// before the first login: the system tasks (SysTAsks: {name, block receiving the thread object[, tables the
+// job needs alone]}) and the selection descriptors of the address and the article module (USrTasks: ZemTasks objects with
 // their criteria). Names and criterion descriptions are keys of stored rows: they stand byte for byte.
 //
 // The functions the blocks and criterion texts name (TbTestThread, PdDatareorg, WaufResReset,
