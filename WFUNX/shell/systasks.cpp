@@ -4,7 +4,9 @@
 #include "platform/macro/callstack.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
+#include "platform/value/collation.h"
 #include "platform/value/object.h"
+#include "platform/value/text.h"
 
 namespace zem {
 
@@ -199,6 +201,17 @@ void append(ZD member, const Value& item)
 }
 
 }  // namespace
+
+Value systemTaskEntry(const Value& list, const std::string& function)
+{
+    auto key = [](const std::string& s) { return xb::upperUtf8(xb::trimBlanks(s)); };
+    const std::string wanted = key(function);
+    if (list.isArray())
+        for (const Value& e : list.asArray().items)
+            if (e.isArray() && e.arrayLen() > 0 && e[0].isString() && key(e[0].asStr()) == wanted)
+                return e;
+    return Value();
+}
 
 void ZemRegisterTasks()
 {

@@ -11,7 +11,13 @@
 
 #include "platform/value/value.h"
 
+#include <string>
+
 namespace zem {
+
+// The first entry of a system-task list whose name, trimmed and in capitals, equals the record's FUNKTION
+// trimmed and in capitals; NIL when none does.
+xb::Value systemTaskEntry(const xb::Value& list, const std::string& function);
 
 // Appends the four system tasks to SysTAsks and the two descriptors to USrTasks. Every task thread reads
 // the descriptors side by side: their definitions are frozen before they are appended.

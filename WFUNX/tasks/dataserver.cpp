@@ -13,6 +13,7 @@
 #include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/startup.h"
+#include "WFUNX/shell/systasks.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/tasksecret.h"
 #include "WFUNX/shell/windowhelpers.h"
@@ -165,18 +166,6 @@ void defaultEnd()
                       Value(), root.asObject());
 }
 
-// The entry of the system-task list that a record's FUNKTION names: {name, block[, tables needed alone]}.
-Value systemJobEntry(const std::string& function)
-{
-    const std::string wanted = xb::upperUtf8(xb::trimBlanks(function));
-    const Value list = ZemDef().get(ZD::SysTAsks);
-    if (list.isArray())
-        for (const Value& e : list.asArray().items)
-            if (e.isArray() && e.arrayLen() >= 2 && xb::upperUtf8(trimmed(e[0])) == wanted)
-                return e;
-    return Value();
-}
-
 // The name of the table a work area has open, as the dictionary names it.
 std::string tableNameOf(const dbe::WorkArea& wa)
 {
@@ -274,8 +263,9 @@ std::vector<std::string> TaskScheduler::cycle(const std::string& alias, Clock cl
         // A task whose own thread still runs is left alone, without a line in the event log per cycle.
         if (ZemThread::GetPointer(Value(refNr)) != 0)
             continue;
-        const Value entry = systemJobEntry(functionPos ? wa->fieldGet(functionPos).toStr() : std::string());
-        if (!entry.isArray() || !entry[1].isBlock())
+        const Value entry = systemTaskEntry(ZemDef().get(ZD::SysTAsks),
+                                            functionPos ? wa->fieldGet(functionPos).toStr() : std::string());
+        if (!entry.isArray() || entry.arrayLen() < 2 || !entry[1].isBlock())
             continue;
         const uint32_t recNo = wa->recNo();
         const std::string title = titlePos ? xb::trimBlanks(wa->fieldGet(titlePos).toStr()) : std::string();
