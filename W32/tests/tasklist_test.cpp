@@ -7,12 +7,15 @@
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/systasks.h"
+#include "WFUNX/shell/taskrequest.h"
+#include "WFUNX/shell/tasksecret.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemthread.h"
 #include "WFUNX/tasks/tasklist.h"
 #include "WFUNX/tasks/zemtasks.h"
 #include "platform/value/block.h"
 #include "platform/dbe/order.h"
+#include "platform/net/tcp.h"
 #include "platform/value/collation.h"
 #include "platform/xbp/controls.h"
 
@@ -22,6 +25,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -500,6 +504,56 @@ TEST_F(TaskList, StartRunsTheDemoTask)
     EXPECT_EQ(xb::trimBlanks(taskField(kDemoTask, "ANZAHL")), "7") << "the German addresses from 60000 on";
     settle();
     EXPECT_EQ(stored(kList, "STATUS"), "OK") << "the list shows the end";
+}
+
+// Where the data server runs the tasks, "Aufgabe starten" sends the request: the list shows "angefordert" at
+// once, then what the data server writes into the task's row as it writes it, without a key.
+TEST_F(TaskList, AStartSentToTheDataServerShowsItsRequestAndThenTheRun)
+{
+    ASSERT_TRUE(zem::createTaskSecret());
+    xb::net::TcpListener server;
+    ASSERT_TRUE(server.listen("127.0.0.1", 0));
+    std::string received;
+    std::thread accept([&] {
+        xb::net::TcpConnection c = server.accept(std::chrono::seconds(10));
+        if (c.isOpen())
+            c.readExactly(zem::taskreq::FrameBytes, received, std::chrono::seconds(5));
+    });
+    // The demo's parameter record as an administrator sets it for a data server.
+    auto write = [](const char* table, const char* alias, const char* dir, const char* key, const std::string& match,
+                    std::initializer_list<std::pair<const char*, Value>> fields) {
+        ASSERT_TRUE(zem::NeUse(Value(table), Value(alias), Value(dir)));
+        dbe::WorkArea* wa = dbe::areaByAlias(alias);
+        for (uint32_t r = 1; wa && r <= wa->lastRec(); ++r) {
+            wa->goTo(r);
+            if (key && xb::trimBlanks(wa->fieldGet(wa->fieldPos(key)).toStr()) != match)
+                continue;
+            ASSERT_TRUE(zem::NeRLock(Value(alias)));
+            for (const auto& [name, v] : fields)
+                ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
+            zem::NeCommit(Value(alias));
+            zem::NeUnlock(Value(alias));
+        }
+        zem::NeUse(Value(), Value(alias));
+    };
+    write("MValues", "DSPARAM", "M", nullptr, "",
+          {{"PDATASERVU", Value("J")}, {"SOCKETIPS", Value("127.0.0.1")}, {"SOCKETPORT", Value(server.port())}});
+    openTasks();
+    moveToTask("Kunden im Süden");
+    clickTip(kList, "Aufgabe starten");
+    accept.join();
+    EXPECT_EQ(received.size(), zem::taskreq::FrameBytes) << "the request reached the data server";
+    EXPECT_EQ(zem::ZemDef().GetPointer(Value(kDemoTask)), 0) << "no job here";
+    EXPECT_EQ(xb::trimBlanks(taskField(kDemoTask, "STATUS")), "angefordert");
+    EXPECT_EQ(stored(kList, "STATUS"), "angefordert") << "the list shows the request at once";
+    for (const char* status : {"läuft", "OK"}) {
+        write("Tasks", "DSTASK", "D", "DATAREFNR", kDemoTask, {{"STATUS", Value(status)}});
+        for (int i = 0; i < 500 && stored(kList, "STATUS") != status; ++i) {
+            settle();
+            QTest::qWait(20);
+        }
+        EXPECT_EQ(stored(kList, "STATUS"), status) << "the list follows the data server";
+    }
 }
 
 }  // namespace

@@ -19,6 +19,10 @@
 #include "platform/value/collation.h"
 #include "platform/value/text.h"
 
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
 #include <unordered_map>
 
 namespace zem {
@@ -90,6 +94,70 @@ void repaintRow(XbpZemBrowse& list)
         return;
     list.refreshCurrent();
     list.forceStable();
+}
+
+constexpr const char* kRunning = "läuft";
+// How often a list looks at the record of a task the data server runs for it.
+constexpr std::chrono::milliseconds kWatchInterval{1000};
+
+// Writes the STATUS of the task record the alias stands on, under its lock; false (nothing written) when
+// the lock is refused or the field refuses the value.
+bool writeTaskStatus(const std::string& alias, const std::string& status)
+{
+    dbe::WorkArea* wa = dbe::areaByAlias(alias);
+    const int pos = wa ? wa->fieldPos("STATUS") : 0;
+    if (!pos || !NeRLock(Value(alias)))
+        return false;
+    const bool written = wa->fieldPut(pos, Value(status));
+    if (!written)
+        wa->rollback();
+    NeCommit(Value(alias));
+    NeUnlock(Value(alias));
+    return written;
+}
+
+// What of a task record a list shows changes with its run: status, counts, date and time.
+std::string runStamp(dbe::WorkArea& wa)
+{
+    std::string stamp;
+    for (const char* f : {"STATUS", "ANZAHL", "VANZAHL", "DATUM", "ZEIT"})
+        stamp += fieldIfAny(wa, f).toStr() + "|";
+    return stamp;
+}
+
+// Follows the record of a task the data server runs for this list, in a read-only work area of its own:
+// whenever the record changes the list is drawn again, until the run has ended (a status other than the
+// request's and the run's) or the list is closed.
+void watchTaskRow(const std::shared_ptr<XbpZemBrowse>& list, const std::string& path, uint32_t rec)
+{
+    QWidget* widget = list ? list->widget() : nullptr;
+    if (!widget)
+        return;
+    xb::ErrorRef err;
+    std::shared_ptr<dbe::WorkArea> wa = dbe::WorkArea::open({path, "", true, true}, err);
+    if (!wa || !wa->goTo(rec))
+        return;
+    auto* timer = new QTimer(widget);
+    timer->setInterval(kWatchInterval);
+    std::weak_ptr<XbpZemBrowse> weak = list;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, weak, wa, rec, last = runStamp(*wa)]() mutable {
+        auto l = weak.lock();
+        if (!l || !l->isCreated() || !wa->goTo(rec)) {
+            timer->deleteLater();
+            return;
+        }
+        const std::string now = runStamp(*wa);
+        if (now == last)
+            return;
+        last = now;
+        l->TBREFRESH(Value(true));
+        const std::string status = trimmed(fieldIfAny(*wa, "STATUS"));
+        if (status != kTaskRequested && status != kRunning) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
 }
 
 }  // namespace
@@ -200,18 +268,27 @@ void XbpZemBrowse::TbStartTask(const Value& taskListValue)
         if (!mask.isString())
             return;
         std::string why;
+        // The list says at once that the task is asked for (before the server can take it and write its
+        // own status); a task that runs keeps its "läuft".
+        const std::string before = trimmed(fieldIfAny(*tasks, "STATUS"));
+        const bool requested = before != kRunning && writeTaskStatus(taskAlias, kTaskRequested);
+        repaintRow(*taskList);
         ZemDef().ZemStartWait();
         const TaskSend sent = sendTaskRequest(server.host, server.port, ZemDef().get(ZD::User).toStr(), mask.asStr(),
                                               task.refNr.asStr(), &why);
         ZemDef().ZemEndWait();
         if (sent != TaskSend::Sent) {
+            if (requested && !writeTaskStatus(taskAlias, before))
+                ZemWriteEp(-1, "Aufgabe " + trimmed(task.title) + ": Status \"" + kTaskRequested + "\" nicht zurückgesetzt",
+                           art::Process);
+            repaintRow(*taskList);
             ZemWriteEp(taskmsg::NoDataServer,
                        "Aufgabe " + trimmed(task.title) + " nicht an den Datenserver gesendet: " + why,
                        art::Process);
             Mess(Value(taskmsg::NoDataServer));
             return;
         }
-        repaintRow(*taskList);
+        watchTaskRow(taskList, tasks->path(), tasks->recNo());
         return;
     }
 

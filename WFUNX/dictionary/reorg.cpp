@@ -3,10 +3,12 @@
 #include "WFUNX/dictionary/dictionary.h"
 #include "platform/macro/guarded.h"
 #include "WFUNX/dictionary/tablerun.h"
+#include "WFUNX/dictionary/workfiles.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/shell/zemthread.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/tablefiles.h"
 #include "platform/dbe/workarea.h"
@@ -14,6 +16,7 @@
 #include "platform/value/object.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace zem {
@@ -116,7 +119,12 @@ DictRunResult runDictTables(const Value& draw, const std::vector<std::string>& t
 
 bool PdDatareorg(const Value& thread, const Value& tables) { return PdDatareorg(thread, tables, nullptr); }
 
-bool PdDatareorg(const Value& thread, const Value& tables, std::string* protocol)
+namespace {
+
+// The tables a reorganisation of the list takes (every table of Dstrucd for an empty list or NIL), as the
+// dictionary spells them, in its order; with their descriptions when described is given. Nothing when the
+// dictionary cannot be opened.
+std::optional<std::vector<std::string>> reorgTables(const Value& tables, std::vector<DictTable>* described = nullptr)
 {
     std::vector<std::string> wanted;
     for (size_t i = 0; tables.isArray() && i < tables.arrayLen(); ++i)
@@ -126,7 +134,7 @@ bool PdDatareorg(const Value& thread, const Value& tables, std::string* protocol
     int previous = dbe::Select();
     if (!NeUse(Value(kDataDictionary), Value(), Value("S"))) {
         dbe::DbSelectArea(previous);
-        return true;
+        return std::nullopt;
     }
     std::string alias = dbe::Alias();
     if (dbe::WorkArea* wa = dbe::areaByAlias(alias)) {
@@ -139,17 +147,57 @@ bool PdDatareorg(const Value& thread, const Value& tables, std::string* protocol
             if (wanted.empty() || std::find(wanted.begin(), wanted.end(), key) != wanted.end())
                 names.push_back(stored);
         }
+        if (described)
+            for (const std::string& n : names) {
+                DictTable t;
+                if (xb::runGuarded([&] { return readDictTable(alias, n, t); }))
+                    described->push_back(std::move(t));
+            }
     }
     NeUse(Value(), Value(alias));
     dbe::DbSelectArea(previous);
+    return names;
+}
 
-    Value draw = callGuarded("ZEMDISPMESS", {Value("Dateien Reorg ")});
+}  // namespace
+
+std::vector<std::string> tablesInUse(const Value& tables, const std::vector<std::string>& leftOut)
+{
+    std::vector<DictTable> described;
+    reorgTables(tables, &described);
+    std::vector<std::string> busy;
+    for (const DictTable& t : described) {
+        const std::string name = xb::upperAscii(xb::alltrim(t.dbname));
+        if (std::find(leftOut.begin(), leftOut.end(), name) != leftOut.end())
+            continue;
+        const std::string path = existingFile(tableFiles(t).table);
+        if (path.empty())
+            continue;
+        // One try, no waiting: the caller asks again later.
+        xb::ErrorRef err;
+        bool share = false;
+        if (!dbe::WorkArea::open({path, "", false, false}, err, &share) && share)
+            busy.push_back(name);
+    }
+    return busy;
+}
+
+bool PdDatareorg(const Value& thread, const Value& tables, std::string* protocol)
+{
+    const std::optional<std::vector<std::string>> listed = reorgTables(tables);
+    if (!listed)
+        return true;
+    const std::vector<std::string>& names = *listed;
+
+    // Run for nobody at this desk, the run shows no progress window: its protocol row tells what it did.
+    Value draw = jobUnattended() ? Value() : callGuarded("ZEMDISPMESS", {Value("Dateien Reorg ")});
     std::function<bool()> stop;
     if (thread.isObject())
         stop = [&] { return method(thread, "Isterminated").toBool(); };
     DictRunResult run = runDictTables(draw, kDataDictionary, names, true, false, stop);
     ZemWriteEp(-1, "Reorganisiert", "D", Value(run.protocol));
-    callGuarded("ZEMDISPMESSCLOSE", {draw});
+    if (!draw.isNil())
+        callGuarded("ZEMDISPMESSCLOSE", {draw});
     if (protocol)
         *protocol = run.protocol;
     return !run.stopped;

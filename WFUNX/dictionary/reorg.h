@@ -55,6 +55,11 @@ bool PdDatareorg(const xb::Value& thread = xb::Value(), const xb::Value& tables 
 // "in Benutzung" there and is left as it was).
 bool PdDatareorg(const xb::Value& thread, const xb::Value& tables, std::string* protocol);
 
+// The tables of such a list (an empty list or NIL: every table of Dstrucd), upper-cased and trimmed, that
+// some other open holds now, so that they cannot be had alone: each file is tried once exclusively, without
+// waiting. Tables named in leftOut are not tried (those the caller itself holds open).
+std::vector<std::string> tablesInUse(const xb::Value& tables, const std::vector<std::string>& leftOut = {});
+
 // UtCreateFile / UtReorgFile (mask name "055", browse 55, dictionary "Dstrucd" by default): the runs
 // started from the dictionary list; they need that list open and say so when it is not.
 void UtCreateFile(const xb::Value& mask = xb::Value(), const xb::Value& browse = xb::Value(),

@@ -4,7 +4,9 @@
 #include "platform/macro/callstack.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
+#include "platform/value/collation.h"
 #include "platform/value/object.h"
+#include "platform/value/text.h"
 
 namespace zem {
 
@@ -200,18 +202,41 @@ void append(ZD member, const Value& item)
 
 }  // namespace
 
+Value systemTaskEntry(const Value& list, const std::string& function)
+{
+    auto key = [](const std::string& s) { return xb::upperUtf8(xb::trimBlanks(s)); };
+    const std::string wanted = key(function);
+    if (list.isArray())
+        for (const Value& e : list.asArray().items)
+            if (e.isArray() && e.arrayLen() > 0 && e[0].isString() && key(e[0].asStr()) == wanted)
+                return e;
+    return Value();
+}
+
 void ZemRegisterTasks()
 {
     OXA_PROC("ZEMREGISTERTASKS");
-    const std::pair<const char*, const char*> systemTasks[] = {
-        {"Test", "{|oThread| TbTestThread(oThread)}"},
-        {"Daten Dateien Reorganisiern", "{|oThread| PdDatareorg(oThread)}"},
+    // A job that rebuilds tables needs them alone: its third element names them (an empty list: every
+    // data table), and the data server starts it only when nobody else holds them.
+    const Value quickTables =
+        Value::array({Value("Wrech"), Value("Wposten"), Value("Wopdeb"), Value("wgut"), Value("Wlsch")});
+    const struct {
+        const char* name;
+        const char* text;
+        Value alone;
+    } systemTasks[] = {
+        {"Test", "{|oThread| TbTestThread(oThread)}", Value()},
+        {"Daten Dateien Reorganisiern", "{|oThread| PdDatareorg(oThread)}", Value::array()},
         {"Daten Dateien Schnellreorg",
-         "{|oThread| PdDatareorg(oThread, {\"Wrech\", \"Wposten\", \"Wopdeb\", \"wgut\", \"Wlsch\"})}"},
-        {"Fragmente löschen", "{|oThread| WaufResReset()}"},
+         "{|oThread| PdDatareorg(oThread, {\"Wrech\", \"Wposten\", \"Wopdeb\", \"wgut\", \"Wlsch\"})}", quickTables},
+        {"Fragmente löschen", "{|oThread| WaufResReset()}", Value()},
     };
-    for (const auto& [name, text] : systemTasks)
-        append(ZD::SysTAsks, Value::array({Value(name), block(text)}));
+    for (const auto& t : systemTasks) {
+        Value entry = Value::array({Value(t.name), block(t.text)});
+        if (t.alone.isArray())
+            entry.asArray().items.push_back(t.alone);
+        append(ZD::SysTAsks, entry);
+    }
     std::vector<Value> descriptors;
     for (const Module& m : kModules)
         descriptors.push_back(descriptor(m));

@@ -61,6 +61,11 @@ private:
 
 enum class TaskSend { Sent, NoSecret, NoConnection };
 
+// The status a task record shows from the workstation's request until the data server takes the task, and
+// the one it gets when the server refuses the request (the reason goes to the server's event log).
+inline constexpr const char* kTaskRequested = "angefordert";
+inline constexpr const char* kTaskRefused = "abgelehnt";
+
 // Sends a request to the data server at host and port: the installation's secret read, connected within
 // ConnectTimeout, the frame sent, the connection closed; no answer is read. Without a secret nothing is
 // sent. why names the reason when not sent.

@@ -1,6 +1,7 @@
 #include "WFUNX/shell/testtask.h"
 
 #include "WFUNX/shell/eventloop.h"
+#include "WFUNX/shell/zemthread.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
@@ -15,6 +16,15 @@ bool TbTestThread(const Value& thread)
 {
     OXA_PROC("TBTESTTHREAD");
     constexpr const char* kMask = "002TASK";
+    // Run for nobody at this desk it counts without a window: only a stop request ends it early.
+    if (jobUnattended()) {
+        for (int count = 1; count <= 100; ++count) {
+            ZemAppEvent(Value(10), Value(0), Value(true));
+            if (xb::sendMethod(thread, "Isterminated").toBool())
+                return false;
+        }
+        return true;
+    }
     // The window belongs to this thread: its events come to this thread's queue. The GUI layer does the
     // widget work on the GUI thread.
     Value open[] = {Value(""), Value(false), Value(false), Value(kMask)};

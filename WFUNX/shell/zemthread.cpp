@@ -705,6 +705,24 @@ bool stopJobsAndWait(const std::vector<ZemThreadRef>& jobs, std::chrono::millise
 void setThreadStartRefused(bool refused) { g_startRefused = refused; }
 
 namespace {
+thread_local bool t_unattended = false;
+}
+
+UnattendedJob::UnattendedJob() : previous_(t_unattended) { t_unattended = true; }
+UnattendedJob::~UnattendedJob() { t_unattended = previous_; }
+bool jobUnattended() { return t_unattended; }
+
+Value unattendedJob(const Value& callable)
+{
+    if (!callable.isBlock())
+        return callable;
+    return Value(xb::makeBlock([callable](Args a) {
+        UnattendedJob mark;
+        return xb::evalBlock(callable, a);
+    }));
+}
+
+namespace {
 
 int memberIndex(std::string_view name)
 {

@@ -157,6 +157,23 @@ struct SelectionEnd {
 };
 void stampTaskRecord(const std::string& alias, const SelectionEnd& end);
 
+// A job run for nobody at this desk (a system task the data server's scheduler starts) opens no windows of
+// its own: what it does goes to the event log. Marks the calling thread while the object lives.
+class UnattendedJob {
+public:
+    UnattendedJob();
+    ~UnattendedJob();
+    UnattendedJob(const UnattendedJob&) = delete;
+    UnattendedJob& operator=(const UnattendedJob&) = delete;
+
+private:
+    bool previous_;
+};
+// Whether the calling thread runs such a job.
+bool jobUnattended();
+// The callable run with the thread marked unattended (a block taking the job's arguments).
+Value unattendedJob(const Value& callable);
+
 // For tests: the platform refuses to start threads while this is set.
 void setThreadStartRefused(bool refused);
 

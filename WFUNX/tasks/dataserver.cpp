@@ -1,5 +1,6 @@
 #include "WFUNX/tasks/dataserver.h"
 
+#include "WFUNX/dictionary/reorg.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/registry/history.h"
 #include "WFUNX/registry/masks.h"
@@ -12,6 +13,7 @@
 #include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/startup.h"
+#include "WFUNX/shell/systasks.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/tasksecret.h"
 #include "WFUNX/shell/windowhelpers.h"
@@ -38,6 +40,7 @@
 #include "platform/xbp/modal.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <ctime>
 #include <mutex>
 
@@ -163,15 +166,10 @@ void defaultEnd()
                       Value(), root.asObject());
 }
 
-Value systemJob(const std::string& function)
+// The name of the table a work area has open, as the dictionary names it.
+std::string tableNameOf(const dbe::WorkArea& wa)
 {
-    const std::string wanted = xb::upperUtf8(xb::trimBlanks(function));
-    const Value list = ZemDef().get(ZD::SysTAsks);
-    if (list.isArray())
-        for (const Value& e : list.asArray().items)
-            if (e.isArray() && e.arrayLen() >= 2 && xb::upperUtf8(trimmed(e[0])) == wanted)
-                return e[1];
-    return Value();
+    return xb::upperAscii(std::filesystem::path(wa.path()).stem().string());
 }
 
 Value descriptorOfMask(const std::string& mask)
@@ -259,25 +257,66 @@ std::vector<std::string> TaskScheduler::cycle(const std::string& alias, Clock cl
         if (schedule.stop)
             continue;
         const std::string refNr = wa->fieldGet(refPos).toStr();
-        auto [entry, fresh] = starts_.try_emplace(refNr, TaskStart{-1, clock.today});
-        if (!systemTaskDue(schedule, clock.today, clock.now, entry->second))
+        auto last = starts_.try_emplace(refNr, TaskStart{-1, clock.today}).first;
+        if (!systemTaskDue(schedule, clock.today, clock.now, last->second))
             continue;
         // A task whose own thread still runs is left alone, without a line in the event log per cycle.
         if (ZemThread::GetPointer(Value(refNr)) != 0)
             continue;
-        const Value job = systemJob(functionPos ? wa->fieldGet(functionPos).toStr() : std::string());
-        if (!job.isBlock())
+        const Value entry = systemTaskEntry(ZemDef().get(ZD::SysTAsks),
+                                            functionPos ? wa->fieldGet(functionPos).toStr() : std::string());
+        if (!entry.isArray() || entry.arrayLen() < 2 || !entry[1].isBlock())
             continue;
         const uint32_t recNo = wa->recNo();
         const std::string title = titlePos ? xb::trimBlanks(wa->fieldGet(titlePos).toStr()) : std::string();
+        if (entry.arrayLen() >= 3 && entry[2].isArray() && !mayHaveTables(refNr, title, entry[2], clock, tableNameOf(*wa))) {
+            wa->goTo(recNo);
+            continue;
+        }
+        // Nobody at this desk waits for the job: it opens no windows of its own.
+        const Value job = unattendedJob(entry[1]);
         const bool ok = start ? start(alias, job) : ZemThread::ZemStartTask(Value(alias), job);
         wa->goTo(recNo);
         if (!ok)
             continue;
-        entry->second = TaskStart{clock.now, clock.today};
+        last->second = TaskStart{clock.now, clock.today};
+        waits_.erase(refNr);
         started.push_back(title);
     }
     return started;
+}
+
+bool TaskScheduler::mayHaveTables(const std::string& refNr, const std::string& title, const Value& tables, Clock clock,
+                                  const std::string& ownTable)
+{
+    auto it = waits_.find(refNr);
+    if (it != waits_.end() && clock.today == it->second.date && clock.now < it->second.nextTry)
+        return false;
+    std::string why;
+    // Another job of this server works on the tables too (a selection, a cleanup, the other reorganisation).
+    const auto jobs = runningJobs();
+    const bool others = std::any_of(jobs.begin(), jobs.end(), [](const ZemThreadRef& j) {
+        return trimmed(j->get(ZT::DataRefnr)) != kDataServerKey;
+    });
+    if (others) {
+        why = "andere Aufgaben laufen";
+    } else {
+        // The server holds its own table Tasks open for its whole life: that one is not asked for.
+        const std::vector<std::string> busy = probe_ ? probe_(tables, {ownTable}) : tablesInUse(tables, {ownTable});
+        for (const std::string& name : busy)
+            why += (why.empty() ? "in Benutzung: " : ", ") + name;
+    }
+    if (why.empty())
+        return true;
+    Wait& wait = waits_[refNr];
+    // The wait is told once, not at every try; again only when its reason changes.
+    if (wait.told != why) {
+        ZemWriteEp(-1, title + " wartet auf die Tabellen (" + why + ")", art::Process);
+        wait.told = why;
+    }
+    wait.date = clock.today;
+    wait.nextTry = clock.now + retrySeconds_;
+    return false;
 }
 
 const TaskStart* TaskScheduler::lastStart(const std::string& refNr) const
@@ -303,9 +342,29 @@ void ZemDsUpdate(const std::string& taskName)
     });
 }
 
-bool TbStartSocketTAsk(const std::string& refNr, const std::string& mask, const std::string& user, std::string* why)
+namespace {
+
+// A refused request leaves the record it names no longer "angefordert": the list that asked shows that
+// the task does not run.
+void markRefused(const std::string& refNr)
 {
-    OXA_PROC("TBSTARTSOCKETTASK");
+    QuietTable tasks("TAsks", "DSREFUSED", "D");
+    dbe::WorkArea* wa = tasks.ok() ? dbe::areaByAlias(tasks.alias()) : nullptr;
+    const int status = wa ? wa->fieldPos("STATUS") : 0;
+    if (!status)
+        return;
+    dbe::DbSelectArea(tasks.alias());
+    Nesetorder(Value("TASKD"));
+    if (!tasks.seek(Value(refNr)) || trimmed(tasks.get("STATUS")) != kTaskRequested || !NeRLock(Value(tasks.alias())))
+        return;
+    if (!wa->fieldPut(status, Value(kTaskRefused)))
+        wa->rollback();
+    NeCommit(Value(tasks.alias()));
+    NeUnlock(Value(tasks.alias()));
+}
+
+bool startSocketTask(const std::string& refNr, const std::string& mask, const std::string& user, std::string* why)
+{
     if (!userKnown(user))
         return refuse(why, "Benutzer unbekannt");
     const Value descriptor = descriptorOfMask(mask);
@@ -363,6 +422,20 @@ bool TbStartSocketTAsk(const std::string& refNr, const std::string& mask, const 
         return refuse(why, "Aufgabe konnte nicht gestartet werden");
     ZemDsUpdate(title.asStr());
     return true;
+}
+
+}  // namespace
+
+bool TbStartSocketTAsk(const std::string& refNr, const std::string& mask, const std::string& user, std::string* why)
+{
+    OXA_PROC("TBSTARTSOCKETTASK");
+    std::string reason;
+    if (startSocketTask(refNr, mask, user, &reason))
+        return true;
+    markRefused(refNr);
+    if (why)
+        *why = reason;
+    return false;
 }
 
 void TbEndDbThread(const ZemThreadRef& thread)

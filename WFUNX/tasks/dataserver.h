@@ -42,7 +42,8 @@ void TbDSShutDown();
 
 // Starts the stored selection a request names, on behalf of its user; false with the reason (for the
 // event log) when the request is refused: unknown user, no module of that mask, no such task, a task of
-// another module, a task that runs already here or at a workstation.
+// another module, a task that runs already here or at a workstation. The record of a refused request, when
+// it still shows the workstation's "angefordert", gets "abgelehnt".
 bool TbStartSocketTAsk(const std::string& refNr, const std::string& mask, const std::string& user,
                        std::string* why = nullptr);
 
@@ -64,8 +65,27 @@ public:
                                    const Starter& start = {});
     const TaskStart* lastStart(const std::string& refNr) const;
 
+    // A job that needs its tables alone (the third element of its system-task entry: the tables, an empty
+    // list for every data table) starts only when no other job of this server runs and no other open holds
+    // one of its tables; else it waits, asked again every retry seconds, without holding anything meanwhile.
+    // The wait is told in the event log once per reason. For tests: the probe of the tables and the pause.
+    using TableProbe = std::function<std::vector<std::string>(const Value& tables, const std::vector<std::string>& leftOut)>;
+    void setTableProbe(TableProbe probe) { probe_ = std::move(probe); }
+    void setRetrySeconds(int seconds) { retrySeconds_ = seconds; }
+
 private:
+    struct Wait {
+        xb::Date date;
+        int nextTry = 0;
+        std::string told;  // the reason last written to the event log
+    };
+    bool mayHaveTables(const std::string& refNr, const std::string& title, const Value& tables, Clock clock,
+                       const std::string& ownTable);
+
     std::unordered_map<std::string, TaskStart> starts_;
+    std::unordered_map<std::string, Wait> waits_;
+    TableProbe probe_;
+    int retrySeconds_ = 60;
 };
 
 // What the data server leaves when its loop has ended; by default the program's end on the GUI thread.

@@ -1,5 +1,7 @@
 #include "WFUNX/tasks/systasklist.h"
 
+#include "WFUNX/shell/systasks.h"
+
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/parampage.h"
@@ -53,7 +55,6 @@ constexpr const char* kTaskTable = "TAsks";
 
 std::string textOf(const Value& v) { return v.isString() ? v.asStr() : std::string(); }
 std::string trimmed(const Value& v) { return xb::trimBlanks(textOf(v)); }
-std::string upperTrimmed(const Value& v) { return xb::upperUtf8(trimmed(v)); }
 
 // The job names of the list's descriptor, in their order.
 std::vector<std::string> jobNames(const Value& taskArr)
@@ -109,16 +110,6 @@ Value listDescriptor(const std::shared_ptr<XbpZemBrowse>& b)
     d->set("TaskArr", jobs.isArray() ? jobs : Value::array());
     d->set("SelectArr", b->m(TB::MArkArrTb));
     return Value(xb::ObjectRef(d));
-}
-
-// The first entry of the list whose name, trimmed and in capitals, is wanted; NIL when none has it.
-Value jobNamed(const Value& taskArr, const std::string& wanted)
-{
-    if (taskArr.isArray())
-        for (const Value& e : taskArr.asArray().items)
-            if (e.isArray() && e.arrayLen() > 0 && upperTrimmed(e[0]) == wanted)
-                return e.arrayLen() > 1 ? e[1] : Value();
-    return Value();
 }
 
 // Whether a job of this program runs the task: started here by hand or by the scheduler.
@@ -219,7 +210,8 @@ bool TbStartSysTAsk(const Value& aliasArg, const Value& browseArg)
     if (!dialog || xb::trimBlanks(dialog->maske()).empty())
         return true;
     const std::string title = trimmed(fieldOf(alias, "BEZEICH"));
-    const Value job = jobNamed(taskArr, upperTrimmed(fieldOf(alias, "FUNKTION")));
+    const Value entry = systemTaskEntry(taskArr, fieldOf(alias, "FUNKTION").toStr());
+    const Value job = entry.isArray() && entry.arrayLen() > 1 ? entry[1] : Value();
     if (!job.isBlock()) {
         MskDbHistorie(Value(alias), Value("F"), Value("Aufgabe nicht gefunden"), Value(""), Value(""));
         Mess(Value(systaskmsg::UnknownJob), Value(title));

@@ -21,6 +21,7 @@
 #include "platform/macro/registry.h"
 #include "platform/net/tcp.h"
 #include "platform/testsupport/closedport.h"
+#include "platform/value/block.h"
 #include "platform/value/codepage.h"
 
 #include <QTest>
@@ -260,6 +261,16 @@ protected:
         auto b = std::make_shared<XbpZemBrowse>();
         b->m(TB::TBProNr) = Value(number);
         b->m(TB::TbAlias) = Value(alias);
+        // The task list shows each task's status.
+        if (std::string(alias) == "TASKS") {
+            auto col = std::make_shared<xbp::XbpColumn>();
+            col->dataLink = Value(xb::makeBlock([](xb::Args) -> Value {
+                auto* wa = dbe::areaByAlias("TASKS");
+                return wa ? wa->fieldGet(wa->fieldPos("STATUS")) : Value();
+            }));
+            col->setPresParam(xbp::colpp::HA_CAPTION, Value("Status"));
+            b->addColumn(col);
+        }
         b->configure(dialog->drawingArea(), nullptr, pos, size, {}, true);
         EXPECT_TRUE(b->create());
         XbpZemBrowse::Register(b);
@@ -301,6 +312,8 @@ protected:
         return lines;
     }
     void start() { module->TbStartTask(Value(list->self())); }
+    // What the task list shows in its current row.
+    std::string shownStatus() { return std::string(xb::alltrim(list->cellText(list->rowPos(), 1))); }
     bool jobEnded() { return waitFor([] { return zem::ZemDef().GetPointer(Value("0000000001")) == 0; }, 30s); }
 
     int answer = 1;
@@ -325,8 +338,9 @@ TEST_F(TaskStartTest, ANewInstallationHasItsSecret)
     EXPECT_EQ(again, s);
 }
 
-// The data server runs tasks: the listener receives the signed request; the marks are not asked about,
-// the task record is not written and no job starts here.
+// The data server runs tasks: the listener receives the signed request; the marks are not asked about, no
+// job starts here; the record says "angefordert" at once, and the list follows the server's writes to the
+// row without a key until the run has ended.
 TEST_F(TaskStartTest, TheDataServerReceivesTheSignedRequest)
 {
     zem::ZemDef().set(zem::ZD::User, "Jörg Müller");
@@ -334,7 +348,7 @@ TEST_F(TaskStartTest, TheDataServerReceivesTheSignedRequest)
     TestListener server;
     server.start();
     dataServerAt(server.socket.port());
-    const std::string before = task("0000000001", {"STATUS", "STATION", "USER"});
+    const std::string before = task("0000000001", {"STATION", "USER"});
     start();
     server.join();
     EXPECT_TRUE(shown.empty()) << shown.front();
@@ -347,9 +361,15 @@ TEST_F(TaskStartTest, TheDataServerReceivesTheSignedRequest)
     EXPECT_EQ(r.mask, "560");
     EXPECT_EQ(r.refNr, "0000000001");
     EXPECT_EQ(server.received.substr(0, 11), "J\x94rg M\x81ller");
-    EXPECT_EQ(task("0000000001", {"STATUS", "STATION", "USER"}), before);
+    EXPECT_EQ(task("0000000001", {"STATUS"}), "angefordert");
+    EXPECT_EQ(task("0000000001", {"STATION", "USER", "STATUS"}), before.empty() ? "angefordert" : before + "|angefordert");
+    EXPECT_EQ(shownStatus(), "angefordert");
     EXPECT_EQ(zem::ZemDef().GetPointer(Value("0000000001")), 0);
     EXPECT_TRUE(Engine::seen.empty());
+    for (const char* status : {"läuft", "OK"}) {
+        tasktest::storeTask("0000000001", {{"STATUS", Value(status)}});
+        EXPECT_TRUE(waitFor([&] { return shownStatus() == status; }, 10s)) << status << ": " << shownStatus();
+    }
 }
 
 // Nothing reaches the data server: message 2029 and a line in the event log, soon, nothing sent.
@@ -373,9 +393,12 @@ TEST_F(TaskStartTest, NoDataServerNoSecret)
             dataServerAt(listener.socket.port());
             std::filesystem::rename(zem::taskSecretPath(), zem::taskSecretPath() + ".away");
         }
+        const std::string before = task("0000000001", {"STATUS"});
         const auto begin = Clock::now();
         start();
         EXPECT_LT(Clock::now() - begin, zem::taskreq::ConnectTimeout + 1s) << c.name;
+        EXPECT_EQ(task("0000000001", {"STATUS"}), before) << c.name << ": not sent, not asked for";
+        EXPECT_EQ(shownStatus(), before) << c.name;
         EXPECT_EQ(shown, std::vector<int>{2029}) << c.name;
         const auto lines = logLines();
         ASSERT_FALSE(lines.empty()) << c.name;

@@ -79,22 +79,8 @@ protected:
 
     static void setStatus(const char* refNr, const char* status, xb::Date day, const char* time = "")
     {
-        xb::ErrorRef err;
-        auto wa = dbe::WorkArea::open({dicttest::path("TASKS", "D"), "", true, false}, err);
-        ASSERT_TRUE(wa);
-        for (uint32_t r = 1; r <= wa->lastRec(); ++r) {
-            wa->goTo(r);
-            if (wa->fieldGet(wa->fieldPos("DATAREFNR")).toStr() != refNr)
-                continue;
-            ASSERT_TRUE(wa->lockRecord(r));
-            wa->fieldPut(wa->fieldPos("STATUS"), Value(status));
-            wa->fieldPut(wa->fieldPos("DATUM"), Value(day));
-            wa->fieldPut(wa->fieldPos("ZEIT"), Value(time));
-            wa->commit();
-            wa->unlockRecord(r);
-        }
+        tasktest::storeTask(refNr, {{"STATUS", Value(status)}, {"DATUM", Value(day)}, {"ZEIT", Value(time)}});
     }
-
 
     void listen(ServerOptions o = {})
     {
@@ -236,6 +222,22 @@ TEST_F(DataServerRequestTest, RefusedRequestsLeaveALineAndStartNothing)
     }, 5s));
     for (const std::string& r : dicttest::records(dicttest::path("RunError", "C"), {"DURCHF"}))
         EXPECT_TRUE(std::none_of(r.begin(), r.end(), [](char ch) { return ch >= 0 && ch < 0x20; })) << r;
+}
+
+// The workstation marked the record "angefordert" before it sent: a refusal says so in the record, which
+// else would wait for ever; an accepted request runs and ends as usual.
+TEST_F(DataServerRequestTest, ARequestedTaskEndsRefusedOrRun)
+{
+    listen();
+    setStatus("0000000042", "angefordert", xb::Date());
+    send(frame("Mallory", "2000", "0000000042"));
+    ASSERT_TRUE(linesReach(1));
+    EXPECT_TRUE(waitFor([] { return tasktest::task("0000000042", {"STATUS"}) == "abgelehnt"; }, 10s))
+        << tasktest::task("0000000042", {"STATUS"});
+    setStatus("0000000042", "angefordert", xb::Date());
+    send(frame("Erika", "2000", "0000000042", kNow + 1));
+    ASSERT_TRUE(waitFor([] { return tasktest::task("0000000042", {"STATUS"}) == "OK"; }, 60s));
+    ASSERT_TRUE(taskEnded("0000000042"));
 }
 
 TEST_F(DataServerRequestTest, ATaskRunningAtAWorkstationIsNotStartedTwice)

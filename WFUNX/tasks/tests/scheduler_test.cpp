@@ -1,6 +1,7 @@
 // The data server's walk over table Tasks: due system tasks start through the thread wrapper and are
 // remembered; a one-off does not start again after its run; a task whose thread still runs is left alone
-// without a line per cycle; stored selections and unknown jobs are never started.
+// without a line per cycle; stored selections and unknown jobs are never started; a job that needs its
+// tables alone waits while another job runs or another open holds one of them; jobs run unattended.
 #include "WFUNX/mask/tests/maskfixture.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
@@ -37,6 +38,7 @@ protected:
         zem::ZemDef().set(zem::ZD::SysTAsks,
                           Value::array({Value::array({Value("Test"), Value(xb::makeBlock([this](xb::Args a) {
                                                           ++runs;
+                                                          unattended = zem::jobUnattended();
                                                           const Value job = xb::arg(a, 0);
                                                           while (holding && !xb::sendMethod(job, "Isterminated").toBool())
                                                               std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -60,6 +62,7 @@ protected:
     TaskScheduler scheduler;
     std::atomic<int> runs{0};
     std::atomic<bool> holding{false};
+    std::atomic<bool> unattended{false};
 };
 
 TEST_F(SchedulerTest, AOneOffStartsOnceAndIsRemembered)
@@ -83,6 +86,9 @@ TEST_F(SchedulerTest, AOneOffStartsOnceAndIsRemembered)
     ASSERT_TRUE(idle());
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(tasktest::logLines().empty());
+    // Nobody at this desk waits for a scheduled job: it runs marked so (and opens no windows).
+    EXPECT_TRUE(unattended);
+    EXPECT_FALSE(zem::jobUnattended());
 }
 
 TEST_F(SchedulerTest, ATaskStillRunningIsLeftAloneWithoutALinePerCycle)
@@ -114,6 +120,60 @@ TEST_F(SchedulerTest, NothingStartsForAStopASuspensionAStoredSelectionOrAnUnknow
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(task("0000000001", {"STATUS"}), "");
     EXPECT_TRUE(tasktest::logLines().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The reorganisation of table KUNDEN, due at once (it never ran), beside the test task.
+TEST_F(SchedulerTest, AJobThatNeedsItsTablesAloneWaitsUntilItCanHaveThem)
+{
+    std::atomic<int> reorgs{0};
+    Value jobs = zem::ZemDef().get(zem::ZD::SysTAsks);
+    jobs.asArray().items.push_back(Value::array({Value("Daten Dateien Reorganisiern"), Value(xb::makeBlock([&](xb::Args) {
+                                                     ++reorgs;
+                                                     return Value(true);
+                                                 })),
+                                                 Value::array({Value("Kunden")})}));
+    setTask("0000000002", {{"STOP", Value("N")}});
+    const auto clock = now();
+    auto at = [&](int seconds) { return TaskScheduler::Clock{clock.today, clock.now + seconds}; };
+    auto waits = [](const char* why = "") {
+        const auto lines = tasktest::logLines();
+        return std::count_if(lines.begin(), lines.end(), [why](const std::string& l) {
+            return l.find("Daten reorganisieren wartet auf die Tabellen (") != std::string::npos &&
+                   l.find(why) != std::string::npos;
+        });
+    };
+
+    // While the test task runs, the reorganisation waits for it.
+    holding = true;
+    EXPECT_EQ(cycle(at(0)), std::vector<std::string>{"Test"});
+    EXPECT_EQ(reorgs, 0);
+    EXPECT_EQ(waits("andere Aufgaben laufen)"), 1) << ::testing::PrintToString(tasktest::logLines());
+    holding = false;
+    ASSERT_TRUE(idle());
+    setTask("0000000001", {{"STOP", Value("J")}});
+
+    // Another station holds KUNDEN open: asked again only after the pause, told once.
+    xb::ErrorRef err;
+    auto held = xb::dbe::WorkArea::open({dicttest::path("KUNDEN"), "", true, false}, err);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(cycle(at(10)).empty()) << "still within the pause";
+    EXPECT_TRUE(cycle(at(61)).empty());
+    EXPECT_TRUE(cycle(at(62)).empty());
+    EXPECT_TRUE(cycle(at(122)).empty());
+    EXPECT_EQ(waits("in Benutzung: KUNDEN)"), 1) << ::testing::PrintToString(tasktest::logLines());
+    EXPECT_EQ(reorgs, 0);
+    // The station lets the table go: the next try after the pause starts the job.
+    held.reset();
+    EXPECT_TRUE(cycle(at(150)).empty());
+    EXPECT_EQ(cycle(at(182)), std::vector<std::string>{"Daten reorganisieren"});
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(reorgs, 1);
+    EXPECT_EQ(task("0000000002", {"STATUS"}), "OK!");
+    EXPECT_EQ(waits(), 2);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Scheduled system tasks over the task table of a new installation (the repository's TASKS rows), the
 // test task's window, and the registration of the system tasks and selection descriptors.
 #include "WFUNX/browsetools/clipprofiles.h"
+#include "WFUNX/mask/dispmess.h"
 #include "WFUNX/mask/tests/maskfixture.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/tests/gate.h"
 #include "WFUNX/shell/systasks.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemthread.h"
+#include "WFUNX/tasks/dataserver.h"
 #include "WFUNX/tasks/tests/taskrecords.h"
 #include "WFUNX/tasks/zemtasks.h"
 #include "platform/macro/guarded.h"
@@ -262,6 +264,41 @@ TEST_F(SystemTaskTest, TheTestTaskCountsInItsTitleAndEndsOnEscAStopRequestOrAtHu
     EXPECT_EQ(xb::xbp::guiThreadViolations(), 0);
 }
 
+// The data server's scheduler starts its jobs for nobody at the desk: the test task counts without a
+// window, the reorganisation runs without its progress window; both end with their status.
+TEST_F(SystemTaskTest, ScheduledTasksOpenNoWindows)
+{
+    zem::ZemRegisterTasks();
+    for (const char* ref : {"0000000003", "0000000004"})
+        setTask(ref, {{"STOP", Value("J")}});
+    static std::atomic<int> progressWindows;
+    progressWindows = 0;
+    xb::registerFunction("ZemDispMess", [](xb::Args) {
+        ++progressWindows;
+        return Value();
+    });
+    zem::TaskScheduler scheduler;
+    // Nothing else holds the data tables but this test's own work area of Tasks.
+    scheduler.setTableProbe([](const Value&, const std::vector<std::string>&) { return std::vector<std::string>{}; });
+    scheduler.setRetrySeconds(0);
+    EXPECT_EQ(scheduler.cycle("TASKS", zem::TaskScheduler::wallClock(), {}), std::vector<std::string>{"Test"});
+    auto job = running("0000000001");
+    ASSERT_TRUE(job);
+    EXPECT_FALSE(waitFor([] { return countWindow(1) != nullptr; }, std::chrono::seconds(2))) << "no count window";
+    job->terminate();
+    ASSERT_TRUE(until([&] { return !job->active(); }));
+    EXPECT_EQ(task("0000000001", {"STATUS"}), "Abbruch!");
+
+    // The reorganisation, once the test task has ended.
+    EXPECT_EQ(scheduler.cycle("TASKS", zem::TaskScheduler::wallClock(), {}),
+              std::vector<std::string>{"Daten reorganisieren"});
+    ASSERT_TRUE(until([] { return zem::runningJobs().empty(); }));
+    EXPECT_EQ(task("0000000002", {"STATUS"}), "OK!");
+    EXPECT_EQ(progressWindows, 0);
+    zem::registerDispMessFunctions();
+    drain();
+}
+
 // Calls of the stand-ins below, each {name, arguments…}.
 std::vector<std::vector<Value>> g_calls;
 
@@ -293,6 +330,14 @@ TEST_F(SystemTaskTest, RegistrationOfSystemTasksAndSelectionDescriptors)
         EXPECT_EQ(sys[i][0].toStr(), names[i]);
         EXPECT_TRUE(sys[i][1].isBlock()) << names[i];
     }
+    // The reorganisations need their tables alone: every data table, the five of the quick one.
+    EXPECT_EQ(sys[0].arrayLen(), 2u);
+    EXPECT_EQ(sys[3].arrayLen(), 2u);
+    ASSERT_EQ(sys[1].arrayLen(), 3u);
+    EXPECT_TRUE(sys[1][2].isArray() && sys[1][2].arrayLen() == 0);
+    ASSERT_EQ(sys[2].arrayLen(), 3u);
+    ASSERT_EQ(sys[2][2].arrayLen(), 5u);
+    EXPECT_EQ(sys[2][2][4].toStr(), "Wlsch");
 
     Value user = zem::ZemDef().get(zem::ZD::USrTasks);
     ASSERT_EQ(user.arrayLen(), 3u);

@@ -35,6 +35,26 @@ inline void setTask(const char* refNr, const std::map<std::string, Value>& value
     zem::NeUnlock(Value("TASKS"));
 }
 
+// Writes fields of the task record as another workstation or the data server does: in a work area of its own,
+// under the record's lock.
+inline void storeTask(const char* refNr, const std::map<std::string, Value>& values)
+{
+    namespace dbe = xb::dbe;
+    xb::ErrorRef err;
+    auto wa = dbe::WorkArea::open({dicttest::path("TASKS", "D"), "", true, false}, err);
+    ASSERT_TRUE(wa);
+    for (uint32_t r = 1; r <= wa->lastRec(); ++r) {
+        wa->goTo(r);
+        if (wa->fieldGet(wa->fieldPos("DATAREFNR")).toStr() != refNr)
+            continue;
+        ASSERT_TRUE(wa->lockRecord(r));
+        for (const auto& [k, v] : values)
+            ASSERT_TRUE(wa->fieldPut(wa->fieldPos(k), v)) << k;
+        ASSERT_TRUE(wa->commit());
+        wa->unlockRecord(r);
+    }
+}
+
 // The task record's fields, as another reader sees them: trimmed, numbers with two decimals, dates as
 // yyyymmdd, joined by "|".
 inline std::string task(const char* refNr, const std::vector<std::string>& fields)
