@@ -1,7 +1,7 @@
 // The rebuild of the sales statistics over 100,000 archived document lines (10,000 invoices and credit
 // notes of 10 lines, half of them priced with VAT, 2,000 customers, 2,000 articles) while a second
 // process holds the archive tables open, as another station would. A plain program; prints the median
-// wall time of five rebuilds and the number of rows they give. Target: under 2 s.
+// wall time of five rebuilds and the number of rows they give. Goal: under 2 s.
 //
 //   bench_statistics [lines]
 #include "bench/benchinstall.h"
