@@ -251,10 +251,6 @@ struct RunTables {
     int depth = 0;
     std::map<std::string, std::string> aliases;
     std::optional<zem::DataRefHold> identities;
-    // What a document writes after its steps are on disk (the header's deletion, its history, the log row
-    // marked done) reaches the disk with the next document's log row and mark, not in flushes of its own:
-    // recovery completes a posting whose log row is still running, and its steps are on disk already.
-    std::optional<dbe::SyncBatch> batch;
     Value progress;  // the run's progress window (its detail line), titled by the document being posted
 };
 RunTables& runTables()
@@ -1378,10 +1374,8 @@ PostingRun::PostingRun()
     RunTables& run = runTables();
     // Each document appends a handful of rows that take an identity: drawn in blocks, one counter write to
     // the disk for many documents instead of one per row.
-    if (run.depth++ == 0) {
+    if (run.depth++ == 0)
         run.identities.emplace(kIdentityBlock);
-        run.batch.emplace();
-    }
 }
 
 PostingRun::~PostingRun()
@@ -1389,7 +1383,6 @@ PostingRun::~PostingRun()
     RunTables& run = runTables();
     if (--run.depth > 0)
         return;
-    run.batch.reset();  // the last document's rows on disk before its tables close
     for (const auto& [table, alias] : run.aliases)
         zem::NeUse(Value(), Value(alias));
     run.aliases.clear();
