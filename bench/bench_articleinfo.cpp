@@ -1,6 +1,6 @@
 // The article info sheet for 1,000 marked articles of the article list over 1,000,000 sales-statistics
 // rows (1,000 per article: its total, twenty years and the months), to a PDF file as a clerk prints it
-// (print dialog answered, output to PDF). Target: under 10 s. A plain program; prints the median wall
+// (print dialog answered, output to PDF). Goal: under 3 s. A plain program; prints the median wall
 // time of three runs and the sheets printed. OXA_BENCH_DIR keeps the installation between runs.
 //
 //   bench_articleinfo
@@ -98,7 +98,7 @@ int main()
     std::sort(walls.begin(), walls.end());
     const bool written = fsys::exists(pdf);
     std::printf("info sheet of %u marked articles over %u statistics rows to PDF: %ld sheets, median %.3f s, best "
-                "%.3f s (target < 10 s); PDF %ju bytes\n",
+                "%.3f s (goal < 3 s); PDF %ju bytes\n",
                 kArticles, kArticles * kRowsPerArticle, sheets, walls[1], walls.front(),
                 uintmax_t(written ? fsys::file_size(pdf) : 0));
     return written && sheets == long(kArticles) ? 0 : 1;

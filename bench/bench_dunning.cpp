@@ -1,6 +1,6 @@
 // Dunning letters to PDF without display: 200 customers with five open items each (1,000 rows), one
 // letter per customer in one job through the form of the first dunning level, as the run of the list
-// "Forderungen" prints them (print dialog answered, the save dialog taking the file). Target: under 2 s.
+// "Forderungen" prints them (print dialog answered, the save dialog taking the file). Goal: under 0.2 s.
 // A plain program; prints the median wall time of three runs, the rows and the pages of the PDF.
 //
 //   bench_dunning [customers] [items per customer]
@@ -183,10 +183,10 @@ int main(int argc, char** argv)
     }
     std::sort(walls.begin(), walls.end());
     const bool written = fsys::exists(pdf);
-    std::printf("%ld dunning letters of %zu items to PDF: %ld rows, status %d, median %.3f s, best %.3f s "
-                "(target < 2 s); PDF %ju bytes\n",
-                customers, list.size(), rows, status, walls[1], walls.front(),
-                uintmax_t(written ? fsys::file_size(pdf) : 0));
+    std::printf("%ld dunning letters of %zu items to PDF: %ld rows, status %d, median %.3f s (%.2f ms a letter), "
+                "best %.3f s (goal < 1 ms a letter); PDF %ju bytes\n",
+                customers, list.size(), rows, status, walls[1], 1000.0 * walls[1] / double(std::max(customers, 1L)),
+                walls.front(), uintmax_t(written ? fsys::file_size(pdf) : 0));
     fsys::current_path(fsys::temp_directory_path());
     fsys::remove_all(root);
     return written && status == 0 ? 0 : 1;

@@ -2,7 +2,7 @@
 // cash-discount period and settled with the discount split over two VAT rates (payment archive row,
 // three journal lines, the item deleted, the customer's dunning flag and the latest payment date written),
 // in a shared installation of 100,000 open items and 50,000 archived payments whose tables a second
-// process holds open; goal under 10 ms per posting. The tables are made anew each run (in OXA_BENCH_DIR
+// process holds open; goal under 3 ms per posting. The tables are made anew each run (in OXA_BENCH_DIR
 // when set).
 #include "W32/openitems/openitems.h"
 #include "W32/openitems/payment.h"

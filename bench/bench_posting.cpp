@@ -1,7 +1,7 @@
 // The posting of a document list: 1,000 marked invoices of 10 lines each (two VAT rates, a cash
 // discount, the booking journal on) posted in one run, from the driver's call in posting mode to the last
-// header deleted, while another station holds the tables open. Goal under 10 s. The installation is made
-// anew for each run of the program (posting empties the list).
+// header deleted, while another station holds the tables open. Goal under 5 s (5 ms a document, ms_per_doc).
+// The installation is made anew for each run of the program (posting empties the list).
 #define OXA_NO_GTEST
 #include "W32/documents/printdriver.h"
 #include "WFUNX/browse/zembrowse.h"
@@ -18,6 +18,7 @@
 #include "platform/macro/macro.h"
 #include "platform/value/date.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -117,8 +118,11 @@ void BM_PostMarkedInvoices(benchmark::State& state)
     benchstation::OtherStation other({"Wrech", "WPosten", "WKumsatz", "WhRech", "WhRePos", "DtvBuch", "WopDeb", "WVerbLog"});
     const uint32_t archived = rowsIn("WhRech"), journal = rowsIn("DtvBuch"), items = rowsIn("WopDeb");
     const uint64_t syncs = dbe::tableFileSyncs();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         w32::documents::WpRechControll(Value(), Value(false), Value(""), Value(""), Value(), Value(551.0), Value(true));
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.counters["ms_per_doc"] = ms / kDocuments;
     state.counters["archived"] = rowsIn("WhRech") - archived;
     state.counters["journal"] = rowsIn("DtvBuch") - journal;
     state.counters["items"] = rowsIn("WopDeb") - items;

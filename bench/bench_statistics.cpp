@@ -1,7 +1,7 @@
 // The rebuild of the sales statistics over 100,000 archived document lines (10,000 invoices and credit
 // notes of 10 lines, half of them priced with VAT, 2,000 customers, 2,000 articles) while a second
 // process holds the archive tables open, as another station would. A plain program; prints the median
-// wall time of five rebuilds and the number of rows they give. Target: under 5 s.
+// wall time of five rebuilds and the number of rows they give. Goal: under 2 s.
 //
 //   bench_statistics [lines]
 #include "bench/benchinstall.h"
@@ -73,7 +73,10 @@ int main(int argc, char** argv)
 
     const fsys::path root = fsys::temp_directory_path() / ("oxa-bench-statistics-" + std::to_string(::getpid()));
     fsys::remove_all(root);
-    if (!benchinstall::make(root, {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt", "DATAREF.txt", "ADRESSEN.txt"},
+    // The posting log too: its file lock is the posting lock the rebuild holds.
+    if (!benchinstall::make(root,
+                            {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt", "DATAREF.txt", "ADRESSEN.txt",
+                             "WVERBLOG.txt"},
                             "WKUMSATZ",
                             "@ WKUMSATZ | Umsatzstatistik\n"
                             "F DATAREFNRD C 10 | Referenz\nF ZUSATZ C 10 | Art\nF MONAT C 2 | Monat\n"

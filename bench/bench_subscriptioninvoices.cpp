@@ -1,6 +1,6 @@
 // The invoices of a large billing run: 5,000 ticked work invoices of 5,000 subscribers with 10,000 work
 // lines (two articles each) and 2,000 recipient texts, made into invoices with their lines on a whole
-// installation, logged in as DEMO; target under 30 s for the run (each invoice numbered under the
+// installation, logged in as DEMO; goal 0.5 ms an invoice, ms_per_invoice (each invoice numbered under the
 // parameter record's lock, noted in its proposal, its header, lines, texts and mark written). Run it on a
 // fresh installation (without OXA_BENCH_DIR, or an empty one): a second run finds every proposal made.
 #define OXA_NO_GTEST
@@ -12,6 +12,7 @@
 #include "platform/dbe/dbffile.h"
 #include "platform/dbe/workarea.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -92,8 +93,11 @@ void BM_MakeSubscriptionInvoices(benchmark::State& state)
     zem::ZemDef().set(zem::ZD::ValAlias, Value("B_VALUES"));
     sub::GenerationCounts n;
     const uint64_t syncs = dbe::tableFileSyncs();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         n = sub::runGeneration({.day = xb::Date::today(), .user = "DEMO"});
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.counters["ms_per_invoice"] = ms / kInvoices;
     // Table files flushed to disk per invoice: the run's cost on a shared data directory.
     state.counters["flushes/invoice"] = double(dbe::tableFileSyncs() - syncs) / kInvoices;
     state.counters["invoices"] = n.attempted;

@@ -243,6 +243,9 @@ size_t stampedRows(dbe::WorkArea& wa, const char* tag, const std::string& stamp)
     return n;
 }
 
+// Identities a run of postings takes from the counter at a time (a crash leaves at most this many unused).
+constexpr int kIdentityBlock = 64;
+
 // The tables a run of postings keeps open (table → alias), and its identity counter. GUI thread.
 struct RunTables {
     int depth = 0;
@@ -1369,8 +1372,10 @@ void WVerbUnlock()
 PostingRun::PostingRun()
 {
     RunTables& run = runTables();
+    // Each document appends a handful of rows that take an identity: drawn in blocks, one counter write to
+    // the disk for many documents instead of one per row.
     if (run.depth++ == 0)
-        run.identities.emplace();
+        run.identities.emplace(kIdentityBlock);
 }
 
 PostingRun::~PostingRun()

@@ -18,6 +18,7 @@
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/history.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/codetables.h"
 #include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
@@ -258,6 +259,10 @@ int dunningLetters(const RunList& list, const ZemOutputDefRef& def, const std::s
     long long total = 0;
     int last = 0;
     size_t done = 0;
+    // The change history stays open over the letters and its rows reach the disk together at the end (the
+    // letters themselves are only written then): not one open and flush per letter.
+    zem::DataRefHold historyOpen;
+    dbe::SyncBatch batch;
     for (const DunningEntry& e : list) {
         if (!item || !item->goTo(e.record))
             continue;
@@ -319,6 +324,8 @@ void bookDunning(const RunList& list, const std::string& kind, const std::string
     const std::string dateField = dunningDateField(kind);
     const xb::Date today = opToday();
     const Value line = zem::ZemDispMess(Value(progressText));
+    // The change history stays open over the items, not opened for each.
+    zem::DataRefHold historyOpen;
     // The archive row of a letter is written when its customer's last item is booked.
     std::string letterOf, lines;
     auto closeLetter = [&] {

@@ -372,14 +372,19 @@ private:
 // meanwhile; where no posting is built there is nothing to hold.
 class PostingLock {
 public:
-    bool take()
+    // Empty when held, else why not.
+    std::string take()
     {
+        // The lock is the posting log's file lock: without the log the lock cannot be had, and saying a
+        // posting runs would send the clerk waiting for nothing.
+        if (xb::isFunctionRegistered("WVerbLock") && zem::existingFile(zem::GenFname("WVerbLog")).empty())
+            return "die Tabelle WVerbLog (Verbuchungsprotokoll) fehlt in der Installation.";
         const Value r = xb::callIfRegistered("WVerbLock");
         held_ = r.isLogical() && r.asBool();
         if (r.isLogical() && !held_)
-            return false;
+            return "es wird gerade gebucht.";
         xb::callIfRegistered("WVerbRecover");  // postings a crash left unfinished are completed first
-        return true;
+        return {};
     }
     ~PostingLock()
     {
@@ -402,8 +407,8 @@ bool refuse(const std::string& reason)
 bool TrvDebReorgRun()
 {
     PostingLock posting;
-    if (!posting.take())
-        return refuse("es wird gerade gebucht.");
+    if (const std::string why = posting.take(); !why.empty())
+        return refuse(why);
     const std::string table = zem::existingFile(zem::GenFname(kSalesTable));
     if (table.empty())
         return refuse("die Tabelle WkUmsatz fehlt.");

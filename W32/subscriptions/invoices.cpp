@@ -9,6 +9,7 @@
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/alternate.h"
 #include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
@@ -38,6 +39,8 @@ using zem::WAlternate;
 namespace {
 
 constexpr double kLastNumber = 999999;  // invoice numbers have six digits
+// Identities the run takes from the counter at a time (a crash leaves at most this many unused).
+constexpr int kIdentityBlock = 64;
 constexpr int kCounterExhausted = 2660;
 constexpr double kArticleStep = 1000;
 constexpr double kTextStep = 100;
@@ -99,6 +102,8 @@ public:
     // Steps 6 to 11 of the window's run; false when the run stopped before or amid the work invoices.
     bool run()
     {
+        // Identities in blocks: one counter write to the disk for many invoices, not one per row.
+        zem::DataRefHold identities(kIdentityBlock);
         if (!openTables())
             return false;
         valAlias_ = xb::trimBlanks(zem::ZemDef().getStr(zem::ZD::ValAlias));
@@ -185,13 +190,16 @@ private:
         return true;
     }
 
-    // The next identity, drawn under the counter's lock; empty when none can be drawn.
+    // The next identity, from the run's block (or alone from a counter opened before the run); empty when
+    // none can be drawn.
     std::string identity()
     {
-        std::optional<long long> id;
-        if (identities_.lock())
-            id = identities_.draw();
-        identities_.unlock();
+        std::optional<long long> id = zem::DataRefHold::take();
+        if (!id) {
+            if (identities_.lock())
+                id = identities_.draw();
+            identities_.unlock();
+        }
         return id ? zem::DataRefCounter::text(*id) : std::string();
     }
 

@@ -547,6 +547,33 @@ TEST_F(Rebuild, RefusedWhileTheTableIsInUseOrAPostingHoldsTheLock)
     EXPECT_EQ(tableRows(), expected());
 }
 
+// An installation without the posting log: the lock cannot be had, and the clerk reads that the log is
+// missing, not that a posting runs.
+TEST_F(Rebuild, WithoutThePostingLogTheReasonIsTheMissingLog)
+{
+    ASSERT_TRUE(xb::isFunctionRegistered("WVerbLock"));
+    const std::vector<Row> before = tableRows();
+    namespace fs = std::filesystem;
+    const fs::path dbf = zem::existingFile(path("WVerbLog"));
+    ASSERT_FALSE(dbf.empty());
+    for (const char* ext : {".dbf", ".cdx", ".fpt"})
+        if (const std::string f = zem::existingFile(fs::path(dbf).replace_extension(ext).string()); !f.empty())
+            fs::remove(f);
+    std::vector<std::string> texts;
+    zem::MessageBoxFn previous = zem::setMessageBoxFn([&](const zem::MessageBox& box) {
+        shown.push_back(box.id);
+        texts.push_back(box.text);
+        return answer;
+    });
+    const bool done = st::TrvDebReorgRun();
+    zem::setMessageBoxFn(previous);
+    EXPECT_FALSE(done);
+    ASSERT_EQ(shown, std::vector<int>{st::kNotRebuilt});
+    EXPECT_NE(texts[0].find("WVerbLog"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[0].find("gebucht"), std::string::npos) << texts[0];
+    EXPECT_EQ(tableRows(), before);
+}
+
 TEST_F(Rebuild, AKilledRunLeavesTheOldTableOrTheCompleteNewOne)
 {
     const std::vector<Row> old = tableRows(), neu = expected();

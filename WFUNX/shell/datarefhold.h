@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zem {
@@ -19,6 +20,10 @@ public:
     ~DataRefHold();
     DataRefHold(const DataRefHold&) = delete;
     DataRefHold& operator=(const DataRefHold&) = delete;
+
+    // The next identity of the thread's hold: from its block, or a new block drawn under the counter's lock
+    // and on disk before it is given. nullopt without a hold or when the counter cannot be written.
+    static std::optional<long long> take();
 
     // The alias of the table named by key that the thread's hold keeps open: open() opens and selects it
     // the first time (and again when it was closed meanwhile); closed when the outermost hold ends. Empty

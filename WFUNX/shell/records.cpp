@@ -116,6 +116,18 @@ std::optional<long long> advance(long long count)
     return first;
 }
 
+// A new block for the thread's hold, its counter locked by the caller; the first of it (the caller's),
+// nullopt when not written.
+std::optional<long long> drawBlock()
+{
+    const std::optional<long long> n = advance(t_held.block);
+    if (n) {
+        t_held.next = *n + 1;
+        t_held.last = *n + t_held.block - 1;
+    }
+    return n;
+}
+
 }  // namespace
 
 DataRefHold::DataRefHold(int block)
@@ -151,6 +163,21 @@ DataRefHold::~DataRefHold()
             NeUse(Value(), Value(alias));
     t_held = HeldCounter{};
     dbe::DbSelectArea(selected);
+}
+
+std::optional<long long> DataRefHold::take()
+{
+    if (t_held.depth == 0 || !t_held.counter)
+        return std::nullopt;
+    if (t_held.next <= t_held.last)
+        return t_held.next++;
+    const int selected = dbe::Select();
+    std::optional<long long> n;
+    if (t_held.counter->lock())
+        n = drawBlock();
+    t_held.counter->unlock();
+    dbe::DbSelectArea(selected);
+    return n;
 }
 
 std::string DataRefHold::keptOpen(const std::string& key, const std::function<bool()>& open)
@@ -280,11 +307,7 @@ bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, R
         std::optional<long long> n;
         if (counter == t_held.counter.get()) {
             // The hold's block at once; the first is this record's.
-            n = advance(t_held.block);
-            if (n) {
-                t_held.next = *n + 1;
-                t_held.last = *n + t_held.block - 1;
-            }
+            n = drawBlock();
         } else {
             n = counter->draw();
         }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <map>
+#include <unordered_map>
 #include <memory>
 
 namespace xb::report {
@@ -62,7 +63,9 @@ double textWidthMm(const FontSpec& font, const std::string& text)
     return metrics(font).horizontalAdvance(QString::fromStdString(text)) / kDotsPerMm;
 }
 
-std::vector<std::string> wrapText(const FontSpec& font, const std::string& text, double widthMm, bool breakWords)
+namespace {
+
+std::vector<std::string> wrapMeasured(const FontSpec& font, const std::string& text, double widthMm, bool breakWords)
 {
     const auto& fm = metrics(font);
     const double width = widthMm * kDotsPerMm;
@@ -103,6 +106,30 @@ std::vector<std::string> wrapText(const FontSpec& font, const std::string& text,
         flush();
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<std::string> wrapText(const FontSpec& font, const std::string& text, double widthMm, bool breakWords)
+{
+    // A form's fixed texts come again on every page and letter of a job: the same text in the same box
+    // wraps alike, so each is measured once. Bounded: a run of ever new texts starts the cache afresh.
+    constexpr size_t kMaxCached = 4096;
+    thread_local std::unordered_map<std::string, std::vector<std::string>> cache;
+    std::string key;
+    key.reserve(font.family.size() + text.size() + 32);
+    key.append(font.family).push_back('\0');
+    key.append(reinterpret_cast<const char*>(&font.size), sizeof font.size);
+    key.append(reinterpret_cast<const char*>(&widthMm), sizeof widthMm);
+    key.push_back(char(int(font.bold) | (int(font.italic) << 1) | (int(breakWords) << 2)));
+    key.append(text);
+    if (const auto it = cache.find(key); it != cache.end())
+        return it->second;
+    std::vector<std::string> lines = wrapMeasured(font, text, widthMm, breakWords);
+    if (cache.size() >= kMaxCached)
+        cache.clear();
+    cache.emplace(std::move(key), lines);
+    return lines;
 }
 
 std::string elideLine(const FontSpec& font, const std::string& line, double widthMm)

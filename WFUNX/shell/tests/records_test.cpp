@@ -307,6 +307,29 @@ TEST_F(RecordsTest, AHoldWithABlockGivesItsIdentitiesInTurnAndReturnsTheRest)
     EXPECT_EQ(dbe::areaByAlias("NEDATAREF"), nullptr);
 }
 
+// Identities taken alone from a hold (for rows a run numbers itself) come from the block the appends use;
+// without a hold there is none.
+TEST_F(RecordsTest, IdentitiesTakenFromAHoldShareItsBlock)
+{
+    createCounter(5);
+    create("Kunden", kKunden);
+    ASSERT_TRUE(NeUse(Value("Kunden"), Value("K")));
+    EXPECT_EQ(DataRefHold::take(), std::nullopt);
+    {
+        DataRefHold run(4);
+        EXPECT_EQ(DataRefHold::take(), 6);
+        EXPECT_EQ(counter(), 9) << "four taken at once";
+        ASSERT_TRUE(NeAppend(Value("K")));
+        EXPECT_EQ(text("K", "DATAREFNR"), "0000000007");
+        NeUnlock(Value("K"));
+        EXPECT_EQ(DataRefHold::take(), 8);
+        EXPECT_EQ(DataRefHold::take(), 9);
+        EXPECT_EQ(DataRefHold::take(), 10);
+        EXPECT_EQ(counter(), 13);
+    }
+    EXPECT_EQ(counter(), 10) << "the three not given go back";
+}
+
 // Four processes of two threads each append 1,000 records, one thread of each under a hold of the counter:
 // the identities are 1 to 8,000, each once.
 TEST_F(RecordsTest, ConcurrentAppendsGetDistinctGapFreeIdentities)
