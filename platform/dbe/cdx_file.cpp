@@ -3,6 +3,7 @@
 #include "platform/dbe/cdx_file.h"
 #include "platform/dbe/cdx_node.h"
 #include "platform/dbe/fileio.h"
+#include "platform/dbe/fileswap.h"
 #include "platform/dbe/filelock.h"
 #include "platform/dbe/lockhold.h"
 #include "platform/value/text.h"
@@ -105,11 +106,17 @@ bool CdxFile::readControl(uint32_t& root, uint32_t& freeHead, uint32_t& counter)
     if (freeHead == kCdxNone)
         freeHead = 0;
     counter = getBE32(h + 8);
-    // The lock is ours: a mark found now was left by a writer that ended inside its change.
-    if (getLE32(h + kWriteMarkAt) == kWriteMark && !markSet_ && !interrupted_) {
+    // The lock is ours: a mark found now was left by a writer that ended inside its change. A mark we
+    // found before and that is gone now was cleared by the station that rebuilt the index meanwhile.
+    const bool mark = getLE32(h + kWriteMarkAt) == kWriteMark;
+    if (mark && !markSet_ && !interrupted_) {
         interrupted_ = true;
+        foundMark_ = true;
         interruptedWhy_ = path_ + ": index damaged: a change was interrupted (a process ended while writing); "
                                   "the index is rebuilt when the table is next opened, or by a reindex";
+    } else if (!mark && foundMark_ && interrupted_) {
+        interrupted_ = false;
+        foundMark_ = false;
     }
     return true;
 }
@@ -207,6 +214,7 @@ void CdxFile::beginRepair()
 void CdxFile::endRepair()
 {
     interrupted_ = false;
+    foundMark_ = false;
     damaged_ = false;
     error_.clear();
     markSet_ = true;  // the mark left behind goes once the rebuilt tags are written
@@ -501,6 +509,7 @@ bool CdxFile::truncate()
     tags_.clear();
     // A new file: whatever the old one's mark said is gone with it.
     interrupted_ = false;
+    foundMark_ = false;
     damaged_ = false;
     slots_.clear();
     freeSlots_.clear();
@@ -750,6 +759,8 @@ bool CdxFile::flush()
     }
     if (!changed)
         return true;
+    // The tags' pages are written, the change counter not yet.
+    crashPoint("index-pages");
     unsigned char h[12];
     putLE32(h, dir_->root_);
     putLE32(h + 4, freeHead_);

@@ -277,7 +277,8 @@ public:
     // A writer ended inside a change of this file (its write mark was found): the tags may lack keys
     // or be torn. The file counts as damaged until it is rebuilt: beginRepair (write lock held) empties
     // every tag and frees every page but the headers and the tag directory, the caller loads every tag
-    // anew, and endRepair clears the state; the mark goes with the unlock.
+    // anew, and endRepair clears the state; the mark goes with the unlock. A lock that finds the mark
+    // gone again (another station rebuilt the file meanwhile) clears the state.
     bool interrupted() const { return interrupted_; }
     // A file opened read-only is opened for writing (for a repair); false when it cannot be.
     bool makeWritable();
@@ -313,6 +314,8 @@ public:
     bool lock(bool write);
     bool unlock();
     bool locked() const { return lockDepth_ > 0; }
+    // The lock is held once, not inside another lock of this open.
+    bool lockedOnce() const { return lockDepth_ == 1; }
     // A lock of another file (a table's append lock on fd at off) kept with this open's index write
     // lock and let go with it (see lockhold.h). Only while this open holds the write lock; false when
     // it cannot keep it (the caller lets it go then). companionHeld: it is held still.
@@ -382,6 +385,7 @@ private:
     uint64_t ino_ = 0;
     bool markSet_ = false;
     bool interrupted_ = false;
+    bool foundMark_ = false;  // interrupted_ was set by another writer's mark (not by a failed flush of ours)
     std::string interruptedWhy_;
     uint64_t reservedTo_ = 0;
     // [0, backedTo_) has its blocks: written through the file, or set aside by reserve.
