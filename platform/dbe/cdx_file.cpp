@@ -77,6 +77,7 @@ bool CdxFile::writePage(uint32_t off, const unsigned char* buf, size_t len)
 {
     if (readOnly_)
         return fail("opened read-only");
+    written_ = true;
     const uint64_t end = uint64_t(off) + len;
     // A page whose blocks exist (written through the file before, or set aside by reserve) is changed in
     // the mapping. Any other page is written through the file: a page the file system has no block for
@@ -775,7 +776,16 @@ bool CdxFile::sync()
         return false;
     if (fdatasync(fd_) != 0)
         return fail(std::string("cannot sync: ") + std::strerror(errno));
+    written_ = false;
+    fileSynced(path_);
     return true;
+}
+
+bool CdxFile::syncWritten()
+{
+    // Inside a lock the change is not complete yet: the sync after it takes it. Outside one nothing
+    // waits to be flushed, and an exclusive open ends its write session (its mark goes with the sync).
+    return !written_ || lockDepth_ > 0 || sync();
 }
 
 bool CdxFile::unlock()

@@ -271,6 +271,10 @@ public:
     void renamed(std::string path) { path_ = std::move(path); }
     // Flushes and forces the file to the disk.
     bool sync();
+    // Forces the pages this open wrote since its last sync to the disk (nothing when it wrote none):
+    // a table's commit takes its index files with it, so that after a power cut no index trails the
+    // records committed.
+    bool syncWritten();
     // Sets aside room for at least bytes more at the end of the file, so that the pages a change adds
     // cannot fail to be written for want of space. False (nothing written) when the disk is full.
     bool reserve(uint64_t bytes);
@@ -384,6 +388,7 @@ private:
     uint64_t dev_ = 0;
     uint64_t ino_ = 0;
     bool markSet_ = false;
+    bool written_ = false;  // pages written since the last sync
     bool interrupted_ = false;
     bool foundMark_ = false;  // interrupted_ was set by another writer's mark (not by a failed flush of ours)
     std::string interruptedWhy_;

@@ -613,6 +613,17 @@ void OrderLayer::sync(WorkArea& wa, uint32_t recno)
     noteDamage(wa, *o->bag);
 }
 
+bool OrderLayer::syncFiles(WorkArea& wa)
+{
+    bool ok = true;
+    for (auto& b : bags_)
+        if (!b->temporary && !b->file->syncWritten()) {
+            ok = fail(eg::WRITE, "DbCommit", b->file->error());
+            wa.reportError(err_);
+        }
+    return ok;
+}
+
 void OrderLayer::placeCursor(Order& o, const std::string& key, uint32_t recno, bool in)
 {
     // A record the order does not hold (FOR false) keeps the place where its key would be: the cursor

@@ -158,6 +158,7 @@ public:
     uint32_t next(WorkArea& wa) override;
     uint32_t prev(WorkArea& wa) override;
     void sync(WorkArea& wa, uint32_t recno) override;
+    bool syncFiles(WorkArea& wa) override;
     uint32_t seek(WorkArea& wa, const Value& key, bool soft, bool last, bool& found) override;
 
 private:

@@ -717,6 +717,10 @@ bool WorkArea::syncFile()
 {
     if (!dbf_->sync())
         return fail(eg::WRITE, "DbCommit", "cannot flush the table to disk");
+    // The index files after the table: a power cut between the two leaves an index that lacks keys of
+    // the last records, never keys of records the table lost.
+    if (index_ && !index_->syncFiles(*this))
+        return false;
     unsynced_ = false;
     return true;
 }
