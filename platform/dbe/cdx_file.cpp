@@ -80,10 +80,12 @@ bool CdxFile::writePage(uint32_t off, const unsigned char* buf, size_t len)
     written_ = true;
     const uint64_t end = uint64_t(off) + len;
     // A page whose blocks exist (written through the file before, or set aside by reserve) is changed in
-    // the mapping. Any other page is written through the file: a page the file system has no block for
+    // the mapping, unless this open's commits sync the file: each sync write-protects every page changed
+    // in the mapping again, which costs more than the writes it saves. Any other page is written through
+    // the file: a page the file system has no block for
     // (a hole, or past the end) would fault through the mapping when the disk is full. A short write is
     // continued, so that a full disk or a size limit reports its own error.
-    if (end <= backedTo_ && map_.writable() && map_.covered(end)) {
+    if (end <= backedTo_ && !commitsSync_ && map_.writable() && map_.covered(end)) {
         map_.use(off, len);
         std::memcpy(map_.data() + off, buf, len);
     } else {
@@ -785,7 +787,10 @@ bool CdxFile::syncWritten()
 {
     // Inside a lock the change is not complete yet: the sync after it takes it. Outside one nothing
     // waits to be flushed, and an exclusive open ends its write session (its mark goes with the sync).
-    return !written_ || lockDepth_ > 0 || sync();
+    if (!written_ || lockDepth_ > 0)
+        return true;
+    commitsSync_ = true;
+    return sync();
 }
 
 bool CdxFile::unlock()

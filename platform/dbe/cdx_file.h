@@ -388,7 +388,8 @@ private:
     uint64_t dev_ = 0;
     uint64_t ino_ = 0;
     bool markSet_ = false;
-    bool written_ = false;  // pages written since the last sync
+    bool written_ = false;      // pages written since the last sync
+    bool commitsSync_ = false;  // a commit synced this file: pages are written through the file
     bool interrupted_ = false;
     bool foundMark_ = false;  // interrupted_ was set by another writer's mark (not by a failed flush of ours)
     std::string interruptedWhy_;
