@@ -3,6 +3,7 @@
 #include "platform/dbe/cdx_file.h"
 #include "platform/dbe/cdx_node.h"
 #include "platform/dbe/fileio.h"
+#include "platform/dbe/fileswap.h"
 #include "platform/dbe/filelock.h"
 #include "platform/dbe/lockhold.h"
 #include "platform/value/text.h"
@@ -76,12 +77,15 @@ bool CdxFile::writePage(uint32_t off, const unsigned char* buf, size_t len)
 {
     if (readOnly_)
         return fail("opened read-only");
+    written_ = true;
     const uint64_t end = uint64_t(off) + len;
     // A page whose blocks exist (written through the file before, or set aside by reserve) is changed in
-    // the mapping. Any other page is written through the file: a page the file system has no block for
+    // the mapping, unless this open's commits sync the file: each sync write-protects every page changed
+    // in the mapping again, which costs more than the writes it saves. Any other page is written through
+    // the file: a page the file system has no block for
     // (a hole, or past the end) would fault through the mapping when the disk is full. A short write is
     // continued, so that a full disk or a size limit reports its own error.
-    if (end <= backedTo_ && map_.writable() && map_.covered(end)) {
+    if (end <= backedTo_ && !commitsSync_ && map_.writable() && map_.covered(end)) {
         map_.use(off, len);
         std::memcpy(map_.data() + off, buf, len);
     } else {
@@ -105,11 +109,17 @@ bool CdxFile::readControl(uint32_t& root, uint32_t& freeHead, uint32_t& counter)
     if (freeHead == kCdxNone)
         freeHead = 0;
     counter = getBE32(h + 8);
-    // The lock is ours: a mark found now was left by a writer that ended inside its change.
-    if (getLE32(h + kWriteMarkAt) == kWriteMark && !markSet_ && !interrupted_) {
+    // The lock is ours: a mark found now was left by a writer that ended inside its change. A mark we
+    // found before and that is gone now was cleared by the station that rebuilt the index meanwhile.
+    const bool mark = getLE32(h + kWriteMarkAt) == kWriteMark;
+    if (mark && !markSet_ && !interrupted_) {
         interrupted_ = true;
+        foundMark_ = true;
         interruptedWhy_ = path_ + ": index damaged: a change was interrupted (a process ended while writing); "
                                   "the index is rebuilt when the table is next opened, or by a reindex";
+    } else if (!mark && foundMark_ && interrupted_) {
+        interrupted_ = false;
+        foundMark_ = false;
     }
     return true;
 }
@@ -207,6 +217,7 @@ void CdxFile::beginRepair()
 void CdxFile::endRepair()
 {
     interrupted_ = false;
+    foundMark_ = false;
     damaged_ = false;
     error_.clear();
     markSet_ = true;  // the mark left behind goes once the rebuilt tags are written
@@ -501,6 +512,7 @@ bool CdxFile::truncate()
     tags_.clear();
     // A new file: whatever the old one's mark said is gone with it.
     interrupted_ = false;
+    foundMark_ = false;
     damaged_ = false;
     slots_.clear();
     freeSlots_.clear();
@@ -750,6 +762,8 @@ bool CdxFile::flush()
     }
     if (!changed)
         return true;
+    // The tags' pages are written, the change counter not yet.
+    crashPoint("index-pages");
     unsigned char h[12];
     putLE32(h, dir_->root_);
     putLE32(h + 4, freeHead_);
@@ -764,7 +778,19 @@ bool CdxFile::sync()
         return false;
     if (fdatasync(fd_) != 0)
         return fail(std::string("cannot sync: ") + std::strerror(errno));
+    written_ = false;
+    fileSynced(path_);
     return true;
+}
+
+bool CdxFile::syncWritten()
+{
+    // Inside a lock the change is not complete yet: the sync after it takes it. Outside one nothing
+    // waits to be flushed, and an exclusive open ends its write session (its mark goes with the sync).
+    if (!written_ || lockDepth_ > 0)
+        return true;
+    commitsSync_ = true;
+    return sync();
 }
 
 bool CdxFile::unlock()

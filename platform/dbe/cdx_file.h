@@ -271,13 +271,18 @@ public:
     void renamed(std::string path) { path_ = std::move(path); }
     // Flushes and forces the file to the disk.
     bool sync();
+    // Forces the pages this open wrote since its last sync to the disk (nothing when it wrote none):
+    // a table's commit takes its index files with it, so that after a power cut no index trails the
+    // records committed.
+    bool syncWritten();
     // Sets aside room for at least bytes more at the end of the file, so that the pages a change adds
     // cannot fail to be written for want of space. False (nothing written) when the disk is full.
     bool reserve(uint64_t bytes);
     // A writer ended inside a change of this file (its write mark was found): the tags may lack keys
     // or be torn. The file counts as damaged until it is rebuilt: beginRepair (write lock held) empties
     // every tag and frees every page but the headers and the tag directory, the caller loads every tag
-    // anew, and endRepair clears the state; the mark goes with the unlock.
+    // anew, and endRepair clears the state; the mark goes with the unlock. A lock that finds the mark
+    // gone again (another station rebuilt the file meanwhile) clears the state.
     bool interrupted() const { return interrupted_; }
     // A file opened read-only is opened for writing (for a repair); false when it cannot be.
     bool makeWritable();
@@ -313,6 +318,8 @@ public:
     bool lock(bool write);
     bool unlock();
     bool locked() const { return lockDepth_ > 0; }
+    // The lock is held once, not inside another lock of this open.
+    bool lockedOnce() const { return lockDepth_ == 1; }
     // A lock of another file (a table's append lock on fd at off) kept with this open's index write
     // lock and let go with it (see lockhold.h). Only while this open holds the write lock; false when
     // it cannot keep it (the caller lets it go then). companionHeld: it is held still.
@@ -381,7 +388,10 @@ private:
     uint64_t dev_ = 0;
     uint64_t ino_ = 0;
     bool markSet_ = false;
+    bool written_ = false;      // pages written since the last sync
+    bool commitsSync_ = false;  // a commit synced this file: pages are written through the file
     bool interrupted_ = false;
+    bool foundMark_ = false;  // interrupted_ was set by another writer's mark (not by a failed flush of ours)
     std::string interruptedWhy_;
     uint64_t reservedTo_ = 0;
     // [0, backedTo_) has its blocks: written through the file, or set aside by reserve.

@@ -58,18 +58,19 @@ static bool encodeAny(const Value& v, KeyType type, size_t keyLen, CodePage cp, 
     if (!keyTypeOf(v, vt) || vt != type)
         return false;
     switch (type) {
-    case KeyType::Character:
-        out = fromUtf8(v.asStr(), cp);
-        if (out.size() > keyLen)
-            out.resize(keyLen);
-        else if (pad)
-            out.resize(keyLen, ' ');
-        return true;
-    case KeyType::Numeric: out = encodeNumKey(v.asNum()); return true;
-    case KeyType::Date: out = encodeDateKey(v.asDate().jd); return true;
-    case KeyType::Logical: out.assign(1, v.asBool() ? 'T' : 'F'); return true;
+    case KeyType::Character: out = fromUtf8(v.asStr(), cp); break;
+    case KeyType::Numeric: out = encodeNumKey(v.asNum()); break;
+    case KeyType::Date: out = encodeDateKey(v.asDate().jd); break;
+    case KeyType::Logical: out.assign(1, v.asBool() ? 'T' : 'F'); break;
     }
-    return false;
+    // Every type is cut or padded to the tag's key length, as the bulk build stores it: a file whose
+    // length does not fit the type (a number in other than 8 bytes) still gets the keys it holds, and an
+    // update finds the key it replaces.
+    if (out.size() > keyLen)
+        out.resize(keyLen);
+    else if (pad)
+        out.resize(keyLen, keyPad(type));
+    return true;
 }
 
 bool encodeKey(const Value& v, KeyType type, size_t keyLen, CodePage cp, std::string& out)

@@ -28,10 +28,11 @@ std::string encodeDateKey(int32_t julianDay);
 // The key type of an evaluated key value; false for types no index can hold.
 bool keyTypeOf(const Value& v, KeyType& type);
 // A value in the stored form of a key of the given type and length (character values are converted
-// to the code page, padded or cut). False when the value's type does not fit the key.
+// to the code page; every form is padded with keyPad or cut to the length). False when the value's
+// type does not fit the key.
 bool encodeKey(const Value& v, KeyType type, size_t keyLen, CodePage cp, std::string& out);
-// A seek value: like encodeKey, but a character value keeps its own length (up to the key length),
-// since a shorter text matches every key that begins with it.
+// A seek value: like encodeKey, but not padded: a character value keeps its own length (up to the key
+// length), since a shorter text matches every key that begins with it.
 bool encodeSeekKey(const Value& v, KeyType type, size_t keyLen, CodePage cp, std::string& out);
 // The stored key back as a value (character keys as UTF-8, padded as stored).
 Value decodeKey(std::string_view key, KeyType type, CodePage cp);

@@ -450,7 +450,10 @@ std::atomic<uint64_t> g_syncs{0};
 bool DbfFile::sync()
 {
     g_syncs.fetch_add(1, std::memory_order_relaxed);
-    return fdatasync(fd_) == 0;
+    if (fdatasync(fd_) != 0)
+        return false;
+    fileSynced(path_);
+    return true;
 }
 
 uint64_t tableFileSyncs() { return g_syncs.load(std::memory_order_relaxed); }

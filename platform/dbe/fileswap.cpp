@@ -204,4 +204,10 @@ void crashPoint(const char* step)
         g_crashHook(step);
 }
 
+void fileSynced(const std::string& path)
+{
+    if (g_crashHook)
+        g_crashHook(("synced " + path).c_str());
+}
+
 }  // namespace xb::dbe

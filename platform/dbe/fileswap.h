@@ -37,5 +37,8 @@ inline std::string moveJournal(const std::string& dbfPath) { return dbfPath + ".
 void crashPoint(const char* step);
 using CrashHook = void (*)(const char* step);
 void setCrashHook(CrashHook hook);
+// A file was forced to the disk: the hook hears "synced " and its path (a test that cuts the power
+// keeps what was synced).
+void fileSynced(const std::string& path);
 
 }  // namespace xb::dbe

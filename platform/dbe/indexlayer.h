@@ -55,6 +55,9 @@ public:
     virtual bool buildBeside(WorkArea&, std::vector<FileMove>&) { return true; }
     virtual bool adoptBeside(WorkArea& wa) { return rebuildAll(wa); }
     virtual void dropBeside() {}
+    // A commit forced the table to the disk: the index files the area's changes wrote follow it.
+    // False (the area's error set through reportError) when one cannot be synced.
+    virtual bool syncFiles(WorkArea&) { return true; }
     // The table's work area closes; index files are closed (temporary ones deleted).
     virtual void close() = 0;
 

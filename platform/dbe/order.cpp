@@ -146,10 +146,10 @@ bool OrderLayer::fail(int genCode, std::string_view op, std::string description)
     return false;
 }
 
-bool OrderLayer::lockAll(bool write)
+bool OrderLayer::lockAll(WorkArea& wa, bool write)
 {
     for (size_t i = 0; i < bags_.size(); ++i)
-        if (!bags_[i]->file->lock(write)) {
+        if (!lockBag(wa, *bags_[i], write)) {
             std::string e = bags_[i]->file->error();
             while (i-- > 0)
                 bags_[i]->file->unlock();
@@ -529,7 +529,7 @@ uint32_t OrderLayer::land(WorkArea& wa, Order& o, bool ok)
 uint32_t OrderLayer::top(WorkArea& wa)
 {
     Order* o = controlling();
-    if (!o || !o->bag->file->lock(false))
+    if (!o || !lockBag(wa, *o->bag, false))
         return 0;
     // The cursor lands on an entry: a place between entries left by an earlier sync no longer counts.
     between_ = false;
@@ -539,7 +539,7 @@ uint32_t OrderLayer::top(WorkArea& wa)
 uint32_t OrderLayer::bottom(WorkArea& wa)
 {
     Order* o = controlling();
-    if (!o || !o->bag->file->lock(false))
+    if (!o || !lockBag(wa, *o->bag, false))
         return 0;
     between_ = false;
     return land(wa, *o, presentBackward(*o) ? scopeFirst(*o, cur_) : scopeLast(*o, cur_));
@@ -578,7 +578,7 @@ uint32_t OrderLayer::next(WorkArea& wa)
     Order* o = controlling();
     if (uint32_t r = 0; o && quickStep(*o, true, r))
         return r;
-    if (!o || !o->bag->file->lock(false))
+    if (!o || !lockBag(wa, *o->bag, false))
         return 0;
     bool ok = step(*o, true) && inScope(*o, cur_);
     return land(wa, *o, ok);
@@ -589,7 +589,7 @@ uint32_t OrderLayer::prev(WorkArea& wa)
     Order* o = controlling();
     if (uint32_t r = 0; o && quickStep(*o, false, r))
         return r;
-    if (!o || !o->bag->file->lock(false))
+    if (!o || !lockBag(wa, *o->bag, false))
         return 0;
     bool ok = step(*o, false) && inScope(*o, cur_);
     return land(wa, *o, ok);
@@ -606,14 +606,30 @@ void OrderLayer::sync(WorkArea& wa, uint32_t recno)
         return;
     std::string key;
     bool in;
-    if (!evalKey(wa, *o, key, in) || !o->bag->file->lock(false))
+    if (!evalKey(wa, *o, key, in) || !lockBag(wa, *o->bag, false))
         return;
-    // A record the order does not hold (FOR false) keeps the place where its key would be: the cursor
-    // stands on the entry after that place.
-    o->tag->seekEntry(key, recno, cur_);
-    between_ = !cur_.valid() || cur_.recno != recno || !in;
+    placeCursor(*o, key, recno, in);
     o->bag->file->unlock();
     noteDamage(wa, *o->bag);
+}
+
+bool OrderLayer::syncFiles(WorkArea& wa)
+{
+    bool ok = true;
+    for (auto& b : bags_)
+        if (!b->temporary && !b->file->syncWritten()) {
+            ok = fail(eg::WRITE, "DbCommit", b->file->error());
+            wa.reportError(err_);
+        }
+    return ok;
+}
+
+void OrderLayer::placeCursor(Order& o, const std::string& key, uint32_t recno, bool in)
+{
+    // A record the order does not hold (FOR false) keeps the place where its key would be: the cursor
+    // stands on the entry after that place.
+    o.tag->seekEntry(key, recno, cur_);
+    between_ = !cur_.valid() || cur_.recno != recno || !in;
 }
 
 uint32_t OrderLayer::seek(WorkArea& wa, const Value& key, bool soft, bool last, bool& found)
@@ -638,7 +654,7 @@ uint32_t OrderLayer::seek(WorkArea& wa, const Value& key, bool soft, bool last, 
         done = file.endUnlocked();
     }
     if (!done) {
-        if (!file.lock(false))
+        if (!lockBag(wa, *o->bag, false))
             return 0;
         s = cdxSeek(*o->tag, v, soft, last, {}, presentBackward(*o));
     }
@@ -655,7 +671,7 @@ uint32_t OrderLayer::keyNo(WorkArea& wa)
     Order* o = controlling();
     if (!o)
         return wa.eof() ? 0 : wa.recNo();
-    if (!o->bag->file->lock(false))
+    if (!lockBag(wa, *o->bag, false))
         return 0;
     uint32_t n = 0;
     CdxCursor c = cur_, first;
@@ -671,7 +687,7 @@ uint32_t OrderLayer::keyCount(WorkArea& wa)
     Order* o = controlling();
     if (!o)
         return wa.lastRec();
-    if (!o->bag->file->lock(false))
+    if (!lockBag(wa, *o->bag, false))
         return 0;
     uint32_t n = 0;
     if (scopeKey_[0].empty() && scopeKey_[1].empty()) {
@@ -706,7 +722,7 @@ bool OrderLayer::gotoPosition(WorkArea& wa, double percent)
     Order* o = controlling();
     uint32_t recno = target;
     if (o) {
-        if (!o->bag->file->lock(false))
+        if (!lockBag(wa, *o->bag, false))
             return false;
         const bool back = presentBackward(*o);
         CdxCursor first, c;
@@ -732,7 +748,7 @@ double OrderLayer::roughPosition(WorkArea& wa)
     Order* o = controlling();
     if (!o)
         return position(wa);
-    if (!o->bag->file->lock(false))
+    if (!lockBag(wa, *o->bag, false))
         return 0.0;
     double p = 0.0;
     CdxCursor a, b, c = cur_;
@@ -757,7 +773,7 @@ bool OrderLayer::roughGotoPosition(WorkArea& wa, double percent)
     if (!o)
         return gotoPosition(wa, percent);
     percent = std::clamp(percent, 0.0, 100.0);
-    if (!o->bag->file->lock(false))
+    if (!lockBag(wa, *o->bag, false))
         return false;
     CdxCursor a, b, c;
     uint32_t recno = 0;
@@ -799,7 +815,7 @@ bool OrderLayer::wildSeek(WorkArea& wa, const std::string& pattern, bool cont, b
     const bool startEof = wa.eof();
     uint32_t r = cont ? (backward ? prev(wa) : next(wa)) : (backward ? bottom(wa) : top(wa));
     while (r) {
-        if (!o->bag->file->lock(false))
+        if (!lockBag(wa, *o->bag, false))
             return false;
         std::string key(rtrim(toUtf8(o->tag->keyOf(cur_), o->bag->file->codePage())));
         o->bag->file->unlock();
@@ -861,7 +877,7 @@ bool OrderLayer::collectRange(WorkArea& wa, int n, const KeyBound& lo, const Key
         return false;
     Order& o = *orders_[size_t(n - 1)];
     CdxFile& file = *o.bag->file;
-    if (!file.lock(false))
+    if (!lockBag(wa, *o.bag, false))
         return false;
     CdxCursor c, end;
     const bool found = lo.open ? o.tag->first(c) : o.tag->seekFirst(lo.value, c, lo.strict);
@@ -878,7 +894,7 @@ bool OrderLayer::orderRecords(WorkArea& wa, RecordSet& out)
     Order* o = controlling();
     if (!o || (o->tag->forExpr().empty() && !o->tag->unique() && scopeKey_[0].empty() && scopeKey_[1].empty()))
         return false;
-    if (!o->bag->file->lock(false))
+    if (!lockBag(wa, *o->bag, false))
         return false;
     CdxCursor c, end;
     // From the first entry of the scope up to the one after its last (none: to the last entry).
@@ -920,7 +936,7 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
     const bool haveOld = !appended && pendingRecno_ == recno && pendingOld_.size() == orders_.size();
     pendingRecno_ = 0;
     const bool keep = std::exchange(keepWritten_, false);
-    if (!lockAll(true))
+    if (!lockAll(wa, true))
         return false;
     bool ok = true;
     // The keys written become the pending old ones (an append's): no old ones are read then.
@@ -953,10 +969,8 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
             bool in;
             ~Place()
             {
-                if (&o != ctl)
-                    return;
-                o.tag->seekEntry(key, recno, l.cur_);
-                l.between_ = !l.cur_.valid() || l.cur_.recno != recno || !in;
+                if (&o == ctl)
+                    l.placeCursor(o, key, recno, in);
             }
         } place{*this, o, ctl, newKey, recno, in};
         bool wasIn = haveOld && pendingOld_[i].first;
@@ -981,7 +995,7 @@ bool OrderLayer::beginRecordWrite(WorkArea& wa)
 {
     if (orders_.empty() || building_)
         return true;
-    if (!lockAll(true)) {
+    if (!lockAll(wa, true)) {
         wa.reportError(err_);
         return false;
     }
@@ -1028,7 +1042,57 @@ void OrderLayer::dropAppendLock()
         b->file->dropCompanion();
 }
 
+bool OrderLayer::lockBag(WorkArea& wa, Bag& bag, bool write)
+{
+    if (!bag.file->lock(write))
+        return false;
+    if (!bag.file->interrupted() || bag.damaged || building_ || !bag.file->lockedOnce())
+        return true;
+    // Another station ended inside a change of this file: it is rebuilt here, as an open would, and the
+    // step goes on; a station that waited for our lock meanwhile finds it rebuilt. The rebuild needs the
+    // write lock, and a read lock is not raised to one (two readers raising theirs would wait for each
+    // other): it is let go and taken again.
+    if (!write)
+        bag.file->unlock();
+    repairInPlace(wa, bag);
+    // A repair that failed leaves the file marked: the step reports it as before.
+    return write || bag.file->lock(false);
+}
+
+bool OrderLayer::repairInPlace(WorkArea& wa, Bag& bag)
+{
+    WorkArea::Parked parked = wa.park();
+    const bool ok = rebuildBag(wa, bag);
+    wa.unpark(std::move(parked));
+    Order* o = controlling();
+    if (!ok || !o || o->bag != &bag || wa.eof() || wa.recNo() == 0)
+        return ok;
+    // The cursor stands on the area's record again (on its key as written, while a change is pending).
+    std::string key;
+    bool in = true;
+    if (pendingRecno_ == wa.recNo() && pendingOld_.size() == orders_.size()) {
+        const size_t i = size_t(std::find_if(orders_.begin(), orders_.end(), [&](auto& p) { return p.get() == o; }) -
+                                orders_.begin());
+        key = pendingOld_[i].second;
+        in = pendingOld_[i].first;
+    } else if (!evalKey(wa, *o, key, in)) {
+        return ok;
+    }
+    if (!bag.file->lock(false))
+        return ok;
+    placeCursor(*o, key, wa.recNo(), in);
+    bag.file->unlock();
+    return ok;
+}
+
 bool OrderLayer::repairBag(WorkArea& wa, Bag& bag)
+{
+    const bool ok = rebuildBag(wa, bag);
+    wa.goTop();
+    return ok;
+}
+
+bool OrderLayer::rebuildBag(WorkArea& wa, Bag& bag)
 {
     // A read-only open repairs too, when the file lets it (nothing but the rebuilt tags is written).
     if (!bag.file->makeWritable())
@@ -1074,7 +1138,6 @@ bool OrderLayer::repairBag(WorkArea& wa, Bag& bag)
     focus_ = keepFocus;
     cur_ = CdxCursor();
     between_ = false;
-    wa.goTop();
     return ok || fail(eg::WRITE, "index repair", bag.file->error());
 }
 

@@ -158,6 +158,7 @@ public:
     uint32_t next(WorkArea& wa) override;
     uint32_t prev(WorkArea& wa) override;
     void sync(WorkArea& wa, uint32_t recno) override;
+    bool syncFiles(WorkArea& wa) override;
     uint32_t seek(WorkArea& wa, const Value& key, bool soft, bool last, bool& found) override;
 
 private:
@@ -177,11 +178,20 @@ private:
     // key a KeyPlan computes and which have no FOR condition; done tells which orders were collected.
     bool collectPlanned(WorkArea& wa, const std::vector<Order*>& orders, std::vector<CdxKeyBlock>& out,
                         std::vector<bool>& done);
-    bool lockAll(bool write);
+    bool lockAll(WorkArea& wa, bool write);
     void unlockAll();
+    // The bag's index lock. A lock that finds the file left by a writer that ended inside a change
+    // repairs it in place (repairInPlace) before the step goes on.
+    bool lockBag(WorkArea& wa, Bag& bag, bool write);
     // The bag's file was left by a writer that ended inside a change: every tag is loaded anew from the
     // table under the write lock (other processes wait meanwhile). False when it cannot be (read-only).
+    // At the open the area goes to the top afterwards; in place the area stays where it is, with its
+    // unwritten record, and the cursor is put on its record again.
     bool repairBag(WorkArea& wa, Bag& bag);
+    bool repairInPlace(WorkArea& wa, Bag& bag);
+    bool rebuildBag(WorkArea& wa, Bag& bag);
+    // Puts the cursor on the entry (key, recno), or between entries where it would be.
+    void placeCursor(Order& o, const std::string& key, uint32_t recno, bool in);
     Order* controlling() { return focus_ > 0 ? orders_[size_t(focus_ - 1)].get() : nullptr; }
     bool presentBackward(const Order& o) const;
     bool inScope(Order& o, const CdxCursor& c) const;

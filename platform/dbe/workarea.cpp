@@ -233,6 +233,31 @@ bool WorkArea::loadRecord() const
     return false;
 }
 
+WorkArea::Parked WorkArea::park()
+{
+    Parked p{recno_, bof_, eof_, found_, dirty_, appended_, unread_, std::move(buf_), std::move(pendingMemos_), err_};
+    // Nothing is written while parked: the reads in between find no pending record.
+    dirty_ = appended_ = false;
+    pendingMemos_.clear();
+    buf_ = blank_;
+    unread_ = false;
+    return p;
+}
+
+void WorkArea::unpark(Parked p)
+{
+    recno_ = p.recno;
+    bof_ = p.bof;
+    eof_ = p.eof;
+    found_ = p.found;
+    dirty_ = p.dirty;
+    appended_ = p.appended;
+    unread_ = p.unread;
+    buf_ = std::move(p.buf);
+    pendingMemos_ = std::move(p.memos);
+    err_ = std::move(p.err);
+}
+
 bool WorkArea::recordsAt(uint32_t first, uint32_t count, std::string& out)
 {
     if (!flush())
@@ -692,6 +717,10 @@ bool WorkArea::syncFile()
 {
     if (!dbf_->sync())
         return fail(eg::WRITE, "DbCommit", "cannot flush the table to disk");
+    // The index files after the table: a power cut between the two leaves an index that lacks keys of
+    // the last records, never keys of records the table lost.
+    if (index_ && !index_->syncFiles(*this))
+        return false;
     unsynced_ = false;
     return true;
 }

@@ -175,6 +175,17 @@ public:
     // DbSeek through the controlling order: positions (Eof when not found and not soft), sets Found().
     bool seek(const Value& key, bool soft = false, bool last = false);
 
+    // The area's place and unwritten record, set aside while the index layer reads other records
+    // through the area (an index rebuilt in the middle of a step), and put back as they were.
+    struct Parked {
+        uint32_t recno = 0;
+        bool bof = false, eof = true, found = false, dirty = false, appended = false, unread = false;
+        std::string buf;
+        std::map<int, std::string> memos;
+        ErrorRef err;
+    };
+    Parked park();
+    void unpark(Parked p);
     // The index layer reports a failure found while it served a call of this area.
     void reportError(const ErrorRef& e) { err_ = e; }
     // The reason of the last failure (nullptr after a success of open/append/fieldPut …).

@@ -40,6 +40,28 @@ TEST(RestrictedTexts, OnlyTheKeyFunctionsOperatorsAndFields)
     }
 }
 
+namespace {
+
+// The open area gets the order GOOD on goodKey and is closed; then the tags are written straight into
+// the index file, as a crafted index would hold them.
+void addCraftedTags(const std::string& cdxPath, const char* goodKey, const std::vector<CdxTagDef>& defs)
+{
+    OrderCreateSpec request;
+    request.tag = "GOOD";
+    request.keyText = goodKey;
+    ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), request));
+    DbCloseAll();
+    std::string err;
+    auto cdx = CdxFile::open(cdxPath, true, false, CodePage::CP850, err);
+    ASSERT_TRUE(cdx) << err;
+    ASSERT_TRUE(cdx->lock(true));
+    for (const CdxTagDef& def : defs)
+        ASSERT_TRUE(cdx->addTag(def)) << def.name;
+    ASSERT_TRUE(cdx->unlock());
+}
+
+}  // namespace
+
 TEST(CraftedIndex, OrdersBeyondTheKeyFunctionsAreLeftOut)
 {
     dbeSys();
@@ -55,29 +77,16 @@ TEST(CraftedIndex, OrdersBeyondTheKeyFunctionsAreLeftOut)
             ASSERT_TRUE(DbAppend());
             FieldPut("NAME", Value(std::string(name)));
         }
-        OrderCreateSpec request;
-        request.tag = "GOOD";
-        request.keyText = "UPPER(NAME)";
-        ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), request));
-        DbCloseAll();
     }
-    // Tags written straight into the file, as a crafted index would hold them.
-    {
-        std::string err;
-        auto cdx = CdxFile::open(dir.file("t.cdx"), true, false, CodePage::CP850, err);
-        ASSERT_TRUE(cdx) << err;
-        ASSERT_TRUE(cdx->lock(true));
-        const std::string kill = "DELETEFILE('" + victim + "')";
-        for (const CdxTagDef& def : {
-                 CdxTagDef{"BADKEY", "IIF(" + kill + " == 0, NAME, NAME)", "", KeyType::Character, 10},
-                 CdxTagDef{"BADFOR", "NAME", kill + " == 0", KeyType::Character, 10},
-                 CdxTagDef{"MACRO", "&(\"" + kill + "\")", "", KeyType::Numeric, 8},
-                 CdxTagDef{"HUGE", "SPACE(1000000)", "", KeyType::Character, 240},
-                 CdxTagDef{"PURE", "STR(RECNO(), 5) + DTOS(DATE())", "", KeyType::Character, 13},
-             })
-            ASSERT_TRUE(cdx->addTag(def)) << def.name;
-        ASSERT_TRUE(cdx->unlock());
-    }
+    const std::string kill = "DELETEFILE('" + victim + "')";
+    addCraftedTags(dir.file("t.cdx"), "UPPER(NAME)",
+                   {
+                       CdxTagDef{"BADKEY", "IIF(" + kill + " == 0, NAME, NAME)", "", KeyType::Character, 10},
+                       CdxTagDef{"BADFOR", "NAME", kill + " == 0", KeyType::Character, 10},
+                       CdxTagDef{"MACRO", "&(\"" + kill + "\")", "", KeyType::Numeric, 8},
+                       CdxTagDef{"HUGE", "SPACE(1000000)", "", KeyType::Character, 240},
+                       CdxTagDef{"PURE", "STR(RECNO(), 5) + DTOS(DATE())", "", KeyType::Character, 13},
+                   });
     struct Open {
         const char* name;
         bool errorBlock;
@@ -106,5 +115,76 @@ TEST(CraftedIndex, OrdersBeyondTheKeyFunctionsAreLeftOut)
             EXPECT_NE(errors[0].find("DELETEFILE is not allowed"), std::string::npos) << errors[0];
         }
         DbCloseAll();
+    }
+}
+
+// A tag whose stored key length does not fit the type its key text gives (a number or date in other
+// than 8 bytes, a logical in other than 1, a text cut or padded): a rebuild, the repair at the open and
+// the changes after them leave every record with its one current key.
+TEST(CraftedIndex, AKeyLengthThatDoesNotFitItsTypeLeavesNoStaleKeys)
+{
+    dbeSys();
+    registerToolsFunctions();
+    const struct {
+        const char* key;
+        KeyType type;
+        size_t keyLen;
+    } cases[] = {
+        {"NUM", KeyType::Numeric, 4},      {"NUM", KeyType::Numeric, 12},  {"DAT", KeyType::Date, 5},
+        {"DAT", KeyType::Date, 10},        {"FLAG", KeyType::Logical, 3},  {"UPPER(NAME)", KeyType::Character, 4},
+        {"NAME", KeyType::Character, 16},  {"NUM", KeyType::Character, 8}, {"NAME", KeyType::Numeric, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " in " + std::to_string(c.keyLen));
+        test::ScratchDir dir;
+        const std::string table = dir.file("t.dbf");
+        ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 10, 0}, {"NUM", 'N', 6, 0}, {"DAT", 'D', 8, 0},
+                                              {"FLAG", 'L', 1, 0}}));
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", false, false));
+        for (int i = 0; i < 30; ++i) {
+            ASSERT_TRUE(DbAppend());
+            FieldPut("NAME", Value("name" + std::to_string(i * 7 % 30)));
+            FieldPut("NUM", Value(double(i * 11 % 30)));
+            FieldPut("DAT", Value(Date(2460000 + i * 13 % 30)));
+            FieldPut("FLAG", Value(i % 3 == 0));
+        }
+        addCraftedTags(dir.file("t.cdx"), "NAME", {CdxTagDef{"ODD", c.key, "", c.type, c.keyLen}});
+        auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            std::vector<std::string> faults;
+            OrderLayer::of(*current())->verify(*current(), faults);
+            EXPECT_EQ(faults, std::vector<std::string>{});
+        };
+        // Rebuilt (the tag was added empty), changed, then changed again in a shared open.
+        for (bool exclusive : {true, false}) {
+            SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+            ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", !exclusive, false));
+            if (exclusive) {
+                ASSERT_TRUE(OrderLayer::of(*current())->rebuild(*current()));
+                check("after the rebuild");
+            }
+            for (uint32_t r : {3u, 17u, 30u}) {
+                DbGoto(r);
+                ASSERT_TRUE(RLock());
+                FieldPut("NAME", Value("changed" + std::to_string(r)));
+                FieldPut("NUM", Value(double(100 + r)));
+                FieldPut("DAT", Value(Date(2470000 + int32_t(r))));
+                FieldPut("FLAG", Value(r % 2 == 0));
+                ASSERT_TRUE(DbUnlock());
+            }
+            ASSERT_TRUE(DbAppend());
+            FieldPut("NAME", Value(std::string("appended")));
+            FieldPut("NUM", Value(7.0));
+            ASSERT_TRUE(DbUnlock());
+            check("after changes");
+            // A changed number is found through the order (its key cut or padded like the stored ones).
+            if (c.type == KeyType::Numeric && std::string(c.key) == "NUM") {
+                OrderLayer& layer = *OrderLayer::of(*current());
+                ASSERT_TRUE(layer.setFocus(*current(), layer.orderByName("ODD")));
+                EXPECT_TRUE(DbSeek(Value(117.0)));
+                EXPECT_EQ(RecNo(), 17u);
+            }
+            DbCloseAll();
+        }
     }
 }

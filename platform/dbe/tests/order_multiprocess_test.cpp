@@ -7,6 +7,7 @@
 #include "platform/dbe/tests/dbftestutil.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/tools.h"
+#include "platform/value/collation.h"
 #include "platform/value/text.h"
 
 #include <gtest/gtest.h>
@@ -430,4 +431,164 @@ TEST(OrderMultiProcess, AKeptIndexLockNeverKeepsOthersOut)
     OrderLayer::of(*current())->verify(*current(), faults);
     EXPECT_EQ(faults, std::vector<std::string>{});
     DbCloseAll();
+}
+
+namespace {
+
+// One station of the kill test: opens the table, reads (a writer also writes) so that its pages are
+// cached, says so on ready and waits for go. Then a writer changes a record, appends one and finds both
+// by their keys; every station seeks and walks the NAME order. Each failure has its own exit status.
+int station(const std::string& table, int who, bool writer, int ready, int go)
+{
+    if (!DbUseArea(true, "FOXCDX", table, "T", true, false))
+        return 10;
+    if (!DbSeek(Value("NAME7")) || RecNo() != 8)
+        return 11;
+    if (writer) {
+        DbGoto(uint32_t(who));
+        if (!RLock())
+            return 12;
+        FieldPut("NUM", Value(double(100 + who)));
+        if (!DbUnlock())
+            return 13;
+    }
+    // The second writer has its change typed (not written) when the other station is killed.
+    auto change = [who] {
+        DbGoto(uint32_t(10 + who));
+        for (int tries = 0; !RLock() && tries < 20000; ++tries)
+            usleep(200);
+        FieldPut("NAME", Value("after" + std::to_string(who)));
+    };
+    if (writer && who == 2)
+        change();
+    char c = 0;
+    if (::write(ready, "r", 1) != 1 || ::read(go, &c, 1) != 1)
+        return 14;
+    auto failed = [] { return current()->lastError() != nullptr; };
+    if (writer) {
+        if (who != 2)
+            change();
+        if (!DbUnlock() || failed())
+            return 20;
+        if (!DbAppend())
+            return 21;
+        FieldPut("NAME", Value("new" + std::to_string(who)));
+        if (!DbUnlock() || failed())
+            return 22;
+        if (!DbSeek(Value("AFTER" + std::to_string(who))) || RecNo() != uint32_t(10 + who))
+            return 23;
+        if (!DbSeek(Value("NEW" + std::to_string(who))) || RecNo() <= 40)
+            return 24;
+    }
+    if (!DbSeek(Value("NAME3")) || RecNo() != 4 || failed())
+        return 30;
+    std::string prev;
+    uint32_t walked = 0;
+    for (DbGoTop(); !Eof(); DbSkip(1), ++walked) {
+        std::string name = upperUtf8(std::string(rtrim(FieldGet("NAME").asStr())));
+        if (name < prev)
+            return 31;
+        prev = name;
+    }
+    if (failed() || walked < 40)
+        return 32;
+    DbCloseAll();
+    return 0;
+}
+
+}  // namespace
+
+// Stations that have the table open when another is killed inside a write go on without reopening:
+// the first of them to meet the interrupted change repairs the index under its lock, as an open would,
+// and the others wait for it. Every survivor's next write and read succeed, and every tag holds every
+// record.
+TEST(OrderMultiProcess, StationsWithTheTableOpenGoOnAfterAWriterIsKilled)
+{
+    dbeSys();
+    registerToolsFunctions();
+    constexpr int kWriters = 2, kReaders = 2;
+    for (const char* point : {"record-written", "append-keys", "index-pages"}) {
+        SCOPED_TRACE(point);
+        test::ScratchDir dir;
+        const std::string table = dir.file("crash.dbf");
+        makeNameNumTable(table, "name", 40);
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string cdx = dir.file("crash.cdx");
+        auto marked = [&] { return test::readAll(cdx).substr(16, 4) == "OXRW"; };
+
+        int ready[2], go[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> stations;
+        for (int who = 1; who <= kWriters + kReaders; ++who) {
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(ready[0]);
+                ::close(go[1]);
+                int rc = 0;
+                try {
+                    rc = station(table, who, who <= kWriters, ready[1], go[0]);
+                } catch (const BreakException& e) {
+                    auto err = e.value.isObject() ? std::dynamic_pointer_cast<ErrorObject>(e.value.asObject()) : nullptr;
+                    std::fprintf(stderr, "station %d: %s\n", who, err ? err->message().c_str() : "break");
+                    rc = 40;
+                }
+                _exit(rc);
+            }
+            stations.push_back(pid);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        char c = 0;
+        for (size_t i = 0; i < stations.size(); ++i)
+            ASSERT_EQ(::read(ready[0], &c, 1), 1);
+
+        static const char* s_point;
+        s_point = point;
+        const pid_t victim = fork();
+        if (victim == 0) {
+            setCrashHook([](const char* step) {
+                if (std::strcmp(step, s_point) == 0)
+                    std::raise(SIGKILL);
+            });
+            if (!DbUseArea(true, "FOXCDX", table, "T", true, false))
+                _exit(3);
+            if (std::strcmp(s_point, "append-keys") == 0) {
+                DbAppend();
+            } else {
+                DbGoto(5);
+                if (RLock()) {
+                    FieldPut("NAME", Value("victim"));
+                    DbUnlock();
+                }
+            }
+            _exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(victim, &status, 0), victim);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_TRUE(marked());
+
+        ASSERT_EQ(::write(go[1], "gggg", stations.size()), ssize_t(stations.size()));
+        for (size_t i = 0; i < stations.size(); ++i) {
+            ASSERT_EQ(waitpid(stations[i], &status, 0), stations[i]);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << (i < size_t(kWriters) ? "writer " : "reader ") << i + 1 << " ended with " << WEXITSTATUS(status);
+        }
+        ::close(ready[0]);
+        ::close(go[1]);
+        EXPECT_FALSE(marked()) << "the survivors left the index repaired";
+
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
+        std::vector<std::string> faults;
+        OrderLayer::of(*current())->verify(*current(), faults);
+        EXPECT_EQ(faults, std::vector<std::string>{});
+        EXPECT_EQ(OrderLayer::of(*current())->keyCount(*current()), LastRec());
+        for (int who = 1; who <= kWriters; ++who) {
+            EXPECT_TRUE(DbSeek(Value("AFTER" + std::to_string(who))));
+            EXPECT_TRUE(DbSeek(Value("NEW" + std::to_string(who))));
+        }
+        DbCloseAll();
+    }
 }

@@ -4,9 +4,14 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/tests/dbftestutil.h"
 #include "platform/dbe/dbffile.h"
+#include "platform/dbe/fileswap.h"
+#include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
 
 using namespace xb;
 using namespace xb::dbe;
@@ -105,3 +110,82 @@ TEST(SyncBatch, AZapReachesTheDiskLikeACommit)
 }
 
 }  // namespace
+
+// A power cut keeps what was forced to the disk and perhaps nothing more. The files as their last sync
+// left them (each copied at its sync) open with every committed record in every tag: records committed
+// one by one, in a batch, and keys changed after they were first written.
+TEST(SyncBatch, APowerCutKeepsEveryCommittedRecordInItsIndex)
+{
+    dbeSys();
+    test::ScratchDir dir;
+    test::ScratchDir disk;
+    const std::string table = dir.file("cut.dbf");
+    ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 12, 0}, {"NUM", 'N', 6, 0}}));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", false, false));
+    for (const char* key : {"NAME", "NUM"}) {
+        OrderCreateSpec request;
+        request.tag = key;
+        request.keyText = key;
+        ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), request));
+    }
+    DbCloseAll();
+    // The disk holds the files as they were made; from here on, what each sync forces.
+    for (const char* name : {"cut.dbf", "cut.cdx"})
+        test::writeAll(disk.file(name), test::readAll(dir.file(name)));
+    static std::string s_disk;
+    s_disk = disk.path().string();
+    setCrashHook([](const char* step) {
+        if (std::strncmp(step, "synced ", 7) != 0)
+            return;
+        const std::string path = step + 7;
+        test::writeAll(s_disk + "/" + std::filesystem::path(path).filename().string(), test::readAll(path));
+    });
+    struct Unhook {
+        ~Unhook() { setCrashHook(nullptr); }
+    } unhook;
+
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
+    std::vector<std::string> committed;
+    auto append = [&](const std::string& name, bool commit) {
+        ASSERT_TRUE(DbAppend());
+        FieldPut("NAME", Value(name));
+        FieldPut("NUM", Value(double(LastRec())));
+        ASSERT_TRUE(DbUnlock());
+        if (commit) {
+            ASSERT_TRUE(current()->commit());
+            committed.push_back(name);
+        }
+    };
+    for (int i = 0; i < 20; ++i)
+        append("alone" + std::to_string(i), true);
+    {
+        SyncBatch batch;
+        for (int i = 0; i < 20; ++i)
+            append("batch" + std::to_string(i), true);
+    }
+    for (uint32_t r : {3u, 25u}) {
+        DbGoto(r);
+        ASSERT_TRUE(RLock());
+        FieldPut("NAME", Value("changed" + std::to_string(r)));
+        ASSERT_TRUE(current()->commit());
+        ASSERT_TRUE(DbUnlock());
+        committed.push_back("changed" + std::to_string(r));
+    }
+    std::erase(committed, std::string("alone2"));
+    std::erase(committed, std::string("batch4"));
+    // Written, not committed: these may be lost.
+    for (int i = 0; i < 5; ++i)
+        append("late" + std::to_string(i), false);
+    setCrashHook(nullptr);
+    DbCloseAll();
+
+    // The power comes back: the disk's files.
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", disk.file("cut.dbf"), "T", true, false));
+    EXPECT_GE(LastRec(), 40u);
+    std::vector<std::string> faults;
+    OrderLayer::of(*current())->verify(*current(), faults);
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    for (const std::string& name : committed)
+        EXPECT_TRUE(DbSeek(Value(name))) << name;
+    DbCloseAll();
+}
