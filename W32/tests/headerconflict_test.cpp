@@ -262,7 +262,8 @@ TEST_F(HeaderConflict, TwoStationsSavingTheRemarkAskOnceAndTheLastAnswerWins)
         const std::string askedThere = c.hereFirst
                                            ? "questions=1 answers={ " + std::to_string(wanted) + " } others={}"
                                            : "questions=0 answers={} others={}";
-        EXPECT_NE(other.out.find(askedThere + " changed=0 named=1"), std::string::npos) << askedThere << "\n" << other.out;
+        EXPECT_NE(other.out.find(askedThere + " changed=0 named=1"), std::string::npos)
+            << askedThere << "\n" << other.out;
         EXPECT_EQ(askedHere.questions, c.hereFirst ? 0 : 1);
         EXPECT_TRUE(askedHere.named) << "the question names the field as the mask shows it";
         if (!c.hereFirst) {
