@@ -20,7 +20,10 @@
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/menu.h"
+#include "platform/xbp/modal.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QPalette>
 #include <QTest>
 #include <QToolButton>
@@ -572,6 +575,123 @@ TEST_F(AddressMask, TheOptionsButtonRunsOrPopsUpThePagesOptions)
     EXPECT_FALSE(optionsButton());
     clickTab(pages()[1]);
     EXPECT_FALSE(pages()[1]->minimized);
+}
+
+// The mask left on the customer page while its options open their windows one after another, each closed
+// again, then another address shown, then a customer number another address holds typed and the
+// list clicked while the field stays refused: the tabs keep turning the pages by click, Ctrl+Tab and
+// Ctrl+Shift+Tab, and once the refused number is mended they turn again.
+TEST_F(AddressMask, TabsTurnAfterTheOptionsWindowsAnotherAddressAndAFieldLeftInvalid)
+{
+    openMaskAt("FLAGKUNDE");
+    dbe::WorkArea* wa = area();
+    const uint32_t own = wa->recNo();
+    uint32_t other = 0;
+    for (uint32_t r = 1; r <= wa->lastRec() && !other; ++r)
+        if (r != own && wa->goTo(r) && !wa->deleted() && stored("FLAGKUNDE") == "J")
+            other = r;
+    ASSERT_TRUE(other);
+    store("KUNR", Value("XY9"));
+    // Both addresses with the author and supplier pages.
+    for (uint32_t r : {other, own}) {
+        wa->goTo(r);
+        store("FLAGLIEFER", Value("J"));
+        store("FLAGAUTOR", Value("J"));
+    }
+    store("KUNR", Value("AB1"));
+    redisplay();
+    const auto p = pages();
+    ASSERT_EQ(p.size(), 4u);
+    const auto inFront = [&] {
+        for (size_t i = 0; i < p.size(); ++i)
+            if (!p[i]->minimized)
+                return int(i);
+        return -1;
+    };
+    // Clicks on the supplier and customer tabs, Ctrl+Tab to the author page and Ctrl+Shift+Tab back.
+    const auto turn = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        clickTab(p[3]);
+        EXPECT_EQ(inFront(), 3) << "a click on the supplier tab";
+        clickTab(p[1]);
+        EXPECT_EQ(inFront(), 1) << "a click on the customer tab";
+        ASSERT_TRUE(xbp::appFocus());
+        press(xbp::appFocus(), Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(inFront(), 2) << "Ctrl+Tab";
+        ASSERT_TRUE(xbp::appFocus());
+        press(xbp::appFocus(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(inFront(), 1) << "Ctrl+Shift+Tab";
+    };
+    turn("at first");
+
+    // Each of the customer options opens its window over the mask, which is closed again.
+    for (const char* entry : {"Konditionen", "Kundenspezifische Preise", "Artikelgruppen Rabatt"}) {
+        SCOPED_TRACE(entry);
+        clickTab(p[1]);
+        click(optionsButton());
+        auto menu = std::dynamic_pointer_cast<xbp::XbpMenu>(xbp::partFromValue(p[1]->TabOptions));
+        ASSERT_TRUE(menu && menu->isPoppedUp());
+        const auto before = QApplication::topLevelWidgets();
+        // The entry clicked in the popup.
+        auto* popup = qobject_cast<QMenu*>(menu->widget());
+        ASSERT_TRUE(popup);
+        QAction* chosen = nullptr;
+        for (QAction* act : popup->actions())
+            if (act->text().remove('&') == entry)
+                chosen = act;
+        ASSERT_TRUE(chosen) << "no entry " << entry;
+        QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->actionGeometry(chosen).center());
+        settle();
+        EXPECT_FALSE(menu->isPoppedUp());
+        QWidget* opened = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible() && !before.contains(t) && !qobject_cast<QMenu*>(t))
+                opened = t;
+        ASSERT_TRUE(opened) << "a window of its own";
+        // In front with the keys; Esc closes it and the mask is in front again.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(opened, 30000)) << opened->windowTitle().toStdString();
+        QTest::keyClick(opened->windowHandle(), Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(opened->isVisible()) << opened->windowTitle().toStdString();
+        mask()->widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mask()->widget(), 30000));
+        settle();
+        turn(std::string("after ") + entry);
+    }
+
+    // The list moved to the other address, which the mask shows.
+    wa->goTo(other);
+    if (auto b = browse())
+        b->refreshAll();
+    redisplay();
+    turn("another address");
+
+    // The customer number of the first address typed here, refused; the list clicked with the field
+    // left so.
+    clickTab(p[1]);
+    auto number = fieldOn("KUNR");
+    shown.clear();
+    EXPECT_FALSE(typeInto(number, "AB1"));
+    EXPECT_EQ(shown, std::vector<int>{w32::addresses::kCustomerNumberTaken});
+    list()->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list()->widget(), 30000));
+    settle();
+    // Back by a click into the field, then a click on the supplier tab: the check refuses again and the
+    // field's page stays in front.
+    mask()->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mask()->widget(), 30000));
+    settle();
+    click(number);
+    shown.clear();
+    clickTab(p[3]);
+    EXPECT_EQ(inFront(), 1) << "the page of the refused field stays in front";
+    EXPECT_EQ(shown, std::vector<int>{w32::addresses::kCustomerNumberTaken});
+    EXPECT_EQ(xbp::appFocus(), number);
+    EXPECT_EQ(stored("KUNR"), "XY9") << "nothing refused is stored";
+    // Mended: its own number again.
+    EXPECT_TRUE(typeInto(number, "XY9"));
+    turn("after the refused number was mended");
+    EXPECT_EQ(stored("KUNR"), "XY9");
 }
 
 // Leaving the postcode field fills the town from the town table: when the postcode differs from the

@@ -26,6 +26,7 @@ public:
         int id = 0;
         std::string under;  // the title of the modal window the box came up over ("" for none)
         int answer = 0;     // the button or key chosen, 0 for none
+        std::string text;   // the message's own text
     };
 
     // From now on every message shows the box; its number goes to shown too. key answers each box.
@@ -35,7 +36,7 @@ public:
             if (shown)
                 shown->push_back(box.id);
             QWidget* modal = xb::xbp::currentModalWindow();
-            boxes.push_back({box.id, modal ? modal->windowTitle().toStdString() : std::string(), 0});
+            boxes.push_back({box.id, modal ? modal->windowTitle().toStdString() : std::string(), 0, box.text});
             const size_t at = boxes.size() - 1;
             const int answer = zem::AlertBoxMessage(box);
             boxes[at].answer = answer;
@@ -43,11 +44,24 @@ public:
         });
         zem::setAlertBoxHook([key](const zem::AlertBoxView& view) {
             std::weak_ptr<zem::XbpZemDialog> weak = view.window;
-            QTimer::singleShot(0, [weak, key] {
-                if (auto w = weak.lock(); w && w->isCreated() && w->widget() && w->widget()->windowHandle())
-                    QTest::keyClick(w->widget()->windowHandle(), key);
+            // The clerk reads the box once it is in front (the window below has lost the display focus
+            // by then), then presses the key.
+            auto* poll = new QTimer;
+            poll->setInterval(10);
+            QObject::connect(poll, &QTimer::timeout, [weak, key, poll, waited = 0]() mutable {
+                auto w = weak.lock();
+                if (!w || !w->isCreated() || !w->widget() || !w->widget()->windowHandle()) {
+                    poll->deleteLater();
+                    return;
+                }
+                if (!w->widget()->isActiveWindow() && ++waited < 200)
+                    return;
+                poll->stop();
+                poll->deleteLater();
+                QTest::keyClick(w->widget()->windowHandle(), key);
             });
-            QTimer::singleShot(3000, [weak] {
+            poll->start();
+            QTimer::singleShot(30000, [weak] {
                 if (auto w = weak.lock(); w && w->isCreated())
                     w->post(xb::xbe::P_Close);
             });

@@ -8,6 +8,7 @@
 #include "platform/macro/macro.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
+#include "platform/value/text.h"
 
 #include <string>
 #include <utility>
@@ -56,6 +57,18 @@ protected:
         put(alias, fields);
         zem::NeCommit(Value(alias));
         zem::NeUnlock(Value(alias));
+    }
+
+    // Gives the address with that identity the customer number (invoices take numbers from 20000 on).
+    static void giveCustomerNumber(const char* ref, const char* number)
+    {
+        ASSERT_TRUE(zem::NeUse(Value("Adressen"), Value("NUMBERED")));
+        xb::dbe::WorkArea& adr = area("NUMBERED");
+        for (adr.goTop(); !adr.eof() && xb::trimBlanks(text("NUMBERED", "DATAREFNR")) != ref; adr.skip(1)) {
+        }
+        ASSERT_FALSE(adr.eof()) << ref;
+        set("NUMBERED", {{"KUNR", Value(number)}});
+        zem::NeUse(Value(), Value("NUMBERED"));
     }
 
     // Runs a stored text (a function's name alone, or a call).

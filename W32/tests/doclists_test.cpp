@@ -87,13 +87,9 @@ protected:
         area(values).goTop();
         set(values, {{"L_RECHNUNG", Value(41)}});
         // The first demo customer gets an invoice customer's number.
-        ASSERT_TRUE(zem::NeUse(Value("Adressen"), Value("DEMOADR")));
-        dbe::WorkArea& adr = area("DEMOADR");
-        for (adr.goTop(); !adr.eof() && xb::trimBlanks(text("DEMOADR", "DATAREFNR")) != kCustomerRef; adr.skip(1)) {
-        }
-        ASSERT_FALSE(adr.eof());
-        set("DEMOADR", {{"KUNR", Value(kCustomer)}});
-        zem::NeUse(Value(), Value("DEMOADR"));
+        giveCustomerNumber(kCustomerRef, kCustomer);
+        if (HasFatalFailure())
+            return;
         shown.clear();
     }
 

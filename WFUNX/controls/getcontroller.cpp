@@ -260,6 +260,10 @@ void XbpGetController::collect(const PartRef& part)
         if (hasMember(*part, "tabStop"))
             addFocusControl(part);
     } else {
+        // A tab page's click goes through the controller: a control left invalid holds its page in front,
+        // and the page brought to the front gives its first control the focus.
+        if (isXbpClass(*part, "XBPTABPAGE") && live_)
+            saveCallBack(part, CtlSlot::TabActivate, true);
         if (!isXbpClass(*part, "XBPTABPAGE") && hasMember(*part, "tabStop"))
             addFocusControl(part);
         for (const PartRef& child : part->childList())
@@ -323,7 +327,8 @@ void XbpGetController::saveCallBack(const PartRef& part, CtlSlot slot, bool inst
 
 void XbpGetController::installTabActivate(const PartRef& tab)
 {
-    if (tab && live_)
+    // The controller's collection takes the window's pages already; one forwarder per page.
+    if (tab && live_ && !getCallback(tab.get(), CtlSlot::TabActivate))
         saveCallBack(tab, CtlSlot::TabActivate, true);
 }
 
@@ -646,6 +651,22 @@ bool validateCurrent(XbpGetController& c)
 
 namespace {
 
+// Set while Ctrl+Tab turns a page: the control being left was checked already.
+thread_local bool t_turning = false;
+
+// The focus to the first control of a page in front, in reading order.
+void focusFirstOn(XbpGetController& c, const std::shared_ptr<xbp::XbpTabPage>& page)
+{
+    // The focus list runs backwards: the page's first control in reading order is its last entry.
+    const auto& list = c.focusList();
+    for (size_t i = list.size(); i-- > 0;)
+        if (list[i]->isVisible() && tabPageOf(list[i]) == page) {
+            c.nCurrent = int(i) + 1;
+            c.activate();
+            return;
+        }
+}
+
 void turnPage(XbpGetController& c, int step)
 {
     const PartRef current = c.thisXbp;
@@ -656,6 +677,14 @@ void turnPage(XbpGetController& c, int step)
     for (const PartRef& sibling : page->parent()->childList())
         if (auto p = std::dynamic_pointer_cast<xbp::XbpTabPage>(sibling))
             pages.push_back(p);
+    // A click on a tab brings its page to the front and leaves the focus where it was, on a page now
+    // behind: the turn starts from the page the clerk sees.
+    if (page->minimized)
+        for (const auto& p : pages)
+            if (!p->minimized) {
+                page = p;
+                break;
+            }
     const int n = int(pages.size());
     const int at = int(std::find(pages.begin(), pages.end(), page) - pages.begin());
     std::shared_ptr<xbp::XbpTabPage> target;
@@ -664,18 +693,16 @@ void turnPage(XbpGetController& c, int step)
             target = p;
     if (!target)
         return;
-    // As a click on its tab: the page's own activation (and the controller's check) decides.
-    target->handleEvent(xbe::P_TabActivate, Value(), Value());
-    if (target->minimized)
-        return;
-    // The focus list runs backwards: the page's first control in reading order is its last entry.
-    const auto& list = c.focusList();
-    for (size_t i = list.size(); i-- > 0;)
-        if (list[i]->isVisible() && tabPageOf(list[i]) == target) {
-            c.nCurrent = int(i) + 1;
-            c.activate();
-            return;
-        }
+    // As a click on its tab: the page's own activation decides (the check ran above).
+    {
+        struct Turning {
+            Turning() { t_turning = true; }
+            ~Turning() { t_turning = false; }
+        } turning;
+        target->handleEvent(xbe::P_TabActivate, Value(), Value());
+    }
+    if (!target->minimized)
+        focusFirstOn(c, target);
 }
 
 }  // namespace
@@ -760,8 +787,18 @@ Value XbpGetController::tabActivate(const Value& mp1, const Value& mp2, const Pa
     // pages back.
     if (exit() == exitstate::Invalid && currentControlValid())
         setExit(exitstate::Left);
-    if (exit() != exitstate::Invalid) {
+    const auto clicked = std::dynamic_pointer_cast<xbp::XbpTabPage>(tab);
+    const auto current = tabPageOf(thisXbp);
+    // Another page's tab leaves the control being edited: its check decides first (a refusal says why
+    // and keeps the control, and so its page, in front).
+    const bool leaves = clicked && current && current != clicked && !current->minimized && !t_turning;
+    if (exit() != exitstate::Invalid && (!leaves || validateCurrent(*this))) {
+        const bool behind = clicked && clicked->minimized;
         callFormer(tab.get(), CtlSlot::TabActivate, mp1, mp2);
+        // The page brought to the front gives its first control the focus, as after Ctrl+Tab: else the
+        // keys typed next (Ctrl+Tab too) would go to the window's background, which takes none.
+        if (behind && !clicked->minimized && tabPageOf(thisXbp) != clicked)
+            focusFirstOn(*this, clicked);
         return Value(tab);
     }
     // The page that holds the control being returned to comes to the front instead (the control the
