@@ -590,5 +590,44 @@ TEST_F(DocLists, ListsWithHeaderMaskAndFooterAsPictures)
     }
 }
 
+
+// The line editor of a new invoice shows an empty row: Return on it opens the article cell of a new line,
+// as "Neu" (Alt+N) does, for the first invoice and for the next one made after it.
+// Disabled: a known fault, not mended yet. In the second invoice the Return makes the new line and opens
+// its article cell, but the cell's editor is hidden again at once (the column stays the active one, its
+// editor invisible); the pre-block's own refusal is not what hides it.
+TEST_F(DocLists, DISABLED_ReturnOnTheEmptyLineRowOpensANewLineInEveryInvoice)
+{
+    runText("Wrechnung");
+    auto openCell = [] {
+        auto active = zem::XbpGetColumn::activeColumn();
+        return active && active->isOpen() ? zem::XbpGet::of(Value(active->editor())) : nullptr;
+    };
+    for (const char* article : {"1001", "1002"}) {
+        SCOPED_TRACE(article);
+        newDocument(551);
+        ASSERT_TRUE(typeInto(maskField(551, "KUNR"), kCustomer));
+        auto editor = zem::XbpZemBrowse::of(zem::MskGetTb(Value(lineEditorOf(551)->mask)));
+        ASSERT_TRUE(editor);
+        press(editor, Qt::Key_Return);
+        auto cell = openCell();
+        ASSERT_TRUE(cell) << "Return on the empty row opened no cell";
+        EXPECT_TRUE(xb::upperUtf8(cell->m(zem::GM::OrgField).toStr()).ends_with("ARTNR"));
+        type(cell, article);
+        press(cell, Qt::Key_Return);
+        if (auto open = openCell())
+            press(open, Qt::Key_Escape);
+        // Back to the list for the next invoice.
+        auto lines = zem::XbpZemDialog::of(zem::MskGet(Value(lineEditorOf(551)->mask)));
+        if (lines)
+            press(editor, Qt::Key_Escape);
+        if (auto m = maskOf(551); m && m->isVisible())
+            press(maskField(551, "KUNR"), Qt::Key_Escape);
+        settle();
+    }
+    EXPECT_EQ(invoiceLines("R000042").size(), 1u);
+    EXPECT_EQ(invoiceLines("R000043").size(), 1u);
+}
+
 }  // namespace
 }  // namespace w32test
