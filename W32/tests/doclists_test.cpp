@@ -629,5 +629,55 @@ TEST_F(DocLists, DISABLED_ReturnOnTheEmptyLineRowOpensANewLineInEveryInvoice)
     EXPECT_EQ(invoiceLines("R000043").size(), 1u);
 }
 
+// Tab through each document header mask by real Tab keys: from the field a new document starts in, every
+// Tab goes on in reading order (a row below, or further right on the same row) until it comes back round;
+// the number stands first, above every field Tab reaches.
+TEST_F(DocLists, TabRunsThroughEachHeaderMaskTopDown)
+{
+    for (const auto& [function, nr] : {std::pair{"Wrechnung", 551}, {"WGut", 554}, {"WLS", 520}}) {
+        SCOPED_TRACE(function);
+        runText(function);
+        newDocument(nr);
+        auto mask = maskOf(nr);
+        ASSERT_TRUE(mask && mask->isVisible());
+        auto number = maskField(nr, nr == 554 ? "GUTSCHRIFT" : nr == 520 ? "NUMMER" : "RECHNUNG");
+        // The customer typed (an empty one keeps the caret), then Tab on from its field.
+        auto customer = maskField(nr, "KUNR");
+        ASSERT_TRUE(customer && typeInto(customer, kCustomer));
+        xbp::setAppFocus(customer);
+        settle();
+        QWidget* first = QApplication::focusWidget();
+        ASSERT_TRUE(first);
+        ASSERT_EQ(first->window(), mask->widget()->window()) << "the new document starts in its mask";
+        const auto place = [](const QWidget* w) { return w->mapToGlobal(QPoint(0, 0)); };
+        if (number) {
+            EXPECT_LT(place(number->widget()).y(), place(first).y() + 3) << "the number stands first";
+        }
+        std::vector<QPoint> seen{place(first)};
+        QWidget* now = first;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(now->window()->windowHandle(), Qt::Key_Tab);
+            settle();
+            now = QApplication::focusWidget();
+            ASSERT_TRUE(now);
+            if (now == first || now->window() != mask->widget()->window()) {
+                break;
+            }
+            const QPoint here = place(now), before = seen.back();
+            // The same row within a few pixels: further right; else lower.
+            const bool sameRow = std::abs(here.y() - before.y()) <= 4;
+            EXPECT_TRUE(sameRow ? here.x() > before.x() : here.y() > before.y())
+                << "Tab " << i + 1 << " went from " << before.x() << "," << before.y() << " to " << here.x() << ","
+                << here.y();
+            seen.push_back(here);
+        }
+        EXPECT_GT(seen.size(), 3u) << "Tab reaches the header's fields";
+        if (auto m = maskOf(nr); m && m->isVisible())
+            press(maskField(nr, "KUNR"), Qt::Key_Escape);
+        press(browseOf(nr), Qt::Key_Escape);
+        settle();
+    }
+}
+
 }  // namespace
 }  // namespace w32test
