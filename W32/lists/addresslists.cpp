@@ -170,22 +170,26 @@ Value countryBlock(const ZemOutputDefRef& def)
             dbe::WorkArea* wa = dbe::areaByAlias(xb::trimBlanks(d->get(OD::Alias).toStr()));
             const std::string stored = currentText(wa, "LCODE");
             const std::string code = xb::upperUtf8(xb::trimBlanks(stored));
-            std::string name;
-            if (!code.empty() && code != "D") {
+            std::string country;
+            if (!code.empty()) {
                 // The code at its stored width: a shorter one must not find a longer code that begins with it.
                 const auto [it, added] = names->try_emplace(code);
                 if (added)
                     it->second = xb::trimBlanks(zem::LandSearch(xb::padR(code, stored.size())));
-                name = it->second;
+                country = it->second;
             }
+            // A letter's address names no country at home; a list's column names every address's country.
+            const std::string name = code == "D" ? std::string() : country;
             const int job = int(d->get(OD::Job).toNum());
             zem::DefLLField(job, "Land_Bezeichnung", Value(name));
             zem::DefLLVar(job, "Land_Bezeichnung", Value(name));
+            zem::DefLLField(job, "Land_Name", Value(country));
             return Value();
         },
         "{|o| L_land := AllTrim(Upper((o:Alias)->LCode)), "
         "L_land := iif(Empty(L_land) .or. L_land == 'D', '', LandSearch(L_land)), "
-        "DefLLField(o:Job, 'Land_Bezeichnung', L_land), DefLLVar(o:Job, 'Land_Bezeichnung', L_land)}");
+        "DefLLField(o:Job, 'Land_Bezeichnung', L_land), DefLLVar(o:Job, 'Land_Bezeichnung', L_land), "
+        "DefLLField(o:Job, 'Land_Name', LandSearch(Upper((o:Alias)->LCode)))}");
 }
 
 }  // namespace
@@ -330,6 +334,7 @@ void AlAdrFunc(const Value& group, const Value& designerArg, const Value& projec
     }
     zem::DefLLField(j, "Land_Bezeichnung", Value("Deutschland"));
     zem::DefLLVar(j, "Land_Bezeichnung", Value("Deutschland"));
+    zem::DefLLField(j, "Land_Name", Value("Deutschland"));
     {
         Value defBlocks = def->get(OD::DefBlock);
         if (!defBlocks.isArray()) {

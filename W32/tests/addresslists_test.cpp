@@ -470,6 +470,23 @@ TEST_F(AddressListPrint, EachAddressNamesItsCountryOutsideGermany)
     EXPECT_NE(pdfText().find("Österreich"), std::string::npos) << pdfText();
 }
 
+// The plain list shows each address with its first name and the name of its country, Germany too (a
+// letter's address leaves the home country out, a list's column does not).
+TEST_F(AddressListPrint, TheListShowsFirstNamesAndEveryCountry)
+{
+    addressList();
+    run("AlAdressen()", "Adressliste");
+    ASSERT_EQ(rows.size(), kAddresses);
+    std::map<std::string, std::string> country;
+    for (const Row& r : rows)
+        country[xb::trimBlanks(r.at("DATAREFNR"))] = xb::trimBlanks(r.at("LAND_NAME"));
+    EXPECT_EQ(country[kWeiss], "Deutschland");
+    EXPECT_EQ(country[kHuebner], "Österreich");
+    const std::string text = pdfText();
+    for (const char* shown : {"Hannelore Weiß", "Jürgen Böhm", "Deutschland", "Österreich"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << " is not printed:\n" << text;
+}
+
 // The customer prices of each marked address, the address on each row; one empty row for an address
 // without agreed prices.
 TEST_F(AddressListPrint, ThePriceListPrintsEachAddressWithItsPrices)

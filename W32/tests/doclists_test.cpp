@@ -586,5 +586,94 @@ TEST_F(DocLists, ListsWithHeaderMaskAndFooterAsPictures)
     }
 }
 
+
+// The line editor of a new invoice shows an empty row: Return on it opens the article cell of a new line,
+// as "Neu" (Alt+N) does, for the first invoice and for the next one made after it.
+// Disabled: a known fault, not mended yet. In the second invoice the Return makes the new line and opens
+// its article cell, but the cell's editor is hidden again at once (the column stays the active one, its
+// editor invisible); the pre-block's own refusal is not what hides it.
+TEST_F(DocLists, DISABLED_ReturnOnTheEmptyLineRowOpensANewLineInEveryInvoice)
+{
+    runText("Wrechnung");
+    auto openCell = [] {
+        auto active = zem::XbpGetColumn::activeColumn();
+        return active && active->isOpen() ? zem::XbpGet::of(Value(active->editor())) : nullptr;
+    };
+    for (const char* article : {"1001", "1002"}) {
+        SCOPED_TRACE(article);
+        newDocument(551);
+        ASSERT_TRUE(typeInto(maskField(551, "KUNR"), kCustomer));
+        auto editor = zem::XbpZemBrowse::of(zem::MskGetTb(Value(lineEditorOf(551)->mask)));
+        ASSERT_TRUE(editor);
+        press(editor, Qt::Key_Return);
+        auto cell = openCell();
+        ASSERT_TRUE(cell) << "Return on the empty row opened no cell";
+        EXPECT_TRUE(xb::upperUtf8(cell->m(zem::GM::OrgField).toStr()).ends_with("ARTNR"));
+        type(cell, article);
+        press(cell, Qt::Key_Return);
+        if (auto open = openCell())
+            press(open, Qt::Key_Escape);
+        // Back to the list for the next invoice.
+        auto lines = zem::XbpZemDialog::of(zem::MskGet(Value(lineEditorOf(551)->mask)));
+        if (lines)
+            press(editor, Qt::Key_Escape);
+        if (auto m = maskOf(551); m && m->isVisible())
+            press(maskField(551, "KUNR"), Qt::Key_Escape);
+        settle();
+    }
+    EXPECT_EQ(invoiceLines("R000042").size(), 1u);
+    EXPECT_EQ(invoiceLines("R000043").size(), 1u);
+}
+
+// Tab through each document header mask by real Tab keys: from the field a new document starts in, every
+// Tab goes on in reading order (a row below, or further right on the same row) until it comes back round;
+// the number stands first, above every field Tab reaches.
+TEST_F(DocLists, TabRunsThroughEachHeaderMaskTopDown)
+{
+    for (const auto& [function, nr] : {std::pair{"Wrechnung", 551}, {"WGut", 554}, {"WLS", 520}}) {
+        SCOPED_TRACE(function);
+        runText(function);
+        newDocument(nr);
+        auto mask = maskOf(nr);
+        ASSERT_TRUE(mask && mask->isVisible());
+        auto number = maskField(nr, nr == 554 ? "GUTSCHRIFT" : nr == 520 ? "NUMMER" : "RECHNUNG");
+        // The customer typed (an empty one keeps the caret), then Tab on from its field.
+        auto customer = maskField(nr, "KUNR");
+        ASSERT_TRUE(customer && typeInto(customer, kCustomer));
+        xbp::setAppFocus(customer);
+        settle();
+        QWidget* first = QApplication::focusWidget();
+        ASSERT_TRUE(first);
+        ASSERT_EQ(first->window(), mask->widget()->window()) << "the new document starts in its mask";
+        const auto place = [](const QWidget* w) { return w->mapToGlobal(QPoint(0, 0)); };
+        if (number) {
+            EXPECT_LT(place(number->widget()).y(), place(first).y() + 3) << "the number stands first";
+        }
+        std::vector<QPoint> seen{place(first)};
+        QWidget* now = first;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(now->window()->windowHandle(), Qt::Key_Tab);
+            settle();
+            now = QApplication::focusWidget();
+            ASSERT_TRUE(now);
+            if (now == first || now->window() != mask->widget()->window()) {
+                break;
+            }
+            const QPoint here = place(now), before = seen.back();
+            // The same row within a few pixels: further right; else lower.
+            const bool sameRow = std::abs(here.y() - before.y()) <= 4;
+            EXPECT_TRUE(sameRow ? here.x() > before.x() : here.y() > before.y())
+                << "Tab " << i + 1 << " went from " << before.x() << "," << before.y() << " to " << here.x() << ","
+                << here.y();
+            seen.push_back(here);
+        }
+        EXPECT_GT(seen.size(), 3u) << "Tab reaches the header's fields";
+        if (auto m = maskOf(nr); m && m->isVisible())
+            press(maskField(nr, "KUNR"), Qt::Key_Escape);
+        press(browseOf(nr), Qt::Key_Escape);
+        settle();
+    }
+}
+
 }  // namespace
 }  // namespace w32test

@@ -24,7 +24,9 @@
 #include "platform/xbp/controls.h"
 #include "platform/xbp/dialog.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTest>
 #include <QWidget>
 
@@ -519,3 +521,34 @@ TEST_F(OpenItemList, AnItemEnteredByHandIsKeptOnlyByOk)
 }
 
 }  // namespace
+
+// The keys the button bar shows work at once, every time, also before any mask was open in the program:
+// Alt+D pops the print menu up (its first entry "OP-Liste"), Esc closes it, and Alt+D opens it again.
+TEST_F(OpenItemList, AltDOpensThePrintMenuEveryTime)
+{
+    open();
+    auto l = list();
+    ASSERT_TRUE(l);
+    QWidget* w = l->widget()->window();
+    w->raise();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30'000));
+    auto b = browse();
+    ASSERT_TRUE(b);
+    // From the list, from its search field, and from the list again.
+    const xbp::PartRef from[] = {b, xbp::partFromValue(b->m(TB::TBSearchget)), b};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(from[round]);
+        press(from[round], Qt::Key_D, Qt::AltModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu) << "Alt+D opened no menu";
+        QStringList captions;
+        for (QAction* a : menu->actions())
+            captions << a->text().remove('&');
+        EXPECT_TRUE(captions.contains("OP-Liste")) << captions.join("|").toStdString();
+        QTest::keyClick(menu, Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(QApplication::activePopupWidget());
+    }
+}

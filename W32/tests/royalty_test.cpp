@@ -475,6 +475,23 @@ TEST_F(Royalty, TheStatementsMenuPrintsThroughTheFormChoice)
     const std::string page = lastPdf();
     EXPECT_NE(page.find("Honorarabrechnung 2025"), std::string::npos) << page;
     EXPECT_NE(page.find("Die Stadt am Fluss"), std::string::npos) << page;
+    // The author's address has no additions: the street follows the name on the next line.
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at < page.size(); at = end + 1) {
+        end = page.find('\n', at);
+        if (end == std::string::npos)
+            end = page.size();
+        lines.push_back(page.substr(at, end - at));
+    }
+    const auto lineOf = [&lines](const std::string& text) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos)
+                return int(i);
+        return -1;
+    };
+    const int name = lineOf("Friedrich Brückner"), street = lineOf("Schönhauser Allee 58");
+    ASSERT_GE(name, 0) << page;
+    EXPECT_EQ(street, name + 1) << "empty lines in the address:\n" << page;
     // The page as the gallery's picture: build/W32/tests/royalty_statement-1.png.
     if (std::system("command -v pdftoppm >/dev/null 2>&1") == 0) {
         const std::string cmd = "pdftoppm -r 60 -png '" + pdfPath(saved).string() + "' '" + W32_GALLERY_DIR +

@@ -305,11 +305,10 @@ void fitPageWindow(XbpZemDialog& d)
     const xb::xbp::XbSize now = d.currentSize(), full = d.maxSize;
     const xb::xbp::XbSize grown{std::min(std::max(now.w, full.w), std::max(now.w, screen.w)),
                                 std::min(std::max(now.h, full.h), std::max(now.h, screen.h))};
-    if (!(grown == now)) {
+    // Grown where it stood, it may reach beyond the screen's edge: the window system's placement brings it
+    // back onto the screen.
+    if (!(grown == now))
         d.setSize(grown);
-        // Grown where it stood, it may reach beyond the screen's edge: it moves back onto the screen.
-        keepOnScreen(d, screen);
-    }
 }
 
 void focusOnceVisible(XbpZemDialog& d, const xb::xbp::PartRef& focus)

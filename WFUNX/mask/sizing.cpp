@@ -59,17 +59,6 @@ xbp::XbSize screenSize()
 
 }  // namespace
 
-void keepOnScreen(XbpZemDialog& window, const xbp::XbSize& screen)
-{
-    if (window.parent() != xbp::appDesktop())
-        return;
-    const xbp::XbPoint at = window.currentPos();
-    const xbp::XbSize size = window.currentSize();
-    const xbp::XbPoint moved{std::max(0, std::min(at.x, screen.w - size.w)), std::max(0, std::min(at.y, screen.h - size.h))};
-    if (!(moved == at))
-        window.setPos(moved);
-}
-
 XbpZemDialog& ZemSizeWindow(XbpZemDialog& window)
 {
     xbp::XbSize size = window.currentSize();
@@ -162,10 +151,9 @@ XbpZemDialog& ZemSizeWindow(XbpZemDialog& window)
         };
         const double neededW = groupsRight + margin() + frameW;
         const xbp::XbSize fitted{fit(size.w, ex, neededW, screen.w), fit(size.h, ey, ey, screen.h)};
-        if (!(fitted == size)) {
+        // A grown window keeps its lower left corner; the window system's placement keeps it on the screen.
+        if (!(fitted == size))
             window.setSize(fitted);
-            keepOnScreen(window, screen);
-        }
         window.maxSize = {rounded(ex), rounded(ey)};
         window.applyWindowFlags();
     }

@@ -11,9 +11,6 @@ namespace zem {
 // Fits the window to the measured extent of its groups (shrinks it, or grows it as far as the screen
 // allows) and makes that extent its maximum size.
 XbpZemDialog& ZemSizeWindow(XbpZemDialog& window);
-// A grown window keeps its lower left corner where it can; what would leave the screen moves back onto it
-// (windows on the desktop only).
-void keepOnScreen(XbpZemDialog& window, const xb::xbp::XbSize& screen);
 // Places and sizes one group by Proz_X, Proz_y and Ausrichtung; with tab the tab pages take the window's
 // size as well.
 void ZemWindowFrameSize(XbpZemDialog& window, const xb::xbp::PartRef& group, bool tab = false);

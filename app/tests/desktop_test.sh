@@ -53,14 +53,16 @@ waitfor() {
 
 # --- the desktop ---------------------------------------------------------------------------------
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# The screen a clerk's desk has (OXA_DESKTOP_SCREEN, WIDTHxHEIGHT): every window must lie wholly on it.
+screen=${OXA_DESKTOP_SCREEN:-1280x1024}
+screenW=${screen%x*} screenH=${screen#*x}
+Xvfb -displayfd 3 -screen 0 "${screenW}x${screenH}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 waitfor 120 test -s "$work/display" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
-screenW=1280 screenH=800
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 waitfor 120 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
@@ -382,14 +384,17 @@ rows() { "$oxatool" dbf dump "$(find "$OXA_BASE" -iname "$1.dbf" -not -ipath "*/
 # holds TABLE PATTERN: a row that is not deleted matches (the dump starts a deleted row with "*").
 holds() { rows "$1" | grep -P '^\d+\t \t' | grep -q -- "$2"; }
 lacks() { ! holds "$1" "$2"; }
-# Sends keys to a window once it is the active one, BEFORE remembered; then the window they open is NEWEST.
+# Sends keys to a window once it is the active one, BEFORE remembered; then the window they open is NEWEST,
+# wholly on the screen.
 keysOpening() {
     local w=$1
     shift
     focusOn "$w"
     remember
     key "$@"
-    nextWindows 10 && until_ 5 isActive "$NEWEST"
+    nextWindows 10 && until_ 5 isActive "$NEWEST" || return 1
+    check screen "\"${TITLE[$NEWEST]}\" lies off the screen: ${FRAME[$NEWEST]}" onScreen "$NEWEST"
+    return 0
 }
 # From the form choice CHOICE: Return opens the print dialog (pictured as DIALOG_PICTURE when one is given;
 # with "tick" a click first ticks "Vorschau", at the left of the dialog below "Aktuelle Ausgabe"), Return

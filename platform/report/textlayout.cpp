@@ -50,6 +50,9 @@ QFont qtFont(const FontSpec& wanted, const QPaintDevice* device)
     f.setBold(wanted.bold);
     f.setItalic(wanted.italic);
     f.setKerning(false);  // widths measured per word must add up to the drawn line
+    // No shaping for plain scripts: a ligature ("ff" as one glyph) would enter the PDF's text as its own
+    // character, and a search for "offen" would not find it.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return device ? QFont(f, device) : f;
 }
 

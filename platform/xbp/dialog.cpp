@@ -78,18 +78,7 @@ void placeNewWindow(QWidget* w, QWidget* owner)
     const QRect avail = screen->availableGeometry();
     const QMargins frame = knownWindowFrame(w);
     QRect r = w->geometry();
-    const auto fitInside = [&](QRect g) {
-        const QRect f = g.marginsAdded(frame);
-        if (f.right() > avail.right())
-            g.translate(avail.right() - f.right(), 0);
-        if (f.bottom() > avail.bottom())
-            g.translate(0, avail.bottom() - f.bottom());
-        if (g.left() - frame.left() < avail.left())
-            g.moveLeft(avail.left() + frame.left());
-        if (g.top() - frame.top() < avail.top())
-            g.moveTop(avail.top() + frame.top());
-        return g;
-    };
+    const auto fitInside = [&](const QRect& g) { return fitOnScreen(g, frame, avail, w->minimumSize()); };
     r = fitInside(r);
     // A window of fixed size keeps the place it was given (a fixed profile puts it back at every move),
     // only brought inside the screen: its frame was not known when it was placed.
@@ -183,12 +172,7 @@ private:
         if (QWindow* h = windowHandle())
             h->removeEventFilter(this);
         noteWindowFrame(this);
-        QScreen* s = screen();
-        if (!s || isMaximized() || isFullScreen())
-            return;
-        const QRect f = frameGeometry(), in = insideScreen(f, s->availableGeometry());
-        if (in != f)
-            move(in.topLeft());
+        keepOnScreen(this);
     }
 
     XbpDialog* dialog_;

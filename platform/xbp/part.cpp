@@ -12,6 +12,7 @@
 #include "platform/xbp/keys.h"
 #include "platform/xbp/modal.h"
 #include "platform/xbp/partclass.h"
+#include "platform/xbp/placement.h"
 #include "platform/xbp/qtconvert.h"
 
 #include <QAbstractScrollArea>
@@ -442,6 +443,10 @@ void XbpPart::applyGeometry()
     }
     const int h = containerHeight(widget_);
     widget_->setGeometry(p.x, h - p.y - s.h, std::max(0, s.w), std::max(0, widgetHeight(s.h)));
+    // A shown window the program moves or sizes stays on the screen (one not shown yet is placed as it
+    // shows).
+    if (widget_->isWindow() && widget_->isVisible())
+        keepOnScreen(widget_);
 }
 
 void XbpPart::fitToContents()

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -54,6 +55,41 @@ QRect insideScreen(const QRect& frame, const QRect& avail)
     if (r.top() < avail.top())
         r.moveTop(avail.top());
     return r;
+}
+
+QRect fitOnScreen(const QRect& client, const QMargins& frame, const QRect& avail, const QSize& minimum)
+{
+    QRect f = client.marginsAdded(frame);
+    const QSize least = minimum.grownBy(frame);
+    if (f.width() > avail.width())
+        f.setWidth(std::max(avail.width(), least.width()));
+    if (f.height() > avail.height())
+        f.setHeight(std::max(avail.height(), least.height()));
+    return insideScreen(f, avail).marginsRemoved(frame);
+}
+
+void keepOnScreen(QWidget* win)
+{
+    if (!win || !win->isWindow() || win->isMaximized() || win->isFullScreen() || win->isMinimized() ||
+        win->windowType() == Qt::Popup || win->windowType() == Qt::ToolTip)
+        return;
+    QScreen* screen = win->screen() ? win->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const bool framed = win->isVisible() && win->frameGeometry() != win->geometry();
+    const QMargins frame = framed ? marginsOf(win) : knownWindowFrame(win);
+    const QRect r = fitOnScreen(win->geometry(), frame, screen->availableGeometry(), win->minimumSize());
+    if (r != win->geometry())
+        win->setGeometry(r);
+}
+
+QRect menuBarRect(const QWidget* window)
+{
+    const auto* mw = qobject_cast<const QMainWindow*>(window);
+    const QWidget* bar = mw ? mw->menuWidget() : nullptr;
+    if (!bar || !bar->isVisible() || bar->height() <= 0)
+        return {};
+    return QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
 }
 
 QMargins knownWindowFrame(const QWidget* except)
@@ -120,9 +156,12 @@ void placeBeside(QWidget* win, const QWidget* owner)
         return;
     const QRect avail = screen->availableGeometry();
     const QMargins frame = knownWindowFrame(win);
-    const QSize size = win->size().grownBy(frame);
+    // Larger than the screen, it is first made to fit.
+    const QSize client = fitOnScreen(win->geometry(), frame, avail, win->minimumSize()).size();
+    const QSize size = client.grownBy(frame);
     const QRect own = frameRectOf(owner);
     const QRect row = currentRowRect(owner);
+    const QRect bar = menuBarRect(owner);
 
     // Inside the screen; a window larger than the screen keeps its top left corner on it.
     const auto fit = [&](int x, int y) {
@@ -142,18 +181,21 @@ void placeBeside(QWidget* win, const QWidget* owner)
         ys.push_back(row.bottom() + 1);
         ys.push_back(row.top() - size.height());
     }
+    if (!bar.isEmpty())
+        ys.push_back(bar.bottom() + 1);
     for (int y : ys)
         for (int x : xs)
             places.push_back(fit(x, y));
 
     const auto cost = [&](const QRect& r) {
-        return std::make_tuple(!row.isEmpty() && r.intersects(row), area(r.intersected(own)));
+        return std::make_tuple(!row.isEmpty() && r.intersects(row), !bar.isEmpty() && r.intersects(bar),
+                               area(r.intersected(own)));
     };
     QRect best = places.front();
     for (const QRect& r : places)
         if (cost(r) < cost(best))
             best = r;
-    const QRect target(best.topLeft() + QPoint(frame.left(), frame.top()), win->size());
+    const QRect target(best.topLeft() + QPoint(frame.left(), frame.top()), client);
     if (target != win->geometry())
         win->setGeometry(target);
 }

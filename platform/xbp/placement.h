@@ -22,6 +22,18 @@ void noteWindowFrame(const QWidget* win);
 // keeps its top left corner on it.
 QRect insideScreen(const QRect& frame, const QRect& avail);
 
+// The one rule for where a window of ours may stand: its client rectangle, framed by frame, wholly on the
+// available screen. It moves up and left as far as needed; larger than the screen, it is made as large as
+// the screen (its content scrolls or gives up rows), though never below minimum: then its top left corner
+// stays on the screen.
+QRect fitOnScreen(const QRect& client, const QMargins& frame, const QRect& avail, const QSize& minimum = {});
+// Applies fitOnScreen to a top-level window (its own frame once the window system has framed it, else the
+// frame other windows have); maximized, full-screen, popup and tool-tip windows are left alone.
+void keepOnScreen(QWidget* win);
+
+// The screen rectangle of the menu bar of a window (empty when it has none in sight).
+QRect menuBarRect(const QWidget* window);
+
 // A top-level window's rectangle on the screen with its frame (for a window not yet mapped, the frame
 // other windows have).
 QRect frameRectOf(const QWidget* win);
@@ -32,7 +44,8 @@ QRect currentRowRect(const QWidget* window);
 
 // Moves win, a top-level window about to show, beside owner: to its right, else below it, to its left or
 // above it, whichever has room on the screen first. Where no side has room, the place that covers the
-// least of the owner without covering its current row; the window stays wholly on the screen.
+// least of the owner without covering its current row or its menu bar; the window stays wholly on the
+// screen.
 void placeBeside(QWidget* win, const QWidget* owner);
 
 // The window of the part goes beside its owner's window when it shows for the first time and would

@@ -251,8 +251,9 @@ TEST_F(CalendarTest, ColoursOfTodayThePredicateAndTheMarkedDate)
     EXPECT_NE(background(slot(c, 4)), xbp::colorFromXb(xbe::clr::CYAN));
 }
 
-// The header row and every cell at 422 (column 51) and 1024 pixels (column 126), after a user's resize
-// and on the next drawing; rows keep their y.
+// The header row and every cell at 422 (column 51) and 784 pixels (column 96; wider, the window would
+// leave the test's screen and be sized back), after a user's resize and on the next drawing; rows keep
+// their y.
 TEST_F(CalendarTest, ColumnWidthsFollowTheWindowWidth)
 {
     auto c = openBlockCalendar(ymd(2024, 5, 8), false);
@@ -287,13 +288,13 @@ TEST_F(CalendarTest, ColumnWidthsFollowTheWindowWidth)
     };
     check(51);
     const int rowOf14 = slot(c, 14)->currentPos().y;
-    c->setSize({1024, 244});
+    c->setSize({784, 244});
     pump();
-    ASSERT_EQ(c->currentSize().w, 1024);
-    check(126);
+    ASSERT_EQ(c->currentSize().w, 784);
+    check(96);
     EXPECT_EQ(slot(c, 14)->currentPos().y, rowOf14);
     press(c, 3);  // one month on: drawn at the new width
-    check(126);
+    check(96);
     c->setSize({300, 244});  // never narrower than at the opening
     pump();
     EXPECT_EQ(c->currentSize().w, 422);

@@ -140,6 +140,8 @@ TEST_F(Opening, WhatTheCloseKeepsOfTheGeometry)
     for (const auto& c : cases) {
         setProfile("2000", {{"AX", Value(300)}, {"AY", Value(200)}, {"PX", Value(40)}, {"PY", Value(50)}});
         auto d = open(named("2000", "Kunden"));
+        // Hidden: a shown window the program puts over the screen's edge comes back onto the screen.
+        d->hide();
         d->setPosAndSize(c.pos, {600, 400});
         drain();
         if (c.minimise) {

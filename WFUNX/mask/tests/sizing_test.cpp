@@ -6,6 +6,11 @@
 #include "WFUNX/mask/tests/layoutfixture.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "platform/value/block.h"
+#include "platform/xbp/eventqueue.h"
+
+#include <QCoreApplication>
+#include <QScreen>
+#include <QWidget>
 
 namespace layouttest {
 namespace {
@@ -62,8 +67,10 @@ TEST_F(Sizing, SizeWindowMeasuresTheGroups)
         zem::MskResetRegistry();
     }
     // A window smaller than its content grows to it (no row or field stays hidden), as far as the screen
-    // allows and moved back onto it; a larger one shrinks in place. The maximum is the extent.
+    // allows; a larger one shrinks in place. The maximum is the extent. Shown, a window grown beyond the
+    // screen's edge lies wholly on the screen (the window system's placement moves it back).
     zem::ZemSetMaxScreenSize(xbp::sizeValue({600, 400}));
+    constexpr xbp::XbPoint kMovedOnto{-1, -1};
     struct Growth {
         const char* what;
         xbp::XbSize opened;
@@ -74,11 +81,11 @@ TEST_F(Sizing, SizeWindowMeasuresTheGroups)
         xbp::XbSize max;
     } growths[] = {
         {"smaller: grows", {150, 90}, {40, 40}, 200, "245x130", {40, 40}, {245, 130}},
-        {"wider than the screen: to its edge", {150, 90}, {500, 350}, 900, "600x130", {0, 270}, {945, 130}},
+        {"wider than the screen: to its edge", {150, 90}, {500, 350}, 900, "600x130", kMovedOnto, {945, 130}},
         {"larger: shrinks in place", {500, 300}, {20, 30}, 200, "245x130", {20, 30}, {245, 130}},
-        {"opened wider than the screen and its content: to the screen", {900, 300}, {0, 0}, 900, "600x130", {0, 0},
+        {"opened wider than the screen and its content: to the screen", {900, 300}, {0, 0}, 900, "600x130", kMovedOnto,
          {945, 130}},
-        {"opened wider than the screen, content smaller: shrinks", {900, 300}, {0, 0}, 200, "245x130", {0, 0},
+        {"opened wider than the screen, content smaller: shrinks", {900, 300}, {0, 0}, 200, "245x130", kMovedOnto,
          {245, 130}},
     };
     for (const auto& g : growths) {
@@ -87,7 +94,14 @@ TEST_F(Sizing, SizeWindowMeasuresTheGroups)
         groupWith(d, g.content);
         zem::ZemSizeWindow(*d);
         EXPECT_EQ(size(d), g.size) << g.what;
-        EXPECT_EQ(d->currentPos(), g.after) << g.what;
+        d->show();
+        QCoreApplication::processEvents();
+        xbp::dispatchPendingEvents();
+        const QWidget* w = d->widget();
+        EXPECT_TRUE(w->screen()->availableGeometry().contains(w->frameGeometry())) << g.what;
+        if (!(g.after == kMovedOnto)) {
+            EXPECT_EQ(d->currentPos(), g.after) << g.what;
+        }
         EXPECT_EQ(d->maxSize, g.max) << g.what;
         d->destroy();
         zem::MskResetRegistry();

@@ -338,6 +338,27 @@ TEST_F(ReportTest, ListRowsOverflowAsTheProtocolSays)
         EXPECT_EQ(count(all, l), 1u) << l;
 }
 
+// The PDF's text is the text as typed: no ligature takes the place of "ff", "fi" or "fl", so that a search
+// for "offen" finds it, in the table and in a text object, plain and bold.
+TEST_F(ReportTest, ThePdfTextHoldsNoLigatures)
+{
+    Project p = listProject(10);
+    p.objects.push_back({ObjectType::Text, 15, 20, 150, 8, "Kopf: offen, Briefe, Auflage", {"DejaVu Sans", 12, true, false},
+                         Align::Left, Band::PageStart, "", 0.3, "", "", ""});
+    start(p);
+    ASSERT_EQ(print(job), kOk);
+    row("1", "Rechnung offen");
+    EXPECT_EQ(printFields(job), kOk);
+    row("2", "Pfiffig, Schiffahrt, flach");
+    EXPECT_EQ(printFields(job), kOk);
+    const auto pages = pdfPages(finish());
+    ASSERT_FALSE(pages.empty());
+    for (const char* typed : {"Rechnung offen", "Kopf: offen, Briefe, Auflage", "Pfiffig, Schiffahrt, flach"})
+        EXPECT_NE(pages[0].find(typed), std::string::npos) << typed << " is not found in:\n" << pages[0];
+    for (const char* ligature : {"\uFB00", "\uFB01", "\uFB02", "\uFB03", "\uFB04"})
+        EXPECT_EQ(pages[0].find(ligature), std::string::npos) << pages[0];
+}
+
 TEST_F(ReportTest, FooterThatDoesNotFitGoesToTheNextPage)
 {
     Project p = listProject(4);

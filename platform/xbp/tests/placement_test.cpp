@@ -2,6 +2,7 @@
 // room; where no side has room, on the screen covering the least of the owner. And the opening of a
 // marked dialog: beside its owner when it would stand over it, where it was put when it would not, and
 // always where it was put when its owner is the main window. A frame over the screen's edge comes back.
+#include "platform/xbp/menu.h"
 #include "platform/xbp/placement.h"
 #include "platform/xbp/tests/guienv.h"
 
@@ -38,7 +39,7 @@ TEST_F(Placement, BesideTheOwnerWhereTheScreenHasRoom)
         {"nowhere: the owner fills the screen but a strip", {s.left() + 50, s.top() + 50, s.width() - 100, s.height() - 100}, small,
          {}, (small.width() - 50) * (small.height() - 50)},
         {"nowhere: the owner fills the screen", s, small, {}, small.width() * small.height()},
-        {"a window larger than the screen", {s.left() + 100, s.top() + 100, 300, 200}, huge, s.topLeft(),
+        {"a window larger than the screen: sized to it", {s.left() + 100, s.top() + 100, 300, 200}, huge, s.topLeft(),
          huge.width() * huge.height()},
     };
     for (const Case& c : cases) {
@@ -54,12 +55,8 @@ TEST_F(Placement, BesideTheOwnerWhereTheScreenHasRoom)
         win.move(owner.pos());
         placeBeside(&win, &owner);
         const QRect got = win.geometry().marginsAdded(frame);
-        EXPECT_EQ(got.size(), c.child);
-        // Never beyond the screen's top or left edge, where a title bar could not be reached.
-        EXPECT_TRUE(s.contains(got.topLeft())) << got.x() << "," << got.y();
-        if (c.child.width() <= s.width() && c.child.height() <= s.height()) {
-            EXPECT_TRUE(s.contains(got)) << got.x() << "," << got.y();
-        }
+        EXPECT_EQ(got.size(), c.child.boundedTo(s.size()));
+        EXPECT_TRUE(s.contains(got)) << got.x() << "," << got.y();
         if (!c.expected.isNull()) {
             EXPECT_EQ(got.topLeft(), c.expected);
         }
@@ -138,6 +135,71 @@ TEST_F(Placement, AMarkedDialogOpensBesideItsOwnerWhenItWouldCoverIt)
         d->destroy();
         owner->destroy();
     }
+}
+
+TEST_F(Placement, AWindowFitsOnTheScreenMovedUpOrSizedToIt)
+{
+    const QRect s = screenRect();
+    const QMargins frame(3, 22, 3, 3);
+    struct Case {
+        const char* what;
+        QRect client;
+        QSize minimum;
+        QRect expected;  // the client rectangle
+    };
+    const Case cases[] = {
+        {"inside stays", {s.left() + 10, s.top() + 30, 300, 200}, {}, {s.left() + 10, s.top() + 30, 300, 200}},
+        {"below the bottom: moved up, its bottom border on the screen", {s.left() + 10, s.bottom() - 100, 300, 200}, {},
+         {s.left() + 10, s.bottom() - 202, 300, 200}},
+        {"higher than the screen: as high as it, title bar on the screen", {s.left() + 10, s.top() + 300, 300, s.height() + 40},
+         {}, {s.left() + 10, s.top() + 22, 300, s.height() - 25}},
+        {"wider than the screen", {s.left() + 50, s.top() + 40, s.width() + 10, 200}, {},
+         {s.left() + 3, s.top() + 40, s.width() - 6, 200}},
+        {"higher than the screen with a larger minimum: its title bar stays on it",
+         {s.left() + 10, s.top() + 300, 300, s.height() + 40}, {300, s.height() + 40},
+         {s.left() + 10, s.top() + 22, 300, s.height() + 40}},
+        {"above and left of the screen", {s.left() - 50, s.top() - 10, 300, 200}, {}, {s.left() + 3, s.top() + 22, 300, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(fitOnScreen(c.client, frame, s, c.minimum), c.expected);
+    }
+}
+
+TEST_F(Placement, AShownWindowTheProgramMovesOrGrowsStaysOnTheScreen)
+{
+    const QRect s = screenRect();
+    auto d = makeDialog({300, 200}, "Maske");
+    d->show();
+    pumpUntil([&] { return d->widget()->isVisible(); });
+    // Below the screen's bottom (Xbase counts from the bottom up), then higher than the screen.
+    d->setPos({20, -150});
+    pumpUntil([&] { return s.contains(d->widget()->frameGeometry()); });
+    EXPECT_TRUE(s.contains(d->widget()->frameGeometry())) << d->widget()->frameGeometry().y();
+    d->setSize({300, s.height() + 200});
+    pumpUntil([&] { return s.contains(d->widget()->frameGeometry()); });
+    EXPECT_TRUE(s.contains(d->widget()->frameGeometry())) << d->widget()->frameGeometry().height();
+    EXPECT_EQ(d->currentSize().h, d->widget()->height()) << "the part knows the size its window took";
+    d->destroy();
+}
+
+TEST_F(Placement, AChildBesideItsListLeavesTheListsMenuBarFree)
+{
+    const QRect s = screenRect();
+    // The list fills the screen but for a strip: no side has room, and the child must lie over it.
+    auto owner = makeDialog({300, 200}, "Liste");
+    owner->menuBar()->addItem(Value::array({Value("~Datei"), Value()}));
+    owner->widget()->setGeometry(s.adjusted(10, 30, -10, -10));
+    activate(owner);
+    const QRect bar = menuBarRect(owner->widget());
+    ASSERT_FALSE(bar.isEmpty());
+    QWidget win;
+    win.resize(400, 300);
+    win.move(owner->widget()->pos());
+    placeBeside(&win, owner->widget());
+    EXPECT_FALSE(win.frameGeometry().intersects(bar)) << win.frameGeometry().y() << " " << bar.bottom();
+    EXPECT_TRUE(s.contains(win.geometry()));
+    owner->destroy();
 }
 
 }  // namespace
