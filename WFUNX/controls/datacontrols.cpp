@@ -536,6 +536,8 @@ Value XbpGetCombobox::keyboard(int key)
         listBoxFocus(true);
     } else if (listOpen()) {
         platformKey(key);
+    } else if ((key == xbe::K_TAB || key == xbe::K_SH_TAB || key == xbe::K_ENTER) && !checkCode()) {
+        // A code field left with a text that names no entry keeps the focus (checkCode said why).
     } else if (toController(key)) {
     } else if (controller.isObject() && type == xbe::COMBO_DROPDOWNLIST) {
         if (key == xbe::K_LEFT)
