@@ -213,9 +213,13 @@ void XbpZemBrowse::TbShowChanges()
     const xbp::EventQueueRef here = xbp::currentEventQueue();
     for (const Value& entry : GetTbArr()) {
         auto b = of(entry);
-        // A browse without automatic refresh draws itself when its owner says.
-        if (b && b->isCreated() && b->m(TB::TbAutoRefresh).toBool() && b->eventQueue() == here)
-            b->followChanges(false);
+        // A browse without automatic refresh draws itself when its owner says; one whose window waits for
+        // a modal dialog is left to it (the dialog works on the list's record), for a later look.
+        if (!b || !b->isCreated() || !b->m(TB::TbAutoRefresh).toBool() || b->eventQueue() != here)
+            continue;
+        if (const xbp::PartRef window = xbp::partFromValue(b->m(TB::DialogObj)); window && !window->isEnabled())
+            continue;
+        b->followChanges(false);
     }
 }
 
@@ -291,7 +295,9 @@ void XbpZemBrowse::TbShowCount()
         return;
     InAlias in(alias());
     dbe::WorkArea* wa = in.area();
-    if (!wa)
+    // The count reads every row of the area: not while a record is being edited there (the next look
+    // counts).
+    if (!wa || wa->fileLocked() || !wa->lockedRecords().empty())
         return;
     // A count of the file would include deleted rows and rows outside the list's scope or filter.
     sendTo(field, "setCaption", {Value(std::to_string(wa->countVisible()))});

@@ -199,8 +199,10 @@ void requestBrowseLook()
 {
     if (g_lookRequested.exchange(true))
         return;
-    // A wake-up for the GUI thread's wait: the loop takes it and looks.
-    xb::xbp::postToGui([] { xb::xbp::postAppEvent(xbe::U_WakeUp); });
+    // A write on the GUI thread happens while the loop handles an event: it looks when that is done. A
+    // worker's write wakes the loop's wait (a modal loop waiting for a key of its own never sees this).
+    if (!xb::xbp::isGuiThread())
+        xb::xbp::postToGui([] { xb::xbp::postAppEvent(xbe::U_WakeUp); });
 }
 
 namespace {
