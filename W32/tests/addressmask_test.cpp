@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -409,6 +410,83 @@ TEST_F(AddressMask, WarehouseNotesAndTitle)
     press(fieldOn("KUNR"), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(area()->fieldGet(area()->fieldPos("LAGER")).toNum(), 3);
     EXPECT_EQ(area()->fieldGet(area()->fieldPos("EG")).toStr(), "E");
+}
+
+// A code field holds a code of its list or nothing. Typed into "Gruppe II." with real keys and left with
+// Tab: the entry itself, its code in any case, the one code or the one name that begins with the text is
+// completed to that entry and saved as its code; a text naming no entry or several is refused with message
+// 2763, the box keeps the focus and the text, and Ctrl+S saves nothing until it is put right.
+TEST_F(AddressMask, ACodeFieldTakesOnlyACodeOfItsList)
+{
+    // The customer groups of the code table, as the start of the program lists them.
+    zem::ZemDef().locked([] {
+        Value apps = zem::ZemDef().get(zem::ZD::ZemAppArray);
+        while (apps.arrayLen() < 4)
+            apps.asArray().items.push_back(Value::array());
+        apps[3] = Value::array({Value("K1 - Kunden Inland"), Value("K2 - Kunden Ausland"), Value("B - Buchhandel"),
+                                Value("BH - Barsortiment"), Value("SCH - Schulen")});
+        zem::ZemDef().set(zem::ZD::ZemAppArray, apps);
+    });
+    openMaskAt("FLAGKUNDE");
+    clickTab(pages()[1]);
+    auto m = mask();
+    auto box = std::dynamic_pointer_cast<zem::XbpGetCombobox>(
+        zem::listwin::controlOf(*m->drawingArea(), alias() + "->GRUPPE2"));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->CodeField.toBool());
+    const std::string before = stored("GRUPPE2");
+    auto typeIntoBox = [&](const std::string& text, Qt::Key leaveWith) {
+        xbp::setAppFocus(box);
+        settle();
+        QWindow* w = box->widget()->window()->windowHandle();
+        QTest::keyClick(w, Qt::Key_Home);
+        QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(w, Qt::Key_Delete);
+        for (char c : text)
+            QTest::keyClick(w, c);
+        settle();
+        QTest::keyClick(w, leaveWith, leaveWith == Qt::Key_S ? Qt::ControlModifier : Qt::NoModifier);
+        settle();
+    };
+    struct Case {
+        const char* typed;
+        const char* shown;   // the box's text afterwards; the typed text when refused
+        const char* stored;  // after Ctrl+S; nullptr: refused, the record keeps its value
+    };
+    const Case cases[] = {
+        {"K1", "K1 - Kunden Inland", "K1"},
+        {"k2", "K2 - Kunden Ausland", "K2"},
+        {"sc", "SCH - Schulen", "SCH"},              // the one code that begins so
+        {"Buch", "B - Buchhandel", "B"},            // the one name that begins so
+        {"bh", "BH - Barsortiment", "BH"},          // a code wins over the longer code it begins
+        {"Barsortiment", "BH - Barsortiment", "BH"},
+        {"K", "K", nullptr},                        // two codes begin so
+        {"Kunden", "Kunden", nullptr},              // two names begin so
+        {"089111111", "089111111", nullptr},
+        {"X", "X", nullptr},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        shown.clear();
+        store("GRUPPE2", Value(before));
+        redisplay();
+        typeIntoBox(c.typed, Qt::Key_Tab);
+        EXPECT_EQ(xb::trimBlanks(box->editBuffer()), c.shown);
+        if (c.stored) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_FALSE(box->widget()->hasFocus() || box->widget()->isAncestorOf(QApplication::focusWidget()))
+                << "Tab goes on to the next field";
+        } else {
+            EXPECT_EQ(shown, std::vector<int>{zem::kNoSuchCode});
+            EXPECT_TRUE(box->widget()->isAncestorOf(QApplication::focusWidget()) || box->widget()->hasFocus())
+                << "the box keeps the focus";
+        }
+        shown.clear();
+        typeIntoBox(c.typed, Qt::Key_S);  // typed again, then saved with Ctrl+S
+        EXPECT_EQ(stored("GRUPPE2"), c.stored ? std::string(c.stored) : before);
+        EXPECT_EQ(shown.size(), c.stored ? 0u : 1u) << "a refused text says so once, and nothing is saved";
+    }
 }
 
 // Keys through the mask: Tab runs down the first page, Ctrl+Tab goes to the next usable page (and back

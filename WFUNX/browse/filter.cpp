@@ -251,6 +251,7 @@ void XbpZemBrowse::TbSetRushMore(const Value& rows, const Value& filterWindow)
             in.area()->goTop();
     }
     refreshStable();
+    TbShowCount();
     ZemDef().ZemEndWait(dialog);
     // The dialog goes once this key or click is handled.
     if (auto w = xbp::partFromValue(filterWindow))

@@ -284,6 +284,7 @@ void XbpZemBrowse::TBShowAtStart(const Value& refresh)
     show();
     if (refresh.isNil() || refresh.toBool())
         refreshAll();
+    TbShowCount();
     setInputFocus();
     ZemDef().ZemEndWait(window);
 }

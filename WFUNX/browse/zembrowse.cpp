@@ -18,6 +18,7 @@
 #include "platform/macro/registry.h"
 #include "platform/value/block.h"
 #include "platform/value/collation.h"
+#include "platform/dbe/changes.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/stddialogs.h"
 
@@ -203,7 +204,118 @@ void XbpZemBrowse::TbUpdate()
         if (!b || !b->isCreated() || !b->m(TB::TbAutoRefresh).toBool())
             continue;
         b->TBREFRESH(Value(true));
+        b->followChanges(true);
     }
+}
+
+void XbpZemBrowse::TbShowChanges()
+{
+    const xbp::EventQueueRef here = xbp::currentEventQueue();
+    for (const Value& entry : GetTbArr()) {
+        auto b = of(entry);
+        // A browse without automatic refresh draws itself when its owner says; one whose window waits for
+        // a modal dialog is left to it (the dialog works on the list's record), for a later look.
+        if (!b || !b->isCreated() || !b->m(TB::TbAutoRefresh).toBool() || b->eventQueue() != here)
+            continue;
+        if (const xbp::PartRef window = xbp::partFromValue(b->m(TB::DialogObj)); window && !window->isEnabled())
+            continue;
+        b->followChanges(false);
+    }
+}
+
+bool XbpZemBrowse::followChanges(bool idle)
+{
+    // An array browse shows marks, not its table.
+    if (m(TB::MArkArr).isArray())
+        return true;
+    uint64_t own = 0, stamp = 0;
+    {
+        InAlias in(alias());
+        dbe::WorkArea* wa = in.area();
+        if (!wa)
+            return true;
+        // Locks held in the browse's area: a record is being edited there; moving over the page would
+        // write it half done. The next look takes the change.
+        if (wa->fileLocked() || !wa->lockedRecords().empty())
+            return false;
+        own = dbe::tableChanges(dbe::tableIdOf(wa->path()));
+        stamp = dbe::fileStampOf(wa->path());
+    }
+    const uint64_t all = dbe::allTableChanges();
+    if (!looked_) {
+        // The first look: the browse shows its table as it stands (it drew itself when it was shown).
+        seenOwn_ = own;
+        seenStamp_ = stamp;
+        seenAll_ = all;
+        looked_ = true;
+        return true;
+    }
+    const bool tableChanged = own != seenOwn_ || stamp != seenStamp_;
+    if (!tableChanged && all == seenAll_) {
+        // A filter or scope set by a way that did not count.
+        if (countedView_ != viewKey())
+            TbShowCount();
+        return true;
+    }
+    if (tableChanged) {
+        if (!idle) {
+            // Neither an edit that fails its check nor an open cell editor is drawn over.
+            if (ZemMasken::SaveMAskRefused(m(TB::TbMAske)) || XbpGetColumn::editingIn(*this))
+                return false;
+            redrawPage(true);
+        }
+        TbShowCount();
+    }
+    // The footer may show another table's values (the article's stock under an invoice line).
+    renewFooter();
+    seenOwn_ = own;
+    seenStamp_ = stamp;
+    seenAll_ = all;
+    return true;
+}
+
+void XbpZemBrowse::renewFooter()
+{
+    const Value window = m(TB::DialogObj);
+    if (!memberOf(window, "ZemWindowFooter").isObject())
+        return;
+    window.asObject()->setMember("ZemWindowFooterRec", Value(0));
+    if (auto record = ZemMasken::find(m(TB::TbMAske)))
+        record->ZemExeDispCodeBlocks();
+}
+
+void XbpZemBrowse::TbShowCount()
+{
+    const Value window = m(TB::DialogObj);
+    const Value field = memberOf(window, "ZemStatusRowRecords");
+    if (!field.isObject())
+        return;
+    const std::string own = trimmedUpper(memberOf(window, "ObjAlias"));
+    if (!own.empty() && own != trimmedUpper(Value(alias())))
+        return;
+    InAlias in(alias());
+    dbe::WorkArea* wa = in.area();
+    // The count reads every row of the area: not while a record is being edited there (the next look
+    // counts).
+    if (!wa || wa->fileLocked() || !wa->lockedRecords().empty())
+        return;
+    // A count of the file would include deleted rows and rows outside the list's scope or filter.
+    sendTo(field, "setCaption", {Value(std::to_string(wa->countVisible()))});
+    seenOwn_ = dbe::tableChanges(dbe::tableIdOf(wa->path()));
+    seenStamp_ = dbe::fileStampOf(wa->path());
+    countedView_ = viewKey();
+    if (!looked_) {
+        seenAll_ = dbe::allTableChanges();
+        looked_ = true;
+    }
+}
+
+std::string XbpZemBrowse::viewKey()
+{
+    InAlias in(alias());
+    if (!in.area())
+        return {};
+    return in.area()->filterText() + '\x01' + orderName(in.orders()) + '\x01' + scopeValue().toStr();
 }
 
 void XbpZemBrowse::TbChangeInsert()
@@ -391,10 +503,14 @@ void XbpZemBrowse::TBREFRESH(const Value& force)
         return;
     if (ZemMasken::SaveMAsk(mask, m(TB::TbAlias)))
         return;
-    if (!isCreated())
-        return;
     // An open cell editor is not drawn over: its row is written when the cursor leaves it.
-    if (XbpGetColumn::editingIn(*this))
+    if (isCreated() && !XbpGetColumn::editingIn(*this))
+        redrawPage(force.toBool());
+}
+
+void XbpZemBrowse::redrawPage(bool force)
+{
+    if (!isCreated())
         return;
     // A list standing on no record (its scope was empty) shows what arrived since from its first record.
     {
@@ -402,8 +518,9 @@ void XbpZemBrowse::TBREFRESH(const Value& force)
         if (in.area() && in.area()->eof())
             in.area()->goTop();
     }
+    // The page is filled around the record under the cursor, which keeps its row.
     refreshAll();
-    if (force.toBool())
+    if (force)
         for (int i = 0; i < kMaxStabilize && !forceStable(); ++i) {
         }
 }
@@ -493,6 +610,7 @@ void XbpZemBrowse::TbSetFilter(const Value& test, const Value& seek, const Value
     }
     if ((refresh.isNil() || refresh.toBool()) && isCreated())
         refreshAll();
+    TbShowCount();
 }
 
 bool XbpZemBrowse::hasScope() const
@@ -579,6 +697,7 @@ void XbpZemBrowse::TbCheckAcess(const Value& windowArg, const Value& aliasArg)
     if (isCreated())
         refreshAll();
     TbCheckNumCol();
+    TbShowCount();
 }
 
 // --- Class table ----------------------------------------------------------------------------------------
@@ -702,6 +821,8 @@ void registerBrowseFunctions()
     static Value cls{xb::ObjectRef(std::make_shared<BrowseClassObject>())};
     xb::registerFunction("XbpZemBrowse", [](Args) { return cls; });
     setBrowseRefresh([] { XbpZemBrowse::TbUpdate(); });
+    setBrowseLook([] { XbpZemBrowse::TbShowChanges(); });
+    dbe::setTableChangeHook([] { requestBrowseLook(); });
     registerColumnFunctions();
     registerGetColumnFunctions();
     registerSearchFunctions();

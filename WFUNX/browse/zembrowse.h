@@ -84,8 +84,16 @@ public:
     static void Register(const std::shared_ptr<XbpZemBrowse>& browse);
     // The browse registered under a number, nullptr when none.
     static std::shared_ptr<XbpZemBrowse> find(const Value& number);
-    // Refreshes every auto-refreshing browse (the event loop's idle refresh).
+    // Refreshes every auto-refreshing browse (the event loop's idle refresh); a browse whose table
+    // changed (here or at another station) also shows its new count and footer.
     static void TbUpdate();
+    // The auto-refreshing browses of the calling thread over a table this program wrote since they last
+    // looked show the change now: the page on the record under the cursor, the count in the status row,
+    // the window's footer built again. The event loop runs it after this program wrote a table.
+    static void TbShowChanges();
+    // The number of records the browse shows (scope, filter, deleted setting) into its window's status
+    // row; nothing when the window has none or belongs to another alias.
+    void TbShowCount();
     // "EIN" or "ÜB" into the insert field of every browse window's status row.
     static void TbChangeInsert();
     // Empties the registry (tests).
@@ -294,6 +302,13 @@ private:
     // Closes every order and opens the table's own index file again.
     void reopenOwnIndex(bool withExtDir);
     void refreshStable();
+    // The page drawn again around the record under the cursor (TBREFRESH after the mask's save).
+    void redrawPage(bool force);
+    // Shows a change of the table since the last look (idle: TbUpdate redraws the page itself); false
+    // when an edit under way in the browse keeps it for a later look.
+    bool followChanges(bool idle);
+    // Builds the window's footer again, as a move to another record does.
+    void renewFooter();
     // The scope, set by TbSetFilter as a value or a block: whether there is one, and its value now (a
     // block is evaluated). Every order change puts it on the new controlling order with applyScope.
     bool hasScope() const;
@@ -322,6 +337,14 @@ private:
     std::shared_ptr<ResultIndex> resultIndex_;
     std::weak_ptr<XbpZemBrowse> marksParent_;
     Value marksDelete_;
+    // What the browse last showed: its table's writes by this program, the file's stamp, all writes.
+    uint64_t seenOwn_ = 0;
+    uint64_t seenStamp_ = 0;
+    uint64_t seenAll_ = 0;
+    bool looked_ = false;  // the seen values above were taken
+    // The filter, order and scope the count was taken under.
+    std::string countedView_;
+    std::string viewKey();
 };
 
 // The column methods above, for stored texts (colgen.cpp).

@@ -2,6 +2,7 @@
 
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
+#include "WFUNX/shell/messages.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
 #include "platform/value/block.h"
@@ -239,8 +240,94 @@ Value XbpGetCombobox::SetData(Args args)
     return given;
 }
 
+namespace {
+
+std::string upperTrim(const std::string& s) { return xb::upperUtf8(xb::alltrim(s)); }
+
+// An item's code and name: "K1 - Kunden" gives "K1" and "Kunden", "E" gives "E" and "".
+std::pair<std::string, std::string> codeAndName(const std::string& item)
+{
+    size_t cut = item.find(" - ");
+    size_t skip = 3;
+    if (cut == std::string::npos) {
+        cut = item.find('-');
+        skip = 1;
+    }
+    if (cut == std::string::npos)
+        return {upperTrim(item), {}};
+    return {upperTrim(item.substr(0, cut)), upperTrim(item.substr(cut + skip))};
+}
+
+}  // namespace
+
+int XbpGetCombobox::codeItem(const std::string& text) const
+{
+    const std::string key = upperTrim(text);
+    const int n = numItems();
+    if (key.empty() || n == 0)
+        return 0;
+    std::vector<std::pair<std::string, std::string>> items;
+    for (int i = 1; i <= n; ++i) {
+        const std::string item = getItem(i);
+        if (upperTrim(item) == key)
+            return i;
+        items.push_back(codeAndName(item));
+    }
+    // The first rule that names exactly one item decides; one that names several stops the search.
+    using Rule = bool (*)(const std::pair<std::string, std::string>&, const std::string&);
+    const Rule rules[] = {
+        [](const auto& it, const std::string& k) { return it.first == k; },
+        [](const auto& it, const std::string& k) { return it.first.starts_with(k); },
+        [](const auto& it, const std::string& k) { return !it.second.empty() && it.second == k; },
+        [](const auto& it, const std::string& k) { return !it.second.empty() && it.second.starts_with(k); },
+    };
+    for (Rule rule : rules) {
+        int found = 0, count = 0;
+        for (int i = 0; i < n; ++i)
+            if (rule(items[size_t(i)], key)) {
+                found = i + 1;
+                ++count;
+            }
+        if (count == 1)
+            return found;
+        if (count > 1)
+            return 0;
+    }
+    return 0;
+}
+
+bool XbpGetCombobox::codeValid() const
+{
+    if (!CodeField.toBool() || numItems() == 0)
+        return true;
+    const std::string text = editBuffer();
+    return xb::alltrim(text).empty() || codeItem(text) > 0;
+}
+
+bool XbpGetCombobox::checkCode()
+{
+    if (!CodeField.toBool() || numItems() == 0)
+        return true;
+    const std::string text = editBuffer();
+    if (xb::alltrim(text).empty())
+        return true;
+    if (const int i = codeItem(text)) {
+        const std::string item = getItem(i);
+        if (item != text) {
+            // Completed: the box shows the item, and it counts as the user's change.
+            setEditBuffer(item);
+            setChanged(true);
+        }
+        return true;
+    }
+    Mess(Value(kNoSuchCode), Value(std::string(xb::alltrim(text))));
+    return false;
+}
+
 Value XbpGetCombobox::GetData()
 {
+    if (!checkCode())
+        return Value();
     const std::string text(xb::rtrim(getData().toStr()));
     const std::string key = xb::upperUtf8(xb::alltrim(text));
     const int n = numItems();
@@ -449,6 +536,8 @@ Value XbpGetCombobox::keyboard(int key)
         listBoxFocus(true);
     } else if (listOpen()) {
         platformKey(key);
+    } else if ((key == xbe::K_TAB || key == xbe::K_SH_TAB || key == xbe::K_ENTER) && !checkCode()) {
+        // A code field left with a text that names no entry keeps the focus (checkCode said why).
     } else if (toController(key)) {
     } else if (controller.isObject() && type == xbe::COMBO_DROPDOWNLIST) {
         if (key == xbe::K_LEFT)
@@ -480,7 +569,8 @@ const xb::ClassTable<XbpGetCombobox>& XbpGetCombobox::classTable()
               std::pair{"Helpfunc", &C::Helpfunc}, std::pair{"Postblock", &C::Postblock},
               std::pair{"OrgSize", &C::OrgSize}, std::pair{"OrgPos", &C::OrgPos},
               std::pair{"EveryKeyFunc", &C::EveryKeyFunc}, std::pair{"EveryKeyFuncBuffer", &C::EveryKeyFuncBuffer},
-              std::pair{"EveryKeyNoHandle", &C::EveryKeyNoHandle}, std::pair{"Seekadvice", &C::Seekadvice}})
+              std::pair{"EveryKeyNoHandle", &C::EveryKeyNoHandle}, std::pair{"Seekadvice", &C::Seekadvice},
+              std::pair{"CodeField", &C::CodeField}})
             valueMember(c, name, member);
         // A length that is no number changes nothing.
         c.member(
@@ -502,6 +592,8 @@ const xb::ClassTable<XbpGetCombobox>& XbpGetCombobox::classTable()
             return arg(a, 0);
         });
         c.method("getItems", [](C& o, Args) { return o.getItems(); });
+        // The controller's check when the box is left: a code field names an item of its list.
+        c.method("postValidate", [](C& o, Args) { return Value(o.checkCode()); });
         c.method("keyboard", [](C& o, Args a) { return o.keyboard(int(arg(a, 0).toNum())); });
         return c;
     }();

@@ -46,6 +46,9 @@ public:
     Value Controller;
 };
 
+// The message of a code field that names no entry of its list (the text typed).
+constexpr int kNoSuchCode = 2763;
+
 class XbpGetCombobox : public xb::xbp::PartClass<XbpGetCombobox, xb::xbp::XbpComboBox>, public LayoutMembers {
 public:
     std::string className() const override { return "XbpGetCombobox"; }
@@ -53,12 +56,27 @@ public:
 
     Value controller, LenGet, Ownerobj, Dispobj, Helpfunc, Postblock, OrgSize, OrgPos, EveryKeyFunc,
         EveryKeyFuncBuffer, EveryKeyNoHandle, Seekadvice;
+    // True: a code field, a box over a code table whose items are its codes ("code - name" or the code
+    // alone). It holds an item of its list or nothing; typed text is completed to the one item it names
+    // or refused. A box with an empty list takes what is typed.
+    Value CodeField;
+
+    // The item (1-based) a text names in a code field: the item itself, its code, the one code that
+    // begins with the text, else the one name that does (case and surrounding blanks aside). 0 when it
+    // names none or several.
+    int codeItem(const std::string& text) const;
+    // The entry is empty or names an item (no message; nothing changes).
+    bool codeValid() const;
+    // The entry completed to the item it names; false, with message 2763 and the entry kept as typed, when
+    // it names none. True for a box that is no code field.
+    bool checkCode();
 
     // setData(): the data link's value again; setData(x): x. Either way the box counts as unchanged.
     Value SetData(xb::Args args);
     // Writes the entry text through the data link and returns it without trailing blanks; a text the
     // list does not hold (compared trimmed and in upper case) goes in before the first item that sorts
-    // after it, or at the end.
+    // after it, or at the end. A code field writes the item the entry names, or nothing (NIL) when it
+    // names none.
     Value GetData();
     void setItems(const Value& items);
     Value getItems() const;

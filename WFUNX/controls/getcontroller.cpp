@@ -1,5 +1,6 @@
 #include "WFUNX/controls/getcontroller.h"
 
+#include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/registry/maskinput.h"
 #include "WFUNX/registry/masks.h"
@@ -607,6 +608,8 @@ bool XbpGetController::postValidate(PartRef control)
 bool XbpGetController::currentControlValid() const
 {
     const PartRef c = thisXbp ? thisXbp : lastXbp;
+    if (auto combo = std::dynamic_pointer_cast<XbpGetCombobox>(c))
+        return combo->codeValid();
     auto get = std::dynamic_pointer_cast<XbpGet>(c);
     if (!get)
         return true;
@@ -626,12 +629,13 @@ bool validateCurrent(XbpGetController& c)
 {
     const PartRef control = c.thisXbp ? c.thisXbp : c.lastXbp;
     auto get = std::dynamic_pointer_cast<XbpGet>(control);
-    if (!get)
+    auto combo = std::dynamic_pointer_cast<XbpGetCombobox>(control);
+    if (!get && !combo)
         return true;
     // The check runs once for this attempt: its own message says why it refuses.
     const bool saved = c.doPostValidate;
     c.doPostValidate = false;
-    const bool valid = get->postValidate();
+    const bool valid = get ? get->postValidate() : combo->checkCode();
     c.doPostValidate = saved;
     if (valid)
         return true;

@@ -524,6 +524,7 @@ std::shared_ptr<XbpGetCombobox> XbpZemStatic::GrpCombobox(const ComboArgs& a)
         if (a.dblock.isBlock()) {
             combo->dataLink = a.dblock;
         } else if (hasField && a.comboArt.isNumeric() && a.comboArt.asNum() == 4) {
+            combo->CodeField = Value(true);
             combo->dataLink = link(
                 access, [](const Value& v) { return Value(xb::xbStr(v, 1, 0)); },
                 [](const Value& v) { return Value(std::strtod(xb::trimBlanks(v.toStr()).c_str(), nullptr)); },
@@ -531,6 +532,8 @@ std::shared_ptr<XbpGetCombobox> XbpZemStatic::GrpCombobox(const ComboArgs& a)
         } else if (hasField && noTrim) {
             combo->dataLink = link(access, same, same, "{|L_b| iif( L_B==NIL," + f + ", " + f + ":= L_b)}");
         } else if (hasField) {
+            // The field stores the code of an item: the box is a code field.
+            combo->CodeField = Value(true);
             combo->dataLink = link(
                 access, same, [](const Value& v) { return v.isString() ? Value(comboCode(v.asStr())) : v; },
                 "{|L_b| iif( L_B==NIL," + f + ", " + f + ":= code before \" - \" or the first \"-\") }");

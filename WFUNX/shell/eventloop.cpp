@@ -9,6 +9,7 @@
 #include "platform/value/hook.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/eventqueue.h"
+#include "platform/xbp/guithread.h"
 #include "platform/xbp/part.h"
 
 #include <atomic>
@@ -27,6 +28,8 @@ std::atomic<bool> g_reopenClient{false};
 
 xb::Hook<double()> g_clock;
 xb::Hook<void()> g_browseRefresh;
+xb::Hook<void()> g_browseLook;
+std::atomic<bool> g_lookRequested{false};
 
 EventClock currentClock()
 {
@@ -38,6 +41,14 @@ EventClock currentClock()
 void refreshBrowses()
 {
     if (auto fn = g_browseRefresh.get())
+        fn();
+}
+
+void lookIfRequested()
+{
+    if (!g_lookRequested.exchange(false))
+        return;
+    if (auto fn = g_browseLook.get())
         fn();
 }
 
@@ -130,6 +141,7 @@ Value ZemAppEvent(const Value& time, const Value& undo, const Value& exit)
                 break;
             ZemDispatchEvent(ev);
         }
+        lookIfRequested();
         if (onePass || g_newUser || g_newMandant || g_reopenClient)
             break;
     }
@@ -180,6 +192,18 @@ bool clientReopenFlagged() { return g_reopenClient; }
 void setEventClock(EventClock clock) { g_clock.set(std::move(clock)); }
 
 void setBrowseRefresh(std::function<void()> tbUpdate) { g_browseRefresh.set(std::move(tbUpdate)); }
+
+void setBrowseLook(std::function<void()> look) { g_browseLook.set(std::move(look)); }
+
+void requestBrowseLook()
+{
+    if (g_lookRequested.exchange(true))
+        return;
+    // A write on the GUI thread happens while the loop handles an event: it looks when that is done. A
+    // worker's write wakes the loop's wait (a modal loop waiting for a key of its own never sees this).
+    if (!xb::xbp::isGuiThread())
+        xb::xbp::postToGui([] { xb::xbp::postAppEvent(xbe::U_WakeUp); });
+}
 
 namespace {
 

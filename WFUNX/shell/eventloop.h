@@ -59,6 +59,11 @@ void setEventClock(EventClock clock);
 // The browser class's TbUpdate: redraws every browser whose automatic refresh is on. The browses
 // install it; without one the idle refresh does nothing.
 void setBrowseRefresh(std::function<void()> tbUpdate);
+// The lists' look at what this program wrote (the browses install it): asked for from any thread after a
+// write, it runs on the GUI thread in the event loop once the event in hand is handled, never in the middle
+// of a step that lets events through. One request stands for any number of writes.
+void setBrowseLook(std::function<void()> look);
+void requestBrowseLook();
 
 void registerEventLoopFunctions();
 

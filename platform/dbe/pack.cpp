@@ -2,6 +2,7 @@
 // index is built from them beside its file too, and all of them replace the old files in one step a
 // crash cannot split (see fileswap.h). A pack that fails part way leaves the table as it was.
 #include "platform/dbe/dbffile.h"
+#include "platform/dbe/changes.h"
 #include "platform/dbe/fieldcodec.h"
 #include "platform/dbe/fileio.h"
 #include "platform/dbe/filelock.h"
@@ -147,6 +148,8 @@ bool WorkArea::pack()
         return fail(eg::OPEN, "__dbPack", dbfPath + ": " + why);
     dbf_ = std::move(packed);
     dbf_->setReadAhead(true);
+    // The packed table is another file (the old one is gone): its count goes on from the old one's.
+    noteTableChange(tableIdOf(dbf_->fd()));
     newDbf.reset();
     if (newMemo)
         memo_ = MemoFile::open(memoPath, false, why, ::dup(newMemo->fd()));

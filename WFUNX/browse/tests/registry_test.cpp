@@ -190,6 +190,73 @@ TEST_F(RefreshTest, WrittenEditsRefreshThemselves)
     EXPECT_EQ(b->filledRows(), 3) << "the write's own refresh is the only one";
 }
 
+// A write of this program through any work area reaches every auto-refreshing browse over the table
+// with the event loop's next pass (no key, no idle refresh): the page shows it, the status row counts the
+// browse's rows (scope and deleted setting), the cursor keeps its record and its row. A browse whose area
+// holds a lock (an edit under way) waits for a later look.
+TEST_F(RefreshTest, WritesOfThisProgramShowAtOnceWithTheirCount)
+{
+    const bool hidden = dbe::setDeletedHidden(true);  // as the program runs
+    auto b = scoped(1);
+    std::vector<std::string> counts, shown;
+    auto status = recorder(counts, {"setCaption"});
+    auto win = recorder(shown, {"ZemDispRootDetails"});
+    win->setMember("ZemStatusRowRecords", Value(xb::ObjectRef(status)));
+    win->setMember("ObjAlias", Value("kunden"));
+    b->m(TB::DialogObj) = Value(xb::ObjectRef(win));
+    b->TbShowCount();
+    ASSERT_EQ(counts, std::vector<std::string>{"setCaption:3"});
+    b->down();
+    dbe::WorkArea* wa = dbe::areaByAlias("KUNDEN");
+    const uint32_t cursor = wa->recNo();
+    const std::string name = b->cellText(b->rowPos(), 1);
+    ASSERT_EQ(b->rowPos(), 2);
+    // One pass of the event loop, without its idle refresh: the look a write asked for runs there.
+    auto look = [] { zem::ZemAppEvent(Value(5), Value(0)); };
+    // The cursor stays on its record, and its row shows that record (a short list shows from its top, so
+    // a row added above moves the cursor's row down by one).
+    auto expectCursorKept = [&](int row) {
+        EXPECT_EQ(wa->recNo(), cursor);
+        EXPECT_EQ(b->rowPos(), row);
+        EXPECT_EQ(b->cellText(b->rowPos(), 1), name);
+    };
+
+    addToA();  // "Aaron" sorts first
+    look();
+    EXPECT_EQ(b->filledRows(), 4);
+    EXPECT_EQ(counts.back(), "setCaption:4");
+    expectCursorKept(3);
+
+    // A deletion elsewhere: the row goes, the count follows.
+    const int here = dbe::Select();
+    ASSERT_TRUE(dbe::DbUseArea(true, "FOXCDX", table, "ANDERE", true, false));
+    dbe::DbGoto(dbe::LastRec());  // Aaron
+    ASSERT_TRUE(dbe::RLock());
+    EXPECT_TRUE(dbe::DbDelete());
+    dbe::DbCommit();
+    dbe::DbUnlock();
+    dbe::DbCloseArea();
+    dbe::DbSelectArea(here);
+    look();
+    EXPECT_EQ(counts.back(), "setCaption:3");
+    EXPECT_EQ(b->filledRows(), 3);
+    expectCursorKept(2);
+
+    // An edit under way in the browse's own area: nothing moves there until the lock is gone.
+    ASSERT_TRUE(wa->rlock());
+    const size_t seen = counts.size();
+    addToA();
+    look();
+    EXPECT_EQ(counts.size(), seen);
+    EXPECT_EQ(b->filledRows(), 3);
+    wa->unlock();
+    XbpZemBrowse::TbUpdate();
+    EXPECT_EQ(b->filledRows(), 4);
+    EXPECT_EQ(counts.back(), "setCaption:4") << "the idle refresh takes what waited";
+    expectCursorKept(3);
+    dbe::setDeletedHidden(hidden);
+}
+
 TEST_F(RefreshTest, TheEventLoopsIdleRefreshRunsTbUpdate)
 {
     auto b = scoped(1);
