@@ -183,6 +183,10 @@ void fitWindow(XbpZemDialog& d, XbpZemStatic& grp)
     const int w = int(width + 4 * m) + frameW;
     const int h = int(rows + 2 * m + kButtonRow) + frameH;
     d.maxSize = {std::max(d.maxSize.w, w), std::max(d.maxSize.h, h)};
+    // Its rows do not wrap: a narrower window would cut the fields at its right edge to nothing, where no
+    // click or key reaches them. So it is never made narrower than its rows, also not to fit a small
+    // screen (it then keeps its top left corner on the screen).
+    d.setMember("minSize", xbp::sizeValue({std::max(d.minSize.w, w), d.minSize.h}));
     d.applyWindowFlags();
     d.setSize({w, h});
     // A hidden window lays out its drawing area only when shown; the button row is placed before that.
