@@ -277,6 +277,9 @@ int XbpGetCombobox::codeItem(const std::string& text) const
     using Rule = bool (*)(const std::pair<std::string, std::string>&, const std::string&);
     const Rule rules[] = {
         [](const auto& it, const std::string& k) { return it.first == k; },
+        // An item "code name" without a dash ("= gleich", ">= grösser gleich"): the field stores its code
+        // cut to the field's width, and that text shown again names it by its first word.
+        [](const auto& it, const std::string& k) { return it.first.substr(0, it.first.find(' ')) == k; },
         [](const auto& it, const std::string& k) { return it.first.starts_with(k); },
         [](const auto& it, const std::string& k) { return !it.second.empty() && it.second == k; },
         [](const auto& it, const std::string& k) { return !it.second.empty() && it.second.starts_with(k); },

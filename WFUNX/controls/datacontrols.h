@@ -61,9 +61,9 @@ public:
     // or refused. A box with an empty list takes what is typed.
     Value CodeField;
 
-    // The item (1-based) a text names in a code field: the item itself, its code, the one code that
-    // begins with the text, else the one name that does (case and surrounding blanks aside). 0 when it
-    // names none or several.
+    // The item (1-based) a text names in a code field: the item itself, its code (the first word of an
+    // item without a dash), the one code that begins with the text, else the one name that does (case and
+    // surrounding blanks aside). 0 when it names none or several.
     int codeItem(const std::string& text) const;
     // The entry is empty or names an item (no message; nothing changes).
     bool codeValid() const;
