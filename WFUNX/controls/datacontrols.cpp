@@ -284,17 +284,21 @@ int XbpGetCombobox::codeItem(const std::string& text) const
         [](const auto& it, const std::string& k) { return !it.second.empty() && it.second == k; },
         [](const auto& it, const std::string& k) { return !it.second.empty() && it.second.starts_with(k); },
     };
+    // Items may share a code (a language spoken in several countries): those name one code, the first.
     for (Rule rule : rules) {
-        int found = 0, count = 0;
+        int found = 0;
+        bool several = false;
         for (int i = 0; i < n; ++i)
             if (rule(items[size_t(i)], key)) {
-                found = i + 1;
-                ++count;
+                if (!found)
+                    found = i + 1;
+                else if (items[size_t(i)].first != items[size_t(found - 1)].first)
+                    several = true;
             }
-        if (count == 1)
-            return found;
-        if (count > 1)
+        if (several)
             return 0;
+        if (found)
+            return found;
     }
     return 0;
 }

@@ -1450,7 +1450,7 @@ if openNamed "Artikel"; then
         fi
     }
     maskRowByKeys t WTXTSP $'\t0000000201\t[A-Z]\{3\}\tGreetings' "a language text" language_texts \
-        ENG key:Tab Greetings key:Tab
+        DEU key:Tab Greetings key:Tab
     maskRowByKeys g WARTPRGR $'\t0000000201\t1\t14.90' "a price-list price" price_groups \
         1 key:Tab key:Home key:ctrl+y 14,90 key:Tab
     maskRowByKeys i WARTLIEF $'\t0000000201\t0000000105\t' "a supplier of the article" suppliers 70001 key:Tab
