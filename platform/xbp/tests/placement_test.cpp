@@ -179,7 +179,7 @@ TEST_F(Placement, AShownWindowTheProgramMovesOrGrowsStaysOnTheScreen)
     d->setSize({300, s.height() + 200});
     pumpUntil([&] { return s.contains(d->widget()->frameGeometry()); });
     EXPECT_TRUE(s.contains(d->widget()->frameGeometry())) << d->widget()->frameGeometry().height();
-    EXPECT_EQ(d->currentSize().h, d->widget()->height()) << "the part knows the size its window took";
+    EXPECT_EQ(d->currentSize().h, d->widget()->height()) << "the dialog object knows the size its window took";
     d->destroy();
 }
 
