@@ -743,6 +743,7 @@ const xb::ClassTable<XbpZemBrowse>& XbpZemBrowse::classTable()
             .method("keyboard", [self](XbpZemBrowse& b, Args a) { return b.keyboard(int(arg(a, 0).toNum())); })
             .method("TbCheckEnterKey", [](XbpZemBrowse& b, Args a) { return Value(b.TbCheckEnterKey(arg(a, 0))); })
             .method("TbSetEnterKey", [](XbpZemBrowse& b, Args a) { b.TbSetEnterKey(arg(a, 0), arg(a, 1)); return Value(); })
+            .method("TbActKey", [](XbpZemBrowse& b, Args a) { return b.TbActKey(int(arg(a, 0).toNum())); })
             .method("TbsetIcon", [](XbpZemBrowse& b, Args a) {
                 return Value(b.TbsetIcon(int(arg(a, 0).toNum()), arg(a, 1), arg(a, 2)));
             })

@@ -1,7 +1,6 @@
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/registry/maskinput.h"
 
-#include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/sizing.h"
@@ -10,6 +9,7 @@
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
@@ -46,13 +46,6 @@ constexpr int kButtonStep = 25;
 constexpr const char* kOptionsTip = "Optionen/Eigenschaften   ALT+O";
 
 std::atomic<long long> g_jobStopBoundMs{5000};
-
-// The browse registered under the number, NIL when none.
-Value browseOf(const Value& number)
-{
-    auto b = XbpZemBrowse::find(number);
-    return b ? Value(b->self()) : Value();
-}
 
 Value send(const Value& obj, std::string_view method, std::vector<Value> args = {})
 {
@@ -493,10 +486,11 @@ Value ZemChkKeys(XbpZemDialog& d, int key)
     // A list's own keys (Alt+M, Alt+L, Esc …) act wherever the focus is in its window, in its search field
     // too; Enter stays with the control that has the focus. Such a window (a sub-list, a view) takes no key
     // from the list it belongs to: Alt+N in a view of an article's receipts would make a new article there.
-    if (auto tb = XbpZemBrowse::of(d.m(ZM::ZemTbObject))) {
+    // The list's keys are asked of its browse by name: the browse layer stands above the masks.
+    if (const Value tb = d.m(ZM::ZemTbObject); tb.isObject() && tb.asObject() && tb.asObject()->className() == "XbpZemBrowse") {
         if (key == xbe::K_ENTER)
             return Value();
-        return tb->TbActKey(key);
+        return sendTo(tb, "TbActKey", {Value(key)});
     }
     const Value me(d.self());
     for (const auto& rec : masks) {
