@@ -1,5 +1,7 @@
 #include "WFUNX/browse/zembrowse.h"
 
+#include "WFUNX/browse/browsemask.h"
+
 #include "WFUNX/browse/colfunctions.h"
 #include "WFUNX/browse/columns.h"
 #include "WFUNX/browse/filter.h"
@@ -821,6 +823,7 @@ void registerBrowseFunctions()
     std::call_once(once, [] { g_rowColor = Value(xb::xbe::clr::rgb(240, 240, 240)); });
     static Value cls{xb::ObjectRef(std::make_shared<BrowseClassObject>())};
     xb::registerFunction("XbpZemBrowse", [](Args) { return cls; });
+    registerBrowseMaskFunctions();
     setBrowseRefresh([] { XbpZemBrowse::TbUpdate(); });
     setBrowseLook([] { XbpZemBrowse::TbShowChanges(); });
     dbe::setTableChangeHook([] { requestBrowseLook(); });

@@ -2,7 +2,6 @@
 #include "WFUNX/registry/maskinput.h"
 
 #include "WFUNX/mask/binding.h"
-#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
@@ -474,7 +473,7 @@ Value ZemChkKeys(XbpZemDialog& d, int key)
     }
     // Alt+O presses the window's own options button, as its tip says, rather than the options of the list
     // the mask belongs to; a disabled button (a page without options) does nothing.
-    if (key == barkey::AltO)
+    if (key == maskkeys::AltO)
         if (auto button = optionsButtonOf(d)) {
             std::weak_ptr<xbp::XbpPushButton> weak = button;
             return Value(xb::makeBlock([weak](xb::Args) {

@@ -1,5 +1,5 @@
 // The status row of a list window: ten recessed fields along the bottom of the drawing area.
-#include "WFUNX/mask/browsemask.h"
+#include "WFUNX/mask/statusrow.h"
 
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/zemdialog.h"
