@@ -5,6 +5,7 @@
 #include "platform/dbe/fileio.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -783,39 +784,88 @@ private:
 
 }  // namespace
 
-std::vector<CdxTag::BulkItem> CdxTag::sortEntries(const std::string& keys, const std::vector<uint32_t>& recs) const
+namespace {
+
+// Byte b (0..11) of an item's twelve-byte prefix.
+template <class Item>
+unsigned prefixByte(const Item& it, size_t b)
+{
+    return b < 8 ? unsigned(it.hi >> (56 - 8 * b)) & 0xff : unsigned(it.lo >> (24 - 8 * (b - 8))) & 0xff;
+}
+
+}  // namespace
+
+void CdxTag::sortEntries(const std::string& keys, const std::vector<uint32_t>& recs, std::vector<BulkItem>& items,
+                         std::vector<BulkItem>& scratch) const
 {
     const size_t n = recs.size();
-    std::vector<BulkItem> items;
-    items.reserve(n);
-    adviseHugePages(items.data(), n * sizeof(BulkItem));
+    if (items.capacity() < n) {
+        items = std::vector<BulkItem>();
+        items.reserve(n);
+        adviseHugePages(items.data(), n * sizeof(BulkItem));
+    }
     items.resize(n);
+    constexpr size_t kPrefix = 12;
+    // The prefix bytes are sorted by counting, least significant first (each pass keeps the order of
+    // the ones before); a byte that is the same in every entry needs no pass. The counts of all bytes
+    // are taken while the items are made.
+    std::vector<std::array<uint32_t, 256>> counts(kPrefix);
+    for (auto& c : counts)
+        c.fill(0);
     for (size_t i = 0; i < n; ++i) {
         const unsigned char* k = reinterpret_cast<const unsigned char*>(keys.data() + i * keyLen_);
         uint64_t hi = 0;
         uint32_t lo = 0;
         for (size_t b = 0; b < 8; ++b)
             hi = (hi << 8) | (b < keyLen_ ? k[b] : 0);
-        for (size_t b = 8; b < 12; ++b)
+        for (size_t b = 8; b < kPrefix; ++b)
             lo = (lo << 8) | (b < keyLen_ ? k[b] : 0);
         items[i] = {hi, lo, uint32_t(i)};
+        for (size_t b = 0; b < kPrefix; ++b)
+            ++counts[b][b < keyLen_ ? k[b] : 0];
     }
-    std::sort(items.begin(), items.end(), [&](const BulkItem& a, const BulkItem& b) {
-        if (a.hi != b.hi)
-            return a.hi < b.hi;
-        if (a.lo != b.lo)
-            return a.lo < b.lo;
+    scratch.resize(n);
+    for (size_t b = kPrefix; b-- > 0;) {
+        auto& c = counts[b];
+        if (std::any_of(c.begin(), c.end(), [n](uint32_t v) { return v == n; }))
+            continue;
+        uint32_t at = 0;
+        for (auto& v : c)
+            at += std::exchange(v, at);
+        for (const BulkItem& it : items)
+            scratch[c[prefixByte(it, b)]++] = it;
+        items.swap(scratch);
+    }
+    // Entries whose prefixes are equal are put in order by their whole keys and record numbers.
+    auto whole = [&](const BulkItem& a, const BulkItem& b) {
         return compareEntry(keys.data() + size_t(a.idx) * keyLen_, recs[a.idx], keys.data() + size_t(b.idx) * keyLen_,
                             recs[b.idx], keyLen_) < 0;
-    });
-    return items;
+    };
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && items[j].hi == items[i].hi && items[j].lo == items[i].lo)
+            ++j;
+        if (j - i > 1)
+            std::sort(items.begin() + long(i), items.begin() + long(j), whole);
+        i = j;
+    }
 }
+
+struct CdxSortScratch {
+    std::vector<CdxTag::BulkItem> items, spare;
+    std::vector<char> out;
+};
 
 // The runs of a prepared block: one temporary file (gone when closed), each run a stretch of sorted
 // entries of key length + 4 bytes. While the next block fills, the one before is sorted and written
 // by a thread of its own.
 struct CdxSortRuns {
     std::FILE* file = nullptr;
+    // The sort's buffers, kept from run to run: fresh memory for each run costs its page faults again.
+    // The block fills one pair of key and record buffers while the thread sorts the other.
+    CdxSortScratch scratch;
+    std::string spareKeys;
+    std::vector<uint32_t> spareRecs;
     uint64_t end = 0;
     std::vector<std::pair<uint64_t, size_t>> runs;  // offset, entries
     bool failed = false;  // a run could not be written: the build fails rather than lose its entries
@@ -856,13 +906,16 @@ void CdxTag::prepareBlock(CdxKeyBlock& block) const
     block.recs.reserve(block.runEntries);
 }
 
-bool CdxTag::sortRun(std::string& keys, const std::vector<uint32_t>& recs, int fd, uint64_t at) const
+bool CdxTag::sortRun(std::string& keys, const std::vector<uint32_t>& recs, int fd, uint64_t at,
+                     CdxSortScratch& scratch) const
 {
     keys.resize(recs.size() * keyLen_, keyPad(type_));
     order_.toSort(keys.data(), keys.size());
-    std::vector<BulkItem> items = sortEntries(keys, recs);
+    std::vector<BulkItem>& items = scratch.items;
+    sortEntries(keys, recs, items, scratch.spare);
     const size_t entry = keyLen_ + 4;
-    std::vector<char> out(std::max<size_t>(1, 65536 / entry) * entry);
+    std::vector<char>& out = scratch.out;
+    out.resize(std::max<size_t>(1, 65536 / entry) * entry);
     size_t used = 0;
     bool ok = true;
     for (size_t i = 0; ok && i < items.size(); ++i) {
@@ -895,7 +948,7 @@ bool CdxTag::writeRun(CdxKeyBlock& block, bool background) const
     const size_t n = block.recs.size();
     // The first run is written here: when it cannot be, the entries stay in memory.
     if (!background || runs.runs.empty()) {
-        if (!sortRun(block.keys, block.recs, fd, at)) {
+        if (!sortRun(block.keys, block.recs, fd, at, runs.scratch)) {
             order_.fromSort(block.keys.data(), block.keys.size());
             return false;
         }
@@ -906,13 +959,20 @@ bool CdxTag::writeRun(CdxKeyBlock& block, bool background) const
         runs.sorting = std::thread([this, &runs, keys = std::move(block.keys), recs = std::move(block.recs), fd,
                                     at]() mutable {
             try {
-                runs.sortFailed = !sortRun(keys, recs, fd, at);
+                runs.sortFailed = !sortRun(keys, recs, fd, at, runs.scratch);
             } catch (...) {
                 runs.sortFailed = true;
             }
+            keys.clear();
+            recs.clear();
+            runs.spareKeys = std::move(keys);
+            runs.spareRecs = std::move(recs);
         });
-        block.keys = std::string();
-        block.recs = std::vector<uint32_t>();
+        // The buffers of the run before (its thread was joined above).
+        block.keys = std::move(runs.spareKeys);
+        block.recs = std::move(runs.spareRecs);
+        block.keys.clear();
+        block.recs.clear();
         block.keys.reserve(keep * keyLen_);
         block.recs.reserve(keep);
     }
@@ -929,15 +989,24 @@ bool CdxTag::mergeRuns(CdxSortRuns& runs, BulkLevel& level)
         uint64_t pos, end;
         std::vector<char> buf;
         size_t at = 0, have = 0;
+        uint64_t head = 0;  // the current entry's first eight key bytes as one number: most comparisons end there
     };
+    const size_t headLen = std::min<size_t>(8, keyLen_);
     std::vector<Reader> readers;
     for (auto [off, n] : runs.runs)
         readers.push_back({off, off + n * entry, std::vector<char>(std::max<size_t>(1, 65536 / entry) * entry)});
     bool readFailed = false;
     // True while the reader has an entry at hand.
+    auto setHead = [&](Reader& rd) {
+        uint64_t h = 0;
+        std::memcpy(&h, rd.buf.data() + rd.at, headLen);
+        rd.head = __builtin_bswap64(h);
+    };
     auto fill = [&](Reader& rd) {
-        if (rd.at < rd.have)
+        if (rd.at < rd.have) {
+            setHead(rd);
             return true;
+        }
         if (rd.pos >= rd.end)
             return false;
         const size_t n = size_t(std::min<uint64_t>(rd.buf.size(), rd.end - rd.pos));
@@ -948,12 +1017,15 @@ bool CdxTag::mergeRuns(CdxSortRuns& runs, BulkLevel& level)
         rd.pos += n;
         rd.at = 0;
         rd.have = n;
+        setHead(rd);
         return true;
     };
     auto entryAt = [&](size_t i) { return readers[i].buf.data() + readers[i].at; };
     auto recAt = [&](const char* e) { return getLE32(reinterpret_cast<const unsigned char*>(e) + keyLen_); };
     // A heap of the readers with the least entry on top.
     auto later = [&](size_t a, size_t b) {
+        if (readers[a].head != readers[b].head)
+            return readers[a].head > readers[b].head;
         const char* ea = entryAt(a);
         const char* eb = entryAt(b);
         return compareEntry(ea, recAt(ea), eb, recAt(eb), keyLen_) > 0;
@@ -1118,7 +1190,9 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
         std::vector<uint32_t> recs = std::move(block.recs);
         keys.resize(recs.size() * keyLen_, keyPad(type_));
         order_.toSort(keys.data(), keys.size());
-        std::vector<BulkItem> items = sortEntries(keys, recs);
+        std::vector<BulkItem> items, spare;
+        sortEntries(keys, recs, items, spare);
+        spare = std::vector<BulkItem>();
         releaseTree();
         size_t at = 0;
         auto next = [&](const char*& k, uint32_t& r) {

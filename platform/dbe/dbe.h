@@ -44,12 +44,6 @@ bool retryLock(WorkArea& wa, LockKind kind, int attempt);
 using IndexOpenHook = bool (*)(WorkArea& wa);
 void setIndexOpenHook(IndexOpenHook hook);
 
-// What the engine did on its own that an administrator should hear of (an index rebuilt at the open
-// because it trailed its table): to standard error unless a hook takes the note (the program's event log).
-using EngineNoteHook = std::function<void(const std::string& text)>;
-void setEngineNoteHook(EngineNoteHook hook);
-void engineNote(const std::string& text);
-
 // --- Work areas of the calling thread ---------------------------------------------------------------
 // The current area's table, or nullptr when the current area is unused.
 WorkArea* current();

@@ -2,7 +2,7 @@
 
 #include "platform/dbe/cdx_node.h"
 #include "platform/dbe/cdx_seek.h"
-#include "platform/dbe/dbe.h"
+#include "platform/dbe/enginenote.h"
 #include "platform/dbe/filelock.h"
 #include "platform/dbe/fileio.h"
 #include "platform/dbe/filterplan.h"

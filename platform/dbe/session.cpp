@@ -1,6 +1,7 @@
 #include "platform/dbe/session.h"
 
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/enginenote.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/tablefiles.h"
 #include "platform/macro/fieldaccess.h"

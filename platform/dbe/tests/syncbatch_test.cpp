@@ -4,6 +4,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/tests/dbftestutil.h"
 #include "platform/dbe/dbffile.h"
+#include "platform/dbe/enginenote.h"
 #include "platform/dbe/fileswap.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
