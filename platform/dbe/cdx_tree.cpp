@@ -813,16 +813,23 @@ void CdxTag::sortEntries(const std::string& keys, const std::vector<uint32_t>& r
     for (auto& c : counts)
         c.fill(0);
     for (size_t i = 0; i < n; ++i) {
-        const unsigned char* k = reinterpret_cast<const unsigned char*>(keys.data() + i * keyLen_);
+        const char* k = keys.data() + i * keyLen_;
         uint64_t hi = 0;
         uint32_t lo = 0;
-        for (size_t b = 0; b < 8; ++b)
-            hi = (hi << 8) | (b < keyLen_ ? k[b] : 0);
-        for (size_t b = 8; b < kPrefix; ++b)
-            lo = (lo << 8) | (b < keyLen_ ? k[b] : 0);
+        if (keyLen_ >= kPrefix) {
+            std::memcpy(&hi, k, 8);
+            std::memcpy(&lo, k + 8, 4);
+            hi = __builtin_bswap64(hi);
+            lo = __builtin_bswap32(lo);
+        } else {
+            for (size_t b = 0; b < 8; ++b)
+                hi = (hi << 8) | (b < keyLen_ ? uint8_t(k[b]) : 0);
+            for (size_t b = 8; b < kPrefix; ++b)
+                lo = (lo << 8) | (b < keyLen_ ? uint8_t(k[b]) : 0);
+        }
         items[i] = {hi, lo, uint32_t(i)};
         for (size_t b = 0; b < kPrefix; ++b)
-            ++counts[b][b < keyLen_ ? k[b] : 0];
+            ++counts[b][prefixByte(items[i], b)];
     }
     scratch.resize(n);
     for (size_t b = kPrefix; b-- > 0;) {
