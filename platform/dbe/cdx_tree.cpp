@@ -786,12 +786,36 @@ private:
 
 namespace {
 
+constexpr size_t kPrefix = 12;
+
 // Byte b (0..11) of an item's twelve-byte prefix.
 template <class Item>
 unsigned prefixByte(const Item& it, size_t b)
 {
     return b < 8 ? unsigned(it.hi >> (56 - 8 * b)) & 0xff : unsigned(it.lo >> (24 - 8 * (b - 8))) & 0xff;
 }
+
+// An item's prefix: the key's twelve bytes from `from` on (zero past the key's end).
+template <class Item>
+void setPrefix(Item& it, const char* key, size_t keyLen, size_t from)
+{
+    if (from + kPrefix <= keyLen) {
+        std::memcpy(&it.hi, key + from, 8);
+        std::memcpy(&it.lo, key + from + 8, 4);
+        it.hi = __builtin_bswap64(it.hi);
+        it.lo = __builtin_bswap32(it.lo);
+        return;
+    }
+    it.hi = 0;
+    it.lo = 0;
+    for (size_t b = from; b < from + 8; ++b)
+        it.hi = (it.hi << 8) | (b < keyLen ? uint8_t(key[b]) : 0);
+    for (size_t b = from + 8; b < from + kPrefix; ++b)
+        it.lo = (it.lo << 8) | (b < keyLen ? uint8_t(key[b]) : 0);
+}
+
+// Groups this small are put in order by comparing whole entries.
+constexpr size_t kCompareBelow = 32;
 
 }  // namespace
 
@@ -805,57 +829,69 @@ void CdxTag::sortEntries(const std::string& keys, const std::vector<uint32_t>& r
         adviseHugePages(items.data(), n * sizeof(BulkItem));
     }
     items.resize(n);
-    constexpr size_t kPrefix = 12;
-    // The prefix bytes are sorted by counting, least significant first (each pass keeps the order of
-    // the ones before); a byte that is the same in every entry needs no pass. The counts of all bytes
-    // are taken while the items are made.
-    std::vector<std::array<uint32_t, 256>> counts(kPrefix);
-    for (auto& c : counts)
-        c.fill(0);
-    for (size_t i = 0; i < n; ++i) {
-        const char* k = keys.data() + i * keyLen_;
-        uint64_t hi = 0;
-        uint32_t lo = 0;
-        if (keyLen_ >= kPrefix) {
-            std::memcpy(&hi, k, 8);
-            std::memcpy(&lo, k + 8, 4);
-            hi = __builtin_bswap64(hi);
-            lo = __builtin_bswap32(lo);
-        } else {
-            for (size_t b = 0; b < 8; ++b)
-                hi = (hi << 8) | (b < keyLen_ ? uint8_t(k[b]) : 0);
-            for (size_t b = 8; b < kPrefix; ++b)
-                lo = (lo << 8) | (b < keyLen_ ? uint8_t(k[b]) : 0);
-        }
-        items[i] = {hi, lo, uint32_t(i)};
-        for (size_t b = 0; b < kPrefix; ++b)
-            ++counts[b][prefixByte(items[i], b)];
-    }
     scratch.resize(n);
-    for (size_t b = kPrefix; b-- > 0;) {
-        auto& c = counts[b];
-        if (std::any_of(c.begin(), c.end(), [n](uint32_t v) { return v == n; }))
-            continue;
-        uint32_t at = 0;
-        for (auto& v : c)
-            at += std::exchange(v, at);
-        for (const BulkItem& it : items)
-            scratch[c[prefixByte(it, b)]++] = it;
-        items.swap(scratch);
-    }
-    // Entries whose prefixes are equal are put in order by their whole keys and record numbers.
     auto whole = [&](const BulkItem& a, const BulkItem& b) {
         return compareEntry(keys.data() + size_t(a.idx) * keyLen_, recs[a.idx], keys.data() + size_t(b.idx) * keyLen_,
                             recs[b.idx], keyLen_) < 0;
     };
-    for (size_t i = 0; i < n;) {
-        size_t j = i + 1;
-        while (j < n && items[j].hi == items[i].hi && items[j].lo == items[i].lo)
-            ++j;
-        if (j - i > 1)
-            std::sort(items.begin() + long(i), items.begin() + long(j), whole);
-        i = j;
+    bool inOrder = true;
+    for (size_t i = 0; i < n; ++i) {
+        items[i].idx = uint32_t(i);
+        setPrefix(items[i], keys.data() + i * keyLen_, keyLen_, 0);
+        if (inOrder && i > 0) {
+            const BulkItem& p = items[i - 1];
+            inOrder = p.hi != items[i].hi ? p.hi < items[i].hi : p.lo != items[i].lo ? p.lo < items[i].lo
+                                                                                     : whole(p, items[i]);
+        }
     }
+    // Keys that come in order (a number the table counts up, records appended in key order) need no sort.
+    if (inOrder)
+        return;
+    // The entries of [first, first + count), equal before byte `from`, their prefixes from there set: the
+    // prefix bytes are sorted by counting, least significant first (each pass keeps the order of the ones
+    // before; a byte the same in every entry needs no pass). Entries with equal prefixes are sorted on by
+    // the next twelve bytes, small groups by comparing whole entries, equal keys by record number.
+    auto sortFrom = [&](auto& self, size_t first, size_t count, size_t from) -> void {
+        BulkItem* a = items.data() + first;
+        BulkItem* b = scratch.data() + first;
+        std::array<std::array<uint32_t, 256>, kPrefix> counts{};
+        for (size_t i = 0; i < count; ++i)
+            for (size_t d = 0; d < kPrefix; ++d)
+                ++counts[d][prefixByte(a[i], d)];
+        bool inScratch = false;
+        for (size_t d = kPrefix; d-- > 0;) {
+            auto& c = counts[d];
+            if (std::any_of(c.begin(), c.end(), [count](uint32_t v) { return v == count; }))
+                continue;
+            uint32_t at = 0;
+            for (auto& v : c)
+                at += std::exchange(v, at);
+            for (size_t i = 0; i < count; ++i)
+                b[c[prefixByte(a[i], d)]++] = a[i];
+            std::swap(a, b);
+            inScratch = !inScratch;
+        }
+        if (inScratch)
+            std::copy(a, a + count, b);
+        a = items.data() + first;
+        for (size_t i = 0; i < count;) {
+            size_t j = i + 1;
+            while (j < count && a[j].hi == a[i].hi && a[j].lo == a[i].lo)
+                ++j;
+            if (j - i <= 1) {
+            } else if (from + kPrefix >= keyLen_) {
+                std::sort(a + i, a + j, [&](const BulkItem& x, const BulkItem& y) { return recs[x.idx] < recs[y.idx]; });
+            } else if (j - i < kCompareBelow) {
+                std::sort(a + i, a + j, whole);
+            } else {
+                for (size_t k = i; k < j; ++k)
+                    setPrefix(a[k], keys.data() + size_t(a[k].idx) * keyLen_, keyLen_, from + kPrefix);
+                self(self, first + i, j - i, from + kPrefix);
+            }
+            i = j;
+        }
+    };
+    sortFrom(sortFrom, 0, n, 0);
 }
 
 struct CdxSortScratch {
