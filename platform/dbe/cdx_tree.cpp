@@ -1078,21 +1078,42 @@ bool CdxTag::mergeRuns(CdxSortRuns& runs, BulkLevel& level)
         if (fill(readers[i]))
             heap.push_back(i);
     std::make_heap(heap.begin(), heap.end(), later);
+    // The top's new head goes down to its place: one pass instead of a pop and a push, and none at all
+    // while the same run stays the least (runs of keys that follow each other, as a counted number's).
+    auto siftDown = [&] {
+        const size_t n = heap.size();
+        for (size_t i = 0;;) {
+            size_t m = 2 * i + 1;
+            if (m >= n)
+                return;
+            if (m + 1 < n && later(heap[m], heap[m + 1]))
+                ++m;
+            if (!later(heap[i], heap[m]))
+                return;
+            std::swap(heap[i], heap[m]);
+            i = m;
+        }
+    };
     std::string key(keyLen_, '\0');
     auto next = [&](const char*& k, uint32_t& r) {
         if (heap.empty() || readFailed)
             return false;
-        std::pop_heap(heap.begin(), heap.end(), later);
-        Reader& rd = readers[heap.back()];
+        Reader& rd = readers[heap.front()];
         const char* e = rd.buf.data() + rd.at;
-        key.assign(e, keyLen_);
         r = recAt(e);
-        k = key.data();
         rd.at += entry;
-        if (fill(rd))
-            std::push_heap(heap.begin(), heap.end(), later);
-        else
+        // The entry stays where it is until its reader reads again: at the end of its buffer it is copied.
+        if (rd.at < rd.have) {
+            k = e;
+        } else {
+            key.assign(e, keyLen_);
+            k = key.data();
+        }
+        if (!fill(rd)) {
+            heap.front() = heap.back();
             heap.pop_back();
+        }
+        siftDown();
         return true;
     };
     if (!writeLeaves(next, level))
