@@ -207,10 +207,11 @@ private:
     // file that cannot be written leaves the entries in memory).
     bool writeRun(CdxKeyBlock& block, bool background = false) const;
     // Puts the keys (stored form) in sort form and order and writes them with their record numbers
-    // at offset `at` of the run file fd.
+    // at offset `at` of the run file fd, or appends them to inMemory.
     bool sortRun(std::string& keys, const std::vector<uint32_t>& recs, int fd, uint64_t at,
-                 CdxSortScratch& scratch) const;
-    bool mergeRuns(CdxSortRuns& runs, BulkLevel& level);
+                 CdxSortScratch& scratch, std::vector<char>* inMemory = nullptr) const;
+    // The runs of the file and the entries of tail (sorted, in the same form) merged into leaves.
+    bool mergeRuns(CdxSortRuns& runs, BulkLevel& level, std::vector<char> tail);
     void releaseTree();
     // Full leaves from the entries next(key, recno) hands out in order (key in sort form).
     template <class Next>

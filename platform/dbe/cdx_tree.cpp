@@ -797,7 +797,7 @@ unsigned prefixByte(const Item& it, size_t b)
 
 // An item's prefix: the key's twelve bytes from `from` on (zero past the key's end).
 template <class Item>
-void setPrefix(Item& it, const char* key, size_t keyLen, size_t from)
+[[gnu::always_inline]] inline void setPrefix(Item& it, const char* key, size_t keyLen, size_t from)
 {
     if (from + kPrefix <= keyLen) {
         std::memcpy(&it.hi, key + from, 8);
@@ -950,7 +950,7 @@ void CdxTag::prepareBlock(CdxKeyBlock& block) const
 }
 
 bool CdxTag::sortRun(std::string& keys, const std::vector<uint32_t>& recs, int fd, uint64_t at,
-                     CdxSortScratch& scratch) const
+                     CdxSortScratch& scratch, std::vector<char>* inMemory) const
 {
     keys.resize(recs.size() * keyLen_, keyPad(type_));
     order_.toSort(keys.data(), keys.size());
@@ -966,7 +966,10 @@ bool CdxTag::sortRun(std::string& keys, const std::vector<uint32_t>& recs, int f
         putLE32(reinterpret_cast<unsigned char*>(out.data() + used + keyLen_), recs[items[i].idx]);
         used += entry;
         if (used + entry > out.size() || i + 1 == items.size()) {
-            ok = writeAt(fd, out.data(), used, at);
+            if (inMemory)
+                inMemory->insert(inMemory->end(), out.data(), out.data() + used);
+            else
+                ok = writeAt(fd, out.data(), used, at);
             at += used;
             used = 0;
         }
@@ -1024,7 +1027,7 @@ bool CdxTag::writeRun(CdxKeyBlock& block, bool background) const
     return true;
 }
 
-bool CdxTag::mergeRuns(CdxSortRuns& runs, BulkLevel& level)
+bool CdxTag::mergeRuns(CdxSortRuns& runs, BulkLevel& level, std::vector<char> tail)
 {
     const size_t entry = keyLen_ + 4;
     const int fd = fileno(runs.file);
@@ -1038,6 +1041,11 @@ bool CdxTag::mergeRuns(CdxSortRuns& runs, BulkLevel& level)
     std::vector<Reader> readers;
     for (auto [off, n] : runs.runs)
         readers.push_back({off, off + n * entry, std::vector<char>(std::max<size_t>(1, 65536 / entry) * entry)});
+    if (!tail.empty()) {
+        const size_t have = tail.size();
+        readers.push_back({0, 0, std::move(tail)});
+        readers.back().have = have;
+    }
     bool readFailed = false;
     // True while the reader has an entry at hand.
     auto setHead = [&](Reader& rd) {
@@ -1242,12 +1250,20 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
         if (block.sorter->keyLen_ != keyLen_ || block.sorter->type_ != type_ ||
             block.sorter->file_.codePage() != file_.codePage())
             return file_.fail("internal: sort runs of another key for tag " + name_);
-        if (block.runs->failed || !writeRun(block))
+        if (block.runs->failed)
             return file_.fail("cannot write the temporary sort file of tag " + name_);
+        // The last block is merged from memory: sorted here and never written.
+        std::vector<char> tail;
+        tail.reserve(block.recs.size() * (keyLen_ + 4));
+        if (!block.recs.empty())
+            sortRun(block.keys, block.recs, -1, 0, block.runs->scratch, &tail);
         block.keys = std::string();
         block.recs = std::vector<uint32_t>();
+        block.runs->scratch = CdxSortScratch();
+        block.runs->spareKeys = std::string();
+        block.runs->spareRecs = std::vector<uint32_t>();
         releaseTree();
-        if (!mergeRuns(*block.runs, leaves))
+        if (!mergeRuns(*block.runs, leaves, std::move(tail)))
             return false;
     } else {
         std::string keys = std::move(block.keys);
