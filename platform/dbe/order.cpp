@@ -346,9 +346,10 @@ bool OrderLayer::addBag(WorkArea& wa, const std::string& file)
     if (ok && trailing) {
         // A power cut after the table reached the disk and before its index did: the keys of the last
         // records are missing. The index is rebuilt as after an interrupted change.
-        engineNote(bag->file->path() + ": the index lacked the keys of the table's last records (the system "
-                   "stopped before the index reached the disk); it was rebuilt");
         ok = repairBag(wa, *bag, true);
+        engineNote(bag->file->path() + ": the index lacked the keys of the table's last records (the system "
+                   "stopped before the index reached the disk); " +
+                   (ok ? std::string("it was rebuilt") : "it could not be rebuilt: " + bag->file->error()));
     }
     if (!ok) {
         ErrorRef e = err_;
