@@ -7,7 +7,7 @@
 
 namespace xb::dbe {
 
-std::string encodeNumKey(double d)
+void encodeNumKeyTo(double d, char* out)
 {
     if (d == 0)
         d = 0;  // folds -0 into +0
@@ -17,9 +17,14 @@ std::string encodeNumKey(double d)
         bits = ~bits;
     else
         bits ^= uint64_t(1) << 63;
-    std::string out(8, '\0');
     for (int i = 0; i < 8; ++i)
         out[i] = char(uint8_t(bits >> (56 - 8 * i)));
+}
+
+std::string encodeNumKey(double d)
+{
+    std::string out(8, '\0');
+    encodeNumKeyTo(d, out.data());
     return out;
 }
 

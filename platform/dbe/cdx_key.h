@@ -21,6 +21,8 @@ inline char keyPad(KeyType t) { return t == KeyType::Character ? ' ' : '\0'; }
 
 // The sortable 8-byte form of a double (big-endian IEEE with the sign folded in); -0 sorts as +0.
 std::string encodeNumKey(double d);
+// The same eight bytes written to out.
+void encodeNumKeyTo(double d, char* out);
 double decodeNumKey(std::string_view key);
 // Dates use the number form of their Julian day; the empty date is 0.
 std::string encodeDateKey(int32_t julianDay);

@@ -3,6 +3,7 @@
 #include "platform/dbe/cdx_node.h"
 #include "platform/dbe/cdx_seek.h"
 #include "platform/dbe/enginenote.h"
+#include "platform/dbe/fieldcodec.h"
 #include "platform/dbe/filelock.h"
 #include "platform/dbe/fileio.h"
 #include "platform/dbe/filterplan.h"
@@ -1284,6 +1285,12 @@ bool OrderLayer::collectPlanned(WorkArea& wa, const std::vector<Order*>& orders,
                 const char pad = keyPad(o.tag->keyType());
                 if (std::string_view raw = plans[i].rawKey(rec); !raw.empty()) {
                     out[i].add(raw, r, o.tag->keyLen(), pad);
+                    continue;
+                }
+                if (const FieldDesc* f = plans[i].numericField(); f && o.tag->keyType() == KeyType::Numeric) {
+                    char num[8];
+                    encodeNumKeyTo(parseNumber(rec.substr(f->offset, size_t(f->len))), num);
+                    out[i].add(std::string_view(num, 8), r, o.tag->keyLen(), pad);
                     continue;
                 }
                 if (plans[i].eval(rec, v) && encodeKey(v, o.tag->keyType(), o.tag->keyLen(), wa.codePage(), key)) {
