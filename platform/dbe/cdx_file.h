@@ -54,7 +54,8 @@ struct CdxKeyBlock {
     {
         size_t n = std::min(key.size(), keyLen);
         keys.append(key.data(), n);
-        keys.append(keyLen - n, pad);
+        if (n < keyLen)
+            keys.append(keyLen - n, pad);
         recs.push_back(recno);
         if (recs.size() >= runEntries)
             spill();
