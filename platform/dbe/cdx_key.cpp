@@ -105,8 +105,11 @@ KeyOrder::KeyOrder(KeyType type, CodePage cp, bool identity)
     const auto& w = collationWeights(cp);
     for (int i = 0; i < 256; ++i)
         w_[i] = weighted ? w[i] : uint8_t(i);
-    for (int i = 0; i < 256; ++i)
+    identity_ = true;
+    for (int i = 0; i < 256; ++i) {
         inv_[w_[i]] = uint8_t(i);
+        identity_ = identity_ && w_[i] == i;
+    }
 }
 
 }  // namespace xb::dbe

@@ -47,11 +47,15 @@ public:
     KeyOrder(KeyType type, CodePage cp, bool identity = false);
     void toSort(char* p, size_t n) const
     {
+        if (identity_)
+            return;
         for (size_t i = 0; i < n; ++i)
             p[i] = char(w_[uint8_t(p[i])]);
     }
     void fromSort(char* p, size_t n) const
     {
+        if (identity_)
+            return;
         for (size_t i = 0; i < n; ++i)
             p[i] = char(inv_[uint8_t(p[i])]);
     }
@@ -71,6 +75,7 @@ public:
 private:
     uint8_t w_[256];
     uint8_t inv_[256];
+    bool identity_ = false;  // every byte sorts as itself (numbers, dates, a binary collation)
 };
 
 }  // namespace xb::dbe
