@@ -9,6 +9,7 @@
 #include "platform/dbe/memofile.h"
 #include "platform/dbe/session.h"
 #include "platform/dbe/tablefiles.h"
+
 #include "platform/value/block.h"
 
 #include <algorithm>
@@ -720,6 +721,9 @@ bool WorkArea::commitDurable()
 
 bool WorkArea::syncFile()
 {
+    // The memos before the records that point to them, the index files after the table.
+    if (memo_ && !memo_->syncWritten())
+        return fail(eg::WRITE, "DbCommit", "cannot flush the memo file to disk: " + std::string(std::strerror(errno)));
     if (!dbf_->sync())
         return fail(eg::WRITE, "DbCommit", "cannot flush the table to disk");
     // The index files after the table: a power cut between the two leaves an index that lacks keys of
