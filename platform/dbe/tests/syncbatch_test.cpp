@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -85,6 +86,73 @@ TEST(SyncBatch, FlushesEachFileOnceAtItsEnd)
     EXPECT_EQ(current()->lastRec(), 6u);
     ASSERT_TRUE(DbUseArea(true, "FOXCDX", dir.file("b.dbf"), "B", true, true));
     EXPECT_EQ(current()->lastRec(), 4u);
+    DbCloseAll();
+}
+
+// What a batch's later writes rely on reaches the disk first: areas committed ahead are flushed before the
+// others at the batch's end, in the order of their first commit ahead, also when they were committed plainly
+// before; outside a batch a commit ahead flushes at once. (A payment's archive row before its item.)
+TEST(SyncBatch, ACommitAheadIsFlushedBeforeThePlainOnes)
+{
+    dbeSys();
+    test::ScratchDir dir;
+    for (const char* name : {"item.dbf", "archive.dbf", "journal.dbf", "other.dbf"})
+        ASSERT_TRUE(DbCreate(dir.file(name), Structure{{"T", 'C', 8, 0}}));
+    for (const auto& [file, alias] : {std::pair{"item.dbf", "ITEM"}, {"archive.dbf", "ARCHIVE"},
+                                      {"journal.dbf", "JOURNAL"}, {"other.dbf", "OTHER"}})
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", dir.file(file), alias, true, false));
+    static std::vector<std::string> s_synced;
+    s_synced.clear();
+    setCrashHook([](const char* step) {
+        if (std::strncmp(step, "synced ", 7) == 0)
+            s_synced.push_back(std::filesystem::path(step + 7).stem().string());
+    });
+    struct Unhook {
+        ~Unhook() { setCrashHook(nullptr); }
+    } unhook;
+    auto commitAhead = [](const char* alias, const char* text) {
+        DbSelectArea(alias);
+        ASSERT_TRUE(DbAppend());
+        FieldPut("T", Value(text));
+        ASSERT_TRUE(current()->commitAhead());
+    };
+    const std::vector<std::string> tables{"archive", "journal", "item", "other"};
+    auto dbfs = [&] {
+        std::vector<std::string> files;
+        for (const std::string& f : s_synced)
+            if (std::find(tables.begin(), tables.end(), f) != tables.end() &&
+                (files.empty() || files.back() != f))
+                files.push_back(f);
+        return files;
+    };
+
+    commitAhead("ARCHIVE", "allein");
+    EXPECT_EQ(dbfs(), std::vector<std::string>{"archive"}) << "outside a batch at once";
+    s_synced.clear();
+    {
+        SyncBatch run;
+        for (const char* t : {"eins", "zwei"}) {
+            appendRow("ITEM", t);
+            commitAhead("ARCHIVE", t);
+            appendRow("OTHER", t);
+            commitAhead("JOURNAL", t);
+        }
+        EXPECT_TRUE(s_synced.empty());
+    }
+    EXPECT_EQ(dbfs(), (std::vector<std::string>{"archive", "journal", "item", "other"}));
+
+    // An area committed ahead and closed within the batch flushes as it goes; the order of the rest holds.
+    s_synced.clear();
+    {
+        SyncBatch run;
+        appendRow("ITEM", "drei");
+        commitAhead("ARCHIVE", "drei");
+        commitAhead("JOURNAL", "drei");
+        DbSelectArea("ARCHIVE");
+        DbCloseArea();
+        EXPECT_EQ(dbfs(), std::vector<std::string>{"archive"});
+    }
+    EXPECT_EQ(dbfs(), (std::vector<std::string>{"archive", "journal", "item"}));
     DbCloseAll();
 }
 
