@@ -20,6 +20,7 @@
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/codetables.h"
+#include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
@@ -130,13 +131,37 @@ void defineTexts(int job, const std::string& kind, const std::string& itemAlias)
 
 // Locks the current record of alias, writes the values, commits and unlocks; nothing when the lock is
 // refused (NeRLock has said so) or a value is (reported).
-void underLock(const std::string& alias, const std::vector<zem::FieldValue>& values)
+// The booking of one dunned item: the address's last dunning date, the item's date of the kind and the
+// history row, together or not at all. A record another station holds is named by the lock's box and
+// stays as it was; false then, or when a write is refused.
+bool bookItem(const std::string& addressAlias, const std::string& itemAlias, const std::string& dateField,
+              const xb::Date& today, const std::string& history)
 {
-    if (!zem::NeRLock(Value(alias)))
-        return;
-    if (zem::writeFields(*dbe::areaByAlias(alias), values, "Mahnung nicht vermerkt"))
-        zem::NeCommit(Value(alias));
-    zem::NeUnlock(Value(alias));
+    dbe::WorkArea* address = dbe::areaByAlias(addressAlias);
+    dbe::WorkArea* item = dbe::areaByAlias(itemAlias);
+    const bool dated = !dateField.empty();
+    if (!zem::NeRLock(Value(addressAlias)))
+        return false;
+    if (dated && !zem::NeRLock(Value(itemAlias))) {
+        zem::NeUnlock(Value(addressAlias));
+        return false;
+    }
+    const bool ok = zem::writeFields(*address, {{"LMAHNDAT", Value(today), true}}, "Mahnung nicht vermerkt") &&
+                    (!dated || zem::writeFields(*item, {{dateField, Value(today), true}}, "Mahnung nicht vermerkt"));
+    if (ok) {
+        zem::NeCommit(Value(addressAlias));
+        if (dated)
+            zem::NeCommit(Value(itemAlias));
+        zem::MskDbHistorie(Value(addressAlias), Value(zem::hist::Document), Value(history));
+    } else {
+        address->rollback();
+        if (dated)
+            item->rollback();
+    }
+    zem::NeUnlock(Value(addressAlias));
+    if (dated)
+        zem::NeUnlock(Value(itemAlias));
+    return ok;
 }
 
 // One row of the address's dunning archive for a booked letter: the kind's title, the items with their
@@ -329,7 +354,7 @@ void bookDunning(const RunList& list, const std::string& kind, const std::string
     // The archive row of a letter is written when its customer's last item is booked.
     std::string letterOf, lines;
     auto closeLetter = [&] {
-        if (!letterOf.empty())
+        if (!letterOf.empty() && !lines.empty())
             archiveLetter(letterOf, kind, lines);
         letterOf.clear();
         lines.clear();
@@ -345,11 +370,12 @@ void bookDunning(const RunList& list, const std::string& kind, const std::string
         zem::ZemDispDetails(Value(xb::trimBlanks(fieldText(address, "NAME"))), line);
         const std::string invoice = xb::trimBlanks(fieldText(item, "RECHNUNG"));
         const std::string dated = germanDate(opDate(item, "DATUM"));
-        zem::MskDbHistorie(Value(addressAlias), Value(zem::hist::Document),
-                           Value(kind + " Mahnung " + invoice + " vom " + dated));
-        underLock(addressAlias, {{"LMAHNDAT", Value(today), true}});
-        if (!dateField.empty() && e.stamp)
-            underLock(itemAlias, {{dateField, Value(today), true}});
+        if (!bookItem(addressAlias, itemAlias, e.stamp ? dateField : std::string(), today,
+                      kind + " Mahnung " + invoice + " vom " + dated)) {
+            zem::ZemWriteEp(-1, "Mahnung " + invoice + " nicht gebucht: Adresse oder Posten gesperrt",
+                            zem::art::Program);
+            continue;
+        }
         lines += (lines.empty() ? "" : "\n") + std::string("Rechnung ") + invoice + " vom " + dated + " offen " +
                  germanAmount(openCents(item)) + " EUR";
     }

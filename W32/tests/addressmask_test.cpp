@@ -489,6 +489,25 @@ TEST_F(AddressMask, ACodeFieldTakesOnlyACodeOfItsList)
     }
 }
 
+// The mask as it opens from the list: Tab from the first field marks the next one's text whole, the text
+// typed as a keyboard sends it (Shift going down before the capital) replaces it, and Ctrl+S stores it.
+TEST_F(AddressMask, TabIntoAFilledFieldAndTheTypedTextReplacesIt)
+{
+    openMaskAt();
+    store("ANREDE", Value("Frau"));
+    redisplay();
+    ASSERT_EQ(xbp::appFocus(), fieldOn("GESCHLECHT"));
+    QWindow* w = mask()->widget()->windowHandle();
+    QTest::keyClick(w, Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(xbp::appFocus(), fieldOn("ANREDE"));
+    for (char c : std::string("Verlagshaus"))
+        keytest::keyboardChar(w, c);
+    keytest::keyboardClick(w, Qt::Key_S, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(stored("ANREDE"), "Verlagshaus");
+}
+
 // Keys through the mask: Tab runs down the first page, Ctrl+Tab goes to the next usable page (and back
 // with Ctrl+Shift+Tab), typing and Ctrl+S save, Esc closes the mask and the list has the focus again.
 // Pictures of the four pages go to the gallery.

@@ -5,6 +5,7 @@
 // orderer's second name; a set without orders; orders that cannot be paid (left out, listed, named in the
 // history); the own account missing or incomplete; a processed set and a re-run after a reset; a data
 // directory that cannot be written; a collection while the file is written; the progress window.
+#include "W32/tests/boxbykeys.h"
 #include "W32/tests/dtauscheck.h"
 #include "W32/tests/transfersfixture.h"
 #include "W32/tests/w32fixture.h"
@@ -629,6 +630,53 @@ TEST_F(BankFile, TheFileIsCopiedThroughTheSaveDialog)
     EXPECT_EQ(shown, (std::vector<int>{2513, 2515}));
     EXPECT_EQ(fileBytes(copyTo), fileBytes(bankFile()));
     EXPECT_EQ(header().at("ZSDTACOPY").toDate(), Date::today());
+}
+
+// The run's boxes come up over its progress window while the set window waits, and take the clerk's keys.
+// A set without a payment says so (2524, by Esc) and writes nothing; with a payable order added, the
+// orders left out (2519, by Enter) and the file written (2513, by Esc): the run goes through to its file
+// and marks.
+TEST_F(BankFile, TheRunsBoxesComeUpOverItsProgressWindowAndTakeKeys)
+{
+    seedTwoCustomers();
+    seedBank("0000000202", "4711", "3704004", "Kurze BLZ");
+    seedSet("L", "0012345678", {{"0000000202", "000002", "D"}}, {{"0000000202", 10.0, "Rg 4"}});
+    openSets();
+    const struct {
+        const char* what;
+        std::vector<QKeyCombination> keys;
+        std::vector<int> boxes;
+        size_t inRun;  // the first boxes, which come while the run works
+        bool written;
+    } cases[] = {
+        {"no payment", {Qt::Key_Escape}, {2524}, 1, false},
+        {"one order left out", {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Escape}, {2519, 2513, 2514}, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.written)
+            appendRows("ZvExpAuf", {{{"ZSNR", Value(kSet)}, {"ZANR", Value("000001")}, {"DATAREFNRK", Value("0000000101")},
+                                     {"BELNR", Value("RE-2006/4711")}, {"ZATXTSCHL", Value("05000")}}});
+        if (c.written)
+            appendRows("ZvDetAuf", {{{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value("0000000101")},
+                                     {"ZAZWECK", Value("Rg 1")}, {"ZABETRAG", Value(10.0)}}});
+        {
+            w32test::BoxesByKeys keys(c.keys, &shown);
+            runFromMenu();
+            ASSERT_EQ(shown, c.boxes);
+            EXPECT_EQ(keys.boxes[0].under, "Erstellung DTA Datei");
+            for (size_t i = 0; i < c.inRun; ++i)
+                EXPECT_TRUE(keys.boxes[i].front) << shown[i];
+            EXPECT_NE(keys.boxes[0].text.find("000002"), std::string::npos) << keys.boxes[0].text;
+        }
+        EXPECT_FALSE(window("750ZVGEN")) << "the progress window goes with the run";
+        EXPECT_TRUE(window("750")->isEnabled()) << "the set window takes input again";
+        EXPECT_EQ(fs::exists(bankFile()), c.written);
+        EXPECT_EQ(header().at("ZSVERARB").toDate(), c.written ? Date::today() : Date());
+        EXPECT_FALSE(order("000002").at("ZAVERARB").toBool());
+    }
+    EXPECT_EQ(dtauscheck::checkFile(fileBytes(bankFile())), 1);
+    EXPECT_TRUE(order("000001").at("ZAVERARB").toBool());
 }
 
 // The text conversion and the checks of a payment, without tables.

@@ -10,7 +10,11 @@
 #include "W32/openitems/dunning.h"
 #include "W32/openitems/dunningaddresses.h"
 #include "W32/openitems/rules.h"
+#include "W32/tests/boxbykeys.h"
 #include "W32/tests/w32fixture.h"
+#include "WFUNX/dictionary/workfiles.h"
+#include "WFUNX/shell/genfname.h"
+#include "WFUNX/testsupport/heldelsewhere.h"
 #include "WFUNX/output/printdialog.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "platform/dbe/order.h"
@@ -364,6 +368,66 @@ TEST_F(Dunning, ASecondRunOfTheLevelOnTheSameDayAsksFirst)
     EXPECT_EQ(shown, (std::vector<int>{op::kDunnedToday, op::kBookDunning}));
     EXPECT_EQ(rows.size(), 2u);
     EXPECT_EQ(rowsOf("Dbchange", "CHANGES", "2 Mahnung 4000").size(), 4u);
+}
+
+// The booking after the print runs behind its progress window; a box inside it takes the clerk's keys. An
+// address another station holds cannot be booked: the clerk is told over the progress window and presses
+// Enter, the run goes on with the next customer, and nothing of the held customer's booking is written
+// (no dates, no history, no archive row). Esc on the booking question books nothing.
+TEST_F(Dunning, TheBookingsBoxesAreAnsweredByKeysAndAHeldAddressIsLeftWhole)
+{
+    seedItems(kWeiss, "20000", {{"500001", day(2026, 5, 5), 100.0}});
+    uint32_t weissRecord = 0;
+    {
+        ASSERT_TRUE(zem::NeUse(Value("Adressen"), Value("ADRX")));
+        dbe::WorkArea* wa = dbe::areaByAlias("ADRX");
+        for (uint32_t r = 1; r <= wa->lastRec() && !weissRecord; ++r)
+            if (wa->goTo(r) && wa->fieldGet(wa->fieldPos("DATAREFNR")).toStr() == kWeiss)
+                weissRecord = r;
+        zem::NeUse(Value(), Value("ADRX"));
+    }
+    ASSERT_NE(weissRecord, 0u);
+    // The boxes are the clerk's to answer, not the dialog hook's.
+    xbp::setStandardDialogHook([this](QWidget* w) {
+        if (!w->property("xbpMessageText").isValid())
+            onDialog(w);
+    });
+    const struct {
+        const char* what;
+        std::vector<QKeyCombination> keys;
+        bool booked;
+    } cases[] = {
+        {"Esc on the question", {Qt::Key_Escape}, false},
+        {"Enter on the question and the held address", {Qt::Key_Return, Qt::Key_Return}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openList({"100412", "500001"});
+        oxa::test::HeldElsewhere held(zem::existingFile(zem::GenFname("Adressen")), weissRecord);
+        ASSERT_TRUE(held.held());
+        {
+            w32test::BoxesByKeys keys(c.keys);
+            runList("2");
+            ASSERT_GE(keys.boxes.size(), 1u);
+            EXPECT_EQ(keys.boxes[0].id, op::kBookDunning);
+            for (const auto& b : keys.boxes)
+                EXPECT_TRUE(b.front) << b.id;
+            if (c.booked) {
+                ASSERT_EQ(keys.boxes.size(), 2u);
+                EXPECT_EQ(keys.boxes[1].under, "Mahnungen werden verbucht ");
+            } else {
+                EXPECT_EQ(keys.boxes.size(), 1u);
+            }
+        }
+        EXPECT_FALSE(xbp::currentModalWindow()) << "the progress window is gone";
+        EXPECT_EQ(itemDates("100412"), c.booked ? "/20261210//" : "///");
+        EXPECT_EQ(stored("Adressen", "DATAREFNR", kMueller, "LMAHNDAT"), c.booked ? "20261210" : "");
+        EXPECT_EQ(itemDates("500001"), "///");
+        EXPECT_EQ(stored("Adressen", "DATAREFNR", kWeiss, "LMAHNDAT"), "");
+        EXPECT_TRUE(rowsOf("Dbchange", "CHANGES", "Mahnung 500001").empty());
+        EXPECT_EQ(rowsOf("AkMahnPr", "TEXT", "Rechnung 100412").size(), c.booked ? 1u : 0u);
+        EXPECT_TRUE(rowsOf("AkMahnPr", "TEXT", "Rechnung 500001").empty());
+    }
 }
 
 // The kinds: texts and the dated field of each; an unknown kind prints with empty texts and dates nothing;

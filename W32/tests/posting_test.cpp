@@ -11,6 +11,7 @@
 #include "W32/documents/salesrow.h"
 #include "W32/statistics/rebuild.h"
 #include "W32/openitems/totals.h"
+#include "W32/tests/boxbykeys.h"
 #include "W32/tests/boxtext.h"
 #include "W32/tests/postedfixture.h"
 #include "W32/tests/stations.h"
@@ -576,6 +577,58 @@ TEST_F(PostingTest, ADocumentOverThePostingsWidthsIsRefusedThenPostedWhenLowered
     post(kInvoices, "000192");
     EXPECT_FALSE(standOn(kInvoices, "000192")) << ::testing::PrintToString(shown);
     EXPECT_EQ(rowsWhere("WhRech", "RECHNUNG", "000192").size(), 1u);
+}
+
+// A run of postings over two marked invoices, started and answered by the clerk's keys: the first is refused
+// inside the run (2706) by a box over the run's progress window, which takes Enter; the run goes on and
+// posts the second, and nothing of the first is written. Esc on the start question posts nothing.
+TEST_F(PostingTest, ABoxInsideTheRunOfPostingsIsAnsweredByKeys)
+{
+    document(kInvoices, "000201", kKempe, {}, {{"1001", 1, 550000000.0, 2}, {"1002", 1, 550000000.0, 2}});
+    document(kInvoices, "000202", kKempe, {}, {{"1001", 1, 10.70, 1}});
+    const auto mark = [&] {
+        std::vector<Value> marks;
+        for (const char* number : {"000201", "000202"}) {
+            EXPECT_TRUE(standOn(kInvoices, number));
+            marks.emplace_back(double(area(headerOf(kInvoices)).recNo()));
+        }
+        auto list = zem::XbpZemBrowse::of(zem::MskGetTb(Value("551")));
+        ASSERT_TRUE(list);
+        list->TBSetMArkArr(Value::array(std::move(marks)));
+    };
+    const struct {
+        const char* what;
+        std::vector<QKeyCombination> keys;
+        std::vector<int> boxes;
+        bool posted;
+    } cases[] = {
+        {"Esc on the question", {Qt::Key_Escape}, {2500}, false},
+        {"Enter on the question and the refusal", {Qt::Key_Return, Qt::Key_Return}, {2500, kPostingTooWide}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mark();
+        shown.clear();
+        {
+            BoxesByKeys keys(c.keys, &shown);
+            xb::macroEval("WRechVerbM()");
+            settle();
+            ASSERT_EQ(shown, c.boxes);
+            for (const auto& b : keys.boxes)
+                EXPECT_TRUE(b.front) << b.id;
+            if (c.posted) {
+                EXPECT_EQ(keys.boxes[1].under, "Verbuchen der Rechnung 000201");
+                EXPECT_NE(keys.boxes[1].text.find("SUMMEB"), std::string::npos) << keys.boxes[1].text;
+            }
+        }
+        EXPECT_FALSE(xb::xbp::currentModalWindow()) << "the progress window is gone";
+        EXPECT_TRUE(standOn(kInvoices, "000201"));
+        EXPECT_TRUE(rowsWhere("WhRech", "RECHNUNG", "000201").empty());
+        EXPECT_TRUE(rowsWhere("WVerbLog", "NUMMER", "000201").empty());
+        EXPECT_EQ(trim(get(headerOf(kInvoices), "VERBREF")), "") << "not marked";
+        EXPECT_EQ(standOn(kInvoices, "000202"), !c.posted);
+        EXPECT_EQ(rowsWhere("WhRech", "RECHNUNG", "000202").size(), c.posted ? 1u : 0u);
+    }
 }
 
 // --- Other stations ---------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "W32/subscriptions/delivery.h"
 #include "W32/subscriptions/protocol.h"
 #include "W32/subscriptions/runwindow.h"
+#include "W32/tests/boxbykeys.h"
 #include "W32/tests/subscriptiontables.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/dictionary/workfiles.h"
@@ -600,6 +601,70 @@ TEST_F(Subscriptions, TheWindowsRunByKeysAndClicks)
     EXPECT_TRUE(shown.empty());
     EXPECT_FALSE(std::filesystem::exists(sub::kBillingProtocol));
     EXPECT_EQ(rows("MValues")[0]["ABOTXTRG"], "Ihr Kalender");
+    xb::xbp::setStandardDialogHook(nullptr);
+}
+
+// The billing window's run with an interrupted run before it, started and answered by the clerk's keys:
+// Esc on the start question runs nothing and keeps the interrupted run; Enter starts it, and the question
+// whether to continue (asked while the run window waits) takes Alt+J or Alt+N. Either way the work tables
+// are those of a run never interrupted.
+TEST_F(Subscriptions, TheBillingWindowsQuestionsAreAnsweredByKeys)
+{
+    billingData();
+    bill("1014");
+    const Work whole = work();
+    xb::xbp::setStandardDialogHook([](QWidget* w) {
+        if (auto* close = w->findChild<QPushButton*>("schliessen"))
+            QTest::mouseClick(close, Qt::LeftButton);
+    });
+    const struct {
+        const char* what;
+        std::vector<QKeyCombination> keys;
+        std::vector<int> boxes;
+        bool ran, anew;
+    } cases[] = {
+        {"Esc on the start question", {Qt::Key_Escape}, {sub::kAskBilling}, false, false},
+        {"Enter, Alt+J: continued", {Qt::Key_Return, Qt::ALT | Qt::Key_J}, {sub::kAskBilling, sub::kAskContinue}, true, false},
+        {"Enter, Alt+N: started anew", {Qt::Key_Return, Qt::ALT | Qt::Key_N}, {sub::kAskBilling, sub::kAskContinue}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (rows("AboLauf").empty()) {
+            ASSERT_NO_FATAL_FAILURE(killBillingAt("abo-journal-3"));
+        }
+        const Work before = work();
+        xb::callFunction("WAboLauf", xb::Args());
+        settle();
+        auto w = window("058_ABO");
+        ASSERT_TRUE(w);
+        type(sub::RunWindow::of("058_ABO")->field("für Artikel. : "), "1014");
+        QPushButton* start = nullptr;
+        for (auto* b : w->widget()->findChildren<QPushButton*>())
+            if (b->toolTip() == "Lauf starten")
+                start = b;
+        ASSERT_TRUE(start);
+        shown.clear();
+        {
+            BoxesByKeys keys(c.keys, &shown);
+            QTest::mouseClick(start, Qt::LeftButton);
+            settle();
+            ASSERT_EQ(shown, c.boxes);
+            for (const auto& b : keys.boxes) {
+                EXPECT_EQ(b.under, "Abo Lauf") << b.id;
+                EXPECT_TRUE(b.front) << b.id;
+            }
+            EXPECT_EQ(keys.boxes.back().answer, c.anew ? 2 : c.ran ? 1 : 0) << "the key's answer";
+        }
+        EXPECT_FALSE(window("058_ABO")) << "the window closed";
+        // A continued run bills as of the day it was started, a new one as of today.
+        Work expected = c.ran ? whole : before;
+        if (c.anew)
+            for (std::string& i : expected.invoices)
+                i.replace(i.size() - 8, 8, Date::today().toDtos());
+        EXPECT_EQ(work(), expected) << protocol(sub::kBillingProtocol);
+        EXPECT_EQ(rows("AboLauf").empty(), c.ran) << "an interrupted run is kept until a run ends";
+        EXPECT_TRUE(ownIdentities());
+    }
     xb::xbp::setStandardDialogHook(nullptr);
 }
 

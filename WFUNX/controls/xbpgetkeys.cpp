@@ -13,6 +13,7 @@
 #include "platform/value/codepage.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
+#include "platform/xbp/keys.h"
 #include "platform/xbp/stddialogs.h"
 
 #include <algorithm>
@@ -260,6 +261,10 @@ Value XbpGet::keyboard(int key)
 {
     if (!get_ || !isCreated())
         return XbpSle::keyboard(key);
+    // Shift going down before a capital (Ctrl before Ctrl+A) is no input: the text marked on entering the
+    // field stays marked for the key that follows, which replaces it.
+    if (xb::xbp::isLoneModifier(key))
+        return Value(self());
     std::pair<int, int> marked = queryMarked();
     auto& [anchor, end] = marked;
     markWhole_ = false;

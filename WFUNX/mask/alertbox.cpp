@@ -140,9 +140,13 @@ void Repaint(PreparedText& aText)
     aText.ps->segDraw(aText.segment);
 }
 
-// The position of the k-th trap whose first character is the typed key, upper-cased; 0 for none.
+// The position of the k-th trap whose first character is the typed key, upper-cased; 0 for none. Alt with
+// a letter or digit counts as that character, as a button's letter is pressed at every desktop.
 int trapIndex(const std::vector<std::string>& traps, int key)
 {
+    if (const int plain = key - xbe::K_Alt; (plain >= xbe::vk('A') && plain <= xbe::vk('Z')) ||
+                                            (plain >= xbe::vk('0') && plain <= xbe::vk('9')))
+        key = plain - xbe::K_VirtualBase;
     if (key <= 0 || key > kLastCharacterKey)
         return 0;
     std::string typed;

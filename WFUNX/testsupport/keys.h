@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <string>
+#include <utility>
 
 namespace keytest {
 
@@ -45,6 +46,36 @@ inline void press(const std::shared_ptr<zem::XbpZemDialog>& w, Qt::Key key, Qt::
     ASSERT_TRUE(w && w->widget() && w->widget()->windowHandle());
     QTest::keyClick(keyWindow(w->widget()), key, mods);
     settle();
+}
+
+// A key as a keyboard sends it: the modifier keys go down on their own first (Shift before Shift+Home, Ctrl
+// before Ctrl+A), then the key, then they come up.
+inline void keyboardClick(QWindow* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    constexpr std::pair<Qt::KeyboardModifier, Qt::Key> kModifiers[] = {
+        {Qt::ShiftModifier, Qt::Key_Shift}, {Qt::ControlModifier, Qt::Key_Control}, {Qt::AltModifier, Qt::Key_Alt}};
+    Qt::KeyboardModifiers down;
+    for (auto [mod, k] : kModifiers)
+        if (mods & mod) {
+            QTest::keyPress(w, k, down);
+            down |= mod;
+        }
+    QTest::keyClick(w, key, mods);
+    for (auto [mod, k] : kModifiers)
+        if (mods & mod) {
+            down &= ~mod;
+            QTest::keyRelease(w, k, down);
+        }
+}
+// A character as a keyboard types it: a capital letter with Shift gone down first.
+inline void keyboardChar(QWindow* w, char ch)
+{
+    const bool capital = ch >= 'A' && ch <= 'Z';
+    if (capital)
+        QTest::keyPress(w, Qt::Key_Shift);
+    QTest::keyClick(w, ch, capital ? Qt::ShiftModifier : Qt::NoModifier);
+    if (capital)
+        QTest::keyRelease(w, Qt::Key_Shift);
 }
 
 inline void typeText(const std::shared_ptr<zem::XbpZemDialog>& w, const std::string& text)

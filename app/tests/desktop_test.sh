@@ -562,8 +562,10 @@ if openNamed "Adressen"; then
     if keysOpening "$list" Return; then
         mask=$NEWEST
         picture "$mask" addresses_mask
+        # Tab marks the next field's text whole: typing replaces it.
         key Tab
-        retype "Verlagshaus"
+        typed "Verlagshaus"
+        picture "$mask" addresses_mask_typed
         key ctrl+s
         check store "a changed salutation is not stored" waitfor 10 holds ADRESSEN $'\tVerlagshaus\t'
         key ctrl+Tab
@@ -573,16 +575,16 @@ if openNamed "Adressen"; then
         fail "$current: Enter opened no record mask"
     fi
     # "Aktionen" → "Neue Adresse" opens the customer groups: the first group's (the authors') text typed
-    # into its cell, Enter saves it and moves to the next group (BH), whose " Neuer Eintrag " creates the
+    # over in its cell, Enter saves it and moves to the next group (BH), whose " Neuer Eintrag " creates the
     # next customer; the groups close and the address mask shows the new address.
     current="Adressen/Kundengruppen"
     if keysOpening "$list" alt+k n; then
         groups=$NEWEST
         check screen "the customer groups lie off the screen" onScreen "$groups"
         key Right Right Right Return
-        typed "Autoren des Verlags "
+        typed "Autoren des Verlags"
         key Return
-        check store "a group's changed text is not stored" waitfor 10 holds KDGRP $'\tAutoren des Verlags '
+        check store "a group's text typed over is not what is stored" waitfor 10 holds KDGRP $'\tAutoren des Verlags\t'
         picture "$groups" customergroups
         # At 640 x 300 the bar wraps and " Neuer Eintrag " stands at the start of its second row.
         xdotool windowsize "$groups" 640 300
@@ -1035,6 +1037,11 @@ paidOn() {
     [ "$("$oxatool" dbf dump "$(find "$OXA_BASE" -iname "WOPDEB.dbf" -not -ipath "*/deleted/*" | head -1)" \
         --filter "TRIM(RECHNUNG) == '$1'" --expr "STR(BEZAHLT, 12, 2)" 2>/dev/null | cut -f3- | tr -d ' ')" = "$2" ]
 }
+# paidDay INVOICE YYYYMMDD: the payment archive holds a payment of that day on the invoice.
+paidDay() {
+    "$oxatool" dbf dump "$(find "$OXA_BASE" -iname "WZLGEIN.dbf" -not -ipath "*/deleted/*" | head -1)" \
+        --filter "TRIM(RECHNUNG) == '$1'" --expr "DTOS(DATUM)" 2>/dev/null | cut -f3- | grep -qx "$2"
+}
 # itemIs INVOICE EXPR VALUE: the expression over the open item of that number gives the value.
 itemIs() {
     [ "$("$oxatool" dbf dump "$(find "$OXA_BASE" -iname "WOPDEB.dbf" -not -ipath "*/deleted/*" | head -1)" \
@@ -1107,8 +1114,9 @@ if openNamed "Forderungen"; then
     else
         fail "$current: \"Druckausgabe\" → \"1. Mahnung\" opened no form choice"
     fi
-    # The payment mask (Return on the list's item 100458): 100 typed over the marked amount, Return posts
-    # it; "Nein" to settling the item and "Nein" to booking the difference: the item keeps a rest.
+    # The payment mask (Return on the list's item 100458): 100 typed over the marked amount, the day typed
+    # over the one shown ("am :", Shift+Tab from the amount marks it whole), Tab back and Return posts it;
+    # "Nein" to settling the item and "Nein" to booking the difference: the item keeps a rest.
     focusOn "$list"
     typed "100458"
     key Return
@@ -1119,6 +1127,9 @@ if openNamed "Forderungen"; then
         pay=$NEWEST
         check active "the payment mask is not the active one" until_ 5 isActive "$pay"
         typed "100"
+        key shift+Tab
+        typed "03.11.2026"
+        key Tab
         picture "$pay" openitems_payment
         remember
         key Return
@@ -1129,6 +1140,7 @@ if openNamed "Forderungen"; then
             fi
         fi
         check store "the payment of 100 on 100458 is not posted" waitfor 10 paidOn 100458 100.00
+        check store "the payment's day typed over is not the day stored" waitfor 10 paidDay 100458 20261103
         ask settle 700 10
         picture "$list" openitems_paid
     else
@@ -2020,13 +2032,19 @@ fi
 # The subscriber imports with the demo lists of install/import: the question answered "Ja", the dialog
 # shows the stored group and the files set here, the check mark (top left) starts, the confirmation
 # answered "Ja"; the first new subscriber is an address of the demo group, the protocol shows and Esc
-# closes it, and with it the dialog.
-for import in "Stipendiaten einlesen|LWSTIPIN=stipendiaten_inland.csv LWSTIPAUS=stipendiaten_ausland.csv|subscriptions_scholarships|65000" \
-              "Vertrauensleute einlesen|VLW=vertrauensleute.csv|subscriptions_trustees|40000" \
-              "BPA-Abonnenten einlesen|BPALW=bpa_abonnenten.csv|subscriptions_bpa|45000"; do
+# closes it, and with it the dialog. The BPA list has two more rows, "B-3001" and then "B-300", whose
+# number finds the address of "B-3001": box 1508 comes up over the run's progress window, in front, and
+# Enter answers it; the run goes on to its protocol, the row of "B-300" makes no address.
+imports="$here/install/import"
+{ cat "$imports/bpa_abonnenten.csv"
+  printf '5;B-3001;Hagedorn;Ilse;Frau;;;Print;;;;;Am Markt 2;D;34117;Kassel;;;\r\n'
+  printf '6;B-300;Lenz;Otto;Herrn;;;Print;;;;;Ring 5;D;34119;Kassel;;;\r\n'; } >"$work/bpa_abonnenten.csv"
+for import in "Stipendiaten einlesen|LWSTIPIN=$imports/stipendiaten_inland.csv LWSTIPAUS=$imports/stipendiaten_ausland.csv|subscriptions_scholarships|65000" \
+              "Vertrauensleute einlesen|VLW=$imports/vertrauensleute.csv|subscriptions_trustees|40000" \
+              "BPA-Abonnenten einlesen|BPALW=$work/bpa_abonnenten.csv|subscriptions_bpa|45000"; do
     IFS='|' read -r current files name number <<<"$import"
     puts=""
-    for f in $files; do puts="$puts FieldPut(FieldPos('${f%%=*}'), '$here/install/import/${f#*=}'),"; done
+    for f in $files; do puts="$puts FieldPut(FieldPos('${f%%=*}'), '${f#*=}'),"; done
     "$oxatool" eval --base "$OXA_BASE" "(NeUse('MValues'), DbGoTop(), NeRLock(),$puts NeCommit(), NeUnlock())" \
         >>"$work/oxatool.log" 2>&1
     if openNamed "$current" && keysOpening "$NEWEST" Return; then
@@ -2037,9 +2055,20 @@ for import in "Stipendiaten einlesen|LWSTIPIN=stipendiaten_inland.csv LWSTIPAUS=
         remember
         xdotool mousemove $((X + 29)) $((Y + 13)) click 1
         if nextWindows 10 && until_ 5 isActive "$NEWEST" && keysOpening "$NEWEST" Return; then
+            if [ "$name" = subscriptions_bpa ]; then
+                box=$NEWEST
+                check active "box 1508 is not in front of the progress window" isActive "$box"
+                titled "Einlesen BPA Abo" || fail "$current: box 1508 came without the run's progress window"
+                picture "$box" subscriptions_bpa_1508
+                keysOpening "$box" Return || fail "$current: Enter on box 1508 led to no protocol"
+            fi
             protocol=$NEWEST
             picture "$protocol" "${name}_protocol"
             check store "the first new subscriber did not become address $number" waitfor 10 holds ADRESSEN $'\t'"$number"$'\t'
+            if [ "$name" = subscriptions_bpa ]; then
+                check store "the row of B-3001 made no address" waitfor 10 holds ADRESSEN $'\tB-3001 *\t'
+                check store "the row of B-300 made an address" lacks ADRESSEN $'\tB-300 *\t'
+            fi
             closeByEsc "$protocol" || fail "$current: the protocol does not close"
             check esc "the dialog stays after its protocol" until_ 5 isGone "$dialog"
         else

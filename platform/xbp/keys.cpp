@@ -164,4 +164,10 @@ bool qtFromKeyCode(int code, QtKeyStroke& out)
     return false;
 }
 
+bool isLoneModifier(int code)
+{
+    QtKeyStroke k;
+    return qtFromKeyCode(code, k) && (k.key == Qt::Key_Shift || k.key == Qt::Key_Control || k.key == Qt::Key_Alt);
+}
+
 }  // namespace xb::xbp

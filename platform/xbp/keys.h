@@ -16,5 +16,7 @@ int keyCodeFromQt(const QtKeyStroke& k);
 int keyStateFromQt(int modifiers);
 // The key stroke that produces a key code; false for a code no key produces.
 bool qtFromKeyCode(int code, QtKeyStroke& out);
+// The code of Shift, Ctrl or Alt pressed on its own (as a keyboard sends it before Shift+A or Ctrl+A).
+bool isLoneModifier(int code);
 
 }  // namespace xb::xbp

@@ -10,6 +10,7 @@
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/testsupport/keys.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/structure.h"
 #include "platform/macro/compare.h"
@@ -188,16 +189,17 @@ protected:
     // A key as the user types it into the control that has the focus.
     static void key(int code) { zem::test::key(code); }
     static void type(const std::string& text) { zem::test::type(text); }
-    // Real key events on a window's handle: a key with modifiers, a text typed character by character.
+    // Real key events on a window's handle, as a keyboard sends them (the modifiers going down first): a key
+    // with modifiers, a text typed character by character.
     static void pressOn(const xbp::PartRef& window, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
-        QTest::keyClick(window->widget()->window()->windowHandle(), k, mods);
+        keytest::keyboardClick(window->widget()->window()->windowHandle(), k, mods);
         pump();
     }
     static void typeOn(const xbp::PartRef& window, const std::string& text)
     {
         for (char c : text) {
-            QTest::keyClick(window->widget()->window()->windowHandle(), c);
+            keytest::keyboardChar(window->widget()->window()->windowHandle(), c);
             pump();
         }
     }

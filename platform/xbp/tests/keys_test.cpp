@@ -141,6 +141,12 @@ TEST(Keys, LoneModifiersAndUnknownCodesGiveNothing)
     EXPECT_FALSE(qtFromKeyCode(0, ks));
     EXPECT_FALSE(qtFromKeyCode(-5, ks));
     EXPECT_FALSE(qtFromKeyCode(xbe::vk(0xFF), ks));
+    // Shift, Ctrl and Alt on their own, also with another of them held, are told from the keys they modify.
+    for (auto [key, mods] : {std::pair{Qt::Key_Shift, 0}, {Qt::Key_Control, 0}, {Qt::Key_Alt, 0},
+                             {Qt::Key_Shift, int(Qt::ControlModifier)}})
+        EXPECT_TRUE(isLoneModifier(keyCodeFromQt({key, mods, 0}))) << key;
+    for (int code : {int('A'), xbe::K_ENTER, xbe::shift(xbe::K_HOME), xbe::alt(xbe::vk('J')), 1, 0})
+        EXPECT_FALSE(isLoneModifier(code)) << code;
 }
 
 }  // namespace
