@@ -552,3 +552,38 @@ TEST_F(OpenItemList, AltDOpensThePrintMenuEveryTime)
         EXPECT_FALSE(QApplication::activePopupWidget());
     }
 }
+// Alt+D also with the focus left on any control of the window by a click: the mark buttons ("Alle
+// Markieren" before printing the marked items), the tools, the order box, the search field. Each control
+// that takes the focus, in turn.
+TEST_F(OpenItemList, AltDOpensThePrintMenuFromEveryControlOfTheWindow)
+{
+    open();
+    auto l = list();
+    ASSERT_TRUE(l);
+    QWidget* w = l->widget()->window();
+    w->raise();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30'000));
+    int tried = 0;
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        if (!(c->focusPolicy() & Qt::ClickFocus) || !c->isVisible() || !c->isEnabled())
+            continue;
+        c->setFocus(Qt::MouseFocusReason);
+        settle();
+        const QString name = QString(c->metaObject()->className()) + " \"" + c->toolTip() + "\"";
+        SCOPED_TRACE(name.toStdString());
+        QTest::keyClick(w->windowHandle(), Qt::Key_D, Qt::AltModifier);
+        settle();
+        ++tried;
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu) << "Alt+D opened no menu";
+        QStringList captions;
+        for (QAction* a : menu->actions())
+            captions << a->text().remove('&');
+        EXPECT_TRUE(captions.contains("OP-Liste")) << captions.join("|").toStdString();
+        QTest::keyClick(menu, Qt::Key_Escape);
+        settle();
+        ASSERT_FALSE(QApplication::activePopupWidget());
+    }
+    EXPECT_GT(tried, 15) << "the bar's controls were tried";
+}
