@@ -628,7 +628,15 @@ TEST_F(DocLists, ReturnOnTheEmptyLineRowOpensANewLineInEveryInvoice)
                 QTest::keyClick(keytest::keyWindow(rows), Qt::Key_Return);
                 settle();
             } else {
-                press(editor, Qt::Key_Return);
+                // The line window brought to the front as by a click on its title: the key goes to
+                // whatever has its keyboard, no focus set by hand.
+                QWidget* front = lines->widget()->window();
+                front->raise();
+                front->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(front, 30'000));
+                settle();
+                QTest::keyClick(front->windowHandle(), Qt::Key_Return);
+                settle();
             }
             auto cell = openCell();
             ASSERT_TRUE(cell) << "Return on the empty row opened no cell";
