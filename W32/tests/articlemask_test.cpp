@@ -482,15 +482,8 @@ TEST_F(ArticleMask, TheGroupTakesOnlyAGroupOfTheList)
         store({{"GRUPPE", Value("BEL")}});
         showMask();
         shown.clear();
-        xbp::setAppFocus(box);
-        settle();
+        retypeEntry(box, c.typed);
         QWindow* w = box->widget()->window()->windowHandle();
-        QTest::keyClick(w, Qt::Key_Home);
-        QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
-        QTest::keyClick(w, Qt::Key_Delete);
-        for (char ch : std::string(c.typed))
-            QTest::keyClick(w, ch);
-        settle();
         auto number = control(mask(), "ARTNR");
         if (c.leave == Leave::Tab)
             QTest::keyClick(w, Qt::Key_Tab);
@@ -512,9 +505,7 @@ TEST_F(ArticleMask, TheGroupTakesOnlyAGroupOfTheList)
         EXPECT_EQ(shown.size(), c.stored ? 0u : 1u) << "a refused text says so once more, and nothing is saved";
         if (!c.stored) {
             // Put right (emptied) before the next case, so that the mask lets the article go.
-            QTest::keyClick(w, Qt::Key_Home);
-            QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
-            QTest::keyClick(w, Qt::Key_Delete);
+            retypeEntry(box, "");
             QTest::keyClick(w, Qt::Key_Escape);
             settle();
         }
