@@ -436,15 +436,8 @@ TEST_F(AddressMask, ACodeFieldTakesOnlyACodeOfItsList)
     EXPECT_TRUE(box->CodeField.toBool());
     const std::string before = stored("GRUPPE2");
     auto typeIntoBox = [&](const std::string& text, Qt::Key leaveWith) {
-        xbp::setAppFocus(box);
-        settle();
+        retypeEntry(box, text);
         QWindow* w = box->widget()->window()->windowHandle();
-        QTest::keyClick(w, Qt::Key_Home);
-        QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
-        QTest::keyClick(w, Qt::Key_Delete);
-        for (char c : text)
-            QTest::keyClick(w, c);
-        settle();
         QTest::keyClick(w, leaveWith, leaveWith == Qt::Key_S ? Qt::ControlModifier : Qt::NoModifier);
         settle();
     };

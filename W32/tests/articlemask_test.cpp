@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -433,6 +434,82 @@ TEST_F(ArticleMask, AnArticleNumberAnotherArticleHoldsIsRefused)
     }
     press(get("ARTNR"), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(current("ARTNR"), "2001");
+}
+
+// The article's "Gruppe" holds a group of the list or nothing. Typed with real keys: a group's code or the
+// beginning of its name is completed to the group and saved as its code; a text naming no group is
+// refused with message 2763, the box keeps the focus and Ctrl+S saves nothing. Left by
+// a mouse click on another field the box is checked as Tab checks it.
+TEST_F(ArticleMask, TheGroupTakesOnlyAGroupOfTheList)
+{
+    zem::ZemDef().locked([] {
+        Value apps = zem::ZemDef().get(zem::ZD::ZemAppArray);
+        if (apps.arrayLen() < 1)
+            apps.asArray().items.push_back(Value::array());
+        apps[0] = Value::array({Value("SB - Sachbuch"), Value("KB - Kinderbuch"), Value("BEL - Belletristik")});
+        zem::ZemDef().set(zem::ZD::ZemAppArray, apps);
+    });
+    open();
+    toArticle("1001");
+    store({{"GRUPPE", Value("BEL")}});
+    showMask();
+    auto box = std::dynamic_pointer_cast<zem::XbpGetCombobox>(control(mask(), "GRUPPE"));
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(box->CodeField.toBool());
+    auto inBox = [&box] {
+        QWidget* f = QApplication::focusWidget();
+        return f && (f == box->widget() || box->widget()->isAncestorOf(f));
+    };
+    enum class Leave { Tab, Click };
+    struct Case {
+        const char* typed;
+        Leave leave;
+        const char* shownAfter;  // the box's text once left; the typed text when refused
+        const char* stored;      // after Ctrl+S; nullptr: refused, the article keeps "BEL"
+    };
+    const Case cases[] = {
+        {"SB", Leave::Tab, "SB - Sachbuch", "SB"},
+        {"kinder", Leave::Tab, "KB - Kinderbuch", "KB"},
+        {"X", Leave::Tab, "X", nullptr},
+        {"089111111", Leave::Tab, "089111111", nullptr},
+        {"X", Leave::Click, "X", nullptr},
+        {"Kinderbuch", Leave::Click, "KB - Kinderbuch", "KB"},
+        {"sb", Leave::Click, "SB - Sachbuch", "SB"},
+        {"", Leave::Tab, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + (c.leave == Leave::Tab ? "\", Tab" : "\", click"));
+        store({{"GRUPPE", Value("BEL")}});
+        showMask();
+        shown.clear();
+        retypeEntry(box, c.typed);
+        QWindow* w = box->widget()->window()->windowHandle();
+        auto number = control(mask(), "ARTNR");
+        if (c.leave == Leave::Tab)
+            QTest::keyClick(w, Qt::Key_Tab);
+        else
+            QTest::mouseClick(number->widget(), Qt::LeftButton, {}, number->widget()->rect().center());
+        settle();
+        EXPECT_EQ(xb::trimBlanks(box->editBuffer()), c.shownAfter);
+        if (c.stored) {
+            EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+            EXPECT_FALSE(inBox()) << "the box is left";
+        } else {
+            EXPECT_EQ(shown, std::vector<int>{zem::kNoSuchCode});
+            EXPECT_TRUE(inBox()) << "the box keeps the focus";
+        }
+        shown.clear();
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(current("GRUPPE"), c.stored ? std::string(c.stored) : std::string("BEL"));
+        EXPECT_EQ(shown.size(), c.stored ? 0u : 1u) << "a refused text says so once more, and nothing is saved";
+        if (!c.stored) {
+            // Put right (emptied) before the next case, so that the mask lets the article go.
+            retypeEntry(box, "");
+            QTest::keyClick(w, Qt::Key_Escape);
+            settle();
+        }
+    }
 }
 
 // Which fields take input follows the rights entries of the article number and the stocks, for the

@@ -588,41 +588,76 @@ TEST_F(DocLists, ListsWithHeaderMaskAndFooterAsPictures)
 
 
 // The line editor of a new invoice shows an empty row: Return on it opens the article cell of a new line,
-// as "Neu" (Alt+N) does, for the first invoice and for the next one made after it.
-// Disabled: a known fault, not mended yet. In the second invoice the Return makes the new line and opens
-// its article cell, but the cell's editor is hidden again at once (the column stays the active one, its
-// editor invisible); the pre-block's own refusal is not what hides it.
-TEST_F(DocLists, DISABLED_ReturnOnTheEmptyLineRowOpensANewLineInEveryInvoice)
+// as "Neu" (Alt+N) does, for the first invoice and for the next one made after it: with the last cell left
+// open or closed, with the line window closed by Esc and opened again from the list's menu ("Posten
+// Rechnungen"), and reached by a click on its first row; every invoice gets the one line typed.
+TEST_F(DocLists, ReturnOnTheEmptyLineRowOpensANewLineInEveryInvoice)
 {
-    runText("Wrechnung");
     auto openCell = [] {
         auto active = zem::XbpGetColumn::activeColumn();
         return active && active->isOpen() ? zem::XbpGet::of(Value(active->editor())) : nullptr;
     };
-    for (const char* article : {"1001", "1002"}) {
-        SCOPED_TRACE(article);
-        newDocument(551);
-        ASSERT_TRUE(typeInto(maskField(551, "KUNR"), kCustomer));
-        auto editor = zem::XbpZemBrowse::of(zem::MskGetTb(Value(lineEditorOf(551)->mask)));
-        ASSERT_TRUE(editor);
-        press(editor, Qt::Key_Return);
-        auto cell = openCell();
-        ASSERT_TRUE(cell) << "Return on the empty row opened no cell";
-        EXPECT_TRUE(xb::upperUtf8(cell->m(zem::GM::OrgField).toStr()).ends_with("ARTNR"));
-        type(cell, article);
-        press(cell, Qt::Key_Return);
-        if (auto open = openCell())
-            press(open, Qt::Key_Escape);
-        // Back to the list for the next invoice.
-        auto lines = zem::XbpZemDialog::of(zem::MskGet(Value(lineEditorOf(551)->mask)));
-        if (lines)
-            press(editor, Qt::Key_Escape);
-        if (auto m = maskOf(551); m && m->isVisible())
-            press(maskField(551, "KUNR"), Qt::Key_Escape);
+    const std::string mask = lineEditorOf(551)->mask;
+    int invoice = 42;
+    enum class Leave { CellOpen, CellClosed, WindowClosed };
+    for (const auto& [leave, byMouse] : {std::pair{Leave::CellOpen, false}, {Leave::CellClosed, false},
+                                         {Leave::WindowClosed, false}, {Leave::CellClosed, true},
+                                         {Leave::CellOpen, true}}) {
+        SCOPED_TRACE(std::to_string(int(leave)) + (byMouse ? " by mouse" : " by keys"));
+        const bool closeLines = leave == Leave::WindowClosed;
+        runText("Wrechnung");
+        for (const char* article : {"1001", "1002"}) {
+            SCOPED_TRACE(article);
+            newDocument(551);
+            ASSERT_TRUE(typeInto(maskField(551, "KUNR"), kCustomer));
+            if (auto lines = zem::XbpZemDialog::of(zem::MskGet(Value(mask))); !lines || !lines->isVisible()) {
+                auto list = window("551");
+                ASSERT_TRUE(list);
+                ASSERT_TRUE(chooseMenu(list, "Bearbeiten", "Posten Rechnungen"));
+            }
+            auto lines = zem::XbpZemDialog::of(zem::MskGet(Value(mask)));
+            ASSERT_TRUE(lines && lines->isVisible()) << "no line window for the invoice";
+            auto editor = zem::XbpZemBrowse::of(zem::MskGetTb(Value(mask)));
+            ASSERT_TRUE(editor);
+            if (byMouse) {
+                // The clerk comes from the header mask by a click on the line window's first row.
+                QWidget* rows = editor->dataViewport();
+                ASSERT_TRUE(rows);
+                QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(20, 6));
+                settle();
+                QTest::keyClick(keytest::keyWindow(rows), Qt::Key_Return);
+                settle();
+            } else {
+                // The line window brought to the front as by a click on its title: the key goes to
+                // whatever has its keyboard, no focus set by hand.
+                QWidget* front = lines->widget()->window();
+                front->raise();
+                front->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(front, 30'000));
+                settle();
+                QTest::keyClick(front->windowHandle(), Qt::Key_Return);
+                settle();
+            }
+            auto cell = openCell();
+            ASSERT_TRUE(cell) << "Return on the empty row opened no cell";
+            EXPECT_TRUE(xb::upperUtf8(cell->m(zem::GM::OrgField).toStr()).ends_with("ARTNR"));
+            type(cell, article);
+            press(cell, Qt::Key_Return);
+            if (auto open = openCell(); open && leave != Leave::CellOpen)
+                press(open, Qt::Key_Escape);
+            if (closeLines)
+                press(editor, Qt::Key_Escape);
+            // Back to the list for the next invoice.
+            if (auto m = maskOf(551); m && m->isVisible())
+                press(maskField(551, "KUNR"), Qt::Key_Escape);
+            settle();
+            char number[8];
+            std::snprintf(number, sizeof number, "R%06d", invoice++);
+            EXPECT_EQ(invoiceLines(number).size(), 1u) << number;
+        }
+        press(browseOf(551), Qt::Key_Escape);
         settle();
     }
-    EXPECT_EQ(invoiceLines("R000042").size(), 1u);
-    EXPECT_EQ(invoiceLines("R000043").size(), 1u);
 }
 
 // Tab through each document header mask by real Tab keys: from the field a new document starts in, every

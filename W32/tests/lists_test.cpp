@@ -26,6 +26,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
+#include <QTest>
 
 #include <map>
 #include <regex>
@@ -306,6 +308,64 @@ TEST_F(ListPrint, TheOpenItemsPrintTheMarksOfTheListInItsOrderWithTheirRules)
             EXPECT_EQ(r.at("RESTBETRAG"), "1000.00");
         }
     EXPECT_NE(pdfText().find("100430"), std::string::npos);
+}
+
+// Enter on the form choice opens "Druckparameter" every time: after the dialog was left with Esc, after a
+// print and after a preview, the next Enter (where the keyboard is, no focus set by hand) brings it again,
+// until Esc closes the choice. The list "Forderungen"
+// by keys: Alt+D, Return on "OP-Liste", Return on the form.
+TEST_F(ListPrint, EnterOnTheFormChoiceOpensThePrintDialogEveryTime)
+{
+    xb::callFunction("WopDeb", xb::Args());
+    settle();
+    auto b = XbpZemBrowse::of(zem::MskGetTb(Value("532")));
+    ASSERT_TRUE(b);
+    QWidget* w = b->widget()->window();
+    w->raise();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30'000));
+    press(b, Qt::Key_D, Qt::AltModifier);
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(popup) << "Alt+D opened no menu";
+    QTest::keyClick(popup, Qt::Key_O);  // "OP-Liste"
+    settle();
+    auto choice = XbpZemBrowse::of(zem::MskGetTb(Value("200")));
+    ASSERT_TRUE(choice && window("200")) << "the form choice is open";
+
+    enum class Answer { Esc, Print, Preview };
+    std::vector<std::string> titles;
+    Answer answer = Answer::Esc;
+    const auto previous = zem::setPrintDialogHook([&](const zem::PrintDialogView& v) {
+        titles.push_back(v.window ? v.window->getTitle() : std::string());
+        if (answer != Answer::Esc) {
+            preview = answer == Answer::Preview;
+            onPrintDialog(v);
+            return;
+        }
+        ASSERT_TRUE(v.window && v.window->widget());
+        QTest::keyClick(v.window->widget()->window()->windowHandle(), Qt::Key_Escape);
+    });
+    const Answer rounds[] = {Answer::Esc, Answer::Esc, Answer::Print, Answer::Esc,
+                             Answer::Print, Answer::Preview, Answer::Preview, Answer::Esc};
+    for (size_t i = 0; i < std::size(rounds); ++i) {
+        SCOPED_TRACE(i);
+        answer = rounds[i];
+        rows.clear();
+        // The key goes where the keyboard is after the last dialog, as at a desktop: no focus set by hand.
+        QWidget* front = QApplication::activeWindow();
+        ASSERT_TRUE(front && front == window("200")->widget()->window()) << "the form choice is in front";
+        QTest::keyClick(front->windowHandle(), Qt::Key_Return);
+        settle();
+        EXPECT_EQ(titles.size(), i + 1) << "Enter opened no print dialog";
+        if (titles.size() == i + 1) {
+            EXPECT_EQ(titles.back().rfind("Druckparameter", 0), 0u) << titles.back();
+        }
+        EXPECT_EQ(rows.empty(), answer == Answer::Esc) << "printed only when confirmed";
+        ASSERT_TRUE(window("200")) << "the choice stays for the next print";
+    }
+    zem::setPrintDialogHook(previous);
+    press(choice, Qt::Key_Escape);
+    EXPECT_FALSE(window("200")) << "Esc closes the form choice";
 }
 
 // The payments: a date range filters the payment archive; the marks of the payment archive's browse.

@@ -74,6 +74,31 @@ protected:
         xb::callFunction("WopDeb", xb::Args());
         settle();
     }
+    // The list's window in front; null when it is not.
+    static QWidget* listInFront()
+    {
+        open();
+        auto l = list();
+        if (!l)
+            return nullptr;
+        QWidget* w = l->widget()->window();
+        w->raise();
+        w->activateWindow();
+        return QTest::qWaitForWindowActive(w, 30'000) ? w : nullptr;
+    }
+    // The print menu Alt+D popped up (its first entry "OP-Liste"), closed again by Esc.
+    static void expectPrintMenuClosedByEsc()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu) << "Alt+D opened no menu";
+        QStringList captions;
+        for (QAction* a : menu->actions())
+            captions << a->text().remove('&');
+        EXPECT_TRUE(captions.contains("OP-Liste")) << captions.join("|").toStdString();
+        QTest::keyClick(menu, Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(QApplication::activePopupWidget());
+    }
     static void openAddresses()
     {
         xb::callFunction("Adressen", xb::Args());
@@ -523,16 +548,10 @@ TEST_F(OpenItemList, AnItemEnteredByHandIsKeptOnlyByOk)
 }  // namespace
 
 // The keys the button bar shows work at once, every time, also before any mask was open in the program:
-// Alt+D pops the print menu up (its first entry "OP-Liste"), Esc closes it, and Alt+D opens it again.
+// Alt+D pops the print menu up, Esc closes it, and Alt+D opens it again.
 TEST_F(OpenItemList, AltDOpensThePrintMenuEveryTime)
 {
-    open();
-    auto l = list();
-    ASSERT_TRUE(l);
-    QWidget* w = l->widget()->window();
-    w->raise();
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30'000));
+    ASSERT_TRUE(listInFront());
     auto b = browse();
     ASSERT_TRUE(b);
     // From the list, from its search field, and from the list again.
@@ -541,14 +560,30 @@ TEST_F(OpenItemList, AltDOpensThePrintMenuEveryTime)
         SCOPED_TRACE(round);
         ASSERT_TRUE(from[round]);
         press(from[round], Qt::Key_D, Qt::AltModifier);
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(menu) << "Alt+D opened no menu";
-        QStringList captions;
-        for (QAction* a : menu->actions())
-            captions << a->text().remove('&');
-        EXPECT_TRUE(captions.contains("OP-Liste")) << captions.join("|").toStdString();
-        QTest::keyClick(menu, Qt::Key_Escape);
-        settle();
-        EXPECT_FALSE(QApplication::activePopupWidget());
+        expectPrintMenuClosedByEsc();
     }
+}
+
+// Alt+D also with the focus left on any control of the window by a click: the mark buttons ("Alle
+// Markieren" before printing the marked items), the tools, the order box, the search field. Each control
+// that takes the focus, in turn.
+TEST_F(OpenItemList, AltDOpensThePrintMenuFromEveryControlOfTheWindow)
+{
+    QWidget* w = listInFront();
+    ASSERT_TRUE(w);
+    int tried = 0;
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        if (!(c->focusPolicy() & Qt::ClickFocus) || !c->isVisible() || !c->isEnabled())
+            continue;
+        c->setFocus(Qt::MouseFocusReason);
+        settle();
+        const QString name = QString(c->metaObject()->className()) + " \"" + c->toolTip() + "\"";
+        SCOPED_TRACE(name.toStdString());
+        QTest::keyClick(w->windowHandle(), Qt::Key_D, Qt::AltModifier);
+        settle();
+        ++tried;
+        expectPrintMenuClosedByEsc();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    EXPECT_GT(tried, 15) << "the bar's controls were tried";
 }

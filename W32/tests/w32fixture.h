@@ -319,6 +319,21 @@ protected:
         type(b, text);
         press(xb::xbp::partFromValue(b->m(zem::TB::TBSearchget)), Qt::Key_Return);
     }
+    // Types text over the entry of a field or box by keys, in its window: the old text marked and deleted,
+    // the new typed; the focus stays there.
+    static void retypeEntry(const xb::xbp::PartRef& part, const std::string& text)
+    {
+        ASSERT_TRUE(part && part->widget());
+        xb::xbp::setAppFocus(part);
+        settle();
+        QWindow* w = keytest::keyWindow(part->widget());
+        QTest::keyClick(w, Qt::Key_Home);
+        QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(w, Qt::Key_Delete);
+        for (char c : text)
+            QTest::keyClick(w, c);
+        settle();
+    }
     // Types text over the field's content and leaves it with Tab; whether the focus left the field (a
     // refused entry keeps it).
     static bool typeInto(const std::shared_ptr<zem::XbpGet>& f, const std::string& text)
@@ -326,16 +341,8 @@ protected:
         EXPECT_TRUE(f && f->widget());
         if (!f || !f->widget())
             return false;
-        xb::xbp::setAppFocus(f);
-        settle();
-        QWindow* w = keytest::keyWindow(f->widget());
-        QTest::keyClick(w, Qt::Key_Home);
-        QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
-        QTest::keyClick(w, Qt::Key_Delete);
-        for (char c : text)
-            QTest::keyClick(w, c);
-        settle();
-        QTest::keyClick(w, Qt::Key_Tab);
+        retypeEntry(f, text);
+        QTest::keyClick(keytest::keyWindow(f->widget()), Qt::Key_Tab);
         settle();
         return xb::xbp::appFocus() != f;
     }

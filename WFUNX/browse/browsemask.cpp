@@ -107,6 +107,8 @@ public:
                     b->keyboard(int(key.toNum()));
                 return Value(true);
             });
+        } else {
+            passWindowKeys(*p);
         }
         p->create();
         p->setSlot("activate", action);
@@ -119,6 +121,23 @@ public:
     {
         reference_ = place(picture, tip, action, true);
         return reference_;
+    }
+    // A control that keeps its own keys (Space presses a button, the order box takes the arrows) still
+    // passes the window's Alt keys on: left with the focus by a click ("Alle Markieren" before printing
+    // the marked items), Alt+D and the others act as from the list.
+    void passWindowKeys(xbp::XbpPart& control) const
+    {
+        control.setSlot("keyboard", [wd = weakD_](const Value& key, const Value&, xbp::XbpPart&) {
+            const int code = int(key.toNum());
+            if (!(code & xbe::K_Alt) || (code & xbe::K_Ctrl))
+                return Value(false);
+            auto d = wd.lock();
+            const Value trap = d ? ZemChkKeys(*d, code) : Value();
+            if (!trap.isBlock())
+                return Value(false);
+            xb::evalBlock(trap);
+            return Value(true);
+        });
     }
     void maskKey(int key, const Value& action) { ZemSetShortcut(Value(key), Value(d_.maske()), action); }
     void browseKey(int key, const Value& action)
@@ -301,6 +320,7 @@ void BarBuilder::searchControls()
     auto index = std::make_shared<xbp::XbpComboBox>();
     index->type = xbe::COMBO_DROPDOWNLIST;
     index->configure(d_.drawingArea(), nullptr, {int(x_), row_}, {0, bar::EntryHeight}, {}, true);
+    passWindowKeys(*index);
     index->create();
     std::weak_ptr<xbp::XbpComboBox> weakIndex = index;
     index->setSlot("itemSelected", [wb, weakIndex](const Value&, const Value&, xbp::XbpPart&) {

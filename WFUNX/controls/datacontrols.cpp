@@ -479,6 +479,22 @@ void XbpGetCombobox::handleEvent(int event, const Value& mp1, const Value& mp2)
     // A click into the blanks after the text puts the caret behind the text, where typing goes on.
     if (event == xbe::M_LbUp)
         caretBehindText();
+    // A code field left for another control of its window (a click, not Tab) is checked as Tab checks it:
+    // the controller puts the focus back when the entry names no item. Leaving the window is not leaving
+    // the field, and the field's own list keeps it.
+    if (event == xbe::P_KillInputFocus && isCreated() && CodeField.toBool() && controller.isObject() &&
+        leftForItsWindow())
+        xb::sendMethod(controller, "postValidate", {Value(self())});
+}
+
+bool XbpGetCombobox::leftForItsWindow() const
+{
+    return xbp::onGuiResult([this] {
+        QWidget* me = widget();
+        QWidget* now = QApplication::focusWidget();
+        return me && now && now != me && !me->isAncestorOf(now) && now->window() == me->window() &&
+               !QApplication::activePopupWidget();
+    });
 }
 
 void XbpGetCombobox::platformKey(int key)

@@ -97,6 +97,8 @@ private:
     // The caret of the entry part, when it stands in the blanks after the text, goes behind the text.
     void caretBehindText();
     bool listOpen();
+    // The focus went to another control of the same window (not to another window, nor to the list).
+    bool leftForItsWindow() const;
     void seekProposals();
     std::string trimmedText() const;
 };

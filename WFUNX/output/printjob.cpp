@@ -57,12 +57,22 @@ int setDefaultsDir(const Value& job, const std::string& dir)
     return int(llCall(llRowOf("LlSetPrinterDefaultsDir"), xb::Args(args)).toNum());
 }
 
-void showAndFocus(const Value& window)
+// The window shown again after a print, the focus back on the control of it that had the focus before
+// (the form choice's list: Enter there prints again), else on the window.
+void showAndFocus(const Value& window, const xb::xbp::PartRef& before = nullptr)
 {
-    if (auto part = xb::xbp::partFromValue(window)) {
-        part->show();
-        xb::xbp::setAppFocus(part);
-    }
+    auto part = xb::xbp::partFromValue(window);
+    if (!part)
+        return;
+    part->show();
+    xb::xbp::PartRef target = part;
+    if (before && before->isCreated())
+        for (xb::xbp::PartRef p = before->parent(); p; p = p->parent())
+            if (p == part) {
+                target = before;
+                break;
+            }
+    xb::xbp::setAppFocus(target);
 }
 
 Value fnPRnGetTempPath(xb::Args) { return Value(PRnGetTempPath()); }
@@ -108,10 +118,11 @@ void Prprintopen(const Value& profile, const Value& designer, const Value& proje
                  const Value& title, const Value& choiceWindow, const Value& parentWindow, const Value& directPrint)
 {
     Value designerFlag(designer.toBool());
+    const xb::xbp::PartRef before = xb::xbp::appFocus();
     if (printBlock.isBlock())
         xb::evalBlockWith(printBlock, profile, designerFlag, projectFile, title, choiceWindow, parentWindow);
     if (!directPrint.toBool())
-        showAndFocus(choiceWindow);
+        showAndFocus(choiceWindow, before);
     else if (xb::xbp::partFromValue(parentWindow))
         showAndFocus(parentWindow);
     else
