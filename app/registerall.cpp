@@ -1,6 +1,7 @@
 #include "app/registerall.h"
 
 #include "W32/registerw32.h"
+#include "WFUNX/browse/dictmasks.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/controlsfunctions.h"
 #include "WFUNX/dictionary/dictfunctions.h"
@@ -58,6 +59,7 @@ void registerAllFunctions()
     zem::registerShortcutFunctions();
     zem::registerAutostartFunctions();
     zem::registerBrowseToolFunctions();
+    zem::registerDictMaskFunctions();
     zem::registerTaskClassFunctions();
     zem::registerOutputFunctions();
     zem::registerTextShortcutFunctions();

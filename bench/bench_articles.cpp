@@ -7,11 +7,11 @@
 #define OXA_NO_GTEST
 #include "W32/articles/articlelist.h"
 #include "W32/articles/yearend.h"
+#include "WFUNX/browse/browsemask.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/xbpget.h"
-#include "WFUNX/mask/browsemask.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/zemdialog.h"

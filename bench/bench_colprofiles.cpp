@@ -2,8 +2,8 @@
 // rules and, for the group "CHART", the 20 sales columns), the heading menu of a browse with 100 profiles,
 // and applying a profile of 20 columns (with the user's own layout read from UserDef) to a list window.
 #include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browsetools/colprofiles.h"
-#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/zemdialog.h"

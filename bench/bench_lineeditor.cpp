@@ -4,8 +4,8 @@
 // again, the page redrawn). Goal under 200 ms each. OXA_BENCH_DIR keeps the installation between runs.
 #define OXA_NO_GTEST
 #include "W32/documents/lineeditor.h"
+#include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/zemdialog.h"

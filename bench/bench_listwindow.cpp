@@ -2,7 +2,7 @@
 // bar, index choice and search field, three stored columns) until its first page is painted. The browse
 // alone on the same table is bench_zembrowse's BM_FirstPage/scoped:0.
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/mask/browsemask.h"
+#include "WFUNX/browse/browsemask.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/memotext.h"

@@ -2,7 +2,7 @@
 // cash-discount period and settled with the discount split over two VAT rates (payment archive row,
 // three journal lines, the item deleted, the customer's dunning flag and the latest payment date written),
 // in a shared installation of 100,000 open items and 50,000 archived payments whose tables a second
-// process holds open; goal under 3 ms per posting. The tables are made anew each run (in OXA_BENCH_DIR
+// process holds open; goal under 3 ms per posting of a run. The tables are made anew each run (in OXA_BENCH_DIR
 // when set).
 #include "W32/openitems/openitems.h"
 #include "W32/openitems/payment.h"
@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -108,6 +109,9 @@ void BM_PostPayments(benchmark::State& state)
     dbe::DbSelectArea("OP");
     dbe::DbGoTop();
     int posted = 0;
+    std::optional<op::PaymentRun> run;
+    if (state.range(0))
+        run.emplace(kPostings);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int i = 0; i < kPostings && !dbe::Eof(); ++i) {
@@ -119,12 +123,16 @@ void BM_PostPayments(benchmark::State& state)
             ++posted;
         }
     }
+    run.reset();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     zem::setMessageBoxFn(previous);
+    for (const char* alias : {"OP", "AD", "WK", "PAR"})
+        zem::NeUse(Value(), Value(alias));
     state.counters["postings"] = posted;
     state.counters["ms_per_posting"] = posted ? ms / posted : 0;
 }
-// Once: each round deletes the items it settles.
-BENCHMARK(BM_PostPayments)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Once: each round deletes the items it settles. 0: each payment alone, as one posted from the list (it opens
+// the archive and the journal and flushes its files); 1: the payments as one run (PaymentRun).
+BENCHMARK(BM_PostPayments)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

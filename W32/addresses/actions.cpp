@@ -1,8 +1,8 @@
 #include "W32/addresses/actions.h"
 
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/history.h"

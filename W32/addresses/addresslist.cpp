@@ -1,8 +1,8 @@
 #include "W32/addresses/addresslist.h"
 
+#include "WFUNX/browse/browsemask.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/mask/browsemask.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"

@@ -2,9 +2,9 @@
 
 #include "W32/addresses/customernumbers.h"
 #include "W32/addresses/tablelocks.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/xbpget.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/shell/fieldwrites.h"

@@ -1,8 +1,8 @@
 #include "W32/addresses/conditions.h"
 
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/dictionary/memodialog.h"
 #include "WFUNX/mask/binding.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/zemdialog.h"

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/mask/listwindow.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/registry/masks.h"
-#include "platform/value/value.h"
 #include "platform/value/text.h"
+#include "platform/value/value.h"
 
 #include <string>
 

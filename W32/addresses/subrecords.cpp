@@ -2,8 +2,8 @@
 
 #include "W32/addresses/sublists.h"
 
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/registry/masks.h"
 #include "platform/macro/callstack.h"

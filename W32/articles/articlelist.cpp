@@ -2,8 +2,8 @@
 
 #include "W32/articles/articlemask.h"
 #include "W32/articles/articleservices.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"

@@ -2,10 +2,10 @@
 
 #include "W32/articles/articleservices.h"
 #include "W32/articles/references.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/layout.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/tabpages.h"
@@ -16,6 +16,8 @@
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/files.h"
@@ -24,8 +26,6 @@
 #include "platform/value/collation.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
-#include "platform/dbe/dbe.h"
-#include "platform/dbe/workarea.h"
 #include "platform/xbp/controls.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "W32/articles/articleservices.h"
 
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/layout.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/output/formchoice.h"
 #include "WFUNX/registry/masks.h"

@@ -2,9 +2,9 @@
 
 #include "W32/addresses/references.h"
 #include "W32/articles/references.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/xbpget.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"

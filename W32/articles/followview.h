@@ -4,7 +4,7 @@
 // editing, whatever the rights of their menu entry say. GUI thread only.
 #pragma once
 
-#include "WFUNX/mask/listwindow.h"
+#include "WFUNX/browse/listwindow.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "W32/articles/specialsales.h"
 
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"
 #include "platform/macro/callstack.h"

@@ -2,10 +2,10 @@
 
 #include "W32/articles/articleservices.h"
 #include "W32/articles/followview.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/layout.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"

@@ -2,9 +2,9 @@
 
 #include "W32/documents/dockinds.h"
 #include "W32/documents/doclists.h"
+#include "WFUNX/browse/browsemask.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/mask/browsemask.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/zemdialog.h"

@@ -4,8 +4,8 @@
 #include "W32/documents/deliverynotes.h"
 
 #include "W32/documents/docfields.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/mask/binding.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"

@@ -8,10 +8,10 @@
 #include "W32/documents/posting.h"
 #include "W32/documents/salesrow.h"
 #include "W32/documents/stock.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/mask/dispmess.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/history.h"
@@ -26,9 +26,9 @@
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/dates.h"
+#include "platform/tools/format.h"
 #include "platform/value/collation.h"
 #include "platform/value/date.h"
-#include "platform/tools/format.h"
 #include "platform/value/text.h"
 
 #include <filesystem>

@@ -10,11 +10,13 @@
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/dispmess.h"
+#include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/modality.h"
+#include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
@@ -22,12 +24,15 @@
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
+#include "platform/xbp/dialog.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace w32::openitems {
 
@@ -87,6 +92,42 @@ std::string discountAccountName(const char* field)
     return field;
 }
 
+// The table a run of payments keeps open (a DataRefHold of the thread), else opened here; alias empty
+// when it cannot be opened. own: this posting opened it and closes it again.
+struct PostingTable {
+    std::string alias;
+    bool own = false;
+};
+PostingTable openPostingTable(const char* table)
+{
+    bool tried = false;
+    const std::string kept = zem::DataRefHold::keptOpen(table, [&] {
+        tried = true;
+        return zem::NeUse(Value(table));
+    });
+    if (!kept.empty() || tried)
+        return {kept, false};
+    return zem::NeUse(Value(table)) ? PostingTable{dbe::Alias(), true} : PostingTable{};
+}
+
+void closePostingTable(const PostingTable& t)
+{
+    if (t.own)
+        zem::NeUse(Value(), Value(t.alias));
+}
+
+// The progress window of the thread's payment run (NIL before its first payment), and how deep runs nest.
+thread_local Value t_runWindow;
+thread_local int t_runDepth = 0;
+
+// The run's progress window while it is open.
+std::shared_ptr<zem::XbpZemDialog> runWindow()
+{
+    const auto line = t_runDepth > 0 ? zem::XbpZemStatic::of(t_runWindow) : nullptr;
+    auto window = line ? zem::XbpZemDialog::of(line->RootObject) : nullptr;
+    return window && window->isCreated() ? window : nullptr;
+}
+
 // One journal line of the posting.
 struct Line {
     double account = 0;
@@ -136,10 +177,18 @@ private:
 
 void PaymentPosting::detail(const char* text)
 {
-    // The window appears with its first detail line, after the questions.
+    // The window appears with its first detail line, after the questions; a run's payments share one.
     if (progress_.isNil()) {
-        const Value owner = zem::XbpZemDialog::of(maskWindow_) ? maskWindow_ : zem::MskGet(Value(listMask_));
-        progress_ = zem::ZemDispMess(Value("Verbuchen Zahlungseingang " + opText(item_, "RECHNUNG")), owner);
+        const std::string title = "Verbuchen Zahlungseingang " + opText(item_, "RECHNUNG");
+        if (auto window = runWindow()) {
+            window->setTitle(title);
+            progress_ = t_runWindow;
+        } else {
+            const Value owner = zem::XbpZemDialog::of(maskWindow_) ? maskWindow_ : zem::MskGet(Value(listMask_));
+            progress_ = zem::ZemDispMess(Value(title), owner);
+            if (t_runDepth > 0)
+                t_runWindow = progress_;
+        }
     }
     zem::ZemDispDetails(Value(text), progress_);
 }
@@ -235,14 +284,15 @@ void PaymentPosting::run(long long paid, const xb::Date& date, const std::string
 bool PaymentPosting::post(long long paid, const xb::Date& date, double bank, bool settle)
 {
     const int selected = dbe::Select();
-    if (!zem::NeUse(Value("WZlgEin"))) {
+    const PostingTable table = openPostingTable("WZlgEin");
+    if (table.alias.empty()) {
         // A table another workstation holds fails without a word of its own.
         zem::NeUseError();
         dbe::DbSelectArea(selected);
         refresh_ = true;
         return false;
     }
-    const std::string archiveAlias = dbe::Alias();
+    const std::string& archiveAlias = table.alias;
     dbe::WorkArea* archive = dbe::areaByAlias(archiveAlias);
     bool posted = false;
     detail("Initialisierung");
@@ -272,6 +322,9 @@ bool PaymentPosting::post(long long paid, const xb::Date& date, double bank, boo
                 zem::NeCommit(Value(itemAlias_));
                 zem::NeUnlock(Value(itemAlias_));
                 zem::NeCommit(Value(archiveAlias));
+                // The archive row reaches the disk before the item's new amount, also when a run of
+                // payments keeps the table open and flushes at its end.
+                archive->commitAhead();
                 zem::NeUnlock(Value(archiveAlias));
                 posted = true;
             } else {
@@ -287,7 +340,7 @@ bool PaymentPosting::post(long long paid, const xb::Date& date, double bank, boo
             zem::ErrMess(Value(kArchiveHeld));
         }
     }
-    zem::NeUse(Value(), Value(archiveAlias));
+    closePostingTable(table);
     dbe::DbSelectArea(selected);
     refresh_ = true;
     return posted;
@@ -303,9 +356,8 @@ void PaymentPosting::book(const std::vector<Line>& lines, const xb::Date& date, 
     const std::string document = opText(item_, "RECHNUNG");
     const std::string text = addressName();
     const int selected = dbe::Select();
-    const bool open = zem::NeUse(Value("DtvBuch"));
-    const std::string alias = open ? dbe::Alias() : std::string();
-    dbe::WorkArea* journal = open ? dbe::areaByAlias(alias) : nullptr;
+    const PostingTable table = openPostingTable("DtvBuch");
+    dbe::WorkArea* journal = table.alias.empty() ? nullptr : dbe::areaByAlias(table.alias);
     std::vector<Line> missing;
     for (const Line& l : lines) {
         if (l.cents == 0)
@@ -322,8 +374,10 @@ void PaymentPosting::book(const std::vector<Line>& lines, const xb::Date& date, 
         if (!missing.empty() || !journal || !doc::appendJournalRow(*journal, b, kPaymentWidth, ""))
             missing.push_back(l);
     }
-    if (open)
-        zem::NeUse(Value(), Value(alias));
+    // The journal's lines reach the disk before the item goes, also over a run of payments.
+    if (journal)
+        journal->commitAhead();
+    closePostingTable(table);
     dbe::DbSelectArea(selected);
     if (missing.empty())
         return;
@@ -375,7 +429,7 @@ void PaymentPosting::finish()
         else
             browse_->refreshCurrent();
     }
-    if (!progress_.isNil())
+    if (!progress_.isNil() && t_runDepth == 0)
         zem::ZemDispMessClose(progress_);
     if (modal_)
         zem::MskModal(Value(listMask_), false);
@@ -435,6 +489,24 @@ std::vector<std::string> bankAccountNames(const std::string& wkontenAlias)
     std::vector<std::string> names;
     eachBank(wkontenAlias, [&](dbe::WorkArea& wa) { names.push_back(opText(&wa, "KONTOBEZ")); });
     return names;
+}
+
+PaymentRun::PaymentRun(int payments)
+{
+    if (t_runDepth++ > 0)
+        return;
+    hold_ = std::make_unique<zem::DataRefHold>(std::max(payments, 1));
+    batch_ = std::make_unique<dbe::SyncBatch>();
+}
+
+PaymentRun::~PaymentRun()
+{
+    if (--t_runDepth > 0)
+        return;
+    batch_.reset();
+    hold_.reset();
+    if (!t_runWindow.isNil())
+        zem::ZemDispMessClose(std::exchange(t_runWindow, Value()));
 }
 
 void WOpdBuchen(const Value& amountField, const Value& dateField, const Value& accountField, const Value& alias,

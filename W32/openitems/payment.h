@@ -7,9 +7,17 @@
 
 #include "platform/value/value.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace zem {
+class DataRefHold;
+}
+namespace xb::dbe {
+class SyncBatch;
+}
 
 namespace w32::openitems {
 
@@ -56,6 +64,23 @@ std::vector<std::string> bankAccountNames(const std::string& wkontenAlias);
 void WOpdBuchen(const Value& amountField, const Value& dateField, const Value& accountField, const Value& alias,
                 const Value& browse, const Value& maskWindow = Value(), const Value& maskName = Value(),
                 const Value& bankNames = Value());
+
+// A run of payments posted one after another on this thread (the lines of a bank statement): while it lives,
+// the payment archive, the journal and the identity counter stay open over the payments (identities drawn
+// in blocks of about the run's size), their files reach the disk together when it ends (each payment's
+// archive row and journal lines still ahead of its item), and one progress window shows them all, closed
+// when the run ends. Runs nest; the outermost counts.
+class PaymentRun {
+public:
+    explicit PaymentRun(int payments = 1);
+    ~PaymentRun();
+    PaymentRun(const PaymentRun&) = delete;
+    PaymentRun& operator=(const PaymentRun&) = delete;
+
+private:
+    std::unique_ptr<zem::DataRefHold> hold_;
+    std::unique_ptr<xb::dbe::SyncBatch> batch_;
+};
 
 // WOpdZeDtvBuch(account, contra account, amount, date, document, browse number): one payment journal
 // line through WuDtvBuch with the name of the address under slot 27 of the browse as its text.

@@ -1,6 +1,6 @@
 #include "W32/statistics/gisparams.h"
 
-#include "WFUNX/mask/listwindow.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "platform/macro/registry.h"
 

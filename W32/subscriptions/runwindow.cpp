@@ -1,10 +1,10 @@
 #include "W32/subscriptions/runwindow.h"
 
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/layout.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"

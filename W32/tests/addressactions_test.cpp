@@ -4,7 +4,7 @@
 // removed from them.
 #include "W32/addresses/actions.h"
 #include "W32/tests/addresssublists.h"
-#include "WFUNX/mask/listwindow.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/tasks/resultmarks.h"

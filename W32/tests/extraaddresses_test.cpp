@@ -4,8 +4,8 @@
 // held by another workstation); the delete of a linked and of an unlinked extra address.
 #include "W32/addresses/extraaddresses.h"
 #include "W32/tests/addresssublists.h"
+#include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browse/columns.h"
-#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/genfname.h"

@@ -2,7 +2,7 @@
 // deleted one (a settled open item leaves its list so), rows an import adds. Without a key the list shows
 // them and its status row counts what it shows; the cursor stays on its record and its row.
 #include "W32/tests/w32fixture.h"
-#include "WFUNX/mask/listwindow.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/dbe/dbe.h"

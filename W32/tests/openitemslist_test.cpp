@@ -7,7 +7,7 @@
 #include "W32/openitems/rules.h"
 #include "W32/openitems/totals.h"
 #include "W32/tests/w32fixture.h"
-#include "WFUNX/mask/listwindow.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/records.h"

@@ -17,7 +17,9 @@
 #include "platform/xbp/controls.h"
 #include "platform/xbp/qtconvert.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QWidget>
 #include <QTimer>
 
 #include <array>
@@ -151,6 +153,25 @@ protected:
     {
         const auto r = rows("Adressen", "DATAREFNR", kMueller, {"MAHNFLAG"});
         return r.empty() ? "?" : r[0][0];
+    }
+    using Fields = std::vector<std::pair<const char*, Value>>;
+    // Invoices of customer 10000 dated 1.12.2026 with the fields given besides; recs: their record numbers.
+    static void seedItems(const std::vector<Fields>& items, std::vector<uint32_t>& recs)
+    {
+        ASSERT_TRUE(zem::NeUse(Value("Wopdeb"), Value("SEED")));
+        dbe::WorkArea* wa = dbe::areaByAlias("SEED");
+        for (const Fields& item : items) {
+            ASSERT_TRUE(wa->append());
+            Fields fields{{"TYP", Value("R")}, {"DATUM", Value(xb::Date::fromYmd(2026, 12, 1))},
+                          {"KUNR", Value("10000")}};
+            fields.insert(fields.end(), item.begin(), item.end());
+            for (const auto& [name, v] : fields)
+                ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
+            wa->commit();
+            wa->unlock();
+            recs.push_back(wa->recNo());
+        }
+        zem::NeUse(Value(), Value("SEED"));
     }
     // Posts as the payment mask does, with the list's browse standing on the record.
     static void post(uint32_t rec, double amount, const char* bank)
@@ -299,28 +320,17 @@ TEST_F(Payment, CoursesOfAPosting)
         {"the journal held exclusively elsewhere", 100, 0, 100, {}, {2667}, 100, false, "J", {}, O{.held = Held::Journal}},
         {"the delete refused", 100, 0, 100, {}, {2667, 105}, 100, true, "J", {}, O{.held = Held::JournalThenItem}},
     };
-    std::vector<uint32_t> recs;
-    {
-        ASSERT_TRUE(zem::NeUse(Value("Wopdeb"), Value("SEED")));
-        dbe::WorkArea* wa = dbe::areaByAlias("SEED");
-        for (size_t i = 0; i < cases.size(); ++i) {
-            const Case& c = cases[i];
-            ASSERT_TRUE(wa->append());
-            const std::pair<const char*, Value> fields[] = {
-                {"TYP", Value("R")}, {"RECHNUNG", Value("T" + std::to_string(100 + i))},
-                {"DATUM", Value(xb::Date::fromYmd(2026, 12, 1))}, {"KUNR", Value("10000")},
-                {"DATAREFNRK", Value(c.o.customer)}, {"DATAREFNRR", Value("R" + std::to_string(100 + i))},
-                {"SUMMEB", Value(c.gross)}, {"BEZAHLT", Value(c.paidBefore)}, {"MITMWST", Value(c.o.mitMwSt)},
-                {"VERMWST_1", Value(c.o.shares[0])}, {"VERMWST_2", Value(c.o.shares[1])},
-                {"VERMWST_0", Value(c.o.shares[2])}, {"NETTO", Value(30)}};
-            for (const auto& [name, v] : fields)
-                ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
-            wa->commit();
-            wa->unlock();
-            recs.push_back(wa->recNo());
-        }
-        zem::NeUse(Value(), Value("SEED"));
+    std::vector<Fields> seeds;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        seeds.push_back({{"RECHNUNG", Value("T" + std::to_string(100 + i))}, {"DATAREFNRK", Value(c.o.customer)},
+                         {"DATAREFNRR", Value("R" + std::to_string(100 + i))}, {"SUMMEB", Value(c.gross)},
+                         {"BEZAHLT", Value(c.paidBefore)}, {"MITMWST", Value(c.o.mitMwSt)},
+                         {"VERMWST_1", Value(c.o.shares[0])}, {"VERMWST_2", Value(c.o.shares[1])},
+                         {"VERMWST_0", Value(c.o.shares[2])}, {"NETTO", Value(30)}});
     }
+    std::vector<uint32_t> recs;
+    ASSERT_NO_FATAL_FAILURE(seedItems(seeds, recs));
     openList();
     ASSERT_TRUE(list());
     const std::string path = zem::GenFname("Wopdeb", Value(), Value("D"));
@@ -392,6 +402,65 @@ TEST_F(Payment, CoursesOfAPosting)
         const bool settled = c.archived && !c.kept;
         EXPECT_EQ(mahnflag(), settled || c.o.held == Held::JournalThenItem ? "N" : "J");
         EXPECT_EQ(paramText("WOPDEBLDAT"), (c.archived ? kPayday : kEarlier).toDtos());
+    }
+}
+
+// A run of payments (a bank statement's) books each payment as a posting alone would, shows one progress
+// window over them all, and leaves nothing open after it: another workstation may then take the archive and
+// the journal for itself.
+TEST_F(Payment, ARunOfPaymentsPostsEachAsAlone)
+{
+    struct Item {
+        double gross, amount;
+        std::deque<int> answers;
+        std::vector<JournalLine> lines;
+    };
+    const std::vector<Item> items = {
+        {100, 100, {}, {line("1200", "10000", 10000)}},
+        {510, 500, {1, 1}, {line("1200", "10000", 50000), line("8736", "10000", 600), line("8735", "10000", 400)}},
+        {100, 60, {2, 2}, {line("1200", "10000", 6000)}},
+    };
+    std::vector<Fields> seeds;
+    for (size_t i = 0; i < items.size(); ++i)
+        seeds.push_back({{"RECHNUNG", Value("L" + std::to_string(i))}, {"DATAREFNRK", Value(kMueller)},
+                         {"DATAREFNRR", Value("Q" + std::to_string(i))}, {"SUMMEB", Value(items[i].gross)},
+                         {"MITMWST", Value("J")}, {"VERMWST_1", Value(60)}, {"VERMWST_2", Value(40)}});
+    std::vector<uint32_t> recs;
+    ASSERT_NO_FATAL_FAILURE(seedItems(seeds, recs));
+    openList();
+    ASSERT_TRUE(list());
+    const auto progressWindows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::allWidgets())
+            n += w->isVisible() && w->windowTitle().startsWith("Verbuchen Zahlungseingang");
+        return n;
+    };
+    {
+        op::PaymentRun run(int(items.size()));
+        for (size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(i);
+            answers = items[i].answers;
+            post(recs[i], items[i].amount, "Bank");
+            EXPECT_TRUE(answers.empty()) << "questions not asked";
+            EXPECT_EQ(progressWindows(), 1) << "one window over the run";
+        }
+    }
+    settle();
+    EXPECT_EQ(progressWindows(), 0) << "closed with the run";
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string invoice = "L" + std::to_string(i);
+        EXPECT_EQ(rows("Wopdeb", "RECHNUNG", invoice, {"BEZAHLT"}).size(), i == 2 ? 1u : 0u);
+        const auto archive = rows("WZlgEin", "RECHNUNG", invoice, {"SUMMEB", "BEZAHLT", "DATAREFNRR"});
+        ASSERT_EQ(archive.size(), 1u);
+        char amount[32];
+        std::snprintf(amount, sizeof amount, "%.2f", items[i].amount);
+        EXPECT_EQ(archive[0], (std::vector<std::string>{amount, i == 2 ? "" : "J", "Q" + std::to_string(i)}));
+        EXPECT_EQ(journal(invoice), items[i].lines);
+    }
+    for (const char* table : {"WZlgEin", "DtvBuch"}) {
+        oxa::test::HeldElsewhere held(zem::GenFname(table, Value(), Value("D")));
+        EXPECT_TRUE(held.held()) << table << " left open by the run";
     }
 }
 

@@ -1,7 +1,7 @@
 // The recipe of W32/README.md, compiled from the README itself: its list opens with its record mask on a
 // new installation, and F1 in the mask's language field chooses from the language list.
 #include "W32/tests/w32fixture.h"
-#include "WFUNX/mask/browsemask.h"
+#include "WFUNX/browse/browsemask.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/dbe/dbe.h"

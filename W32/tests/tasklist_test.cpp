@@ -515,9 +515,10 @@ TEST_F(TaskList, AStartSentToTheDataServerShowsItsRequestAndThenTheRun)
     ASSERT_TRUE(server.listen("127.0.0.1", 0));
     std::string received;
     std::thread accept([&] {
-        xb::net::TcpConnection c = server.accept(std::chrono::seconds(10));
+        // Generous for a loaded machine: the wait ends as the request comes.
+        xb::net::TcpConnection c = server.accept(std::chrono::seconds(60));
         if (c.isOpen())
-            c.readExactly(zem::taskreq::FrameBytes, received, std::chrono::seconds(5));
+            c.readExactly(zem::taskreq::FrameBytes, received, std::chrono::seconds(30));
     });
     // The demo's parameter record as an administrator sets it for a data server.
     auto write = [](const char* table, const char* alias, const char* dir, const char* key, const std::string& match,

@@ -3,7 +3,7 @@
 // each with its question), the result values and their type, the explicit arguments, the windows missing,
 // and a task whose record numbers no longer hold its hits because the table was reorganised since the run.
 #include "W32/tests/addresssublists.h"
-#include "WFUNX/mask/listwindow.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/systasks.h"
 #include "WFUNX/shell/zemthread.h"

@@ -1,5 +1,7 @@
 #include "WFUNX/browse/zembrowse.h"
 
+#include "WFUNX/browse/browsemask.h"
+
 #include "WFUNX/browse/colfunctions.h"
 #include "WFUNX/browse/columns.h"
 #include "WFUNX/browse/filter.h"
@@ -743,6 +745,7 @@ const xb::ClassTable<XbpZemBrowse>& XbpZemBrowse::classTable()
             .method("keyboard", [self](XbpZemBrowse& b, Args a) { return b.keyboard(int(arg(a, 0).toNum())); })
             .method("TbCheckEnterKey", [](XbpZemBrowse& b, Args a) { return Value(b.TbCheckEnterKey(arg(a, 0))); })
             .method("TbSetEnterKey", [](XbpZemBrowse& b, Args a) { b.TbSetEnterKey(arg(a, 0), arg(a, 1)); return Value(); })
+            .method("TbActKey", [](XbpZemBrowse& b, Args a) { return b.TbActKey(int(arg(a, 0).toNum())); })
             .method("TbsetIcon", [](XbpZemBrowse& b, Args a) {
                 return Value(b.TbsetIcon(int(arg(a, 0).toNum()), arg(a, 1), arg(a, 2)));
             })
@@ -820,6 +823,7 @@ void registerBrowseFunctions()
     std::call_once(once, [] { g_rowColor = Value(xb::xbe::clr::rgb(240, 240, 240)); });
     static Value cls{xb::ObjectRef(std::make_shared<BrowseClassObject>())};
     xb::registerFunction("XbpZemBrowse", [](Args) { return cls; });
+    registerBrowseMaskFunctions();
     setBrowseRefresh([] { XbpZemBrowse::TbUpdate(); });
     setBrowseLook([] { XbpZemBrowse::TbShowChanges(); });
     dbe::setTableChangeHook([] { requestBrowseLook(); });

@@ -3,14 +3,14 @@
 // "Spalten Auswahl" that chooses, orders and marks editable the profile's columns from the catalogue.
 #include "WFUNX/browsetools/colprofiles.h"
 
+#include "WFUNX/browse/browsemask.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/profilewindow.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/picklist.h"
 #include "WFUNX/controls/xbpget.h"
-#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"

@@ -1,8 +1,8 @@
 #include "WFUNX/browsetools/extarray.h"
 
+#include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/histories.h"
-#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"

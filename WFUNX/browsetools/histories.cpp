@@ -1,8 +1,8 @@
 #include "WFUNX/browsetools/histories.h"
 
+#include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browse/inalias.h"
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/registry/history.h"

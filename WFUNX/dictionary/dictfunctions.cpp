@@ -1,7 +1,6 @@
 #include "WFUNX/dictionary/dictfunctions.h"
 
 #include "WFUNX/dictionary/clientchoice.h"
-#include "WFUNX/dictionary/dictmasks.h"
 #include "WFUNX/dictionary/memodialog.h"
 #include "WFUNX/dictionary/password.h"
 #include "WFUNX/dictionary/refcheck.h"
@@ -71,7 +70,6 @@ void registerDictionaryFunctions()
         return Value();
     });
     registerClientChoiceFunctions();
-    registerDictMaskFunctions();
     registerMemoDialogFunctions();
     // The login compares entered passwords with the hashes of table User.
     setPasswordCheck(verifyPassword);

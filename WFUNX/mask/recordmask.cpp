@@ -1,15 +1,14 @@
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/registry/maskinput.h"
 
-#include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/mask/binding.h"
-#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
@@ -46,13 +45,6 @@ constexpr int kButtonStep = 25;
 constexpr const char* kOptionsTip = "Optionen/Eigenschaften   ALT+O";
 
 std::atomic<long long> g_jobStopBoundMs{5000};
-
-// The browse registered under the number, NIL when none.
-Value browseOf(const Value& number)
-{
-    auto b = XbpZemBrowse::find(number);
-    return b ? Value(b->self()) : Value();
-}
 
 Value send(const Value& obj, std::string_view method, std::vector<Value> args = {})
 {
@@ -481,7 +473,7 @@ Value ZemChkKeys(XbpZemDialog& d, int key)
     }
     // Alt+O presses the window's own options button, as its tip says, rather than the options of the list
     // the mask belongs to; a disabled button (a page without options) does nothing.
-    if (key == barkey::AltO)
+    if (key == maskkeys::AltO)
         if (auto button = optionsButtonOf(d)) {
             std::weak_ptr<xbp::XbpPushButton> weak = button;
             return Value(xb::makeBlock([weak](xb::Args) {
@@ -493,10 +485,11 @@ Value ZemChkKeys(XbpZemDialog& d, int key)
     // A list's own keys (Alt+M, Alt+L, Esc …) act wherever the focus is in its window, in its search field
     // too; Enter stays with the control that has the focus. Such a window (a sub-list, a view) takes no key
     // from the list it belongs to: Alt+N in a view of an article's receipts would make a new article there.
-    if (auto tb = XbpZemBrowse::of(d.m(ZM::ZemTbObject))) {
+    // The list's keys are asked of its browse by name: the browse layer stands above the masks.
+    if (const Value tb = d.m(ZM::ZemTbObject); tb.isObject() && tb.asObject() && tb.asObject()->className() == "XbpZemBrowse") {
         if (key == xbe::K_ENTER)
             return Value();
-        return tb->TbActKey(key);
+        return sendTo(tb, "TbActKey", {Value(key)});
     }
     const Value me(d.self());
     for (const auto& rec : masks) {

@@ -27,6 +27,7 @@ namespace maskkeys {
 constexpr int Esc = 27;
 constexpr int CtrlS = 19;
 constexpr int AltU = 327765;
+constexpr int AltO = 327759;  // the window's options button, as its tip says
 constexpr int Left = 65573, Up = 65574, Right = 65575, Down = 65576;
 }  // namespace maskkeys
 namespace maskbmp {

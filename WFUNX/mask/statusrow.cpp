@@ -1,10 +1,10 @@
 // The status row of a list window: ten recessed fields along the bottom of the drawing area.
-#include "WFUNX/mask/browsemask.h"
+#include "WFUNX/mask/statusrow.h"
 
-#include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/callstack.h"
+#include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -92,10 +92,7 @@ std::shared_ptr<xbp::XbpMenu> sceneMenu(const xbp::PartRef& frame, const WindowW
     auto withBrowse = [browseNr](const char* method, const char* text) {
         return Value(xb::makeBlock(
             [browseNr, method](Args) {
-                if (auto b = XbpZemBrowse::find(browseNr)) {
-                    Value r;
-                    b->callMethod(method, {}, r);
-                }
+                sendTo(browseOf(browseNr), method);
                 return Value();
             },
             text));

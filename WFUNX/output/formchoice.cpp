@@ -1,11 +1,11 @@
 #include "WFUNX/output/formchoice.h"
 
 #include "WFUNX/browse/inalias.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/layout.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"

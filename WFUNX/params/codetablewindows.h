@@ -9,7 +9,7 @@
 // GUI thread only.
 #pragma once
 
-#include "WFUNX/mask/listwindow.h"
+#include "WFUNX/browse/listwindow.h"
 #include "platform/value/value.h"
 
 #include <array>

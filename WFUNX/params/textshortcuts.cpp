@@ -1,7 +1,7 @@
 #include "WFUNX/params/textshortcuts.h"
 
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/controls/xbpget.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"

@@ -3,6 +3,7 @@
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/quiettable.h"
 #include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/tablefiles.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/files.h"
 #include "platform/tools/format.h"
@@ -16,6 +17,11 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace zem {
 
@@ -48,6 +54,62 @@ std::string takeLine(std::string_view para, std::string_view& rest)
     }
     rest = para.substr(cut);
     return std::string(para.substr(0, cut));
+}
+
+// The stamp of a file as stat gives it; zeros when it does not exist.
+struct FileStamp {
+    unsigned long long inode = 0;
+    long long size = 0, seconds = 0, nanos = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {(unsigned long long)st.st_ino, (long long)st.st_size, (long long)st.st_mtim.tv_sec,
+            (long long)st.st_mtim.tv_nsec};
+}
+
+// Records read from the message tables, kept while the table and its memo file are unchanged on disk: a
+// run of postings asks the same questions hundreds of times, and an open of the table costs more than
+// the question.
+class MessageCache {
+public:
+    std::optional<MessageRecord> find(const std::string& path, int number, const FileStamp& table,
+                                      const FileStamp& memo)
+    {
+        std::lock_guard lock(mutex_);
+        Entry& e = tables_[path];
+        if (!(e.table == table) || !(e.memo == memo)) {
+            e = Entry{table, memo, {}};
+            return std::nullopt;
+        }
+        const auto it = e.records.find(number);
+        return it == e.records.end() ? std::nullopt : std::optional(it->second);
+    }
+    void keep(const std::string& path, int number, const FileStamp& table, const FileStamp& memo,
+              const MessageRecord& rec)
+    {
+        std::lock_guard lock(mutex_);
+        Entry& e = tables_[path];
+        if (e.table == table && e.memo == memo)
+            e.records[number] = rec;
+    }
+
+private:
+    struct Entry {
+        FileStamp table, memo;
+        std::map<int, MessageRecord> records;
+    };
+    std::mutex mutex_;
+    std::map<std::string, Entry> tables_;
+};
+
+MessageCache& messageCache()
+{
+    static MessageCache cache;
+    return cache;
 }
 
 }  // namespace
@@ -108,14 +170,21 @@ MessageRecord MessLookup(const std::string& type, int number)
     const char* name = error ? "Error" : "Message";
     // A missing or damaged table is shown as the fallback text, not reported: that report would be a
     // message from the same table.
-    if (!xb::fileExists(GenFname(name, Value("S"), Value("D")))) {
+    const std::string path = GenFname(name, Value("S"), Value("D"));
+    if (!xb::fileExists(path)) {
         rec.text = kNoMessageTable;
         return rec;
     }
+    const std::string file = xb::dbe::resolveTableFile(path);
+    const FileStamp tableStamp = stampOf(file), memoStamp = stampOf(xb::dbe::memoFileFor(file, false));
+    if (auto kept = messageCache().find(path, number, tableStamp, memoStamp))
+        return *kept;
     QuietTable table(name, error ? "A_EF" : "A_ME", "S");
     if (!table.ok()) {
         rec.text = kNoMessageTable;
-    } else if (number > 0 && table.go(uint32_t(number))) {
+        return rec;
+    }
+    if (number > 0 && table.go(uint32_t(number))) {
         std::string heading = " " + xb::trimBlanks(table.get("MESSKOPF").toStr());
         if (xb::upperAscii(heading) == " OHNE")
             rec.heading = Value();
@@ -125,6 +194,7 @@ MessageRecord MessLookup(const std::string& type, int number)
         if (rec.text.empty())
             rec.text = table.get("MESSMEMO").toStr();
     }
+    messageCache().keep(path, number, tableStamp, memoStamp, rec);
     return rec;
 }
 

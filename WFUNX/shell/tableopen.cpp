@@ -39,6 +39,21 @@ bool sameFile(const std::string& a, const std::string& b)
     return a == b || std::filesystem::equivalent(a, b, ec);
 }
 
+// The open brought the index file asked for as the area's only one, its first order in control: as
+// NeSetindex would leave it, which would close and open the file again.
+bool onlyIndexOpen(const std::string& index)
+{
+    dbe::WorkArea* wa = dbe::current();
+    dbe::OrderLayer* orders = wa ? dbe::OrderLayer::of(*wa) : nullptr;
+    if (!orders || orders->orderCount() == 0 || orders->focus() != 1)
+        return false;
+    const std::string file = xb::resolvePath(index);
+    for (int n = 1; n <= orders->orderCount(); ++n)
+        if (!sameFile(orders->bagPath(n), file))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 AliasChoice chooseAlias(const std::string& path, const std::string& wanted)
@@ -100,7 +115,8 @@ bool openTable(const TableOpen& request, bool& openedArea)
     } else if (const std::string index = GenFname(name, dirKind, Value("I"));
                xb::fileExists(index) && !sameFile(index, dbe::resolveTableFile(path))) {
         // A path with its own extension (a ".ctl" table, its archive) names the table itself, not an index.
-        NeSetindex(Value(name), dirKind);
+        if (!onlyIndexOpen(index))
+            NeSetindex(Value(name), dirKind);
     }
     return true;
 }

@@ -40,6 +40,7 @@
 #include "platform/xbp/modal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <ctime>
 #include <mutex>
@@ -98,6 +99,8 @@ ServerState& state()
     static ServerState s;
     return s;
 }
+
+std::atomic<int> g_bindPort{-1};
 
 void setCaption(const StaticRef& part, const std::string& text)
 {
@@ -574,8 +577,10 @@ void ZemDsStart(const ZemThreadRef& thread, bool background)
             ZemWriteEp(-1, "Datenbank Server: kein Aufgabenschlüssel, Aufträge über das Netz abgeschaltet (" + why + ")",
                        art::DataServer);
         } else {
-            listener = std::make_unique<ServerThread>(ServerThread::Options{.address = bind, .port = port, .secret = secret});
+            const int bindPort = g_bindPort.load() >= 0 ? g_bindPort.load() : port;
+            listener = std::make_unique<ServerThread>(ServerThread::Options{.address = bind, .port = bindPort, .secret = secret});
             if (listener->start(&why)) {
+                setCaption(portText, rightAligned(listener->port(), 5));
                 setCaption(directText, "läuft ...");
                 listener->setIpDisplay([ipText](const std::string& t) { setCaption(ipText, t); });
                 listener->setUserDisplay([userText](const std::string& t) { setCaption(userText, t); });
@@ -708,6 +713,8 @@ int dataServerPort()
     std::lock_guard lock(state().mutex);
     return state().listener ? state().listener->port() : 0;
 }
+
+void setDataServerBindPort(int port) { g_bindPort = port; }
 
 void registerDataServerFunctions()
 {

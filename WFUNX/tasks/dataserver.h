@@ -95,6 +95,10 @@ void setDataServerEnd(std::function<void()> end);
 Value dataServerWindow();
 // The listener's port (0 when none runs), for tests.
 int dataServerPort();
+// For tests: the listener binds this port instead of the configured one, which still switches it on; 0 lets
+// the system pick a free port (dataServerPort() tells which), so that no other process can take it between a
+// probe and the bind. -1, the default: the configured port.
+void setDataServerBindPort(int port);
 
 void registerDataServerFunctions();
 

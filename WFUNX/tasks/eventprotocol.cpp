@@ -1,9 +1,9 @@
 #include "WFUNX/tasks/eventprotocol.h"
 
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/mask/layout.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"

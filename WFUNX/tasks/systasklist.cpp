@@ -2,8 +2,8 @@
 
 #include "WFUNX/shell/systasks.h"
 
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/history.h"

@@ -1,5 +1,6 @@
 #include "WFUNX/tasks/tasklist.h"
 
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/clipprofiles.h"
 #include "WFUNX/browsetools/tbget.h"
@@ -7,7 +8,6 @@
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/layout.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"

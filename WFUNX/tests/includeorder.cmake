@@ -3,8 +3,7 @@
 # that includes a header of a higher one ties the layers together again.
 #   cmake -DWFUNX_DIR=<source>/WFUNX -P includeorder.cmake
 # Tests are left out: a test program links the whole framework and may build its fixture from any layer.
-# includeorder.known lists the lines still waiting to be turned round ("file header" per line): they are
-# tolerated, any other one fails, and so does a listed line that is gone (the list only shrinks).
+# Every line against the order fails: a call up the layers goes through a registered name instead.
 cmake_minimum_required(VERSION 3.20)
 set(order shell registry controls mask dictionary browse browsetools output params tasks)
 # output, params and tasks stand side by side at the top: none may include another.
@@ -23,11 +22,6 @@ if(NOT WFUNX_DIR OR NOT IS_DIRECTORY "${WFUNX_DIR}")
   message(FATAL_ERROR "WFUNX_DIR must name the framework's source folder")
 endif()
 
-set(known "")
-if(EXISTS "${CMAKE_CURRENT_LIST_DIR}/includeorder.known")
-  file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/includeorder.known" known REGEX "^WFUNX/")
-endif()
-set(seen "")
 set(faults "")
 set(checked 0)
 foreach(folder IN LISTS order)
@@ -51,11 +45,7 @@ foreach(folder IN LISTS order)
       if(NOT DEFINED rank_${target})
         string(APPEND faults "  WFUNX/${rel} includes WFUNX/${header}: no layer of the framework\n")
       elseif(NOT rank_${target} LESS rank_${folder})
-        if("WFUNX/${rel} WFUNX/${header}" IN_LIST known)
-          list(APPEND seen "WFUNX/${rel} WFUNX/${header}")
-        else()
-          string(APPEND faults "  WFUNX/${rel} (${folder}) includes WFUNX/${header} (${target})\n")
-        endif()
+        string(APPEND faults "  WFUNX/${rel} (${folder}) includes WFUNX/${header} (${target})\n")
       endif()
     endforeach()
   endforeach()
@@ -64,15 +54,9 @@ endforeach()
 if(checked EQUAL 0)
   message(FATAL_ERROR "no framework sources found under ${WFUNX_DIR}")
 endif()
-foreach(entry IN LISTS known)
-  if(NOT entry IN_LIST seen)
-    string(APPEND faults "  ${entry}: listed in includeorder.known but no longer there; take it off the list\n")
-  endif()
-endforeach()
 if(faults)
   message(FATAL_ERROR "Include lines against the layer order "
                       "shell < registry < controls < mask < dictionary < browse < browsetools < output/params/tasks:\n"
                       "${faults}")
 endif()
-list(LENGTH known waiting)
-message(STATUS "${checked} framework files include their layers one way (${waiting} lines still listed)")
+message(STATUS "${checked} framework files include their layers one way")

@@ -11,7 +11,8 @@
 //                  (Alt+A in the list, the row chosen by arrow keys, a click on "Aufgabe starten"), then
 //                  the program is quit ("request: started REF", or "request: no task REF")
 //   serve          the data server is left running: once its window shows it is saved as
-//                  dataserver_window.png (with shots=DIR), the data server is started a second time, and
+//                  dataserver_window.png (with shots=DIR) after the port its listener took is written to
+//                  DIR/port (it binds one the system picks), the data server is started a second time, and
 //                  as soon as the file DIR/stop exists and the test task runs, the window's stop button
 //                  is clicked with the mouse over a modal progress window ("server: window",
 //                  "server: stop over TITLE" with the innermost modal window's title)
@@ -150,6 +151,15 @@ void watchServer(const std::string& dir)
         std::shared_ptr<xb::xbp::XbpDialog> window;
         while (!(window = serverWindow()) || !window->isVisible())
             std::this_thread::sleep_for(50ms);
+        if (!dir.empty()) {
+            // Written whole before the window's picture, which the test waits for.
+            std::FILE* f = std::fopen((dir + "/port.part").c_str(), "w");
+            if (f) {
+                std::fprintf(f, "%d\n", zem::dataServerPort());
+                std::fclose(f);
+                std::filesystem::rename(dir + "/port.part", dir + "/port");
+            }
+        }
         xb::xbp::onGui([&] { shot(window, dir, "dataserver_window.png"); });
         xb::xbp::onGui([] { zem::ZemInitDataServer(); });
         say("server: window");
@@ -235,6 +245,9 @@ int main(int argc, char** argv)
 {
     static const Script script = readScript();
     static size_t nextKey = 0;
+    // The test's port probed free could be taken by another process before the data server binds it.
+    if (script.serve)
+        zem::setDataServerBindPort(0);
     zem::setLoginHook([](const zem::LoginView& v) {
         say(std::string("login: ") + (v.password ? "user and password" : "user"));
         shot(v.window, script.shots, "start_login.png");

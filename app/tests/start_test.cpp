@@ -21,7 +21,6 @@
 #include "app/tests/loginscript.h"
 #include "platform/dbe/dbe.h"
 #include "platform/macro/registry.h"
-#include "platform/net/tcp.h"
 #include "platform/os/os.h"
 #include "platform/tools/files.h"
 #include "platform/value/date.h"
@@ -805,15 +804,11 @@ TEST_F(OxaRun, DataServerRunsItsTasksAndRequestsUntilItsButtonStopsIt)
     install();
     xb::dbe::dbeSys();
     const fs::path data = fs::path(base()) / "DATA";
-    int port = 0;
-    {
-        xb::net::TcpListener probe;
-        ASSERT_TRUE(probe.listen("127.0.0.1", 0));
-        port = probe.port();
-    }
+    // A configured port switches the listener on; the data server of this run binds one the system picks and
+    // tells it (a port probed free here could be taken by another process before the server binds it).
     ASSERT_TRUE(xb::dbe::DbUseArea(true, "", (data / "M0001" / "MVALUES.DBF").string(), "DSVAL", false));
     ASSERT_TRUE(xb::dbe::DbGoto(1));
-    xb::dbe::FieldPut("SOCKETPORT", Value(port));
+    xb::dbe::FieldPut("SOCKETPORT", Value(1));
     // The workstations send their stored selections to the data server.
     xb::dbe::FieldPut("PDATASERVU", Value("J"));
     xb::dbe::FieldPut("SOCKETIPS", Value("127.0.0.1"));
@@ -848,6 +843,18 @@ TEST_F(OxaRun, DataServerRunsItsTasksAndRequestsUntilItsButtonStopsIt)
     for (int i = 0; i < 600 && !fs::exists(fs::path(shots) / "dataserver_window.png"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_TRUE(fs::exists(fs::path(shots) / "dataserver_window.png"));
+    int port = 0;
+    std::ifstream(fs::path(shots) / "port") >> port;
+    ASSERT_GT(port, 1);
+    // The workstations send to the port the data server listens on.
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", (data / "M0001" / "MVALUES.DBF").string(), "DSVAL", true));
+    ASSERT_TRUE(xb::dbe::DbGoto(1));
+    ASSERT_TRUE(xb::dbe::DbRLock(1));
+    xb::dbe::FieldPut("SOCKETPORT", Value(port));
+    ASSERT_TRUE(xb::dbe::DbCommit());
+    ASSERT_EQ(int(xb::dbe::FieldGet("SOCKETPORT").toNum()), port);
+    xb::dbe::DbRUnlock(1);
+    xb::dbe::DbCloseArea();
     fs::copy_file(fs::path(shots) / "dataserver_window.png", fs::path(START_GALLERY_DIR) / "dataserver_window.png",
                   fs::copy_options::overwrite_existing);
 
@@ -888,9 +895,6 @@ TEST_F(OxaRun, DataServerRunsItsTasksAndRequestsUntilItsButtonStopsIt)
     // The button was clicked while a task's progress window was modal.
     EXPECT_TRUE(has(r.out, "server: stop over Dateien Reorg \n")) << r.out;
     EXPECT_EQ(task("0000000001"), "Abbruch!");
-    // The listener ended with the program.
-    int error = 0;
-    EXPECT_FALSE(xb::net::TcpConnection::connect("127.0.0.1", port, std::chrono::seconds(1), error).isOpen());
 
     std::vector<std::string> lines;
     oxa::registerAllFunctions();  // the event log's index keys call the program's functions

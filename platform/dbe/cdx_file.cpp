@@ -776,10 +776,9 @@ bool CdxFile::sync()
 {
     if (!flush() || (lockDepth_ == 0 && !endWrite()))
         return false;
-    if (fdatasync(fd_) != 0)
+    if (!syncData(fd_, path_))
         return fail(std::string("cannot sync: ") + std::strerror(errno));
     written_ = false;
-    fileSynced(path_);
     return true;
 }
 

@@ -27,6 +27,7 @@ class CdxFile;
 class CdxTag;
 struct CdxNode;
 struct CdxSortRuns;
+struct CdxSortScratch;
 
 // A place in a tag: the entry it stands on (key in sort form) plus a hint to the leaf that held it.
 struct CdxCursor {
@@ -53,7 +54,8 @@ struct CdxKeyBlock {
     {
         size_t n = std::min(key.size(), keyLen);
         keys.append(key.data(), n);
-        keys.append(keyLen - n, pad);
+        if (n < keyLen)
+            keys.append(keyLen - n, pad);
         recs.push_back(recno);
         if (recs.size() >= runEntries)
             spill();
@@ -153,6 +155,7 @@ public:
 private:
     friend class CdxFile;
     friend struct CdxKeyBlock;
+    friend struct CdxSortScratch;
     struct PathStep {
         CdxNode* node;
         size_t idx;
@@ -195,16 +198,21 @@ private:
     // entries collected), the interior levels built on them.
     struct BulkItem;
     struct BulkLevel;
-    std::vector<BulkItem> sortEntries(const std::string& keys, const std::vector<uint32_t>& recs) const;
+    // The entries in order, as items (idx: the entry's place in keys and recs); scratch is a buffer of
+    // the same size.
+    void sortEntries(const std::string& keys, const std::vector<uint32_t>& recs, std::vector<BulkItem>& items,
+                     std::vector<BulkItem>& scratch) const;
     // The block's entries in order as a run of its temporary file (sort form, record number after each
     // key); false (the block as it was) when the file cannot be written. background: a thread sorts
     // and writes the run while the block fills again (the first run is written at once, so that a
     // file that cannot be written leaves the entries in memory).
     bool writeRun(CdxKeyBlock& block, bool background = false) const;
     // Puts the keys (stored form) in sort form and order and writes them with their record numbers
-    // at offset `at` of the run file fd.
-    bool sortRun(std::string& keys, const std::vector<uint32_t>& recs, int fd, uint64_t at) const;
-    bool mergeRuns(CdxSortRuns& runs, BulkLevel& level);
+    // at offset `at` of the run file fd, or appends them to inMemory.
+    bool sortRun(std::string& keys, const std::vector<uint32_t>& recs, int fd, uint64_t at,
+                 CdxSortScratch& scratch, std::vector<char>* inMemory = nullptr) const;
+    // The runs of the file and the entries of tail (sorted, in the same form) merged into leaves.
+    bool mergeRuns(CdxSortRuns& runs, BulkLevel& level, std::vector<char> tail);
     void releaseTree();
     // Full leaves from the entries next(key, recno) hands out in order (key in sort form).
     template <class Next>

@@ -7,7 +7,7 @@
 
 namespace xb::dbe {
 
-std::string encodeNumKey(double d)
+void encodeNumKeyTo(double d, char* out)
 {
     if (d == 0)
         d = 0;  // folds -0 into +0
@@ -17,9 +17,14 @@ std::string encodeNumKey(double d)
         bits = ~bits;
     else
         bits ^= uint64_t(1) << 63;
-    std::string out(8, '\0');
     for (int i = 0; i < 8; ++i)
         out[i] = char(uint8_t(bits >> (56 - 8 * i)));
+}
+
+std::string encodeNumKey(double d)
+{
+    std::string out(8, '\0');
+    encodeNumKeyTo(d, out.data());
     return out;
 }
 
@@ -100,8 +105,11 @@ KeyOrder::KeyOrder(KeyType type, CodePage cp, bool identity)
     const auto& w = collationWeights(cp);
     for (int i = 0; i < 256; ++i)
         w_[i] = weighted ? w[i] : uint8_t(i);
-    for (int i = 0; i < 256; ++i)
+    identity_ = true;
+    for (int i = 0; i < 256; ++i) {
         inv_[w_[i]] = uint8_t(i);
+        identity_ = identity_ && w_[i] == i;
+    }
 }
 
 }  // namespace xb::dbe

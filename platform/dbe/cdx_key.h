@@ -21,6 +21,8 @@ inline char keyPad(KeyType t) { return t == KeyType::Character ? ' ' : '\0'; }
 
 // The sortable 8-byte form of a double (big-endian IEEE with the sign folded in); -0 sorts as +0.
 std::string encodeNumKey(double d);
+// The same eight bytes written to out.
+void encodeNumKeyTo(double d, char* out);
 double decodeNumKey(std::string_view key);
 // Dates use the number form of their Julian day; the empty date is 0.
 std::string encodeDateKey(int32_t julianDay);
@@ -45,11 +47,15 @@ public:
     KeyOrder(KeyType type, CodePage cp, bool identity = false);
     void toSort(char* p, size_t n) const
     {
+        if (identity_)
+            return;
         for (size_t i = 0; i < n; ++i)
             p[i] = char(w_[uint8_t(p[i])]);
     }
     void fromSort(char* p, size_t n) const
     {
+        if (identity_)
+            return;
         for (size_t i = 0; i < n; ++i)
             p[i] = char(inv_[uint8_t(p[i])]);
     }
@@ -69,6 +75,7 @@ public:
 private:
     uint8_t w_[256];
     uint8_t inv_[256];
+    bool identity_ = false;  // every byte sorts as itself (numbers, dates, a binary collation)
 };
 
 }  // namespace xb::dbe

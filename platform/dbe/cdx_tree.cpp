@@ -5,6 +5,7 @@
 #include "platform/dbe/fileio.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -783,39 +784,131 @@ private:
 
 }  // namespace
 
-std::vector<CdxTag::BulkItem> CdxTag::sortEntries(const std::string& keys, const std::vector<uint32_t>& recs) const
+namespace {
+
+constexpr size_t kPrefix = 12;
+
+// Byte b (0..11) of an item's twelve-byte prefix.
+template <class Item>
+unsigned prefixByte(const Item& it, size_t b)
+{
+    return b < 8 ? unsigned(it.hi >> (56 - 8 * b)) & 0xff : unsigned(it.lo >> (24 - 8 * (b - 8))) & 0xff;
+}
+
+// An item's prefix: the key's twelve bytes from `from` on (zero past the key's end).
+template <class Item>
+[[gnu::always_inline]] inline void setPrefix(Item& it, const char* key, size_t keyLen, size_t from)
+{
+    if (from + kPrefix <= keyLen) {
+        std::memcpy(&it.hi, key + from, 8);
+        std::memcpy(&it.lo, key + from + 8, 4);
+        it.hi = __builtin_bswap64(it.hi);
+        it.lo = __builtin_bswap32(it.lo);
+        return;
+    }
+    it.hi = 0;
+    it.lo = 0;
+    for (size_t b = from; b < from + 8; ++b)
+        it.hi = (it.hi << 8) | (b < keyLen ? uint8_t(key[b]) : 0);
+    for (size_t b = from + 8; b < from + kPrefix; ++b)
+        it.lo = (it.lo << 8) | (b < keyLen ? uint8_t(key[b]) : 0);
+}
+
+// Groups this small are put in order by comparing whole entries.
+constexpr size_t kCompareBelow = 32;
+
+}  // namespace
+
+void CdxTag::sortEntries(const std::string& keys, const std::vector<uint32_t>& recs, std::vector<BulkItem>& items,
+                         std::vector<BulkItem>& scratch) const
 {
     const size_t n = recs.size();
-    std::vector<BulkItem> items;
-    items.reserve(n);
-    adviseHugePages(items.data(), n * sizeof(BulkItem));
-    items.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char* k = reinterpret_cast<const unsigned char*>(keys.data() + i * keyLen_);
-        uint64_t hi = 0;
-        uint32_t lo = 0;
-        for (size_t b = 0; b < 8; ++b)
-            hi = (hi << 8) | (b < keyLen_ ? k[b] : 0);
-        for (size_t b = 8; b < 12; ++b)
-            lo = (lo << 8) | (b < keyLen_ ? k[b] : 0);
-        items[i] = {hi, lo, uint32_t(i)};
+    if (items.capacity() < n) {
+        items = std::vector<BulkItem>();
+        items.reserve(n);
+        adviseHugePages(items.data(), n * sizeof(BulkItem));
     }
-    std::sort(items.begin(), items.end(), [&](const BulkItem& a, const BulkItem& b) {
-        if (a.hi != b.hi)
-            return a.hi < b.hi;
-        if (a.lo != b.lo)
-            return a.lo < b.lo;
+    items.resize(n);
+    scratch.resize(n);
+    auto whole = [&](const BulkItem& a, const BulkItem& b) {
         return compareEntry(keys.data() + size_t(a.idx) * keyLen_, recs[a.idx], keys.data() + size_t(b.idx) * keyLen_,
                             recs[b.idx], keyLen_) < 0;
-    });
-    return items;
+    };
+    bool inOrder = true;
+    for (size_t i = 0; i < n; ++i) {
+        items[i].idx = uint32_t(i);
+        setPrefix(items[i], keys.data() + i * keyLen_, keyLen_, 0);
+        if (inOrder && i > 0) {
+            const BulkItem& p = items[i - 1];
+            inOrder = p.hi != items[i].hi ? p.hi < items[i].hi : p.lo != items[i].lo ? p.lo < items[i].lo
+                                                                                     : whole(p, items[i]);
+        }
+    }
+    // Keys that come in order (a number the table counts up, records appended in key order) need no sort.
+    if (inOrder)
+        return;
+    // The entries of [first, first + count), equal before byte `from`, their prefixes from there set: the
+    // prefix bytes are sorted by counting, least significant first (each pass keeps the order of the ones
+    // before; a byte the same in every entry needs no pass). Entries with equal prefixes are sorted on by
+    // the next twelve bytes, small groups by comparing whole entries, equal keys by record number.
+    auto sortFrom = [&](auto& self, size_t first, size_t count, size_t from) -> void {
+        BulkItem* a = items.data() + first;
+        BulkItem* b = scratch.data() + first;
+        std::array<std::array<uint32_t, 256>, kPrefix> counts{};
+        for (size_t i = 0; i < count; ++i)
+            for (size_t d = 0; d < kPrefix; ++d)
+                ++counts[d][prefixByte(a[i], d)];
+        bool inScratch = false;
+        for (size_t d = kPrefix; d-- > 0;) {
+            auto& c = counts[d];
+            if (std::any_of(c.begin(), c.end(), [count](uint32_t v) { return v == count; }))
+                continue;
+            uint32_t at = 0;
+            for (auto& v : c)
+                at += std::exchange(v, at);
+            for (size_t i = 0; i < count; ++i)
+                b[c[prefixByte(a[i], d)]++] = a[i];
+            std::swap(a, b);
+            inScratch = !inScratch;
+        }
+        if (inScratch)
+            std::copy(a, a + count, b);
+        a = items.data() + first;
+        for (size_t i = 0; i < count;) {
+            size_t j = i + 1;
+            while (j < count && a[j].hi == a[i].hi && a[j].lo == a[i].lo)
+                ++j;
+            if (j - i <= 1) {
+            } else if (from + kPrefix >= keyLen_) {
+                std::sort(a + i, a + j, [&](const BulkItem& x, const BulkItem& y) { return recs[x.idx] < recs[y.idx]; });
+            } else if (j - i < kCompareBelow) {
+                std::sort(a + i, a + j, whole);
+            } else {
+                for (size_t k = i; k < j; ++k)
+                    setPrefix(a[k], keys.data() + size_t(a[k].idx) * keyLen_, keyLen_, from + kPrefix);
+                self(self, first + i, j - i, from + kPrefix);
+            }
+            i = j;
+        }
+    };
+    sortFrom(sortFrom, 0, n, 0);
 }
+
+struct CdxSortScratch {
+    std::vector<CdxTag::BulkItem> items, spare;
+    std::vector<char> out;
+};
 
 // The runs of a prepared block: one temporary file (gone when closed), each run a stretch of sorted
 // entries of key length + 4 bytes. While the next block fills, the one before is sorted and written
 // by a thread of its own.
 struct CdxSortRuns {
     std::FILE* file = nullptr;
+    // The sort's buffers, kept from run to run: fresh memory for each run costs its page faults again.
+    // The block fills one pair of key and record buffers while the thread sorts the other.
+    CdxSortScratch scratch;
+    std::string spareKeys;
+    std::vector<uint32_t> spareRecs;
     uint64_t end = 0;
     std::vector<std::pair<uint64_t, size_t>> runs;  // offset, entries
     bool failed = false;  // a run could not be written: the build fails rather than lose its entries
@@ -856,13 +949,16 @@ void CdxTag::prepareBlock(CdxKeyBlock& block) const
     block.recs.reserve(block.runEntries);
 }
 
-bool CdxTag::sortRun(std::string& keys, const std::vector<uint32_t>& recs, int fd, uint64_t at) const
+bool CdxTag::sortRun(std::string& keys, const std::vector<uint32_t>& recs, int fd, uint64_t at,
+                     CdxSortScratch& scratch, std::vector<char>* inMemory) const
 {
     keys.resize(recs.size() * keyLen_, keyPad(type_));
     order_.toSort(keys.data(), keys.size());
-    std::vector<BulkItem> items = sortEntries(keys, recs);
+    std::vector<BulkItem>& items = scratch.items;
+    sortEntries(keys, recs, items, scratch.spare);
     const size_t entry = keyLen_ + 4;
-    std::vector<char> out(std::max<size_t>(1, 65536 / entry) * entry);
+    std::vector<char>& out = scratch.out;
+    out.resize(std::max<size_t>(1, 65536 / entry) * entry);
     size_t used = 0;
     bool ok = true;
     for (size_t i = 0; ok && i < items.size(); ++i) {
@@ -870,7 +966,10 @@ bool CdxTag::sortRun(std::string& keys, const std::vector<uint32_t>& recs, int f
         putLE32(reinterpret_cast<unsigned char*>(out.data() + used + keyLen_), recs[items[i].idx]);
         used += entry;
         if (used + entry > out.size() || i + 1 == items.size()) {
-            ok = writeAt(fd, out.data(), used, at);
+            if (inMemory)
+                inMemory->insert(inMemory->end(), out.data(), out.data() + used);
+            else
+                ok = writeAt(fd, out.data(), used, at);
             at += used;
             used = 0;
         }
@@ -895,7 +994,7 @@ bool CdxTag::writeRun(CdxKeyBlock& block, bool background) const
     const size_t n = block.recs.size();
     // The first run is written here: when it cannot be, the entries stay in memory.
     if (!background || runs.runs.empty()) {
-        if (!sortRun(block.keys, block.recs, fd, at)) {
+        if (!sortRun(block.keys, block.recs, fd, at, runs.scratch)) {
             order_.fromSort(block.keys.data(), block.keys.size());
             return false;
         }
@@ -906,13 +1005,20 @@ bool CdxTag::writeRun(CdxKeyBlock& block, bool background) const
         runs.sorting = std::thread([this, &runs, keys = std::move(block.keys), recs = std::move(block.recs), fd,
                                     at]() mutable {
             try {
-                runs.sortFailed = !sortRun(keys, recs, fd, at);
+                runs.sortFailed = !sortRun(keys, recs, fd, at, runs.scratch);
             } catch (...) {
                 runs.sortFailed = true;
             }
+            keys.clear();
+            recs.clear();
+            runs.spareKeys = std::move(keys);
+            runs.spareRecs = std::move(recs);
         });
-        block.keys = std::string();
-        block.recs = std::vector<uint32_t>();
+        // The buffers of the run before (its thread was joined above).
+        block.keys = std::move(runs.spareKeys);
+        block.recs = std::move(runs.spareRecs);
+        block.keys.clear();
+        block.recs.clear();
         block.keys.reserve(keep * keyLen_);
         block.recs.reserve(keep);
     }
@@ -921,7 +1027,7 @@ bool CdxTag::writeRun(CdxKeyBlock& block, bool background) const
     return true;
 }
 
-bool CdxTag::mergeRuns(CdxSortRuns& runs, BulkLevel& level)
+bool CdxTag::mergeRuns(CdxSortRuns& runs, BulkLevel& level, std::vector<char> tail)
 {
     const size_t entry = keyLen_ + 4;
     const int fd = fileno(runs.file);
@@ -929,15 +1035,29 @@ bool CdxTag::mergeRuns(CdxSortRuns& runs, BulkLevel& level)
         uint64_t pos, end;
         std::vector<char> buf;
         size_t at = 0, have = 0;
+        uint64_t head = 0;  // the current entry's first eight key bytes as one number: most comparisons end there
     };
+    const size_t headLen = std::min<size_t>(8, keyLen_);
     std::vector<Reader> readers;
     for (auto [off, n] : runs.runs)
         readers.push_back({off, off + n * entry, std::vector<char>(std::max<size_t>(1, 65536 / entry) * entry)});
+    if (!tail.empty()) {
+        const size_t have = tail.size();
+        readers.push_back({0, 0, std::move(tail)});
+        readers.back().have = have;
+    }
     bool readFailed = false;
     // True while the reader has an entry at hand.
+    auto setHead = [&](Reader& rd) {
+        uint64_t h = 0;
+        std::memcpy(&h, rd.buf.data() + rd.at, headLen);
+        rd.head = __builtin_bswap64(h);
+    };
     auto fill = [&](Reader& rd) {
-        if (rd.at < rd.have)
+        if (rd.at < rd.have) {
+            setHead(rd);
             return true;
+        }
         if (rd.pos >= rd.end)
             return false;
         const size_t n = size_t(std::min<uint64_t>(rd.buf.size(), rd.end - rd.pos));
@@ -948,12 +1068,15 @@ bool CdxTag::mergeRuns(CdxSortRuns& runs, BulkLevel& level)
         rd.pos += n;
         rd.at = 0;
         rd.have = n;
+        setHead(rd);
         return true;
     };
     auto entryAt = [&](size_t i) { return readers[i].buf.data() + readers[i].at; };
     auto recAt = [&](const char* e) { return getLE32(reinterpret_cast<const unsigned char*>(e) + keyLen_); };
     // A heap of the readers with the least entry on top.
     auto later = [&](size_t a, size_t b) {
+        if (readers[a].head != readers[b].head)
+            return readers[a].head > readers[b].head;
         const char* ea = entryAt(a);
         const char* eb = entryAt(b);
         return compareEntry(ea, recAt(ea), eb, recAt(eb), keyLen_) > 0;
@@ -963,21 +1086,42 @@ bool CdxTag::mergeRuns(CdxSortRuns& runs, BulkLevel& level)
         if (fill(readers[i]))
             heap.push_back(i);
     std::make_heap(heap.begin(), heap.end(), later);
+    // The top's new head goes down to its place: one pass instead of a pop and a push, and none at all
+    // while the same run stays the least (runs of keys that follow each other, as a counted number's).
+    auto siftDown = [&] {
+        const size_t n = heap.size();
+        for (size_t i = 0;;) {
+            size_t m = 2 * i + 1;
+            if (m >= n)
+                return;
+            if (m + 1 < n && later(heap[m], heap[m + 1]))
+                ++m;
+            if (!later(heap[i], heap[m]))
+                return;
+            std::swap(heap[i], heap[m]);
+            i = m;
+        }
+    };
     std::string key(keyLen_, '\0');
     auto next = [&](const char*& k, uint32_t& r) {
         if (heap.empty() || readFailed)
             return false;
-        std::pop_heap(heap.begin(), heap.end(), later);
-        Reader& rd = readers[heap.back()];
+        Reader& rd = readers[heap.front()];
         const char* e = rd.buf.data() + rd.at;
-        key.assign(e, keyLen_);
         r = recAt(e);
-        k = key.data();
         rd.at += entry;
-        if (fill(rd))
-            std::push_heap(heap.begin(), heap.end(), later);
-        else
+        // The entry stays where it is until its reader reads again: at the end of its buffer it is copied.
+        if (rd.at < rd.have) {
+            k = e;
+        } else {
+            key.assign(e, keyLen_);
+            k = key.data();
+        }
+        if (!fill(rd)) {
+            heap.front() = heap.back();
             heap.pop_back();
+        }
+        siftDown();
         return true;
     };
     if (!writeLeaves(next, level))
@@ -1106,19 +1250,29 @@ bool CdxTag::bulkLoad(CdxKeyBlock block)
         if (block.sorter->keyLen_ != keyLen_ || block.sorter->type_ != type_ ||
             block.sorter->file_.codePage() != file_.codePage())
             return file_.fail("internal: sort runs of another key for tag " + name_);
-        if (block.runs->failed || !writeRun(block))
+        if (block.runs->failed)
             return file_.fail("cannot write the temporary sort file of tag " + name_);
+        // The last block is merged from memory: sorted here and never written.
+        std::vector<char> tail;
+        tail.reserve(block.recs.size() * (keyLen_ + 4));
+        if (!block.recs.empty())
+            sortRun(block.keys, block.recs, -1, 0, block.runs->scratch, &tail);
         block.keys = std::string();
         block.recs = std::vector<uint32_t>();
+        block.runs->scratch = CdxSortScratch();
+        block.runs->spareKeys = std::string();
+        block.runs->spareRecs = std::vector<uint32_t>();
         releaseTree();
-        if (!mergeRuns(*block.runs, leaves))
+        if (!mergeRuns(*block.runs, leaves, std::move(tail)))
             return false;
     } else {
         std::string keys = std::move(block.keys);
         std::vector<uint32_t> recs = std::move(block.recs);
         keys.resize(recs.size() * keyLen_, keyPad(type_));
         order_.toSort(keys.data(), keys.size());
-        std::vector<BulkItem> items = sortEntries(keys, recs);
+        std::vector<BulkItem> items, spare;
+        sortEntries(keys, recs, items, spare);
+        spare = std::vector<BulkItem>();
         releaseTree();
         size_t at = 0;
         auto next = [&](const char*& k, uint32_t& r) {

@@ -450,10 +450,7 @@ std::atomic<uint64_t> g_syncs{0};
 bool DbfFile::sync()
 {
     g_syncs.fetch_add(1, std::memory_order_relaxed);
-    if (fdatasync(fd_) != 0)
-        return false;
-    fileSynced(path_);
-    return true;
+    return syncData(fd_, path_);
 }
 
 uint64_t tableFileSyncs() { return g_syncs.load(std::memory_order_relaxed); }

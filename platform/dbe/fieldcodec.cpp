@@ -64,6 +64,32 @@ double parseNumber(std::string_view s)
         --e;
     if (b < e && s[b] == '+')
         ++b;
+    // The usual field, up to fifteen digits with or without a point: the digits as an integer divided by
+    // a power of ten, both exact, which rounds as the full parse does.
+    if (e - b <= 17) {
+        static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        size_t i = b;
+        const bool neg = i < e && s[i] == '-';
+        i += neg;
+        uint64_t m = 0;
+        int digits = 0, decimals = -1;
+        for (; i < e; ++i) {
+            const char c = s[i];
+            if (c >= '0' && c <= '9') {
+                m = m * 10 + uint64_t(c - '0');
+                ++digits;
+                decimals += decimals >= 0;
+            } else if (c == '.' && decimals < 0) {
+                decimals = 0;
+            } else {
+                break;
+            }
+        }
+        if (i == e && digits > 0 && digits <= 15) {
+            const double v = double(m) / kTens[decimals > 0 ? decimals : 0];
+            return neg ? -v : v;
+        }
+    }
     double v = 0;
     auto r = std::from_chars(s.data() + b, s.data() + e, v);
     return r.ec == std::errc() ? v : 0.0;

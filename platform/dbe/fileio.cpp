@@ -1,4 +1,5 @@
 #include "platform/dbe/fileio.h"
+#include "platform/dbe/fileswap.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -66,6 +67,14 @@ bool writeNewFile(const std::string& path, const std::string& bytes)
     ::close(fd);
     errno = saved;
     return ok;
+}
+
+bool syncData(int fd, const std::string& path)
+{
+    if (fdatasync(fd) != 0)
+        return false;
+    fileSynced(path);
+    return true;
 }
 
 }  // namespace xb::dbe

@@ -17,5 +17,8 @@ long long fileSize(int fd);
 void adviseHugePages(const void* p, size_t bytes);
 // Writes a whole new file (created or truncated); false with errno set on failure.
 bool writeNewFile(const std::string& path, const std::string& bytes);
+// Forces a file's data to the disk (fdatasync) and tells the crash hook which file it was: the one way
+// table, memo and index files reach the disk at a commit.
+bool syncData(int fd, const std::string& path);
 
 }  // namespace xb::dbe

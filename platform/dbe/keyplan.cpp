@@ -125,9 +125,11 @@ bool KeyPlan::compile(std::string_view text, const WorkArea& wa)
     } while (lx.symbol('+'));
     if (!lx.atEnd() || terms_.empty())
         return false;
-    raw_ = nullptr;
+    raw_ = numeric_ = nullptr;
     if (terms_.size() == 1 && !terms_[0].fn && terms_[0].field->type == 'C' && roundTrips(cp_))
         raw_ = terms_[0].field;
+    if (terms_.size() == 1 && !terms_[0].fn && (terms_[0].field->type == 'N' || terms_[0].field->type == 'F'))
+        numeric_ = terms_[0].field;
     return true;
 }
 

@@ -29,6 +29,9 @@ public:
     {
         return raw_ ? record.substr(raw_->offset, size_t(raw_->len)) : std::string_view();
     }
+    // A plan that is one N or F field: its key is the field's number, read without a Value. nullptr
+    // otherwise.
+    const FieldDesc* numericField() const { return numeric_; }
     // A memory variable made after compile under the name of one of the plan's fields: the expression
     // now means that variable, and only the evaluator gives its value.
     bool shadowed() const;
@@ -41,6 +44,7 @@ private:
     };
     std::vector<Term> terms_;
     const FieldDesc* raw_ = nullptr;
+    const FieldDesc* numeric_ = nullptr;
     CodePage cp_ = CodePage::CP850;
     // shadowed()'s last answer and the variable names' version it was taken at (0: never).
     mutable uint64_t checkedAt_ = 0;

@@ -109,6 +109,7 @@ bool MemoFile::write(uint32_t oldBlock, std::string_view data, bool shared, uint
     putBe32(&bytes[0], 1);
     putBe32(&bytes[4], uint32_t(data.size()));
     bytes.append(data);
+    written_ = true;
     if (oldBlock >= firstBlock() && oldBlock < nextFree_) {
         char h[8];
         if (readAt(fd_, h, 8, uint64_t(oldBlock) * blockSize_) == 8 &&
@@ -146,9 +147,20 @@ bool MemoFile::write(uint32_t oldBlock, std::string_view data, bool shared, uint
 bool MemoFile::reset()
 {
     std::string h = emptyFile(blockSize_);
+    written_ = true;
     if (ftruncate(fd_, 0) != 0 || !writeAt(fd_, h.data(), h.size(), 0))
         return false;
     nextFree_ = firstBlock();
+    return true;
+}
+
+bool MemoFile::syncWritten()
+{
+    if (!written_)
+        return true;
+    if (!syncData(fd_, path_))
+        return false;
+    written_ = false;
     return true;
 }
 

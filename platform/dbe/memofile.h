@@ -36,6 +36,9 @@ public:
     bool reset();
     uint32_t nextFree() const { return nextFree_; }
     bool reloadHeader();
+    // Forces what this open wrote since its last sync to the disk (nothing when it wrote nothing): a
+    // commit takes the memos of its records with it. False (errno set) when the sync fails.
+    bool syncWritten();
 
 private:
     MemoFile() = default;
@@ -44,6 +47,7 @@ private:
     std::string path_;
     uint32_t blockSize_ = kDefaultBlockSize;
     uint32_t nextFree_ = 8;
+    bool written_ = false;  // memos written since the last sync
 };
 
 }  // namespace xb::dbe

@@ -2,6 +2,8 @@
 
 #include "platform/dbe/cdx_node.h"
 #include "platform/dbe/cdx_seek.h"
+#include "platform/dbe/enginenote.h"
+#include "platform/dbe/fieldcodec.h"
 #include "platform/dbe/filelock.h"
 #include "platform/dbe/fileio.h"
 #include "platform/dbe/filterplan.h"
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -335,11 +338,20 @@ bool OrderLayer::addBag(WorkArea& wa, const std::string& file)
         ok = false;
         break;
     }
+    const bool trailing = ok && !bag->file->interrupted() && trailsTable(wa, *bag);
     bag->file->unlock();
     if (ok && refusal)
         reportRefusal(refusal);
     if (ok && bag->file->interrupted() && !repairBag(wa, *bag) && !bag->file->interrupted())
         ok = false;
+    if (ok && trailing) {
+        // A power cut after the table reached the disk and before its index did: the keys of the last
+        // records are missing. The index is rebuilt as after an interrupted change.
+        ok = repairBag(wa, *bag, true);
+        engineNote(bag->file->path() + ": the index lacked the keys of the table's last records (the system "
+                   "stopped before the index reached the disk); " +
+                   (ok ? std::string("it was rebuilt") : "it could not be rebuilt: " + bag->file->error()));
+    }
     if (!ok) {
         ErrorRef e = err_;
         dropBag(bag);
@@ -1085,14 +1097,47 @@ bool OrderLayer::repairInPlace(WorkArea& wa, Bag& bag)
     return ok;
 }
 
-bool OrderLayer::repairBag(WorkArea& wa, Bag& bag)
+bool OrderLayer::repairBag(WorkArea& wa, Bag& bag, bool trailing)
 {
-    const bool ok = rebuildBag(wa, bag);
+    const bool ok = rebuildBag(wa, bag, trailing);
     wa.goTop();
     return ok;
 }
 
-bool OrderLayer::rebuildBag(WorkArea& wa, Bag& bag)
+bool OrderLayer::trailsTable(WorkArea& wa, Bag& bag)
+{
+    // Commits force the table to the disk before its index files, so an index a power cut left behind
+    // lacks the keys of the last records the table holds. The last record a tag holds by its FOR
+    // condition (of the last few) is looked up in each tag: one record read and one seek per tag.
+    const uint32_t last = wa.lastRec();
+    if (last == 0)
+        return false;
+    constexpr uint32_t kLooked = 8;
+    WorkArea::Parked parked = wa.park();
+    const int keepFocus = std::exchange(focus_, 0);  // the records are read without moving the cursor
+    bool trails = false;
+    std::string key;
+    for (auto& o : orders_) {
+        if (o->bag != &bag || o->tag->unique() || trails)
+            continue;
+        for (uint32_t r = last; r > 0 && r + kLooked > last; --r) {
+            bool in = false;
+            if (!wa.goTo(r) || !evalKey(wa, *o, key, in))
+                break;  // a key that cannot be made tells nothing here; the step that needs it reports it
+            if (!in)
+                continue;
+            CdxCursor c;
+            trails = !o->tag->seekEntry(key, r, c) || c.recno != r || o->tag->keyOf(c) != key;
+            break;
+        }
+    }
+    err_.reset();
+    focus_ = keepFocus;
+    wa.unpark(std::move(parked));
+    return trails;
+}
+
+bool OrderLayer::rebuildBag(WorkArea& wa, Bag& bag, bool trailing)
 {
     // A read-only open repairs too, when the file lets it (nothing but the rebuilt tags is written).
     if (!bag.file->makeWritable())
@@ -1104,7 +1149,7 @@ bool OrderLayer::rebuildBag(WorkArea& wa, Bag& bag)
     if (!bag.file->lock(true))
         return fail(eg::LOCK, "index repair", bag.file->error());
     // Another process may have rebuilt it while we waited for the lock.
-    if (!bag.file->interrupted()) {
+    if (!bag.file->interrupted() && !(trailing && trailsTable(wa, bag))) {
         bag.file->unlock();
         return true;
     }
@@ -1240,6 +1285,12 @@ bool OrderLayer::collectPlanned(WorkArea& wa, const std::vector<Order*>& orders,
                 const char pad = keyPad(o.tag->keyType());
                 if (std::string_view raw = plans[i].rawKey(rec); !raw.empty()) {
                     out[i].add(raw, r, o.tag->keyLen(), pad);
+                    continue;
+                }
+                if (const FieldDesc* f = plans[i].numericField(); f && o.tag->keyType() == KeyType::Numeric) {
+                    char num[8];
+                    encodeNumKeyTo(parseNumber(rec.substr(f->offset, size_t(f->len))), num);
+                    out[i].add(std::string_view(num, 8), r, o.tag->keyLen(), pad);
                     continue;
                 }
                 if (plans[i].eval(rec, v) && encodeKey(v, o.tag->keyType(), o.tag->keyLen(), wa.codePage(), key)) {

@@ -187,9 +187,14 @@ private:
     // table under the write lock (other processes wait meanwhile). False when it cannot be (read-only).
     // At the open the area goes to the top afterwards; in place the area stays where it is, with its
     // unwritten record, and the cursor is put on its record again.
-    bool repairBag(WorkArea& wa, Bag& bag);
+    // trailing: the file is rebuilt because it trailed its table (trailsTable), checked again under the
+    // write lock, instead of because it was marked.
+    bool repairBag(WorkArea& wa, Bag& bag, bool trailing = false);
     bool repairInPlace(WorkArea& wa, Bag& bag);
-    bool rebuildBag(WorkArea& wa, Bag& bag);
+    bool rebuildBag(WorkArea& wa, Bag& bag, bool trailing = false);
+    // The bag's tags lack the key of the table's last record (as a power cut between the table's sync and
+    // its index's leaves them). Read with the bag's lock held.
+    bool trailsTable(WorkArea& wa, Bag& bag);
     // Puts the cursor on the entry (key, recno), or between entries where it would be.
     void placeCursor(Order& o, const std::string& key, uint32_t recno, bool in);
     Order* controlling() { return focus_ > 0 ? orders_[size_t(focus_ - 1)].get() : nullptr; }

@@ -1,12 +1,14 @@
 #include "platform/dbe/session.h"
 
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/enginenote.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/tablefiles.h"
 #include "platform/macro/fieldaccess.h"
 #include "platform/value/hook.h"
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 namespace xb::dbe {
@@ -62,6 +64,7 @@ std::mutex g_engineMutex;
 std::string g_defaultEngine = "FOXCDX";
 std::map<std::pair<int, int>, Value> g_dbeSettings;
 xb::Hook<bool(WorkArea&, LockKind, int)> g_retryHook;
+xb::Hook<void(const std::string&)> g_noteHook;
 std::atomic<IndexOpenHook> g_indexOpenHook{nullptr};
 
 // Field access for compiled texts: routes alias->field to the calling thread's work areas.
@@ -152,6 +155,16 @@ bool retryLock(WorkArea& wa, LockKind kind, int attempt)
 }
 
 void setIndexOpenHook(IndexOpenHook hook) { g_indexOpenHook = hook; }
+
+void setEngineNoteHook(EngineNoteHook hook) { g_noteHook.set(std::move(hook)); }
+
+void engineNote(const std::string& text)
+{
+    if (EngineNoteHook hook = g_noteHook.get())
+        hook(text);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 WorkArea* current() { return areaAt(session().current); }
 

@@ -9,6 +9,7 @@
 #include "platform/dbe/memofile.h"
 #include "platform/dbe/session.h"
 #include "platform/dbe/tablefiles.h"
+
 #include "platform/value/block.h"
 
 #include <algorithm>
@@ -700,14 +701,16 @@ bool WorkArea::setDeletionFlag(char flag, std::string_view op)
 bool WorkArea::deleteRecord() { return setDeletionFlag('*', "DbDelete"); }
 bool WorkArea::recall() { return setDeletionFlag(' ', "DbRecall"); }
 
-bool WorkArea::commit()
+bool WorkArea::commit() { return commitWritten(false); }
+
+bool WorkArea::commitAhead() { return commitWritten(true); }
+
+bool WorkArea::commitWritten(bool ahead)
 {
     err_.reset();
-    if (!flush())
+    if (!flush() || !writeHeader())
         return false;
-    if (!writeHeader())
-        return false;
-    return !unsynced_ || SyncBatch::defer(this) || syncFile();
+    return !unsynced_ || SyncBatch::defer(this, ahead) || syncFile();
 }
 
 bool WorkArea::commitDurable()
@@ -720,6 +723,9 @@ bool WorkArea::commitDurable()
 
 bool WorkArea::syncFile()
 {
+    // The memos before the records that point to them, the index files after the table.
+    if (memo_ && !memo_->syncWritten())
+        return fail(eg::WRITE, "DbCommit", "cannot flush the memo file to disk: " + std::string(std::strerror(errno)));
     if (!dbf_->sync())
         return fail(eg::WRITE, "DbCommit", "cannot flush the table to disk");
     // The index files after the table: a power cut between the two leaves an index that lacks keys of
@@ -735,6 +741,8 @@ namespace {
 // Plain thread-locals: the areas a thread's session closes at its exit may still ask for the batch.
 thread_local int t_batchDepth = 0;
 thread_local std::vector<WorkArea*>* t_pending = nullptr;
+// The first t_ahead of t_pending were committed ahead of the rest.
+thread_local size_t t_ahead = 0;
 
 }  // namespace
 
@@ -757,16 +765,25 @@ bool SyncBatch::flush()
     if (!t_pending)
         return true;
     bool ok = true;
+    t_ahead = 0;
     for (WorkArea* wa : std::exchange(*t_pending, {}))
         ok = (!wa->unsynced_ || wa->syncFile()) && ok;
     return ok;
 }
 
-bool SyncBatch::defer(WorkArea* wa)
+bool SyncBatch::defer(WorkArea* wa, bool ahead)
 {
     if (!t_pending)
         return false;
-    if (std::find(t_pending->begin(), t_pending->end(), wa) == t_pending->end())
+    const auto it = std::find(t_pending->begin(), t_pending->end(), wa);
+    const size_t at = size_t(it - t_pending->begin());
+    if (at < t_ahead || (it != t_pending->end() && !ahead))
+        return true;
+    if (it != t_pending->end())
+        t_pending->erase(it);
+    if (ahead)
+        t_pending->insert(t_pending->begin() + std::ptrdiff_t(t_ahead++), wa);
+    else
         t_pending->push_back(wa);
     return true;
 }
@@ -778,6 +795,8 @@ void SyncBatch::forget(WorkArea* wa)
     const auto it = std::find(t_pending->begin(), t_pending->end(), wa);
     if (it == t_pending->end())
         return;
+    if (size_t(it - t_pending->begin()) < t_ahead)
+        --t_ahead;
     t_pending->erase(it);
     if (wa->unsynced_)
         wa->syncFile();

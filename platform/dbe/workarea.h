@@ -115,6 +115,10 @@ public:
     // A commit whose flush is not left to a batch: for what must be on disk before anything written
     // after it (a drawn number before the rows that carry it).
     bool commitDurable();
+    // A commit whose flush, inside a SyncBatch, goes before those of plain commits (kept in the order of
+    // such commits): what the batch's later writes rely on reaches the disk first, also when a batch
+    // spans many documents. Outside a batch as commit().
+    bool commitAhead();
     // Drops unwritten changes of the buffer / re-reads the current record from the file.
     bool rollback();
     bool refresh();
@@ -212,6 +216,8 @@ private:
     void dropLocks();
     bool lockRecordRaw(uint32_t recno);
     bool syncFile();
+    // commit(), its flush left to a batch ahead of plain commits or not.
+    bool commitWritten(bool ahead);
     friend class SyncBatch;
 
     std::unique_ptr<DbfFile> dbf_;
@@ -265,7 +271,7 @@ public:
     static bool flush();
 
 private:
-    static bool defer(WorkArea* wa);
+    static bool defer(WorkArea* wa, bool ahead = false);
     static void forget(WorkArea* wa);
     friend class WorkArea;
 };

@@ -9,6 +9,8 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <malloc.h>
+
 namespace xb::report {
 namespace {
 
@@ -63,8 +65,25 @@ void paintPage(QPainter& p, const Page& page)
     p.restore();
 }
 
+// Qt compresses each page's content stream through two buffers of 10 MB (of which only what the page needs
+// is touched), taken and given back page by page. The C library would map and unmap each (a third of a
+// letter's time, faulting the pages in anew): they come from the heap instead, and the process keeps up to
+// 128 MB of freed heap for the next page rather than handing it back to the system.
+void keepHeapForPages()
+{
+#ifdef __GLIBC__
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 128 << 20);
+        return true;
+    }();
+    (void)kept;
+#endif
+}
+
 bool writePdf(const std::vector<Page>& pages, const std::string& path, const std::string& title, std::string& error)
 {
+    keepHeapForPages();
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly)) {
         error = "PDF-Datei " + path + " kann nicht angelegt werden: " + file.errorString().toStdString();

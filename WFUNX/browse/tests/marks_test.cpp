@@ -2,13 +2,13 @@
 // mark all in its job, the marks window with its array browse, and sorting the marks.
 #include "WFUNX/browse/tests/searchfixture.h"
 
+#include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browse/colfunctions.h"
 #include "WFUNX/browse/marks.h"
 #include "WFUNX/browsetools/arraybrowse.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/tests/gallery.h"
 #include "WFUNX/controls/tests/guiinput.h"
-#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/shell/eventloop.h"

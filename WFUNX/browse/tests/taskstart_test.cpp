@@ -130,7 +130,8 @@ struct TestListener {
     std::thread thread;
     std::string received;
     bool connected = false;
-    std::chrono::milliseconds wait = 5s;
+    // Generous for a loaded machine: the wait ends as the request comes.
+    std::chrono::milliseconds wait = 60s;
 
     void start()
     {
@@ -139,7 +140,7 @@ struct TestListener {
             xb::net::TcpConnection c = socket.accept(wait);
             connected = c.isOpen();
             if (connected)
-                c.readExactly(zem::taskreq::FrameBytes, received, 5s);
+                c.readExactly(zem::taskreq::FrameBytes, received, 30s);
         });
     }
     void join()

@@ -2,9 +2,9 @@
 // and the configuration window "901", on a new installation with a small dictionary table of its own
 // (ZWTEST) listed under browse 77 in the window "Z77".
 #include "WFUNX/browsetools/clipprofiles.h"
+#include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browsetools/tests/profiletest.h"
 #include "WFUNX/controls/picklist.h"
-#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/shell/genfname.h"

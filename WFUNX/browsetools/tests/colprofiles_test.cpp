@@ -1,6 +1,7 @@
 // Column catalogue, heading menu, applying profiles and the profile configuration "902", on a new
 // installation with a small dictionary table of its own (TWTEST) and profiles of its browse 77.
 #include "WFUNX/browse/getcolumn.h"
+#include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/colprofiles.h"
 #include "WFUNX/browsetools/tests/profiletest.h"
@@ -8,7 +9,6 @@
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/controls/zemcolors.h"
 #include "WFUNX/dictionary/profileinstall.h"
-#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"

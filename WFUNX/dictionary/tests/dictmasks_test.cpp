@@ -2,9 +2,9 @@
 // dictionary's fields and the list kind, the "Editor" button for administrators.
 #include "WFUNX/mask/tests/maskfixture.h"
 
+#include "WFUNX/browse/dictmasks.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
-#include "WFUNX/dictionary/dictmasks.h"
 #include "WFUNX/dictionary/profileinstall.h"
 #include "WFUNX/mask/dispmess.h"
 #include "WFUNX/mask/layout.h"

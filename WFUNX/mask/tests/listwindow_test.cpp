@@ -2,13 +2,13 @@
 // row, over a books table with two search indexes and one keyword index.
 #include "WFUNX/mask/tests/maskfixture.h"
 
+#include "WFUNX/browse/browsemask.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/xbpget.h"
-#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/tabpages.h"

@@ -3,6 +3,7 @@
 #include "WFUNX/mask/tests/layoutfixture.h"
 
 #include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/recordmask.h"
@@ -374,6 +375,8 @@ TEST_F(RecordMask, TheAddressListWithMarksAsksFirst)
         actions->push_back("AkShowAction " + std::to_string(int(xb::readMember(xb::arg(a, 0), "TBProNr").toNum())));
         return Value();
     });
+    // The mask finds the list's browse as stored texts do, by the browse layer's Tbget.
+    xb::registerFunction("Tbget", [](xb::Args a) { return zem::Tbget(xb::arg(a, 0)); });
     auto browse = std::make_shared<zem::XbpZemBrowse>();
     browse->m(zem::TB::TBProNr) = Value(zem::kAddressBrowse);
     browse->m(zem::TB::MArkArrTb) = Value::array({Value(4)});

@@ -2,9 +2,9 @@
 // or record mask; second calls and shared mask names; cell write-back; the code lists of the context after
 // closing; the country mask and the condition mask beside their lists; every window from the menu.
 #include "WFUNX/browse/getcolumn.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/mask/binding.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/params/codetablewindows.h"
 #include "WFUNX/params/tests/pagerows.h"

@@ -7,12 +7,12 @@
 #include "WFUNX/testsupport/keys.h"
 #include "WFUNX/params/tests/paramfixture.h"
 
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/clipprofiles.h"
 #include "WFUNX/browsetools/colprofiles.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/params/textshortcuts.h"

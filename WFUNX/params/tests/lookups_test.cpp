@@ -4,14 +4,14 @@
 // the field as it was and releases the mask too. Pressed as keys on the windows, the focus is back in the
 // field after either and what the user types goes there.
 #include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/mask/layout.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
-#include "WFUNX/testsupport/keys.h"
 #include "WFUNX/params/tests/paramfixture.h"
 #include "WFUNX/shell/records.h"
+#include "WFUNX/testsupport/keys.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
 #include "platform/value/text.h"

@@ -2,13 +2,13 @@
 // It follows its parent's cursor, a new row belongs to the parent's row, and its record mask saves under
 // the record lock (refused while another station holds it, nothing written) with the change history.
 #include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/browse/browsemask.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/mask/binding.h"
-#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/params/tests/paramfixture.h"
-#include "WFUNX/shell/records.h"
 #include "WFUNX/params/textshortcuts.h"
+#include "WFUNX/shell/records.h"
 #include "platform/dbe/order.h"
 #include "platform/value/text.h"
 

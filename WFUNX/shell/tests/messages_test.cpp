@@ -1,5 +1,6 @@
 #include "WFUNX/shell/tests/shelldata_fixture.h"
 
+#include "platform/dbe/workarea.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
 #include "platform/xbp/guithread.h"
@@ -204,4 +205,27 @@ TEST_F(MessagesTest, WorkerBoxIsShownOnTheGuiThread)
             std::_Exit(onGui && result ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A message read once is read again after its text was changed in the table (by another station too): the
+// texts kept between boxes follow the table.
+TEST_F(MessagesTest, AChangedMessageIsShownAsChanged)
+{
+    namespace dbe = xb::dbe;
+    Mess(115);
+    const std::string table = (base / "SYSTEM/MESSAGE.DBF").string();
+    for (const char* text : {"Wirklich löschen?", "Datensatz löschen?"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(dbe::DbUseArea(true, "FOXCDX", table, "EDIT", true, false));
+        dbe::WorkArea* wa = dbe::areaByAlias("EDIT");
+        ASSERT_TRUE(wa && wa->goTo(115) && wa->lockRecord(115));
+        ASSERT_TRUE(wa->fieldPut(wa->fieldPos("MESSTEXT"), Value(text)));
+        ASSERT_TRUE(wa->commit());
+        wa->unlock();
+        dbe::DbCloseArea();
+        boxes.clear();
+        Mess(115);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, line(text));
+    }
 }

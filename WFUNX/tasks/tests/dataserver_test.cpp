@@ -385,23 +385,22 @@ TEST_F(DataServerRequestTest, TheListenerBindsToLoopbackUnlessAnAddressIsConfigu
 namespace enginetest {
 namespace {
 
-// The whole data server in this process: its thread, window, scheduler and listener on a free port.
+// The whole data server in this process: its thread, window, scheduler and listener. The configured port
+// switches the listener on; it binds a port the system picks, read back from the server: a port probed
+// free and bound later could be taken by another process meanwhile.
 class DataServerWindowTest : public DataServerRequestTest {
 protected:
     void SetUp() override
     {
         DataServerRequestTest::SetUp();
         ASSERT_TRUE(zem::createTaskSecret());
-        xb::net::TcpListener probe;
-        ASSERT_TRUE(probe.listen("127.0.0.1", 0));
-        port = probe.port();
-        probe.close();
+        zem::setDataServerBindPort(0);
         xb::ErrorRef err;
         auto wa = dbe::WorkArea::open({dicttest::path("MVALUES", "M"), "", true, false}, err);
         ASSERT_TRUE(wa);
         wa->goTo(1);
         ASSERT_TRUE(wa->lockRecord(1));
-        wa->fieldPut(wa->fieldPos("SOCKETPORT"), Value(port));
+        wa->fieldPut(wa->fieldPos("SOCKETPORT"), Value(kConfiguredPort));
         wa->commit();
         wa->unlockRecord(1);
         dicttest::fill(dicttest::path("TASKS", "D"), {{{"DATAREFNR", Value("0000000901")},
@@ -422,8 +421,9 @@ protected:
     {
         if (!ended && zem::dataServerWindow().isObject())
             zem::TbDSShutDown();
-        EXPECT_TRUE(waitFor([] { return zem::ZemDef().GetPointer(Value(zem::kDataServerKey)) == 0; }, 30s));
+        EXPECT_TRUE(waitFor([] { return zem::ZemDef().GetPointer(Value(zem::kDataServerKey)) == 0; }, 60s));
         zem::setDataServerEnd({});
+        zem::setDataServerBindPort(-1);
         DataServerRequestTest::TearDown();
     }
     static std::string captions(const xb::xbp::PartRef& part)
@@ -442,7 +442,7 @@ protected:
         return w.isObject() ? std::dynamic_pointer_cast<xb::xbp::XbpDialog>(w.asObject()) : nullptr;
     }
 
-    int port = 0;
+    static constexpr int kConfiguredPort = 1;
     std::atomic<int> counting{0};
     std::atomic<bool> ended{false};
 };
@@ -451,7 +451,10 @@ TEST_F(DataServerWindowTest, StartsItsTasksTakesRequestsAndShutsDownByItsButton)
 {
     zem::ZemInitDataServer(false);
     zem::ZemInitDataServer(false);
-    ASSERT_TRUE(waitFor([this] { return counting == 1 && window() && zem::dataServerPort() == port; }, 30s));
+    // Every wait is for a state, with a deadline that holds on a loaded machine.
+    ASSERT_TRUE(waitFor([this] { return counting == 1 && window() && zem::dataServerPort() != 0; }, 60s));
+    const int port = zem::dataServerPort();
+    ASSERT_NE(port, kConfiguredPort);
     EXPECT_EQ(tasktest::task("0000000901", {"STATUS"}), "läuft");
     EXPECT_EQ(window()->getTitle(), "Datenbank Server");
 
@@ -465,12 +468,16 @@ TEST_F(DataServerWindowTest, StartsItsTasksTakesRequestsAndShutsDownByItsButton)
         return shown.find("letzter Benutzer :|Erika") != std::string::npos && shown.find("aktiv ...") != std::string::npos &&
                shown.find("letzte Aufgabe :|Testaufgabe") != std::string::npos &&
                shown.find("Aktive Aufgaben :|    1|") != std::string::npos;
-    }, 30s)) << captions(window()->drawingArea());
+    }, 60s)) << captions(window()->drawingArea());
     const std::string shown = captions(window()->drawingArea());
     for (const char* text : {"Server Start :", "bearbeitet :", "letzte Aufgabe :", "Status :", "Aktive Aufgaben :",
                              "Port :", "Aktive Aufgaben :|    1|", "Direkt Server :|läuft ...", "letzte IP Adresse :|127.0.0.1",
                              "letzter Benutzer :|Erika", "Testaufgabe", "Zaehlen"})
         EXPECT_NE(shown.find(text), std::string::npos) << text << " in " << shown;
+    // The port shown is the one listened on.
+    char portShown[32];
+    std::snprintf(portShown, sizeof portShown, "Port :|%5d|", port);
+    EXPECT_NE(shown.find(portShown), std::string::npos) << portShown << " in " << shown;
     QWidget* widget = window()->widget();
     ASSERT_TRUE(widget);
     EXPECT_TRUE(xb::xbp::onGuiResult([&] { return widget->grab().save((QString(TASKS_GALLERY_DIR) + QStringLiteral("/dataserver_window.png"))); }));
@@ -486,11 +493,13 @@ TEST_F(DataServerWindowTest, StartsItsTasksTakesRequestsAndShutsDownByItsButton)
         QWidget* b = button->widget();
         QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, {}, b->mapTo(b->window(), b->rect().center()));
     });
-    ASSERT_TRUE(waitFor([this] { return ended.load(); }, 30s));
-    EXPECT_EQ(tasktest::task("0000000901", {"STATUS"}), "Abbruch!");
-    EXPECT_TRUE(waitFor([] { return zem::runningJobs().empty(); }, 30s));
-    int error = 0;
-    EXPECT_FALSE(TcpConnection::connect("127.0.0.1", port, 1000ms, error).isOpen());
+    ASSERT_TRUE(waitFor([this] { return ended.load(); }, 60s));
+    EXPECT_TRUE(waitFor([] { return tasktest::task("0000000901", {"STATUS"}) == "Abbruch!"; }, 60s))
+        << tasktest::task("0000000901", {"STATUS"});
+    EXPECT_TRUE(waitFor([] { return zem::runningJobs().empty(); }, 60s));
+    // The listener has ended. (A connection to its former port would prove nothing: another process may
+    // have been given the port meanwhile.)
+    EXPECT_EQ(zem::dataServerPort(), 0);
     // Process lines: the message number (none) and the text.
     auto count = [](const std::string& text) {
         const auto l = tasktest::logLines();
@@ -498,7 +507,7 @@ TEST_F(DataServerWindowTest, StartsItsTasksTakesRequestsAndShutsDownByItsButton)
     };
     EXPECT_EQ(count("Trevlon Datenbank Server gestartet"), 1) << ::testing::PrintToString(tasktest::logLines());
     EXPECT_EQ(count("Zaehlen gestartet"), 1);
-    EXPECT_TRUE(waitFor([&] { return count("Trevlon Datenbank Server gestoppt") == 1; }, 30s));
+    EXPECT_TRUE(waitFor([&] { return count("Trevlon Datenbank Server gestoppt") == 1; }, 60s));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 
@@ -286,6 +287,51 @@ TEST_F(CdxWrite, BulkBuildGivesTheIncrementalOrderWithFullPages)
             EXPECT_EQ(x.found, y.found) << v;
             EXPECT_EQ(x.pos.recno, y.pos.recno) << v;
         }
+}
+
+// The bulk build's sort settles most entries on their first bytes and the rest on the whole entry: keys
+// equal in their first twelve bytes and apart later, keys equal throughout (record order), keys shorter
+// than twelve bytes, bytes above 0x7f, and a byte the same in every key. Each set in memory and in runs.
+TEST_F(CdxWrite, BulkBuildSortsEntriesThatDifferLateOrNotAtAll)
+{
+    struct Case {
+        const char* what;
+        size_t keyLen;
+        std::function<std::string(uint32_t)> key;
+    };
+    const Case cases[] = {
+        {"late difference", 25, [](uint32_t r) { return "Zimmermann-Gesellschaft" + std::to_string(r * 37 % 100); }},
+        {"equal keys", 25, [](uint32_t) { return std::string("Bauer"); }},
+        {"short keys", 4, [](uint32_t r) { return std::string(1, char('a' + r % 26)) + char('A' + r * 7 % 26); }},
+        {"high bytes", 12,
+         [](uint32_t r) { return std::string(1, char(0x80 + r % 100)) + "\x81" + std::string(1, char(0xf0 + r % 7)); }},
+    };
+    auto f = create();
+    ASSERT_TRUE(f->lock(true));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t count : {3000u, 200000u}) {
+            std::vector<Entry> entries;
+            CdxTag* t = f->addTag({"T" + std::to_string(++n), "K", "", KeyType::Character, c.keyLen, false, false});
+            ASSERT_TRUE(t);
+            CdxKeyBlock block;
+            t->prepareBlock(block);
+            for (uint32_t i = 1; i <= count; ++i) {
+                const uint32_t recno = 1 + (i * 7919u) % count;  // scattered: equal keys meet out of order
+                std::string k = c.key(recno);
+                k.resize(c.keyLen, ' ');
+                entries.emplace_back(k, recno);
+                block.add(k, recno, c.keyLen, ' ');
+            }
+            EXPECT_EQ(bool(block.runs), count > 100000u);
+            ASSERT_TRUE(t->bulkLoad(std::move(block)));
+            sortExpected(entries, KeyType::Character);
+            EXPECT_TRUE(walk(*t) == entries) << count;
+        }
+    }
+    ASSERT_TRUE(f->unlock());
+    expectSound(*f);
 }
 
 // A build too large for one block sorts runs in a temporary file and merges them: the same entries,

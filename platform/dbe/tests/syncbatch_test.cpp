@@ -4,14 +4,17 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/tests/dbftestutil.h"
 #include "platform/dbe/dbffile.h"
+#include "platform/dbe/enginenote.h"
 #include "platform/dbe/fileswap.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 using namespace xb;
 using namespace xb::dbe;
@@ -86,6 +89,73 @@ TEST(SyncBatch, FlushesEachFileOnceAtItsEnd)
     DbCloseAll();
 }
 
+// What a batch's later writes rely on reaches the disk first: areas committed ahead are flushed before the
+// others at the batch's end, in the order of their first commit ahead, also when they were committed plainly
+// before; outside a batch a commit ahead flushes at once. (A payment's archive row before its item.)
+TEST(SyncBatch, ACommitAheadIsFlushedBeforeThePlainOnes)
+{
+    dbeSys();
+    test::ScratchDir dir;
+    for (const char* name : {"item.dbf", "archive.dbf", "journal.dbf", "other.dbf"})
+        ASSERT_TRUE(DbCreate(dir.file(name), Structure{{"T", 'C', 8, 0}}));
+    for (const auto& [file, alias] : {std::pair{"item.dbf", "ITEM"}, {"archive.dbf", "ARCHIVE"},
+                                      {"journal.dbf", "JOURNAL"}, {"other.dbf", "OTHER"}})
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", dir.file(file), alias, true, false));
+    static std::vector<std::string> s_synced;
+    s_synced.clear();
+    setCrashHook([](const char* step) {
+        if (std::strncmp(step, "synced ", 7) == 0)
+            s_synced.push_back(std::filesystem::path(step + 7).stem().string());
+    });
+    struct Unhook {
+        ~Unhook() { setCrashHook(nullptr); }
+    } unhook;
+    auto commitAhead = [](const char* alias, const char* text) {
+        DbSelectArea(alias);
+        ASSERT_TRUE(DbAppend());
+        FieldPut("T", Value(text));
+        ASSERT_TRUE(current()->commitAhead());
+    };
+    const std::vector<std::string> tables{"archive", "journal", "item", "other"};
+    auto dbfs = [&] {
+        std::vector<std::string> files;
+        for (const std::string& f : s_synced)
+            if (std::find(tables.begin(), tables.end(), f) != tables.end() &&
+                (files.empty() || files.back() != f))
+                files.push_back(f);
+        return files;
+    };
+
+    commitAhead("ARCHIVE", "allein");
+    EXPECT_EQ(dbfs(), std::vector<std::string>{"archive"}) << "outside a batch at once";
+    s_synced.clear();
+    {
+        SyncBatch run;
+        for (const char* t : {"eins", "zwei"}) {
+            appendRow("ITEM", t);
+            commitAhead("ARCHIVE", t);
+            appendRow("OTHER", t);
+            commitAhead("JOURNAL", t);
+        }
+        EXPECT_TRUE(s_synced.empty());
+    }
+    EXPECT_EQ(dbfs(), (std::vector<std::string>{"archive", "journal", "item", "other"}));
+
+    // An area committed ahead and closed within the batch flushes as it goes; the order of the rest holds.
+    s_synced.clear();
+    {
+        SyncBatch run;
+        appendRow("ITEM", "drei");
+        commitAhead("ARCHIVE", "drei");
+        commitAhead("JOURNAL", "drei");
+        DbSelectArea("ARCHIVE");
+        DbCloseArea();
+        EXPECT_EQ(dbfs(), std::vector<std::string>{"archive"});
+    }
+    EXPECT_EQ(dbfs(), (std::vector<std::string>{"archive", "journal", "item"}));
+    DbCloseAll();
+}
+
 // Emptying a table is flushed like a commit: at once outside a batch, with the batch inside one.
 TEST(SyncBatch, AZapReachesTheDiskLikeACommit)
 {
@@ -111,6 +181,54 @@ TEST(SyncBatch, AZapReachesTheDiskLikeACommit)
 
 }  // namespace
 
+namespace {
+
+// A disk that keeps what each sync forced, as a power cut would: from its making on, each file of dir is
+// copied into the disk's folder when it is synced.
+class SyncedDisk {
+public:
+    SyncedDisk(const test::ScratchDir& dir, std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            test::writeAll(disk_.file(name), test::readAll(dir.file(name)));
+        s_disk = disk_.path().string();
+        setCrashHook([](const char* step) {
+            if (std::strncmp(step, "synced ", 7) != 0)
+                return;
+            const std::string path = step + 7;
+            test::writeAll(s_disk + "/" + std::filesystem::path(path).filename().string(), test::readAll(path));
+        });
+    }
+    ~SyncedDisk() { setCrashHook(nullptr); }
+    // The power goes: nothing more reaches the disk.
+    void cut() { setCrashHook(nullptr); }
+    std::string file(const std::string& name) const { return disk_.file(name); }
+
+private:
+    static inline std::string s_disk;
+    test::ScratchDir disk_;
+};
+
+struct TagText {
+    const char* tag;
+    const char* key;
+    const char* cond;
+};
+
+void createTags(std::initializer_list<TagText> tags)
+{
+    for (const TagText& t : tags) {
+        OrderCreateSpec request;
+        request.tag = t.tag;
+        request.keyText = t.key;
+        request.forText = t.cond;
+        OrderLayer& layer = OrderLayer::ensure(*current());
+        ASSERT_TRUE(layer.create(*current(), request)) << layer.error()->message();
+    }
+}
+
+}  // namespace
+
 // A power cut keeps what was forced to the disk and perhaps nothing more. The files as their last sync
 // left them (each copied at its sync) open with every committed record in every tag: records committed
 // one by one, in a batch, and keys changed after they were first written.
@@ -118,31 +236,12 @@ TEST(SyncBatch, APowerCutKeepsEveryCommittedRecordInItsIndex)
 {
     dbeSys();
     test::ScratchDir dir;
-    test::ScratchDir disk;
     const std::string table = dir.file("cut.dbf");
     ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 12, 0}, {"NUM", 'N', 6, 0}}));
     ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", false, false));
-    for (const char* key : {"NAME", "NUM"}) {
-        OrderCreateSpec request;
-        request.tag = key;
-        request.keyText = key;
-        ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), request));
-    }
+    createTags({{"NAME", "NAME", ""}, {"NUM", "NUM", ""}});
     DbCloseAll();
-    // The disk holds the files as they were made; from here on, what each sync forces.
-    for (const char* name : {"cut.dbf", "cut.cdx"})
-        test::writeAll(disk.file(name), test::readAll(dir.file(name)));
-    static std::string s_disk;
-    s_disk = disk.path().string();
-    setCrashHook([](const char* step) {
-        if (std::strncmp(step, "synced ", 7) != 0)
-            return;
-        const std::string path = step + 7;
-        test::writeAll(s_disk + "/" + std::filesystem::path(path).filename().string(), test::readAll(path));
-    });
-    struct Unhook {
-        ~Unhook() { setCrashHook(nullptr); }
-    } unhook;
+    SyncedDisk disk(dir, {"cut.dbf", "cut.cdx"});
 
     ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
     std::vector<std::string> committed;
@@ -176,7 +275,7 @@ TEST(SyncBatch, APowerCutKeepsEveryCommittedRecordInItsIndex)
     // Written, not committed: these may be lost.
     for (int i = 0; i < 5; ++i)
         append("late" + std::to_string(i), false);
-    setCrashHook(nullptr);
+    disk.cut();
     DbCloseAll();
 
     // The power comes back: the disk's files.
@@ -188,4 +287,119 @@ TEST(SyncBatch, APowerCutKeepsEveryCommittedRecordInItsIndex)
     for (const std::string& name : committed)
         EXPECT_TRUE(DbSeek(Value(name))) << name;
     DbCloseAll();
+}
+
+// The memos of committed records reach the disk with them: new memos, a memo grown past its blocks (it
+// moves to the file's end) and one rewritten in place, alone and in a batch.
+TEST(SyncBatch, APowerCutKeepsTheMemosOfCommittedRecords)
+{
+    dbeSys();
+    test::ScratchDir dir;
+    const std::string table = dir.file("memo.dbf");
+    ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 10, 0}, {"NOTE", 'M', 10, 0}}));
+    SyncedDisk disk(dir, {"memo.dbf", "memo.fpt"});
+
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
+    std::map<uint32_t, std::string> committed;
+    auto write = [&](uint32_t recno, const std::string& note) {
+        if (recno == 0) {
+            ASSERT_TRUE(DbAppend());
+        } else {
+            ASSERT_TRUE(DbGoto(recno) && RLock());
+        }
+        FieldPut("NAME", Value("r" + std::to_string(RecNo())));
+        FieldPut("NOTE", Value(note));
+        ASSERT_TRUE(current()->commit());
+        ASSERT_TRUE(DbUnlock());
+        committed[RecNo()] = note;
+    };
+    for (int i = 0; i < 5; ++i)
+        write(0, "Notiz " + std::to_string(i));
+    {
+        SyncBatch batch;
+        for (int i = 0; i < 5; ++i)
+            write(0, std::string(300 + i, char('a' + i)));
+    }
+    write(2, std::string(2000, 'g'));  // grows: new blocks at the end
+    write(7, "kurz");                   // fits: in place
+    disk.cut();
+    DbCloseAll();
+
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", disk.file("memo.dbf"), "T", true, false));
+    ASSERT_EQ(LastRec(), 10u);
+    for (const auto& [recno, note] : committed) {
+        ASSERT_TRUE(DbGoto(recno));
+        EXPECT_EQ(FieldGet("NOTE").asStr(), note) << recno;
+    }
+    DbCloseAll();
+}
+
+// An index that trails its table (the table's commit reached the disk, the index's last one did not)
+// is found at the open and rebuilt, with a note saying so; an index that does not trail is left alone.
+// Shared, exclusive and read-only opens; a tag whose FOR condition leaves the last records out tells
+// nothing and is no reason to rebuild.
+TEST(SyncBatch, AnIndexThatTrailsItsTableIsRebuiltAtTheOpen)
+{
+    dbeSys();
+    struct Case {
+        const char* what;
+        bool shared, readOnly, trailing;
+    };
+    const Case cases[] = {
+        {"shared", true, false, true},
+        {"exclusive", false, false, true},
+        {"read-only", true, true, true},
+        {"up to date", true, false, false},
+    };
+    std::vector<std::string> notes;
+    setEngineNoteHook([&](const std::string& text) { notes.push_back(text); });
+    struct Unhook {
+        ~Unhook() { setEngineNoteHook(nullptr); }
+    } unhook;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDir dir;
+        const std::string table = dir.file("trail.dbf");
+        ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 12, 0}, {"NUM", 'N', 6, 0}}));
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", false, false));
+        createTags({{"NAME", "NAME", ""}, {"NUM", "NUM", ""}, {"EARLY", "NAME", "NUM < 5"}});
+        auto append = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                ASSERT_TRUE(DbAppend());
+                FieldPut("NAME", Value("k" + std::to_string(997 * LastRec() % 1000)));
+                FieldPut("NUM", Value(double(LastRec())));
+                ASSERT_TRUE(DbUnlock());
+            }
+            ASSERT_TRUE(current()->commit());
+        };
+        append(30);
+        const std::string before = test::readAll(dir.file("trail.cdx"));
+        append(10);
+        DbCloseAll();
+        if (c.trailing)
+            test::writeAll(dir.file("trail.cdx"), before);
+
+        notes.clear();
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", c.shared, c.readOnly));
+        EXPECT_EQ(notes.size(), c.trailing ? 1u : 0u);
+        if (!notes.empty()) {
+            EXPECT_NE(notes[0].find("trail.cdx"), std::string::npos) << notes[0];
+        }
+        std::vector<std::string> faults;
+        OrderLayer::of(*current())->verify(*current(), faults);
+        EXPECT_EQ(faults, std::vector<std::string>{});
+        for (int tag = 1; tag <= 2; ++tag) {
+            OrdSetFocus(Value(double(tag)));
+            uint32_t keys = 0;
+            for (DbGoTop(); !Eof(); DbSkip(1))
+                ++keys;
+            EXPECT_EQ(keys, 40u) << tag;
+        }
+        DbCloseAll();
+        // The rebuilt index is whole: the next open finds nothing to rebuild.
+        notes.clear();
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
+        EXPECT_EQ(notes.size(), 0u);
+        DbCloseAll();
+    }
 }

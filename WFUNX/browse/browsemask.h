@@ -1,9 +1,10 @@
 // A list screen: the browse of a mask window with the button bar along the top of the drawing area, the
-// index choice and search field in the bar, and the status row along the bottom. GUI thread only; the
-// fields of the status row may be written from worker threads through their methods (setCaption,
-// setColorFG, setColorBG, toolTipText), which the GUI layer carries out on the GUI thread.
+// index choice and search field in the bar, and the status row along the bottom (WFUNX/mask/statusrow.h).
+// GUI thread only.
 #pragma once
 
+#include "WFUNX/mask/recordmask.h"
+#include "WFUNX/mask/statusrow.h"
 #include "platform/value/value.h"
 
 #include <string>
@@ -48,7 +49,7 @@ constexpr int WildSize = 15;
 
 // Key codes of the bar.
 namespace barkey {
-constexpr int AltN = 327758, AltS = 327763, AltM = 327757, AltL = 327756, AltH = 327752, AltO = 327759;
+constexpr int AltN = 327758, AltS = 327763, AltM = 327757, AltL = 327756, AltH = 327752, AltO = maskkeys::AltO;
 constexpr int AltD = 327748, AltA = 327745, AltT = 327764;
 constexpr int Delete = 65582, Esc = 27, CtrlA = 1, CtrlC = 3;
 constexpr int ShiftDown = 196648, ShiftUp = 196646;
@@ -69,7 +70,7 @@ Value ZemTbNew(XbpZemDialog& d, const TbNewArgs& a);
 // The width in characters of the index choice for the shown descriptions (untrimmed): 15 without any.
 int indexChoiceChars(const std::vector<std::string>& descriptions);
 
-// Builds (or rebuilds in place) the ten fields of the status row; returns the group (ZemWindowStatus).
-Value ZemGenStatusRow(XbpZemDialog& d, const Value& browseNr = Value());
+// Registers ZemTbNew(window, ...) for the windows' method of that name: the masks stand below the browse.
+void registerBrowseMaskFunctions();
 
 }  // namespace zem

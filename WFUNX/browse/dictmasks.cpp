@@ -1,11 +1,10 @@
-#include "WFUNX/dictionary/dictmasks.h"
+#include "WFUNX/browse/dictmasks.h"
 
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/dictionary/dictionary.h"
-#include "WFUNX/mask/browsemask.h"
 #include "WFUNX/mask/layout.h"
-#include "WFUNX/mask/listwindow.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"

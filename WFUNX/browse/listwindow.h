@@ -6,6 +6,7 @@
 // The pieces stay public: a screen that needs a step of its own calls them directly. GUI thread only.
 #pragma once
 
+#include "WFUNX/shell/areafields.h"
 #include "platform/value/value.h"
 
 #include <array>
@@ -31,15 +32,6 @@ struct PageDef;
 struct TabDef;
 
 namespace listwin {
-
-// A field of the current row of another work area; NIL when the area is not open or has no such field.
-Value fieldOf(const std::string& alias, const char* name);
-// The record number of an area, 0 when it is not open.
-double recNoOf(const std::string& alias);
-// Writes a field of the current row of an area, keeping the caller's selection.
-void putField(const std::string& alias, const char* name, const Value& v);
-// The alias given, or that of the selected area for NIL.
-std::string aliasOr(const Value& alias);
 
 // Opens a table with NeUse for a window; an open that fails, or reports an error (NeUseError), is reported
 // (message 93) and leaves nothing open. The alias, "" when the table is not open.

@@ -1,16 +1,17 @@
-#include "WFUNX/mask/listwindow.h"
+#include "WFUNX/browse/listwindow.h"
 
+#include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/datacontrols.h"
-#include "WFUNX/controls/xbpget.h"
 #include "WFUNX/controls/getcontroller.h"
-#include "WFUNX/mask/browsemask.h"
+#include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"
+#include "WFUNX/mask/statusrow.h"
 #include "WFUNX/mask/tabpages.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/lookup.h"
@@ -26,8 +27,8 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
-#include "platform/macro/macro.h"
 #include "platform/macro/callstack.h"
+#include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
 #include "platform/value/block.h"
@@ -54,32 +55,6 @@ constexpr double kButtonRow = 55;  // the Save / Undo row above the group, 25 pi
 }  // namespace
 
 // A field of the current row of another work area; NIL when the area is not open.
-Value fieldOf(const std::string& alias, const char* name)
-{
-    dbe::WorkArea* wa = dbe::areaByAlias(alias);
-    if (!wa)
-        return Value();
-    const int pos = wa->fieldPos(name);
-    return pos > 0 ? wa->fieldGet(pos) : Value();
-}
-
-double recNoOf(const std::string& alias)
-{
-    dbe::WorkArea* wa = dbe::areaByAlias(alias);
-    return wa ? double(wa->recNo()) : 0;
-}
-
-// Writes a field of the current row of an area, keeping the caller's selection.
-void putField(const std::string& alias, const char* name, const Value& v)
-{
-    const int previous = dbe::Select();
-    if (dbe::DbSelectArea(alias) > 0)
-        dbe::FieldPut(name, v);
-    dbe::DbSelectArea(previous);
-}
-
-std::string aliasOr(const Value& alias) { return alias.isString() ? alias.asStr() : dbe::Alias(); }
-
 std::string openTable(const char* table, const char* alias, const char* dir, const char* ext)
 {
     if (!NeUse(Value(table), alias ? Value(alias) : Value(), dir ? Value(dir) : Value(), ext ? Value(ext) : Value())) {

@@ -1,5 +1,5 @@
 // ZemTbNew: the browse of a list window, its button bar, index choice and search field.
-#include "WFUNX/mask/browsemask.h"
+#include "WFUNX/browse/browsemask.h"
 
 #include "WFUNX/browse/search.h"
 #include "WFUNX/browse/zembrowse.h"
@@ -666,6 +666,14 @@ Value ZemTbNew(XbpZemDialog& d, const TbNewArgs& given)
         b->TBgenTempIndex(indexDef, title);
     }
     return browse;
+}
+
+void registerBrowseMaskFunctions()
+{
+    xb::registerFunction("ZemTbNew", [](Args a) {
+        auto d = XbpZemDialog::of(xb::arg(a, 0));
+        return d ? ZemTbNew(*d, TbNewArgs::fromArgs(a.subspan(1))) : Value();
+    });
 }
 
 }  // namespace zem
