@@ -11,7 +11,8 @@ endfunction()
 # oxa_test(NAME SOURCES ... DEPS ...) builds one GoogleTest executable and registers its cases with CTest.
 function(oxa_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  oxa_test_groups(${name} sources ${T_SOURCES})
+  add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   # A test's own code only calls into the libraries: optimising it costs a quarter of its compile time and
   # gains nothing measurable at run time. The libraries keep the build type's optimisation.
@@ -21,6 +22,64 @@ function(oxa_test name)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# Most of a test file's compile time goes to the Qt, GoogleTest and fixture headers it includes, so test files
+# are compiled in groups, one translation unit each, and those headers are parsed once per group (a group of
+# four took 22 CPU-seconds against 55 alone). The groups are listed in compile-groups.txt beside the tests, one
+# group per line: files of one group must not define the same names in their anonymous namespaces, static
+# functions or macros. A file on no line is compiled alone, so a new test file builds as it is. A group file
+# names its members relative to the tree's root, found through the include path, so its object is the same in
+# every clone and the compiler cache serves it there too. OXA_TEST_GROUPS=OFF compiles every file alone.
+option(OXA_TEST_GROUPS "Compile the test files in the groups of their compile-groups.txt" ON)
+function(oxa_test_groups name out)
+  set(list_file "${CMAKE_CURRENT_SOURCE_DIR}/compile-groups.txt")
+  set(result)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND result "${abs}")
+  endforeach()
+  if(NOT OXA_TEST_GROUPS OR NOT EXISTS "${list_file}")
+    set(${out} "${result}" PARENT_SCOPE)
+    return()
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${list_file}")
+  file(STRINGS "${list_file}" lines)
+  set(index 0)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    string(REGEX REPLACE "[ \t]+" ";" files "${line}")
+    set(members)
+    foreach(f IN LISTS files)
+      get_filename_component(abs "${f}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      if(abs IN_LIST result)
+        list(REMOVE_ITEM result "${abs}")
+        file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${abs}")
+        list(APPEND members "${rel}")
+      endif()
+    endforeach()
+    list(LENGTH members n)
+    if(n EQUAL 1)
+      list(APPEND result "${CMAKE_SOURCE_DIR}/${members}")
+    elseif(n GREATER 1)
+      set(text "// Generated from compile-groups.txt by cmake/OxaModule.cmake: test files compiled as one unit.\n")
+      foreach(m IN LISTS members)
+        string(APPEND text "#include \"${m}\"\n")
+      endforeach()
+      set(group "${CMAKE_CURRENT_BINARY_DIR}/${name}_group${index}.cpp")
+      # Written only when it changes, so that a new configure does not rebuild the group.
+      file(CONFIGURE OUTPUT "${group}" CONTENT "${text}")
+      # Each member is a main file of its own: a fixture in its anonymous namespace is no header's fault here.
+      set_source_files_properties("${group}" PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+      list(APPEND result "${group}")
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
 # oxa_bench(NAME SOURCES ... DEPS ...) builds one Google Benchmark executable (never run as a test).

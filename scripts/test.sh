@@ -14,8 +14,19 @@ if [ -z "${OXA_TEST_TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] &&
   trap 'rm -rf "$OXA_TEST_TMPDIR"' EXIT
 fi
 [ -z "${OXA_TEST_TMPDIR:-}" ] || export TMPDIR=$OXA_TEST_TMPDIR
-if [ "${OXA_TSAN:-}" = ON ]; then
-  "$here/scripts/tsan.sh" "$build"
-fi
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600
+# The desktop test spends most of its minutes waiting for windows and keys: it runs beside the sanitizer step
+# and the other tests instead of holding one of their slots. Its output follows theirs.
+desktop_log=$(mktemp)
+QT_QPA_PLATFORM=offscreen ctest -R '^oxa_desktop$' --output-on-failure --timeout 900 >"$desktop_log" 2>&1 &
+desktop=$!
+status=0
+if [ "${OXA_TSAN:-}" = ON ]; then
+  "$here/scripts/tsan.sh" "$build" || status=$?
+fi
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600 -E '^oxa_desktop$' || status=$?
+wait "$desktop" || status=$?
+echo "--- desktop test"
+cat "$desktop_log"
+rm -f "$desktop_log"
+exit "$status"
