@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -69,6 +70,16 @@ FileStamp stampOf(const std::string& path)
         return {};
     return {(unsigned long long)st.st_ino, (long long)st.st_size, (long long)st.st_mtim.tv_sec,
             (long long)st.st_mtim.tv_nsec};
+}
+
+// A file changed less than this ago may change again within the same tick of the file system's clock
+// without its stamp moving: its records are read anew until it has settled.
+constexpr long long kSettledSeconds = 2;
+bool settled(const FileStamp& stamp)
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return stamp.seconds + kSettledSeconds < (long long)now.tv_sec;
 }
 
 // Records read from the message tables, kept while the table and its memo file are unchanged on disk: a
@@ -177,8 +188,11 @@ MessageRecord MessLookup(const std::string& type, int number)
     }
     const std::string file = xb::dbe::resolveTableFile(path);
     const FileStamp tableStamp = stampOf(file), memoStamp = stampOf(xb::dbe::memoFileFor(file, false));
-    if (auto kept = messageCache().find(path, number, tableStamp, memoStamp))
-        return *kept;
+    const bool keepable = settled(tableStamp) && settled(memoStamp);
+    if (keepable) {
+        if (auto kept = messageCache().find(path, number, tableStamp, memoStamp))
+            return *kept;
+    }
     QuietTable table(name, error ? "A_EF" : "A_ME", "S");
     if (!table.ok()) {
         rec.text = kNoMessageTable;
@@ -194,7 +208,8 @@ MessageRecord MessLookup(const std::string& type, int number)
         if (rec.text.empty())
             rec.text = table.get("MESSMEMO").toStr();
     }
-    messageCache().keep(path, number, tableStamp, memoStamp, rec);
+    if (keepable)
+        messageCache().keep(path, number, tableStamp, memoStamp, rec);
     return rec;
 }
 

@@ -8,6 +8,10 @@
 #include <QCoreApplication>
 
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace zem;
 using xb::Value;
@@ -208,14 +212,23 @@ TEST_F(MessagesTest, WorkerBoxIsShownOnTheGuiThread)
 }
 
 // A message read once is read again after its text was changed in the table (by another station too): the
-// texts kept between boxes follow the table.
+// texts kept between boxes follow the table, also when the change came within the same tick of the file
+// system's clock as the reading before it, so that the table's stamp did not move (here: set back).
 TEST_F(MessagesTest, AChangedMessageIsShownAsChanged)
 {
     namespace dbe = xb::dbe;
     Mess(115);
     const std::string table = (base / "SYSTEM/MESSAGE.DBF").string();
+    const std::string memo = (base / "SYSTEM/MESSAGE.FPT").string();
+    auto stamps = [&] {
+        std::vector<struct stat> st(2);
+        ::stat(table.c_str(), &st[0]);
+        ::stat(memo.c_str(), &st[1]);
+        return st;
+    };
     for (const char* text : {"Wirklich löschen?", "Datensatz löschen?"}) {
         SCOPED_TRACE(text);
+        const std::vector<struct stat> before = stamps();
         ASSERT_TRUE(dbe::DbUseArea(true, "FOXCDX", table, "EDIT", true, false));
         dbe::WorkArea* wa = dbe::areaByAlias("EDIT");
         ASSERT_TRUE(wa && wa->goTo(115) && wa->lockRecord(115));
@@ -223,6 +236,11 @@ TEST_F(MessagesTest, AChangedMessageIsShownAsChanged)
         ASSERT_TRUE(wa->commit());
         wa->unlock();
         dbe::DbCloseArea();
+        const std::string files[] = {table, memo};
+        for (int i = 0; i < 2; ++i) {
+            const struct timespec times[2] = {before[i].st_atim, before[i].st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, files[i].c_str(), times, 0), 0);
+        }
         boxes.clear();
         Mess(115);
         ASSERT_EQ(boxes.size(), 1u);
