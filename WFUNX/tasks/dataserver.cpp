@@ -102,6 +102,19 @@ ServerState& state()
 
 std::atomic<int> g_bindPort{-1};
 
+// Ends the listener without holding the mutex: a request being served needs it (ZemDsUpdate), and the stop
+// waits for that request.
+void stopListener(ServerState& s)
+{
+    std::unique_ptr<ServerThread> listener;
+    {
+        std::lock_guard lock(s.mutex);
+        listener = std::move(s.listener);
+    }
+    if (listener)
+        listener->stop();
+}
+
 void setCaption(const StaticRef& part, const std::string& text)
 {
     if (part && part->isCreated())
@@ -476,13 +489,7 @@ void TbDSShutDown()
     });
     if (!jobs.empty() && !stopJobsAndWait(jobs, kTaskStopBound))
         ZemWriteEp(-1, "Datenbank Server: nicht alle Aufgaben haben sich beendet", art::Process);
-    std::unique_ptr<ServerThread> listener;
-    {
-        std::lock_guard lock(s.mutex);
-        listener = std::move(s.listener);
-    }
-    if (listener)
-        listener->stop();
+    stopListener(s);
     TbStopThread(Value(kDataServerKey));
 }
 
@@ -579,14 +586,15 @@ void ZemDsStart(const ZemThreadRef& thread, bool background)
         } else {
             const int bindPort = g_bindPort.load() >= 0 ? g_bindPort.load() : port;
             listener = std::make_unique<ServerThread>(ServerThread::Options{.address = bind, .port = bindPort, .secret = secret});
+            // The handler before the start: a request that comes the instant the port opens is served.
+            listener->setIpDisplay([ipText](const std::string& t) { setCaption(ipText, t); });
+            listener->setUserDisplay([userText](const std::string& t) { setCaption(userText, t); });
+            listener->setExeBlock([](const TaskRequest& r, const std::string&, std::string& why) {
+                return TbStartSocketTAsk(r.refNr, r.mask, r.user, &why);
+            });
             if (listener->start(&why)) {
                 setCaption(portText, rightAligned(listener->port(), 5));
                 setCaption(directText, "läuft ...");
-                listener->setIpDisplay([ipText](const std::string& t) { setCaption(ipText, t); });
-                listener->setUserDisplay([userText](const std::string& t) { setCaption(userText, t); });
-                listener->setExeBlock([](const TaskRequest& r, const std::string&, std::string& why) {
-                    return TbStartSocketTAsk(r.refNr, r.mask, r.user, &why);
-                });
             } else {
                 ZemWriteEp(-1, "Datenbank Server: Port " + std::to_string(port) + " nicht verfügbar: " + why,
                            art::DataServer);
@@ -650,13 +658,10 @@ void ZemDsStart(const ZemThreadRef& thread, bool background)
         }
     }
 
+    stopListener(s);
     std::function<void()> end;
     {
         std::lock_guard lock(s.mutex);
-        if (s.listener) {
-            s.listener->stop();
-            s.listener.reset();
-        }
         s.counterText = s.lastTaskText = s.statusText = s.activeText = s.ipText = s.userText = s.logGroup = nullptr;
         s.window = nullptr;
         s.thread = nullptr;

@@ -81,7 +81,7 @@ public:
     // Ends the listener and returns once its thread has ended; nothing when it never started.
     void stop();
 
-    // What the window supplies after the start. A request that comes before the block is refused.
+    // What the window supplies, before the start: a request that comes before the block is refused.
     void setIpDisplay(Display display);
     void setUserDisplay(Display display);
     void setExeBlock(ExeBlock block);

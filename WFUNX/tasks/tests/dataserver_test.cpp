@@ -18,6 +18,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -508,6 +511,107 @@ TEST_F(DataServerWindowTest, StartsItsTasksTakesRequestsAndShutsDownByItsButton)
     EXPECT_EQ(count("Trevlon Datenbank Server gestartet"), 1) << ::testing::PrintToString(tasktest::logLines());
     EXPECT_EQ(count("Zaehlen gestartet"), 1);
     EXPECT_TRUE(waitFor([&] { return count("Trevlon Datenbank Server gestoppt") == 1; }, 60s));
+}
+
+// This thread is the GUI thread: while it does not pump, the server's threads wait for it wherever they touch
+// the window. A deadlock there would hang the test binary for good: the watchdog ends it with the reason.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds limit, const char* what)
+        : thread_([this, limit, what] {
+              std::unique_lock lock(mutex_);
+              if (!done_cv_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fprintf(stderr, "FATAL: %s did not end within %lld s (deadlock)\n", what,
+                               static_cast<long long>(limit.count()));
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        done_cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// A request that comes the instant the port opens, while the window is still being filled in, is served,
+// not refused as "Server nicht bereit".
+TEST_F(DataServerWindowTest, ARequestTheInstantThePortOpensIsServed)
+{
+    // A port of our own choosing, so that it can be tried before the server tells it.
+    int port = 0;
+    {
+        xb::net::TcpListener probe;
+        ASSERT_TRUE(probe.listen("127.0.0.1", 0));
+        port = probe.port();
+    }
+    zem::setDataServerBindPort(port);
+    setStatus("0000000042", "", xb::Date());
+    zem::ZemInitDataServer(true);
+    std::string secret;
+    ASSERT_TRUE(zem::readTaskSecret(secret));
+    const std::string request = frame("Erika", "2000", "0000000042", std::time(nullptr), secret);
+    TcpConnection c;
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    while (!c.isOpen() && std::chrono::steady_clock::now() < giveUp) {
+        // One round of events at a time: once the port opens, the server waits for this thread to show it.
+        QCoreApplication::processEvents();
+        int error = 0;
+        c = TcpConnection::connect("127.0.0.1", port, 100ms, error);
+    }
+    ASSERT_TRUE(c.isOpen());
+    c.sendAll(request);
+    c = TcpConnection();
+    std::this_thread::sleep_for(500ms);  // the listener has the frame before the window is done
+    const auto refused = [] {
+        const auto l = serverLines();
+        return std::any_of(l.begin(), l.end(), [](const std::string& s) { return s.find("abgelehnt") != std::string::npos; });
+    };
+    ASSERT_TRUE(waitFor([&] { return refused() || tasktest::task("0000000042", {"STATUS"}) != ""; }, 60s));
+    ASSERT_FALSE(refused()) << ::testing::PrintToString(serverLines());
+    EXPECT_TRUE(taskEnded("0000000042"));
+}
+
+// The program's end stops the server from outside while a request is being served: the request needs the
+// server's state to count itself, so the stop must not hold it while it waits for the listener.
+TEST_F(DataServerWindowTest, AStopFromOutsideDuringARequestEnds)
+{
+    zem::ZemInitDataServer(true);
+    ASSERT_TRUE(waitFor([this] { return counting == 1 && window() && zem::dataServerPort() != 0; }, 60s));
+    const int port = zem::dataServerPort();
+    zem::ZemThreadRef server;
+    for (const zem::ZemThreadRef& j : zem::runningJobs())
+        if (j->get(zem::ZT::DataRefnr).toStr() == zem::kDataServerKey)
+            server = j;
+    ASSERT_TRUE(server);
+    setStatus("0000000042", "", xb::Date());
+    {
+        Watchdog watchdog(120s, "the data server's stop during a request");
+        std::string why;
+        ASSERT_EQ(zem::sendTaskRequest("127.0.0.1", port, "Erika", "2000", "0000000042", &why), zem::TaskSend::Sent)
+            << why;
+        std::this_thread::sleep_for(500ms);  // the listener serves it and waits for the window
+        server->terminate();
+        std::this_thread::sleep_for(300ms);  // the loop has seen the stop and waits for the window too
+        EXPECT_TRUE(waitFor([] { return zem::ZemDef().GetPointer(Value(zem::kDataServerKey)) == 0; }, 60s));
+    }
+    EXPECT_EQ(zem::dataServerPort(), 0);
+    EXPECT_FALSE(ended.load());  // a stop from outside leaves the program's end to the one who asked
+    EXPECT_TRUE(taskEnded("0000000042"));
+    // The one who asked stops the jobs the server started.
+    for (const zem::ZemThreadRef& j : zem::runningJobs())
+        j->terminate();
 }
 
 }  // namespace
