@@ -35,7 +35,35 @@ trap cleanup EXIT
 
 passed=0 failed=0 xfailed=0
 pass() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+fail() {
+    failed=$((failed + 1))
+    echo "FAIL: $*"
+    diagnose
+}
+# At the first failure: is oxa alive, what the desk shows, where its threads stand, what it logged; a step
+# that fails on a loaded machine is otherwise gone without a trace.
+diagnosed=0
+diagnose() {
+    ((diagnosed)) && return 0
+    [ -n "${oxapid:-}" ] || return 0
+    diagnosed=1
+    if ! kill -0 "$oxapid" 2>/dev/null; then
+        oxaEnded
+        echo "diag: $ended"
+        return 0
+    fi
+    echo "diag: oxa runs, state $(awk '{print $3}' "/proc/$oxapid/stat" 2>/dev/null), load $(cut -d' ' -f1-3 /proc/loadavg)"
+    ask snap
+    local w
+    for w in "${WINS[@]}"; do echo "diag: window $w \"${TITLE[$w]}\" at ${FRAME[$w]}"; done
+    echo "diag: active $ACTIVE, popups ${POPUPS[*]:-none}"
+    ask grab "$gallery/desktop_first_failure.png" 0 0 "$screenW" "$screenH"
+    if command -v gdb >/dev/null 2>&1; then
+        timeout 60 gdb -p "$oxapid" -batch -ex "thread apply all bt 12" 2>/dev/null |
+            grep -E "^(#|Thread)" | head -120 | sed 's/^/diag: /'
+    fi
+    tail -20 "$work/oxa.log" | sed 's/^/diag: oxa.log: /'
+}
 # A step that fails for a fault known and filed elsewhere: reported, not counted as a failure; passing
 # it is reported too, so that the mark is taken off.
 xfail() { xfailed=$((xfailed + 1)); echo "XFAIL: $*"; }
