@@ -86,6 +86,32 @@ void WAKunNewRecord(const Value& aliasArg, const Value& paramAlias)
         NeCommit(Value(alias));
 }
 
+namespace {
+
+// addressNumberHeld in the lookup area l, so that a search over many numbers opens the table once.
+bool numberHeldIn(dbe::WorkArea& l, const std::string& number, bool author, unsigned skip)
+{
+    const std::string digits = xb::trimBlanks(number);
+    const char* field = author ? "ANR" : "KUNR";
+    const int pos = l.fieldPos(field);
+    if (!pos || digits.empty())
+        return false;
+    const size_t width = size_t(l.field(pos).len);
+    std::set<std::string> spellings{xb::padR(digits, width), xb::padR(xb::padL(digits, kNumberWidth), width),
+                                    xb::padR(xb::padL(digits, kNumberWidth, "0"), width)};
+    for (const std::string& s : spellings) {
+        if (author) {
+            if (seekHeld(l, "ADRFLAGA", "J" + s, skip) || seekHeld(l, "ADRFLAGA", "N" + s, skip))
+                return true;
+        } else if (seekHeld(l, "ADRKUNR", s, skip)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool addressNumberHeld(const std::string& alias, const std::string& number, bool author, unsigned skip)
 {
     dbe::WorkArea* wa = dbe::areaByAlias(alias);
@@ -93,25 +119,24 @@ bool addressNumberHeld(const std::string& alias, const std::string& number, bool
         return false;
     LookupArea look(wa->path());
     dbe::WorkArea* l = look.area();
+    return l && numberHeldIn(*l, number, author, skip);
+}
+
+long firstFreeAddressNumber(const std::string& alias, long from, long to, bool author)
+{
+    dbe::WorkArea* wa = dbe::areaByAlias(alias);
+    if (!wa)
+        return 0;
+    // One work area for the whole search: opening the table per number made a group whose last number
+    // lagged behind a run of held numbers take seconds per thousand numbers.
+    LookupArea look(wa->path());
+    dbe::WorkArea* l = look.area();
     if (!l)
-        return false;
-    const std::string digits = xb::trimBlanks(number);
-    const char* field = author ? "ANR" : "KUNR";
-    const int pos = l->fieldPos(field);
-    if (!pos || digits.empty())
-        return false;
-    const size_t width = size_t(l->field(pos).len);
-    std::set<std::string> spellings{xb::padR(digits, width), xb::padR(xb::padL(digits, kNumberWidth), width),
-                                    xb::padR(xb::padL(digits, kNumberWidth, "0"), width)};
-    for (const std::string& s : spellings) {
-        if (author) {
-            if (seekHeld(*l, "ADRFLAGA", "J" + s, skip) || seekHeld(*l, "ADRFLAGA", "N" + s, skip))
-                return true;
-        } else if (seekHeld(*l, "ADRKUNR", s, skip)) {
-            return true;
-        }
-    }
-    return false;
+        return 0;
+    for (long n = std::max(from, 1L); n <= to; ++n)
+        if (!numberHeldIn(*l, xb::padL(std::to_string(n), kNumberWidth), author, 0))
+            return n;
+    return 0;
 }
 
 bool AdrGetKunr(const Value& aliasArg, const Value& browseArg)

@@ -56,6 +56,9 @@ void AkMarkDelete();
 // zero-filled spelling. Looked up in a work area of its own over the table of alias, so the caller's
 // order, scope and filter play no part.
 bool addressNumberHeld(const std::string& alias, const std::string& number, bool author, unsigned skip = 0);
+// The lowest number from from to to that no address holds as above (KUNR, or ANR for authors, in any
+// of the three spellings); 0 when none is. The table is opened once for the whole search.
+long firstFreeAddressNumber(const std::string& alias, long from, long to, bool author);
 
 // Registers the six functions by name.
 void registerAddressUtilities();

@@ -145,9 +145,7 @@ GroupCreation createAddressInGroup(const std::string& groupAlias, const std::str
         return GroupCreation::Locked;
     long next = 0;
     if (author) {
-        for (long n = first; n <= last && !next; ++n)
-            if (!addressNumberHeld(addressAlias, xb::padL(std::to_string(n), kNumberWidth), true))
-                next = n;
+        next = firstFreeAddressNumber(addressAlias, first, last, true);
     } else if (dbe::WorkArea* table = dbe::areaByAlias(addressAlias)) {
         next = CustomerNumbers(table->path()).firstFree(first, last);
     }

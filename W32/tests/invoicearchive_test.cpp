@@ -2,10 +2,12 @@
 // address list (its rows, first row, lines following), the archive of all documents opened on a record,
 // credit notes' totals shown negated, nothing offered to change; and the credit-note generators as a case
 // table of answers and sources over a five-line invoice, with the stock per warehouse, the progress counts
-// and what a refused number leaves.
+// and what a refused number leaves; the stock footer of an open invoice's lines after a credit note.
 #include "W32/documents/archive.h"
 #include "W32/documents/creditnotes.h"
 #include "W32/documents/dockinds.h"
+#include "W32/documents/lineeditor.h"
+#include "WFUNX/shell/eventloop.h"
 #include "W32/tests/postedfixture.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "platform/tools/format.h"
@@ -468,6 +470,48 @@ TEST_F(CreditGenerators, TheCreditNotePostsLikeOneTypedByHand)
     ASSERT_FALSE(journal.empty());
     for (const Row& r : journal)
         EXPECT_LT(std::stoll(trim(r.at("ERLOES0"))), 0) << "negated";
+}
+
+// An invoice's lines open with the stock of their article in the footer: a credit note made meanwhile from
+// the archive returns stock of that article into the same warehouse, and the footer shows the new stock
+// with the event loop's next pass, without a key in the lines.
+TEST_F(CreditGenerators, TheLinesStockFooterShowsTheStockACreditNoteReturned)
+{
+    const uint32_t rec = fiveLines("000501");
+    document(kInvoices, "000502", kKempe, {{"DLAGER", Value(2.0)}}, {{"1001", 1, 10.70, 1, {{"DATAREFNRA", Value(kBook)}}}});
+    // The invoice list (the posted invoice has left it) comes to the new invoice, its lines follow.
+    settle();
+    zem::ZemAppEvent(Value(5), Value(0));
+    settle();
+    auto list = browseOf("551");
+    ASSERT_TRUE(list);
+    press(list, Qt::Key_End);
+    press(list, Qt::Key_Home);
+    ASSERT_EQ(current("551", "RECHNUNG"), "000502");
+    Wposten(Value(kInvoices));
+    settle();
+    const LineEditorKind* kind = lineEditorOf(kInvoices);
+    ASSERT_TRUE(kind);
+    auto lines = window(kind->mask);
+    ASSERT_TRUE(lines && lines->isVisible());
+    const auto footer = [&] {
+        Texts out;
+        const Value list = xb::readMember(lines->m(zem::ZM::ZemWindowFooterobj), "OpDispArr");
+        for (size_t i = 0; list.isArray() && i < list.arrayLen(); ++i)
+            out.push_back(xb::readMember(list[i], "caption").toStr());
+        return out;
+    };
+    const double before = stock(kBook, "BESTAND2");
+    ASSERT_EQ(footer(), (Texts{" 2", xb::xbStr(before, 6, 0)}));
+
+    archiveOn(rec);
+    answers.clear();
+    generate(false);
+    ASSERT_EQ(stock(kBook, "BESTAND2"), before + 3) << "the credit note returned the invoice's 3 copies";
+    settle();
+    zem::ZemAppEvent(Value(5), Value(0));
+    settle();
+    EXPECT_EQ(footer(), (Texts{" 2", xb::xbStr(before + 3, 6, 0)}));
 }
 
 }  // namespace

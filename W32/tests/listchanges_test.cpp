@@ -1,6 +1,7 @@
 // Every open list follows what this program writes to its table from any other window: a new row, a
 // deleted one (a settled open item leaves its list so), rows an import adds. Without a key the list shows
-// them and its status row counts what it shows; the cursor stays on its record and its row.
+// them and its status row counts what it shows; the cursor stays on its record and its row. Another
+// workstation's writes (a process of its own) come with the idle refresh.
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/browse/listwindow.h"
 #include "WFUNX/shell/eventloop.h"
@@ -11,6 +12,9 @@
 #include "platform/value/text.h"
 
 #include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +57,28 @@ protected:
         dbe::WorkArea* wa = dbe::areaByAlias(b.alias());
         return wa ? wa->countVisible() : 0;
     }
+    // The address list opened: its browse and its work area (nullptr when missing).
+    static std::pair<std::shared_ptr<zem::XbpZemBrowse>, dbe::WorkArea*> addressList()
+    {
+        xb::callFunction("Adressen", xb::Args());
+        settle();
+        auto b = browse("2000");
+        return {b, b ? dbe::areaByAlias(b->alias()) : nullptr};
+    }
+    // A copy of record from appended to wa and committed; false when a step failed.
+    static bool appendCopy(dbe::WorkArea& wa, uint32_t from)
+    {
+        std::vector<Value> values;
+        if (!wa.goTo(from))
+            return false;
+        for (int i = 1; i <= wa.fieldCount(); ++i)
+            values.push_back(wa.fieldGet(i));
+        if (!wa.append())
+            return false;
+        for (int i = 1; i <= wa.fieldCount(); ++i)
+            wa.fieldPut(i, values[size_t(i - 1)]);
+        return wa.commit();
+    }
     // Another window's write: the table opened under an alias of its own.
     struct Other {
         explicit Other(const std::string& path)
@@ -64,14 +90,7 @@ protected:
         // A copy of record from, appended and committed; its record number.
         uint32_t copyOf(uint32_t from)
         {
-            std::vector<Value> values;
-            EXPECT_TRUE(wa->goTo(from));
-            for (int i = 1; i <= wa->fieldCount(); ++i)
-                values.push_back(wa->fieldGet(i));
-            EXPECT_TRUE(wa->append());
-            for (int i = 1; i <= wa->fieldCount(); ++i)
-                wa->fieldPut(i, values[size_t(i - 1)]);
-            EXPECT_TRUE(wa->commit());
+            EXPECT_TRUE(appendCopy(*wa, from));
             const uint32_t added = wa->recNo();
             wa->unlock();
             return added;
@@ -161,12 +180,8 @@ TEST_F(ListChanges, EveryListShowsAnotherWindowsWritesAndCountsThem)
 // Three rows an import adds come into the open address list and its count with the next look.
 TEST_F(ListChanges, RowsAddedInARunShowOnceItEnds)
 {
-    xb::callFunction("Adressen", xb::Args());
-    settle();
-    auto b = browse("2000");
-    ASSERT_TRUE(b);
-    dbe::WorkArea* wa = dbe::areaByAlias(b->alias());
-    ASSERT_TRUE(wa);
+    const auto [b, wa] = addressList();
+    ASSERT_TRUE(b && wa);
     const uint32_t before = rowsOf(*b);
     const uint32_t cursorRec = wa->recNo();
     {
@@ -176,6 +191,57 @@ TEST_F(ListChanges, RowsAddedInARunShowOnceItEnds)
     }
     look();
     EXPECT_EQ(shownCount("2000"), std::to_string(before + 3));
+    EXPECT_EQ(wa->recNo(), cursorRec);
+}
+
+// Another workstation, a process of its own, first appends a copy of the cursor's record, then deletes it.
+// This program counts none of its writes: the idle refresh, by the table file's size and time, brings each
+// into the open list and its count, and the cursor keeps its record.
+TEST_F(ListChanges, AnotherStationsWritesShowWithTheIdleRefresh)
+{
+    const auto [b, wa] = addressList();
+    ASSERT_TRUE(b && wa);
+    const std::string path = wa->path();
+    press(b, Qt::Key_Down);
+    const uint32_t before = rowsOf(*b), cursorRec = wa->recNo();
+    const std::string cursorText = b->cellText(b->rowPos(), 1);
+    const int filled = b->filledRows();
+    ASSERT_EQ(shownCount("2000"), std::to_string(before));
+    // The other station's step in a child process; its exit status says whether its writes went through.
+    const auto elsewhere = [&](const std::function<bool(dbe::WorkArea&)>& step) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dbe::DbCloseAll();
+            dbe::WorkArea* other = dbe::DbUseArea(true, "FOXCDX", path, "DORT", true, false)
+                                       ? dbe::areaByAlias("DORT")
+                                       : nullptr;
+            _exit(other && step(*other) ? 0 : 1);
+        }
+        int status = -1;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    const auto idleRefresh = [] {
+        settle();
+        zem::XbpZemBrowse::TbUpdate();
+        settle();
+    };
+
+    ASSERT_TRUE(elsewhere([&](dbe::WorkArea& other) { return appendCopy(other, cursorRec); }));
+    idleRefresh();
+    EXPECT_EQ(shownCount("2000"), std::to_string(before + 1)) << "the other station's new row counts";
+    EXPECT_EQ(rowsOf(*b), before + 1);
+    if (filled < b->rowCount()) {
+        EXPECT_EQ(b->filledRows(), filled + 1) << "and shows";
+    }
+    EXPECT_EQ(wa->recNo(), cursorRec);
+    EXPECT_EQ(b->cellText(b->rowPos(), 1), cursorText);
+
+    ASSERT_TRUE(elsewhere([&](dbe::WorkArea& other) {
+        return other.goTo(other.lastRec()) && other.rlock() && other.deleteRecord() && other.commit();
+    }));
+    idleRefresh();
+    EXPECT_EQ(shownCount("2000"), std::to_string(before)) << "the row the other station deleted leaves the count";
+    EXPECT_EQ(b->filledRows(), filled);
     EXPECT_EQ(wa->recNo(), cursorRec);
 }
 

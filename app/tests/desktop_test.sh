@@ -1757,6 +1757,45 @@ if openNamed "Rechnungen"; then
             else
                 fail "$current: Alt+D opened no form choice"
             fi
+            # A second invoice in the same list: "Neu" (Alt+N) again, the customer typed; the line window
+            # brought to the front as by a click on its title, Return on its empty row opens the article
+            # cell of a new line (once only Alt+N did), which takes an article and a quantity.
+            current="Belege/Rechnungen (zweite)"
+            # The first invoice's mask (its title is gone with the posted invoice) is closed first.
+            ask snap
+            isShown "$mask" && closeByEsc "$mask"
+            if keysOpening "$list" alt+n; then
+                picture "$NEWEST" invoices_second_mask
+                typed "20003"
+                key Tab
+                check store "the second invoice's customer is not stored" waitfor 10 holds WRECH $'\t20003\t'
+                ask snap
+                # A line window that went with the first invoice comes back by "Bearbeiten" → "Posten".
+                isShown "$lines" || { keysOpening "$list" alt+b p && titled "Posten Rechnungen" && lines=$FOUND; }
+                if focusOn "$lines"; then
+                    key Return
+                    ask settle 500 10
+                    picture "$lines" invoices_second_return
+                    typed "1001"
+                    key Return
+                    ask settle 500 10
+                    key Tab
+                    ask settle 500 10
+                    typed "4"
+                    key Return
+                    ask settle 500 10
+                    key Escape
+                    ask settle 500 10
+                    check store "Return on the empty line row of the second invoice opened no new line" waitfor 10 \
+                        holds WPOSTEN $'\tR[0-9]*\t[^\t]*\t1001\t[^\t]*\t[^\t]*\t[TF]\t[^\t]*\t[^\t]*\t4\\.00\t'
+                    picture "$lines" invoices_second_lines
+                else
+                    fail "$current: the line window does not come to the front"
+                fi
+            else
+                fail "$current: \"Neu\" opened no mask for a second invoice"
+            fi
+            current="Belege/Rechnungen"
         else
             fail "$current: \"Neu\" opened no invoice mask"
         fi

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace xb::dbe {
 
@@ -381,6 +382,7 @@ bool DbfFile::writeRecord(uint32_t recno, std::string_view buf)
         map_.use(at, buf.size());
         std::memcpy(map_.data() + at, buf.data(), buf.size());
         keepFlags(recno, buf);
+        changedInPlace_ = true;
         return true;
     }
     if (!writeAt(fd_, buf.data(), buf.size(), at)) {
@@ -451,6 +453,13 @@ bool DbfFile::sync()
 {
     g_syncs.fetch_add(1, std::memory_order_relaxed);
     return syncData(fd_, path_);
+}
+
+bool DbfFile::touchChanged()
+{
+    if (!std::exchange(changedInPlace_, false))
+        return true;
+    return ::futimens(fd_, nullptr) == 0;
 }
 
 uint64_t tableFileSyncs() { return g_syncs.load(std::memory_order_relaxed); }

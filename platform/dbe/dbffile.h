@@ -77,6 +77,11 @@ public:
     // there (a partial record is not counted), so this is safe while others hold the file.
     void dropPartial(uint32_t count);
     bool sync();
+    // A record changed in place goes through the mapping, which leaves the file's time as it was on some
+    // file systems (tmpfs; a page another write dirtied already): after such a change the time is set here,
+    // so that other stations, whose lists watch the file's size and time, see the change. False when it
+    // could not be set (the records are written all the same).
+    bool touchChanged();
     // Forward reads of an exclusively opened table go through a read-ahead block, and its deletion
     // flags are kept once read (nobody else changes the file under them).
     void setReadAhead(bool on);
@@ -104,6 +109,7 @@ private:
     // Records are read (and, when the file is open for writing, changed) through a mapping. Its pages
     // are the file's cache, shared with every process: they are not let go.
     FileMap map_{FileMap::kNoBudget};
+    bool changedInPlace_ = false;  // a record was changed through the mapping since the last touch
 
 };
 

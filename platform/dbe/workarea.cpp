@@ -4,6 +4,7 @@
 #include "platform/dbe/changes.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/dbffile.h"
+#include "platform/dbe/enginenote.h"
 #include "platform/dbe/fieldcodec.h"
 #include "platform/dbe/filelock.h"
 #include "platform/dbe/memofile.h"
@@ -710,6 +711,10 @@ bool WorkArea::commitWritten(bool ahead)
     err_.reset();
     if (!flush() || !writeHeader())
         return false;
+    // The records are written: a time that could not be set only delays other stations' notice of them
+    // until their next key.
+    if (!dbf_->touchChanged())
+        engineNote(dbf_->path() + ": the file's time could not be set after a change: " + std::strerror(errno));
     return !unsynced_ || SyncBatch::defer(this, ahead) || syncFile();
 }
 
