@@ -61,13 +61,20 @@ std::vector<std::string> errorProtocols(const fsys::path& root)
     return found;
 }
 
-// The remark the invoice holds in its table as stored now.
-std::string storedRemark(const std::string& number)
+// The invoice as its table holds it now, read through a work area of its own (empty when there is none).
+transfertest::Row storedInvoice(const std::string& number)
 {
     for (const transfertest::Row& r : transfertest::rowsOf("Wrech"))
         if (xb::trimBlanks(r.at("RECHNUNG").toStr()) == number)
-            return xb::trimBlanks(r.at("RECHTEXT").toStr());
-    return "(no invoice " + number + ")";
+            return r;
+    return {};
+}
+
+// The remark the invoice holds in its table as stored now.
+std::string storedRemark(const std::string& number)
+{
+    const transfertest::Row r = storedInvoice(number);
+    return r.empty() ? "(no invoice " + number + ")" : xb::trimBlanks(r.at("RECHTEXT").toStr());
 }
 
 // The remark field of the header mask clicked, its text marked by Ctrl+A and typed over.
@@ -286,28 +293,13 @@ TEST_F(HeaderConflict, TwoStationsSavingTheRemarkAskOnceAndTheLastAnswerWins)
 // invoices take numbers from 20000 on: leaving the field by Tab and saving by Ctrl+S each bring the box
 // "Kunden Nr. prüfen <20000" once, answered by Enter; the focus stays in the field and the invoice keeps
 // no trace of 10007. 20001 then goes in with that customer's terms, and the save leaves nothing to do.
-class InvoiceHeaderKeys : public DocSession {
+class InvoiceHeaderKeys : public HeaderConflict {
 protected:
     void SetUp() override
     {
-        DocSession::SetUp();
-        if (HasFatalFailure())
-            return;
-        giveCustomerNumber(kCustomerRef, kCustomer);
-        giveCustomerNumber("0000000102", "10007");
-        if (HasFatalFailure())
-            return;
-        runText("Wrechnung");
-        shown.clear();
-    }
-    // The invoice as its table holds it now, read through a work area of its own.
-    static transfertest::Row stored(const std::string& number)
-    {
-        for (const transfertest::Row& r : transfertest::rowsOf("Wrech"))
-            if (xb::trimBlanks(r.at("RECHNUNG").toStr()) == number)
-                return r;
-        ADD_FAILURE() << "no invoice " << number;
-        return {};
+        HeaderConflict::SetUp();
+        if (!HasFatalFailure())
+            giveCustomerNumber("0000000102", "10007");
     }
 };
 
@@ -345,7 +337,8 @@ TEST_F(InvoiceHeaderKeys, ACustomerBelow20000IsRefusedOncePerAttemptAndNeverStor
     EXPECT_EQ(refusedBoxes(keys.boxes), keys.boxes.size());
     EXPECT_EQ(xb::xbp::appFocus(), kunr);
     {
-        const transfertest::Row r = stored(number);
+        const transfertest::Row r = storedInvoice(number);
+        ASSERT_FALSE(r.empty());
         EXPECT_EQ(xb::trimBlanks(r.at("KUNR").toStr()), "");
         EXPECT_EQ(xb::trimBlanks(r.at("DATAREFNRK").toStr()), "");
     }
@@ -357,7 +350,8 @@ TEST_F(InvoiceHeaderKeys, ACustomerBelow20000IsRefusedOncePerAttemptAndNeverStor
     for (int i = 0; i < 5; ++i)
         settle();
     EXPECT_EQ(keys.boxes.size(), 2u) << ::testing::PrintToString(shown);
-    const transfertest::Row r = stored(number);
+    const transfertest::Row r = storedInvoice(number);
+    ASSERT_FALSE(r.empty());
     EXPECT_EQ(xb::trimBlanks(r.at("KUNR").toStr()), kCustomer);
     EXPECT_EQ(xb::trimBlanks(r.at("DATAREFNRK").toStr()), kCustomerRef);
     // Müller's terms as the demo installation gives them.
