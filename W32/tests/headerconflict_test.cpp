@@ -291,8 +291,9 @@ TEST_F(HeaderConflict, TwoStationsSavingTheRemarkAskOnceAndTheLastAnswerWins)
 
 // The customer number of a new invoice typed by keys in the real header mask. 10007 is a customer, but
 // invoices take numbers from 20000 on: leaving the field by Tab and saving by Ctrl+S each bring the box
-// "Kunden Nr. prüfen <20000" once, answered by Enter; the focus stays in the field and the invoice keeps
-// no trace of 10007. 20001 then goes in with that customer's terms, and the save leaves nothing to do.
+// "Kunden Nr. prüfen <20000" once, answered by Enter, the list brought to the front brings none; the focus
+// stays in the field and the invoice keeps no trace of 10007. 20001 then goes in with that customer's
+// terms, and the save leaves nothing to do.
 class InvoiceHeaderKeys : public HeaderConflict {
 protected:
     void SetUp() override
@@ -343,6 +344,16 @@ TEST_F(InvoiceHeaderKeys, ACustomerBelow20000IsRefusedOncePerAttemptAndNeverStor
         EXPECT_EQ(xb::trimBlanks(r.at("DATAREFNRK").toStr()), "");
     }
     EXPECT_TRUE(dbe::areaByAlias(headerAlias())->lockedRecords().empty()) << "no lock left behind";
+
+    // The list in front and the header again: the header's focus-loss save neither asks nor writes.
+    ASSERT_NE(list->widget()->window(), mask->widget()->window());
+    for (QWidget* w : {list->widget()->window(), mask->widget()->window()}) {
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w, 30000));
+        settle();
+    }
+    EXPECT_EQ(keys.boxes.size(), 2u) << "no box for the focus leaving the header";
+    EXPECT_EQ(xb::trimBlanks(storedInvoice(number).at("KUNR").toStr()), "");
 
     EXPECT_TRUE(typeInto(kunr, kCustomer));
     EXPECT_EQ(keys.boxes.size(), 2u) << ::testing::PrintToString(shown);
