@@ -1,6 +1,7 @@
 // Two workstations change the remark of one unposted invoice in their header masks, by keys: the one that
 // saves second is asked once (question 2462) whether its text goes over the other's, answers it by a key on
-// the box, and that answer decides what the invoice holds. Each station is a process of its own.
+// the box, and that answer decides what the invoice holds. Each station is a process of its own. Also a
+// customer number the header refuses, typed by keys.
 #include "W32/tests/boxbykeys.h"
 #include "W32/tests/docfixture.h"
 #include "W32/tests/stations.h"
