@@ -5,6 +5,7 @@
 // desktop's opener; templates that are none.
 #include "W32/addresses/letters.h"
 #include "W32/tests/addresssublists.h"
+#include "W32/tests/boxbykeys.h"
 #include "WFUNX/browsetools/clipprofiles.h"
 #include "platform/office/document.h"
 #include "platform/value/block.h"
@@ -269,7 +270,7 @@ TEST_F(Letters, ASerialLetterFromAWordTemplate)
 }
 
 // Without marks nothing is asked; an ODT template gives an ODT letter. A missing template, a ".doc" and a
-// damaged archive show 101 and open nothing.
+// damaged archive show 101 over the run's progress window, answered by Enter, and open nothing.
 TEST_F(Letters, LettersFromOtherTemplates)
 {
     openAddresses();
@@ -287,7 +288,15 @@ TEST_F(Letters, LettersFromOtherTemplates)
         SCOPED_TRACE(file);
         std::filesystem::remove(work + "/opened");
         shown.clear();
-        w32::addresses::AdrStartWord(Value(2000), Value(work + "/" + file));
+        {
+            // The box comes while the run's progress window is up, over it, and is answered by Enter there.
+            w32test::BoxesByKeys keys(&shown);
+            w32::addresses::AdrStartWord(Value(2000), Value(work + "/" + file));
+            ASSERT_EQ(keys.boxes.size(), 1u);
+            EXPECT_EQ(xb::trimBlanks(keys.boxes[0].under), "Start Word");
+            EXPECT_TRUE(keys.boxes[0].front);
+        }
+        EXPECT_EQ(xb::xbp::currentModalWindow(), nullptr) << "the progress window goes with the run";
         EXPECT_EQ(shown, std::vector<int>{101});
         EXPECT_FALSE(std::filesystem::exists(work + "/opened"));
     }

@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,9 @@ public:
         std::string under;
         int answer = 0;     // the button or key chosen, 0 for none
         std::string text;   // the message's own text
-        bool front = false;  // the box was the active window when its key was pressed
+        // The box was the active window when its key was pressed, and the key closed it (a box whose window
+        // is in front but gets no input, under a modal window it does not belong to, is closed unanswered).
+        bool front = false;
     };
 
     // From now on every message shows the box; its number goes to shown too. key answers each box.
@@ -78,14 +81,18 @@ public:
                 QTest::keyClick(w->widget()->windowHandle(), key.key(), key.keyboardModifiers());
             });
             poll->start();
-            QTimer::singleShot(30000, [weak] {
-                if (auto w = weak.lock(); w && w->isCreated())
+            QTimer::singleShot(30000, [this, alive = alive_, at, weak] {
+                if (auto w = weak.lock(); w && w->isCreated()) {
+                    if (*alive && at < boxes.size())
+                        boxes[at].front = false;
                     w->post(xb::xbe::P_Close);
+                }
             });
         });
     }
     ~BoxesByKeys()
     {
+        *alive_ = false;
         zem::setAlertBoxHook(nullptr);
         zem::setMessageBoxFn(previous_);
     }
@@ -98,6 +105,7 @@ private:
     zem::MessageBoxFn previous_;
     std::vector<QKeyCombination> keys_;
     size_t opened_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace w32test

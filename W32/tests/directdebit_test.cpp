@@ -3,6 +3,7 @@
 // payment set (a recording stand-in of ZvSetAusOp, then the payment transfers' own sets), the messages, the
 // marks afterwards and the history entry of a customer who is missing.
 #include "W32/openitems/directdebit.h"
+#include "W32/tests/boxbykeys.h"
 #include "W32/tests/transfersfixture.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/shell/messages.h"
@@ -154,7 +155,8 @@ TEST_F(DirectDebit, WhichMarkedItemsAreHandedOverAndWhatIsSaid)
 
 // The same through the payment transfers' own set: one order for the customer with the sum of his items,
 // a detail each; the same items again add nothing (2511); a customer without direct debit is never asked
-// for (no 2510); a missing customer stops the run.
+// for (no 2510); a missing customer stops the run. Every box is answered by a key on its window, and those
+// of the set come up over the run's progress window.
 TEST_F(DirectDebit, TheItemsInThePaymentSet)
 {
     auto orders = [] {
@@ -176,16 +178,33 @@ TEST_F(DirectDebit, TheItemsInThePaymentSet)
         std::vector<std::pair<std::string, long long>> orders;
         std::vector<std::string> details;
         size_t marksAfter;
+        std::vector<bool> inRun;  // per box: it came while the run worked, over its progress window
     } cases[] = {
-        {"two items of Schäfer", {"200001", "200003"}, {2508, 2509}, {{kSchaefer, 17000}}, {"200001", "200003"}, 0},
-        {"the same again", {"200001", "200003"}, {2508, 2511, 2511, 2509}, {{kSchaefer, 17000}}, {"200001", "200003"}, 0},
+        {"two items of Schäfer", {"200001", "200003"}, {2508, 2509}, {{kSchaefer, 17000}}, {"200001", "200003"}, 0,
+         {false, false}},
+        {"the same again", {"200001", "200003"}, {2508, 2511, 2511, 2509}, {{kSchaefer, 17000}}, {"200001", "200003"}, 0,
+         {false, true, true, false}},
         {"no direct debit, a credit note", {"100412", "200005"}, {2508, 2509, 2507}, {{kSchaefer, 17000}},
-         {"200001", "200003"}, 0},
-        {"a missing customer", {"200002"}, {2508, 2503}, {{kSchaefer, 17000}}, {"200001", "200003"}, 1},
+         {"200001", "200003"}, 0, {false, false, false}},
+        {"a missing customer", {"200002"}, {2508, 2503}, {{kSchaefer, 17000}}, {"200001", "200003"}, 1, {false, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        handOver(c.marked);
+        {
+            // The question by Alt+J, every other box by Enter, each on the box's own window.
+            w32test::BoxesByKeys keys({QKeyCombination(Qt::AltModifier, Qt::Key_J), QKeyCombination(Qt::Key_Return)},
+                                      &shown);
+            handOver(c.marked);
+            ASSERT_EQ(keys.boxes.size(), c.inRun.size()) << ::testing::PrintToString(shown);
+            for (size_t i = 0; i < c.inRun.size(); ++i) {
+                EXPECT_EQ(xb::trimBlanks(keys.boxes[i].under) == "Verbuchen Zahlungsset", c.inRun[i]) << shown[i];
+                if (c.inRun[i]) {
+                    EXPECT_TRUE(keys.boxes[i].front) << shown[i];
+                }
+            }
+        }
+        EXPECT_EQ(xb::xbp::currentModalWindow(), nullptr) << "the progress window goes with the run";
+        EXPECT_TRUE(window("532")->isEnabled()) << "the list takes input again";
         EXPECT_EQ(shown, c.said);
         EXPECT_EQ(orders(), c.orders);
         EXPECT_EQ(details(), c.details);

@@ -6,6 +6,7 @@
 #include "transfersfixture.h"
 
 #include "W32/subscriptions/runwindow.h"
+#include "W32/tests/boxbykeys.h"
 #include "W32/transfers/fibu.h"
 #include "W32/transfers/fibulines.h"
 #include "app/tests/childrun.h"
@@ -448,7 +449,8 @@ TEST_F(FibuTest, RangesAndRefusals)
 }
 
 // A target that is not ready: 1308 and nothing at all; Fib0.asc of an earlier run replaced only when the
-// clerk says it was read, and no other file of the target touched.
+// clerk says it was read (by keys on the question over the run's progress window), and no other file of
+// the target touched.
 TEST_F(FibuTest, TargetsAndAnUnreadFile)
 {
     emptyJournal();
@@ -488,16 +490,29 @@ TEST_F(FibuTest, TargetsAndAnUnreadFile)
     std::ofstream(targetFile(), std::ios::binary) << "alt\r\n";
     std::ofstream(target / "FIB1.ASC") << "x";
     std::ofstream(target / "notiz.asc") << "x";
-    answers = {1, 2};  // start: yes; replace the unread file: no
-    shown.clear();
-    EXPECT_EQ(tr::fibuTransfer(true), 0);
-    EXPECT_EQ(shown, (std::vector<int>{tr::kMsgFibuStart, tr::kMsgFibuReplace}));
-    EXPECT_EQ(fileBytes(targetFile()), "alt\r\n");
-    EXPECT_EQ(marks().at("000301"), "");
-    EXPECT_EQ(valueOf("DATEVABR").toNum(), 0);
-    shown.clear();
-    EXPECT_EQ(tr::fibuTransfer(true), 1);
-    EXPECT_EQ(shown, (std::vector<int>{tr::kMsgFibuStart, tr::kMsgFibuReplace}));
+    // The start by Alt+J; the question whether the unread file goes, which comes over the run's progress
+    // window, by Alt+N (the run stops, nothing marked or counted) and then by Alt+J (the run goes on).
+    for (const Qt::Key replace : {Qt::Key_N, Qt::Key_J}) {
+        SCOPED_TRACE(replace == Qt::Key_N ? "replace: Nein" : "replace: Ja");
+        shown.clear();
+        {
+            BoxesByKeys keys({QKeyCombination(Qt::AltModifier, Qt::Key_J), QKeyCombination(Qt::AltModifier, replace)},
+                             &shown);
+            EXPECT_EQ(tr::fibuTransfer(true), replace == Qt::Key_N ? 0 : 1);
+            ASSERT_EQ(keys.boxes.size(), 2u);
+            EXPECT_EQ(keys.boxes[1].under, "Übergabe Fibu");
+            EXPECT_TRUE(keys.boxes[1].front);
+            EXPECT_EQ(keys.boxes[1].answer, replace == Qt::Key_N ? 2 : 1);
+        }
+        EXPECT_EQ(shown, (std::vector<int>{tr::kMsgFibuStart, tr::kMsgFibuReplace}));
+        EXPECT_EQ(xb::xbp::currentModalWindow(), nullptr) << "the progress window goes with the run";
+        if (replace == Qt::Key_J)
+            break;
+        EXPECT_EQ(fileBytes(targetFile()), "alt\r\n");
+        EXPECT_EQ(marks().at("000301"), "");
+        EXPECT_EQ(valueOf("DATEVABR").toNum(), 0);
+        EXPECT_FALSE(fs::exists(keptFile(1)));
+    }
     EXPECT_EQ(fileBytes(targetFile()), cp850(expectedLine("000301", day(5), 100) + "\r\n"));
     EXPECT_TRUE(fs::exists(target / "FIB1.ASC"));
     EXPECT_TRUE(fs::exists(target / "notiz.asc"));

@@ -6,6 +6,7 @@
 #include "W32/documents/fromnotes.h"
 #include "W32/documents/dockinds.h"
 #include "W32/documents/lineedits.h"
+#include "W32/tests/boxbykeys.h"
 #include "W32/tests/notesfixture.h"
 #include "W32/tests/stations.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
@@ -265,7 +266,15 @@ TEST_F(NoteInvoices, ALineHeldElsewhereSplitsCleanlyAndASecondRunTakesTheRest)
     {
         oxa::test::HeldElsewhere other(wa.path(), held);
         ASSERT_TRUE(other.held());
-        convert("000921", "Rechnung erstellen");
+        {
+            // The question by Alt+J; the held line's box over the run's progress window, by Enter there.
+            BoxesByKeys keys({QKeyCombination(Qt::AltModifier, Qt::Key_J), QKeyCombination(Qt::Key_Return)}, &shown);
+            convert("000921", "Rechnung erstellen");
+            ASSERT_EQ(keys.boxes.size(), 2u);
+            EXPECT_EQ(xb::trimBlanks(keys.boxes[1].under), "Übernahme Lieferschein 000921");
+            EXPECT_TRUE(keys.boxes[1].front);
+        }
+        EXPECT_EQ(xb::xbp::currentModalWindow(), nullptr) << "the progress window goes with the run";
         EXPECT_EQ(shown, (std::vector<int>{notemsg::MakeInvoice, notemsg::LineHeld}));
         EXPECT_EQ(linesOf("R000301"), (std::vector<std::string>{"2000 1001 20", "4000 Bitte Lieferung prüfen"}));
         EXPECT_EQ(rowsWhere("WPosten", "NUMMER", "L000921").size(), 4u) << "the rest stays with the note";

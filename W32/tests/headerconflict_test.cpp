@@ -1,6 +1,7 @@
 // Two workstations change the remark of one unposted invoice in their header masks, by keys: the one that
 // saves second is asked once (question 2462) whether its text goes over the other's, answers it by a key on
-// the box, and that answer decides what the invoice holds. Each station is a process of its own.
+// the box, and that answer decides what the invoice holds. Each station is a process of its own. Also a
+// customer number the header refuses, typed by keys.
 #include "W32/tests/boxbykeys.h"
 #include "W32/tests/docfixture.h"
 #include "W32/tests/stations.h"
@@ -61,13 +62,20 @@ std::vector<std::string> errorProtocols(const fsys::path& root)
     return found;
 }
 
-// The remark the invoice holds in its table as stored now.
-std::string storedRemark(const std::string& number)
+// The invoice as its table holds it now, read through a work area of its own (empty when there is none).
+transfertest::Row storedInvoice(const std::string& number)
 {
     for (const transfertest::Row& r : transfertest::rowsOf("Wrech"))
         if (xb::trimBlanks(r.at("RECHNUNG").toStr()) == number)
-            return xb::trimBlanks(r.at("RECHTEXT").toStr());
-    return "(no invoice " + number + ")";
+            return r;
+    return {};
+}
+
+// The remark the invoice holds in its table as stored now.
+std::string storedRemark(const std::string& number)
+{
+    const transfertest::Row r = storedInvoice(number);
+    return r.empty() ? "(no invoice " + number + ")" : xb::trimBlanks(r.at("RECHTEXT").toStr());
 }
 
 // The remark field of the header mask clicked, its text marked by Ctrl+A and typed over.
@@ -280,6 +288,91 @@ TEST_F(HeaderConflict, TwoStationsSavingTheRemarkAskOnceAndTheLastAnswerWins)
         EXPECT_TRUE(errorProtocols(temp.path()).empty()) << ::testing::PrintToString(errorProtocols(temp.path()));
         EXPECT_TRUE(dbe::areaByAlias(headerAlias())->lockedRecords().empty()) << "no lock left behind";
     }
+}
+
+// The customer number of a new invoice typed by keys in the real header mask. 10007 is a customer, but
+// invoices take numbers from 20000 on: leaving the field by Tab and saving by Ctrl+S each bring the box
+// "Kunden Nr. prüfen <20000" once, answered by Enter, the list brought to the front brings none; the focus
+// stays in the field and the invoice keeps no trace of 10007. 20001 then goes in with that customer's
+// terms, and the save leaves nothing to do.
+class InvoiceHeaderKeys : public HeaderConflict {
+protected:
+    void SetUp() override
+    {
+        HeaderConflict::SetUp();
+        if (!HasFatalFailure())
+            giveCustomerNumber("0000000102", "10007");
+    }
+};
+
+TEST_F(InvoiceHeaderKeys, ACustomerBelow20000IsRefusedOncePerAttemptAndNeverStored)
+{
+    auto list = zem::XbpZemBrowse::of(zem::MskGetTb(Value(std::to_string(kInvoices))));
+    ASSERT_TRUE(list);
+    press(list, Qt::Key_N, Qt::AltModifier);
+    auto mask = headerMask();
+    ASSERT_TRUE(mask);
+    auto kunr = field(*mask->drawingArea(), "->KUNR");
+    ASSERT_TRUE(kunr);
+    const std::string number = xb::trimBlanks(text(headerAlias(), "RECHNUNG"));
+    ASSERT_FALSE(number.empty());
+    const auto refusedBoxes = [](const std::vector<BoxesByKeys::Box>& boxes) {
+        size_t n = 0;
+        for (const auto& b : boxes)
+            n += b.text.find("Kunden Nr. prüfen <20000") != std::string::npos && b.front;
+        return n;
+    };
+    BoxesByKeys keys(&shown, Qt::Key_Return);
+
+    retypeEntry(kunr, "10007");
+    QTest::keyClick(keytest::keyWindow(kunr->widget()), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(keys.boxes.size(), 1u) << "one box for leaving the field";
+    EXPECT_EQ(refusedBoxes(keys.boxes), keys.boxes.size());
+    EXPECT_EQ(xb::xbp::appFocus(), kunr) << "the refused number stays to be corrected";
+    EXPECT_EQ(xb::trimBlanks(kunr->editBuffer()), "10007");
+
+    QTest::keyClick(keytest::keyWindow(kunr->widget()), Qt::Key_S, Qt::ControlModifier);
+    for (int i = 0; i < 5; ++i)
+        settle();
+    EXPECT_EQ(keys.boxes.size(), 2u) << "one box for the save";
+    EXPECT_EQ(refusedBoxes(keys.boxes), keys.boxes.size());
+    EXPECT_EQ(xb::xbp::appFocus(), kunr);
+    {
+        const transfertest::Row r = storedInvoice(number);
+        ASSERT_FALSE(r.empty());
+        EXPECT_EQ(xb::trimBlanks(r.at("KUNR").toStr()), "");
+        EXPECT_EQ(xb::trimBlanks(r.at("DATAREFNRK").toStr()), "");
+    }
+    EXPECT_TRUE(dbe::areaByAlias(headerAlias())->lockedRecords().empty()) << "no lock left behind";
+
+    // The list in front and the header again: the header's focus-loss save neither asks nor writes.
+    ASSERT_NE(list->widget()->window(), mask->widget()->window());
+    for (QWidget* w : {list->widget()->window(), mask->widget()->window()}) {
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w, 30000));
+        settle();
+    }
+    EXPECT_EQ(keys.boxes.size(), 2u) << "no box for the focus leaving the header";
+    EXPECT_EQ(xb::trimBlanks(storedInvoice(number).at("KUNR").toStr()), "");
+
+    EXPECT_TRUE(typeInto(kunr, kCustomer));
+    EXPECT_EQ(keys.boxes.size(), 2u) << ::testing::PrintToString(shown);
+    QTest::keyClick(keytest::keyWindow(xb::xbp::appFocus()->widget()), Qt::Key_S, Qt::ControlModifier);
+    for (int i = 0; i < 5; ++i)
+        settle();
+    EXPECT_EQ(keys.boxes.size(), 2u) << ::testing::PrintToString(shown);
+    const transfertest::Row r = storedInvoice(number);
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(xb::trimBlanks(r.at("KUNR").toStr()), kCustomer);
+    EXPECT_EQ(xb::trimBlanks(r.at("DATAREFNRK").toStr()), kCustomerRef);
+    // Müller's terms as the demo installation gives them.
+    EXPECT_EQ(xb::trimBlanks(r.at("ZKONDITION").toStr()), "2");
+    EXPECT_DOUBLE_EQ(r.at("RABPCT").toNum(), 30);
+    EXPECT_DOUBLE_EQ(r.at("OPLIMIT").toNum(), 5000);
+    EXPECT_FALSE(zem::ZemHasChanged(*mask)) << "nothing left to save";
+    EXPECT_TRUE(dbe::areaByAlias(headerAlias())->lockedRecords().empty()) << "no lock left behind";
+    EXPECT_TRUE(errorProtocols(temp.path()).empty()) << ::testing::PrintToString(errorProtocols(temp.path()));
 }
 
 }  // namespace

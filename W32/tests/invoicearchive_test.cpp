@@ -1,14 +1,18 @@
 // The invoice archive over documents posted from the lists: the archive of one customer following the
 // address list (its rows, first row, lines following), the archive of all documents opened on a record,
 // credit notes' totals shown negated, nothing offered to change; and the credit-note generators as a case
-// table of answers and sources over a five-line invoice, with the stock per warehouse, the progress counts
-// and what a refused number leaves; the stock footer of an open invoice's lines after a credit note.
+// table of answers and sources over a five-line invoice, with the stock per warehouse, the progress counts,
+// what a refused number leaves and an article held elsewhere while the run works; the stock footer of an
+// open invoice's lines after a credit note.
 #include "W32/documents/archive.h"
 #include "W32/documents/creditnotes.h"
 #include "W32/documents/dockinds.h"
 #include "W32/documents/lineeditor.h"
+#include "W32/tests/boxbykeys.h"
 #include "WFUNX/shell/eventloop.h"
 #include "W32/tests/postedfixture.h"
+#include "WFUNX/shell/msgnumbers.h"
+#include "WFUNX/testsupport/heldelsewhere.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "platform/tools/format.h"
 #include "platform/xbp/dialog.h"
@@ -408,6 +412,48 @@ TEST_F(CreditGenerators, EachGeneratorByAnswerAndSource)
                                   "Details Position :          2", "Details Position :          3",
                                   "Details Position :          4", "Details Position :          5"}));
     }
+}
+
+// The calendar held at another station while a credit note is made: each of its two lines is told (102) over
+// the run's progress window and answered by Enter there; the run goes on, the book's stock comes back, and
+// the calendar's lines are marked as moving no stock, so that a later change of them moves none either.
+TEST_F(CreditGenerators, AnArticleHeldElsewhereIsToldOverTheProgressWindowAndItsLinesMoveNoStock)
+{
+    archiveOn(fiveLines("000351"));
+    zem::ZemDef().set(zem::ZD::NetDelay, Value(0.2));
+    ASSERT_TRUE(zem::NeUse(Value("WArtikel"), Value("HELDART"), Value("G")));
+    dbe::WorkArea& articles = area("HELDART");
+    uint32_t calendar = 0;
+    for (uint32_t r = 1; r <= articles.lastRec() && !calendar; ++r) {
+        articles.goTo(r);
+        if (trim(articles.fieldGet(articles.fieldPos("DATAREFNR"))) == kCalendar)
+            calendar = r;
+    }
+    const std::string path = articles.path();
+    zem::NeUse(Value(), Value("HELDART"));
+    ASSERT_NE(calendar, 0u);
+    const Stock before = stocks();
+    const size_t credits = creditNotes().size();
+    {
+        oxa::test::HeldElsewhere other(path, calendar);
+        ASSERT_TRUE(other.held());
+        shown.clear();
+        BoxesByKeys keys({QKeyCombination(Qt::AltModifier, Qt::Key_J), QKeyCombination(Qt::Key_Return)}, &shown);
+        generate(false);
+        ASSERT_EQ(shown, (std::vector<int>{2630, zem::msg::RecordLockFailed, zem::msg::RecordLockFailed, 2632}));
+        for (const size_t i : {size_t(1), size_t(2)}) {
+            EXPECT_EQ(xb::trimBlanks(keys.boxes[i].under), "Generierung Gutchrift 000351") << i;
+            EXPECT_TRUE(keys.boxes[i].front) << i;
+        }
+    }
+    EXPECT_EQ(xb::xbp::currentModalWindow(), nullptr) << "the progress window goes with the run";
+    ASSERT_EQ(creditNotes().size(), credits + 1);
+    const std::string number = trim(creditNotes().back().at("GUTSCHRIFT"));
+    const std::vector<Row> lines = rowsWhere("WPosten", "NUMMER", "G" + number);
+    ASSERT_EQ(lines.size(), 5u);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].at("LAGER").toBool(), i == 0) << "line " << i + 1;
+    EXPECT_EQ(stocks(), (Stock{before.book, before.book2 + 3, before.calendar, before.calendar2}));
 }
 
 // A number that cannot be drawn leaves no credit note, no line and no stock behind.

@@ -2,10 +2,12 @@
 // posting (exact, partial, cash discount by VAT share, the difference dialog, overpayment, bookings or
 // journal off, missing accounts, an item, archive or journal another workstation holds, a refused delete),
 // each checked in the item, the payment archive, the journal, the customer's dunning flag and the latest
-// payment date; the split of a discount to the cent; the dialog "Zahlungsdifferenzen" driven by keys.
+// payment date (a box inside the posting answered by a key over its progress window); the split of a
+// discount to the cent; the dialog "Zahlungsdifferenzen" driven by keys.
 #include "W32/openitems/differences.h"
 #include "W32/openitems/payment.h"
 #include "W32/openitems/rules.h"
+#include "W32/tests/boxbykeys.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/shell/genfname.h"
@@ -371,7 +373,19 @@ TEST_F(Payment, CoursesOfAPosting)
             if (c.o.held == Held::JournalThenItem && id == 2667)
                 late = std::make_unique<oxa::test::HeldElsewhere>(path, recs[i]);
         };
+        // A record or table held elsewhere is told while the progress window is up: the box comes over it
+        // and takes Enter on its own window.
+        std::optional<w32test::BoxesByKeys> keys;
+        if (c.o.held == Held::Item || c.o.held == Held::Journal)
+            keys.emplace(&shown);
         post(recs[i], c.amount, c.o.bank);
+        if (keys) {
+            ASSERT_EQ(keys->boxes.size(), 1u);
+            EXPECT_EQ(xb::trimBlanks(keys->boxes[0].under), "Verbuchen Zahlungseingang " + invoice);
+            EXPECT_TRUE(keys->boxes[0].front);
+            keys.reset();
+            EXPECT_EQ(xb::xbp::currentModalWindow(), nullptr) << "the progress window goes with the posting";
+        }
         onBox = nullptr;
         // The later holder first: it inherited the earlier one's end of the pipe.
         late.reset();

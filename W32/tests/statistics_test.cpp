@@ -7,6 +7,7 @@
 #include "W32/statistics/saleswindow.h"
 #include "W32/statistics/salesfigures.h"
 #include "W32/statistics/salesrows.h"
+#include "W32/tests/boxbykeys.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/rights.h"
@@ -514,9 +515,18 @@ TEST_F(Rebuild, RefusedWhileTheTableIsInUseOrAPostingHoldsTheLock)
 {
     const std::vector<Row> before = tableRows();
     // The address list of this station holds the table under slot 26.
+    // Its box comes up over the run's progress window and is answered by Enter there.
     xb::callFunction("Adressen", xb::Args());
     ASSERT_TRUE(window("2000"));
-    EXPECT_FALSE(st::TrvDebReorgRun());
+    {
+        w32test::BoxesByKeys keys(&shown);
+        EXPECT_FALSE(st::TrvDebReorgRun());
+        ASSERT_EQ(keys.boxes.size(), 1u);
+        EXPECT_EQ(xb::trimBlanks(keys.boxes[0].under), "Umsatz Debitoren");
+        EXPECT_TRUE(keys.boxes[0].front);
+    }
+    EXPECT_EQ(xb::xbp::currentModalWindow(), nullptr) << "the progress window goes with the run";
+    EXPECT_TRUE(window("2000")->isEnabled()) << "the list takes input again";
     EXPECT_EQ(shown, std::vector<int>{st::kNotRebuilt});
     zem::MskCloseAll();
     drain();

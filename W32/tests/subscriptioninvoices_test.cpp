@@ -10,6 +10,7 @@
 #include "W32/subscriptions/invoices.h"
 #include "W32/subscriptions/protocol.h"
 #include "W32/subscriptions/runwindow.h"
+#include "W32/tests/boxbykeys.h"
 #include "W32/tests/docfixture.h"
 #include "W32/tests/stations.h"
 #include "W32/tests/subscriptiontables.h"
@@ -633,7 +634,8 @@ TEST_F(ConditionsTakeOver, TheCustomersGetTheirConditionsAndRevenueAccounts)
     EXPECT_EQ(conditions(), before);
     EXPECT_FALSE(progressShown());
     EXPECT_EQ(openAreas(), areas);
-    // 21002 held by another station: reported and left as it was; 21001 gets its last "K" record.
+    // 21002 held by another station: reported over the run's progress window, Enter there, and left as it
+    // was; the run goes on and 21001 gets its last "K" record.
     shown.clear();
     uint32_t berger = 0;
     for (auto& a : rows("Adressen"))
@@ -643,8 +645,13 @@ TEST_F(ConditionsTakeOver, TheCustomersGetTheirConditionsAndRevenueAccounts)
         zem::ZemDef().set(zem::ZD::NetDelay, Value(0.2));
         oxa::test::HeldElsewhere other(zem::GenFname("Adressen"), berger);
         ASSERT_TRUE(other.held());
+        BoxesByKeys keys({QKeyCombination(Qt::AltModifier, Qt::Key_J), QKeyCombination(Qt::Key_Return)}, &shown);
         sub::TrvKonReorg();
+        ASSERT_EQ(keys.boxes.size(), 2u);
+        EXPECT_EQ(xb::trimBlanks(keys.boxes[1].under), "Konditionen");
+        EXPECT_TRUE(keys.boxes[1].front);
     }
+    EXPECT_FALSE(progressShown());
     EXPECT_EQ(shown, (std::vector<int>{sub::kAskConditions, zem::msg::RecordLockFailed}));
     auto after = conditions();
     EXPECT_EQ(of(after, "21001"), "21001|2.00|10.00|1.00|20.00|5.00|45.00|9.00|Z1|L1|UPS|N|5");
