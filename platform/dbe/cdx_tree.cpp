@@ -832,7 +832,6 @@ void CdxTag::sortEntries(const std::string& keys, const std::vector<uint32_t>& r
         adviseHugePages(items.data(), n * sizeof(BulkItem));
     }
     items.resize(n);
-    scratch.resize(n);
     auto whole = [&](const BulkItem& a, const BulkItem& b) {
         return compareEntry(keys.data() + size_t(a.idx) * keyLen_, recs[a.idx], keys.data() + size_t(b.idx) * keyLen_,
                             recs[b.idx], keyLen_) < 0;
@@ -850,6 +849,7 @@ void CdxTag::sortEntries(const std::string& keys, const std::vector<uint32_t>& r
     // Keys that come in order (a number the table counts up, records appended in key order) need no sort.
     if (inOrder)
         return;
+    scratch.resize(n);
     // The entries of [first, first + count), equal before byte `from`, their prefixes from there set: the
     // prefix bytes are sorted by counting, least significant first (each pass keeps the order of the ones
     // before; a byte the same in every entry needs no pass). Entries with equal prefixes are sorted on by
