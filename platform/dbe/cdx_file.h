@@ -203,9 +203,10 @@ private:
     void sortEntries(const std::string& keys, const std::vector<uint32_t>& recs, std::vector<BulkItem>& items,
                      std::vector<BulkItem>& scratch) const;
     // The block's entries in order as a run of its temporary file (sort form, record number after each
-    // key); false (the block as it was) when the file cannot be written. background: a thread sorts
-    // and writes the run while the block fills again (the first run is written at once, so that a
-    // file that cannot be written leaves the entries in memory).
+    // key); false (the block as it was) when the file cannot be written. background: a worker thread
+    // sorts and writes the run while the block fills again, unless it is still busy with the run before
+    // (then the run is sorted here); the first run is written at once, so that a file that cannot be
+    // written leaves the entries in memory.
     bool writeRun(CdxKeyBlock& block, bool background = false) const;
     // Puts the keys (stored form) in sort form and order and writes them with their record numbers
     // at offset `at` of the run file fd, or appends them to inMemory.

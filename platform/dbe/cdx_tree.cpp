@@ -3,11 +3,14 @@
 #include "platform/dbe/cdx_file.h"
 #include "platform/dbe/cdx_node.h"
 #include "platform/dbe/fileio.h"
+#include "platform/dbe/fileswap.h"
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <unordered_set>
 
@@ -829,7 +832,6 @@ void CdxTag::sortEntries(const std::string& keys, const std::vector<uint32_t>& r
         adviseHugePages(items.data(), n * sizeof(BulkItem));
     }
     items.resize(n);
-    scratch.resize(n);
     auto whole = [&](const BulkItem& a, const BulkItem& b) {
         return compareEntry(keys.data() + size_t(a.idx) * keyLen_, recs[a.idx], keys.data() + size_t(b.idx) * keyLen_,
                             recs[b.idx], keyLen_) < 0;
@@ -847,6 +849,7 @@ void CdxTag::sortEntries(const std::string& keys, const std::vector<uint32_t>& r
     // Keys that come in order (a number the table counts up, records appended in key order) need no sort.
     if (inOrder)
         return;
+    scratch.resize(n);
     // The entries of [first, first + count), equal before byte `from`, their prefixes from there set: the
     // prefix bytes are sorted by counting, least significant first (each pass keeps the order of the ones
     // before; a byte the same in every entry needs no pass). Entries with equal prefixes are sorted on by
@@ -900,29 +903,97 @@ struct CdxSortScratch {
 };
 
 // The runs of a prepared block: one temporary file (gone when closed), each run a stretch of sorted
-// entries of key length + 4 bytes. While the next block fills, the one before is sorted and written
-// by a thread of its own.
+// entries of key length + 4 bytes. While the next block fills, a worker thread sorts and writes the one
+// before. When the next block is full before the worker is done, the filling thread sorts it itself
+// instead of waiting: on a busy machine a waiting thread gives up its share of the cores, and its
+// wake-up comes late.
 struct CdxSortRuns {
     std::FILE* file = nullptr;
     // The sort's buffers, kept from run to run: fresh memory for each run costs its page faults again.
-    // The block fills one pair of key and record buffers while the thread sorts the other.
-    CdxSortScratch scratch;
-    std::string spareKeys;
-    std::vector<uint32_t> spareRecs;
+    // `scratch` is the worker's, and the filling thread's while the worker is idle; `own` is made only
+    // when the filling thread sorts beside the worker.
+    CdxSortScratch scratch, own;
     uint64_t end = 0;
     std::vector<std::pair<uint64_t, size_t>> runs;  // offset, entries
     bool failed = false;  // a run could not be written: the build fails rather than lose its entries
-    std::thread sorting;
-    bool sortFailed = false;  // set by the sorting thread, read after it is joined
+
+    // The worker's job: the buffers of a full block (swapped with the filling block's) and its offset.
+    std::mutex m;
+    std::condition_variable cv;
+    std::thread worker;
+    bool busy = false, stop = false, jobFailed = false;
+    std::string jobKeys;
+    std::vector<uint32_t> jobRecs;
+    uint64_t jobAt = 0;
+
+    bool idle()
+    {
+        std::lock_guard lk(m);
+        return !busy;
+    }
+    // Hands the block's entries to the worker, which sorts them with sort(keys, recs, at, scratch); the
+    // block gets the emptied buffers of the job before. False while the worker is busy.
+    template <class Sort>
+    bool handOff(CdxKeyBlock& block, uint64_t at, Sort sort)
+    {
+        {
+            std::lock_guard lk(m);
+            if (busy)
+                return false;
+            if (!worker.joinable())
+                worker = std::thread([this, sort] { serve(sort); });
+            std::swap(block.keys, jobKeys);
+            std::swap(block.recs, jobRecs);
+            jobAt = at;
+            busy = true;
+        }
+        cv.notify_all();
+        return true;
+    }
+    template <class Sort>
+    void serve(Sort sort)
+    {
+        std::unique_lock lk(m);
+        for (;;) {
+            cv.wait(lk, [this] { return busy || stop; });
+            if (!busy)
+                return;
+            lk.unlock();
+            crashPoint("sort-run");
+            bool ok = false;
+            try {
+                ok = sort(jobKeys, jobRecs, jobAt, scratch);
+            } catch (...) {
+            }
+            jobKeys.clear();
+            jobRecs.clear();
+            lk.lock();
+            jobFailed |= !ok;
+            busy = false;
+            cv.notify_all();
+        }
+    }
+    // Waits for the worker's job: every run handed over is written then.
     void wait()
     {
-        if (sorting.joinable())
-            sorting.join();
-        failed |= sortFailed;
+        std::unique_lock lk(m);
+        cv.wait(lk, [this] { return !busy; });
+        failed |= jobFailed;
+    }
+    // The worker ends once idle (joined when the runs go).
+    void release()
+    {
+        {
+            std::lock_guard lk(m);
+            stop = true;
+        }
+        cv.notify_all();
     }
     ~CdxSortRuns()
     {
-        wait();
+        release();
+        if (worker.joinable())
+            worker.join();
         if (file)
             std::fclose(file);
     }
@@ -988,40 +1059,24 @@ bool CdxTag::writeRun(CdxKeyBlock& block, bool background) const
     CdxSortRuns& runs = *block.runs;
     if (!runs.file)
         return false;
-    runs.wait();
     const int fd = fileno(runs.file);
     const uint64_t at = runs.end;
     const size_t n = block.recs.size();
     // The first run is written here: when it cannot be, the entries stay in memory.
-    if (!background || runs.runs.empty()) {
-        if (!sortRun(block.keys, block.recs, fd, at, runs.scratch)) {
-            order_.fromSort(block.keys.data(), block.keys.size());
-            return false;
-        }
-        block.keys.clear();
-        block.recs.clear();
-    } else {
-        const size_t keep = block.runEntries;
-        runs.sorting = std::thread([this, &runs, keys = std::move(block.keys), recs = std::move(block.recs), fd,
-                                    at]() mutable {
-            try {
-                runs.sortFailed = !sortRun(keys, recs, fd, at, runs.scratch);
-            } catch (...) {
-                runs.sortFailed = true;
-            }
-            keys.clear();
-            recs.clear();
-            runs.spareKeys = std::move(keys);
-            runs.spareRecs = std::move(recs);
-        });
-        // The buffers of the run before (its thread was joined above).
-        block.keys = std::move(runs.spareKeys);
-        block.recs = std::move(runs.spareRecs);
-        block.keys.clear();
-        block.recs.clear();
-        block.keys.reserve(keep * keyLen_);
-        block.recs.reserve(keep);
+    const bool handed = background && !runs.runs.empty() &&
+                        runs.handOff(block, at, [this, fd](std::string& keys, const std::vector<uint32_t>& recs,
+                                                           uint64_t to, CdxSortScratch& scratch) {
+                            return sortRun(keys, recs, fd, to, scratch);
+                        });
+    if (handed) {
+        block.keys.reserve(block.runEntries * keyLen_);
+        block.recs.reserve(block.runEntries);
+    } else if (!sortRun(block.keys, block.recs, fd, at, runs.idle() ? runs.scratch : runs.own)) {
+        order_.fromSort(block.keys.data(), block.keys.size());
+        return false;
     }
+    block.keys.clear();
+    block.recs.clear();
     runs.runs.emplace_back(at, n);
     runs.end = at + n * (keyLen_ + 4);
     return true;
@@ -1035,9 +1090,12 @@ bool CdxTag::mergeRuns(CdxSortRuns& runs, BulkLevel& level, std::vector<char> ta
         uint64_t pos, end;
         std::vector<char> buf;
         size_t at = 0, have = 0;
-        uint64_t head = 0;  // the current entry's first eight key bytes as one number: most comparisons end there
+        // The current entry's first sixteen key bytes as two numbers: most comparisons end there (keys
+        // that share a word at their start, a name's first letters, are told apart by the second).
+        uint64_t head = 0, head2 = 0;
     };
     const size_t headLen = std::min<size_t>(8, keyLen_);
+    const size_t head2Len = keyLen_ > 8 ? std::min<size_t>(8, keyLen_ - 8) : 0;
     std::vector<Reader> readers;
     for (auto [off, n] : runs.runs)
         readers.push_back({off, off + n * entry, std::vector<char>(std::max<size_t>(1, 65536 / entry) * entry)});
@@ -1052,6 +1110,12 @@ bool CdxTag::mergeRuns(CdxSortRuns& runs, BulkLevel& level, std::vector<char> ta
         uint64_t h = 0;
         std::memcpy(&h, rd.buf.data() + rd.at, headLen);
         rd.head = __builtin_bswap64(h);
+        h = 0;
+        if (head2Len == 8)
+            std::memcpy(&h, rd.buf.data() + rd.at + 8, 8);
+        else
+            std::memcpy(&h, rd.buf.data() + rd.at + headLen, head2Len);
+        rd.head2 = __builtin_bswap64(h);
     };
     auto fill = [&](Reader& rd) {
         if (rd.at < rd.have) {
@@ -1077,6 +1141,8 @@ bool CdxTag::mergeRuns(CdxSortRuns& runs, BulkLevel& level, std::vector<char> ta
     auto later = [&](size_t a, size_t b) {
         if (readers[a].head != readers[b].head)
             return readers[a].head > readers[b].head;
+        if (readers[a].head2 != readers[b].head2)
+            return readers[a].head2 > readers[b].head2;
         const char* ea = entryAt(a);
         const char* eb = entryAt(b);
         return compareEntry(ea, recAt(ea), eb, recAt(eb), keyLen_) > 0;
@@ -1243,27 +1309,31 @@ bool CdxTag::buildInterior(BulkLevel level)
 bool CdxTag::bulkLoad(CdxKeyBlock block)
 {
     BulkLevel leaves;
-    if (block.runs)
-        block.runs->wait();
     if (block.runs && (block.runs->failed || !block.runs->runs.empty())) {
+        CdxSortRuns& runs = *block.runs;
         // The runs were sorted by the preparing tag's order: it must be this tag's.
         if (block.sorter->keyLen_ != keyLen_ || block.sorter->type_ != type_ ||
             block.sorter->file_.codePage() != file_.codePage())
             return file_.fail("internal: sort runs of another key for tag " + name_);
-        if (block.runs->failed)
-            return file_.fail("cannot write the temporary sort file of tag " + name_);
-        // The last block is merged from memory: sorted here and never written.
+        // The last block is merged from memory: sorted here (while the worker may still write the run
+        // before it) and never written.
         std::vector<char> tail;
-        tail.reserve(block.recs.size() * (keyLen_ + 4));
-        if (!block.recs.empty())
-            sortRun(block.keys, block.recs, -1, 0, block.runs->scratch, &tail);
+        if (!runs.failed && !block.recs.empty()) {
+            tail.reserve(block.recs.size() * (keyLen_ + 4));
+            sortRun(block.keys, block.recs, -1, 0, runs.idle() ? runs.scratch : runs.own, &tail);
+        }
+        runs.wait();
+        runs.release();
+        if (runs.failed)
+            return file_.fail("cannot write the temporary sort file of tag " + name_);
         block.keys = std::string();
         block.recs = std::vector<uint32_t>();
-        block.runs->scratch = CdxSortScratch();
-        block.runs->spareKeys = std::string();
-        block.runs->spareRecs = std::vector<uint32_t>();
+        runs.scratch = CdxSortScratch();
+        runs.own = CdxSortScratch();
+        runs.jobKeys = std::string();
+        runs.jobRecs = std::vector<uint32_t>();
         releaseTree();
-        if (!mergeRuns(*block.runs, leaves, std::move(tail)))
+        if (!mergeRuns(runs, leaves, std::move(tail)))
             return false;
     } else {
         std::string keys = std::move(block.keys);

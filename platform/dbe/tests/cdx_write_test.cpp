@@ -2,6 +2,7 @@
 // bulk builds give the same order, unique tags keep the first entry, wide record numbers, damaged files.
 #include "platform/dbe/cdx_node.h"
 #include "platform/dbe/cdx_seek.h"
+#include "platform/dbe/fileswap.h"
 #include "platform/dbe/tests/dbftestutil.h"
 #include "platform/testsupport/tempdir.h"
 #include "platform/value/collation.h"
@@ -10,10 +11,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace xb;
@@ -365,6 +370,60 @@ TEST_F(CdxWrite, BulkBuildFromSortedRunsEqualsTheBuildInMemory)
         EXPECT_TRUE(a == b) << (unique ? "unique" : "plain");
         EXPECT_EQ(mem->pageCount(), runs->pageCount());
     }
+    ASSERT_TRUE(f->unlock());
+    expectSound(*f);
+}
+
+// On a busy machine the sort worker may not have finished a run when the next block is full: the
+// filling does not wait for it (a waiting thread gives up its share of the cores) but sorts that block
+// itself. Here the worker is held on its first run until every key has been added; the build must
+// equal the build in memory all the same.
+TEST_F(CdxWrite, BulkBuildGoesOnWhileTheSortWorkerIsHeld)
+{
+    static std::atomic<bool> released{false}, timedOut{false};
+    static std::atomic<int> held{0};
+    released = false;
+    timedOut = false;
+    held = 0;
+    setCrashHook([](const char* step) {
+        if (std::strcmp(step, "sort-run") != 0)
+            return;
+        ++held;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!released && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        timedOut = timedOut || !released;
+    });
+    struct Unhook {
+        ~Unhook()
+        {
+            released = true;
+            setCrashHook(nullptr);
+        }
+    } unhook;
+    std::mt19937 rng(17);
+    constexpr uint32_t kCount = 400000;
+    auto f = create();
+    ASSERT_TRUE(f->lock(true));
+    CdxTag* mem = f->addTag({"MEM", "K", "", KeyType::Character, 25, false, false});
+    CdxTag* runs = f->addTag({"RUNS", "K", "", KeyType::Character, 25, false, false});
+    ASSERT_TRUE(mem && runs);
+    CdxKeyBlock plain, prepared;
+    runs->prepareBlock(prepared);
+    ASSERT_LT(prepared.runEntries, size_t(kCount) / 4) << "the build must need a run beside the held one";
+    for (uint32_t r = 1; r <= kCount; ++r) {
+        const uint32_t recno = 1 + (r * 7919u) % kCount;
+        std::string k = randomName(rng, 25);
+        plain.add(k, recno, 25, ' ');
+        prepared.add(k, recno, 25, ' ');
+    }
+    EXPECT_EQ(held.load(), 1) << "the worker holds the one run handed to it";
+    EXPECT_FALSE(timedOut.load()) << "the filling waited for the worker";
+    released = true;
+    ASSERT_TRUE(mem->bulkLoad(std::move(plain)));
+    ASSERT_TRUE(runs->bulkLoad(std::move(prepared)));
+    EXPECT_TRUE(walk(*mem) == walk(*runs));
+    EXPECT_EQ(mem->pageCount(), runs->pageCount());
     ASSERT_TRUE(f->unlock());
     expectSound(*f);
 }
