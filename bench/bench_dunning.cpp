@@ -4,6 +4,7 @@
 // A plain program; prints the median wall time of three runs, the rows and the pages of the PDF.
 //
 //   bench_dunning [customers] [items per customer]
+// OXA_BENCH_PDF=file keeps a copy of the PDF there.
 #include "W32/openitems/dunning.h"
 #include "W32/openitems/rules.h"
 #include "WFUNX/output/printdialog.h"
@@ -187,6 +188,8 @@ int main(int argc, char** argv)
                 "best %.3f s (goal < 1 ms a letter); PDF %ju bytes\n",
                 customers, list.size(), rows, status, walls[1], 1000.0 * walls[1] / double(std::max(customers, 1L)),
                 walls.front(), uintmax_t(written ? fsys::file_size(pdf) : 0));
+    if (const char* keep = std::getenv("OXA_BENCH_PDF"); keep && written)
+        fsys::copy_file(pdf, keep, fsys::copy_options::overwrite_existing);
     fsys::current_path(fsys::temp_directory_path());
     fsys::remove_all(root);
     return written && status == 0 ? 0 : 1;

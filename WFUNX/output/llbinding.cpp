@@ -443,11 +443,15 @@ Value llCall(int row, xb::Args args)
 
 int llRowOf(std::string_view name)
 {
-    std::string wanted = xb::upperUtf8(name);
-    for (const auto& f : table().rows)
-        if (xb::upperUtf8(f.name) == wanted)
-            return f.row;
-    return 0;
+    // Asked for each call of a report run (several a printed row): the names are folded once.
+    static const std::unordered_map<std::string, int> rows = [] {
+        std::unordered_map<std::string, int> m;
+        for (const auto& f : table().rows)
+            m.emplace(xb::upperUtf8(f.name), f.row);
+        return m;
+    }();
+    const auto it = rows.find(xb::upperUtf8(name));
+    return it == rows.end() ? 0 : it->second;
 }
 
 void registerLlBindingFunctions()

@@ -77,7 +77,11 @@ bool CdxFile::writePage(uint32_t off, const unsigned char* buf, size_t len)
 {
     if (readOnly_)
         return fail("opened read-only");
-    written_ = true;
+    // The write mark alone needs no flush: a session that changed no key (a record written with its keys
+    // as they were) leaves the pages as the last flush left them, and a mark that a power cut keeps
+    // only makes the next open rebuild the index.
+    if (!(off == kWriteMarkAt && len == 4))
+        written_ = true;
     const uint64_t end = uint64_t(off) + len;
     // A page whose blocks exist (written through the file before, or set aside by reserve) is changed in
     // the mapping, unless this open's commits sync the file: each sync write-protects every page changed

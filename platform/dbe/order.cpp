@@ -58,6 +58,11 @@ std::string withCdxExtension(std::string path)
 std::string structuralPath(const std::string& table)
 {
     fs::path p(table);
+    // The table's name with ".CDX" is taken as it stands, without listing the directory to look up
+    // ".cdx" ignoring case (a table opened for each posting asks twice an open).
+    p.replace_extension(".CDX");
+    if (std::error_code ec; !fs::exists(fs::path(table).replace_extension(".cdx"), ec) && fs::exists(p, ec))
+        return resolvePath(p.string());
     p.replace_extension(".cdx");
     std::string r = resolvePath(p.string());
     if (!fs::exists(r)) {

@@ -39,12 +39,18 @@ void paintPage(QPainter& p, const Page& page)
 {
     const double dotsPerMm = p.device()->logicalDpiX() / 25.4;
     p.save();
+    // The font is made and set when it changes, not for each text: most items of a page share one or two.
+    const FontSpec* font = nullptr;
     for (const auto& it : page.items) {
         QRectF r = toDevice(it, dotsPerMm);
         switch (it.kind) {
         case PageItem::Text:
-            p.setPen(Qt::black);
-            p.setFont(qtFont(it.font, p.device()));
+            if (p.pen() != QPen(Qt::black))
+                p.setPen(Qt::black);
+            if (!font || !(*font == it.font)) {
+                p.setFont(qtFont(it.font, p.device()));
+                font = &it.font;
+            }
             p.drawText(r, int(qtAlign(it.align) | Qt::AlignTop | Qt::TextDontClip), QString::fromStdString(it.text));
             break;
         case PageItem::Line:

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string_view>
 #include <vector>
 
 namespace xb {
@@ -71,21 +72,34 @@ bool isDirectory(const std::string& p)
     return !p.empty() && exists(p, &st) && S_ISDIR(st.st_mode);
 }
 
-// Names in a directory ("" means the current one); empty when it cannot be read.
+// Each name in a directory ("" means the current one), in the directory's order; none when it cannot be read.
+template <typename Visit>
+void forEachName(const std::string& dir, Visit visit)
+{
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return;
+    std::string n;
+    while (dirent* e = ::readdir(d)) {
+        n = e->d_name;
+        if (n != "." && n != "..")
+            visit(n);
+    }
+    ::closedir(d);
+}
+
+// Names in a directory ("" means the current one), sorted; empty when it cannot be read.
 std::vector<std::string> listDirectory(const std::string& dir)
 {
     std::vector<std::string> names;
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d)
-        return names;
-    while (dirent* e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..")
-            names.push_back(std::move(n));
-    }
-    ::closedir(d);
+    forEachName(dir, [&](const std::string& n) { names.push_back(n); });
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool plainAscii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // '*' and '?' against a name, character-wise and ignoring case.
@@ -314,13 +328,20 @@ std::string resolvePath(const std::string& path)
         if (resolving && level != "." && level != ".." && !exists(next)) {
             std::string key = upperUtf8(level);
             resolving = false;
-            for (const std::string& name : listDirectory(out)) {
-                if (upperUtf8(name) == key) {
-                    next = joinPath(out, name);
+            // The first match in byte order. A name of plain ASCII of another length than a plain ASCII
+            // level cannot match: most names of a large directory are passed over without folding them.
+            const bool asciiLevel = plainAscii(level);
+            std::string found;
+            forEachName(out, [&](const std::string& name) {
+                if (asciiLevel && name.size() != level.size() && plainAscii(name))
+                    return;
+                if ((!resolving || name < found) && upperUtf8(name) == key) {
+                    found = name;
                     resolving = true;
-                    break;
                 }
-            }
+            });
+            if (resolving)
+                next = joinPath(out, found);
         }
         out = std::move(next);
     }

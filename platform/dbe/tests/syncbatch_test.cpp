@@ -289,6 +289,66 @@ TEST(SyncBatch, APowerCutKeepsEveryCommittedRecordInItsIndex)
     DbCloseAll();
 }
 
+// A record written with its keys as they were leaves the index file as it was: no write mark, no page and
+// nothing to flush (a payment's item and its customer). A changed key marks, writes and flushes the index,
+// and the mark is gone again when the change is done.
+TEST(SyncBatch, AWriteThatChangesNoKeyLeavesTheIndexUntouched)
+{
+    dbeSys();
+    test::ScratchDir dir;
+    const std::string table = dir.file("keys.dbf");
+    ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 12, 0}, {"PAID", 'N', 8, 2}}));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", false, false));
+    createTags({{"NAME", "NAME", ""}});
+    DbCloseAll();
+    static std::vector<std::string> s_synced;
+    s_synced.clear();
+    setCrashHook([](const char* step) {
+        if (std::strncmp(step, "synced ", 7) == 0)
+            s_synced.push_back(std::filesystem::path(step + 7).extension().string());
+    });
+    struct Unhook {
+        ~Unhook() { setCrashHook(nullptr); }
+    } unhook;
+    auto indexBytes = [&] { return test::readAll(dir.file("keys.cdx")); };
+
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
+    ASSERT_TRUE(DbAppend());
+    FieldPut("NAME", Value("Meier"));
+    ASSERT_TRUE(current()->commit());
+    ASSERT_TRUE(DbUnlock());
+    const std::string before = indexBytes();
+    s_synced.clear();
+    struct Case {
+        const char* what;
+        const char* field;
+        Value value;
+        bool keyChanged;
+    };
+    for (const Case& c : {Case{"paid amount", "PAID", Value(12.5), false}, Case{"same name", "NAME", Value("Meier"), false},
+                          Case{"new name", "NAME", Value("Schulze"), true}}) {
+        s_synced.clear();
+        const std::string was = indexBytes();
+        DbGoto(1);
+        ASSERT_TRUE(RLock()) << c.what;
+        FieldPut(c.field, c.value);
+        ASSERT_TRUE(current()->commit()) << c.what;
+        ASSERT_TRUE(DbUnlock()) << c.what;
+        const bool indexSynced = std::find(s_synced.begin(), s_synced.end(), ".cdx") != s_synced.end();
+        EXPECT_EQ(indexSynced, c.keyChanged) << c.what;
+        EXPECT_EQ(indexBytes() != was, c.keyChanged) << c.what;
+        EXPECT_NE(std::find(s_synced.begin(), s_synced.end(), ".dbf"), s_synced.end()) << c.what;
+    }
+    EXPECT_NE(indexBytes(), before);
+    // The mark of the change is gone, and the index finds the new key.
+    EXPECT_EQ(indexBytes().substr(16, 4), std::string(4, '\0'));
+    EXPECT_TRUE(DbSeek(Value("Schulze")));
+    std::vector<std::string> faults;
+    OrderLayer::of(*current())->verify(*current(), faults);
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    DbCloseAll();
+}
+
 // The memos of committed records reach the disk with them: new memos, a memo grown past its blocks (it
 // moves to the file's end) and one rewritten in place, alone and in a batch.
 TEST(SyncBatch, APowerCutKeepsTheMemosOfCommittedRecords)
