@@ -114,12 +114,30 @@ std::string show(const Value& v)
     }
 }
 
-int cmdInfo(std::vector<std::string> args)
+// Runs one subcommand over each file in turn. With several files each one's output follows a line
+// "==> FILE <==" (as head and tail mark theirs), a failure does not stop the files after it, and the
+// status is the worst of them: checking a whole installation costs one process, not one per table.
+template <class One>
+int eachFile(const std::vector<std::string>& files, One one)
 {
-    if (args.size() != 1)
-        return usage("usage: oxatool dbf info FILE");
+    if (files.size() == 1)
+        return one(files[0]);
+    int status = 0;
+    for (const std::string& file : files) {
+        std::printf("==> %s <==\n", file.c_str());
+        std::fflush(stdout);
+        status = std::max(status, one(file));
+        // Each table is closed before the next opens: nothing one left behind plays into the next.
+        DbCloseAll();
+        std::fflush(stdout);
+    }
+    return status;
+}
+
+int infoOne(const std::string& file)
+{
     std::string why;
-    WorkArea* wa = useTable(args[0], true, true, why, true);
+    WorkArea* wa = useTable(file, true, true, why, true);
     if (!wa)
         return fail(why);
     std::printf("file\t%s\n", wa->path().c_str());
@@ -135,20 +153,15 @@ int cmdInfo(std::vector<std::string> args)
     return 0;
 }
 
-int cmdDump(std::vector<std::string> args)
+int cmdInfo(std::vector<std::string> args)
 {
-    std::string file, filterText;
-    std::vector<std::string> exprs;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if ((args[i] == "--filter" || args[i] == "--expr") && i + 1 < args.size())
-            (args[i] == "--filter" ? filterText = args[i + 1] : (exprs.push_back(args[i + 1]), filterText)), ++i;
-        else if (file.empty() && args[i].rfind("--", 0) != 0)
-            file = args[i];
-        else
-            return usage("usage: oxatool dbf dump FILE [--filter TEXT] [--expr TEXT]...");
-    }
-    if (file.empty())
-        return usage("usage: oxatool dbf dump FILE [--filter TEXT] [--expr TEXT]...");
+    if (args.empty())
+        return usage("usage: oxatool dbf info FILE...");
+    return eachFile(args, infoOne);
+}
+
+int dumpOne(const std::string& file, const std::string& filterText, const std::vector<std::string>& exprs)
+{
     std::string why;
     WorkArea* wa = useTable(file, true, true, why, true);
     if (!wa)
@@ -203,6 +216,23 @@ int cmdDump(std::vector<std::string> args)
     if (!done.toBool())
         return fail(failure);
     return 0;
+}
+
+int cmdDump(std::vector<std::string> args)
+{
+    std::string filterText;
+    std::vector<std::string> files, exprs;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if ((args[i] == "--filter" || args[i] == "--expr") && i + 1 < args.size())
+            (args[i] == "--filter" ? filterText = args[i + 1] : (exprs.push_back(args[i + 1]), filterText)), ++i;
+        else if (args[i].rfind("--", 0) != 0)
+            files.push_back(args[i]);
+        else
+            return usage("usage: oxatool dbf dump FILE... [--filter TEXT] [--expr TEXT]...");
+    }
+    if (files.empty())
+        return usage("usage: oxatool dbf dump FILE... [--filter TEXT] [--expr TEXT]...");
+    return eachFile(files, [&](const std::string& file) { return dumpOne(file, filterText, exprs); });
 }
 
 bool parseValue(const FieldDesc& f, const std::string& text, Value& out, std::string& why)
@@ -393,22 +423,27 @@ int cmdPack(std::vector<std::string> args)
     return 0;
 }
 
-int cmdCheck(std::vector<std::string> args)
+int checkOne(const std::string& file)
 {
-    if (args.size() != 1)
-        return usage("usage: oxatool dbf check FILE");
-    std::vector<std::string> problems = checkTable(args[0]);
+    std::vector<std::string> problems = checkTable(file);
     for (auto& p : problems)
         std::printf("%s\n", p.c_str());
     if (problems.empty())
         std::printf("table: no problems found\n");
     int status = problems.empty() ? 0 : 1;
     // The index files beside a sound table are checked too.
-    std::string path = xb::resolvePath(args[0]);
+    std::string path = xb::resolvePath(file);
     std::string stem = path.substr(0, path.rfind('.') == std::string::npos ? path.size() : path.rfind('.'));
     if (status == 0 && xb::fileExists(stem + ".cdx"))
-        status = dbfCheckTags(args[0]);
+        status = dbfCheckTags(file);
     return status;
+}
+
+int cmdCheck(std::vector<std::string> args)
+{
+    if (args.empty())
+        return usage("usage: oxatool dbf check FILE...");
+    return eachFile(args, checkOne);
 }
 
 template <int (*Run)(std::vector<std::string>)>
@@ -425,12 +460,12 @@ struct Command {
 
 // Every subcommand; the index ones (tags … reindex) live in oxatool_dbf_index.cpp.
 const Command kCommands[] = {
-    {"info", withArgs<cmdInfo>, "info FILE                    header, fields, code page, record count"},
-    {"dump", withArgs<cmdDump>, "dump FILE [--filter T] [--expr T]...   records as tab-separated UTF-8"},
+    {"info", withArgs<cmdInfo>, "info FILE...                 header, fields, code page, record count"},
+    {"dump", withArgs<cmdDump>, "dump FILE... [--filter T] [--expr T]...   records as tab-separated UTF-8"},
     {"create", withArgs<cmdCreate>, "create FILE --fields \"NAME,C,30;KUNR,N,5,0\""},
     {"append", withArgs<cmdAppend>, "append FILE                  tab-separated UTF-8 lines from standard input"},
     {"pack", withArgs<cmdPack>, "pack FILE                    remove deleted records and unused memo space"},
-    {"check", withArgs<cmdCheck>, "check FILE                   report every inconsistency (exit 1 on any)"},
+    {"check", withArgs<cmdCheck>, "check FILE...                report every inconsistency (exit 1 on any)"},
     {"tags", dbfTags, "tags FILE                    the tags of the table's indexes"},
     {"walk", dbfWalk, "walk FILE TAG [--filter EXPR] record numbers in the tag's order (those the filter passes)"},
     {"seek", dbfSeek, "seek FILE TAG VALUE [--soft] [--last]   found, eof, record and key number"},

@@ -7,6 +7,7 @@
 // elsewhere. Each printed row is read from the report job as the layer prints it; no run leaves a table
 // open.
 #include "W32/lists/addresslists.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/subscriptiontables.h"
 #include "W32/tests/listprintfixture.h"
 #include "WFUNX/output/llbinding.h"
@@ -28,12 +29,7 @@ namespace lists = w32::lists;
 using Texts = std::vector<std::string>;
 using Numbers = std::vector<double>;
 
-constexpr const char* kMueller = "0000000101";  // customer 10000
-constexpr const char* kSchaefer = "0000000102";  // customer 10001: rows of old years only
-constexpr const char* kWeiss = "0000000103";     // customer 20000: no rows
-constexpr const char* kDom = "0000000104";
 constexpr const char* kDruckerei = "0000000105";  // supplier 70001
-constexpr const char* kBoehm = "0000000109";
 constexpr const char* kHuebner = "0000000113";  // Austria
 constexpr size_t kAddresses = 13;
 

@@ -4,6 +4,7 @@
 // thread with its own work areas.
 #include "W32/addresses/addresssubscriptions.h"
 #include "W32/tests/addresssublists.h"
+#include "W32/tests/demorefs.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/threadaliases.h"
@@ -22,9 +23,6 @@ constexpr const char* kOwnList = "2609";
 constexpr const char* kOwnMask = "2609M";
 constexpr const char* kDeliveryList = "2619";
 constexpr const char* kDeliveryMask = "2619M";
-constexpr const char* kMueller = "0000000101";   // customer 10000, five copies of 1014
-constexpr const char* kSchaefer = "0000000102";  // no subscription
-constexpr const char* kWeiss = "0000000103";     // customer 20000, 1014 and 1008
 constexpr const char* kArticle1008 = "0000000205";
 
 class AddressSubscriptions : public w32test::AddressSublists {

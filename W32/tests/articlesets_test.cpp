@@ -4,6 +4,7 @@
 #include "W32/articles/articlesets.h"
 #include "W32/articles/specialsales.h"
 #include "W32/tests/articlesfixture.h"
+#include "W32/tests/demorefs.h"
 #include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/rights.h"
@@ -35,9 +36,6 @@ namespace slot = zem::slot;
 
 constexpr const char* kSalesMask = "560_AUSV";
 constexpr const char* kSetsMask = "560_ARTIKEL_P";
-constexpr const char* kStadt = "0000000201";  // 1001 "Die Stadt am Fluss"
-constexpr const char* kGruesse = "0000000202";  // 1002
-constexpr const char* kLausitz = "0000000203";  // 1003
 constexpr const char* kPilze = "0000000204";    // 1005
 
 class ArticleCells : public w32test::ArticleSession {

@@ -4,6 +4,7 @@
 // and takes supplier numbers, refusing numbers no supplier carries.
 #include "W32/articles/articlesublists.h"
 #include "W32/tests/articlesfixture.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/maskrows.h"
 #include "WFUNX/params/textshortcuts.h"
 #include "WFUNX/registry/aliasslots.h"
@@ -30,10 +31,6 @@ namespace xbp = xb::xbp;
 namespace slot = zem::slot;
 using Texts = std::vector<std::string>;
 
-constexpr const char* kGruesse = "0000000202";   // 1002
-constexpr const char* kLausitz = "0000000203";   // 1003
-constexpr const char* kHoffmann = "0000000105";  // supplier 70001
-constexpr const char* kKoehler = "0000000106";   // supplier 70002
 constexpr const char* kKraemer = "0000000111";   // no supplier; given a supplier number below
 constexpr const char* kBlankRef = "          ";
 

@@ -7,6 +7,7 @@
 #include "W32/articles/receipts.h"
 #include "W32/articles/reservations.h"
 #include "W32/tests/articlesfixture.h"
+#include "W32/tests/demorefs.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/rights.h"
 #include "platform/dbe/order.h"
@@ -28,11 +29,6 @@ using Texts = std::vector<std::string>;
 using w32::articles::textOf;
 
 constexpr const char* kArchive = "560_ARTIKEL_H";
-constexpr const char* kGruesse = "0000000202";  // 1002 "Schöne Grüße aus Görlitz"
-constexpr const char* kLausitz = "0000000203";  // 1003
-constexpr const char* kMueller = "0000000101";  // customer 10000
-constexpr const char* kSchaefer = "0000000102";  // customer 10001
-constexpr const char* kHoffmann = "0000000105";  // supplier 70001 "Druckerei Hoffmann GmbH"
 
 class ArticleViews : public w32test::ArticleSession {
 protected:

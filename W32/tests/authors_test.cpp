@@ -4,6 +4,7 @@
 // them, the author field, the values of a new statement, the cells of the scale and the advances.
 #include "W32/articles/authors.h"
 #include "W32/tests/articlesfixture.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/maskrows.h"
 #include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/registry/aliasslots.h"
@@ -28,12 +29,6 @@ namespace dbe = xb::dbe;
 namespace xbp = xb::xbp;
 namespace slot = zem::slot;
 using Texts = std::vector<std::string>;
-
-constexpr const char* kStadt = "0000000201";    // article 1001
-constexpr const char* kGruesse = "0000000202";  // article 1002
-constexpr const char* kBrueckner = "0000000107";  // author 50001
-constexpr const char* kSchroeder = "0000000108";  // author 50002
-constexpr const char* kBoehm = "0000000109";      // author 50003
 
 class Authors : public w32test::ArticleSession {
 protected:

@@ -3,6 +3,7 @@
 // IBAN and BIC, the list without the bank-code table, and the list following the address list.
 #include "W32/addresses/bankconnections.h"
 #include "W32/tests/addresssublists.h"
+#include "W32/tests/demorefs.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/genfname.h"
 #include "platform/dbe/order.h"
@@ -20,8 +21,6 @@ using Rows = std::vector<std::string>;
 
 constexpr const char* kList = "2000_BANK";
 constexpr const char* kMask = "2000_BANKM";
-constexpr const char* kMueller = "0000000101";  // "Buchhandlung Müller & Söhne", "Inh. Jürgen Müller"
-constexpr const char* kSchaefer = "0000000102";
 
 class BankConnections : public w32test::AddressSublists {
 protected:

@@ -300,10 +300,12 @@ protected:
 };
 
 // The two demo customers' payments as the file must hold them.
-const Pay kMueller{"37040044", "0001234567", "05000", "00000015055", std::string("BUCHHANDLUNG M") + kUe + "LLER & S" + kOe + "HNE",
-                   std::string("RECHNUNG 100500 B") + kUe + "CHERSENDU", pad("BELEG  RE-2006/4711", 27)};
-const Pay kSchaefer{"50010517", "0987654321", "05000", "00000003000", pad(std::string("SCH") + kAe + "FERSCHE BUCHHANDLUNG", 27),
-                    pad("ABO 2026/", 27), pad("BELEG  100510", 27)};
+const Pay kMuellerPays{"37040044", "0001234567", "05000", "00000015055",
+                       std::string("BUCHHANDLUNG M") + kUe + "LLER & S" + kOe + "HNE",
+                       std::string("RECHNUNG 100500 B") + kUe + "CHERSENDU", pad("BELEG  RE-2006/4711", 27)};
+const Pay kSchaeferPays{"50010517", "0987654321", "05000", "00000003000",
+                        pad(std::string("SCH") + kAe + "FERSCHE BUCHHANDLUNG", 27), pad("ABO 2026/", 27),
+                        pad("BELEG  100510", 27)};
 
 TEST_F(BankFile, TwoDirectDebitsGiveTheFileByteForByteAndMarkTheirOrders)
 {
@@ -327,7 +329,8 @@ TEST_F(BankFile, TwoDirectDebitsGiveTheFileByteForByteAndMarkTheirOrders)
     EXPECT_EQ(shown, (std::vector<int>{2513, 2514})) << "written; the copy was cancelled";
 
     const Own own;
-    const std::string expected = recordA(true, own, "050326") + recordC(own, kMueller) + recordC(own, kSchaefer) +
+    const std::string expected = recordA(true, own, "050326") + recordC(own, kMuellerPays) +
+                                 recordC(own, kSchaeferPays) +
                                  recordE("0000002", "00000000988888888", "00000000087050561", "0000000018055");
     const std::string file = fileBytes(bankFile());
     EXPECT_EQ(file.size(), 768u);
@@ -471,7 +474,7 @@ TEST_F(BankFile, OrdersThatCannotBePaidAreLeftOutListedAndNamed)
 
     const Own own;
     const std::string file = fileBytes(bankFile());
-    EXPECT_EQ(file, recordA(true, own, "050326") + recordC(own, kMueller) +
+    EXPECT_EQ(file, recordA(true, own, "050326") + recordC(own, kMuellerPays) +
                         recordE("0000001", "00000000001234567", "00000000037040044", "0000000015055"));
     checkFields(file);
     EXPECT_TRUE(order("000001").at("ZAVERARB").toBool());

@@ -6,6 +6,7 @@
 #include "W32/articles/articleservices.h"
 #include "W32/articles/costs.h"
 #include "W32/tests/articleprintfixture.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/maskrows.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/output/llbinding.h"
@@ -44,10 +45,6 @@ namespace xbe = xb::xbe;
 namespace slot = zem::slot;
 using Texts = std::vector<std::string>;
 
-constexpr const char* kStadt = "0000000201";     // 1001
-constexpr const char* kGruesse = "0000000202";   // 1002
-constexpr const char* kHoffmann = "0000000105";  // supplier 70001
-constexpr const char* kKoehler = "0000000106";   // supplier 70002
 constexpr int kRemark = 1;                       // the column of BEMERK in both lists
 
 using Row = std::vector<std::pair<const char*, Value>>;

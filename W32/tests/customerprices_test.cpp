@@ -5,6 +5,7 @@
 // typed into their cells.
 #include "W32/addresses/customerprices.h"
 #include "W32/tests/addresssublists.h"
+#include "W32/tests/demorefs.h"
 #include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/mask/tabpages.h"
 #include "WFUNX/registry/aliasslots.h"
@@ -33,8 +34,6 @@ namespace dbe = xb::dbe;
 namespace xbp = xb::xbp;
 using Texts = std::vector<std::string>;
 
-constexpr const char* kMueller = "0000000101";   // customer 10000, with the demo price of 1001
-constexpr const char* kSchaefer = "0000000102";  // customer 10001
 constexpr const char* kNewArticle = "0000000299";
 
 class CustomerPrices : public w32test::AddressSublists {

@@ -10,6 +10,7 @@
 #include "W32/documents/linetotals.h"
 #include "W32/documents/printdriver.h"
 #include "W32/documents/stock.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/docfixture.h"
 #include "W32/tests/maskrows.h"
 #include "W32/tests/pdfcapture.h"
@@ -41,9 +42,6 @@ using xb::Date;
 
 constexpr int kNotes = 520;
 // Demo customers: Müller (10000) and Schäfer (10001); the demo article 1001.
-constexpr const char* kMueller = "0000000101";
-constexpr const char* kSchaefer = "0000000102";
-constexpr const char* kNovel = "0000000201";
 
 class DeliveryNotes : public DocSession {
 protected:

@@ -3,6 +3,7 @@
 // rebuild of its archive gives; and its direct-debit customer, invoiced by keys and posted, ends in a bank
 // file with one payment to his account.
 #include "W32/statistics/rebuild.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/postedfixture.h"
 #include "W32/transfers/bankfile.h"
 #include "W32/transfers/sets.h"
@@ -18,8 +19,6 @@ namespace w32test {
 namespace {
 
 namespace tr = w32::transfers;
-
-constexpr const char* kWeiss = "0000000103";  // customer 20000, pays by direct debit
 
 class DemoClient : public DocSession {
 protected:

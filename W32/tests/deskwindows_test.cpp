@@ -2,6 +2,7 @@
 // letter, a row typed and saved or the window read, Esc closes it. Keys go to the window in front, where
 // its keyboard is; no focus is set by hand.
 #include "W32/tests/addresssublists.h"
+#include "W32/tests/demorefs.h"
 #include "WFUNX/registry/masks.h"
 #include "platform/dbe/workarea.h"
 
@@ -16,8 +17,6 @@ namespace {
 using xb::Value;
 namespace xbp = xb::xbp;
 using Rows = std::vector<std::string>;
-
-constexpr const char* kWeiss = "0000000103";  // customer 20000, subscriptions of 1014 and 1008
 
 class DeskWindows : public w32test::AddressSublists {
 protected:

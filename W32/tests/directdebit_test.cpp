@@ -4,6 +4,7 @@
 // marks afterwards and the history entry of a customer who is missing.
 #include "W32/openitems/directdebit.h"
 #include "W32/tests/boxbykeys.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/transfersfixture.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/shell/messages.h"
@@ -17,7 +18,6 @@ using xb::Value;
 namespace dbe = xb::dbe;
 using namespace transfertest;
 
-constexpr const char* kSchaefer = "0000000102";  // pays by direct debit
 constexpr const char* kMissing = "0000000999";   // no such address
 
 class DirectDebit : public w32test::Session {

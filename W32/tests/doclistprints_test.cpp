@@ -5,6 +5,7 @@
 // report job as it prints; the PDF through pdftotext.
 #include "W32/lists/doclists.h"
 #include "W32/lists/purchaselists.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/docfixture.h"
 #include "W32/tests/listprintfixture.h"
 #include "WFUNX/browse/listwindow.h"
@@ -30,9 +31,6 @@ namespace slot = zem::slot;
 using Texts = std::vector<std::string>;
 
 // Demo customers and suppliers.
-constexpr const char* kMueller = "0000000101";   // 10000 Buchhandlung Müller & Söhne
-constexpr const char* kSchaefer = "0000000102";  // 10001 Schäfer'sche Buchhandlung
-constexpr const char* kHoffmann = "0000000105";  // supplier 70001 Druckerei Hoffmann GmbH
 constexpr const char* kNobody = "T000000099";
 constexpr const char* kNorth = "Z000000001";     // an extra address
 constexpr const char* kDangling = "Z000000099";  // named by a document, not on file

@@ -7,6 +7,7 @@
 #include "W32/documents/lineeditor.h"
 #include "W32/documents/doctexts.h"
 #include "W32/documents/stock.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/docfixture.h"
 #include "W32/tests/maskrows.h"
 #include "WFUNX/browse/getcolumn.h"
@@ -32,7 +33,6 @@ using namespace w32::documents;
 using Rows = std::vector<std::string>;
 
 // The demo article 1001, which moves stock.
-constexpr const char* kNovel = "0000000201";
 // The demo customer the cases invoice (invoices take customer numbers from 20000 on).
 constexpr const char* kCustomerRef = "0000000101";
 constexpr const char* kCustomer = "20001";

@@ -11,6 +11,7 @@
 #include "W32/openitems/dunningaddresses.h"
 #include "W32/openitems/rules.h"
 #include "W32/tests/boxbykeys.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/dictionary/workfiles.h"
 #include "WFUNX/shell/genfname.h"
@@ -42,9 +43,6 @@ namespace xbp = xb::xbp;
 namespace xbe = xb::xbe;
 namespace op = w32::openitems;
 
-constexpr const char* kMueller = "0000000101";  // demo customer 10000: 100412 (overdue), 100458, credit 100460
-constexpr const char* kWeiss = "0000000103";    // demo customer 20000, no demo items
-constexpr const char* kDom = "0000000104";      // demo customer 10003, blocked for dunning
 constexpr const char* kBlocked = "0000000099";  // a blocked customer sorting first
 
 // One printed row: its fields and the letter's variables by name in upper case, trimmed.

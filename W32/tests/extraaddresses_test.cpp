@@ -4,6 +4,7 @@
 // held by another workstation); the delete of a linked and of an unlinked extra address.
 #include "W32/addresses/extraaddresses.h"
 #include "W32/tests/addresssublists.h"
+#include "W32/tests/demorefs.h"
 #include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browse/columns.h"
 #include "WFUNX/registry/aliasslots.h"
@@ -23,9 +24,6 @@ namespace dbe = xb::dbe;
 namespace xbp = xb::xbp;
 using Rows = std::vector<std::string>;
 
-constexpr const char* kMueller = "0000000101";  // customer 10000 "Buchhandlung Müller & Söhne"
-constexpr const char* kSchaefer = "0000000102";
-constexpr const char* kWeiss = "0000000103";  // customer 20000 "Weiß", Hannelore, Goethestraße 7, Leipzig
 constexpr const char* kUnlinkTip = "Adressverknüpfung löschen";
 
 class ExtraAddresses : public w32test::AddressSublists {

@@ -7,6 +7,7 @@
 #include "W32/documents/lineeditor.h"
 #include "W32/documents/stock.h"
 #include "W32/tests/boxtext.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browse/getcolumn.h"
@@ -49,7 +50,6 @@ const dbe::Structure kHeaderFields{
 };
 
 // The demo articles the cases use.
-constexpr const char* kNovel = "0000000201";    // 1001 "Die Stadt am Fluss", 540 g, VK 20.56, gross 22.00
 constexpr const char* kStories = "0000000202";  // 1002 "Schöne Grüße aus Görlitz", 260 g, VK 11.12
 constexpr const char* kHistory = "0000000203";  // 1003 "Geschichte der Lausitz", VK 32.71
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "W32/documents/posting.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/postedfixture.h"
 #include "WFUNX/registry/aliasslots.h"
 
@@ -12,7 +13,6 @@ using xb::Date;
 using w32::documents::kNoteList;
 namespace slot = zem::slot;
 
-constexpr const char* kMueller = "0000000101";  // demo customer 10000
 constexpr const char* kNowhere = "0000000999";  // no address
 inline const std::string kBlank(10, ' ');
 

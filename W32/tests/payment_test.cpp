@@ -8,6 +8,7 @@
 #include "W32/openitems/payment.h"
 #include "W32/openitems/rules.h"
 #include "W32/tests/boxbykeys.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/shell/genfname.h"
@@ -36,7 +37,6 @@ namespace dbe = xb::dbe;
 namespace xbp = xb::xbp;
 namespace op = w32::openitems;
 
-constexpr const char* kMueller = "0000000101";  // demo customer 10000, debtor account 10000
 constexpr const char* kNobody = "0000009999";   // no address has it
 const xb::Date kPayday = xb::Date::fromYmd(2026, 12, 10);
 const xb::Date kEarlier = xb::Date::fromYmd(2026, 1, 2);

@@ -7,6 +7,7 @@
 #include "W32/articles/royalty.h"
 #include "W32/statistics/selopen.h"
 #include "W32/tests/articlesfixture.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/pdfcapture.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/output/printdialog.h"
@@ -45,11 +46,6 @@ namespace xbe = xb::xbe;
 namespace slot = zem::slot;
 using w32::articles::WartApPrFunc;
 using Fields = std::vector<std::pair<const char*, Value>>;
-
-constexpr const char* kStadt = "0000000201";      // article 1001
-constexpr const char* kGruesse = "0000000202";    // article 1002
-constexpr const char* kBrueckner = "0000000107";  // author 50001
-constexpr const char* kSchroeder = "0000000108";  // author 50002
 
 // Every name the statement defines, in the order of its definitions (kind 0 variable, 1 field).
 const std::vector<std::pair<int, const char*>> kNames{

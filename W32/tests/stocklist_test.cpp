@@ -6,6 +6,7 @@
 #include "W32/articles/articleservices.h"
 #include "W32/articles/stocklist.h"
 #include "W32/tests/articlesfixture.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/transfersfixture.h"
 #include "WFUNX/output/llbinding.h"
 #include "WFUNX/output/llvalues.h"
@@ -30,9 +31,6 @@ namespace dbe = xb::dbe;
 namespace rp = xb::report;
 namespace xbp = xb::xbp;
 namespace slot = zem::slot;
-
-constexpr const char* kStadt = "0000000201";    // 1001
-constexpr const char* kGruesse = "0000000202";  // 1002
 
 // Entered date → stock date and previous-year date.
 TEST(StockListDates, TheMonthsEndAndTwelveMonthsBefore)

@@ -6,6 +6,7 @@
 #include "W32/articles/stocktransfer.h"
 #include "W32/tests/boxtext.h"
 #include "W32/tests/articleprintfixture.h"
+#include "W32/tests/demorefs.h"
 #include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
@@ -26,8 +27,6 @@ namespace dbe = xb::dbe;
 namespace xbp = xb::xbp;
 
 constexpr const char* kMask = "560DIV_B";
-constexpr const char* kHoffmann = "0000000105";  // supplier 70001
-constexpr const char* kStadt = "0000000201";     // article 1001
 
 // One journal row of a transfer as stored.
 struct JournalRow {

@@ -3,6 +3,7 @@
 // browse, rights and record mask; following the address list; new rows by keys; the record masks.
 #include "W32/addresses/subrecords.h"
 #include "W32/tests/addresssublists.h"
+#include "W32/tests/demorefs.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -22,9 +23,6 @@ using zem::XbpZemBrowse;
 namespace dbe = xb::dbe;
 namespace xbp = xb::xbp;
 using Texts = std::vector<std::string>;
-
-constexpr const char* kMueller = "0000000101";   // Buchhandlung Müller & Söhne
-constexpr const char* kSchaefer = "0000000102";  // Schäfer'sche Buchhandlung
 
 class SubLists : public w32test::AddressSublists {
 protected:

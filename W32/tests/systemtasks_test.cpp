@@ -30,7 +30,7 @@ namespace {
 using xb::Value;
 namespace dbe = xb::dbe;
 namespace xbp = xb::xbp;
-using TB = zem::TB;
+using zem::TB;
 using Rows = std::vector<std::string>;
 
 constexpr const char* kList = "000MTASK";

@@ -32,7 +32,7 @@ namespace {
 using xb::Value;
 namespace dbe = xb::dbe;
 namespace xbp = xb::xbp;
-using TB = zem::TB;
+using zem::TB;
 using ZM = zem::ZM;
 using Rows = std::vector<std::string>;
 

@@ -3,6 +3,7 @@
 // direct-debit set, a document debited once, customers without a direct-debit mandate refused, a set
 // locked elsewhere or a set table that does not open, the choice of the set by age, state, account and
 // kind, payables, and two processes collecting at once.
+#include "W32/tests/demorefs.h"
 #include "W32/tests/transfersfixture.h"
 #include "W32/tests/w32fixture.h"
 #include "W32/transfers/sets.h"
@@ -35,8 +36,6 @@ namespace tr = w32::transfers;
 using namespace transfertest;
 
 constexpr int kBrowse = 9750;             // the caller's browse: a posting or the open-items list
-constexpr const char* kSchaefer = "0000000102";  // demo customer paying by direct debit
-constexpr const char* kMueller = "0000000101";   // demo customer without a mandate
 constexpr const char* kDebitAccount = "0012345678";
 
 class TransferSets : public w32test::Session {

@@ -4,6 +4,7 @@
 #include "WFUNX/dictionary/installfile.h"
 #include "app/registerall.h"
 #include "platform/macro/callcheck.h"
+#include "platform/value/text.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -32,12 +33,6 @@ const zem::InstallTable* menuTable(const std::vector<zem::InstallTable>& tables)
         if (t.name == "MENU")
             return &t;
     return nullptr;
-}
-
-std::string trimmed(const std::string& s)
-{
-    const auto b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 TEST(MenuTexts, EveryEntryCompilesAndCallsOnlyRegisteredFunctions)
@@ -79,11 +74,11 @@ TEST(MenuTexts, TheEntriesOfOneMenuHaveDistinctLetters)
     ASSERT_NE(menu, nullptr);
     std::set<std::string> numbers;
     for (const auto& row : menu->rows)
-        numbers.insert(trimmed(row.at("NUMMER")));
+        numbers.insert(xb::trimBlanks(row.at("NUMMER")));
     std::map<std::string, std::map<char32_t, std::string>> letters;  // head -> letter -> entry
     for (const auto& row : menu->rows) {
-        const std::string nr = trimmed(row.at("NUMMER"));
-        const std::string prompt = trimmed(row.at("PROMPT"));
+        const std::string nr = xb::trimBlanks(row.at("NUMMER"));
+        const std::string prompt = xb::trimBlanks(row.at("PROMPT"));
         if (nr.size() < 5 || !numbers.count(nr.substr(0, nr.size() - 2)) ||
             prompt.find_first_not_of('-') == std::string::npos)
             continue;  // a head of its own, or a separator

@@ -2,6 +2,7 @@
 // "Bankverbindung") against the menu a new installation gets: each path is a chain of entries, each one
 // below the one before, with those captions. A path the menu lacks is a README that promises a screen.
 #include "WFUNX/dictionary/installfile.h"
+#include "platform/value/text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,12 @@
 
 namespace {
 
-std::string trimmed(const std::string& s)
-{
-    const auto b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 // An entry's caption as the menu shows it: without the hot-key mark "\" and what follows "<".
 std::string caption(std::string prompt)
 {
     prompt = prompt.substr(0, prompt.find('<'));
     std::erase(prompt, '\\');
-    return trimmed(prompt);
+    return xb::trimBlanks(prompt);
 }
 
 // The menu's entries: number -> caption.
@@ -41,7 +36,7 @@ std::map<std::string, std::string> menuEntries()
         if (t.name == "MENU")
             for (const auto& row : t.rows)
                 if (row.count("NUMMER") && row.count("PROMPT"))
-                    entries[trimmed(row.at("NUMMER"))] = caption(row.at("PROMPT"));
+                    entries[xb::trimBlanks(row.at("NUMMER"))] = caption(row.at("PROMPT"));
     return entries;
 }
 

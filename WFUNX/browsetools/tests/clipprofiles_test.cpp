@@ -31,7 +31,7 @@ using zem::ZD;
 using zem::ZemDef;
 using zem::ZM;
 
-constexpr const char* kDictionary = R"(@ ZWTEST | Zwischenablage Probe
+constexpr const char* kClipDictionary = R"(@ ZWTEST | Zwischenablage Probe
 F NAME     C  20   | Name | Pickname=Name | PickPict=X
 F VORNAME  C  15   | Vorname | Pickname=Vorname
 F STRASSE  C  20   | Straße | Pickname=Straße
@@ -48,9 +48,9 @@ I NAME | UPPER(NAME) | Name | Feldname=NAME | Feldtyp=C | Feldlaenge=20
 + NAME=Leer | PLZ=54321 | ORT=Bonn | AKTIV=F
 )";
 
-constexpr int kBrowse = 77;
+constexpr int kClipBrowse = 77;
 
-struct Profile {
+struct ClipProfile {
     std::string group, user, alle, header;
     Value items;  // item list or NIL
 };
@@ -65,7 +65,7 @@ Value items(std::initializer_list<const char*> names)
 
 class ClipProfiles : public proftest::ProfileTest {
 protected:
-    ClipProfiles() : ProfileTest("oxa-clipprof", "ZWTEST.txt", kDictionary) {}
+    ClipProfiles() : ProfileTest("oxa-clipprof", "ZWTEST.txt", kClipDictionary) {}
 
     void TearDown() override
     {
@@ -74,10 +74,10 @@ protected:
     }
 
     // Appends profiles as another program would; returns their record numbers.
-    static std::vector<double> storeProfiles(const std::vector<Profile>& rows)
+    static std::vector<double> storeProfiles(const std::vector<ClipProfile>& rows)
     {
         std::vector<Row> out;
-        for (const Profile& p : rows)
+        for (const ClipProfile& p : rows)
             out.push_back({{"PROFIL", Value(p.group)}, {"USER", Value(p.user)}, {"ALLE", Value(p.alle)},
                            {"HEADER", Value(p.header)},
                            {"PROFILE", p.items.isNil() ? Value() : Value(zem::AtoMemo(p.items))}});
@@ -85,7 +85,7 @@ protected:
     }
 
     // A list window over ZWTEST (mask name, browse number) with its marks.
-    std::shared_ptr<zem::XbpZemBrowse> openList(const std::string& mask, int number = kBrowse)
+    std::shared_ptr<zem::XbpZemBrowse> openList(const std::string& mask, int number = kClipBrowse)
     {
         return ProfileTest::openList("ZwTest", mask, number, true);
     }
@@ -275,7 +275,7 @@ TEST_F(ClipProfiles, ContextMenuByRoleAndWindow)
         Value file, number, options, print;
         std::vector<std::string> want;
     };
-    const Value n(kBrowse), file("ZwTest");
+    const Value n(kClipBrowse), file("ZwTest");
     const Case cases[] = {
         {"user", false, "Z77", file, n, Value(), Value(), with({"Eigenes", "Geteilt", "-"})},
         {"administrator", true, "Z77", file, n, Value(), Value(), with({"Eigenes", "Geteilt", "-", "Konfigurieren"})},
@@ -325,7 +325,7 @@ TEST_F(ClipProfiles, ExtraEntriesAndTheirEnableBlocks)
                                             Value::array({Value("-"), act, on}),
                                             Value::array({Value(5), act}),
                                             Value::array({Value("Zwei"), act, on})});
-    const Value menu = zem::ZwMenuGen(Value("Z99"), Value(d), Value(b->alias()), Value("ZwTest"), Value(kBrowse));
+    const Value menu = zem::ZwMenuGen(Value("Z99"), Value(d), Value(b->alias()), Value("ZwTest"), Value(kClipBrowse));
     std::vector<std::string> want = browseEntries();
     for (const char* s : {"-", "Eins", "-", "Zwei"})
         want.push_back(s);
@@ -418,7 +418,7 @@ TEST_F(ClipProfiles, WordSubmenuOfTheAddressLists)
     auto otherWindow = zem::XbpZemDialog::of(other->m(TB::DialogObj));
     otherWindow->m(ZM::ZemWordApplication) = Value(true);
     EXPECT_EQ(captions(zem::ZwMenuGen(Value("Z99"), Value(otherWindow), Value(other->alias()), Value("ZwTest"),
-                                      Value(kBrowse))),
+                                      Value(kClipBrowse))),
               plain);
     d->m(ZM::ZemWordApplication) = Value(false);
     EXPECT_EQ(menuOf(2000), plain);
@@ -451,7 +451,7 @@ TEST_F(ClipProfiles, ConfigurationWindowSavesTheChosenItems)
     ASSERT_TRUE(b);
     const Value list = b->m(TB::DialogObj);
     // "Konfigurieren" of the list's context menu opens the window.
-    ASSERT_TRUE(choose(zem::ZwMenuGen(Value("Z77"), list, Value(b->alias()), Value("ZwTest"), Value(kBrowse)),
+    ASSERT_TRUE(choose(zem::ZwMenuGen(Value("Z77"), list, Value(b->alias()), Value("ZwTest"), Value(kClipBrowse)),
                        "Konfigurieren"));
     auto w = zem::XbpZemDialog::of(zem::MskGet(Value("901")));
     ASSERT_TRUE(w);

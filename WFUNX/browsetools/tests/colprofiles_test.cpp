@@ -60,7 +60,7 @@ using zem::ZM;
 // The dictionary of the test table: pictures of one, two and more characters, check-box fields (one
 // with red, one with a function), colours zero / set / with a condition / broken, a secondary key
 // without a column and a field without a column.
-constexpr const char* kDictionary = R"(@ TWTEST | Spaltenprobe
+constexpr const char* kColDictionary = R"(@ TWTEST | Spaltenprobe
 F NAME     C  20   | Name | Pickname=Name | PickPict=X | Helptip=Der volle Name
 F KUNR     C   6   | Kundennummer | Pickname=Kd.-Nr. | PickPict=9
 F PLZ      C   4   | PLZ | Pickname=PLZ | PickPict=!9
@@ -80,9 +80,9 @@ I NAME | UPPER(NAME) | Name | Feldname=NAME | Feldtyp=C | Feldlaenge=20
 + NAME=Carla | KUNR=100003 | PLZ=3456 | BETRAG=30
 )";
 
-constexpr int kBrowse = 77;
+constexpr int kColBrowse = 77;
 
-struct Profile {
+struct ColumnProfile {
     double profil;
     std::string user, alle, header;
     Value columns;   // column list or NIL
@@ -93,14 +93,14 @@ Value col(const char* expr, const char* heading) { return Value::array({Value(ex
 
 class ColumnProfiles : public proftest::ProfileTest {
 protected:
-    ColumnProfiles() : ProfileTest("oxa-colprof", "TWTEST.txt", kDictionary) {}
+    ColumnProfiles() : ProfileTest("oxa-colprof", "TWTEST.txt", kColDictionary) {}
 
     // Appends profiles as another program would; returns their record numbers.
-    static std::vector<double> storeProfiles(const std::vector<Profile>& rows)
+    static std::vector<double> storeProfiles(const std::vector<ColumnProfile>& rows)
     {
         auto memo = [](const Value& v) { return v.isNil() ? v : Value(zem::AtoMemo(v)); };
         std::vector<Row> out;
-        for (const Profile& p : rows)
+        for (const ColumnProfile& p : rows)
             out.push_back({{"PROFIL", Value(p.profil)}, {"USER", Value(p.user)}, {"ALLE", Value(p.alle)},
                            {"HEADER", Value(p.header)}, {"PROFILE", memo(p.columns)}, {"EDITFIELDS", memo(p.editable)}});
         return appendProfiles("TwProfil", out);
@@ -144,7 +144,7 @@ protected:
     // A list window over TWTEST under browse 77 (mask name given), as a business list builds one.
     std::shared_ptr<zem::XbpZemBrowse> openList(const std::string& mask, bool marks = false)
     {
-        return ProfileTest::openList("TwTest", mask, kBrowse, marks);
+        return ProfileTest::openList("TwTest", mask, kColBrowse, marks);
     }
 
     static std::vector<std::string> headings(zem::XbpZemBrowse& b)
@@ -195,7 +195,7 @@ TEST_F(ColumnProfiles, CatalogueFromTheDictionary)
     ASSERT_TRUE(b);
     b->m(TB::TbSekundArr) = Value();
     const int loggedBefore = loggedBroken();
-    const Value cat = zem::TwColConfigArr(Value("twtest "), Value(kBrowse));
+    const Value cat = zem::TwColConfigArr(Value("twtest "), Value(kColBrowse));
     ASSERT_EQ(cat.arrayLen(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -238,7 +238,7 @@ TEST_F(ColumnProfiles, CatalogueFromTheDictionary)
     EXPECT_EQ(plain[12][2].toStr(), "UPPER(STATUS)");
     EXPECT_TRUE(b->m(TB::TbSekundArr).isNil());
     // A table the dictionary does not know: the fixed entries only.
-    EXPECT_EQ(zem::TwColConfigArr(Value("NIXDA"), Value(kBrowse)).arrayLen(), 2u);
+    EXPECT_EQ(zem::TwColConfigArr(Value("NIXDA"), Value(kColBrowse)).arrayLen(), 2u);
 }
 
 TEST_F(ColumnProfiles, SalesColumnsByUserGroupAndBrowse)
@@ -338,7 +338,7 @@ TEST_F(ColumnProfiles, HeadingMenuByRoleAndMode)
     for (const Case& c : cases) {
         ZemDef().set(ZD::IsAdmin, Value(c.admin));
         b->m(TB::TBIndexArr) = Value::array();
-        const Value menu = zem::TbColtwMenuGen(Value(kBrowse), b->m(TB::DialogObj), Value(b->alias()),
+        const Value menu = zem::TbColtwMenuGen(Value(kColBrowse), b->m(TB::DialogObj), Value(b->alias()),
                                                Value("TwTest"), Value(b), Value(c.select), Value(c.editable));
         EXPECT_EQ(captions(menu), c.want) << c.what;
         // One index-selection block per index entry of the search.
@@ -347,7 +347,7 @@ TEST_F(ColumnProfiles, HeadingMenuByRoleAndMode)
     // The list window's own heading menu is in place and "Links" freezes the right-clicked column.
     EXPECT_FALSE(b->slot("headerRbDown").empty());
     ZemDef().set(ZD::IsAdmin, Value(false));
-    const Value menu = zem::TbColtwMenuGen(Value(kBrowse), b->m(TB::DialogObj), Value(b->alias()), Value("TwTest"),
+    const Value menu = zem::TbColtwMenuGen(Value(kColBrowse), b->m(TB::DialogObj), Value(b->alias()), Value("TwTest"),
                                            Value(b));
     auto m = std::dynamic_pointer_cast<xbp::XbpMenuBase>(xbp::partFromValue(menu));
     auto sub = std::dynamic_pointer_cast<xbp::XbpMenuBase>(xbp::partFromValue(m->getItem(m->numItems())[0]));
@@ -362,7 +362,7 @@ TEST_F(ColumnProfiles, HeadingMenuByRoleAndMode)
     const fs::path table = zem::GenFname("TwProfil", Value("S"), Value("R"));
     ASSERT_TRUE(fs::exists(table)) << table;
     fs::rename(table, table.string() + ".weg");
-    EXPECT_TRUE(zem::TbColtwMenuGen(Value(kBrowse), Value(), Value("X"), Value("TwTest"), Value()).isNil());
+    EXPECT_TRUE(zem::TbColtwMenuGen(Value(kColBrowse), Value(), Value("X"), Value("TwTest"), Value()).isNil());
     EXPECT_TRUE(shown.empty());
     fs::rename(table.string() + ".weg", table);
 }
@@ -401,7 +401,7 @@ TEST_F(ColumnProfiles, ApplyingStandardProfilesAndPersonalLayouts)
 
     // The user's own layout of the profile in this mask wins over the profile's list; chosen from the
     // list's heading menu.
-    const Value menu = zem::TbColtwMenuGen(Value(kBrowse), Value(d), Value(b->alias()), Value("TwTest"), Value(b));
+    const Value menu = zem::TbColtwMenuGen(Value(kColBrowse), Value(d), Value(b->alias()), Value("TwTest"), Value(b));
     ASSERT_TRUE(choose(menu, "Eigenes")) << testing::PrintToString(captions(menu));
     EXPECT_EQ(headings(*b), (std::vector<std::string>{"PLZ", "Name"}));
     EXPECT_EQ(b->m(TB::TBColDefHEader).toStr(), xb::padR("EIGENES", 25));
@@ -412,7 +412,7 @@ TEST_F(ColumnProfiles, ApplyingStandardProfilesAndPersonalLayouts)
     // In another mask the profile's own list applies, with its editable column.
     auto other = openList("T78");
     ASSERT_TRUE(other);
-    zem::TwAct(Value(rec[0]), Value(false), Value(kBrowse));
+    zem::TwAct(Value(rec[0]), Value(false), Value(kColBrowse));
     EXPECT_EQ(headings(*other), (std::vector<std::string>{"Name", "Kd.-Nr."}));
     auto otherWindow = zem::XbpZemDialog::of(other->m(TB::DialogObj));
     {
@@ -426,34 +426,34 @@ TEST_F(ColumnProfiles, ApplyingStandardProfilesAndPersonalLayouts)
     zem::XbpZemBrowse::Register(b);
 
     // An empty column list: heading, active list and editable columns change, the columns stay.
-    zem::TwAct(Value(rec[1]), Value(false), Value(kBrowse));
+    zem::TwAct(Value(rec[1]), Value(false), Value(kColBrowse));
     EXPECT_EQ(headings(*b), (std::vector<std::string>{"PLZ", "Name"}));
     EXPECT_EQ(b->m(TB::TBColDefHEader).toStr(), xb::padR("LEER", 25));
     EXPECT_EQ(b->m(TB::TbActCols).toStr(), zem::AtoMemo(Value::array()));
     EXPECT_EQ(possible(), std::vector<std::string>{"NAME"});
 
     // No editable-column list: nothing editable.
-    zem::TwAct(Value(rec[2]), Value(false), Value(kBrowse));
+    zem::TwAct(Value(rec[2]), Value(false), Value(kColBrowse));
     EXPECT_EQ(headings(*b), std::vector<std::string>{"PLZ"});
     EXPECT_TRUE(possible().empty());
     EXPECT_TRUE(editableColumns().empty());
 
     // "Standard": the standard columns, blank heading, nothing editable, no personal layout read.
-    zem::TwAct(Value(), Value(true), Value(kBrowse));
+    zem::TwAct(Value(), Value(true), Value(kColBrowse));
     EXPECT_EQ(headings(*b), (std::vector<std::string>{"Betrag", "Name"}));
     EXPECT_EQ(headings(*marks), (std::vector<std::string>{"Betrag", "Name"}));
     EXPECT_EQ(b->m(TB::TBColDefHEader).toStr(), std::string(25, ' '));
     EXPECT_TRUE(possible().empty());
 
     // A record beyond the table or an unknown browse number changes nothing.
-    zem::TwAct(Value(99), Value(false), Value(kBrowse));
+    zem::TwAct(Value(99), Value(false), Value(kColBrowse));
     zem::TwAct(Value(rec[0]), Value(false), Value(4711));
     EXPECT_EQ(headings(*b), (std::vector<std::string>{"Betrag", "Name"}));
     EXPECT_EQ(b->m(TB::TBColDefHEader).toStr(), std::string(25, ' '));
     EXPECT_EQ(dbe::areaByAlias(b->alias())->recNo(), before);
 
     // With the selection flag the profile goes to the marks list alone; the heading is the browse's.
-    zem::TwAct(Value(rec[2]), Value(false), Value(kBrowse), Value(true));
+    zem::TwAct(Value(rec[2]), Value(false), Value(kColBrowse), Value(true));
     EXPECT_EQ(headings(*marks), std::vector<std::string>{"PLZ"});
     EXPECT_EQ(headings(*b), (std::vector<std::string>{"Betrag", "Name"}));
     EXPECT_EQ(b->m(TB::TBColDefHEader).toStr(), xb::padR("OHNE EDIT", 25));
@@ -480,7 +480,7 @@ TEST_F(ColumnProfiles, ProfileTableWithoutEditableColumns)
     ASSERT_TRUE(b);
     auto d = zem::XbpZemDialog::of(b->m(TB::DialogObj));
     d->m(ZM::ZemPossibleGets) = Value::array({Value("NAME")});
-    zem::TwAct(Value(rec[0]), Value(false), Value(kBrowse));
+    zem::TwAct(Value(rec[0]), Value(false), Value(kColBrowse));
     EXPECT_EQ(headings(*b), std::vector<std::string>{"Kd.-Nr."});
     EXPECT_EQ(d->m(ZM::ZemPossibleGets).arrayLen(), 0u);
     EXPECT_EQ(b->m(TB::TBColDefHEader).toStr(), xb::padR("ALT", 25));
@@ -505,7 +505,7 @@ TEST_F(ColumnProfiles, ConfigurationWindowSavesAndClearsEditedLayouts)
     auto b = openList("T77");
     ASSERT_TRUE(b);
     const Value list = b->m(TB::DialogObj);
-    zem::TwColConfig(list, Value(kBrowse), Value(b->alias()), Value("TwTest"));
+    zem::TwColConfig(list, Value(kColBrowse), Value(b->alias()), Value("TwTest"));
     auto w = zem::XbpZemDialog::of(zem::MskGet(Value("902")));
     ASSERT_TRUE(w);
     EXPECT_EQ(w->title, "Tabellen Profile");
@@ -540,7 +540,7 @@ TEST_F(ColumnProfiles, ConfigurationWindowSavesAndClearsEditedLayouts)
     zem::TwColConfig(list, Value(78), Value(b->alias()), Value("TwTest"));
     EXPECT_EQ(shown, std::vector<int>{zem::colprof::ConfigBusy});
     shown.clear();
-    zem::TwColConfig(list, Value(kBrowse), Value(b->alias()), Value("TwTest"));
+    zem::TwColConfig(list, Value(kColBrowse), Value(b->alias()), Value("TwTest"));
     EXPECT_TRUE(shown.empty());
 
     // The chosen headings of the current profile.
@@ -626,7 +626,7 @@ TEST_F(ColumnProfiles, ConfigurationShowsAUserOwnProfilesOnly)
     ZemDef().set(ZD::IsAdmin, Value(false));
     auto b = openList("T77");
     ASSERT_TRUE(b);
-    zem::TwColConfig(b->m(TB::DialogObj), Value(kBrowse), Value(b->alias()), Value("TwTest"));
+    zem::TwColConfig(b->m(TB::DialogObj), Value(kColBrowse), Value(b->alias()), Value("TwTest"));
     auto w = zem::XbpZemDialog::of(zem::MskGet(Value("902")));
     ASSERT_TRUE(w);
     dbe::WorkArea* pa = dbe::areaByAlias(w->cargo[2].toStr());

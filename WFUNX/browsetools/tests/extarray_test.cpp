@@ -22,7 +22,7 @@ using zem::ZD;
 using zem::ZemDef;
 using zem::ZM;
 
-constexpr const char* kDictionary = R"(@ EXTEST | Zellen Probe
+constexpr const char* kCellDictionary = R"(@ EXTEST | Zellen Probe
 F NAME      C  20   | Name | Pickname=Name
 F DATAREFNR N  10   | Referenz | Pickname=Referenz
 I NAME | UPPER(NAME) | Name | Feldname=NAME | Feldtyp=C | Feldlaenge=20
@@ -33,12 +33,12 @@ I NAME | UPPER(NAME) | Name | Feldname=NAME | Feldtyp=C | Feldlaenge=20
 + NAME=Emil | DATAREFNR=5
 )";
 
-constexpr int kBrowse = 88;
+constexpr int kCellBrowse = 88;
 constexpr const char* kMask = "X88";
 
 class ExtArray : public proftest::ProfileTest {
 protected:
-    ExtArray() : ProfileTest("oxa-extarray", "EXTEST.txt", kDictionary) {}
+    ExtArray() : ProfileTest("oxa-extarray", "EXTEST.txt", kCellDictionary) {}
 
     void SetUp() override
     {
@@ -66,7 +66,7 @@ protected:
     // TbObjectExTArr as a stored text calls it; two text columns over the row's first two elements.
     std::shared_ptr<zem::XbpZemBrowse> build(const std::shared_ptr<zem::XbpZemDialog>& d, const std::string& rights,
                                              const Value& rows, const Value& mask = Value("X88M"),
-                                             int number = kBrowse)
+                                             int number = kCellBrowse)
     {
         std::vector<Value> args(16);
         args[0] = Value(d->self());
@@ -162,7 +162,7 @@ TEST_F(ExtArray, ButtonBarByRightsAndMenus)
         for (const std::string& s : bar(*b))
             got += (got.empty() ? "" : ",") + s;
         EXPECT_EQ(got, c.expected);
-        EXPECT_EQ(zem::XbpZemBrowse::find(Value(kBrowse)), b) << "the newest window holds the number";
+        EXPECT_EQ(zem::XbpZemBrowse::find(Value(kCellBrowse)), b) << "the newest window holds the number";
         if (std::string(c.name) == "tracking and deletion log")
             savePicture(d, "extarray_window");
         d->destroy();
@@ -184,9 +184,9 @@ TEST_F(ExtArray, PagingAndColumns)
         EXPECT_EQ(b->m(TB::MArkArrPos).toNum(), s.from + s.moved);
     }
     b->goBottom();
-    EXPECT_EQ(zem::TbExtGetColumns(Value(kBrowse), Value(2)).toStr(), "rechts 5");
+    EXPECT_EQ(zem::TbExtGetColumns(Value(kCellBrowse), Value(2)).toStr(), "rechts 5");
     b->goTop();
-    EXPECT_EQ(zem::TbExtGetColumns(Value(kBrowse), Value(1)).toStr(), "Zeile 1");
+    EXPECT_EQ(zem::TbExtGetColumns(Value(kCellBrowse), Value(1)).toStr(), "Zeile 1");
     EXPECT_EQ(b->cellText(1, 1), "Zeile 1");
     // The movement buttons move the row, through the paging blocks.
     auto press = [&b](const char* tip) {
@@ -201,9 +201,9 @@ TEST_F(ExtArray, PagingAndColumns)
     press("Erster Datensatz");
     press("Datensatz vor");
     EXPECT_EQ(b->m(TB::MArkArrPos).toNum(), 2);
-    EXPECT_EQ(zem::TbExtGetColumns(Value(kBrowse), Value(1)).toStr(), "Zeile 2");
+    EXPECT_EQ(zem::TbExtGetColumns(Value(kCellBrowse), Value(1)).toStr(), "Zeile 2");
     b->m(TB::MArkArrPos) = Value(6);
-    EXPECT_TRUE(zem::TbExtGetColumns(Value(kBrowse), Value(1)).identical(Value("")));
+    EXPECT_TRUE(zem::TbExtGetColumns(Value(kCellBrowse), Value(1)).identical(Value("")));
     EXPECT_TRUE(zem::TbExtGetColumns(Value(99), Value(1)).identical(Value("")));
 
     // No rows: position 0, the work area on its phantom record, no cell has a record.
@@ -300,7 +300,7 @@ TEST_F(ExtArray, CellRecordActions)
 
 void newMode(const Value& block, const Value& mask)
 {
-    std::vector<Value> args{Value(kBrowse), block, mask};
+    std::vector<Value> args{Value(kCellBrowse), block, mask};
     xb::callFunction("TbNewModusfunc", xb::Args(args));
 }
 

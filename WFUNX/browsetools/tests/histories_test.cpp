@@ -80,7 +80,7 @@ I NR | NR | Nummer
 )";
 }
 
-constexpr int kBrowse = 71;
+constexpr int kHistoryBrowse = 71;
 constexpr const char* kList = "T71";
 
 class Histories : public ::testing::Test {
@@ -225,7 +225,7 @@ protected:
         list->setSlot("close", Value(xb::makeBlock([](xb::Args) { return Value(); })));
         zem::ZemMskNew(*list, Value(), Value(), Value("KNL"), Value("AUFTRAG"));
         zem::TbNewArgs t;
-        t.tbProNr = Value(kBrowse);
+        t.tbProNr = Value(kHistoryBrowse);
         t.alias = Value("AUFTRAG");
         t.file = Value(file);
         t.rights = Value("KNL");
@@ -502,7 +502,7 @@ TEST_F(Histories, ATableWithoutArchiveHasAnEmptyHistory)
         SCOPED_TRACE(c.name);
         fs::rename(archive(), aside);
         shown.clear();
-        EXPECT_FALSE(zem::deleteLogOffered(kBrowse, c.table, false));
+        EXPECT_FALSE(zem::deleteLogOffered(kHistoryBrowse, c.table, false));
         zem::TbDelhistorieobj(Value("AUFTRAG"), Value(list->self()), Value(kList), Value(parent->self()), c.table);
         drain();
         EXPECT_EQ(shown, (std::vector<int>{zem::msg::NoDeletedRecords}));
@@ -511,7 +511,7 @@ TEST_F(Histories, ATableWithoutArchiveHasAnEmptyHistory)
 
         fs::rename(aside, archive());
         shown.clear();
-        EXPECT_TRUE(zem::deleteLogOffered(kBrowse, c.table, false));
+        EXPECT_TRUE(zem::deleteLogOffered(kHistoryBrowse, c.table, false));
         zem::TbDelhistorieobj(Value("AUFTRAG"), Value(list->self()), Value(kList), Value(parent->self()), c.table);
         drain();
         EXPECT_EQ(shown, std::vector<int>{});

@@ -20,7 +20,7 @@ using zem::TB;
 using zem::ZD;
 using zem::ZemDef;
 
-constexpr const char* kDictionary = R"(@ WZTEST | Werkzeug Probe
+constexpr const char* kToolsDictionary = R"(@ WZTEST | Werkzeug Probe
 F NAME      C  20   | Name | Pickname=Name
 F DATAREFNR N  10   | Referenz | Pickname=Referenz
 I NAME | UPPER(NAME) | Name | Feldname=NAME | Feldtyp=C | Feldlaenge=20
@@ -30,7 +30,7 @@ I NAME | UPPER(NAME) | Name | Feldname=NAME | Feldtyp=C | Feldlaenge=20
 
 class Tools : public proftest::ProfileTest {
 protected:
-    Tools() : ProfileTest("oxa-tools", "WZTEST.txt", kDictionary) {}
+    Tools() : ProfileTest("oxa-tools", "WZTEST.txt", kToolsDictionary) {}
 
     void makeArchive()
     {

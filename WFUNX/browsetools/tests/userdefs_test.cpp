@@ -24,13 +24,13 @@ namespace xbp = xb::xbp;
 using xb::Value;
 using zem::TB;
 
-constexpr const char* kDictionary = R"(@ UDTEST | Probe
+constexpr const char* kUserDefDictionary = R"(@ UDTEST | Probe
 F NAME C 10 | Name | Pickname=Name
 )";
 
 class UserDefs : public proftest::ProfileTest {
 protected:
-    UserDefs() : ProfileTest("oxa-userdefs", "UDTEST.txt", kDictionary) {}
+    UserDefs() : ProfileTest("oxa-userdefs", "UDTEST.txt", kUserDefDictionary) {}
 
     void SetUp() override
     {

@@ -29,11 +29,6 @@ namespace {
 
 using zem::XbpZemBrowse;
 
-Value call(const char* function, std::vector<Value> args = {})
-{
-    return xb::callFunction(function, xb::Args(args));
-}
-
 std::string trimmed(const Value& v) { return xb::trimBlanks(v.toStr()); }
 
 class CodeTables : public ParamTest {

@@ -60,11 +60,6 @@ const PageCase kPages[] = {
       "Provision vom Rohgewinn :|[x] VprovRoh|Rechnungskopf drucken :|[x] RGKopf"}},
 };
 
-Value call(const char* function, std::vector<Value> args = {})
-{
-    return xb::callFunction(function, xb::Args(args));
-}
-
 TEST_F(ParamTest, EachPageShowsItsRowsFromTheTopAndSavesAPicture)
 {
     for (const PageCase& c : kPages) {

@@ -19,6 +19,7 @@
 #include "app/tests/loginscript.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/filelock.h"
+#include "platform/macro/registry.h"
 #include "platform/testsupport/tempdir.h"
 #include "platform/value/block.h"
 #include "platform/xbp/menu.h"
@@ -34,6 +35,7 @@
 #include <QWidget>
 
 #include <fstream>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -241,5 +243,11 @@ private:
     int fd_ = -1;
     bool locked_ = false;
 };
+
+// A registered function called by name, as a stored text would.
+inline Value call(const char* function, std::vector<Value> args = {})
+{
+    return xb::callFunction(function, xb::Args(args));
+}
 
 }  // namespace paramtest

@@ -21,11 +21,6 @@
 namespace paramtest {
 namespace {
 
-Value call(const char* function, std::vector<Value> args = {})
-{
-    return xb::callFunction(function, xb::Args(args));
-}
-
 std::shared_ptr<xb::xbp::XbpPushButton> buttonOf(xb::xbp::XbpPart& part, const std::string& caption)
 {
     for (const auto& c : part.childList()) {

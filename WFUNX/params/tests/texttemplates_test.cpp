@@ -11,11 +11,6 @@
 namespace paramtest {
 namespace {
 
-Value call(const char* function)
-{
-    return xb::callFunction(function, xb::Args());
-}
-
 std::shared_ptr<zem::XbpGetMemo> memoOf(zem::XbpZemDialog& d)
 {
     for (const auto& c : d.drawingArea()->childList())
