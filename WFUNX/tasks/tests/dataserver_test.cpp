@@ -455,7 +455,9 @@ TEST_F(DataServerWindowTest, StartsItsTasksTakesRequestsAndShutsDownByItsButton)
     zem::ZemInitDataServer(false);
     zem::ZemInitDataServer(false);
     // Every wait is for a state, with a deadline that holds on a loaded machine.
-    ASSERT_TRUE(waitFor([this] { return counting == 1 && window() && zem::dataServerPort() != 0; }, 60s));
+    ASSERT_TRUE(waitFor([this] { return counting == 1 && window() && zem::dataServerPort() != 0; }, 60s))
+        << "counting " << counting << ", window " << bool(window()) << ", port " << zem::dataServerPort()
+        << ", task " << tasktest::task("0000000901", {"STATUS"}) << ", log " << ::testing::PrintToString(tasktest::logLines());
     const int port = zem::dataServerPort();
     ASSERT_NE(port, kConfiguredPort);
     EXPECT_EQ(tasktest::task("0000000901", {"STATUS"}), "läuft");
@@ -496,7 +498,8 @@ TEST_F(DataServerWindowTest, StartsItsTasksTakesRequestsAndShutsDownByItsButton)
         QWidget* b = button->widget();
         QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, {}, b->mapTo(b->window(), b->rect().center()));
     });
-    ASSERT_TRUE(waitFor([this] { return ended.load(); }, 60s));
+    ASSERT_TRUE(waitFor([this] { return ended.load(); }, 60s))
+        << "jobs " << zem::runningJobs().size() << ", log " << ::testing::PrintToString(tasktest::logLines());
     EXPECT_TRUE(waitFor([] { return tasktest::task("0000000901", {"STATUS"}) == "Abbruch!"; }, 60s))
         << tasktest::task("0000000901", {"STATUS"});
     EXPECT_TRUE(waitFor([] { return zem::runningJobs().empty(); }, 60s));
