@@ -392,9 +392,10 @@ bool archive(Deletion& d, const Value& dataRefNr, std::string& why)
         if (ok && wa->fieldPos("DELETUSER") != 0)
             stamp(*wa, "DELETUSER", "DELETDATE", "DELETTIME");
         ok = ok && NeCommit(alias);
-        // The copy is on disk before the record it keeps is deleted, as closing the archive would make it.
+        // The copy is on disk before the record it keeps is deleted, as closing the archive would make it:
+        // at once, or inside a sync batch (a run deleting many) ahead of the batch's other files.
         if (ok && area.held())
-            ok = wa->commitDurable();
+            ok = wa->commitAhead();
         if (ok) {
             d.archiveRow = wa->recNo();
         } else {
