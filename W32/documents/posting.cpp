@@ -669,6 +669,7 @@ bool Posting::archiveLines(std::string& why)
     std::map<std::string, uint32_t> working;
     for (const auto& [ref, rec] : documentLines(*a_.lines, p_.lineKey()))
         working.emplace(ref, rec);
+    const zem::CopyMap copied = zem::CopyRecMap(*a_.lines, *wa, Value("AHISTORIE"));
     size_t left = p_.lines.size();
     for (const PlanLine& l : p_.lines) {
         detail(a_, "Artikelpositionen : " + xb::xbStr(double(--left), 4, 0));
@@ -683,7 +684,7 @@ bool Posting::archiveLines(std::string& why)
         const bool ok = appendFilledRow(
             *wa,
             [&] {
-                if (!zem::CopyRec(Value(a_.lines->alias()), Value("AHISTORIE"), Value(), Value(posted.alias())))
+                if (!zem::CopyRec(*a_.lines, *wa, copied))
                     return false;
                 docfield::put(*wa, "DATAREFNR", Value(l.ref));
                 docfield::put(*wa, "DATAREFNRK", Value(p_.customerRef));
@@ -700,11 +701,16 @@ bool Posting::archiveLines(std::string& why)
                 docfield::put(*wa, "AHISTORIE", Value(history ? "J" : ""));
                 return true;
             },
-            why);
+            why, false);
         if (!ok) {
             why = "Positionen des Rechnungsarchivs: " + why;
             return false;
         }
+    }
+    // One commit for the document's rows: each row was written as it was filled.
+    if (!wa->commit()) {
+        why = "Positionen des Rechnungsarchivs: " + (wa->lastError() ? wa->lastError()->message() : "Schreibfehler");
+        return false;
     }
     return true;
 }
