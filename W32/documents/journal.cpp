@@ -67,7 +67,7 @@ bool journalOn()
     return params && xb::trimBlanks(docfield::getOr(*params, "DATEVAN", Value("")).toStr()) == "J";
 }
 
-bool appendFilledRow(dbe::WorkArea& wa, const std::function<bool()>& fill, std::string& why)
+bool appendFilledRow(dbe::WorkArea& wa, const std::function<bool()>& fill, std::string& why, bool commitNow)
 {
     const Value alias(wa.alias());
     if (!zem::NeAppend(alias, Value(false), Value(), Value(false), Value(false))) {
@@ -78,7 +78,10 @@ bool appendFilledRow(dbe::WorkArea& wa, const std::function<bool()>& fill, std::
         [&] {
             if (!fill())
                 return false;
-            docfield::commit(wa);
+            if (commitNow)
+                docfield::commit(wa);
+            else if (!wa.unlock())
+                xb::raiseError(wa.lastError());  // the row stays deleted on disk, as its append left it
             return true;
         },
         &why);

@@ -51,8 +51,10 @@ bool appendJournalRow(xb::dbe::WorkArea& journal, const Booking& b, int accountW
 
 // Appends a row to the area without an identity of its own (within the lock budget), fills it and
 // commits it in one write, unlocked; a row fill could not complete (false, or a raised error) is deleted
-// again. False with why when no row was written.
-bool appendFilledRow(xb::dbe::WorkArea& wa, const std::function<bool()>& fill, std::string& why);
+// again. False with why when no row was written. Without commitNow the row is written but the commit is
+// left to the caller's one commit after a run of rows (one header write instead of one per row).
+bool appendFilledRow(xb::dbe::WorkArea& wa, const std::function<bool()>& fill, std::string& why,
+                     bool commitNow = true);
 
 // Whether the client's parameter record switches the journal on (DATEVAN "J").
 bool journalOn();

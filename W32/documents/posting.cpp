@@ -35,6 +35,7 @@
 #include "platform/value/text.h"
 #include "platform/xbp/guithread.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -95,6 +96,8 @@ struct Plan {
     bool debit = false;
     double debitAmount = 0;
     std::string purpose;
+    // In a run posted in groups: the stamp of the group's first posting (its own when first), else empty.
+    std::string group;
 
     bool credit() const { return kind == 'G'; }
     bool note() const { return kind == 'L'; }
@@ -146,6 +149,8 @@ std::string planText(const Plan& p)
              b.text, b.costCentre, b.vatId, b.vatCode});
     if (p.debit)
         row({"D", amountText(p.debitAmount), p.purpose});
+    if (!p.group.empty())
+        row({"G", p.group});
     return o.str();
 }
 
@@ -194,6 +199,8 @@ bool readPlan(const std::string& memo, Plan& p)
             p.debit = true;
             p.debitAmount = num(1);
             p.purpose = str(2);
+        } else if (tag == "G") {
+            p.group = str(1);
         }
     }
     return head;
@@ -479,8 +486,11 @@ bool seekArchiveRow(dbe::WorkArea& archive, const Plan& p)
 
 // Whether every value the plan writes fits its field, tried before the first write: refused (2706) naming
 // the table and the field when one does not. The statistics rows are tried with what they hold, a row
-// stamped by this posting (stamp) as written already.
-Refusal planWidths(const Areas& a, const Plan& p, const std::string& stamp)
+// stamped by this posting (stamp) or a later one of its group (later) as written already, and with what
+// the postings of the run's group before it add (pending, by row key).
+using PendingSales = std::map<std::string, std::pair<double, double>>;
+Refusal planWidths(const Areas& a, const Plan& p, const std::string& stamp, const std::vector<std::string>& later = {},
+                   const PendingSales* pending = nullptr)
 {
     std::string why;
     const auto tryRow = [&why](dbe::WorkArea* wa, const char* table, const std::vector<zem::FieldValue>& values) {
@@ -516,8 +526,13 @@ Refusal planWidths(const Areas& a, const Plan& p, const std::string& stamp)
         if (!a.sales || !why.empty())
             break;
         double amount = c.amount, quantity = c.quantity;
+        if (pending)
+            if (const auto it = pending->find(c.key); it != pending->end()) {
+                amount += it->second.first;
+                quantity += it->second.second;
+            }
         if (seekSalesRow(*a.sales, c.key)) {
-            if (!stamp.empty() && text(*a.sales, "VERBREF") == stamp)
+            if (salesRowHolds(*a.sales, stamp, later))
                 continue;
             amount += number(*a.sales, "UMSATZ");
             quantity += number(*a.sales, "MENGE");
@@ -531,12 +546,13 @@ Refusal planWidths(const Areas& a, const Plan& p, const std::string& stamp)
 
 class Posting {
 public:
-    Posting(const Areas& a, const Plan& p, std::string stamp, bool recovering)
-        : a_(a), p_(p), stamp_(std::move(stamp)), recovering_(recovering)
+    Posting(const Areas& a, const Plan& p, std::string stamp, bool recovering, std::vector<std::string> later = {})
+        : a_(a), p_(p), stamp_(std::move(stamp)), recovering_(recovering), later_(std::move(later))
     {
     }
-    // Runs the steps after the mark; false with the failed step and why.
-    bool run(std::string& step, std::string& why);
+    // Runs the steps after the mark (those before the header's deletion only, unless withHeader); false
+    // with the failed step and why.
+    bool run(std::string& step, std::string& why, bool withHeader = true);
 
 private:
     bool archive(std::string& why);
@@ -554,17 +570,21 @@ private:
     const Plan& p_;
     std::string stamp_;
     bool recovering_;
+    // The stamps of the postings of its group after this one (recovery): rows they stamped hold this one's.
+    std::vector<std::string> later_;
     OwnArea archive_{"WhRech", "WHRREDAT"};
 };
 
-// Runs the steps of a posting in their order, each followed by its crash point prefix + name; false with
-// the failed step and why.
+// Runs the steps of a posting in their order, each followed by its crash point prefix + name (without
+// withHeader those before the header's deletion); false with the failed step and why.
 template <class P, size_t N>
 bool runStepTable(P& posting, const std::pair<const char*, bool (P::*)(std::string&)> (&steps)[N],
-                  const char* prefix, std::string& step, std::string& why)
+                  const char* prefix, std::string& step, std::string& why, bool withHeader = true)
 {
     for (const auto& [name, fn] : steps) {
         step = name;
+        if (!withHeader && std::string_view(name) == "header")
+            return true;
         // Recovery takes a posting whose header is gone as done: all it wrote must be on disk first.
         if (std::string_view(name) == "header" && !dbe::SyncBatch::flush()) {
             why = "die gebuchten Sätze können nicht auf die Platte geschrieben werden";
@@ -587,7 +607,7 @@ bool deleteWorkingHeader(const Areas& a, std::string& why)
     return true;
 }
 
-bool Posting::run(std::string& step, std::string& why)
+bool Posting::run(std::string& step, std::string& why, bool withHeader)
 {
     using Step = bool (Posting::*)(std::string&);
     static const std::pair<const char*, Step> steps[] = {
@@ -596,7 +616,7 @@ bool Posting::run(std::string& step, std::string& why)
         {"debit", &Posting::directDebit},       {"journal", &Posting::journal},
         {"openitem", &Posting::openItem},       {"lines", &Posting::freeLines},
         {"header", &Posting::deleteHeader}};
-    return runStepTable(*this, steps, "posting-", step, why);
+    return runStepTable(*this, steps, "posting-", step, why, withHeader);
 }
 
 bool Posting::seekArchive(dbe::WorkArea& archive) { return seekArchiveRow(archive, p_); }
@@ -649,6 +669,7 @@ bool Posting::archiveLines(std::string& why)
     std::map<std::string, uint32_t> working;
     for (const auto& [ref, rec] : documentLines(*a_.lines, p_.lineKey()))
         working.emplace(ref, rec);
+    const zem::CopyMap copied = zem::CopyRecMap(*a_.lines, *wa, Value("AHISTORIE"));
     size_t left = p_.lines.size();
     for (const PlanLine& l : p_.lines) {
         detail(a_, "Artikelpositionen : " + xb::xbStr(double(--left), 4, 0));
@@ -663,7 +684,7 @@ bool Posting::archiveLines(std::string& why)
         const bool ok = appendFilledRow(
             *wa,
             [&] {
-                if (!zem::CopyRec(Value(a_.lines->alias()), Value("AHISTORIE"), Value(), Value(posted.alias())))
+                if (!zem::CopyRec(*a_.lines, *wa, copied))
                     return false;
                 docfield::put(*wa, "DATAREFNR", Value(l.ref));
                 docfield::put(*wa, "DATAREFNRK", Value(p_.customerRef));
@@ -680,11 +701,16 @@ bool Posting::archiveLines(std::string& why)
                 docfield::put(*wa, "AHISTORIE", Value(history ? "J" : ""));
                 return true;
             },
-            why);
+            why, false);
         if (!ok) {
             why = "Positionen des Rechnungsarchivs: " + why;
             return false;
         }
+    }
+    // One commit for the document's rows: each row was written as it was filled.
+    if (!wa->commit()) {
+        why = "Positionen des Rechnungsarchivs: " + (wa->lastError() ? wa->lastError()->message() : "Schreibfehler");
+        return false;
     }
     return true;
 }
@@ -731,7 +757,7 @@ bool Posting::statistics(std::string& why)
     }
     detail(a_, "Umsatzstatistik");
     for (const SalesChange& c : p_.sales)
-        if (!addToSalesRow(*a_.sales, c.key, c.amount, c.quantity, stamp_, why)) {
+        if (!addToSalesRow(*a_.sales, c.key, c.amount, c.quantity, stamp_, why, later_)) {
             why = "Umsatzstatistik, Zeile \"" + c.key + "\": " + why;
             return false;
         }
@@ -935,15 +961,48 @@ bool NotePosting::archive(std::string& why)
 
 bool NotePosting::deleteHeader(std::string& why) { return deleteWorkingHeader(a_, why); }
 
-// Runs the steps after the mark for the plan's kind.
+// Runs the steps after the mark for the plan's kind (later: see Posting).
 bool runSteps(const Areas& a, const Plan& p, const std::string& stamp, bool recovering, std::string& step,
-              std::string& why)
+              std::string& why, std::vector<std::string> later = {})
 {
     // The rows of the steps reach the disk together before the header goes and at the end, not row by row.
     dbe::SyncBatch batch;
     if (p.note())
         return NotePosting(a, p, stamp).run(step, why);
-    return Posting(a, p, stamp, recovering).run(step, why);
+    return Posting(a, p, stamp, recovering, std::move(later)).run(step, why);
+}
+
+// --- Groups of a run -------------------------------------------------------------------------------------
+
+// The invoices and credit notes of a run are posted in groups: each document is logged and marked as it
+// comes, the group's steps follow together, each step on disk for the whole group before the next (the log
+// rows and marks; the steps' rows; the headers deleted; the rows done, with the next group's rows or at the
+// run's end). A flush of each table per group instead of one per document. The first group holds one
+// document, each next one twice as many up to this.
+constexpr size_t kGroupMax = 64;
+
+// A posting of the group, logged and marked, its steps to come.
+struct Queued {
+    Plan plan;
+    std::string stamp;
+    uint32_t headerRec = 0, logRec = 0;
+    Areas areas;
+    bool failed = false;
+};
+struct Group {
+    std::vector<Queued> queued;
+    size_t size = 1;
+    PendingSales sales;  // what the group's postings add to the statistics rows, by key
+};
+Group& group()
+{
+    static Group g;
+    return g;
+}
+bool inGroup(const std::string& stamp)
+{
+    const std::vector<Queued>& q = group().queued;
+    return std::any_of(q.begin(), q.end(), [&](const Queued& e) { return e.stamp == stamp; });
 }
 
 // --- The log and the lock ---------------------------------------------------------------------------------
@@ -961,12 +1020,16 @@ LogState& logState()
 }
 dbe::WorkArea* logArea() { return logState().alias.empty() ? nullptr : dbe::areaByAlias(logState().alias); }
 
-bool putLog(dbe::WorkArea& log, std::initializer_list<std::pair<const char*, Value>> fields)
+// Writes fields of the current record; ahead: flushed, inside a batch, before what the batch holds besides.
+bool putLog(dbe::WorkArea& log, std::initializer_list<std::pair<const char*, Value>> fields, bool ahead = false)
 {
     return xb::runGuarded([&] {
         for (const auto& [name, v] : fields)
             docfield::put(log, name, v);
-        docfield::commit(log);
+        if (ahead && !log.commitAhead())
+            xb::raiseError(log.lastError());
+        if (!ahead)
+            docfield::commit(log);
         return true;
     });
 }
@@ -1079,15 +1142,30 @@ bool releasePosting(dbe::WorkArea& log, dbe::WorkArea& header, const Plan& p, co
     return true;
 }
 
-// Completes one running row of the log (standing on it); true when it is done now.
-bool completeRow(dbe::WorkArea& log, RecoveryTables& tables)
+// The stamps of the postings of p's group logged after the log's current row: a group's rows follow each
+// other in the log (the group holds the posting lock throughout).
+std::vector<std::string> laterInGroup(dbe::WorkArea& log, const Plan& p)
 {
-    const std::string stamp = text(log, "DATAREFNR");
-    Plan p;
-    if (!readPlan(docfield::getOr(log, "PLAN", Value("")).toStr(), p)) {
-        zem::ZemWriteEp(-1, "Verbuchungsprotokoll " + stamp + ": Buchungsplan nicht lesbar", kLogKind);
-        return false;
+    std::vector<std::string> out;
+    if (p.group.empty())
+        return out;
+    const uint32_t here = log.recNo();
+    for (uint32_t r = here + 1; r <= log.lastRec() && log.goTo(r); ++r) {
+        if (log.deleted())
+            continue;
+        Plan q;
+        if (!readPlan(docfield::getOr(log, "PLAN", Value("")).toStr(), q) || q.group != p.group)
+            break;
+        out.push_back(text(log, "DATAREFNR"));
     }
+    log.goTo(here);
+    return out;
+}
+
+// Completes the running row of the log it stands on, whose plan is p; true when it is done now.
+bool completePlan(dbe::WorkArea& log, RecoveryTables& tables, const std::string& stamp, Plan& p)
+{
+    const std::vector<std::string> later = laterInGroup(log, p);
     Areas a = tables.areas(p.kind);
     if (!a.header || !a.lines) {
         zem::ZemWriteEp(-1, "Verbuchung " + p.number + " nicht abgeschlossen: Tabellen nicht geöffnet", kLogKind);
@@ -1103,7 +1181,7 @@ bool completeRow(dbe::WorkArea& log, RecoveryTables& tables)
         if (trimmedText(*a.header, kPostingMark).empty())
             putLog(*a.header, {{kPostingMark, Value(stamp)}});
         seekUnderTag(*a.addresses, "ADRDREF", Value(p.customerRef));
-        if (const Refusal r = planWidths(a, p, stamp); r.message) {
+        if (const Refusal r = planWidths(a, p, stamp, later); r.message) {
             const bool released = !wroteAnything(p) && releasePosting(log, *a.header, p, stamp, r.value);
             zem::NeUnlock(header);
             if (!released)
@@ -1112,7 +1190,7 @@ bool completeRow(dbe::WorkArea& log, RecoveryTables& tables)
             return false;
         }
         std::string step, why;
-        const bool done = runSteps(a, p, stamp, true, step, why);
+        const bool done = runSteps(a, p, stamp, true, step, why, later);
         zem::NeUnlock(header);
         if (!done) {
             stopped(p, step, why, true);
@@ -1125,6 +1203,25 @@ bool completeRow(dbe::WorkArea& log, RecoveryTables& tables)
                         ": abgebrochene Verbuchung abgeschlossen (Protokoll " + stamp + ")",
                     kLogKind);
     return true;
+}
+
+// Completes one running row of the log (standing on it); true when it is done now. A row of a group one of
+// whose earlier postings could not be completed (stoppedGroups) waits for it: the statistics rows it would
+// stamp must not hide that the earlier one's amounts are still to be added.
+bool completeRow(dbe::WorkArea& log, RecoveryTables& tables, std::set<std::string>& stoppedGroups)
+{
+    const std::string stamp = text(log, "DATAREFNR");
+    Plan p;
+    if (!readPlan(docfield::getOr(log, "PLAN", Value("")).toStr(), p)) {
+        zem::ZemWriteEp(-1, "Verbuchungsprotokoll " + stamp + ": Buchungsplan nicht lesbar", kLogKind);
+        return false;
+    }
+    if (!p.group.empty() && stoppedGroups.count(p.group))
+        return false;
+    const bool done = completePlan(log, tables, stamp, p);
+    if (!done && !p.group.empty())
+        stoppedGroups.insert(p.group);
+    return done;
 }
 
 int recoverAll()
@@ -1144,13 +1241,16 @@ int recoverAll()
     }
     if (!running.empty()) {
         RecoveryTables tables;
+        std::set<std::string> stoppedGroups;
         if (!tables.ok())
             zem::ZemWriteEp(-1, "Abgebrochene Verbuchungen nicht abgeschlossen: Tabellen nicht geöffnet", kLogKind);
         for (uint32_t rec : running) {
             if (!tables.ok())
                 break;
             log->goTo(rec);
-            if (trimmedText(*log, "STATUS") == kRunning && completeRow(*log, tables))
+            // A posting of this station's group under way is not one that died.
+            if (trimmedText(*log, "STATUS") == kRunning && !inGroup(text(*log, "DATAREFNR")) &&
+                completeRow(*log, tables, stoppedGroups))
                 ++completed;
         }
     }
@@ -1284,9 +1384,11 @@ struct ProgressClose {
     }
 };
 
-// The log row, then the mark: from here on the posting is completed, now or by the next holder. Then the
-// steps, and the row marked done. False when it stopped (message 2662, completed later).
-bool postLogged(const Areas& a, const Plan& p)
+// Appends the log row with the plan, then marks the header with its stamp (neither flushed here): from
+// here on the posting is completed, now or by the next holder. groupFirst: in a run posted in groups, the
+// stamp of the group's first posting ("" when this one is the first), noted in the plan. False when it
+// stopped (message 2662).
+bool logAndMark(const Areas& a, Plan& p, const std::string* groupFirst, std::string& stamp, uint32_t& logRec)
 {
     const std::string crash = p.note() ? "noteposting-" : "posting-";
     dbe::WorkArea* log = logArea();
@@ -1295,24 +1397,46 @@ bool postLogged(const Areas& a, const Plan& p)
         zem::NeUseError();
         return false;
     }
-    const std::string stamp = text(*log, "DATAREFNR");
-    if (!putLog(*log, {{"BELEGART", Value(std::string(1, p.kind))}, {"NUMMER", Value(p.number)},
-                       {"BELEGREF", Value(p.headerRef)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(planText(p))}})) {
+    stamp = text(*log, "DATAREFNR");
+    if (groupFirst)
+        p.group = groupFirst->empty() ? stamp : *groupFirst;
+    // The row ahead of the mark: a mark on disk without its row would never be completed.
+    if (!putLog(*log,
+                {{"BELEGART", Value(std::string(1, p.kind))}, {"NUMMER", Value(p.number)},
+                 {"BELEGREF", Value(p.headerRef)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(planText(p))}},
+                true)) {
         log->rollback();
         log->deleteRecord();
         log->commit();
         zem::Mess(Value(kPostingStopped), Value(p.number));
         return false;
     }
-    const uint32_t logRec = log->recNo();
+    logRec = log->recNo();
     dbe::crashPoint((crash + "log").c_str());
+    if (!putLog(*a.header, {{kPostingMark, Value(stamp)}})) {
+        stopped(p, "mark", "die Markierung des Belegs wurde nicht geschrieben", false);
+        return false;
+    }
+    return true;
+}
+
+// The log row, then the mark: from here on the posting is completed, now or by the next holder. Then the
+// steps, and the row marked done. False when it stopped (message 2662, completed later).
+bool postLogged(const Areas& a, Plan& p)
+{
+    const std::string crash = p.note() ? "noteposting-" : "posting-";
+    std::string stamp;
+    uint32_t logRec = 0;
+    if (!logAndMark(a, p, nullptr, stamp, logRec))
+        return false;
     // The log row and the mark are on disk before the first step writes: recovery starts from them.
-    if (!putLog(*a.header, {{kPostingMark, Value(stamp)}}) || !dbe::SyncBatch::flush()) {
+    if (!dbe::SyncBatch::flush()) {
         stopped(p, "mark", "die Markierung des Belegs wurde nicht geschrieben", false);
         return false;
     }
     dbe::crashPoint((crash + "mark").c_str());
 
+    dbe::WorkArea* log = logArea();
     std::string step, why;
     const bool done = runSteps(a, p, stamp, false, step, why);
     log->goTo(logRec);
@@ -1322,6 +1446,109 @@ bool postLogged(const Areas& a, const Plan& p)
     }
     putLog(*log, {{"STATUS", Value(kDone)}, {"SCHRITT", Value("fertig")}});
     dbe::crashPoint((crash + "done").c_str());
+    return true;
+}
+
+// --- A run posted in groups -------------------------------------------------------------------------------
+
+// The steps of the group's postings. Once one stops, the later ones are left to recovery in their order:
+// a statistics row stamped by a later posting of a group holds the earlier ones' amounts.
+void drainGroup()
+{
+    Group& g = group();
+    if (g.queued.empty())
+        return;
+    std::vector<Queued> queued = std::exchange(g.queued, {});
+    g.sales.clear();
+    dbe::SyncBatch batch;
+    dbe::WorkArea* log = logArea();
+    bool going = true;
+    const auto stop = [&](Queued& q, const std::string& step, const std::string& why) {
+        if (log)
+            log->goTo(q.logRec);
+        stopped(q.plan, step, why, false);
+        q.failed = true;
+        going = false;
+    };
+    // The log rows and the marks on disk before the first step writes: recovery starts from them.
+    const bool marked = dbe::SyncBatch::flush();
+    for (Queued& q : queued) {
+        if (!going || !marked) {
+            q.failed = true;
+            continue;
+        }
+        const Areas& a = q.areas;
+        a.header->goTo(q.headerRec);
+        seekUnderTag(*a.addresses, "ADRDREF", Value(q.plan.customerRef));
+        std::string step, why;
+        if (!Posting(a, q.plan, q.stamp, false).run(step, why, false))
+            stop(q, step, why);
+    }
+    if (!marked && log) {
+        log->goTo(queued.front().logRec);
+        stopped(queued.front().plan, "mark", "die Markierung des Belegs wurde nicht geschrieben", false);
+    }
+    // Recovery takes a posting whose header is gone as done: all the group wrote must be on disk first.
+    if (!dbe::SyncBatch::flush()) {
+        for (Queued& q : queued)
+            if (!q.failed)
+                stop(q, "header", "die gebuchten Sätze können nicht auf die Platte geschrieben werden");
+    }
+    for (Queued& q : queued) {
+        if (q.failed)
+            continue;
+        q.areas.header->goTo(q.headerRec);
+        std::string why;
+        if (!deleteWorkingHeader(q.areas, why)) {
+            // Its steps are all written: the later ones go on.
+            stop(q, "header", why);
+            continue;
+        }
+        dbe::crashPoint("posting-header");
+    }
+    // The headers gone on disk before the rows say done: a row done whose header came back would leave
+    // that document marked for ever.
+    const bool deleted = dbe::SyncBatch::flush();
+    for (Queued& q : queued) {
+        if (q.failed || !log)
+            continue;
+        log->goTo(q.logRec);
+        if (!deleted) {
+            stopped(q.plan, "header", "der gelöschte Beleg kann nicht auf die Platte geschrieben werden", false);
+            continue;
+        }
+        putLog(*log, {{"STATUS", Value(kDone)}, {"SCHRITT", Value("fertig")}}, true);
+        dbe::crashPoint("posting-done");
+    }
+    // The posting lock the group held.
+    WVerbUnlock();
+}
+
+// Logs and marks the document for the run's group (the posting lock held until the group is done); the
+// group's steps when it is full. False when it stopped.
+bool queuePosting(const Areas& a, Plan& p)
+{
+    Group& g = group();
+    const std::string first = g.queued.empty() ? std::string() : g.queued.front().stamp;
+    Queued q;
+    q.headerRec = a.header->recNo();
+    q.areas = a;
+    if (!logAndMark(a, p, &first, q.stamp, q.logRec))
+        return false;
+    dbe::crashPoint("posting-mark");
+    if (g.queued.empty())
+        WVerbLock();
+    for (const SalesChange& c : p.sales) {
+        auto& [amount, quantity] = g.sales[c.key];
+        amount += c.amount;
+        quantity += c.quantity;
+    }
+    q.plan = p;
+    g.queued.push_back(std::move(q));
+    if (g.queued.size() >= g.size) {
+        drainGroup();
+        g.size = std::min(2 * g.size, kGroupMax);
+    }
     return true;
 }
 
@@ -1374,13 +1601,18 @@ PostingRun::PostingRun()
     RunTables& run = runTables();
     // Each document appends a handful of rows that take an identity: drawn in blocks, one counter write to
     // the disk for many documents instead of one per row.
-    if (run.depth++ == 0)
+    if (run.depth++ == 0) {
         run.identities.emplace(kIdentityBlock);
+        group().size = 1;
+    }
 }
 
 PostingRun::~PostingRun()
 {
     RunTables& run = runTables();
+    // The last group, while the run's tables are still open.
+    if (run.depth == 1)
+        drainGroup();
     if (--run.depth > 0)
         return;
     for (const auto& [table, alias] : run.aliases)
@@ -1439,14 +1671,20 @@ bool WRechVerb(const Value& browseNr, const Value& window)
                                     window);
     ProgressClose close{runTables().depth > 0 ? Value() : a.progress};
     const uint32_t headerRec = a.header->recNo();
+    const bool grouped = runTables().depth > 0;
     Refusal r = computePlan(a, kind, *totals, p);
     if (!r.message)
-        r = planWidths(a, p, {});
+        r = planWidths(a, p, {}, {}, grouped ? &group().sales : nullptr);
     a.header->goTo(headerRec);
     if (r.message) {
+        // The group's postings go first: the box may wait long, and the group holds the posting lock.
+        drainGroup();
+        a.header->goTo(headerRec);
         zem::Mess(Value(r.message), Value(r.value));
         return false;
     }
+    if (grouped)
+        return queuePosting(a, p);
     if (!postLogged(a, p))
         return false;
     hold.headerDeleted();

@@ -46,7 +46,8 @@ const std::vector<std::string>& notePostingSteps();
 // here (refused when held elsewhere); the posting lock is taken here unless held. window: the parent of
 // the progress window (NIL: none is shown). True when the document was posted completely; false when it
 // was refused (nothing written: also when a value it would write does not fit its field, 2706) or stopped
-// (message 2662, completed later).
+// (message 2662, completed later). Inside a PostingRun the document is logged and marked, its steps follow
+// with its group's: true when it was taken into the group.
 bool WRechVerb(const Value& browseNr, const Value& window = Value());
 
 // WLSVerb: posts the current delivery note of the open list (browse 520): the quantity of each article
@@ -63,7 +64,10 @@ bool WVerbLock(bool quiet = false);
 void WVerbUnlock();
 // A run of postings (the marked documents of a print-and-post run): the posting log, the tables the steps
 // write and the identity counter stay open from one document to the next instead of being opened and closed
-// for each. Every document still takes the locks, writes its log row and reaches the disk as alone.
+// for each. Its invoices and credit notes are posted in groups (one document, then two, four, … up to 64):
+// each is logged and marked as it comes, under the posting lock held until its group is done; the group's
+// steps then follow, each step on disk for the whole group before the next, in the order a single posting
+// keeps. The last group is posted when the run ends.
 class PostingRun {
 public:
     PostingRun();

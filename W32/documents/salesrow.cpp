@@ -14,6 +14,7 @@
 #include "platform/tools/format.h"
 #include "platform/value/text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace w32::documents {
@@ -94,13 +95,21 @@ bool refused(const std::string& key, const std::string& why)
 
 }  // namespace
 
+bool salesRowHolds(dbe::WorkArea& sales, const std::string& stamp, const std::vector<std::string>& later)
+{
+    if (stamp.empty() || !sales.fieldPos("VERBREF"))
+        return false;
+    const std::string row = docfield::getOr(sales, "VERBREF", Value("")).toStr();
+    return row == stamp || std::find(later.begin(), later.end(), row) != later.end();
+}
+
 bool addToSalesRow(dbe::WorkArea& sales, const std::string& key, double amount, double quantity,
-                   const std::string& stamp, std::string& why)
+                   const std::string& stamp, std::string& why, const std::vector<std::string>& later)
 {
     const Value alias(sales.alias());
     const bool stamped = !stamp.empty() && sales.fieldPos("VERBREF");
     if (seekSalesRow(sales, key)) {
-        if (stamped && docfield::getOr(sales, "VERBREF", Value("")).toStr() == stamp)
+        if (salesRowHolds(sales, stamp, later))
             return true;
         if (!zem::NeRLock(alias, Value(false))) {
             why = "die Zeile ist an einem anderen Arbeitsplatz gesperrt";
@@ -133,7 +142,7 @@ bool addToSalesRow(dbe::WorkArea& sales, const std::string& key, double amount, 
                 why = "die neue Zeile konnte nicht beschriftet werden";
                 return false;
             }
-        } else if (stamped && docfield::getOr(sales, "VERBREF", Value("")).toStr() == stamp) {
+        } else if (salesRowHolds(sales, stamp, later)) {
             zem::NeUnlock(alias);
             return true;
         }

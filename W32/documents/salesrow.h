@@ -57,9 +57,14 @@ bool WRechUmVerb(const Value& date, const Value& amount, const Value& quantity, 
 // Adds amount and quantity to the row of the full key in the sales area (a row found is locked, a missing
 // one appended under the file lock after a second seek), and writes stamp into its VERBREF in the same
 // write; a row already carrying the stamp is left as it is and counts as added, so that a posting
-// completed after a crash adds nothing twice. False, with why, when nothing was added. No message.
+// completed after a crash adds nothing twice. A row carrying the stamp of a later posting of the same run's
+// group (later) holds this posting's amount too: the later one added to it after this one. False, with
+// why, when nothing was added. No message.
 bool addToSalesRow(xb::dbe::WorkArea& sales, const std::string& key, double amount, double quantity,
-                   const std::string& stamp, std::string& why);
+                   const std::string& stamp, std::string& why, const std::vector<std::string>& later = {});
+// Whether the current row of the sales area holds the amount of the posting stamp (its stamp, or that of
+// a later posting of its group).
+bool salesRowHolds(xb::dbe::WorkArea& sales, const std::string& stamp, const std::vector<std::string>& later);
 
 // One line of a posted document as the article statistics take it: as the totals saw it, its quantity and
 // its article's DATAREFNR ("" when the article is not in the article table).

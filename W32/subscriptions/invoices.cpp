@@ -46,7 +46,7 @@ constexpr double kArticleStep = 1000;
 constexpr double kTextStep = 100;
 
 // Numbers of the named crash points of a test build (the programs users run have none).
-thread_local int t_notes = 0, t_headers = 0, t_lines = 0, t_marks = 0, t_appends = 0;
+thread_local int t_notes = 0, t_identities = 0, t_headers = 0, t_lines = 0, t_marks = 0, t_appends = 0;
 void crashAt(const char* step, int n) { dbe::crashPoint((std::string(step) + "-" + std::to_string(n)).c_str()); }
 
 std::string sixDigits(double n)
@@ -93,7 +93,20 @@ bool blankHeader(dbe::WorkArea& wa)
     return putAll(wa, blank);
 }
 
-enum class Outcome { Done, Skipped, Stop };
+enum class Outcome { Done, Skipped, Stop, Claimed };
+
+// The invoices are made in groups, each step of a group on disk for all of its invoices before the next
+// step begins: one flush of a table per group instead of one per invoice. The first group holds one
+// invoice (a run that stops at once has claimed one number), each next one twice as many up to this.
+constexpr size_t kGroupMax = 64;
+
+// An invoice of the current group: its work invoice, the number and identity noted there, how far it got.
+struct Pending {
+    uint32_t workRec = 0;
+    std::string workNr, invoiceNr, ref;
+    bool built = false;  // header and lines written, the mark follows
+    bool clean = true;   // no line failed
+};
 
 class Generation {
 public:
@@ -122,6 +135,8 @@ public:
         dbe::WorkArea& work = *work_;
         // The commits of the run reach the disk at the points the restart relies on, not one by one.
         dbe::SyncBatch batch;
+        std::vector<Pending> group;
+        size_t groupSize = 1;
         for (work.goTop(); !work.eof(); work.skip(1)) {
             ++counts_.visited;
             if (run_.step)
@@ -131,11 +146,32 @@ public:
             ++counts_.attempted;
             if (run_.step)
                 run_.step(counts_);
-            if (make(work) == Outcome::Stop) {
+            if (!claiming_ && !startClaims()) {
                 completed = false;
                 break;
             }
+            Pending p;
+            p.workRec = work.recNo();
+            p.workNr = text(work, "RECHNUNG");
+            const Outcome o = claim(work, p);
+            if (o == Outcome::Claimed)
+                group.push_back(std::move(p));
+            const bool stop = o == Outcome::Stop;
+            if (stop || group.size() >= groupSize) {
+                const uint32_t here = work.recNo();
+                const bool went = makeGroup(group);
+                group.clear();
+                work.goTo(here);
+                groupSize = std::min(2 * groupSize, kGroupMax);
+                if (stop || !went) {
+                    completed = false;
+                    break;
+                }
+            }
         }
+        // The numbers claimed are used also when the run ends amid a group.
+        if (!makeGroup(group))
+            completed = false;
         return completed;
     }
 
@@ -246,13 +282,15 @@ private:
         return false;
     }
 
-    // The commits so far on disk before the next step: false (an error of the work invoice) when they
-    // cannot be written.
-    bool durable(const std::string& workNr)
+    // The commits so far on disk before the next step: false (an error of the group's work invoices)
+    // when they cannot be written.
+    bool durable(const std::vector<Pending>& group)
     {
         if (dbe::SyncBatch::flush())
             return true;
-        error(workNr, "Daten konnten nicht auf die Platte geschrieben werden");
+        const std::string who = group.size() == 1 ? group.front().workNr
+                                                  : group.front().workNr + " bis " + group.back().workNr;
+        error(who, "Daten konnten nicht auf die Platte geschrieben werden");
         return false;
     }
 
@@ -272,60 +310,127 @@ private:
             }
     }
 
-    // Draws the next number under the parameter record's lock, notes it with a new identity in the work
-    // invoice, raises the counter and appends the header; the lock is given back before the lines.
-    Outcome newInvoice(dbe::WorkArea& work, const std::string& workNr, std::string& invoiceNr, bool noted)
+    // The claims of a group are made under the parameter record's lock, held until the counter is raised
+    // past them; false (the run stops, NeRLock has said why) when it cannot be locked.
+    bool startClaims()
     {
         if (!zem::NeRLock(Value(valAlias_)))
-            return Outcome::Stop;  // NeRLock has said why
-        struct Release {
-            std::string alias;
-            ~Release() { zem::NeUnlock(Value(alias)); }
-        } release{valAlias_};
+            return false;
         values_->refresh();
-        const double counter = number(*values_, "L_RECHNUNG");
-        if (noted) {
-            // The number noted by a run that stopped before its header: still the next one, it was never
-            // drawn; otherwise it may have gone to another document meanwhile and is not used.
-            const double mine = std::stod(invoiceNr);
-            if (counter < mine) {
-                if (!putAll(*values_, {{"L_RECHNUNG", Value(mine)}}) || !zem::NeCommit(Value(valAlias_))) {
-                    values_->rollback();
-                    error(workNr, "Rechnung konnte nicht angelegt werden");
-                    return Outcome::Skipped;
-                }
-                return appendHeader(workNr, invoiceNr, trimmed(work, "RGREF"));
-            }
-            WAlternate(" ABO-Rechnung " + workNr + " Nummer " + invoiceNr + " nach Abbruch nicht verwendet");
+        counterOnDisk_ = next_ = number(*values_, "L_RECHNUNG");
+        claiming_ = true;
+        return true;
+    }
+
+    // Raises the counter past the numbers claimed and gives the lock back; false when it cannot be
+    // written (the claims then stay unused: a run started again takes them while the counter is below).
+    bool endClaims()
+    {
+        if (!claiming_)
+            return true;
+        claiming_ = false;
+        bool ok = true;
+        if (next_ > counterOnDisk_) {
+            ok = putAll(*values_, {{"L_RECHNUNG", Value(next_)}}) && zem::NeCommit(Value(valAlias_));
+            if (!ok)
+                values_->rollback();
         }
-        if (counter >= kLastNumber) {
+        zem::NeUnlock(Value(valAlias_));
+        return ok;
+    }
+
+    // The first step of a work invoice: its number claimed. A new number is noted in the work invoice
+    // (without identity), the counter raised past it when the group's claims end. A number noted by a
+    // run that stopped is taken up again: with its identity noted it is this invoice's for certain (an
+    // identity is noted only once the counter is on disk past it); without, only while the counter is
+    // below it, else it may have gone to another document meanwhile and is not used. Claimed when the
+    // invoice is to be made with its group.
+    Outcome claim(dbe::WorkArea& work, Pending& p)
+    {
+        p.invoiceNr = trimmed(work, "RGNUMMER");
+        p.ref = trimmed(work, "RGREF");
+        if (!p.invoiceNr.empty()) {
+            const double mine = std::strtod(p.invoiceNr.c_str(), nullptr);
+            // Made by a run that stopped and posted since: the archive holds it, the open invoices no longer.
+            if (!p.ref.empty() && archived(p.invoiceNr, p.ref))
+                return madeBefore(work, p.workNr, "Rechnung " + p.invoiceNr + " bereits gebucht, nicht neu erstellt");
+            if (!p.ref.empty() || next_ < mine) {
+                next_ = std::max(next_, mine);
+                return Outcome::Claimed;
+            }
+            WAlternate(" ABO-Rechnung " + p.workNr + " Nummer " + p.invoiceNr + " nach Abbruch nicht verwendet");
+        }
+        if (next_ >= kLastNumber) {
             zem::Mess(Value(kCounterExhausted), Value("L_Rechnung"));
-            WAlternate(" ABO-Rechnung " + workNr + " Zähler L_Rechnung am Ende (999999)");
+            WAlternate(" ABO-Rechnung " + p.workNr + " Zähler L_Rechnung am Ende (999999)");
             ++counts_.errors;
             return Outcome::Stop;
         }
-        invoiceNr = sixDigits(counter + 1);
-        const std::string ref = identity();
-        if (ref.empty() || !writeWork(work, {{"RGNUMMER", Value(invoiceNr)}, {"RGREF", Value(ref)}})) {
-            error(workNr, "Rechnung konnte nicht angelegt werden");
+        p.invoiceNr = sixDigits(next_ + 1);
+        p.ref.clear();
+        if (!writeWork(work, {{"RGNUMMER", Value(p.invoiceNr)}, {"RGREF", Value(std::string())}})) {
+            error(p.workNr, "Rechnung konnte nicht angelegt werden");
             return Outcome::Skipped;
         }
+        ++next_;
         crashAt("genrech-note", ++t_notes);
-        if (!putAll(*values_, {{"L_RECHNUNG", Value(counter + 1)}}) || !zem::NeCommit(Value(valAlias_))) {
-            values_->rollback();
-            error(workNr, "Rechnung konnte nicht angelegt werden");
-            return Outcome::Skipped;
-        }
-        return appendHeader(workNr, invoiceNr, ref);
+        return Outcome::Claimed;
     }
 
-    Outcome appendHeader(const std::string& workNr, const std::string& invoiceNr,
-                         const std::string& ref)
+    // The rest of a group's invoices, each step on disk for all of them before the next: the numbers
+    // claimed with the counter past them, then their identities noted, then the headers with their lines,
+    // then the marks (on disk with the next group's claims or at the run's end). False when the run must
+    // stop.
+    bool makeGroup(std::vector<Pending>& group)
     {
-        // The note and the raised counter reach the disk before the header: a restart takes a header of
-        // the noted number as this invoice, and the counter must never be behind a written number.
-        if (!durable(workNr))
-            return Outcome::Stop;
+        if (!endClaims()) {
+            for (const Pending& p : group)
+                error(p.workNr, "Rechnung konnte nicht angelegt werden");
+            return false;
+        }
+        if (group.empty())
+            return true;
+        dbe::WorkArea& work = *work_;
+        if (!durable(group))
+            return false;
+        bool noted = false;
+        for (Pending& p : group) {
+            if (!p.ref.empty())
+                continue;
+            noted = true;
+            work.goTo(p.workRec);
+            p.ref = identity();
+            if (p.ref.empty() || !writeWork(work, {{"RGREF", Value(p.ref)}})) {
+                p.ref.clear();
+                error(p.workNr, "Rechnung konnte nicht angelegt werden");
+                continue;
+            }
+            crashAt("genrech-identity", ++t_identities);
+        }
+        // The identities on disk before the headers that carry them: a restart finds a header by both.
+        if (noted && !durable(group))
+            return false;
+        for (Pending& p : group)
+            if (!p.ref.empty()) {
+                work.goTo(p.workRec);
+                make(work, p);
+            }
+        // The headers and lines reach the disk before the marks that tell a restart the invoices are done.
+        if (!durable(group))
+            return false;
+        for (const Pending& p : group) {
+            if (!p.built)
+                continue;
+            crashAt("genrech-mark", ++t_marks);
+            work.goTo(p.workRec);
+            if (!writeWork(work, {{"BERECHNET", Value(p.clean ? kMade : kMadeWithErrors)}}))
+                error(p.workNr, "Rechnung " + p.invoiceNr + " erstellt, Vorschlag nicht markiert");
+        }
+        return true;
+    }
+
+    Outcome appendHeader(const std::string& workNr, const std::string& invoiceNr, const std::string& ref)
+    {
         if (!zem::NeAppend(Value(head_.alias()), Value(false), Value(), Value(), Value(false))) {
             error(workNr, "Rechnung konnte nicht angelegt werden");
             return Outcome::Skipped;
@@ -351,42 +456,39 @@ private:
                                {"RECHTEXT", Value(rechtext_)}});
     }
 
-    // One ticked work invoice: its header (new, or the noted one completed), lines, texts and mark.
-    Outcome make(dbe::WorkArea& work)
+    // One claimed invoice of the group: its header (new, or the noted one completed), lines and texts;
+    // built when its mark is to follow.
+    void make(dbe::WorkArea& work, Pending& p)
     {
-        const std::string workNr = text(work, "RECHNUNG");
+        const std::string& workNr = p.workNr;
+        const std::string& invoiceNr = p.invoiceNr;
         dbe::WorkArea& adr = *adr_;
         const bool customer = seekKey(adr, text(work, "KUNR"));
         const double rabatt = customer ? number(adr, "ABORABATT") : 0;
         const bool debit = customer && flagJ(adr, "LS");
 
-        std::string invoiceNr = trimmed(work, "RGNUMMER");
-        const std::string ref = trimmed(work, "RGREF");
-        const bool noted = !invoiceNr.empty() && !ref.empty();
-        // Made by a run that stopped and posted since: the archive holds it, the open invoices no longer.
-        if (noted && archived(invoiceNr, ref))
-            return madeBefore(work, workNr, "Rechnung " + invoiceNr + " bereits gebucht, nicht neu erstellt");
-        if (noted && findHeader(invoiceNr, ref)) {
+        if (findHeader(invoiceNr, p.ref)) {
             // Made by a run that stopped: the same invoice, its lines written anew.
             if (!zem::NeRLock(Value(head_.alias()))) {
                 error(workNr, "Rechnung " + invoiceNr + " ist gesperrt");
-                return Outcome::Skipped;
+                return;
             }
             // A posting under way finishes it from the lines it has; they are not rewritten under it.
             if (!trimmed(*head_, w32::documents::kPostingMark).empty()) {
                 zem::NeUnlock(Value(head_.alias()));
-                return madeBefore(work, workNr, "Rechnung " + invoiceNr + " wird gebucht, nicht neu erstellt");
+                madeBefore(work, workNr, "Rechnung " + invoiceNr + " wird gebucht, nicht neu erstellt");
+                return;
             }
             removeLines("R" + invoiceNr);
             if (!blankHeader(*head_) || !fillHeader(invoiceNr)) {
                 head_->rollback();
                 zem::NeUnlock(Value(head_.alias()));
                 error(workNr, "Rechnung " + invoiceNr + " konnte nicht neu erstellt werden");
-                return Outcome::Skipped;
+                return;
             }
             zem::NeCommit(Value(head_.alias()));
-        } else if (const Outcome o = newInvoice(work, workNr, invoiceNr, noted); o != Outcome::Done) {
-            return o;
+        } else if (appendHeader(workNr, invoiceNr, p.ref) != Outcome::Done) {
+            return;
         }
         dbe::WorkArea& head = *head_;
         const std::string key = "R" + invoiceNr;
@@ -475,18 +577,12 @@ private:
             error(workNr, "Bestellung oder Zahlungsbedingung nicht in die Rechnung übernommen");
         zem::NeCommit(Value(head_.alias()));
         zem::NeUnlock(Value(head_.alias()));
-        // The header and lines reach the disk before the mark that tells a restart the invoice is done.
-        if (!durable(workNr))
-            return Outcome::Stop;
-        crashAt("genrech-mark", ++t_marks);
 
         // The mark: an invoice whose lines failed is made, but not clean, and is not made again.
-        const bool clean = counts_.errors == errorsBefore;
-        if (!clean)
+        p.clean = counts_.errors == errorsBefore;
+        if (!p.clean)
             WAlternate(" ABO-Rechnung " + workNr + " Rechnung " + invoiceNr + " mit Fehlern erstellt");
-        if (!writeWork(work, {{"BERECHNET", Value(clean ? kMade : kMadeWithErrors)}}))
-            error(workNr, "Rechnung " + invoiceNr + " erstellt, Vorschlag nicht markiert");
-        return Outcome::Done;
+        p.built = true;
     }
 
     // A work invoice whose invoice exists beyond this run's reach: marked as made, named in the protocol.
@@ -554,6 +650,9 @@ private:
     zem::DataRefCounter identities_;
     std::string valAlias_, zweck_, rechtext_;
     dbe::WorkArea* values_ = nullptr;
+    // The group's claims: under the parameter record's lock, the counter as read and as it will be.
+    bool claiming_ = false;
+    double counterOnDisk_ = 0, next_ = 0;
 };
 
 // The generation without its window, as a stored text starts it (oxatool eval).
@@ -579,7 +678,7 @@ std::string generationStatus(const GenerationCounts& c)
 
 GenerationCounts runGeneration(const GenerationRun& run, bool* completed)
 {
-    t_notes = t_headers = t_lines = t_marks = t_appends = 0;
+    t_notes = t_identities = t_headers = t_lines = t_marks = t_appends = 0;
     RunProtocol protocol(kGenerationProtocol, "Rechnungen generieren vom ", run.day, run.user);
     Generation generation(run);
     const bool done = generation.run();

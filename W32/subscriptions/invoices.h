@@ -4,7 +4,9 @@
 //
 // A work invoice notes the number and identity of its invoice before the header is written, so a run
 // stopped anywhere and started again completes that invoice (its lines rebuilt from the work lines)
-// instead of drawing another number: no work invoice ever yields two invoices. An invoice of a noted
+// instead of drawing another number: no work invoice ever yields two invoices. The invoices are made in
+// groups, each step on disk for the whole group before the next: the numbers noted and the counter raised
+// past them, then the identities noted, then headers and lines, then the marks. An invoice of a noted
 // number that was posted meanwhile (found in the archive) or is being posted is left as it is and named in
 // the protocol. GUI thread only.
 #pragma once

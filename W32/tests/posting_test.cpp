@@ -771,6 +771,66 @@ TEST_F(PostingTest, APostingKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
     EXPECT_EQ(logged, postingSteps().size() - 1);
 }
 
+// A run posts its documents in groups (the first alone, then the second and third together, each step
+// written for both before the next): a station killed at any step of the second or third document is
+// completed by the next holder of the posting lock, the documents it had not logged are posted by a run
+// started again, and every document leaves what a run through leaves; the statistics rows the group shares
+// hold each amount once.
+TEST_F(PostingTest, ARunKilledAmidAGroupIsCompletedAsIfItHadRunThrough)
+{
+    const std::vector<Line> lines{{"1001", 2, 21.40, 1}, {"", 0, 0, 0}, {"1002", 4, 47.60, 2}};
+    const Fields header{{"KUNR", Value("20002")}, {"SONDERVK", Value("J")}, {"SKTO1PCT", Value(2.0)},
+                        {"SKTO1TAGE", Value(10.0)}};
+    struct Left {
+        std::vector<std::vector<std::string>> own;
+        Stats stats;
+        size_t special, freed;
+    };
+    int next = 300;
+    const auto postedBy = [&](const std::string& crashAt) {
+        std::vector<std::pair<std::string, std::string>> docs;
+        std::string names;
+        for (int i = 0; i < 3; ++i) {
+            const std::string number = "000" + std::to_string(next++);
+            docs.emplace_back(number, document(kInvoices, number, kLorenz, header, lines));
+            names += (i ? "," : "") + number;
+        }
+        const Stats stats = statistics();
+        const size_t special = rowsOf("WaAuSv").size(), freed = linesKeyed(kFreedKey);
+        if (!crashAt.empty()) {
+            const oxatest::ChildRun killed = station(temp.path(), names, crashAt);
+            EXPECT_EQ(killed.signal, SIGKILL) << crashAt << killed.err;
+            waitForTheLocksOfTheKilled({"WVerbLog", "Wrech"});
+            WVerbRecover();
+            EXPECT_TRUE(rowsWhere("WVerbLog", "STATUS", "L").empty()) << "every logged posting completed";
+        }
+        const oxatest::ChildRun r = station(temp.path(), names);
+        EXPECT_EQ(r.status, 0) << r.err;
+        Left l{{}, changes(stats, statistics()), rowsOf("WaAuSv").size() - special, linesKeyed(kFreedKey) - freed};
+        for (const auto& [number, ref] : docs) {
+            l.own.push_back(leftBy(number, ref));
+            EXPECT_FALSE(standOn(kInvoices, number)) << number;
+        }
+        return l;
+    };
+    const Left whole = postedBy("");
+    ASSERT_EQ(whole.own.size(), 3u);
+    ASSERT_EQ(whole.own[0].size(), 10u) << "archive, three lines, two bookings, the item, the debit, and the counts";
+    EXPECT_EQ(whole.own[1], whole.own[0]);
+    EXPECT_EQ(whole.freed, 9u);
+    EXPECT_EQ(whole.special, 6u);
+    int n = 0;
+    for (const std::string& step : postingSteps()) {
+        const std::string crashAt = "posting-" + step + (n++ % 2 ? "*3" : "*2");
+        SCOPED_TRACE(crashAt);
+        const Left left = postedBy(crashAt);
+        EXPECT_EQ(left.own, whole.own);
+        EXPECT_EQ(left.stats, whole.stats);
+        EXPECT_EQ(left.special, whole.special);
+        EXPECT_EQ(left.freed, whole.freed);
+    }
+}
+
 // A station killed inside an append of a step (the new row on disk, its values not yet): the completed
 // posting leaves the rows of one run through, and no blank row besides them.
 TEST_F(PostingTest, APostingKilledInsideAnAppendLeavesNoBlankRow)

@@ -25,12 +25,19 @@
 namespace w32test {
 
 // The crash point named by OXA_CRASH_AT stops this process there, as a crash would; "A>B" stops at the
-// first B after A was passed (inside the append of a step: "posting-archive>append-keys").
+// first B after A was passed (inside the append of a step: "posting-archive>append-keys"); "A*n" at the
+// n-th time A is passed (the step of the run's n-th document: "posting-archive*3").
 inline void stopAt(const char* step)
 {
     static bool passed = false;
+    static int times = 0;
     const char* at = std::getenv("OXA_CRASH_AT");
     const char* after = at ? std::strchr(at, '>') : nullptr;
+    if (const char* star = at && !after ? std::strchr(at, '*') : nullptr) {
+        if (std::string_view(at, size_t(star - at)) == step && ++times == std::atoi(star + 1))
+            std::raise(SIGKILL);
+        return;
+    }
     if (at && !after && std::strcmp(at, step) == 0)
         std::raise(SIGKILL);
     if (!after)

@@ -357,6 +357,60 @@ TEST_F(SubscriptionInvoices, AKilledRunIsCompletedWithTheSameInvoices)
     EXPECT_EQ(counter(), 421);
 }
 
+// The run makes its invoices in groups (000003 alone, then 000005 with 000004, then 000006), each step on
+// disk for the whole group before the next: killed amid the second group's claims, identities, headers,
+// lines or marks, the run started again makes the same invoices. Killed after the group's counter was
+// raised but before an invoice's identity was noted, that invoice's number is passed over (named in the
+// protocol) and never given twice.
+TEST_F(SubscriptionInvoices, AKilledGroupIsCompletedWithoutANumberTwice)
+{
+    generate();
+    const Invoices whole = invoices();
+    const std::vector<std::string> wholeMarks = marks();
+    const std::set<std::string> wholeNumbers{"000417", "000418", "000419", "000420"};
+    const struct {
+        const char* step;
+        std::set<std::string> numbers;
+        std::vector<std::string> marks;
+        double counter;
+        const char* passedOver;  // the protocol's line of a number not used, "" when none is
+    } cases[] = {
+        {"genrech-note-3", wholeNumbers, wholeMarks, 420, ""},
+        {"genrech-identity-3", wholeNumbers, wholeMarks, 420, ""},
+        {"genrech-header-3", wholeNumbers, wholeMarks, 420, ""},
+        {"genrech-line-6", wholeNumbers, wholeMarks, 420, ""},
+        {"genrech-mark-2", wholeNumbers, wholeMarks, 420, ""},
+        {"genrech-mark-3", wholeNumbers, wholeMarks, 420, ""},
+        {"genrech-identity-2",
+         {"000417", "000418", "000420", "000421"},
+         {"000001:", "000002:J", "000003:J000417", "000004:J000420", "000005:F000418", "000006:J000421"},
+         421,
+         " ABO-Rechnung 000004 Nummer 000419 nach Abbruch nicht verwendet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        seedWork();
+        setValues({{"L_RECHNUNG", Value(416)}});
+        ASSERT_NO_FATAL_FAILURE(killedAt(c.step));
+        bool completed = false;
+        generate(&completed);
+        EXPECT_TRUE(completed);
+        std::set<std::string> numbers;
+        for (auto& h : rows("Wrech"))
+            EXPECT_TRUE(numbers.insert(h["RECHNUNG"]).second) << "given twice: " << h["RECHNUNG"];
+        EXPECT_EQ(numbers, c.numbers);
+        EXPECT_EQ(marks(), c.marks);
+        EXPECT_EQ(counter(), c.counter);
+        const std::string text = protocol();
+        if (*c.passedOver) {
+            EXPECT_NE(text.find(c.passedOver), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(invoices(), whole) << text;
+            EXPECT_EQ(text.find("nicht verwendet"), std::string::npos) << text;
+        }
+    }
+}
+
 // A station killed before its first mark, and the invoice it made then posted from the invoice list: the
 // run started again finds the invoice in the archive, makes no second one and names it; the others are
 // made as usual.

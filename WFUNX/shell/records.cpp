@@ -392,9 +392,10 @@ bool archive(Deletion& d, const Value& dataRefNr, std::string& why)
         if (ok && wa->fieldPos("DELETUSER") != 0)
             stamp(*wa, "DELETUSER", "DELETDATE", "DELETTIME");
         ok = ok && NeCommit(alias);
-        // The copy is on disk before the record it keeps is deleted, as closing the archive would make it.
+        // The copy is on disk before the record it keeps is deleted, as closing the archive would make it:
+        // at once, or inside a sync batch (a run deleting many) ahead of the batch's other files.
         if (ok && area.held())
-            ok = wa->commitDurable();
+            ok = wa->commitAhead();
         if (ok) {
             d.archiveRow = wa->recNo();
         } else {
@@ -552,37 +553,65 @@ bool NeDelete(const Value& aliases, const Value& mess, const Value& skip, const 
     return committed;
 }
 
-bool CopyRec(const Value& source, const Value& noCopy, const Value& rec, const Value& target)
+CopyMap CopyRecMap(dbe::WorkArea& source, dbe::WorkArea& target, const Value& noCopy)
 {
     std::vector<std::string> excluded(std::begin(kNoCopy), std::end(kNoCopy));
     for (const std::string& name : aliasList(noCopy.isNil() ? Value::array() : noCopy))
         excluded.push_back(xb::upperUtf8(name));
+    CopyMap map;
+    for (int pos = 1; pos <= target.fieldCount(); ++pos) {
+        const std::string& name = target.field(pos).name;
+        if (std::find(excluded.begin(), excluded.end(), xb::upperUtf8(name)) != excluded.end())
+            continue;
+        if (int from = source.fieldPos(name))
+            map.emplace_back(from, pos);
+    }
+    return map;
+}
 
+namespace {
+
+// Every value is read before any is written, so that a record can be copied onto another of its table.
+std::vector<std::pair<int, Value>> copiedValues(dbe::WorkArea& source, const CopyMap& map)
+{
+    std::vector<std::pair<int, Value>> values;
+    values.reserve(map.size());
+    for (const auto& [from, to] : map)
+        values.emplace_back(to, source.fieldGet(from));
+    return values;
+}
+
+bool putCopied(dbe::WorkArea& target, const std::vector<std::pair<int, Value>>& values)
+{
+    for (const auto& [pos, v] : values)
+        if (!target.fieldPut(pos, v)) {
+            xb::raiseError(target.lastError());
+            return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+bool CopyRec(dbe::WorkArea& source, dbe::WorkArea& target, const CopyMap& map)
+{
+    return putCopied(target, copiedValues(source, map));
+}
+
+bool CopyRec(const Value& source, const Value& noCopy, const Value& rec, const Value& target)
+{
     dbe::WorkArea* src = source.isString() ? dbe::areaByAlias(source.asStr()) : dbe::current();
     dbe::WorkArea* dst = rec.isNumeric() ? src : target.isString() ? dbe::areaByAlias(target.asStr()) : dbe::current();
     if (!src || !dst)
         return false;
+    const CopyMap map = CopyRecMap(*src, *dst, noCopy);
     uint32_t back = dst->recNo();
     if (rec.isNumeric())
         src->goTo(uint32_t(rec.asNum()));
-
-    // Every value is read before any is written, so that a record can be copied onto another of its table.
-    std::vector<std::pair<int, Value>> values;
-    for (int pos = 1; pos <= dst->fieldCount(); ++pos) {
-        const std::string& name = dst->field(pos).name;
-        if (std::find(excluded.begin(), excluded.end(), xb::upperUtf8(name)) != excluded.end())
-            continue;
-        if (int from = src->fieldPos(name))
-            values.emplace_back(pos, src->fieldGet(from));
-    }
+    const auto values = copiedValues(*src, map);
     if (rec.isNumeric())
         dst->goTo(back);
-    for (const auto& [pos, v] : values)
-        if (!dst->fieldPut(pos, v)) {
-            xb::raiseError(dst->lastError());
-            return false;
-        }
-    return true;
+    return putCopied(*dst, values);
 }
 
 void registerRecordFunctions()

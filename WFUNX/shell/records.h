@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace xb::dbe {
 class WorkArea;
@@ -91,6 +93,13 @@ bool NeDelete(const Value& aliases = Value(), const Value& mess = Value(), const
 // refuses is raised through the error block; the result is then false.
 bool CopyRec(const Value& source = Value(), const Value& noCopy = Value(), const Value& rec = Value(),
              const Value& target = Value());
+
+// The fields CopyRec copies from source into target, as (source, target) field positions: worked out
+// once for a run of copies between the same two areas. noCopy as for CopyRec.
+using CopyMap = std::vector<std::pair<int, int>>;
+CopyMap CopyRecMap(xb::dbe::WorkArea& source, xb::dbe::WorkArea& target, const Value& noCopy = Value());
+// CopyRec by such a map from source's current record into target's buffer (two different areas).
+bool CopyRec(xb::dbe::WorkArea& source, xb::dbe::WorkArea& target, const CopyMap& map);
 
 void registerRecordFunctions();
 
