@@ -49,6 +49,10 @@ inline std::string slurp(const std::string& path)
 [[noreturn]] inline void execWith(const std::string& program, const std::vector<std::string>& args,
                                   const std::vector<std::pair<std::string, std::string>>& env)
 {
+    // A test binary run again as a child runs the one test its filter names: a shard of the parent's
+    // run would leave that test out of the child's shard.
+    for (const char* sharding : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+        unsetenv(sharding);
     for (auto& [k, v] : env)
         setenv(k.c_str(), v.c_str(), 1);
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
