@@ -82,7 +82,7 @@ inline void typeText(const std::shared_ptr<zem::XbpZemDialog>& w, const std::str
 {
     ASSERT_TRUE(w && w->widget() && w->widget()->windowHandle());
     for (char ch : text) {
-        QTest::keyClick(keyWindow(w->widget()), ch);
+        keyboardChar(keyWindow(w->widget()), ch);
         settle();
     }
 }
