@@ -20,7 +20,9 @@ std::string formatValue(const Value& v, const std::string& picture);
 
 // Replaces every placeholder whose name the lookup knows; an unknown one stays as written, so that a
 // misspelt name is seen on the page instead of printing nothing. With an evaluator, "{= expression}"
-// shows the expression's value as a placeholder without picture would; a failed one shows nothing.
+// shows the expression's value as a placeholder without picture would; a failed one shows nothing. In a
+// text of several lines, a line made only of placeholders and blanks that comes out blank is left out
+// (written empty lines stay).
 std::string expandText(const std::string& text, const Lookup& lookup, const Evaluator& eval = {});
 
 }  // namespace xb::report

@@ -294,6 +294,25 @@ TEST_F(ReportTest, PlaceholdersFollowTheirPicture)
     };
     for (const auto& c : cases)
         EXPECT_EQ(expandText(c.text, lk), c.expect) << c.text;
+
+    // An address block: a line of fields only that comes out blank leaves no gap; a written empty line,
+    // a line with text of its own and an unknown name stay.
+    vals["ZUSATZ"] = Value("");
+    const Evaluator eval = [&](const std::string& e) -> std::optional<Value> {
+        return e == "TRIM(Zusatz)" ? std::optional<Value>(Value("")) : std::optional<Value>(Value(e));
+    };
+    Case lines[] = {
+        {"{Name}\n{Zusatz}\n{Adr.Ort}", "Müller\nKöln"},
+        {"{Zusatz}\n{Name}", "Müller"},
+        {"{Name}\n{Zusatz} {Leer}", "Müller"},
+        {"{Name}\n{=TRIM(Zusatz)}\r\n{Adr.Ort}", "Müller\nKöln"},
+        {"{Name}\n\n{Adr.Ort}", "Müller\n\nKöln"},
+        {"{Name}\nz. Hd. {Zusatz}\n{Adr.Ort}", "Müller\nz. Hd. \nKöln"},
+        {"{Name}\n{Unbekannt}", "Müller\n{Unbekannt}"},
+        {"{Zusatz}\n{Leer}", ""},
+    };
+    for (const auto& c : lines)
+        EXPECT_EQ(expandText(c.text, lk, eval), c.expect) << c.text;
 }
 
 TEST_F(ReportTest, ListRowsOverflowAsTheProtocolSays)
