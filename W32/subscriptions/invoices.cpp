@@ -40,8 +40,9 @@ using zem::WAlternate;
 namespace {
 
 constexpr double kLastNumber = 999999;  // invoice numbers have six digits
-// Identities the run takes from the counter at a time (a crash leaves at most this many unused).
-constexpr int kIdentityBlock = 64;
+// Identities the run takes from the counter at a time (a crash leaves at most this many unused): each
+// draw is flushed to the disk, and an invoice takes one for its header and one for each line.
+constexpr int kIdentityBlock = 512;
 constexpr int kCounterExhausted = 2660;
 constexpr double kArticleStep = 1000;
 constexpr double kTextStep = 100;
@@ -99,7 +100,8 @@ enum class Outcome { Done, Skipped, Stop, Claimed };
 // The invoices are made in groups, each step of a group on disk for all of its invoices before the next
 // step begins: one flush of a table per group instead of one per invoice. The first group holds one
 // invoice (a run that stops at once has claimed one number), each next one twice as many up to this.
-constexpr size_t kGroupMax = 64;
+// The parameter record is held while a group's numbers are claimed: a few milliseconds for the largest.
+constexpr size_t kGroupMax = 256;
 
 // An invoice of the current group: its work invoice, the number and identity noted there, how far it got.
 struct Pending {
@@ -489,9 +491,11 @@ private:
     }
 
     // Writes the record the area holds; its lock stays. False, with the edits dropped, when it cannot.
+    // (A lock of the current record, held already, writes it and reads it back without moving the
+    // cursor in the order, which a goto would place anew.)
     static bool writeKeepingLock(dbe::WorkArea& wa)
     {
-        if (wa.goTo(wa.recNo()))
+        if (wa.lockRecord(wa.recNo()))
             return true;
         wa.rollback();
         return false;
