@@ -107,8 +107,9 @@ constexpr size_t kGroupMax = 256;
 struct Pending {
     uint32_t workRec = 0;
     std::string workNr, invoiceNr, ref;
-    bool built = false;  // header and lines written, the mark follows
-    bool clean = true;   // no line failed
+    bool resumed = false;  // number and identity noted by a run that stopped: its header may exist
+    bool built = false;    // header and lines written, the mark follows
+    bool clean = true;     // no line failed
 };
 
 class Generation {
@@ -390,6 +391,7 @@ private:
             if (!p.ref.empty() && archived(p.invoiceNr, p.ref))
                 return madeBefore(work, p.workNr, "Rechnung " + p.invoiceNr + " bereits gebucht, nicht neu erstellt");
             if (!p.ref.empty() || next_ < mine) {
+                p.resumed = !p.ref.empty();
                 next_ = std::max(next_, mine);
                 return Outcome::Claimed;
             }
@@ -547,7 +549,7 @@ private:
         const double rabatt = customer ? number(adr, "ABORABATT") : 0;
         const bool debit = customer && flagJ(adr, "LS");
 
-        if (findHeader(invoiceNr, p.ref)) {
+        if (p.resumed && findHeader(invoiceNr, p.ref)) {
             // Made by a run that stopped: the same invoice, its lines written anew.
             if (!zem::NeRLock(Value(head_.alias()))) {
                 error(workNr, "Rechnung " + invoiceNr + " ist gesperrt");
