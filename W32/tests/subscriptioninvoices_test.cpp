@@ -451,10 +451,13 @@ TEST_F(SubscriptionInvoices, AKilledLargeGroupIsCompletedWithEveryInvoiceOnce)
         bool completed = false;
         generate(&completed);
         EXPECT_TRUE(completed);
-        std::set<std::string> numbers;
+        // Twelve invoices, no number twice.
+        std::multiset<std::string> made;
         for (auto& h : rows("Wrech"))
-            EXPECT_TRUE(numbers.insert(h["RECHNUNG"]).second) << "given twice: " << h["RECHNUNG"];
-        EXPECT_EQ(numbers.size(), 12u);
+            made.insert(h["RECHNUNG"]);
+        const std::set<std::string> numbers(made.begin(), made.end());
+        EXPECT_EQ(made.size(), 12u);
+        EXPECT_EQ(numbers.size(), made.size());
         // Every ticked work invoice is marked with the number of an invoice made.
         for (auto& w : rows("WAboRech")) {
             if (w["ERSTELLEN"] == "J" && w["RECHNUNG"] != "000002") {
