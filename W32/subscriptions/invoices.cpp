@@ -483,7 +483,6 @@ private:
         if (!putAll(*head_, {{"DATAREFNR", Value(ref)}}) || !fillHeader(invoiceNr) || !writeKeepingLock(*head_)) {
             head_->rollback();
             head_->deleteRecord();
-            zem::NeCommit(Value(head_.alias()));
             zem::NeUnlock(Value(head_.alias()));
             error(workNr, "Rechnung konnte nicht angelegt werden");
             return Outcome::Skipped;
