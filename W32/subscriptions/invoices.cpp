@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -39,8 +40,9 @@ using zem::WAlternate;
 namespace {
 
 constexpr double kLastNumber = 999999;  // invoice numbers have six digits
-// Identities the run takes from the counter at a time (a crash leaves at most this many unused).
-constexpr int kIdentityBlock = 64;
+// Identities the run takes from the counter at a time (a crash leaves at most this many unused): each
+// draw is flushed to the disk, and an invoice takes one for its header and one for each line.
+constexpr int kIdentityBlock = 512;
 constexpr int kCounterExhausted = 2660;
 constexpr double kArticleStep = 1000;
 constexpr double kTextStep = 100;
@@ -98,14 +100,16 @@ enum class Outcome { Done, Skipped, Stop, Claimed };
 // The invoices are made in groups, each step of a group on disk for all of its invoices before the next
 // step begins: one flush of a table per group instead of one per invoice. The first group holds one
 // invoice (a run that stops at once has claimed one number), each next one twice as many up to this.
-constexpr size_t kGroupMax = 64;
+// The parameter record is held while a group's numbers are claimed: a few milliseconds for the largest.
+constexpr size_t kGroupMax = 256;
 
 // An invoice of the current group: its work invoice, the number and identity noted there, how far it got.
 struct Pending {
     uint32_t workRec = 0;
     std::string workNr, invoiceNr, ref;
-    bool built = false;  // header and lines written, the mark follows
-    bool clean = true;   // no line failed
+    bool resumed = false;  // number and identity noted by a run that stopped: its header may exist
+    bool built = false;    // header and lines written, the mark follows
+    bool clean = true;     // no line failed
 };
 
 class Generation {
@@ -172,6 +176,12 @@ public:
         // The numbers claimed are used also when the run ends amid a group.
         if (!makeGroup(group))
             completed = false;
+        // What a run that stopped wrote since its last step (a number noted, a work invoice marked).
+        if (!commitTables()) {
+            WAlternate(" Daten konnten nicht auf die Platte geschrieben werden");
+            ++counts_.errors;
+            completed = false;
+        }
         return completed;
     }
 
@@ -214,6 +224,8 @@ private:
                 WAlternate(" Datei " + std::string(n.file) + " kann nicht geöffnet werden");
                 return false;
             }
+        // The fields a header takes from its work invoice, worked out once for the run.
+        headerMap_ = zem::CopyRecMap(*work_, *head_);
         // The identity counter stays open for the run: opening it for each of thousands of lines costs
         // more than the lines.
         const int selected = dbe::Select();
@@ -245,7 +257,8 @@ private:
         ++counts_.errors;
     }
 
-    // Writes fields of the work invoice under its lock; false when it cannot be locked.
+    // Writes fields of the work invoice under its lock; false when it cannot be locked or written. The
+    // table is committed with its step (commitTables).
     bool writeWork(dbe::WorkArea& work, const std::vector<std::pair<const char*, Value>>& fields)
     {
         if (!zem::NeRLock(Value(work_.alias())))
@@ -255,8 +268,27 @@ private:
             zem::NeUnlock(Value(work_.alias()));
             return false;
         }
-        const bool ok = zem::NeCommit(Value(work_.alias()));
-        zem::NeUnlock(Value(work_.alias()));
+        return writeRecord(work);
+    }
+
+    // Writes the record the area holds and lets its lock go, without a commit of its own: the step's
+    // commit (commitTables) follows for all its records. False, with the edits dropped, when the record
+    // cannot be written.
+    static bool writeRecord(dbe::WorkArea& wa)
+    {
+        if (wa.unlockRecord(wa.recNo()))
+            return true;
+        wa.rollback();
+        return false;
+    }
+
+    // The records written by a step committed: each table once, not once per record. False when one
+    // cannot be.
+    bool commitTables()
+    {
+        bool ok = true;
+        for (const RunTable* t : {&work_, &head_, &pos_})
+            ok = zem::NeCommit(Value(t->alias())) && ok;
         return ok;
     }
 
@@ -286,7 +318,7 @@ private:
     // when they cannot be written.
     bool durable(const std::vector<Pending>& group)
     {
-        if (dbe::SyncBatch::flush())
+        if (commitTables() && dbe::SyncBatch::flush())
             return true;
         const std::string who = group.size() == 1 ? group.front().workNr
                                                   : group.front().workNr + " bis " + group.back().workNr;
@@ -294,20 +326,24 @@ private:
         return false;
     }
 
-    // The invoice's lines go again: they are written anew from the work lines.
-    void removeLines(const std::string& key)
+    // The invoice's lines go again: they are written anew from the work lines. False when one cannot be
+    // deleted (the invoice is then not made again: its lines would be there twice).
+    bool removeLines(const std::string& key)
     {
         dbe::WorkArea& pos = *pos_;
         std::vector<uint32_t> recs;
         pos.seek(Value(key));
         for (; !pos.eof() && text(pos, "NUMMER") == key; pos.skip(1))
             recs.push_back(pos.recNo());
-        for (uint32_t r : recs)
-            if (pos.goTo(r) && zem::NeRLock(Value(pos_.alias()))) {
-                pos.deleteRecord();
-                zem::NeCommit(Value(pos_.alias()));
+        for (uint32_t r : recs) {
+            if (!pos.goTo(r) || !zem::NeRLock(Value(pos_.alias())))
+                return false;
+            if (!pos.deleteRecord() || !writeRecord(pos)) {
                 zem::NeUnlock(Value(pos_.alias()));
+                return false;
             }
+        }
+        return true;
     }
 
     // The claims of a group are made under the parameter record's lock, held until the counter is raised
@@ -355,6 +391,7 @@ private:
             if (!p.ref.empty() && archived(p.invoiceNr, p.ref))
                 return madeBefore(work, p.workNr, "Rechnung " + p.invoiceNr + " bereits gebucht, nicht neu erstellt");
             if (!p.ref.empty() || next_ < mine) {
+                p.resumed = !p.ref.empty();
                 next_ = std::max(next_, mine);
                 return Outcome::Claimed;
             }
@@ -398,8 +435,7 @@ private:
             if (!p.ref.empty())
                 continue;
             noted = true;
-            work.goTo(p.workRec);
-            p.ref = identity();
+            p.ref = work.goTo(p.workRec) ? identity() : std::string();
             if (p.ref.empty() || !writeWork(work, {{"RGREF", Value(p.ref)}})) {
                 p.ref.clear();
                 error(p.workNr, "Rechnung konnte nicht angelegt werden");
@@ -410,11 +446,14 @@ private:
         // The identities on disk before the headers that carry them: a restart finds a header by both.
         if (noted && !durable(group))
             return false;
-        for (Pending& p : group)
-            if (!p.ref.empty()) {
-                work.goTo(p.workRec);
+        for (Pending& p : group) {
+            if (p.ref.empty())
+                continue;
+            if (work.goTo(p.workRec))
                 make(work, p);
-            }
+            else
+                error(p.workNr, "Vorschlag konnte nicht gelesen werden");
+        }
         // The headers and lines reach the disk before the marks that tell a restart the invoices are done.
         if (!durable(group))
             return false;
@@ -422,9 +461,13 @@ private:
             if (!p.built)
                 continue;
             crashAt("genrech-mark", ++t_marks);
-            work.goTo(p.workRec);
-            if (!writeWork(work, {{"BERECHNET", Value(p.clean ? kMade : kMadeWithErrors)}}))
+            if (!work.goTo(p.workRec) || !writeWork(work, {{"BERECHNET", Value(p.clean ? kMade : kMadeWithErrors)}}))
                 error(p.workNr, "Rechnung " + p.invoiceNr + " erstellt, Vorschlag nicht markiert");
+        }
+        // The marks reach the disk with the next group's claims or at the run's end.
+        if (!commitTables()) {
+            error(group.front().workNr, "Vorschlag nicht markiert");
+            return false;
         }
         return true;
     }
@@ -435,8 +478,9 @@ private:
             error(workNr, "Rechnung konnte nicht angelegt werden");
             return Outcome::Skipped;
         }
-        if (!putAll(*head_, {{"DATAREFNR", Value(ref)}}) || !fillHeader(invoiceNr) ||
-            !zem::NeCommit(Value(head_.alias()))) {
+        // Written at once and kept locked: a restart finds the header by number and identity before any
+        // of its lines is written.
+        if (!putAll(*head_, {{"DATAREFNR", Value(ref)}}) || !fillHeader(invoiceNr) || !writeKeepingLock(*head_)) {
             head_->rollback();
             head_->deleteRecord();
             zem::NeUnlock(Value(head_.alias()));
@@ -447,13 +491,50 @@ private:
         return Outcome::Done;
     }
 
+    // Writes the record the area holds; its lock stays. False, with the edits dropped, when it cannot.
+    // (A lock of the current record, held already, writes it and reads it back without moving the
+    // cursor in the order, which a goto would place anew.)
+    static bool writeKeepingLock(dbe::WorkArea& wa)
+    {
+        if (wa.lockRecord(wa.recNo()))
+            return true;
+        wa.rollback();
+        return false;
+    }
+
     bool fillHeader(const std::string& invoiceNr)
     {
-        zem::CopyRec(Value(work_.alias()), Value(), Value(), Value(head_.alias()));
-        return putAll(*head_, {{"RECHNUNG", Value(invoiceNr)},
-                               {"ABO", Value("J")},
-                               {"ZWECK", Value(zweck_)},
-                               {"RECHTEXT", Value(rechtext_)}});
+        return zem::CopyRec(*work_, *head_, headerMap_) && putAll(*head_, {{"RECHNUNG", Value(invoiceNr)},
+                                                                            {"ABO", Value("J")},
+                                                                            {"ZWECK", Value(zweck_)},
+                                                                            {"RECHTEXT", Value(rechtext_)}});
+    }
+
+    // What an invoice line takes from its article, read once per article for the run.
+    struct Article {
+        std::string name, sartnr;
+        FieldList fields;  // the article's fields a line carries, as the table has them
+    };
+
+    // The article of the number (upper case), nullptr when there is none.
+    const Article* article(const std::string& artnr)
+    {
+        if (auto it = articles_.find(artnr); it != articles_.end())
+            return it->second ? &*it->second : nullptr;
+        std::optional<Article> a;
+        dbe::WorkArea& art = *art_;
+        if (seekKey(art, artnr)) {
+            a.emplace();
+            a->name = text(art, "ARTBEZM");
+            a->sartnr = text(art, "SARTNR");
+            for (const char* f : {"EINHEIT", "MWST", "COLLI", "SPENDE", "AKOST"})
+                if (const int p = art.fieldPos(f))
+                    a->fields.emplace_back(f, art.fieldGet(p));
+            for (const char* f : {"VERPROV", "SERIENNR", "LAGER", "RABATTF", "AHISTORIE", "ROHGEWINN"})
+                a->fields.emplace_back(f, Value(flagJ(art, f)));
+        }
+        const auto& kept = articles_.emplace(artnr, std::move(a)).first->second;
+        return kept ? &*kept : nullptr;
     }
 
     // One claimed invoice of the group: its header (new, or the noted one completed), lines and texts;
@@ -467,7 +548,7 @@ private:
         const double rabatt = customer ? number(adr, "ABORABATT") : 0;
         const bool debit = customer && flagJ(adr, "LS");
 
-        if (findHeader(invoiceNr, p.ref)) {
+        if (p.resumed && findHeader(invoiceNr, p.ref)) {
             // Made by a run that stopped: the same invoice, its lines written anew.
             if (!zem::NeRLock(Value(head_.alias()))) {
                 error(workNr, "Rechnung " + invoiceNr + " ist gesperrt");
@@ -479,20 +560,22 @@ private:
                 madeBefore(work, workNr, "Rechnung " + invoiceNr + " wird gebucht, nicht neu erstellt");
                 return;
             }
-            removeLines("R" + invoiceNr);
-            if (!blankHeader(*head_) || !fillHeader(invoiceNr)) {
+            if (!removeLines("R" + invoiceNr) || !blankHeader(*head_) || !fillHeader(invoiceNr) ||
+                !writeKeepingLock(*head_)) {
                 head_->rollback();
                 zem::NeUnlock(Value(head_.alias()));
                 error(workNr, "Rechnung " + invoiceNr + " konnte nicht neu erstellt werden");
                 return;
             }
-            zem::NeCommit(Value(head_.alias()));
         } else if (appendHeader(workNr, invoiceNr, p.ref) != Outcome::Done) {
             return;
         }
         dbe::WorkArea& head = *head_;
+        // The header follows its lines here and takes position, last line and sum once they are written.
+        Tally tally{.position = number(head, "LPOSITION"),
+                    .lastLine = number(head, "LPOSREC"),
+                    .sum = centsOf(number(head, "SUMME"))};
         const std::string key = "R" + invoiceNr;
-        long long sum = centsOf(number(head, "SUMME"));
         const int errorsBefore = counts_.errors;
 
         // Article lines.
@@ -503,54 +586,53 @@ private:
         lines.seek(Value(workNr));
         for (; !lines.eof() && text(lines, "RECHNUNG") == workNr; lines.skip(1)) {
             const std::string artnr = xb::upperAscii(text(lines, "ARTNR"));
-            if (!seekKey(*art_, artnr)) {
+            const Article* art = article(artnr);
+            if (!art) {
                 error(workNr, "Artikel nicht gefunden");
                 continue;
             }
-            if (!appendLine()) {
+            const std::string ref = appendLine();
+            if (ref.empty()) {
                 error(workNr, "Posten konnte nicht angelegt werden");
                 continue;
             }
-            dbe::WorkArea& pos = *pos_;
-            dbe::WorkArea& art = *art_;
             if (++articleLines == 1) {
                 ibestell = text(lines, "IBESTELL");
                 idatum = dateOf(lines, "IDATUM");
             }
             const double vk = number(lines, "VK"), menge = number(lines, "MENGE");
             const long long gesamt = lineCents(vk, menge, rabatt);
-            FieldList line{{"NUMMER", Value(key)},
-                           {"LPOSITION", Value(number(head, "LPOSITION") + kArticleStep)},
+            FieldList line{{"DATAREFNR", Value(ref)},
+                           {"NUMMER", Value(key)},
+                           {"LPOSITION", Value(tally.position + kArticleStep)},
                            {"PTEXT", Value(false)},
                            {"MENGE", Value(menge)},
                            {"VK", Value(vk)},
                            {"ARTNR", Value(text(lines, "ARTNR"))},
                            {"DATAREFNRA", Value(text(lines, "DATAREFNRA"))},
-                           {"TEXT", Value(text(art, "ARTBEZM"))}};
-            for (const char* f : {"EINHEIT", "MWST", "COLLI", "SPENDE", "AKOST"})
-                if (const int p = art.fieldPos(f))
-                    line.emplace_back(f, art.fieldGet(p));
-            line.insert(line.end(), {{"SARTNR", Value(text(art, "SARTNR"))},
-                                     {"RABATT", Value(rabatt)},
-                                     {"GESAMT", Value(euros(gesamt))},
-                                     {"PSTATUS", Value("  ")},
-                                     {"KUNPREIS", Value(false)},
-                                     {"TLIEFERUNG", Value(false)}});
+                           {"TEXT", Value(art->name)},
+                           {"SARTNR", Value(art->sartnr)},
+                           {"RABATT", Value(rabatt)},
+                           {"GESAMT", Value(euros(gesamt))},
+                           {"PSTATUS", Value("  ")},
+                           {"KUNPREIS", Value(false)},
+                           {"TLIEFERUNG", Value(false)}};
+            line.insert(line.end(), art->fields.begin(), art->fields.end());
             for (const char* f : {"BMENGE", "KUNVK", "FRACHT", "TEILMENGE"})
                 line.emplace_back(f, Value(0.0));
-            for (const char* f : {"VERPROV", "SERIENNR", "LAGER", "RABATTF", "AHISTORIE", "ROHGEWINN"})
-                line.emplace_back(f, Value(flagJ(art, f)));
             // A line whose total, or whose addition to the invoice's sum, does not fit is not written.
-            std::string why = zem::firstMisfit(head, {{"SUMME", Value(euros(sum + gesamt)), true}});
-            if (!why.empty() || !putAll(pos, line, &why)) {
+            std::string why = zem::firstMisfit(head, {{"SUMME", Value(euros(tally.sum + gesamt)), true}});
+            if (!why.empty() || !putAll(*pos_, line, &why)) {
                 dropLine();
                 error(workNr, "Posten " + artnr + " nicht angelegt: " + why);
                 continue;
             }
-            sum += gesamt;
+            if (!writeLine(tally)) {
+                error(workNr, "Posten " + artnr + " konnte nicht geschrieben werden");
+                continue;
+            }
+            tally.sum += gesamt;
             counts_.cents += gesamt;
-            if (!finishLine(head) || !putAll(head, {{"SUMME", Value(euros(sum))}}))
-                error(workNr, "Summe der Rechnung nicht fortgeschrieben");
         }
 
         // Recipient texts behind their heading.
@@ -558,16 +640,20 @@ private:
         dbe::WorkArea& tp = *texts_;
         tp.seek(Value(workNr));
         if (!tp.eof() && text(tp, "RECHNUNG") == workNr) {
-            if (writeText(head, key, "Lieferempfänger:"))
+            if (writeText(tally, key, "Lieferempfänger:"))
                 error(workNr, "Text Lieferempfänger konnte nicht angelegt werden");
             for (; !tp.eof() && text(tp, "RECHNUNG") == workNr; tp.skip(1)) {
                 ++texts;
                 const std::string joined = trimmed(tp, "LTEXT0") + "\r\n" + trimmed(tp, "LTEXT") + "\r\n" +
                                            trimmed(tp, "LTEXT3") + "\r\n" + trimmed(tp, "LTEXT2");
-                if (writeText(head, key, joined))
+                if (writeText(tally, key, joined))
                     error(workNr, "Text Lieferempfänger konnte nicht angelegt werden");
             }
         }
+        if (!putAll(head, {{"LPOSITION", Value(tally.position)},
+                           {"LPOSREC", Value(tally.lastLine)},
+                           {"SUMME", Value(euros(tally.sum))}}))
+            error(workNr, "Summe der Rechnung nicht fortgeschrieben");
         FieldList tail;
         if (articleLines == 1 && texts <= 1)
             tail.insert(tail.end(), {{"IBESTELL", Value(ibestell)}, {"IBESTLDAT", Value(idatum)}});
@@ -575,8 +661,11 @@ private:
             tail.emplace_back("ZKONDITION", Value("LS"));
         if (!putAll(head, tail))
             error(workNr, "Bestellung oder Zahlungsbedingung nicht in die Rechnung übernommen");
-        zem::NeCommit(Value(head_.alias()));
-        zem::NeUnlock(Value(head_.alias()));
+        // A header that cannot be written is not marked: a run started again completes it.
+        if (!writeRecord(head)) {
+            error(workNr, "Rechnung " + invoiceNr + " konnte nicht geschrieben werden");
+            return;
+        }
 
         // The mark: an invoice whose lines failed is made, but not clean, and is not made again.
         p.clean = counts_.errors == errorsBefore;
@@ -594,18 +683,16 @@ private:
         return Outcome::Done;
     }
 
-    // A new line, locked, with an identity of its own; false (nothing left behind) when either fails.
-    bool appendLine()
+    // A new line, locked; its identity, empty (nothing left behind) when either fails.
+    std::string appendLine()
     {
         if (!zem::NeAppend(Value(pos_.alias()), Value(), Value(), Value(), Value(false)))
-            return false;
+            return {};
         crashAt("genrech-append", ++t_appends);
-        const std::string ref = identity();
-        if (ref.empty() || !putAll(*pos_, {{"DATAREFNR", Value(ref)}})) {
+        std::string ref = identity();
+        if (ref.empty())
             dropLine();
-            return false;
-        }
-        return true;
+        return ref;
     }
 
     // The line just appended goes again, nothing of it left behind.
@@ -617,36 +704,49 @@ private:
         zem::NeUnlock(Value(pos_.alias()));
     }
 
-    // The line just filled: the header follows it, the line is written and let go. False when the header
-    // refuses to follow.
-    bool finishLine(dbe::WorkArea& head)
+    // Where the header's lines stand: the last position and line written, the sum in cents.
+    struct Tally {
+        double position = 0, lastLine = 0;
+        long long sum = 0;
+    };
+
+    // The line just filled is written and let go, the tally follows it; false (nothing left behind) when
+    // it cannot be written.
+    bool writeLine(Tally& tally)
     {
-        const bool followed =
-            putAll(head, {{"LPOSITION", Value(number(*pos_, "LPOSITION"))}, {"LPOSREC", Value(double(pos_->recNo()))}});
-        zem::NeCommit(Value(pos_.alias()));
-        zem::NeUnlock(Value(pos_.alias()));
+        dbe::WorkArea& pos = *pos_;
+        const double position = number(pos, "LPOSITION");
+        const uint32_t rec = pos.recNo();
+        if (!writeRecord(pos))
+            return false;
+        tally.position = position;
+        tally.lastLine = double(rec);
         crashAt("genrech-line", ++t_lines);
-        return followed;
+        return true;
     }
 
     // A text line; true on error.
-    bool writeText(dbe::WorkArea& head, const std::string& key, const std::string& content)
+    bool writeText(Tally& tally, const std::string& key, const std::string& content)
     {
-        if (!appendLine())
+        const std::string ref = appendLine();
+        if (ref.empty())
             return true;
-        if (!putAll(*pos_, {{"NUMMER", Value(key)},
-                            {"LPOSITION", Value(number(head, "LPOSITION") + kTextStep)},
+        if (!putAll(*pos_, {{"DATAREFNR", Value(ref)},
+                            {"NUMMER", Value(key)},
+                            {"LPOSITION", Value(tally.position + kTextStep)},
                             {"PTEXT", Value(true)},
                             {"TEXT", Value(content)}})) {
             dropLine();
             return true;
         }
-        return !finishLine(head);
+        return !writeLine(tally);
     }
 
     GenerationRun run_;
     GenerationCounts counts_;
     RunTable work_, lines_, texts_, adr_, art_, pos_, head_, archive_;
+    zem::CopyMap headerMap_;
+    std::map<std::string, std::optional<Article>> articles_;
     zem::DataRefCounter identities_;
     std::string valAlias_, zweck_, rechtext_;
     dbe::WorkArea* values_ = nullptr;

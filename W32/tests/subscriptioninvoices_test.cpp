@@ -411,6 +411,72 @@ TEST_F(SubscriptionInvoices, AKilledGroupIsCompletedWithoutANumberTwice)
     }
 }
 
+// Eight more work invoices of one article each make a third group of four: its records are written one
+// by one and its tables committed once per step, so a kill amid the group leaves headers and lines on
+// disk that no commit has counted yet. Killed at its third invoice's line, its third identity or its
+// third mark, the run started again makes every invoice once; a number whose identity was not noted yet
+// is passed over and named, never given twice.
+TEST_F(SubscriptionInvoices, AKilledLargeGroupIsCompletedWithEveryInvoiceOnce)
+{
+    const auto seed = [this] {
+        seedWork();
+        setValues({{"L_RECHNUNG", Value(416)}});
+        std::vector<Row> work, lines;
+        for (int i = 7; i <= 14; ++i) {
+            const std::string nr = "0000" + std::to_string(i / 10) + std::to_string(i % 10);
+            work.push_back({{"RECHNUNG", Value(nr)}, {"KUNR", Value("21002")}, {"DATAREFNRK", Value("0000009002")},
+                            {"ERSTELLEN", Value("J")}, {"DATUM", Value(Date::fromYmd(2026, 6, 1))}, {"RG", Value("J")}});
+            lines.push_back({{"RECHNUNG", Value(nr)}, {"ARTNR", Value("1014")}, {"VK", Value(12.40)},
+                             {"MENGE", Value(double(i))}, {"IBESTELL", Value("B-" + nr)}});
+        }
+        append("WAboRech", work);
+        append("WAboPos", lines);
+    };
+    seed();
+    generate();
+    const Invoices whole = invoices();
+    const std::vector<std::string> wholeMarks = marks();
+    ASSERT_EQ(whole.headers.size(), 12u);
+    ASSERT_EQ(counter(), 428);
+    // Groups in the list's order: 000003; 000005, 000004; 000007 to 000010; the rest. Lines 1 to 8 are
+    // the first two groups'.
+    const struct {
+        const char* step;
+        int passedOver;
+    } cases[] = {{"genrech-line-11", 0}, {"genrech-header-6", 0}, {"genrech-mark-6", 0}, {"genrech-identity-6", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        seed();
+        ASSERT_NO_FATAL_FAILURE(killedAt(c.step));
+        bool completed = false;
+        generate(&completed);
+        EXPECT_TRUE(completed);
+        // Twelve invoices, no number twice.
+        std::multiset<std::string> made;
+        for (auto& h : rows("Wrech"))
+            made.insert(h["RECHNUNG"]);
+        const std::set<std::string> numbers(made.begin(), made.end());
+        EXPECT_EQ(made.size(), 12u);
+        EXPECT_EQ(numbers.size(), made.size());
+        // Every ticked work invoice is marked with the number of an invoice made.
+        for (auto& w : rows("WAboRech")) {
+            if (w["ERSTELLEN"] == "J" && w["RECHNUNG"] != "000002") {
+                EXPECT_TRUE(!w["BERECHNET"].empty() && numbers.count(w["RGNUMMER"])) << w["RECHNUNG"];
+            }
+        }
+        EXPECT_EQ(counter(), 428 + c.passedOver);
+        const std::string text = protocol();
+        if (c.passedOver) {
+            EXPECT_NE(text.find(" ABO-Rechnung 000010 Nummer 000423 nach Abbruch nicht verwendet"), std::string::npos)
+                << text;
+        } else {
+            EXPECT_EQ(invoices(), whole) << text;
+            EXPECT_EQ(marks(), wholeMarks);
+            EXPECT_EQ(text.find("nicht verwendet"), std::string::npos) << text;
+        }
+    }
+}
+
 // A station killed before its first mark, and the invoice it made then posted from the invoice list: the
 // run started again finds the invoice in the archive, makes no second one and names it; the others are
 // made as usual.
