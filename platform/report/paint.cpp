@@ -1,5 +1,6 @@
 #include "platform/report/page.h"
 
+#include "platform/report/pdfwriter.h"
 #include "platform/report/textlayout.h"
 
 #include <QColor>
@@ -89,13 +90,26 @@ void keepHeapForPages()
 
 bool writePdf(const std::vector<Page>& pages, const std::string& path, const std::string& title, std::string& error)
 {
-    keepHeapForPages();
+    return writePdf(pages, path, title, error, PdfWriter::Own);
+}
+
+bool writePdf(const std::vector<Page>& pages, const std::string& path, const std::string& title, std::string& error,
+              PdfWriter which)
+{
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly)) {
         error = "PDF-Datei " + path + " kann nicht angelegt werden: " + file.errorString().toStdString();
         return false;
     }
-    {
+    std::string own;
+    if (which == PdfWriter::Own && ownPdf(pages, title, own)) {
+        if (file.write(own.data(), qint64(own.size())) != qint64(own.size())) {
+            error = "PDF-Datei " + path + " kann nicht geschrieben werden: " + file.errorString().toStdString();
+            file.cancelWriting();
+            return false;
+        }
+    } else {
+        keepHeapForPages();
         QPdfWriter writer(&file);
         writer.setResolution(kLayoutDpi);
         writer.setCreator("Oxa");

@@ -43,6 +43,8 @@ const QFontMetricsF& metrics(const FontSpec& f)
 
 }  // namespace
 
+const QPaintDevice& layoutDevice() { return metricsDevice(); }
+
 QFont qtFont(const FontSpec& wanted, const QPaintDevice* device)
 {
     QFont f(QString::fromStdString(wanted.family));

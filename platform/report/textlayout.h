@@ -20,6 +20,8 @@ constexpr double kCellPadX = 1.0;
 constexpr double kCellPadY = 0.4;
 
 QFont qtFont(const FontSpec& wanted, const QPaintDevice* device);
+// A device of the layout resolution (one per thread) for fonts measured as the PDF draws them.
+const QPaintDevice& layoutDevice();
 
 double lineHeightMm(const FontSpec& font);
 double textWidthMm(const FontSpec& font, const std::string& text);
