@@ -15,7 +15,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <regex>
+#include <cctype>
+#include <string_view>
 #include <thread>
 
 namespace xb::report {
@@ -1135,19 +1136,61 @@ long getOption(int job, int index) { return getIn(job, &Job::options, index); }
 int setOptionString(int job, int index, const std::string& value) { return setIn(job, &Job::optionStrings, index, value); }
 int getOptionString(int job, int index, std::string& value) { return getIn(job, &Job::optionStrings, index, value); }
 
+namespace {
+
+// DateToJulian(DATE("dd.mm.yyyy")) with blanks anywhere between, names in any case: day, month and year;
+// false for any other text. Read by hand: a print defines a date field per row through it.
+bool dateFormula(std::string_view t, int& day, int& month, int& year)
+{
+    size_t at = 0;
+    auto blanks = [&] {
+        while (at < t.size() && std::isspace(static_cast<unsigned char>(t[at])))
+            ++at;
+    };
+    auto word = [&](std::string_view w) {
+        blanks();
+        if (t.size() - at < w.size())
+            return false;
+        for (size_t i = 0; i < w.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(t[at + i])) != w[i])
+                return false;
+        at += w.size();
+        return true;
+    };
+    auto digits = [&](size_t least, size_t most, int& v) {
+        size_t n = 0;
+        v = 0;
+        while (at < t.size() && n < most && std::isdigit(static_cast<unsigned char>(t[at]))) {
+            v = v * 10 + (t[at++] - '0');
+            ++n;
+        }
+        return n >= least && !(at < t.size() && std::isdigit(static_cast<unsigned char>(t[at])));
+    };
+    if (!word("DATETOJULIAN") || !word("(") || !word("DATE") || !word("(") || !word("\""))
+        return false;
+    auto dot = [&] { return at < t.size() && t[at] == '.' && ++at; };
+    blanks();
+    if (!digits(1, 2, day) || !dot() || !digits(1, 2, month) || !dot() || !digits(4, 4, year))
+        return false;
+    if (!word("\"") || !word(")") || !word(")"))
+        return false;
+    blanks();
+    return at == t.size();
+}
+
+}  // namespace
+
 int exprParse(int job, const std::string& text)
 {
-    static const std::regex dateFormula(R"re(^\s*DateToJulian\s*\(\s*DATE\s*\(\s*"\s*(\d{1,2})\.(\d{1,2})\.(\d{4})\s*"\s*\)\s*\)\s*$)re",
-                                        std::regex::icase);
     auto j = find(job);
     if (!j)
         return 0;
-    std::smatch m;
-    if (!std::regex_match(text, m, dateFormula)) {
+    int day = 0, month = 0, year = 0;
+    if (!dateFormula(text, day, month, year)) {
         j->lastError = "Formel nicht bekannt: " + text;
         return 0;
     }
-    Date d = Date::fromYmd(std::stoi(m[3]), std::stoi(m[2]), std::stoi(m[1]));
+    Date d = Date::fromYmd(year, month, day);
     if (d.empty()) {
         j->lastError = "Kein gültiges Datum in der Formel: " + text;
         return 0;

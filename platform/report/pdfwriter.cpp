@@ -73,14 +73,6 @@ void hex4(std::string& s, uint16_t v)
 // Qt rounds glyph positions to 1/64 of a dot; so does this writer, so both put a glyph on the same spot.
 double fixed64(double v) { return std::round(v * 64.0) / 64.0; }
 
-// Characters drawn one glyph each, as Qt draws them with its shaping off; anything else (controls, marks
-// that combine, scripts that shape, spaces Qt treats apart) is left to Qt's writer.
-bool plainChar(char16_t c)
-{
-    return (c >= 0x20 && c < 0x7f) || (c > 0xa0 && c < 0x300 && c != 0xad) || (c >= 0x2010 && c <= 0x2027) ||
-           (c >= 0x2030 && c <= 0x205e) || (c >= 0x20a0 && c <= 0x20cf) || (c >= 0x2100 && c <= 0x214f);
-}
-
 // One font file: its tables, and per document the glyphs used, numbered in the order of first use.
 struct Face {
     std::string name;
@@ -294,12 +286,10 @@ std::string postScriptName(const QRawFont& raw)
     return name.empty() ? std::string("Font") : name;
 }
 
-// One font at the size it is drawn: its glyphs and their advances as Qt lays them out.
+// One font at the size it is drawn, with what this document used of it.
 struct Sized {
     Face* face = nullptr;
-    QRawFont raw;
-    double pixelSize = 0, ascent = 0;
-    std::unordered_map<char16_t, std::pair<uint16_t, double>> glyphOf;  // character -> glyph, advance
+    GlyphFont* glyphs = nullptr;
 
     int resource = -1;             // this document's /F number; -1: not used yet
     std::vector<double> advances;  // by subset glyph; NaN: not drawn at this size
@@ -307,24 +297,7 @@ struct Sized {
 
     bool glyph(char16_t c, uint16_t& g, double& advance)
     {
-        if (auto it = glyphOf.find(c); it != glyphOf.end()) {
-            g = it->second.first;
-            advance = it->second.second;
-            return g != 0;
-        }
-        const QChar qc(c);
-        quint32 index = 0;
-        int n = 1;
-        if (!raw.glyphIndexesForChars(&qc, 1, &index, &n) || n != 1 || index >= uint32_t(face->numGlyphs) ||
-            !face->valid(uint16_t(index)))
-            index = 0;
-        QPointF a;
-        if (index)
-            raw.advancesForGlyphIndexes(&index, &a, 1);
-        glyphOf.emplace(c, std::make_pair(uint16_t(index), a.x()));
-        g = uint16_t(index);
-        advance = a.x();
-        return g != 0;
+        return glyphs->glyph(c, g, advance) && face->valid(g);
     }
 };
 
@@ -339,7 +312,8 @@ struct Fonts {
             if (s == spec)
                 return f.get();
         auto made = std::make_unique<Sized>();
-        const QRawFont raw = QRawFont::fromFont(qtFont(spec, &layoutDevice()));
+        GlyphFont& glyphs = glyphFont(spec);
+        const QRawFont& raw = glyphs.raw;
         if (raw.isValid()) {
             const std::string key = (raw.familyName() + '\n' + raw.styleName()).toStdString() + '\n' +
                                     std::to_string(raw.weight()) + '\n' + std::to_string(int(raw.style()));
@@ -349,9 +323,7 @@ struct Fonts {
             const bool synthetic = face && ((spec.bold && !(face->macStyle & 1)) || (spec.italic && !(face->macStyle & 2)));
             if (face && face->numGlyphs > 0 && !synthetic) {
                 made->face = face.get();
-                made->raw = raw;
-                made->pixelSize = raw.pixelSize();
-                made->ascent = raw.ascent();
+                made->glyphs = &glyphs;
             }
         }
         sized.emplace_back(spec, std::move(made));
@@ -533,7 +505,7 @@ private:
         for (char16_t c : chars_) {
             uint16_t g;
             double a;
-            if (!plainChar(c) || !f->glyph(c, g, a))
+            if (!f->glyph(c, g, a))
                 return false;
             run_.emplace_back(g, a);
             advance += a;
@@ -560,13 +532,13 @@ private:
             s += "/F";
             s += std::to_string(f->resource);
             s.push_back(' ');
-            num(s, f->pixelSize);
+            num(s, f->glyphs->pixelSize);
             s += "Tf\n";
             current_ = f;
         }
         s += "1 0 0 -1 ";
         num(s, fixed64(x + xoff));
-        num(s, fixed64(y) + fixed64(f->ascent));
+        num(s, fixed64(y) + fixed64(f->glyphs->ascent));
         s += "Tm <";
         Face& face = *f->face;
         for (size_t i = 0; i < run_.size(); ++i) {
@@ -767,7 +739,7 @@ bool ownPdf(const std::vector<Page>& pages, const std::string& title, std::strin
         std::string widths;
         for (size_t g = 0; g < f.glyphs.size(); ++g) {
             const double a = g < s->advances.size() && !std::isnan(s->advances[g])
-                                 ? s->advances[g] * 1000.0 / s->pixelSize
+                                 ? s->advances[g] * 1000.0 / s->glyphs->pixelSize
                                  : f.designAdvance(f.glyphs[g]) * 1000.0 / f.upem;
             num(widths, a);
         }

@@ -41,9 +41,66 @@ const QFontMetricsF& metrics(const FontSpec& f)
     return *slot;
 }
 
+// The advance of text in dots: the sum of its glyphs' when all are plain, else as Qt lays the text out.
+double advanceOf(const FontSpec& font, const QString& text)
+{
+    GlyphFont& gf = glyphFont(font);
+    double sum = 0;
+    uint16_t g;
+    double a;
+    for (QChar c : text) {
+        if (!gf.glyph(c.unicode(), g, a))
+            return metrics(font).horizontalAdvance(text);
+        sum += a;
+    }
+    return sum;
+}
+
 }  // namespace
 
-const QPaintDevice& layoutDevice() { return metricsDevice(); }
+bool plainChar(char16_t c)
+{
+    return (c >= 0x20 && c < 0x7f) || (c > 0xa0 && c < 0x300 && c != 0xad) || (c >= 0x2010 && c <= 0x2027) ||
+           (c >= 0x2030 && c <= 0x205e) || (c >= 0x20a0 && c <= 0x20cf) || (c >= 0x2100 && c <= 0x214f);
+}
+
+bool GlyphFont::glyph(char16_t c, uint16_t& g, double& advance)
+{
+    if (auto it = known.find(c); it != known.end()) {
+        g = it->second.first;
+        advance = it->second.second;
+        return g != 0;
+    }
+    quint32 index = 0;
+    QPointF a;
+    if (plainChar(c) && raw.isValid()) {
+        const QChar qc(c);
+        int n = 1;
+        if (!raw.glyphIndexesForChars(&qc, 1, &index, &n) || n != 1 || index > 0xffff)
+            index = 0;
+        if (index)
+            raw.advancesForGlyphIndexes(&index, &a, 1);
+    }
+    known.emplace(c, std::make_pair(uint16_t(index), a.x()));
+    g = uint16_t(index);
+    advance = a.x();
+    return g != 0;
+}
+
+GlyphFont& glyphFont(const FontSpec& font)
+{
+    thread_local std::map<FontKey, std::unique_ptr<GlyphFont>> cache;
+    auto& slot = cache[FontKey{font.family, font.size, font.bold, font.italic}];
+    if (!slot) {
+        slot = std::make_unique<GlyphFont>();
+        slot->raw = QRawFont::fromFont(qtFont(font, &metricsDevice()));
+        if (slot->raw.isValid()) {
+            slot->pixelSize = slot->raw.pixelSize();
+            slot->ascent = slot->raw.ascent();
+        }
+    }
+    return *slot;
+}
 
 QFont qtFont(const FontSpec& wanted, const QPaintDevice* device)
 {
@@ -65,14 +122,13 @@ double lineHeightMm(const FontSpec& font)
 
 double textWidthMm(const FontSpec& font, const std::string& text)
 {
-    return metrics(font).horizontalAdvance(QString::fromStdString(text)) / kDotsPerMm;
+    return advanceOf(font, QString::fromStdString(text)) / kDotsPerMm;
 }
 
 namespace {
 
 std::vector<std::string> wrapMeasured(const FontSpec& font, const std::string& text, double widthMm, bool breakWords)
 {
-    const auto& fm = metrics(font);
     const double width = widthMm * kDotsPerMm;
     std::vector<std::string> out;
     const QStringList paragraphs = QString::fromStdString(text).remove('\r').split('\n');
@@ -86,22 +142,22 @@ std::vector<std::string> wrapMeasured(const FontSpec& font, const std::string& t
         for (qsizetype w = 0; w < words.size(); ++w) {
             QString word = words[w];
             QString candidate = line.isEmpty() && w == 0 ? word : (line.isEmpty() ? word : line + ' ' + word);
-            if (fm.horizontalAdvance(candidate) <= width) {
+            if (advanceOf(font, candidate) <= width) {
                 line = candidate;
                 continue;
             }
             if (!line.isEmpty())
                 flush();
             if (!breakWords) {
-                while (fm.horizontalAdvance(word) > width && word.size() > 1)
+                while (advanceOf(font, word) > width && word.size() > 1)
                     word.chop(1);
                 line = word;
                 continue;
             }
             // A word wider than the line goes character by character.
-            while (fm.horizontalAdvance(word) > width && word.size() > 1) {
+            while (advanceOf(font, word) > width && word.size() > 1) {
                 qsizetype n = 1;
-                while (n < word.size() && fm.horizontalAdvance(word.left(n + 1)) <= width)
+                while (n < word.size() && advanceOf(font, word.left(n + 1)) <= width)
                     ++n;
                 out.push_back(word.left(n).toStdString());
                 word = word.mid(n);
@@ -139,11 +195,10 @@ std::vector<std::string> wrapText(const FontSpec& font, const std::string& text,
 
 std::string elideLine(const FontSpec& font, const std::string& line, double widthMm)
 {
-    const auto& fm = metrics(font);
     const double width = widthMm * kDotsPerMm;
     QString s = QString::fromStdString(line).trimmed();
     const QString dots = QStringLiteral("…");
-    while (!s.isEmpty() && fm.horizontalAdvance(s + dots) > width)
+    while (!s.isEmpty() && advanceOf(font, s + dots) > width)
         s.chop(1);
     return (s.trimmed() + dots).toStdString();
 }

@@ -264,6 +264,27 @@ TEST_F(ReportTest, DefinitionsAreTypedByTheirCode)
     EXPECT_EQ(exprParse(job, "DateToJulian(DATE(\"31.02.2024\"))"), 0);
     EXPECT_EQ(exprParse(job, "Upper(\"x\")"), 0);
     EXPECT_NE(exprError(job).find("Upper"), std::string::npos);
+    // Blanks between the parts and names in any case; nothing more, nothing less.
+    const std::pair<const char*, const char*> formulas[] = {
+        {" datetojulian ( Date ( \" 2.1.2000 \" ) ) ", "2451546"},
+        {"DateToJulian(DATE(\"1 .1.2000\"))", ""},
+        {"DateToJulian(DATE(\"1. 1.2000\"))", ""},
+        {"DateToJulian(DATE(\"001.01.2000\"))", ""},
+        {"DateToJulian(DATE(\"01.01.00\"))", ""},
+        {"DateToJulian(DATE(\"01.01.20000\"))", ""},
+        {"DateToJulian(DATE(\"01.01.2000\")) x", ""},
+        {"DateToJulian(DATE(\"01.01.2000\")", ""},
+        {"DateToJulian(DATE('01.01.2000'))", ""},
+        {"", ""},
+    };
+    for (const auto& [formula, day] : formulas) {
+        const int h = exprParse(job, formula);
+        EXPECT_EQ(h > 0, *day != 0) << formula;
+        if (h > 0) {
+            EXPECT_EQ(exprEvaluate(job, h, out), kOk);
+            EXPECT_EQ(out, day) << formula;
+        }
+    }
 }
 
 TEST_F(ReportTest, PlaceholdersFollowTheirPicture)
