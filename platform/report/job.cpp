@@ -448,9 +448,8 @@ void Job::endDocument()
                 drawObject(o, 0, 0);
         std::vector<Deferred> waiting;
         waiting.swap(deferred_);
-        Definitions keepVars = vars, keepFields = fields;
         const int keepPage = pageNo_;
-        Sums keepSums = sums_;
+        // Each waiting object sees what it saw; swapped in and out again, nothing is copied.
         for (auto& d : waiting) {
             std::swap(vars, d.vars);
             std::swap(fields, d.fields);
@@ -459,9 +458,9 @@ void Job::endDocument()
             target_ = d.page;
             if (conditionHolds(d.object->condition))
                 drawObject(*d.object, d.dx, d.dy);
-            vars = keepVars;
-            fields = keepFields;
-            sums_ = keepSums;
+            std::swap(vars, d.vars);
+            std::swap(fields, d.fields);
+            std::swap(sums_, d.sums);
         }
         target_ = SIZE_MAX;
         pageNo_ = keepPage;
@@ -1034,13 +1033,35 @@ int whilePrinting(int handle, F&& fn)
     });
 }
 
+// The key of a name: upper-cased; plain ASCII names (nearly all) without the Unicode case table.
+void nameKey(std::string_view n, std::string& key)
+{
+    key.clear();
+    for (char c : n) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            key = upperUtf8(n);
+            return;
+        }
+        key.push_back(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+    }
+}
+
 int define(int handle, Definitions Job::*which, const std::string& name, const std::string& contents, long type)
 {
     return withJob(handle, [&](Job& j) {
-        std::string n(alltrim(name));
-        Definition& d = (j.*which)[upperUtf8(n)];
-        const uint64_t order = d.name.empty() ? ++j.definitions : d.order;
-        d = Definition{contents, type, n, order};
+        const std::string_view n = alltrim(name);
+        thread_local std::string key;
+        nameKey(n, key);
+        Definitions& defs = j.*which;
+        auto it = defs.find(key);
+        if (it == defs.end())
+            it = defs.emplace(key, Definition{{}, type, std::string(n), ++j.definitions}).first;
+        // Changed in place: a row's fields are defined anew for every row.
+        Definition& d = it->second;
+        d.contents = contents;
+        d.type = type;
+        if (d.name != n)
+            d.name = n;
         return kOk;
     });
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 #include <memory>
@@ -173,6 +174,24 @@ std::vector<std::string> wrapMeasured(const FontSpec& font, const std::string& t
 
 std::vector<std::string> wrapText(const FontSpec& font, const std::string& text, double widthMm, bool breakWords)
 {
+    // Most texts are one line of plain characters that fits: measured from the advances, not cached. The
+    // line loses its leading blanks as a wrapped one does.
+    if (text.find('\n') == std::string::npos && text.find('\r') == std::string::npos) {
+        GlyphFont& gf = glyphFont(font);
+        const size_t from = std::min(text.find_first_not_of(' '), text.size());
+        double sum = 0;
+        bool plain = true;
+        uint16_t g;
+        double a = 0;
+        for (size_t i = from; i < text.size() && plain; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            plain = c < 0x80 && gf.glyph(c, g, a);
+            sum += a;
+        }
+        if (plain && sum <= widthMm * kDotsPerMm) {
+            return {text.substr(from)};
+        }
+    }
     // A form's fixed texts come again on every page and letter of a job: the same text in the same box
     // wraps alike, so each is measured once. Bounded: a run of ever new texts starts the cache afresh.
     constexpr size_t kMaxCached = 4096;
