@@ -26,21 +26,39 @@ const QImage& metricsDevice()
     return img;
 }
 
-struct FontKey {
-    std::string family;
-    double size;
-    bool bold, italic;
-    auto operator<=>(const FontKey&) const = default;
+// What a thread knows of a font: its metrics, its line spacing and its glyphs. A report uses a handful of
+// fonts: found by a look along the list, the last one found first, without making a key.
+struct Known {
+    FontSpec spec;
+    std::unique_ptr<QFontMetricsF> metrics;
+    double lineSpacing = 0;
+    GlyphFont glyphs;
 };
 
-const QFontMetricsF& metrics(const FontSpec& f)
+Known& known(const FontSpec& f)
 {
-    thread_local std::map<FontKey, std::unique_ptr<QFontMetricsF>> cache;
-    auto& slot = cache[FontKey{f.family, f.size, f.bold, f.italic}];
-    if (!slot)
-        slot = std::make_unique<QFontMetricsF>(qtFont(f, &metricsDevice()), &metricsDevice());
-    return *slot;
+    thread_local std::vector<std::unique_ptr<Known>> cache;
+    thread_local Known* last = nullptr;
+    if (last && last->spec == f)
+        return *last;
+    for (auto& k : cache)
+        if (k->spec == f)
+            return *(last = k.get());
+    auto k = std::make_unique<Known>();
+    k->spec = f;
+    const QFont font = qtFont(f, &metricsDevice());
+    k->metrics = std::make_unique<QFontMetricsF>(font, &metricsDevice());
+    k->lineSpacing = k->metrics->lineSpacing();
+    k->glyphs.raw = QRawFont::fromFont(font);
+    if (k->glyphs.raw.isValid()) {
+        k->glyphs.pixelSize = k->glyphs.raw.pixelSize();
+        k->glyphs.ascent = k->glyphs.raw.ascent();
+    }
+    cache.push_back(std::move(k));
+    return *(last = cache.back().get());
 }
+
+const QFontMetricsF& metrics(const FontSpec& f) { return *known(f).metrics; }
 
 // The advance of text in dots: the sum of its glyphs' when all are plain, else as Qt lays the text out.
 double advanceOf(const FontSpec& font, const QString& text)
@@ -88,20 +106,7 @@ bool GlyphFont::glyph(char16_t c, uint16_t& g, double& advance)
     return g != 0;
 }
 
-GlyphFont& glyphFont(const FontSpec& font)
-{
-    thread_local std::map<FontKey, std::unique_ptr<GlyphFont>> cache;
-    auto& slot = cache[FontKey{font.family, font.size, font.bold, font.italic}];
-    if (!slot) {
-        slot = std::make_unique<GlyphFont>();
-        slot->raw = QRawFont::fromFont(qtFont(font, &metricsDevice()));
-        if (slot->raw.isValid()) {
-            slot->pixelSize = slot->raw.pixelSize();
-            slot->ascent = slot->raw.ascent();
-        }
-    }
-    return *slot;
-}
+GlyphFont& glyphFont(const FontSpec& font) { return known(font).glyphs; }
 
 QFont qtFont(const FontSpec& wanted, const QPaintDevice* device)
 {
@@ -118,7 +123,7 @@ QFont qtFont(const FontSpec& wanted, const QPaintDevice* device)
 
 double lineHeightMm(const FontSpec& font)
 {
-    return metrics(font).lineSpacing() / kDotsPerMm;
+    return known(font).lineSpacing / kDotsPerMm;
 }
 
 double textWidthMm(const FontSpec& font, const std::string& text)
