@@ -3,6 +3,7 @@
 #include "platform/report/barcode.h"
 #include "platform/report/expr.h"
 #include "platform/report/jobview.h"
+#include "platform/report/pdfwriter.h"
 #include "platform/report/placeholder.h"
 #include "platform/report/textlayout.h"
 #include "platform/tools/format.h"
@@ -195,6 +196,12 @@ private:
     Expressions expressions_;
     std::string exprFailure_;
 
+    // A long print to PDF is drawn while it goes on: the pages of each finished document go to the stream.
+    std::unique_ptr<PdfStream> stream_;
+    size_t streamed_ = 0;
+    int streamState_ = 0;  // 0: not yet decided, 1: streaming, -1: not
+    void streamFinishedPages();
+
     Page& current() { return target_ == SIZE_MAX ? pages_.back() : pages_[target_]; }
     bool firstArea() const
     {
@@ -375,6 +382,9 @@ void Job::begin(Project p)
         levels_.insert(levels_.end(), t.innerGroups.begin(), t.innerGroups.end());
     }
     pages_.clear();
+    stream_.reset();
+    streamed_ = 0;
+    streamState_ = 0;
     warnings_.clear();
     lastError.clear();
     exprFailure_.clear();
@@ -468,6 +478,27 @@ void Job::endDocument()
     }
     deferred_.clear();
     docStart_ = pages_.size();
+    streamFinishedPages();
+}
+
+// Short prints are written at their end on this thread, whose fonts are known; from a few pages on, the
+// pages done go to a thread of their own as each document ends.
+void Job::streamFinishedPages()
+{
+    constexpr size_t kStreamFrom = 8;
+    if (streamState_ < 0 || docStart_ <= streamed_)
+        return;
+    if (streamState_ == 0) {
+        if (docStart_ < kStreamFrom)
+            return;
+        JobView v = view(handle);
+        streamState_ = handle > 0 && printing_ && deliversPdf(v) ? 1 : -1;
+        if (streamState_ < 0)
+            return;
+        stream_ = std::make_unique<PdfStream>();
+    }
+    while (streamed_ < docStart_)
+        stream_->add(pages_[streamed_++]);
 }
 
 std::vector<std::pair<const ReportObject*, double>> Job::layoutBand(Band band, bool allBands, double below,
@@ -994,7 +1025,11 @@ int Job::end()
     if (pages_.empty())
         return kOk;
     JobView v = view(handle);
-    return deliverPages(v);
+    if (stream_ && streamed_ == pages_.size())
+        v.stream = stream_.get();
+    const int r = deliverPages(v);
+    stream_.reset();
+    return r;
 }
 
 // The job table: handles are never reused within a process.

@@ -96,19 +96,15 @@ bool writePdf(const std::vector<Page>& pages, const std::string& path, const std
 bool writePdf(const std::vector<Page>& pages, const std::string& path, const std::string& title, std::string& error,
               PdfWriter which)
 {
+    std::string own;
+    if (which == PdfWriter::Own && ownPdf(pages, title, own))
+        return savePdf(own, path, error);
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly)) {
         error = "PDF-Datei " + path + " kann nicht angelegt werden: " + file.errorString().toStdString();
         return false;
     }
-    std::string own;
-    if (which == PdfWriter::Own && ownPdf(pages, title, own)) {
-        if (file.write(own.data(), qint64(own.size())) != qint64(own.size())) {
-            error = "PDF-Datei " + path + " kann nicht geschrieben werden: " + file.errorString().toStdString();
-            file.cancelWriting();
-            return false;
-        }
-    } else {
+    {
         keepHeapForPages();
         QPdfWriter writer(&file);
         writer.setResolution(kLayoutDpi);
@@ -137,6 +133,21 @@ bool writePdf(const std::vector<Page>& pages, const std::string& path, const std
     }
     if (!file.commit()) {
         error = "PDF-Datei " + path + " kann nicht geschrieben werden: " + file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool savePdf(const std::string& pdf, const std::string& path, std::string& error)
+{
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = "PDF-Datei " + path + " kann nicht angelegt werden: " + file.errorString().toStdString();
+        return false;
+    }
+    if (file.write(pdf.data(), qint64(pdf.size())) != qint64(pdf.size()) || !file.commit()) {
+        error = "PDF-Datei " + path + " kann nicht geschrieben werden: " + file.errorString().toStdString();
+        file.cancelWriting();
         return false;
     }
     return true;

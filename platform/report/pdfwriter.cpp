@@ -9,6 +9,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -659,115 +663,228 @@ std::string toUnicode(const Face& f)
 
 }  // namespace
 
-bool ownPdf(const std::vector<Page>& pages, const std::string& title, std::string& pdf)
-{
-    if (pages.empty())
-        return false;
-    for (const auto& pg : pages)
+namespace {
+
+// A PDF put together page by page on one thread (the fonts it draws with are that thread's).
+class Assembler {
+public:
+    Assembler() : fonts_(fonts()), content_(fonts_, used_)
+    {
+        fonts_.reset();
+        w_.out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+        catalog_ = w_.reserve();
+        tree_ = w_.reserve();
+        resources_ = w_.reserve();
+        info_ = w_.reserve();
+    }
+    // The page's content uncompressed; false when Qt's writer must draw it.
+    bool content(const Page& pg, std::string& out)
+    {
         for (const auto& it : pg.items)
             if (it.kind == PageItem::Image)
                 return false;
-    Fonts& fonts = xb::report::fonts();
-    fonts.reset();
-    Writer w;
-    w.out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    const int catalog = w.reserve(), tree = w.reserve(), resources = w.reserve(), info = w.reserve();
-    std::vector<Sized*> used;
-    std::vector<int> pageObjs;
-    PageContent content(fonts, used);
-    // A few pages at a time: their contents made, compressed together, written.
+        return content_.page(pg, std::round(pg.height * 72 / 25.4), out);
+    }
+    // The page with its content compressed, next in the document.
+    bool put(const Page& pg, const std::string& data)
+    {
+        if (data.empty())
+            return false;
+        const int pageObj = w_.reserve(), contentObj = w_.reserve();
+        pageObjs_.push_back(pageObj);
+        std::string dict = "<< /Type /Page /Parent " + std::to_string(tree_) + " 0 R /MediaBox [0 0 ";
+        num(dict, std::round(pg.width * 72 / 25.4));
+        num(dict, std::round(pg.height * 72 / 25.4));
+        dict += "] /Resources " + std::to_string(resources_) + " 0 R /Contents " + std::to_string(contentObj) + " 0 R >>";
+        w_.object(pageObj, dict);
+        w_.stream(contentObj, " /Filter /FlateDecode", data);
+        return true;
+    }
+    bool add(const Page& pg)
+    {
+        std::string data;
+        return content(pg, data) && put(pg, compressed(data));
+    }
+    bool finish(const std::string& title, std::string& pdf)
+    {
+        if (pageObjs_.empty())
+            return false;
+        // The fonts: each file's glyphs once, each size a font of its own with the widths it is drawn at.
+        std::vector<Face*> faces;
+        for (Sized* s : used_)
+            if (std::find(faces.begin(), faces.end(), s->face) == faces.end())
+                faces.push_back(s->face);
+        for (Face* f : faces) {
+            f->fileObj = w_.reserve();
+            f->descriptorObj = w_.reserve();
+            f->toUnicodeObj = w_.reserve();
+            const std::string program = f->program();
+            const std::string packed = compressed(program);
+            if (packed.empty())
+                return false;
+            w_.stream(f->fileObj, " /Filter /FlateDecode /Length1 " + std::to_string(program.size()), packed);
+            auto units = [&](int v) { return std::to_string(int(std::lround(v * 1000.0 / f->upem))); };
+            const int ascent = int16_t(be16(f->hhea, 4)), descent = int16_t(be16(f->hhea, 6));
+            std::string d = "<< /Type /FontDescriptor /FontName /" + f->name + " /Flags 4 /FontBBox [" +
+                            units(int16_t(be16(f->head, 36))) + " " + units(int16_t(be16(f->head, 38))) + " " +
+                            units(int16_t(be16(f->head, 40))) + " " + units(int16_t(be16(f->head, 42))) +
+                            "] /ItalicAngle " + std::string((f->macStyle & 2) ? "-12" : "0") + " /Ascent " +
+                            units(ascent) + " /Descent " + units(descent) + " /CapHeight " + units(ascent) +
+                            " /StemV 80 /FontFile2 " + std::to_string(f->fileObj) + " 0 R >>";
+            w_.object(f->descriptorObj, d);
+            w_.stream(f->toUnicodeObj, "", toUnicode(*f));
+        }
+        std::string fontList;
+        for (Sized* s : used_) {
+            const Face& f = *s->face;
+            s->fontObj = w_.reserve();
+            s->cidObj = w_.reserve();
+            w_.object(s->fontObj, "<< /Type /Font /Subtype /Type0 /BaseFont /" + f.name +
+                                     " /Encoding /Identity-H /DescendantFonts [" + std::to_string(s->cidObj) +
+                                     " 0 R] /ToUnicode " + std::to_string(f.toUnicodeObj) + " 0 R >>");
+            std::string widths;
+            for (size_t g = 0; g < f.glyphs.size(); ++g) {
+                const double a = g < s->advances.size() && !std::isnan(s->advances[g])
+                                     ? s->advances[g] * 1000.0 / s->glyphs->pixelSize
+                                     : f.designAdvance(f.glyphs[g]) * 1000.0 / f.upem;
+                num(widths, a);
+            }
+            w_.object(s->cidObj, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + f.name +
+                                    " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+                                    "/FontDescriptor " +
+                                    std::to_string(f.descriptorObj) + " 0 R /DW 0 /W [0 [" + widths +
+                                    "]] /CIDToGIDMap /Identity >>");
+            fontList += "/F" + std::to_string(s->resource) + " " + std::to_string(s->fontObj) + " 0 R ";
+        }
+        w_.object(resources_, "<< /ProcSet [/PDF /Text] /Font << " + fontList + ">> >>");
+        std::string kids;
+        for (int p : pageObjs_)
+            kids += std::to_string(p) + " 0 R ";
+        w_.object(tree_, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageObjs_.size()) + " >>");
+        w_.object(catalog_, "<< /Type /Catalog /Pages " + std::to_string(tree_) + " 0 R >>");
+        w_.object(info_, "<< /Title " + textString(title) + " /Creator (Oxa) /Producer (Oxa) /CreationDate (D:" +
+                           QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toStdString() + "Z) >>");
+        const size_t xref = w_.out.size();
+        w_.out += "xref\n0 " + std::to_string(w_.offsets.size()) + "\n0000000000 65535 f \n";
+        char line[24];
+        for (size_t i = 1; i < w_.offsets.size(); ++i) {
+            std::snprintf(line, sizeof line, "%010zu 00000 n \n", w_.offsets[i]);
+            w_.out += line;
+        }
+        w_.out += "trailer\n<< /Size " + std::to_string(w_.offsets.size()) + " /Root " + std::to_string(catalog_) +
+                 " 0 R /Info " + std::to_string(info_) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        pdf = std::move(w_.out);
+        return true;
+    }
+
+private:
+    Fonts& fonts_;
+    std::vector<Sized*> used_;
+    PageContent content_;
+    Writer w_;
+    int catalog_ = 0, tree_ = 0, resources_ = 0, info_ = 0;
+    std::vector<int> pageObjs_;
+};
+
+}  // namespace
+
+bool ownPdf(const std::vector<Page>& pages, const std::string& title, std::string& pdf)
+{
+    Assembler a;
+    // A few pages at a time: their contents made, compressed together (on several threads), put in.
     constexpr size_t kBatch = 64;
     std::vector<std::string> contents;
     for (size_t first = 0; first < pages.size(); first += kBatch) {
         const size_t last = std::min(pages.size(), first + kBatch);
         contents.resize(last - first);
-        for (size_t i = first; i < last; ++i) {
-            const double heightPt = std::round(pages[i].height * 72 / 25.4);
-            if (!content.page(pages[i], heightPt, contents[i - first]))
+        for (size_t i = first; i < last; ++i)
+            if (!a.content(pages[i], contents[i - first]))
                 return false;
-        }
         compressAll(contents);
-        for (size_t i = first; i < last; ++i) {
-            const std::string& data = contents[i - first];
-            if (data.empty())
+        for (size_t i = first; i < last; ++i)
+            if (!a.put(pages[i], contents[i - first]))
                 return false;
-            const int pageObj = w.reserve(), contentObj = w.reserve();
-            pageObjs.push_back(pageObj);
-            std::string dict = "<< /Type /Page /Parent " + std::to_string(tree) + " 0 R /MediaBox [0 0 ";
-            num(dict, std::round(pages[i].width * 72 / 25.4));
-            num(dict, std::round(pages[i].height * 72 / 25.4));
-            dict += "] /Resources " + std::to_string(resources) + " 0 R /Contents " + std::to_string(contentObj) +
-                    " 0 R >>";
-            w.object(pageObj, dict);
-            w.stream(contentObj, " /Filter /FlateDecode", data);
-        }
     }
+    return a.finish(title, pdf);
+}
 
-    // The fonts: each file's glyphs once, each size a font of its own with the widths it is drawn at.
-    std::vector<Face*> faces;
-    for (Sized* s : used)
-        if (std::find(faces.begin(), faces.end(), s->face) == faces.end())
-            faces.push_back(s->face);
-    for (Face* f : faces) {
-        f->fileObj = w.reserve();
-        f->descriptorObj = w.reserve();
-        f->toUnicodeObj = w.reserve();
-        const std::string program = f->program();
-        const std::string packed = compressed(program);
-        if (packed.empty())
-            return false;
-        w.stream(f->fileObj, " /Filter /FlateDecode /Length1 " + std::to_string(program.size()), packed);
-        auto units = [&](int v) { return std::to_string(int(std::lround(v * 1000.0 / f->upem))); };
-        const int ascent = int16_t(be16(f->hhea, 4)), descent = int16_t(be16(f->hhea, 6));
-        std::string d = "<< /Type /FontDescriptor /FontName /" + f->name + " /Flags 4 /FontBBox [" +
-                        units(int16_t(be16(f->head, 36))) + " " + units(int16_t(be16(f->head, 38))) + " " +
-                        units(int16_t(be16(f->head, 40))) + " " + units(int16_t(be16(f->head, 42))) +
-                        "] /ItalicAngle " + std::string((f->macStyle & 2) ? "-12" : "0") + " /Ascent " +
-                        units(ascent) + " /Descent " + units(descent) + " /CapHeight " + units(ascent) +
-                        " /StemV 80 /FontFile2 " + std::to_string(f->fileObj) + " 0 R >>";
-        w.object(f->descriptorObj, d);
-        w.stream(f->toUnicodeObj, "", toUnicode(*f));
-    }
-    std::string fontList;
-    for (Sized* s : used) {
-        const Face& f = *s->face;
-        s->fontObj = w.reserve();
-        s->cidObj = w.reserve();
-        w.object(s->fontObj, "<< /Type /Font /Subtype /Type0 /BaseFont /" + f.name +
-                                 " /Encoding /Identity-H /DescendantFonts [" + std::to_string(s->cidObj) +
-                                 " 0 R] /ToUnicode " + std::to_string(f.toUnicodeObj) + " 0 R >>");
-        std::string widths;
-        for (size_t g = 0; g < f.glyphs.size(); ++g) {
-            const double a = g < s->advances.size() && !std::isnan(s->advances[g])
-                                 ? s->advances[g] * 1000.0 / s->glyphs->pixelSize
-                                 : f.designAdvance(f.glyphs[g]) * 1000.0 / f.upem;
-            num(widths, a);
+struct PdfStream::State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Page> queue;
+    bool closing = false;
+    std::atomic<bool> failed = false;
+    std::string title, pdf;
+    bool made = false;
+    std::thread worker;
+};
+
+PdfStream::PdfStream() : s_(std::make_unique<State>())
+{
+    s_->worker = std::thread([s = s_.get()] {
+        Assembler a;
+        for (;;) {
+            std::unique_lock lock(s->mutex);
+            s->wake.wait(lock, [&] { return s->closing || !s->queue.empty(); });
+            if (s->queue.empty())
+                break;
+            Page pg = std::move(s->queue.front());
+            s->queue.pop_front();
+            lock.unlock();
+            if (!s->failed && !a.add(pg))
+                s->failed = true;
         }
-        w.object(s->cidObj, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + f.name +
-                                " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
-                                "/FontDescriptor " +
-                                std::to_string(f.descriptorObj) + " 0 R /DW 0 /W [0 [" + widths +
-                                "]] /CIDToGIDMap /Identity >>");
-        fontList += "/F" + std::to_string(s->resource) + " " + std::to_string(s->fontObj) + " 0 R ";
+        std::string title;
+        {
+            std::lock_guard lock(s->mutex);
+            title = s->title;
+        }
+        if (!s->failed)
+            s->made = a.finish(title, s->pdf);
+    });
+}
+
+PdfStream::~PdfStream()
+{
+    close();
+}
+
+void PdfStream::close()
+{
+    if (!s_->worker.joinable())
+        return;
+    {
+        std::lock_guard lock(s_->mutex);
+        s_->closing = true;
     }
-    w.object(resources, "<< /ProcSet [/PDF /Text] /Font << " + fontList + ">> >>");
-    std::string kids;
-    for (int p : pageObjs)
-        kids += std::to_string(p) + " 0 R ";
-    w.object(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageObjs.size()) + " >>");
-    w.object(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
-    w.object(info, "<< /Title " + textString(title) + " /Creator (Oxa) /Producer (Oxa) /CreationDate (D:" +
-                       QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toStdString() + "Z) >>");
-    const size_t xref = w.out.size();
-    w.out += "xref\n0 " + std::to_string(w.offsets.size()) + "\n0000000000 65535 f \n";
-    char line[24];
-    for (size_t i = 1; i < w.offsets.size(); ++i) {
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", w.offsets[i]);
-        w.out += line;
+    s_->wake.notify_one();
+    s_->worker.join();
+}
+
+void PdfStream::add(const Page& page)
+{
+    ++added_;
+    if (s_->failed || !s_->worker.joinable())
+        return;
+    {
+        std::lock_guard lock(s_->mutex);
+        s_->queue.push_back(page);
     }
-    w.out += "trailer\n<< /Size " + std::to_string(w.offsets.size()) + " /Root " + std::to_string(catalog) +
-             " 0 R /Info " + std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    pdf = std::move(w.out);
+    s_->wake.notify_one();
+}
+
+bool PdfStream::finish(const std::string& title, std::string& pdf)
+{
+    if (!s_->worker.joinable())
+        return false;
+    {
+        std::lock_guard lock(s_->mutex);
+        s_->title = title;
+    }
+    close();
+    if (!s_->made)
+        return false;
+    pdf = std::move(s_->pdf);
     return true;
 }
 

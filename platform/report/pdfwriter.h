@@ -5,6 +5,7 @@
 
 #include "platform/report/page.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,27 @@ namespace xb::report {
 // draws alike: a picture, text that needs shaping or another font for some character, a font without
 // TrueType outlines or one Qt would embolden or slant itself.
 bool ownPdf(const std::vector<Page>& pages, const std::string& title, std::string& out);
+
+// The same made while a print goes on: each finished page is drawn and compressed on a thread of its own,
+// in the order added; finish gives the document (false: a page needs Qt's writer, or none came).
+class PdfStream {
+public:
+    PdfStream();
+    ~PdfStream();
+    PdfStream(const PdfStream&) = delete;
+    PdfStream& operator=(const PdfStream&) = delete;
+    void add(const Page& page);
+    size_t added() const { return added_; }
+    bool finish(const std::string& title, std::string& out);
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+    size_t added_ = 0;
+    void close();
+};
+
+// Writes a made PDF to path; the file is replaced only when complete.
+bool savePdf(const std::string& pdf, const std::string& path, std::string& error);
 
 }  // namespace xb::report

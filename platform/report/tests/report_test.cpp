@@ -553,6 +553,57 @@ TEST_F(ReportTest, CardsAndResetBetweenDocuments)
     EXPECT_EQ(pages[1].find("Brief0"), std::string::npos);
 }
 
+// A long run of letters to PDF is drawn while it prints: the file is the one the finished pages give at the
+// end, byte for byte but the time of making; a picture in a late letter leaves the whole file to Qt's writer.
+TEST_F(ReportTest, ALongRunDrawnWhileItPrintsGivesTheSamePdf)
+{
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(QString::fromStdString(path("logo.png"))));
+    auto letters = [&](int count, int pictureIn) {
+        Project p = listProject(4);
+        p.table.footer = {{{"", "Summe", "{Summe.Betrag:999,999.99}"}, true}};
+        p.objects = {{ObjectType::Text, 15, 280, 80, 6, "Seite {Seite} von {Seiten}, Brief {Brief}", {}, Align::Left,
+                      Band::PageEnd, "", 0.3, "", "", ""},
+                     {ObjectType::Image, 150, 5, 20, 10, "", {}, Align::Left, Band::PageStart, "Bild", 0.3, "", "",
+                      ""}};
+        p.objects[1].file = path("logo.png");
+        start(p, "letters");
+        for (int doc = 0; doc < count; ++doc) {
+            defineVariable(job, "Brief", std::to_string(doc + 1), kTypeText);
+            defineVariable(job, "Bild", doc == pictureIn ? "T" : "F", kTypeBoolean);
+            print(job);
+            for (int i = 0; i <= doc % 7; ++i) {
+                row(std::to_string(i), "Rechnung " + std::to_string(1000 * doc + i), std::to_string(10.5 + i));
+                printRow();
+            }
+            endTable();
+            if (doc + 1 < count) {
+                EXPECT_EQ(resetProjectState(job), kOk);
+            }
+        }
+        return finish();
+    };
+    auto bytes = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return std::regex_replace(s, std::regex(R"(/CreationDate \(D:\d+Z\))"), "");
+    };
+    std::string err;
+    const std::string atEnd = path("atend.pdf");
+    for (int pictureIn : {-1, 25}) {
+        const std::string streamed = bytes(letters(30, pictureIn));
+        const auto pages = finishedPages(job);
+        ASSERT_GT(pages.size(), 30u);
+        ASSERT_TRUE(writePdf(pages, atEnd, "", err)) << err;
+        EXPECT_EQ(streamed, bytes(atEnd)) << "picture in letter " << pictureIn;
+        EXPECT_EQ(streamed.find("Producer (Oxa)") != std::string::npos, pictureIn < 0);
+        const auto text = pdfPages(path("out.pdf"));
+        ASSERT_EQ(text.size(), pages.size());
+        EXPECT_NE(text.back().find("Brief 30"), std::string::npos) << text.back();
+    }
+}
+
 TEST_F(ReportTest, ImagesMissingOrPresent)
 {
     QImage img(40, 20, QImage::Format_RGB32);
