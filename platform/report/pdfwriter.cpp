@@ -179,7 +179,8 @@ struct Face {
                 forEachComponent(a, b, [&](uint32_t at, uint16_t part) {
                     put16(glyfOut, start + (at - a), part < numGlyphs ? uint16_t(subsetOf[part]) : 0);
                 });
-                put16(glyfOut, start + lastAt, uint16_t(lastFlags & ~0x0100));
+                if (lastAt)
+                    put16(glyfOut, start + lastAt, uint16_t(lastFlags & ~0x0100));
             } else if (b - a >= 12) {
                 // A simple glyph without its hinting program.
                 const uint32_t contours = uint32_t(std::max<int16_t>(0, int16_t(be16(glyf, a))));
@@ -846,6 +847,8 @@ PdfStream::PdfStream() : s_(std::make_unique<State>())
 
 PdfStream::~PdfStream()
 {
+    // Not finished: the pages still waiting are not drawn.
+    s_->failed = true;
     close();
 }
 
