@@ -3,6 +3,7 @@
 #include "platform/report/barcode.h"
 #include "platform/report/expr.h"
 #include "platform/report/jobview.h"
+#include "platform/report/pdfwriter.h"
 #include "platform/report/placeholder.h"
 #include "platform/report/textlayout.h"
 #include "platform/tools/format.h"
@@ -15,7 +16,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <regex>
+#include <cctype>
+#include <string_view>
 #include <thread>
 
 namespace xb::report {
@@ -193,6 +195,12 @@ private:
 
     Expressions expressions_;
     std::string exprFailure_;
+
+    // A long print to PDF is drawn while it goes on: the pages of each finished document go to the stream.
+    std::unique_ptr<PdfStream> stream_;
+    size_t streamed_ = 0;
+    int streamState_ = 0;  // 0: not yet decided, 1: streaming, -1: not
+    void streamFinishedPages();
 
     Page& current() { return target_ == SIZE_MAX ? pages_.back() : pages_[target_]; }
     bool firstArea() const
@@ -374,6 +382,9 @@ void Job::begin(Project p)
         levels_.insert(levels_.end(), t.innerGroups.begin(), t.innerGroups.end());
     }
     pages_.clear();
+    stream_.reset();
+    streamed_ = 0;
+    streamState_ = 0;
     warnings_.clear();
     lastError.clear();
     exprFailure_.clear();
@@ -447,9 +458,8 @@ void Job::endDocument()
                 drawObject(o, 0, 0);
         std::vector<Deferred> waiting;
         waiting.swap(deferred_);
-        Definitions keepVars = vars, keepFields = fields;
         const int keepPage = pageNo_;
-        Sums keepSums = sums_;
+        // Each waiting object sees what it saw; swapped in and out again, nothing is copied.
         for (auto& d : waiting) {
             std::swap(vars, d.vars);
             std::swap(fields, d.fields);
@@ -458,9 +468,9 @@ void Job::endDocument()
             target_ = d.page;
             if (conditionHolds(d.object->condition))
                 drawObject(*d.object, d.dx, d.dy);
-            vars = keepVars;
-            fields = keepFields;
-            sums_ = keepSums;
+            std::swap(vars, d.vars);
+            std::swap(fields, d.fields);
+            std::swap(sums_, d.sums);
         }
         target_ = SIZE_MAX;
         pageNo_ = keepPage;
@@ -468,6 +478,27 @@ void Job::endDocument()
     }
     deferred_.clear();
     docStart_ = pages_.size();
+    streamFinishedPages();
+}
+
+// Short prints are written at their end on this thread, whose fonts are known; from a few pages on, the
+// pages done go to a thread of their own as each document ends.
+void Job::streamFinishedPages()
+{
+    constexpr size_t kStreamFrom = 8;
+    if (streamState_ < 0 || docStart_ <= streamed_)
+        return;
+    if (streamState_ == 0) {
+        if (docStart_ < kStreamFrom)
+            return;
+        JobView v = view(handle);
+        streamState_ = handle > 0 && printing_ && deliversPdf(v) ? 1 : -1;
+        if (streamState_ < 0)
+            return;
+        stream_ = std::make_unique<PdfStream>();
+    }
+    while (streamed_ < docStart_)
+        stream_->add(pages_[streamed_++]);
 }
 
 std::vector<std::pair<const ReportObject*, double>> Job::layoutBand(Band band, bool allBands, double below,
@@ -994,7 +1025,11 @@ int Job::end()
     if (pages_.empty())
         return kOk;
     JobView v = view(handle);
-    return deliverPages(v);
+    if (stream_ && streamed_ == pages_.size())
+        v.stream = stream_.get();
+    const int r = deliverPages(v);
+    stream_.reset();
+    return r;
 }
 
 // The job table: handles are never reused within a process.
@@ -1033,13 +1068,35 @@ int whilePrinting(int handle, F&& fn)
     });
 }
 
+// The key of a name: upper-cased; plain ASCII names (nearly all) without the Unicode case table.
+void nameKey(std::string_view n, std::string& key)
+{
+    key.clear();
+    for (char c : n) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            key = upperUtf8(n);
+            return;
+        }
+        key.push_back(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+    }
+}
+
 int define(int handle, Definitions Job::*which, const std::string& name, const std::string& contents, long type)
 {
     return withJob(handle, [&](Job& j) {
-        std::string n(alltrim(name));
-        Definition& d = (j.*which)[upperUtf8(n)];
-        const uint64_t order = d.name.empty() ? ++j.definitions : d.order;
-        d = Definition{contents, type, n, order};
+        const std::string_view n = alltrim(name);
+        thread_local std::string key;
+        nameKey(n, key);
+        Definitions& defs = j.*which;
+        auto it = defs.find(key);
+        if (it == defs.end())
+            it = defs.emplace(key, Definition{{}, type, std::string(n), ++j.definitions}).first;
+        // Changed in place: a row's fields are defined anew for every row.
+        Definition& d = it->second;
+        d.contents = contents;
+        d.type = type;
+        if (d.name != n)
+            d.name = n;
         return kOk;
     });
 }
@@ -1135,19 +1192,61 @@ long getOption(int job, int index) { return getIn(job, &Job::options, index); }
 int setOptionString(int job, int index, const std::string& value) { return setIn(job, &Job::optionStrings, index, value); }
 int getOptionString(int job, int index, std::string& value) { return getIn(job, &Job::optionStrings, index, value); }
 
+namespace {
+
+// DateToJulian(DATE("dd.mm.yyyy")) with blanks anywhere between, names in any case: day, month and year;
+// false for any other text. Read by hand: a print defines a date field per row through it.
+bool dateFormula(std::string_view t, int& day, int& month, int& year)
+{
+    size_t at = 0;
+    auto blanks = [&] {
+        while (at < t.size() && std::isspace(static_cast<unsigned char>(t[at])))
+            ++at;
+    };
+    auto word = [&](std::string_view w) {
+        blanks();
+        if (t.size() - at < w.size())
+            return false;
+        for (size_t i = 0; i < w.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(t[at + i])) != w[i])
+                return false;
+        at += w.size();
+        return true;
+    };
+    auto digits = [&](size_t least, size_t most, int& v) {
+        size_t n = 0;
+        v = 0;
+        while (at < t.size() && n < most && std::isdigit(static_cast<unsigned char>(t[at]))) {
+            v = v * 10 + (t[at++] - '0');
+            ++n;
+        }
+        return n >= least && !(at < t.size() && std::isdigit(static_cast<unsigned char>(t[at])));
+    };
+    if (!word("DATETOJULIAN") || !word("(") || !word("DATE") || !word("(") || !word("\""))
+        return false;
+    auto dot = [&] { return at < t.size() && t[at] == '.' && ++at; };
+    blanks();
+    if (!digits(1, 2, day) || !dot() || !digits(1, 2, month) || !dot() || !digits(4, 4, year))
+        return false;
+    if (!word("\"") || !word(")") || !word(")"))
+        return false;
+    blanks();
+    return at == t.size();
+}
+
+}  // namespace
+
 int exprParse(int job, const std::string& text)
 {
-    static const std::regex dateFormula(R"re(^\s*DateToJulian\s*\(\s*DATE\s*\(\s*"\s*(\d{1,2})\.(\d{1,2})\.(\d{4})\s*"\s*\)\s*\)\s*$)re",
-                                        std::regex::icase);
     auto j = find(job);
     if (!j)
         return 0;
-    std::smatch m;
-    if (!std::regex_match(text, m, dateFormula)) {
+    int day = 0, month = 0, year = 0;
+    if (!dateFormula(text, day, month, year)) {
         j->lastError = "Formel nicht bekannt: " + text;
         return 0;
     }
-    Date d = Date::fromYmd(std::stoi(m[3]), std::stoi(m[2]), std::stoi(m[1]));
+    Date d = Date::fromYmd(year, month, day);
     if (d.empty()) {
         j->lastError = "Kein gültiges Datum in der Formel: " + text;
         return 0;

@@ -20,6 +20,8 @@ struct JobOutput {
     int nextText = 1;
 };
 
+class PdfStream;
+
 struct JobView {
     int handle;
     std::map<int, long>& printOptions;
@@ -31,6 +33,7 @@ struct JobView {
     const std::string& projectFile;
     const Project& project;
     bool printing;
+    PdfStream* stream = nullptr;  // the PDF made while the pages came, when they went to it whole
 };
 
 // Runs fn on the caller's own job, or answers kErrBadJob.
@@ -45,6 +48,8 @@ long readPrintOption(const JobView& v, int index);
 std::string readPrintOptionString(const JobView& v, int index);
 // At the print start: the destination and printer the printer defaults kept for the project.
 void applyPrinterDefaults(JobView& v);
+// Whether the pages go to a PDF file (the export in PDF), as the options now stand.
+bool deliversPdf(const JobView& v);
 // At the print end: the pages to their destination.
 int deliverPages(JobView& v);
 // The pages of a print to the preview, into the job's preview path.

@@ -1,4 +1,5 @@
 #include "platform/report/output.h"
+#include "platform/report/pdfwriter.h"
 
 #include "platform/report/job.h"
 #include "platform/report/jobview.h"
@@ -279,8 +280,15 @@ int toExport(JobView& v)
     std::vector<Page> pages = pageRange(v, first, last);
     if (pages.empty() && !v.pages.empty())
         return fail(v, kErrOutput, "Im gewählten Seitenbereich liegt keine Seite");
-    if (!writePdf(pages, path, title(v), v.lastError))
+    // All pages went to the PDF made while they came: that one is saved; else the pages are written now.
+    std::string made;
+    if (v.stream && pages.size() == v.pages.size() && v.stream->added() == v.pages.size() &&
+        v.stream->finish(title(v), made)) {
+        if (!savePdf(made, path, v.lastError))
+            return kErrOutput;
+    } else if (!writePdf(pages, path, title(v), v.lastError)) {
         return kErrOutput;
+    }
     // Read back by a caller that prints a run of documents: the next ones go beside this file unasked.
     v.exportParams["EXPORT.WRITTEN"] = path;
     if (trimmed(param(v, "EXPORT.SENDASMAIL")) == "1")
@@ -363,6 +371,12 @@ void applyPrinterDefaults(JobView& v)
         else if (line.rfind("Drucker=", 0) == 0)
             v.out.printer = line.substr(8);
     }
+}
+
+bool deliversPdf(const JobView& v)
+{
+    const std::string format = medium(optionString(v, kOptMedium));
+    return destinationOf(v) == Destination::Export && (format.empty() || format == "PDF");
 }
 
 int deliverPages(JobView& v)

@@ -34,6 +34,11 @@ void paintPage(QPainter& painter, const Page& page);
 // Writes the pages as one PDF (text stays text, fonts embedded); the file is replaced only when complete.
 bool writePdf(const std::vector<Page>& pages, const std::string& path, const std::string& title,
               std::string& error);
+// The same with the writer chosen: the report's own (Qt's where it cannot draw a page alike) or Qt's alone,
+// to compare the two.
+enum class PdfWriter { Own, Qt };
+bool writePdf(const std::vector<Page>& pages, const std::string& path, const std::string& title,
+              std::string& error, PdfWriter writer);
 
 // One page as a white image at dpi dots per inch (page view, thumbnails).
 QImage pageImage(const Page& page, double dpi);

@@ -1,5 +1,6 @@
 #include "platform/report/page.h"
 
+#include "platform/report/pdfwriter.h"
 #include "platform/report/textlayout.h"
 
 #include <QColor>
@@ -89,13 +90,22 @@ void keepHeapForPages()
 
 bool writePdf(const std::vector<Page>& pages, const std::string& path, const std::string& title, std::string& error)
 {
-    keepHeapForPages();
+    return writePdf(pages, path, title, error, PdfWriter::Own);
+}
+
+bool writePdf(const std::vector<Page>& pages, const std::string& path, const std::string& title, std::string& error,
+              PdfWriter which)
+{
+    std::string own;
+    if (which == PdfWriter::Own && ownPdf(pages, title, own))
+        return savePdf(own, path, error);
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly)) {
         error = "PDF-Datei " + path + " kann nicht angelegt werden: " + file.errorString().toStdString();
         return false;
     }
     {
+        keepHeapForPages();
         QPdfWriter writer(&file);
         writer.setResolution(kLayoutDpi);
         writer.setCreator("Oxa");
@@ -123,6 +133,21 @@ bool writePdf(const std::vector<Page>& pages, const std::string& path, const std
     }
     if (!file.commit()) {
         error = "PDF-Datei " + path + " kann nicht geschrieben werden: " + file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool savePdf(const std::string& pdf, const std::string& path, std::string& error)
+{
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = "PDF-Datei " + path + " kann nicht angelegt werden: " + file.errorString().toStdString();
+        return false;
+    }
+    if (file.write(pdf.data(), qint64(pdf.size())) != qint64(pdf.size()) || !file.commit()) {
+        error = "PDF-Datei " + path + " kann nicht geschrieben werden: " + file.errorString().toStdString();
+        file.cancelWriting();
         return false;
     }
     return true;

@@ -4,8 +4,11 @@
 #include "platform/report/project.h"
 
 #include <QFont>
+#include <QRawFont>
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class QPaintDevice;
@@ -20,6 +23,21 @@ constexpr double kCellPadX = 1.0;
 constexpr double kCellPadY = 0.4;
 
 QFont qtFont(const FontSpec& wanted, const QPaintDevice* device);
+
+// Plain characters are drawn one glyph each with shaping off (no ligatures, no kerning): a line of them is
+// as wide as their advances add up. Controls, marks that combine and scripts that shape are not plain.
+bool plainChar(char16_t c);
+
+// A font at the layout resolution as it is drawn: each plain character's glyph and advance in dots, looked
+// up once per thread.
+struct GlyphFont {
+    QRawFont raw;  // invalid: no font file to draw from
+    double pixelSize = 0, ascent = 0;
+    std::unordered_map<char16_t, std::pair<uint16_t, double>> known;
+    // False when c is not plain or the font lacks it (Qt would draw it from another font).
+    bool glyph(char16_t c, uint16_t& g, double& advance);
+};
+GlyphFont& glyphFont(const FontSpec& font);
 
 double lineHeightMm(const FontSpec& font);
 double textWidthMm(const FontSpec& font, const std::string& text);

@@ -264,6 +264,27 @@ TEST_F(ReportTest, DefinitionsAreTypedByTheirCode)
     EXPECT_EQ(exprParse(job, "DateToJulian(DATE(\"31.02.2024\"))"), 0);
     EXPECT_EQ(exprParse(job, "Upper(\"x\")"), 0);
     EXPECT_NE(exprError(job).find("Upper"), std::string::npos);
+    // Blanks between the parts and names in any case; nothing more, nothing less.
+    const std::pair<const char*, const char*> formulas[] = {
+        {" datetojulian ( Date ( \" 2.1.2000 \" ) ) ", "2451546"},
+        {"DateToJulian(DATE(\"1 .1.2000\"))", ""},
+        {"DateToJulian(DATE(\"1. 1.2000\"))", ""},
+        {"DateToJulian(DATE(\"001.01.2000\"))", ""},
+        {"DateToJulian(DATE(\"01.01.00\"))", ""},
+        {"DateToJulian(DATE(\"01.01.20000\"))", ""},
+        {"DateToJulian(DATE(\"01.01.2000\")) x", ""},
+        {"DateToJulian(DATE(\"01.01.2000\")", ""},
+        {"DateToJulian(DATE('01.01.2000'))", ""},
+        {"", ""},
+    };
+    for (const auto& [formula, day] : formulas) {
+        const int h = exprParse(job, formula);
+        EXPECT_EQ(h > 0, *day != 0) << formula;
+        if (h > 0) {
+            EXPECT_EQ(exprEvaluate(job, h, out), kOk);
+            EXPECT_EQ(out, day) << formula;
+        }
+    }
 }
 
 TEST_F(ReportTest, PlaceholdersFollowTheirPicture)
@@ -551,6 +572,57 @@ TEST_F(ReportTest, CardsAndResetBetweenDocuments)
     EXPECT_EQ(pages[1].find("Brief0"), std::string::npos);
 }
 
+// A long run of letters to PDF is drawn while it prints: the file is the one the finished pages give at the
+// end, byte for byte but the time of making; a picture in a late letter leaves the whole file to Qt's writer.
+TEST_F(ReportTest, ALongRunDrawnWhileItPrintsGivesTheSamePdf)
+{
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(QString::fromStdString(path("logo.png"))));
+    auto letters = [&](int count, int pictureIn) {
+        Project p = listProject(4);
+        p.table.footer = {{{"", "Summe", "{Summe.Betrag:999,999.99}"}, true}};
+        p.objects = {{ObjectType::Text, 15, 280, 80, 6, "Seite {Seite} von {Seiten}, Brief {Brief}", {}, Align::Left,
+                      Band::PageEnd, "", 0.3, "", "", ""},
+                     {ObjectType::Image, 150, 5, 20, 10, "", {}, Align::Left, Band::PageStart, "Bild", 0.3, "", "",
+                      ""}};
+        p.objects[1].file = path("logo.png");
+        start(p, "letters");
+        for (int doc = 0; doc < count; ++doc) {
+            defineVariable(job, "Brief", std::to_string(doc + 1), kTypeText);
+            defineVariable(job, "Bild", doc == pictureIn ? "T" : "F", kTypeBoolean);
+            print(job);
+            for (int i = 0; i <= doc % 7; ++i) {
+                row(std::to_string(i), "Rechnung " + std::to_string(1000 * doc + i), std::to_string(10.5 + i));
+                printRow();
+            }
+            endTable();
+            if (doc + 1 < count) {
+                EXPECT_EQ(resetProjectState(job), kOk);
+            }
+        }
+        return finish();
+    };
+    auto bytes = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return std::regex_replace(s, std::regex(R"(/CreationDate \(D:\d+Z\))"), "");
+    };
+    std::string err;
+    const std::string atEnd = path("atend.pdf");
+    for (int pictureIn : {-1, 25}) {
+        const std::string streamed = bytes(letters(30, pictureIn));
+        const auto pages = finishedPages(job);
+        ASSERT_GT(pages.size(), 30u);
+        ASSERT_TRUE(writePdf(pages, atEnd, "", err)) << err;
+        EXPECT_EQ(streamed, bytes(atEnd)) << "picture in letter " << pictureIn;
+        EXPECT_EQ(streamed.find("Producer (Oxa)") != std::string::npos, pictureIn < 0);
+        const auto text = pdfPages(path("out.pdf"));
+        ASSERT_EQ(text.size(), pages.size());
+        EXPECT_NE(text.back().find("Brief 30"), std::string::npos) << text.back();
+    }
+}
+
 TEST_F(ReportTest, ImagesMissingOrPresent)
 {
     QImage img(40, 20, QImage::Format_RGB32);
@@ -607,6 +679,105 @@ TEST_F(ReportTest, PdfKeepsTextFontsAndPageSize)
     EXPECT_EQ(printEnd(other), kErrOutput);
     EXPECT_FALSE(exprError(other).empty());
     jobClose(other);
+}
+
+// The report's own PDF writer draws a page as Qt's does: the same words at the same places, the same pixels
+// but for the edges of a glyph; what it cannot draw alike (a picture, text that needs shaping or a tab) goes
+// whole to Qt's writer.
+TEST_F(ReportTest, TheOwnPdfWriterDrawsAsQtDoes)
+{
+    if (run("command -v pdftoppm").empty())
+        GTEST_SKIP() << "pdftoppm (Debian poppler-utils) is not installed";
+    auto text = [](double x, double y, double w, const std::string& t, FontSpec f, Align a) {
+        PageItem it;
+        it.x = x;
+        it.y = y;
+        it.width = w;
+        it.height = lineHeightMm(f);
+        it.text = t;
+        it.font = f;
+        it.align = a;
+        return it;
+    };
+    auto shape = [](PageItem::Kind k, double x, double y, double w, double h, double lw, const std::string& fill) {
+        PageItem it;
+        it.kind = k;
+        it.x = x;
+        it.y = y;
+        it.width = w;
+        it.height = h;
+        it.lineWidth = lw;
+        it.fill = fill;
+        return it;
+    };
+    const FontSpec plain{"DejaVu Sans", 10, false, false}, bold{"DejaVu Sans", 15, true, false},
+        italic{"DejaVu Sans", 9, false, true}, small{"DejaVu Sans", 7, false, false};
+    Page a4;
+    a4.items = {shape(PageItem::Box, 20, 20, 170, 30, 0.2, "#f2f4f7"),
+                text(25, 25, 160, "Zahlungserinnerung Nr. 4711", bold, Align::Left),
+                text(25, 35, 160, "Müller & Söhne, Straße 12, Ärger über Öl: 1.234,56 €", plain, Align::Left),
+                text(25, 42, 160, "rechts mit Leerzeichen am Ende   ", italic, Align::Right),
+                shape(PageItem::Line, 20, 55, 170, 0, 0.3, ""),
+                text(20, 60, 50, "    455,45", plain, Align::Right),
+                text(20, 66, 170, "Seite 1 von 2 – »mittig« „Anführung“ …", small, Align::Center),
+                shape(PageItem::Box, 20, 75, 60, 10, 0, "#dfe5ee"),
+                shape(PageItem::Box, 100, 75, 60, 10, 0.5, ""),
+                text(22, 77, 56, "Summe", FontSpec{"DejaVu Sans", 9, true, false}, Align::Left)};
+    Page landscape = a4;
+    landscape.width = 297;
+    landscape.height = 210;
+    const std::vector<Page> pages = {a4, landscape};
+
+    auto producer = [&](const std::string& pdf) {
+        std::smatch m;
+        const std::string info = run("pdfinfo '" + pdf + "'");
+        return std::regex_search(info, m, std::regex("Producer:\\s+(\\S+)")) ? m[1].str() : std::string();
+    };
+    std::string err;
+    const std::string own = path("own.pdf"), qt = path("qt.pdf");
+    ASSERT_TRUE(writePdf(pages, own, "Vergleich", err, PdfWriter::Own)) << err;
+    ASSERT_TRUE(writePdf(pages, qt, "Vergleich", err, PdfWriter::Qt)) << err;
+    EXPECT_EQ(producer(own), "Oxa");
+    EXPECT_NE(producer(qt), "Oxa");
+    EXPECT_EQ(pdfPages(own), pdfPages(qt));
+    EXPECT_NE(run("pdfinfo '" + own + "'").find("Vergleich"), std::string::npos);
+    EXPECT_NE(run("pdfinfo -f 2 -l 2 '" + own + "'").find("842 x 595"), std::string::npos);
+    const std::string fonts = run("pdffonts '" + own + "'");
+    EXPECT_NE(fonts.find("DejaVuSans-Bold"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("DejaVuSans-Oblique"), std::string::npos) << fonts;
+    EXPECT_FALSE(std::regex_search(fonts, std::regex(R"re(Identity-H\s+no\s)re"))) << "every font embedded:\n" << fonts;
+
+    const std::string owned = path("own"), qts = path("qt");
+    run("pdftoppm -r 100 -gray '" + own + "' '" + owned + "'");
+    run("pdftoppm -r 100 -gray '" + qt + "' '" + qts + "'");
+    for (const char* page : {"-1.pgm", "-2.pgm"}) {
+        const QImage x(QString::fromStdString(owned + page)), y(QString::fromStdString(qts + page));
+        ASSERT_FALSE(x.isNull()) << owned << page;
+        ASSERT_EQ(x.size(), y.size()) << page;
+        long ink = 0, apart = 0;
+        for (int r = 0; r < x.height(); ++r)
+            for (int c = 0; c < x.width(); ++c) {
+                const int p = qGray(x.pixel(c, r)), q = qGray(y.pixel(c, r));
+                ink += q < 128;
+                apart += std::abs(p - q) > 96;
+            }
+        EXPECT_GT(ink, 1000) << page;
+        EXPECT_LT(apart * 100, ink) << page << ": " << apart << " of " << ink << " dark pixels differ";
+    }
+
+    // Pages the own writer leaves to Qt's: a picture, a text that needs shaping, a tab.
+    Page picture = a4;
+    picture.items.push_back(shape(PageItem::Image, 20, 100, 30, 30, 0, ""));
+    picture.items.back().imageFile = path("none.png");
+    Page arabic = a4;
+    arabic.items.push_back(text(20, 100, 100, "مرحبا", plain, Align::Left));
+    Page tab = a4;
+    tab.items.push_back(text(20, 100, 100, "a\tb", plain, Align::Left));
+    for (const Page& odd : {picture, arabic, tab}) {
+        ASSERT_TRUE(writePdf({a4, odd}, own, "Vergleich", err, PdfWriter::Own)) << err;
+        EXPECT_NE(producer(own), "Oxa");
+        EXPECT_EQ(run("pdfinfo '" + own + "'").find("Pages:           2") != std::string::npos, true);
+    }
 }
 
 TEST_F(ReportTest, JobsBelongToTheirThread)
