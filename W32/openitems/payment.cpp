@@ -50,6 +50,8 @@ constexpr const char* kLogKind = zem::art::Program;
 constexpr int kPaymentWidth = 9;
 constexpr int kArchiveHeld = 99;     // error: the file cannot be locked (the archive row was refused)
 constexpr int kDeleteRefused = 105;  // error: the records to delete cannot be locked
+// Identities drawn at once for the archive rows of payments posted one at a time.
+constexpr int kIdentityBlock = 16;
 // How long a payment posted alone goes on before its progress window shows.
 constexpr std::chrono::milliseconds kQuietPosting{300};
 
@@ -273,6 +275,9 @@ void PaymentPosting::run(long long paid, const xb::Date& date, const std::string
         for (const Value& r : chosen.asArray().items)
             rows.push_back({r[1].toNum(), toCents(r[0].toNum())});
     }
+    // The archive and the journal stay open until the batch has flushed them (closing one inside it
+    // would flush it at once); the archive row's identity comes from a block kept over the payments.
+    zem::DataRefHold hold(kIdentityBlock, true);
     // From its first step on, a wait or a box shows the progress window first.
     zem::BeforeWaiting notice([this] {
         if (progress_.isNil())
