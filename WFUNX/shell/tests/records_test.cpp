@@ -73,6 +73,22 @@ protected:
     }
 
     // Kunden with three customers numbered 1 to 3, open as K on the first.
+    // A record appended to K (unlocked again): its identity, "" when refused.
+    std::string appended()
+    {
+        const bool ok = NeAppend(Value("K"));
+        const std::string id = ok ? text("K", "DATAREFNR") : "";
+        NeUnlock(Value("K"));
+        return id;
+    }
+    // Another station draws a number from the counter open as OTHER.
+    void otherDraws()
+    {
+        ASSERT_TRUE(NeRLock(Value("OTHER")));
+        area("OTHER").fieldPut(1, Value(area("OTHER").fieldGet(1).toNum() + 1));
+        ASSERT_TRUE(area("OTHER").commit());
+        NeUnlock(Value("OTHER"));
+    }
     void openKunden()
     {
         std::string path = create("Kunden", kKunden);
@@ -273,18 +289,6 @@ TEST_F(RecordsTest, AHoldWithABlockGivesItsIdentitiesInTurnAndReturnsTheRest)
     ASSERT_TRUE(NeUse(Value("Kunden"), Value("K")));
     ASSERT_TRUE(NeUse(Value("DataRef"), Value("OTHER"), Value("D")));
     dbe::DbSelectArea("K");
-    const auto appended = [this] {
-        const bool ok = NeAppend(Value("K"));
-        const std::string id = ok ? text("K", "DATAREFNR") : "";
-        NeUnlock(Value("K"));
-        return id;
-    };
-    const auto otherDraws = [this] {
-        ASSERT_TRUE(NeRLock(Value("OTHER")));
-        area("OTHER").fieldPut(1, Value(area("OTHER").fieldGet(1).toNum() + 1));
-        ASSERT_TRUE(area("OTHER").commit());
-        NeUnlock(Value("OTHER"));
-    };
     {
         DataRefHold run(4);
         EXPECT_EQ(appended(), "0000000006");
@@ -340,18 +344,6 @@ TEST_F(RecordsTest, AKeptRestServesTheNextHoldsWithoutTheCounter)
     ASSERT_TRUE(NeUse(Value("Kunden"), Value("K")));
     ASSERT_TRUE(NeUse(Value("DataRef"), Value("OTHER"), Value("D")));
     dbe::DbSelectArea("K");
-    const auto appended = [this] {
-        const bool ok = NeAppend(Value("K"));
-        const std::string id = ok ? text("K", "DATAREFNR") : "";
-        NeUnlock(Value("K"));
-        return id;
-    };
-    const auto otherDraws = [this] {
-        ASSERT_TRUE(NeRLock(Value("OTHER")));
-        area("OTHER").fieldPut(1, Value(area("OTHER").fieldGet(1).toNum() + 1));
-        ASSERT_TRUE(area("OTHER").commit());
-        NeUnlock(Value("OTHER"));
-    };
     {
         DataRefHold one(3, true);
         EXPECT_EQ(dbe::areaByAlias("NEDATAREF"), nullptr) << "opened only when an identity is needed";
