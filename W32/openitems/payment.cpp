@@ -19,6 +19,7 @@
 #include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/fieldwrites.h"
+#include "WFUNX/shell/messagebox.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -31,6 +32,7 @@
 #include "platform/xbp/appevent.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -48,6 +50,10 @@ constexpr const char* kLogKind = zem::art::Program;
 constexpr int kPaymentWidth = 9;
 constexpr int kArchiveHeld = 99;     // error: the file cannot be locked (the archive row was refused)
 constexpr int kDeleteRefused = 105;  // error: the records to delete cannot be locked
+// Identities drawn at once for the archive rows of payments posted one at a time.
+constexpr int kIdentityBlock = 16;
+// How long a payment posted alone goes on before its progress window shows.
+constexpr std::chrono::milliseconds kQuietPosting{300};
 
 long long toCents(double amount) { return std::llround(amount * 100); }
 double fromCents(long long c) { return double(c) / 100; }
@@ -159,6 +165,7 @@ public:
 
 private:
     void detail(const char* text);
+    void showProgress();
     bool post(long long paid, const xb::Date& date, double bank, bool settle);
     void book(const std::vector<Line>& lines, const xb::Date& date, double debtor);
     void clearDunningFlag();
@@ -167,7 +174,8 @@ private:
 
     std::shared_ptr<zem::XbpZemBrowse> browse_;
     Value maskWindow_, maskName_, bankNames_, nr_, progress_;
-    std::string listMask_, itemAlias_, customer_;
+    std::string listMask_, itemAlias_, customer_, title_, detail_;
+    std::chrono::steady_clock::time_point started_;
     dbe::WorkArea* item_ = nullptr;
     dbe::WorkArea* address_ = nullptr;
     dbe::WorkArea* params_ = nullptr;
@@ -177,20 +185,34 @@ private:
 
 void PaymentPosting::detail(const char* text)
 {
-    // The window appears with its first detail line, after the questions; a run's payments share one.
+    detail_ = text;
+    if (title_.empty()) {
+        title_ = "Verbuchen Zahlungseingang " + opText(item_, "RECHNUNG");
+        started_ = std::chrono::steady_clock::now();
+    }
+    // A payment alone takes milliseconds: its window appears only once the clerk would notice the wait (a
+    // slow step, a lock or table waited for, a box). A run's payments share one from the first.
+    if (progress_.isNil() && t_runDepth == 0 && std::chrono::steady_clock::now() - started_ < kQuietPosting)
+        return;
+    showProgress();
+}
+
+void PaymentPosting::showProgress()
+{
+    if (title_.empty())
+        return;
     if (progress_.isNil()) {
-        const std::string title = "Verbuchen Zahlungseingang " + opText(item_, "RECHNUNG");
         if (auto window = runWindow()) {
-            window->setTitle(title);
+            window->setTitle(title_);
             progress_ = t_runWindow;
         } else {
             const Value owner = zem::XbpZemDialog::of(maskWindow_) ? maskWindow_ : zem::MskGet(Value(listMask_));
-            progress_ = zem::ZemDispMess(Value(title), owner);
+            progress_ = zem::ZemDispMess(Value(title_), owner);
             if (t_runDepth > 0)
                 t_runWindow = progress_;
         }
     }
-    zem::ZemDispDetails(Value(text), progress_);
+    zem::ZemDispDetails(Value(detail_), progress_);
 }
 
 void PaymentPosting::run(long long paid, const xb::Date& date, const std::string& accountName)
@@ -253,6 +275,14 @@ void PaymentPosting::run(long long paid, const xb::Date& date, const std::string
         for (const Value& r : chosen.asArray().items)
             rows.push_back({r[1].toNum(), toCents(r[0].toNum())});
     }
+    // The archive and the journal stay open until the batch has flushed them (closing one inside it
+    // would flush it at once); the archive row's identity comes from a block kept over the payments.
+    zem::DataRefHold hold(kIdentityBlock, true);
+    // From its first step on, a wait or a box shows the progress window first.
+    zem::BeforeWaiting notice([this] {
+        if (progress_.isNil())
+            showProgress();
+    });
     // The posting's rows reach the disk together at its end, not commit by commit.
     dbe::SyncBatch batch;
     item_->goTo(rec_);
@@ -395,9 +425,14 @@ void PaymentPosting::clearDunningFlag()
     if (!address_ || !address_->fieldPos("MAHNFLAG"))
         return;
     // The customer list's address area stands on its customer; the overall list's is sought.
-    if (nr_.toNum() != kCustomerItemList)
+    const bool sought = nr_.toNum() != kCustomerItemList;
+    if (sought)
         doc::seekUnderTag(*address_, "ADRDREF", Value(xb::padR(customer_, 10)));
     if (address_->eof() || opText(address_, "DATAREFNR") != customer_)
+        return;
+    // A flag just read as cleared is not written again (nor flushed); the customer list's record may be
+    // older than another station's change, and its lock reads it anew.
+    if (sought && opText(address_, "MAHNFLAG") == "N")
         return;
     const Value alias(address_->alias());
     if (!zem::NeRLock(alias))

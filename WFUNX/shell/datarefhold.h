@@ -14,9 +14,12 @@ namespace zem {
 // archives of NeDelete and the change history stay open for the next row too.
 // block > 1: a draw takes that many identities at once, one counter write for the lot, and the appends
 // use them in turn; what the hold leaves unused goes back when nobody has drawn since, else stays a gap.
+// keepRest: what it leaves unused is kept for the thread's next hold with keepRest on the same counter
+// file instead, and such a hold opens the counter only once that is used up: postings that come one at a
+// time open, write and flush the counter once a block. What the thread keeps at its end stays a gap.
 class DataRefHold {
 public:
-    explicit DataRefHold(int block = 1);
+    explicit DataRefHold(int block = 1, bool keepRest = false);
     ~DataRefHold();
     DataRefHold(const DataRefHold&) = delete;
     DataRefHold& operator=(const DataRefHold&) = delete;

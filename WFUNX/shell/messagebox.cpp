@@ -144,8 +144,26 @@ int plainMessageBox(const MessageBox& box)
 
 MessageBoxFn setMessageBoxFn(MessageBoxFn fn) { return g_boxFn.set(std::move(fn)); }
 
+namespace {
+thread_local BeforeWaiting* t_beforeWaiting = nullptr;
+}
+
+BeforeWaiting::BeforeWaiting(std::function<void()> fn) : fn_(std::move(fn)), outer_(t_beforeWaiting)
+{
+    t_beforeWaiting = this;
+}
+
+BeforeWaiting::~BeforeWaiting() { t_beforeWaiting = outer_; }
+
+void BeforeWaiting::notify()
+{
+    if (t_beforeWaiting && t_beforeWaiting->fn_)
+        t_beforeWaiting->fn_();
+}
+
 int showMessageBox(const MessageBox& box)
 {
+    BeforeWaiting::notify();
     MessageBoxFn fn = g_boxFn.get();
     // Widgets live on the GUI thread only: a worker waits there for the user's answer.
     return xb::xbp::onGuiResult([&] { return fn ? fn(box) : plainMessageBox(box); });

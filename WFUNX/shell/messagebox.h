@@ -34,6 +34,23 @@ int plainMessageBox(const MessageBox& box);
 // goes to stderr and the answer is 0.
 int showMessageBox(const MessageBox& box);
 
+// Work too short for the clerk to see its progress window makes it only when the clerk would wait: while
+// such a notice lives on the thread, each wait for a lock or a table and each box first calls fn (which
+// makes the window, once). Notices nest; the innermost is called.
+class BeforeWaiting {
+public:
+    explicit BeforeWaiting(std::function<void()> fn);
+    ~BeforeWaiting();
+    BeforeWaiting(const BeforeWaiting&) = delete;
+    BeforeWaiting& operator=(const BeforeWaiting&) = delete;
+    // Called by the waits and the boxes of this thread.
+    static void notify();
+
+private:
+    std::function<void()> fn_;
+    BeforeWaiting* outer_;
+};
+
 // The text a message table gives for a record, or the fixed fallback text when the table cannot be
 // opened; "" for a number past the last record. heading: NIL for none.
 struct MessageRecord {

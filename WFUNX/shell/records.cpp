@@ -28,6 +28,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace zem {
 
 namespace dbe = xb::dbe;
@@ -97,8 +99,42 @@ struct HeldCounter {
     int block = 1;
     long long next = 0, last = -1;
     std::map<std::string, std::string> tables;  // key -> alias, kept open until the hold ends
+    // keepRest: the counter is opened when first needed (lazy), the rest kept at the end for the next hold.
+    bool keepRest = false, lazy = false;
+    std::string counterFile;
 };
 thread_local HeldCounter t_held;
+// The identities a hold with keepRest left unused, and the counter file they were drawn from.
+struct KeptRest {
+    std::string counterFile;
+    long long next = 0, last = -1;
+};
+thread_local KeptRest t_rest;
+
+// The counter file a kept block belongs to: its path and the file itself (a counter made anew under the
+// same name starts another numbering).
+std::string counterFileKey()
+{
+    const std::string path = xb::dbe::resolveTableFile(GenFname("DataRef", Value("D")));
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return path + "|" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// The counter of the thread's hold, opened now when the hold put that off; null without one.
+DataRefCounter* heldCounter()
+{
+    // A counter opened on the thread meanwhile is left to its owner, as at the hold's start.
+    if (t_held.depth > 0 && !t_held.counter && std::exchange(t_held.lazy, false) && !dbe::areaByAlias(kCounterAlias)) {
+        const int selected = dbe::Select();
+        auto counter = std::make_unique<DataRefCounter>();
+        if (counter->open())
+            t_held.counter = std::move(counter);
+        dbe::DbSelectArea(selected);
+    }
+    return t_held.counter.get();
+}
 
 // Adds count to the counter (its lock held) and writes it to disk; the first of the numbers, nullopt when
 // not written.
@@ -130,11 +166,23 @@ std::optional<long long> drawBlock()
 
 }  // namespace
 
-DataRefHold::DataRefHold(int block)
+DataRefHold::DataRefHold(int block, bool keepRest)
 {
     // A counter opened on the thread before the hold is left to its owner.
     if (t_held.depth++ > 0 || dbe::areaByAlias(kCounterAlias))
         return;
+    if (keepRest) {
+        t_held.keepRest = true;
+        t_held.block = std::max(block, 1);
+        t_held.counterFile = counterFileKey();
+        if (!t_held.counterFile.empty() && t_rest.counterFile == t_held.counterFile && t_rest.next <= t_rest.last) {
+            t_held.next = t_rest.next;
+            t_held.last = t_rest.last;
+        }
+        t_rest = KeptRest{};
+        t_held.lazy = true;
+        return;
+    }
     const int selected = dbe::Select();
     auto counter = std::make_unique<DataRefCounter>();
     if (counter->open()) {
@@ -149,8 +197,10 @@ DataRefHold::~DataRefHold()
     if (--t_held.depth > 0)
         return;
     const int selected = dbe::Select();
+    if (t_held.keepRest && t_held.next <= t_held.last)
+        t_rest = {t_held.counterFile, t_held.next, t_held.last};
     // The identities taken and not given go back while they are still the counter's last.
-    if (t_held.counter && t_held.next <= t_held.last && t_held.counter->lock()) {
+    else if (t_held.counter && t_held.next <= t_held.last && t_held.counter->lock()) {
         dbe::WorkArea* wa = dbe::areaByAlias(kCounterAlias);
         const int pos = wa->fieldPos("DATAREFNR");
         if (pos != 0 && (long long)(wa->fieldGet(pos).toNum()) == t_held.last &&
@@ -167,10 +217,12 @@ DataRefHold::~DataRefHold()
 
 std::optional<long long> DataRefHold::take()
 {
-    if (t_held.depth == 0 || !t_held.counter)
+    if (t_held.depth == 0)
         return std::nullopt;
     if (t_held.next <= t_held.last)
         return t_held.next++;
+    if (!heldCounter())
+        return std::nullopt;
     const int selected = dbe::Select();
     std::optional<long long> n;
     if (t_held.counter->lock())
@@ -243,8 +295,10 @@ bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, R
     // The counter a hold keeps open, else one opened for this append.
     std::unique_ptr<DataRefCounter> own;
     DataRefCounter* counter = nullptr;
-    if (dataRef && wa.fieldPos("DATAREFNR") != 0) {
-        if (t_held.counter) {
+    // An identity the hold has taken already is given without the counter.
+    const bool taken = dataRef && wa.fieldPos("DATAREFNR") != 0 && t_held.depth > 0 && t_held.next <= t_held.last;
+    if (dataRef && wa.fieldPos("DATAREFNR") != 0 && !taken) {
+        if (heldCounter()) {
             counter = t_held.counter.get();
         } else {
             own = std::make_unique<DataRefCounter>();
@@ -259,10 +313,6 @@ bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, R
             }
         }
     }
-    // An identity the hold has taken already is given without the counter.
-    const bool taken = counter && counter == t_held.counter.get() && t_held.next <= t_held.last;
-    if (taken)
-        counter = nullptr;
     const auto release = [&] {
         if (counter)
             counter->unlock();

@@ -1,6 +1,7 @@
 #include "WFUNX/shell/tableopen.h"
 
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/messagebox.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
@@ -27,6 +28,7 @@ RetryBudget::RetryBudget(const Value& delay)
 
 void RetryBudget::spend(std::chrono::milliseconds pause)
 {
+    BeforeWaiting::notify();
     std::this_thread::sleep_for(pause);
     left_ -= 0.5;
 }

@@ -73,6 +73,22 @@ protected:
     }
 
     // Kunden with three customers numbered 1 to 3, open as K on the first.
+    // A record appended to K (unlocked again): its identity, "" when refused.
+    std::string appended()
+    {
+        const bool ok = NeAppend(Value("K"));
+        const std::string id = ok ? text("K", "DATAREFNR") : "";
+        NeUnlock(Value("K"));
+        return id;
+    }
+    // Another station draws a number from the counter open as OTHER.
+    void otherDraws()
+    {
+        ASSERT_TRUE(NeRLock(Value("OTHER")));
+        area("OTHER").fieldPut(1, Value(area("OTHER").fieldGet(1).toNum() + 1));
+        ASSERT_TRUE(area("OTHER").commit());
+        NeUnlock(Value("OTHER"));
+    }
     void openKunden()
     {
         std::string path = create("Kunden", kKunden);
@@ -273,18 +289,6 @@ TEST_F(RecordsTest, AHoldWithABlockGivesItsIdentitiesInTurnAndReturnsTheRest)
     ASSERT_TRUE(NeUse(Value("Kunden"), Value("K")));
     ASSERT_TRUE(NeUse(Value("DataRef"), Value("OTHER"), Value("D")));
     dbe::DbSelectArea("K");
-    const auto appended = [this] {
-        const bool ok = NeAppend(Value("K"));
-        const std::string id = ok ? text("K", "DATAREFNR") : "";
-        NeUnlock(Value("K"));
-        return id;
-    };
-    const auto otherDraws = [this] {
-        ASSERT_TRUE(NeRLock(Value("OTHER")));
-        area("OTHER").fieldPut(1, Value(area("OTHER").fieldGet(1).toNum() + 1));
-        ASSERT_TRUE(area("OTHER").commit());
-        NeUnlock(Value("OTHER"));
-    };
     {
         DataRefHold run(4);
         EXPECT_EQ(appended(), "0000000006");
@@ -328,6 +332,41 @@ TEST_F(RecordsTest, IdentitiesTakenFromAHoldShareItsBlock)
         EXPECT_EQ(counter(), 13);
     }
     EXPECT_EQ(counter(), 10) << "the three not given go back";
+}
+
+// Holds that keep their rest (payments posted one at a time): the block drawn by the first serves the next
+// ones without opening the counter, another station's draws meanwhile take numbers past it, and the rest
+// is never given back; a plain hold takes no part of it.
+TEST_F(RecordsTest, AKeptRestServesTheNextHoldsWithoutTheCounter)
+{
+    createCounter(5);
+    create("Kunden", kKunden);
+    ASSERT_TRUE(NeUse(Value("Kunden"), Value("K")));
+    ASSERT_TRUE(NeUse(Value("DataRef"), Value("OTHER"), Value("D")));
+    dbe::DbSelectArea("K");
+    {
+        DataRefHold one(3, true);
+        EXPECT_EQ(dbe::areaByAlias("NEDATAREF"), nullptr) << "opened only when an identity is needed";
+        EXPECT_EQ(appended(), "0000000006");
+        EXPECT_EQ(counter(), 8) << "three taken at once";
+    }
+    EXPECT_EQ(counter(), 8) << "the rest is kept, not given back";
+    otherDraws();
+    {
+        DataRefHold plain;
+        EXPECT_EQ(appended(), "0000000010") << "a plain hold draws for itself";
+    }
+    for (const char* expected : {"0000000007", "0000000008"}) {
+        DataRefHold next(3, true);
+        EXPECT_EQ(appended(), expected);
+        EXPECT_EQ(dbe::areaByAlias("NEDATAREF"), nullptr) << "the kept block needs no counter";
+    }
+    {
+        DataRefHold last(3, true);
+        EXPECT_EQ(appended(), "0000000011") << "the next block begins past the other station's numbers";
+        EXPECT_EQ(counter(), 13);
+    }
+    EXPECT_EQ(dbe::areaByAlias("NEDATAREF"), nullptr);
 }
 
 // Four processes of two threads each append 1,000 records, one thread of each under a hold of the counter:
