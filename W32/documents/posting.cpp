@@ -1676,10 +1676,13 @@ bool WRechVerb(const Value& browseNr, const Value& window)
     ProgressClose close{runTables().depth > 0 ? Value() : a.progress};
     const uint32_t headerRec = a.header->recNo();
     const bool grouped = runTables().depth > 0;
+    // The plan reads the document's lines, articles and statistics rows: each index is locked once.
+    std::optional<dbe::IndexHold> reading(std::in_place);
     Refusal r = computePlan(a, kind, *totals, p);
     if (!r.message)
         r = planWidths(a, p, {}, {}, grouped ? &group().sales : nullptr);
     a.header->goTo(headerRec);
+    reading.reset();
     if (r.message) {
         // The group's postings go first: the box may wait long, and the group holds the posting lock.
         drainGroup();

@@ -651,6 +651,10 @@ bool CdxFile::lock(bool write)
 {
     if (write && readOnly_)
         return fail("opened read-only");
+    // A read lock a hold keeps is not raised to a write lock (two stations raising theirs would wait for
+    // each other): it is let go, and the write lock taken as at any outermost lock.
+    if (write && !lockWrite_ && heldOver_ && lockDepth_ == 1)
+        letGo();
     if (lockDepth_ > 0) {
         if (write && !lockWrite_) {
             if (!exclusive_ && !osWrite_) {
@@ -823,8 +827,9 @@ bool CdxFile::unlock()
         return true;
     if (--lockDepth_ > 0)
         return lockDepth_ > 1 || !heldOver_ || weighHolds(this);
-    // Inside a hold a write session goes on: the pages are written when the hold lets the file go.
-    if (lockWrite_ && t_holdDepth > 0 && !interrupted_ && !damaged_) {
+    // Inside a hold the lock stays: a write session's pages are written when the hold lets the file go,
+    // and reads take no lock again meanwhile.
+    if (t_holdDepth > 0 && !interrupted_ && !damaged_ && (lockWrite_ || !exclusive_)) {
         lockDepth_ = 1;
         if (!heldOver_) {
             heldOver_ = true;

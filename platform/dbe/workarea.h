@@ -276,9 +276,10 @@ private:
     friend class WorkArea;
 };
 
-// Index pages written once per batch of changes. While a hold lives on a thread, the outermost write
-// unlock of an index file keeps the write lock and leaves the changed pages in memory: a run of record
-// writes to a table writes its index pages once, when the hold lets the file go. It lets go
+// Index pages written once per batch of changes. While a hold lives on a thread, the outermost unlock
+// of an index file keeps the lock and leaves the changed pages in memory: a run of record writes to a
+// table writes its index pages once, when the hold lets the file go, and reads lock once. (A kept read
+// lock is let go before the open writes.) It lets go
 //  - at its end, and at release() (SyncBatch::flush releases first: the index follows its table to disk);
 //  - a file kept for held::kMaxHoldNs, or that another station waits for (looked at every kLookEveryNs);
 //  - every file before the thread waits for another index lock, and other opens of a file this thread

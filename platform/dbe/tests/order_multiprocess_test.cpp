@@ -750,6 +750,36 @@ TEST(IndexHold, NeverKeepsOtherStationsOut)
     ::close(done[0]);
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // A hold that only reads keeps a read lock: a station waiting to write gets its turn, and the reader
+    // then finds its record.
+    ASSERT_EQ(pipe(done), 0);
+    ASSERT_EQ(fcntl(done[0], F_SETFL, O_NONBLOCK), 0);
+    pid = fork();
+    if (pid == 0) {
+        ::close(done[0]);
+        usleep(20000);
+        int rc = DbUseArea(true, "FOXCDX", x, "C", true, false) && DbAppend() ? 0 : 1;
+        FieldPut("NAME", Value("written meanwhile"));
+        rc = rc == 0 && DbUnlock() && !current()->lastError() ? 0 : 2;
+        rc = rc == 0 && ::write(done[1], "x", 1) == 1 ? 0 : 3;
+        _exit(rc);
+    }
+    ::close(done[1]);
+    {
+        IndexHold hold;
+        bool seen = false;
+        const auto runUntil = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(seen = readyWithoutWait(done[0])) && std::chrono::steady_clock::now() < runUntil)
+            ASSERT_TRUE(DbSeek(Value("NAME7")));
+        EXPECT_TRUE(seen) << "the waiting writer was kept out for the whole hold";
+        EXPECT_TRUE(DbSeek(Value("WRITTEN MEANWHILE")));
+        appendName("after the reads");
+    }
+    ::close(done[0]);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    appended += 2;
     DbCloseAll();
 
     // Opposite orders: each hold lets go what it keeps before it waits.
