@@ -43,6 +43,7 @@ CdxFile::~CdxFile()
 {
     if (fd_ >= 0) {
         if (heldOver_) {
+            lockDepth_ = 1;  // a change under way ends with the file
             if (!letGo())
                 engineNote(error());
         } else if (lockDepth_ > 0) {
@@ -976,6 +977,11 @@ IndexHold::~IndexHold()
     }
     if (!release())
         engineNote("an index kept over a run of changes could not be written when it was let go");
+    // A file locked by a change under way still: its own last unlock lets it go.
+    for (CdxFile* f : *t_held) {
+        f->heldOver_ = false;
+        --f->lockDepth_;
+    }
     t_holdDepth = 0;
     delete std::exchange(t_held, nullptr);
 }
