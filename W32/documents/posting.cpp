@@ -1461,6 +1461,9 @@ void drainGroup()
     std::vector<Queued> queued = std::exchange(g.queued, {});
     g.sales.clear();
     dbe::SyncBatch batch;
+    // The index pages of the group's rows are written once per rank (each flush lets them go), not at
+    // every row; a kill in between leaves the indexes marked, and the next open rebuilds them.
+    std::optional<dbe::IndexHold> hold(std::in_place);
     dbe::WorkArea* log = logArea();
     bool going = true;
     const auto stop = [&](Queued& q, const std::string& step, const std::string& why) {
@@ -1509,6 +1512,7 @@ void drainGroup()
     // The headers gone on disk before the rows say done: a row done whose header came back would leave
     // that document marked for ever.
     const bool deleted = dbe::SyncBatch::flush();
+    hold.reset();
     for (Queued& q : queued) {
         if (q.failed || !log)
             continue;
@@ -1672,10 +1676,13 @@ bool WRechVerb(const Value& browseNr, const Value& window)
     ProgressClose close{runTables().depth > 0 ? Value() : a.progress};
     const uint32_t headerRec = a.header->recNo();
     const bool grouped = runTables().depth > 0;
+    // The plan reads the document's lines, articles and statistics rows: each index is locked once.
+    std::optional<dbe::IndexHold> reading(std::in_place);
     Refusal r = computePlan(a, kind, *totals, p);
     if (!r.message)
         r = planWidths(a, p, {}, {}, grouped ? &group().sales : nullptr);
     a.header->goTo(headerRec);
+    reading.reset();
     if (r.message) {
         // The group's postings go first: the box may wait long, and the group holds the posting lock.
         drainGroup();

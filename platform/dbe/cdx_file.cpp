@@ -2,10 +2,12 @@
 // the free list, and the index lock with its change counter.
 #include "platform/dbe/cdx_file.h"
 #include "platform/dbe/cdx_node.h"
+#include "platform/dbe/enginenote.h"
 #include "platform/dbe/fileio.h"
 #include "platform/dbe/fileswap.h"
 #include "platform/dbe/filelock.h"
 #include "platform/dbe/lockhold.h"
+#include "platform/dbe/workarea.h"
 #include "platform/value/text.h"
 
 #include <algorithm>
@@ -29,14 +31,24 @@ std::string dirKey(std::string_view name)
     return k;
 }
 
+// The thread's IndexHold: its depth, the files it keeps (plain: files closed at the thread's exit may
+// still look), and whether one could not be written when it was let go.
+thread_local int t_holdDepth = 0;
+thread_local std::vector<CdxFile*>* t_held = nullptr;
+thread_local bool t_holdFailed = false;
+
 }  // namespace
 
 CdxFile::~CdxFile()
 {
     if (fd_ >= 0) {
-        if (lockDepth_ > 0) {
+        if (heldOver_) {
+            lockDepth_ = 1;  // a change under way ends with the file
+            if (!letGo())
+                engineNote(error());
+        } else if (lockDepth_ > 0) {
             lockDepth_ = 1;
-            unlock();
+            unlockNow();
         }
         if (markSet_ && flush())
             endWrite();
@@ -640,6 +652,10 @@ bool CdxFile::lock(bool write)
 {
     if (write && readOnly_)
         return fail("opened read-only");
+    // A read lock a hold keeps is not raised to a write lock (two stations raising theirs would wait for
+    // each other): it is let go, and the write lock taken as at any outermost lock.
+    if (write && !lockWrite_ && heldOver_ && lockDepth_ == 1)
+        letGo();
     if (lockDepth_ > 0) {
         if (write && !lockWrite_) {
             if (!exclusive_ && !osWrite_) {
@@ -667,6 +683,9 @@ bool CdxFile::lock(bool write)
         }
         return true;
     }
+    // Another open of the file that this thread's hold keeps would make us wait for ourselves.
+    if (t_held && !t_held->empty())
+        letGoHeld(this, false);
     // A write lock kept since our own last change: nobody else can have changed the file meanwhile.
     if (held::resume(this)) {
         // The companion lock, when there is one, went nowhere either.
@@ -684,7 +703,8 @@ bool CdxFile::lock(bool write)
         handOver_ = false;
         held::standBack(fd_);
     }
-    if (!held::acquire(this, fd_, dev_, ino_, write))
+    // Before it waits, the thread lets go what its hold keeps: two holds never wait for each other.
+    if (!held::acquire(this, fd_, dev_, ino_, write, [] { letGoHeld(nullptr, true); }))
         return fail(std::string("index lock failed: ") + std::strerror(errno));
     osWrite_ = write;
     heldSince_ = lookedAt_ = monotonicNs();
@@ -724,16 +744,17 @@ bool CdxFile::unchangedSinceLock()
 {
     if (exclusive_ || lockDepth_ > 0)
         return true;
-    if (!dir_ || !map_.covered(12))
+    if (!dir_ || !map_.covered(kWriteMarkAt + 4))
         return false;
     // A writer writes its pages before it bumps the counter: an old counter means nothing the cached
-    // pages show has been replaced yet.
-    map_.use(0, 12);
+    // pages show has been replaced yet. A writer inside a change (its mark set) may keep its pages over
+    // a run of records (IndexHold) whose rows others already see: the read waits for its lock.
+    map_.use(0, kWriteMarkAt + 4);
     const auto* h = reinterpret_cast<const unsigned char*>(map_.data());
     uint32_t freeHead = getLE32(h + 4);
     if (freeHead == kCdxNone)
         freeHead = 0;
-    return getBE32(h + 8) == counter_ && freeHead == freeHead_;
+    return getBE32(h + 8) == counter_ && freeHead == freeHead_ && getLE32(h + kWriteMarkAt) != kWriteMark;
 }
 
 uint32_t CdxFile::counterNow()
@@ -790,8 +811,13 @@ bool CdxFile::syncWritten()
 {
     // Inside a lock the change is not complete yet: the sync after it takes it. Outside one nothing
     // waits to be flushed, and an exclusive open ends its write session (its mark goes with the sync).
-    if (!written_ || lockDepth_ > 0)
+    if (!written_)
         return true;
+    if (lockDepth_ > 0) {
+        // Kept by a hold: synced when the hold lets it go.
+        syncOwed_ = syncOwed_ || heldOver_;
+        return true;
+    }
     commitsSync_ = true;
     return sync();
 }
@@ -801,7 +827,25 @@ bool CdxFile::unlock()
     if (lockDepth_ == 0)
         return true;
     if (--lockDepth_ > 0)
-        return true;
+        return lockDepth_ > 1 || !heldOver_ || weighHolds(this);
+    // Inside a hold the lock stays: a write session's pages are written when the hold lets the file go,
+    // and reads take no lock again meanwhile.
+    if (t_holdDepth > 0 && !interrupted_ && !damaged_ && (lockWrite_ || !exclusive_)) {
+        lockDepth_ = 1;
+        if (!heldOver_) {
+            heldOver_ = true;
+            holdSince_ = monotonicNs();
+            t_held->push_back(this);
+        }
+        return weighHolds(this);
+    }
+    lockDepth_ = 1;
+    return unlockNow();
+}
+
+bool CdxFile::unlockNow()
+{
+    lockDepth_ = 0;
     bool ok = !lockWrite_ || flush();
     // A change written in part: the mark stays, and the file counts as damaged until it is rebuilt.
     if (!ok && lockWrite_ && !interrupted_) {
@@ -862,6 +906,93 @@ bool CdxFile::mayKeepLock()
         return true;
     handOver_ = true;
     return false;
+}
+
+bool CdxFile::letGo()
+{
+    heldOver_ = false;
+    if (t_held)
+        std::erase(*t_held, this);
+    bool ok = lockDepth_ != 1 || unlockNow();
+    if (ok && syncOwed_) {
+        syncOwed_ = false;
+        ok = syncWritten();
+    }
+    if (!ok)
+        t_holdFailed = true;
+    return ok;
+}
+
+bool CdxFile::weighHolds(CdxFile* self)
+{
+    bool ok = true;
+    if (!t_held)
+        return ok;
+    const uint64_t now = monotonicNs();
+    for (size_t i = 0; i < t_held->size();) {
+        CdxFile* f = (*t_held)[i];
+        bool go = f->lockDepth_ == 1 && now - f->holdSince_ > held::kMaxHoldNs;
+        if (!go && f->lockDepth_ == 1 && !f->exclusive_ && now - f->lookedAt_ >= held::kLookEveryNs) {
+            f->lookedAt_ = now;
+            go = held::someoneWaits(f->fd_);
+        }
+        if (!go) {
+            ++i;
+            continue;
+        }
+        // The unlock then looks for the waiter again and hands the lock over instead of keeping it.
+        f->lookedAt_ = 0;
+        if (!f->letGo() && f == self)
+            ok = false;
+    }
+    return ok;
+}
+
+void CdxFile::letGoHeld(const CdxFile* self, bool every)
+{
+    if (!t_held)
+        return;
+    for (size_t i = 0; i < t_held->size();) {
+        CdxFile* f = (*t_held)[i];
+        if (f != self && f->lockDepth_ == 1 && (every || (f->dev_ == self->dev_ && f->ino_ == self->ino_)))
+            f->letGo();  // a failure is the hold's result
+        else
+            ++i;
+    }
+}
+
+IndexHold::IndexHold()
+{
+    if (t_holdDepth++ == 0) {
+        t_held = new std::vector<CdxFile*>;
+        t_holdFailed = false;
+    }
+}
+
+IndexHold::~IndexHold()
+{
+    if (t_holdDepth > 1) {
+        --t_holdDepth;
+        return;
+    }
+    if (!release())
+        engineNote("an index kept over a run of changes could not be written when it was let go");
+    // A file locked by a change under way still: its own last unlock lets it go.
+    for (CdxFile* f : *t_held) {
+        f->heldOver_ = false;
+        --f->lockDepth_;
+    }
+    t_holdDepth = 0;
+    delete std::exchange(t_held, nullptr);
+}
+
+bool IndexHold::release()
+{
+    if (!t_held)
+        return true;
+    CdxFile::letGoHeld(nullptr, true);
+    // A file still locked by a change under way stays (its own unlock writes it).
+    return !std::exchange(t_holdFailed, false);
 }
 
 bool CdxFile::verifyPages(std::vector<std::string>& faults)

@@ -322,8 +322,9 @@ public:
     bool truncate();
 
     // The index lock. Nested calls count; the outermost write unlock writes the changed pages and bumps
-    // the change counter, and every outermost lock drops the page cache when another writer changed the
-    // file. Without the lock nothing may be read in shared mode.
+    // the change counter (inside an IndexHold: when the hold lets the file go), and every outermost lock
+    // drops the page cache when another writer changed the file. Without the lock nothing may be read in
+    // shared mode.
     bool lock(bool write);
     bool unlock();
     bool locked() const { return lockDepth_ > 0; }
@@ -367,7 +368,22 @@ public:
 
 private:
     friend class CdxTag;
+    friend class IndexHold;
     CdxFile() = default;
+    // The outermost unlock itself (lockDepth_ 1): the pages written, the mark cleared, the lock let go or kept.
+    bool unlockNow();
+    // The write lock kept over by the thread's IndexHold (see workarea.h) is let go now: its pages are
+    // written and, when a commit asked for it meanwhile, synced. False (the file marked interrupted,
+    // the hold's result false) when they cannot be.
+    bool letGo();
+    // Lets go the files the thread's hold keeps that have been kept too long or that another station
+    // waits for; false when the one given could not be written.
+    static bool weighHolds(CdxFile* self);
+    // Lets go the files the thread's hold keeps: other opens of the file (dev, ino) or, with every, all.
+    static void letGoHeld(const CdxFile* self, bool every);
+    bool heldOver_ = false;  // kept by the thread's hold: lockDepth_ 1, the pages not written yet
+    bool syncOwed_ = false;  // a commit asked for a sync while the file was kept
+    uint64_t holdSince_ = 0;
     bool loadDirectory();
     bool readPage(uint32_t off, unsigned char* buf, size_t len = 512);
     bool writePage(uint32_t off, const unsigned char* buf, size_t len = 512);

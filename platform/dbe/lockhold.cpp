@@ -194,13 +194,15 @@ bool heldElsewhere(int fd, uint64_t offset)
 
 bool someoneWaits(int fd) { return heldElsewhere(fd, kWaitOffset); }
 
-bool acquire(const void* owner, int fd, uint64_t dev, uint64_t ino, bool write)
+bool acquire(const void* owner, int fd, uint64_t dev, uint64_t ino, bool write, void (*beforeWait)())
 {
     if (lockRange(fd, kHeaderLockOffset, 1, write, false))
         return true;
     if (errno != EAGAIN && errno != EACCES)
         return false;
     releaseOthers(owner, dev, ino);
+    if (beforeWait)
+        beforeWait();
     const bool said = lockRange(fd, kWaitOffset, 1, false, false);
     const bool ok = lockRangeAsleep(fd, kHeaderLockOffset, 1, write);
     const int saved = errno;

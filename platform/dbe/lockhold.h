@@ -43,8 +43,9 @@ void releaseOthers(const void* owner, uint64_t dev, uint64_t ino);
 // Another open holds a read lock on kWaitOffset of fd's file: a station waits for the index lock.
 bool someoneWaits(int fd);
 // Takes the index lock on fd as a station that says it waits: first without waiting; then, after the
-// kept locks of this process's other opens of the file are let go, with kWaitOffset held meanwhile.
-bool acquire(const void* owner, int fd, uint64_t dev, uint64_t ino, bool write);
+// kept locks of this process's other opens of the file are let go (and beforeWait is called), with
+// kWaitOffset held meanwhile.
+bool acquire(const void* owner, int fd, uint64_t dev, uint64_t ino, bool write, void (*beforeWait)() = nullptr);
 // After a lock was let go for a waiter: stands back (asleep, in steps) until a waiter holds the lock or
 // none says it waits any more, so that this process does not take it again first; at most ~2 ms.
 void standBack(int fd);

@@ -767,9 +767,10 @@ SyncBatch::~SyncBatch()
 
 bool SyncBatch::flush()
 {
+    // The index pages a hold keeps are written first: each index is synced after its table.
+    bool ok = IndexHold::release();
     if (!t_pending)
-        return true;
-    bool ok = true;
+        return ok;
     t_ahead = 0;
     for (WorkArea* wa : std::exchange(*t_pending, {}))
         ok = (!wa->unsynced_ || wa->syncFile()) && ok;

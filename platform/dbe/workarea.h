@@ -276,4 +276,25 @@ private:
     friend class WorkArea;
 };
 
+// Index pages written once per batch of changes. While a hold lives on a thread, the outermost unlock
+// of an index file keeps the lock and leaves the changed pages in memory: a run of record writes to a
+// table writes its index pages once, when the hold lets the file go, and reads lock once. (A kept read
+// lock is let go before the open writes.) It lets go
+//  - at its end, and at release() (SyncBatch::flush releases first: the index follows its table to disk);
+//  - a file kept for held::kMaxHoldNs, or that another station waits for (looked at every kLookEveryNs);
+//  - every file before the thread waits for another index lock, and other opens of a file this thread
+//    locks, so that a hold never waits while it keeps others waiting.
+// Until then the file's write mark stays set: a process that ends inside a hold leaves the index marked,
+// and the next open (or lock) rebuilds it. Holds nest; the outermost lets go.
+class IndexHold {
+public:
+    IndexHold();
+    ~IndexHold();
+    IndexHold(const IndexHold&) = delete;
+    IndexHold& operator=(const IndexHold&) = delete;
+    // Lets go every file the thread's hold keeps; false when one of them could not be written, now or
+    // when it was let go earlier in the hold (its index is then marked, and rebuilt when next locked).
+    static bool release();
+};
+
 }  // namespace xb::dbe

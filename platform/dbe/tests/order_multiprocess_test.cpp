@@ -592,3 +592,222 @@ TEST(OrderMultiProcess, StationsWithTheTableOpenGoOnAfterAWriterIsKilled)
         DbCloseAll();
     }
 }
+
+namespace {
+
+// The change counter of an index file (bytes 8..11, big-endian) and its write mark.
+uint32_t changeCounter(const std::string& cdx)
+{
+    const std::string h = test::readAll(cdx).substr(8, 4);
+    return uint32_t(uint8_t(h[0])) << 24 | uint32_t(uint8_t(h[1])) << 16 | uint32_t(uint8_t(h[2])) << 8 | uint8_t(h[3]);
+}
+bool writeMarked(const std::string& cdx) { return test::readAll(cdx).substr(16, 4) == "OXRW"; }
+
+void appendName(const std::string& name)
+{
+    ASSERT_TRUE(DbAppend());
+    FieldPut("NAME", Value(name));
+    ASSERT_TRUE(DbUnlock());
+    ASSERT_EQ(current()->lastError(), nullptr) << name;
+}
+
+}  // namespace
+
+// Inside a hold a run of writes leaves the index pages unwritten and the file marked; the same open reads
+// its own keys, another open of the file in this process takes it over without waiting for itself, and
+// the hold's end writes the pages once and clears the mark.
+TEST(IndexHold, WritesTheIndexOnceWhenItLetsTheFileGo)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    const std::string table = dir.file("held.dbf");
+    const std::string cdx = dir.file("held.cdx");
+    makeNameNumTable(table, "name", 20);
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "A", true, false));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "B", true, false));
+    DbSelectArea("A");
+    const uint32_t before = changeCounter(cdx);
+    {
+        IndexHold hold;
+        for (int i = 0; i < 10; ++i)
+            appendName("held" + std::to_string(i));
+        DbGoto(3);
+        ASSERT_TRUE(RLock());
+        FieldPut("NAME", Value("renamed"));
+        ASSERT_TRUE(DbUnlock());
+        EXPECT_EQ(changeCounter(cdx), before) << "no page is written inside the hold";
+        EXPECT_TRUE(writeMarked(cdx));
+        EXPECT_TRUE(DbSeek(Value("HELD7")));
+        EXPECT_EQ(RecNo(), 28u);
+        // Another open of the file: A is let go (its pages written) before B locks.
+        DbSelectArea("B");
+        EXPECT_TRUE(DbSeek(Value("RENAMED")));
+        EXPECT_EQ(RecNo(), 3u);
+        EXPECT_EQ(changeCounter(cdx), before + 1);
+        EXPECT_FALSE(writeMarked(cdx));
+        appendName("from b");
+        DbSelectArea("A");
+        appendName("from a");
+        EXPECT_TRUE(DbSeek(Value("FROM B")));
+        EXPECT_TRUE(IndexHold::release());
+        EXPECT_FALSE(writeMarked(cdx));
+        appendName("after release");
+        EXPECT_TRUE(writeMarked(cdx)) << "the hold goes on after a release";
+    }
+    EXPECT_FALSE(writeMarked(cdx));
+    std::vector<std::string> faults;
+    OrderLayer::of(*current())->verify(*current(), faults);
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(OrderLayer::of(*current())->keyCount(*current()), 33u);
+    DbCloseAll();
+}
+
+// A process killed inside a hold leaves its index marked, with none of the held pages written: the
+// next open rebuilds it, and every record written before the kill is found by its key.
+TEST(IndexHold, AProcessKilledInsideAHoldLeavesTheIndexToBeRebuilt)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    const std::string table = dir.file("killed.dbf");
+    const std::string cdx = dir.file("killed.cdx");
+    makeNameNumTable(table, "name", 20);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (DbUseArea(true, "FOXCDX", table, "T", true, false)) {
+            IndexHold hold;
+            for (int i = 0; i < 8; ++i) {
+                if (!DbAppend())
+                    _exit(4);
+                FieldPut("NAME", Value("held" + std::to_string(i)));
+                DbUnlock();
+            }
+            DbGoto(5);
+            if (RLock()) {
+                FieldPut("NAME", Value("renamed"));
+                DbUnlock();
+                std::raise(SIGKILL);
+            }
+        }
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_TRUE(writeMarked(cdx));
+
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
+    EXPECT_FALSE(writeMarked(cdx));
+    std::vector<std::string> faults;
+    OrderLayer::of(*current())->verify(*current(), faults);
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(LastRec(), 28u);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_TRUE(DbSeek(Value("HELD" + std::to_string(i)))) << i;
+        EXPECT_EQ(RecNo(), uint32_t(21 + i));
+    }
+    EXPECT_TRUE(DbSeek(Value("RENAMED")));
+    EXPECT_EQ(RecNo(), 5u);
+    EXPECT_FALSE(DbSeek(Value("NAME4")));
+    DbCloseAll();
+}
+
+// A station waiting for an index that a hold keeps gets its turn while the hold's run goes on; two
+// processes whose holds take two tables in opposite orders never wait for each other.
+TEST(IndexHold, NeverKeepsOtherStationsOut)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    const std::string x = dir.file("x.dbf"), y = dir.file("y.dbf");
+    makeNameNumTable(x, "name", 20);
+    makeNameNumTable(y, "name", 20);
+
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    ASSERT_EQ(fcntl(done[0], F_SETFL, O_NONBLOCK), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        ::close(done[0]);
+        usleep(20000);  // the run below is under way
+        int rc = DbUseArea(true, "FOXCDX", x, "C", true, false) && DbSeek(Value("NAME7")) && RecNo() == 8 ? 0 : 1;
+        rc = rc == 0 && ::write(done[1], "x", 1) == 1 ? 0 : 2;
+        _exit(rc);
+    }
+    ::close(done[1]);
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", x, "X", true, false));
+    int status = 0;
+    int appended = 0;
+    {
+        IndexHold hold;
+        bool seen = false;
+        const auto runUntil = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(seen = readyWithoutWait(done[0])) && std::chrono::steady_clock::now() < runUntil)
+            appendName("run" + std::to_string(appended++));
+        EXPECT_TRUE(seen) << "the waiting station was kept out for the whole hold";
+    }
+    ::close(done[0]);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // A hold that only reads keeps a read lock: a station waiting to write gets its turn, and the reader
+    // then finds its record.
+    ASSERT_EQ(pipe(done), 0);
+    ASSERT_EQ(fcntl(done[0], F_SETFL, O_NONBLOCK), 0);
+    pid = fork();
+    if (pid == 0) {
+        ::close(done[0]);
+        usleep(20000);
+        int rc = DbUseArea(true, "FOXCDX", x, "C", true, false) && DbAppend() ? 0 : 1;
+        FieldPut("NAME", Value("written meanwhile"));
+        rc = rc == 0 && DbUnlock() && !current()->lastError() ? 0 : 2;
+        rc = rc == 0 && ::write(done[1], "x", 1) == 1 ? 0 : 3;
+        _exit(rc);
+    }
+    ::close(done[1]);
+    {
+        IndexHold hold;
+        bool seen = false;
+        const auto runUntil = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(seen = readyWithoutWait(done[0])) && std::chrono::steady_clock::now() < runUntil)
+            ASSERT_TRUE(DbSeek(Value("NAME7")));
+        EXPECT_TRUE(seen) << "the waiting writer was kept out for the whole hold";
+        EXPECT_TRUE(DbSeek(Value("WRITTEN MEANWHILE")));
+        appendName("after the reads");
+    }
+    ::close(done[0]);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    appended += 2;
+    DbCloseAll();
+
+    // Opposite orders: each hold lets go what it keeps before it waits.
+    const auto turns = [&](const std::string& first, const std::string& second, const char* who) {
+        if (!DbUseArea(true, "FOXCDX", first, "F", true, false) || !DbUseArea(true, "FOXCDX", second, "S", true, false))
+            return 10;
+        IndexHold hold;
+        for (int i = 0; i < 200; ++i)
+            for (const char* area : {"F", "S"}) {
+                DbSelectArea(area);
+                if (!DbAppend())
+                    return 11;
+                FieldPut("NAME", Value(std::string(who) + std::to_string(i)));
+                if (!DbUnlock() || current()->lastError())
+                    return 12;
+            }
+        if (!IndexHold::release())
+            return 13;
+        DbCloseAll();
+        return 0;
+    };
+    test::runInProcesses(2, [&](int who) { return who == 1 ? turns(x, y, "a") : turns(y, x, "b"); });
+    for (const std::string& t : {x, y}) {
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", t, "T", true, false));
+        std::vector<std::string> faults;
+        OrderLayer::of(*current())->verify(*current(), faults);
+        EXPECT_EQ(faults, std::vector<std::string>{}) << t;
+        EXPECT_EQ(OrderLayer::of(*current())->keyCount(*current()), t == x ? 420u + uint32_t(appended) : 420u) << t;
+        DbCloseAll();
+    }
+}
