@@ -428,6 +428,9 @@ private:
         if (group.empty())
             return true;
         dbe::WorkArea& work = *work_;
+        // The index pages of a step's records are written once, when its flush lets them go, not at every
+        // record; a kill in between leaves the indexes marked, and the next open rebuilds them.
+        dbe::IndexHold hold;
         if (!durable(group))
             return false;
         bool noted = false;
@@ -465,7 +468,7 @@ private:
                 error(p.workNr, "Rechnung " + p.invoiceNr + " erstellt, Vorschlag nicht markiert");
         }
         // The marks reach the disk with the next group's claims or at the run's end.
-        if (!commitTables()) {
+        if (!commitTables() || !dbe::IndexHold::release()) {
             error(group.front().workNr, "Vorschlag nicht markiert");
             return false;
         }
