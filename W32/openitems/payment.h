@@ -3,6 +3,11 @@
 // clerk chooses the cash discount split by the item's VAT shares or the difference split over bank
 // accounts), the settled item deleted and its customer's dunning flag cleared, the latest payment date
 // in the parameter record. Amounts are decided in whole cents. GUI thread only.
+//
+// Under the posting lock and log of the documents (WVerbLog): everything a payment writes is decided and
+// logged first, its archive row's identity drawn beforehand; each step recognises what it wrote (the archive
+// row by that identity, the journal lines by the log row's stamp, the item by its paid amount), so that a
+// payment killed or stopped after its log row is completed by the next holder of the lock, nothing twice.
 #pragma once
 
 #include "platform/value/value.h"
