@@ -864,12 +864,14 @@ PaymentRun::PaymentRun(int payments)
         return;
     hold_ = std::make_unique<zem::DataRefHold>(std::max(payments, 1));
     batch_ = std::make_unique<dbe::SyncBatch>();
+    log_ = std::make_unique<doc::PostingRun>();
 }
 
 PaymentRun::~PaymentRun()
 {
     if (--t_runDepth > 0)
         return;
+    log_.reset();
     batch_.reset();
     hold_.reset();
     if (!t_runWindow.isNil())

@@ -23,6 +23,9 @@ class DataRefHold;
 namespace xb::dbe {
 class SyncBatch;
 }
+namespace w32::documents {
+class PostingRun;
+}
 
 namespace w32::openitems {
 
@@ -74,7 +77,7 @@ void WOpdBuchen(const Value& amountField, const Value& dateField, const Value& a
 // the payment archive, the journal and the identity counter stay open over the payments (identities drawn
 // in blocks of about the run's size), their files reach the disk together when it ends (each payment's
 // archive row and journal lines still ahead of its item), and one progress window shows them all, closed
-// when the run ends. Runs nest; the outermost counts.
+// when the run ends. The posting log stays open over the run too (each payment still takes the lock). Runs nest; the outermost counts.
 class PaymentRun {
 public:
     explicit PaymentRun(int payments = 1);
@@ -85,6 +88,7 @@ public:
 private:
     std::unique_ptr<zem::DataRefHold> hold_;
     std::unique_ptr<xb::dbe::SyncBatch> batch_;
+    std::unique_ptr<w32::documents::PostingRun> log_;
 };
 
 // WOpdZeDtvBuch(account, contra account, amount, date, document, browse number): one payment journal
