@@ -248,7 +248,7 @@ bool readPlan(const std::string& text, Plan& p)
     p.debtor = std::atof(v["debtor"].c_str());
     p.settles = v["settles"] == "J";
     p.journal = v["journal"] == "J";
-    return !p.archiveRef.empty() && !p.itemRef.empty();
+    return !p.archiveRef.empty();
 }
 
 doc::Booking booking(const Plan& p, const Line& l)

@@ -29,6 +29,7 @@
 #include <QWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdlib>
@@ -425,6 +426,19 @@ TEST_F(Payment, CoursesOfAPosting)
         EXPECT_EQ(mahnflag(), settled || c.o.held == Held::JournalThenItem ? "N" : "J");
         EXPECT_EQ(paramText("WOPDEBLDAT"), (c.archived ? kPayday : kEarlier).toDtos());
     }
+    // What the journal or the item held elsewhere stopped is left running, and the next holder of the
+    // posting lock writes it once nothing is held: the lines missing, the settled item's delete.
+    EXPECT_EQ(doc::WVerbRecover(), 2);
+    for (const char* name : {"the journal held exclusively elsewhere", "the delete refused"}) {
+        SCOPED_TRACE(name);
+        const auto c = std::find_if(cases.begin(), cases.end(), [&](const Case& k) { return k.name == std::string(name); });
+        ASSERT_NE(c, cases.end());
+        const std::string invoice = "T" + std::to_string(100 + (c - cases.begin()));
+        EXPECT_EQ(journal(invoice), std::vector<JournalLine>{line("1200", "10000", 10000)});
+        EXPECT_TRUE(rows("Wopdeb", "RECHNUNG", invoice, {"BEZAHLT"}).empty());
+        EXPECT_EQ(rows("WZlgEin", "RECHNUNG", invoice, {"SUMMEB"}).size(), 1u);
+    }
+    EXPECT_TRUE(rows("WVerbLog", "STATUS", "L", {"DATAREFNR"}).empty());
 }
 
 // A run of payments (a bank statement's) books each payment as a posting alone would, shows one progress
