@@ -3,6 +3,7 @@
 // before it is written, so that what is summed is what is stored and printed.
 #pragma once
 
+#include "platform/dbe/order.h"
 #include "platform/value/value.h"
 
 #include <functional>
@@ -83,6 +84,35 @@ xb::dbe::WorkArea* slotArea(const Value& browseNr, int slot);
 // Seeks key under the named tag whatever order controls the area (that order is given back afterwards);
 // true when found, the area standing on the record. False without the tag.
 bool seekUnderTag(xb::dbe::WorkArea& wa, const char* tag, const Value& key);
+
+// The controlling order of an area set by name for a while; the former one comes back.
+class OrderFocus {
+public:
+    OrderFocus(xb::dbe::WorkArea& wa, const char* name) : wa_(wa), layer_(xb::dbe::OrderLayer::of(wa))
+    {
+        if (!layer_)
+            return;
+        former_ = layer_->focus();
+        const int n = layer_->orderByName(name);
+        ok_ = n > 0;
+        if (ok_ && n != former_)
+            layer_->setFocus(wa, n);
+    }
+    ~OrderFocus()
+    {
+        if (layer_ && layer_->focus() != former_)
+            layer_->setFocus(wa_, former_);
+    }
+    OrderFocus(const OrderFocus&) = delete;
+    OrderFocus& operator=(const OrderFocus&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    xb::dbe::WorkArea& wa_;
+    xb::dbe::OrderLayer* layer_;
+    int former_ = 0;
+    bool ok_ = false;
+};
 
 // The sum of the field over the lines of a document (key in NUMMER) of the line table, read from the
 // table without moving its cursor; deleted lines do not count. The line order WpNrPos finds them.

@@ -208,36 +208,9 @@ bool readPlan(const std::string& memo, Plan& p)
 
 // --- Work areas ----------------------------------------------------------------------------------------
 
-// The controlling order of an area set by name for a while; the former one comes back.
-class OrderFocus {
-public:
-    OrderFocus(dbe::WorkArea& wa, const char* name) : wa_(wa), layer_(dbe::OrderLayer::of(wa))
-    {
-        if (!layer_)
-            return;
-        former_ = layer_->focus();
-        const int n = layer_->orderByName(name);
-        ok_ = n > 0;
-        if (ok_ && n != former_)
-            layer_->setFocus(wa, n);
-    }
-    ~OrderFocus()
-    {
-        if (layer_ && layer_->focus() != former_)
-            layer_->setFocus(wa_, former_);
-    }
-    OrderFocus(const OrderFocus&) = delete;
-    OrderFocus& operator=(const OrderFocus&) = delete;
-    bool ok() const { return ok_; }
 
-private:
-    dbe::WorkArea& wa_;
-    dbe::OrderLayer* layer_;
-    int former_ = 0;
-    bool ok_ = false;
-};
+}  // namespace
 
-// The rows of a table stamped with a posting's identity (tag on VERBREF), counted.
 size_t stampedRows(dbe::WorkArea& wa, const char* tag, const std::string& stamp)
 {
     OrderFocus order(wa, tag);
@@ -249,6 +222,8 @@ size_t stampedRows(dbe::WorkArea& wa, const char* tag, const std::string& stamp)
         n += !wa.deleted();
     return n;
 }
+
+namespace {
 
 // Identities a run of postings takes from the counter at a time (a crash leaves at most this many unused).
 constexpr int kIdentityBlock = 64;
@@ -1224,6 +1199,33 @@ bool completeRow(dbe::WorkArea& log, RecoveryTables& tables, std::set<std::strin
     return done;
 }
 
+// The completions of log rows of other kinds (a payment), by kind.
+struct Completer {
+    std::string name;
+    std::function<bool(const std::string&, const std::string&)> complete;
+};
+std::map<char, Completer>& completers()
+{
+    static std::map<char, Completer> c;
+    return c;
+}
+
+// Completes a running row of another kind (standing on it); true when it is done now.
+bool completeOther(dbe::WorkArea& log, const Completer& c)
+{
+    const std::string stamp = text(log, "DATAREFNR");
+    const std::string number = trimmedText(log, "NUMMER");
+    const uint32_t rec = log.recNo();
+    const bool done = c.complete(stamp, docfield::getOr(log, "PLAN", Value("")).toStr());
+    log.goTo(rec);
+    if (!done)
+        return false;
+    putLog(log, {{"STATUS", Value(kDone)}, {"SCHRITT", Value("fertig")}});
+    zem::ZemWriteEp(-1, c.name + " " + number + ": abgebrochene Verbuchung abgeschlossen (Protokoll " + stamp + ")",
+                    kLogKind);
+    return true;
+}
+
 int recoverAll()
 {
     dbe::WorkArea* log = logArea();
@@ -1239,20 +1241,29 @@ int recoverAll()
         for (; !log->eof() && trimmedText(*log, "STATUS") == kRunning; log->skip(1))
             running.push_back(log->recNo());
     }
-    if (!running.empty()) {
-        RecoveryTables tables;
-        std::set<std::string> stoppedGroups;
-        if (!tables.ok())
-            zem::ZemWriteEp(-1, "Abgebrochene Verbuchungen nicht abgeschlossen: Tabellen nicht geöffnet", kLogKind);
-        for (uint32_t rec : running) {
-            if (!tables.ok())
-                break;
-            log->goTo(rec);
-            // A posting of this station's group under way is not one that died.
-            if (trimmedText(*log, "STATUS") == kRunning && !inGroup(text(*log, "DATAREFNR")) &&
-                completeRow(*log, tables, stoppedGroups))
-                ++completed;
+    // The document tables are opened for the first document row: a payment's row needs none of them.
+    std::optional<RecoveryTables> tables;
+    std::set<std::string> stoppedGroups;
+    for (uint32_t rec : running) {
+        log->goTo(rec);
+        if (trimmedText(*log, "STATUS") != kRunning)
+            continue;
+        const std::string kind = text(*log, "BELEGART");
+        if (const auto other = completers().find(kind.empty() ? ' ' : kind[0]); other != completers().end()) {
+            completed += completeOther(*log, other->second);
+            continue;
         }
+        if (!tables) {
+            tables.emplace();
+            if (!tables->ok())
+                zem::ZemWriteEp(-1, "Abgebrochene Verbuchungen nicht abgeschlossen: Tabellen nicht geöffnet", kLogKind);
+        }
+        if (!tables->ok())
+            continue;
+        log->goTo(rec);
+        // A posting of this station's group under way is not one that died.
+        if (!inGroup(text(*log, "DATAREFNR")) && completeRow(*log, *tables, stoppedGroups))
+            ++completed;
     }
     st.recovering = false;
     return completed;
@@ -1628,6 +1639,52 @@ PostingRun::~PostingRun()
     run.identities.reset();
     if (logState().depth == 0)
         closeLog();
+}
+
+LogRow WVerbLogBegin(char kind, const std::string& number, const std::string& ref, const std::string& plan)
+{
+    dbe::WorkArea* log = logState().depth > 0 ? logArea() : nullptr;
+    if (!log)
+        return {};
+    const Value alias(log->alias());
+    if (!zem::NeAppend(alias, Value(false)))
+        return {};
+    const int width = log->fieldPos("NUMMER") ? log->field(log->fieldPos("NUMMER")).len : 0;
+    LogRow row{text(*log, "DATAREFNR"), log->recNo()};
+    // The row ahead of the steps: a step on disk without its row would never be completed.
+    if (!putLog(*log,
+                {{"BELEGART", Value(std::string(1, kind))}, {"NUMMER", Value(number.substr(0, size_t(width)))},
+                 {"BELEGREF", Value(ref)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(plan)}},
+                true)) {
+        log->rollback();
+        log->deleteRecord();
+        log->commit();
+        return {};
+    }
+    // The row stays locked with the log's file until the posting lock is given back.
+    return row;
+}
+
+bool WVerbLogEnd(const LogRow& row, LogEnd end, const std::string& step, const std::string& why)
+{
+    dbe::WorkArea* log = logArea();
+    if (!log || row.stamp.empty() || !log->goTo(row.rec) || text(*log, "DATAREFNR") != row.stamp)
+        return false;
+    if (end == LogEnd::Stopped) {
+        zem::ZemWriteEp(-1,
+                        "Verbuchung " + trimmedText(*log, "NUMMER") + " (Protokoll " + row.stamp +
+                            ") beim Schritt \"" + step + "\" angehalten: " + why,
+                        kLogKind);
+        return putLog(*log, {{"SCHRITT", Value(step)}});
+    }
+    return putLog(*log, {{"STATUS", Value(end == LogEnd::Done ? kDone : kReleased)},
+                         {"SCHRITT", Value(end == LogEnd::Done ? std::string("fertig") : step)}});
+}
+
+void setLogCompleter(char kind, const std::string& name,
+                     std::function<bool(const std::string& stamp, const std::string& plan)> complete)
+{
+    completers()[kind] = {name, std::move(complete)};
 }
 
 int WVerbRecover()

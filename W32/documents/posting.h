@@ -15,8 +15,14 @@
 
 #include "platform/value/value.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace xb::dbe {
+class WorkArea;
+}
 
 namespace w32::documents {
 
@@ -81,6 +87,25 @@ public:
 // released instead: its log row is set aside ("A"), the document's mark removed, so that it can be
 // changed and posted again; the event log names the field.
 int WVerbRecover();
+
+// Postings of other kinds under the same lock and log (a payment, kind 'Z'). Under WVerbLock: the log row
+// appended with its kind, number (cut to the field), reference and plan, running, its flush ahead of the
+// steps' inside a batch; its stamp and record, or an empty stamp when it was not written (no message).
+struct LogRow {
+    std::string stamp;
+    uint32_t rec = 0;
+};
+LogRow WVerbLogBegin(char kind, const std::string& number, const std::string& ref, const std::string& plan);
+// The row's end: Done; Released when nothing was written (it is never completed); Stopped at step, left
+// running for the next holder of the lock, the event log told why. False when the row was not written.
+enum class LogEnd { Done, Released, Stopped };
+bool WVerbLogEnd(const LogRow& row, LogEnd end, const std::string& step = "", const std::string& why = "");
+// The completion of a running row of such a kind by the next holder of the lock: complete(stamp, plan) is
+// true when the posting is done now; name names it in the event log ("Zahlung").
+void setLogCompleter(char kind, const std::string& name,
+                     std::function<bool(const std::string& stamp, const std::string& plan)> complete);
+// The rows of the area under tag (an order on VERBREF) stamped so: recognises the rows a step wrote.
+size_t stampedRows(xb::dbe::WorkArea& wa, const char* tag, const std::string& stamp);
 
 void registerPosting();
 

@@ -2,6 +2,7 @@
 
 #include "W32/documents/docfields.h"
 #include "W32/documents/journal.h"
+#include "W32/documents/posting.h"
 #include "W32/openitems/debtoraccount.h"
 #include "W32/openitems/differences.h"
 #include "W32/openitems/footer.h"
@@ -34,6 +35,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
 #include <utility>
 
 namespace w32::openitems {
@@ -146,6 +150,288 @@ std::string lineText(const Line& l, double debtor)
            " EUR";
 }
 
+// --- The plan: everything a payment writes, decided before its first write --------------------------
+
+// The kind of a payment's row in the posting log.
+constexpr char kLogRowKind = 'Z';
+
+struct Plan {
+    std::string invoice, itemRef, archiveRef, customer, kunr, text, name, ref2, refR;
+    xb::Date itemDate, date;
+    long long paid = 0, before = 0;
+    double bank = 0, debtor = 0;
+    bool settles = false;  // the archive row's flag: the item deleted, the customer's dunning flag cleared
+    bool journal = false;
+    std::vector<Line> lines;  // the journal lines, none of 0 cents
+};
+
+// A text of the plan: tabs and line ends would break its line.
+std::string clean(std::string s)
+{
+    std::replace_if(s.begin(), s.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    return s;
+}
+
+std::string wholeText(double x) { return std::to_string(std::llround(x)); }
+
+// The plan as the log row keeps it: one "name<tab>value" a line, amounts in cents, dates as DTOS; a
+// journal line as "account cents".
+std::string planText(const Plan& p)
+{
+    std::string out;
+    const auto put = [&out](const char* name, const std::string& value) {
+        out += name;
+        out += '\t' + clean(value) + '\n';
+    };
+    put("invoice", p.invoice);
+    put("itemdate", p.itemDate.toDtos());
+    put("item", p.itemRef);
+    put("archive", p.archiveRef);
+    put("customer", p.customer);
+    put("kunr", p.kunr);
+    put("text", p.text);
+    put("name", p.name);
+    put("ref2", p.ref2);
+    put("refr", p.refR);
+    put("date", p.date.toDtos());
+    put("paid", std::to_string(p.paid));
+    put("before", std::to_string(p.before));
+    put("bank", wholeText(p.bank));
+    put("debtor", wholeText(p.debtor));
+    put("settles", p.settles ? "J" : "N");
+    put("journal", p.journal ? "J" : "N");
+    for (const Line& l : p.lines)
+        put("line", wholeText(l.account) + ' ' + std::to_string(l.cents));
+    return out;
+}
+
+bool readPlan(const std::string& text, Plan& p)
+{
+    std::map<std::string, std::string> v;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string row = text.substr(start, end - start);
+        start = end + 1;
+        const size_t tab = row.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        const std::string name = row.substr(0, tab), value = row.substr(tab + 1);
+        if (name != "line") {
+            v[name] = value;
+            continue;
+        }
+        const size_t second = value.find(' ');
+        if (second == std::string::npos)
+            return false;
+        p.lines.push_back({std::atof(value.substr(0, second).c_str()), std::atoll(value.c_str() + second + 1)});
+    }
+    for (const char* required : {"invoice", "itemdate", "item", "archive", "date", "paid", "before", "settles"})
+        if (!v.count(required))
+            return false;
+    p.invoice = v["invoice"];
+    p.itemDate = xb::Date::fromDtos(v["itemdate"]);
+    p.itemRef = v["item"];
+    p.archiveRef = v["archive"];
+    p.customer = v["customer"];
+    p.kunr = v["kunr"];
+    p.text = v["text"];
+    p.name = v["name"];
+    p.ref2 = v["ref2"];
+    p.refR = v["refr"];
+    p.date = xb::Date::fromDtos(v["date"]);
+    p.paid = std::atoll(v["paid"].c_str());
+    p.before = std::atoll(v["before"].c_str());
+    p.bank = std::atof(v["bank"].c_str());
+    p.debtor = std::atof(v["debtor"].c_str());
+    p.settles = v["settles"] == "J";
+    p.journal = v["journal"] == "J";
+    return !p.archiveRef.empty();
+}
+
+doc::Booking booking(const Plan& p, const Line& l)
+{
+    return {.account = l.account,
+            .counterAccount = p.debtor,
+            .amount = fromCents(l.cents),
+            .date = p.date,
+            .document = p.invoice,
+            .text = p.name,
+            .costCentre = "",
+            .vatId = "",
+            .vatCode = ""};
+}
+
+// --- The steps: each recognises what it wrote before, so that a posting completed after a kill writes
+// nothing twice: the archive row by its identity, the journal lines by the log row's stamp, the item by
+// its paid amount, the delete by the item gone; the dunning flag and the latest date are written alike.
+
+// Whether the archive holds the plan's row (sought by invoice and invoice date, told by its identity).
+bool archiveRowThere(dbe::WorkArea& archive, const Plan& p)
+{
+    doc::OrderFocus order(archive, "WZERE");
+    if (!order.ok())
+        return false;
+    const int width = archive.fieldPos("RECHNUNG") ? archive.field(archive.fieldPos("RECHNUNG")).len : 10;
+    archive.seek(Value(xb::padR(p.invoice, size_t(width)) + p.itemDate.toDtos()));
+    for (; !archive.eof() && opText(&archive, "RECHNUNG") == p.invoice; archive.skip(1))
+        if (!archive.deleted() && opText(&archive, "DATAREFNR") == p.archiveRef)
+            return true;
+    return false;
+}
+
+std::vector<zem::FieldValue> archiveRow(const Plan& p)
+{
+    return {{"DATAREFNR", Value(p.archiveRef)},
+            {"SUMMEB", Value(fromCents(p.paid)), true},
+            {"DATUM", Value(p.date), true},
+            {"RECHNUNG", Value(p.invoice), true},
+            {"BEZAHLT", Value(p.settles ? "J" : ""), true},
+            {"KONTO", Value(xb::xbStr(p.bank, 7, 0)), true},
+            {"NAME", Value(p.name), true},
+            {"KUNR", Value(p.kunr), true},
+            {"RDATUM", Value(p.itemDate), true},
+            {"TEXT", Value(p.text), true},
+            {"DATAREFNRK", Value(p.customer), true},
+            {"DATAREFNR2", Value(p.ref2), true},
+            {"DATAREFNRR", Value(p.refR), true}};
+}
+
+// Appends the archive row without filling it (the caller does, then commits ahead): false when refused.
+bool appendArchiveRow(dbe::WorkArea& archive)
+{
+    // The row takes the identity the plan drew, not a new one.
+    return zem::NeAppend(Value(archive.alias()), Value(false), Value(), Value(false), Value(false));
+}
+
+// An archive row appended and not written goes again.
+void dropArchiveRow(dbe::WorkArea& archive)
+{
+    archive.rollback();
+    if (archive.deleteRecord())
+        archive.commit();
+    zem::NeUnlock(Value(archive.alias()));
+}
+
+// The journal lines not written yet (the stamped rows count as the first lines). A line that cannot be
+// written stops the rest (each would wait out its own lock budget): missing names them.
+bool writeJournal(dbe::WorkArea* journal, const Plan& p, const std::string& stamp, std::vector<Line>& missing)
+{
+    const size_t written = journal ? doc::stampedRows(*journal, "DTVVERB", stamp) : 0;
+    for (size_t i = written; i < p.lines.size(); ++i)
+        if (!missing.empty() || !journal || !doc::appendJournalRow(*journal, booking(p, p.lines[i]), kPaymentWidth, stamp))
+            missing.push_back(p.lines[i]);
+    // The journal's lines reach the disk before the item goes, also over a run of payments.
+    if (journal && !journal->commitAhead() && missing.empty())
+        missing.push_back({0, 0});
+    return missing.empty();
+}
+
+// The item's new paid amount, unless it holds it already (the item area stands on it, locked).
+bool writePaidAmount(dbe::WorkArea& item, const Plan& p)
+{
+    const long long now = toCents(opNum(&item, "BEZAHLT"));
+    if (now == p.before + p.paid)
+        return true;
+    if (now != p.before) {
+        zem::ZemWriteEp(-1, "Zahlung zu Beleg " + p.invoice + ": bezahlter Betrag des Postens inzwischen " + money(now) +
+                                ", nicht geändert", kLogKind);
+        return true;
+    }
+    return zem::writeFields(item, {{"BEZAHLT", Value(fromCents(p.before + p.paid))}}, "Zahlung nicht gebucht") &&
+           zem::NeCommit(Value(item.alias()));
+}
+
+// The customer's dunning flag cleared; sought: the address area is sought (else it stands on the
+// customer). False when the flag could not be written.
+bool clearDunningFlag(dbe::WorkArea* address, const std::string& customer, bool sought)
+{
+    if (!address || !address->fieldPos("MAHNFLAG"))
+        return true;
+    if (sought)
+        doc::seekUnderTag(*address, "ADRDREF", Value(xb::padR(customer, 10)));
+    if (address->eof() || opText(address, "DATAREFNR") != customer)
+        return true;
+    // A flag just read as cleared is not written again (nor flushed); the customer list's record may be
+    // older than another station's change, and its lock reads it anew.
+    if (sought && opText(address, "MAHNFLAG") == "N")
+        return true;
+    const Value alias(address->alias());
+    if (!zem::NeRLock(alias, Value(false)))
+        return false;
+    const bool ok = opText(address, "MAHNFLAG") == "N" ||
+                    (zem::writeFields(*address, {{"MAHNFLAG", Value("N")}}, "Mahnsperre des Kunden nicht aufgehoben") &&
+                     zem::NeCommit(alias));
+    zem::NeUnlock(alias);
+    return ok;
+}
+
+// The latest payment date of the parameter record raised to the payment's. False when it could not be.
+bool noteLatestPayment(dbe::WorkArea* params, const xb::Date& date)
+{
+    if (!params || !params->fieldPos("WOPDEBLDAT") || date.empty())
+        return true;
+    const Value alias(params->alias());
+    if (!zem::NeRLock(alias, Value(false)))
+        return false;
+    const xb::Date latest = opDate(params, "WOPDEBLDAT");
+    const bool ok = (!latest.empty() && !(latest < date)) ||
+                    (zem::writeFields(*params, {{"WOPDEBLDAT", Value(date)}}, "Datum der letzten Zahlung nicht vermerkt") &&
+                     zem::NeCommit(alias));
+    zem::NeUnlock(alias);
+    return ok;
+}
+
+// The payment's steps after the archive row and the item's amount: the journal lines, the settled item
+// deleted, the dunning flag, the latest date. The item area stands on the item (gone: deleted before).
+// step names the first that stopped (empty when all were done); missing the journal lines not written.
+struct LaterSteps {
+    std::string step, why;
+    std::vector<Line> missing;
+    bool deleted = false;
+};
+// tell: the clerk learns of the journal lines missing and of the refused delete as they happen.
+LaterSteps laterSteps(const Plan& p, const std::string& stamp, dbe::WorkArea* journal, dbe::WorkArea* item,
+                      bool itemThere, dbe::WorkArea* address, bool soughtAddress, dbe::WorkArea* params, bool tell)
+{
+    LaterSteps r;
+    const auto stop = [&r](const char* step, const char* why) {
+        if (r.step.empty()) {
+            r.step = step;
+            r.why = why;
+        }
+    };
+    if (p.journal && !writeJournal(journal, p, stamp, r.missing))
+        stop("journal", "Buchungen nicht in das Buchungsjournal geschrieben");
+    if (tell && !r.missing.empty()) {
+        std::string list;
+        for (const Line& l : r.missing) {
+            zem::ZemWriteEp(-1, "Zahlung zu Beleg " + p.invoice + ": Buchung " + lineText(l, p.debtor) +
+                                    " nicht in das Buchungsjournal geschrieben", kLogKind);
+            list += (list.empty() ? "" : "; ") + lineText(l, p.debtor);
+        }
+        zem::Mess(Value(paymsg::JournalFailed), Value(list));
+    }
+    dbe::crashPoint("payment-journal");
+    if (p.settles && itemThere) {
+        r.deleted = zem::NeDelete(Value(item->alias()), Value(false));
+        if (!r.deleted)
+            stop("delete", "der ausgeglichene Posten wurde nicht gelöscht");
+        if (!r.deleted && tell)
+            zem::ErrMess(Value(kDeleteRefused));
+    }
+    dbe::crashPoint("payment-delete");
+    if (p.settles && !clearDunningFlag(address, p.customer, soughtAddress))
+        stop("dunning", "die Mahnsperre des Kunden wurde nicht aufgehoben");
+    dbe::crashPoint("payment-dunning");
+    if (!noteLatestPayment(params, p.date))
+        stop("latest", "das Datum der letzten Zahlung wurde nicht vermerkt");
+    dbe::crashPoint("payment-latest");
+    return r;
+}
+
 class PaymentPosting {
 public:
     PaymentPosting(const Value& browse, const Value& alias, const Value& maskWindow, const Value& maskName,
@@ -166,10 +452,8 @@ public:
 private:
     void detail(const char* text);
     void showProgress();
-    bool post(long long paid, const xb::Date& date, double bank, bool settle);
-    void book(const std::vector<Line>& lines, const xb::Date& date, double debtor);
-    void clearDunningFlag();
-    void noteLatestPayment(const xb::Date& date);
+    void post(long long paid, const xb::Date& date, double bank, double debtor, bool settle, bool bookings,
+              const std::function<std::vector<Line>(long long rest)>& linesFor);
     std::string addressName() const { return address_ && !address_->eof() ? opText(address_, "NAME") : ""; }
 
     std::shared_ptr<zem::XbpZemBrowse> browse_;
@@ -250,9 +534,10 @@ void PaymentPosting::run(long long paid, const xb::Date& date, const std::string
     }
     item_->goTo(rec_);
     const bool withoutVat = opText(item_, "MITMWST") == "N";
+    const double share1 = opNum(item_, "VERMWST_1"), share2 = opNum(item_, "VERMWST_2"),
+                 share0 = opNum(item_, "VERMWST_0");
     const auto splitOf = [&](long long amount) {
-        return discountLines(amount, withoutVat, opNum(item_, "VERMWST_1"), opNum(item_, "VERMWST_2"),
-                             opNum(item_, "VERMWST_0"), int(opNum(params_, "PRIMMWST")));
+        return discountLines(amount, withoutVat, share1, share2, share0, int(opNum(params_, "PRIMMWST")));
     };
     // A discount no account takes would leave the journal short of it.
     if (discount && bookings && !splitOf(difference)) {
@@ -275,6 +560,27 @@ void PaymentPosting::run(long long paid, const xb::Date& date, const std::string
         for (const Value& r : chosen.asArray().items)
             rows.push_back({r[1].toNum(), toCents(r[0].toNum())});
     }
+    // The journal lines of the amount the payment leaves open: the bank's, the discount (what the payment
+    // left open) split by the VAT shares, the rows of the difference dialog.
+    const auto linesFor = [&](long long rest) {
+        std::vector<Line> lines{{bank, paid}};
+        if (const auto split = discount ? splitOf(rest) : std::nullopt)
+            for (const DiscountLine& d : *split)
+                lines.push_back({xb::xbVal(opText(params_, d.accountField)).toNum(), d.cents});
+        lines.insert(lines.end(), rows.begin(), rows.end());
+        return lines;
+    };
+    post(paid, date, bank, debtor, settle, bookings, linesFor);
+}
+
+// Posts the payment under the posting lock: everything it writes decided first and logged, then the
+// archive row with the item's new paid amount, the journal lines, the settled item deleted, the dunning
+// flag and the latest payment date; the log row marked done. Killed or stopped after its log row, the
+// payment is completed by the next holder of the posting lock (the next posting, the next start).
+void PaymentPosting::post(long long paid, const xb::Date& date, double bank, double debtor, bool settle,
+                          bool bookings, const std::function<std::vector<Line>(long long rest)>& linesFor)
+{
+    refresh_ = true;
     // The archive and the journal stay open until the batch has flushed them (closing one inside it
     // would flush it at once); the archive row's identity comes from a block kept over the payments.
     zem::DataRefHold hold(kIdentityBlock, true);
@@ -283,177 +589,203 @@ void PaymentPosting::run(long long paid, const xb::Date& date, const std::string
         if (progress_.isNil())
             showProgress();
     });
-    // The posting's rows reach the disk together at its end, not commit by commit.
-    dbe::SyncBatch batch;
-    item_->goTo(rec_);
-    if (!post(paid, date, bank, settle))
-        return;
-    item_->goTo(rec_);
-    const long long rest = gross - toCents(opNum(item_, "BEZAHLT"));
-    if (bookings) {
-        std::vector<Line> lines{{bank, paid}};
-        // The discount is what the payment left open.
-        if (const auto split = discount ? splitOf(rest) : std::nullopt)
-            for (const DiscountLine& d : *split)
-                lines.push_back({xb::xbVal(opText(params_, d.accountField)).toNum(), d.cents});
-        lines.insert(lines.end(), rows.begin(), rows.end());
-        book(lines, date, debtor);
-    }
-    if (settle || rest == 0) {
-        item_->goTo(rec_);
-        deleted_ = zem::NeDelete(Value(itemAlias_), Value(false));
-        if (!deleted_)
-            zem::ErrMess(Value(kDeleteRefused));
-        clearDunningFlag();
-    }
-    noteLatestPayment(date);
-}
-
-// The archive row and the item's paid amount: the item stays locked while the row is appended. False
-// when nothing was posted.
-bool PaymentPosting::post(long long paid, const xb::Date& date, double bank, bool settle)
-{
     const int selected = dbe::Select();
-    const PostingTable table = openPostingTable("WZlgEin");
-    if (table.alias.empty()) {
+    struct Restore {
+        int selected;
+        ~Restore() { dbe::DbSelectArea(selected); }
+    } restore{selected};
+    if (!doc::WVerbLock())
+        return;
+    struct Unlock {
+        ~Unlock() { doc::WVerbUnlock(); }
+    } unlock;
+    // The posting's rows reach the disk together at its end, not commit by commit (the log row first).
+    dbe::SyncBatch batch;
+    const PostingTable archiveTable = openPostingTable("WZlgEin");
+    if (archiveTable.alias.empty()) {
         // A table another workstation holds fails without a word of its own.
         zem::NeUseError();
-        dbe::DbSelectArea(selected);
-        refresh_ = true;
-        return false;
+        return;
     }
-    const std::string& archiveAlias = table.alias;
-    dbe::WorkArea* archive = dbe::areaByAlias(archiveAlias);
-    bool posted = false;
+    struct Close {
+        const PostingTable& t;
+        ~Close() { closePostingTable(t); }
+    } closeArchive{archiveTable};
+    dbe::WorkArea* archive = dbe::areaByAlias(archiveTable.alias);
     detail("Initialisierung");
     item_->goTo(rec_);
-    if (zem::NeRLock(Value(itemAlias_))) {
-        detail("Zahlungsarchiv");
-        if (zem::NeAppend(Value(archiveAlias))) {
-            const long long paidBefore = toCents(opNum(item_, "BEZAHLT"));
-            const long long gross = toCents(opNum(item_, "SUMMEB"));
-            const bool settles = settle || gross - (paidBefore + paid) == 0;
-            const std::vector<zem::FieldValue> row{{"SUMMEB", Value(fromCents(paid)), true},
-                                                   {"DATUM", Value(date), true},
-                                                   {"RECHNUNG", Value(opText(item_, "RECHNUNG")), true},
-                                                   {"BEZAHLT", Value(settles ? "J" : ""), true},
-                                                   {"KONTO", Value(xb::xbStr(bank, 7, 0)), true},
-                                                   {"NAME", Value(addressName()), true},
-                                                   {"KUNR", Value(opText(item_, "KUNR")), true},
-                                                   {"RDATUM", Value(opDate(item_, "DATUM")), true},
-                                                   {"TEXT", Value(opText(item_, "TEXT")), true},
-                                                   {"DATAREFNRK", Value(customer_), true},
-                                                   {"DATAREFNR2", Value(opText(item_, "DATAREFNR2")), true},
-                                                   {"DATAREFNRR", Value(opText(item_, "DATAREFNRR")), true}};
-            const std::vector<zem::FieldValue> paidNow{{"BEZAHLT", Value(fromCents(paidBefore + paid))}};
-            // Both records are tried before either is written: a payment is booked whole or not at all.
-            if (zem::writeFields(*archive, row, "Zahlung nicht gebucht") &&
-                zem::writeFields(*item_, paidNow, "Zahlung nicht gebucht")) {
-                zem::NeCommit(Value(itemAlias_));
-                zem::NeUnlock(Value(itemAlias_));
-                zem::NeCommit(Value(archiveAlias));
-                // The archive row reaches the disk before the item's new amount, also when a run of
-                // payments keeps the table open and flushes at its end.
-                archive->commitAhead();
-                zem::NeUnlock(Value(archiveAlias));
-                posted = true;
-            } else {
-                // The archive row appended for it goes again.
-                archive->rollback();
-                if (archive->deleteRecord())
-                    zem::NeCommit(Value(archiveAlias));
-                zem::NeUnlock(Value(archiveAlias));
-                zem::NeUnlock(Value(itemAlias_));
-            }
-        } else {
-            zem::NeUnlock(Value(itemAlias_));
-            zem::ErrMess(Value(kArchiveHeld));
-        }
+    if (!zem::NeRLock(Value(itemAlias_)))
+        return;
+    // Read under the lock: what another station changed before counts.
+    Plan p;
+    p.invoice = opText(item_, "RECHNUNG");
+    p.itemDate = opDate(item_, "DATUM");
+    p.itemRef = opText(item_, "DATAREFNR");
+    p.customer = customer_;
+    p.kunr = opText(item_, "KUNR");
+    p.text = opText(item_, "TEXT");
+    p.name = addressName();
+    p.ref2 = opText(item_, "DATAREFNR2");
+    p.refR = opText(item_, "DATAREFNRR");
+    p.date = date;
+    p.paid = paid;
+    p.before = toCents(opNum(item_, "BEZAHLT"));
+    p.bank = bank;
+    p.debtor = debtor;
+    const long long rest = toCents(opNum(item_, "SUMMEB")) - (p.before + paid);
+    p.settles = settle || rest == 0;
+    p.journal = bookings && doc::journalOn();
+    if (p.journal)
+        for (const Line& l : linesFor(rest))
+            if (l.cents != 0)
+                p.lines.push_back(l);
+    // A line the journal cannot take would never be written: nothing is posted.
+    std::string unfit;
+    for (const Line& l : p.lines)
+        if (!doc::journalFields(booking(p, l), kPaymentWidth))
+            unfit += (unfit.empty() ? "" : "; ") + lineText(l, debtor);
+    const std::optional<long long> identity = unfit.empty() ? zem::DataRefHold::take() : std::nullopt;
+    if (!unfit.empty() || !identity) {
+        zem::NeUnlock(Value(itemAlias_));
+        if (unfit.empty())
+            zem::Mess(Value(2059));
+        else
+            zem::Mess(Value(paymsg::JournalFailed), Value(unfit));
+        return;
     }
-    closePostingTable(table);
-    dbe::DbSelectArea(selected);
-    refresh_ = true;
-    return posted;
+    p.archiveRef = zem::DataRefCounter::text(*identity);
+    const doc::LogRow row = doc::WVerbLogBegin(kLogRowKind, p.invoice, p.itemRef, planText(p));
+    if (row.stamp.empty()) {
+        zem::NeUnlock(Value(itemAlias_));
+        zem::ErrMess(Value(kArchiveHeld));
+        return;
+    }
+    dbe::crashPoint("payment-log");
+    detail("Zahlungsarchiv");
+    // The archive row and the item's amount are both tried before either is written: until then the
+    // payment can still go whole (its log row set aside).
+    item_->goTo(rec_);
+    if (!appendArchiveRow(*archive)) {
+        zem::NeUnlock(Value(itemAlias_));
+        doc::WVerbLogEnd(row, doc::LogEnd::Released, "archiv");
+        zem::ErrMess(Value(kArchiveHeld));
+        return;
+    }
+    if (!zem::writeFields(*archive, archiveRow(p), "Zahlung nicht gebucht") ||
+        !zem::writeFields(*item_, {{"BEZAHLT", Value(fromCents(p.before + paid))}}, "Zahlung nicht gebucht") ||
+        !archive->commitAhead()) {
+        item_->rollback();
+        dropArchiveRow(*archive);
+        zem::NeUnlock(Value(itemAlias_));
+        doc::WVerbLogEnd(row, doc::LogEnd::Released, "archiv");
+        return;
+    }
+    zem::NeUnlock(Value(archiveTable.alias));
+    dbe::crashPoint("payment-archive");
+    const bool paidNow = zem::NeCommit(Value(itemAlias_));
+    zem::NeUnlock(Value(itemAlias_));
+    dbe::crashPoint("payment-item");
+    LaterSteps later;
+    if (paidNow) {
+        detail("Datev");
+        const PostingTable journalTable = p.journal ? openPostingTable("DtvBuch") : PostingTable{};
+        item_->goTo(rec_);
+        later = laterSteps(p, row.stamp, journalTable.alias.empty() ? nullptr : dbe::areaByAlias(journalTable.alias),
+                           item_, true, address_, nr_.toNum() != kCustomerItemList, params_, true);
+        closePostingTable(journalTable);
+        deleted_ = later.deleted;
+    } else {
+        later.step = "item";
+        later.why = "der bezahlte Betrag des Postens wurde nicht geschrieben";
+    }
+    if (later.step.empty())
+        doc::WVerbLogEnd(row, doc::LogEnd::Done);
+    else
+        doc::WVerbLogEnd(row, doc::LogEnd::Stopped, later.step, later.why);
+    dbe::crashPoint("payment-done");
 }
 
-// The journal lines in one work area of the journal. A line that cannot be written stops the rest (each
-// would wait out its own lock budget); the clerk and the event log learn which lines are missing.
-void PaymentPosting::book(const std::vector<Line>& lines, const xb::Date& date, double debtor)
+// Completes a payment whose station died after its log row (or whose steps stopped): the tables opened
+// here, the item sought by invoice and date, each step written unless it was. True when it is done now.
+bool completePayment(const std::string& stamp, const std::string& text)
 {
-    if (!doc::journalOn())
-        return;
-    detail("Datev");
-    const std::string document = opText(item_, "RECHNUNG");
-    const std::string text = addressName();
+    Plan p;
+    if (!readPlan(text, p)) {
+        zem::ZemWriteEp(-1, "Verbuchungsprotokoll " + stamp + ": Zahlungsplan nicht lesbar", kLogKind);
+        return false;
+    }
     const int selected = dbe::Select();
-    const PostingTable table = openPostingTable("DtvBuch");
-    dbe::WorkArea* journal = table.alias.empty() ? nullptr : dbe::areaByAlias(table.alias);
-    std::vector<Line> missing;
-    for (const Line& l : lines) {
-        if (l.cents == 0)
-            continue;
-        const doc::Booking b{.account = l.account,
-                             .counterAccount = debtor,
-                             .amount = fromCents(l.cents),
-                             .date = date,
-                             .document = document,
-                             .text = text,
-                             .costCentre = "",
-                             .vatId = "",
-                             .vatCode = ""};
-        if (!missing.empty() || !journal || !doc::appendJournalRow(*journal, b, kPaymentWidth, ""))
-            missing.push_back(l);
+    std::vector<std::string> opened;
+    struct Close {
+        std::vector<std::string>& aliases;
+        int selected;
+        ~Close()
+        {
+            for (const std::string& a : aliases)
+                zem::NeUse(Value(), Value(a));
+            dbe::DbSelectArea(selected);
+        }
+    } close{opened, selected};
+    const auto open = [&](const char* table) -> dbe::WorkArea* {
+        const std::string alias = std::string("ZREC") + table;
+        if (!zem::NeUse(Value(table), Value(alias)))
+            return nullptr;
+        opened.push_back(alias);
+        return dbe::areaByAlias(alias);
+    };
+    dbe::WorkArea* item = open("Wopdeb");
+    dbe::WorkArea* archive = open("WZlgEin");
+    dbe::WorkArea* journal = p.journal ? open("DtvBuch") : nullptr;
+    dbe::WorkArea* address = open("Adressen");
+    const auto stop = [&](const std::string& why) {
+        zem::ZemWriteEp(-1, "Zahlung zu Beleg " + p.invoice + " (Protokoll " + stamp + ") nicht abgeschlossen: " + why,
+                        kLogKind);
+        return false;
+    };
+    if (!item || !archive || (p.journal && !journal))
+        return stop("Tabellen nicht geöffnet");
+    // The item: gone when the posting deleted it (or a clerk did since).
+    bool itemThere = false;
+    uint32_t itemRec = 0;
+    {
+        doc::OrderFocus order(*item, "WODRE");
+        const int width = item->fieldPos("RECHNUNG") ? item->field(item->fieldPos("RECHNUNG")).len : 10;
+        item->seek(Value(xb::padR(p.invoice, size_t(width)) + p.itemDate.toDtos()));
+        for (; order.ok() && !item->eof() && opText(item, "RECHNUNG") == p.invoice; item->skip(1))
+            if (!item->deleted() && opText(item, "DATAREFNR") == p.itemRef) {
+                itemThere = true;
+                itemRec = item->recNo();
+                break;
+            }
     }
-    // The journal's lines reach the disk before the item goes, also over a run of payments.
-    if (journal)
-        journal->commitAhead();
-    closePostingTable(table);
-    dbe::DbSelectArea(selected);
-    if (missing.empty())
-        return;
-    std::string list;
-    for (const Line& l : missing) {
-        zem::ZemWriteEp(-1, "Zahlung zu Beleg " + document + ": Buchung " + lineText(l, debtor) +
-                                " nicht in das Buchungsjournal geschrieben", kLogKind);
-        list += (list.empty() ? "" : "; ") + lineText(l, debtor);
+    if (itemThere && !zem::NeRLock(Value(item->alias()), Value(false)))
+        return stop("Posten gesperrt");
+    if (!archiveRowThere(*archive, p)) {
+        if (!appendArchiveRow(*archive)) {
+            if (itemThere)
+                zem::NeUnlock(Value(item->alias()));
+            return stop("kein neuer Satz im Zahlungsarchiv");
+        }
+        if (!zem::writeFields(*archive, archiveRow(p), "Zahlung nicht gebucht") || !archive->commitAhead()) {
+            dropArchiveRow(*archive);
+            if (itemThere)
+                zem::NeUnlock(Value(item->alias()));
+            return stop("Zeile des Zahlungsarchivs nicht geschrieben");
+        }
+        zem::NeUnlock(Value(archive->alias()));
     }
-    zem::Mess(Value(paymsg::JournalFailed), Value(list));
-}
-
-void PaymentPosting::clearDunningFlag()
-{
-    if (!address_ || !address_->fieldPos("MAHNFLAG"))
-        return;
-    // The customer list's address area stands on its customer; the overall list's is sought.
-    const bool sought = nr_.toNum() != kCustomerItemList;
-    if (sought)
-        doc::seekUnderTag(*address_, "ADRDREF", Value(xb::padR(customer_, 10)));
-    if (address_->eof() || opText(address_, "DATAREFNR") != customer_)
-        return;
-    // A flag just read as cleared is not written again (nor flushed); the customer list's record may be
-    // older than another station's change, and its lock reads it anew.
-    if (sought && opText(address_, "MAHNFLAG") == "N")
-        return;
-    const Value alias(address_->alias());
-    if (!zem::NeRLock(alias))
-        return;
-    if (zem::writeFields(*address_, {{"MAHNFLAG", Value("N")}}, "Mahnsperre des Kunden nicht aufgehoben"))
-        zem::NeCommit(alias);
-    zem::NeUnlock(alias);
-}
-
-void PaymentPosting::noteLatestPayment(const xb::Date& date)
-{
-    if (!params_ || !params_->fieldPos("WOPDEBLDAT") || date.empty())
-        return;
-    const Value alias(params_->alias());
-    if (!zem::NeRLock(alias, Value(false)))
-        return;
-    const xb::Date latest = opDate(params_, "WOPDEBLDAT");
-    if ((latest.empty() || latest < date) &&
-        zem::writeFields(*params_, {{"WOPDEBLDAT", Value(date)}}, "Datum der letzten Zahlung nicht vermerkt"))
-        zem::NeCommit(alias);
-    zem::NeUnlock(alias);
+    bool paid = true;
+    if (itemThere) {
+        item->goTo(itemRec);
+        paid = writePaidAmount(*item, p);
+        zem::NeUnlock(Value(item->alias()));
+    }
+    if (!paid)
+        return stop("der bezahlte Betrag des Postens wurde nicht geschrieben");
+    if (itemThere)
+        item->goTo(itemRec);
+    const LaterSteps later = laterSteps(p, stamp, journal, item, itemThere, address, true, doc::parameterRecord(), false);
+    return later.step.empty() || stop(later.why);
 }
 
 void PaymentPosting::finish()
@@ -532,12 +864,14 @@ PaymentRun::PaymentRun(int payments)
         return;
     hold_ = std::make_unique<zem::DataRefHold>(std::max(payments, 1));
     batch_ = std::make_unique<dbe::SyncBatch>();
+    log_ = std::make_unique<doc::PostingRun>();
 }
 
 PaymentRun::~PaymentRun()
 {
     if (--t_runDepth > 0)
         return;
+    log_.reset();
     batch_.reset();
     hold_.reset();
     if (!t_runWindow.isNil())
@@ -573,6 +907,7 @@ bool WOpdZeDtvBuch(const Value& account, const Value& counterAccount, const Valu
 
 void registerPayment()
 {
+    doc::setLogCompleter(kLogRowKind, "Zahlung zu Beleg", completePayment);
     xb::registerFunction("WOpdBuchen", [](Args a) {
         WOpdBuchen(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5), arg(a, 6), arg(a, 7));
         return Value();

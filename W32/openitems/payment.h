@@ -3,6 +3,11 @@
 // clerk chooses the cash discount split by the item's VAT shares or the difference split over bank
 // accounts), the settled item deleted and its customer's dunning flag cleared, the latest payment date
 // in the parameter record. Amounts are decided in whole cents. GUI thread only.
+//
+// Under the posting lock and log of the documents (WVerbLog): everything a payment writes is decided and
+// logged first, its archive row's identity drawn beforehand; each step recognises what it wrote (the archive
+// row by that identity, the journal lines by the log row's stamp, the item by its paid amount), so that a
+// payment killed or stopped after its log row is completed by the next holder of the lock, nothing twice.
 #pragma once
 
 #include "platform/value/value.h"
@@ -17,6 +22,9 @@ class DataRefHold;
 }
 namespace xb::dbe {
 class SyncBatch;
+}
+namespace w32::documents {
+class PostingRun;
 }
 
 namespace w32::openitems {
@@ -69,7 +77,7 @@ void WOpdBuchen(const Value& amountField, const Value& dateField, const Value& a
 // the payment archive, the journal and the identity counter stay open over the payments (identities drawn
 // in blocks of about the run's size), their files reach the disk together when it ends (each payment's
 // archive row and journal lines still ahead of its item), and one progress window shows them all, closed
-// when the run ends. Runs nest; the outermost counts.
+// when the run ends. The posting log stays open over the run too (each payment still takes the lock). Runs nest; the outermost counts.
 class PaymentRun {
 public:
     explicit PaymentRun(int payments = 1);
@@ -80,6 +88,7 @@ public:
 private:
     std::unique_ptr<zem::DataRefHold> hold_;
     std::unique_ptr<xb::dbe::SyncBatch> batch_;
+    std::unique_ptr<w32::documents::PostingRun> log_;
 };
 
 // WOpdZeDtvBuch(account, contra account, amount, date, document, browse number): one payment journal

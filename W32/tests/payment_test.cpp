@@ -4,13 +4,17 @@
 // each checked in the item, the payment archive, the journal, the customer's dunning flag and the latest
 // payment date (a box inside the posting answered by a key over its progress window); the split of a
 // discount to the cent; the dialog "Zahlungsdifferenzen" driven by keys.
+#include "W32/documents/docfields.h"
+#include "W32/documents/posting.h"
 #include "W32/openitems/differences.h"
 #include "W32/openitems/payment.h"
 #include "W32/openitems/rules.h"
 #include "W32/tests/boxbykeys.h"
 #include "W32/tests/demorefs.h"
+#include "W32/tests/stations.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/controls/datacontrols.h"
+#include "app/tests/childrun.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
@@ -25,7 +29,11 @@
 #include <QWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <csignal>
+#include <cstdlib>
+#include <set>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -36,6 +44,7 @@ using xb::Value;
 namespace dbe = xb::dbe;
 namespace xbp = xb::xbp;
 namespace op = w32::openitems;
+namespace doc = w32::documents;
 
 constexpr const char* kNobody = "0000009999";   // no address has it
 const xb::Date kPayday = xb::Date::fromYmd(2026, 12, 10);
@@ -417,6 +426,19 @@ TEST_F(Payment, CoursesOfAPosting)
         EXPECT_EQ(mahnflag(), settled || c.o.held == Held::JournalThenItem ? "N" : "J");
         EXPECT_EQ(paramText("WOPDEBLDAT"), (c.archived ? kPayday : kEarlier).toDtos());
     }
+    // What the journal or the item held elsewhere stopped is left running, and the next holder of the
+    // posting lock writes it once nothing is held: the lines missing, the settled item's delete.
+    EXPECT_EQ(doc::WVerbRecover(), 2);
+    for (const char* name : {"the journal held exclusively elsewhere", "the delete refused"}) {
+        SCOPED_TRACE(name);
+        const auto c = std::find_if(cases.begin(), cases.end(), [&](const Case& k) { return k.name == std::string(name); });
+        ASSERT_NE(c, cases.end());
+        const std::string invoice = "T" + std::to_string(100 + (c - cases.begin()));
+        EXPECT_EQ(journal(invoice), std::vector<JournalLine>{line("1200", "10000", 10000)});
+        EXPECT_TRUE(rows("Wopdeb", "RECHNUNG", invoice, {"BEZAHLT"}).empty());
+        EXPECT_EQ(rows("WZlgEin", "RECHNUNG", invoice, {"SUMMEB"}).size(), 1u);
+    }
+    EXPECT_TRUE(rows("WVerbLog", "STATUS", "L", {"DATAREFNR"}).empty());
 }
 
 // A run of payments (a bank statement's) books each payment as a posting alone would, shows one progress
@@ -476,6 +498,125 @@ TEST_F(Payment, ARunOfPaymentsPostsEachAsAlone)
         oxa::test::HeldElsewhere held(zem::GenFname(table, Value(), Value("D")));
         EXPECT_TRUE(held.held()) << table << " left open by the run";
     }
+}
+
+// Another station: this program run again with OXA_PAYMENT_ROOT set logs in on that installation, opens
+// the list "Forderungen", stands on the item of record OXA_PAYMENT_REC and posts OXA_PAYMENT_AMOUNT to the
+// bank as the payment mask does, every question answered yes.
+TEST(PaymentChild, PostsTheNamedPayment)
+{
+    const char* root = std::getenv("OXA_PAYMENT_ROOT");
+    if (!root)
+        GTEST_SKIP() << "started by the payment kill test as another station";
+    ASSERT_TRUE(w32test::startStation(root));
+    op::setOpToday(kPayday);
+    xb::callFunction("WopDeb", xb::Args());
+    const std::string alias = zem::MskAliasget(Value(532), Value(9)).toStr();
+    dbe::WorkArea* wa = dbe::areaByAlias(alias);
+    ASSERT_TRUE(wa && wa->goTo(uint32_t(std::atoi(std::getenv("OXA_PAYMENT_REC")))));
+    auto b = zem::XbpZemBrowse::of(zem::MskGetTb(Value("532")));
+    ASSERT_TRUE(b);
+    b->refreshAll();
+    Value args[] = {Value(std::atof(std::getenv("OXA_PAYMENT_AMOUNT"))), Value(kPayday), Value("Bank"), Value(alias),
+                    Value(b), Value(), Value("532M")};
+    xb::callFunction("WOpdBuchen", xb::Args(args));
+}
+
+// A payment whose station is killed after any of its steps is completed by the next holder of the posting
+// lock (the next start or the next posting) and leaves what a payment that ran through leaves: one archive
+// row, each journal line once, the item settled and gone, the dunning flag cleared, the latest date noted.
+TEST_F(Payment, APaymentKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
+{
+    // After each step, and amid the append of the first journal line.
+    const std::vector<std::string> steps{"payment-log",     "payment-archive", "payment-item",
+                                         "payment-item>append-keys", "payment-journal", "payment-delete",
+                                         "payment-dunning", "payment-latest",  "payment-done"};
+    // A discount split by the VAT shares: three journal lines, the item settled.
+    std::vector<Fields> seeds;
+    for (size_t i = 0; i <= steps.size(); ++i)
+        seeds.push_back({{"RECHNUNG", Value("K" + std::to_string(100 + i))}, {"DATAREFNRK", Value(kMueller)},
+                         {"DATAREFNR", Value("90000" + std::to_string(10000 + i))}, {"DATAREFNRR", Value("Q1")},
+                         {"SUMMEB", Value(510)}, {"MITMWST", Value("J")}, {"VERMWST_1", Value(60)},
+                         {"VERMWST_2", Value(40)}, {"TEXT", Value("Rechnung")}});
+    std::vector<uint32_t> recs;
+    ASSERT_NO_FATAL_FAILURE(seedItems(seeds, recs));
+    dbe::WorkArea* addresses = nullptr;
+    ASSERT_TRUE(zem::NeUse(Value("Adressen"), Value("KADR")));
+    addresses = dbe::areaByAlias("KADR");
+    const auto left = [&](const std::string& invoice) {
+        std::vector<std::string> out;
+        for (const auto& r : rows("WZlgEin", "RECHNUNG", invoice,
+                                  {"SUMMEB", "DATUM", "BEZAHLT", "KONTO", "NAME", "KUNR", "RDATUM", "TEXT", "DATAREFNRK",
+                                   "DATAREFNRR"}))
+        {
+            std::string row = "archive";
+            for (const std::string& f : r)
+                row += " " + f;
+            out.push_back(row);
+        }
+        for (const JournalLine& l : journal(invoice))
+            out.push_back("journal " + l[0] + l[1] + l[2]);
+        for (const auto& r : rows("Wopdeb", "RECHNUNG", invoice, {"BEZAHLT"}))
+            out.push_back("item " + r[0]);
+        out.push_back("dunning " + mahnflag());
+        dbe::WorkArea* p = paramArea();
+        p->goTo(p->recNo());
+        out.push_back("latest " + paramText("WOPDEBLDAT"));
+        // A log row left running names its step.
+        for (const auto& r : rows("WVerbLog", "STATUS", "L", {"SCHRITT"}))
+            out.push_back("running " + r[0]);
+        return out;
+    };
+    const auto postedBy = [&](size_t i, const std::string& crashAt, bool atStart) {
+        ASSERT_TRUE(doc::seekUnderTag(*addresses, "ADRDREF", Value(std::string(kMueller))));
+        storeField(addresses, "MAHNFLAG", Value("J"));
+        params({{"WOPDEBLDAT", Value(kEarlier)}});
+        std::vector<std::pair<std::string, std::string>> env{
+            {"OXA_PAYMENT_ROOT", temp.path().string()}, {"OXA_PAYMENT_REC", std::to_string(recs[i])},
+            {"OXA_PAYMENT_AMOUNT", "500"}, {"QT_QPA_PLATFORM", "offscreen"}};
+        if (!crashAt.empty())
+            env.emplace_back("OXA_CRASH_AT", crashAt);
+        const oxatest::ChildRun r =
+            oxatest::runChild("/proc/self/exe", {"--gtest_filter=PaymentChild.PostsTheNamedPayment"}, {300, 0, env, {}});
+        if (crashAt.empty()) {
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            return;
+        }
+        ASSERT_EQ(r.signal, SIGKILL) << crashAt << r.out << r.err;
+        w32test::waitForTheLocksOfTheKilled({"WVerbLog", "Wopdeb", "WZlgEin", "DtvBuch"});
+        if (atStart) {
+            EXPECT_EQ(doc::WVerbRecover(), crashAt == "payment-done" ? 0 : 1);
+        } else {
+            ASSERT_TRUE(doc::WVerbLock());
+            doc::WVerbUnlock();
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(postedBy(0, "", false));
+    const std::vector<std::string> whole = left("K100");
+    ASSERT_EQ(whole, (std::vector<std::string>{
+                         "archive 500.00 " + kPayday.toDtos() + " J 1200 Buchhandlung Müller & Söhne 10000 20261201 "
+                             "Rechnung " + kMueller + " Q1",
+                         "journal " + line("1200", "10000", 50000)[0] + line("1200", "10000", 50000)[1] +
+                             line("1200", "10000", 50000)[2],
+                         "journal " + line("8736", "10000", 600)[0] + line("8736", "10000", 600)[1] +
+                             line("8736", "10000", 600)[2],
+                         "journal " + line("8735", "10000", 400)[0] + line("8735", "10000", 400)[1] +
+                             line("8735", "10000", 400)[2],
+                         "dunning N", "latest " + kPayday.toDtos()}));
+    for (size_t n = 0; n < steps.size(); ++n) {
+        SCOPED_TRACE(steps[n]);
+        ASSERT_NO_FATAL_FAILURE(postedBy(n + 1, steps[n], n % 2 == 0));
+        EXPECT_EQ(left("K" + std::to_string(101 + n)), whole);
+    }
+    // Each payment's log row is done, and each archive row has an identity of its own.
+    const auto logRows = rows("WVerbLog", "BELEGART", "Z", {"STATUS"});
+    EXPECT_EQ(logRows, std::vector<std::vector<std::string>>(steps.size() + 1, {"F"}));
+    std::set<std::string> identities;
+    for (const auto& r : rows("WZlgEin", "DATAREFNRR", "Q1", {"DATAREFNR"}))
+        identities.insert(r[0]);
+    EXPECT_EQ(identities.size(), steps.size() + 1);
+    EXPECT_FALSE(identities.count(""));
+    zem::NeUse(Value(), Value("KADR"));
 }
 
 }  // namespace
