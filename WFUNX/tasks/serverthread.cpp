@@ -4,9 +4,14 @@
 #include "platform/macro/callstack.h"
 #include "platform/macro/error.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 namespace zem {
 
@@ -56,16 +61,28 @@ bool ServerThread::start(std::string* why)
         return false;
     port_ = socket_.port();
     stopping_ = false;
+    ended_ = false;
     running_ = true;
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        run();
+        ended_ = true;
+    });
     return true;
 }
 
 void ServerThread::stop()
 {
     stopping_ = true;
-    if (thread_.joinable())
+    if (thread_.joinable()) {
+        // A request being served may wait for the GUI thread (the window's count): a stop there runs those
+        // calls until the listener has ended, else each would wait for the other for ever.
+        if (auto* app = QCoreApplication::instance(); app && QThread::currentThread() == app->thread())
+            while (!ended_.load()) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         thread_.join();
+    }
     socket_.close();
     port_ = 0;
     running_ = false;

@@ -78,7 +78,8 @@ public:
     bool active() const { return running_.load(); }
     // The port listened on (the one the system picked for port 0); 0 when not listening.
     int port() const { return port_.load(); }
-    // Ends the listener and returns once its thread has ended; nothing when it never started.
+    // Ends the listener and returns once its thread has ended; nothing when it never started. On the GUI
+    // thread it goes on running what a request being served waits for there meanwhile (the window's count).
     void stop();
 
     // What the window supplies, before the start: a request that comes before the block is refused.
@@ -105,6 +106,7 @@ private:
     Options options_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> ended_{false};  // the thread has left its loop
     std::atomic<int> port_{0};
     std::thread thread_;
     xb::net::TcpListener socket_;

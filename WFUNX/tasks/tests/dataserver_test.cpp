@@ -179,6 +179,27 @@ TEST_F(DataServerRequestTest, AFrameInTwoPiecesIsAccepted)
     EXPECT_TRUE(serverLines().empty());
 }
 
+// The listener stopped on the GUI thread while a request it serves waits for that thread (as the window's
+// count does): the stop runs the waiting call and returns once the listener has ended.
+TEST_F(DataServerRequestTest, AStopOnTheGuiThreadWhileARequestWaitsForItReturns)
+{
+    listen();
+    std::atomic<bool> inside{false}, ran{false};
+    server->setExeBlock([&](const zem::TaskRequest&, const std::string&, std::string&) {
+        inside = true;
+        xb::xbp::onGui([&] { ran = true; });
+        return true;
+    });
+    send(frame());
+    // Waits without running the GUI thread's events, as a test's end or a close does.
+    for (int i = 0; i < 60'000 && !inside.load(); ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(inside.load());
+    server->stop();
+    EXPECT_TRUE(ran.load());
+    EXPECT_FALSE(server->active());
+}
+
 TEST_F(DataServerRequestTest, RefusedRequestsLeaveALineAndStartNothing)
 {
     listen({.address = "", .deadline = 3000ms, .rowsPerMinute = 100});
