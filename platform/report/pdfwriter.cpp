@@ -311,13 +311,13 @@ struct Fonts {
     std::vector<std::pair<FontSpec, std::unique_ptr<Sized>>> sized;
 
     // The font as drawn, or nullptr when Qt's writer must draw it.
-    Sized* of(const FontSpec& spec)
+    Sized* of(const FontSpec& wanted)
     {
         for (auto& [s, f] : sized)
-            if (s == spec)
+            if (s == wanted)
                 return f.get();
         auto made = std::make_unique<Sized>();
-        GlyphFont& glyphs = glyphFont(spec);
+        GlyphFont& glyphs = glyphFont(wanted);
         const QRawFont& raw = glyphs.raw;
         if (raw.isValid()) {
             const std::string key = (raw.familyName() + '\n' + raw.styleName()).toStdString() + '\n' +
@@ -325,13 +325,13 @@ struct Fonts {
             auto& face = faces[key];
             if (!face)
                 face = load(raw);
-            const bool synthetic = face && ((spec.bold && !(face->macStyle & 1)) || (spec.italic && !(face->macStyle & 2)));
+            const bool synthetic = face && ((wanted.bold && !(face->macStyle & 1)) || (wanted.italic && !(face->macStyle & 2)));
             if (face && face->numGlyphs > 0 && !synthetic) {
                 made->face = face.get();
                 made->glyphs = &glyphs;
             }
         }
-        sized.emplace_back(spec, std::move(made));
+        sized.emplace_back(wanted, std::move(made));
         return sized.back().second->face ? sized.back().second.get() : nullptr;
     }
 

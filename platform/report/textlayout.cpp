@@ -29,7 +29,7 @@ const QImage& metricsDevice()
 // What a thread knows of a font: its metrics, its line spacing and its glyphs. A report uses a handful of
 // fonts: found by a look along the list, the last one found first, without making a key.
 struct Known {
-    FontSpec spec;
+    FontSpec font;
     std::unique_ptr<QFontMetricsF> metrics;
     double lineSpacing = 0;
     GlyphFont glyphs;
@@ -39,13 +39,13 @@ Known& known(const FontSpec& f)
 {
     thread_local std::vector<std::unique_ptr<Known>> cache;
     thread_local Known* last = nullptr;
-    if (last && last->spec == f)
+    if (last && last->font == f)
         return *last;
     for (auto& k : cache)
-        if (k->spec == f)
+        if (k->font == f)
             return *(last = k.get());
     auto k = std::make_unique<Known>();
-    k->spec = f;
+    k->font = f;
     const QFont font = qtFont(f, &metricsDevice());
     k->metrics = std::make_unique<QFontMetricsF>(font, &metricsDevice());
     k->lineSpacing = k->metrics->lineSpacing();

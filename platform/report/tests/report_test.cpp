@@ -264,7 +264,7 @@ TEST_F(ReportTest, DefinitionsAreTypedByTheirCode)
     EXPECT_EQ(exprParse(job, "DateToJulian(DATE(\"31.02.2024\"))"), 0);
     EXPECT_EQ(exprParse(job, "Upper(\"x\")"), 0);
     EXPECT_NE(exprError(job).find("Upper"), std::string::npos);
-    // Blanks between the parts and names in any case; nothing more, nothing less.
+    // Blanks around the function names, brackets and the quoted date in any case; nothing more, nothing less.
     const std::pair<const char*, const char*> formulas[] = {
         {" datetojulian ( Date ( \" 2.1.2000 \" ) ) ", "2451546"},
         {"DateToJulian(DATE(\"1 .1.2000\"))", ""},
