@@ -995,15 +995,23 @@ LogState& logState()
 }
 dbe::WorkArea* logArea() { return logState().alias.empty() ? nullptr : dbe::areaByAlias(logState().alias); }
 
-// Writes fields of the current record; ahead: flushed, inside a batch, before what the batch holds besides.
-bool putLog(dbe::WorkArea& log, std::initializer_list<std::pair<const char*, Value>> fields, bool ahead = false)
+// How a log row's write reaches the disk: with the batch (or at once outside one), ahead of what the batch
+// holds besides, or left to the log's next flush.
+enum class LogFlush { Commit, Ahead, Later };
+
+// Writes fields of the current record.
+bool putLog(dbe::WorkArea& log, std::initializer_list<std::pair<const char*, Value>> fields,
+            LogFlush flush = LogFlush::Commit)
 {
     return xb::runGuarded([&] {
         for (const auto& [name, v] : fields)
             docfield::put(log, name, v);
-        if (ahead && !log.commitAhead())
+        if (flush == LogFlush::Ahead && !log.commitAhead())
             xb::raiseError(log.lastError());
-        if (!ahead)
+        // Staying on the record writes it without a flush (and it keeps its lock).
+        if (flush == LogFlush::Later && !log.goTo(log.recNo()))
+            xb::raiseError(log.lastError());
+        if (flush == LogFlush::Commit)
             docfield::commit(log);
         return true;
     });
@@ -1415,7 +1423,7 @@ bool logAndMark(const Areas& a, Plan& p, const std::string* groupFirst, std::str
     if (!putLog(*log,
                 {{"BELEGART", Value(std::string(1, p.kind))}, {"NUMMER", Value(p.number)},
                  {"BELEGREF", Value(p.headerRef)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(planText(p))}},
-                true)) {
+                LogFlush::Ahead)) {
         log->rollback();
         log->deleteRecord();
         log->commit();
@@ -1532,7 +1540,7 @@ void drainGroup()
             stopped(q.plan, "header", "der gelöschte Beleg kann nicht auf die Platte geschrieben werden", false);
             continue;
         }
-        putLog(*log, {{"STATUS", Value(kDone)}, {"SCHRITT", Value("fertig")}}, true);
+        putLog(*log, {{"STATUS", Value(kDone)}, {"SCHRITT", Value("fertig")}}, LogFlush::Ahead);
         dbe::crashPoint("posting-done");
     }
     // The posting lock the group held.
@@ -1655,7 +1663,7 @@ LogRow WVerbLogBegin(char kind, const std::string& number, const std::string& re
     if (!putLog(*log,
                 {{"BELEGART", Value(std::string(1, kind))}, {"NUMMER", Value(number.substr(0, size_t(width)))},
                  {"BELEGREF", Value(ref)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(plan)}},
-                true)) {
+                LogFlush::Ahead)) {
         log->rollback();
         log->deleteRecord();
         log->commit();
@@ -1677,8 +1685,9 @@ bool WVerbLogEnd(const LogRow& row, LogEnd end, const std::string& step, const s
                         kLogKind);
         return putLog(*log, {{"SCHRITT", Value(step)}});
     }
-    return putLog(*log, {{"STATUS", Value(end == LogEnd::Done ? kDone : kReleased)},
-                         {"SCHRITT", Value(end == LogEnd::Done ? std::string("fertig") : step)}});
+    const bool done = end == LogEnd::Done || end == LogEnd::DoneOnDisk;
+    return putLog(*log, {{"STATUS", Value(done ? kDone : kReleased)}, {"SCHRITT", Value(done ? std::string("fertig") : step)}},
+                  end == LogEnd::DoneOnDisk ? LogFlush::Later : LogFlush::Commit);
 }
 
 void setLogCompleter(char kind, const std::string& name,

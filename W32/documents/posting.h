@@ -96,9 +96,12 @@ struct LogRow {
     uint32_t rec = 0;
 };
 LogRow WVerbLogBegin(char kind, const std::string& number, const std::string& ref, const std::string& plan);
-// The row's end: Done; Released when nothing was written (it is never completed); Stopped at step, left
+// The row's end: Done (flushed with the steps' files, after them inside a batch); DoneOnDisk when the caller
+// has flushed the steps' files already: the mark is written and not flushed (the next flush of the log
+// takes it along; lost to a power cut it leaves the row running, and the next holder of the lock completes
+// it by writing nothing); Released when nothing was written (it is never completed); Stopped at step, left
 // running for the next holder of the lock, the event log told why. False when the row was not written.
-enum class LogEnd { Done, Released, Stopped };
+enum class LogEnd { Done, DoneOnDisk, Released, Stopped };
 bool WVerbLogEnd(const LogRow& row, LogEnd end, const std::string& step = "", const std::string& why = "");
 // The completion of a running row of such a kind by the next holder of the lock: complete(stamp, plan) is
 // true when the posting is done now; name names it in the event log ("Zahlung").

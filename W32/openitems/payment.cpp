@@ -655,6 +655,15 @@ void PaymentPosting::post(long long paid, const xb::Date& date, double bank, dou
     }
     p.archiveRef = zem::DataRefCounter::text(*identity);
     const doc::LogRow row = doc::WVerbLogBegin(kLogRowKind, p.invoice, p.itemRef, planText(p));
+    // A payment alone has its log row on disk before its first step writes: a power cut may leave steps on
+    // disk only with the row that completes them. (A run's batch flushes its rows ahead of its steps.)
+    const bool alone = t_runDepth == 0;
+    if (!row.stamp.empty() && alone && !dbe::SyncBatch::flush()) {
+        doc::WVerbLogEnd(row, doc::LogEnd::Released, "protokoll");
+        zem::NeUnlock(Value(itemAlias_));
+        zem::ErrMess(Value(kArchiveHeld));
+        return;
+    }
     if (row.stamp.empty()) {
         zem::NeUnlock(Value(itemAlias_));
         zem::ErrMess(Value(kArchiveHeld));
@@ -698,8 +707,14 @@ void PaymentPosting::post(long long paid, const xb::Date& date, double bank, dou
         later.step = "item";
         later.why = "der bezahlte Betrag des Postens wurde nicht geschrieben";
     }
+    // Alone, the steps' files reach the disk before the row is marked done, which needs no flush of its own
+    // (the next payment's log row takes it along): three flushes fewer than marking it done with the batch.
+    if (later.step.empty() && alone && !dbe::SyncBatch::flush()) {
+        later.step = "platte";
+        later.why = "die geschriebenen Dateien wurden nicht auf die Platte gebracht";
+    }
     if (later.step.empty())
-        doc::WVerbLogEnd(row, doc::LogEnd::Done);
+        doc::WVerbLogEnd(row, alone ? doc::LogEnd::DoneOnDisk : doc::LogEnd::Done);
     else
         doc::WVerbLogEnd(row, doc::LogEnd::Stopped, later.step, later.why);
     dbe::crashPoint("payment-done");

@@ -619,6 +619,56 @@ TEST_F(Payment, APaymentKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
     zem::NeUse(Value(), Value("KADR"));
 }
 
+// The steps and the files flushed to disk, in the order they came (a file as "synced NAME.EXT").
+std::vector<std::string> g_diskOrder;
+void noteDiskOrder(const char* step)
+{
+    std::string s(step);
+    if (s.rfind("synced ", 0) == 0)
+        s = "synced " + QFileInfo(QString::fromStdString(s.substr(7))).fileName().toUpper().toStdString();
+    g_diskOrder.push_back(s);
+}
+
+// What a power cut may leave of a payment posted alone: its log row reaches the disk before any step writes,
+// and every file a step wrote before the log's row is written done again (a row done on disk over steps
+// that are not would never be completed). A kill does not show this: the written pages survive it.
+TEST_F(Payment, APaymentAloneReachesTheDiskLogFirstAndItsStepsBeforeItsEnd)
+{
+    std::vector<uint32_t> recs;
+    ASSERT_NO_FATAL_FAILURE(seedItems({{{"RECHNUNG", Value("D1")}, {"DATAREFNRK", Value(kMueller)},
+                                        {"SUMMEB", Value(510)}, {"MITMWST", Value("J")}, {"VERMWST_1", Value(60)},
+                                        {"VERMWST_2", Value(40)}}},
+                                      recs));
+    openList();
+    answers = {1, 1};
+    g_diskOrder.clear();
+    dbe::setCrashHook(&noteDiskOrder);
+    post(recs[0], 500, "Bank");
+    dbe::setCrashHook(nullptr);
+    ASSERT_EQ(rows("DtvBuch", "RECHNR", "D1", {"KONTO"}).size(), 3u) << "the payment was not posted";
+    const auto at = [&](const std::string& event) {
+        return size_t(std::find(g_diskOrder.begin(), g_diskOrder.end(), event) - g_diskOrder.begin());
+    };
+    std::string order;
+    for (const std::string& e : g_diskOrder)
+        order += e + "\n";
+    const size_t logged = at("payment-log");
+    ASSERT_LT(logged, g_diskOrder.size()) << order;
+    for (const char* file : {"WVERBLOG.DBF", "WVERBLOG.FPT", "WVERBLOG.CDX"})
+        EXPECT_LT(at("synced " + std::string(file)), logged) << file << "\n" << order;
+    // The steps' files after the log row, each before the log is flushed again.
+    size_t logAgain = g_diskOrder.size();
+    for (size_t i = logged; i < g_diskOrder.size(); ++i)
+        if (g_diskOrder[i].rfind("synced WVERBLOG.", 0) == 0)
+            logAgain = std::min(logAgain, i);
+    for (const char* file : {"WZLGEIN.DBF", "WZLGEIN.CDX", "DTVBUCH.DBF", "DTVBUCH.CDX", "WOPDEB.DBF",
+                             "ADRESSEN.DBF", "MVALUES.DBF"}) {
+        const auto synced = std::find(g_diskOrder.begin() + std::ptrdiff_t(logged), g_diskOrder.end(),
+                                      "synced " + std::string(file));
+        EXPECT_LT(size_t(synced - g_diskOrder.begin()), logAgain) << file << "\n" << order;
+    }
+}
+
 }  // namespace
 
 namespace {
