@@ -123,6 +123,34 @@ MessageCache& messageCache()
     return cache;
 }
 
+// The message table's file as GenFname names it, found once per installation, client and language of the
+// session: finding it looks for a client's or a language's own table, a scan of the system folder when
+// there is none (most of a question's cost). A table put there while the program runs counts from its
+// next start; an edited table is seen at once (its stamp).
+std::string messageTablePath(const char* name)
+{
+    ZemDefClass& ctx = ZemDef();
+    std::string key = name;
+    for (const std::string& part : {ctx.getStr(ZD::PAth), ctx.getStr(ZD::AkSub), ctx.getStr(ZD::MAndNr),
+                                    ctx.getStr(ZD::AkSprache), ctx.fsText(fs::DirSystem), ctx.fsText(fs::ExtTable)})
+        key += '\n' + part;
+    static std::mutex mutex;
+    static std::map<std::string, std::string> paths;
+    {
+        std::lock_guard lock(mutex);
+        // Unless it went away meanwhile.
+        if (const auto it = paths.find(key); it != paths.end() && stampOf(it->second).inode != 0)
+            return it->second;
+    }
+    std::string path = GenFname(name, Value("S"), Value("D"));
+    // A missing table is looked for again: it may be installed yet.
+    if (!path.empty() && xb::fileExists(path)) {
+        std::lock_guard lock(mutex);
+        paths[key] = path;
+    }
+    return path;
+}
+
 }  // namespace
 
 int plainMessageBox(const MessageBox& box)
@@ -199,7 +227,7 @@ MessageRecord MessLookup(const std::string& type, int number)
     const char* name = error ? "Error" : "Message";
     // A missing or damaged table is shown as the fallback text, not reported: that report would be a
     // message from the same table.
-    const std::string path = GenFname(name, Value("S"), Value("D"));
+    const std::string path = messageTablePath(name);
     if (!xb::fileExists(path)) {
         rec.text = kNoMessageTable;
         return rec;

@@ -247,3 +247,43 @@ TEST_F(MessagesTest, AChangedMessageIsShownAsChanged)
         EXPECT_EQ(boxes[0].text, line(text));
     }
 }
+
+// A client with a message table of its own reads its texts there, the others the common table, also when
+// the session changes client between boxes (the table found for one client is not kept for another).
+TEST_F(MessagesTest, AClientsOwnMessageTableIsReadForThatClientOnly)
+{
+    namespace dbe = xb::dbe;
+    fsys::create_directories(base / "SYSTEM/M0002");
+    for (const char* file : {"MESSAGE.DBF", "MESSAGE.FPT", "MESSAGE.CDX"})
+        if (fsys::exists(base / "SYSTEM" / file))
+            fsys::copy_file(base / "SYSTEM" / file, base / "SYSTEM/M0002" / file);
+    const std::string own = (base / "SYSTEM/M0002/MESSAGE.DBF").string();
+    ASSERT_TRUE(dbe::DbUseArea(true, "FOXCDX", own, "OWN", true, false));
+    dbe::WorkArea* wa = dbe::areaByAlias("OWN");
+    ASSERT_TRUE(wa && wa->goTo(115) && wa->lockRecord(115));
+    ASSERT_TRUE(wa->fieldPut(wa->fieldPos("MESSTEXT"), Value("Beleg des Mandanten 2 löschen?")));
+    ASSERT_TRUE(wa->commit());
+    wa->unlock();
+    dbe::DbCloseArea();
+    // Both tables settled an hour ago: their records are kept between boxes.
+    for (const char* dir : {"SYSTEM", "SYSTEM/M0002"})
+        for (const char* file : {"MESSAGE.DBF", "MESSAGE.FPT"}) {
+            const struct timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, (base / dir / file).c_str(), times, 0), 0) << dir << file;
+        }
+    const struct {
+        const char* client;
+        const char* text;
+    } cases[] = {{"M0001", "Soll dieser Datensatz wirklich gelöscht werden?"},
+                 {"M0002", "Beleg des Mandanten 2 löschen?"},
+                 {"M0001", "Soll dieser Datensatz wirklich gelöscht werden?"},
+                 {"M0002", "Beleg des Mandanten 2 löschen?"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.client);
+        ZemDef().set(ZD::MAndNr, c.client);
+        boxes.clear();
+        Mess(115);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, line(c.text));
+    }
+}
