@@ -123,11 +123,15 @@ MessageCache& messageCache()
     return cache;
 }
 
-// The message table's file as GenFname names it, found once per installation, client and language of the
-// session: finding it looks for a client's or a language's own table, a scan of the system folder when
-// there is none (most of a question's cost). A table put there while the program runs counts from its
-// next start; an edited table is seen at once (its stamp).
-std::string messageTablePath(const char* name)
+// The message table's files as GenFname names them (table and memo), found once per installation, client
+// and language of the session: finding them looks for a client's or a language's own table, a scan of the
+// system folder when there is none (most of a question's cost). A table put there while the program runs
+// counts from its next start; an edited table is seen at once (its stamp), a removed one is looked for
+// again. again: looked for anew.
+struct MessageFiles {
+    std::string path, table, memo;
+};
+MessageFiles messageFiles(const char* name, bool again)
 {
     ZemDefClass& ctx = ZemDef();
     std::string key = name;
@@ -135,20 +139,21 @@ std::string messageTablePath(const char* name)
                                     ctx.getStr(ZD::AkSprache), ctx.fsText(fs::DirSystem), ctx.fsText(fs::ExtTable)})
         key += '\n' + part;
     static std::mutex mutex;
-    static std::map<std::string, std::string> paths;
-    {
+    static std::map<std::string, MessageFiles> found;
+    if (!again) {
         std::lock_guard lock(mutex);
-        // Unless it went away meanwhile.
-        if (const auto it = paths.find(key); it != paths.end() && stampOf(it->second).inode != 0)
+        if (const auto it = found.find(key); it != found.end())
             return it->second;
     }
-    std::string path = GenFname(name, Value("S"), Value("D"));
-    // A missing table is looked for again: it may be installed yet.
-    if (!path.empty() && xb::fileExists(path)) {
-        std::lock_guard lock(mutex);
-        paths[key] = path;
-    }
-    return path;
+    MessageFiles f;
+    f.path = GenFname(name, Value("S"), Value("D"));
+    if (f.path.empty() || !xb::fileExists(f.path))
+        return f;
+    f.table = xb::dbe::resolveTableFile(f.path);
+    f.memo = xb::dbe::memoFileFor(f.table, false);
+    std::lock_guard lock(mutex);
+    found[key] = f;
+    return f;
 }
 
 }  // namespace
@@ -227,13 +232,18 @@ MessageRecord MessLookup(const std::string& type, int number)
     const char* name = error ? "Error" : "Message";
     // A missing or damaged table is shown as the fallback text, not reported: that report would be a
     // message from the same table.
-    const std::string path = messageTablePath(name);
-    if (!xb::fileExists(path)) {
+    MessageFiles files = messageFiles(name, false);
+    FileStamp tableStamp = stampOf(files.table);
+    if (tableStamp.inode == 0) {
+        files = messageFiles(name, true);
+        tableStamp = stampOf(files.table);
+    }
+    if (tableStamp.inode == 0) {
         rec.text = kNoMessageTable;
         return rec;
     }
-    const std::string file = xb::dbe::resolveTableFile(path);
-    const FileStamp tableStamp = stampOf(file), memoStamp = stampOf(xb::dbe::memoFileFor(file, false));
+    const std::string& path = files.path;
+    const FileStamp memoStamp = stampOf(files.memo);
     const bool keepable = settled(tableStamp) && settled(memoStamp);
     if (keepable) {
         if (auto kept = messageCache().find(path, number, tableStamp, memoStamp))
