@@ -315,11 +315,13 @@ void dropArchiveRow(dbe::WorkArea& archive)
     zem::NeUnlock(Value(archive.alias()));
 }
 
-// The journal lines not written yet (the stamped rows count as the first lines). A line that cannot be
-// written stops the rest (each would wait out its own lock budget): missing names them.
-bool writeJournal(dbe::WorkArea* journal, const Plan& p, const std::string& stamp, std::vector<Line>& missing)
+// The journal lines not written yet (the stamped rows count as the first lines; a payment's first run
+// finds none under its new stamp). A line that cannot be written stops the rest (each would wait out its own
+// lock budget): missing names them.
+bool writeJournal(dbe::WorkArea* journal, const Plan& p, const std::string& stamp, bool firstRun,
+                  std::vector<Line>& missing)
 {
-    const size_t written = journal ? doc::stampedRows(*journal, "DTVVERB", stamp) : 0;
+    const size_t written = journal && !firstRun ? doc::stampedRows(*journal, "DTVVERB", stamp) : 0;
     for (size_t i = written; i < p.lines.size(); ++i)
         if (!missing.empty() || !journal || !doc::appendJournalRow(*journal, booking(p, p.lines[i]), kPaymentWidth, stamp))
             missing.push_back(p.lines[i]);
@@ -392,7 +394,8 @@ struct LaterSteps {
     std::vector<Line> missing;
     bool deleted = false;
 };
-// tell: the clerk learns of the journal lines missing and of the refused delete as they happen.
+// tell: the payment's first run, whose clerk learns of the journal lines missing and of the refused delete
+// as they happen.
 LaterSteps laterSteps(const Plan& p, const std::string& stamp, dbe::WorkArea* journal, dbe::WorkArea* item,
                       bool itemThere, dbe::WorkArea* address, bool soughtAddress, dbe::WorkArea* params, bool tell)
 {
@@ -403,7 +406,7 @@ LaterSteps laterSteps(const Plan& p, const std::string& stamp, dbe::WorkArea* jo
             r.why = why;
         }
     };
-    if (p.journal && !writeJournal(journal, p, stamp, r.missing))
+    if (p.journal && !writeJournal(journal, p, stamp, tell, r.missing))
         stop("journal", "Buchungen nicht in das Buchungsjournal geschrieben");
     if (tell && !r.missing.empty()) {
         std::string list;
