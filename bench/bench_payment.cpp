@@ -16,6 +16,7 @@
 #include "bench/benchinstall.h"
 #include "bench/otherstation.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/dbffile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -112,6 +113,7 @@ void BM_PostPayments(benchmark::State& state)
     std::optional<op::PaymentRun> run;
     if (state.range(0))
         run.emplace(kPostings);
+    const uint64_t syncs = dbe::tableFileSyncs();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int i = 0; i < kPostings && !dbe::Eof(); ++i) {
@@ -130,6 +132,8 @@ void BM_PostPayments(benchmark::State& state)
         zem::NeUse(Value(), Value(alias));
     state.counters["postings"] = posted;
     state.counters["ms_per_posting"] = posted ? ms / posted : 0;
+    // Table files flushed (their memo and index files besides): the log's, the archive's, the journal's, the item's.
+    state.counters["table_flushes_per_posting"] = posted ? double(dbe::tableFileSyncs() - syncs) / posted : 0;
 }
 // Once: each round deletes the items it settles. 0: each payment alone, as one posted from the list (it opens
 // the archive and the journal and flushes its files); 1: the payments as one run (PaymentRun).
