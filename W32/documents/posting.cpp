@@ -1686,7 +1686,8 @@ bool WVerbLogEnd(const LogRow& row, LogEnd end, const std::string& step, const s
         return putLog(*log, {{"SCHRITT", Value(step)}});
     }
     const bool done = end == LogEnd::Done || end == LogEnd::DoneOnDisk;
-    return putLog(*log, {{"STATUS", Value(done ? kDone : kReleased)}, {"SCHRITT", Value(done ? std::string("fertig") : step)}},
+    return putLog(*log,
+                  {{"STATUS", Value(done ? kDone : kReleased)}, {"SCHRITT", Value(done ? std::string("fertig") : step)}},
                   end == LogEnd::DoneOnDisk ? LogFlush::Later : LogFlush::Commit);
 }
 

@@ -711,7 +711,7 @@ void PaymentPosting::post(long long paid, const xb::Date& date, double bank, dou
         later.why = "der bezahlte Betrag des Postens wurde nicht geschrieben";
     }
     // Alone, the steps' files reach the disk before the row is marked done, which needs no flush of its own
-    // (the next payment's log row takes it along): three flushes fewer than marking it done with the batch.
+    // (the next payment's log row takes it along): the log's table and index are not flushed a second time.
     if (later.step.empty() && alone && !dbe::SyncBatch::flush()) {
         later.step = "platte";
         later.why = "die geschriebenen Dateien wurden nicht auf die Platte gebracht";
