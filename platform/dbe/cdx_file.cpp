@@ -101,7 +101,7 @@ bool CdxFile::writePage(uint32_t off, const unsigned char* buf, size_t len)
     // the file: a page the file system has no block for
     // (a hole, or past the end) would fault through the mapping when the disk is full. A short write is
     // continued, so that a full disk or a size limit reports its own error.
-    if (end <= backedTo_ && !commitsSync_ && map_.writable() && map_.covered(end)) {
+    if (end <= backedTo_ && !commitsSync_ && map_.writable() && map_.reach(end)) {
         map_.use(off, len);
         std::memcpy(map_.data() + off, buf, len);
     } else {
@@ -472,7 +472,7 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, bool exclusive, 
     f->backedTo_ = uint64_t(st.st_size);
     f->dev_ = uint64_t(st.st_dev);
     f->ino_ = uint64_t(st.st_ino);
-    f->map_.map(f->fd_);
+    f->map_.mapLater(f->fd_);
     // An exclusive open reads the control fields only here: its locks never look at the file.
     uint32_t root = 0;
     if ((exclusive && !f->readControl(root, f->freeHead_, f->counter_)) || !f->lock(false) || !f->loadDirectory()) {
@@ -744,7 +744,7 @@ bool CdxFile::unchangedSinceLock()
 {
     if (exclusive_ || lockDepth_ > 0)
         return true;
-    if (!dir_ || !map_.covered(kWriteMarkAt + 4))
+    if (!dir_ || !map_.reach(kWriteMarkAt + 4))
         return false;
     // A writer writes its pages before it bumps the counter: an old counter means nothing the cached
     // pages show has been replaced yet. A writer inside a change (its mark set) may keep its pages over
@@ -762,7 +762,7 @@ uint32_t CdxFile::counterNow()
     if (exclusive_ || lockDepth_ > 0 || !dir_)
         return counter_;
     unsigned char h[12];
-    if (map_.covered(12)) {
+    if (map_.reach(12)) {
         map_.use(0, 12);
         std::memcpy(h, map_.data(), 12);
     } else if (!readPage(0, h, sizeof h)) {

@@ -220,7 +220,7 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly, s
         return nullptr;
     }
     f->cp_ = codePageFromMark(f->h_.cpMark);
-    f->map_.map(fd);
+    f->map_.mapLater(fd);
     return f;
 }
 
@@ -378,7 +378,7 @@ bool DbfFile::writeRecord(uint32_t recno, std::string_view buf)
     // A record the file holds already (every record was written through the file when it was
     // appended, so its blocks exist) is changed in the mapping; a record that grows the file is written
     // through the file, where a full disk is an error rather than a fault.
-    if (map_.writable() && map_.covered(at + buf.size())) {
+    if (map_.writable() && map_.reach(at + buf.size())) {
         map_.use(at, buf.size());
         std::memcpy(map_.data() + at, buf.data(), buf.size());
         keepFlags(recno, buf);
