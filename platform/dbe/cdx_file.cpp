@@ -272,10 +272,18 @@ void CdxFile::refreshEnd()
 
 void CdxFile::freeSlot(StoredPage& p)
 {
-    slotOf_[p.off / kCdxPageSize] = 0;
+    uint32_t& slot = slotOf_[p.off / kCdxPageSize];
+    freeSlots_.push_back(slot - 1);
+    slot = 0;
     p.seq = 0;
-    freeSlots_.push_back(uint32_t(&p - slots_.data()));
     storeBytes_ -= kStoredPageCost;
+}
+
+uint32_t CdxFile::addSlot()
+{
+    if (slotCount_ % kSlotChunk == 0)
+        chunks_.push_back(std::make_unique<StoredPage[]>(kSlotChunk));
+    return slotCount_++;
 }
 
 void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes, uint64_t checked)
@@ -285,24 +293,21 @@ void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes,
         return;
     StoredPage* p = stored(off);
     if (!p) {
-        if (slots_.capacity() < kSlots)
-            slots_.reserve(kSlots);
         // A full store lets the page it was given longest ago go.
-        while (slots_.size() - freeSlots_.size() >= kSlots && !storeOrder_.empty()) {
+        while (slotCount_ - freeSlots_.size() >= kSlots && !storeOrder_.empty()) {
             auto [slot, seq] = storeOrder_.front();
             storeOrder_.pop_front();
-            if (slots_[slot].seq == seq)
-                freeSlot(slots_[slot]);
+            if (slotAt(slot).seq == seq)
+                freeSlot(slotAt(slot));
         }
         uint32_t slot;
         if (!freeSlots_.empty()) {
             slot = freeSlots_.back();
             freeSlots_.pop_back();
         } else {
-            slot = uint32_t(slots_.size());
-            slots_.emplace_back();
+            slot = addSlot();
         }
-        p = &slots_[slot];
+        p = &slotAt(slot);
         const size_t pn = off / kCdxPageSize;
         if (pn >= slotOf_.size())
             slotOf_.resize(std::max(pn + 1, slotOf_.size() * 5 / 4), 0);
@@ -314,12 +319,12 @@ void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes,
     p->checked = checked;
     p->owner = owner;
     p->seq = ++storeSeq_;
-    storeOrder_.emplace_back(uint32_t(p - slots_.data()), p->seq);
+    storeOrder_.emplace_back(slotOf_[off / kCdxPageSize] - 1, p->seq);
     // Pages used again leave their old queue entries behind: the queue is cleared of them now and then.
     if (storeOrder_.size() > 4 * kSlots + 1024) {
         std::deque<std::pair<uint32_t, uint64_t>> live;
         for (auto& e : storeOrder_)
-            if (slots_[e.first].seq == e.second)
+            if (slotAt(e.first).seq == e.second)
                 live.push_back(e);
         storeOrder_.swap(live);
     }
@@ -335,8 +340,9 @@ void CdxFile::keepPages(bool keep)
 
 void CdxFile::clearStore()
 {
-    // Released, not only emptied: the slots are reserved anew for the budget at the next page kept.
-    slots_ = {};
+    // Released, not only emptied.
+    std::vector<std::unique_ptr<StoredPage[]>>().swap(chunks_);
+    slotCount_ = 0;
     freeSlots_ = {};
     slotOf_ = {};
     storeOrder_ = {};
@@ -399,7 +405,7 @@ const unsigned char* CdxFile::peekPage(uint32_t off, uint32_t owner)
         // A page used again goes to the back of the queue, unless it is near the back already.
         if (p->seq + storeSlots_ / 4 < storeSeq_) {
             p->seq = ++storeSeq_;
-            storeOrder_.emplace_back(uint32_t(p - slots_.data()), p->seq);
+            storeOrder_.emplace_back(slotOf_[off / kCdxPageSize] - 1, p->seq);
         }
     }
     return p ? p->bytes.data() : nullptr;
@@ -530,7 +536,8 @@ bool CdxFile::truncate()
     interrupted_ = false;
     foundMark_ = false;
     damaged_ = false;
-    slots_.clear();
+    chunks_.clear();
+    slotCount_ = 0;
     freeSlots_.clear();
     slotOf_.clear();
     storeOrder_.clear();
