@@ -6,9 +6,11 @@
 // mapped files (the system's cache of them) apart, and the peak resident memory; every mode runs in a
 // process of its own so that its peak is its own. Deleted records are hidden, as oxa runs.
 //
-//   bench_tablework [shared|exclusive|both|writers N|kill N] [records] [--commit] [--keep DIR] [--reuse]
+//   bench_tablework [shared|exclusive|both|writers N|kill N|open N] [records] [--commit] [--keep DIR] [--reuse]
 //                   [--only seek|walk|reindex] [--show-deleted]
 //
+// open N: N shared opens and closes of the table with its two tags (each with one seek and one record
+// read, as a posting opens its tables); prints microseconds per open and close.
 // writers N: N processes append records/N records each to one shared table (ascending identities in
 // a range of their own); compare with one shared process appending all of them.
 // kill N: N times a process appends to a shared table and is killed (kill -9) after a while of its own;
@@ -322,6 +324,41 @@ int runKills(const Options& o)
     return sound ? 0 : 4;
 }
 
+// A table opened for one step and closed again: the open's cost is paid at every posting.
+int runOpens(const Options& o)
+{
+    setUp();
+    setDeletedHidden(!o.showDeleted);
+    const std::string table = o.dir + "/opens.dbf";
+    if (!createTable(table) || !DbUseArea(true, "FOXCDX", table, "WORK", true, false) ||
+        !appendRange(0, o.records, false))
+        return 1;
+    DbCloseAll();
+    uint32_t bad = 0;
+    auto once = [&](int i) {
+        if (!DbUseArea(true, "FOXCDX", table, "WORK", true, false)) {
+            ++bad;
+            return;
+        }
+        const uint32_t n = uint32_t(i * 7919) % std::max<uint32_t>(1, o.records);
+        if (o.records && (!DbSeek(Value(nameOf(n))) || FieldGet(1).asNum() != double(n + 1)))
+            ++bad;
+        DbCloseArea();
+    };
+    for (int i = 0; i < 50; ++i)  // the first opens fill the caches
+        once(i);
+    const auto t0 = Clock::now();
+    const double c0 = cpuSeconds();
+    for (int i = 0; i < o.writers; ++i)
+        once(i);
+    const double wall = seconds(t0), cpu = cpuSeconds() - c0;
+    char what[160];
+    std::snprintf(what, sizeof what, "%d opens of %u records: %.1f us wall, %.1f us cpu per open and close%s",
+                  o.writers, o.records, 1e6 * wall / o.writers, 1e6 * cpu / o.writers, bad ? ", FAILED" : "");
+    report("open", "close", wall, cpu, what);
+    return bad ? 2 : 0;
+}
+
 int inChild(const std::function<int()>& run)
 {
     std::fflush(stdout);
@@ -353,7 +390,7 @@ int main(int argc, char** argv)
             o.only = args[++i];
         else if (args[i] == "--keep" && i + 1 < args.size())
             o.dir = args[++i];
-        else if ((args[i] == "writers" || args[i] == "kill") && i + 1 < args.size() &&
+        else if ((args[i] == "writers" || args[i] == "kill" || args[i] == "open") && i + 1 < args.size() &&
                  std::isdigit(uint8_t(args[i + 1][0])))
             o.mode = args[i], o.writers = std::max(1, std::atoi(args[++i].c_str()));
         else if (std::isdigit(uint8_t(args[i][0])))
@@ -377,5 +414,7 @@ int main(int argc, char** argv)
         rc |= inChild([&] { return runWriters(o); });
     if (o.mode == "kill")
         rc |= inChild([&] { return runKills(o); });
+    if (o.mode == "open")
+        rc |= inChild([&] { return runOpens(o); });
     return rc;
 }

@@ -49,7 +49,10 @@ bool onlyIndexOpen(const std::string& index)
     dbe::OrderLayer* orders = wa ? dbe::OrderLayer::of(*wa) : nullptr;
     if (!orders || orders->orderCount() == 0 || orders->focus() != 1)
         return false;
-    const std::string file = xb::resolvePath(index);
+    bool found = false;
+    const std::string file = xb::resolvePath(index, found);
+    if (!found)
+        return false;
     for (int n = 1; n <= orders->orderCount(); ++n)
         if (!sameFile(orders->bagPath(n), file))
             return false;
@@ -114,10 +117,10 @@ bool openTable(const TableOpen& request, bool& openedArea)
         if (dbe::WorkArea* wa = dbe::current())
             if (dbe::OrderLayer* orders = dbe::OrderLayer::of(*wa))
                 orders->setFocus(*wa, 0);
-    } else if (const std::string index = GenFname(name, dirKind, Value("I"));
-               xb::fileExists(index) && !sameFile(index, dbe::resolveTableFile(path))) {
-        // A path with its own extension (a ".ctl" table, its archive) names the table itself, not an index.
-        if (!onlyIndexOpen(index))
+    } else if (const std::string index = GenFname(name, dirKind, Value("I")); !onlyIndexOpen(index)) {
+        // Asked after the open's own index (the usual case, one stat): a path with its own extension (a
+        // ".ctl" table, its archive) names the table itself, not an index.
+        if (xb::fileExists(index) && !sameFile(index, dbe::resolveTableFile(path)))
             NeSetindex(Value(name), dirKind);
     }
     return true;

@@ -101,7 +101,7 @@ bool CdxFile::writePage(uint32_t off, const unsigned char* buf, size_t len)
     // the file: a page the file system has no block for
     // (a hole, or past the end) would fault through the mapping when the disk is full. A short write is
     // continued, so that a full disk or a size limit reports its own error.
-    if (end <= backedTo_ && !commitsSync_ && map_.writable() && map_.covered(end)) {
+    if (end <= backedTo_ && !commitsSync_ && map_.writable() && map_.reach(end)) {
         map_.use(off, len);
         std::memcpy(map_.data() + off, buf, len);
     } else {
@@ -272,10 +272,18 @@ void CdxFile::refreshEnd()
 
 void CdxFile::freeSlot(StoredPage& p)
 {
-    slotOf_[p.off / kCdxPageSize] = 0;
+    uint32_t& slot = slotOf_[p.off / kCdxPageSize];
+    freeSlots_.push_back(slot - 1);
+    slot = 0;
     p.seq = 0;
-    freeSlots_.push_back(uint32_t(&p - slots_.data()));
     storeBytes_ -= kStoredPageCost;
+}
+
+uint32_t CdxFile::addSlot()
+{
+    if (slotCount_ % kSlotChunk == 0)
+        chunks_.push_back(std::make_unique<StoredPage[]>(kSlotChunk));
+    return slotCount_++;
 }
 
 void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes, uint64_t checked)
@@ -285,24 +293,21 @@ void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes,
         return;
     StoredPage* p = stored(off);
     if (!p) {
-        if (slots_.capacity() < kSlots)
-            slots_.reserve(kSlots);
         // A full store lets the page it was given longest ago go.
-        while (slots_.size() - freeSlots_.size() >= kSlots && !storeOrder_.empty()) {
+        while (slotCount_ - freeSlots_.size() >= kSlots && !storeOrder_.empty()) {
             auto [slot, seq] = storeOrder_.front();
             storeOrder_.pop_front();
-            if (slots_[slot].seq == seq)
-                freeSlot(slots_[slot]);
+            if (slotAt(slot).seq == seq)
+                freeSlot(slotAt(slot));
         }
         uint32_t slot;
         if (!freeSlots_.empty()) {
             slot = freeSlots_.back();
             freeSlots_.pop_back();
         } else {
-            slot = uint32_t(slots_.size());
-            slots_.emplace_back();
+            slot = addSlot();
         }
-        p = &slots_[slot];
+        p = &slotAt(slot);
         const size_t pn = off / kCdxPageSize;
         if (pn >= slotOf_.size())
             slotOf_.resize(std::max(pn + 1, slotOf_.size() * 5 / 4), 0);
@@ -314,12 +319,12 @@ void CdxFile::keepPage(uint32_t off, uint32_t owner, const unsigned char* bytes,
     p->checked = checked;
     p->owner = owner;
     p->seq = ++storeSeq_;
-    storeOrder_.emplace_back(uint32_t(p - slots_.data()), p->seq);
+    storeOrder_.emplace_back(slotOf_[off / kCdxPageSize] - 1, p->seq);
     // Pages used again leave their old queue entries behind: the queue is cleared of them now and then.
     if (storeOrder_.size() > 4 * kSlots + 1024) {
         std::deque<std::pair<uint32_t, uint64_t>> live;
         for (auto& e : storeOrder_)
-            if (slots_[e.first].seq == e.second)
+            if (slotAt(e.first).seq == e.second)
                 live.push_back(e);
         storeOrder_.swap(live);
     }
@@ -335,8 +340,9 @@ void CdxFile::keepPages(bool keep)
 
 void CdxFile::clearStore()
 {
-    // Released, not only emptied: the slots are reserved anew for the budget at the next page kept.
-    slots_ = {};
+    // Released, not only emptied.
+    std::vector<std::unique_ptr<StoredPage[]>>().swap(chunks_);
+    slotCount_ = 0;
     freeSlots_ = {};
     slotOf_ = {};
     storeOrder_ = {};
@@ -399,7 +405,7 @@ const unsigned char* CdxFile::peekPage(uint32_t off, uint32_t owner)
         // A page used again goes to the back of the queue, unless it is near the back already.
         if (p->seq + storeSlots_ / 4 < storeSeq_) {
             p->seq = ++storeSeq_;
-            storeOrder_.emplace_back(uint32_t(p - slots_.data()), p->seq);
+            storeOrder_.emplace_back(slotOf_[off / kCdxPageSize] - 1, p->seq);
         }
     }
     return p ? p->bytes.data() : nullptr;
@@ -472,7 +478,7 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, bool exclusive, 
     f->backedTo_ = uint64_t(st.st_size);
     f->dev_ = uint64_t(st.st_dev);
     f->ino_ = uint64_t(st.st_ino);
-    f->map_.map(f->fd_);
+    f->map_.mapLater(f->fd_);
     // An exclusive open reads the control fields only here: its locks never look at the file.
     uint32_t root = 0;
     if ((exclusive && !f->readControl(root, f->freeHead_, f->counter_)) || !f->lock(false) || !f->loadDirectory()) {
@@ -530,7 +536,8 @@ bool CdxFile::truncate()
     interrupted_ = false;
     foundMark_ = false;
     damaged_ = false;
-    slots_.clear();
+    chunks_.clear();
+    slotCount_ = 0;
     freeSlots_.clear();
     slotOf_.clear();
     storeOrder_.clear();
@@ -744,7 +751,7 @@ bool CdxFile::unchangedSinceLock()
 {
     if (exclusive_ || lockDepth_ > 0)
         return true;
-    if (!dir_ || !map_.covered(kWriteMarkAt + 4))
+    if (!dir_ || !map_.reach(kWriteMarkAt + 4))
         return false;
     // A writer writes its pages before it bumps the counter: an old counter means nothing the cached
     // pages show has been replaced yet. A writer inside a change (its mark set) may keep its pages over
@@ -762,7 +769,7 @@ uint32_t CdxFile::counterNow()
     if (exclusive_ || lockDepth_ > 0 || !dir_)
         return counter_;
     unsigned char h[12];
-    if (map_.covered(12)) {
+    if (map_.reach(12)) {
         map_.use(0, 12);
         std::memcpy(h, map_.data(), 12);
     } else if (!readPage(0, h, sizeof h)) {

@@ -445,8 +445,13 @@ private:
     StoredPage* stored(uint32_t off)
     {
         const size_t pn = off / 512;
-        return pn < slotOf_.size() && slotOf_[pn] ? &slots_[slotOf_[pn] - 1] : nullptr;
+        return pn < slotOf_.size() && slotOf_[pn] ? &slotAt(slotOf_[pn] - 1) : nullptr;
     }
+    // The slots come in chunks as pages are kept: a file opened for a few pages (a posting's tables)
+    // allocates a few, not the room of the whole budget. A slot never moves.
+    static constexpr uint32_t kSlotChunk = 32;
+    StoredPage& slotAt(uint32_t slot) { return chunks_[slot / kSlotChunk][slot % kSlotChunk]; }
+    uint32_t addSlot();
     void freeSlot(StoredPage& p);
     void clearStore();
     // Counts the locks that found another process's change; every so many locks the room is shared
@@ -457,7 +462,8 @@ private:
     bool busy_ = false;
     uint32_t locksWeighed_ = 0;
     uint32_t foreignLocks_ = 0;
-    std::vector<StoredPage> slots_;  // reserved for the budget at the first page kept: never moves
+    std::vector<std::unique_ptr<StoredPage[]>> chunks_;
+    uint32_t slotCount_ = 0;
     std::vector<uint32_t> freeSlots_;
     std::vector<uint32_t> slotOf_;   // page number -> slot + 1, 0: not stored
     std::deque<std::pair<uint32_t, uint64_t>> storeOrder_;  // slot and seq, oldest first; stale when seq differs

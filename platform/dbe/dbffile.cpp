@@ -205,8 +205,18 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly, s
     f->path_ = path;
     // The header first, the size after it: a shared table grows under us, and its header count is
     // written only after the records it counts.
-    std::string head(65536, '\0');
+    // A first block holds the header of most tables; a longer one is read on as its length says.
+    constexpr size_t kFirst = 4096;
+    std::string head(kFirst, '\0');
     long long got = readAt(fd, head.data(), head.size(), 0);
+    if (got == static_cast<long long>(kFirst)) {
+        const size_t len = size_t(uint8_t(head[8])) | size_t(uint8_t(head[9])) << 8;
+        if (len > kFirst) {
+            head.resize(len);
+            const long long more = readAt(fd, head.data() + kFirst, len - kFirst, kFirst);
+            got = more < 0 ? more : got + more;
+        }
+    }
     struct stat st {};
     if (got < 0 || fstat(fd, &st) != 0) {
         why = std::strerror(errno);
@@ -220,7 +230,8 @@ std::unique_ptr<DbfFile> DbfFile::open(const std::string& path, bool readOnly, s
         return nullptr;
     }
     f->cp_ = codePageFromMark(f->h_.cpMark);
-    f->map_.map(fd);
+    f->id_ = TableId{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    f->map_.mapLater(fd);
     return f;
 }
 
@@ -378,7 +389,7 @@ bool DbfFile::writeRecord(uint32_t recno, std::string_view buf)
     // A record the file holds already (every record was written through the file when it was
     // appended, so its blocks exist) is changed in the mapping; a record that grows the file is written
     // through the file, where a full disk is an error rather than a fault.
-    if (map_.writable() && map_.covered(at + buf.size())) {
+    if (map_.writable() && map_.reach(at + buf.size())) {
         map_.use(at, buf.size());
         std::memcpy(map_.data() + at, buf.data(), buf.size());
         keepFlags(recno, buf);

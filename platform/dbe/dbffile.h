@@ -2,6 +2,7 @@
 // Knows nothing of cursors, memos or locks beyond the header lock around appends.
 #pragma once
 
+#include "platform/dbe/changes.h"
 #include "platform/dbe/filemap.h"
 #include "platform/dbe/structure.h"
 #include "platform/value/codepage.h"
@@ -46,6 +47,8 @@ public:
     DbfFile& operator=(const DbfFile&) = delete;
 
     int fd() const { return fd_; }
+    // The file's identity, taken at the open (its descriptor stays on that file).
+    const TableId& id() const { return id_; }
     const std::string& path() const { return path_; }
     const DbfHeader& header() const { return h_; }
     const Structure& fields() const { return h_.fields; }
@@ -91,6 +94,7 @@ public:
 private:
     DbfFile() = default;
     int fd_ = -1;
+    TableId id_;
     std::string path_;
     DbfHeader h_;
     CodePage cp_ = CodePage::CP850;

@@ -23,6 +23,24 @@ bool FileMap::map(int fd)
     return size >= 0 && remap(uint64_t(size));
 }
 
+void FileMap::mapLater(int fd)
+{
+    fd_ = fd;
+    int flags = fcntl(fd, F_GETFL);
+    writable_ = flags >= 0 && (flags & O_ACCMODE) == O_RDWR;
+    later_ = true;
+    asked_ = 0;
+}
+
+bool FileMap::due()
+{
+    if (++asked_ < kMapAfter)
+        return false;
+    later_ = false;  // one try: a refused mapping leaves the file to reads and writes
+    long long size = fileSize(fd_);
+    return size >= 0 && remap(uint64_t(size));
+}
+
 // Room for the file to double, and at least 64 MB more: appends rarely need a new mapping. The
 // mapping starts on a chunk boundary, so that a fault maps pages of one chunk only.
 bool FileMap::remap(uint64_t size)
@@ -65,8 +83,10 @@ bool FileMap::covers(uint64_t end)
 {
     if (end <= mapped_)
         return true;
-    if (!map_)
+    if (!map_ && !(later_ && due()))
         return false;
+    if (end <= mapped_)
+        return true;
     long long size = fileSize(fd_);
     if (size < 0)
         return false;

@@ -36,11 +36,18 @@ public:
     // Maps the open file, writable when the descriptor allows writing. False (and nothing mapped:
     // the caller keeps to pread/pwrite) when the system refuses.
     bool map(int fd);
+    // The same at the kMapAfter-th access that asks for the mapping (covers, reach): a file opened for
+    // a few reads and writes (a posting's tables) costs less through reads and writes than mapping it,
+    // faulting its pages in and unmapping it again, which interrupts every thread of the process.
+    static constexpr uint32_t kMapAfter = 32;
+    void mapLater(int fd);
     // [0, end) can be accessed through data(); asks for the file size, and maps more of the file when
     // it has outgrown the mapping, only when end lies beyond what is known.
     bool covers(uint64_t end);
     // The same without asking the system.
     bool covered(uint64_t end) const { return end <= mapped_; }
+    // covered, counting the access towards a mapping made later (mapLater).
+    bool reach(uint64_t end) { return end <= mapped_ || (!map_ && later_ && due() && end <= mapped_); }
     // The caller made the file at least end bytes long by a write.
     void grown(uint64_t end);
     // The caller cut the file: nothing is covered until it grows again.
@@ -78,6 +85,10 @@ public:
 
 private:
     bool remap(uint64_t size);
+    // Counts an access without a mapping; maps the file at the kMapAfter-th.
+    bool due();
+    bool later_ = false;
+    uint32_t asked_ = 0;
     void useChunk(uint64_t c);
     int fd_ = -1;
     char* map_ = nullptr;

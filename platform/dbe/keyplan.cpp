@@ -7,6 +7,8 @@
 #include "platform/macro/error.h"
 #include "platform/macro/memvar.h"
 
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 
@@ -30,10 +32,19 @@ bool isPure(const std::string& fn)
 // key as the expression would give it.
 bool roundTrips(CodePage cp)
 {
+    // Asked at every open of a table whose index has such a key: worked out once per code page.
+    static std::array<std::atomic<int8_t>, 8> known{};  // 0 unknown, 1 yes, -1 no
+    const size_t at = size_t(cp);
+    if (at < known.size())
+        if (const int8_t k = known[at].load(std::memory_order_relaxed); k != 0)
+            return k > 0;
     std::string all(256, '\0');
     for (int i = 0; i < 256; ++i)
         all[size_t(i)] = char(i);
-    return fromUtf8(toUtf8(all, cp), cp) == all;
+    const bool yes = fromUtf8(toUtf8(all, cp), cp) == all;
+    if (at < known.size())
+        known[at].store(yes ? 1 : -1, std::memory_order_relaxed);
+    return yes;
 }
 
 class Lexer {

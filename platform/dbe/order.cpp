@@ -55,23 +55,34 @@ std::string withCdxExtension(std::string path)
     return path;
 }
 
-std::string structuralPath(const std::string& table)
+// The table's structural index: its name with ".cdx" or ".CDX" as it stands, else looked up ignoring
+// case. The first costs one stat and no directory listing (a table opened for each posting asks at
+// every open). found: the file is there.
+std::string structuralPath(const std::string& table, bool& found)
 {
     fs::path p(table);
-    // The table's name with ".CDX" is taken as it stands, without listing the directory to look up
-    // ".cdx" ignoring case (a table opened for each posting asks twice an open).
-    p.replace_extension(".CDX");
-    if (std::error_code ec; !fs::exists(fs::path(table).replace_extension(".cdx"), ec) && fs::exists(p, ec))
-        return resolvePath(p.string());
+    std::error_code ec;
+    if (table.find('\\') == std::string::npos)
+        for (const char* ext : {".cdx", ".CDX"})
+            if (p.replace_extension(ext); fs::exists(p, ec)) {
+                found = true;
+                return p.string();
+            }
     p.replace_extension(".cdx");
-    std::string r = resolvePath(p.string());
-    if (!fs::exists(r)) {
+    std::string r = resolvePath(p.string(), found);
+    if (!found) {
         p.replace_extension(".CDX");
-        std::string upper = resolvePath(p.string());
-        if (fs::exists(upper))
+        std::string upper = resolvePath(p.string(), found);
+        if (found)
             return upper;
     }
     return r;
+}
+
+std::string structuralPath(const std::string& table)
+{
+    bool found = false;
+    return structuralPath(table, found);
 }
 
 // * matches any run of characters, ? one character; both texts UTF-8.
@@ -128,11 +139,12 @@ bool OrderLayer::openStructural(WorkArea& wa)
 {
     if (!wa.structuralIndexFlag())
         return true;
-    std::string path = structuralPath(wa.path());
-    if (!fs::exists(path))
+    bool found = false;
+    std::string path = structuralPath(wa.path(), found);
+    if (!found)
         return true;  // the flag outlived its file: the table opens without orders
     OrderLayer& layer = ensure(wa);
-    if (!layer.addBag(wa, path)) {
+    if (!layer.openBags(wa, path, true)) {
         ErrorRef e = layer.error();
         if (t_repairOpen) {
             layer.openFailure_ = e;
@@ -276,7 +288,8 @@ OrderLayer::Bag* OrderLayer::findBag(const std::string& path)
     return nullptr;
 }
 
-OrderLayer::Bag* OrderLayer::openBag(WorkArea& wa, const std::string& path, bool create, bool temporary)
+OrderLayer::Bag* OrderLayer::openBag(WorkArea& wa, const std::string& path, bool create, bool temporary,
+                                     bool structural)
 {
     std::string err;
     auto file = create ? CdxFile::create(path, wa.exclusive(), wa.codePage(), err)
@@ -288,7 +301,7 @@ OrderLayer::Bag* OrderLayer::openBag(WorkArea& wa, const std::string& path, bool
     auto bag = std::make_unique<Bag>();
     bag->file = std::move(file);
     bag->temporary = temporary;
-    bag->structural = structuralPath(wa.path()) == path;
+    bag->structural = structural || structuralPath(wa.path()) == path;
     bags_.push_back(std::move(bag));
     return bags_.back().get();
 }
@@ -316,15 +329,19 @@ void OrderLayer::dropBag(Bag* bag)
 
 bool OrderLayer::addBag(WorkArea& wa, const std::string& file)
 {
-    ++layout_;
-    err_.reset();
     std::string path = withCdxExtension(file);
     if (!fs::path(path).has_parent_path() && !fileExists(path))
         path = (fs::path(wa.path()).parent_path() / path).string();
-    path = resolvePath(path);
+    return openBags(wa, resolvePath(path), false);
+}
+
+bool OrderLayer::openBags(WorkArea& wa, const std::string& path, bool structural)
+{
+    ++layout_;
+    err_.reset();
     if (findBag(path))
         return true;
-    Bag* bag = openBag(wa, path, false, false);
+    Bag* bag = openBag(wa, path, false, false, structural);
     if (!bag)
         return false;
     const size_t firstNew = orders_.size();

@@ -209,7 +209,10 @@ private:
     // A step answered from the cached leaf without the index lock; false when it needs the lock.
     bool quickStep(Order& o, bool forward, uint32_t& recno);
     Bag* findBag(const std::string& path);
-    Bag* openBag(WorkArea& wa, const std::string& path, bool create, bool temporary);
+    // structural: path is the table's structural index (else it is found out here).
+    Bag* openBag(WorkArea& wa, const std::string& path, bool create, bool temporary, bool structural = false);
+    // addBag for a path as it is spelled on disk.
+    bool openBags(WorkArea& wa, const std::string& path, bool structural);
     void dropBag(Bag* bag);
 
     std::vector<std::unique_ptr<Bag>> bags_;

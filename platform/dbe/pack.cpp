@@ -149,7 +149,7 @@ bool WorkArea::pack()
     dbf_ = std::move(packed);
     dbf_->setReadAhead(true);
     // The packed table is another file (the old one is gone): its count goes on from the old one's.
-    noteTableChange(tableIdOf(dbf_->fd()));
+    noteTableChange(dbf_->id());
     newDbf.reset();
     if (newMemo)
         memo_ = MemoFile::open(memoPath, false, why, ::dup(newMemo->fd()));

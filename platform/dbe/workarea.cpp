@@ -536,14 +536,14 @@ bool WorkArea::flush(const std::string* following)
     bool appended = appended_;
     appended_ = false;
     if (!index_) {
-        noteTableChange(tableIdOf(dbf_->fd()));
+        noteTableChange(dbf_->id());
         return true;
     }
     crashPoint("record-written");
     ok = index_->afterWrite(*this, recno_, appended);
     index_->endRecordWrite(*this);
     // Counted once the keys are in place: a list that looks now finds the record where it belongs.
-    noteTableChange(tableIdOf(dbf_->fd()));
+    noteTableChange(dbf_->id());
     // A damaged index reports itself through the area; the record is written all the same.
     if (!ok && !err_)
         return fail(eg::WRITE, "DbCommit", "index update failed for record " + std::to_string(recno_));
@@ -968,7 +968,7 @@ bool WorkArea::zap()
         return fail(eg::WRITE, "__dbZap", "cannot truncate the table");
     setPhantom();
     bof_ = true;
-    noteTableChange(tableIdOf(dbf_->fd()));
+    noteTableChange(dbf_->id());
     if (index_ && !index_->rebuildAll(*this))
         return fail(eg::WRITE, "__dbZap", "index rebuild failed");
     // The emptied table reaches the disk as a commit does (now, or with the batch): rows written after

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace xb {
 
@@ -81,9 +82,24 @@ std::string restrictedTextProblem(std::string_view text)
 
 CompileResult compileRestricted(std::string_view text)
 {
+    // The key and FOR texts of a table's indexes are compiled at every open of the table (a posting
+    // opens its tables anew each time): each text once per thread. A compiled block holds no state of
+    // its own that another evaluation could see (its field positions are checked against the area).
+    constexpr size_t kCacheSize = 256;
+    thread_local std::unordered_map<std::string, Value> cache;
+    std::string key(text);
+    if (auto it = cache.find(key); it != cache.end())
+        return CompileResult{it->second, nullptr};
     std::string problem = restrictedTextProblem(text);
-    if (problem.empty())
-        return compileExpression(text);
+    if (problem.empty()) {
+        CompileResult c = compileExpression(text);
+        if (c.ok()) {
+            if (cache.size() >= kCacheSize)
+                cache.clear();
+            cache.emplace(std::move(key), c.block);
+        }
+        return c;
+    }
     CompileResult r;
     r.error = makeError(eg::UNSUPPORTED, 0, std::string(text), problem);
     return r;

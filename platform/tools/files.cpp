@@ -312,9 +312,20 @@ Value fnCsetsafety(Args a)
 
 std::string resolvePath(const std::string& path)
 {
+    bool found = false;
+    return resolvePath(path, found);
+}
+
+std::string resolvePath(const std::string& path, bool& found)
+{
     std::string p = normalized(path);
-    if (p.empty() || exists(p))
+    found = false;
+    if (p.empty())
         return p;
+    if (exists(p)) {
+        found = true;
+        return p;
+    }
     std::string out = p[0] == '/' ? "/" : "";
     size_t pos = out.size();
     bool resolving = true;
@@ -331,20 +342,21 @@ std::string resolvePath(const std::string& path)
             // The first match in byte order. A name of plain ASCII of another length than a plain ASCII
             // level cannot match: most names of a large directory are passed over without folding them.
             const bool asciiLevel = plainAscii(level);
-            std::string found;
+            std::string match;
             forEachName(out, [&](const std::string& name) {
                 if (asciiLevel && name.size() != level.size() && plainAscii(name))
                     return;
-                if ((!resolving || name < found) && upperUtf8(name) == key) {
-                    found = name;
+                if ((!resolving || name < match) && upperUtf8(name) == key) {
+                    match = name;
                     resolving = true;
                 }
             });
             if (resolving)
-                next = joinPath(out, found);
+                next = joinPath(out, match);
         }
         out = std::move(next);
     }
+    found = resolving;
     return out;
 }
 

@@ -12,6 +12,9 @@ namespace xb {
 // directories. Backslashes are taken as separators. With several case variants the exact one wins,
 // else the first in byte order.
 std::string resolvePath(const std::string& path);
+// The same telling whether the result names an existing file or directory (one stat when the name
+// exists as given).
+std::string resolvePath(const std::string& path, bool& found);
 
 // True when a file (with directories true, also a directory) exists under the name, ignoring case. The
 // last level may hold the wildcards * and ?.

@@ -73,6 +73,47 @@ TEST(FileMap, CoversWhatTheFileHoldsAsItGrows)
 }
 
 // Resident kB of the mapping that begins at p, as the system counts it.
+// A file mapped later is served by reads and writes until it has been asked for often enough; the mapping
+// then made covers what the file holds by then (written by others meanwhile, or cut and grown again).
+TEST(FileMap, MapsLaterOnlyAfterRepeatedAccess)
+{
+    test::ScratchDir dir;
+    std::string path = dir.file("later.bin");
+    test::writeAll(path, std::string(1000, 'a'));
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+        FileMap m;
+        m.mapLater(fd);
+        EXPECT_TRUE(m.writable());
+        m.grown(1000);  // before the mapping: nothing is covered yet
+        EXPECT_FALSE(m.covered(1));
+        // Another writer grows the file meanwhile.
+        ASSERT_EQ(pwrite(fd, "bcd", 3, 1000), 3);
+        for (uint32_t i = 1; i < FileMap::kMapAfter; ++i)
+            ASSERT_FALSE(i % 2 ? m.covers(10) : m.reach(10)) << "access " << i << " is served by a read";
+        EXPECT_EQ(m.data(), nullptr);
+        EXPECT_TRUE(m.reach(1003));
+        ASSERT_NE(m.data(), nullptr);
+        EXPECT_EQ(std::string(m.data() + 999, 4), "abcd");
+        EXPECT_FALSE(m.covers(1004)) << "past the end of the file";
+    }
+    {
+        // A file cut before its mapping is mapped at the size it has when it is mapped.
+        FileMap m;
+        m.mapLater(fd);
+        ASSERT_EQ(ftruncate(fd, 0), 0);
+        m.truncated();
+        ASSERT_EQ(pwrite(fd, "xy", 2, 0), 2);
+        for (uint32_t i = 1; i < FileMap::kMapAfter; ++i)
+            ASSERT_FALSE(m.covers(2));
+        EXPECT_TRUE(m.covers(2));
+        EXPECT_EQ(std::string(m.data(), 2), "xy");
+        EXPECT_FALSE(m.covers(3));
+    }
+    ::close(fd);
+}
+
 long residentKb(const void* p)
 {
     char want[32];

@@ -448,3 +448,53 @@ TEST_F(OrderFixture, ARecordLeavingAForOrderSkipsFromWhereItsKeyWouldBe)
     }
     EXPECT_EQ(faults(), std::vector<std::string>{});
 }
+
+// Key and FOR texts read from index files are compiled once per thread and shared by every table whose
+// index holds the same texts: each table keys its records by its own fields, wherever they lie.
+TEST(OrderTextsShared, TablesWithTheSameTextsKeyByTheirOwnFields)
+{
+    dbeSys();
+    registerToolsFunctions();
+    test::ScratchDir dir;
+    const Structure layouts[] = {
+        {{"NAME", 'C', 12, 0}, {"CITY", 'C', 10, 0}},
+        {{"CITY", 'C', 10, 0}, {"NO", 'N', 5, 0}, {"NAME", 'C', 12, 0}},
+    };
+    const char* tables[] = {"a.dbf", "b.dbf"};
+    for (int t = 0; t < 2; ++t) {
+        ASSERT_TRUE(DbCreate(dir.file(tables[t]), layouts[t]));
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", dir.file(tables[t]), "", false, false));
+        for (const auto& [tag, key, cond] : {std::tuple{"NAME", "UPPER(NAME)", "!EMPTY(CITY)"},
+                                             std::tuple{"CITYNAME", "CITY+NAME", ""}}) {
+            OrderCreateSpec spec;
+            spec.tag = tag;
+            spec.keyText = key;
+            spec.forText = cond;
+            ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), spec)) << tables[t] << " " << tag;
+        }
+        DbCloseAll();
+    }
+    // Both open at once (the second open takes the compiled texts of the first), written in turns.
+    const char* aliases[] = {"A", "B"};
+    for (int t = 0; t < 2; ++t)
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", dir.file(tables[t]), aliases[t], true, false));
+    for (int i = 0; i < 40; ++i)
+        for (int t = 0; t < 2; ++t) {
+            ASSERT_TRUE(DbSelectArea(aliases[t]));
+            ASSERT_TRUE(DbAppend());
+            FieldPut(FieldPos("NAME"), Value(std::string(t ? "b" : "a") + std::to_string(100 + i)));
+            FieldPut(FieldPos("CITY"), Value(i % 4 ? std::string(t ? "Bonn" : "Aue") : std::string()));
+            DbUnlock();
+        }
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE(tables[t]);
+        ASSERT_TRUE(DbSelectArea(aliases[t]));
+        std::vector<std::string> faults;
+        EXPECT_TRUE(OrderLayer::ensure(*current()).verify(*current(), faults)) << (faults.empty() ? "" : faults[0]);
+        OrdSetFocus(Value("NAME"));
+        EXPECT_TRUE(DbSeek(Value(std::string(t ? "B" : "A") + "101")));
+        EXPECT_FALSE(DbSeek(Value(std::string(t ? "B" : "A") + "104"))) << "left out by the FOR condition";
+        OrdSetFocus(Value("CITYNAME"));
+        EXPECT_TRUE(DbSeek(Value(std::string(t ? "Bonn      b105" : "Aue       a105"))));
+    }
+}

@@ -57,13 +57,14 @@ TEST_F(FileFunctions, ResolvePathIgnoresCase)
     struct Case {
         std::string asked;
         std::string found;  // relative to base
+        bool exists = true;  // what resolvePath tells of the result
     } cases[] = {
         {"DATA/M0001/ADRESSEN.DBF", "DATA/M0001/ADRESSEN.DBF"},
         {"data/m0001/adressen.dbf", "DATA/M0001/ADRESSEN.DBF"},
         {"Data\\M0001\\Adressen.Dbf", "DATA/M0001/ADRESSEN.DBF"},
         {"data/m0001/ARTIKEL.DBF", "DATA/M0001/Artikel.dbf"},
-        {"data/m0001/NEU.DBF", "DATA/M0001/NEU.DBF"},   // a new file in existing directories
-        {"data/m0002/neu.dbf", "DATA/m0002/neu.dbf"},   // the missing level and below stay as asked
+        {"data/m0001/NEU.DBF", "DATA/M0001/NEU.DBF", false},  // a new file in existing directories
+        {"data/m0002/neu.dbf", "DATA/m0002/neu.dbf", false},  // the missing level and below stay as asked
         {"mix.txt", "mix.txt"},                         // the exact name wins
         {"MIX.TXT", "MIX.TXT"},
         {"Mix.Txt", "MIX.TXT"},                         // else the first variant in byte order
@@ -71,8 +72,12 @@ TEST_F(FileFunctions, ResolvePathIgnoresCase)
         {"data/./m0001/../M0001/adressen.dbf", "DATA/./M0001/../M0001/ADRESSEN.DBF"},
         {"data/", "DATA"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(resolvePath(p(c.asked)), p(c.found)) << c.asked;
+        bool found = !c.exists;
+        EXPECT_EQ(resolvePath(p(c.asked), found), p(c.found)) << c.asked;
+        EXPECT_EQ(found, c.exists) << c.asked;
+    }
     EXPECT_EQ(resolvePath(""), "");
     EXPECT_EQ(resolvePath("/"), "/");
 }
