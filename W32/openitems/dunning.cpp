@@ -288,6 +288,8 @@ int dunningLetters(const RunList& list, const ZemOutputDefRef& def, const std::s
     // letters themselves are only written then): not one open and flush per letter.
     zem::DataRefHold historyOpen;
     dbe::SyncBatch batch;
+    // Its rows committed once, at the end, before the batch flushes them.
+    zem::HistoryBatch historyRows;
     for (const DunningEntry& e : list) {
         if (!item || !item->goTo(e.record))
             continue;
