@@ -194,6 +194,9 @@ private:
     bool repeatPending_ = false;  // a new page: continuing groups show their header again
     bool continuing_ = false;     // while a repeated group header is laid out
     Sums sums_;
+    // Sums are read only by names that begin with SUMME. or GRUPPENSUMME., which only the project's texts
+    // can give: a project that names none has no sums kept row by row.
+    bool sumsWanted_ = true;
     int labelIndex_ = 0;
     bool labelOffsetUsed_ = false;
     int chartRows_ = 0;
@@ -395,6 +398,7 @@ int Job::start(int kind, const std::string& file)
 void Job::begin(Project p)
 {
     project_ = std::move(p);
+    sumsWanted_ = upperUtf8(projectToJson(project_)).find("SUMME.") != std::string::npos;
     levels_.clear();
     const auto& t = project_.table;
     if (!t.groupKey.empty()) {
@@ -815,6 +819,8 @@ void Job::placeBlock(const Block& block)
 void Job::addToSums()
 {
     assignDefinitions(lastRow_, fields);
+    if (!sumsWanted_)
+        return;
     for (const auto& [name, def] : fields) {
         if (!(def.type & kTypeNumber) || (def.type & (kTypeText | kTypeDrawing | kTypeBarcode)))
             continue;
