@@ -123,10 +123,31 @@ void defineAddress(int job, const std::string& itemAlias, int mask)
     zem::DefLLVar(job, "Land_Bezeichnung", Value(zem::LandSearch(country)));
 }
 
-void defineTexts(int job, const std::string& kind, const std::string& itemAlias)
+// A kind's head and foot texts as the parameter record holds them: read once for a print of many letters,
+// their placeholders replaced for each.
+struct StoredTexts {
+    bool known = false;  // a kind with texts
+    std::string head, foot;
+};
+
+StoredTexts storedTexts(const std::string& kind)
 {
-    zem::DefLLVar(job, "KopfText", Value(dunningText(kind, true, itemAlias)));
-    zem::DefLLVar(job, "FussText", Value(dunningText(kind, false, itemAlias)));
+    for (const KindTexts& t : kTexts)
+        if (kind == t.kind)
+            return {true, fieldText(params(), t.head), fieldText(params(), t.foot)};
+    return {};
+}
+
+std::string replaced(const StoredTexts& texts, bool head, const std::string& itemAlias)
+{
+    return texts.known ? documents::VarReplace(head ? texts.head : texts.foot, true, Value(itemAlias), "MAHN")
+                       : std::string();
+}
+
+void defineTexts(int job, const StoredTexts& texts, const std::string& itemAlias)
+{
+    zem::DefLLVar(job, "KopfText", Value(replaced(texts, true, itemAlias)));
+    zem::DefLLVar(job, "FussText", Value(replaced(texts, false, itemAlias)));
 }
 
 // Locks the current record of alias, writes the values, commits and unlocks; nothing when the lock is
@@ -233,12 +254,7 @@ std::string dunningTitle(const std::string& kind)
 
 std::string dunningText(const std::string& kind, bool head, const std::string& itemAlias)
 {
-    for (const KindTexts& t : kTexts)
-        if (kind == t.kind) {
-            const std::string text = fieldText(params(), head ? t.head : t.foot);
-            return documents::VarReplace(text, true, Value(itemAlias), "MAHN");
-        }
-    return {};
+    return replaced(storedTexts(kind), head, itemAlias);
 }
 
 bool dunnable(const std::string& addressAlias, const std::string& customer)
@@ -266,7 +282,7 @@ void defineFirstLetter(int job, const std::string& kind, const std::string& item
     zem::DefLLField(job, "MahnSumme", Value(0.0, 12, 2));
     zem::DefLLField(job, "Tage", Value(99));
     zem::DefLLField(job, "Faellig", Value(opToday()));
-    defineTexts(job, kind, itemAlias);
+    defineTexts(job, storedTexts(kind), itemAlias);
 }
 
 int dunningLetters(const RunList& list, const ZemOutputDefRef& def, const std::string& kind, int mask)
@@ -278,6 +294,7 @@ int dunningLetters(const RunList& list, const ZemOutputDefRef& def, const std::s
     const int j = int(job.toNum());
     dbe::WorkArea* item = dbe::areaByAlias(itemAlias);
     const std::string history = "Mahnstufe " + kind;
+    const StoredTexts texts = storedTexts(kind);
     const OpAreas areas = resolveAreas(Value(double(mask)), Value(itemAlias), Value(addressAlias), Value());
     std::string current = "     ";
     bool first = true;
@@ -288,6 +305,8 @@ int dunningLetters(const RunList& list, const ZemOutputDefRef& def, const std::s
     // letters themselves are only written then): not one open and flush per letter.
     zem::DataRefHold historyOpen;
     dbe::SyncBatch batch;
+    // Its rows committed once, at the end, before the batch flushes them.
+    zem::HistoryBatch historyRows;
     for (const DunningEntry& e : list) {
         if (!item || !item->goTo(e.record))
             continue;
@@ -301,7 +320,7 @@ int dunningLetters(const RunList& list, const ZemOutputDefRef& def, const std::s
                 }
                 ll("LlPrintResetProjectState", {job});
                 total = 0;
-                defineTexts(j, kind, itemAlias);
+                defineTexts(j, texts, itemAlias);
                 defineAddress(j, itemAlias, mask);
                 ll("LlPrint", {job});
             }

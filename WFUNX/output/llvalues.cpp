@@ -20,19 +20,6 @@ namespace {
 
 using DefineFn = int (*)(int, const std::string&, const std::string&, long);
 
-// The day number of a date, as the layer's formula DateToJulian(DATE("dd.mm.yyyy")) gives it; "" when the
-// layer cannot evaluate it.
-std::string dayNumber(int job, const xb::Date& date)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "DateToJulian(DATE(\"%02d.%02d.%04d\"))", date.day(), date.month(), date.year());
-    int expr = rp::exprParse(job, text);
-    std::string result;
-    rp::exprEvaluate(job, expr, result);
-    rp::exprFree(job, expr);
-    return result;
-}
-
 void defineTyped(const char* caller, DefineFn define, int job, const std::string& name, const Value& value)
 {
     if (!llRequireBinding(caller))
@@ -82,14 +69,14 @@ Value fnDefLLBArCodeField(xb::Args a)
 
 }  // namespace
 
-LlContents llTyped(int job, const Value& value)
+LlContents llTyped(int, const Value& value)
 {
     if (value.isNumeric())
         return {xb::xbStr(value), LlTypeNumber};
     if (value.isDate()) {
         // An empty date stays empty: a form prints nothing for it, never a made-up day.
         xb::Date d = value.asDate();
-        return {d.empty() ? std::string() : dayNumber(job, d), LlTypeDate};
+        return {rp::dayNumber(d), LlTypeDate};
     }
     if (value.isLogical())
         return {value.asBool() ? "T" : "F", LlTypeBoolean};
@@ -120,27 +107,40 @@ void DefLLData(int job, bool asFields, const Value& names, const Value& types)
         return;
     const auto& nameItems = names.asArray().items;
     const auto& typeItems = types.asArray().items;
-    int count = std::min({area->fieldCount(), int(nameItems.size()), int(typeItems.size())});
-    DefineFn define = asFields ? rp::defineField : rp::defineVariable;
-    for (int i = 1; i <= count; ++i) {
-        std::string letter = typeItems[size_t(i - 1)].toStr();
-        Value v = area->fieldGet(i);
-        LlContents c;
-        if (letter == "N") {
-            c = {xb::xbStr(v), LlTypeNumber};
-        } else if (letter == "D") {
+    const size_t count = size_t(std::max(0, std::min({area->fieldCount(), int(nameItems.size()), int(typeItems.size())})));
+    // Defined together: a print walks this for every row, and the texts keep their room between rows.
+    thread_local std::vector<rp::NamedContents> defs;
+    defs.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const Value& t = typeItems[i];
+        const char letter = t.isString() && t.asStr().size() == 1 ? t.asStr()[0] : '\0';
+        const Value v = area->fieldGet(int(i) + 1);
+        rp::NamedContents& c = defs[i];
+        const Value& n = nameItems[i];
+        if (n.isString())
+            c.name = n.asStr();
+        else
+            c.name.clear();
+        c.contents.clear();
+        c.type = LlTypeText;
+        if (letter == 'N') {
+            c.contents = xb::xbStr(v);
+            c.type = LlTypeNumber;
+        } else if (letter == 'D') {
             c.type = LlTypeDate;
-            if (v.isDate() && !v.asDate().empty())
-                c.contents = dayNumber(job, v.asDate());
-        } else if (letter == "L") {
-            c = {v.toBool() ? "T" : "N", LlTypeBoolean};
-        } else if (letter == "C") {
-            c.contents = WinChar(Value(std::string(xb::rtrim(v.toStr()))));
-        } else if (letter == "M") {
+            if (v.isDate())
+                c.contents = rp::dayNumber(v.asDate());
+        } else if (letter == 'L') {
+            c.contents.assign(1, v.toBool() ? 'T' : 'N');
+            c.type = LlTypeBoolean;
+        } else if (letter == 'C') {
+            if (v.isString())
+                c.contents = winCharText(xb::rtrim(v.asStr()));
+        } else if (letter == 'M') {
             c.contents = WinChar(v);
         }
-        define(job, nameItems[size_t(i - 1)].toStr(), c.contents, c.type);
     }
+    rp::defineAll(job, asFields, defs);
 }
 
 void DefLLDrawVar(int job, const std::string& name, const std::string& contents)

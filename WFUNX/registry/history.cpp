@@ -27,6 +27,13 @@ namespace {
 // Private alias: the change-tracking window may hold Dbchange open under its own name.
 constexpr const char* kHistoryAlias = "MSKDBCHANGE";
 
+// The thread's history batch: its depth, and rows written since its last commit.
+struct Batch {
+    int depth = 0;
+    bool pending = false;
+};
+thread_local Batch t_batch;
+
 void put(dbe::WorkArea& wa, std::string_view name, const Value& v)
 {
     int pos = wa.fieldPos(name);
@@ -110,11 +117,15 @@ void MskDbHistorie(const Value& table, const Value& kind, const Value& text, con
         return;
     }
     dbe::WorkArea* wa = dbe::areaByAlias(kHistoryAlias);
+    // Rows of a batch are committed together; only a table kept open is still there to commit then.
+    const bool batched = held && t_batch.depth > 0;
     // A raised error breaks out here, also for an administrator: no error dialog, only message 2056.
     bool written = wa && xb::runGuarded([&] {
         writeRow(*wa, table, kind, changes, fieldName, old);
-        return NeCommit(Value(kHistoryAlias));
+        return batched ? wa->writeCurrent() : NeCommit(Value(kHistoryAlias));
     });
+    if (written && batched)
+        t_batch.pending = true;
     if (!written && wa) {
         // The begun row must not stay as a blank or half-written one.
         wa->rollback();
@@ -126,6 +137,27 @@ void MskDbHistorie(const Value& table, const Value& kind, const Value& text, con
     close();
     if (!written)
         Mess(Value(msg::HistoryNotWritten));
+}
+
+HistoryBatch::HistoryBatch() { ++t_batch.depth; }
+
+HistoryBatch::~HistoryBatch()
+{
+    if (t_batch.depth == 1)
+        commit();
+    --t_batch.depth;
+}
+
+bool HistoryBatch::commit()
+{
+    if (!t_batch.pending)
+        return true;
+    t_batch.pending = false;
+    dbe::WorkArea* wa = dbe::areaByAlias(kHistoryAlias);
+    if (!wa || wa->commit())
+        return true;
+    Mess(Value(msg::HistoryNotWritten));
+    return false;
 }
 
 void registerHistoryFunctions()

@@ -35,6 +35,20 @@ constexpr const char* MarksSaved = " ";   // the marks of a browse were saved
 void MskDbHistorie(const Value& table, const Value& kind, const Value& text, const Value& field = Value(),
                    const Value& oldValue = Value());
 
+// While one lives on the thread, a row MskDbHistorie writes into the change history a DataRefHold keeps
+// open is written at once (its answer looked at as before) but not committed: the table's header and file
+// time are written once, by commit() or at the batch's end, not once per row. A commit that fails shows
+// message 2056 and answers false. Batches nest; the outermost commits.
+class HistoryBatch {
+public:
+    HistoryBatch();
+    ~HistoryBatch();
+    HistoryBatch(const HistoryBatch&) = delete;
+    HistoryBatch& operator=(const HistoryBatch&) = delete;
+    // Commits the rows written since the last commit; true when there were none.
+    static bool commit();
+};
+
 // Registers MskDbHistorie for stored texts and installs it as the writer of NeAppend and NeDelete.
 void registerHistoryFunctions();
 

@@ -221,9 +221,16 @@ std::string WinChar(const Value& v)
 {
     if (!v.isString())
         return {};
+    return winCharText(v.asStr());
+}
+
+std::string winCharText(std::string_view s)
+{
     if (ZemDef().getBool(ZD::ZEMAnsi))
-        return v.asStr();
-    const std::string& s = v.asStr();
+        return std::string(s);
+    // Plain ASCII is the same in 1252: a print defines its fields for every row.
+    if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(s);
     std::string shaped;
     shaped.reserve(s.size());
     for (size_t i = 0; i < s.size();) {

@@ -7,6 +7,7 @@
 #include "platform/value/value.h"
 
 #include <string>
+#include <string_view>
 
 namespace zem {
 
@@ -27,6 +28,8 @@ bool CopyFile(const std::string& source, const std::string& target);
 // character 1252 lacks becomes its nearest 1252 form (line-drawing characters become - | +) or "?".
 // With the context's ZEMAnsi set the text is returned unchanged. NIL gives "".
 std::string WinChar(const xb::Value& text);
+// The same for a text at hand.
+std::string winCharText(std::string_view text);
 
 // Handle values FindWindowA gives for windows of another copy's answer: the title is kept for the calls
 // that take the handle.

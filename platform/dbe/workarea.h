@@ -119,6 +119,9 @@ public:
     // such commits): what the batch's later writes rely on reaches the disk first, also when a batch
     // spans many documents. Outside a batch as commit().
     bool commitAhead();
+    // Writes a pending buffer (record and keys) and keeps its locks; the header and the flush to disk wait
+    // for a later commit of the table (a run of rows committed once).
+    bool writeCurrent() { return flush(); }
     // Drops unwritten changes of the buffer / re-reads the current record from the file.
     bool rollback();
     bool refresh();

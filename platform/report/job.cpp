@@ -36,6 +36,24 @@ struct Definition {
 };
 using Definitions = std::map<std::string, Definition>;  // by upper-cased name
 
+// to = from; where both hold the same names (a row's fields, row after row) each definition is assigned in
+// place, keeping its node and the room of its texts.
+void assignDefinitions(Definitions& to, const Definitions& from)
+{
+    if (to.size() == from.size()) {
+        auto t = to.begin();
+        auto f = from.begin();
+        while (f != from.end() && t->first == f->first) {
+            t->second = f->second;
+            ++t;
+            ++f;
+        }
+        if (f == from.end())
+            return;
+    }
+    to = from;
+}
+
 Value typedValue(const Definition& d)
 {
     const long t = d.type;
@@ -102,6 +120,8 @@ public:
 
     Definitions vars, fields, chartFields;
     uint64_t definitions = 0;  // names defined so far, for their order
+    // Where defineAll found each name of its last run, per map (fields, variables); emptied with the map.
+    std::vector<Definition*> fieldPlaces, varPlaces;
     std::map<int, long> options, printOptions;
     std::map<int, std::string> optionStrings, printOptionStrings;
     std::map<std::string, std::string> exportParams;
@@ -174,6 +194,9 @@ private:
     bool repeatPending_ = false;  // a new page: continuing groups show their header again
     bool continuing_ = false;     // while a repeated group header is laid out
     Sums sums_;
+    // Sums are read only by names that begin with SUMME. or GRUPPENSUMME., which only the project's texts
+    // can give: a project that names none has no sums kept row by row.
+    bool sumsWanted_ = true;
     int labelIndex_ = 0;
     bool labelOffsetUsed_ = false;
     int chartRows_ = 0;
@@ -375,6 +398,7 @@ int Job::start(int kind, const std::string& file)
 void Job::begin(Project p)
 {
     project_ = std::move(p);
+    sumsWanted_ = upperUtf8(projectToJson(project_)).find("SUMME.") != std::string::npos;
     levels_.clear();
     const auto& t = project_.table;
     if (!t.groupKey.empty()) {
@@ -794,7 +818,9 @@ void Job::placeBlock(const Block& block)
 // A row is complete: its fields count into the sums and stay readable for the group's end line.
 void Job::addToSums()
 {
-    lastRow_ = fields;
+    assignDefinitions(lastRow_, fields);
+    if (!sumsWanted_)
+        return;
     for (const auto& [name, def] : fields) {
         if (!(def.type & kTypeNumber) || (def.type & (kTypeText | kTypeDrawing | kTypeBarcode)))
             continue;
@@ -1081,22 +1107,27 @@ void nameKey(std::string_view n, std::string& key)
     }
 }
 
+// The definition of name n (trimmed) in defs, made when new; its contents and type are the caller's to set.
+Definition& definitionOf(Job& j, Definitions& defs, std::string_view n, long type)
+{
+    thread_local std::string key;
+    nameKey(n, key);
+    auto it = defs.find(key);
+    if (it == defs.end())
+        it = defs.emplace(key, Definition{{}, type, std::string(n), ++j.definitions}).first;
+    Definition& d = it->second;
+    if (d.name != n)
+        d.name = n;
+    return d;
+}
+
 int define(int handle, Definitions Job::*which, const std::string& name, const std::string& contents, long type)
 {
     return withJob(handle, [&](Job& j) {
-        const std::string_view n = alltrim(name);
-        thread_local std::string key;
-        nameKey(n, key);
-        Definitions& defs = j.*which;
-        auto it = defs.find(key);
-        if (it == defs.end())
-            it = defs.emplace(key, Definition{{}, type, std::string(n), ++j.definitions}).first;
         // Changed in place: a row's fields are defined anew for every row.
-        Definition& d = it->second;
+        Definition& d = definitionOf(j, j.*which, alltrim(name), type);
         d.contents = contents;
         d.type = type;
-        if (d.name != n)
-            d.name = n;
         return kOk;
     });
 }
@@ -1105,6 +1136,11 @@ int clear(int handle, Definitions Job::*which)
 {
     return withJob(handle, [&](Job& j) {
         (j.*which).clear();
+        // The places pointed into the map.
+        if (which == &Job::fields)
+            j.fieldPlaces.clear();
+        else if (which == &Job::vars)
+            j.varPlaces.clear();
         return kOk;
     });
 }
@@ -1184,6 +1220,26 @@ int defineChartField(int job, const std::string& name, const std::string& conten
     return define(job, &Job::chartFields, name, contents, type);
 }
 
+int defineAll(int job, bool asFields, const std::vector<NamedContents>& defs)
+{
+    return withJob(job, [&](Job& j) {
+        Definitions& map = asFields ? j.fields : j.vars;
+        std::vector<Definition*>& places = asFields ? j.fieldPlaces : j.varPlaces;
+        if (places.size() < defs.size())
+            places.resize(defs.size(), nullptr);
+        for (size_t i = 0; i < defs.size(); ++i) {
+            const std::string_view n = alltrim(defs[i].name);
+            // A place holds the name as last defined, so the same name means the same key.
+            Definition* d = places[i];
+            if (!d || d->name != n)
+                d = places[i] = &definitionOf(j, map, n, defs[i].type);
+            d->contents = defs[i].contents;
+            d->type = defs[i].type;
+        }
+        return kOk;
+    });
+}
+
 Value variableValue(int job, const std::string& name) { return valueOf(job, &Job::vars, name); }
 Value fieldValue(int job, const std::string& name) { return valueOf(job, &Job::fields, name); }
 
@@ -1246,14 +1302,24 @@ int exprParse(int job, const std::string& text)
         j->lastError = "Formel nicht bekannt: " + text;
         return 0;
     }
-    Date d = Date::fromYmd(year, month, day);
-    if (d.empty()) {
+    const std::string number = dayNumber(Date::fromYmd(year, month, day));
+    if (number.empty()) {
         j->lastError = "Kein gültiges Datum in der Formel: " + text;
         return 0;
     }
     int h = j->nextExpr++;
-    j->exprs[h] = std::to_string(d.jd);
+    j->exprs[h] = number;
     return h;
+}
+
+std::string dayNumber(const Date& date)
+{
+    // The formula's year has four digits.
+    int year = 0, month = 0, day = 0;
+    date.toYmd(year, month, day);
+    if (date.empty() || year < 0 || year > 9999 || !Date::validYmd(year, month, day))
+        return {};
+    return std::to_string(date.jd);
 }
 
 int exprEvaluate(int job, int expr, std::string& result)

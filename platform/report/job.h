@@ -50,6 +50,15 @@ int defineSortOrderStart(int job);
 int defineVariable(int job, const std::string& name, const std::string& contents, long type);
 int defineField(int job, const std::string& name, const std::string& contents, long type);
 int defineChartField(int job, const std::string& name, const std::string& contents, long type);
+// A run of definitions at once, as defineField (asFields) or defineVariable would make them one by one.
+// A print defines the same names in the same order for every row: the places found for the last run are
+// tried first.
+struct NamedContents {
+    std::string name;
+    std::string contents;
+    long type = kTypeText;
+};
+int defineAll(int job, bool asFields, const std::vector<NamedContents>& defs);
 
 // The typed value of a definition's contents: a number text, a day number, T/F/N, a text (bar codes and
 // drawings give their text). NIL when the job or the name is unknown.
@@ -65,6 +74,9 @@ int getOptionString(int job, int index, std::string& value);
 // Formulas: only the date formula DateToJulian(DATE("dd.mm.yyyy")) is known; it gives the day number.
 // Parse answers an expression handle > 0, or 0 with the reason in exprError.
 int exprParse(int job, const std::string& text);
+// The day number that formula gives for the date, as text; "" for a date it cannot name (empty, or a year
+// outside 0..9999).
+std::string dayNumber(const Date& date);
 int exprEvaluate(int job, int expr, std::string& result);
 void exprFree(int job, int expr);
 // The text of the last failed call of this job (parse, start, output); empty when none.

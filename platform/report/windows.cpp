@@ -3,6 +3,7 @@
 #include "platform/xbp/modal.h"
 #include "platform/xbp/stddialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -279,19 +281,40 @@ bool runMailDialog(ReportMail& mail)
     return true;
 }
 
+// The save dialog kept between prints; its window goes after each use, so that it comes up again as a new
+// one would (not active before its first events).
+class KeptSaveDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    void dropWindow() { destroy(); }
+};
+
 std::string runSaveDialog(const std::string& dir, const std::string& name)
 {
-    QFileDialog dlg(xbp::currentModalWindow(), "Ausgabe speichern unter");
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setFileMode(QFileDialog::AnyFile);
-    dlg.setNameFilter("PDF-Dateien (*.pdf)");
-    dlg.setDefaultSuffix("pdf");
+    // Building the dialog (its icons, its file model) takes longer than a print of many pages: one is
+    // kept and shown again. It goes with the window it belongs to, or when the program's loop ends (its
+    // settings, as the last folder, are saved as it goes).
+    static QPointer<KeptSaveDialog> kept;
+    QWidget* parent = xbp::currentModalWindow();
+    if (!kept) {
+        kept = new KeptSaveDialog(parent, "Ausgabe speichern unter");
+        kept->setOption(QFileDialog::DontUseNativeDialog);
+        kept->setAcceptMode(QFileDialog::AcceptSave);
+        kept->setFileMode(QFileDialog::AnyFile);
+        kept->setNameFilter("PDF-Dateien (*.pdf)");
+        kept->setDefaultSuffix("pdf");
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, kept, [dlg = kept.data()] { delete dlg; });
+    } else if (kept->parentWidget() != parent) {
+        kept->setParent(parent, kept->windowFlags());
+    }
+    KeptSaveDialog& dlg = *kept;
     if (!dir.empty())
         dlg.setDirectory(q(dir));
     if (!name.empty())
         dlg.selectFile(q(name));
-    if (exec(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    const bool accepted = exec(dlg) == QDialog::Accepted;
+    dlg.dropWindow();
+    if (!accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().front().toStdString();
 }

@@ -12,6 +12,8 @@
 #include "platform/tools/format.h"
 #include "platform/value/text.h"
 
+#include <fstream>
+
 namespace regtest {
 namespace {
 
@@ -137,6 +139,48 @@ TEST_F(HistoryTest, AHoldKeepsTheTableOpenForTheNextRow)
     EXPECT_EQ(openAreas(), before);
     EXPECT_EQ(rows().size(), 3u);
     EXPECT_TRUE(shown.empty());
+}
+
+// A batch (a print of many letters) writes each row as it comes and commits the table once at its end; a
+// row that fails inside it is removed as outside, the others stay.
+TEST_F(HistoryTest, ABatchCommitsItsRowsTogetherAndLosesNone)
+{
+    ASSERT_TRUE(zem::NeUse(Value("UserDef"), Value("PROFILE"), Value("C")));
+    zem::ZemDef().set(zem::ZD::IsAdmin, Value(true));
+    // The record count the table's header states.
+    const auto headerCount = [] {
+        std::ifstream in(zem::GenFname("DBCHANGE", Value("M"), Value("D")), std::ios::binary);
+        unsigned char h[8] = {};
+        in.read(reinterpret_cast<char*>(h), sizeof h);
+        return uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24;
+    };
+    {
+        zem::DataRefHold run;
+        {
+            zem::HistoryBatch batch;
+            zem::MskDbHistorie(Value("PROFILE"), Value("D"), Value("erste"));
+            zem::MskDbHistorie(Value("PROFILE"), Value("K"), Value("neu"), Value("FELD"), Value::array({Value(1)}));
+            EXPECT_EQ(shown, std::vector<int>{zem::msg::HistoryNotWritten});
+            zem::MskDbHistorie(Value("PROFILE"), Value("D"), Value("zweite"));
+            // Each row is in the file as it is written.
+            ASSERT_EQ(rows().size(), 3u);
+            EXPECT_EQ(rows().back().s("CHANGES"), "zweite");
+        }
+        // Committed at the batch's end, not only when the hold closes the table.
+        EXPECT_EQ(headerCount(), 3u);
+        zem::MskDbHistorie(Value("PROFILE"), Value("D"), Value("dritte"));
+        EXPECT_EQ(headerCount(), 4u) << "outside a batch each row is committed";
+    }
+    const std::vector<Row> written = rows();
+    ASSERT_EQ(written.size(), 4u);
+    const std::pair<const char*, bool> expected[] = {{"erste", false}, {"neu", true}, {"zweite", false}, {"dritte", false}};
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (!expected[i].second) {
+            EXPECT_EQ(written[i].s("CHANGES"), expected[i].first);
+        }
+        EXPECT_EQ(written[i].deleted, expected[i].second) << i;
+    }
+    EXPECT_EQ(shown, std::vector<int>{zem::msg::HistoryNotWritten});
 }
 
 TEST_F(HistoryTest, NoRowWhenSwitchedOffOrTheTextIsNoText)

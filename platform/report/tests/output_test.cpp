@@ -526,14 +526,18 @@ TEST_F(OutputTest, ExportNamesAndSaveDialog)
 
     // Without a file name: a save dialog in the path, proposing the title.
     QString proposed, startDir;
-    xbp::setStandardDialogHook([&](QWidget* w) {
-        auto* dlg = qobject_cast<QFileDialog*>(w);
-        ASSERT_NE(dlg, nullptr);
-        startDir = dlg->directory().absolutePath();
-        proposed = dlg->findChild<QLineEdit*>("fileNameEdit")->text();
-        dlg->selectFile(QString::fromStdString(path("gewaehlt.pdf")));
-        static_cast<QDialog*>(dlg)->accept();
-    });
+    // Notes where the dialog starts and what it proposes, then takes the file chosen.
+    const auto choosing = [&](const std::string& chosen) {
+        return [&, chosen](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dlg, nullptr);
+            startDir = dlg->directory().absolutePath();
+            proposed = dlg->findChild<QLineEdit*>("fileNameEdit")->text();
+            dlg->selectFile(QString::fromStdString(path(chosen)));
+            static_cast<QDialog*>(dlg)->accept();
+        };
+    };
+    xbp::setStandardDialogHook(choosing("gewaehlt.pdf"));
     fs::create_directories(path("temp/MEIER"));
     j = startCards(1);
     printSetOptionString(j, kOptTitle, "Offene Posten 3/2026");
@@ -550,6 +554,22 @@ TEST_F(OutputTest, ExportNamesAndSaveDialog)
     setExportParameter(j, "Export.Path", path("temp/MEIER"));
     EXPECT_EQ(printEnd(j), kAborted);
     EXPECT_TRUE(fs::is_empty(path("temp/MEIER")));
+    // The next prints' dialogs come up as the first did: in their path, proposing their title, taking
+    // the name chosen.
+    for (const char* chosen : {"wieder.pdf", "nochmal.pdf"}) {
+        SCOPED_TRACE(chosen);
+        startDir.clear();
+        proposed.clear();
+        xbp::setStandardDialogHook(choosing(chosen));
+        j = startCards(1);
+        printSetOptionString(j, kOptTitle, "Mahnungen");
+        printSetOption(j, kOptDestination, kDestExport);
+        setExportParameter(j, "Export.Path", path("temp"));
+        ASSERT_EQ(printEnd(j), kOk) << exprError(j);
+        EXPECT_EQ(startDir.toStdString(), path("temp"));
+        EXPECT_EQ(proposed, "Mahnungen.pdf");
+        EXPECT_EQ(cardsIn(path(chosen)), "1");
+    }
 
     // Where no window may open, the title names the file.
     setReportWindowsAllowed(false);

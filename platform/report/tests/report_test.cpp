@@ -264,6 +264,11 @@ TEST_F(ReportTest, DefinitionsAreTypedByTheirCode)
     EXPECT_EQ(exprParse(job, "DateToJulian(DATE(\"31.02.2024\"))"), 0);
     EXPECT_EQ(exprParse(job, "Upper(\"x\")"), 0);
     EXPECT_NE(exprError(job).find("Upper"), std::string::npos);
+    // The day number of a date without a formula: the formula's; nothing for a date it cannot name.
+    EXPECT_EQ(dayNumber(Date::fromYmd(2000, 1, 2)), "2451546");
+    EXPECT_EQ(dayNumber(Date::fromYmd(9999, 12, 31)), std::to_string(Date::fromYmd(9999, 12, 31).jd));
+    EXPECT_EQ(dayNumber(Date(Date::fromYmd(9999, 12, 31).jd + 1)), "");
+    EXPECT_EQ(dayNumber(Date()), "");
     // Blanks around the function names, brackets and the quoted date in any case; nothing more, nothing less.
     const std::pair<const char*, const char*> formulas[] = {
         {" datetojulian ( Date ( \" 2.1.2000 \" ) ) ", "2451546"},
@@ -285,6 +290,51 @@ TEST_F(ReportTest, DefinitionsAreTypedByTheirCode)
             EXPECT_EQ(out, day) << formula;
         }
     }
+}
+
+TEST_F(ReportTest, DefinitionsMadeTogetherAreThoseMadeOneByOne)
+{
+    // Runs of definitions as print runs make them: the same names row after row, then other orders, names
+    // in other case, a name twice, and the kind emptied between runs.
+    using Run = std::vector<NamedContents>;
+    const struct Step {
+        bool clearFirst;
+        Run run;
+    } steps[] = {
+        {false, {{"Nr", "1", kTypeText}, {"Betrag", " 12.50", kTypeNumber}, {"Datum", "2451545", kTypeDate}}},
+        {false, {{"Nr", "2", kTypeText}, {"Betrag", " 13.00", kTypeNumber}, {"Datum", "", kTypeDate}}},
+        {false, {{"Datum", "2451546", kTypeDate}, {"NR", "3", kTypeText}, {" Betrag ", "1", kTypeNumber}}},
+        {false, {{"Nr", "4", kTypeText}, {"Neu", "x", kTypeText}, {"nr", "5", kTypeText}}},
+        {true, {{"Nr", "6", kTypeText}, {"Betrag", "2", kTypeNumber}}},
+        {false, {{"Nr", "7", kTypeText}, {"Betrag", "3", kTypeNumber}, {"Datum", "2451547", kTypeDate}}},
+    };
+    const int one = jobOpen();
+    auto shown = [](int j) {
+        std::string out;
+        for (const DefinedName& n : definedNames(j))
+            out += std::to_string(n.kind) + " " + n.name + "=" + n.defined + "/" + std::to_string(n.type) + " #" +
+                   std::to_string(n.order) + "\n";
+        return out;
+    };
+    for (const bool asFields : {true, false}) {
+        SCOPED_TRACE(asFields ? "fields" : "variables");
+        defineFieldStart(job);
+        defineVariableStart(job);
+        defineFieldStart(one);
+        defineVariableStart(one);
+        for (const Step& s : steps) {
+            if (s.clearFirst) {
+                (asFields ? defineFieldStart : defineVariableStart)(job);
+                (asFields ? defineFieldStart : defineVariableStart)(one);
+            }
+            ASSERT_EQ(defineAll(job, asFields, s.run), kOk);
+            for (const NamedContents& d : s.run)
+                (asFields ? defineField : defineVariable)(one, d.name, d.contents, d.type);
+            EXPECT_EQ(shown(job), shown(one)) << "after the run beginning with " << s.run.front().contents;
+        }
+    }
+    EXPECT_EQ(defineAll(0, true, {{"Nr", "1", kTypeText}}), kErrBadJob);
+    jobClose(one);
 }
 
 TEST_F(ReportTest, PlaceholdersFollowTheirPicture)
