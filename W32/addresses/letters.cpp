@@ -81,7 +81,7 @@ public:
         s.first = blanked(AdrConfigAnr1(key, sal, addr).toStr());
         s.second = blanked(AdrConfigAnr2(key, sal, addr).toStr());
         const std::string code = trimmed(field("LCODE"));
-        s.country = blanked(addressCountryLine(code));
+        s.country = code.empty() ? std::string() : blanked(LandSearch(code));
         return s;
     }
     std::string name() { return trimmed(field("NAME")); }

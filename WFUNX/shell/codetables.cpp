@@ -75,8 +75,6 @@ std::string LandSearch(const std::string& code)
 
 namespace {
 
-constexpr const char* kDefaultHome = "D";
-
 std::string codeOf(const std::string& code) { return xb::upperUtf8(xb::trimBlanks(code)); }
 
 }  // namespace
@@ -85,9 +83,15 @@ std::string homeCountryCode(dbe::WorkArea* params)
 {
     if (!params)
         params = dbe::areaByAlias(xb::trimBlanks(ZemDef().getStr(ZD::ValAlias)));
-    const int pos = params && !params->eof() ? params->fieldPos("STDLCODE") : 0;
-    const std::string home = pos ? codeOf(params->fieldGet(pos).toStr()) : std::string();
-    return home.empty() ? kDefaultHome : home;
+    if (!params) {
+        // A thread (or a tool) without the context's parameter record reads the client's table itself.
+        if (!xb::fileExists(GenFname("MValues", Value("M"))))
+            return "";
+        ShellTable t("MValues", "A_MVALUES", "M");
+        return t.go(1) ? codeOf(t.get("STDLCODE").toStr()) : std::string();
+    }
+    const int pos = !params->eof() ? params->fieldPos("STDLCODE") : 0;
+    return pos ? codeOf(params->fieldGet(pos).toStr()) : std::string();
 }
 
 bool isDomestic(const std::string& code, dbe::WorkArea* params)

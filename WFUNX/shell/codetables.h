@@ -28,7 +28,9 @@ Value GetLCodes(bool languages = false);
 std::string LandSearch(const std::string& code);
 
 // The home country: the country code the client's parameter record names in StdLCode (params, else the
-// record the context's ValAlias stands on), trimmed and in capitals; "D" where it names none.
+// record the context's ValAlias stands on, else the first record of the client's MValues), trimmed and in
+// capitals; "" where it names none or there is no such record (then only an address without a code is
+// domestic).
 std::string homeCountryCode(xb::dbe::WorkArea* params = nullptr);
 // A domestic address: its country code (trimmed, any case) is empty or the home country's.
 bool isDomestic(const std::string& code, xb::dbe::WorkArea* params = nullptr);

@@ -145,7 +145,7 @@ protected:
 };
 
 // The address block's country line: none at home (the client's country, or no code at all), the exact
-// code's name abroad; the home country as the parameter record sets it, "D" where it sets none.
+// code's name abroad; the home country as the parameter record sets it (none set: only no code is at home).
 TEST_F(HomeCountryTest, OnlyAForeignAddressGetsACountryLine)
 {
     ASSERT_TRUE(zem::NeUse(Value("MValues"), Value("HOME")));
@@ -175,8 +175,8 @@ TEST_F(HomeCountryTest, OnlyAForeignAddressGetsACountryLine)
         {"code in lower case abroad", "D", false, "gb", false, xb::padR("England", 20)},
         {"code the table does not know", "D", false, "X", false, ""},
         {"code only the start of another", "D", false, "F", false, ""},
-        {"home country not set: Germany", "", false, "D", true, ""},
-        {"home country not set, abroad", "", false, "A", false, xb::padR("Österreich", 20)},
+        {"home country not set: only no code is domestic", "", false, "D", false, xb::padR("Deutschland", 20)},
+        {"home country not set, no code", "", false, "", true, ""},
         {"client in Austria: a German address", "A", false, "D", false, xb::padR("Deutschland", 20)},
         {"client in Austria: an Austrian address", "a", false, "A", true, ""},
         {"client in Austria: no code", "A", false, "", true, ""},
@@ -193,10 +193,16 @@ TEST_F(HomeCountryTest, OnlyAForeignAddressGetsACountryLine)
             EXPECT_EQ(xb::evalTextSafely(std::string("LandZeile('") + c.code + "')").value.toStr(), c.line);
         }
     }
-    // A context without its parameter record: Germany.
+    // Without the context's record the client's table is read; without that table no home country is known.
     zem::ZemDef().set(zem::ZD::ValAlias, Value(""));
     EXPECT_EQ(zem::homeCountryCode(), "D");
     EXPECT_EQ(zem::addressCountryLine("D"), "");
+    const std::string table = dicttest::path("MVALUES");
+    fsys::rename(table, table + ".weg");
+    EXPECT_EQ(zem::homeCountryCode(), "");
+    EXPECT_EQ(zem::addressCountryLine("D"), xb::padR("Deutschland", 20));
+    EXPECT_EQ(zem::addressCountryLine(""), "");
+    fsys::rename(table + ".weg", table);
     EXPECT_TRUE(shown.empty());
 }
 
