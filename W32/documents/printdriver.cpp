@@ -290,7 +290,7 @@ std::string Run::countryName(const std::string& code)
 {
     auto it = countries_.find(code);
     if (it == countries_.end())
-        it = countries_.emplace(code, zem::LandSearch(code)).first;
+        it = countries_.emplace(code, zem::addressCountryLine(code)).first;
     return it->second;
 }
 

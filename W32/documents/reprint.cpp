@@ -60,7 +60,7 @@ std::string trimmed(const Value& v) { return v.isString() ? xb::trimBlanks(v.asS
 Value field(dbe::WorkArea& wa, const char* name) { return docfield::getOr(wa, name, Value("")); }
 std::string text(dbe::WorkArea& wa, const char* name) { return xb::trimBlanks(field(wa, name).toStr()); }
 Value element(const Value& array, size_t n) { return array.isArray() && array.arrayLen() >= n ? array[n - 1] : Value(""); }
-std::string country(const Value& code) { return zem::LandSearch(xb::trimBlanks(code.toStr())); }
+std::string country(const Value& code) { return zem::addressCountryLine(code.toStr()); }
 double cents(double x) { return xb::xbRound(x, 2); }
 
 // The key of a document's lines: its number and date (invoices), or "L" and its number.

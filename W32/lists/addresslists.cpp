@@ -159,8 +159,8 @@ void priceSamples(int job, dbe::WorkArea* article)
         zem::DefLLField(job, name, value);
 }
 
-// The block that names the country of each address printed: empty for Germany ("D", or no code) and for a
-// code the country table does not know. Names are looked up once per run.
+// The block that names the country of each address printed: empty for a domestic address (the home
+// country's code, or none) and for a code the country table does not know. Names are looked up once per run.
 Value countryBlock(const ZemOutputDefRef& def)
 {
     auto names = std::make_shared<std::map<std::string, std::string>>();
@@ -179,7 +179,7 @@ Value countryBlock(const ZemOutputDefRef& def)
                 country = it->second;
             }
             // A letter's address names no country at home; a list's column names every address's country.
-            const std::string name = code == "D" ? std::string() : country;
+            const std::string name = zem::isDomestic(code) ? std::string() : country;
             const int job = int(d->get(OD::Job).toNum());
             zem::DefLLField(job, "Land_Bezeichnung", Value(name));
             zem::DefLLVar(job, "Land_Bezeichnung", Value(name));
@@ -187,7 +187,7 @@ Value countryBlock(const ZemOutputDefRef& def)
             return Value();
         },
         "{|o| L_land := AllTrim(Upper((o:Alias)->LCode)), "
-        "L_land := iif(Empty(L_land) .or. L_land == 'D', '', LandSearch(L_land)), "
+        "L_land := LandZeile(L_land), "
         "DefLLField(o:Job, 'Land_Bezeichnung', L_land), DefLLVar(o:Job, 'Land_Bezeichnung', L_land), "
         "DefLLField(o:Job, 'Land_Name', LandSearch(Upper((o:Alias)->LCode)))}");
 }

@@ -6,6 +6,7 @@
 #include "W32/statistics/selopen.h"
 #include "WFUNX/output/selindex.h"
 #include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/codetables.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/tasks/selections.h"
@@ -234,8 +235,7 @@ Value stateOf(dbe::WorkArea& address, dbe::WorkArea* states, dbe::WorkArea* post
 
 bool domestic(dbe::WorkArea& address, dbe::WorkArea* params)
 {
-    const std::string code = trimmed(address, "LCODE");
-    return code.empty() || (params && code == trimmed(*params, "STDLCODE"));
+    return zem::isDomestic(fieldText(address, "LCODE"), params);
 }
 
 // The lines of the customer's article history (tag WhrpKnAn), each passed to take when it is dated in

@@ -740,6 +740,64 @@ TEST_F(PrintRuns, EachVatRowNamesItsRate)
         EXPECT_NE(pdf.find(row), std::string::npos) << row << "\n" << pdf;
 }
 
+// The address block of an invoice and of its parcel labels printed from the list by keys: a domestic address
+// (the client's home country, or no code) has no country line, a foreign one its country's name; the home
+// country is the parameter record's.
+TEST_F(PrintRuns, TheAddressBlockNamesTheCountryOnlyAbroad)
+{
+    const std::string addresses = zem::MskAliasget(Value(kInvoices), Value(slot::Adressen)).toStr();
+    const auto kempeLives = [&](const char* code) {
+        dbe::WorkArea& wa = area(addresses);
+        for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
+            wa.goTo(r);
+            if (text(addresses, "DATAREFNR") == kKempe) {
+                set(addresses, {{"LCODE", Value(code)}});
+                return;
+            }
+        }
+        ADD_FAILURE() << "no Kempe";
+    };
+    const struct {
+        const char* what;
+        const char* home;   // the parameter record's StdLCode
+        const char* code;   // Kempe's country code
+        const char* country;  // the country line printed, "" for none
+    } cases[] = {
+        {"a German address", "D", "D", ""},
+        {"an address without a code", "D", "", ""},
+        {"an Austrian address", "D", "A", "Österreich"},
+        {"a German address of a client in Austria", "A", "D", "Deutschland"},
+        {"an Austrian address of a client in Austria", "A", "A", ""},
+    };
+    answer = 2;  // not posted
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        area(values).goTop();
+        set(values, {{"STDLCODE", Value(c.home)}});
+        kempeLives(c.code);
+        for (int form : {1, 2}) {
+            SCOPED_TRACE(form == 1 ? "invoice" : "labels");
+            fsys::remove_all(temp.path() / "pdf");
+            fsys::create_directories(temp.path() / "pdf");
+            saved = 0;
+            current("000101");
+            mark({});
+            printFromList(kInvoices, form);
+            ASSERT_EQ(pdfs().size(), 1u);
+            const std::string pdf = pdfs()[0];
+            // The block ends with the town line, and then the country's when there is one.
+            const size_t town = pdf.find("01067 Dresden");
+            ASSERT_NE(town, std::string::npos) << pdf;
+            for (const char* name : {"Deutschland", "Österreich"})
+                EXPECT_EQ(pdf.find(name) != std::string::npos, c.country == std::string(name)) << name << "\n" << pdf;
+            if (*c.country) {
+                EXPECT_NE(pdf.find(c.country, town), std::string::npos) << "below the town line\n" << pdf;
+            }
+        }
+    }
+    EXPECT_TRUE(shown.empty() || shown == std::vector<int>(shown.size(), 1517)) << ::testing::PrintToString(shown);
+}
+
 TEST_F(PrintRuns, ThePreviewChoiceCarriesIntoTheNextRun)
 {
     startsOn("PRN");

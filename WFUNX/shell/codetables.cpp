@@ -2,7 +2,9 @@
 
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/shelltable.h"
+#include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
 #include "platform/macro/guarded.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/files.h"
@@ -71,6 +73,45 @@ std::string LandSearch(const std::string& code)
     return t.get("LAND").toStr();
 }
 
+namespace {
+
+std::string codeOf(const std::string& code) { return xb::upperUtf8(xb::trimBlanks(code)); }
+
+}  // namespace
+
+std::string homeCountryCode(dbe::WorkArea* params)
+{
+    if (!params)
+        params = dbe::areaByAlias(xb::trimBlanks(ZemDef().getStr(ZD::ValAlias)));
+    if (!params) {
+        // A thread (or a tool) without the context's parameter record reads the client's table itself.
+        if (!xb::fileExists(GenFname("MValues", Value("M"))))
+            return "";
+        ShellTable t("MValues", "A_MVALUES", "M");
+        return t.go(1) ? codeOf(t.get("STDLCODE").toStr()) : std::string();
+    }
+    const int pos = !params->eof() ? params->fieldPos("STDLCODE") : 0;
+    return pos ? codeOf(params->fieldGet(pos).toStr()) : std::string();
+}
+
+bool isDomestic(const std::string& code, dbe::WorkArea* params)
+{
+    const std::string c = codeOf(code);
+    return c.empty() || c == homeCountryCode(params);
+}
+
+std::string addressCountryLine(const std::string& code, dbe::WorkArea* params)
+{
+    if (isDomestic(code, params))
+        return "";
+    const std::string c = codeOf(code);
+    ShellTable t("ALCodes", "A_LCODES", "D");
+    // A seek finds a longer code that begins with this one ("C" finds "CH"): only the code itself counts.
+    if (!t.seek(Value(c)) || codeOf(t.get("LCODE").toStr()) != c)
+        return "";
+    return t.get("LAND").toStr();
+}
+
 std::string GetSprache(const std::string& refNr, const std::string& kind, const Value& alias,
                        const std::string& language)
 {
@@ -95,6 +136,7 @@ void registerCodeTableFunctions()
     xb::registerFunction("GetVerCodes", [](xb::Args a) { return GetVerCodes(xb::arg(a, 0).toStr()); });
     xb::registerFunction("GetLCodes", [](xb::Args a) { return GetLCodes(xb::arg(a, 0).toBool()); });
     xb::registerFunction("LandSearch", [](xb::Args a) { return Value(LandSearch(xb::arg(a, 0).toStr())); });
+    xb::registerFunction("LandZeile", [](xb::Args a) { return Value(addressCountryLine(xb::arg(a, 0).toStr())); });
     xb::registerFunction("GetSprache", [](xb::Args a) {
         return Value(GetSprache(xb::arg(a, 0).toStr(), xb::arg(a, 1).toStr(), xb::arg(a, 2), xb::arg(a, 3).toStr()));
     });

@@ -7,6 +7,10 @@
 
 #include <string>
 
+namespace xb::dbe {
+class WorkArea;
+}
+
 namespace zem {
 
 using xb::Value;
@@ -22,6 +26,18 @@ Value GetLCodes(bool languages = false);
 // The country name of a country code as stored (not trimmed); "" for an empty or unknown code or when
 // AlCodes cannot be opened. The code is sought as given.
 std::string LandSearch(const std::string& code);
+
+// The home country: the country code the client's parameter record names in StdLCode (params, else the
+// record the context's ValAlias stands on, else the first record of the client's MValues), trimmed and in
+// capitals; "" where it names none or there is no such record (then only an address without a code is
+// domestic).
+std::string homeCountryCode(xb::dbe::WorkArea* params = nullptr);
+// A domestic address: its country code (trimmed, any case) is empty or the home country's.
+bool isDomestic(const std::string& code, xb::dbe::WorkArea* params = nullptr);
+// The country line of an address block in a letter, an invoice or a label: empty for a domestic address
+// (a letter at home names no country), else the name of exactly that code in AlCodes as stored ("" for a
+// code it does not know).
+std::string addressCountryLine(const std::string& code, xb::dbe::WorkArea* params = nullptr);
 
 // The trimmed field text of the record that the open language-text table alias finds under reference
 // number + the language code's first three characters in capitals (padded to three), for a kind

@@ -3,6 +3,8 @@
 #include "userdata_fixture.h"
 
 #include "WFUNX/shell/codetables.h"
+#include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/workarea.h"
 #include "platform/macro/macro.h"
 #include "platform/tools/format.h"
 
@@ -123,6 +125,85 @@ TEST_F(CodeTablesTest, LandSearchGivesTheStoredNameOfAnExactCode)
     for (const auto& [code, want] : cases)
         EXPECT_EQ(zem::LandSearch(code), want) << "'" << code << "'";
     EXPECT_EQ(xb::evalTextSafely("LandSearch('A')").value.toStr(), xb::padR("Österreich", 20));
+}
+
+// Two parameter records: the client's (the context's ValAlias) and another one a task thread passes.
+const char* kParams = R"(@ MVALUES | Parameter
+F STDLCODE   C   3 | Länderkennzeichen Inland
++ STDLCODE=D
++ STDLCODE=A
+)";
+
+class HomeCountryTest : public CodeTablesTest {
+protected:
+    std::map<std::string, std::string> ownFiles() const override
+    {
+        auto files = CodeTablesTest::ownFiles();
+        files["MVALUES.txt"] = kParams;
+        return files;
+    }
+};
+
+// The address block's country line: none at home (the client's country, or no code at all), the exact
+// code's name abroad; the home country as the parameter record sets it (none set: only no code is at home).
+TEST_F(HomeCountryTest, OnlyAForeignAddressGetsACountryLine)
+{
+    ASSERT_TRUE(zem::NeUse(Value("MValues"), Value("HOME")));
+    ASSERT_TRUE(zem::NeUse(Value("MValues"), Value("THREAD")));
+    xb::dbe::WorkArea* client = xb::dbe::areaByAlias("HOME");
+    xb::dbe::WorkArea* thread = xb::dbe::areaByAlias("THREAD");
+    thread->goTo(2);  // the home country "A"
+    zem::ZemDef().set(zem::ZD::ValAlias, Value("HOME"));
+    const auto home = [&](const char* code) {
+        ASSERT_TRUE(client->goTo(1) && client->rlock());
+        client->fieldPut(client->fieldPos("STDLCODE"), Value(code));
+        client->commit();
+        client->unlock();
+    };
+    const struct {
+        const char* what;
+        const char* home;     // the client's StdLCode
+        bool threadParams;    // the thread's own parameter record (home "A") passed
+        const char* code;     // the address's Lcode
+        bool domestic;
+        std::string line;
+    } cases[] = {
+        {"German address at home", "D", false, "D", true, ""},
+        {"no country code", "D", false, "", true, ""},
+        {"code in lower case with blanks", "D", false, " d ", true, ""},
+        {"Austrian address", "D", false, "A", false, xb::padR("Österreich", 20)},
+        {"code in lower case abroad", "D", false, "gb", false, xb::padR("England", 20)},
+        {"code the table does not know", "D", false, "X", false, ""},
+        {"code only the start of another", "D", false, "F", false, ""},
+        {"home country not set: only no code is domestic", "", false, "D", false, xb::padR("Deutschland", 20)},
+        {"home country not set, no code", "", false, "", true, ""},
+        {"client in Austria: a German address", "A", false, "D", false, xb::padR("Deutschland", 20)},
+        {"client in Austria: an Austrian address", "a", false, "A", true, ""},
+        {"client in Austria: no code", "A", false, "", true, ""},
+        {"thread's record in Austria", "D", true, "D", false, xb::padR("Deutschland", 20)},
+        {"thread's record in Austria, Austrian address", "D", true, "A", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        home(c.home);
+        xb::dbe::WorkArea* params = c.threadParams ? thread : nullptr;
+        EXPECT_EQ(zem::isDomestic(c.code, params), c.domestic);
+        EXPECT_EQ(zem::addressCountryLine(c.code, params), c.line);
+        if (!c.threadParams) {
+            EXPECT_EQ(xb::evalTextSafely(std::string("LandZeile('") + c.code + "')").value.toStr(), c.line);
+        }
+    }
+    // Without the context's record the client's table is read; without that table no home country is known.
+    zem::ZemDef().set(zem::ZD::ValAlias, Value(""));
+    EXPECT_EQ(zem::homeCountryCode(), "D");
+    EXPECT_EQ(zem::addressCountryLine("D"), "");
+    const std::string table = dicttest::path("MVALUES");
+    fsys::rename(table, table + ".weg");
+    EXPECT_EQ(zem::homeCountryCode(), "");
+    EXPECT_EQ(zem::addressCountryLine("D"), xb::padR("Deutschland", 20));
+    EXPECT_EQ(zem::addressCountryLine(""), "");
+    fsys::rename(table + ".weg", table);
+    EXPECT_TRUE(shown.empty());
 }
 
 class LanguageTextTest : public UserDataTest {
