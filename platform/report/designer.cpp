@@ -305,6 +305,7 @@ private:
     QDoubleSpinBox *oX_, *oY_, *oW_, *oH_, *oSize_, *oLine_;
     QComboBox *oBand_, *oAlign_, *oPages_, *oSymbology_;
     QCheckBox* oGrow_;
+    QCheckBox* oSkipBlank_;
     QLineEdit *oCond_, *oFamily_, *oFill_, *oFile_, *oVar_;
     QPlainTextEdit* oText_;
     QCheckBox *oBold_, *oItalic_;
@@ -457,6 +458,7 @@ private:
         oCond_->setPlaceholderText("Ausdruck, z. B. MwSt7 <> 0 oder !Druckende");
         oPages_ = choiceBox("seiten", {kPages[0], kPages[1], kPages[2], kPages[3]});
         oGrow_ = checkBox("Wächst mit dem Text und schiebt Folgendes nach unten", "waechst");
+        oSkipBlank_ = checkBox("Leere Zeilen aus Feldern weglassen (Anschrift)", "leerzeilen");
         oSymbology_ = choiceBox("strichcodeart", {kSymbologyNames[0], kSymbologyNames[1], kSymbologyNames[2]});
         objForm_->addRow("X:", oX_);
         objForm_->addRow("Y:", oY_);
@@ -464,6 +466,7 @@ private:
         objForm_->addRow("Höhe:", oH_);
         objForm_->addRow("Text:", oText_);
         objForm_->addRow("", oGrow_);
+        objForm_->addRow("", oSkipBlank_);
         objForm_->addRow("Strichcode:", oSymbology_);
         objForm_->addRow("Schrift:", oFamily_);
         objForm_->addRow("Größe:", oSize_);
@@ -482,7 +485,7 @@ private:
         for (auto* e : {oFamily_, oFill_, oFile_, oVar_, oCond_})
             watch(e, &QLineEdit::textEdited);
         watch(oText_, &QPlainTextEdit::textChanged);
-        for (auto* c : {oBold_, oItalic_, oGrow_})
+        for (auto* c : {oBold_, oItalic_, oGrow_, oSkipBlank_})
             watch(c, &QCheckBox::toggled);
         for (auto* c : {oAlign_, oBand_, oPages_, oSymbology_})
             watch(c, &QComboBox::currentIndexChanged);
@@ -757,6 +760,7 @@ private:
             oCond_->setText(q(o.condition));
             oPages_->setCurrentIndex(int(o.pages));
             oGrow_->setChecked(o.grow);
+            oSkipBlank_->setChecked(o.skipBlankLines);
             oSymbology_->setCurrentIndex(std::max<int>(0, int(std::find(std::begin(kSymbologies), std::end(kSymbologies),
                                                                           o.symbology) - std::begin(kSymbologies)) % 3));
             const bool text = o.type == ObjectType::Text, image = o.type == ObjectType::Image;
@@ -767,6 +771,7 @@ private:
                 objForm_->setRowVisible(w, text || (barcode && w != oAlign_));
             objForm_->setRowVisible(oStyles_, text);
             objForm_->setRowVisible(oGrow_, text);
+            objForm_->setRowVisible(oSkipBlank_, text);
             objForm_->setRowVisible(oSymbology_, barcode);
             objForm_->setRowVisible(oLine_, drawn);
             objForm_->setRowVisible(oFill_, o.type == ObjectType::Box);
@@ -864,6 +869,7 @@ private:
                 o.font = FontSpec{s(oFamily_->text()), oSize_->value(), oBold_->isChecked(), oItalic_->isChecked()};
                 o.align = Align(oAlign_->currentIndex());
                 o.grow = oGrow_->isChecked();
+                o.skipBlankLines = oSkipBlank_->isChecked();
             }
             if (o.type == ObjectType::Barcode) {
                 o.text = s(oText_->toPlainText());

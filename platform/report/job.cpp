@@ -270,11 +270,11 @@ private:
             exprFailure_ = why;
         return v;
     }
-    std::string expand(const std::string& text, const Lookup& lk)
+    std::string expand(const std::string& text, const Lookup& lk, bool skipBlankLines = false)
     {
         if (text.find("{=") == std::string::npos)
-            return expandText(text, lk);
-        return expandText(text, lk, [&](const std::string& e) { return evaluate(e, lk); });
+            return expandText(text, lk, {}, skipBlankLines);
+        return expandText(text, lk, [&](const std::string& e) { return evaluate(e, lk); }, skipBlankLines);
     }
     bool conditionHolds(const std::string& condition, const Lookup& lk);
     bool conditionHolds(const std::string& condition) { return conditionHolds(condition, pageLookup()); }
@@ -543,7 +543,7 @@ std::vector<std::pair<const ReportObject*, double>> Job::layoutBand(Band band, b
         if (mentionsPageCount(g->text) && pageCount_ == 0)
             continue;
         const double bottom = g->y + g->height;
-        double need = textHeight(*g, g->width > 0 ? wrapText(g->font, expand(g->text, pageLookup()), g->width)
+        double need = textHeight(*g, g->width > 0 ? wrapText(g->font, expand(g->text, pageLookup(), g->skipBlankLines), g->width)
                                                   : std::vector<std::string>{""});
         double extra = std::max(0.0, need - g->height);
         if (extra <= 0)
@@ -603,7 +603,7 @@ double Job::drawObject(const ReportObject& o, double dx, double dy)
     it.lineWidth = o.lineWidth;
     switch (o.type) {
     case ObjectType::Text: {
-        std::string text = expand(o.text, pageLookup());
+        std::string text = expand(o.text, pageLookup(), o.skipBlankLines);
         auto lines = o.width > 0 ? wrapText(o.font, text, o.width) : std::vector<std::string>{text};
         double lh = lineHeightMm(o.font);
         size_t fit = lines.size();
@@ -1005,7 +1005,7 @@ double Job::afterTableHeight()
     for (const auto& [o, shift] : layoutBand(Band::AfterTable, false, 1e9, nullptr)) {
         double oh = std::max(0.0, o->height);
         if (o->type == ObjectType::Text && o->grow && o->width > 0)
-            oh = std::max(oh, textHeight(*o, wrapText(o->font, expand(o->text, pageLookup()), o->width)));
+            oh = std::max(oh, textHeight(*o, wrapText(o->font, expand(o->text, pageLookup(), o->skipBlankLines), o->width)));
         h = std::max(h, o->y + shift + oh);
     }
     return h;

@@ -17,14 +17,14 @@ std::string formatValue(const Value& v, const std::string& picture)
     return std::string(alltrim(xbTransform(v, "")));
 }
 
-std::string expandText(const std::string& text, const Lookup& lookup, const Evaluator& eval)
+std::string expandText(const std::string& text, const Lookup& lookup, const Evaluator& eval, bool skipBlankLines)
 {
     std::string out;
     out.reserve(text.size());
     // Per line of a text of several lines: where it starts in out, whether it holds a field and whether
     // anything but fields and blanks. A line of fields only that comes out blank is left out, so that an
     // address without its second name line prints no gap.
-    const bool severalLines = text.find('\n') != std::string::npos;
+    const bool severalLines = skipBlankLines && text.find('\n') != std::string::npos;
     size_t lineStart = 0;
     bool field = false, literal = false;
     const auto blankFieldLine = [&] {

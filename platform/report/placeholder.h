@@ -20,9 +20,11 @@ std::string formatValue(const Value& v, const std::string& picture);
 
 // Replaces every placeholder whose name the lookup knows; an unknown one stays as written, so that a
 // misspelt name is seen on the page instead of printing nothing. With an evaluator, "{= expression}"
-// shows the expression's value as a placeholder without picture would; a failed one shows nothing. In a
-// text of several lines, a line made only of placeholders and blanks that comes out blank is left out
-// (written empty lines stay).
-std::string expandText(const std::string& text, const Lookup& lookup, const Evaluator& eval = {});
+// shows the expression's value as a placeholder without picture would; a failed one shows nothing.
+// skipBlankLines (address blocks): in a text of several lines, a line made only of placeholders and blanks
+// that comes out blank is left out (written empty lines stay). Without it every line keeps its place, as
+// a column of values beside a column of labels needs.
+std::string expandText(const std::string& text, const Lookup& lookup, const Evaluator& eval = {},
+                       bool skipBlankLines = false);
 
 }  // namespace xb::report

@@ -263,6 +263,8 @@ std::string projectToJson(const Project& p)
             j["align"] = alignName(o.align);
             if (o.grow)
                 j["grow"] = true;
+            if (o.skipBlankLines)
+                j["skipBlankLines"] = true;
             break;
         case ObjectType::Barcode:
             j["text"] = QString::fromStdString(o.text);
@@ -420,6 +422,7 @@ bool projectFromJson(const std::string& json, Project& out, std::string& error)
                               {"last", Pages::Last}},
                              where);
         obj.grow = r.flag(o, "grow", false, where);
+        obj.skipBlankLines = r.flag(o, "skipBlankLines", false, where);
         obj.text = r.text(o, "text", where);
         r.texts(obj.text, where);
         if (obj.type == ObjectType::Barcode) {

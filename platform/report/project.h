@@ -42,6 +42,7 @@ struct ReportObject {
     std::string variable;    // images: a variable of drawing type holding the file name
     Pages pages = Pages::All;
     bool grow = false;         // texts: as high as their lines, pushing what lies below them down
+    bool skipBlankLines = false;  // texts: a line of placeholders only that comes out blank is left out
     std::string symbology{};   // barcodes: "ean13", "code128" or "qr"
     friend bool operator==(const ReportObject&, const ReportObject&) = default;
 };

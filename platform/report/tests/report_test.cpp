@@ -366,8 +366,8 @@ TEST_F(ReportTest, PlaceholdersFollowTheirPicture)
     for (const auto& c : cases)
         EXPECT_EQ(expandText(c.text, lk), c.expect) << c.text;
 
-    // An address block: a line of fields only that comes out blank leaves no gap; a written empty line,
-    // a line with text of its own and an unknown name stay.
+    // An address block (marked as such): a line of fields only that comes out blank leaves no gap; a written
+    // empty line, a line with text of its own and an unknown name stay.
     vals["ZUSATZ"] = Value("");
     const Evaluator eval = [&](const std::string& e) -> std::optional<Value> {
         return e == "TRIM(Zusatz)" ? std::optional<Value>(Value("")) : std::optional<Value>(Value(e));
@@ -383,7 +383,10 @@ TEST_F(ReportTest, PlaceholdersFollowTheirPicture)
         {"{Zusatz}\n{Leer}", ""},
     };
     for (const auto& c : lines)
-        EXPECT_EQ(expandText(c.text, lk, eval), c.expect) << c.text;
+        EXPECT_EQ(expandText(c.text, lk, eval, true), c.expect) << c.text;
+    // Unmarked texts keep every line: a column of values beside its labels, a payment code's fixed lines.
+    EXPECT_EQ(expandText("{Name}\n{Zusatz}\n{Adr.Ort}", lk, eval), "Müller\n\nKöln");
+    EXPECT_EQ(expandText("BCD\n{Zusatz}\n{Name}", lk, eval), "BCD\n\nMüller");
 }
 
 TEST_F(ReportTest, ListRowsOverflowAsTheProtocolSays)
@@ -1118,6 +1121,35 @@ TEST_F(ReportTest, GrowingTextsPushTheTableAndFixedOnesEndWithEllipsis)
         std::string text = pdfPages(pdf).at(0);
         EXPECT_NE(text.find("…"), std::string::npos) << text;
     }
+}
+
+// A value column beside a column of labels keeps every line in its place; only a text marked as an address
+// block closes up the lines whose placeholders came out blank.
+TEST_F(ReportTest, OnlyAddressBlocksCloseUpTheirBlankLines)
+{
+    Project p = listProject();
+    const auto text = [](double x, double y, const char* t) {
+        return ReportObject{ObjectType::Text, x, y, 60, 20, t, {}, Align::Left, Band::PageStart, "", 0.3, "", "", ""};
+    };
+    ReportObject address = text(15, 20, "{AdrName}\n{AdrZusatz}\n{AdrOrt}");
+    address.skipBlankLines = true;
+    p.objects = {address, text(100, 20, "Lieferdatum:\nUSt-IdNr.:"), text(140, 20, "{LiefDatum}\n{UStIdNr}")};
+    for (const auto& [name, value] : {std::pair{"AdrName", "Müller"}, {"AdrZusatz", ""}, {"AdrOrt", "Köln"},
+                                      {"LiefDatum", ""}, {"UStIdNr", "DE123456789"}})
+        defineVariable(job, name, value, kTypeText);
+    start(p, "blanklines");
+    print(job);
+    row("1", "Tabellenanfang");
+    printRow();
+    endTable();
+    const auto words = pdfWords(finish());
+    const auto *label = findWord(words, "USt-IdNr.:"), *value = findWord(words, "DE123456789");
+    const auto *name = findWord(words, "Müller"), *city = findWord(words, "Köln");
+    ASSERT_TRUE(label && value && name && city);
+    EXPECT_NEAR(value->y, label->y, 0.5) << "the VAT number stays beside its label";
+    const auto* delivery = findWord(words, "Lieferdatum:");
+    ASSERT_TRUE(delivery);
+    EXPECT_NEAR(city->y - name->y, label->y - delivery->y, 0.5) << "the address has no gap for its empty line";
 }
 
 TEST_F(ReportTest, HeadingsNeverBreakInsideAWord)
