@@ -119,7 +119,10 @@ int main(int argc, char** argv)
     zem::ZemDef().set(zem::ZD::User, "BENCH");
     zem::ZemDef().set(zem::ZD::UserNr, "7");
 
-    const fsys::path root = fsys::temp_directory_path() / ("oxa-bench-dunning-" + std::to_string(::getpid()));
+    // Its tables and the PDF on the disk the other benches use when one is named.
+    const char* benchDir = std::getenv("OXA_BENCH_DIR");
+    const fsys::path root = (benchDir ? fsys::path(benchDir) : fsys::temp_directory_path()) /
+                            ("oxa-bench-dunning-" + std::to_string(::getpid()));
     fsys::remove_all(root);
     fsys::create_directories(root / "install");
     fsys::copy(fsys::path(OXA_SOURCE_DIR) / "install/vorlagen", root / "install/vorlagen");
