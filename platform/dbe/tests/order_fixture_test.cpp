@@ -466,11 +466,11 @@ TEST(OrderTextsShared, TablesWithTheSameTextsKeyByTheirOwnFields)
         ASSERT_TRUE(DbUseArea(true, "FOXCDX", dir.file(tables[t]), "", false, false));
         for (const auto& [tag, key, cond] : {std::tuple{"NAME", "UPPER(NAME)", "!EMPTY(CITY)"},
                                              std::tuple{"CITYNAME", "CITY+NAME", ""}}) {
-            OrderCreateSpec spec;
-            spec.tag = tag;
-            spec.keyText = key;
-            spec.forText = cond;
-            ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), spec)) << tables[t] << " " << tag;
+            OrderCreateSpec order;
+            order.tag = tag;
+            order.keyText = key;
+            order.forText = cond;
+            ASSERT_TRUE(OrderLayer::ensure(*current()).create(*current(), order)) << tables[t] << " " << tag;
         }
         DbCloseAll();
     }
