@@ -63,21 +63,22 @@ Value GetLCodes(bool languages)
     });
 }
 
-std::string LandSearch(const std::string& code)
-{
-    if (xb::alltrim(code).empty())
-        return "";
-    ShellTable t("ALCodes", "A_LCODES", "D");
-    if (!t.seek(Value(code)))
-        return "";
-    return t.get("LAND").toStr();
-}
-
 namespace {
 
 std::string codeOf(const std::string& code) { return xb::upperUtf8(xb::trimBlanks(code)); }
 
 }  // namespace
+
+std::string LandSearch(const std::string& code)
+{
+    if (xb::alltrim(code).empty())
+        return "";
+    ShellTable t("ALCodes", "A_LCODES", "D");
+    // A seek finds a longer code that begins with this one ("C" finds "CH"): only the code itself counts.
+    if (!t.seek(Value(code)) || codeOf(t.get("LCODE").toStr()) != codeOf(code))
+        return "";
+    return t.get("LAND").toStr();
+}
 
 std::string homeCountryCode(dbe::WorkArea* params)
 {
@@ -102,14 +103,7 @@ bool isDomestic(const std::string& code, dbe::WorkArea* params)
 
 std::string addressCountryLine(const std::string& code, dbe::WorkArea* params)
 {
-    if (isDomestic(code, params))
-        return "";
-    const std::string c = codeOf(code);
-    ShellTable t("ALCodes", "A_LCODES", "D");
-    // A seek finds a longer code that begins with this one ("C" finds "CH"): only the code itself counts.
-    if (!t.seek(Value(c)) || codeOf(t.get("LCODE").toStr()) != c)
-        return "";
-    return t.get("LAND").toStr();
+    return isDomestic(code, params) ? std::string() : LandSearch(codeOf(code));
 }
 
 std::string GetSprache(const std::string& refNr, const std::string& kind, const Value& alias,

@@ -24,7 +24,8 @@ Value GetVerCodes(const std::string& kind);
 Value GetLCodes(bool languages = false);
 
 // The country name of a country code as stored (not trimmed); "" for an empty or unknown code or when
-// AlCodes cannot be opened. The code is sought as given.
+// AlCodes cannot be opened. The code is sought as given, and only that code counts (not a longer one it
+// begins, "CH" for "C").
 std::string LandSearch(const std::string& code);
 
 // The home country: the country code the client's parameter record names in StdLCode (params, else the
