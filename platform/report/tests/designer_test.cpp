@@ -248,6 +248,11 @@ TEST_F(DesignerTest, LineKindsPagesAndBarcodes)
         click(w, "neu_text");
         EXPECT_FALSE(kind->isVisible());
         child<QCheckBox>(w, "waechst")->click();
+        // An address block: its blank lines closed up, marked by the space key.
+        auto* skip = child<QCheckBox>(w, "leerzeilen");
+        EXPECT_TRUE(skip->isVisible());
+        skip->setFocus();
+        QTest::keyClick(skip, Qt::Key_Space);
 
         showTab(w, "Tabelle");
         child<QDoubleSpinBox>(w, "erste_seite_oben")->setValue(100);
@@ -291,6 +296,8 @@ TEST_F(DesignerTest, LineKindsPagesAndBarcodes)
     EXPECT_EQ(p.objects[0].pages, Pages::First);
     EXPECT_EQ(p.objects[0].condition, "!EMPTY(Isbn)");
     EXPECT_TRUE(p.objects[1].grow);
+    EXPECT_TRUE(p.objects[1].skipBlankLines);
+    EXPECT_FALSE(p.objects[0].skipBlankLines);
     EXPECT_EQ(p.table.firstTop, 100);
     EXPECT_TRUE(p.table.repeatGroupHeader);
     ASSERT_EQ(p.table.rows.size(), 1u);
