@@ -41,6 +41,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -982,11 +983,21 @@ bool inGroup(const std::string& stamp)
 
 // --- The log and the lock ---------------------------------------------------------------------------------
 
+// A row to be marked done once the files of its steps are on disk.
+struct OnDisk {
+    LogRow row;
+    std::shared_ptr<dbe::LaterFlush> flush;
+    const char* crashAt;
+};
+
 struct LogState {
     int depth = 0;
     std::string alias;
     bool recovering = false;
     int completedOnTake = 0;  // postings completed when the lock was last taken
+    std::deque<OnDisk> onDisk;
+    // The lock is kept after its last holder let go: rows wait for their flushes (WVerbSettle).
+    bool kept = false;
 };
 LogState& logState()
 {
@@ -1234,6 +1245,13 @@ bool completeOther(dbe::WorkArea& log, const Completer& c)
     return true;
 }
 
+// A row whose steps' files are still being flushed: not one that died.
+bool waitsForDisk(const std::string& stamp)
+{
+    const std::deque<OnDisk>& rows = logState().onDisk;
+    return std::any_of(rows.begin(), rows.end(), [&](const OnDisk& r) { return r.row.stamp == stamp; });
+}
+
 int recoverAll()
 {
     dbe::WorkArea* log = logArea();
@@ -1254,7 +1272,7 @@ int recoverAll()
     std::set<std::string> stoppedGroups;
     for (uint32_t rec : running) {
         log->goTo(rec);
-        if (trimmedText(*log, "STATUS") != kRunning)
+        if (trimmedText(*log, "STATUS") != kRunning || waitsForDisk(text(*log, "DATAREFNR")))
             continue;
         const std::string kind = text(*log, "BELEGART");
         if (const auto other = completers().find(kind.empty() ? ' ' : kind[0]); other != completers().end()) {
@@ -1277,6 +1295,29 @@ int recoverAll()
     return completed;
 }
 
+// At most this many rows wait for their flushes; beyond, the oldest is waited for.
+constexpr size_t kMaxOnDisk = 4;
+
+// Marks the rows (oldest first) whose flushes ended, or all of them waiting: done when their files are on
+// disk, else left running for the next holder of the lock, the event log told why.
+void markFlushed(bool wait)
+{
+    LogState& st = logState();
+    while (!st.onDisk.empty()) {
+        if (!wait && !st.onDisk.front().flush->ready() && st.onDisk.size() <= kMaxOnDisk)
+            return;
+        const OnDisk r = std::move(st.onDisk.front());
+        st.onDisk.pop_front();
+        if (r.flush->wait()) {
+            WVerbLogEnd(r.row, LogEnd::DoneOnDisk);
+            dbe::crashPoint(r.crashAt);
+        } else {
+            WVerbLogEnd(r.row, LogEnd::Stopped, "platte",
+                        "die geschriebenen Dateien wurden nicht auf die Platte gebracht (" + r.flush->error() + ")");
+        }
+    }
+}
+
 // How long a posting waits for another station's posting to end before it gives up.
 constexpr std::chrono::milliseconds kLockWait{20000}, kLockRetry{50};
 
@@ -1284,7 +1325,7 @@ constexpr std::chrono::milliseconds kLockWait{20000}, kLockRetry{50};
 void closeLog()
 {
     LogState& st = logState();
-    if (runTables().depth > 0 || st.alias.empty())
+    if (runTables().depth > 0 || st.alias.empty() || st.kept)
         return;
     zem::NeUse(Value(), Value(st.alias));
     st.alias.clear();
@@ -1297,6 +1338,15 @@ bool takeLock(bool quiet, std::chrono::milliseconds wait)
         ++st.depth;
         return true;
     }
+    // Kept for rows whose flushes were under way: nobody else held it meanwhile, nothing to complete.
+    if (st.kept && dbe::areaByAlias(st.alias)) {
+        st.kept = false;
+        st.depth = 1;
+        st.completedOnTake = 0;
+        markFlushed(false);
+        return true;
+    }
+    st.kept = false;
     // An installation whose dictionary run has not made the log yet has no posting to complete.
     if (quiet && !std::filesystem::exists(zem::GenFname("WVerbLog")))
         return false;
@@ -1615,8 +1665,44 @@ void WVerbUnlock()
     LogState& st = logState();
     if (st.depth == 0 || --st.depth > 0)
         return;
+    if (!st.onDisk.empty()) {
+        // Given back once the rows are marked: at the next turn of the event loop, or the next take here.
+        st.kept = true;
+        if (xb::xbp::isGuiThread())
+            xb::xbp::postToGui([] { WVerbSettle(); });
+        return;
+    }
     zem::NeUnlock(Value(st.alias));
     closeLog();
+}
+
+void WVerbSettle()
+{
+    LogState& st = logState();
+    // Inside a posting the rows wait: its own unlock settles them.
+    if (st.depth > 0)
+        return;
+    const int selected = dbe::Select();
+    markFlushed(true);
+    if (st.kept) {
+        st.kept = false;
+        if (dbe::areaByAlias(st.alias))
+            zem::NeUnlock(Value(st.alias));
+        closeLog();
+    }
+    dbe::DbSelectArea(selected);
+}
+
+void WVerbLogEndOnDisk(const LogRow& row, const char* crashAt)
+{
+    LogState& st = logState();
+    // The thread's end marks what is left before its tables close.
+    static thread_local struct SettleAtEnd {
+        ~SettleAtEnd() { WVerbSettle(); }
+    } atEnd;
+    static_cast<void>(atEnd);
+    st.onDisk.push_back({row, dbe::SyncBatch::flushLater(), crashAt});
+    markFlushed(false);
 }
 
 PostingRun::PostingRun()
@@ -1833,6 +1919,10 @@ void registerPosting()
         return Value();
     });
     xb::registerFunction("WVerbRecover", [](Args) { return Value(double(WVerbRecover())); });
+    xb::registerFunction("WVerbSettle", [](Args) {
+        WVerbSettle();
+        return Value();
+    });
     registerJournal();
 }
 

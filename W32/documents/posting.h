@@ -103,6 +103,15 @@ LogRow WVerbLogBegin(char kind, const std::string& number, const std::string& re
 // running for the next holder of the lock, the event log told why. False when the row was not written.
 enum class LogEnd { Done, DoneOnDisk, Released, Stopped };
 bool WVerbLogEnd(const LogRow& row, LogEnd end, const std::string& step = "", const std::string& why = "");
+// Done once the files the steps wrote are on disk: the batch's files are flushed beside what comes next
+// (SyncBatch::flushLater), the mark is written when they are there, and the posting lock is kept until
+// then. A flush that fails leaves the row running for the next holder of the lock to complete (the event
+// log says why). crashAt names the step once the mark is written.
+void WVerbLogEndOnDisk(const LogRow& row, const char* crashAt);
+// Marks the rows whose flushes are under way once they end (waiting for them) and gives the posting lock
+// back unless a posting holds it: done at the next turn of the event loop after such a posting, when
+// this thread takes the lock again, and at the thread's end.
+void WVerbSettle();
 // The completion of a running row of such a kind by the next holder of the lock: complete(stamp, plan) is
 // true when the posting is done now; name names it in the event log ("Zahlung").
 void setLogCompleter(char kind, const std::string& name,

@@ -659,9 +659,10 @@ void PaymentPosting::post(long long paid, const xb::Date& date, double bank, dou
     p.archiveRef = zem::DataRefCounter::text(*identity);
     const doc::LogRow row = doc::WVerbLogBegin(kLogRowKind, p.invoice, p.itemRef, planText(p));
     // A payment alone has its log row on disk before its first step writes: a power cut may leave steps on
-    // disk only with the row that completes them. (A run's batch flushes its rows ahead of its steps.)
+    // disk only with the row that completes them. (A run's batch flushes its rows ahead of its steps.) The
+    // log's index follows with the steps: one that lacks the row's key is rebuilt when the log is opened.
     const bool alone = t_runDepth == 0;
-    if (!row.stamp.empty() && alone && !dbe::SyncBatch::flush()) {
+    if (!row.stamp.empty() && alone && !dbe::SyncBatch::flushRecords()) {
         doc::WVerbLogEnd(row, doc::LogEnd::Released, "protokoll");
         zem::NeUnlock(Value(itemAlias_));
         zem::ErrMess(Value(kArchiveHeld));
@@ -710,14 +711,14 @@ void PaymentPosting::post(long long paid, const xb::Date& date, double bank, dou
         later.step = "item";
         later.why = "der bezahlte Betrag des Postens wurde nicht geschrieben";
     }
-    // Alone, the steps' files reach the disk before the row is marked done, which needs no flush of its own
-    // (the next payment's log row takes it along): the log's table and index are not flushed a second time.
-    if (later.step.empty() && alone && !dbe::SyncBatch::flush()) {
-        later.step = "platte";
-        later.why = "die geschriebenen Dateien wurden nicht auf die Platte gebracht";
+    // Alone, the steps' files go to the disk beside what the clerk does next; the row is marked done once
+    // they are there. (A run's batch flushes them ahead of its rows' marks.)
+    if (later.step.empty() && alone) {
+        doc::WVerbLogEndOnDisk(row, "payment-done");
+        return;
     }
     if (later.step.empty())
-        doc::WVerbLogEnd(row, alone ? doc::LogEnd::DoneOnDisk : doc::LogEnd::Done);
+        doc::WVerbLogEnd(row, doc::LogEnd::Done);
     else
         doc::WVerbLogEnd(row, doc::LogEnd::Stopped, later.step, later.why);
     dbe::crashPoint("payment-done");
@@ -802,8 +803,15 @@ bool completePayment(const std::string& stamp, const std::string& text)
         return stop("der bezahlte Betrag des Postens wurde nicht geschrieben");
     if (itemThere)
         item->goTo(itemRec);
-    const LaterSteps later = laterSteps(p, stamp, journal, item, itemThere, address, true, doc::parameterRecord(), false);
-    return later.step.empty() || stop(later.why);
+    dbe::WorkArea* params = doc::parameterRecord();
+    const LaterSteps later = laterSteps(p, stamp, journal, item, itemThere, address, true, params, false);
+    if (!later.step.empty())
+        return stop(later.why);
+    // Steps the dead station wrote may lie in the system's cache still: on disk before its row says done.
+    for (dbe::WorkArea* wa : {item, archive, journal, address, params})
+        if (wa && !wa->syncNow())
+            return stop("die geschriebenen Dateien wurden nicht auf die Platte gebracht");
+    return true;
 }
 
 void PaymentPosting::finish()

@@ -33,6 +33,8 @@
 #include <array>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <deque>
 #include <memory>
@@ -522,6 +524,16 @@ TEST(PaymentChild, PostsTheNamedPayment)
     xb::callFunction("WOpdBuchen", xb::Args(args));
 }
 
+// The steps and the files flushed to disk, in the order they came (a file as "synced NAME.EXT").
+std::vector<std::string> g_diskOrder;
+void noteDiskOrder(const char* step)
+{
+    std::string s(step);
+    if (s.rfind("synced ", 0) == 0)
+        s = "synced " + QFileInfo(QString::fromStdString(s.substr(7))).fileName().toUpper().toStdString();
+    g_diskOrder.push_back(s);
+}
+
 // A payment whose station is killed after any of its steps is completed by the next holder of the posting
 // lock (the next start or the next posting) and leaves what a payment that ran through leaves: one archive
 // row, each journal line once, the item settled and gone, the dunning flag cleared, the latest date noted.
@@ -533,7 +545,7 @@ TEST_F(Payment, APaymentKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
                                          "payment-dunning", "payment-latest",  "payment-done"};
     // A discount split by the VAT shares: three journal lines, the item settled.
     std::vector<Fields> seeds;
-    for (size_t i = 0; i <= steps.size(); ++i)
+    for (size_t i = 0; i <= steps.size() + 1; ++i)
         seeds.push_back({{"RECHNUNG", Value("K" + std::to_string(100 + i))}, {"DATAREFNRK", Value(kMueller)},
                          {"DATAREFNR", Value("90000" + std::to_string(10000 + i))}, {"DATAREFNRR", Value("Q1")},
                          {"SUMMEB", Value(510)}, {"MITMWST", Value("J")}, {"VERMWST_1", Value(60)},
@@ -567,7 +579,8 @@ TEST_F(Payment, APaymentKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
             out.push_back("running " + r[0]);
         return out;
     };
-    const auto postedBy = [&](size_t i, const std::string& crashAt, bool atStart) {
+    const auto postedBy = [&](size_t i, const std::string& crashAt, bool atStart,
+                              const std::function<void()>& powerCut = {}) {
         ASSERT_TRUE(doc::seekUnderTag(*addresses, "ADRDREF", Value(std::string(kMueller))));
         storeField(addresses, "MAHNFLAG", Value("J"));
         params({{"WOPDEBLDAT", Value(kEarlier)}});
@@ -584,11 +597,30 @@ TEST_F(Payment, APaymentKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
         }
         ASSERT_EQ(r.signal, SIGKILL) << crashAt << r.out << r.err;
         w32test::waitForTheLocksOfTheKilled({"WVerbLog", "Wopdeb", "WZlgEin", "DtvBuch"});
+        if (powerCut)
+            powerCut();
+        // Steps the killed station wrote may lie in the system's cache still: the completion forces them to
+        // the disk before the row's done mark.
+        const bool watch = crashAt == "payment-latest";
+        if (watch) {
+            g_diskOrder.clear();
+            dbe::setCrashHook(&noteDiskOrder);
+        }
         if (atStart) {
             EXPECT_EQ(doc::WVerbRecover(), crashAt == "payment-done" ? 0 : 1);
         } else {
             ASSERT_TRUE(doc::WVerbLock());
             doc::WVerbUnlock();
+        }
+        if (watch) {
+            dbe::setCrashHook(nullptr);
+            const auto at = [&](const std::string& e) {
+                return size_t(std::find(g_diskOrder.begin(), g_diskOrder.end(), e) - g_diskOrder.begin());
+            };
+            const size_t marked = at("synced WVERBLOG.DBF");
+            EXPECT_LT(marked, g_diskOrder.size());
+            for (const char* file : {"WZLGEIN.DBF", "DTVBUCH.DBF", "WOPDEB.DBF", "ADRESSEN.DBF"})
+                EXPECT_LT(at("synced " + std::string(file)), marked) << file;
         }
     };
     ASSERT_NO_FATAL_FAILURE(postedBy(0, "", false));
@@ -608,25 +640,33 @@ TEST_F(Payment, APaymentKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
         ASSERT_NO_FATAL_FAILURE(postedBy(n + 1, steps[n], n % 2 == 0));
         EXPECT_EQ(left("K" + std::to_string(101 + n)), whole);
     }
+    // A power cut after the log's row and some steps reached the disk, before the log's index did (it goes
+    // with the steps): the index lacking the row's key is rebuilt when the log is opened, and the payment
+    // is completed.
+    {
+        SCOPED_TRACE("power cut before the log's index");
+        std::filesystem::path logIndex;
+        for (const auto& e : std::filesystem::directory_iterator(
+                 std::filesystem::path(zem::GenFname("WVerbLog", Value(), Value("D"))).parent_path()))
+            if (QString::fromStdString(e.path().filename().string()).toUpper() == "WVERBLOG.CDX")
+                logIndex = e.path();
+        ASSERT_FALSE(logIndex.empty());
+        const std::filesystem::path before = logIndex.string() + ".before";
+        std::filesystem::copy_file(logIndex, before, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_NO_FATAL_FAILURE(postedBy(steps.size() + 1, "payment-journal", true, [&] {
+            std::filesystem::copy_file(before, logIndex, std::filesystem::copy_options::overwrite_existing);
+        }));
+        EXPECT_EQ(left("K" + std::to_string(101 + steps.size())), whole);
+    }
     // Each payment's log row is done, and each archive row has an identity of its own.
     const auto logRows = rows("WVerbLog", "BELEGART", "Z", {"STATUS"});
-    EXPECT_EQ(logRows, std::vector<std::vector<std::string>>(steps.size() + 1, {"F"}));
+    EXPECT_EQ(logRows, std::vector<std::vector<std::string>>(steps.size() + 2, {"F"}));
     std::set<std::string> identities;
     for (const auto& r : rows("WZlgEin", "DATAREFNRR", "Q1", {"DATAREFNR"}))
         identities.insert(r[0]);
-    EXPECT_EQ(identities.size(), steps.size() + 1);
+    EXPECT_EQ(identities.size(), steps.size() + 2);
     EXPECT_FALSE(identities.count(""));
     zem::NeUse(Value(), Value("KADR"));
-}
-
-// The steps and the files flushed to disk, in the order they came (a file as "synced NAME.EXT").
-std::vector<std::string> g_diskOrder;
-void noteDiskOrder(const char* step)
-{
-    std::string s(step);
-    if (s.rfind("synced ", 0) == 0)
-        s = "synced " + QFileInfo(QString::fromStdString(s.substr(7))).fileName().toUpper().toStdString();
-    g_diskOrder.push_back(s);
 }
 
 // What a power cut may leave of a payment posted alone: its log row reaches the disk before any step writes,
@@ -644,6 +684,8 @@ TEST_F(Payment, APaymentAloneReachesTheDiskLogFirstAndItsStepsBeforeItsEnd)
     g_diskOrder.clear();
     dbe::setCrashHook(&noteDiskOrder);
     post(recs[0], 500, "Bank");
+    // The steps' files go to the disk beside what comes next; the row is marked done once they are there.
+    doc::WVerbSettle();
     dbe::setCrashHook(nullptr);
     ASSERT_EQ(rows("DtvBuch", "RECHNR", "D1", {"KONTO"}).size(), 3u) << "the payment was not posted";
     const auto at = [&](const std::string& event) {
@@ -654,15 +696,17 @@ TEST_F(Payment, APaymentAloneReachesTheDiskLogFirstAndItsStepsBeforeItsEnd)
         order += e + "\n";
     const size_t logged = at("payment-log");
     ASSERT_LT(logged, g_diskOrder.size()) << order;
-    for (const char* file : {"WVERBLOG.DBF", "WVERBLOG.FPT", "WVERBLOG.CDX"})
+    for (const char* file : {"WVERBLOG.DBF", "WVERBLOG.FPT"})
         EXPECT_LT(at("synced " + std::string(file)), logged) << file << "\n" << order;
-    // The steps' files after the log row, each before the log is flushed again.
-    size_t logAgain = g_diskOrder.size();
+    // The steps' files after the log row, each before the row is marked done and before the log's table is
+    // flushed again (its index goes with the steps: one that lacks the row's key is rebuilt at the open).
+    size_t logAgain = at("payment-done");
+    ASSERT_LT(logAgain, g_diskOrder.size()) << order;
     for (size_t i = logged; i < g_diskOrder.size(); ++i)
-        if (g_diskOrder[i].rfind("synced WVERBLOG.", 0) == 0)
+        if (g_diskOrder[i] == "synced WVERBLOG.DBF")
             logAgain = std::min(logAgain, i);
     for (const char* file : {"WZLGEIN.DBF", "WZLGEIN.CDX", "DTVBUCH.DBF", "DTVBUCH.CDX", "WOPDEB.DBF",
-                             "ADRESSEN.DBF", "MVALUES.DBF"}) {
+                             "ADRESSEN.DBF", "MVALUES.DBF", "WVERBLOG.CDX"}) {
         const auto synced = std::find(g_diskOrder.begin() + std::ptrdiff_t(logged), g_diskOrder.end(),
                                       "synced " + std::string(file));
         EXPECT_LT(size_t(synced - g_diskOrder.begin()), logAgain) << file << "\n" << order;

@@ -154,6 +154,8 @@ void progend()
     stopWorkersAndWait();
     endSqlSession();
     closePrintJob();
+    // Postings whose files are still going to the disk are marked done before their log closes.
+    xb::callIfRegistered("WVerbSettle");
     xb::dbe::DbCloseAll();
     xb::dbe::DbSelectArea(1);
     ZemQuit(0);

@@ -814,7 +814,7 @@ bool CdxFile::sync()
     return true;
 }
 
-bool CdxFile::syncWritten()
+bool CdxFile::syncWritten(std::vector<HandedFile>* later)
 {
     // Inside a lock the change is not complete yet: the sync after it takes it. Outside one nothing
     // waits to be flushed, and an exclusive open ends its write session (its mark goes with the sync).
@@ -826,7 +826,15 @@ bool CdxFile::syncWritten()
         return true;
     }
     commitsSync_ = true;
-    return sync();
+    if (!later)
+        return sync();
+    // Left to a later flush: the pages written and the write session ended now.
+    if (!flush() || !endWrite())
+        return false;
+    if (!dbe::handOver(fd_, path_, *later))
+        return fail(std::string("cannot sync: ") + std::strerror(errno));
+    written_ = false;
+    return true;
 }
 
 bool CdxFile::unlock()

@@ -6,6 +6,7 @@
 
 #include "platform/dbe/cdx_key.h"
 #include "platform/dbe/filemap.h"
+#include "platform/dbe/fileswap.h"
 #include "platform/dbe/pagetable.h"
 
 #include <algorithm>
@@ -283,7 +284,8 @@ public:
     // Forces the pages this open wrote since its last sync to the disk (nothing when it wrote none):
     // a table's commit takes its index files with it, so that after a power cut no index trails the
     // records committed.
-    bool syncWritten();
+    // later: the flush left to a later one (SyncBatch::flushLater), a descriptor of the file added to it.
+    bool syncWritten(std::vector<HandedFile>* later = nullptr);
     // Sets aside room for at least bytes more at the end of the file, so that the pages a change adds
     // cannot fail to be written for want of space. False (nothing written) when the disk is full.
     bool reserve(uint64_t bytes);

@@ -466,6 +466,12 @@ bool DbfFile::sync()
     return syncData(fd_, path_);
 }
 
+bool DbfFile::handOver(std::vector<HandedFile>& out)
+{
+    g_syncs.fetch_add(1, std::memory_order_relaxed);
+    return dbe::handOver(fd_, path_, out);
+}
+
 bool DbfFile::touchChanged()
 {
     if (!std::exchange(changedInPlace_, false))

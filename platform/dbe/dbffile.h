@@ -4,6 +4,7 @@
 
 #include "platform/dbe/changes.h"
 #include "platform/dbe/filemap.h"
+#include "platform/dbe/fileswap.h"
 #include "platform/dbe/structure.h"
 #include "platform/value/codepage.h"
 
@@ -80,6 +81,8 @@ public:
     // there (a partial record is not counted), so this is safe while others hold the file.
     void dropPartial(uint32_t count);
     bool sync();
+    // The same flush left to a later one (SyncBatch::flushLater): a descriptor of the file added to out.
+    bool handOver(std::vector<HandedFile>& out);
     // A record changed in place goes through the mapping, which leaves the file's time as it was on some
     // file systems (tmpfs; a page another write dirtied already): after such a change the time is set here,
     // so that other stations, whose lists watch the file's size and time, see the change. False when it

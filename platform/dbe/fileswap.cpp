@@ -210,4 +210,13 @@ void fileSynced(const std::string& path)
         g_crashHook(("synced " + path).c_str());
 }
 
+bool handOver(int fd, const std::string& path, std::vector<HandedFile>& out)
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return false;
+    out.push_back({copy, path});
+    return true;
+}
+
 }  // namespace xb::dbe

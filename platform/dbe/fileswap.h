@@ -38,7 +38,16 @@ void crashPoint(const char* step);
 using CrashHook = void (*)(const char* step);
 void setCrashHook(CrashHook hook);
 // A file was forced to the disk: the hook hears "synced " and its path (a test that cuts the power
-// keeps what was synced).
+// keeps what was synced). A flush done by a thread of its own is told by the thread that waits for it.
 void fileSynced(const std::string& path);
+
+// A file whose flush is left to a thread of its own (SyncBatch::flushLater): a second descriptor of the
+// open file, so that its owner may close its own meanwhile.
+struct HandedFile {
+    int fd = -1;
+    std::string path;
+};
+// Adds a second descriptor of fd to out; false (errno set) when none can be had.
+bool handOver(int fd, const std::string& path, std::vector<HandedFile>& out);
 
 }  // namespace xb::dbe

@@ -58,6 +58,8 @@ public:
     // A commit forced the table to the disk: the index files the area's changes wrote follow it.
     // False (the area's error set through reportError) when one cannot be synced.
     virtual bool syncFiles(WorkArea&) { return true; }
+    // The same flush left to a later one (SyncBatch::flushLater): descriptors of the files added to out.
+    virtual bool handOverFiles(WorkArea& wa, std::vector<HandedFile>&) { return syncFiles(wa); }
     // The table's work area closes; index files are closed (temporary ones deleted).
     virtual void close() = 0;
 

@@ -154,6 +154,16 @@ bool MemoFile::reset()
     return true;
 }
 
+bool MemoFile::handOver(std::vector<HandedFile>& out)
+{
+    if (!written_)
+        return true;
+    if (!dbe::handOver(fd_, path_, out))
+        return false;
+    written_ = false;
+    return true;
+}
+
 bool MemoFile::syncWritten()
 {
     if (!written_)

@@ -3,6 +3,8 @@
 // file size, tells where new memos go; memos that grow move to the end, memos that fit stay in place.
 #pragma once
 
+#include "platform/dbe/fileswap.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +41,10 @@ public:
     // Forces what this open wrote since its last sync to the disk (nothing when it wrote nothing): a
     // commit takes the memos of its records with it. False (errno set) when the sync fails.
     bool syncWritten();
+    // The same flush left to a later one (SyncBatch::flushLater): a descriptor of the file added to out.
+    bool handOver(std::vector<HandedFile>& out);
+    // What was handed over did not reach the disk: the next sync takes it.
+    void owe() { written_ = true; }
 
 private:
     MemoFile() = default;

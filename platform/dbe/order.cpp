@@ -647,11 +647,15 @@ void OrderLayer::sync(WorkArea& wa, uint32_t recno)
     noteDamage(wa, *o->bag);
 }
 
-bool OrderLayer::syncFiles(WorkArea& wa)
+bool OrderLayer::syncFiles(WorkArea& wa) { return syncBags(wa, nullptr); }
+
+bool OrderLayer::handOverFiles(WorkArea& wa, std::vector<HandedFile>& out) { return syncBags(wa, &out); }
+
+bool OrderLayer::syncBags(WorkArea& wa, std::vector<HandedFile>* later)
 {
     bool ok = true;
     for (auto& b : bags_)
-        if (!b->temporary && !b->file->syncWritten()) {
+        if (!b->temporary && !b->file->syncWritten(later)) {
             ok = fail(eg::WRITE, "DbCommit", b->file->error());
             wa.reportError(err_);
         }

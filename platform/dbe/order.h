@@ -159,6 +159,7 @@ public:
     uint32_t prev(WorkArea& wa) override;
     void sync(WorkArea& wa, uint32_t recno) override;
     bool syncFiles(WorkArea& wa) override;
+    bool handOverFiles(WorkArea& wa, std::vector<HandedFile>& out) override;
     uint32_t seek(WorkArea& wa, const Value& key, bool soft, bool last, bool& found) override;
 
 private:
@@ -166,6 +167,8 @@ private:
     struct Order;
     struct Beside;
     bool fail(int genCode, std::string_view op, std::string description);
+    // The index files this area's changes wrote forced to the disk, or (later) handed to a later flush.
+    bool syncBags(WorkArea& wa, std::vector<HandedFile>* later);
     bool prepareOrder(WorkArea& wa, Bag& bag, CdxTag& tag, Value keyBlock, Value forBlock);
     void reportRefusal(const ErrorRef& e);
     bool evalKey(WorkArea& wa, Order& o, std::string& key, bool& in);

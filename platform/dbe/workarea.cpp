@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <unistd.h>
 
 namespace xb::dbe {
 
@@ -726,18 +727,43 @@ bool WorkArea::commitDurable()
     return !unsynced_ || syncFile();
 }
 
+bool WorkArea::syncNow()
+{
+    err_.reset();
+    if (!flush())
+        return false;
+    unsynced_ = true;
+    return syncFile();
+}
+
+bool WorkArea::handOverFiles(std::vector<HandedFile>& memos, std::vector<HandedFile>& tables,
+                             std::vector<HandedFile>& indexes)
+{
+    if (memo_ && !memo_->handOver(memos))
+        return fail(eg::WRITE, "DbCommit", "cannot flush the memo file to disk: " + std::string(std::strerror(errno)));
+    if (unsynced_ && !dbf_->handOver(tables))
+        return fail(eg::WRITE, "DbCommit", "cannot flush the table to disk: " + std::string(std::strerror(errno)));
+    if (index_ && !index_->handOverFiles(*this, indexes))
+        return false;
+    unsynced_ = false;
+    indexOwed_ = false;
+    return true;
+}
+
 bool WorkArea::syncFile()
 {
-    // The memos before the records that point to them, the index files after the table.
+    // The memos before the records that point to them, the index files after the table (all that is
+    // owed when the table went ahead).
     if (memo_ && !memo_->syncWritten())
         return fail(eg::WRITE, "DbCommit", "cannot flush the memo file to disk: " + std::string(std::strerror(errno)));
-    if (!dbf_->sync())
+    if (unsynced_ && !dbf_->sync())
         return fail(eg::WRITE, "DbCommit", "cannot flush the table to disk");
     // The index files after the table: a power cut between the two leaves an index that lacks keys of
     // the last records, never keys of records the table lost.
     if (index_ && !index_->syncFiles(*this))
         return false;
     unsynced_ = false;
+    indexOwed_ = false;
     return true;
 }
 
@@ -773,9 +799,116 @@ bool SyncBatch::flush()
         return ok;
     t_ahead = 0;
     for (WorkArea* wa : std::exchange(*t_pending, {}))
-        ok = (!wa->unsynced_ || wa->syncFile()) && ok;
+        ok = (!wa->owesSync() || wa->syncFile()) && ok;
     return ok;
 }
+
+bool SyncBatch::flushRecords()
+{
+    if (!t_pending)
+        return true;
+    std::vector<std::vector<HandedFile>> turns(1);
+    for (WorkArea* wa : *t_pending) {
+        if (!wa->unsynced_)
+            continue;
+        if ((wa->memo_ && !wa->memo_->handOver(turns[0])) || !wa->dbf_->handOver(turns[0])) {
+            const int why = errno;
+            for (const HandedFile& f : turns[0])
+                ::close(f.fd);
+            // The memos handed over are owed again: the next flush takes them.
+            for (WorkArea* other : *t_pending)
+                if (other->unsynced_ && other->memo_)
+                    other->memo_->owe();
+            return wa->fail(eg::WRITE, "DbCommit", "cannot flush to disk: " + std::string(std::strerror(why)));
+        }
+    }
+    LaterFlush now;
+    now.run(std::move(turns));
+    if (!now.wait()) {
+        for (WorkArea* wa : *t_pending)
+            if (wa->unsynced_ && wa->memo_)
+                wa->memo_->owe();
+        if (!t_pending->empty())
+            t_pending->front()->fail(eg::WRITE, "DbCommit", "cannot flush to disk: " + now.error_);
+        return false;
+    }
+    for (WorkArea* wa : *t_pending)
+        if (wa->unsynced_) {
+            wa->unsynced_ = false;
+            wa->indexOwed_ = wa->index_ != nullptr;
+        }
+    return true;
+}
+
+std::shared_ptr<LaterFlush> SyncBatch::flushLater()
+{
+    std::shared_ptr<LaterFlush> later(new LaterFlush);
+    std::vector<std::vector<HandedFile>> turns(3);
+    bool ok = IndexHold::release();
+    if (!ok)
+        later->error_ = "index files kept by a hold could not be written";
+    if (t_pending) {
+        t_ahead = 0;
+        for (WorkArea* wa : std::exchange(*t_pending, {}))
+            if (wa->owesSync() && !wa->handOverFiles(turns[0], turns[1], turns[2]) && ok) {
+                ok = false;
+                later->error_ = wa->lastError() ? wa->lastError()->description : "cannot flush a file to disk";
+            }
+    }
+    const bool any = !turns[0].empty() || !turns[1].empty() || !turns[2].empty();
+    if (!ok || !any) {
+        for (const auto& turn : turns)
+            for (const HandedFile& f : turn)
+                ::close(f.fd);
+        later->ok_ = ok;
+        later->ended_ = true;
+        return later;
+    }
+    later->thread_ = std::thread(&LaterFlush::run, later.get(), std::move(turns));
+    return later;
+}
+
+void LaterFlush::run(std::vector<std::vector<HandedFile>> turns)
+{
+    for (const auto& turn : turns) {
+        // The files of a turn at once: the file system joins their flushes.
+        std::vector<int> failed(turn.size(), 0);
+        std::vector<std::thread> beside;
+        const auto one = [&](size_t i) { failed[i] = ::fdatasync(turn[i].fd) == 0 ? 0 : errno; };
+        for (size_t i = 1; i < turn.size() && ok_; ++i)
+            beside.emplace_back(one, i);
+        if (!turn.empty() && ok_)
+            one(0);
+        for (std::thread& t : beside)
+            t.join();
+        for (size_t i = 0; i < turn.size() && ok_; ++i) {
+            if (failed[i] != 0) {
+                ok_ = false;
+                error_ = turn[i].path + ": " + std::strerror(failed[i]);
+            } else {
+                synced_.push_back(turn[i].path);
+            }
+        }
+    }
+    for (const auto& turn : turns)
+        for (const HandedFile& f : turn)
+            ::close(f.fd);
+    ended_.store(true, std::memory_order_release);
+}
+
+bool LaterFlush::ready() const { return ended_.load(std::memory_order_acquire); }
+
+bool LaterFlush::wait()
+{
+    if (thread_.joinable())
+        thread_.join();
+    // Told here, on the thread that goes on from the flush.
+    for (const std::string& path : std::exchange(synced_, {}))
+        fileSynced(path);
+    return ok_;
+}
+
+LaterFlush::~LaterFlush() { wait(); }
 
 bool SyncBatch::defer(WorkArea* wa, bool ahead)
 {
@@ -804,7 +937,7 @@ void SyncBatch::forget(WorkArea* wa)
     if (size_t(it - t_pending->begin()) < t_ahead)
         --t_ahead;
     t_pending->erase(it);
-    if (wa->unsynced_)
+    if (wa->owesSync())
         wa->syncFile();
 }
 

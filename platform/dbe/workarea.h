@@ -10,10 +10,12 @@
 #include "platform/macro/error.h"
 #include "platform/value/codepage.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace xb::dbe {
@@ -115,6 +117,10 @@ public:
     // A commit whose flush is not left to a batch: for what must be on disk before anything written
     // after it (a drawn number before the rows that carry it).
     bool commitDurable();
+    // Forces the table, its memos and the index pages this open wrote to the disk, written by this
+    // open or not: what another station's process left in the system's cache reaches the disk before
+    // anything that says it is complete.
+    bool syncNow();
     // A commit whose flush, inside a SyncBatch, goes before those of plain commits (kept in the order of
     // such commits): what the batch's later writes rely on reaches the disk first, also when a batch
     // spans many documents. Outside a batch as commit().
@@ -219,6 +225,10 @@ private:
     void dropLocks();
     bool lockRecordRaw(uint32_t recno);
     bool syncFile();
+    // syncFile() left to a later flush: descriptors of the memo file, the table and its index files added
+    // to the lists of their turn.
+    bool handOverFiles(std::vector<HandedFile>& memos, std::vector<HandedFile>& tables,
+                       std::vector<HandedFile>& indexes);
     // commit(), its flush left to a batch ahead of plain commits or not.
     bool commitWritten(bool ahead);
     friend class SyncBatch;
@@ -244,6 +254,8 @@ private:
     bool dirty_ = false;   // buf_ differs from the file
     bool appended_ = false;  // buf_ is a newly appended record not yet announced to the index layer
     bool unsynced_ = false;     // records written since the file was last flushed to disk
+    bool indexOwed_ = false;    // the table is flushed, the index pages of its records are not yet
+    bool owesSync() const { return unsynced_ || indexOwed_; }
     bool headerStale_ = false;  // records were appended since the header count was last written
     uint32_t keptCount_ = 0;    // the record count this area left when its append lock was kept
     std::map<int, std::string> pendingMemos_;  // field pos -> new memo bytes, written with the record
@@ -259,6 +271,31 @@ private:
     ErrorRef err_;
 };
 
+// A flush left to a thread of its own (SyncBatch::flushLater): the caller goes on while the files reach the
+// disk, and asks before it writes what may reach the disk only after them.
+class LaterFlush {
+public:
+    ~LaterFlush();
+    LaterFlush(const LaterFlush&) = delete;
+    LaterFlush& operator=(const LaterFlush&) = delete;
+    // The flush has ended (wait() then returns at once).
+    bool ready() const;
+    // Waits for its end; true when every file reached the disk.
+    bool wait();
+    // Why it failed: the file and the system's reason.
+    const std::string& error() const { return error_; }
+
+private:
+    LaterFlush() = default;
+    friend class SyncBatch;
+    void run(std::vector<std::vector<HandedFile>> turns);
+    std::thread thread_;
+    std::atomic<bool> ended_{false};
+    bool ok_ = true;
+    std::string error_;
+    std::vector<std::string> synced_;  // the files on disk, in their order
+};
+
 // Commits on this thread inside a batch write their records at once but leave flushing the files to disk
 // to the batch: one flush per file at its end instead of one per commit. A sequence whose earlier writes
 // must be on disk before a later one calls flush() between them. Batches nest; the outermost flushes.
@@ -272,6 +309,15 @@ public:
     // Flushes the files the commits of this thread's batch left; false when one could not be flushed
     // (that area's lastError() tells why).
     static bool flush();
+    // The same flush done by a thread of its own, beside what the caller does next: the memo files, then
+    // the tables, then their index files, each turn's files at once. What the batch's commits wrote is
+    // handed over at the call (index pages a hold keeps are written first); a file that cannot be handed
+    // over makes the flush fail at once.
+    static std::shared_ptr<LaterFlush> flushLater();
+    // The memo files and tables of the batch's commits flushed now, all at once (a power cut meanwhile
+    // may keep a record whose memo it lost), their index files left to the batch's next flush (an index
+    // that lacks the last keys of its table is rebuilt when the table is next opened).
+    static bool flushRecords();
 
 private:
     static bool defer(WorkArea* wa, bool ahead = false);
