@@ -4,6 +4,7 @@
 // in a shared installation of 100,000 open items and 50,000 archived payments whose tables a second
 // process holds open; goal under 3 ms per posting of a run. The tables are made anew each run (in OXA_BENCH_DIR
 // when set).
+#include "W32/documents/posting.h"
 #include "W32/openitems/openitems.h"
 #include "W32/openitems/payment.h"
 #include "W32/openitems/rules.h"
@@ -30,6 +31,7 @@ namespace {
 
 using xb::Value;
 namespace dbe = xb::dbe;
+namespace doc = w32::documents;
 namespace op = w32::openitems;
 
 constexpr int kItems = 100000, kArchived = 50000, kPostings = 200;
@@ -111,10 +113,12 @@ void BM_PostPayments(benchmark::State& state)
     dbe::DbGoTop();
     int posted = 0;
     std::optional<op::PaymentRun> run;
-    if (state.range(0))
+    if (state.range(0) == 1)
         run.emplace(kPostings);
+    const bool apart = state.range(0) == 2;
     const uint64_t syncs = dbe::tableFileSyncs();
     const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration between{};
     for (auto _ : state) {
         for (int i = 0; i < kPostings && !dbe::Eof(); ++i) {
             dbe::DbSelectArea("OP");
@@ -123,10 +127,18 @@ void BM_PostPayments(benchmark::State& state)
                            Value(op::kOpenItemList), Value(), Value("532M"));
             // The settled item is gone; the area stands on the next one.
             ++posted;
+            if (apart) {
+                // What the event loop does before the clerk's next key: the payment's files reach the disk,
+                // its row is marked and the lock goes back. Not the clerk's wait.
+                const auto paused = std::chrono::steady_clock::now();
+                doc::WVerbSettle();
+                between += std::chrono::steady_clock::now() - paused;
+            }
         }
     }
     run.reset();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start - between).count();
     zem::setMessageBoxFn(previous);
     for (const char* alias : {"OP", "AD", "WK", "PAR"})
         zem::NeUse(Value(), Value(alias));
@@ -135,8 +147,10 @@ void BM_PostPayments(benchmark::State& state)
     // Table files flushed (their memo and index files besides): the log's, the archive's, the journal's, the item's.
     state.counters["table_flushes_per_posting"] = posted ? double(dbe::tableFileSyncs() - syncs) / posted : 0;
 }
-// Once: each round deletes the items it settles. 0: each payment alone, as one posted from the list (it opens
-// the archive and the journal and flushes its files); 1: the payments as one run (PaymentRun).
-BENCHMARK(BM_PostPayments)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Once: each round deletes the items it settles. 0: each payment alone, as one posted from the list, one
+// after the other (its log row flushed before its steps, their files while the next one goes on); 1: the
+// payments as one run (PaymentRun); 2: each alone as the clerk posts them, the time the clerk waits for each
+// (the previous one's files on disk and the lock given back between them, as the event loop does).
+BENCHMARK(BM_PostPayments)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -998,6 +998,7 @@ struct LogState {
     std::deque<OnDisk> onDisk;
     // The lock is kept after its last holder let go: rows wait for their flushes (WVerbSettle).
     bool kept = false;
+    std::shared_ptr<void> keeps;  // given back with the kept lock
 };
 LogState& logState()
 {
@@ -1347,6 +1348,7 @@ bool takeLock(bool quiet, std::chrono::milliseconds wait)
         return true;
     }
     st.kept = false;
+    st.keeps.reset();
     // An installation whose dictionary run has not made the log yet has no posting to complete.
     if (quiet && !std::filesystem::exists(zem::GenFname("WVerbLog")))
         return false;
@@ -1672,6 +1674,7 @@ void WVerbUnlock()
             xb::xbp::postToGui([] { WVerbSettle(); });
         return;
     }
+    st.keeps.reset();
     zem::NeUnlock(Value(st.alias));
     closeLog();
 }
@@ -1686,6 +1689,7 @@ void WVerbSettle()
     markFlushed(true);
     if (st.kept) {
         st.kept = false;
+        st.keeps.reset();
         if (dbe::areaByAlias(st.alias))
             zem::NeUnlock(Value(st.alias));
         closeLog();
@@ -1693,15 +1697,27 @@ void WVerbSettle()
     dbe::DbSelectArea(selected);
 }
 
-void WVerbLogEndOnDisk(const LogRow& row, const char* crashAt)
+std::shared_ptr<void> WVerbKept()
+{
+    const LogState& st = logState();
+    return st.kept || st.depth > 0 ? st.keeps : nullptr;
+}
+
+void WVerbLogEndOnDisk(const LogRow& row, const char* crashAt, std::shared_ptr<void> kept)
 {
     LogState& st = logState();
     // The thread's end marks what is left before its tables close.
     static thread_local struct SettleAtEnd {
-        ~SettleAtEnd() { WVerbSettle(); }
+        ~SettleAtEnd()
+        {
+            WVerbSettle();
+            logState().keeps.reset();
+        }
     } atEnd;
     static_cast<void>(atEnd);
     st.onDisk.push_back({row, dbe::SyncBatch::flushLater(), crashAt});
+    if (kept)
+        st.keeps = std::move(kept);
     markFlushed(false);
 }
 

@@ -107,7 +107,10 @@ bool WVerbLogEnd(const LogRow& row, LogEnd end, const std::string& step = "", co
 // (SyncBatch::flushLater), the mark is written when they are there, and the posting lock is kept until
 // then. A flush that fails leaves the row running for the next holder of the lock to complete (the event
 // log says why). crashAt names the step once the mark is written.
-void WVerbLogEndOnDisk(const LogRow& row, const char* crashAt);
+// kept: what the lock keeps until it goes back (tables a next posting finds open).
+void WVerbLogEndOnDisk(const LogRow& row, const char* crashAt, std::shared_ptr<void> kept = nullptr);
+// What the kept lock keeps (nullptr unless the lock is kept).
+std::shared_ptr<void> WVerbKept();
 // Marks the rows whose flushes are under way once they end (waiting for them) and gives the posting lock
 // back unless a posting holds it: done at the next turn of the event loop after such a posting, when
 // this thread takes the lock again, and at the thread's end.

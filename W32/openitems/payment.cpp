@@ -586,6 +586,12 @@ void PaymentPosting::post(long long paid, const xb::Date& date, double bank, dou
     refresh_ = true;
     // The archive and the journal stay open until the batch has flushed them (closing one inside it
     // would flush it at once); the archive row's identity comes from a block kept over the payments.
+    // Payments posted alone one after the other keep them open while the posting lock is kept for their
+    // flushes (the outer hold given to the lock; it closes them when the lock goes back).
+    const bool alone = t_runDepth == 0;
+    std::shared_ptr<void> kept = alone ? doc::WVerbKept() : nullptr;
+    if (alone && !kept)
+        kept = std::make_shared<zem::DataRefHold>(kIdentityBlock, true);
     zem::DataRefHold hold(kIdentityBlock, true);
     // From its first step on, a wait or a box shows the progress window first.
     zem::BeforeWaiting notice([this] {
@@ -661,7 +667,6 @@ void PaymentPosting::post(long long paid, const xb::Date& date, double bank, dou
     // A payment alone has its log row on disk before its first step writes: a power cut may leave steps on
     // disk only with the row that completes them. (A run's batch flushes its rows ahead of its steps.) The
     // log's index follows with the steps: one that lacks the row's key is rebuilt when the log is opened.
-    const bool alone = t_runDepth == 0;
     if (!row.stamp.empty() && alone && !dbe::SyncBatch::flushRecords()) {
         doc::WVerbLogEnd(row, doc::LogEnd::Released, "protokoll");
         zem::NeUnlock(Value(itemAlias_));
@@ -714,7 +719,7 @@ void PaymentPosting::post(long long paid, const xb::Date& date, double bank, dou
     // Alone, the steps' files go to the disk beside what the clerk does next; the row is marked done once
     // they are there. (A run's batch flushes them ahead of its rows' marks.)
     if (later.step.empty() && alone) {
-        doc::WVerbLogEndOnDisk(row, "payment-done");
+        doc::WVerbLogEndOnDisk(row, "payment-done", kept);
         return;
     }
     if (later.step.empty())
