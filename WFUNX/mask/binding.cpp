@@ -217,6 +217,82 @@ bool finishRun(SaveRun& run, const std::string& alias)
     return true;
 }
 
+// The tables the window's controls name ("ALIAS->FIELD") and its own one, each with the record it stands
+// on now: what the controls were just read from.
+void rememberShownRecords(XbpZemDialog& d)
+{
+    std::set<std::string> aliases;
+    if (d.cargo.isArray() && d.cargo.arrayLen() >= 3 && d.cargo[2].isString())
+        aliases.insert(xb::upperAscii(xb::trimBlanks(d.cargo[2].asStr())));
+    std::function<void(const std::vector<Value>&)> walk = [&](const std::vector<Value>& controls) {
+        for (const Value& c : controls) {
+            const std::string org = member(c, "OrgField").toStr();
+            if (const size_t arrow = org.find("->"); arrow != std::string::npos)
+                aliases.insert(xb::upperAscii(xb::trimBlanks(org.substr(0, arrow))));
+            walk(childrenOf(c));
+        }
+    };
+    walk(bindingControls(d));
+    auto& shown = d.shownRecords();
+    shown.clear();
+    for (const std::string& alias : aliases)
+        if (dbe::WorkArea* wa = alias.empty() ? nullptr : dbe::areaByAlias(alias); wa && !wa->eof())
+            shown[alias] = {wa->recNo(), wa->deleted()};
+}
+
+// A write of a window goes to the record it shows: its list may have moved on since (to a row outside
+// its filter, past its last row) or another window moved the table. The table is put on that record for
+// the write and back where it stood afterwards, so that the list keeps its row.
+class OnShownRecord {
+public:
+    OnShownRecord(XbpZemDialog* d, const std::string& alias) : alias_(xb::trimBlanks(alias))
+    {
+        dbe::WorkArea* wa = alias_.empty() ? nullptr : dbe::areaByAlias(alias_);
+        if (!d || !wa)
+            return;
+        const auto& shown = d->shownRecords();
+        const auto it = shown.find(xb::upperAscii(alias_));
+        if (it == shown.end())
+            return;
+        known_ = true;
+        record_ = it->second;
+        if (wa->eof() || wa->recNo() != record_.recno) {
+            back_ = wa->eof() ? 0 : wa->recNo();
+            moved_ = true;
+            wa->goTo(record_.recno);
+        }
+    }
+    ~OnShownRecord() { restore(); }
+    OnShownRecord(const OnShownRecord&) = delete;
+    OnShownRecord& operator=(const OnShownRecord&) = delete;
+
+    // Read again under the lock, the record is no longer what the window showed: deleted since (here or
+    // at another station), or not there at all.
+    bool gone() const
+    {
+        if (!known_)
+            return false;
+        dbe::WorkArea* wa = dbe::areaByAlias(alias_);
+        return !wa || wa->eof() || wa->recNo() != record_.recno || (wa->deleted() && !record_.deleted);
+    }
+    // The table back where it stood before the write; true when it had been moved.
+    bool restore()
+    {
+        if (!moved_)
+            return false;
+        moved_ = false;
+        if (dbe::WorkArea* wa = dbe::areaByAlias(alias_))
+            wa->goTo(back_);
+        return true;
+    }
+
+private:
+    std::string alias_;
+    bool known_ = false, moved_ = false;
+    XbpZemDialog::ShownRecord record_;
+    uint32_t back_ = 0;  // 0: past the last row (the phantom record)
+};
+
 }  // namespace
 
 bool mayWrite(const XbpZemDialog& d)
@@ -246,6 +322,8 @@ std::vector<Value> bindingControls(XbpZemDialog& d, const Value& children)
 
 void ZemReadData(XbpZemDialog& d, const Value& children)
 {
+    if (children.isNil())
+        rememberShownRecords(d);
     for (const Value& c : bindingControls(d, children)) {
         const std::string cls = upperClass(c);
         guarded([&] {
@@ -570,6 +648,8 @@ bool ZemWriteControlNow(const Value& control, const std::function<void()>& then)
 {
     const std::string alias = aliasOfControl(control);
     const Value aliasV(alias);
+    const auto d = windowOf(control);
+    OnShownRecord onShown(d.get(), alias);
     dbe::WorkArea* wa = alias.empty() ? nullptr : dbe::areaByAlias(alias);
     // No record to protect, an exclusive table or a lock this station holds already: the holder commits.
     if (!wa || wa->eof() || wa->isLocked(wa->recNo())) {
@@ -581,11 +661,16 @@ bool ZemWriteControlNow(const Value& control, const std::function<void()>& then)
         guarded(then);
         return true;
     }
-    const auto d = windowOf(control);
     if (d && !mayWrite(*d))
         return false;
     if (!NeRLock(aliasV))
         return false;
+    if (onShown.gone()) {
+        NeUnlock(aliasV);
+        guarded([&] { send(control, "undo"); });
+        Mess(Value(msg::RecordGone));
+        return false;
+    }
     SaveRun run;
     t_run = &run;
     const bool written = getChanges(control, nullptr, false, aliasV);
@@ -603,6 +688,7 @@ bool ZemWriteControlNow(const Value& control, const std::function<void()>& then)
         saved = NeCommit(aliasV);
     }
     NeUnlock(aliasV);
+    onShown.restore();
     if (d && !d->maske().empty())
         if (const Value browse = MskGetTb(Value(d->maske())); browse.isObject())
             refreshBrowse(browse);
@@ -671,6 +757,8 @@ bool ZemWriteData(XbpZemDialog& d, const Value& aliasArg, const Value& allArg)
         return false;
     const std::string alias = xb::trimBlanks(aliasArg.asStr());
     const Value aliasV(alias);
+    // A control compares with the record it was read from (a radio group with its stored value).
+    OnShownRecord onShown(&d, alias);
     dbe::WorkArea* wa = dbe::areaByAlias(alias);
     if (!wa || wa->eof() || !ZemHasChanged(d))
         return false;
@@ -678,6 +766,13 @@ bool ZemWriteData(XbpZemDialog& d, const Value& aliasArg, const Value& allArg)
     // The lock re-reads the record: old values and untouched fields are those stored now.
     if (!NeRLock(aliasV))
         return false;
+    if (onShown.gone()) {
+        // The edits have no record left to go to: the mask shows what it read, and says why.
+        NeUnlock(aliasV);
+        ZemUndo(d);
+        Mess(Value(msg::RecordGone));
+        return false;
+    }
 
     const Value browse = d.maske().empty() ? Value() : MskGetTb(Value(d.maske()));
     const Value finder = browse.isObject() ? xb::readMember(browse, "Finderobj") : Value();
@@ -742,9 +837,11 @@ bool ZemWriteData(XbpZemDialog& d, const Value& aliasArg, const Value& allArg)
         }
     }
     NeUnlock(aliasV);
+    // The list's row before its refresh: a table moved to the shown record goes back where it stood.
+    const bool movedBack = onShown.restore();
     if (browse.isObject()) {
         refreshBrowse(browse);
-    } else if (dbe::WorkArea* area = dbe::areaByAlias(alias)) {
+    } else if (dbe::WorkArea* area = dbe::areaByAlias(alias); area && !movedBack) {
         area->goTo(recno);
     }
     return saved;

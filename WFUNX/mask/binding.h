@@ -28,13 +28,16 @@ constexpr int CopyRowsKept = 2091;     // detail rows of a copy still carry the 
 constexpr int CopyRefIsOwnRef = 2092;  // a copy's reference equals the record's own one
 constexpr int StoredElsewhere = 2462;  // a field the user changed was stored anew elsewhere: overwrite?
 constexpr int CharacterNotStorable = 2463;  // a typed character the table cannot store ("€"): not saved
+constexpr int RecordGone = 2465;  // the record the mask shows was deleted since it was read: not saved
 }  // namespace msg
 
 // The controls a walk starts from: the elements of an array, else the children of the drawing area.
 std::vector<Value> bindingControls(XbpZemDialog& d, const Value& children = Value());
 
 // Shows the current record in the controls (each control's setData; a combo box then runs its selection
-// callback with 0, 0 and itself; a check box with a field binding gets Cargo "J" / "N").
+// callback with 0, 0 and itself; a check box with a field binding gets Cargo "J" / "N"). Read whole (no
+// children given), the window notes the record of each table its controls name and of its own table: its
+// saves write there, wherever the table stands by then.
 void ZemReadData(XbpZemDialog& d, const Value& children = Value());
 // Whether the user changed a control; a radio group counts when its button differs from the stored value.
 bool ZemHasChanged(XbpZemDialog& d, const Value& children = Value());
@@ -53,17 +56,21 @@ bool ZemWriteChildData(XbpZemDialog& d, const Value& container = Value(), const 
 // PreSaveBlock answers false (the stored value is shown again). text receives the history text.
 bool ZemGetChanges(XbpZemDialog& d, const Value& control, Value* text = nullptr, bool force = false,
                    const Value& alias = Value());
-// Writes one changed control into its record at once and then runs `then` (a combo box's mark function,
-// which expects the value in the field). In a shared table the record lock is taken first (refused:
+// Writes one changed control into its record (the one its window shows, as ZemWriteData) at once and then
+// runs `then` (a combo box's mark function, which expects the value in the field). In a shared table the record lock is taken first (refused:
 // message 102, nothing written, `then` not run, the control stays changed), the control and whatever
 // `then` writes are committed with the audit stamp and history row, the lock is released and the
 // window's list refreshed. A lock this station holds already (or an exclusive table) stays with its
 // holder, which commits. False when nothing could be written.
 bool ZemWriteControlNow(const Value& control, const std::function<void()>& then);
-// Saves the current record of alias: right "K", lock, changed controls with their history rows, audit
-// stamps, one commit, the detail rows of a fresh copy, the save and refresh blocks, unlock, browse
-// refresh. True when the record was written; false without right, without change, when the lock was
-// refused, when every write was vetoed, or when the commit failed (message 2090, edits kept).
+// Saves the record of alias the window shows: right "K", lock, changed controls with their history rows,
+// audit stamps, one commit, the detail rows of a fresh copy, the save and refresh blocks, unlock, browse
+// refresh. The record is the one the window's controls were read from (ZemReadData), also when its list
+// moved on meanwhile (a row outside the list's filter, no row left); the table stands where it stood
+// afterwards. A window never read writes the current record. True when the record was written; false
+// without right, without change, when the lock was refused, when every write was vetoed, when the commit
+// failed (message 2090, edits kept), or when the record was deleted since it was read (message 2465; the
+// edits are undone, nothing is written).
 bool ZemWriteData(XbpZemDialog& d, const Value& alias, const Value& all = Value());
 // Whether writes of the window are allowed: only a registered window; its controller's rights, else
 // those of the nearest parent mask with a controller; without any controller in the chain, allowed.

@@ -6,6 +6,10 @@
 
 #include "platform/xbp/dialog.h"
 
+#include <cstdint>
+#include <map>
+#include <string>
+
 namespace zem {
 
 using xb::Value;
@@ -91,12 +95,21 @@ public:
     bool hasProfile() const { return hasProfile_; }
     void setHasProfile(bool on) { hasProfile_ = on; }
 
+    // The record each table's controls were last read from (binding.h): a save writes there, wherever
+    // the table stands by then. Keyed by the alias in upper case.
+    struct ShownRecord {
+        uint32_t recno = 0;
+        bool deleted = false;  // deleted already when read: a save is no news to anyone
+    };
+    std::map<std::string, ShownRecord>& shownRecords() { return shownRecords_; }
+
 private:
     // The saving steps of Destroy (profile.cpp).
     void saveProfile(const Value& profile, const Value& browse, bool hide);
 
     Value members_[size_t(ZM::Count)];
     bool hasProfile_ = false;
+    std::map<std::string, ShownRecord> shownRecords_;
 };
 
 }  // namespace zem

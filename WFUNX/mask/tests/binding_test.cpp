@@ -932,6 +932,55 @@ TEST_F(Binding, SaveAndRefreshBlocksBrowseAndRecordPointer)
                                              "browse:RefreshAll", "browse:TbCheckNumCol"}));
 }
 
+// A save writes into the record the mask was read from, wherever its table stands by then (the list moved
+// to a row outside its filter, or past its last row), and leaves the table there. A record deleted since
+// it was read takes nothing (2465) and the mask shows what it read; one deleted already when it was read
+// is saved as shown.
+TEST_F(Binding, ASaveGoesToTheRecordTheMaskShows)
+{
+    Mask m = showing("760M");
+    dbe::WorkArea* wa = dbe::areaByAlias("AUFTRAG");
+    struct Case {
+        const char* where;
+        uint32_t tableOn;  // 0: past the last row
+    };
+    for (const Case& c : {Case{"on another row", 2}, Case{"on no row", 0}}) {
+        SCOPED_TRACE(c.where);
+        goTo(c.tableOn);
+        const std::string name = std::string("Neu ") + c.where;
+        type(m.name, Value(name));
+        ASSERT_TRUE(zem::ZemWriteData(*m.d, Value("AUFTRAG")));
+        EXPECT_EQ(text("NAME", 1), name);
+        EXPECT_EQ(text("NAME", 2), "Alt") << "the row the table stood on keeps its name";
+        EXPECT_EQ(wa->recNo(), c.tableOn ? c.tableOn : wa->lastRec() + 1) << "the table stays where it stood";
+        EXPECT_EQ(wa->eof(), c.tableOn == 0);
+    }
+    EXPECT_TRUE(shown.empty());
+
+    ASSERT_TRUE(zem::NeUse(Value("AUFTRAG"), Value("ANDERS")));
+    dbe::WorkArea* other = dbe::areaByAlias("ANDERS");
+    ASSERT_TRUE(other && other->goTo(1) && other->rlock() && other->deleteRecord() && other->commit());
+    other->unlock();
+    dbe::DbSelectArea("AUFTRAG");
+    goTo(2);
+    type(m.name, Value("Geloescht"));
+    EXPECT_FALSE(zem::ZemWriteData(*m.d, Value("AUFTRAG")));
+    EXPECT_EQ(shown, std::vector<int>{zem::msg::RecordGone});
+    EXPECT_EQ(text("NAME", 1), "Neu on no row");
+    EXPECT_EQ(text("NAME", 2), "Alt");
+    EXPECT_EQ(trimmed(m.name->m(GM::value)), "Neu on no row") << "the mask shows what it read";
+    EXPECT_FALSE(m.name->Changed());
+    EXPECT_EQ(wa->recNo(), 2u);
+
+    shown.clear();
+    goTo(1);
+    zem::ZemReadData(*m.d);
+    type(m.name, Value("Trotzdem"));
+    EXPECT_TRUE(zem::ZemWriteData(*m.d, Value("AUFTRAG"))) << "deleted when read: no news";
+    EXPECT_EQ(text("NAME", 1), "Trotzdem");
+    EXPECT_TRUE(shown.empty());
+}
+
 class CopyReferences : public Binding {
 protected:
     void SetUp() override
