@@ -20,7 +20,7 @@ cmake --build "$build" -j "${OXA_TSAN_JOBS:-$(nproc)}" --target "$target"
 built=$(date +%s)
 
 export QT_QPA_PLATFORM=offscreen
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
 # The program keeps a few registries for its whole run on purpose: leaks are not what this step looks for.
 export ASAN_OPTIONS="detect_leaks=0 ${ASAN_OPTIONS:-}"
 binary="$build/WFUNX/shell/tests/$target"
