@@ -1322,6 +1322,19 @@ void markFlushed(bool wait)
 // How long a posting waits for another station's posting to end before it gives up.
 constexpr std::chrono::milliseconds kLockWait{20000}, kLockRetry{50};
 
+void closeLog();
+
+// The posting lock given back, with what a kept lock kept.
+void giveBack()
+{
+    LogState& st = logState();
+    st.kept = false;
+    st.keeps.reset();
+    if (dbe::areaByAlias(st.alias))
+        zem::NeUnlock(Value(st.alias));
+    closeLog();
+}
+
 // Closes the posting log unless a run keeps it open.
 void closeLog()
 {
@@ -1674,9 +1687,7 @@ void WVerbUnlock()
             xb::xbp::postToGui([] { WVerbSettle(); });
         return;
     }
-    st.keeps.reset();
-    zem::NeUnlock(Value(st.alias));
-    closeLog();
+    giveBack();
 }
 
 void WVerbSettle()
@@ -1687,13 +1698,8 @@ void WVerbSettle()
         return;
     const int selected = dbe::Select();
     markFlushed(true);
-    if (st.kept) {
-        st.kept = false;
-        st.keeps.reset();
-        if (dbe::areaByAlias(st.alias))
-            zem::NeUnlock(Value(st.alias));
-        closeLog();
-    }
+    if (st.kept)
+        giveBack();
     dbe::DbSelectArea(selected);
 }
 

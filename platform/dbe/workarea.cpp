@@ -808,6 +808,12 @@ bool SyncBatch::flushRecords()
     if (!t_pending)
         return true;
     std::vector<std::vector<HandedFile>> turns(1);
+    // What was handed over and did not reach the disk is owed again: the next flush takes it.
+    const auto oweMemos = [] {
+        for (WorkArea* wa : *t_pending)
+            if (wa->unsynced_ && wa->memo_)
+                wa->memo_->owe();
+    };
     for (WorkArea* wa : *t_pending) {
         if (!wa->unsynced_)
             continue;
@@ -815,19 +821,14 @@ bool SyncBatch::flushRecords()
             const int why = errno;
             for (const HandedFile& f : turns[0])
                 ::close(f.fd);
-            // The memos handed over are owed again: the next flush takes them.
-            for (WorkArea* other : *t_pending)
-                if (other->unsynced_ && other->memo_)
-                    other->memo_->owe();
+            oweMemos();
             return wa->fail(eg::WRITE, "DbCommit", "cannot flush to disk: " + std::string(std::strerror(why)));
         }
     }
     LaterFlush now;
     now.run(std::move(turns));
     if (!now.wait()) {
-        for (WorkArea* wa : *t_pending)
-            if (wa->unsynced_ && wa->memo_)
-                wa->memo_->owe();
+        oweMemos();
         if (!t_pending->empty())
             t_pending->front()->fail(eg::WRITE, "DbCommit", "cannot flush to disk: " + now.error_);
         return false;
