@@ -2,6 +2,7 @@
 
 #include "WFUNX/dictionary/installation.h"
 #include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/lingering.h"
 #include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/tasksecret.h"
 #include "WFUNX/shell/zemdef.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -89,6 +91,8 @@ int runOxa(int argc, char** argv)
     }
     zem::dbeSys();
     zem::AppSys();
+    // A clerk posts payments from a statement a few seconds apart: their tables stay open in between.
+    zem::setLingerTime(std::chrono::seconds(60));
     if (!zem::installationExists(base)) {
         std::string error;
         if (!zem::createInstallation(base, installFolder(), &error)) {

@@ -9,6 +9,7 @@
 #include "W32/openitems/payment.h"
 #include "W32/openitems/rules.h"
 #include "WFUNX/registry/aliases.h"
+#include "WFUNX/shell/lingering.h"
 #include "WFUNX/shell/messagebox.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
@@ -116,6 +117,8 @@ void BM_PostPayments(benchmark::State& state)
     if (state.range(0) == 1)
         run.emplace(kPostings);
     const bool apart = state.range(0) == 2;
+    // As in the program: a payment's tables linger for the next one.
+    zem::setLingerTime(std::chrono::seconds(60));
     const uint64_t syncs = dbe::tableFileSyncs();
     const auto start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration between{};
@@ -139,6 +142,8 @@ void BM_PostPayments(benchmark::State& state)
     run.reset();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start - between).count();
+    zem::closeLingering();
+    zem::setLingerTime({});
     zem::setMessageBoxFn(previous);
     for (const char* alias : {"OP", "AD", "WK", "PAR"})
         zem::NeUse(Value(), Value(alias));

@@ -20,6 +20,7 @@
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/lingering.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -1323,6 +1324,7 @@ void markFlushed(bool wait)
 constexpr std::chrono::milliseconds kLockWait{20000}, kLockRetry{50};
 
 void closeLog();
+const std::string kLogLinger = "WVerbLog";
 
 // The posting lock given back, with what a kept lock kept.
 void giveBack()
@@ -1335,13 +1337,14 @@ void giveBack()
     closeLog();
 }
 
-// Closes the posting log unless a run keeps it open.
+// Closes the posting log unless a run keeps it open (or leaves it lingering for the next posting).
 void closeLog()
 {
     LogState& st = logState();
     if (runTables().depth > 0 || st.alias.empty() || st.kept)
         return;
-    zem::NeUse(Value(), Value(st.alias));
+    if (!zem::linger(kLogLinger, st.alias))
+        zem::NeUse(Value(), Value(st.alias));
     st.alias.clear();
 }
 
@@ -1365,7 +1368,9 @@ bool takeLock(bool quiet, std::chrono::milliseconds wait)
     // An installation whose dictionary run has not made the log yet has no posting to complete.
     if (quiet && !std::filesystem::exists(zem::GenFname("WVerbLog")))
         return false;
-    // A run of postings keeps the log open between its documents.
+    // A run of postings keeps the log open between its documents; one posting leaves it lingering.
+    if (st.alias.empty() || !dbe::areaByAlias(st.alias))
+        st.alias = zem::takeLingering(kLogLinger);
     if (st.alias.empty() || !dbe::areaByAlias(st.alias)) {
         const int selected = dbe::Select();
         if (!zem::NeUse(Value("WVerbLog"))) {

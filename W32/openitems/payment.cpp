@@ -587,12 +587,15 @@ void PaymentPosting::post(long long paid, const xb::Date& date, double bank, dou
     // The archive and the journal stay open until the batch has flushed them (closing one inside it
     // would flush it at once); the archive row's identity comes from a block kept over the payments.
     // Payments posted alone one after the other keep them open while the posting lock is kept for their
-    // flushes (the outer hold given to the lock; it closes them when the lock goes back).
+    // flushes (the outer hold given to the lock), and leave them lingering when the lock goes back.
     const bool alone = t_runDepth == 0;
     std::shared_ptr<void> kept = alone ? doc::WVerbKept() : nullptr;
     if (alone && !kept)
         kept = std::make_shared<zem::DataRefHold>(kIdentityBlock, true);
     zem::DataRefHold hold(kIdentityBlock, true);
+    // The clerk's next payment takes them up again rather than opening them anew.
+    if (alone)
+        zem::DataRefHold::lingerTables();
     // From its first step on, a wait or a box shows the progress window first.
     zem::BeforeWaiting notice([this] {
         if (progress_.isNil())

@@ -16,6 +16,7 @@
 #include "WFUNX/controls/datacontrols.h"
 #include "app/tests/childrun.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/lingering.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
 #include "platform/tools/format.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -499,6 +501,73 @@ TEST_F(Payment, ARunOfPaymentsPostsEachAsAlone)
     for (const char* table : {"WZlgEin", "DtvBuch"}) {
         oxa::test::HeldElsewhere held(zem::GenFname(table, Value(), Value("D")));
         EXPECT_TRUE(held.held()) << table << " left open by the run";
+    }
+}
+
+// Payments posted one at a time leave the log, the archive and the journal open and unlocked for the
+// next: another station posts meanwhile, the next payment here takes them up and appends behind its rows,
+// an exclusive open here closes them, and so does the end of the linger time.
+TEST_F(Payment, PaymentsOneAtATimeTakeUpTheirLingeringTables)
+{
+    std::vector<Fields> seeds;
+    for (const char* invoice : {"G1", "G2", "G3", "G4"})
+        seeds.push_back({{"RECHNUNG", Value(invoice)}, {"DATAREFNRK", Value(kMueller)}, {"SUMMEB", Value(100)}});
+    std::vector<uint32_t> recs;
+    ASSERT_NO_FATAL_FAILURE(seedItems(seeds, recs));
+    zem::setLingerTime(std::chrono::seconds(60));
+    struct Reset {
+        ~Reset()
+        {
+            zem::setLingerTime({});
+            zem::closeLingering();
+        }
+    } reset;
+    openList();
+    const std::vector<std::string> lingering{"WVERBLOG", "WZLGEIN", "DTVBUCH"};
+    const auto areas = [&] {
+        std::vector<dbe::WorkArea*> out;
+        for (const std::string& alias : lingering)
+            out.push_back(dbe::areaByAlias(alias));
+        return out;
+    };
+    post(recs[0], 100, "Bank");
+    EXPECT_EQ(zem::lingeringCount(), 3);
+    const std::vector<dbe::WorkArea*> first = areas();
+    for (size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(lingering[i]);
+        ASSERT_TRUE(first[i]);
+        EXPECT_FALSE(first[i]->fileLocked());
+        EXPECT_TRUE(first[i]->lockedRecords().empty());
+    }
+    const oxatest::ChildRun other = oxatest::runChild(
+        "/proc/self/exe", {"--gtest_filter=PaymentChild.PostsTheNamedPayment"},
+        {300, 0,
+         {{"OXA_PAYMENT_ROOT", temp.path().string()}, {"OXA_PAYMENT_REC", std::to_string(recs[1])},
+          {"OXA_PAYMENT_AMOUNT", "100"}, {"QT_QPA_PLATFORM", "offscreen"}},
+         {}});
+    ASSERT_EQ(other.status, 0) << other.out << other.err;
+    post(recs[2], 100, "Bank");
+    EXPECT_EQ(areas(), first) << "opened anew";
+    EXPECT_EQ(zem::lingeringCount(), 3);
+    for (const char* invoice : {"G1", "G2", "G3"}) {
+        SCOPED_TRACE(invoice);
+        EXPECT_EQ(rows("WZlgEin", "RECHNUNG", invoice, {"SUMMEB"}).size(), 1u);
+        EXPECT_EQ(rows("DtvBuch", "RECHNR", invoice, {"KONTO"}).size(), 1u);
+        EXPECT_TRUE(rows("Wopdeb", "RECHNUNG", invoice, {"BEZAHLT"}).empty());
+    }
+    ASSERT_TRUE(zem::NeUse(Value("DtvBuch"), Value("OWN"), Value(), Value(), Value(), Value(true)));
+    EXPECT_EQ(zem::lingeringCount(), 0);
+    EXPECT_EQ(areas(), std::vector<dbe::WorkArea*>(3, nullptr));
+    zem::NeUse(Value(), Value("OWN"));
+    zem::setLingerTime(std::chrono::milliseconds(30));
+    post(recs[3], 100, "Bank");
+    EXPECT_EQ(rows("WZlgEin", "RECHNUNG", "G4", {"SUMMEB"}).size(), 1u);
+    QTest::qWait(100);
+    EXPECT_EQ(zem::lingeringCount(), 0);
+    EXPECT_EQ(areas(), std::vector<dbe::WorkArea*>(3, nullptr));
+    for (const char* table : {"WZlgEin", "DtvBuch", "WVerbLog"}) {
+        oxa::test::HeldElsewhere held(zem::GenFname(table, Value(), Value("D")));
+        EXPECT_TRUE(held.held()) << table << " still open";
     }
 }
 

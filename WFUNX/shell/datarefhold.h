@@ -29,9 +29,14 @@ public:
     static std::optional<long long> take();
 
     // The alias of the table named by key that the thread's hold keeps open: open() opens and selects it
-    // the first time (and again when it was closed meanwhile); closed when the outermost hold ends. Empty
-    // without a hold (the caller opens and closes the table itself) or when open() fails.
+    // the first time (and again when it was closed meanwhile; one left lingering is taken up instead);
+    // closed when the outermost hold ends. Empty without a hold (the caller opens and closes the table
+    // itself) or when open() fails.
     static std::string keptOpen(const std::string& key, const std::function<bool()>& open);
+
+    // The tables the thread's holds keep open are left lingering (zem::linger) when the outermost hold
+    // ends, for the next hold to take up, instead of being closed. For postings that come one at a time.
+    static void lingerTables();
 };
 
 }  // namespace zem

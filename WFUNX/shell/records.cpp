@@ -3,6 +3,7 @@
 #include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/lingering.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -101,9 +102,13 @@ struct HeldCounter {
     std::map<std::string, std::string> tables;  // key -> alias, kept open until the hold ends
     // keepRest: the counter is opened when first needed (lazy), the rest kept at the end for the next hold.
     bool keepRest = false, lazy = false;
+    // The tables linger after the outermost hold (lingerTables).
+    bool linger = false;
     std::string counterFile;
 };
 thread_local HeldCounter t_held;
+// A hold's table lingers under its key with this in front.
+const std::string kLingerKey = "hold:";
 // The identities a hold with keepRest left unused, and the counter file they were drawn from.
 struct KeptRest {
     std::string counterFile;
@@ -209,7 +214,7 @@ DataRefHold::~DataRefHold()
         t_held.counter->unlock();
     }
     for (const auto& [key, alias] : t_held.tables)
-        if (dbe::areaByAlias(alias))
+        if (dbe::areaByAlias(alias) && !(t_held.linger && linger(kLingerKey + key, alias)))
             NeUse(Value(), Value(alias));
     t_held = HeldCounter{};
     dbe::DbSelectArea(selected);
@@ -241,12 +246,20 @@ std::string DataRefHold::keptOpen(const std::string& key, const std::function<bo
             return it->second;
         t_held.tables.erase(it);
     }
+    if (std::string alias = takeLingering(kLingerKey + key); !alias.empty())
+        return t_held.tables[key] = alias;
     const int selected = dbe::Select();
     std::string alias;
     if (open())
         alias = t_held.tables[key] = dbe::Alias();
     dbe::DbSelectArea(selected);
     return alias;
+}
+
+void DataRefHold::lingerTables()
+{
+    if (t_held.depth > 0)
+        t_held.linger = true;
 }
 
 DataRefCounter::~DataRefCounter()

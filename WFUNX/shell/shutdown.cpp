@@ -2,6 +2,7 @@
 
 #include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/lingering.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
@@ -156,6 +157,7 @@ void progend()
     closePrintJob();
     // Postings whose files are still going to the disk are marked done before their log closes.
     xb::callIfRegistered("WVerbSettle");
+    closeLingering();
     xb::dbe::DbCloseAll();
     xb::dbe::DbSelectArea(1);
     ZemQuit(0);

@@ -1,6 +1,7 @@
 #include "WFUNX/shell/tableopen.h"
 
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/lingering.h"
 #include "WFUNX/shell/messagebox.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -96,6 +97,9 @@ bool openTable(const TableOpen& request, bool& openedArea)
         alias = choice.alias;
     }
 
+    // A table of this station's left lingering would keep its own exclusive open out.
+    if (request.exclusive)
+        closeLingering();
     RetryBudget budget(request.delay);
     bool opened = false;
     while (budget.more()) {

@@ -1,0 +1,100 @@
+#include "WFUNX/shell/lingering.h"
+
+#include "WFUNX/shell/tableaccess.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
+#include "platform/xbp/guithread.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <atomic>
+#include <map>
+
+namespace zem {
+
+namespace dbe = xb::dbe;
+
+namespace {
+
+struct Lingering {
+    std::string alias;
+    const dbe::WorkArea* area = nullptr;
+};
+// GUI thread only: its work areas are the ones that linger.
+std::map<std::string, Lingering> g_lingering;
+unsigned g_generation = 0;
+std::atomic<long long> g_lingerMs{0};
+
+// The area is still the one that was left lingering (nobody closed it and opened another under its alias).
+dbe::WorkArea* stillOpen(const Lingering& l)
+{
+    dbe::WorkArea* wa = dbe::areaByAlias(l.alias);
+    return wa == l.area ? wa : nullptr;
+}
+
+void closeOne(const Lingering& l)
+{
+    if (stillOpen(l))
+        NeUse(Value(), Value(l.alias));
+}
+
+}  // namespace
+
+void setLingerTime(std::chrono::milliseconds time) { g_lingerMs = time.count(); }
+
+bool linger(const std::string& key, const std::string& alias)
+{
+    const long long ms = g_lingerMs.load();
+    if (ms <= 0 || !QCoreApplication::instance() || QCoreApplication::closingDown() || !xb::xbp::isGuiThread())
+        return false;
+    const dbe::WorkArea* wa = dbe::areaByAlias(alias);
+    // A lingering table holds no lock: one still held is given back by the close.
+    if (!wa || wa->fileLocked() || !wa->lockedRecords().empty())
+        return false;
+    if (const auto it = g_lingering.find(key); it != g_lingering.end() && it->second.alias != alias) {
+        const int selected = dbe::Select();
+        closeOne(it->second);
+        dbe::DbSelectArea(selected);
+    }
+    g_lingering[key] = {alias, wa};
+    // The time counts from the last table left lingering; an earlier timer finds a later generation.
+    const unsigned generation = ++g_generation;
+    QTimer::singleShot(std::chrono::milliseconds(ms), QCoreApplication::instance(), [generation] {
+        if (generation == g_generation)
+            closeLingering();
+    });
+    return true;
+}
+
+std::string takeLingering(const std::string& key)
+{
+    if (!xb::xbp::isGuiThread())
+        return {};
+    const auto it = g_lingering.find(key);
+    if (it == g_lingering.end())
+        return {};
+    const Lingering l = it->second;
+    g_lingering.erase(it);
+    return stillOpen(l) ? l.alias : std::string();
+}
+
+void closeLingering()
+{
+    if (!xb::xbp::isGuiThread()) {
+        if (QCoreApplication::instance())
+            xb::xbp::postToGui([] { closeLingering(); });
+        return;
+    }
+    if (g_lingering.empty())
+        return;
+    const int selected = dbe::Select();
+    const std::map<std::string, Lingering> all = std::exchange(g_lingering, {});
+    for (const auto& [key, l] : all)
+        closeOne(l);
+    dbe::DbSelectArea(selected);
+}
+
+int lingeringCount() { return xb::xbp::isGuiThread() ? int(g_lingering.size()) : 0; }
+
+}  // namespace zem
