@@ -682,6 +682,10 @@ void PaymentPosting::post(long long paid, const xb::Date& date, double bank, dou
         return;
     }
     dbe::crashPoint("payment-log");
+    // The steps' index pages are written once, when their files go to the disk, not at each row (three
+    // journal lines write the journal's pages once); a kill in between leaves those indexes marked, and
+    // the next open rebuilds them.
+    dbe::IndexHold indexHold;
     detail("Zahlungsarchiv");
     // The archive row and the item's amount are both tried before either is written: until then the
     // payment can still go whole (its log row set aside).
