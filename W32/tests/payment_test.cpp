@@ -505,8 +505,8 @@ TEST_F(Payment, ARunOfPaymentsPostsEachAsAlone)
 }
 
 // Payments posted one at a time leave the log, the archive and the journal open and unlocked for the
-// next: another station posts meanwhile, the next payment here takes them up and appends behind its rows,
-// an exclusive open here closes them, and so does the end of the linger time.
+// next: another station posts meanwhile, the next payment here takes them up and appends behind its rows;
+// another station's exclusive open, an exclusive open here and the end of the linger time close them.
 TEST_F(Payment, PaymentsOneAtATimeTakeUpTheirLingeringTables)
 {
     std::vector<Fields> seeds;
@@ -555,7 +555,20 @@ TEST_F(Payment, PaymentsOneAtATimeTakeUpTheirLingeringTables)
         EXPECT_EQ(rows("DtvBuch", "RECHNR", invoice, {"KONTO"}).size(), 1u);
         EXPECT_TRUE(rows("Wopdeb", "RECHNUNG", invoice, {"BEZAHLT"}).empty());
     }
-    ASSERT_TRUE(zem::NeUse(Value("DtvBuch"), Value("OWN"), Value(), Value(), Value(), Value(true)));
+    // Another station that wants the journal alone gets it while this one goes on with its events.
+    {
+        OtherProcess alone([] {
+            const bool got = zem::NeUse(Value("DtvBuch"), Value("ALONE"), Value(), Value(), Value(5), Value(true));
+            zem::NeUse(Value(), Value("ALONE"));
+            return got;
+        });
+        for (int i = 0; i < 1000 && !alone.ended(); ++i)
+            QTest::qWait(10);
+        EXPECT_TRUE(alone.succeeded());
+    }
+    EXPECT_EQ(dbe::areaByAlias("DTVBUCH"), nullptr);
+    EXPECT_EQ(zem::lingeringCount(), 2);
+    ASSERT_TRUE(zem::NeUse(Value("WZlgEin"), Value("OWN"), Value(), Value(), Value(), Value(true)));
     EXPECT_EQ(zem::lingeringCount(), 0);
     EXPECT_EQ(areas(), std::vector<dbe::WorkArea*>(3, nullptr));
     zem::NeUse(Value(), Value("OWN"));

@@ -76,12 +76,22 @@ public:
     // Waits for the end: true when the work went well.
     bool succeeded()
     {
-        int status = 0;
-        return pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!ended_ && pid_ > 0)
+            ended_ = waitpid(pid_, &status_, 0) == pid_;
+        return ended_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+    }
+    // Whether the work has ended, without waiting (the caller's event loop may have to run meanwhile).
+    bool ended()
+    {
+        if (!ended_ && pid_ > 0)
+            ended_ = waitpid(pid_, &status_, WNOHANG) == pid_;
+        return ended_ || pid_ <= 0;
     }
 
 private:
     pid_t pid_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
 };
 
 // A dialog a test answers from its hook: closed unless the answer went through (a failed check leaves the

@@ -25,6 +25,9 @@ struct Lingering {
 std::map<std::string, Lingering> g_lingering;
 unsigned g_generation = 0;
 std::atomic<long long> g_lingerMs{0};
+// Looks, while tables linger, whether another station wants one of them alone.
+QTimer* g_look = nullptr;
+constexpr std::chrono::milliseconds kLookEvery{200};
 
 // The area is still the one that was left lingering (nobody closed it and opened another under its alias).
 dbe::WorkArea* stillOpen(const Lingering& l)
@@ -37,6 +40,35 @@ void closeOne(const Lingering& l)
 {
     if (stillOpen(l))
         NeUse(Value(), Value(l.alias));
+}
+
+// A table another station tries to open exclusively is let go at once: it lingers only for this
+// station's own next use.
+void lookForWishes()
+{
+    const int selected = dbe::Select();
+    for (auto it = g_lingering.begin(); it != g_lingering.end();) {
+        dbe::WorkArea* wa = stillOpen(it->second);
+        if (wa && !wa->someoneWantsAlone()) {
+            ++it;
+            continue;
+        }
+        closeOne(it->second);
+        it = g_lingering.erase(it);
+    }
+    dbe::DbSelectArea(selected);
+    if (g_lingering.empty() && g_look)
+        g_look->stop();
+}
+
+void lookWhileLingering()
+{
+    if (!g_look) {
+        g_look = new QTimer(QCoreApplication::instance());
+        QObject::connect(g_look, &QTimer::timeout, g_look, &lookForWishes);
+    }
+    if (!g_look->isActive())
+        g_look->start(kLookEvery);
 }
 
 }  // namespace
@@ -58,6 +90,7 @@ bool linger(const std::string& key, const std::string& alias)
         dbe::DbSelectArea(selected);
     }
     g_lingering[key] = {alias, wa};
+    lookWhileLingering();
     // The time counts from the last table left lingering; an earlier timer finds a later generation.
     const unsigned generation = ++g_generation;
     QTimer::singleShot(std::chrono::milliseconds(ms), QCoreApplication::instance(), [generation] {
@@ -93,6 +126,8 @@ void closeLingering()
     for (const auto& [key, l] : all)
         closeOne(l);
     dbe::DbSelectArea(selected);
+    if (g_look)
+        g_look->stop();
 }
 
 int lingeringCount() { return xb::xbp::isGuiThread() ? int(g_lingering.size()) : 0; }

@@ -11,9 +11,10 @@ namespace zem {
 // program sets it at its start.
 void setLingerTime(std::chrono::milliseconds time);
 
-// Keeps the area of alias open under key until it is taken again, the time is over, an exclusive open in
-// this process needs the file, or the program ends. False (the caller closes it) without a linger time,
-// off the GUI thread, or when no such area is open or it holds a lock.
+// Keeps the area of alias open under key until it is taken again, the time is over, an exclusive open
+// in this process needs the file, another station tries to open it exclusively, or the program ends.
+// False (the caller closes it) without a linger time, off the GUI thread, or when no such area is open
+// or it holds a lock.
 bool linger(const std::string& key, const std::string& alias);
 
 // The alias of the area lingering under key, no longer lingering; empty when there is none.

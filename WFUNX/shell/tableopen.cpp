@@ -5,6 +5,7 @@
 #include "WFUNX/shell/messagebox.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/filelock.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/tablefiles.h"
 #include "platform/dbe/workarea.h"
@@ -15,6 +16,7 @@
 #include "platform/value/text.h"
 
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace zem {
@@ -102,6 +104,7 @@ bool openTable(const TableOpen& request, bool& openedArea)
         closeLingering();
     RetryBudget budget(request.delay);
     bool opened = false;
+    std::optional<dbe::AloneWish> wish;
     while (budget.more()) {
         if (dbe::DbUseArea(true, request.engine, path, alias, !request.exclusive, request.readOnly)) {
             opened = true;
@@ -110,6 +113,9 @@ bool openTable(const TableOpen& request, bool& openedArea)
         // An error the error handler let pass is no sharing conflict: no further tries.
         if (!dbe::NetErr())
             return false;
+        // Said while it tries again: a station that keeps the table open only for its own next use lets it go.
+        if (request.exclusive && !odbc && !wish)
+            wish.emplace(dbe::resolveTableFile(path));
         budget.spend(kLockPause);
     }
     if (!opened)

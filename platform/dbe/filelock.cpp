@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 namespace xb::dbe {
 
@@ -111,6 +112,27 @@ bool lockRangeAsleep(int fd, uint64_t offset, uint64_t len, bool exclusive)
 void unlockRange(int fd, uint64_t offset, uint64_t len)
 {
     setLock(fd, F_UNLCK, offset, len, false);
+}
+
+bool lockedElsewhere(int fd, uint64_t offset)
+{
+    struct flock fl = rangeOf(F_WRLCK, offset, 1);
+    return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+AloneWish::AloneWish(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+{
+    if (fd_ >= 0 && !lockRange(fd_, kAloneWishOffset, 1, false, false)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+AloneWish::~AloneWish()
+{
+    // Its own open of the file: closing it drops only its own lock.
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 bool lockShareMode(int fd, bool exclusive)

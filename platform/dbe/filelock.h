@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace xb::dbe {
 
@@ -18,6 +19,10 @@ constexpr uint64_t kFileLockLength = 0x07FFFFFF;
 constexpr uint64_t kFileLockOffset = kHeaderLockOffset - kFileLockLength;
 // Memo file allocation lock.
 constexpr uint64_t kMemoLockOffset = 0;
+// A station that wants a table alone and finds it open elsewhere says so with a read lock here on the
+// table file while it tries again; a station that keeps the table open only for a next use of its own
+// (a lingering table) closes it when it sees that.
+constexpr uint64_t kAloneWishOffset = kHeaderLockOffset + 1;
 
 // Takes a read (shared) or write (exclusive) lock on [offset, offset+len); waits when wait is true
 // (asking again, at first at once, then after ever longer naps, in the end asleep until the lock is
@@ -28,6 +33,21 @@ bool lockRange(int fd, uint64_t offset, uint64_t len, bool exclusive, bool wait)
 // sees a waiter (the index lock, see lockhold.h), where the release is worth waking for.
 bool lockRangeAsleep(int fd, uint64_t offset, uint64_t len, bool exclusive);
 void unlockRange(int fd, uint64_t offset, uint64_t len);
+
+// Another open description holds a lock on fd's file that conflicts with a write lock on [offset, offset+1).
+bool lockedElsewhere(int fd, uint64_t offset);
+
+// While it lives, this station says that it wants the table file at path alone (kAloneWishOffset).
+class AloneWish {
+public:
+    explicit AloneWish(const std::string& path);
+    ~AloneWish();
+    AloneWish(const AloneWish&) = delete;
+    AloneWish& operator=(const AloneWish&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 // The share mode of an open: exclusive opens exclude every other open of the file, shared opens
 // exclude only exclusive ones. Never waits.

@@ -176,23 +176,7 @@ void releaseOthers(const void* owner, uint64_t dev, uint64_t ino)
     }
 }
 
-namespace {
-
-// Another open holds a lock that conflicts with a write lock on [offset, offset + 1).
-bool heldElsewhere(int fd, uint64_t offset)
-{
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = off_t(offset);
-    fl.l_len = 1;
-    fl.l_pid = 0;
-    return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-}
-
-}  // namespace
-
-bool someoneWaits(int fd) { return heldElsewhere(fd, kWaitOffset); }
+bool someoneWaits(int fd) { return lockedElsewhere(fd, kWaitOffset); }
 
 bool acquire(const void* owner, int fd, uint64_t dev, uint64_t ino, bool write, void (*beforeWait)())
 {
@@ -215,7 +199,7 @@ bool acquire(const void* owner, int fd, uint64_t dev, uint64_t ino, bool write, 
 void standBack(int fd)
 {
     // Until a waiter holds the lock (or none waits any more).
-    for (int i = 0; i < 100 && someoneWaits(fd) && !heldElsewhere(fd, kHeaderLockOffset); ++i) {
+    for (int i = 0; i < 100 && someoneWaits(fd) && !lockedElsewhere(fd, kHeaderLockOffset); ++i) {
         timespec ts {0, 20000};
         nanosleep(&ts, nullptr);
     }

@@ -441,6 +441,8 @@ bool WorkArea::isLocked(uint32_t recno) const
 
 std::vector<uint32_t> WorkArea::lockedRecords() const { return locks_; }
 
+bool WorkArea::someoneWantsAlone() const { return dbf_ && lockedElsewhere(dbf_->fd(), kAloneWishOffset); }
+
 bool WorkArea::ensureWritable(std::string_view op)
 {
     if (readOnly_)

@@ -143,6 +143,8 @@ public:
     bool unlockRecord(uint32_t recno);
     bool isLocked(uint32_t recno) const;
     bool fileLocked() const { return flocked_; }
+    // Another station tries to open the table exclusively and says so (AloneWish).
+    bool someoneWantsAlone() const;
     std::vector<uint32_t> lockedRecords() const;
     // The last open or append failed for a sharing reason.
     bool netError() const { return netErr_; }
