@@ -157,7 +157,7 @@ private:
     int tempOrder_ = 0;
     std::unique_ptr<addresses::CustomerNumbers> numbers_;
     int addresses_ = 0;
-    // The test build stops here at the step OXA_CRASH_AT names ("import-address-2").
+    // The test build stops here at the step OXA_CRASH_AT names ("import-address-2", "import-appended-1").
     static void crashAt(const char* step, int n) { dbe::crashPoint((std::string(step) + "-" + std::to_string(n)).c_str()); }
 
     void status(const std::string& text)
@@ -447,6 +447,7 @@ void ImportRunner::importRow(const ImportList& list, Range& range, const ImportR
             }
             own_.insert(adr_->recNo());
             noteNumber(key, adr_->recNo());
+            crashAt("import-appended", addresses_ + 1);
             // Number, group and list number in one write with the fields.
             FieldList fields{{"KUNR", Value(zem::BtoNull(std::to_string(n), 5))},
                              {"KGRUPPE", Value(range.group)},
@@ -821,6 +822,7 @@ bool ImportRunner::run()
     }
     if (!buildKeyOrder())
         return false;
+    dbe::crashPoint("import-order-built");
     findFreeNumbers();
     if (!def_.lateAction)
         appendAction();
