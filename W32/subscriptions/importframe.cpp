@@ -157,7 +157,7 @@ private:
     int tempOrder_ = 0;
     std::unique_ptr<addresses::CustomerNumbers> numbers_;
     int addresses_ = 0;
-    // The test build stops here at the step OXA_CRASH_AT names ("import-address-2").
+    // The test build stops here at the step OXA_CRASH_AT names ("import-address-2", "import-appended-1").
     static void crashAt(const char* step, int n) { dbe::crashPoint((std::string(step) + "-" + std::to_string(n)).c_str()); }
 
     void status(const std::string& text)
@@ -180,6 +180,8 @@ private:
     bool lookup(const std::string& key, const Range& range, bool& sameHolder);
     long drawNumber(Range& range);
     uint32_t foreignRecord(const std::string& key, const Range& range);
+    // Reads another writer's record: false when it is gone; one still being created goes to unsettled_.
+    bool settled(uint32_t rec);
     FieldList addressFields(const ImportList& list, const ImportRow& row, int lineNo, bool isNew);
     void checkSubscription();
     void listMissing(std::vector<std::string>& missing);
@@ -263,14 +265,9 @@ bool ImportRunner::buildKeyOrder()
     // fields not written yet) stands in the order under an empty number, so it is read again under the
     // group lock before this run creates a holder itself; later records are read there anyway.
     builtUpTo_ = scannedUpTo_ = adr_->lastRec();
-    for (uint32_t r = 1; r <= builtUpTo_; ++r) {
-        if (!adr_->goTo(r) || adr_->deleted())
-            continue;
-        if (trimmed(*adr_, "KUNR").empty())
-            unsettled_.push_back(r);
-        else
+    for (uint32_t r = 1; r <= builtUpTo_; ++r)
+        if (settled(r))
             noteNumber(text(*adr_, "STIPNR"), r);
-    }
     auto& layer = dbe::OrderLayer::ensure(*adr_);
     dbe::OrderCreateSpec request;
     request.bag = zem::GenFname(tempIndexName(), Value("M"), Value("I"));
@@ -287,6 +284,18 @@ bool ImportRunner::buildKeyOrder()
     return tempOrder_ > 0 && numbers_->ok();
 }
 
+bool ImportRunner::settled(uint32_t rec)
+{
+    if (!adr_->goTo(rec))
+        return false;
+    // An append not written yet stands deleted and blank on disk: it is read again, not passed as deleted.
+    if (adr_->unfilled() || (!adr_->deleted() && trimmed(*adr_, "KUNR").empty())) {
+        unsettled_.push_back(rec);
+        return false;
+    }
+    return !adr_->deleted();
+}
+
 // The record another workstation appended since the order was built whose list number is the key.
 uint32_t ImportRunner::foreignRecord(const std::string& key, const Range& range)
 {
@@ -295,13 +304,8 @@ uint32_t ImportRunner::foreignRecord(const std::string& key, const Range& range)
     for (uint32_t last = adr_->lastRec(); scannedUpTo_ < last;)
         look.push_back(++scannedUpTo_);
     for (const uint32_t rec : look) {
-        if (own_.count(rec) || !adr_->goTo(rec) || adr_->deleted())
+        if (own_.count(rec) || !settled(rec))
             continue;
-        // Appended but not written yet (another group's creation, under another lock): looked at again.
-        if (trimmed(*adr_, "KUNR").empty()) {
-            unsettled_.push_back(rec);
-            continue;
-        }
         const std::string stored = upperTrim(text(*adr_, "STIPNR"));
         if (!stored.empty())
             foreignKeys_.emplace(stored, rec);
@@ -447,6 +451,7 @@ void ImportRunner::importRow(const ImportList& list, Range& range, const ImportR
             }
             own_.insert(adr_->recNo());
             noteNumber(key, adr_->recNo());
+            crashAt("import-appended", addresses_ + 1);
             // Number, group and list number in one write with the fields.
             FieldList fields{{"KUNR", Value(zem::BtoNull(std::to_string(n), 5))},
                              {"KGRUPPE", Value(range.group)},
@@ -821,6 +826,7 @@ bool ImportRunner::run()
     }
     if (!buildKeyOrder())
         return false;
+    dbe::crashPoint("import-order-built");
     findFreeNumbers();
     if (!def_.lateAction)
         appendAction();

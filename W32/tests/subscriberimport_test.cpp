@@ -17,6 +17,7 @@
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
 #include "app/tests/childrun.h"
+#include "platform/dbe/fileswap.h"
 #include "platform/dbe/workarea.h"
 #include "platform/tools/format.h"
 #include "platform/xbp/stddialogs.h"
@@ -330,6 +331,22 @@ TEST_F(Imports, AboHeldByThisStationSaysSo)
     EXPECT_EQ(protocol().find("anderen Arbeitsplatz"), std::string::npos) << protocol();
 }
 
+// The second station of a forced interleaving: started when this run has appended its first new holder
+// and not yet written it, it builds its order on the list numbers meanwhile, stops there, and goes on when
+// this run has ended.
+std::unique_ptr<oxatest::StartedChild> g_second;
+std::string g_secondBase, g_secondDir;
+bool g_secondStopped = false;
+void startSecondAtFirstAppend(const char* step)
+{
+    if (g_second || std::string_view(step) != "import-appended-1")
+        return;
+    g_second = std::make_unique<oxatest::StartedChild>(
+        OXATOOL_CRASHING, std::vector<std::string>{"eval", "--base", g_secondBase, "UeStipRun()"},
+        oxatest::Limits{120, 0, {{"OXA_STOP_AT", "import-order-built"}}, {}}, g_secondDir);
+    g_secondStopped = g_second->waitStopped();
+}
+
 // Two imports at once on two workstations, and a run killed while it creates and then run again: each
 // holder has one address, each number one holder, each address one subscription.
 TEST_F(Imports, NothingTwice)
@@ -368,9 +385,28 @@ TEST_F(Imports, NothingTwice)
     expectOnce("two at once");
     EXPECT_EQ(addresses().size(), single.size());
 
-    // A fresh start, killed after the second new address and after the third subscription.
+    // The other station reads the addresses while this one has its first new holder appended, not written.
     const std::string base = (temp.path() / "base").string();
-    for (const char* step : {"import-address-2", "import-subscription-3"}) {
+    {
+        fill();
+        g_secondBase = base;
+        g_secondDir = (temp.path() / "b").string();
+        dbe::setCrashHook(&startSecondAtFirstAppend);
+        import();
+        dbe::setCrashHook(nullptr);
+        ASSERT_TRUE(g_second);
+        EXPECT_TRUE(g_secondStopped);
+        g_second->resume();
+        const oxatest::ChildRun r = g_second->finish();
+        g_second.reset();
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        expectOnce("an order built during a creation");
+        EXPECT_EQ(addresses().size(), single.size());
+    }
+
+    // A fresh start, killed after the second new address, between the first one's append and its values,
+    // and after the third subscription.
+    for (const char* step : {"import-address-2", "import-appended-1", "import-subscription-3"}) {
         SCOPED_TRACE(step);
         fill();
         oxatest::ChildRun r =

@@ -63,54 +63,105 @@ inline std::string slurp(const std::string& path)
     _exit(127);
 }
 
+// A child started and not yet waited for: its files and its time limit.
+class StartedChild {
+public:
+    // workDir: the child's working folder ("": the parent's).
+    StartedChild(const std::string& program, const std::vector<std::string>& args, const Limits& limits,
+                 const std::string& workDir = {})
+        : until_(std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds))
+    {
+        const std::string in = dir_.file("in"), out = dir_.file("out"), err = dir_.file("err");
+        if (FILE* f = std::fopen(in.c_str(), "wb")) {
+            std::fwrite(limits.input.data(), 1, limits.input.size(), f);
+            std::fclose(f);
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            // A child never outlives a test that died.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(i, 0), dup2(o, 1), dup2(e, 2);
+            rlimit as{size_t(4) << 30, size_t(4) << 30};
+            setrlimit(RLIMIT_AS, &as);
+            if (limits.fileSize > 0) {
+                rlimit fs{rlim_t(limits.fileSize), rlim_t(limits.fileSize)};
+                setrlimit(RLIMIT_FSIZE, &fs);
+                signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
+            }
+            if (!workDir.empty() && chdir(workDir.c_str()) != 0)
+                _exit(127);
+            execWith(program, args, limits.env);
+        }
+    }
+    ~StartedChild() { finish(); }
+    StartedChild(const StartedChild&) = delete;
+    StartedChild& operator=(const StartedChild&) = delete;
+
+    // Waits until the child has stopped itself (SIGSTOP) within its time limit: false when it ended, or is
+    // killed for its time, first.
+    bool waitStopped()
+    {
+        while (!ended_) {
+            int ws = 0;
+            const pid_t w = waitpid(pid_, &ws, WNOHANG | WUNTRACED);
+            if (w == pid_ && WIFSTOPPED(ws))
+                return true;
+            if (w == pid_)
+                end(ws);
+            else if (std::chrono::steady_clock::now() > until_)
+                killForTime();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    // Lets a stopped child go on.
+    void resume() { kill(pid_, SIGCONT); }
+    // Waits for the end within the time limit (a hang is killed and reported).
+    ChildRun finish()
+    {
+        while (!ended_) {
+            int ws = 0;
+            if (waitpid(pid_, &ws, WNOHANG) == pid_)
+                end(ws);
+            else if (std::chrono::steady_clock::now() > until_)
+                killForTime();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        r_.out = slurp(dir_.file("out"));
+        r_.err = slurp(dir_.file("err"));
+        return r_;
+    }
+
+private:
+    oxa::test::TempDir dir_{"oxa-child"};  // the child's input and output files
+    std::chrono::steady_clock::time_point until_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    ChildRun r_;
+    void end(int ws)
+    {
+        ended_ = true;
+        if (WIFEXITED(ws))
+            r_.status = WEXITSTATUS(ws);
+        else if (WIFSIGNALED(ws))
+            r_.signal = WTERMSIG(ws);
+    }
+    void killForTime()
+    {
+        kill(pid_, SIGKILL);
+        int ws = 0;
+        waitpid(pid_, &ws, 0);
+        r_.timedOut = ended_ = true;
+    }
+};
+
 inline ChildRun runChild(const std::string& program, const std::vector<std::string>& args, const Limits& limits)
 {
-    oxa::test::TempDir dir("oxa-child");  // the child's input and output files
-    const std::string in = dir.file("in"), out = dir.file("out"), err = dir.file("err");
-    if (FILE* f = std::fopen(in.c_str(), "wb")) {
-        std::fwrite(limits.input.data(), 1, limits.input.size(), f);
-        std::fclose(f);
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        // A child never outlives a test that died.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-            e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(i, 0), dup2(o, 1), dup2(e, 2);
-        rlimit as{size_t(4) << 30, size_t(4) << 30};
-        setrlimit(RLIMIT_AS, &as);
-        if (limits.fileSize > 0) {
-            rlimit fs{rlim_t(limits.fileSize), rlim_t(limits.fileSize)};
-            setrlimit(RLIMIT_FSIZE, &fs);
-            signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
-        }
-        execWith(program, args, limits.env);
-    }
-    ChildRun r;
-    int ws = 0;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
-    for (;;) {
-        pid_t w = waitpid(pid, &ws, WNOHANG);
-        if (w == pid)
-            break;
-        if (std::chrono::steady_clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &ws, 0);
-            r.timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (!r.timedOut) {
-        if (WIFEXITED(ws))
-            r.status = WEXITSTATUS(ws);
-        else if (WIFSIGNALED(ws))
-            r.signal = WTERMSIG(ws);
-    }
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
+    return StartedChild(program, args, limits).finish();
 }
 
 }  // namespace oxatest

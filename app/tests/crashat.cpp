@@ -1,6 +1,8 @@
 // Linked into the test build of oxatool only: at the step named in OXA_CRASH_AT the process stops with
 // SIGKILL, as a crash there would, so that tests can show what such a crash leaves. "step#n" stops at
-// the n-th time the step is passed (a step the engine names the same for every table).
+// the n-th time the step is passed (a step the engine names the same for every table). At the step named
+// in OXA_STOP_AT it stops itself (SIGSTOP) once: another station stands there while the test does a step
+// of its own, then lets it go on (SIGCONT).
 #include "platform/dbe/fileswap.h"
 
 #include <csignal>
@@ -12,6 +14,11 @@ namespace {
 
 void stopAt(const char* step)
 {
+    static bool paused = false;
+    if (const char* pause = std::getenv("OXA_STOP_AT"); pause && !paused && std::strcmp(pause, step) == 0) {
+        paused = true;
+        std::raise(SIGSTOP);
+    }
     static int passed = 0;
     const char* at = std::getenv("OXA_CRASH_AT");
     if (!at)

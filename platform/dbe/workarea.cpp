@@ -138,6 +138,13 @@ bool WorkArea::deleted() const
     return loadRecord() && !buf_.empty() && buf_[0] == '*';
 }
 
+bool WorkArea::unfilled() const
+{
+    if (eof_ || dirty_ || !loadRecord() || buf_.size() != blank_.size() || buf_.empty() || buf_[0] != '*')
+        return false;
+    return std::string_view(buf_).substr(1) == std::string_view(blank_).substr(1);
+}
+
 bool WorkArea::visible()
 {
     if (eof_)

@@ -80,6 +80,9 @@ public:
     bool goBottom();
     bool skip(long n = 1);
     bool deleted() const;
+    // The record stands as an append not filled yet: deleted and blank on disk, as a shared append leaves
+    // it until its first write (another open's append under way, or one that ended before its values).
+    bool unfilled() const;
     // The current record passes the deleted setting and the filter.
     bool visible();
 

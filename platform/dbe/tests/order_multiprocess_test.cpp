@@ -155,7 +155,7 @@ TEST(OrderMultiProcess, AWriterKilledInsideAChangeIsRepairedAtTheNextOpen)
 }
 
 // A process killed inside an append (after the new record is on disk, before its values are) leaves
-// a deleted row, not a blank one: the records shown, the tags and the next append are as if it had not
+// a deleted row, not a blank one (read as unfilled): the records shown, the tags and the next append are as if it had not
 // begun. The earlier record a joint append writes with the new one keeps its change.
 TEST(OrderMultiProcess, AnAppendKilledBeforeItsValuesLeavesNoBlankRow)
 {
@@ -217,8 +217,10 @@ TEST(OrderMultiProcess, AnAppendKilledBeforeItsValuesLeavesNoBlankRow)
         EXPECT_EQ(LastRec(), 11u);
         DbGoto(11);
         EXPECT_TRUE(Deleted());
+        EXPECT_TRUE(current()->unfilled());
         EXPECT_EQ(rtrim(FieldGet("NAME").asStr()), "");
         DbGoto(1);
+        EXPECT_FALSE(current()->unfilled());
         EXPECT_EQ(rtrim(FieldGet("NAME").asStr()), c.changeFirst ? "changed" : "name0");
         if (c.indexed) {
             std::vector<std::string> faults;
@@ -227,6 +229,7 @@ TEST(OrderMultiProcess, AnAppendKilledBeforeItsValuesLeavesNoBlankRow)
         }
         // The next append is a record of its own, shown with the others.
         ASSERT_TRUE(DbAppend());
+        EXPECT_FALSE(current()->unfilled()) << "this open's own append is being filled";
         FieldPut("NAME", Value("danach"));
         ASSERT_TRUE(DbUnlock());
         DbCloseAll();
