@@ -31,6 +31,7 @@
 #include "platform/macro/callstack.h"
 #include "platform/macro/guarded.h"
 #include "platform/macro/registry.h"
+#include "platform/tools/files.h"
 #include "platform/tools/format.h"
 #include "platform/value/collation.h"
 #include "platform/value/text.h"
@@ -45,6 +46,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -1030,6 +1032,13 @@ bool putLog(dbe::WorkArea& log, std::initializer_list<std::pair<const char*, Val
     });
 }
 
+// The step a log row names when the files of its steps did not reach the disk.
+constexpr const char* kDiskStep = "platte";
+std::string notOnDisk(const std::string& error)
+{
+    return "die geschriebenen Dateien wurden nicht auf die Platte gebracht (" + error + ")";
+}
+
 void stopped(const Plan& p, const std::string& step, const std::string& why, bool quiet)
 {
     if (dbe::WorkArea* log = logArea())
@@ -1158,6 +1167,39 @@ std::vector<std::string> laterInGroup(dbe::WorkArea& log, const Plan& p)
     return out;
 }
 
+// Forces the files the plan's steps write to the disk (withHeader: the header's deletion too); the tables
+// the recovery holds no area of are opened for it, one that does not open left out (a step that needs it
+// stops). False with why when one could not be flushed.
+bool stepsOnDisk(const Areas& a, const Plan& p, bool withHeader, std::string& why)
+{
+    std::vector<std::unique_ptr<OwnArea>> own;
+    std::vector<dbe::WorkArea*> areas{a.sales};
+    const auto open = [&](const std::string& table) {
+        own.push_back(std::make_unique<OwnArea>(table.c_str(), nullptr));
+        areas.push_back(own.back()->area());
+    };
+    if (p.note()) {
+        open("WLSH");
+    } else {
+        areas.insert(areas.end(), {a.lines, a.items});
+        for (const char* table : {"WhRech", "WhRePos"})
+            open(table);
+        if (!p.special.empty())
+            open("WaAuSv");
+        if (!p.journal.empty())
+            open("DtvBuch");
+        if (p.debit)
+            for (const char* table : {"ZvExpCtl", "ZvExpAuf", "ZvDetAuf"})
+                open(table);
+    }
+    if (withHeader) {
+        areas.push_back(a.header);
+        if (const std::string deleted = zem::deletedArchivePath(a.header->path()); xb::fileExists(deleted))
+            open(deleted);
+    }
+    return forceToDisk(areas, why);
+}
+
 // Completes the running row of the log it stands on, whose plan is p; true when it is done now.
 bool completePlan(dbe::WorkArea& log, RecoveryTables& tables, const std::string& stamp, Plan& p)
 {
@@ -1185,13 +1227,20 @@ bool completePlan(dbe::WorkArea& log, RecoveryTables& tables, const std::string&
                                 kLogKind);
             return false;
         }
-        std::string step, why;
-        const bool done = runSteps(a, p, stamp, true, step, why, later);
+        // The steps the dead station wrote may lie in the system's cache still: on disk before the header
+        // goes, as a posting without its header is taken as done.
+        std::string step = kDiskStep, why;
+        const bool done = stepsOnDisk(a, p, false, why) && runSteps(a, p, stamp, true, step, why, later);
         zem::NeUnlock(header);
         if (!done) {
             stopped(p, step, why, true);
             return false;
         }
+    }
+    // All of it, the header's deletion too, on disk before the row says done.
+    if (std::string why; !stepsOnDisk(a, p, true, why)) {
+        stopped(p, kDiskStep, why, true);
+        return false;
     }
     putLog(log, {{"STATUS", Value(kDone)}, {"SCHRITT", Value("fertig")}});
     zem::ZemWriteEp(-1,
@@ -1314,8 +1363,7 @@ void markFlushed(bool wait)
             WVerbLogEnd(r.row, LogEnd::DoneOnDisk);
             dbe::crashPoint(r.crashAt);
         } else {
-            WVerbLogEnd(r.row, LogEnd::Stopped, "platte",
-                        "die geschriebenen Dateien wurden nicht auf die Platte gebracht (" + r.flush->error() + ")");
+            WVerbLogEnd(r.row, LogEnd::Stopped, kDiskStep, notOnDisk(r.flush->error()));
         }
     }
 }
@@ -1712,6 +1760,17 @@ std::shared_ptr<void> WVerbKept()
 {
     const LogState& st = logState();
     return st.kept || st.depth > 0 ? st.keeps : nullptr;
+}
+
+bool forceToDisk(const std::vector<dbe::WorkArea*>& areas, std::string& why)
+{
+    for (dbe::WorkArea* wa : areas)
+        if (wa && !wa->syncNow()) {
+            why = notOnDisk(std::filesystem::path(wa->path()).filename().string() + ": " +
+                            (wa->lastError() ? wa->lastError()->message() : "Schreibfehler"));
+            return false;
+        }
+    return true;
 }
 
 void WVerbLogEndOnDisk(const LogRow& row, const char* crashAt, std::shared_ptr<void> kept)

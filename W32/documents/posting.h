@@ -119,6 +119,10 @@ void WVerbSettle();
 // true when the posting is done now; name names it in the event log ("Zahlung").
 void setLogCompleter(char kind, const std::string& name,
                      std::function<bool(const std::string& stamp, const std::string& plan)> complete);
+// Forces the tables (nullptr: left out) to the disk, written by this station or not: what a posting that
+// died left in the system's cache reaches the disk before its completion marks the log row done. False
+// when one could not be flushed, why naming the file (the completion then leaves the row running).
+bool forceToDisk(const std::vector<xb::dbe::WorkArea*>& areas, std::string& why);
 // The rows of the area under tag (an order on VERBREF) stamped so: recognises the rows a step wrote.
 size_t stampedRows(xb::dbe::WorkArea& wa, const char* tag, const std::string& stamp);
 

@@ -820,9 +820,8 @@ bool completePayment(const std::string& stamp, const std::string& text)
     if (!later.step.empty())
         return stop(later.why);
     // Steps the dead station wrote may lie in the system's cache still: on disk before its row says done.
-    for (dbe::WorkArea* wa : {item, archive, journal, address, params})
-        if (wa && !wa->syncNow())
-            return stop("die geschriebenen Dateien wurden nicht auf die Platte gebracht");
+    if (std::string why; !doc::forceToDisk({item, archive, journal, address, params}, why))
+        return stop(why);
     return true;
 }
 

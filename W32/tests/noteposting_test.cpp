@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include <optional>
+
 namespace w32test {
 namespace {
 
@@ -318,9 +320,25 @@ TEST_F(NoteList, APostingKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
         SCOPED_TRACE(step);
         const std::string number = "0008" + std::to_string(10 + n);
         const bool atStart = n++ % 2 == 0;
+        // What the killed station wrote reaches the disk before the header goes and before the row is done.
+        std::optional<DiskOrder> disk;
         const Left left = postedBy(number, "noteposting-" + step, [&] {
+            if (step == "archive" || step == "header")
+                disk.emplace();
             completeKilledPosting(step, atStart, [&] { return standOn(number); }, header());
         });
+        if (disk) {
+            const size_t marked = disk->synced("WVERBLOG.DBF"), headerGone = disk->synced("WLSCH.DBF");
+            EXPECT_LT(marked, disk->size()) << disk->text();
+            for (const char* file : {"WKUMSATZ.DBF", "WLSH.DBF", "WLSH.FPT"}) {
+                EXPECT_LT(disk->synced(file), marked) << file << "\n" << disk->text();
+                if (step == "archive") {
+                    EXPECT_LT(disk->synced(file), headerGone) << file << "\n" << disk->text();
+                }
+            }
+            EXPECT_LT(headerGone, marked) << disk->text();
+            disk.reset();
+        }
         std::vector<std::string> own = whole.own;
         own[0] = "archive 10000 Bestellung " + number;
         EXPECT_EQ(left.own, own);

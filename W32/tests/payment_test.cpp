@@ -606,16 +606,6 @@ TEST(PaymentChild, PostsTheNamedPayment)
     xb::callFunction("WOpdBuchen", xb::Args(args));
 }
 
-// The steps and the files flushed to disk, in the order they came (a file as "synced NAME.EXT").
-std::vector<std::string> g_diskOrder;
-void noteDiskOrder(const char* step)
-{
-    std::string s(step);
-    if (s.rfind("synced ", 0) == 0)
-        s = "synced " + QFileInfo(QString::fromStdString(s.substr(7))).fileName().toUpper().toStdString();
-    g_diskOrder.push_back(s);
-}
-
 // A payment whose station is killed after any of its steps is completed by the next holder of the posting
 // lock (the next start or the next posting) and leaves what a payment that ran through leaves: one archive
 // row, each journal line once, the item settled and gone, the dunning flag cleared, the latest date noted.
@@ -683,26 +673,20 @@ TEST_F(Payment, APaymentKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
             powerCut();
         // Steps the killed station wrote may lie in the system's cache still: the completion forces them to
         // the disk before the row's done mark.
-        const bool watch = crashAt == "payment-latest";
-        if (watch) {
-            g_diskOrder.clear();
-            dbe::setCrashHook(&noteDiskOrder);
-        }
+        std::optional<w32test::DiskOrder> disk;
+        if (crashAt == "payment-latest")
+            disk.emplace();
         if (atStart) {
             EXPECT_EQ(doc::WVerbRecover(), crashAt == "payment-done" ? 0 : 1);
         } else {
             ASSERT_TRUE(doc::WVerbLock());
             doc::WVerbUnlock();
         }
-        if (watch) {
-            dbe::setCrashHook(nullptr);
-            const auto at = [&](const std::string& e) {
-                return size_t(std::find(g_diskOrder.begin(), g_diskOrder.end(), e) - g_diskOrder.begin());
-            };
-            const size_t marked = at("synced WVERBLOG.DBF");
-            EXPECT_LT(marked, g_diskOrder.size());
+        if (disk) {
+            const size_t marked = disk->synced("WVERBLOG.DBF");
+            EXPECT_LT(marked, disk->size()) << disk->text();
             for (const char* file : {"WZLGEIN.DBF", "DTVBUCH.DBF", "WOPDEB.DBF", "ADRESSEN.DBF"})
-                EXPECT_LT(at("synced " + std::string(file)), marked) << file;
+                EXPECT_LT(disk->synced(file), marked) << file << "\n" << disk->text();
         }
     };
     ASSERT_NO_FATAL_FAILURE(postedBy(0, "", false));
@@ -763,35 +747,33 @@ TEST_F(Payment, APaymentAloneReachesTheDiskLogFirstAndItsStepsBeforeItsEnd)
                                       recs));
     openList();
     answers = {1, 1};
-    g_diskOrder.clear();
-    dbe::setCrashHook(&noteDiskOrder);
+    std::optional<w32test::DiskOrder> disk(std::in_place);
     post(recs[0], 500, "Bank");
     // The steps' files go to the disk beside what comes next; the row is marked done once they are there.
     doc::WVerbSettle();
-    dbe::setCrashHook(nullptr);
-    ASSERT_EQ(rows("DtvBuch", "RECHNR", "D1", {"KONTO"}).size(), 3u) << "the payment was not posted";
+    const std::vector<std::string> events = disk->all();
+    const std::string order = disk->text();
+    disk.reset();
     const auto at = [&](const std::string& event) {
-        return size_t(std::find(g_diskOrder.begin(), g_diskOrder.end(), event) - g_diskOrder.begin());
+        return size_t(std::find(events.begin(), events.end(), event) - events.begin());
     };
-    std::string order;
-    for (const std::string& e : g_diskOrder)
-        order += e + "\n";
+    ASSERT_EQ(rows("DtvBuch", "RECHNR", "D1", {"KONTO"}).size(), 3u) << "the payment was not posted";
     const size_t logged = at("payment-log");
-    ASSERT_LT(logged, g_diskOrder.size()) << order;
+    ASSERT_LT(logged, events.size()) << order;
     for (const char* file : {"WVERBLOG.DBF", "WVERBLOG.FPT"})
         EXPECT_LT(at("synced " + std::string(file)), logged) << file << "\n" << order;
     // The steps' files after the log row, each before the row is marked done and before the log's table is
     // flushed again (its index goes with the steps: one that lacks the row's key is rebuilt at the open).
     size_t logAgain = at("payment-done");
-    ASSERT_LT(logAgain, g_diskOrder.size()) << order;
-    for (size_t i = logged; i < g_diskOrder.size(); ++i)
-        if (g_diskOrder[i] == "synced WVERBLOG.DBF")
+    ASSERT_LT(logAgain, events.size()) << order;
+    for (size_t i = logged; i < events.size(); ++i)
+        if (events[i] == "synced WVERBLOG.DBF")
             logAgain = std::min(logAgain, i);
     for (const char* file : {"WZLGEIN.DBF", "WZLGEIN.CDX", "DTVBUCH.DBF", "DTVBUCH.CDX", "WOPDEB.DBF",
                              "ADRESSEN.DBF", "MVALUES.DBF", "WVERBLOG.CDX"}) {
-        const auto synced = std::find(g_diskOrder.begin() + std::ptrdiff_t(logged), g_diskOrder.end(),
+        const auto synced = std::find(events.begin() + std::ptrdiff_t(logged), events.end(),
                                       "synced " + std::string(file));
-        EXPECT_LT(size_t(synced - g_diskOrder.begin()), logAgain) << file << "\n" << order;
+        EXPECT_LT(size_t(synced - events.begin()), logAgain) << file << "\n" << order;
     }
 }
 

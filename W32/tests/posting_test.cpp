@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -754,9 +755,30 @@ TEST_F(PostingTest, APostingKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
         SCOPED_TRACE(step);
         const std::string number = "0001" + std::to_string(50 + n);
         const bool atStart = n++ % 2 == 0;
+        // The killed station's writes may lie in the system's cache still: the completion forces the files
+        // of the steps it finds to the disk before the header goes (the next completion would take a posting
+        // without its header as done) and before the log row is marked done.
+        const bool watch = step == "lines" || step == "header";
+        std::optional<DiskOrder> disk;
         const Left left = postedBy(number, "posting-" + step, [&] {
+            if (watch)
+                disk.emplace();
             completeKilledPosting(step, atStart, [&] { return standOn(kInvoices, number); }, headerOf(kInvoices));
         });
+        if (disk) {
+            const size_t marked = disk->synced("WVERBLOG.DBF"), headerGone = disk->synced("WRECH.DBF");
+            EXPECT_LT(marked, disk->size()) << disk->text();
+            for (const char* file : {"WHRECH.DBF", "WHRECH.FPT", "WHREPOS.DBF", "WHREPOS.FPT", "WAAUSV.DBF",
+                                     "WKUMSATZ.DBF", "ZVDETAUF.DBF", "ZVEXPCTL.DBF", "DTVBUCH.DBF", "WOPDEB.DBF",
+                                     "WOPDEB.FPT", "WPOSTEN.DBF"}) {
+                EXPECT_LT(disk->synced(file), marked) << file << "\n" << disk->text();
+                if (step == "lines") {
+                    EXPECT_LT(disk->synced(file), headerGone) << file << "\n" << disk->text();
+                }
+            }
+            EXPECT_LT(headerGone, marked) << disk->text();
+            disk.reset();
+        }
         std::vector<std::string> expected = whole.own;
         EXPECT_EQ(left.own, expected);
         EXPECT_EQ(left.stats, whole.stats);

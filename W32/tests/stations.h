@@ -9,15 +9,19 @@
 #include "WFUNX/shell/genfname.h"
 #include "platform/dbe/fileswap.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -91,6 +95,53 @@ inline void waitForTheLocksOfTheKilled(std::initializer_list<std::string> tables
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
+
+// While it lives, the crash points passed and the files forced to disk, in their order (a file as "synced
+// NAME.EXT", its folder left out): which files reached the disk before which write.
+class DiskOrder {
+public:
+    DiskOrder()
+    {
+        events().clear();
+        xb::dbe::setCrashHook(&note);
+    }
+    ~DiskOrder() { xb::dbe::setCrashHook(nullptr); }
+    DiskOrder(const DiskOrder&) = delete;
+    DiskOrder& operator=(const DiskOrder&) = delete;
+    // Where the event (a crash point, "synced NAME.EXT") came first; size() when it never did.
+    size_t at(const std::string& event) const
+    {
+        const std::vector<std::string>& e = events();
+        return size_t(std::find(e.begin(), e.end(), event) - e.begin());
+    }
+    size_t synced(const std::string& file) const { return at("synced " + file); }
+    size_t size() const { return events().size(); }
+    const std::vector<std::string>& all() const { return events(); }
+    std::string text() const
+    {
+        std::string out;
+        for (const std::string& e : events())
+            out += e + "\n";
+        return out;
+    }
+
+private:
+    static std::vector<std::string>& events()
+    {
+        static std::vector<std::string> e;
+        return e;
+    }
+    static void note(const char* step)
+    {
+        std::string s(step);
+        if (s.rfind("synced ", 0) == 0) {
+            std::string name = std::filesystem::path(s.substr(7)).filename().string();
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+            s = "synced " + name;
+        }
+        events().push_back(s);
+    }
+};
 
 // After a station was killed at the crash point of step: a document killed after its mark and before its
 // header's delete refuses every change (standOnIt stands the header area on it); then the posting is

@@ -742,6 +742,9 @@ bool WorkArea::syncNow()
     if (!flush())
         return false;
     unsynced_ = true;
+    // Memos another open wrote are not marked in this one's.
+    if (memo_)
+        memo_->owe();
     return syncFile();
 }
 

@@ -394,6 +394,37 @@ TEST(SyncBatch, APowerCutKeepsTheMemosOfCommittedRecords)
     DbCloseAll();
 }
 
+// What another open wrote and never flushed (a station that died) reaches the disk with syncNow of this
+// one: the record and its memo survive a power cut after it.
+TEST(SyncBatch, SyncNowForcesWhatAnotherOpenWrote)
+{
+    dbeSys();
+    test::ScratchDir dir;
+    const std::string table = dir.file("other.dbf");
+    ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 10, 0}, {"NOTE", 'M', 10, 0}}));
+    SyncedDisk disk(dir, {"other.dbf", "other.fpt"});
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "DEAD", true, false));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "LIVE", true, false));
+    DbSelectArea("DEAD");
+    ASSERT_TRUE(DbAppend());
+    FieldPut("NAME", Value("offen"));
+    FieldPut("NOTE", Value(std::string(700, 'n')));
+    ASSERT_TRUE(current()->writeCurrent());
+    DbSelectArea("LIVE");
+    ASSERT_TRUE(current()->syncNow());
+    disk.cut();
+    DbCloseAll();
+
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", disk.file("other.dbf"), "T", true, false));
+    ASSERT_EQ(LastRec(), 1u);
+    ASSERT_TRUE(DbGoto(1));
+    EXPECT_EQ(FieldGet("NAME").asStr(), "offen     ");
+    std::string note;
+    EXPECT_NO_THROW(note = FieldGet("NOTE").asStr()) << "the memo did not reach the disk";
+    EXPECT_EQ(note, std::string(700, 'n'));
+    DbCloseAll();
+}
+
 // An index that trails its table (the table's commit reached the disk, the index's last one did not)
 // is found at the open and rebuilt, with a note saying so; an index that does not trail is left alone.
 // Shared, exclusive and read-only opens; a tag whose FOR condition leaves the last records out tells
