@@ -3,6 +3,7 @@
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/rights.h"
+#include "WFUNX/shell/lingering.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/quiettable.h"
@@ -276,6 +277,8 @@ void UtMandWahl()
         return;
     const std::string before = ZemDef().getStr(ZD::MAndNr);
     xb::callIfRegistered("MskCloseAll");
+    // Tables left open for the next posting are the former client's.
+    closeLingering();
     UtMandantWahl();
     SetTitleRootWindow();
     // The parameter record open under ValAlias is the former client's: the main loop reopens it for the new

@@ -20,6 +20,7 @@ namespace {
 struct Lingering {
     std::string alias;
     const dbe::WorkArea* area = nullptr;
+    std::string path;
 };
 // GUI thread only: its work areas are the ones that linger.
 std::map<std::string, Lingering> g_lingering;
@@ -33,7 +34,7 @@ constexpr std::chrono::milliseconds kLookEvery{200};
 dbe::WorkArea* stillOpen(const Lingering& l)
 {
     dbe::WorkArea* wa = dbe::areaByAlias(l.alias);
-    return wa == l.area ? wa : nullptr;
+    return wa == l.area && wa->path() == l.path ? wa : nullptr;
 }
 
 void closeOne(const Lingering& l)
@@ -89,7 +90,7 @@ bool linger(const std::string& key, const std::string& alias)
         closeOne(it->second);
         dbe::DbSelectArea(selected);
     }
-    g_lingering[key] = {alias, wa};
+    g_lingering[key] = {alias, wa, wa->path()};
     lookWhileLingering();
     // The time counts from the last table left lingering; an earlier timer finds a later generation.
     const unsigned generation = ++g_generation;
