@@ -558,7 +558,7 @@ TEST_F(Payment, PaymentsOneAtATimeTakeUpTheirLingeringTables)
     // Another station that wants the journal alone gets it while this one goes on with its events.
     {
         w32test::OtherProcess alone([] {
-            const bool got = zem::NeUse(Value("DtvBuch"), Value("ALONE"), Value(), Value(), Value(5), Value(true));
+            const bool got = zem::NeUse(Value("DtvBuch"), Value("ALONE"), Value(), Value(), Value(1), Value(true));
             zem::NeUse(Value(), Value("ALONE"));
             return got;
         });

@@ -28,7 +28,7 @@ unsigned g_generation = 0;
 std::atomic<long long> g_lingerMs{0};
 // Looks, while tables linger, whether another station wants one of them alone.
 QTimer* g_look = nullptr;
-constexpr std::chrono::milliseconds kLookEvery{200};
+constexpr std::chrono::milliseconds kLookEvery = kLetGoWithin / 4;
 
 // The area is still the one that was left lingering (nobody closed it and opened another under its alias).
 dbe::WorkArea* stillOpen(const Lingering& l)

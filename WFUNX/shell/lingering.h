@@ -7,6 +7,10 @@
 
 namespace zem {
 
+// A lingering table is let go within this time of another station saying that it wants the table alone;
+// a station that says so goes on trying at least that long.
+constexpr std::chrono::milliseconds kLetGoWithin{500};
+
 // How long a table lingers after its last use; zero (the default) closes it when its work ends. The
 // program sets it at its start.
 void setLingerTime(std::chrono::milliseconds time);

@@ -105,7 +105,8 @@ bool openTable(const TableOpen& request, bool& openedArea)
     RetryBudget budget(request.delay);
     bool opened = false;
     std::optional<dbe::AloneWish> wish;
-    while (budget.more()) {
+    std::chrono::steady_clock::time_point wishedUntil;
+    while (budget.more() || (wish && std::chrono::steady_clock::now() < wishedUntil)) {
         if (dbe::DbUseArea(true, request.engine, path, alias, !request.exclusive, request.readOnly)) {
             opened = true;
             break;
@@ -114,8 +115,10 @@ bool openTable(const TableOpen& request, bool& openedArea)
         if (!dbe::NetErr())
             return false;
         // Said while it tries again: a station that keeps the table open only for its own next use lets it go.
-        if (request.exclusive && !odbc && !wish)
+        if (request.exclusive && !odbc && !wish) {
             wish.emplace(dbe::resolveTableFile(path));
+            wishedUntil = std::chrono::steady_clock::now() + kLetGoWithin;
+        }
         budget.spend(kLockPause);
     }
     if (!opened)
