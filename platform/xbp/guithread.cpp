@@ -9,6 +9,13 @@
 #include <atomic>
 #include <cassert>
 #include <cstdio>
+#include <memory>
+
+// Present only when the program runs under ThreadSanitizer (its runtime defines them), else null.
+extern "C" {
+void __tsan_acquire(void* addr) __attribute__((weak));
+void __tsan_release(void* addr) __attribute__((weak));
+}
 
 namespace xb::xbp {
 namespace {
@@ -16,6 +23,23 @@ std::atomic<int> g_violations{0};
 int g_argc = 1;
 char g_arg0[] = "oxa";
 char* g_argv[] = {g_arg0, nullptr};
+
+// Qt orders a hand-over to the GUI thread with locks ThreadSanitizer does not see (Qt is not built for
+// it): without being told, it takes what the GUI thread does with the caller's data, and the caller's next
+// use of it, for races, and when the GUI thread's side has gone from its history no suppression can match
+// them. token names one hand-over.
+void handOver(void* token)
+{
+    if (__tsan_release)
+        __tsan_release(token);
+}
+
+void takeOver(void* token)
+{
+    if (__tsan_acquire)
+        __tsan_acquire(token);
+}
+
 }  // namespace
 
 bool ensureGuiApplication()
@@ -48,7 +72,17 @@ void onGui(const std::function<void()>& fn)
         fn();
         return;
     }
-    QMetaObject::invokeMethod(app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+    void* token = const_cast<std::function<void()>*>(&fn);
+    handOver(token);
+    QMetaObject::invokeMethod(
+        app,
+        [&fn, token] {
+            takeOver(token);
+            fn();
+            handOver(token);
+        },
+        Qt::BlockingQueuedConnection);
+    takeOver(token);
 }
 
 void postToGui(std::function<void()> fn)
@@ -56,7 +90,19 @@ void postToGui(std::function<void()> fn)
     auto* app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    auto job = std::make_unique<std::function<void()>>(std::move(fn));
+    void* token = job.get();
+    handOver(token);
+    // Qt frees its copy of this call on whichever thread lets it go last: the job itself ends on the GUI
+    // thread, where it ran.
+    QMetaObject::invokeMethod(
+        app,
+        [job = std::move(job), token]() mutable {
+            takeOver(token);
+            (*job)();
+            job.reset();
+        },
+        Qt::QueuedConnection);
 }
 
 void checkGuiThread(const char* where)
