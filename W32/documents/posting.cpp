@@ -554,6 +554,16 @@ private:
     OwnArea archive_{"WhRech", "WHRREDAT"};
 };
 
+// The step a log row names when the files of its steps did not reach the disk.
+constexpr const char* kDiskStep = "platte";
+std::string notOnDisk(const std::string& error)
+{
+    return "die geschriebenen Dateien wurden nicht auf die Platte gebracht (" + error + ")";
+}
+
+// Why a step stopped when the batch's rows could not be flushed.
+constexpr const char* kRowsNotOnDisk = "die gebuchten Sätze können nicht auf die Platte geschrieben werden";
+
 // Runs the steps of a posting in their order, each followed by its crash point prefix + name (without
 // withHeader those before the header's deletion); false with the failed step and why.
 template <class P, size_t N>
@@ -566,7 +576,7 @@ bool runStepTable(P& posting, const std::pair<const char*, bool (P::*)(std::stri
             return true;
         // Recovery takes a posting whose header is gone as done: all it wrote must be on disk first.
         if (std::string_view(name) == "header" && !dbe::SyncBatch::flush()) {
-            why = "die gebuchten Sätze können nicht auf die Platte geschrieben werden";
+            why = kRowsNotOnDisk;
             return false;
         }
         if (!(posting.*fn)(why))
@@ -946,9 +956,16 @@ bool runSteps(const Areas& a, const Plan& p, const std::string& stamp, bool reco
 {
     // The rows of the steps reach the disk together before the header goes and at the end, not row by row.
     dbe::SyncBatch batch;
-    if (p.note())
-        return NotePosting(a, p, stamp).run(step, why);
-    return Posting(a, p, stamp, recovering, std::move(later)).run(step, why);
+    const bool ran = p.note() ? NotePosting(a, p, stamp).run(step, why)
+                              : Posting(a, p, stamp, recovering, std::move(later)).run(step, why);
+    // The header's deletion on disk before the row says done: else a power cut would bring back a header
+    // marked by a posting whose row is done, which nothing completes.
+    if (ran && !dbe::SyncBatch::flush()) {
+        step = kDiskStep;
+        why = kRowsNotOnDisk;
+        return false;
+    }
+    return ran;
 }
 
 // --- Groups of a run -------------------------------------------------------------------------------------
@@ -1030,13 +1047,6 @@ bool putLog(dbe::WorkArea& log, std::initializer_list<std::pair<const char*, Val
             docfield::commit(log);
         return true;
     });
-}
-
-// The step a log row names when the files of its steps did not reach the disk.
-constexpr const char* kDiskStep = "platte";
-std::string notOnDisk(const std::string& error)
-{
-    return "die geschriebenen Dateien wurden nicht auf die Platte gebracht (" + error + ")";
 }
 
 void stopped(const Plan& p, const std::string& step, const std::string& why, bool quiet)
@@ -1632,7 +1642,7 @@ void drainGroup()
     if (!dbe::SyncBatch::flush()) {
         for (Queued& q : queued)
             if (!q.failed)
-                stop(q, "header", "die gebuchten Sätze können nicht auf die Platte geschrieben werden");
+                stop(q, "header", kRowsNotOnDisk);
     }
     for (Queued& q : queued) {
         if (q.failed)

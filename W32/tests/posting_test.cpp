@@ -27,6 +27,7 @@
 #include "platform/value/date.h"
 #include "platform/value/text.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -504,6 +505,38 @@ TEST_F(PostingTest, ADocumentUnderPostingOrHeldElsewhereIsRefused)
     EXPECT_TRUE(standOn(kInvoices, "000111"));
 }
 
+
+// A document posted alone (not in a run) whose header's deletion does not reach the disk at the end: the
+// posting stops, its row left running at "platte" and the clerk told; the next holder of the posting lock
+// completes it once the disk takes the files again.
+TEST_F(PostingTest, APostingWhoseLastFlushFailsIsCompletedLater)
+{
+    document(kInvoices, "000113", kKempe, {}, {{"1001", 1, 10.70, 1}});
+    ASSERT_TRUE(standOn(kInvoices, "000113"));
+    // The header table's second flush fails: the first carries the posting's mark, the second its deletion.
+    static std::string headerFile;
+    static int headerSyncs;
+    headerFile = area(headerOf(kInvoices)).path();
+    headerSyncs = 0;
+    dbe::setSyncFaultHook([](const std::string& path) { return path == headerFile && ++headerSyncs == 2; });
+    {
+        TotalsRun run;
+        shown.clear();
+        EXPECT_FALSE(WRechVerb(Value(kInvoices)));
+    }
+    dbe::setSyncFaultHook(nullptr);
+    EXPECT_GE(headerSyncs, 2);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), w32::documents::kPostingStopped), shown.end())
+        << ::testing::PrintToString(shown);
+    const auto row = [] { return rowsWhere("WVerbLog", "NUMMER", "000113"); };
+    ASSERT_EQ(row().size(), 1u);
+    EXPECT_EQ(trim(row()[0].at("STATUS")), "L");
+    EXPECT_EQ(trim(row()[0].at("SCHRITT")), "platte");
+    EXPECT_EQ(WVerbRecover(), 1);
+    EXPECT_EQ(trim(row()[0].at("STATUS")), "F");
+    EXPECT_FALSE(standOn(kInvoices, "000113"));
+    EXPECT_EQ(rowsWhere("WhRech", "RECHNUNG", "000113").size(), 1u);
+}
 
 // A document whose gross passes what the archive and the open item hold (SUMMEB, N 12 2) is refused before
 // the first write (2706 naming the field): no log row, no mark, nothing written; lowered by the clerk it

@@ -71,7 +71,7 @@ bool writeNewFile(const std::string& path, const std::string& bytes)
 
 bool syncData(int fd, const std::string& path)
 {
-    if (fdatasync(fd) != 0)
+    if (syncFault(path) || fdatasync(fd) != 0)
         return false;
     fileSynced(path);
     return true;

@@ -3,6 +3,7 @@
 #include "platform/dbe/fileio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -194,9 +195,21 @@ bool finishMoves(const std::string& journal, std::string& why)
 
 namespace {
 CrashHook g_crashHook = nullptr;
+std::atomic<SyncFaultHook> g_syncFault{nullptr};
 }
 
 void setCrashHook(CrashHook hook) { g_crashHook = hook; }
+
+void setSyncFaultHook(SyncFaultHook hook) { g_syncFault = hook; }
+
+bool syncFault(const std::string& path)
+{
+    const SyncFaultHook hook = g_syncFault.load();
+    if (!hook || !hook(path))
+        return false;
+    errno = EIO;
+    return true;
+}
 
 void crashPoint(const char* step)
 {

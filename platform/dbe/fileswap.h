@@ -37,6 +37,10 @@ inline std::string moveJournal(const std::string& dbfPath) { return dbfPath + ".
 void crashPoint(const char* step);
 using CrashHook = void (*)(const char* step);
 void setCrashHook(CrashHook hook);
+// Tests only: a flush of a file the hook answers true for fails (EIO) without reaching the disk.
+using SyncFaultHook = bool (*)(const std::string& path);
+void setSyncFaultHook(SyncFaultHook hook);
+bool syncFault(const std::string& path);
 // A file was forced to the disk: the hook hears "synced " and its path (a test that cuts the power
 // keeps what was synced). A flush done by a thread of its own is told by the thread that waits for it.
 void fileSynced(const std::string& path);
