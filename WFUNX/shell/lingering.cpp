@@ -3,6 +3,7 @@
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
+#include "platform/macro/fieldaccess.h"
 #include "platform/xbp/guithread.h"
 
 #include <QCoreApplication>
@@ -19,8 +20,8 @@ namespace {
 
 struct Lingering {
     std::string alias;
-    const dbe::WorkArea* area = nullptr;
-    std::string path;
+    int area = 0;
+    uint64_t stamp = 0;  // the engine's stamp of the open: another open of the area has another
 };
 // GUI thread only: its work areas are the ones that linger.
 std::map<std::string, Lingering> g_lingering;
@@ -30,24 +31,33 @@ std::atomic<long long> g_lingerMs{0};
 QTimer* g_look = nullptr;
 constexpr std::chrono::milliseconds kLookEvery = kLetGoWithin / 4;
 
-// The area is still the one that was left lingering (nobody closed it and opened another under its alias).
-dbe::WorkArea* stillOpen(const Lingering& l)
+uint64_t stampOf(int area)
 {
-    dbe::WorkArea* wa = dbe::areaByAlias(l.alias);
-    return wa == l.area && wa->path() == l.path ? wa : nullptr;
+    xb::FieldAccess* fa = xb::fieldAccess();
+    return fa && area ? fa->areaStamp(area) : 0;
 }
 
+// The area is still the open that was left lingering (nobody closed it and opened another under its alias).
+dbe::WorkArea* stillOpen(const Lingering& l)
+{
+    const int area = dbe::Select(l.alias);
+    return area != 0 && area == l.area && stampOf(area) == l.stamp ? dbe::areaAt(area) : nullptr;
+}
+
+// Closes the lingering area; the caller's selected area stays selected.
 void closeOne(const Lingering& l)
 {
-    if (stillOpen(l))
-        NeUse(Value(), Value(l.alias));
+    if (!stillOpen(l))
+        return;
+    const int selected = dbe::Select();
+    NeUse(Value(), Value(l.alias));
+    dbe::DbSelectArea(selected);
 }
 
 // A table another station tries to open exclusively is let go at once: it lingers only for this
 // station's own next use.
 void lookForWishes()
 {
-    const int selected = dbe::Select();
     for (auto it = g_lingering.begin(); it != g_lingering.end();) {
         dbe::WorkArea* wa = stillOpen(it->second);
         if (wa && !wa->someoneWantsAlone()) {
@@ -57,7 +67,6 @@ void lookForWishes()
         closeOne(it->second);
         it = g_lingering.erase(it);
     }
-    dbe::DbSelectArea(selected);
     if (g_lingering.empty() && g_look)
         g_look->stop();
 }
@@ -81,16 +90,14 @@ bool linger(const std::string& key, const std::string& alias)
     const long long ms = g_lingerMs.load();
     if (ms <= 0 || !QCoreApplication::instance() || QCoreApplication::closingDown() || !xb::xbp::isGuiThread())
         return false;
-    const dbe::WorkArea* wa = dbe::areaByAlias(alias);
+    const int area = dbe::Select(alias);
+    const dbe::WorkArea* wa = dbe::areaAt(area);
     // A lingering table holds no lock: one still held is given back by the close.
-    if (!wa || wa->fileLocked() || !wa->lockedRecords().empty())
+    if (!wa || wa->fileLocked() || !wa->lockedRecords().empty() || !stampOf(area))
         return false;
-    if (const auto it = g_lingering.find(key); it != g_lingering.end() && it->second.alias != alias) {
-        const int selected = dbe::Select();
+    if (const auto it = g_lingering.find(key); it != g_lingering.end() && it->second.alias != alias)
         closeOne(it->second);
-        dbe::DbSelectArea(selected);
-    }
-    g_lingering[key] = {alias, wa, wa->path()};
+    g_lingering[key] = {alias, area, stampOf(area)};
     lookWhileLingering();
     // The time counts from the last table left lingering; an earlier timer finds a later generation.
     const unsigned generation = ++g_generation;
@@ -122,11 +129,8 @@ void closeLingering()
     }
     if (g_lingering.empty())
         return;
-    const int selected = dbe::Select();
-    const std::map<std::string, Lingering> all = std::exchange(g_lingering, {});
-    for (const auto& [key, l] : all)
+    for (const auto& [key, l] : std::exchange(g_lingering, {}))
         closeOne(l);
-    dbe::DbSelectArea(selected);
     if (g_look)
         g_look->stop();
 }
