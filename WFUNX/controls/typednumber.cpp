@@ -93,14 +93,18 @@ void TypedNumber::typed(char32_t c, bool refused)
 
 bool TypedNumber::startsAnew(const xb::Get& g, std::pair<int, int> marked)
 {
-    const std::string b = g.buffer();
-    if (g.clear() || b.find_first_of("123456789") == std::string::npos)
+    if (g.clear())
         return true;
+    const std::string b = g.buffer();
     const int from = std::min(marked.first, marked.second) - 1, to = std::max(marked.first, marked.second) - 1;
+    bool digits = false;
     for (int i = 0; i < int(b.size()); ++i)
-        if (b[size_t(i)] >= '0' && b[size_t(i)] <= '9' && (i < from || i >= to))
-            return false;
-    return true;
+        if (b[size_t(i)] >= '0' && b[size_t(i)] <= '9') {
+            if (i < from || i >= to)
+                return false;
+            digits = true;
+        }
+    return digits;
 }
 
 std::string TypedNumber::misfit(const xb::Get& g, int fieldDecimals, const std::string& label) const

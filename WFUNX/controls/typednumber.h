@@ -26,7 +26,7 @@ public:
     // Another edit or a move: what was typed is no longer the whole number.
     void interrupt() { whole_ = false; }
     // A character typed into g over the marked range (1-based, as the entry field marks) starts a new
-    // number: the field clears on it, holds no digit but zeros, or the range covers every digit.
+    // number: the field clears on it, or the range covers every digit.
     static bool startsAnew(const xb::Get& g, std::pair<int, int> marked);
 
     // Why the number field g cannot hold what was typed as typed (its picture; fieldDecimals: the decimals
