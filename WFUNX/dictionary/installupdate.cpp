@@ -296,6 +296,8 @@ std::vector<std::pair<std::string, std::string>> clientsOf(const std::vector<Ins
     }
     if (out.empty())
         out.emplace_back(ZemDef().getStr(ZD::MAndNr), ZemDef().getStr(ZD::Gruppe));
+    // A client whose data directory is gone has no tables to bring up (the context's client is set to
+    // each in turn to name it; the caller puts its own back).
     std::erase_if(out, [](const auto& c) {
         ZemDef().set(ZD::MAndNr, Value(c.first));
         std::error_code ec;
