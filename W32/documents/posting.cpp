@@ -1300,7 +1300,8 @@ bool completePlan(dbe::WorkArea& log, RecoveryTables& tables, const std::string&
         // goes, as a posting without its header is taken as done.
         std::string step = kDiskStep, why;
         const bool onDisk = stepsOnDisk(a, p, false, why);
-        const bool done = onDisk && runSteps(a, p, stamp, true, step, why, later, salesNoted(trimmedText(log, "SCHRITT"), p));
+        const size_t salesDone = salesNoted(trimmedText(log, "SCHRITT"), p);
+        const bool done = onDisk && runSteps(a, p, stamp, true, step, why, later, salesDone);
         zem::NeUnlock(header);
         if (!done) {
             stopped(p, step, why, true, onDisk);

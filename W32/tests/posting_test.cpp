@@ -41,6 +41,7 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -644,25 +645,24 @@ TEST_F(PostingTest, APostingStoppedAtAStepIsCompletedOnceAfterOtherPostings)
     const std::string linesPath = area(linesOf(kInvoices)).path();
     const struct {
         const char* what;
-        const char* first;  // stopped, then completed; the two others posted after it
-        const char* step;   // as its log row notes it while it waits
-    } cases[] = {{"amid the statistics", "000411", "statistics 6"}, {"at the lines", "000421", "lines"}};
+        std::array<std::string, 3> numbers;  // the one stopped, then the two posted after it
+        const char* step;                    // as its log row notes it while it waits
+        bool line;                           // a line of it held, else its customer's row of the month
+    } cases[] = {{"amid the statistics", {"000411", "000412", "000413"}, "statistics 6", false},
+                 {"at the lines", {"000421", "000422", "000423"}, "lines", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string first = c.first, second = std::to_string(std::stoi(first) + 1),
-                          third = std::to_string(std::stoi(first) + 2);
-        const auto number = [](const std::string& n) { return std::string(6 - n.size(), '0') + n; };
+        const std::string &first = c.numbers[0], &second = c.numbers[1], &third = c.numbers[2];
         document(kInvoices, first, kLorenz, lorenz, lines);
-        const uint32_t held = std::string(c.step) == "lines"
-                                  ? recordOf("WPosten", [&](const Row& r) { return trim(r.at("NUMMER")) == "R" + first; })
-                                  : recordOf("WKumsatz", [](const Row& r) {
-                                        return r.at("DATAREFNRD").toStr() == kLorenz && trim(r.at("ZUSATZ")).empty() &&
-                                               trim(r.at("MONAT")) == "3";
-                                    });
+        const uint32_t held = c.line ? recordOf("WPosten", [&](const Row& r) { return trim(r.at("NUMMER")) == "R" + first; })
+                                     : recordOf("WKumsatz", [](const Row& r) {
+                                           return r.at("DATAREFNRD").toStr() == kLorenz && trim(r.at("ZUSATZ")).empty() &&
+                                                  trim(r.at("MONAT")) == "3";
+                                       });
         ASSERT_NE(held, 0u);
         const Stats before = statistics();
         {
-            oxa::test::HeldElsewhere other(std::string(c.step) == "lines" ? linesPath : salesPath, held);
+            oxa::test::HeldElsewhere other(c.line ? linesPath : salesPath, held);
             ASSERT_TRUE(other.held());
             post(kInvoices, first);
             EXPECT_EQ(shown, (std::vector<int>{2500, kPostingStopped}));
@@ -671,20 +671,20 @@ TEST_F(PostingTest, APostingStoppedAtAStepIsCompletedOnceAfterOtherPostings)
             EXPECT_EQ(trim(log[0].at("STATUS")), "L");
             EXPECT_EQ(trim(log[0].at("SCHRITT")), c.step);
             // Posted while the first waits: its completion stops again, quietly.
-            document(kInvoices, number(second), kKempe, {}, lines);
-            post(kInvoices, number(second));
+            document(kInvoices, second, kKempe, {}, lines);
+            post(kInvoices, second);
             EXPECT_EQ(shown, std::vector<int>{2500});
             EXPECT_EQ(trim(rowsWhere("WVerbLog", "NUMMER", first).at(0).at("STATUS")), "L");
         }
-        document(kInvoices, number(third), kKempe, {}, lines);
-        post(kInvoices, number(third));
+        document(kInvoices, third, kKempe, {}, lines);
+        post(kInvoices, third);
         EXPECT_EQ(shown, std::vector<int>{2500});
         EXPECT_TRUE(rowsWhere("WVerbLog", "STATUS", "L").empty()) << "the first completed";
         const Stats completed = statistics();
         EXPECT_EQ(WVerbRecover(), 0);
         EXPECT_EQ(statistics(), completed) << "a further recovery changes nothing";
 
-        for (const std::string& n : {first, number(second), number(third)}) {
+        for (const std::string& n : c.numbers) {
             SCOPED_TRACE(n);
             EXPECT_FALSE(standOn(kInvoices, n));
             EXPECT_EQ(rowsWhere("WhRech", "RECHNUNG", n).size(), 1u);
@@ -1046,6 +1046,57 @@ TEST_F(PostingTest, ARunKilledAmidAGroupIsCompletedAsIfItHadRunThrough)
         EXPECT_EQ(left.stats, whole.stats);
         EXPECT_EQ(left.special, whole.special);
         EXPECT_EQ(left.freed, whole.freed);
+    }
+}
+
+// A document numbered shorter than its field, its station killed after a step, and the completion by the
+// next station killed in turn amid the steps it completes: the completion after that leaves the document
+// archived, booked, debited and counted once, the document the second station wanted to post is posted
+// after it, and a further recovery changes nothing.
+TEST_F(PostingTest, AShortNumberedPostingKilledAndItsCompletionKilledIsCompletedOnce)
+{
+    const std::vector<Line> lines{{"1001", 2, 21.40, 1}, {"", 0, 0, 0}, {"1002", 4, 47.60, 2}};
+    const Fields lorenz{{"KUNR", Value("20002")}};
+    const struct {
+        const char* number;  // killed after the step, then its completion killed after the journal
+        const char* step;
+        const char* other;  // the second station's invoice
+    } cases[] = {{"71", "statistics", "000431"}, {"72", "openitem", "000432"}, {"73", "lines", "000433"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        document(kInvoices, c.number, kLorenz, lorenz, lines);
+        document(kInvoices, c.other, kKempe, {}, lines);
+        const Stats before = statistics();
+        EXPECT_EQ(station(temp.path(), c.number, std::string("posting-") + c.step).signal, SIGKILL);
+        waitForTheLocksOfTheKilled({"WVerbLog", "Wrech"});
+        EXPECT_EQ(station(temp.path(), c.other, "posting-journal").signal, SIGKILL);
+        waitForTheLocksOfTheKilled({"WVerbLog", "Wrech"});
+        EXPECT_EQ(trim(rowsWhere("WVerbLog", "NUMMER", c.number).at(0).at("STATUS")), "L");
+        EXPECT_TRUE(rowsWhere("WVerbLog", "NUMMER", c.other).empty()) << "killed while it completed the first";
+        post(kInvoices, c.other);
+        EXPECT_EQ(shown, std::vector<int>{2500});
+        EXPECT_TRUE(rowsWhere("WVerbLog", "STATUS", "L").empty());
+        const Stats completed = statistics();
+        EXPECT_EQ(WVerbRecover(), 0);
+        EXPECT_EQ(statistics(), completed);
+        for (const std::string n : {c.number, c.other}) {
+            SCOPED_TRACE(n);
+            EXPECT_FALSE(standOn(kInvoices, n));
+            EXPECT_EQ(rowsWhere("WhRech", "RECHNUNG", n).size(), 1u);
+            EXPECT_EQ(rowsWhere("WhRePos", "RVERWEIS", xb::padR(n, 6) + "20260320").size(), 3u);
+            EXPECT_EQ(rowsWhere("WopDeb", "RECHNUNG", n).size(), 1u);
+            EXPECT_EQ(rowsWhere("DtvBuch", "RECHNR", n).size(), 2u);
+            EXPECT_EQ(rowsWhere("ZvDetAuf", "BELNR", n).size(), n == c.number ? 1u : 0u);
+            EXPECT_EQ(linesKeyed("R" + n), 0u) << "the lines freed";
+        }
+        // Each document 60.00 net: 20.00 of the book (2 copies), 40.00 of the calendar (4).
+        Stats expected;
+        for (const auto& [owner, amount, quantity] : {std::tuple{kBook, 4000LL, 400LL}, {kCalendar, 8000LL, 800LL},
+                                                      {"MUMS", 12000LL, 1200LL}, {"UMS", 12000LL, 200LL},
+                                                      {kKempe, 6000LL, 100LL}, {kLorenz, 6000LL, 100LL}})
+            for (const char* kind : {"", "JAHR", "GESAMT"})
+                expected[salesKey(owner, kind, kDay)] = {amount, quantity};
+        EXPECT_EQ(changes(before, completed), expected);
     }
 }
 
