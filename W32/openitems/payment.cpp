@@ -629,6 +629,8 @@ void PaymentPosting::post(long long paid, const xb::Date& date, double bank, dou
         int selected;
         ~Restore() { dbe::DbSelectArea(selected); }
     } restore{selected};
+    // Made before the lock and gone after it: the payment's boxes wait until the lock is given back.
+    zem::BoxesLater boxesAfterTheLock;
     if (!doc::WVerbLock())
         return;
     struct Unlock {
