@@ -72,8 +72,10 @@ TEST_F(StationRound, MakesPostsAndPaysInvoices)
     ASSERT_TRUE(invoices && itemList());
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (int round = 1; seconds > 0 ? std::chrono::steady_clock::now() < end : round <= count; ++round) {
+        // Numbers 500001 on (station 1) to 800001 on (station 4): apart from the demo's items (100205 is one
+        // blocked), which the number typed into the list would find first.
         char number[24];
-        std::snprintf(number, sizeof number, "%d%05d", station, round);
+        std::snprintf(number, sizeof number, "%d%05d", station + 4, round);
         // The invoice: one line of an amount of its own.
         ASSERT_TRUE(zem::NeAppend(Value(header)));
         put(header, {{"RECHNUNG", Value(number)}, {"DATUM", Value(kDay)}, {"DATAREFNRK", Value(kKempe)},
