@@ -29,6 +29,7 @@
 #include "WFUNX/shell/codetables.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/messagebox.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/dbe/dbe.h"
@@ -148,6 +149,9 @@ public:
     bool ok() const { return posting_ && header_ && header_->ok(); }
 
 private:
+    // First made and last gone: the document's boxes wait until the posting lock is given back (no station
+    // waits for this clerk's answer).
+    zem::BoxesLater later_;
     bool posting_ = false;
     std::optional<HeaderLock> header_;
 };

@@ -84,8 +84,6 @@ protected:
         // Answers to the questions in turn (1 yes, 2 no); every box is recorded.
         zem::setMessageBoxFn([this](const zem::MessageBox& box) {
             shown.push_back(box.id);
-            if (onBox)
-                onBox(box.id);
             if (box.hotKeys.empty() || answers.empty())
                 return 1;
             const int a = answers.front();
@@ -235,7 +233,6 @@ protected:
     }
 
     std::deque<int> answers;
-    std::function<void(int)> onBox;
 };
 
 // The split of a discount by the item's VAT shares: the lines add up to the discount to the cent.
@@ -382,11 +379,13 @@ TEST_F(Payment, CoursesOfAPosting)
         if (held) {
             ASSERT_TRUE(held->held());
         }
-        // The journal's failure is told before the delete: then another workstation takes the item.
-        onBox = [&](int id) {
-            if (c.o.held == Held::JournalThenItem && id == 2667)
+        // Once the journal has failed, before the delete, another workstation takes the item.
+        static std::function<void(const char*)> afterStep;
+        afterStep = [&](const char* step) {
+            if (c.o.held == Held::JournalThenItem && std::string_view(step) == "payment-journal" && !late)
                 late = std::make_unique<oxa::test::HeldElsewhere>(path, recs[i]);
         };
+        dbe::setCrashHook([](const char* step) { afterStep(step); });
         // A record or table held elsewhere is told while the progress window is up: the box comes over it
         // and takes Enter on its own window.
         std::optional<w32test::BoxesByKeys> keys;
@@ -400,7 +399,7 @@ TEST_F(Payment, CoursesOfAPosting)
             keys.reset();
             EXPECT_EQ(xb::xbp::currentModalWindow(), nullptr) << "the progress window goes with the posting";
         }
-        onBox = nullptr;
+        dbe::setCrashHook(nullptr);
         // The later holder first: it inherited the earlier one's end of the pipe.
         late.reset();
         held.reset();

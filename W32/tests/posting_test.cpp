@@ -13,6 +13,7 @@
 #include "W32/openitems/totals.h"
 #include "W32/tests/boxbykeys.h"
 #include "W32/tests/boxtext.h"
+#include "W32/tests/paymentkeys.h"
 #include "W32/tests/postedfixture.h"
 #include "W32/tests/powercut.h"
 #include "W32/tests/stations.h"
@@ -59,7 +60,7 @@ using xb::Date;
 
 std::string rtrim(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
 
-class PostingTest : public PostedDocs {
+class PostingTest : public PaymentKeys<PostedDocs> {
 protected:
     void SetUp() override
     {
@@ -1169,6 +1170,64 @@ TEST_F(PostingTest, APostingKilledInsideAnAppendLeavesNoBlankRow)
         EXPECT_EQ(own, left);
         EXPECT_FALSE(standOn(kInvoices, number));
     }
+}
+
+// A posting at another station stopped at a box (its document refused: a total too wide for its field)
+// keeps no posting lock while the box waits for its clerk: a payment here, typed by the clerk's keys in the
+// list "Forderungen" and its payment mask, is booked at once, not refused after a wait of 20 seconds.
+TEST_F(PostingTest, APaymentDoesNotWaitForAnotherClerksBox)
+{
+    document(kInvoices, "000501", kKempe, {}, {{"1001", 1, 550000000.0, 2}, {"1002", 1, 550000000.0, 2}});
+    const std::filesystem::path boxes = temp.path() / "boxes";
+    std::filesystem::create_directories(boxes);
+    oxatest::StartedChild other("/proc/self/exe", {"--gtest_filter=PostingChild.PostsTheNamedInvoices"},
+                                {300,
+                                 0,
+                                 {{"OXA_POSTING_ROOT", temp.path().string()},
+                                  {"OXA_POSTING_DOCS", "000501"},
+                                  {"OXA_BOX_WAIT", boxes.string()},
+                                  {"OXA_BOX_WAIT_ID", std::to_string(kPostingTooWide)},
+                                  {"QT_QPA_PLATFORM", "offscreen"}},
+                                 {}});
+    // The other clerk's answer (also when this test stops early).
+    struct Release {
+        std::filesystem::path file;
+        void now()
+        {
+            if (std::FILE* f = std::fopen(file.c_str(), "w"))
+                std::fclose(f);
+        }
+        ~Release() { now(); }
+    } release{boxes / "release"};
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!std::filesystem::exists(boxes / "box") && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(boxes / "box")) << "the other station shows no box";
+    EXPECT_EQ(oxatest::slurp((boxes / "box").string()), std::to_string(kPostingTooWide) + "\n");
+
+    // The clerk chooses the demo item 100412 and posts its whole rest by Enter in the amount field.
+    xb::macroEval("WopDeb()");
+    settle();
+    auto payment = paymentMaskFor("100412");
+    ASSERT_TRUE(payment && payment->isVisible());
+    auto amount = amountField(*payment);
+    ASSERT_TRUE(amount);
+    shown.clear();
+    const auto start = std::chrono::steady_clock::now();
+    press(amount, Qt::Key_Return);
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Refused, it would have waited 20 seconds for the posting lock.
+    EXPECT_LT(took, std::chrono::seconds(10)) << "waited for the other station's box";
+    EXPECT_EQ(shown, std::vector<int>{});
+    EXPECT_EQ(rowsWhere("WZlgEin", "RECHNUNG", "100412").size(), 1u);
+    EXPECT_TRUE(rowsWhere("WopDeb", "RECHNUNG", "100412").empty()) << "settled";
+
+    // The other clerk answers; the document stays unposted.
+    release.now();
+    const oxatest::ChildRun r = other.finish();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(rowsWhere("WhRech", "RECHNUNG", "000501").empty());
+    EXPECT_TRUE(rowsWhere("WVerbLog", "STATUS", "L").empty());
 }
 
 TEST_F(PostingTest, TwoStationsPostingTheSameInvoicesPostEachOnce)

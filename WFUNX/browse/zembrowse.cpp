@@ -115,6 +115,7 @@ XbpZemBrowse::XbpZemBrowse()
     goTopBlock = Value(xb::makeBlock([b](Args) { b->TBGOTop(); return Value(false); }));
     goBottomBlock = Value(xb::makeBlock([b](Args) { b->TBGOBot(); return Value(); }));
     phyPosBlock = Value(xb::makeBlock([b](Args) { return Value(b->recordNumber()); }));
+    goPhyPosBlock = Value(xb::makeBlock([b](Args a) { return Value(b->backToRecord(arg(a, 0).toNum())); }));
     stableBlock = Value(xb::makeBlock([b](Args) { b->TBMSKDISP(); return Value(); }));
     posBlock = Value(xb::makeBlock([b](Args) { return Value(b->scopePosition()); }));
     goPosBlock = Value(xb::makeBlock([b](Args a) { b->TBGOPOSITION(arg(a, 0).toNum()); return Value(); }));
@@ -467,6 +468,23 @@ double XbpZemBrowse::recordNumber()
 {
     InAlias in(alias());
     return in.area() ? double(in.area()->recNo()) : 0.0;
+}
+
+bool XbpZemBrowse::backToRecord(double rec)
+{
+    InAlias in(alias());
+    dbe::WorkArea* wa = in.area();
+    if (!wa || rec < 1)
+        return false;
+    const uint32_t here = wa->recNo();
+    // A record deleted, filtered out or outside the scope meanwhile is not one the list shows.
+    bool shown = wa->goTo(uint32_t(rec)) && !wa->eof() && wa->visible();
+    if (auto* l = in.orders(); shown && l && l->focus() > 0 &&
+                               !(l->scope(dbe::ScopeEnd::Top).isNil() && l->scope(dbe::ScopeEnd::Bottom).isNil()))
+        shown = l->keyNo(*wa) != 0;
+    if (!shown)
+        wa->goTo(here);
+    return shown;
 }
 
 bool XbpZemBrowse::TBCheckEof()

@@ -114,6 +114,9 @@ public:
     // The scroll bar's blocks: relative position 0..100 within order and scope, and the record number.
     double scopePosition();
     double recordNumber();
+    // The alias back on the record by its number (goPhyPosBlock), when the list still shows it: not
+    // deleted, filtered out or outside the scope; otherwise it stays where it is and the answer is false.
+    bool backToRecord(double rec);
 
     // --- Keys, Enter, bar and layout ---
     Value keyboard(int key) override;

@@ -8,6 +8,10 @@
 #include "platform/macro/callstack.h"
 #include "platform/macro/error.h"
 #include "platform/macro/registry.h"
+#include "platform/value/collation.h"
+
+#include <filesystem>
+#include <string>
 
 namespace zem {
 
@@ -105,11 +109,16 @@ bool lockList(const Value& aliases, const Value& mess, const Value& delay, LockW
     RetryBudget budget(delay);
     std::vector<Taken> taken;
     bool result = false;
+    // The file (and record) that could not be locked, for the clerk.
+    std::string refused;
     for (const std::string& entry : list) {
         result = false;
         dbe::WorkArea* wa = dbe::areaByAlias(entry);
         if (!wa)
             break;
+        refused = xb::upperUtf8(std::filesystem::path(wa->path()).filename().string());
+        if (what == LockWhat::Record && !wa->eof())
+            refused = std::to_string(wa->recNo()) + " der Datei " + refused;
         while (budget.more()) {
             bool held = false;
             if (tryLock(*wa, what, held, taken)) {
@@ -127,7 +136,7 @@ bool lockList(const Value& aliases, const Value& mess, const Value& delay, LockW
     if (!result) {
         giveBack(taken);
         if (reports(mess))
-            ErrMess(Value(what == LockWhat::Record ? msg::RecordLockFailed : msg::FileLockFailed));
+            ErrMess(Value(what == LockWhat::Record ? msg::RecordLockFailed : msg::FileLockFailed), Value(refused));
     }
     return result;
 }
