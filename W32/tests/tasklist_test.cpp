@@ -6,7 +6,7 @@
 #include "W32/tests/addresssublists.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/shell/genfname.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "WFUNX/shell/taskrequest.h"
 #include "WFUNX/shell/tasksecret.h"
 #include "WFUNX/shell/tableaccess.h"

@@ -1,6 +1,7 @@
 // The edit field's context menu "Eingabe" (one menu for every field of the process), its clipboard and
 // deletion operations and the user's text shortcuts.
 #include "WFUNX/controls/xbpget.h"
+#include "WFUNX/shell/upcalls.h"
 
 #include "platform/macro/compare.h"
 #include "platform/macro/registry.h"
@@ -240,11 +241,7 @@ void XbpGet::itemSelected(int n)
             DeleteMarked();
         break;
     case item::SelectAll: setMarked(1, int(xb::utf8Length(editBuffer())) + 1); break;
-    case item::Calendar: {
-        Value arg[] = {Value(self())};
-        xb::callIfRegistered("Pick_A_Date", xb::Args(arg));
-        break;
-    }
+    case item::Calendar: upcalls::pickADate(Value(self()), Value()); break;
     default: {
         const Value list = shortcutList();
         const int k = n - g_shortCutOffset;

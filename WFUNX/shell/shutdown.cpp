@@ -5,6 +5,7 @@
 #include "WFUNX/shell/lingering.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/shell/zemthread.h"
 #include "platform/dbe/dbe.h"
@@ -156,7 +157,7 @@ void progend()
     endSqlSession();
     closePrintJob();
     // Postings whose files are still going to the disk are marked done before their log closes.
-    xb::callIfRegistered("WVerbSettle");
+    upcalls::settlePostings();
     closeLingering();
     xb::dbe::DbCloseAll();
     xb::dbe::DbSelectArea(1);

@@ -6,8 +6,8 @@
 #include "WFUNX/shell/proginit.h"
 #include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/shutdown.h"
-#include "WFUNX/shell/systasks.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/userparams.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
@@ -275,7 +275,7 @@ void Main(const std::vector<std::string>& args)
 {
     OXA_PROC("MAIN");
     ZemDefClass& ctx = ZemDef();
-    ZemRegisterTasks();
+    upcalls::registerTasks();
     std::vector<Value> kinds;
     for (const char* k : kBusinessKinds)
         kinds.emplace_back(k);

@@ -3,6 +3,7 @@
 // gallery picture of the open menu.
 #include "WFUNX/controls/tests/formfixture.h"
 #include "WFUNX/controls/tests/gallery.h"
+#include "WFUNX/shell/upcalls.h"
 #include "platform/macro/registry.h"
 #include "platform/xbp/menu.h"
 
@@ -32,10 +33,10 @@ protected:
                 return Value(xbe::ctrlLetter('G'));
             return Value();
         });
-        xb::registerFunction("Pick_A_Date", [](xb::Args a) {
-            auto g = zem::XbpGet::of(xb::arg(a, 0));
+        // The calendar notes the field it was opened for.
+        calendar = zem::upcalls::pickADate.set([](const Value& getObj, const Value&) {
+            auto g = zem::XbpGet::of(getObj);
             g_calendarCalls.push_back(g ? g->m(GM::OrgField).toStr() : "?");
-            return Value();
         });
         g_calendarCalls.clear();
         xbp::setToneHook([this](int frequency, int) { tones.push_back(frequency); });
@@ -54,6 +55,7 @@ protected:
         xbp::setAppEvent(xbe::fkey(5), Value());
         xbp::setToneHook(nullptr);
         xbp::XbpClipboard().clear();
+        zem::upcalls::pickADate.set(calendar);
         FormFixture::TearDown();
     }
     void start(const std::shared_ptr<zem::XbpGet>& g, int pos, bool insert, std::pair<int, int> marked = {0, 0})
@@ -87,6 +89,8 @@ protected:
     std::shared_ptr<zem::XbpGet> name, date, loose;
     std::shared_ptr<zem::XbpGetController> ctrl;
     std::vector<int> tones;
+    // The mask layer's calendar, put back after the test's.
+    decltype(zem::upcalls::pickADate)::Fn calendar = nullptr;
 };
 
 TEST_F(MenuTest, ItemsFollowTheShortcutList)

@@ -375,7 +375,7 @@ TEST_F(RecordMask, TheAddressListWithMarksAsksFirst)
         actions->push_back("AkShowAction " + std::to_string(int(xb::readMember(xb::arg(a, 0), "TBProNr").toNum())));
         return Value();
     });
-    // The mask finds the list's browse as stored texts do, by the browse layer's Tbget.
+    // Stored texts find the list's browse by the browse layer's Tbget.
     xb::registerFunction("Tbget", [](xb::Args a) { return zem::Tbget(xb::arg(a, 0)); });
     auto browse = std::make_shared<zem::XbpZemBrowse>();
     browse->m(zem::TB::TBProNr) = Value(zem::kAddressBrowse);
