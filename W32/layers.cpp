@@ -1,5 +1,8 @@
 #include "W32/layers.h"
 
+#include "W32/addresses/actions.h"
+#include "W32/addresses/conditions.h"
+#include "W32/addresses/letters.h"
 #include "W32/addresses/upcalls.h"
 #include "W32/articles/articlesets.h"
 #include "W32/articles/references.h"
@@ -13,6 +16,10 @@
 #include "W32/statistics/salesfigures.h"
 #include "W32/statistics/salesrows.h"
 #include "W32/transfers/sets.h"
+#include "WFUNX/browse/upcalls.h"
+#include "WFUNX/browsetools/upcalls.h"
+#include "WFUNX/mask/upcalls.h"
+#include "WFUNX/params/upcalls.h"
 #include "WFUNX/shell/upcalls.h"
 #include "platform/value/text.h"
 
@@ -23,7 +30,17 @@ using xb::Value;
 void connectBusiness()
 {
     // The framework's.
+    zem::upcalls::recoverPostings.set([] { documents::WVerbRecover(); });
     zem::upcalls::settlePostings.set(&documents::WVerbSettle);
+    zem::upcalls::addressActions.set(&addresses::AkShowAction);
+    zem::upcalls::salesFigure.set(&statistics::TrevGetUmsatz);
+    zem::upcalls::salesChange.set(&statistics::TrevProzUmsatz);
+    zem::upcalls::startWord.set(&addresses::AdrStartWord);
+    zem::upcalls::wordDataFile.set(&addresses::AdrWordDataFile);
+    zem::upcalls::conditionsMask.set([](const Value& parentMask, const Value& values, const Value& onlyPayment,
+                                        const Value& menu, const Value& rightsKey) {
+        addresses::AuKond(parentMask, values, onlyPayment, menu, rightsKey);
+    });
 
     // The addresses'.
     addresses::upcalls::articleRefNr.set(&articles::WuGetArtikelRefNr);

@@ -1,5 +1,6 @@
-// The services the browse takes from the browse tools and the tasks above it, each set at start by the layer
-// that gives it (see WFUNX/shell/layerhook.h). A stored text still calls these by their registered names.
+// The services the browse takes from the browse tools, the tasks and the business library above it, each set
+// at start by the layer that gives it (see WFUNX/shell/layerhook.h). A stored text still calls these by their
+// registered names.
 #pragma once
 
 #include "WFUNX/shell/layerhook.h"
@@ -23,5 +24,16 @@ extern LayerHook<void(const xb::Value& record, const xb::Value& standard, const 
 extern LayerHook<xb::Value(const xb::Value& file, const xb::Value& pseudo, const xb::Value& extended)> colConfigArr;
 // A new condition of the selection engine (tasks: ZemTbSelParameter():new()).
 extern LayerHook<std::shared_ptr<MemberHolder>()> newSelCondition;
+
+// Set by the business library, which a framework test program may run without (the columns then show 0).
+// The sales figure of the current record of alias from the sales table salesAlias (statistics: TrevGetUmsatz).
+extern LayerHook<double(const xb::Value& alias, const xb::Value& salesAlias, const xb::Value& kind,
+                        const xb::Value& offset, const xb::Value& percent, const xb::Value& quantity,
+                        const xb::Value& browseNr)>
+    salesFigure;
+// The change in percent of the record's year figure against the year before (statistics: TrevProzUmsatz).
+extern LayerHook<double(const xb::Value& alias, const xb::Value& salesAlias, const xb::Value& offset,
+                        const xb::Value& quantity, const xb::Value& browseNr)>
+    salesChange;
 
 }  // namespace zem::upcalls

@@ -1,5 +1,6 @@
 // The edit field's context menu "Eingabe" (one menu for every field of the process), its clipboard and
 // deletion operations and the user's text shortcuts.
+#include "WFUNX/controls/upcalls.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/shell/upcalls.h"
 
@@ -81,8 +82,7 @@ int shortcutForKey(int key)
         const std::string name(xb::alltrim(entryPart(list[k], 2)));
         if (name.empty())
             continue;
-        Value arg[] = {Value(name)};
-        const Value code = xb::callIfRegistered("TxtHetShortCutId", xb::Args(arg));
+        const Value code = upcalls::shortcutKey(Value(name));
         if (code.isNumeric() && int(code.asNum()) == key)
             return int(k) + 1;
     }

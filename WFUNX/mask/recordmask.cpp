@@ -318,13 +318,12 @@ bool ZemClose(XbpZemDialog& d, const Value& aliasesArg, const Value& browseNr, c
     setClosingAllowed(true);
     bool blocked = false;
     // Marked addresses are offered to the address actions, where those exist.
-    if (browseNr.isNumeric() && int(browseNr.asNum()) == kAddressBrowse && xb::isFunctionRegistered("AkShowAction")) {
+    if (browseNr.isNumeric() && int(browseNr.asNum()) == kAddressBrowse && upcalls::addressActions.isSet()) {
         const Value tb = browseOf(browseNr);
         const Value marks = xb::readMember(tb, "MArkArrTb");
         if (marks.isArray() && marks.arrayLen() > 0 && Mess_Jn(Value(msg::AddressesMarked))) {
             blocked = true;
-            Value args[] = {tb};
-            xb::callIfRegistered("AkShowAction", Args(args));
+            upcalls::addressActions(tb);
         }
     }
     if (blocked || MskThreadActivity(maske)) {

@@ -1,5 +1,6 @@
-// The services the mask windows take from the browse layers above them, each set at start by the layer that
-// gives it (see WFUNX/shell/layerhook.h). A stored text still calls these by their registered names.
+// The services the mask windows take from the browse layers and the business library above them, each set
+// at start by the layer that gives it (see WFUNX/shell/layerhook.h). A stored text still calls these by
+// their registered names.
 #pragma once
 
 #include "WFUNX/shell/layerhook.h"
@@ -18,5 +19,10 @@ extern LayerHook<xb::Value(XbpZemDialog& window, xb::Args args)> zemTbNew;
 extern LayerHook<void(const xb::Value& window, const xb::Value& number)> tbStartFilterStatus;
 // The action a list browse gives a key, NIL when it has none (browse: the browse's method TbActKey).
 extern LayerHook<xb::Value(const xb::Value& browse, int key)> tbActKey;
+
+// Set by the business library, which a framework test program may run without.
+// The address actions over the marked addresses of the address list's browse (addresses: AkShowAction);
+// unset, the address list offers none.
+extern LayerHook<void(const xb::Value& browse)> addressActions;
 
 }  // namespace zem::upcalls

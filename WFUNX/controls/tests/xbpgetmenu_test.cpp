@@ -3,6 +3,7 @@
 // gallery picture of the open menu.
 #include "WFUNX/controls/tests/formfixture.h"
 #include "WFUNX/controls/tests/gallery.h"
+#include "WFUNX/controls/upcalls.h"
 #include "WFUNX/shell/upcalls.h"
 #include "platform/macro/registry.h"
 #include "platform/xbp/menu.h"
@@ -23,8 +24,8 @@ protected:
     {
         FormFixture::SetUp();
         // The parameters' key names come later; a fixed table stands in for them.
-        xb::registerFunction("TxtHetShortCutId", [](xb::Args a) -> Value {
-            const std::string n = xb::arg(a, 0).toStr();
+        keyNames = zem::upcalls::shortcutKey.set([](const Value& keyName) -> Value {
+            const std::string n = keyName.toStr();
             if (n == "F5")
                 return Value(xbe::fkey(5));
             if (n == "F6")
@@ -56,6 +57,7 @@ protected:
         xbp::setToneHook(nullptr);
         xbp::XbpClipboard().clear();
         zem::upcalls::pickADate.set(calendar);
+        zem::upcalls::shortcutKey.set(keyNames);
         FormFixture::TearDown();
     }
     void start(const std::shared_ptr<zem::XbpGet>& g, int pos, bool insert, std::pair<int, int> marked = {0, 0})
@@ -89,8 +91,9 @@ protected:
     std::shared_ptr<zem::XbpGet> name, date, loose;
     std::shared_ptr<zem::XbpGetController> ctrl;
     std::vector<int> tones;
-    // The mask layer's calendar, put back after the test's.
+    // The mask layer's calendar and the parameters' key names, put back after the test's.
     decltype(zem::upcalls::pickADate)::Fn calendar = nullptr;
+    decltype(zem::upcalls::shortcutKey)::Fn keyNames = nullptr;
 };
 
 TEST_F(MenuTest, ItemsFollowTheShortcutList)
