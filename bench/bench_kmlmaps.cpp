@@ -9,7 +9,7 @@
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/shell/genfname.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "WFUNX/tasks/tasklist.h"
 #include "bench/listprint.h"
 #include "bench/listsession.h"

@@ -7,6 +7,7 @@
 #include "W32/documents/journal.h"
 #include "W32/documents/linescope.h"
 #include "W32/documents/salesrow.h"
+#include "W32/documents/upcalls.h"
 #include "W32/documents/vatclasses.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
@@ -425,8 +426,7 @@ Refusal computePlan(const Areas& a, char kind, const DocTotals& t, Plan& p)
 
     // The journal: one booking per revenue account, on the customer's debtor account.
     if (journalOn()) {
-        Value args[] = {Value(p.customerRef), Value(double(a.browse))};
-        const double debtor = xb::callFunction("WuKunKonto", Args(args)).toNum();
+        const double debtor = upcalls::debtorAccount(Value(p.customerRef), Value(double(a.browse)), Value(), Value(), Value());
         seekUnderTag(customer, "ADRDREF", Value(p.customerRef));
         if (debtor == 0)
             return {kPostingRefused, "der Kunde " + xb::trimBlanks(p.kunr) + " hat das Debitorenkonto 0"};
@@ -794,11 +794,10 @@ bool Posting::directDebit(std::string&)
     if (!p_.debit)
         return true;
     detail(a_, "Lastschrift");
-    Value args[] = {Value(double(a_.browse)), a_.progress, Value(true), Value(p_.debitAmount), Value(false),
-                          Value(p_.purpose), Value(recovering_)};
-    const Value r = xb::callIfRegistered("ZvSetAusOp", Args(args));
+    const bool added = upcalls::addDirectDebit(Value(double(a_.browse)), a_.progress, Value(true), Value(p_.debitAmount),
+                                               Value(false), Value(p_.purpose), Value(recovering_));
     // A refused hand-over is noted and the posting goes on: the receivable stays an open item.
-    if (!r.isLogical() || !r.asBool())
+    if (!added)
         zem::MskDbHistorie(a_.header->alias(), "A", "Fehler Übernahme Kunde LS " + p_.customerRef);
     return true;
 }
@@ -834,11 +833,8 @@ bool Posting::openItem(std::string& why)
         return false;
     }
     detail(a_, "Offener Posten");
-    Value args[] = {Value(archive_.alias()), Value(p_.summe), Value(p_.summeB),
-                          Value::array({Value(p_.gross1), Value(p_.gross2), Value(p_.gross0)}),
-                          Value(a_.items->alias())};
-    const Value r = xb::callIfRegistered("WOpdAddBeleg", Args(args));
-    if (r.isLogical() && !r.asBool()) {
+    if (!upcalls::addOpenItem(archive_.alias(), p_.summe, p_.summeB, {p_.gross1, p_.gross2, p_.gross0},
+                              a_.items->alias())) {
         why = "der offene Posten wurde nicht angelegt";
         return false;
     }

@@ -12,6 +12,7 @@
 #include "W32/documents/linescope.h"
 #include "W32/documents/posting.h"
 #include "W32/documents/profit.h"
+#include "W32/documents/upcalls.h"
 #include "WFUNX/browse/inalias.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
@@ -678,11 +679,10 @@ void postingRun(int browse, const std::vector<double>* only)
     if (!zem::Mess_Jn(Value(browse == kCredits ? kPostCredits : kPostInvoices)))
         return;
     // The direct debits of the run go into the payment sets with their tables opened once.
-    Value on[] = {Value(true)}, off[] = {Value(false)};
-    xb::callIfRegistered("ZvSetRun", Args(on));
+    upcalls::directDebitRun(true);
     Run run(*driverKind(browse), true);
     run.run(Value(), false, Value(""), Value(kPostingText), Value(), only);
-    xb::callIfRegistered("ZvSetRun", Args(off));
+    upcalls::directDebitRun(false);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "W32/openitems/directdebit.h"
 
 #include "W32/documents/docfields.h"
+#include "W32/documents/upcalls.h"
 #include "W32/openitems/rules.h"
 #include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
@@ -55,11 +56,7 @@ std::string passedOver(const std::string& alias, const std::string& addresses)
 struct CollectionRun {
     CollectionRun() { call(true); }
     ~CollectionRun() { call(false); }
-    static void call(bool begin)
-    {
-        Value a[] = {Value(begin)};
-        xb::callIfRegistered("ZvSetRun", Args(a));
-    }
+    static void call(bool begin) { documents::upcalls::directDebitRun(begin); }
 };
 
 }  // namespace
@@ -107,9 +104,7 @@ void WOpdExp(const Value& browseArg)
                 skipped.push_back(text(alias, "RECHNUNG") + " (" + why + ")");
                 continue;
             }
-            Value args[] = {nr, progress};
-            const Value added = xb::callIfRegistered("ZvSetAusOp", Args(args));
-            if (!added.isLogical() || !added.asBool()) {
+            if (!documents::upcalls::addDirectDebit(nr, progress, Value(), Value(), Value(), Value(), Value())) {
                 MskDbHistorie(alias, "A", "Fehler Übernahme Kunde " + text(alias, "DATAREFNRK"));
                 failed = true;
                 break;

@@ -14,7 +14,7 @@
 #include "WFUNX/output/llvalues.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/startup.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "platform/value/block.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
 

@@ -2,6 +2,7 @@
 // items of the direct-debit customer Schäfer, the items marked by Ctrl+click: which marked items reach the
 // payment set (a recording stand-in of ZvSetAusOp, then the payment transfers' own sets), the messages, the
 // marks afterwards and the history entry of a customer who is missing.
+#include "W32/documents/upcalls.h"
 #include "W32/openitems/directdebit.h"
 #include "W32/tests/boxbykeys.h"
 #include "W32/tests/demorefs.h"
@@ -93,16 +94,17 @@ protected:
 TEST_F(DirectDebit, WhichMarkedItemsAreHandedOverAndWhatIsSaid)
 {
     static std::vector<std::string> calls;
-    xb::registerFunction("ZvSetAusOp", [](xb::Args a) {
-        const std::string items = zem::MskAliasget(xb::arg(a, 0), Value(9)).toStr();
-        dbe::WorkArea* wa = dbe::areaByAlias(items);
-        calls.push_back(xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr()));
-        if (xb::trimBlanks(wa->fieldGet(wa->fieldPos("DATAREFNRK")).toStr()) == kMissing) {
-            zem::Mess(Value(2503));
-            return Value(false);
-        }
-        return Value(true);
-    });
+    const auto setAusOp = w32::documents::upcalls::addDirectDebit.set(
+        [](const Value& browse, const Value&, const Value&, const Value&, const Value&, const Value&, const Value&) {
+            const std::string items = zem::MskAliasget(browse, Value(9)).toStr();
+            dbe::WorkArea* wa = dbe::areaByAlias(items);
+            calls.push_back(xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr()));
+            if (xb::trimBlanks(wa->fieldGet(wa->fieldPos("DATAREFNRK")).toStr()) == kMissing) {
+                zem::Mess(Value(2503));
+                return false;
+            }
+            return true;
+        });
     const struct {
         const char* name;
         std::vector<const char*> marked;
@@ -151,6 +153,7 @@ TEST_F(DirectDebit, WhichMarkedItemsAreHandedOverAndWhatIsSaid)
             EXPECT_NE(said.find(c.passedOver), std::string::npos) << said;
         }
     }
+    w32::documents::upcalls::addDirectDebit.set(setAusOp);
 }
 
 // The same through the payment transfers' own set: one order for the customer with the sum of his items,

@@ -11,7 +11,7 @@
 #include "W32/tests/kmlcheck.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/genfname.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "platform/dbe/order.h"
 #include "platform/os/desktop.h"
 #include "platform/tools/dates.h"

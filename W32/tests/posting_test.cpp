@@ -9,6 +9,7 @@
 #include "W32/documents/journal.h"
 #include "W32/documents/posting.h"
 #include "W32/documents/salesrow.h"
+#include "W32/documents/upcalls.h"
 #include "W32/statistics/rebuild.h"
 #include "W32/openitems/totals.h"
 #include "W32/tests/boxbykeys.h"
@@ -236,8 +237,12 @@ TEST_F(PostingTest, EachDocumentIsPostedWholeOrNotAtAll)
         for (const auto& [name, v] : c.params)
             former.emplace_back(name, get(values, name));
         set(values, c.params);
+        decltype(w32::documents::upcalls::addDirectDebit)::Fn setAusOp = nullptr;
         if (c.refuseDebit)
-            xb::registerFunction("ZvSetAusOp", [](xb::Args) { return Value(false); });
+            setAusOp = w32::documents::upcalls::addDirectDebit.set(
+                [](const Value&, const Value&, const Value&, const Value&, const Value&, const Value&, const Value&) {
+                    return false;
+                });
         const Stats statsBefore = statistics();
         const size_t journalBefore = rowsOf("DtvBuch").size(), archiveBefore = rowsOf("WhRech").size(),
                      itemsBefore = rowsOf("WopDeb").size(), specialBefore = rowsOf("WaAuSv").size(),
@@ -248,10 +253,7 @@ TEST_F(PostingTest, EachDocumentIsPostedWholeOrNotAtAll)
         post(c.list, c.number);
 
         if (c.refuseDebit)
-            xb::registerFunction("ZvSetAusOp", [](xb::Args a) {
-                return Value(w32::transfers::ZvSetAusOp(xb::arg(a, 0), xb::arg(a, 1), xb::arg(a, 2), xb::arg(a, 3),
-                                                        xb::arg(a, 4), xb::arg(a, 5), xb::arg(a, 6)));
-            });
+            w32::documents::upcalls::addDirectDebit.set(setAusOp);
         set(values, former);
         std::vector<int> expected{credit ? 2501 : 2500};
         expected.insert(expected.end(), c.messages.begin(), c.messages.end());

@@ -10,7 +10,7 @@
 #include "app/tests/childrun.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/shell/genfname.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "WFUNX/shell/taskrequest.h"
 #include "WFUNX/shell/tasksecret.h"
 #include "WFUNX/shell/tableaccess.h"

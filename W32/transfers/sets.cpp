@@ -481,6 +481,15 @@ std::string ZvExpDTAFName(const Value& setNumber)
     return zem::GenFname(name, Value("M"), Value(" "));
 }
 
+void ZvSetRun(bool begin)
+{
+    static thread_local std::vector<std::unique_ptr<CollectionRun>> runs;
+    if (begin)
+        runs.push_back(std::make_unique<CollectionRun>());
+    else if (!runs.empty())
+        runs.pop_back();
+}
+
 void registerSets()
 {
     using xb::arg;
@@ -491,11 +500,7 @@ void registerSets()
                          [](xb::Args a) { return Value(ZvSetAuskred(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3))); });
     xb::registerFunction("ZvGetSet", [](xb::Args a) { return Value(ZvGetSet(arg(a, 0), arg(a, 1), arg(a, 2))); });
     xb::registerFunction("ZvSetRun", [](xb::Args a) {
-        static thread_local std::vector<std::unique_ptr<CollectionRun>> runs;
-        if (arg(a, 0).isLogical() && arg(a, 0).asBool())
-            runs.push_back(std::make_unique<CollectionRun>());
-        else if (!runs.empty())
-            runs.pop_back();
+        ZvSetRun(arg(a, 0).isLogical() && arg(a, 0).asBool());
         return Value();
     });
     xb::registerFunction("ZvSetSet", [](xb::Args a) {

@@ -83,6 +83,9 @@ public:
     static const std::string* account(const std::string& kind);
 };
 
+// ZvSetRun: begins (true) a run of collections on this thread for other modules, or ends the last one begun.
+void ZvSetRun(bool begin);
+
 void registerSets();
 
 }  // namespace w32::transfers

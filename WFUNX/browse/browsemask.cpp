@@ -6,6 +6,7 @@
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/mask/recordmask.h"
+#include "WFUNX/mask/upcalls.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/callstack.h"
 #include "WFUNX/registry/rights.h"
@@ -266,9 +267,9 @@ void BarBuilder::buttonsUpToLast()
     }
     const int number = int(nr.toNum());
     // The address actions come with their own screens; until those are there the list shows no button for them.
-    if (number == kAddressListBrowse && xb::isFunctionRegistered("AkShowAction"))
+    if (number == kAddressListBrowse && upcalls::addressActions.isSet())
         place(pic::Actions, "Adress-Aktionen", block("{|| AkShowAction(oBrowse)}", [](XbpZemBrowse& b, XbpZemDialog&, Args) {
-                  call("AkShowAction", {self(b)});
+                  upcalls::addressActions(self(b));
               }),
               true, reference_ ? reference_->currentSize() : xbp::XbSize{kStandardButton, kStandardButton});
     if (isDetailsBrowse(number)) {

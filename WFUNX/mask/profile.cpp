@@ -7,6 +7,7 @@
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -138,8 +139,7 @@ void XbpZemDialog::saveProfile(const Value& profile, const Value& browseNumber, 
     Value browse, layout;
     if (withBrowse) {
         ud.put("TBPROFIL", browseNumber);
-        Value number = browseNumber;
-        browse = xb::callIfRegistered("Tbget", xb::Args(&number, 1));
+        browse = upcalls::tbget(browseNumber);
         if (browse.isObject()) {
             layout = layoutText(xb::sendMethod(browse, "TbGetColArr"));
             saveBrowseSettings(ud, browse, layout, hide);

@@ -11,6 +11,7 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/session.h"
 #include "platform/macro/callstack.h"
+#include "platform/macro/compare.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
 #include "platform/value/block.h"
@@ -609,6 +610,23 @@ bool MskCloseAll()
         xb::callIfRegistered("SetAppFocus", Args(args));
     }
     return true;
+}
+
+void MskAddKeyTrap(const Value& name, const Value& key, const Value& action)
+{
+    const ZemMaskenRef rec = ZemMasken::find(name);
+    if (!rec)
+        return;
+    const Value traps = rec->get(MK::ZemkeyTraps);
+    if (!traps.isArray())
+        return;
+    for (const Value& trap : traps.asArray().items)
+        if (trap.isArray() && trap.arrayLen() > 0 && xb::valuesExactEqual(trap[0], key))
+            return;
+    // A new list is set, so that the record changes under its own lock.
+    std::vector<Value> items = traps.asArray().items;
+    items.push_back(Value::array({key, action, rec->get(MK::ZemDialog)}));
+    rec->set(MK::ZemkeyTraps, Value::array(std::move(items)));
 }
 
 void setZemModal(std::function<void(ZemMasken&, bool)> fn) { g_zemModal.set(std::move(fn)); }

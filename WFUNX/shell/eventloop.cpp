@@ -1,6 +1,7 @@
 #include "WFUNX/shell/eventloop.h"
 
 #include "WFUNX/shell/shutdown.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
@@ -82,7 +83,7 @@ bool globalKey(int key)
             xb::callIfRegistered("ZemChangeInsert");
             return false;
         case KeyAction::ChangeUser:
-            xb::callIfRegistered("MnChangeUser");
+            upcalls::changeUser();
             return true;
         case KeyAction::ChangeClient:
             Mandantchange();
@@ -102,7 +103,7 @@ bool globalKey(int key)
 // The steps both changes share: close the masks, and flag only when none refused.
 void requestChange(std::atomic<bool>& flag)
 {
-    xb::callIfRegistered("MskCloseAll");
+    upcalls::closeAllMasks();
     if (closingAllowed())
         flag = true;
 }

@@ -1,8 +1,8 @@
 // The program's one event pump, ZemAppEvent, and the user and client change it returns for.
 //
-// The loop reaches services of later subsystems by their registered names; while a name is not
-// registered its step does nothing: MskCloseAll (close every mask but the root window), MnChangeUser
-// (Alt+F2), ZemChangeInsert (Insert) and SetAppFocus (Alt+H/F/I/Z, F10 focus the root window).
+// The loop reaches services of later subsystems through the shell's hooks (upcalls.h): MskCloseAll (close
+// every mask but the root window) and MnChangeUser (Alt+F2); ZemChangeInsert (Insert) and SetAppFocus
+// (Alt+H/F/I/Z, F10 focus the root window) by their names.
 #pragma once
 
 #include "platform/value/value.h"

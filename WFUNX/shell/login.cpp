@@ -8,6 +8,7 @@
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/shutdown.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/userparams.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/winapi.h"
@@ -109,7 +110,7 @@ LoginDialog buildDialog(bool askPassword)
 {
     LoginDialog d;
     const xbp::PartRef root = xbp::partFromValue(ZemDef().get(ZD::ZemMainDialog));
-    d.window = std::dynamic_pointer_cast<xbp::XbpDialog>(xbp::partFromValue(xb::callIfRegistered("XbpZemDialog")));
+    d.window = upcalls::newMaskWindow();
     if (!d.window)
         d.window = std::make_shared<xbp::XbpDialog>();
     const xbp::XbSize size{250, 150};
@@ -163,7 +164,7 @@ LoginDialog buildDialog(bool askPassword)
         d.password->unReadable = true;
         d.password->create();
     }
-    d.controller = xb::callIfRegistered("XbpGetController");
+    d.controller = upcalls::newGetController();
     if (d.controller.isObject())
         xb::sendMethod(d.controller, "create", {Value(d.window)});
     return d;
@@ -444,9 +445,7 @@ bool PassWord(const std::string& given)
     closeDialog(dialog);
 
     if (accepted) {
-        Value start[] = {Value(false)};
-        const Value chosen = xb::callIfRegistered("UtMandantWahl", xb::Args(start));
-        if (chosen.isLogical() && !chosen.asBool())
+        if (!upcalls::chooseClient(false))
             startFailed("es ist kein Mandant angelegt oder die Tabelle Mandant kann nicht gelesen werden.");
         ctx.set(ZD::ZemAutoMandant, Value(false));
         {

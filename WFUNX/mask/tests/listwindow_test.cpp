@@ -12,6 +12,7 @@
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/tabpages.h"
+#include "WFUNX/mask/upcalls.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/callstack.h"
 #include "WFUNX/registry/masks.h"
@@ -252,7 +253,7 @@ TEST_F(ListMask, BarCasesButtonsPositionsAndKeys)
     for (const Case& c : cases) {
         const std::string mask = "T" + std::to_string(++n);
         if (c.actions)
-            xb::registerFunction("AkShowAction", [](xb::Args) { return Value(); });
+            zem::upcalls::addressActions.set([](const Value&) {});
         auto d = list(mask.c_str());
         if (c.options)
             d->m(ZM::OptionsMenue) = Value(std::make_shared<xbp::XbpMenu>());
