@@ -7,6 +7,10 @@
 #include "W32/articles/articlesets.h"
 #include "W32/articles/references.h"
 #include "W32/articles/upcalls.h"
+#include "W32/documents/archive.h"
+#include "W32/documents/customercheck.h"
+#include "W32/documents/deliverynotes.h"
+#include "W32/documents/doclists.h"
 #include "W32/documents/posting.h"
 #include "W32/documents/upcalls.h"
 #include "W32/lists/articlelists.h"
@@ -35,6 +39,18 @@ void connectBusiness()
     zem::upcalls::addressActions.set(&addresses::AkShowAction);
     zem::upcalls::salesFigure.set(&statistics::TrevGetUmsatz);
     zem::upcalls::salesChange.set(&statistics::TrevProzUmsatz);
+    // The details button of a document list. The lists of quotations (522), orders (524) and purchase
+    // orders (540, 545) have no details window of their own: their button does nothing.
+    zem::upcalls::detailsWindow.set([](int number) {
+        switch (number) {
+        case 2544:
+        case 2545: documents::WRechHP(Value(number)); break;
+        case 551: documents::WRechP(); break;
+        case 520: documents::WLSCHP(); break;
+        case 554: documents::WgutP(); break;
+        default: break;
+        }
+    });
     zem::upcalls::startWord.set(&addresses::AdrStartWord);
     zem::upcalls::wordDataFile.set(&addresses::AdrWordDataFile);
     zem::upcalls::conditionsMask.set([](const Value& parentMask, const Value& values, const Value& onlyPayment,

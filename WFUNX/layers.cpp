@@ -6,7 +6,9 @@
 #include "WFUNX/browsetools/arraybrowse.h"
 #include "WFUNX/browsetools/clipprofiles.h"
 #include "WFUNX/browsetools/colprofiles.h"
+#include "WFUNX/browsetools/searchdialog.h"
 #include "WFUNX/browsetools/tbget.h"
+#include "WFUNX/browsetools/tools.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/upcalls.h"
 #include "WFUNX/controls/tooltips.h"
@@ -27,6 +29,8 @@
 #include "WFUNX/shell/upcalls.h"
 #include "WFUNX/tasks/dataserver.h"
 #include "WFUNX/tasks/systasks.h"
+#include "WFUNX/tasks/taskengine.h"
+#include "WFUNX/tasks/tasklist.h"
 #include "WFUNX/tasks/zemtasks.h"
 #include "platform/xbp/dialog.h"
 
@@ -148,6 +152,15 @@ void connectFramework()
     upcalls::twAct.set(&TwAct);
     upcalls::colConfigArr.set(&ZwColConfigArr);
     upcalls::newSelCondition.set(&newZemTbSelParameter);
+    upcalls::tbSearch.set(&TbSearch);
+    upcalls::tbTools.set(&TbTools);
+    upcalls::twColConfigArr.set(&TwColConfigArr);
+    upcalls::tbColtwMenuGen.set(&TbColtwMenuGen);
+    upcalls::zwMenuGen.set(&ZwMenuGen);
+    upcalls::tbGenArrIndex.set(&TbGenArrIndex);
+    upcalls::tbShowTask.set(&TBShowTask);
+    upcalls::runTask.set(&TbExecuteThread);
+    upcalls::endTask.set([](const Value& result, const ZemThreadRef& job) { TbEndThread(result, job); });
 }
 
 }  // namespace zem

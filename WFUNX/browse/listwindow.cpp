@@ -529,7 +529,7 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
         ZemGenStatusRow(*d, Value(def.browse));
     if (def.seekAdvice)
         d->m(ZM::Zemseekadvice) = Value(true);
-    if (def.tasks && xb::isFunctionRegistered("TBShowTask"))
+    if (def.tasks)
         d->m(ZM::ZemAufgaben) = Value(true);
     if (def.word)
         d->m(ZM::ZemWordApplication) = Value(true);

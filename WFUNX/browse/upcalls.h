@@ -9,6 +9,10 @@
 
 #include <memory>
 
+namespace zem {
+class ZemThread;
+}
+
 namespace zem::upcalls {
 
 // The marks window's array browse over the marks array of the browse registered under number, built in
@@ -24,6 +28,33 @@ extern LayerHook<void(const xb::Value& record, const xb::Value& standard, const 
 extern LayerHook<xb::Value(const xb::Value& file, const xb::Value& pseudo, const xb::Value& extended)> colConfigArr;
 // A new condition of the selection engine (tasks: ZemTbSelParameter():new()).
 extern LayerHook<std::shared_ptr<MemberHolder>()> newSelCondition;
+// The search dialog of a list's browse (browse tools: TbSearch).
+extern LayerHook<xb::Value(const xb::Value& window, const xb::Value& browse, const xb::Value& alias,
+                           const xb::Value& number)>
+    tbSearch;
+// The popup of the list's tools button (browse tools: TbTools).
+extern LayerHook<void(const xb::Value& window, const xb::Value& browse, const xb::Value& alias,
+                      const xb::Value& button, const xb::Value& deleteHistory, const xb::Value& tracking,
+                      const xb::Value& file)>
+    tbTools;
+// The columns of a table's browse by the user's column profile (browse tools: TwColConfigArr).
+extern LayerHook<xb::Value(const xb::Value& file, const xb::Value& number)> twColConfigArr;
+// The heading menu of a browse (browse tools: TbColtwMenuGen).
+extern LayerHook<xb::Value(const xb::Value& number, const xb::Value& window, const xb::Value& alias,
+                           const xb::Value& file, const xb::Value& browse, const xb::Value& select,
+                           const xb::Value& editable)>
+    tbColtwMenuGen;
+// The row context menu of a browse (browse tools: ZwMenuGen).
+extern LayerHook<xb::Value(const xb::Value& group, const xb::Value& window, const xb::Value& alias,
+                           const xb::Value& file, const xb::Value& number)>
+    zwMenuGen;
+// An array browse sorted by a column's key (browse tools: TbGenArrIndex).
+extern LayerHook<void(const xb::Value& number, const xb::Value& alias, const xb::Value& key)> tbGenArrIndex;
+// The run of a task's job and its end (tasks: TbExecuteThread, TbEndThread).
+extern LayerHook<xb::Value(const std::shared_ptr<ZemThread>& job)> runTask;
+extern LayerHook<void(const xb::Value& result, const std::shared_ptr<ZemThread>& job)> endTask;
+// The task list of a browse (tasks: TBShowTask).
+extern LayerHook<void(const xb::Value& browse)> tbShowTask;
 
 // Set by the business library, which a framework test program may run without (the columns then show 0).
 // The sales figure of the current record of alias from the sales table salesAlias (statistics: TrevGetUmsatz).
@@ -35,5 +66,8 @@ extern LayerHook<double(const xb::Value& alias, const xb::Value& salesAlias, con
 extern LayerHook<double(const xb::Value& alias, const xb::Value& salesAlias, const xb::Value& offset,
                         const xb::Value& quantity, const xb::Value& browseNr)>
     salesChange;
+// The details window of a document list's current record, by the list's browse number (documents: WRechHP,
+// WRechP, WLSCHP, WgutP).
+extern LayerHook<void(int number)> detailsWindow;
 
 }  // namespace zem::upcalls
