@@ -6,8 +6,10 @@
 // step down the list with the address's four sub-lists open beside it; the monthly sales window attached
 // to the list over 1,000,000 statistics rows: a step down the list until it shows the next customer's
 // figures (target under 30 ms), and the figures of 1,000 marked addresses computed (target under 1 s); the
-// serial-letter data file of 10,000 marked addresses (target under 2 s).
-// OXA_BENCH_DIR keeps the installation between runs.
+// serial-letter data file of 10,000 marked addresses (target under 2 s). The list opens in the same order of
+// time over 1,000,000 addresses (OXA_BENCH_RECORDS=1000000; target under 60 ms, 40 ms over 100,000), also
+// right after another station's write; its status row's count follows in the event loop (BM_OpenListCounted).
+// OXA_BENCH_DIR keeps the installation between runs (one folder per number of addresses).
 #define OXA_NO_GTEST
 #include "W32/addresses/addresslist.h"
 #include "W32/addresses/letters.h"
@@ -19,6 +21,7 @@
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "bench/listsession.h"
 #include "platform/dbe/dbe.h"
@@ -31,7 +34,12 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,7 +48,7 @@ using zem::TB;
 using zem::XbpZemBrowse;
 namespace dbe = xb::dbe;
 
-constexpr uint32_t kAddresses = 100000;
+const uint32_t kAddresses = getenv("OXA_BENCH_RECORDS") ? uint32_t(std::atol(getenv("OXA_BENCH_RECORDS"))) : 100000;
 
 const char* const kFirst[] = {"Anna",   "Jürgen", "Lena",   "Günther", "Hannelore", "Friedrich", "Sabine", "Klaus",
                               "Ursula", "Jörg",   "Monika", "Stefan",  "Bärbel",    "Thomas",    "Petra",  "Wolfgang"};
@@ -114,23 +122,78 @@ void closeList()
     settle();
 }
 
+// Another workstation's write, a process of its own (oxatool, so that this process is not copied): the
+// deletion flag of an address turned and the name of another changed (a key written), committed.
+bool writeElsewhere(uint32_t round)
+{
+    const std::string path = zem::GenFname("Adressen", Value("M"), Value("D"));
+    const std::string text = "(DbUseArea(.T., 'FOXCDX', '" + path + "', 'DORT', .T., .F.), DbGoto(" +
+                             std::to_string(100 + round % 1000) + "), RLock(), IIF(Deleted(), DbRecall(), DbDelete()), " +
+                             "DbCommit(), DbGoto(" + std::to_string(2000 + round % 1000) +
+                             "), RLock(), FieldPut(FieldPos('NAME'), '" + pick(kLast, round) + " " + std::to_string(round) +
+                             "'), DbCommit(), DbCloseAll())";
+    const std::string tool = OXATOOL;
+    char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>("eval"), const_cast<char*>(text.c_str()), nullptr};
+    pid_t pid = -1;
+    int status = -1;
+    return posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv, environ) == 0 && waitpid(pid, &status, 0) == pid &&
+           WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The list opened with its first page painted; false when it did not open.
+bool openPainted()
+{
+    w32::addresses::Adressen();
+    auto b = browse();
+    if (b)
+        paint(*b);
+    return b != nullptr;
+}
+
+// The list opened: window, bar, first page painted (Arg 1: right after another station's write).
 void BM_OpenList(benchmark::State& state)
 {
     if (!session())
         return state.SkipWithError("no session");
     closeList();
+    uint32_t round = 0;
     for (auto _ : state) {
-        w32::addresses::Adressen();
-        auto b = browse();
-        if (!b)
+        if (state.range(0)) {
+            state.PauseTiming();
+            if (!writeElsewhere(round++))
+                return state.SkipWithError("the other station did not write");
+            state.ResumeTiming();
+        }
+        if (!openPainted())
             return state.SkipWithError("no list");
-        paint(*b);
         state.PauseTiming();
         closeList();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenList)->Arg(0)->Arg(1)->ArgName("afterOtherStation")->Unit(benchmark::kMillisecond);
+
+// The status row's count of the opened list: the event loop's passes from the first page until the row
+// shows it (the deletion flags of every address read between the passes, the first time through a fresh
+// mapping of the table).
+void BM_OpenListCounted(benchmark::State& state)
+{
+    if (!session())
+        return state.SkipWithError("no session");
+    closeList();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!openPainted())
+            return state.SkipWithError("no list");
+        state.ResumeTiming();
+        while (XbpZemBrowse::TbCountStep(false))
+            zem::ZemAppEvent(Value(1), Value(0));
+        state.PauseTiming();
+        closeList();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenListCounted)->Unit(benchmark::kMillisecond);
 
 // One key of "SCHMIDT" typed into the search field: the field's advice list, the seek, the page redrawn.
 void BM_SearchKey(benchmark::State& state)

@@ -19,6 +19,7 @@
 #include "platform/macro/registry.h"
 #include "platform/value/text.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,27 +93,27 @@ void WOpdExp(const Value& browseArg)
     const uint32_t before = wa->recNo();
     std::vector<std::string> skipped;
     bool failed = false;
-    {
-        CollectionRun run;
-        for (double rec : marks) {
-            // A marked item settled and deleted meanwhile is no longer there to collect.
-            if (!wa->goTo(uint32_t(rec)) || wa->eof() || wa->deleted()) {
-                skipped.push_back("Satz " + std::to_string(uint32_t(rec)) + " (nicht mehr vorhanden)");
-                continue;
-            }
-            if (const std::string why = passedOver(alias, addresses); !why.empty()) {
-                skipped.push_back(text(alias, "RECHNUNG") + " (" + why + ")");
-                continue;
-            }
-            if (!documents::upcalls::addDirectDebit(nr, progress, Value(), Value(), Value(), Value(), Value())) {
-                MskDbHistorie(alias, "A", "Fehler Übernahme Kunde " + text(alias, "DATAREFNRK"));
-                failed = true;
-                break;
-            }
+    // The run's one box of what it passed over comes once the progress window is gone.
+    std::optional<CollectionRun> run(std::in_place);
+    for (double rec : marks) {
+        // A marked item settled and deleted meanwhile is no longer there to collect.
+        if (!wa->goTo(uint32_t(rec)) || wa->eof() || wa->deleted()) {
+            skipped.push_back("Satz " + std::to_string(uint32_t(rec)) + " (nicht mehr vorhanden)");
+            continue;
+        }
+        if (const std::string why = passedOver(alias, addresses); !why.empty()) {
+            skipped.push_back(text(alias, "RECHNUNG") + " (" + why + ")");
+            continue;
+        }
+        if (!documents::upcalls::addDirectDebit(nr, progress, Value(), Value(), Value(), Value(), Value())) {
+            MskDbHistorie(alias, "A", "Fehler Übernahme Kunde " + text(alias, "DATAREFNRK"));
+            failed = true;
+            break;
         }
     }
     ZemDispMessClose(progress);
     ZemDef().ZemEndWait(owner);
+    run.reset();
     if (!failed) {
         Mess(Value(msg::HandOverDone));
         b->TbArrdelete(Value(0.0));

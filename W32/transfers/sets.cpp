@@ -273,15 +273,21 @@ thread_local RunState t_run;
 
 }  // namespace
 
-CollectionRun::CollectionRun() { ++t_run.depth; }
+CollectionRun::CollectionRun()
+{
+    ++t_run.depth;
+    Tell::beginRun();
+}
 
 CollectionRun::~CollectionRun()
 {
-    if (--t_run.depth > 0)
-        return;
-    t_run.tables.reset();
-    t_run.tried = false;
-    t_run.accounts.clear();
+    if (--t_run.depth == 0) {
+        t_run.tables.reset();
+        t_run.tried = false;
+        t_run.accounts.clear();
+    }
+    // What the run's calls would have shown each, in one box (the tables closed first).
+    Tell::endRun();
 }
 
 SetTables* CollectionRun::tables()
@@ -327,7 +333,7 @@ bool changeDetail(const std::string& set, const std::string& ref, double delta)
     }
     if (!opDate(&ctl, "ZSVERARB").empty()) {
         zem::NeUnlock(Value(t.ctl));
-        tell.notice(kMsgProcessed, "");
+        tell.notice(kMsgProcessed, "", "Zahlungsset " + set + " bereits verarbeitet");
         return false;
     }
     if (cents(delta) != 0) {
@@ -382,7 +388,7 @@ bool ZvSetAusOp(const Value& browse, const Value& progress, const Value& invoice
     e.account = ZvMaGetKonto(Value(kDirectDebit));
     const Outcome o = collect(e, tell);
     if (o == Outcome::Duplicate)
-        tell.notice(kMsgDuplicate, e.number);
+        tell.notice(kMsgDuplicate, e.number, "Beleg " + e.number + " bereits in einem Zahlungsset");
     // The bank file leaves such a debit out: the clerk hears of it now, while the address can be mended.
     if (o == Outcome::Added)
         if (const std::string why = connectionFault(e.ref); !why.empty())
@@ -411,7 +417,7 @@ bool ZvSetAuskred(const Value& payableAlias, const Value& supplierRef, const Val
             .textKey = "51000"};
     const Outcome o = collect(e, tell);
     if (o == Outcome::Duplicate)
-        tell.notice(kMsgDuplicate, number);
+        tell.notice(kMsgDuplicate, number, "Beleg " + number + " bereits in einem Zahlungsset");
     return o != Outcome::Failed;
 }
 

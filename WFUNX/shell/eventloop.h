@@ -64,6 +64,10 @@ void setBrowseRefresh(std::function<void()> tbUpdate);
 // of a step that lets events through. One request stands for any number of writes.
 void setBrowseLook(std::function<void()> look);
 void requestBrowseLook();
+// The lists' work left for the moments no event waits (a count in the status row), done in short steps
+// on the calling thread: work(false) tells whether a step waits, work(true) takes one and tells whether
+// another waits. While one waits, the loop's wait for an event is cut into short ones with a step between.
+void setBrowseWork(std::function<bool(bool run)> work);
 
 void registerEventLoopFunctions();
 

@@ -23,6 +23,33 @@ namespace xb::dbe {
 class DbfFile;
 class FilterPlan;
 class MemoFile;
+class RecordSet;
+
+// A count of the records an area shows, taken in steps (WorkArea::countVisible(VisibleCount&, looks)): a
+// list counts a large table between the clerk's keys. Records appended after its first step are not in it.
+class VisibleCount {
+public:
+    VisibleCount();
+    ~VisibleCount();
+    VisibleCount(const VisibleCount&) = delete;
+    VisibleCount& operator=(const VisibleCount&) = delete;
+    bool done() const { return done_; }
+    // A pending record could not be written before a step (the area's lastError tells why).
+    bool failed() const { return failed_; }
+    // The records counted so far (all of them once done).
+    uint32_t counted() const { return counted_; }
+
+private:
+    friend class WorkArea;
+    bool begun_ = false;
+    bool done_ = false;
+    bool failed_ = false;
+    uint32_t next_ = 1;
+    uint32_t last_ = 0;
+    uint32_t counted_ = 0;
+    // The records the controlling order shows (FOR condition, scope) when that is not every record.
+    std::unique_ptr<RecordSet> shown_;
+};
 
 struct OpenSpec {
     std::string path;    // resolved case-insensitively when no file has this exact name
@@ -166,8 +193,14 @@ public:
     // The number of records the area shows (deleted setting, filter, and the controlling order's FOR
     // and scope); the position stays. A filter answered from the tags reads its candidates only.
     uint32_t countVisible();
+    // The same count in steps: goes on from where count stands, looking at no more than `looks` records;
+    // true once it is complete. The position stays. A pending buffer that cannot be written fails the count
+    // (count.failed(), lastError() tells why).
+    bool countVisible(VisibleCount& count, uint32_t looks);
     // Records read from the table since the open (a walk that decides from the tags reads none).
     uint64_t recordsRead() const { return reads_; }
+    // Deletion flags read alone since the open (a walk hiding deleted records reads them, not the records).
+    uint64_t flagsRead() const { return flagReads_; }
     // Evaluates a block with this area selected in its thread (fields without alias are this area's);
     // the previous selection is restored. Call it on the thread that owns the area.
     Value evalHere(const Value& block);
@@ -274,6 +307,7 @@ private:
     std::string filterText_;
     std::unique_ptr<FilterPlan> plan_;
     mutable uint64_t reads_ = 0;
+    mutable uint64_t flagReads_ = 0;
     ErrorRef err_;
 };
 
