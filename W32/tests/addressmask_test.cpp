@@ -132,6 +132,25 @@ protected:
         QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, tab->mapTo(top, tab->rect().center()));
         settle();
     }
+    // The mask of a customer opened on the customer page, with the customer groups of the code table as the
+    // start of the program lists them; the box "Gruppe II." of that page.
+    std::shared_ptr<zem::XbpGetCombobox> groupBox()
+    {
+        zem::ZemDef().locked([] {
+            Value apps = zem::ZemDef().get(zem::ZD::ZemAppArray);
+            while (apps.arrayLen() < 4)
+                apps.asArray().items.push_back(Value::array());
+            apps[3] = Value::array({Value("K1 - Kunden Inland"), Value("K2 - Kunden Ausland"),
+                                    Value("B - Buchhandel"), Value("BH - Barsortiment"), Value("SCH - Schulen")});
+            zem::ZemDef().set(zem::ZD::ZemAppArray, apps);
+        });
+        openMaskAt("FLAGKUNDE");
+        clickTab(pages()[1]);
+        auto m = mask();
+        return m ? std::dynamic_pointer_cast<zem::XbpGetCombobox>(
+                       zem::listwin::controlOf(*m->drawingArea(), alias() + "->GRUPPE2"))
+                 : nullptr;
+    }
     static std::shared_ptr<zem::XbpGet> fieldOn(const char* name)
     {
         auto m = mask();
@@ -430,20 +449,7 @@ TEST_F(AddressMask, WarehouseNotesAndTitle)
 // 2763, the box keeps the focus and the text, and Ctrl+S saves nothing until it is put right.
 TEST_F(AddressMask, ACodeFieldTakesOnlyACodeOfItsList)
 {
-    // The customer groups of the code table, as the start of the program lists them.
-    zem::ZemDef().locked([] {
-        Value apps = zem::ZemDef().get(zem::ZD::ZemAppArray);
-        while (apps.arrayLen() < 4)
-            apps.asArray().items.push_back(Value::array());
-        apps[3] = Value::array({Value("K1 - Kunden Inland"), Value("K2 - Kunden Ausland"), Value("B - Buchhandel"),
-                                Value("BH - Barsortiment"), Value("SCH - Schulen")});
-        zem::ZemDef().set(zem::ZD::ZemAppArray, apps);
-    });
-    openMaskAt("FLAGKUNDE");
-    clickTab(pages()[1]);
-    auto m = mask();
-    auto box = std::dynamic_pointer_cast<zem::XbpGetCombobox>(
-        zem::listwin::controlOf(*m->drawingArea(), alias() + "->GRUPPE2"));
+    auto box = groupBox();
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->CodeField.toBool());
     const std::string before = stored("GRUPPE2");
@@ -492,6 +498,48 @@ TEST_F(AddressMask, ACodeFieldTakesOnlyACodeOfItsList)
         EXPECT_EQ(stored("GRUPPE2"), c.stored ? std::string(c.stored) : before);
         EXPECT_EQ(shown.size(), c.stored ? 0u : 1u) << "a refused text says so once, and nothing is saved";
     }
+}
+
+// A group stored earlier that the list does not hold (free text of an older version, a code since
+// deleted) stands until the clerk changes it: Tab passes the box without a message, another field changed
+// and Ctrl+S save the record with the group kept. Changed, the box takes only a group of the list again;
+// the stored group typed back is taken.
+TEST_F(AddressMask, AStoredCodeOutsideTheListStandsUntilItIsChanged)
+{
+    auto box = groupBox();
+    ASSERT_TRUE(box);
+    store("GRUPPE2", Value("ALT7"));
+    redisplay();
+    clickTab(pages()[1]);
+    QWindow* w = box->widget()->window()->windowHandle();
+    shown.clear();
+    xbp::setAppFocus(box);
+    settle();
+    QTest::keyClick(w, Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(shown.empty()) << "no message for the stored group";
+    EXPECT_FALSE(box->widget()->hasFocus() || box->widget()->isAncestorOf(QApplication::focusWidget()))
+        << "Tab goes on to the next field";
+    typeInto(fieldOn("GESPERRTB"), "Zahlt spaet");
+    press(fieldOn("GESPERRTB"), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(stored("GESPERRTB"), "Zahlt spaet") << "the other field is saved";
+    EXPECT_EQ(stored("GRUPPE2"), "ALT7") << "the stored group stays";
+    // Changed by the clerk: a text naming no group is refused; the stored group typed again is taken.
+    retypeEntry(box, "ALT8");
+    QTest::keyClick(w, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(shown, std::vector<int>{zem::kNoSuchCode});
+    shown.clear();
+    retypeEntry(box, "ALT7");
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(stored("GRUPPE2"), "ALT7");
+    retypeEntry(box, "k2");
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(stored("GRUPPE2"), "K2") << "a group of the list replaces it";
 }
 
 // The mask as it opens from the list: Tab from the first field marks the next one's text whole, the text
