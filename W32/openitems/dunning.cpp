@@ -30,6 +30,7 @@
 #include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
+#include "platform/tools/format.h"
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/part.h"
@@ -90,19 +91,6 @@ std::string germanDate(const xb::Date& d)
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.day(), d.month(), d.year());
     return buf;
-}
-
-// An amount as the archive shows it: 1.234,50.
-std::string germanAmount(long long cent)
-{
-    const bool negative = cent < 0;
-    const long long c = negative ? -cent : cent;
-    std::string whole = std::to_string(c / 100);
-    for (int i = int(whole.size()) - 3; i > 0; i -= 3)
-        whole.insert(size_t(i), ".");
-    char rest[8];
-    std::snprintf(rest, sizeof rest, ",%02lld", c % 100);
-    return (negative ? "-" : "") + whole + rest;
 }
 
 long long centsOf(double amount) { return std::llround(amount * 100.0); }
@@ -396,7 +384,7 @@ void bookDunning(const RunList& list, const std::string& kind, const std::string
             continue;
         }
         lines += (lines.empty() ? "" : "\n") + std::string("Rechnung ") + invoice + " vom " + dated + " offen " +
-                 germanAmount(openCents(item)) + " EUR";
+                 xb::moneyText(double(openCents(item)) / 100) + " EUR";
     }
     closeLetter();
     zem::ZemDispMessClose(line);

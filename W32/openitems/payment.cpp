@@ -63,7 +63,7 @@ constexpr std::chrono::milliseconds kQuietPosting{300};
 long long toCents(double amount) { return std::llround(amount * 100); }
 double fromCents(long long c) { return double(c) / 100; }
 
-std::string money(long long c) { return xb::trimBlanks(xb::xbStr(fromCents(c), 15, 2)); }
+std::string money(long long c) { return xb::moneyText(fromCents(c)); }
 
 std::string trimmed(const Value& v) { return v.isString() ? xb::trimBlanks(v.asStr()) : std::string(); }
 

@@ -227,11 +227,14 @@ void XbpGet::typeChar(int key, std::pair<int, int> marked)
     }
     if (get_->type() == 'D' && xb::alltrim(editBuffer()) == ".  .") {
         // The first character into an empty date is entered over today's date; the field is changed
-        // against the empty date.
+        // against the empty date. It goes in at the first place wherever the caret stood (a click into
+        // the middle of the empty field): typed from there, a whole date would overtype today's year.
         const xb::Date today = xb::Date::today();
         SetData(Value(today));
         SetEditBuffer(Value(xb::dtoc(today)));
         ChgData(true, Value(xb::Date()));
+        get_->home();
+        marked = {get_->pos(), get_->pos()};
     }
     enter(ch, marked);
     if (number)

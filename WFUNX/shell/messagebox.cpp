@@ -333,8 +333,15 @@ MessageBox numberedBox(const std::string& type, const Value& message, bool yesNo
 
     if (value.isString()) {
         size_t at = text.find("&MSG&");
-        if (at != std::string::npos)
-            text.replace(at, 5, " " + xb::trimBlanks(value.asStr()) + " ");
+        if (at != std::string::npos) {
+            // The value stands apart from the words beside it: a blank goes in on each side, except where
+            // the text has one already or a sign that takes none ("Wert &MSG& ist", "(&MSG&)", "&MSG&.").
+            const size_t after = at + 5;
+            const bool before = at > 0 && std::string_view(" \n\r(\"").find(text[at - 1]) == std::string_view::npos;
+            const bool behind = after < text.size() &&
+                                std::string_view(" \n\r.,;:!?)\"").find(text[after]) == std::string_view::npos;
+            text.replace(at, 5, (before ? " " : "") + xb::trimBlanks(value.asStr()) + (behind ? " " : ""));
+        }
     }
     box.text = MessBoxText(text);
 

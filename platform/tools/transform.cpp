@@ -209,6 +209,11 @@ std::string xbTransform(const Value& v, std::string_view picture)
     }
 }
 
+std::string moneyText(double amount)
+{
+    return trimBlanks(xbTransform(Value(amount), "999,999,999,999,999.99"));
+}
+
 void registerTransformFunctions() { registerFunction("TRANSFORM", fnTransform); }
 
 }  // namespace xb

@@ -309,7 +309,7 @@ TEST_F(KeysTest, Typing)
     key('Z');
     EXPECT_EQ(value(name), "Z");
 
-    // The first digit into an empty date: today's date with the digit at the cursor, changed against
+    // The first digit into an empty date: today's date with the digit at its first place, changed against
     // the empty date.
     date->SetData(Value(xb::Date()));
     start(date, 1, false);
@@ -615,6 +615,39 @@ TEST_F(KeysTest, AClickBehindTheTextPutsTheCaretAfterIt)
         type(c.typed);
         EXPECT_EQ(value(name), c.result);
         name->Undo();
+    }
+}
+
+// A date typed into an empty date field goes in from its first place wherever the click landed: clicked
+// in its middle (coming from another field or in the field with the focus, in both modes), "16122026" is
+// the 16.12.2026, not today's date with its year overtyped.
+TEST_F(KeysTest, ADateTypedIntoAnEmptyFieldStartsAtItsFirstPlace)
+{
+    const struct {
+        const char* what;
+        bool focused, insert;
+    } cases[] = {
+        {"from another field, overwrite", false, false},
+        {"from another field, insert", false, true},
+        {"in the field, overwrite", true, false},
+        {"in the field, insert", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        date->SetData(Value(xb::Date()));
+        click(c.focused ? date : name);
+        xbp::setReadInsert(c.insert);
+        auto* le = static_cast<QLineEdit*>(date->widget());
+        QWidget* top = le->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          le->mapTo(top, QPoint(le->width() / 2, le->height() / 2)));
+        pump();
+        ASSERT_TRUE(date->hasInputFocus());
+        typeOn(mask, "16122026");
+        EXPECT_EQ(date->editBuffer(), "16.12.2026");
+        EXPECT_TRUE(xb::valuesExactEqual(date->m(GM::value), Value(xb::Date::fromYmd(2026, 12, 16))))
+            << xb::displayValue(date->m(GM::value));
+        date->Undo();
     }
 }
 
