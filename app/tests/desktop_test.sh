@@ -8,6 +8,11 @@
 # questions at once and wakes on the window system's events: a step costs the keys and clicks it sends,
 # not a process per fact, so that the round stays short on a loaded machine.
 # Usage: desktop_test.sh OXA OXATOOL PROBE GALLERY_DIR   (exit 77: skipped)
+# One part alone: OXA_DESKTOP_ONLY='Word Vorlagen|Länder' runs only the menu entries whose caption path and
+# the records parts whose window's name match that extended regular expression (the login always runs; a
+# part that needs an earlier one's records, such as "Rechnungsarchiv" after "Rechnungen", names both), e.g.
+#   OXA_DESKTOP_ONLY='Rechnungen$|Rechnungsarchiv' ctest --test-dir build -R oxa_desktop --output-on-failure
+# OXA_DESKTOP_SCREEN=1024x768 sets the screen, OXA_DESKTOP_SECONDS bounds the menu walk's time.
 set -u
 oxa=$1 oxatool=$2 probe=$3 gallery=$4
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -35,6 +40,9 @@ trap cleanup EXIT
 
 passed=0 failed=0 xfailed=0
 pass() { passed=$((passed + 1)); }
+# part NAME: whether the round takes the part so named (a menu entry's caption path, or the window a
+# records part opens); OXA_DESKTOP_ONLY, an extended regular expression, keeps only the parts it matches.
+part() { [ -z "${OXA_DESKTOP_ONLY:-}" ] || [[ $1 =~ $OXA_DESKTOP_ONLY ]]; }
 fail() {
     failed=$((failed + 1))
     echo "FAIL: $*"
@@ -357,6 +365,7 @@ echo "f R 0	?/Programminformation	About" >>"$work/entries"
 budget=${OXA_DESKTOP_SECONDS:-360}
 while IFS=$'\t' read -r keys path call; do
     [[ $call =~ $skipped ]] && continue
+    part "$path" || continue
     if ((SECONDS > budget)); then
         echo "note: the round stopped at \"$path\" after $SECONDS s (OXA_DESKTOP_SECONDS=$budget)"
         break
@@ -487,7 +496,7 @@ addressListToPdf() {
 retype() { key Home; xdotool key --clearmodifiers --delay 10 $(printf 'Delete %.0s' $(seq 40)); typed "$1"; }
 
 current="Länder"
-if openNamed "Länder"; then
+if ! part "Länder"; then :; elif openNamed "Länder"; then
     list=$NEWEST
     # Add: "Neu" (Alt+N), code and name typed, saved (Ctrl+S), the mask closed by Esc.
     if keysOpening "$list" alt+n; then
@@ -533,7 +542,7 @@ fi
 # The address record mask: Enter on the list's row opens it, Tab and typing change the salutation,
 # Ctrl+S saves, Ctrl+Tab shows the next page of the address's roles, Esc closes the mask and the list.
 current="Adressen"
-if openNamed "Adressen"; then
+if ! part "Adressen"; then :; elif openNamed "Adressen"; then
     list=$NEWEST
     # Alt+N ("Neu") reaches the list although it has a menu bar (which once took the keyboard at Alt),
     # opening the customer groups; Esc closes them.
@@ -1076,7 +1085,7 @@ itemIs() {
         --filter "TRIM(RECHNUNG) == '$1'" --expr "$2" 2>/dev/null | cut -f3-)" = "$3" ]
 }
 current="Forderungen"
-if openNamed "Forderungen"; then
+if ! part "Forderungen"; then :; elif openNamed "Forderungen"; then
     list=$NEWEST
     # Moved by Down, then to an invoice typed into the search field: the footer shows that item.
     focusOn "$list"
@@ -1298,7 +1307,7 @@ cellRowByKeys() {
 }
 
 current="Artikel"
-if openNamed "Artikel"; then
+if ! part "Artikel"; then :; elif openNamed "Artikel"; then
     list=$NEWEST
     # Search: the article number typed into the list (it goes into the search field) and Enter; Alt+M, right
     # after the search, opens the article mask of the row found, with the focus in the stock of warehouse 1,
@@ -1634,7 +1643,7 @@ LTRIM(STR(VERSANDDM, 12, 2)))" 2>/dev/null)
 # are in their tables; pictures of the three windows; printed, posted (the list then lacks it); Esc closes
 # the list and its windows with it.
 current="Belege/Rechnungen"
-if openNamed "Rechnungen"; then
+if ! part "Rechnungen"; then :; elif openNamed "Rechnungen"; then
     list="" lines=""
     for w in "${OPENED[@]}"; do
         case "${TITLE[$w]}" in
@@ -1814,7 +1823,7 @@ fi
 # and makes a credit note in the credit-note list, which says so; pictures of the archive and its lines;
 # Esc closes the archive with its lines.
 current="Belege/Rechnungsarchiv"
-if openNamed "Rechnungsarchiv"; then
+if ! part "Rechnungsarchiv"; then :; elif openNamed "Rechnungsarchiv"; then
     archive=$NEWEST
     if [ "${TITLE[$archive]}" = "Rechnungsarchiv" ]; then
         picture "$archive" archive
@@ -1868,7 +1877,7 @@ fi
 # confirms it and the form choice of "520F" prints it; the note is made an invoice, a second one posted.
 # Esc closes the list and its windows with it.
 current="Belege/Lieferscheine"
-if openNamed "Lieferscheine"; then
+if ! part "Lieferscheine"; then :; elif openNamed "Lieferscheine"; then
     list="" lines=""
     for w in "${OPENED[@]}"; do
         case "${TITLE[$w]}" in
@@ -1998,7 +2007,7 @@ fi
 
 # "Belege" → "LS-Archiv": the posted note with its header mask and its lines; Esc closes them together.
 current="Belege/LS-Archiv"
-if openNamed "LS-Archiv"; then
+if ! part "LS-Archiv"; then :; elif openNamed "LS-Archiv"; then
     archive="" lines=""
     for w in "${OPENED[@]}"; do
         case "${TITLE[$w]}" in
@@ -2024,7 +2033,7 @@ fi
 # start button (the check mark at the window's top left) clicked, the question answered "Ja"; the protocol
 # window shows the run and Esc closes it, and with it the run's window.
 current="Abo-Lauf"
-if openNamed "Abo-Lauf"; then
+if ! part "Abo-Lauf"; then :; elif openNamed "Abo-Lauf"; then
     run=$NEWEST
     focusOn "$run"
     typed "1014"
@@ -2057,7 +2066,7 @@ fi
 # the invoices and shows the protocol; Esc closes it and the run window goes, leaving the list active with
 # the marks. The new invoice of 20000 is then in the invoice list ("Rechnungen"), pictured there.
 current="Abo-Rechnungen prüfen"
-if openNamed "Abo-Rechnungen prüfen"; then
+if ! part "Abo-Rechnungen prüfen"; then :; elif openNamed "Abo-Rechnungen prüfen"; then
     review=$NEWEST
     picture "$review" subscriptions_invoices_review
     if keysOpening "$review" alt+r e; then
@@ -2087,7 +2096,7 @@ else
     fail "$current: the list does not open"
 fi
 current="Belege/Rechnungen (Abo)"
-if openNamed "Rechnungen"; then
+if ! part "Rechnungen"; then :; elif openNamed "Rechnungen"; then
     for w in "${OPENED[@]}"; do
         [ "${TITLE[$w]}" = Rechnungen ] && { focusOn "$w"; picture "$w" subscriptions_invoice_in_list; closeByEsc "$w" || fail "$current: the list does not close"; }
     done
@@ -2114,7 +2123,7 @@ for import in "Stipendiaten einlesen|LWSTIPIN=$imports/stipendiaten_inland.csv L
     for f in $files; do puts="$puts FieldPut(FieldPos('${f%%=*}'), '${f#*=}'),"; done
     "$oxatool" eval --base "$OXA_BASE" "(NeUse('MValues'), DbGoTop(), NeRLock(),$puts NeCommit(), NeUnlock())" \
         >>"$work/oxatool.log" 2>&1
-    if openNamed "$current" && keysOpening "$NEWEST" Return; then
+    if ! part "$current"; then :; elif openNamed "$current" && keysOpening "$NEWEST" Return; then
         dialog=$NEWEST
         picture "$dialog" "$name"
         read -r X Y W H <<<"${INSIDE[$dialog]}"
@@ -2162,7 +2171,7 @@ FieldPut(FieldPos('BETEXT'), 'Buchhandlung Müller & Söhne'), DbCommit(), \
 DbAppend(), FieldPut(FieldPos('RECHNR'), '000121'), FieldPut(FieldPos('RDATE'), SToD('20260316')), \
 FieldPut(FieldPos('KONTO'), '  10000'), FieldPut(FieldPos('GKONTO'), '   8300'), FieldPut(FieldPos('ERLOES0'), '       -2200'), \
 FieldPut(FieldPos('BETEXT'), 'Buchhandlung Müller & Söhne'), DbCommit())" >>"$work/oxatool.log" 2>&1
-if openNamed "Buchungen übergeben" && keysOpening "$NEWEST" Return; then
+if ! part "Buchungen übergeben"; then :; elif openNamed "Buchungen übergeben" && keysOpening "$NEWEST" Return; then
     dialog=$NEWEST
     focusOn "$dialog"
     retype "01.03.2026"
@@ -2189,7 +2198,7 @@ if openNamed "Buchungen übergeben" && keysOpening "$NEWEST" Return; then
 else
     fail "$current: the question or the dialog does not open"
 fi
-if openNamed "Übergabe zurücksetzen"; then
+if ! part "Übergabe zurücksetzen"; then :; elif openNamed "Übergabe zurücksetzen"; then
     dialog=$NEWEST
     picture "$dialog" fibu_undo
     read -r X Y W H <<<"${INSIDE[$dialog]}"
@@ -2220,7 +2229,7 @@ current="Zahlungsverkehr"
 "$oxatool" eval --base "$OXA_BASE" "(NeUse('Wopdeb', 'ZVOP'), DbGoto(4), MskAliasAdd(9999, 'ZVOP', 9), \
 NeUse('Adressen', 'ZVADR'), OrdSetFocus('ADRDREF'), MskAliasAdd(9999, 'ZVADR', 27), ZvSetAusOp(9999, NIL))" >>"$work/oxatool.log" 2>&1
 check store "the open item 100430 was not collected into a set" waitfor 10 holds ZVDETAUF $'\t100430\t'
-if openNamed "Zahlungsverkehr"; then
+if ! part "Zahlungsverkehr"; then :; elif openNamed "Zahlungsverkehr"; then
     sets=$NEWEST
     picture "$sets" transfers_sets
     read -r X Y W H <<<"${INSIDE[$sets]}"
@@ -2305,7 +2314,7 @@ fi
 # the fee, the fee typed with a decimal comma, Tab to "Vertreterprovision", Space ticks it, Esc closes the
 # page and stores both (the dump shows the fee and the three switches side by side).
 current="Anwendungsparameter"
-if openNamed "Anwendungsparameter"; then
+if ! part "Anwendungsparameter"; then :; elif openNamed "Anwendungsparameter"; then
     page=$NEWEST
     focusOn "$page"
     xdotool key --clearmodifiers --delay 20 $(printf 'Tab %.0s' $(seq 29))
@@ -2322,7 +2331,7 @@ fi
 # print dialog with "Vorschau" ticked as the stock list above left it, and Return shows the invoice archive
 # in the preview; Esc closes the preview, then the form choice.
 current="Rechnungsliste"
-if openNamed "Rechnungsliste"; then
+if ! part "Rechnungsliste"; then :; elif openNamed "Rechnungsliste"; then
     choice=$NEWEST
     previewFrom "$choice" lists_invoices_preview lists_invoices_dialog
 else
@@ -2333,7 +2342,7 @@ fi
 # "Detailliste" each open the form choice, Return on its form the print dialog, Return the preview (the
 # preview choice the invoice list above ended with); Esc closes the preview and the form choice.
 current="Zahlungsverkehr/Kontrolllisten"
-if openNamed "Zahlungsverkehr"; then
+if ! part "Zahlungsverkehr"; then :; elif openNamed "Zahlungsverkehr"; then
     sets=$NEWEST
     for entry in k:transfers_controllist d:transfers_detaillist; do
         focusOn "$sets"
@@ -2358,7 +2367,7 @@ fi
 # "OK!" in the table and in the list.
 current="Systemaufgaben"
 testEnded() { rows TASKS | grep -P '^\d+\t \t' | grep -P '\tTest *\t' | grep -q 'OK!'; }
-if openNamed "Systemaufgaben"; then
+if ! part "Systemaufgaben"; then :; elif openNamed "Systemaufgaben"; then
     tasks=$NEWEST
     focusOn "$tasks"
     read -r X Y W H <<<"${INSIDE[$tasks]}"
