@@ -51,6 +51,9 @@ void NeUnlock(const Value& aliases = Value());
 // Writes the listed areas' buffers to disk. A failed write keeps the unwritten edits in the buffer, the
 // other entries are still committed, and the result is false.
 bool NeCommit(const Value& aliases = Value());
+// NeCommit where the caller has nothing to undo (a setting, a profile, a log row): a failed write
+// leaves an event-log line naming what was not stored and why; the answer as NeCommit's.
+bool NeCommitOrLog(const Value& aliases, const std::string& what);
 
 // Sets the controlling order of the selected area and returns the previous one; without an order shows
 // message 2062 and returns NIL.
