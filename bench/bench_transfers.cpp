@@ -2,6 +2,7 @@
 // 1,000 items of 1,000 direct-debit customers into a set that holds 10,000 orders already, while a second
 // process holds the set tables open; goal under 10 s for the 1,000. The tables are made anew each run (in
 // OXA_BENCH_DIR when set).
+#include "bench/benchwrite.h"
 #include "W32/transfers/sets.h"
 #include "W32/transfers/transfers.h"
 #include "WFUNX/registry/aliases.h"
@@ -62,7 +63,7 @@ bool tables()
             if (!zem::NeUse(Value(table), Value("FILL"), Value(), Value(), Value(), Value(true)))
                 return false;
             for (int i = 0; i < n; ++i) {
-                dbe::DbAppend();
+                benchwrite::must(dbe::DbAppend());
                 row(i);
             }
             zem::NeUse(Value(), Value("FILL"));
