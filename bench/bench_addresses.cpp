@@ -11,6 +11,7 @@
 // right after another station's write; its status row's count follows in the event loop (BM_OpenListCounted).
 // OXA_BENCH_DIR keeps the installation between runs (one folder per number of addresses).
 #define OXA_NO_GTEST
+#include "bench/benchwrite.h"
 #include "W32/addresses/addresslist.h"
 #include "W32/addresses/letters.h"
 #include "W32/addresses/subrecords.h"
@@ -301,13 +302,13 @@ bool subRows()
         for (uint32_t i = 0; wa->lastRec() == 0 && i < kAddresses; i += 20) {
             char owner[16];
             std::snprintf(owner, sizeof owner, "%010u", 1000 + i);
-            wa->append();
-            wa->fieldPut(wa->fieldPos("DATAREFNRK"), Value(owner));
+            benchwrite::must(wa->append());
+            benchwrite::must(wa->fieldPut(wa->fieldPos("DATAREFNRK"), Value(owner)));
             if (const int name = wa->fieldPos("NAME"))
-                wa->fieldPut(name, Value(pick(kLast, i)));
+                benchwrite::must(wa->fieldPut(name, Value(pick(kLast, i))));
             if (const int domain = wa->fieldPos("DOMAINADR"))
-                wa->fieldPut(domain, Value(std::string(pick(kLast, i)) + ".de"));
-            wa->commit();
+                benchwrite::must(wa->fieldPut(domain, Value(std::string(pick(kLast, i)) + ".de")));
+            benchwrite::must(wa->commit());
             wa->unlock();
         }
         zem::NeUse(Value(), Value("SUBSEED"));
@@ -360,22 +361,22 @@ bool salesRows()
         char number[16];
         std::snprintf(number, sizeof number, "%010u", 1000 + i);
         for (int k = 0; k < 10; ++k) {
-            wa->append();
-            wa->fieldPut(owner, Value(number));
+            benchwrite::must(wa->append());
+            benchwrite::must(wa->fieldPut(owner, Value(number)));
             // Months 1 to 8 over the three years, then the year row and the all-time row.
             static const char* const kinds[] = {"", "", "", "", "", "", "", "", "JAHR", "GESAMT"};
             static const char* const months[] = {" 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8", "", ""};
             static const int back[] = {0, 1, 2, 0, 1, 2, 0, 1, 0, -1};
-            wa->fieldPut(kind, Value(kinds[k]));
-            wa->fieldPut(month, Value(months[k]));
-            wa->fieldPut(jahr, Value(back[k] < 0 ? "" : std::to_string(year - back[k]).c_str()));
-            wa->fieldPut(amount, Value(double(i % 1000) + k));
-            wa->fieldPut(quantity, Value(double(k + 1)));
+            benchwrite::must(wa->fieldPut(kind, Value(kinds[k])));
+            benchwrite::must(wa->fieldPut(month, Value(months[k])));
+            benchwrite::must(wa->fieldPut(jahr, Value(back[k] < 0 ? "" : std::to_string(year - back[k]).c_str())));
+            benchwrite::must(wa->fieldPut(amount, Value(double(i % 1000) + k)));
+            benchwrite::must(wa->fieldPut(quantity, Value(double(k + 1))));
         }
         if (i % 1000 == 999)
-            wa->commit();
+            benchwrite::must(wa->commit());
     }
-    wa->commit();
+    benchwrite::must(wa->commit());
     wa->unlock();
     zem::NeUse(Value(), Value("UMSSEED"));
     return true;

@@ -3,6 +3,7 @@
 // process holds the set tables open; goal under 10 s for the 1,000. The customers have no bank connection:
 // the run names their debits in one box at its end (counter boxes; a box is answered at once). The tables
 // are made anew each run (in OXA_BENCH_DIR when set).
+#include "bench/benchwrite.h"
 #include "W32/transfers/sets.h"
 #include "W32/transfers/transfers.h"
 #include "WFUNX/registry/aliases.h"
@@ -64,7 +65,7 @@ bool tables()
             if (!zem::NeUse(Value(table), Value("FILL"), Value(), Value(), Value(), Value(true)))
                 return false;
             for (int i = 0; i < n; ++i) {
-                dbe::DbAppend();
+                benchwrite::must(dbe::DbAppend());
                 row(i);
             }
             zem::NeUse(Value(), Value("FILL"));

@@ -1644,8 +1644,8 @@ bool logAndMark(const Areas& a, Plan& p, const std::string* groupFirst, std::str
                  {"BELEGREF", Value(p.headerRef)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(planText(p))}},
                 LogFlush::Ahead)) {
         log->rollback();
-        log->deleteRecord();
-        log->commit();
+        (void)log->deleteRecord();  // best effort: the write that failed says so
+        (void)log->commit();  // best effort: the write that failed says so
         zem::Mess(Value(kPostingStopped), Value(p.number));
         return false;
     }
@@ -1967,8 +1967,8 @@ LogRow WVerbLogBegin(char kind, const std::string& number, const std::string& re
                  {"BELEGREF", Value(ref)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(plan)}},
                 LogFlush::Ahead)) {
         log->rollback();
-        log->deleteRecord();
-        log->commit();
+        (void)log->deleteRecord();  // best effort: the write that failed says so
+        (void)log->commit();  // best effort: the write that failed says so
         return {};
     }
     // The row stays locked with the log's file until the posting lock is given back.

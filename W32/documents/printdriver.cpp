@@ -118,7 +118,7 @@ public:
         if (taken_)
             zem::NeUnlock(Value(wa_.alias()));
         else if (held_)
-            zem::NeCommit(Value(wa_.alias()));
+            zem::NeCommitOrLog(Value(wa_.alias()), "Druckvermerk nicht gespeichert");
     }
     HeaderLock(const HeaderLock&) = delete;
     HeaderLock& operator=(const HeaderLock&) = delete;

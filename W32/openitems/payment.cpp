@@ -301,7 +301,7 @@ std::vector<zem::FieldValue> archiveRow(const Plan& p)
 }
 
 // Appends the archive row without filling it (the caller does, then commits ahead): false when refused.
-bool appendArchiveRow(dbe::WorkArea& archive)
+[[nodiscard]] bool appendArchiveRow(dbe::WorkArea& archive)
 {
     // The row takes the identity the plan drew, not a new one.
     return zem::NeAppend(Value(archive.alias()), Value(false), Value(), Value(false), Value(false));
@@ -312,7 +312,7 @@ void dropArchiveRow(dbe::WorkArea& archive)
 {
     archive.rollback();
     if (archive.deleteRecord())
-        archive.commit();
+        (void)archive.commit();  // best effort: the payment that failed says so
     zem::NeUnlock(Value(archive.alias()));
 }
 
@@ -333,7 +333,7 @@ bool writeJournal(dbe::WorkArea* journal, const Plan& p, const std::string& stam
 }
 
 // The item's new paid amount, unless it holds it already (the item area stands on it, locked).
-bool writePaidAmount(dbe::WorkArea& item, const Plan& p)
+[[nodiscard]] bool writePaidAmount(dbe::WorkArea& item, const Plan& p)
 {
     const long long now = toCents(opNum(&item, "BEZAHLT"));
     if (now == p.before + p.paid)

@@ -75,8 +75,9 @@ protected:
             values.push_back(wa.fieldGet(i));
         if (!wa.append())
             return false;
-        for (int i = 1; i <= wa.fieldCount(); ++i)
-            wa.fieldPut(i, values[size_t(i - 1)]);
+        for (int i = 1; i <= wa.fieldCount(); ++i) {
+            EXPECT_TRUE(wa.fieldPut(i, values[size_t(i - 1)]));
+        }
         return wa.commit();
     }
     // Another station's step on the table at path, in a child process; whether its writes went through.

@@ -103,8 +103,8 @@ protected:
                                                                   {"MAHNTAGE3", Value(35)},
                                                                   {"MAHNTAGE4", Value(49)},
                                                                   {"SKTODISPB", Value("J")}})
-            par->fieldPut(par->fieldPos(name), v);
-        par->commit();
+            EXPECT_TRUE(par->fieldPut(par->fieldPos(name), v));
+        EXPECT_TRUE(par->commit());
         par->unlock();
         zem::NeUse(Value(), Value("PARSEED"));
         const std::pair<const char*, const char*> tasks[] = {

@@ -397,7 +397,7 @@ TEST_F(OpenItemList, OnlyItemsEnteredByHandAreDeleted)
                 {"SUMMEB", Value(10.0)},             {"RUECKBELEG", Value("M")}};
             for (const auto& [name, v] : fields)
                 ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
-            zem::NeCommit(Value("MAN"));
+            EXPECT_TRUE(zem::NeCommit(Value("MAN")));
             zem::NeUnlock(Value("MAN"));
             zem::NeUse(Value(), Value("MAN"));
         }

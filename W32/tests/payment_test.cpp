@@ -114,7 +114,7 @@ protected:
         ASSERT_TRUE(p && p->lockRecord(p->recNo()));
         for (const auto& [name, v] : values)
             ASSERT_TRUE(p->fieldPut(p->fieldPos(name), v)) << name;
-        p->commit();
+        EXPECT_TRUE(p->commit());
         p->unlock();
     }
     static std::string paramText(const char* name)
@@ -183,7 +183,7 @@ protected:
             fields.insert(fields.end(), item.begin(), item.end());
             for (const auto& [name, v] : fields)
                 ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
-            wa->commit();
+            EXPECT_TRUE(wa->commit());
             wa->unlock();
             recs.push_back(wa->recNo());
         }

@@ -561,12 +561,12 @@ TEST_F(PostingTest, DocumentsNumberedShorterThanTheirFieldArePostedOnceWhole)
         ASSERT_TRUE(zem::NeAppend(Value(noteHeader)));
         put(noteHeader, {{"NUMMER", Value(number)}, {"DATUM", Value(kDay)}, {"DATAREFNRK", Value(kKempe)},
                          {"KUNR", Value("20001")}, {"DLAGER", Value(1.0)}});
-        zem::NeCommit(Value(noteHeader));
+        EXPECT_TRUE(zem::NeCommit(Value(noteHeader)));
         zem::NeUnlock(Value(noteHeader));
         ASSERT_TRUE(zem::NeAppend(Value(noteLines)));
         put(noteLines, {{"NUMMER", Value("L" + number)}, {"LPOSITION", Value(1.0)}, {"ARTNR", Value("1001")},
                         {"MENGE", Value(2.0)}, {"BMENGE", Value(2.0)}, {"TEXT", Value("Titel 1001")}});
-        zem::NeCommit(Value(noteLines));
+        EXPECT_TRUE(zem::NeCommit(Value(noteLines)));
         zem::NeUnlock(Value(noteLines));
     };
     const auto noteListed = [&](const std::string& number) {
@@ -755,7 +755,7 @@ TEST_F(PostingTest, ADocumentOverThePostingsWidthsIsRefusedThenPostedWhenLowered
                  {"PLAN", Value("H\tR\t000192\t" + ref + "\t" + kKempe + "\t20260320\t20001\n"
                                 "T\t924369747.90\t1100000000.00\t0.00\t175630252.10\t0.00\t924369747.90\t"
                                 "1100000000.00\t7.00\t19.00\t0.00\t1100000000.00\t0.00\n")}});
-    zem::NeCommit(Value("VLOG"));
+    EXPECT_TRUE(zem::NeCommit(Value("VLOG")));
     zem::NeUse(Value(), Value("VLOG"));
     ASSERT_TRUE(standOn(kInvoices, "000192"));
     set(headerOf(kInvoices), {{"VERBREF", Value(stamp)}});

@@ -558,7 +558,7 @@ TEST_F(TaskList, AStartSentToTheDataServerShowsItsRequestAndThenTheRun)
             ASSERT_TRUE(zem::NeRLock(Value(alias)));
             for (const auto& [name, v] : fields)
                 ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
-            zem::NeCommit(Value(alias));
+            EXPECT_TRUE(zem::NeCommit(Value(alias)));
             zem::NeUnlock(Value(alias));
         }
         zem::NeUse(Value(), Value(alias));

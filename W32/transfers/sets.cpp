@@ -75,7 +75,8 @@ uint32_t findOpenSet(dbe::WorkArea& ctl, const std::string& account, const std::
 }
 
 // A new header under the file lock the caller holds: its own DATAREFNR as set number, today.
-bool appendHeader(SetTables& t, const std::string& account, const std::string& kind, const std::string& flag)
+[[nodiscard]] bool appendHeader(SetTables& t, const std::string& account, const std::string& kind,
+                                const std::string& flag)
 {
     if (!zem::NeAppend(Value(t.ctl), Value(false)))
         return false;
@@ -84,8 +85,8 @@ bool appendHeader(SetTables& t, const std::string& account, const std::string& k
                          putValue(ctl, "ZSDATUM", Value(Date::today())) && putValue(ctl, "ZSTYP", Value(kind)) &&
                          putValue(ctl, "DTA", Value(flag)) && putValue(ctl, "ZSKONTO", Value(account));
     if (!written) {
-        ctl.deleteRecord();
-        zem::NeCommit(Value(t.ctl));
+        (void)ctl.deleteRecord();  // best effort: the write that failed says so
+        zem::NeCommitOrLog(Value(t.ctl), "Zahlungsset nicht gespeichert");
         return false;
     }
     return zem::NeCommit(Value(t.ctl));
@@ -159,8 +160,8 @@ bool placeOrder(SetTables& t, const std::string& set, const Entry& e, bool& isNe
                          putValue(orders, "ZABETRAG", Value(e.amount));
     if (written && zem::NeCommit(Value(t.orders)))
         return true;
-    orders.deleteRecord();
-    zem::NeCommit(Value(t.orders));
+    (void)orders.deleteRecord();  // best effort: the write that failed says so
+    zem::NeCommitOrLog(Value(t.orders), "Zahlungsset nicht gespeichert");
     zem::NeUnlock(Value(t.orders));
     return false;
 }
@@ -175,7 +176,7 @@ bool appendDetail(SetTables& t, const std::string& set, const Entry& e)
                          putValue(details, "ZAZWECK", Value(e.purpose)) &&
                          putValue(details, "ZABETRAG", Value(e.amount));
     if (!written)
-        details.deleteRecord();
+        (void)details.deleteRecord();  // best effort: the write that failed says so
     const bool committed = zem::NeCommit(Value(t.details));
     zem::NeUnlock(Value(t.details));
     return written && committed;
@@ -217,17 +218,17 @@ Outcome collect(const Entry& e, Tell& tell)
     } else if (!appendDetail(t, set, e)) {
         dbe::WorkArea& orders = *t.area(t.orders);
         if (isNew) {
-            orders.deleteRecord();
-            zem::NeCommit(Value(t.orders));
+            (void)orders.deleteRecord();  // best effort: the write that failed says so
+            zem::NeCommitOrLog(Value(t.orders), "Zahlungsset nicht gespeichert");
         }
         zem::NeUnlock(Value(t.orders));
         result = Outcome::Failed;
     } else {
         if (!isNew && zem::NeRLock(Value(t.orders)) && addTo(*t.area(t.orders), {{"ZABETRAG", e.amount}}))
-            zem::NeCommit(Value(t.orders));
+            zem::NeCommitOrLog(Value(t.orders), "Zahlungsset nicht gespeichert");
         zem::NeUnlock(Value(t.orders));
         if (addTo(ctl, {{"ZSBETRAG", e.amount}, {"ZAANZAHL", 1}}))
-            zem::NeCommit(Value(t.ctl));
+            zem::NeCommitOrLog(Value(t.ctl), "Zahlungsset nicht gespeichert");
     }
     zem::NeUnlock(Value(t.ctl));
     if (result == Outcome::Failed)
@@ -340,11 +341,11 @@ bool changeDetail(const std::string& set, const std::string& ref, double delta)
         dbe::WorkArea& orders = *t.area(t.orders);
         if (seekIn(orders, "ZEAZSNR", xb::padR(set, 10) + xb::padR(ref, 10)) && zem::NeRLock(Value(t.orders))) {
             if (addTo(orders, {{"ZABETRAG", delta}}))
-                zem::NeCommit(Value(t.orders));
+                zem::NeCommitOrLog(Value(t.orders), "Zahlungsset nicht gespeichert");
             zem::NeUnlock(Value(t.orders));
         }
         if (addTo(ctl, {{"ZSBETRAG", delta}}))
-            zem::NeCommit(Value(t.ctl));
+            zem::NeCommitOrLog(Value(t.ctl), "Zahlungsset nicht gespeichert");
     }
     zem::NeUnlock(Value(t.ctl));
     return true;
@@ -455,7 +456,7 @@ void ZvSetSet(const Value& setNumber, const Value& amount, const Value& count)
         return;
     if (addTo(ctl, {{"ZSBETRAG", amount.isNumeric() ? amount.asNum() : 0.0},
                     {"ZAANZAHL", count.isNumeric() ? count.asNum() : 1.0}}))
-        zem::NeCommit(Value(t.ctl));
+        zem::NeCommitOrLog(Value(t.ctl), "Zahlungsset nicht gespeichert");
     zem::NeUnlock(Value(t.ctl));
 }
 

@@ -107,8 +107,7 @@ void TbChangeCheck(const Value& aliasValue, const Value& fieldValue)
     const Value old = wa->fieldGet(pos);
     const bool logical = wa->field(pos).type == 'L';
     const Value fresh = logical ? Value(!old.toBool()) : Value(ticked(old) ? "N" : "J");
-    const bool written = wa->fieldPut(pos, fresh);
-    NeCommit(Value(alias));
+    const bool written = wa->fieldPut(pos, fresh) && NeCommitOrLog(Value(alias), "Häkchen nicht gespeichert");
     NeUnlock(Value(alias));
     // The history keeps values as text: a logical field's new value is written as "J" or "N", as its old one.
     if (written)

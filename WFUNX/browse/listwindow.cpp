@@ -325,7 +325,7 @@ void followParent(const ListDef& def, XbpZemDialog& d, const std::shared_ptr<Xbp
     const Value newRow(xb::makeBlock(
         [alias, parentAlias, own, theirs, copy](Args) {
             if (copy && dbe::areaByAlias(parentAlias))
-                CopyRec(Value(parentAlias), Value(), Value(), Value(alias));
+                (void)CopyRec(Value(parentAlias), Value(), Value(), Value(alias));  // a refused value is raised
             for (size_t i = 0; i < own.size() && i < theirs.size(); ++i)
                 putField(alias, own[i].c_str(), fieldOf(parentAlias, theirs[i].c_str()));
             return Value();

@@ -247,8 +247,8 @@ public:
     // The table stays open for the browse.
     void keep()
     {
-        if (wa_)
-            wa_->commit();
+        if (wa_ && !wa_->commit())
+            ZemWriteEp(-1, "SQL-Ergebnis nicht gespeichert: " + alias_, art::Program);
         kept_ = true;
     }
 

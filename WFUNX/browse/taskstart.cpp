@@ -118,10 +118,9 @@ bool writeTaskStatus(const std::string& alias, const std::string& status, const 
         NeUnlock(Value(alias));
         return false;
     }
-    const bool written = wa->fieldPut(pos, Value(status));
+    const bool written = wa->fieldPut(pos, Value(status)) && NeCommitOrLog(Value(alias), "Status nicht gespeichert");
     if (!written)
         wa->rollback();
-    NeCommit(Value(alias));
     NeUnlock(Value(alias));
     return written;
 }

@@ -223,7 +223,7 @@ bool goUserRecord(const std::string& alias, uint32_t record)
         bool ok = true;
         while (ok && dbe::LastRec() < record)
             ok = dbe::DbAppend(false);
-        NeCommit(Value(alias));
+        ok = NeCommit(Value(alias)) && ok;
         NeUnlock(Value(alias));
         dbe::DbSelectArea(keep);
         if (!ok)

@@ -75,7 +75,7 @@ public:
     const std::string& alias() const { return area_.alias(); }
     void commit()
     {
-        NeCommit(Value(area_.alias()));
+        NeCommitOrLog(Value(area_.alias()), "Menüeinstellung nicht gespeichert");
         NeUnlock(Value(area_.alias()));
     }
 

@@ -706,9 +706,9 @@ bool writeUserField(const char* field, const Value& value)
     if (!user.found() || !NeRLock(Value(kUserAlias)))
         return false;
     xb::dbe::FieldPut(field, value);
-    NeCommit(Value(kUserAlias));
+    const bool stored = NeCommitOrLog(Value(kUserAlias), std::string("Benutzerfeld ") + field + " nicht gespeichert");
     NeUnlock(Value(kUserAlias));
-    return true;
+    return stored;
 }
 
 void registerMaskRegistryFunctions()

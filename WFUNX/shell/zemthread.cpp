@@ -208,7 +208,7 @@ void stamp(const std::string& alias, const std::function<void()>& fields)
         dbe::FieldPut("USER", ZemDef().get(ZD::User));
         return true;
     });
-    NeCommit(Value(alias));
+    NeCommitOrLog(Value(alias), "Aufgabenstempel nicht gespeichert");
     NeUnlock(Value(alias));
     xb::runGuarded([&] { return dbe::DbSelectArea(previous) >= 0; });
 }

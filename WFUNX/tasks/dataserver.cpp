@@ -375,7 +375,7 @@ void markRefused(const std::string& refNr)
         return;
     if (!wa->fieldPut(status, Value(kTaskRefused)))
         wa->rollback();
-    NeCommit(Value(tasks.alias()));
+    NeCommitOrLog(Value(tasks.alias()), "Abgelehnte Aufgabe nicht vermerkt");
     NeUnlock(Value(tasks.alias()));
 }
 

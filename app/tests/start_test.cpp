@@ -125,7 +125,7 @@ protected:
         ZemDef().set(ZD::MAndNr, keep);
         ASSERT_TRUE(zem::NeUse(Value("Mandant"), Value("MFIX"), Value("C"), Value("C")));
         for (const auto& [nr, folder] : clients) {
-            xb::dbe::DbAppend();
+            EXPECT_TRUE(xb::dbe::DbAppend());
             xb::dbe::FieldPut("MANDNR", Value(nr));
             xb::dbe::FieldPut("MANDANT", Value(std::string("Verlag ") + nr));
             xb::dbe::FieldPut("GROUPNR", Value(nr));

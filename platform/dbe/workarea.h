@@ -121,7 +121,7 @@ public:
     // Assigns into the record buffer; written at the next move, commit or unlock. Needs a lock on
     // the record (or the file) in a shared table. Text the code page lacks becomes "?" and is counted
     // in lostCharacters(); a number too wide is stored as asterisks and fails with a DATAWIDTH error.
-    bool fieldPut(int pos, const Value& v);
+    [[nodiscard]] bool fieldPut(int pos, const Value& v);
     // The value a field has on a blank (newly appended) record.
     Value blankValue(int pos) const;
     // The raw bytes of the current record in the table's code page (deletion flag first).
@@ -138,36 +138,36 @@ public:
     // --- Records ------------------------------------------------------------------------------------
     // Appends a blank record under the header lock and leaves it locked and current; releaseLocks
     // first drops the locks held. Fails (netError) when the new record cannot be locked.
-    bool append(bool releaseLocks = true);
-    bool deleteRecord();
-    bool recall();
+    [[nodiscard]] bool append(bool releaseLocks = true);
+    [[nodiscard]] bool deleteRecord();
+    [[nodiscard]] bool recall();
     // Writes a pending buffer and flushes the file to disk; inside a SyncBatch the flush is left to the
     // batch.
-    bool commit();
+    [[nodiscard]] bool commit();
     // A commit whose flush is not left to a batch: for what must be on disk before anything written
     // after it (a drawn number before the rows that carry it).
-    bool commitDurable();
+    [[nodiscard]] bool commitDurable();
     // Forces the table, its memos and the index pages this open wrote to the disk, written by this
     // open or not: what another station's process left in the system's cache reaches the disk before
     // anything that says it is complete.
-    bool syncNow();
+    [[nodiscard]] bool syncNow();
     // A commit whose flush, inside a SyncBatch, goes before those of plain commits (kept in the order of
     // such commits): what the batch's later writes rely on reaches the disk first, also when a batch
     // spans many documents. Outside a batch as commit().
-    bool commitAhead();
+    [[nodiscard]] bool commitAhead();
     // Writes a pending buffer (record and keys) and keeps its locks; the header and the flush to disk wait
     // for a later commit of the table (a run of rows committed once).
-    bool writeCurrent() { return flush(); }
+    [[nodiscard]] bool writeCurrent() { return flush(); }
     // Drops unwritten changes of the buffer / re-reads the current record from the file.
     bool rollback();
     bool refresh();
 
     // --- Locks --------------------------------------------------------------------------------------
     // RLOCK: releases every lock, then locks the current record.
-    bool rlock();
+    [[nodiscard]] bool rlock();
     // Adds a record to the locks held (DbRLock(n)).
-    bool lockRecord(uint32_t recno);
-    bool flock();
+    [[nodiscard]] bool lockRecord(uint32_t recno);
+    [[nodiscard]] bool flock();
     // Writes a pending buffer, then releases every lock / one record lock.
     bool unlock();
     bool unlockRecord(uint32_t recno);
@@ -207,10 +207,10 @@ public:
 
     // --- Maintenance (exclusive open) ---------------------------------------------------------------
     // Removes every record (and every memo).
-    bool zap();
+    [[nodiscard]] bool zap();
     // Removes deleted records and the memos nobody points to; the old files stay intact until the new
     // ones are complete.
-    bool pack();
+    [[nodiscard]] bool pack();
 
     // --- Index layer seam ---------------------------------------------------------------------------
     // Installed by the index layer (structural CDX found, or an index added); nullptr removes it.
@@ -218,7 +218,7 @@ public:
     IndexLayer* indexLayer() const { return index_.get(); }
     // The header flag "has a structural index" (byte 28, bit 0); written at once (not read-only).
     bool structuralIndexFlag() const;
-    bool setStructuralIndexFlag(bool on);
+    [[nodiscard]] bool setStructuralIndexFlag(bool on);
     // The index lock on an index file's descriptor (kHeaderLockOffset), shared for reading and
     // exclusive for updates; waits. Each lock is released by unlockIndexFile.
     bool lockIndexFile(int fd, bool exclusive);

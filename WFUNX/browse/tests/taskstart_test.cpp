@@ -285,9 +285,10 @@ protected:
         ASSERT_TRUE(wa);
         wa->goTo(1);
         ASSERT_TRUE(wa->lockRecord(1));
-        for (const auto& [k, v] : values)
-            wa->fieldPut(wa->fieldPos(k), v);
-        wa->commit();
+        for (const auto& [k, v] : values) {
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos(k), v));
+        }
+        EXPECT_TRUE(wa->commit());
         wa->unlockRecord(1);
     }
     void dataServerAt(int port) { setValues({{"PDATASERVU", Value("J")}, {"SOCKETIPS", Value(" 127.0.0.1 ")}, {"SOCKETPORT", Value(port)}}); }

@@ -127,7 +127,7 @@ TEST_F(ClipProfiles, ClipboardTextByteForByte)
     wa->goTo(1);
     ASSERT_TRUE(zem::NeRLock(Value("ZWT")));
     dbe::FieldPut("NOTIZ", Value("Zeile 1\r\nZeile 2  "));
-    zem::NeCommit(Value("ZWT"));
+    EXPECT_TRUE(zem::NeCommit(Value("ZWT")));
     zem::NeUnlock(Value("ZWT"));
     struct Case {
         const char* what;
@@ -360,8 +360,8 @@ void withoutDemoTemplates()
     xb::dbe::WorkArea* wa = xb::dbe::areaByAlias("WCZAP");
     for (uint32_t r = 1; r <= wa->lastRec(); ++r)
         if (wa->goTo(r) && wa->lockRecord(r)) {
-            wa->deleteRecord();
-            wa->commit();
+            EXPECT_TRUE(wa->deleteRecord());
+            EXPECT_TRUE(wa->commit());
             wa->unlock();
         }
     zem::NeUse(Value(), Value("WCZAP"));
@@ -403,7 +403,7 @@ TEST_F(ClipProfiles, WordSubmenuOfTheAddressLists)
         ASSERT_TRUE(zem::NeAppend(Value("WCFILL")));
         dbe::FieldPut("BEMERKUNG", Value(text));
         dbe::FieldPut("VORGABE", Value(file));
-        zem::NeCommit(Value("WCFILL"));
+        EXPECT_TRUE(zem::NeCommit(Value("WCFILL")));
         zem::NeUnlock(Value("WCFILL"));
     }
     zem::NeUse(Value(), Value("WCFILL"));
@@ -542,7 +542,7 @@ TEST_F(ClipProfiles, ConfigurationWindowSavesTheChosenItems)
     xb::evalBlock(newFunc);
     EXPECT_EQ(pa->fieldGet(pa->fieldPos("USER")).toStr(), "1    ");
     EXPECT_EQ(pa->fieldGet(pa->fieldPos("PROFIL")).toStr(), xb::padR("Z77", 15));
-    zem::NeCommit(Value(alias));
+    EXPECT_TRUE(zem::NeCommit(Value(alias)));
     zem::NeUnlock(Value(alias));
 
     // Closing ends the editing: another window's profiles may be configured now.

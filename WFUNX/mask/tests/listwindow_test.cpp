@@ -422,8 +422,9 @@ TEST_F(ListMask, MembersRegistryColumnsFontAndIndex)
     // list the standard columns of the number come from TbProfil.
     {
         ASSERT_TRUE(dbe::DbUseArea(true, "", dicttest::path("TBPROFIL", "S", "R"), "TBP", false));
-        while (dbe::LastRec() < uint32_t(kNr))
-            dbe::DbAppend();
+        while (dbe::LastRec() < uint32_t(kNr)) {
+            EXPECT_TRUE(dbe::DbAppend());
+        }
         dbe::DbGoto(kNr);
         dbe::FieldPut("PROFILE", Value(zem::AtoMemo(Value::array({Value::array({Value("TITEL"), Value(""), Value("T")}),
                                                                    Value::array({Value("AUTOR"), Value(""), Value("A")}),
