@@ -231,6 +231,9 @@ void XbpGet::typeChar(int key, std::pair<int, int> marked)
     enter(ch, marked);
     if (get_->typeOut() && get_->type() != 'L')
         get_->setPos(std::min(get_->pos() + 1, get_->width() + 1));
+    // A field that moves on when full (the login's name) does so once its last position is typed.
+    if (autoTab && get_->typeOut())
+        post(xbe::P_Keyboard, Value(xbe::K_TAB));
 }
 
 void XbpGet::otherKey(int key)

@@ -178,6 +178,19 @@ TEST_F(KeysTest, DeletionKeys)
     }
 }
 
+// A field that moves on when full (the login's name) goes to the next field once its last position is typed.
+TEST_F(KeysTest, AFullFieldWithAutoTabMovesOn)
+{
+    name->autoTab = true;
+    name->SetData(Value(std::string(20, ' ')));
+    start(name, 1, true);
+    typeOn(mask, std::string(19, 'x'));
+    EXPECT_TRUE(name->hasInputFocus()) << "not full yet";
+    typeOn(mask, "y");
+    EXPECT_TRUE(price->hasInputFocus());
+    EXPECT_EQ(value(name), std::string(19, 'x') + "y");
+}
+
 // Copy keeps the field; cut and paste go through the engine and the picture.
 TEST_F(KeysTest, ClipboardKeys)
 {
