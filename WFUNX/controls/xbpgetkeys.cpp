@@ -376,8 +376,9 @@ Value XbpGet::keyboard(int key)
         if (changing())
             deleteInNumber(*get_, key == xbe::K_DEL, marked);
     } else if (key == xbe::K_BS) {
+        // A marked range goes as a whole, as Delete takes it; the block cursor of overwrite mode is no range.
         if (changing())
-            get_->backSpace();
+            (insertMode ? marks(marked) > 0 : marks(marked) > 1) ? DeleteMarked() : get_->backSpace();
     } else if (key == xbe::K_DEL) {
         if (changing()) {
             if (insertMode && anchor == end)
