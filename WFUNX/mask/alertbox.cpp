@@ -426,6 +426,14 @@ int AlertBox(const Value& messId, const Value& owner, const Value& text, const V
             state->select = k;
             break;
         }
+        // Enter and Space that reach the box but no button (a box over a run's modal progress window,
+        // which keeps the keyboard focus) answer with the preselected button.
+        const xbp::PartRef to = xbp::partFromValue(ev[3]);
+        if ((key == kEnter || key == ' ') &&
+            std::none_of(buttons.begin(), buttons.end(), [&to](const auto& b) { return b == to; })) {
+            state->select = 1;
+            break;
+        }
     }
 
     boxClosed(window);

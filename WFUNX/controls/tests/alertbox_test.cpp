@@ -474,6 +474,8 @@ TEST_F(AlertBoxTest, ABoxUnderARunsProgressWindowTakesItsKeys)
         {"a question, J", Qt::Key_J, true, true},
         {"a question, N", Qt::Key_N, true, false},
         {"a question, Esc", Qt::Key_Escape, true, false},
+        {"a question, Enter on the preselected Ja", Qt::Key_Return, true, true},
+        {"a question, Space on the preselected Ja", Qt::Key_Space, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
