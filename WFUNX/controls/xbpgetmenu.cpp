@@ -271,6 +271,8 @@ void XbpGet::DeleteMarked()
     const auto [anchor, end] = queryMarked();
     const int n = marks({anchor, end});
     if (n == 1) {
+        // The one marked character, wherever the engine's cursor stands (a double-click leaves it behind).
+        get_->setPos(std::min(anchor, end));
         get_->del();
     } else if (n > 1) {
         get_->setPos(std::max(anchor, end));

@@ -17,6 +17,7 @@
 #include "platform/value/block.h"
 #include "platform/value/collation.h"
 #include "platform/value/hook.h"
+#include "platform/xbp/part.h"
 
 #include <algorithm>
 #include <mutex>
@@ -739,3 +740,26 @@ void registerMaskRegistryFunctions()
 }
 
 }  // namespace zem
+
+extern "C" const char* oxaMaskState()
+{
+    using namespace zem;
+    static std::string s;
+    s = "masks:\n";
+    for (const ZemMaskenRef& rec : ZemMasken::GetMAskArr()) {
+        if (!rec)
+            continue;
+        const Value window = rec->get(MK::ZemDialog);
+        s += "  " + rec->name();
+        if (auto part = std::dynamic_pointer_cast<xb::xbp::XbpPart>(window.isObject() ? window.asObject() : nullptr)) {
+            s += " \"" + xb::readMember(window, "title").toStr() + "\"";
+            s += part->isVisible() ? " shown" : " not shown";
+            s += " disabled " + std::to_string(int(xb::readMember(window, "zemModalCounter").toNum())) + "x";
+        } else {
+            s += " without a window";
+        }
+        s += "\n";
+    }
+    s += "call stack:\n" + xb::callStackText(0) + "\n";
+    return s.c_str();
+}

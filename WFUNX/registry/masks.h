@@ -179,3 +179,7 @@ void MskResetRegistry();
 void registerMaskRegistryFunctions();
 
 }  // namespace zem
+
+// The open masks (name, window title, shown, disable count) and the program's call stack, one line each, for a
+// debugger to print from a hung desk (thread 1, cast as oxaInputState is).
+extern "C" const char* oxaMaskState();

@@ -19,6 +19,7 @@
 #include "platform/tools/files.h"
 #include "platform/tools/format.h"
 #include "platform/value/codepage.h"
+#include "platform/value/block.h"
 #include "platform/value/collation.h"
 #include "platform/value/hook.h"
 #include "platform/value/text.h"
@@ -72,12 +73,28 @@ std::shared_ptr<xbp::XbpStatic> label(const xbp::PartRef& area, xbp::XbPoint pos
     return s;
 }
 
-std::shared_ptr<xbp::XbpSle> entry(const xbp::PartRef& area, xbp::XbPoint pos, int length)
+std::shared_ptr<xbp::XbpSle> entry(const xbp::PartRef& area, xbp::XbPoint pos, int length,
+                                   std::shared_ptr<xbp::XbpSle> e = std::make_shared<xbp::XbpSle>())
 {
-    auto e = std::make_shared<xbp::XbpSle>();
     e->bufferLength = length;
     e->configure(area, nullptr, pos, {116, 22}, {}, true);
     return e;
+}
+
+// The name field is the edit field of every mask (plain where the controls are not there): entered by Tab
+// or Shift+Tab its text is marked, and a name typed replaces the proposed one.
+std::shared_ptr<xbp::XbpSle> nameEntry(const xbp::PartRef& area, xbp::XbPoint pos)
+{
+    auto field = std::dynamic_pointer_cast<xbp::XbpSle>(xbp::partFromValue(xb::callIfRegistered("XbpGet")));
+    if (!field)
+        return entry(area, pos, kUserNameLength);
+    auto name = std::make_shared<Value>(Value(xb::padR(ZemDef().getStr(ZD::User), kUserNameLength)));
+    field->dataLink = Value(xb::makeBlock([name](xb::Args a) {
+        if (!a.empty() && a[0].isString())
+            *name = a[0];
+        return *name;
+    }));
+    return entry(area, pos, kUserNameLength, field);
 }
 
 std::shared_ptr<xbp::XbpPushButton> button(const xbp::PartRef& area, xbp::XbPoint pos, xbp::XbSize size,
@@ -154,7 +171,7 @@ LoginDialog buildDialog(bool askPassword)
     d.cancel->create();
 
     label(area, {8, 64}, "Benutzer :");
-    d.user = entry(area, {101, 63}, kUserNameLength);
+    d.user = nameEntry(area, {101, 63});
     d.user->autoTab = true;
     d.user->create();
     d.user->setEditBuffer(xb::padR(ZemDef().getStr(ZD::User), kUserNameLength));
@@ -379,6 +396,9 @@ bool PassWord(const std::string& given)
         xbp::setAppFocus(dialog.password);
         ctx.set(ZD::ZemAutoUSer, Value(false));
     } else {
+        // The proposed name is marked as in a field entered by Tab: the name typed replaces it.
+        if (dialog.controller.isObject())
+            dialog.controller.asObject()->setMember("setHome", Value(true));
         xbp::setAppFocus(dialog.user);
     }
     dialog.user->setMarked(1, int(xb::utf8Length(dialog.user->editBuffer())) + 1);

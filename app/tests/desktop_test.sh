@@ -48,13 +48,15 @@ fail() {
     echo "FAIL: $*"
     diagnose
 }
-# At the first failure: is oxa alive, what the desk shows, where its threads stand, what it logged; a step
-# that fails on a loaded machine is otherwise gone without a trace.
+# At the first failure, and again at the third (a slow step's first failure may pass by itself; what stays
+# wrong after it shows at the third): is oxa alive, what the desk shows, where its threads stand, what it
+# logged; a step that fails on a loaded machine is otherwise gone without a trace.
 diagnosed=0
 diagnose() {
-    ((diagnosed)) && return 0
+    ((diagnosed < 2 && (failed == 1 || failed == 3))) || return 0
     [ -n "${oxapid:-}" ] || return 0
-    diagnosed=1
+    diagnosed=$((diagnosed + 1))
+    echo "diag: failure $failed"
     if ! kill -0 "$oxapid" 2>/dev/null; then
         oxaEnded
         echo "diag: $ended"
@@ -65,10 +67,15 @@ diagnose() {
     local w
     for w in "${WINS[@]}"; do echo "diag: window $w \"${TITLE[$w]}\" at ${FRAME[$w]}"; done
     echo "diag: active $ACTIVE, popups ${POPUPS[*]:-none}"
-    ask grab "$gallery/desktop_first_failure.png" 0 0 "$screenW" "$screenH"
+    ask grab "$gallery/desktop_failure_$failed.png" 0 0 "$screenW" "$screenH"
     if command -v gdb >/dev/null 2>&1; then
-        timeout 60 gdb -p "$oxapid" -batch -ex "thread apply all bt 12" 2>/dev/null |
-            grep -E "^(#|Thread)" | head -120 | sed 's/^/diag: /'
+        # The main thread whole (where a window's opening or a nested event loop stands), what oxa holds as
+        # modal, open and queued, then the other threads' tops.
+        timeout 90 gdb -p "$oxapid" -batch -ex "thread apply 1 bt" -ex "thread 1" \
+            -ex 'printf "%s", ((const char* (*)(void))oxaInputState)()' \
+            -ex 'printf "%s", ((const char* (*)(void))oxaMaskState)()' \
+            -ex "thread apply all bt 6" 2>/dev/null |
+            grep -vE "^(\[|Using |Reading |Download|warning:|$)" | head -400 | sed 's/^/diag: /'
     fi
     tail -20 "$work/oxa.log" | sed 's/^/diag: oxa.log: /'
 }
@@ -359,6 +366,16 @@ closeByEsc() {
     until_ 5 isGone "$1"
 }
 
+# A window that comes after its step gave up on it would take the next entry's keys and, modal, block
+# every entry after it: one slow window would fail the rest of the round. It is waited for and closed.
+lateWindows() {
+    local start=$SECONDS i
+    nextWindows 60 || { echo "note: $current: no window came within 60 s more"; return 0; }
+    echo "note: $current: its window \"${TITLE[$NEWEST]}\" came $((SECONDS - start)) s after the step gave up"
+    for ((i = ${#OPENED[@]} - 1; i >= 0; i--)); do closeByEsc "${OPENED[$i]}"; done
+    until_ 5 noneLeft || fail "$current: the late windows do not close"
+}
+
 # The about box of the last pull-down ("?"), reached from "Fenster".
 echo "f R 0	?/Programminformation	About" >>"$work/entries"
 # A bound on the round's time, so that a slow machine ends it with a note instead of the test's timeout.
@@ -377,6 +394,7 @@ while IFS=$'\t' read -r keys path call; do
     if ! nextWindows; then
         [[ $call =~ $noWindow ]] && { pass; continue; }
         fail "$current: opened no window"
+        lateWindows
         continue
     fi
     opened=("${OPENED[@]}")
