@@ -82,13 +82,13 @@ TEST_F(StationRound, MakesPostsAndPaysInvoices)
                      {"KUNR", Value("20001")}, {"MITMWST", Value("J")}, {"DLAGER", Value(1.0)},
                      {"ZLGTAGE", Value(30.0)}, {"AERLKTO", Value("0")}});
         const uint32_t rec = area(header).recNo();
-        zem::NeCommit(Value(header));
+        ASSERT_TRUE(zem::NeCommit(Value(header)));
         zem::NeUnlock(Value(header));
         ASSERT_TRUE(zem::NeAppend(Value(lines)));
         put(lines, {{"NUMMER", Value(std::string("R") + number)}, {"LPOSITION", Value(1.0)}, {"ARTNR", Value("1001")},
                     {"MENGE", Value(1.0)}, {"GESAMT", Value(10.0 + station + (round % 7) * 1.07)}, {"MWST", Value(1.0)},
                     {"TEXT", Value("Titel 1001")}});
-        zem::NeCommit(Value(lines));
+        ASSERT_TRUE(zem::NeCommit(Value(lines)));
         zem::NeUnlock(Value(lines));
         std::printf("invoice %s\n", number);
         // Posted from the list, as its menu posts the marked documents.

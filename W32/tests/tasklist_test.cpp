@@ -228,7 +228,7 @@ protected:
         for (const auto& [name, v] : {std::pair{"PDATASERVU", Value("J")}, {"SOCKETIPS", Value("127.0.0.1")},
                                       {"SOCKETPORT", Value(port)}})
             ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
-        zem::NeCommit(Value("DSPARAM"));
+        ASSERT_TRUE(zem::NeCommit(Value("DSPARAM")));
         zem::NeUnlock(Value("DSPARAM"));
         zem::NeUse(Value(), Value("DSPARAM"));
     }
