@@ -613,11 +613,9 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
         keepHidden(*d);
         return w;
     }
-    // Modal before it is first shown: a modality set on a shown window hides and shows it again, and a busy
-    // window manager may leave it unmapped then, modal and active but never on the screen, the desk blocked.
+    b->TBShowAtStart();
     if (modal)
         d->setModalState(xb::xbe::MODALSTATE_APPLICATION);
-    b->TBShowAtStart();
     if (!caller.isNil())
         MskModal(caller);
     return w;
