@@ -135,3 +135,73 @@ TEST_F(DeskWindows, OpenedWorkedAndClosedByKeys)
 }
 
 }  // namespace
+
+namespace {
+
+// Home and Ctrl+Home reach the first row of the address list, End and Ctrl+End its last.
+TEST_F(DeskWindows, HomeAndEndReachTheEndsOfTheAddressList)
+{
+    openAddresses();
+    auto b = browseOf("2000");
+    ASSERT_TRUE(b);
+    b->TBSetIndex(Value("Name"), Value(true));
+    settle();
+    const Rows inBoxOrder = shownRows("2000", "DATAREFNR");
+    ASSERT_GT(inBoxOrder.size(), 5u);
+
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const std::string& expected;
+    };
+    const Case cases[] = {{Qt::Key_Home, Qt::NoModifier, inBoxOrder.front()},
+                          {Qt::Key_Home, Qt::ControlModifier, inBoxOrder.front()},
+                          {Qt::Key_End, Qt::NoModifier, inBoxOrder.back()},
+                          {Qt::Key_End, Qt::ControlModifier, inBoxOrder.back()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.mods | c.key).toString().toStdString());
+        // From a row in the middle.
+        press(b, Qt::Key_PageUp, Qt::ControlModifier);
+        for (int i = 0; i < 3; ++i)
+            keytest::press(window("2000"), Qt::Key_Down);
+        ASSERT_NE(stored("2000", "DATAREFNR"), c.expected);
+        keytest::press(window("2000"), c.key, c.mods);
+        EXPECT_EQ(stored("2000", "DATAREFNR"), c.expected);
+    }
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
+}  // namespace
+
+namespace {
+
+// A new address, made by "Neuer Eintrag" in the customer groups that Alt+N opened, opens its mask in front
+// with the keyboard in its first field: what the clerk types goes there.
+TEST_F(DeskWindows, ANewAddressMaskHasTheKeyboardInItsFirstField)
+{
+    openAddresses();
+    press(browseOf("2000"), Qt::Key_N, Qt::AltModifier);
+    auto groups = window("2610");
+    ASSERT_TRUE(groups && groups->isVisible()) << "Alt+N opened no customer groups";
+    groups->setSize({800, 400});  // the bar's last button on the window
+    settle();
+    xbp::PartRef button = xbp::partFromValue(zem::listwin::barControl(Value(browseOf("2610")), "Übernehmen"));
+    ASSERT_TRUE(button && button->widget());
+    QWidget* top = button->widget()->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      button->widget()->mapTo(top, button->widget()->rect().center()));
+    settle();
+    EXPECT_FALSE(window("2610")) << "the groups close once the address is made";
+    auto mask = window("2000M");
+    ASSERT_TRUE(mask && mask->isVisible()) << "no address mask";
+    EXPECT_EQ(QApplication::activeWindow(), mask->widget()->window());
+    auto first = std::dynamic_pointer_cast<zem::XbpGet>(xbp::partFromValue(zem::MskGetFirstget(Value("2000M"))));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(xbp::appFocus(), first) << (xbp::appFocus() ? xbp::appFocus()->className() : "no focus");
+    const std::string before = xb::trimBlanks(first->editBuffer());
+    keytest::press(mask, Qt::Key_N);
+    EXPECT_NE(xb::trimBlanks(first->editBuffer()), before) << "the typed letter went into the field";
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
+}  // namespace

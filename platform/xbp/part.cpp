@@ -694,13 +694,14 @@ Value XbpPart::keyboard(int key)
     return Value(self());
 }
 
-void XbpPart::passKeyToWidget(int key)
+bool XbpPart::passKeyToWidget(int key)
 {
     if (!isCreated())
-        return;
+        return false;
     QtKeyStroke ks;
     if (!qtFromKeyCode(key, ks))
-        return;
+        return false;
+    bool used = false;
     onGui([&] {
         QWidget* target = keyTarget();
         if (!target)
@@ -712,10 +713,11 @@ void XbpPart::passKeyToWidget(int key)
         QKeyEvent press(QEvent::KeyPress, ks.key, mods, text);
         QKeyEvent release(QEvent::KeyRelease, ks.key, mods, text);
         g_passingInput = true;
-        QApplication::sendEvent(target, &press);
+        used = QApplication::sendEvent(target, &press) && press.isAccepted();
         QApplication::sendEvent(target, &release);
         g_passingInput = false;
     });
+    return used;
 }
 
 EventQueueRef XbpPart::eventQueue() const { return queue_; }
