@@ -304,9 +304,10 @@ Value XbpPushButton::keyboard(int key)
     if (group == xbe::GROUP_NOGROUP || !(back || ahead)) {
         if (callSlot("KEYBOARD", Value(key), Value()).toBool())
             return Value(self());
-        // A key the button does not use (Esc, a window's Ctrl or Alt key) is its window's: it goes on to the
-        // parent, as the keys of a frame or a page do, so that Esc closes a window whose button has the focus.
-        if (!passKeyToWidget(key))
+        // Esc, which the button does not use, is its window's, as in every dialog: it goes on to the parent,
+        // as a frame's keys do, so that Esc closes a window whose button has the focus (the tools popup).
+        // Other keys stay with the button: Delete there must not delete the list's record.
+        if (!passKeyToWidget(key) && key == xbe::K_ESC)
             if (PartRef p = parent(); p && p != appDesktop())
                 p->keyboard(key);
         return Value(self());
