@@ -5,6 +5,7 @@
 #include "W32/tests/demorefs.h"
 #include "W32/tests/menukeys.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "platform/dbe/workarea.h"
 
 #include <QApplication>
@@ -205,3 +206,30 @@ TEST_F(DeskWindows, ANewAddressMaskHasTheKeyboardInItsFirstField)
 }
 
 }  // namespace
+
+namespace {
+
+// Esc on a record mask gives the keyboard back to the list the mask was opened from, not to a list behind
+// that one (which a window manager chose when the mask went with the keyboard: run with a desktop, e.g.
+// Xvfb and openbox with QT_QPA_PLATFORM=xcb, to see it).
+TEST_F(DeskWindows, EscOnARecordMaskActivatesTheListItWasOpenedFrom)
+{
+    zem::ZemRegisterTasks();  // as the start does
+    openAddresses();
+    press(browseOf("2000"), Qt::Key_A, Qt::AltModifier);
+    auto tasks = window("2000TASK");
+    ASSERT_TRUE(tasks && tasks->isVisible()) << "Alt+A opened no task list";
+    EXPECT_EQ(QApplication::activeWindow(), tasks->widget()->window());
+    keytest::press(tasks, Qt::Key_Return);
+    auto mask = window("2000TASKM");
+    ASSERT_TRUE(mask && mask->isVisible()) << "Enter opened no task mask";
+    EXPECT_EQ(QApplication::activeWindow(), mask->widget()->window());
+    keytest::press(mask, Qt::Key_Escape);
+    EXPECT_FALSE(mask->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), tasks->widget()->window())
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
+}  // namespace
+
