@@ -34,6 +34,7 @@ constexpr int kMsgResetCopied = 2520;
 constexpr int kMsgTableNotOpen = 2521;
 constexpr int kMsgSetLocked = 2522;
 constexpr int kMsgNoConnection = 2525;
+constexpr int kMsgNoSetByHand = 2764;  // "Neu" in the set window: sets come from the postings
 
 // Messages of one call: shown (and failures written to the event log), or in a quiet call only logged.
 class Tell {
