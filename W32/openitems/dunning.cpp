@@ -158,9 +158,9 @@ bool bookItem(const std::string& addressAlias, const std::string& itemAlias, con
     const bool ok = zem::writeFields(*address, {{"LMAHNDAT", Value(today), true}}, "Mahnung nicht vermerkt") &&
                     (!dated || zem::writeFields(*item, {{dateField, Value(today), true}}, "Mahnung nicht vermerkt"));
     if (ok) {
-        zem::NeCommit(Value(addressAlias));
+        zem::NeCommitOrLog(Value(addressAlias), "Mahnung nicht vermerkt");
         if (dated)
-            zem::NeCommit(Value(itemAlias));
+            zem::NeCommitOrLog(Value(itemAlias), "Mahnung nicht vermerkt");
         zem::MskDbHistorie(Value(addressAlias), Value(zem::hist::Document), Value(history));
     } else {
         address->rollback();
@@ -191,8 +191,8 @@ void archiveLetter(const std::string& customer, const std::string& kind, const s
                                {"BEMERKUNG", Value(dunningTitle(kind)), true},
                                {"TEXT", Value(lines), true}},
                               "Mahnung nicht archiviert"))
-            wa->deleteRecord();
-        zem::NeCommit(Value(alias));
+            (void)wa->deleteRecord();  // best effort: the refusal is reported
+        zem::NeCommitOrLog(Value(alias), "Mahnung nicht vermerkt");
         zem::NeUnlock(Value(alias));
     }
     zem::NeUse(Value(), Value(alias));

@@ -919,9 +919,9 @@ TEST_F(AddressMask, PostcodeFillsTheTown)
     const std::string towns = dbe::Alias();
     dbe::WorkArea& orte = *dbe::current();
     ASSERT_TRUE(orte.append());
-    orte.fieldPut(orte.fieldPos("PLZ"), Value("12345678"));
-    orte.fieldPut(orte.fieldPos("ORT"), Value("Achtstadt"));
-    orte.commit();
+    EXPECT_TRUE(orte.fieldPut(orte.fieldPos("PLZ"), Value("12345678")));
+    EXPECT_TRUE(orte.fieldPut(orte.fieldPos("ORT"), Value("Achtstadt")));
+    EXPECT_TRUE(orte.commit());
     orte.unlock();
     zem::NeUse(Value(), Value(towns));
     openMaskAt("FLAGKUNDE");

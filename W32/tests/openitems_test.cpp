@@ -63,7 +63,7 @@ void write(const char* alias, const Fields& fields)
     ASSERT_TRUE(zem::NeRLock(Value(alias), Value(false))) << alias;
     for (const auto& [name, v] : fields)
         ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << alias << "->" << name;
-    zem::NeCommit(Value(alias));
+    EXPECT_TRUE(zem::NeCommit(Value(alias)));
     zem::NeUnlock(Value(alias));
 }
 
@@ -74,7 +74,7 @@ void append(const char* alias, const Fields& fields)
     dbe::WorkArea* wa = dbe::areaByAlias(alias);
     for (const auto& [name, v] : fields)
         ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << alias << "->" << name;
-    zem::NeCommit(Value(alias));
+    EXPECT_TRUE(zem::NeCommit(Value(alias)));
     zem::NeUnlock(Value(alias));
 }
 

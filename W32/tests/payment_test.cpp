@@ -11,6 +11,7 @@
 #include "W32/openitems/rules.h"
 #include "W32/tests/boxbykeys.h"
 #include "W32/tests/demorefs.h"
+#include "W32/tests/powercut.h"
 #include "W32/tests/stations.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/controls/datacontrols.h"
@@ -85,8 +86,6 @@ protected:
         zem::setMessageBoxFn([this](const zem::MessageBox& box) {
             shown.push_back(box.id);
             texts[box.id] = box.text;
-            if (onBox)
-                onBox(box.id);
             if (box.hotKeys.empty() || answers.empty())
                 return 1;
             const int a = answers.front();
@@ -115,7 +114,7 @@ protected:
         ASSERT_TRUE(p && p->lockRecord(p->recNo()));
         for (const auto& [name, v] : values)
             ASSERT_TRUE(p->fieldPut(p->fieldPos(name), v)) << name;
-        p->commit();
+        EXPECT_TRUE(p->commit());
         p->unlock();
     }
     static std::string paramText(const char* name)
@@ -184,7 +183,7 @@ protected:
             fields.insert(fields.end(), item.begin(), item.end());
             for (const auto& [name, v] : fields)
                 ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
-            wa->commit();
+            EXPECT_TRUE(wa->commit());
             wa->unlock();
             recs.push_back(wa->recNo());
         }
@@ -236,7 +235,6 @@ protected:
     }
 
     std::deque<int> answers;
-    std::function<void(int)> onBox;
     std::map<int, std::string> texts;  // the text each message showed last
 };
 
@@ -385,11 +383,13 @@ TEST_F(Payment, CoursesOfAPosting)
         if (held) {
             ASSERT_TRUE(held->held());
         }
-        // The journal's failure is told before the delete: then another workstation takes the item.
-        onBox = [&](int id) {
-            if (c.o.held == Held::JournalThenItem && id == 2667)
+        // Once the journal has failed, before the delete, another workstation takes the item.
+        static std::function<void(const char*)> afterStep;
+        afterStep = [&](const char* step) {
+            if (c.o.held == Held::JournalThenItem && std::string_view(step) == "payment-journal" && !late)
                 late = std::make_unique<oxa::test::HeldElsewhere>(path, recs[i]);
         };
+        dbe::setCrashHook([](const char* step) { afterStep(step); });
         // A record or table held elsewhere is told while the progress window is up: the box comes over it
         // and takes Enter on its own window.
         std::optional<w32test::BoxesByKeys> keys;
@@ -403,7 +403,7 @@ TEST_F(Payment, CoursesOfAPosting)
             keys.reset();
             EXPECT_EQ(xb::xbp::currentModalWindow(), nullptr) << "the progress window goes with the posting";
         }
-        onBox = nullptr;
+        dbe::setCrashHook(nullptr);
         // The later holder first: it inherited the earlier one's end of the pipe.
         late.reset();
         held.reset();
@@ -784,6 +784,29 @@ TEST_F(Payment, APaymentAloneReachesTheDiskLogFirstAndItsStepsBeforeItsEnd)
                                       "synced " + std::string(file));
         EXPECT_LT(size_t(synced - events.begin()), logAgain) << file << "\n" << order;
     }
+}
+
+// A power cut after any sync of a payment (the disk keeping what each sync forced and nothing more): every
+// table opened afterwards, as the next station opens it, agrees with each tag of its index. The payment
+// settles an item that is not the table's last, and marks its log row done (its status key).
+TEST_F(Payment, APowerCutAtAnySyncOfAPaymentLeavesEveryTagAgreeingWithItsTable)
+{
+    std::vector<uint32_t> recs;
+    ASSERT_NO_FATAL_FAILURE(seedItems({{{"RECHNUNG", Value("D1")}, {"DATAREFNRK", Value(kMueller)},
+                                        {"SUMMEB", Value(510)}, {"MITMWST", Value("J")}, {"VERMWST_1", Value(60)},
+                                        {"VERMWST_2", Value(40)}},
+                                       {{"RECHNUNG", Value("D2")}, {"DATAREFNRK", Value(kMueller)},
+                                        {"SUMMEB", Value(100)}}},
+                                      recs));
+    openList();
+    answers = {1, 1};
+    std::optional<w32test::PowerCuts> cuts(std::in_place, temp.path());
+    post(recs[0], 500, "Bank");
+    doc::WVerbSettle();
+    ASSERT_EQ(rows("DtvBuch", "RECHNR", "D1", {"KONTO"}).size(), 3u) << "the payment was not posted";
+    ASSERT_GT(cuts->points(), 5u);
+    const oxa::test::TempDir disk("oxa-powercut");
+    EXPECT_EQ(w32test::faultsAtEveryCut(*cuts, disk.path() / "cut"), std::vector<std::string>{});
 }
 
 }  // namespace

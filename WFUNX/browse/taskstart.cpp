@@ -1,5 +1,6 @@
 // Starting a stored task from its list over the module's browse (SQL mode, the data server or a job of
 // this workstation) and the task result of the browse's current record.
+#include "WFUNX/browse/upcalls.h"
 #include "WFUNX/browse/zembrowse.h"
 
 #include "WFUNX/shell/eventlog.h"
@@ -101,17 +102,25 @@ constexpr const char* kRunning = "läuft";
 constexpr std::chrono::milliseconds kWatchInterval{1000};
 
 // Writes the STATUS of the task record the alias stands on, under its lock; false (nothing written) when
-// the lock is refused or the field refuses the value.
-bool writeTaskStatus(const std::string& alias, const std::string& status)
+// the lock is refused, the field refuses the value, or the record read under the lock holds `unless`.
+// was: the status it held.
+bool writeTaskStatus(const std::string& alias, const std::string& status, const char* unless = nullptr,
+                     std::string* was = nullptr)
 {
     dbe::WorkArea* wa = dbe::areaByAlias(alias);
     const int pos = wa ? wa->fieldPos("STATUS") : 0;
     if (!pos || !NeRLock(Value(alias)))
         return false;
-    const bool written = wa->fieldPut(pos, Value(status));
+    const std::string held = trimmed(wa->fieldGet(pos));
+    if (was)
+        *was = held;
+    if (unless && held == unless) {
+        NeUnlock(Value(alias));
+        return false;
+    }
+    const bool written = wa->fieldPut(pos, Value(status)) && NeCommitOrLog(Value(alias), "Status nicht gespeichert");
     if (!written)
         wa->rollback();
-    NeCommit(Value(alias));
     NeUnlock(Value(alias));
     return written;
 }
@@ -269,9 +278,10 @@ void XbpZemBrowse::TbStartTask(const Value& taskListValue)
             return;
         std::string why;
         // The list says at once that the task is asked for (before the server can take it and write its
-        // own status); a task that runs keeps its "läuft".
-        const std::string before = trimmed(fieldIfAny(*tasks, "STATUS"));
-        const bool requested = before != kRunning && writeTaskStatus(taskAlias, kTaskRequested);
+        // own status); a task that runs keeps its "läuft", as the record holds it under its lock (another
+        // station's request may have started it a moment ago: that run answers this request too).
+        std::string before = trimmed(fieldIfAny(*tasks, "STATUS"));
+        const bool requested = writeTaskStatus(taskAlias, kTaskRequested, kRunning, &before);
         repaintRow(*taskList);
         ZemDef().ZemStartWait();
         const TaskSend sent = sendTaskRequest(server.host, server.port, ZemDef().get(ZD::User).toStr(), mask.asStr(),
@@ -325,13 +335,15 @@ void XbpZemBrowse::TbStartTask(const Value& taskListValue)
     job->set(ZT::Prioritaet, Value(xb::upperUtf8(trimmed(task.priority))));
     job->set(ZT::SystemTask, Value(false));
     job->set(ZT::SocketTask, Value(false));
-    // The task engine is called by name; the end block holds the job weakly (the job holds the block).
-    job->set(ZT::StartBlock, Value(xb::makeBlock([](Args a) { return xb::callFunction("TbExecuteThread", a); })));
+    // The task engine runs the job; the end block holds the job weakly (the job holds the block).
+    job->set(ZT::StartBlock, Value(xb::makeBlock([](Args a) {
+        const Value& v = arg(a, 0);
+        return upcalls::runTask(v.isObject() ? std::dynamic_pointer_cast<ZemThread>(v.asObject()) : nullptr);
+    })));
     std::weak_ptr<ZemThread> weak = job;
     job->set(ZT::EndBlock, Value(xb::makeBlock([weak](Args a) {
-        auto j = weak.lock();
-        Value args[] = {arg(a, 0), j ? Value(xb::ObjectRef(j)) : Value()};
-        return xb::callFunction("TbEndThread", Args(args));
+        upcalls::endTask(arg(a, 0), weak.lock());
+        return Value();
     })));
     job->ZemStartThread();
 }

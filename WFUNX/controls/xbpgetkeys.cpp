@@ -241,6 +241,9 @@ void XbpGet::typeChar(int key, std::pair<int, int> marked)
         typed_.typed(char32_t(key), get_->rejected());
     if (get_->typeOut() && get_->type() != 'L')
         get_->setPos(std::min(get_->pos() + 1, get_->width() + 1));
+    // A field that moves on when full (the login's name) does so once its last position is typed.
+    if (autoTab && get_->typeOut())
+        post(xbe::P_Keyboard, Value(xbe::K_TAB));
 }
 
 void XbpGet::otherKey(int key)
@@ -388,8 +391,9 @@ Value XbpGet::keyboard(int key)
         if (changing())
             deleteInNumber(*get_, key == xbe::K_DEL, marked);
     } else if (key == xbe::K_BS) {
+        // A marked range goes as a whole, as Delete takes it; the block cursor of overwrite mode is no range.
         if (changing())
-            get_->backSpace();
+            (insertMode ? marks(marked) > 0 : marks(marked) > 1) ? DeleteMarked() : get_->backSpace();
     } else if (key == xbe::K_DEL) {
         if (changing()) {
             if (insertMode && anchor == end)

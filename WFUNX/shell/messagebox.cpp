@@ -21,6 +21,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -194,9 +196,48 @@ void BeforeWaiting::notify()
         t_beforeWaiting->fn_();
 }
 
+namespace {
+thread_local int t_boxesLater = 0;
+thread_local std::vector<MessageBox> t_keptBoxes;
+std::mutex g_beforeBoxMutex;
+BeforeBox g_beforeBox;
+}  // namespace
+
+BoxesLater::BoxesLater() { ++t_boxesLater; }
+
+BoxesLater::~BoxesLater()
+{
+    if (--t_boxesLater > 0)
+        return;
+    // Shown one by one: a box may keep others in turn (a later lock of its own).
+    while (!t_keptBoxes.empty() && t_boxesLater == 0) {
+        const MessageBox box = t_keptBoxes.front();
+        t_keptBoxes.erase(t_keptBoxes.begin());
+        showMessageBox(box);
+        restoreFocus(box);
+    }
+}
+
+BeforeBox setBeforeBox(BeforeBox fn)
+{
+    std::lock_guard lock(g_beforeBoxMutex);
+    return std::exchange(g_beforeBox, std::move(fn));
+}
+
 int showMessageBox(const MessageBox& box)
 {
     BeforeWaiting::notify();
+    BeforeBox before;
+    {
+        std::lock_guard lock(g_beforeBoxMutex);
+        before = g_beforeBox;
+    }
+    if (before)
+        before();
+    if (t_boxesLater > 0 && box.captions.size() <= 1) {
+        t_keptBoxes.push_back(box);
+        return 1;
+    }
     MessageBoxFn fn = g_boxFn.get();
     // Widgets live on the GUI thread only: a worker waits there for the user's answer.
     return xb::xbp::onGuiResult([&] { return fn ? fn(box) : plainMessageBox(box); });

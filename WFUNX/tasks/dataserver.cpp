@@ -13,7 +13,7 @@
 #include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/startup.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/tasksecret.h"
 #include "WFUNX/shell/windowhelpers.h"
@@ -375,7 +375,7 @@ void markRefused(const std::string& refNr)
         return;
     if (!wa->fieldPut(status, Value(kTaskRefused)))
         wa->rollback();
-    NeCommit(Value(tasks.alias()));
+    NeCommitOrLog(Value(tasks.alias()), "Abgelehnte Aufgabe nicht vermerkt");
     NeUnlock(Value(tasks.alias()));
 }
 
@@ -407,8 +407,10 @@ bool startSocketTask(const std::string& refNr, const std::string& mask, const st
     const bool filtered = memberOf(descriptor, "AddiFilter").isBlock();
     if (filtered ? taskList.rfind(listKey, 0) != 0 : taskList != listKey)
         return refuse(why, "Aufgabe gehört nicht zu dieser Liste");
+    // A task this server runs already answers the request too: the record the list that asked follows
+    // ends with that run.
     if (ZemDef().GetPointer(Value(refNr)) != 0)
-        return refuse(why, "Aufgabe läuft bereits auf dem Datenserver");
+        return true;
     if (runningElsewhere(*wa))
         return refuse(why, "Aufgabe läuft an einem Arbeitsplatz (Status \"läuft\")");
 

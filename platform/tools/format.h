@@ -40,6 +40,9 @@ bool isEmptyValue(const Value& v);
 // transform.cpp for the picture rules). Values TRANSFORM cannot show (NIL, arrays, blocks) give "".
 std::string xbTransform(const Value& v, std::string_view picture);
 
+// A number as a clerk reads it: "1.999.915", "-2.000.000,00" with the decimals given.
+std::string germanNumber(double v, int decimals);
+
 // An amount of money as the screen and the messages show it: two decimals after ",", "." between the
 // thousands, a leading "-" for a negative amount, no padding ("1.000,00", "-6,30", "0,00"). Files that
 // ask for a decimal point do not use it.

@@ -178,6 +178,49 @@ TEST_F(KeysTest, DeletionKeys)
     }
 }
 
+// Backspace on text marked by Ctrl+A or by a double-click on a word takes the marked text, as Delete does,
+// in both modes (real keys and clicks on the window).
+TEST_F(KeysTest, BackspaceTakesTheMarkedText)
+{
+    auto* le = static_cast<QLineEdit*>(name->widget());
+    auto doubleClickOn = [le](int charPos) {
+        const int y = le->height() / 2;
+        int x = 0;
+        while (x < le->width() && le->cursorPositionAt(QPoint(x, y)) < charPos)
+            ++x;
+        QTest::mouseDClick(le, Qt::LeftButton, {}, QPoint(x + 1, y));
+        pump();
+    };
+    for (bool insert : {true, false}) {
+        for (bool byMouse : {false, true}) {
+            SCOPED_TRACE(std::string(insert ? "insert" : "overwrite") + (byMouse ? ", double-click" : ", Ctrl+A"));
+            name->SetData(Value(xb::padR("Dorn Verlag", 20)));
+            start(name, 1, insert);
+            if (byMouse)
+                doubleClickOn(7);  // in "Verlag"
+            else
+                pressOn(mask, Qt::Key_A, Qt::ControlModifier);
+            pressOn(mask, Qt::Key_Backspace);
+            EXPECT_EQ(value(name), byMouse ? "Dorn" : "");
+            typeOn(mask, "Haus");
+            EXPECT_EQ(value(name), byMouse ? "Dorn Haus" : "Haus");
+        }
+    }
+}
+
+// A field that moves on when full (the login's name) goes to the next field once its last position is typed.
+TEST_F(KeysTest, AFullFieldWithAutoTabMovesOn)
+{
+    name->autoTab = true;
+    name->SetData(Value(std::string(20, ' ')));
+    start(name, 1, true);
+    typeOn(mask, std::string(19, 'x'));
+    EXPECT_TRUE(name->hasInputFocus()) << "not full yet";
+    typeOn(mask, "y");
+    EXPECT_TRUE(price->hasInputFocus());
+    EXPECT_EQ(value(name), std::string(19, 'x') + "y");
+}
+
 // Copy keeps the field; cut and paste go through the engine and the picture.
 TEST_F(KeysTest, ClipboardKeys)
 {
