@@ -521,6 +521,8 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
     o.fenster = Value(def.windowMenu && !parent);
     o.ualias = Value(alias);
     o.helpobj = chooseFor;
+    const bool modal = def.modality == Modality::Application && !hidden;
+    o.modal = modal;
     auto d = GuiStdOPen(o);
     w.dialog = d;
     const double recno = recNoOf(alias);
@@ -539,7 +541,6 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
     const Value caller = def.modality == Modality::Caller && lookupField.isNil() && !hidden ? call.caller : Value();
     std::vector<std::string> aliases{alias};
     aliases.insert(aliases.end(), w.tables.begin(), w.tables.end());
-    const bool modal = def.modality == Modality::Application && !hidden;
     d->setSlot("close", listCloseBlock(*d, aliases, def.browse, def.afterClose, caller, def.atClose, modal,
                                        call.closed));
     // A list opened for a lookup is there to choose from: its cells are not edited.
@@ -614,8 +615,6 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
         return w;
     }
     b->TBShowAtStart();
-    if (modal)
-        d->setModalState(xb::xbe::MODALSTATE_APPLICATION);
     if (!caller.isNil())
         MskModal(caller);
     return w;
