@@ -191,7 +191,7 @@ TEST_F(Tools, FontStepsAndSecondCall)
     EXPECT_EQ(zem::MskGet(Value("W77TOOLS")).isNil(), true) << "closing removes the popup's mask";
 }
 
-// The tools button clicked opens the popup in front; Esc there closes it, whichever of its parts has the
+// The tools button clicked opens the popup in front; Esc there closes it, whichever of its controls has the
 // keyboard.
 TEST_F(Tools, EscClosesThePopupOpenedByItsButton)
 {
