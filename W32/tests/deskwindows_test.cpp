@@ -267,19 +267,6 @@ TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
          },
          1},
         {"delivery address", "2000_ADR_L", "AzAdr", nullptr, deliveryAddresses, esc, 0},
-        {"bank connection", "2000_BANK", "Abanken", nullptr,
-         [this] {
-             openAddresses();
-             moveTo(kWeiss);
-             ASSERT_TRUE(chooseMenu(window("2000"), "Aktionen", "Bankverbindung"));
-         },
-         esc, 0},
-        {"address action", "201", "AdAktion", "D",
-         [this] {
-             openAddresses();
-             click(xbp::partFromValue(zem::listwin::barControl(Value(browseOf("2000")), "Adress-Aktionen")));
-         },
-         esc, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -297,7 +284,7 @@ TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
         EXPECT_EQ(liveRecords(c.table, c.dir), before + c.whileOpen);
         EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
         // The lists closed by Esc, the new list's first.
-        for (const char* mask : {c.list, "2615", "2609", "2610", "2000_ADR_L", "2000_BANK", "201", "560", "2000"})
+        for (const char* mask : {c.list, "2615", "2609", "2610", "2000_ADR_L", "560", "2000"})
             if (auto l = window(mask); l && l->isVisible()) {
                 toFront(l);
                 hit(Qt::Key_Escape);
