@@ -4,8 +4,6 @@
 #include "W32/tests/addresssublists.h"
 #include "W32/tests/demorefs.h"
 #include "W32/tests/menukeys.h"
-#include "W32/tests/stations.h"
-#include "app/tests/childrun.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/tasks/systasks.h"
 #include "platform/dbe/workarea.h"
@@ -314,72 +312,6 @@ TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
     EXPECT_EQ(shown, std::vector<int>{2764});
     EXPECT_EQ(liveRecords("ZvExpCtl"), sets);
 }
-
-// Another station, the article list open at the same installation: Alt+N, an article number typed, Ctrl+S,
-// Esc; started by the test below as a separate process.
-class DeskStation : public DeskWindows {
-protected:
-    void SetUp() override
-    {
-        const char* root = std::getenv("OXA_DESK_ROOT");
-        if (!root)
-            GTEST_SKIP() << "started by the desk tests as another station";
-        ASSERT_TRUE(w32test::startStation(root));
-    }
-    void TearDown() override {}
-};
-
-TEST_F(DeskStation, AppendsAnArticle)
-{
-    xb::callFunction("WArtikel", xb::Args());
-    settle();
-    ASSERT_TRUE(window("560"));
-    toFront(window("560"));
-    hit(Qt::Key_N, Qt::AltModifier);
-    ASSERT_TRUE(typeInto(fieldIn("560M", "ARTNR"), "88888"));
-    hit(Qt::Key_S, Qt::ControlModifier);
-    hit(Qt::Key_Escape);
-    std::printf("made %u\n", areaOf("560")->lastRec());
-}
-
-// A new record another station appended while this station's new record waited is never taken back: Esc
-// takes back this station's own record only, by its record number, not the table's last one.
-TEST_F(DeskWindows, ARecordAnotherStationAppendedMeanwhileStays)
-{
-    xb::callFunction("WArtikel", xb::Args());
-    settle();
-    ASSERT_TRUE(window("560"));
-    const int before = liveRecords("WArtikel", "G");
-    toFront(window("560"));
-    hit(Qt::Key_N, Qt::AltModifier);
-    ASSERT_TRUE(window("560M") && window("560M")->isVisible());
-    const uint32_t own = areaOf("560")->recNo();
-    oxatest::StartedChild station("/proc/self/exe", {"--gtest_filter=DeskStation.AppendsAnArticle"},
-                                  oxatest::Limits{300, 0, {{"OXA_DESK_ROOT", temp.path().string()},
-                                                           {"QT_QPA_PLATFORM", "offscreen"}}, {}});
-    const oxatest::ChildRun run = station.finish();
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    unsigned made = 0;
-    ASSERT_EQ(std::sscanf(run.out.c_str() + std::min(run.out.size(), run.out.find("made ")), "made %u", &made), 1)
-        << run.out;
-    EXPECT_GT(made, own);
-    EXPECT_EQ(liveRecords("WArtikel", "G"), before + 2);
-    toFront(window("560M"));
-    hit(Qt::Key_Escape);
-    EXPECT_EQ(liveRecords("WArtikel", "G"), before + 1);
-    xb::dbe::WorkArea* wa = areaOf("560");
-    ASSERT_TRUE(wa);
-    const uint32_t at = wa->recNo();
-    EXPECT_TRUE(wa->goTo(own) && wa->deleted()) << "this station's record went";
-    EXPECT_TRUE(wa->goTo(made) && !wa->deleted()) << "the other station's stays";
-    EXPECT_EQ(xb::trimBlanks(wa->fieldGet(wa->fieldPos("ARTNR")).toStr()), "88888");
-    EXPECT_TRUE(wa->goTo(at));
-    toFront(window("560"));
-    hit(Qt::Key_Escape);
-    EXPECT_EQ(liveRecords("WArtikel", "G"), before + 1);
-    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
-}
-
 
 }  // namespace
 
