@@ -201,18 +201,15 @@ TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
         settle();
     };
     const auto esc = [] { hit(Qt::Key_Escape); };
-    // The list in front moved off the new row and back.
-    const auto movedOn = [](const char* list) {
-        return [list] {
-            toFront(window(list));
-            hit(Qt::Key_Down);
-            hit(Qt::Key_Up);
-        };
-    };
     const Case cases[] = {
         {"article, Esc in its mask", "560", "WArtikel", "G", openArticles, esc, 0},
         {"article, the list moved on", "560", "WArtikel", "G", openArticles,
-         movedOn("560"), 0},
+         [] {
+             toFront(window("560"));
+             hit(Qt::Key_Down);
+             hit(Qt::Key_Up);
+         },
+         0},
         {"article, Alt+N twice", "560", "WArtikel", "G", openArticles,
          [] {
              toFront(window("560"));
@@ -250,7 +247,12 @@ TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
          0},
         {"subscription, Esc in its mask", "2609", "Abo", "G", subscriptions, esc, 0},
         {"subscription, the list moved on", "2609", "Abo", "G", subscriptions,
-         movedOn("2609"), 0},
+         [] {
+             toFront(window("2609"));
+             hit(Qt::Key_Down);
+             hit(Qt::Key_Up);
+         },
+         0},
         {"subscription, a note typed and saved", "2609", "Abo", "G", subscriptions,
          [] {
              auto note = fieldIn("2609M", "NOTIZ1");
