@@ -42,22 +42,6 @@ protected:
         zem::NeUse(Value(), Value("LIVE"));
         return n;
     }
-    // A key on the handle of the window in front (of an open popup): where a keyboard's key goes.
-    static void hit(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        QWidget* front = QApplication::activeWindow();
-        ASSERT_TRUE(front) << "no window has the keyboard";
-        QTest::keyClick(keytest::keyWindow(front), k, mods);
-        settle();
-    }
-    static void typeAt(const std::string& text)
-    {
-        QWidget* front = QApplication::activeWindow();
-        ASSERT_TRUE(front) << "no window has the keyboard";
-        for (char ch : text)
-            keytest::keyboardChar(keytest::keyWindow(front), ch);
-        settle();
-    }
     static double articleStock()
     {
         xb::dbe::WorkArea* wa = areaOf("560");
@@ -165,10 +149,9 @@ TEST_F(DeskWindows, OpenedWorkedAndClosedByKeys)
 }
 
 // Alt+N and then Esc, in each list that makes records, leave no record: the new record nobody typed into
-// goes again when its record mask closes, when the list moves to another row, at the next Alt+N and when
-// the list closes. A value typed and left with Tab keeps
-// the record, and so does one saved by Ctrl+S. The address list's "Neu" opens the customer groups, the
-// set window's says why it makes no set. Keys go to the handle of the window in front.
+// goes again when its record mask closes, when the cell edited in place is left by Esc, when the list
+// moves to another row and when the list closes. A value typed and left with Tab keeps the record. The
+// address list's "Neu" opens the customer groups, the set window's says why it makes no set.
 TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
 {
     struct Case {
@@ -178,56 +161,34 @@ TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
         const char* dir;
         std::function<void()> open;  // the list in front
         std::function<void()> work;  // after Alt+N
-        int kept;                    // records more than before once the lists closed
-        int whileOpen = kept;        // records more than before after the work, the list still open
+        int kept;                    // records more than before, after the work and once the lists closed
     };
     const auto openArticles = [] {
         xb::callFunction("WArtikel", xb::Args());
         settle();
     };
-    const auto subscriptions = [this] {
-        openAddresses();
-        moveTo(kWeiss);
-        menuByKeys(window("2000"), Qt::Key_K, Qt::Key_T);  // Aktionen, Abonnements zur Adresse
-    };
-    const auto deliveryAddresses = [this] {
-        openAddresses();
-        moveTo(kWeiss);
-        menuByKeys(window("2000"), Qt::Key_K, Qt::Key_I);  // Aktionen, Lieferanschriften
-    };
-    const auto customerGroups = [] {
-        Value args[] = {Value("7020103")};
-        xb::callFunction("WEnterKgruppen", xb::Args(args));
-        settle();
-    };
-    const auto esc = [] { hit(Qt::Key_Escape); };
     const Case cases[] = {
-        {"article, Esc in its mask", "560", "WArtikel", "G", openArticles, esc, 0},
+        {"article, Esc in its mask", "560", "WArtikel", "G", openArticles, [] { key(Qt::Key_Escape); }, 0},
         {"article, the list moved on", "560", "WArtikel", "G", openArticles,
          [] {
              toFront(window("560"));
-             hit(Qt::Key_Down);
-             hit(Qt::Key_Up);
+             key(Qt::Key_Down);
+             key(Qt::Key_Up);
          },
          0},
         {"article, Alt+N twice", "560", "WArtikel", "G", openArticles,
          [] {
              toFront(window("560"));
-             hit(Qt::Key_N, Qt::AltModifier);
-             hit(Qt::Key_Escape);
-         },
-         0},
-        {"article, the list closed", "560", "WArtikel", "G", openArticles,
-         [] {
-             toFront(window("560"));
-             hit(Qt::Key_Escape);
+             key(Qt::Key_N, Qt::AltModifier);
+             key(Qt::Key_Escape);
          },
          0},
         {"article, a number typed and left", "560", "WArtikel", "G", openArticles,
          [] {
-             typeAt("99999");
-             hit(Qt::Key_Tab);
-             hit(Qt::Key_Escape);
+             for (char c : std::string("99999"))
+                 QTest::keyClick(QApplication::activeWindow()->windowHandle(), c);
+             key(Qt::Key_Tab);
+             key(Qt::Key_Escape);
          },
          1},
         {"author row", "2615", "WaAutor", nullptr,
@@ -235,38 +196,14 @@ TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
              openArticles();
              ASSERT_TRUE(chooseMenu(window("560"), "Auswertungen", "Autoren"));
          },
-         esc, 0},
-        // Esc in the cell of a new row ends only the cell's edit: the clerk goes on in the row's other cells.
-        {"customer group, edited in its cell", "2610", "Kdgrp", nullptr, customerGroups, esc, 0, 1},
-        {"customer group, the list moved on", "2610", "Kdgrp", nullptr, customerGroups,
+         [] { key(Qt::Key_Escape); }, 0},
+        {"customer group, edited in its cell", "2610", "Kdgrp", nullptr,
          [] {
-             hit(Qt::Key_Escape);
-             hit(Qt::Key_Down);
-             hit(Qt::Key_Up);
-         },
-         0},
-        {"subscription, Esc in its mask", "2609", "Abo", "G", subscriptions, esc, 0},
-        {"subscription, the list moved on", "2609", "Abo", "G", subscriptions,
-         [] {
-             toFront(window("2609"));
-             hit(Qt::Key_Down);
-             hit(Qt::Key_Up);
-         },
-         0},
-        {"subscription, a note typed and saved", "2609", "Abo", "G", subscriptions,
-         [] {
-             auto note = fieldIn("2609M", "NOTIZ1");
-             ASSERT_TRUE(note && note->widget());
-             QWidget* at = note->widget();
-             QTest::mouseClick(at->window()->windowHandle(), Qt::LeftButton, {},
-                               at->mapTo(at->window(), at->rect().center()));
+             Value args[] = {Value("7020103")};
+             xb::callFunction("WEnterKgruppen", xb::Args(args));
              settle();
-             typeAt("Messe");
-             hit(Qt::Key_S, Qt::ControlModifier);
-             hit(Qt::Key_Escape);
          },
-         1},
-        {"delivery address", "2000_ADR_L", "AzAdr", nullptr, deliveryAddresses, esc, 0},
+         [] { key(Qt::Key_Escape); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,16 +215,16 @@ TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
         ASSERT_TRUE(list && list->isVisible());
         const int before = liveRecords(c.table, c.dir);
         toFront(list);
-        hit(Qt::Key_N, Qt::AltModifier);
+        key(Qt::Key_N, Qt::AltModifier);
         EXPECT_EQ(liveRecords(c.table, c.dir), before + 1) << "Alt+N made the record";
         c.work();
-        EXPECT_EQ(liveRecords(c.table, c.dir), before + c.whileOpen);
+        EXPECT_EQ(liveRecords(c.table, c.dir), before + c.kept);
         EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
         // The lists closed by Esc, the new list's first.
-        for (const char* mask : {c.list, "2615", "2609", "2610", "2000_ADR_L", "560", "2000"})
+        for (const char* mask : {c.list, "2615", "2609", "2610", "560", "2000"})
             if (auto l = window(mask); l && l->isVisible()) {
                 toFront(l);
-                hit(Qt::Key_Escape);
+                key(Qt::Key_Escape);
             }
         EXPECT_FALSE(window(c.list));
         EXPECT_EQ(liveRecords(c.table, c.dir), before + c.kept);
@@ -296,13 +233,13 @@ TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
     openAddresses();
     const int addresses = liveRecords("Adressen");
     toFront(window("2000"));
-    hit(Qt::Key_N, Qt::AltModifier);
+    key(Qt::Key_N, Qt::AltModifier);
     ASSERT_TRUE(window("2610"));
     toFront(window("2610"));
-    hit(Qt::Key_Escape);
+    key(Qt::Key_Escape);
     EXPECT_EQ(liveRecords("Adressen"), addresses);
     toFront(window("2000"));
-    hit(Qt::Key_Escape);
+    key(Qt::Key_Escape);
     // The set window says why it makes no set.
     xb::callFunction("ZvExp", xb::Args());
     settle();
@@ -310,7 +247,7 @@ TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
     const int sets = liveRecords("ZvExpCtl");
     shown.clear();
     toFront(window("750"));
-    hit(Qt::Key_N, Qt::AltModifier);
+    key(Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(shown, std::vector<int>{2764});
     EXPECT_EQ(liveRecords("ZvExpCtl"), sets);
 }

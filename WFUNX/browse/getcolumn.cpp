@@ -398,7 +398,12 @@ bool XbpGetColumn::keyBoard(int key, const Value& validArg)
         if (valid) {
             call(editor_, "Undo");
             killRead();
-            block = [](xbp::XbpBrowse& br) { br.refreshCurrent(); };
+            block = [](xbp::XbpBrowse& br) {
+                br.refreshCurrent();
+                // A new row left by Esc without input goes again.
+                if (auto* z = dynamic_cast<XbpZemBrowse*>(&br))
+                    z->TbDropUntouchedNew();
+            };
         }
         break;
     case xbe::K_TAB:

@@ -166,16 +166,12 @@ std::string headingText(const xbp::XbpColumn& col)
     return v.isString() ? xb::trimBlanks(v.asStr()) : std::string();
 }
 
-// Every field of the current record but the change stamps: a mask's save that writes the values the
-// record had stamps it, and that is no input.
+// Every field of the current record.
 std::vector<Value> recordFields(dbe::WorkArea& wa)
 {
     std::vector<Value> out;
-    for (int i = 1; i <= wa.fieldCount(); ++i) {
-        const std::string& name = wa.field(i).name;
-        const bool stamp = name == "CHANGEUSER" || name == "CHANGEDATE" || name == "CHANGETIME";
-        out.push_back(stamp ? Value() : wa.fieldGet(i));
-    }
+    for (int i = 1; i <= wa.fieldCount(); ++i)
+        out.push_back(wa.fieldGet(i));
     return out;
 }
 
@@ -365,7 +361,7 @@ bool XbpZemBrowse::TbDropUntouchedNew()
             return false;
         }
     }
-    const uint32_t here = wa->recNo();
+    const uint32_t stay = onIt ? note.before : wa->recNo();
     bool gone = false;
     if (wa->goTo(note.rec) && !wa->deleted() && NeRLock(Value(alias()), Value(false))) {
         // Read under the lock: what another save wrote into it counts.
@@ -373,9 +369,7 @@ bool XbpZemBrowse::TbDropUntouchedNew()
             gone = takeBack(*wa, note.rec);
         NeUnlock(Value(alias()));
     }
-    // Gone, the list stands where it stood before the new record; kept, where it stands.
-    const uint32_t stay = gone && onIt ? note.before : here;
-    if (stay == 0 || !wa->goTo(stay) || wa->deleted())
+    if (!wa->goTo(stay) || wa->deleted())
         wa->goTop();
     if (gone) {
         if (const Value refresh = memberOf(m(TB::DialogObj), "ZemRefreshTableBlock"); refresh.isBlock())

@@ -275,7 +275,7 @@ public:
     bool TbRecordNew(const Value& mask = Value(), const Value& recNo = Value());
     // A new record the clerk left without input goes again: the record as TbRecordNew made and showed it,
     // its mask's unsaved input written first. The record mask closing, the list closing or moving to
-    // another row and the next new record call it (Esc in a cell ends only the cell's edit). True when it went
+    // another row, the next new record and Esc in the cell edited in place call it. True when it went
     // (the list then stands where it stood before the new record).
     bool TbDropUntouchedNew();
     // Lists whose new record draws a number from a counter (a document's) keep it, left without input
