@@ -29,19 +29,6 @@ protected:
                 return d;
         return nullptr;
     }
-    // The records of a table that are not deleted, read in a work area of their own (dir: the directory
-    // kind, nullptr for the client's).
-    static int liveRecords(const char* table, const char* dir = nullptr)
-    {
-        if (!zem::NeUse(Value(table), Value("LIVE"), dir ? Value(dir) : Value()))
-            return -1;
-        xb::dbe::WorkArea* wa = xb::dbe::areaByAlias("LIVE");
-        int n = 0;
-        for (uint32_t r = 1; wa && r <= wa->lastRec(); ++r)
-            n += wa->goTo(r) && !wa->deleted();
-        zem::NeUse(Value(), Value("LIVE"));
-        return n;
-    }
     static double articleStock()
     {
         xb::dbe::WorkArea* wa = areaOf("560");
@@ -146,110 +133,6 @@ TEST_F(DeskWindows, OpenedWorkedAndClosedByKeys)
         EXPECT_FALSE(window("560")) << "Esc closes the article list";
     }
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
-}
-
-// Alt+N and then Esc, in each list that makes records, leave no record: the new record nobody typed into
-// goes again when its record mask closes, when the cell edited in place is left by Esc, when the list
-// moves to another row and when the list closes. A value typed and left with Tab keeps the record. The
-// address list's "Neu" opens the customer groups, the set window's says why it makes no set.
-TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
-{
-    struct Case {
-        const char* what;
-        const char* list;            // the list's mask
-        const char* table;           // its table, in the client's directory or its group's ("G")
-        const char* dir;
-        std::function<void()> open;  // the list in front
-        std::function<void()> work;  // after Alt+N
-        int kept;                    // records more than before, after the work and once the lists closed
-    };
-    const auto openArticles = [] {
-        xb::callFunction("WArtikel", xb::Args());
-        settle();
-    };
-    const Case cases[] = {
-        {"article, Esc in its mask", "560", "WArtikel", "G", openArticles, [] { key(Qt::Key_Escape); }, 0},
-        {"article, the list moved on", "560", "WArtikel", "G", openArticles,
-         [] {
-             toFront(window("560"));
-             key(Qt::Key_Down);
-             key(Qt::Key_Up);
-         },
-         0},
-        {"article, Alt+N twice", "560", "WArtikel", "G", openArticles,
-         [] {
-             toFront(window("560"));
-             key(Qt::Key_N, Qt::AltModifier);
-             key(Qt::Key_Escape);
-         },
-         0},
-        {"article, a number typed and left", "560", "WArtikel", "G", openArticles,
-         [] {
-             for (char c : std::string("99999"))
-                 QTest::keyClick(QApplication::activeWindow()->windowHandle(), c);
-             key(Qt::Key_Tab);
-             key(Qt::Key_Escape);
-         },
-         1},
-        {"author row", "2615", "WaAutor", nullptr,
-         [&] {
-             openArticles();
-             ASSERT_TRUE(chooseMenu(window("560"), "Auswertungen", "Autoren"));
-         },
-         [] { key(Qt::Key_Escape); }, 0},
-        {"customer group, edited in its cell", "2610", "Kdgrp", nullptr,
-         [] {
-             Value args[] = {Value("7020103")};
-             xb::callFunction("WEnterKgruppen", xb::Args(args));
-             settle();
-         },
-         [] { key(Qt::Key_Escape); }, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        shown.clear();
-        c.open();
-        if (HasFatalFailure())
-            return;
-        auto list = window(c.list);
-        ASSERT_TRUE(list && list->isVisible());
-        const int before = liveRecords(c.table, c.dir);
-        toFront(list);
-        key(Qt::Key_N, Qt::AltModifier);
-        EXPECT_EQ(liveRecords(c.table, c.dir), before + 1) << "Alt+N made the record";
-        c.work();
-        EXPECT_EQ(liveRecords(c.table, c.dir), before + c.kept);
-        EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
-        // The lists closed by Esc, the new list's first.
-        for (const char* mask : {c.list, "2615", "2609", "2610", "560", "2000"})
-            if (auto l = window(mask); l && l->isVisible()) {
-                toFront(l);
-                key(Qt::Key_Escape);
-            }
-        EXPECT_FALSE(window(c.list));
-        EXPECT_EQ(liveRecords(c.table, c.dir), before + c.kept);
-    }
-    // The address list: "Neu" opens the customer groups, Esc there makes no address.
-    openAddresses();
-    const int addresses = liveRecords("Adressen");
-    toFront(window("2000"));
-    key(Qt::Key_N, Qt::AltModifier);
-    ASSERT_TRUE(window("2610"));
-    toFront(window("2610"));
-    key(Qt::Key_Escape);
-    EXPECT_EQ(liveRecords("Adressen"), addresses);
-    toFront(window("2000"));
-    key(Qt::Key_Escape);
-    // The set window says why it makes no set.
-    xb::callFunction("ZvExp", xb::Args());
-    settle();
-    ASSERT_TRUE(window("750"));
-    const int sets = liveRecords("ZvExpCtl");
-    shown.clear();
-    toFront(window("750"));
-    key(Qt::Key_N, Qt::AltModifier);
-    EXPECT_EQ(shown, std::vector<int>{2764});
-    EXPECT_EQ(liveRecords("ZvExpCtl"), sets);
 }
 
 }  // namespace

@@ -398,12 +398,7 @@ bool XbpGetColumn::keyBoard(int key, const Value& validArg)
         if (valid) {
             call(editor_, "Undo");
             killRead();
-            block = [](xbp::XbpBrowse& br) {
-                br.refreshCurrent();
-                // A new row left by Esc without input goes again.
-                if (auto* z = dynamic_cast<XbpZemBrowse*>(&br))
-                    z->TbDropUntouchedNew();
-            };
+            block = [](xbp::XbpBrowse& br) { br.refreshCurrent(); };
         }
         break;
     case xbe::K_TAB:
