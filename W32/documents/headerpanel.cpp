@@ -168,7 +168,10 @@ std::string dunningLevels(const Value& levels)
     return s;
 }
 
-// The footer's group: five rows of the left column (row 3 empty), four of the right one.
+// The footer's group: five rows of the left column (row 3 empty), four of the right one. Side by side the
+// right column starts in the middle, never over the left one; a window too narrow for both (fitted to a
+// small screen, or narrowed beside its lines) puts the right column under the left one, so that every label
+// and value stands whole inside the window. The browse lays the footer out anew at each resize.
 std::shared_ptr<zem::XbpZemStatic> buildFooter(zem::XbpZemDialog& d, const Value& mask, Value& values)
 {
     const xbp::PartRef area = d.drawingArea();
@@ -176,10 +179,12 @@ std::shared_ptr<zem::XbpZemStatic> buildFooter(zem::XbpZemDialog& d, const Value
     auto grp = zem::GrpStdOPen({.owner = area ? Value(area) : Value(), .x = Value(0), .y = Value(0),
                                 .lx = Value(areaSize.w), .ly = Value(areaSize.h), .maske = mask});
     grp->Proz_X = Value(100);
-    constexpr double kLabelWidth = 125;
-    // The right column starts in the middle, never over the left one (a narrow window gets wider).
+    constexpr double kLabelWidth = 125, kValueX = 130, kValueWidth = 120;
     const double right = std::max(areaSize.w / 2.0 - kLabelWidth - 25, 2 * kLabelWidth + 5);
-    const double rightWidth = std::max(60.0, right - kLabelWidth);
+    const bool sideBySide = right + 135 + (right - kLabelWidth) <= areaSize.w;
+    // Side by side the right column's values are as wide as its place; under the left one the texts take
+    // the window's width and the amounts stand right-aligned under the left column's.
+    const double rightWidth = sideBySide ? right - kLabelWidth : std::max(kValueWidth, areaSize.w - kValueX - 5);
     const double step = zem::CalcGrpTxtNewLine(Value(1));
     const double first = fs(zem::fs::LabelColumn);
     const double labelH = fs(zem::fs::LabelHeight);
@@ -187,34 +192,42 @@ std::shared_ptr<zem::XbpZemStatic> buildFooter(zem::XbpZemDialog& d, const Value
     struct Cell {
         const char* label;  // nullptr: the year labels
         int element;        // of OpDispArr, 1-based
-        double x, y, width;
+        bool rightColumn;
+        int row;            // from the bottom, 0-based
         const char* align;
     };
     const std::string yearCount = "Rechnungen " + year + " : ", yearSales = "Gesamtumsatz " + year + " : ";
     const std::array<Cell, 8> cells{{
-        {nullptr, 1, 5, first, 120, "R"},
-        {nullptr, 2, 5, first + step, 120, "R"},
-        {"Rechnungen gesamt : ", 3, 5, first + 3 * step, 120, "R"},
-        {"Umsatz gesamt : ", 4, 5, first + 4 * step, 120, "R"},
-        {"Bemerkung : ", 5, right + 5, first, rightWidth, "L"},
-        {"Mahnstufen : ", 6, right + 5, first + step, rightWidth, "L"},
-        {"OP-Gesamt : ", 7, right + 5, first + 2 * step, rightWidth, "R"},
-        {"OP-Anzahl : ", 8, right + 5, first + 3 * step, rightWidth, "R"},
+        {nullptr, 1, false, 0, "R"},
+        {nullptr, 2, false, 1, "R"},
+        {"Rechnungen gesamt : ", 3, false, 3, "R"},
+        {"Umsatz gesamt : ", 4, false, 4, "R"},
+        {"Bemerkung : ", 5, true, 0, "L"},
+        {"Mahnstufen : ", 6, true, 1, "L"},
+        {"OP-Gesamt : ", 7, true, 2, "R"},
+        {"OP-Anzahl : ", 8, true, 3, "R"},
     }};
+    constexpr int kRightRows = 4;
     values = Value::array(cells.size());
     for (const Cell& c : cells) {
         const std::string caption = c.label ? c.label : (c.element == 1 ? yearCount : yearSales);
-        auto label = grp->DispTExt(Value(caption), Value::array({Value(c.x), Value(c.y)}),
+        const bool beside = c.rightColumn && sideBySide;
+        const double x = beside ? right + 5 : 5;
+        // Stacked, the left column stands above the right one.
+        const double y = first + step * (c.row + (!sideBySide && !c.rightColumn ? kRightRows : 0));
+        const double width = c.rightColumn && (beside || c.align[0] == 'L') ? rightWidth : kValueWidth;
+        auto label = grp->DispTExt(Value(caption), Value::array({Value(x), Value(y)}),
                                    Value::array({Value(kLabelWidth), Value(labelH)}), Value("R"));
-        const double valueX = c.x + (c.x == 5 ? kLabelWidth : 130);
-        auto value = grp->DispTExt(Value(""), Value::array({Value(valueX), Value(c.y)}),
-                                   Value::array({Value(c.width), Value(labelH)}), Value(c.align));
+        auto value = grp->DispTExt(Value(""), Value::array({Value(beside ? x + 130 : kValueX), Value(y)}),
+                                   Value::array({Value(width), Value(labelH)}), Value(c.align));
         label->setFontCompoundName(kFont);
         value->setFontCompoundName(kFont);
         value->setCaption(Value(""));
         values.asArray().items[size_t(c.element - 1)] = Value(value);
     }
-    grp->setSize({areaSize.w, int(zem::CalcGrpTxtNewLine(Value(8)))});
+    const double height = sideBySide ? zem::CalcGrpTxtNewLine(Value(8))
+                                     : first + step * (4 + kRightRows) + labelH + first;
+    grp->setSize({areaSize.w, int(height)});
     return grp;
 }
 

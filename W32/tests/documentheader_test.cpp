@@ -285,6 +285,15 @@ protected:
         return zem::GrpStdOPen({.owner = Value(caller->drawingArea()), .x = Value(10), .y = Value(10),
                                 .lx = Value(width), .ly = Value(height), .titel = Value("Adresse")});
     }
+    // A list of the invoice headers with the customer's footer under its rows.
+    static zem::listwin::ListWindow invoicesWithFooter()
+    {
+        const zem::listwin::ListDef def{.table = "WRECH", .slot = slot::Wrech, .title = "Rechnungen",
+                                        .mask = "W32RECH", .browse = kInvoices};
+        return zem::listwin::openList(def, zem::listwin::ListCall{.between = [](zem::listwin::ListWindow& w) {
+                                          addDocumentFooter(w, "W32RECH", kInvoices);
+                                      }});
+    }
     static std::vector<std::string> captions(const Value& parts)
     {
         std::vector<std::string> out;
@@ -701,6 +710,57 @@ TEST_F(DocumentHeaderTest, TheFooterShowsSalesAndOpenItemsAndReadsThemOnlyForAno
     closeMask();
 }
 
+// Every label and value of the footer shows whole inside the window, "OP-Gesamt" with its "EUR": in a list as
+// wide as the two columns need side by side, and in one narrower than them (fitted to a small screen, or
+// narrowed beside its lines), where the right column stands under the left one; the rows stay above the
+// footer. Each resize lays the footer out anew for its width; the window keeps the width it was given.
+TEST_F(DocumentHeaderTest, TheFooterShowsItsValuesWholeInANarrowList)
+{
+    addItem("20017", 1234567.89, 15);
+    newHeader('R', "20017");
+    const auto list = invoicesWithFooter();
+    ASSERT_TRUE(list);
+    auto b = zem::XbpZemBrowse::of(list.browse);
+    ASSERT_TRUE(b);
+    for (const int width : {900, 420, 360, 900}) {
+        SCOPED_TRACE(width);
+        list.dialog->setSize({width, 420});
+        settle();
+        press(b, Qt::Key_Home);
+        QWidget* area = list.dialog->drawingArea()->widget();
+        EXPECT_LE(list.dialog->currentSize().w, width) << "the window is not widened";
+        const Value parts = xb::readMember(list.dialog->m(zem::ZM::ZemWindowFooterobj), "OpDispArr");
+        ASSERT_EQ(xb::trimBlanks(captions(parts)[6]), "1.234.567,89 EUR");
+        EXPECT_EQ(xb::trimBlanks(captions(parts)[4]), "Nur vormittags liefern");
+        auto footer = xb::xbp::partFromValue(list.dialog->m(zem::ZM::ZemWindowFooter));
+        ASSERT_TRUE(footer && footer->widget());
+        int texts = 0;
+        for (const auto& child : footer->childList()) {
+            auto part = std::dynamic_pointer_cast<xb::xbp::XbpStatic>(child);
+            if (!part || !part->widget())
+                continue;
+            ++texts;
+            QWidget* shown = part->widget();
+            const QString caption = QString::fromStdString(part->caption.toStr()).trimmed();
+            const QRect inArea(shown->mapTo(area, QPoint(0, 0)), shown->size());
+            EXPECT_LE(shown->fontMetrics().horizontalAdvance(caption), shown->width()) << caption.toStdString();
+            EXPECT_TRUE(area->rect().contains(inArea)) << caption.toStdString();
+        }
+        EXPECT_EQ(texts, 16) << "eight labels and their values";
+        const QRect rows(b->widget()->mapTo(area, QPoint(0, 0)), b->widget()->size());
+        // The rows stand between the button bar and the footer.
+        EXPECT_LE(rows.bottom(), footer->widget()->mapTo(area, QPoint(0, 0)).y()) << "the rows stand above the footer";
+        for (const Value& control : b->m(zem::TB::TBAddArr).asArray().items)
+            if (auto c = xb::xbp::partFromValue(control); c && c->widget() && c->widget()->isVisible()) {
+                EXPECT_GE(rows.top(), c->widget()->mapTo(area, QPoint(0, c->widget()->height())).y())
+                    << "under the bar's " << c->toolTipText();
+            }
+        EXPECT_GT(rows.height(), 0);
+    }
+    zem::ZemClose(*list.dialog);
+    settle();
+}
+
 // A document list with the footer under its rows: the footer follows the cursor to another customer.
 TEST_F(DocumentHeaderTest, ADocumentListShowsTheFooterOfTheCurrentHeadersCustomer)
 {
@@ -709,11 +769,7 @@ TEST_F(DocumentHeaderTest, ADocumentListShowsTheFooterOfTheCurrentHeadersCustome
     addItem("20060", 7, 0);
     newHeader('R', "20017");
     newHeader('R', "20060");
-    const zem::listwin::ListDef def{.table = "WRECH", .slot = slot::Wrech, .title = "Rechnungen", .mask = "W32RECH",
-                                    .browse = kInvoices};
-    const auto list = zem::listwin::openList(def, zem::listwin::ListCall{.between = [](zem::listwin::ListWindow& w) {
-                                                 addDocumentFooter(w, "W32RECH", kInvoices);
-                                             }});
+    const auto list = invoicesWithFooter();
     ASSERT_TRUE(list);
     settle();
     auto b = zem::XbpZemBrowse::of(list.browse);

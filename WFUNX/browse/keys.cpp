@@ -220,29 +220,29 @@ void XbpZemBrowse::TBReSize(const Value&, const Value& newSizeValue)
     if (win)
         win->lockUpdate(true);
     size.h = TbsetIcon(size.h - kBarTop - kMargin, m(TB::TBAddArr), window);
-    const PartRef footer = part(memberOf(window, "ZemWindowFooter"));
+    PartRef footer = part(memberOf(window, "ZemWindowFooter"));
     const PartRef status = part(memberOf(window, "ZemWindowStatus"));
+    // The footer is laid out anew for the new width first: its height may change with it.
+    if (const Value block = memberOf(window, "ZemWindowFooterBlock"); footer && block.isBlock() && window.isObject()) {
+        window.asObject()->setMember("ZemWindowFooter", Value());
+        window.asObject()->setMember("ZemWindowFooterRec", Value(0));
+        const Value made = xb::evalBlock(block);
+        window.asObject()->setMember("ZemWindowFooter", made);
+        footer = part(made);
+    }
     const int footerH = footer ? footer->currentSize().h : 0;
     const int statusH = status ? status->currentSize().h : 0;
-    setSize({size.w, std::max(0, size.h - kMargin - footerH - statusH)});
+    const XbSize browseSize{size.w, std::max(0, size.h - kMargin - footerH - statusH)};
     if (status)
         status->setSize({size.w, statusH});
     if (footer) {
-        PartRef bottom = footer;
-        const Value block = memberOf(window, "ZemWindowFooterBlock");
-        if (block.isBlock() && window.isObject()) {
-            window.asObject()->setMember("ZemWindowFooter", Value());
-            window.asObject()->setMember("ZemWindowFooterRec", Value(0));
-            const Value made = xb::evalBlock(block);
-            window.asObject()->setMember("ZemWindowFooter", made);
-            bottom = part(made);
-        }
-        if (bottom) {
-            XbPoint p = bottom->currentPos();
-            if (status)
-                p.y = statusH + 1;
-            bottom->setPosAndSize(p, {size.w, bottom->currentSize().h});
-        }
+        XbPoint p = footer->currentPos();
+        if (status)
+            p.y = statusH + 1;
+        footer->setPosAndSize(p, {size.w, footerH});
+        setPosAndSize({currentPos().x, p.y + footerH}, browseSize);
+    } else {
+        setSize(browseSize);
     }
     if (m(TB::TBResizeBlock).isBlock())
         xb::evalBlockWith(m(TB::TBResizeBlock), Value(self()), xb::xbp::sizeValue(size));
