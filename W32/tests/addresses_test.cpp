@@ -18,6 +18,7 @@
 #include "WFUNX/testsupport/heldelsewhere.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/filterplan.h"
+#include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/registry.h"
 #include "platform/value/block.h"
@@ -268,6 +269,69 @@ TEST_F(AddressList, RoleBoxesFilterTheListAndMarkTheStatusRow)
     for (const char* caption : {"/K", "/L", "/A"})
         EXPECT_FALSE(box(caption)->isSelected()) << caption;
     EXPECT_EQ(filterCell()->caption.toStr(), "");
+}
+
+// A fresh installation names no order for the list: it stands on the first row of the order its index box
+// shows and reads in that order down by keys. An order picked in the box by keys is the one the list opens in the next time.
+TEST_F(AddressList, TheRowsStandInTheOrderTheIndexBoxShows)
+{
+    const auto boxText = [] {
+        auto b = browse();
+        auto box = b ? std::dynamic_pointer_cast<xbp::XbpComboBox>(xbp::partFromValue(b->m(TB::TBComboIndex))) : nullptr;
+        return box ? xb::trimBlanks(box->editBuffer()) : std::string("(no box)");
+    };
+    // The identities down the list, by keys from its first row.
+    const auto rowsByKeys = [] {
+        std::vector<std::string> refs;
+        auto b = browse();
+        press(b, Qt::Key_Home, Qt::ControlModifier);
+        for (uint32_t last = 0; refs.size() < 30 && area()->recNo() != last;) {
+            last = area()->recNo();
+            refs.push_back(current("DATAREFNR"));
+            press(b, Qt::Key_Down);
+        }
+        return refs;
+    };
+    // The identities in the order of the index the box names, read apart from the list.
+    const auto rowsOfIndex = [](const std::string& description) {
+        std::string tag;
+        for (const Value& def : browse()->m(TB::SearchArr).asArray().items)
+            if (xb::trimBlanks(xb::readMember(def, "Bezeichnung").toStr()) == description)
+                tag = xb::readMember(def, "Index").toStr();
+        std::vector<std::string> refs;
+        EXPECT_FALSE(tag.empty()) << description;
+        if (!zem::NeUse(Value("Adressen"), Value("NACHINDEX")))
+            return refs;
+        dbe::WorkArea& wa = *dbe::areaByAlias("NACHINDEX");
+        auto* orders = dbe::OrderLayer::of(wa);
+        EXPECT_TRUE(orders && orders->setFocus(wa, orders->orderByName(tag))) << tag;
+        for (wa.goTop(); !wa.eof(); wa.skip(1))
+            refs.push_back(xb::trimBlanks(wa.fieldGet(wa.fieldPos("DATAREFNR")).toStr()));
+        zem::NeUse(Value(), Value("NACHINDEX"));
+        return refs;
+    };
+
+    open();
+    ASSERT_TRUE(list());
+    const std::string first = boxText();
+    EXPECT_EQ(first, "Name");
+    EXPECT_EQ(current("DATAREFNR"), rowsOfIndex(first).front()) << "the list stands on its first row";
+    const std::vector<std::string> byName = rowsByKeys();
+    EXPECT_EQ(byName.size(), 13u);
+    EXPECT_EQ(byName, rowsOfIndex(first)) << "the rows in the order the box shows";
+
+    // Another order picked in the box by keys; closed and opened again, the list is in it.
+    auto box = xbp::partFromValue(browse()->m(TB::TBComboIndex));
+    press(box, Qt::Key_Down);
+    const std::string picked = boxText();
+    ASSERT_NE(picked, first);
+    EXPECT_EQ(rowsByKeys(), rowsOfIndex(picked));
+    press(browse(), Qt::Key_Escape);
+    ASSERT_FALSE(list());
+    open();
+    ASSERT_TRUE(list());
+    EXPECT_EQ(boxText(), picked);
+    EXPECT_EQ(rowsByKeys(), rowsOfIndex(picked)) << "the order kept from the last time";
 }
 
 // F1 in a field: the pick list with the Enter character; Enter hands back the number of the address
@@ -533,7 +597,9 @@ TEST_F(AddressList, WithTheRecordMaskNewGoesThroughTheCustomerGroupsAndACopyShow
     const uint32_t records = area()->lastRec();
     press(browse(), Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(area()->lastRec(), records) << "new appends nothing itself";
-    downTo("FLAGLIEFER");
+    // Down by keys to an address without VAT.
+    for (int i = 0; i < 20 && current("MITMWST") != "N"; ++i)
+        press(browse(), Qt::Key_Down);
     ASSERT_EQ(current("MITMWST"), "N");
     answer = 1;
     click(xbp::partFromValue(zem::listwin::barControl(Value(browse()), "Kopieren")));

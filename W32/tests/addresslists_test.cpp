@@ -360,7 +360,7 @@ TEST_F(AddressListPrint, TheListsMarksFilterAndCurrentAddressChooseTheAddresses)
 
     mark({kWeiss, kBoehm});
     printFromAddressList("Adressliste", "Adressliste");
-    EXPECT_EQ(addressesPrinted(), (Texts{kWeiss, kBoehm}));
+    EXPECT_EQ(addressesPrinted(), (Texts{kBoehm, kWeiss})) << "the marked, in the list's order (by name)";
 
     printShot = "addresslists_sheet_dialog.png";
     printFromAddressList("Adressblatt");
@@ -375,7 +375,7 @@ TEST_F(AddressListPrint, TheListsMarksFilterAndCurrentAddressChooseTheAddresses)
     settle();
     printFromAddressList("Adressliste", "Adressliste");
     EXPECT_TRUE(labels.count("Filter : ")) << "the print dialog offers the filter";
-    EXPECT_EQ(addressesPrinted(), (Texts{kDruckerei, "0000000106", "0000000110"})) << "the suppliers";
+    EXPECT_EQ(addressesPrinted(), (Texts{"0000000110", kDruckerei, "0000000106"})) << "the suppliers, by name";
     EXPECT_TRUE(addressBrowse()->m(TB::Tbrushmore).isBlock() || !addressBrowse()->m(TB::Tbrushmore).isNil())
         << "the list keeps its filter";
 }
@@ -432,7 +432,7 @@ TEST_F(AddressListPrint, LabelsAndCardsPrintOnePerAddress)
     Texts names;
     for (const Row& p : printed)
         names.push_back(xb::trimBlanks(p.at("DATAREFNR")));
-    EXPECT_EQ(names, (Texts{kWeiss, kDom, kBoehm}));
+    EXPECT_EQ(names, (Texts{kBoehm, kDom, kWeiss})) << "in the list's order (by name)";
 
     printFromAddressList("Adressblatt", "Adresskarte");
     EXPECT_TRUE(rows.empty()) << "no sales rows on a card";
@@ -503,13 +503,14 @@ TEST_F(AddressListPrint, ThePriceListPrintsEachAddressWithItsPrices)
     addressListOn(kWeiss);
     mark({kWeiss, kDom});
     printFromAddressList("Kundenpreise");
-    EXPECT_EQ(addressesPrinted(), (Texts{kWeiss, kDom}));
+    EXPECT_EQ(addressesPrinted(), (Texts{kDom, kWeiss})) << "in the list's order (by name)";
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(std::stod(rows[0].at("ARTIKEL_POS")), 0) << "the empty row of an address without prices";
-    Numbers agreed = numbers({rows[1], rows[2]}, "ARTIKEL_KUNDEN_VK");
+    Numbers agreed = numbers({rows[0], rows[1]}, "ARTIKEL_KUNDEN_VK");
     std::sort(agreed.begin(), agreed.end());
     EXPECT_EQ(agreed, (Numbers{7.25, 9.5}));
-    EXPECT_EQ(xb::trimBlanks(rows[2].at("NAME")), "Buchhandlung am Dom") << "the address on each row";
+    EXPECT_EQ(xb::trimBlanks(rows[1].at("NAME")), "Buchhandlung am Dom") << "the address on each row";
+    EXPECT_EQ(std::stod(rows[2].at("ARTIKEL_POS")), 0) << "the empty row of an address without prices";
+    EXPECT_EQ(xb::trimBlanks(rows[2].at("NAME")), "Weiß");
 }
 
 // A table the run needs that another workstation holds (the addresses, the statistics): message 1550

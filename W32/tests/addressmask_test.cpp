@@ -3,6 +3,7 @@
 // the record locked elsewhere), the number checks, the warehouse, the notes, the title, the options
 // button and the keys that move through the pages.
 #include "W32/addresses/addressmask.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/maskrows.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/browse/listwindow.h"
@@ -102,17 +103,24 @@ protected:
     // flag is "J" (any when none is given) by keys.
     void openMaskAt(const char* flag = nullptr)
     {
+        openMaskWhere([flag] { return !flag || stored(flag) == "J"; });
+    }
+    // The same on the address of that identity.
+    void openMaskOn(const std::string& ref)
+    {
+        openMaskWhere([ref] { return stored("DATAREFNR") == ref; });
+    }
+    void openMaskWhere(const std::function<bool()>& here)
+    {
         // The warehouses, as the start of the program sets them.
         zem::ZemDef().set(zem::ZD::ZemDummy1, Value::array({Value("1 - Verlag"), Value("2 - DivEri"),
                                                             Value("3 - Druckerei"), Value("4 - Remission")}));
         xb::callFunction("Adressen", xb::Args());
         settle();
         ASSERT_TRUE(browse());
-        for (int i = 0; flag && i < 20 && stored(flag) != "J"; ++i)
+        for (int i = 0; i < 20 && !here(); ++i)
             press(browse(), Qt::Key_Down);
-        if (flag) {
-            ASSERT_EQ(stored(flag), "J");
-        }
+        ASSERT_TRUE(here());
         press(browse(), Qt::Key_Return);
         ASSERT_TRUE(mask() && mask()->isVisible());
     }
@@ -160,7 +168,7 @@ protected:
 
 TEST_F(AddressMask, PagesShowTheirRowsFromTheTop)
 {
-    openMaskAt("FLAGKUNDE");
+    openMaskOn(kMueller);
     auto m = mask();
     const auto p = pages();
     ASSERT_EQ(p.size(), 4u);
@@ -924,7 +932,7 @@ TEST_F(AddressMask, PostcodeFillsTheTown)
     EXPECT_TRUE(orte.commit());
     orte.unlock();
     zem::NeUse(Value(), Value(towns));
-    openMaskAt("FLAGKUNDE");
+    openMaskOn(kMueller);
     ASSERT_EQ(stored("PLZ"), "70173");
     const struct {
         const char* what;

@@ -145,8 +145,6 @@ TEST_F(DeskWindows, HomeAndEndReachTheEndsOfTheAddressList)
     openAddresses();
     auto b = browseOf("2000");
     ASSERT_TRUE(b);
-    b->TBSetIndex(Value("Name"), Value(true));
-    settle();
     const Rows inBoxOrder = shownRows("2000", "DATAREFNR");
     ASSERT_GT(inBoxOrder.size(), 5u);
 

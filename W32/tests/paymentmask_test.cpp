@@ -6,6 +6,7 @@
 #include "W32/openitems/paymentmask.h"
 #include "W32/openitems/rules.h"
 #include "W32/tests/boxtext.h"
+#include "W32/tests/demorefs.h"
 #include "W32/tests/paymentkeys.h"
 #include "W32/tests/stations.h"
 #include "W32/tests/w32fixture.h"
@@ -474,6 +475,16 @@ TEST_F(PaymentMask, TheCustomerListHasItsPaymentMask)
 {
     xb::callFunction("Adressen", xb::Args());
     settle();
+    // The address list by keys on a customer with open items.
+    auto addresses = zem::XbpZemBrowse::of(zem::MskGetTb(Value("2000")));
+    ASSERT_TRUE(addresses);
+    const auto ref = [&] {
+        dbe::WorkArea* a = dbe::areaByAlias(addresses->alias());
+        return a ? xb::trimBlanks(a->fieldGet(a->fieldPos("DATAREFNR")).toStr()) : std::string();
+    };
+    for (int i = 0; i < 20 && ref() != kMueller; ++i)
+        press(addresses, Qt::Key_Down);
+    ASSERT_EQ(ref(), kMueller);
     Value args[] = {Value(2000), Value("7020180")};
     xb::callFunction("WOpdKun", xb::Args(args));
     settle();

@@ -986,9 +986,15 @@ TEST_F(SalesWindow, OpensFromTheMenuFollowsTheListAndDetaches)
     ASSERT_TRUE(chooseMenu(list, "Aktionen", "Umsatz Kunde"));
     EXPECT_EQ(openAreas(), areasOpen);
     EXPECT_FALSE(salesWindow(1));
-    // Moving in the list moves the window's record line.
-    press(listBrowse(), Qt::Key_Down);
-    const std::string second = currentKunr();
+    // Moving in the list (by keys, to the next customer: the list is in name order, with suppliers and
+    // authors between) moves the window's record line.
+    const auto downToCustomerBut = [&](const std::string& left) {
+        for (int i = 0; i < 20 && (i == 0 || currentKunr().empty() || currentKunr() == left); ++i)
+            press(listBrowse(), Qt::Key_Down);
+        EXPECT_FALSE(currentKunr().empty());
+        return currentKunr();
+    };
+    const std::string second = downToCustomerBut(currentKunr());
     EXPECT_TRUE(shows(w, second)) << second;
     // Detached, it keeps its figures; the next window follows the list.
     click(buttons(w)[4]);
@@ -996,7 +1002,7 @@ TEST_F(SalesWindow, OpensFromTheMenuFollowsTheListAndDetaches)
     auto w2 = salesWindow();
     ASSERT_NE(w2, w);
     ASSERT_TRUE(w2);
-    press(listBrowse(), Qt::Key_Down);
+    downToCustomerBut(second);
     EXPECT_TRUE(shows(w2, currentKunr()));
     EXPECT_FALSE(shows(w, currentKunr()));
     EXPECT_TRUE(shows(w, second));

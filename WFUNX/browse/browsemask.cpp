@@ -636,8 +636,26 @@ Value ZemTbNew(XbpZemDialog& d, const TbNewArgs& given)
     const Value title = d.m(ZM::IndexTitle);
     if (dbe::WorkArea* wa = dbe::areaByAlias(a.alias.toStr())) {
         dbe::OrderLayer* l = dbe::OrderLayer::of(*wa);
-        if (l && l->focus() > 0 && title.isString() && !title.asStr().empty())
+        const bool titled = title.isString() && !title.asStr().empty();
+        if (l && l->focus() > 0 && titled)
             b->TBSetIndex(title, Value(true));
+        // A list of its own whose profile names no order (the first start) would read in the order its table
+        // was opened with (often the record's identity) under the index box's first item: it reads in the order
+        // the box shows, from that order's first row when it stood on the first row. A list under an owner
+        // keeps the order its owner's scope needs.
+        const Value tempDef = d.m(ZM::IndexDef);
+        const bool tempIndex = tempDef.isString() && !xb::trimBlanks(tempDef.asStr()).empty();
+        auto box = std::dynamic_pointer_cast<xbp::XbpComboBox>(xbp::partFromValue(b->m(TB::TBComboIndex)));
+        const std::string shown = box ? xb::trimBlanks(box->editBuffer()) : std::string();
+        if (!titled && !tempIndex && !d.m(ZM::Indexscope).toBool() && !shown.empty() &&
+            b->m(TB::TBIndexArr).isArray() && b->m(TB::TBIndexArr).arrayLen() > 0) {
+            const uint32_t rec = wa->recNo();
+            const bool onFirstRow = wa->skip(-1) && wa->bof();
+            wa->goTo(rec);
+            b->TBSetIndex(Value(shown), Value(true));
+            if (onFirstRow)
+                b->TBGOTop();
+        }
     }
     if (a.selectArr.isArray() && a.file.isString()) {
         const Value display = sendTo(browse, "TbDispMArkarrObj", {a.file, a.sub});

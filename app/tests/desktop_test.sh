@@ -583,8 +583,14 @@ if ! chosen "Adressen"; then :; elif openNamed "Adressen"; then
         key "$@"
         nextWindows 10 && until_ 5 isActive "$NEWEST"
     }
-    # "Aktionen" → "Offene Posten" (its letter): the open items of the current address, the first one (the
-    # list opens on it), with its three invoices.
+    # "Aktionen" → "Offene Posten" (its letter): the open items of the current address, the bookshop Müller
+    # (its name typed into the list, Down and Enter on the first proposal), with its three invoices.
+    focusOn "$list"
+    typed "Buchhandlung M"
+    until_ 5 someMenus || fail "$current: no proposals while a name is typed"
+    key Down Return
+    until_ 5 noMenus || fail "$current: the proposals stay open after Enter"
+    ask settle 700 10
     if actions o; then
         items=$NEWEST
         check popup "a popup menu is left mapped" until_ 3 noMenus
