@@ -12,6 +12,8 @@
 #include "platform/value/collation.h"
 #include "platform/value/text.h"
 
+#include <filesystem>
+
 namespace zem {
 
 using xb::arg;
@@ -62,8 +64,18 @@ void XbpZemBrowse::reopenOwnIndex(bool withExtDir)
     if (withExtDir && m(TB::TBfileExtdir).toBool())
         file = ZemDef().getStr(ZD::UserExtDir) + file;
     dbe::OrderLayer& l = dbe::OrderLayer::ensure(*in.area());
+    // The index opened with the table, beside it, comes first: a table the list opened from another
+    // directory than its dictionary kind names (a code table of the data directory) has no index there
+    // and would keep no order at all.
+    std::string path;
+    const std::filesystem::path table(in.area()->path());
+    for (int n = 1; n <= l.orderCount() && path.empty(); ++n)
+        if (const std::filesystem::path bag(l.bagPath(n));
+            bag.parent_path() == table.parent_path() && xb::upperAscii(bag.stem().string()) == xb::upperAscii(table.stem().string()))
+            path = bag.string();
+    if (path.empty())
+        path = GenFname(file, m(TB::TbFileSub), Value("I"));
     l.clearBags();
-    const std::string path = GenFname(file, m(TB::TbFileSub), Value("I"));
     if (!path.empty() && xb::fileExists(path))
         l.addBag(*in.area(), path);
 }

@@ -584,11 +584,12 @@ if ! chosen "Adressen"; then :; elif openNamed "Adressen"; then
         nextWindows 10 && until_ 5 isActive "$NEWEST"
     }
     # "Aktionen" → "Offene Posten" (its letter): the open items of the current address, the bookshop Müller
-    # (its name typed into the list, Down and Enter on the first proposal), with its three invoices.
+    # (the third bookshop by name: "Buchh" typed into the list, Enter on the third proposal), with its three
+    # invoices.
     focusOn "$list"
-    typed "Buchhandlung M"
+    typed "Buchh"
     until_ 5 someMenus || fail "$current: no proposals while a name is typed"
-    key Down Return
+    key Down Down Down Return
     until_ 5 noMenus || fail "$current: the proposals stay open after Enter"
     ask settle 700 10
     if actions o; then

@@ -17,7 +17,9 @@
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/eventqueue.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -316,10 +318,10 @@ protected:
             settle();
         }
     }
-    static void press(Qt::Key k)
+    static void press(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         if (QWidget* f = focusWidget())
-            QTest::keyClick(f, k);
+            QTest::keyClick(f, k, mods);
         settle();
     }
 
@@ -439,7 +441,8 @@ TEST_F(CodeTables, ClosingRebuildsTheCodeListsButNotTheGroupLists)
 }
 
 // A code another row has is refused in its cell with message 2619 naming it; the cell stays open, the row
-// keeps what was typed in its other cells, and a free code is then taken.
+// keeps what was typed in its other cells, and a free code is then taken. Also after the order was picked
+// again in the index box: the list's table lies in the data directory, and its index with it.
 TEST_F(CellRowsByKeys, ACodeAnotherRowHasIsRefused)
 {
     call("Asprachen");
@@ -449,6 +452,15 @@ TEST_F(CellRowsByKeys, ACodeAnotherRowHasIsRefused)
     ASSERT_TRUE(w && b);
     w->widget()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w->widget(), 30'000));
+    auto box = xb::xbp::partFromValue(b->m(zem::TB::TBComboIndex));
+    ASSERT_TRUE(box && box->widget());
+    xb::xbp::setAppFocus(box);
+    settle();
+    press(Qt::Key_Down, Qt::AltModifier);
+    auto* combo = qobject_cast<QComboBox*>(box->widget());
+    ASSERT_TRUE(combo && combo->view()->isVisible()) << "Alt+Down opens the box";
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    settle();
     xb::xbp::setAppFocus(b);
     settle();
     auto* wa = dbe::areaByAlias(b->alias());
