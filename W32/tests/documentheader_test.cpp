@@ -756,6 +756,10 @@ TEST_F(DocumentHeaderTest, TheFooterShowsItsValuesWholeInANarrowList)
                     << "under the bar's " << c->toolTipText();
             }
         EXPECT_GT(rows.height(), 0);
+        if (width == 360) {
+            EXPECT_TRUE(list.dialog->widget()->grab().save(QString(W32_GALLERY_DIR) +
+                                                           QStringLiteral("/documents_list_footer_narrow.png")));
+        }
     }
     zem::ZemClose(*list.dialog);
     settle();
