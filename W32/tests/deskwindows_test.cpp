@@ -168,9 +168,10 @@ TEST_F(DeskWindows, OpenedWorkedAndClosedByKeys)
 
 // Alt+N and then Esc, in each list that makes records, leave no record: the new record nobody typed into
 // goes again when its record mask closes, when the list moves to another row, at the next Alt+N and when
-// the list closes. A value typed and left with Tab keeps
-// the record, and so does one saved by Ctrl+S. The address list's "Neu" opens the customer groups, the
-// set window's says why it makes no set. Keys go to the handle of the window in front.
+// the list closes. A value typed and left with Tab keeps the record, and so does a save by Ctrl+S or the
+// save button with nothing typed (a royalty statement holds what the program filled in, and is printed).
+// The address list's "Neu" opens the customer groups, the set window's says why it makes no set. Keys go
+// to the handle of the window in front.
 TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
 {
     struct Case {
@@ -197,12 +198,52 @@ TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
         moveTo(kWeiss);
         menuByKeys(window("2000"), Qt::Key_K, Qt::Key_I);  // Aktionen, Lieferanschriften
     };
+    const auto bankConnections = [this] {
+        openAddresses();
+        moveTo(kWeiss);
+        ASSERT_TRUE(chooseMenu(window("2000"), "Aktionen", "Bankverbindung"));
+    };
+    const auto addressActions = [this] {
+        openAddresses();
+        click(xbp::partFromValue(zem::listwin::barControl(Value(browseOf("2000")), "Adress-Aktionen")));
+    };
     const auto customerGroups = [] {
         Value args[] = {Value("7020103")};
         xb::callFunction("WEnterKgruppen", xb::Args(args));
         settle();
     };
+    const auto authors = [openArticles] {
+        openArticles();
+        ASSERT_TRUE(chooseMenu(window("560"), "Auswertungen", "Autoren"));
+    };
+    const auto statements = [authors] {
+        authors();
+        menuByKeys(window("2615"), Qt::Key_A, Qt::Key_A);  // Autor, Autor Abrechnungen
+    };
     const auto esc = [] { hit(Qt::Key_Escape); };
+    // Saved without a key typed, what the program filled in as it stands: the clerk keeps the record.
+    const auto saved = [] {
+        hit(Qt::Key_S, Qt::ControlModifier);
+        hit(Qt::Key_Escape);
+    };
+    const auto savedByButton = [] {
+        QWidget* front = QApplication::activeWindow();
+        ASSERT_TRUE(front);
+        std::shared_ptr<xbp::XbpPushButton> button;
+        std::function<void(const xbp::PartRef&)> walk = [&](const xbp::PartRef& p) {
+            if (auto b = std::dynamic_pointer_cast<xbp::XbpPushButton>(p); b && b->toolTipText() == "sPeichern STRG+S" &&
+                                                                            b->widget() && b->widget()->window() == front)
+                button = b;
+            for (const auto& c : p->childList())
+                walk(c);
+        };
+        for (const auto& rec : zem::ZemMasken::GetMAskArr())
+            if (auto d = zem::XbpZemDialog::of(rec->get(zem::MK::ZemDialog)); d && d->drawingArea())
+                walk(d->drawingArea());
+        ASSERT_TRUE(button) << "no save button in front";
+        click(button);
+        hit(Qt::Key_Escape);
+    };
     // The list in front moved off the new row and back.
     const auto movedOn = [](const char* list) {
         return [list] {
@@ -228,6 +269,8 @@ TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
              hit(Qt::Key_Escape);
          },
          0},
+        {"article, saved by Ctrl+S", "560", "WArtikel", "G", openArticles, saved, 1},
+        {"article, saved by its button", "560", "WArtikel", "G", openArticles, savedByButton, 1},
         {"article, a number typed and left", "560", "WArtikel", "G", openArticles,
          [] {
              typeAt("99999");
@@ -235,12 +278,11 @@ TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
              hit(Qt::Key_Escape);
          },
          1},
-        {"author row", "2615", "WaAutor", nullptr,
-         [&] {
-             openArticles();
-             ASSERT_TRUE(chooseMenu(window("560"), "Auswertungen", "Autoren"));
-         },
-         esc, 0},
+        {"author row", "2615", "WaAutor", nullptr, authors, esc, 0},
+        {"author row, saved by Ctrl+S", "2615", "WaAutor", nullptr, authors, saved, 1},
+        {"royalty statement, Esc in its mask", "2616", "Wartab", nullptr, statements, esc, 0},
+        {"royalty statement, saved by Ctrl+S", "2616", "Wartab", nullptr, statements, saved, 1},
+        {"royalty statement, saved by its button", "2616", "Wartab", nullptr, statements, savedByButton, 1},
         // Esc in the cell of a new row ends only the cell's edit: the clerk goes on in the row's other cells.
         {"customer group, edited in its cell", "2610", "Kdgrp", nullptr, customerGroups, esc, 0, 1},
         {"customer group, the list moved on", "2610", "Kdgrp", nullptr, customerGroups,
@@ -267,19 +309,11 @@ TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
          },
          1},
         {"delivery address", "2000_ADR_L", "AzAdr", nullptr, deliveryAddresses, esc, 0},
-        {"bank connection", "2000_BANK", "Abanken", nullptr,
-         [this] {
-             openAddresses();
-             moveTo(kWeiss);
-             ASSERT_TRUE(chooseMenu(window("2000"), "Aktionen", "Bankverbindung"));
-         },
-         esc, 0},
-        {"address action", "201", "AdAktion", "D",
-         [this] {
-             openAddresses();
-             click(xbp::partFromValue(zem::listwin::barControl(Value(browseOf("2000")), "Adress-Aktionen")));
-         },
-         esc, 0},
+        {"delivery address, saved by Ctrl+S", "2000_ADR_L", "AzAdr", nullptr, deliveryAddresses, saved, 1},
+        {"bank connection", "2000_BANK", "Abanken", nullptr, bankConnections, esc, 0},
+        {"bank connection, saved by Ctrl+S", "2000_BANK", "Abanken", nullptr, bankConnections, saved, 1},
+        {"address action", "201", "AdAktion", "D", addressActions, esc, 0},
+        {"address action, saved by Ctrl+S", "201", "AdAktion", "D", addressActions, saved, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -297,7 +331,7 @@ TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
         EXPECT_EQ(liveRecords(c.table, c.dir), before + c.whileOpen);
         EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
         // The lists closed by Esc, the new list's first.
-        for (const char* mask : {c.list, "2615", "2609", "2610", "2000_ADR_L", "2000_BANK", "201", "560", "2000"})
+        for (const char* mask : {c.list, "2616", "2615", "2609", "2610", "2000_ADR_L", "2000_BANK", "201", "560", "2000"})
             if (auto l = window(mask); l && l->isVisible()) {
                 toFront(l);
                 hit(Qt::Key_Escape);

@@ -387,6 +387,14 @@ bool XbpZemBrowse::TbDropUntouchedNew()
     return gone;
 }
 
+void XbpZemBrowse::TbKeepNew()
+{
+    if (!untouchedNew_ || droppingNew_)
+        return;
+    if (dbe::WorkArea* wa = dbe::areaByAlias(alias()); wa && !wa->eof() && wa->recNo() == untouchedNew_->rec)
+        untouchedNew_.reset();
+}
+
 // --- Delete ---------------------------------------------------------------------------------------------
 
 bool XbpZemBrowse::TbrecDelete(const Value& confirmArg)
@@ -505,6 +513,10 @@ void XbpZemBrowse::addRecordMethods(xb::ClassTable<XbpZemBrowse>& c)
 {
     c.method("TbRecordNew", [](XbpZemBrowse& b, Args a) { return Value(b.TbRecordNew(arg(a, 0), arg(a, 1))); })
         .method("TbDropUntouchedNew", [](XbpZemBrowse& b, Args) { return Value(b.TbDropUntouchedNew()); })
+        .method("TbKeepNew", [](XbpZemBrowse& b, Args) {
+            b.TbKeepNew();
+            return Value();
+        })
         .method("TbrecDelete", [](XbpZemBrowse& b, Args a) { return Value(b.TbrecDelete(arg(a, 0))); })
         .method("TbDelModusfunc", [](XbpZemBrowse& b, Args a) {
             b.TbDelModusfunc(arg(a, 0));
