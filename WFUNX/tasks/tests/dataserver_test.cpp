@@ -18,11 +18,14 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
+
+#include <unistd.h>
 
 namespace enginetest {
 namespace {
@@ -605,13 +608,27 @@ private:
 // not refused as "Server nicht bereit".
 TEST_F(DataServerWindowTest, ARequestTheInstantThePortOpensIsServed)
 {
-    // A port of our own choosing, so that it can be tried before the server tells it.
+    // A port of our own choosing, so that it can be tried before the server tells it. It lies below the range
+    // the system hands out for port 0 and outgoing connections: a port from that range, probed and let go, was
+    // taken by another test's socket before the server bound it, and the frame went to that socket.
     int port = 0;
     {
-        xb::net::TcpListener probe;
-        ASSERT_TRUE(probe.listen("127.0.0.1", 0));
-        port = probe.port();
+        int low = 32768;
+        if (std::FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+            if (std::fscanf(f, "%d", &low) != 1)
+                low = 32768;
+            std::fclose(f);
+        }
+        const int first = std::max(1024, low - 8000);
+        std::srand(unsigned(std::time(nullptr)) ^ unsigned(::getpid()));
+        for (int attempt = 0; attempt < 50 && port == 0; ++attempt) {
+            const int candidate = first + std::rand() % std::max(1, low - first);
+            xb::net::TcpListener probe;
+            if (probe.listen("127.0.0.1", candidate))
+                port = candidate;
+        }
     }
+    ASSERT_NE(port, 0);
     zem::setDataServerBindPort(port);
     setStatus("0000000042", "", xb::Date());
     zem::ZemInitDataServer(true);
@@ -634,7 +651,9 @@ TEST_F(DataServerWindowTest, ARequestTheInstantThePortOpensIsServed)
         const auto l = serverLines();
         return std::any_of(l.begin(), l.end(), [](const std::string& s) { return s.find("abgelehnt") != std::string::npos; });
     };
-    ASSERT_TRUE(waitFor([&] { return refused() || tasktest::task("0000000042", {"STATUS"}) != ""; }, 60s));
+    ASSERT_TRUE(waitFor([&] { return refused() || tasktest::task("0000000042", {"STATUS"}) != ""; }, 60s))
+        << "port " << port << ", server's port " << zem::dataServerPort() << ", server "
+        << ::testing::PrintToString(serverLines()) << ", log " << ::testing::PrintToString(tasktest::logLines());
     ASSERT_FALSE(refused()) << ::testing::PrintToString(serverLines());
     EXPECT_TRUE(taskEnded("0000000042"));
 }
