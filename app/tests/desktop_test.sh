@@ -3,7 +3,9 @@
 # openbox, the login typed, then every entry of the main menu chosen by keys. For each window that opens:
 # no popup menu is left mapped, the new window is the active one and lies on the screen, a click on the
 # main window's menu bar does not bury it, Esc closes it, and its picture goes to the gallery. Then, by
-# keyboard, a country is added, changed and deleted, and an article is found, changed and saved.
+# keyboard, a country is added, changed and deleted, and an article is found, changed and saved. Every
+# window the round closes still lies wholly on the screen then, and the main window stays maximized on it
+# (after each print preview too).
 # What the screen shows comes from desktop_probe, one process beside the test that answers each step's
 # questions at once and wakes on the window system's events: a step costs the keys and clicks it sends,
 # not a process per fact, so that the round stays short on a loaded machine.
@@ -189,6 +191,8 @@ onScreen() {
     read -r x y w h <<<"${FRAME[$1]}"
     ((x >= 0 && y >= 0 && x + w <= screenW && y + h <= screenH))
 }
+# The main window: maximized, wholly on the screen (title bar included).
+mainOnScreen() { [ "${MAXED[$main]}" = 1 ] && onScreen "$main"; }
 picture() {
     local x y w h
     read -r x y w h <<<"${FRAME[$1]}"
@@ -272,7 +276,7 @@ loggedIn() {
 }
 until_ 30 loggedIn || { echo "FAIL: no main window after the login"; cat "$work/oxa.log"; exit 1; }
 current="main window"
-check screen "its frame (title bar) is not on the screen: ${FRAME[$main]}" until_ 5 onScreen "$main"
+check screen "its frame (title bar) is not on the screen: ${FRAME[$main]}" until_ 5 mainOnScreen
 # Hidden popups would hold the popup grab: the menu bar would take no key, and the round could not be walked.
 check popup "popup menus are mapped after the login" until_ 3 noMenus || exit 1
 picture "$main" main
@@ -335,7 +339,8 @@ openEntry() {
     focusOn "$main"
     key "${keys[@]}"
 }
-# Closes a window by Esc (by its close button where Esc does not); false when it stays.
+# Closes a window by Esc (by its close button where Esc does not); false when it stays. Before, it still
+# lies wholly on the screen: a window grown or moved by the program while it was open does not leave it.
 closeByEsc() {
     local name=${TITLE[$1]}
     # Keys go to the active window: an Esc meant for this one must never reach another (on the main
@@ -344,6 +349,7 @@ closeByEsc() {
         isGone "$1" && return 0
         focusOn "$1" || { fail "$current: \"$name\" does not become active to be closed"; return 1; }
     fi
+    check screen "\"$name\" lies off the screen before it closes: ${FRAME[$1]}" onScreen "$1"
     key Escape
     check esc "Esc does not close \"$name\"" until_ 5 isGone "$1" && return 0
     isGone "$1" && return 0
@@ -441,6 +447,9 @@ previewFrom() {
             preview=$NEWEST
             picture "$preview" "$name"
             closeByEsc "$preview" || fail "$current: the preview does not close"
+            # The main window, minimized while the preview showed, is maximized again.
+            check screen "the main window is not back maximized on the screen after the preview" \
+                until_ 5 mainOnScreen
         else
             fail "$current: the print dialog showed no preview"
         fi
@@ -564,19 +573,31 @@ if openNamed "Adressen"; then
     else
         fail "$current: \"Offene Posten\" opened no window"
     fi
-    # "Aktionen" → "Umsatz Kunde" (its letter): the monthly sales of the current address; moved by the
-    # window manager, its picture, Esc closes it.
-    current="Adressen/Umsatz Kunde"
-    if actions u; then
-        sales=$NEWEST
+    # "Aktionen" → the entry of letter LETTER: the window it opens lies on the screen; pictured as PICTURE
+    # (after a move by the window manager with "moved"); Esc closes it.
+    actionWindow() {
+        local letter=$1 what=$2 name=$3 moved=${4:-} w
+        if ! actions "$letter"; then
+            fail "$current: \"Aktionen\" → $what opened no window"
+            return
+        fi
+        w=$NEWEST
         check popup "a popup menu is left mapped" until_ 3 noMenus
-        xdotool windowmove "$sales" 60 60
         ask settle 700 10
-        picture "$sales" sales_customer
-        closeByEsc "$sales" || fail "$current: the sales window does not close"
-    else
-        fail "$current: \"Umsatz Kunde\" opened no window"
-    fi
+        check screen "$what lies off the screen: ${FRAME[$w]}" onScreen "$w"
+        if [ -n "$moved" ]; then
+            xdotool windowmove "$w" 60 60
+            ask settle 700 10
+        fi
+        picture "$w" "$name"
+        closeByEsc "$w" || fail "$current: $what does not close"
+    }
+    # "Aktionen" → "Umsatz Kunde" (its letter): the monthly sales of the current address.
+    current="Adressen/Umsatz Kunde"
+    actionWindow u "the sales window" sales_customer moved
+    # "Aktionen" → "Abo´s zur Adresse" (its letter t): the subscriptions of the current address.
+    current="Adressen/Abo´s zur Adresse"
+    actionWindow t "the subscriptions" subscriptions_of_address
     current="Adressen"
     # A name typed into the list: the search field proposes addresses and keeps every key; Down, Down and
     # Enter go to the second proposal, whose record mask Enter then opens.
@@ -2381,6 +2402,9 @@ else
     fail "Systemaufgaben: the list does not open"
 fi
 
+# At the end of the day: the main window still maximized on the screen.
+current="main window"
+check screen "the main window leaves the screen at the end: ${FRAME[$main]}" until_ 5 mainOnScreen
 kill -0 "$oxapid" 2>/dev/null || { oxaEnded; fail "$ended"; }
 echo "$passed passed, $failed failed ($xfailed expected to fail) in $SECONDS s"
 ((failed == 0))

@@ -9,9 +9,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QWindow>
 
@@ -122,24 +124,18 @@ public:
 protected:
     void showEvent(QShowEvent* e) override
     {
-        // Before the window is mapped: placing it now spares a visible jump.
+        // Never larger than the screen it shows on: what its minimum asks beyond scrolls inside it.
+        if (!e->spontaneous())
+            dialog_->applySizeLimits();
+        // Before the window is mapped: placing it now spares a visible jump. The first time only; the
+        // screen keeper brings it onto the screen each time it shows.
         if (!placed_ && !e->spontaneous()) {
             placed_ = true;
             if (QWidget* o = besideWhom(*dialog_, this); o && frameRectOf(this).intersects(frameRectOf(o)))
                 placeBeside(this, o);
             placeNewWindow(this, ownerWindow(*dialog_, this));
-            // Its frame is known once the window system has shown it: then it is kept on the screen.
-            frameDue_ = true;
-            if (QWindow* h = windowHandle())
-                h->installEventFilter(this);
         }
         QMainWindow::showEvent(e);
-    }
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Expose && o == windowHandle())
-            keepFrameOnScreen();
-        return QMainWindow::eventFilter(o, e);
     }
     void closeEvent(QCloseEvent* e) override
     {
@@ -151,32 +147,15 @@ protected:
     {
         QMainWindow::moveEvent(e);
         dialog_->windowMoved();
-        keepFrameOnScreen();
     }
     void resizeEvent(QResizeEvent* e) override
     {
         QMainWindow::resizeEvent(e);
         dialog_->windowResized();
-        keepFrameOnScreen();
     }
 
 private:
-    // A new window was placed with the frame other windows have (or only a maximized window's title
-    // bar): with its own frame known it may reach over the screen's edge by its borders. Moved back
-    // once; later moves are the user's.
-    void keepFrameOnScreen()
-    {
-        if (!frameDue_ || !isVisible() || frameGeometry() == geometry())
-            return;
-        frameDue_ = false;
-        if (QWindow* h = windowHandle())
-            h->removeEventFilter(this);
-        noteWindowFrame(this);
-        keepOnScreen(this);
-    }
-
     XbpDialog* dialog_;
-    bool frameDue_ = false;
     bool placed_ = false;
     int owned_ = -1;
 };
@@ -199,15 +178,67 @@ int menuBarHeight(const QMainWindow& mw)
     return std::max(std::min(h, bar->maximumHeight()), bar->minimumSizeHint().height());
 }
 
+// The frame of a dialog's drawing area. It shows the area whole while the window holds it; where the
+// screen leaves the window smaller than the area's minimum, the area scrolls inside it and the control
+// with the focus is brought into sight. It takes no keys and no focus: they stay the window's.
+class DrawingScroll : public QScrollArea {
+public:
+    DrawingScroll()
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setFocusPolicy(Qt::NoFocus);
+        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && widget() && widget()->isAncestorOf(now))
+                ensureWidgetVisible(now);
+        });
+    }
+
+    // The window's layout asks no more room of it than of the drawing area alone (not its scroll bars),
+    // and not the area's minimum either: that one scrolls.
+    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return widget() ? widget()->minimumSizeHint() : QSize(); }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override { e->ignore(); }
+};
+
+DrawingScroll* scrollOf(const QWidget* window)
+{
+    const auto* mw = qobject_cast<const QMainWindow*>(window);
+    return mw ? dynamic_cast<DrawingScroll*>(mw->centralWidget()) : nullptr;
+}
+
+// The dialog window whose drawing area the widget is, or null.
+QMainWindow* windowOfArea(const QWidget* area)
+{
+    const QWidget* viewport = area ? area->parentWidget() : nullptr;
+    auto* scroll = viewport ? dynamic_cast<DrawingScroll*>(viewport->parentWidget()) : nullptr;
+    if (!scroll || scroll->widget() != area)
+        return nullptr;
+    return qobject_cast<QMainWindow*>(scroll->parentWidget());
+}
+
+// What of the drawing area lies beyond the window's view of it.
+QSize overflowOf(const QWidget* window)
+{
+    const DrawingScroll* scroll = scrollOf(window);
+    if (!scroll || !scroll->widget())
+        return {};
+    return (scroll->widget()->size() - scroll->viewport()->size()).expandedTo({0, 0});
+}
+
 }  // namespace
 
 QWidget* XbpIWindow::createWidget(QWidget* parentWidget)
 {
     auto* w = new QWidget;
     w->setProperty("xbpManaged", true);
-    if (auto* mw = qobject_cast<QMainWindow*>(parentWidget))
-        mw->setCentralWidget(w);
-    else
+    if (auto* mw = qobject_cast<QMainWindow*>(parentWidget)) {
+        auto* scroll = new DrawingScroll;
+        scroll->setWidget(w);
+        mw->setCentralWidget(scroll);
+    } else
         w->setParent(parentWidget);
     w->setFocusPolicy(Qt::ClickFocus);
     return w;
@@ -220,10 +251,11 @@ XbSize XbpIWindow::currentSize() const
     return onGuiResult([this] {
         QWidget* w = widget();
         // A hidden window lays out its drawing area only when it is shown: until then the area keeps an
-        // old size. It will be the window less its menu bar, as Qt's layout places them.
-        if (auto* mw = qobject_cast<QMainWindow*>(w->parentWidget());
-            mw && mw->centralWidget() == w && !mw->isVisible())
-            return XbSize{mw->width(), std::max(0, mw->height() - menuBarHeight(*mw))};
+        // old size. It will be the window less its menu bar, as Qt's layout places them, but never less
+        // than its minimum (the window then scrolls it).
+        if (QMainWindow* mw = windowOfArea(w); mw && !mw->isVisible())
+            return XbSize{std::max(mw->width(), w->minimumWidth()),
+                          std::max({0, mw->height() - menuBarHeight(*mw), w->minimumHeight()})};
         // The dialog lays out its client area lazily; settle it before reading.
         if (QLayout* l = w->window()->layout())
             l->activate();
@@ -239,6 +271,9 @@ bool XbpIWindow::widgetEvent(QObject* watched, QEvent* e)
         reported_ = now;
         if (!(old == XbSize{}) && !(old == now))
             post(xbe::P_Resize, sizeValue(old), sizeValue(now));
+        // The window's size counts what it scrolls of its area.
+        if (auto d = std::dynamic_pointer_cast<XbpDialog>(parent()); d && windowOfArea(widget()))
+            d->windowResized();
     }
     return XbpPart::widgetEvent(watched, e);
 }
@@ -267,9 +302,10 @@ bool XbpDialog::create()
     onGui([this] {
         auto* mw = static_cast<QMainWindow*>(widget());
         // The drawing area takes the presentation of the dialog (font, colours).
-        mw->centralWidget()->setFont(mw->font());
-        mw->centralWidget()->setPalette(mw->palette());
-        mw->centralWidget()->setAutoFillBackground(mw->autoFillBackground());
+        QWidget* area = childContainer();
+        area->setFont(mw->font());
+        area->setPalette(mw->palette());
+        area->setAutoFillBackground(mw->autoFillBackground());
     });
     if (modalState_ == xbe::MODALSTATE_APPLICATION)
         setModalState(modalState_);
@@ -280,7 +316,9 @@ QWidget* XbpDialog::childContainer() const
 {
     // Read from the window itself: the GUI thread may ask while the creating thread sets drawingArea_.
     auto* mw = static_cast<QMainWindow*>(widget());
-    return mw && mw->centralWidget() ? mw->centralWidget() : mw;
+    if (const DrawingScroll* scroll = scrollOf(mw); scroll && scroll->widget())
+        return scroll->widget();
+    return mw;
 }
 
 void XbpDialog::applyWindowFlags()
@@ -316,10 +354,21 @@ void XbpDialog::syncWidget()
     QWidget* w = widget();
     w->setWindowTitle(QString::fromStdString(title));
     applyWindowFlags();
-    if (minSize.w > 0 || minSize.h > 0)
-        w->setMinimumSize(minSize.w, minSize.h);
+    applySizeLimits();
+}
+
+void XbpDialog::applySizeLimits()
+{
+    auto* w = static_cast<QMainWindow*>(widget());
     if (maxSize.w > 0 || maxSize.h > 0)
         w->setMaximumSize(maxSize.w > 0 ? maxSize.w : QWIDGETSIZE_MAX, maxSize.h > 0 ? maxSize.h : QWIDGETSIZE_MAX);
+    if (minSize.w <= 0 && minSize.h <= 0)
+        return;
+    // The window is never made larger than the screen for its minimum: its drawing area keeps that
+    // minimum and scrolls inside it.
+    w->setMinimumSize(QSize(minSize.w, minSize.h).boundedTo(roomOnScreen(w)));
+    if (QWidget* area = childContainer(); area != w)
+        area->setMinimumSize(std::max(0, minSize.w), std::max(0, minSize.h - menuBarHeight(*w)));
 }
 
 XbPoint XbpDialog::origin() const
@@ -372,7 +421,16 @@ bool XbpDialog::setFrameState(int state)
         switch (state) {
         case xbe::FRAMESTATE_MINIMIZED: w->showMinimized(); break;
         case xbe::FRAMESTATE_MAXIMIZED: w->showMaximized(); break;
-        default: w->showNormal(); break;
+        default:
+            // A minimized window comes back as it was before (a maximized one maximized), as the system
+            // restores it; a maximized one becomes normal.
+            if (w->isMinimized()) {
+                w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+                w->show();
+            } else {
+                w->showNormal();
+            }
+            break;
         }
     });
     return true;
@@ -468,7 +526,9 @@ void XbpDialog::windowResized()
     QWidget* w = widget();
     if (!w)
         return;
-    XbSize now{w->width(), w->height()};
+    // What it scrolls of its drawing area counts: the window's content has that size.
+    const QSize over = overflowOf(w);
+    XbSize now{w->width() + over.width(), w->height() + over.height()};
     const QRect g = w->geometry();
     XbPoint pos{g.x(), screenHeight() - g.y() - g.height()};
     {

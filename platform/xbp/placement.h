@@ -30,6 +30,14 @@ QRect fitOnScreen(const QRect& client, const QMargins& frame, const QRect& avail
 // Applies fitOnScreen to a top-level window (its own frame once the window system has framed it, else the
 // frame other windows have); maximized, full-screen, popup and tool-tip windows are left alone.
 void keepOnScreen(QWidget* win);
+// The largest client size a window may have on its screen: the available screen less the frame windows
+// have there.
+QSize roomOnScreen(const QWidget* win);
+// Keeps every top-level window of the program on the available screen, whoever made it (a mask, a
+// print preview, a file dialog): each time it shows, once the window system has framed it, and whenever
+// it changes its size or leaves the maximized or minimized state. Moves are the user's own. Installed
+// once, when the application starts.
+void keepWindowsOnScreen();
 
 // The screen rectangle of the menu bar of a window (empty when it has none in sight).
 QRect menuBarRect(const QWidget* window);
