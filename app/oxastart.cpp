@@ -1,6 +1,7 @@
 #include "app/oxastart.h"
 
 #include "WFUNX/dictionary/installation.h"
+#include "WFUNX/dictionary/installupdate.h"
 #include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/lingering.h"
 #include "WFUNX/shell/startup.h"
@@ -102,10 +103,21 @@ int runOxa(int argc, char** argv)
         std::printf("Neue Installation in %s angelegt (Mandant M0001, Anmeldung %s / %s)\n", base.c_str(),
                     zem::kDemoUser, zem::kDemoPassword);
         std::fflush(stdout);
-    } else if (std::string error; !zem::createTaskSecret(&error)) {
+    } else {
+        // An installation made from earlier install files is brought up to this program's, once.
+        const zem::InstallationUpdate u = zem::updateInstallation(base, installFolder());
+        if (u.result == zem::UpdateResult::Updated)
+            std::printf("Installation in %s auf Stand %d der Installationsdateien gebracht\n", base.c_str(), u.to);
+        else if (u.result == zem::UpdateResult::Incomplete)
+            std::fprintf(stderr, "oxa: Installation nicht vollständig auf Stand %d gebracht (Tabellen in Benutzung, "
+                                 "siehe Ereignisprotokoll)\n", u.to);
+        else if (u.result == zem::UpdateResult::Failed)
+            std::fprintf(stderr, "oxa: Installation nicht aktualisiert: %s\n", u.error.c_str());
+        std::fflush(stdout);
         // An installation made before task requests were signed gets its secret here; without it only
         // starting tasks on the data server fails.
-        std::fprintf(stderr, "oxa: kein Aufgabenschlüssel: %s\n", error.c_str());
+        if (std::string error; !zem::createTaskSecret(&error))
+            std::fprintf(stderr, "oxa: kein Aufgabenschlüssel: %s\n", error.c_str());
     }
     zem::ZemDef().set(zem::ZD::PAth, xb::Value(base));
     zem::Main(own);

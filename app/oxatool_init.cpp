@@ -1,4 +1,5 @@
-// oxatool init DIR: a new installation; oxatool eval --base DIR TEXT: a stored text evaluated with that
+// oxatool init DIR: a new installation; oxatool update DIR: an installation made from earlier install files
+// brought up to the program's; oxatool eval --base DIR TEXT: a stored text evaluated with that
 // installation's application context loaded (no windows: messages go to the event log, as on the data
 // server), so that any registered function can be tried from the command line.
 #include "app/oxatool.h"
@@ -6,6 +7,7 @@
 #include "app/oxastart.h"
 #include "app/registerall.h"
 #include "WFUNX/dictionary/installation.h"
+#include "WFUNX/dictionary/installupdate.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -98,6 +100,43 @@ int initCommand(int argc, char** argv)
     std::printf("%zu tables created in %s (%.1f s)\nlogin: user %s, password %s\n", tables.size(), base.c_str(),
                 seconds, zem::kDemoUser, zem::kDemoPassword);
     return 0;
+}
+
+int updateCommand(int argc, char** argv)
+{
+    if (argc != 1) {
+        std::fputs("usage: oxatool update DIR\n", stderr);
+        return 2;
+    }
+    oxa::registerAllFunctions();
+    oxa::applyStartupSettings();
+    const std::string base = std::filesystem::absolute(argv[0]).lexically_normal().string();
+    if (!zem::installationExists(base)) {
+        std::fprintf(stderr, "oxatool update: %s holds no installation\n", base.c_str());
+        return 1;
+    }
+    zem::ZemDef().set(zem::ZD::PAth, xb::Value(base));
+    zem::ZemDef().set(zem::ZD::User, xb::Value("OXATOOL"));
+    loadClient();
+    const zem::InstallationUpdate u = zem::updateInstallation(base, oxa::installFolder());
+    for (const std::string& line : u.protocol)
+        std::printf("%s\n", line.c_str());
+    xb::dbe::DbCloseAll();
+    switch (u.result) {
+    case zem::UpdateResult::Current:
+        std::printf("%s is at level %d of the install files already\n", base.c_str(), u.to);
+        return 0;
+    case zem::UpdateResult::Updated:
+        std::printf("%s brought from level %d to level %d\n", base.c_str(), u.from, u.to);
+        return 0;
+    case zem::UpdateResult::Incomplete:
+        std::fprintf(stderr, "oxatool update: %s not brought to level %d completely (tables in use); run it again "
+                             "when no station uses them\n", base.c_str(), u.to);
+        return 1;
+    case zem::UpdateResult::Failed: break;
+    }
+    std::fprintf(stderr, "oxatool update: %s\n", u.error.c_str());
+    return 1;
 }
 
 int evalBaseCommand(int argc, char** argv)

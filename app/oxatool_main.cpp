@@ -14,6 +14,8 @@ int main(int argc, char** argv)
         return oxatool::evalCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "dbf") == 0)
         return oxatool::dbfCommand(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "update") == 0)
+        return oxatool::updateCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "passwd") == 0)
         return oxatool::passwdCommand(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "functions") == 0)
@@ -26,6 +28,7 @@ int main(int argc, char** argv)
                  "                                      messages go to the event log, a question that would\n"
                  "                                      change data is answered \"no\"\n"
                  "       oxatool init DIR               a new installation\n"
+                 "       oxatool update DIR             brings the installation in DIR up to the install files\n"
                  "       oxatool passwd DIR USER        sets the user's password (read from standard input)\n"
                  "       oxatool dbf COMMAND ...        inspect and repair tables (oxatool dbf help)\n"
                  "       oxatool functions              every function stored texts can call\n");

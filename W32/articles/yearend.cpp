@@ -6,6 +6,7 @@
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/mask/dispmess.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/businessyear.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/genfname.h"
@@ -162,22 +163,18 @@ std::string yearEndCopy(int year, bool before)
     return GenFname((before ? "Pre" : "") + std::to_string(year), Value("G"), Value("D"));
 }
 
-int businessYearClosed(const xb::Date& day)
-{
-    // Run in the first half of a year, the closing is the year just ended; in the second, the running one.
-    return day.month() <= 6 ? day.year() - 1 : day.year();
-}
-
 void WartJAbschluss()
 {
     OXA_PROC("WARTJABSCHLUSS");
-    const int year = businessYearClosed(xb::Date::today());
-    if (!Mess_Jn(Value(kYearEndQuestion), false, Value(std::to_string(year)), true))
+    const int startMonth = businessStartMonth();
+    const int year = businessYearEndedBefore(xb::Date::today(), startMonth);
+    const std::string label = businessYearLabel(year, startMonth);
+    if (!Mess_Jn(Value(kYearEndQuestion), false, Value(label), true))
         return;
     const std::string before = yearEndCopy(year, true), after = yearEndCopy(year, false);
     // The copy from before a closing marks the year closed: a second roll would lose the previous year.
     if (std::error_code ec; fsys::exists(before, ec)) {
-        Mess(Value(kYearClosed), Value(std::to_string(year)));
+        Mess(Value(kYearClosed), Value(label));
         return;
     }
     RunTable articles("Wartikel", nullptr);
@@ -223,7 +220,7 @@ void WartJAbschluss()
     else if (!copied)
         copyFailed(why);
     else
-        ZemWriteEp(-1, "Jahresabschluss " + std::to_string(year) + " der Artikel durchgeführt", art::Program);
+        ZemWriteEp(-1, "Jahresabschluss " + label + " der Artikel durchgeführt", art::Program);
 }
 
 void Trv2007()

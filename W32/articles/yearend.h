@@ -3,7 +3,6 @@
 // after the run, and the conversion of the ISBN-10 numbers into ISBN-13. GUI thread only.
 #pragma once
 
-#include "platform/value/date.h"
 #include "platform/value/value.h"
 
 #include <string>
@@ -31,12 +30,10 @@ std::string isbn13Of(std::string_view isbn10);
 // directory: "PRE<year>" from before the run, "<year>" from after it.
 std::string yearEndCopy(int year, bool before);
 
-// The business year a closing run on day closes: the year before in January to June (the closing after
-// the turn of the year), else the year of the day. The copies and the refusal of a second closing go by it.
-int businessYearClosed(const xb::Date& day);
-
-// The year-end closing of the business year closed (asked with 1516 naming it), after yes: the article table is locked for
-// the run (refused: 2694, nothing changed), copied to PRE<year>, every article rolled (QUMSLJ and QUMSJNVJ
+// The year-end closing of the business year that ended last before today by the client's start month
+// (StartGjMon; the year named by the calendar year it begins in, 1516 asks with its label "2025" or
+// "2025/2026"), after yes: the article table is locked for the run (refused: 2694, nothing changed),
+// copied to PRE<year>, every article rolled (QUMSLJ and QUMSJNVJ
 // take QUMSJN, which becomes 0; ABESTANDVJ takes ABESTAND, which becomes the sum of the four stocks;
 // VERWARTLJ takes VERWART; BUCHWERTVJ becomes VERWART x EK; VERWART becomes 0), then copied to <year>; the
 // article list's rows are shown again. A year whose PRE copy exists is refused (2693); a copy from before

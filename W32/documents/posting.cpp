@@ -70,6 +70,7 @@ constexpr int kAccountWidth = 7;
 
 std::string text(dbe::WorkArea& wa, const char* name) { return docfield::getOr(wa, name, Value("")).toStr(); }
 std::string trimmedText(dbe::WorkArea& wa, const char* name) { return xb::trimBlanks(text(wa, name)); }
+std::string rtrimmedText(dbe::WorkArea& wa, const char* name) { return std::string(xb::rtrim(text(wa, name))); }
 double number(dbe::WorkArea& wa, const char* name) { return docfield::getOr(wa, name, Value(0.0)).toNum(); }
 double cents(double x) { return xb::xbRound(x, 2); }
 
@@ -105,8 +106,11 @@ struct Plan {
 
     bool credit() const { return kind == 'G'; }
     bool note() const { return kind == 'L'; }
+    // The number as the six places of its field hold it (a shorter one padded with blanks): the archive's
+    // number field, and with the date the key of its order WhrReDat and of the archived lines' RVERWEIS.
+    std::string heldNumber() const { return padCut(number, kNumberDigits); }
     std::string lineKey() const { return std::string(1, kind) + number; }
-    std::string archiveKey() const { return number + date.toDtos(); }
+    std::string archiveKey() const { return heldNumber() + date.toDtos(); }
 };
 
 // The document's kind as the event log names it, followed by a blank.
@@ -334,7 +338,8 @@ Refusal planHeader(const Areas& a, char kind, const char* numberField, Plan& p)
 {
     dbe::WorkArea& h = *a.header;
     p.kind = kind;
-    p.number = trimmedText(h, numberField);
+    // Blanks ahead of a number stay: the lines' key holds them too.
+    p.number = rtrimmedText(h, numberField);
     p.headerRef = text(h, "DATAREFNR");
     p.customerRef = text(h, "DATAREFNRK");
     p.kunr = text(h, "KUNR");
@@ -453,7 +458,7 @@ Refusal computePlan(const Areas& a, char kind, const DocTotals& t, Plan& p)
 bool seekArchiveRow(dbe::WorkArea& archive, const Plan& p)
 {
     archive.seek(Value(p.archiveKey()));
-    for (; !archive.eof() && text(archive, "RECHNUNG") == padCut(p.number, 6) &&
+    for (; !archive.eof() && text(archive, "RECHNUNG") == p.heldNumber() &&
            docfield::getOr(archive, "DATUM", Value(Date())).toDate() == p.date;
          archive.skip(1))
         if (!archive.deleted() && text(archive, "DATAREFNR") == p.headerRef)
@@ -523,10 +528,41 @@ Refusal planWidths(const Areas& a, const Plan& p, const std::string& stamp, cons
 
 // --- The steps -----------------------------------------------------------------------------------------
 
+// The step that adds to the statistics. A posting stopped amid its rows notes how many it added
+// ("statistics 3"): another posting may stamp those rows before this one is completed, so that their
+// stamps no longer tell.
+constexpr const char* kStatisticsStep = "statistics";
+
+// Adds the plan's statistics rows in their order from the first one not known as added (done); a row
+// stamped by this posting (or a later one of its group) holds its amounts already. When it stops, done
+// is the number of rows added.
+bool addPlanSales(dbe::WorkArea& sales, const Plan& p, const std::string& stamp, const std::vector<std::string>& later,
+                  size_t& done, std::string& why)
+{
+    for (size_t i = done; i < p.sales.size(); ++i) {
+        const SalesChange& c = p.sales[i];
+        if (!addToSalesRow(sales, c.key, c.amount, c.quantity, stamp, why, later)) {
+            why = "Umsatzstatistik, Zeile \"" + c.key + "\": " + why;
+            return false;
+        }
+        done = i + 1;
+    }
+    return true;
+}
+
+// The step a posting stopped at as its log row notes it: amid the statistics, with the rows added.
+std::string noted(const std::string& step, size_t salesAdded)
+{
+    return step == kStatisticsStep ? step + " " + std::to_string(salesAdded) : step;
+}
+
 class Posting {
 public:
-    Posting(const Areas& a, const Plan& p, std::string stamp, bool recovering, std::vector<std::string> later = {})
-        : a_(a), p_(p), stamp_(std::move(stamp)), recovering_(recovering), later_(std::move(later))
+    // salesDone: the plan's statistics rows a stopped run of this posting noted as added.
+    Posting(const Areas& a, const Plan& p, std::string stamp, bool recovering, std::vector<std::string> later = {},
+            size_t salesDone = 0)
+        : a_(a), p_(p), stamp_(std::move(stamp)), recovering_(recovering), later_(std::move(later)),
+          salesDone_(salesDone)
     {
     }
     // Runs the steps after the mark (those before the header's deletion only, unless withHeader); false
@@ -551,6 +587,7 @@ private:
     bool recovering_;
     // The stamps of the postings of its group after this one (recovery): rows they stamped hold this one's.
     std::vector<std::string> later_;
+    size_t salesDone_;
     OwnArea archive_{"WhRech", "WHRREDAT"};
 };
 
@@ -605,7 +642,10 @@ bool Posting::run(std::string& step, std::string& why, bool withHeader)
         {"debit", &Posting::directDebit},       {"journal", &Posting::journal},
         {"openitem", &Posting::openItem},       {"lines", &Posting::freeLines},
         {"header", &Posting::deleteHeader}};
-    return runStepTable(*this, steps, "posting-", step, why, withHeader);
+    if (runStepTable(*this, steps, "posting-", step, why, withHeader))
+        return true;
+    step = noted(step, salesDone_);
+    return false;
 }
 
 bool Posting::seekArchive(dbe::WorkArea& archive) { return seekArchiveRow(archive, p_); }
@@ -745,12 +785,7 @@ bool Posting::statistics(std::string& why)
         return false;
     }
     detail(a_, "Umsatzstatistik");
-    for (const SalesChange& c : p_.sales)
-        if (!addToSalesRow(*a_.sales, c.key, c.amount, c.quantity, stamp_, why, later_)) {
-            why = "Umsatzstatistik, Zeile \"" + c.key + "\": " + why;
-            return false;
-        }
-    return true;
+    return addPlanSales(*a_.sales, p_, stamp_, later_, salesDone_, why);
 }
 
 bool Posting::directDebit(std::string&)
@@ -871,7 +906,10 @@ Refusal computeNotePlan(const Areas& a, Plan& p)
 // WLSH (keeping its identity), the header deleted. Its lines stay, the archive shows them.
 class NotePosting {
 public:
-    NotePosting(const Areas& a, const Plan& p, std::string stamp) : a_(a), p_(p), stamp_(std::move(stamp)) {}
+    NotePosting(const Areas& a, const Plan& p, std::string stamp, size_t salesDone = 0)
+        : a_(a), p_(p), stamp_(std::move(stamp)), salesDone_(salesDone)
+    {
+    }
     bool run(std::string& step, std::string& why);
 
 private:
@@ -882,6 +920,7 @@ private:
     const Areas& a_;
     const Plan& p_;
     std::string stamp_;
+    size_t salesDone_;
 };
 
 const std::vector<std::string>& noteSteps()
@@ -896,7 +935,10 @@ bool NotePosting::run(std::string& step, std::string& why)
     static const std::pair<const char*, Step> steps[] = {{"statistics", &NotePosting::statistics},
                                                          {"archive", &NotePosting::archive},
                                                          {"header", &NotePosting::deleteHeader}};
-    return runStepTable(*this, steps, "noteposting-", step, why);
+    if (runStepTable(*this, steps, "noteposting-", step, why))
+        return true;
+    step = noted(step, salesDone_);
+    return false;
 }
 
 bool NotePosting::statistics(std::string& why)
@@ -912,12 +954,7 @@ bool NotePosting::statistics(std::string& why)
     for (const PlanLine& l : p_.lines)
         if (!l.text)
             detail(a_, "Artikelpositionen : " + xb::xbStr(double(++count), 4, 0));
-    for (const SalesChange& c : p_.sales)
-        if (!addToSalesRow(*wa, c.key, 0, c.quantity, stamp_, why)) {
-            why = "Umsatzstatistik, Zeile \"" + c.key + "\": " + why;
-            return false;
-        }
-    return true;
+    return addPlanSales(*wa, p_, stamp_, {}, salesDone_, why);
 }
 
 bool NotePosting::archive(std::string& why)
@@ -928,8 +965,8 @@ bool NotePosting::archive(std::string& why)
         why = "das Lieferschein-Archiv (WLSH) kann nicht geöffnet werden";
         return false;
     }
-    wa->seek(Value(p_.number));
-    for (; !wa->eof() && trimmedText(*wa, "NUMMER") == p_.number; wa->skip(1))
+    wa->seek(Value(p_.heldNumber()));
+    for (; !wa->eof() && text(*wa, "NUMMER") == p_.heldNumber(); wa->skip(1))
         if (!wa->deleted() && text(*wa, "DATAREFNR") == p_.headerRef)
             return true;
     const bool written = appendFilledRow(
@@ -952,12 +989,12 @@ bool NotePosting::deleteHeader(std::string& why) { return deleteWorkingHeader(a_
 
 // Runs the steps after the mark for the plan's kind (later: see Posting).
 bool runSteps(const Areas& a, const Plan& p, const std::string& stamp, bool recovering, std::string& step,
-              std::string& why, std::vector<std::string> later = {})
+              std::string& why, std::vector<std::string> later = {}, size_t salesDone = 0)
 {
     // The rows of the steps reach the disk together before the header goes and at the end, not row by row.
     dbe::SyncBatch batch;
-    const bool ran = p.note() ? NotePosting(a, p, stamp).run(step, why)
-                              : Posting(a, p, stamp, recovering, std::move(later)).run(step, why);
+    const bool ran = p.note() ? NotePosting(a, p, stamp, salesDone).run(step, why)
+                              : Posting(a, p, stamp, recovering, std::move(later), salesDone).run(step, why);
     // The header's deletion on disk before the row says done: else a power cut would bring back a header
     // marked by a posting whose row is done, which nothing completes.
     if (ran && !dbe::SyncBatch::flush()) {
@@ -1049,10 +1086,32 @@ bool putLog(dbe::WorkArea& log, std::initializer_list<std::pair<const char*, Val
     });
 }
 
-void stopped(const Plan& p, const std::string& step, const std::string& why, bool quiet)
+// How many of the plan's statistics rows a posting had added that stopped at step as its log row notes
+// it: all once it was past them (or ran through and only its files did not reach the disk), the count
+// noted amid them, else none known (the rows' stamps tell).
+size_t salesNoted(const std::string& step, const Plan& p)
 {
-    if (dbe::WorkArea* log = logArea())
-        putLog(*log, {{"SCHRITT", Value(step)}});
+    const std::string amid = std::string(kStatisticsStep) + " ";
+    if (step.starts_with(amid))
+        return std::min(size_t(std::strtoul(step.c_str() + amid.size(), nullptr, 10)), p.sales.size());
+    if (step == kDiskStep)
+        return p.sales.size();
+    const std::vector<std::string>& steps = p.note() ? noteSteps() : postingSteps();
+    const auto at = std::find(steps.begin(), steps.end(), step);
+    return at != steps.end() && at > std::find(steps.begin(), steps.end(), kStatisticsStep) ? p.sales.size() : 0;
+}
+
+// A posting stopped at step: its log row notes the step (unless ran is false: nothing was tried), the event
+// log why, and the clerk is told unless quiet. The row keeps the furthest point reached: a completion that
+// stops at an earlier step must not make the statistics rows added before count as missing.
+void stopped(const Plan& p, const std::string& step, const std::string& why, bool quiet, bool ran = true)
+{
+    if (dbe::WorkArea* log = logArea(); log && ran) {
+        const size_t added = salesNoted(step, p);
+        // The rows noted as added reach the disk before the note does.
+        if (added >= salesNoted(trimmedText(*log, "SCHRITT"), p) && (added == 0 || dbe::SyncBatch::flush()))
+            putLog(*log, {{"SCHRITT", Value(step)}});
+    }
     zem::ZemWriteEp(-1,
                     kindName(p) + p.number + ": Verbuchung beim Schritt \"" +
                         step + "\" angehalten: " + why,
@@ -1067,8 +1126,8 @@ bool seekHeader(dbe::WorkArea& header, const Plan& p)
     const char* tag = p.note() ? "WLSLS" : p.credit() ? "WGUTNR" : "WRECHNR";
     const char* field = p.note() ? "NUMMER" : p.credit() ? "GUTSCHRIFT" : "RECHNUNG";
     OrderFocus order(header, tag);
-    header.seek(Value(p.number));
-    for (; !header.eof() && trimmedText(header, field) == p.number; header.skip(1))
+    header.seek(Value(p.heldNumber()));
+    for (; !header.eof() && text(header, field) == p.heldNumber(); header.skip(1))
         if (!header.deleted() && text(header, "DATAREFNR") == p.headerRef)
             return true;
     return false;
@@ -1240,10 +1299,12 @@ bool completePlan(dbe::WorkArea& log, RecoveryTables& tables, const std::string&
         // The steps the dead station wrote may lie in the system's cache still: on disk before the header
         // goes, as a posting without its header is taken as done.
         std::string step = kDiskStep, why;
-        const bool done = stepsOnDisk(a, p, false, why) && runSteps(a, p, stamp, true, step, why, later);
+        const bool onDisk = stepsOnDisk(a, p, false, why);
+        const size_t salesDone = salesNoted(trimmedText(log, "SCHRITT"), p);
+        const bool done = onDisk && runSteps(a, p, stamp, true, step, why, later, salesDone);
         zem::NeUnlock(header);
         if (!done) {
-            stopped(p, step, why, true);
+            stopped(p, step, why, true, onDisk);
             return false;
         }
     }

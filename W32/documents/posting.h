@@ -10,7 +10,8 @@
 // changes the document until the posting is done. The steps follow in a fixed order, each stamped or
 // identified so that it can be recognised as written; the log row is marked done after the last. A posting
 // that died leaves its row running: the next holder of the lock completes it from its plan, writing what
-// is missing and nothing twice. GUI thread.
+// is missing and nothing twice. One stopped by a failed step notes in its row how far it got: postings
+// after it may stamp the statistics rows it shares before it is completed. GUI thread.
 #pragma once
 
 #include "platform/value/value.h"

@@ -250,7 +250,6 @@ private:
     void declareLineFields(int job);
     bool escPressed();
     dbe::WorkArea* bankArea();
-    std::string countryName(const std::string& code);
 
     const DriverKind& kind_;
     bool posting_;
@@ -271,7 +270,7 @@ private:
     // Read for every document printed, opened once a run.
     std::string banksAlias_;
     bool banksTried_ = false;
-    std::map<std::string, std::string> countries_;
+    zem::CountryNames countries_;
 };
 
 dbe::WorkArea* Run::bankArea()
@@ -284,14 +283,6 @@ dbe::WorkArea* Run::bankArea()
         dbe::DbSelectArea(selected);
     }
     return banksAlias_.empty() ? nullptr : dbe::areaByAlias(banksAlias_);
-}
-
-std::string Run::countryName(const std::string& code)
-{
-    auto it = countries_.find(code);
-    if (it == countries_.end())
-        it = countries_.emplace(code, zem::addressCountryLine(code)).first;
-    return it->second;
 }
 
 bool Run::escPressed()
@@ -517,13 +508,13 @@ void Run::declareVariables(int job, dbe::WorkArea& header)
                                   {"ZusatzII", 5}, {"ZusatzIII", 10}, {"ZusatzIV", 11}, {"Titel", 12},
                                   {"Strasse", 6}, {"plz", 7}, {"Ort", 8}, {"Land", 9}})
         DefLLVar(job, name, element(adr, size_t(n)));
-    DefLLVar(job, "Land_Bezeichnung", Value(countryName(element(adr, 9).toStr())));
+    zem::DefLLCountry(job, "Land_Bezeichnung", element(adr, 9).toStr(), &countries_);
     for (const auto& [name, n] : {std::pair{"Lief_Anrede", 1}, {"Lief_Vorname", 2}, {"Lief_Name", 3},
                                   {"Lief_Zusatz", 4}, {"Lief_ZusatzII", 5}, {"Lief_Strasse", 6}, {"Lief_plz", 7},
                                   {"Lief_Ort", 8}, {"Lief_ZusatzIII", 10}, {"Lief_ZusatzIV", 11},
                                   {"Lief_Titel", 12}, {"Lief_Land", 9}})
         DefLLVar(job, name, element(ladr, size_t(n)));
-    DefLLVar(job, "Lief_Land_Bezeichnung", Value(countryName(element(ladr, 9).toStr())));
+    zem::DefLLCountry(job, "Lief_Land_Bezeichnung", element(ladr, 9).toStr(), &countries_);
     DefLLVar(job, "Versandart_Text", Value(shipping_));
     DefLLVar(job, "Lieferkondition_Text", Value(delivery_));
     DefLLVar(job, "USTDIDNR", Value(refs::fieldText(*addresses_, "USTIDNR")));

@@ -60,7 +60,6 @@ std::string trimmed(const Value& v) { return v.isString() ? xb::trimBlanks(v.asS
 Value field(dbe::WorkArea& wa, const char* name) { return docfield::getOr(wa, name, Value("")); }
 std::string text(dbe::WorkArea& wa, const char* name) { return xb::trimBlanks(field(wa, name).toStr()); }
 Value element(const Value& array, size_t n) { return array.isArray() && array.arrayLen() >= n ? array[n - 1] : Value(""); }
-std::string country(const Value& code) { return zem::addressCountryLine(code.toStr()); }
 double cents(double x) { return xb::xbRound(x, 2); }
 
 // The key of a document's lines: its number and date (invoices), or "L" and its number.
@@ -135,12 +134,12 @@ void defineVariables(const ReprintKind& k, int job, dbe::WorkArea& header, dbe::
     address("plz", "PLZ", 7);
     address("Ort", "ORT", 8);
     address("Land", "LAND", 9);
-    DefLLVar(job, "Land_Bezeichnung", Value(country(own ? field(header, "LAND") : element(invoiceAddress, 9))));
+    zem::DefLLCountry(job, "Land_Bezeichnung", (own ? field(header, "LAND") : element(invoiceAddress, 9)).toStr());
     for (const auto& [name, n] : {std::pair{"Lief_Anrede", 1}, {"Lief_Vorname", 2}, {"Lief_Name", 3},
                                   {"Lief_Zusatz", 4}, {"Lief_ZusatzII", 5}, {"Lief_Strasse", 6}, {"Lief_plz", 7},
                                   {"Lief_Ort", 8}, {"Lief_Land", 9}})
         DefLLVar(job, name, element(deliveryAddress, size_t(n)));
-    DefLLVar(job, "Lief_Land_Bezeichnung", Value(country(element(deliveryAddress, 9))));
+    zem::DefLLCountry(job, "Lief_Land_Bezeichnung", element(deliveryAddress, 9).toStr());
     if (deliveryAddress.arrayLen() > 9)
         for (const auto& [name, n] : {std::pair{"Lief_ZusatzIII", 10}, {"Lief_ZusatzIV", 11}, {"Lief_Titel", 12}})
             DefLLVar(job, name, element(deliveryAddress, size_t(n)));

@@ -120,7 +120,7 @@ void defineAddress(int job, const std::string& itemAlias, int mask)
     for (size_t i = 0; i < std::size(kNames); ++i)
         zem::DefLLVar(job, kNames[i], address.isArray() && address.arrayLen() > i ? address[i] : Value(""));
     const std::string country = address.isArray() && address.arrayLen() > 8 ? address[8].toStr() : std::string();
-    zem::DefLLVar(job, "Land_Bezeichnung", Value(zem::addressCountryLine(country)));
+    zem::DefLLCountry(job, "Land_Bezeichnung", country);
 }
 
 // A kind's head and foot texts as the parameter record holds them: read once for a print of many letters,

@@ -918,6 +918,12 @@ PaymentRun::~PaymentRun()
 void WOpdBuchen(const Value& amountField, const Value& dateField, const Value& accountField, const Value& alias,
                 const Value& browse, const Value& maskWindow, const Value& maskName, const Value& bankNames)
 {
+    // An amount the field refused or cannot hold as typed (a date typed into it, decimals it drops) is the
+    // clerk's to mend: nothing is posted (the message was shown when it was refused).
+    if (auto amountGet = zem::XbpGet::of(amountField); amountGet && (amountGet->refused() || !amountGet->holdsAsTyped())) {
+        xbp::setAppFocus(amountGet);
+        return;
+    }
     const long long paid = toCents(current(amountField).toNum());
     const Value day = current(dateField);
     const std::string account = current(accountField).toStr();

@@ -3,6 +3,7 @@
 #include "W32/statistics/salesrows.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/businessyear.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
@@ -53,12 +54,6 @@ double rowValue(dbe::WorkArea& wa, bool quantity, bool grossProfit)
 {
     const char* field = quantity ? "MENGE" : grossProfit ? "ROHGEWINN" : "UMSATZ";
     return wa.fieldGet(wa.fieldPos(field)).toNum();
-}
-
-// The fiscal-year label of the year starting in startYear: "2008" for calendar years, else "2008/2009".
-std::string yearLabel(int year, int startMonth)
-{
-    return startMonth == 1 ? std::to_string(year) : std::to_string(year) + "/" + std::to_string(year + 1);
 }
 
 std::vector<uint32_t> recordNumbers(const Value& arr)
@@ -114,14 +109,6 @@ std::shared_ptr<ZemDispUmsatz> ZemDispUmsatz::of(const Value& v)
     return v.isObject() ? std::dynamic_pointer_cast<ZemDispUmsatz>(v.asObject()) : nullptr;
 }
 
-int parameterStartMonth()
-{
-    const Value alias = zem::ZemDef().get(zem::ZD::ValAlias);
-    dbe::WorkArea* wa = alias.isString() ? dbe::areaByAlias(alias.asStr()) : nullptr;
-    if (!wa || wa->fieldPos("STARTGJMON") <= 0)
-        return 0;
-    return int(wa->fieldGet(wa->fieldPos("STARTGJMON")).toNum());
-}
 
 
 Value subTotalMonth() { return g_subTotalMonth; }
@@ -146,7 +133,7 @@ Value WuUmsatzCalc(const Value& dispValue)
     const std::vector<uint32_t> previous = recordNumbers(o[DU::RecordArr]);
     o[DU::RecordArr] = Value::array({Value(double(hostRecord))});
     if (o[DU::StartYear].isNil() || xb::isEmptyValue(o[DU::StartYear]))
-        o[DU::StartYear] = Value(parameterStartMonth());
+        o[DU::StartYear] = Value(zem::businessStartMonth());
     if (o[DU::StartYear].toNum() < 1 || o[DU::StartYear].toNum() > 12)
         o[DU::StartYear] = Value(1);
     const int startMonth = int(o[DU::StartYear].toNum());
@@ -215,7 +202,7 @@ Value WuUmsatzCalc(const Value& dispValue)
             }
             values[r][size_t(col + 1)] = Value(sum);
             if (display[16][size_t(col)].toStr().empty()) {
-                display[16][size_t(col)] = Value(yearLabel(y - col, startMonth));
+                display[16][size_t(col)] = Value(zem::businessYearLabel(y - col, startMonth));
                 values[16][size_t(col)] = display[16][size_t(col)];
             }
         }

@@ -49,9 +49,6 @@ private:
 // The amount picture of month, sub-total and total texts (blanks for 0).
 constexpr const char* kAmountPicture = "@Z 99,999,999.99";
 
-// The fiscal start month (StartGjMon) of the client's parameter record; 0 when it cannot be read.
-int parameterStartMonth();
-
 // The sub-total month 1..12 after which the display inserts its sub-total block; NIL (no block) until the
 // first window sets it. GUI thread.
 Value subTotalMonth();

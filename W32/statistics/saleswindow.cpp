@@ -15,6 +15,7 @@
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/windowhelpers.h"
+#include "WFUNX/shell/businessyear.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/session.h"
@@ -244,7 +245,7 @@ void WUUmsatz(const Value& disp)
     }
     o[DU::Alias] = Value(statAlias);
     if (o[DU::StartYear].isNil())
-        o[DU::StartYear] = Value(parameterStartMonth());
+        o[DU::StartYear] = Value(zem::businessStartMonth());
     if (o[DU::StartYear].toNum() == 0)
         o[DU::StartYear] = Value(1);
     if (o[DU::Wait].isNil())

@@ -8,6 +8,16 @@
 
 namespace w32test {
 
+// The text with each run of blanks made one (a box pads its wrapped lines).
+inline std::string oneBlank(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != ' ' || out.empty() || out.back() != ' ')
+            out += c;
+    return out;
+}
+
 class BoxTexts {
 public:
     BoxTexts()

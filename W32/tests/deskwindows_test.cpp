@@ -3,11 +3,11 @@
 // its keyboard is; no focus is set by hand.
 #include "W32/tests/addresssublists.h"
 #include "W32/tests/demorefs.h"
+#include "W32/tests/menukeys.h"
 #include "WFUNX/registry/masks.h"
 #include "platform/dbe/workarea.h"
 
 #include <QApplication>
-#include <QMenu>
 #include <QTest>
 
 #include <functional>
@@ -18,7 +18,7 @@ using xb::Value;
 namespace xbp = xb::xbp;
 using Rows = std::vector<std::string>;
 
-class DeskWindows : public w32test::AddressSublists {
+class DeskWindows : public w32test::MenuKeys<w32test::AddressSublists> {
 protected:
     // The visible window of that title, or null.
     static std::shared_ptr<zem::XbpZemDialog> windowTitled(const std::string& title)
@@ -27,33 +27,6 @@ protected:
             if (auto d = zem::XbpZemDialog::of(rec->get(zem::MK::ZemDialog)); d && d->isVisible() && d->getTitle() == title)
                 return d;
         return nullptr;
-    }
-    // The window brought to the front, as a click on its title does.
-    static void toFront(const std::shared_ptr<zem::XbpZemDialog>& w)
-    {
-        ASSERT_TRUE(w && w->widget());
-        QWidget* top = w->widget()->window();
-        top->raise();
-        top->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(top, 30'000));
-        settle();
-    }
-    // A key where the keyboard is: an open popup menu, else the active window.
-    static void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::activeWindow();
-        ASSERT_TRUE(to) << "no window has the keyboard";
-        QTest::keyClick(to, k, mods);
-        settle();
-    }
-    // The entry of a list's menu by its letters: Alt+head, then the entry's letter.
-    static void menuByKeys(const std::shared_ptr<zem::XbpZemDialog>& list, Qt::Key head, Qt::Key entry)
-    {
-        toFront(list);
-        key(head, Qt::AltModifier);
-        ASSERT_TRUE(qobject_cast<QMenu*>(QApplication::activePopupWidget())) << "Alt+letter opened no menu";
-        key(entry);
-        ASSERT_FALSE(QApplication::activePopupWidget()) << "the entry's letter chose nothing";
     }
     static double articleStock()
     {

@@ -197,6 +197,11 @@ TEST_F(DocLists, NewDocumentsAreNumberedAndTakeTheirCustomerByKeys)
     zem::MskDisp(Value("551M"));
     settle();
     EXPECT_EQ(xb::trimBlanks(customer->m(zem::GM::value).toStr()), kCustomer);
+    // The number is drawn, never typed: a click does not enter it either.
+    auto number = maskField(551, "RECHNUNG");
+    ASSERT_TRUE(number && number->widget());
+    click(number);
+    EXPECT_FALSE(xbp::appFocus() == number || number->widget()->hasFocus()) << "the click entered the number";
 
     runText("WGut");
     newDocument(554);

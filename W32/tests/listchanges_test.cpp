@@ -177,8 +177,9 @@ TEST_F(ListChanges, EveryListShowsAnotherWindowsWritesAndCountsThem)
     }
 }
 
-// Three rows an import adds come into the open address list and its count with the next look.
-TEST_F(ListChanges, RowsAddedInARunShowOnceItEnds)
+// Three rows another open adds one after the other come into the open address list and its count with
+// the next look, and the cursor keeps its record.
+TEST_F(ListChanges, RowsAnotherOpenAddsShowAtTheNextLook)
 {
     const auto [b, wa] = addressList();
     ASSERT_TRUE(b && wa);

@@ -5,6 +5,7 @@
 // figures read anew, the customer panel's lines by the panel's height, and the mask as a picture.
 #include "W32/openitems/paymentmask.h"
 #include "W32/openitems/rules.h"
+#include "W32/tests/boxtext.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/shell/zemdef.h"
@@ -516,6 +517,59 @@ TEST_F(PaymentMask, AnEmptyDiscountAccountAndAnEmptyDateAreRefused)
     press(amountField(*m), Qt::Key_Return);
     EXPECT_EQ(shown, (std::vector<int>{2600, 2601}));
     EXPECT_EQ(written(), before + 3) << "the archive row, bank and discount lines";
+}
+
+}  // namespace
+
+namespace {
+
+// An amount the field cannot hold as typed, typed over the proposed one and posted by Enter or
+// "Buchen": a date (not 20,20), a third decimal (not rounded), a ninth digit (not cut). The message names
+// the field by its label, nothing is posted and the focus stays; typed as the field holds it, the payment
+// goes through.
+TEST_F(PaymentMask, AnAmountTheFieldCannotHoldAsTypedIsNotPosted)
+{
+    openList();
+    showItem("100412");
+    auto m = mask();
+    ASSERT_TRUE(m);
+    auto amount = amountField(*m);
+    ASSERT_TRUE(amount);
+    const struct {
+        const char* typed;
+        const char* why;
+    } cases[] = {
+        {"20.12.2026", "das Feld \"Eingang\" nimmt nur eine Zahl auf, nicht 20.12.2026"},
+        {"20,125", "das Feld \"Eingang\" nimmt höchstens 2 Nachkommastellen auf, nicht 20,125"},
+        {"123456789", "das Feld \"Eingang\" nimmt höchstens 8 Stellen vor dem Komma auf, nicht 123456789"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (bool byButton : {false, true}) {
+            SCOPED_TRACE(byButton ? "Buchen" : "Enter");
+            shown.clear();
+            w32test::BoxTexts box;
+            press(amount, Qt::Key_A, Qt::ControlModifier);
+            type(amount, c.typed);
+            if (byButton)
+                click(postButton(*m));
+            else
+                press(amount, Qt::Key_Return);
+            EXPECT_EQ(shown, std::vector<int>{zem::getmsg::NotAsTyped});
+            EXPECT_NE(w32test::oneBlank(box.last).find(c.why), std::string::npos) << box.last;
+            EXPECT_EQ(itemNumber("BEZAHLT"), 0.0) << "nothing posted";
+            EXPECT_TRUE(m->isVisible());
+            EXPECT_EQ(xbp::appFocus(), amount);
+        }
+    }
+    // Typed as the field holds it: 400 paid of 1,000, the rest stays open.
+    answers = {2, 2};
+    shown.clear();
+    press(amount, Qt::Key_A, Qt::ControlModifier);
+    type(amount, "400");
+    press(amount, Qt::Key_Return);
+    EXPECT_EQ(shown, (std::vector<int>{2600, 2602}));
+    EXPECT_EQ(itemNumber("BEZAHLT"), 400.0);
 }
 
 }  // namespace

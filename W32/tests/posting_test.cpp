@@ -18,10 +18,12 @@
 #include "W32/tests/transfersfixture.h"
 #include "W32/transfers/sets.h"
 #include "app/tests/childrun.h"
+#include "WFUNX/testsupport/heldelsewhere.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/records.h"
 #include "platform/dbe/fileswap.h"
+#include "platform/tools/format.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
 #include "platform/value/date.h"
@@ -39,6 +41,7 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -538,6 +541,166 @@ TEST_F(PostingTest, APostingWhoseLastFlushFailsIsCompletedLater)
     EXPECT_EQ(rowsWhere("WhRech", "RECHNUNG", "000113").size(), 1u);
 }
 
+// Documents whose number is shorter than the six places of its field (as an import or an earlier version
+// leaves them: the header mask never takes a typed number), posted from the lists' menus, then two more
+// postings: each is posted once and whole under its number as the field holds it (one archive row, its
+// lines found by the archive's key of number and date, one open item, its bookings), nothing of it is
+// completed again by the later postings, the customer's and the overall sales move by the documents' own
+// amounts only, and no log row is left running.
+TEST_F(PostingTest, DocumentsNumberedShorterThanTheirFieldArePostedOnceWhole)
+{
+    xb::macroEval("WLS()");
+    settle();
+    const std::string noteHeader = zem::MskAliasget(Value(kNoteList), Value(slot::WLSCH)).toStr();
+    const std::string noteLines = zem::MskAliasget(Value(kNoteList), Value(slot::WPosten)).toStr();
+    const auto writeNote = [&](const std::string& number) {
+        ASSERT_TRUE(zem::NeAppend(Value(noteHeader)));
+        put(noteHeader, {{"NUMMER", Value(number)}, {"DATUM", Value(kDay)}, {"DATAREFNRK", Value(kKempe)},
+                         {"KUNR", Value("20001")}, {"DLAGER", Value(1.0)}});
+        zem::NeCommit(Value(noteHeader));
+        zem::NeUnlock(Value(noteHeader));
+        ASSERT_TRUE(zem::NeAppend(Value(noteLines)));
+        put(noteLines, {{"NUMMER", Value("L" + number)}, {"LPOSITION", Value(1.0)}, {"ARTNR", Value("1001")},
+                        {"MENGE", Value(2.0)}, {"BMENGE", Value(2.0)}, {"TEXT", Value("Titel 1001")}});
+        zem::NeCommit(Value(noteLines));
+        zem::NeUnlock(Value(noteLines));
+    };
+    const auto noteListed = [&](const std::string& number) {
+        xb::dbe::WorkArea& wa = area(noteHeader);
+        for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
+            wa.goTo(r);
+            if (!wa.deleted() && trim(wa.fieldGet(wa.fieldPos("NUMMER"))) == number)
+                return true;
+        }
+        return false;
+    };
+    const struct {
+        int list;
+        const char* number;
+    } cases[] = {{kInvoices, "70000"}, {kInvoices, "1"}, {kCredits, "7000"}, {kNoteList, "1"},
+                 {kNoteList, "70000"}, {kInvoices, "000401"}, {kNoteList, "000402"}};
+    const Stats before = statistics();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        if (c.list == kNoteList) {
+            writeNote(c.number);
+            ASSERT_TRUE(noteListed(c.number));
+            shown.clear();
+            answer = 1;
+            ASSERT_TRUE(choosePrintPopup("520", "Verbuchen"));
+            settle();
+            EXPECT_EQ(shown, std::vector<int>{kNotePostQuestion});
+            EXPECT_FALSE(noteListed(c.number)) << "posted";
+            continue;
+        }
+        document(c.list, c.number, kKempe, {}, {{"1001", 1, 10.70, 1}});
+        post(c.list, c.number);
+        EXPECT_EQ(shown, std::vector<int>{c.list == kInvoices ? 2500 : 2501});
+        EXPECT_FALSE(standOn(c.list, c.number)) << "posted";
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        if (c.list == kNoteList) {
+            EXPECT_EQ(rowsWhere("WLSH", "NUMMER", c.number).size(), 1u);
+            continue;
+        }
+        const std::vector<Row> archived = rowsWhere("WhRech", "RECHNUNG", c.number);
+        ASSERT_EQ(archived.size(), 1u);
+        EXPECT_EQ(archived[0].at("RECHNUNG").toStr(), xb::padR(c.number, 6)) << "the number as its field holds it";
+        EXPECT_EQ(rowsWhere("WhRePos", "RVERWEIS", xb::padR(c.number, 6) + "20260320").size(), 1u)
+            << "the line under the archive's key";
+        EXPECT_EQ(rowsWhere("WopDeb", "RECHNUNG", c.number).size(), 1u);
+        EXPECT_EQ(rowsWhere("DtvBuch", "RECHNR", c.number).size(), 1u);
+    }
+    // Three invoices and a credit note of 10.00 net each; the notes move quantities only.
+    const Stats added = changes(before, statistics());
+    for (const char* owner : {kKempe, "UMS"})
+        for (const char* kind : {"", "JAHR", "GESAMT"})
+            EXPECT_EQ(added.at(salesKey(owner, kind, kDay)), (std::pair{2000LL, 200LL})) << owner << " " << kind;
+    EXPECT_TRUE(rowsWhere("WVerbLog", "STATUS", "L").empty()) << "no posting left running";
+}
+
+// A posting stopped at a step because another station holds one of its rows (amid the statistics: the
+// customer's row of the month; at the freeing of the lines: one of them), and other documents posted while
+// it waits: the posting after them completes it once the row is free, with every row it wrote before the
+// stop left as it was although later postings stamped the shared statistics rows meanwhile; a further
+// recovery changes nothing. Each document is archived, booked and debited once, and the statistics move by
+// the three documents' own amounts.
+TEST_F(PostingTest, APostingStoppedAtAStepIsCompletedOnceAfterOtherPostings)
+{
+    zem::ZemDef().set(zem::ZD::NetDelay, Value(0.2));
+    const std::vector<Line> lines{{"1001", 1, 10.70, 1}};
+    const Fields lorenz{{"KUNR", Value("20002")}};
+    // The statistics rows of the day exist: a new one would wait for the file lock, which the held row blocks.
+    posted(kInvoices, "000409", kKempe, lines);
+    posted(kInvoices, "000410", kLorenz, lines, lorenz);
+    const auto recordOf = [](const char* table, const std::function<bool(const Row&)>& is) {
+        const std::vector<Row> rows = rowsOf(table);
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (is(rows[i]))
+                return uint32_t(i + 1);
+        return uint32_t(0);
+    };
+    const std::string salesPath = area(zem::MskAliasget(Value(kInvoices), Value(slot::WkUmsatz)).toStr()).path();
+    const std::string linesPath = area(linesOf(kInvoices)).path();
+    const struct {
+        const char* what;
+        std::array<std::string, 3> numbers;  // the one stopped, then the two posted after it
+        const char* step;                    // as its log row notes it while it waits
+        bool line;                           // a line of it held, else its customer's row of the month
+    } cases[] = {{"amid the statistics", {"000411", "000412", "000413"}, "statistics 6", false},
+                 {"at the lines", {"000421", "000422", "000423"}, "lines", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string &first = c.numbers[0], &second = c.numbers[1], &third = c.numbers[2];
+        document(kInvoices, first, kLorenz, lorenz, lines);
+        const uint32_t held = c.line ? recordOf("WPosten", [&](const Row& r) { return trim(r.at("NUMMER")) == "R" + first; })
+                                     : recordOf("WKumsatz", [](const Row& r) {
+                                           return r.at("DATAREFNRD").toStr() == kLorenz && trim(r.at("ZUSATZ")).empty() &&
+                                                  trim(r.at("MONAT")) == "3";
+                                       });
+        ASSERT_NE(held, 0u);
+        const Stats before = statistics();
+        {
+            oxa::test::HeldElsewhere other(c.line ? linesPath : salesPath, held);
+            ASSERT_TRUE(other.held());
+            post(kInvoices, first);
+            EXPECT_EQ(shown, (std::vector<int>{2500, kPostingStopped}));
+            const std::vector<Row> log = rowsWhere("WVerbLog", "NUMMER", first);
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_EQ(trim(log[0].at("STATUS")), "L");
+            EXPECT_EQ(trim(log[0].at("SCHRITT")), c.step);
+            // Posted while the first waits: its completion stops again, quietly.
+            document(kInvoices, second, kKempe, {}, lines);
+            post(kInvoices, second);
+            EXPECT_EQ(shown, std::vector<int>{2500});
+            EXPECT_EQ(trim(rowsWhere("WVerbLog", "NUMMER", first).at(0).at("STATUS")), "L");
+        }
+        document(kInvoices, third, kKempe, {}, lines);
+        post(kInvoices, third);
+        EXPECT_EQ(shown, std::vector<int>{2500});
+        EXPECT_TRUE(rowsWhere("WVerbLog", "STATUS", "L").empty()) << "the first completed";
+        const Stats completed = statistics();
+        EXPECT_EQ(WVerbRecover(), 0);
+        EXPECT_EQ(statistics(), completed) << "a further recovery changes nothing";
+
+        for (const std::string& n : c.numbers) {
+            SCOPED_TRACE(n);
+            EXPECT_FALSE(standOn(kInvoices, n));
+            EXPECT_EQ(rowsWhere("WhRech", "RECHNUNG", n).size(), 1u);
+            EXPECT_EQ(rowsWhere("WhRePos", "RVERWEIS", n + "20260320").size(), 1u);
+            EXPECT_EQ(rowsWhere("WopDeb", "RECHNUNG", n).size(), 1u);
+            EXPECT_EQ(rowsWhere("DtvBuch", "RECHNR", n).size(), 1u);
+            EXPECT_EQ(rowsWhere("ZvDetAuf", "BELNR", n).size(), n == first ? 1u : 0u);
+        }
+        Stats expected;
+        for (const auto& [owner, documents] : {std::pair{kBook, 3}, {"MUMS", 3}, {"UMS", 3}, {kKempe, 2}, {kLorenz, 1}})
+            for (const char* kind : {"", "JAHR", "GESAMT"})
+                expected[salesKey(owner, kind, kDay)] = {documents * 1000LL, documents * 100LL};
+        EXPECT_EQ(changes(before, completed), expected);
+    }
+}
+
 // A document whose gross passes what the archive and the open item hold (SUMMEB, N 12 2) is refused before
 // the first write (2706 naming the field): no log row, no mark, nothing written; lowered by the clerk it
 // posts. One an earlier version froze (its log row running, its header marked, nothing written) is
@@ -883,6 +1046,57 @@ TEST_F(PostingTest, ARunKilledAmidAGroupIsCompletedAsIfItHadRunThrough)
         EXPECT_EQ(left.stats, whole.stats);
         EXPECT_EQ(left.special, whole.special);
         EXPECT_EQ(left.freed, whole.freed);
+    }
+}
+
+// A document numbered shorter than its field, its station killed after a step, and the completion by the
+// next station killed in turn amid the steps it completes: the completion after that leaves the document
+// archived, booked, debited and counted once, the document the second station wanted to post is posted
+// after it, and a further recovery changes nothing.
+TEST_F(PostingTest, AShortNumberedPostingKilledAndItsCompletionKilledIsCompletedOnce)
+{
+    const std::vector<Line> lines{{"1001", 2, 21.40, 1}, {"", 0, 0, 0}, {"1002", 4, 47.60, 2}};
+    const Fields lorenz{{"KUNR", Value("20002")}};
+    const struct {
+        const char* number;  // killed after the step, then its completion killed after the journal
+        const char* step;
+        const char* other;  // the second station's invoice
+    } cases[] = {{"71", "statistics", "000431"}, {"72", "openitem", "000432"}, {"73", "lines", "000433"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        document(kInvoices, c.number, kLorenz, lorenz, lines);
+        document(kInvoices, c.other, kKempe, {}, lines);
+        const Stats before = statistics();
+        EXPECT_EQ(station(temp.path(), c.number, std::string("posting-") + c.step).signal, SIGKILL);
+        waitForTheLocksOfTheKilled({"WVerbLog", "Wrech"});
+        EXPECT_EQ(station(temp.path(), c.other, "posting-journal").signal, SIGKILL);
+        waitForTheLocksOfTheKilled({"WVerbLog", "Wrech"});
+        EXPECT_EQ(trim(rowsWhere("WVerbLog", "NUMMER", c.number).at(0).at("STATUS")), "L");
+        EXPECT_TRUE(rowsWhere("WVerbLog", "NUMMER", c.other).empty()) << "killed while it completed the first";
+        post(kInvoices, c.other);
+        EXPECT_EQ(shown, std::vector<int>{2500});
+        EXPECT_TRUE(rowsWhere("WVerbLog", "STATUS", "L").empty());
+        const Stats completed = statistics();
+        EXPECT_EQ(WVerbRecover(), 0);
+        EXPECT_EQ(statistics(), completed);
+        for (const std::string n : {c.number, c.other}) {
+            SCOPED_TRACE(n);
+            EXPECT_FALSE(standOn(kInvoices, n));
+            EXPECT_EQ(rowsWhere("WhRech", "RECHNUNG", n).size(), 1u);
+            EXPECT_EQ(rowsWhere("WhRePos", "RVERWEIS", xb::padR(n, 6) + "20260320").size(), 3u);
+            EXPECT_EQ(rowsWhere("WopDeb", "RECHNUNG", n).size(), 1u);
+            EXPECT_EQ(rowsWhere("DtvBuch", "RECHNR", n).size(), 2u);
+            EXPECT_EQ(rowsWhere("ZvDetAuf", "BELNR", n).size(), n == c.number ? 1u : 0u);
+            EXPECT_EQ(linesKeyed("R" + n), 0u) << "the lines freed";
+        }
+        // Each document 60.00 net: 20.00 of the book (2 copies), 40.00 of the calendar (4).
+        Stats expected;
+        for (const auto& [owner, amount, quantity] : {std::tuple{kBook, 4000LL, 400LL}, {kCalendar, 8000LL, 800LL},
+                                                      {"MUMS", 12000LL, 1200LL}, {"UMS", 12000LL, 200LL},
+                                                      {kKempe, 6000LL, 100LL}, {kLorenz, 6000LL, 100LL}})
+            for (const char* kind : {"", "JAHR", "GESAMT"})
+                expected[salesKey(owner, kind, kDay)] = {amount, quantity};
+        EXPECT_EQ(changes(before, completed), expected);
     }
 }
 

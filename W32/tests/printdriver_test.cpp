@@ -798,6 +798,72 @@ TEST_F(PrintRuns, TheAddressBlockNamesTheCountryOnlyAbroad)
     EXPECT_TRUE(shown.empty() || shown == std::vector<int>(shown.size(), 1517)) << ::testing::PrintToString(shown);
 }
 
+// A user's own invoice form that prints the countries outside its address block too: there they are
+// named (LandSearch) also at home, while the address block still leaves out a domestic country line.
+TEST_F(PrintRuns, TheCountryIsNamedOutsideTheAddressBlockAlsoAtHome)
+{
+    const std::string form = zem::GenFname("RECHNUNG.LST", Value("V"), Value(" "));
+    std::string project;
+    {
+        std::ifstream in(form);
+        ASSERT_TRUE(in) << form;
+        project.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string objects = "\"objects\": [";
+    const size_t at = project.find(objects);
+    ASSERT_NE(at, std::string::npos);
+    project.insert(at + objects.size(),
+                   "\n    {\"type\": \"text\", \"x\": 20, \"y\": 275, \"width\": 170, \"height\": 5, \"band\": "
+                   "\"pagestart\", \"pages\": \"first\", \"text\": \"Land: {=TRIM(Land_Bezeichnung)} / Lieferland: "
+                   "{=TRIM(Lief_Land_Bezeichnung)} .\", \"font\": {\"family\": \"DejaVu Sans\", \"size\": 8, "
+                   "\"bold\": false, \"italic\": false}, \"align\": \"left\"},");
+    std::ofstream(form, std::ios::trunc) << project;
+
+    const std::string addresses = zem::MskAliasget(Value(kInvoices), Value(slot::Adressen)).toStr();
+    const struct {
+        const char* what;
+        const char* code;     // Kempe's country code (the client's home is "D")
+        const char* outside;  // the line outside the block
+        const char* inBlock;  // the block's country line, "" for none
+    } cases[] = {
+        {"a German address", "D", "Land: Deutschland / Lieferland: Deutschland .", ""},
+        {"an address without a code", "", "Land: / Lieferland: .", ""},
+        {"an Austrian address", "A", "Land: Österreich / Lieferland: Österreich .", "Österreich"},
+    };
+    answer = 2;  // not posted
+    area(values).goTop();
+    set(values, {{"STDLCODE", Value("D")}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbe::WorkArea& wa = area(addresses);
+        for (uint32_t r = 1; r <= wa.lastRec(); ++r) {
+            wa.goTo(r);
+            if (text(addresses, "DATAREFNR") == kKempe)
+                set(addresses, {{"LCODE", Value(c.code)}});
+        }
+        fsys::remove_all(temp.path() / "pdf");
+        fsys::create_directories(temp.path() / "pdf");
+        saved = 0;
+        current("000101");
+        mark({});
+        printFromList(kInvoices, 1);
+        ASSERT_EQ(pdfs().size(), 1u);
+        const std::string pdf = pdfs()[0];
+        const size_t town = pdf.find("01067 Dresden"), outside = pdf.find("Land: ");
+        ASSERT_NE(town, std::string::npos) << pdf;
+        ASSERT_NE(outside, std::string::npos) << pdf;
+        // Blanks aside: an empty name leaves two in a row.
+        const auto squeezed = [](std::string t) {
+            std::erase(t, ' ');
+            return t;
+        };
+        EXPECT_TRUE(squeezed(pdf.substr(outside, 80)).starts_with(squeezed(c.outside))) << pdf.substr(outside, 80);
+        const std::string block = pdf.substr(town, outside > town ? outside - town : 0);
+        for (const char* name : {"Deutschland", "Österreich"})
+            EXPECT_EQ(block.find(name) != std::string::npos, c.inBlock == std::string(name)) << name << "\n" << block;
+    }
+}
+
 TEST_F(PrintRuns, ThePreviewChoiceCarriesIntoTheNextRun)
 {
     startsOn("PRN");

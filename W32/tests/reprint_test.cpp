@@ -345,7 +345,7 @@ TEST_F(InvoiceReprint, EachDocumentDeclaresItsVariablesAndOnlyTheCurrentOneIsPri
     } cases[] = {
         {"an invoice with its stored address", kempe, {}, nullptr, {}, "000101",
          {{"Anrede", "Firma"}, {"Name", "Buchhandlung Kempe"}, {"Strasse", "Alte Gasse 3"}, {"ZusatzIV", "Abt. Einkauf"},
-          {"Titel", "Dr."}, {"plz", "01067"}, {"Ort", "Dresden"}, {"Land_Bezeichnung", ""},
+          {"Titel", "Dr."}, {"plz", "01067"}, {"Ort", "Dresden"}, {"Land_Bezeichnung", "Deutschland"},
           {"Lief_Name", "Buchhandlung Kempe"}, {"Lief_Strasse", "Marktstraße 12"}, {"Lief_Titel", "Dr."},
           {"Summe_Netto", "30.00"}, {"Summe_Brutto", "33.30"}, {"Summe_MwSt_1", "1.40"}, {"Summe_MwSt_2", "1.90"},
           {"Versandart_Text", "Deutsche Post"}, {"Lieferkondition_Text", "frei Haus"}, {"USTDIDNR", "DE123456789"},

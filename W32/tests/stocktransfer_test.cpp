@@ -141,6 +141,16 @@ protected:
         zem::NeUse(Value(), Value("JRN"));
         return rows;
     }
+    // The mask's check-mark button.
+    static std::shared_ptr<xbp::XbpPushButton> checkMark()
+    {
+        std::shared_ptr<xbp::XbpPushButton> button;
+        if (auto w = window(kMask))
+            for (const xbp::PartRef& c : w->drawingArea()->childList())
+                if (auto b = std::dynamic_pointer_cast<xbp::XbpPushButton>(c))
+                    button = b;
+        return button;
+    }
     void print(const Value& designer = Value(false))
     {
         seen.clear();
@@ -363,7 +373,7 @@ TEST_F(StockTransfer, QuantitiesThatDoNotFitAreRefused)
         {"out 2,000,000 of 85: the stock would go below -999,999", "1005", 0, "BESTANDA", "2000000", "BESTAND "},
         {"in 9,999,999 on 2,400: the stock would pass 9,999,999", "1002", 0, "BESTANDZ", "9999999", "BESTAND "},
         {"out 1,000,000 of 1,500,000: the journal's quantity", "1001", 1500000, "BESTANDA", "1000000", "MENGE"},
-        {"in 10,000,000: eight digits for a field of seven", "1001", 0, "BESTAND2Z", "10000000", "BESTAND2Z"},
+        {"in 10,000,000: eight digits for a field of seven", "1001", 0, "BESTAND2Z", "10000000", "\"Zugang Lager 2\""},
     };
     open();
     for (const auto& c : cases) {
@@ -384,7 +394,7 @@ TEST_F(StockTransfer, QuantitiesThatDoNotFitAreRefused)
         // The clerk gives up: the old value comes back, the focus may leave.
         shown.clear();
         EXPECT_TRUE(typeInto(maskField(c.field), "0"));
-        EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+        EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown) << box.last;
     }
 
     // Entered past the mask: the posting refuses before its first row.
@@ -398,6 +408,56 @@ TEST_F(StockTransfer, QuantitiesThatDoNotFitAreRefused)
     EXPECT_EQ(stored("BESTANDA"), 2000000) << "the entries stay for a correction";
 }
 
+// A quantity the field cannot hold as typed is refused where it is typed, naming the field by its label
+// (the column's heading and the row's warehouse): decimals the field has none for, a ninth digit the
+// picture would cut, a date typed into it, eight digits for a field of seven (2705). The focus stays,
+// nothing is stored; the check mark then posts nothing.
+TEST_F(StockTransfer, AQuantityTheFieldCannotHoldAsTypedIsRefused)
+{
+    w32test::BoxTexts box;
+    const struct {
+        const char* typed;
+        int message;
+        const char* why;
+    } cases[] = {
+        {"12,5", zem::getmsg::NotAsTyped, "das Feld \"Zugang Lager 3\" nimmt keine Nachkommastellen auf, nicht 12,5"},
+        {"12.5", zem::getmsg::NotAsTyped, "das Feld \"Zugang Lager 3\" nimmt keine Nachkommastellen auf, nicht 12.5"},
+        {"123456789", zem::getmsg::NotAsTyped,
+         "das Feld \"Zugang Lager 3\" nimmt höchstens 8 Stellen vor dem Komma auf, nicht 123456789"},
+        {"20.12.2026", zem::getmsg::NotAsTyped, "das Feld \"Zugang Lager 3\" nimmt nur eine Zahl auf, nicht 20.12.2026"},
+        {"12345678", zem::msg::ValueTooLarge, "das Feld \"Zugang Lager 3\" nimmt -999.999 bis 9.999.999 auf, nicht 12.345.678"},
+    };
+    openTransfer("1002");
+    const std::array<double, 4> before = stocks();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        shown.clear();
+        EXPECT_FALSE(typeInto(maskField("BESTAND3Z"), c.typed)) << "the focus stays in the field";
+        EXPECT_EQ(shown, std::vector<int>{c.message});
+        EXPECT_NE(w32test::oneBlank(box.last).find(c.why), std::string::npos) << box.last;
+        EXPECT_EQ(stored("BESTAND3Z"), 0) << "nothing stored";
+        // Leaving again is refused again until the quantity is typed anew.
+        shown.clear();
+        press(maskField("BESTAND3Z"), Qt::Key_Tab);
+        EXPECT_EQ(xbp::appFocus(), maskField("BESTAND3Z"));
+        EXPECT_EQ(shown, std::vector<int>{c.message});
+    }
+    // The check mark with the refused entry still in the field: no quantity is posted.
+    auto button = checkMark();
+    ASSERT_TRUE(button);
+    answer = 1;
+    click(button);
+    if (auto forms = XbpZemBrowse::find(Value(200)))
+        press(forms, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(stocks(), before);
+    EXPECT_TRUE(journal().empty()) << ::testing::PrintToString(journal());
+    EXPECT_EQ(stored("BESTAND3Z"), 0);
+    // Typed as the field holds it, the quantity is taken.
+    EXPECT_TRUE(typeInto(maskField("BESTAND3Z"), "12"));
+    EXPECT_EQ(stored("BESTAND3Z"), 12);
+}
+
 // As a clerk does it: quantities typed into the mask, the check mark, Enter on the form, yes to the
 // question; the mask shows the posted stocks and the form choice is closed.
 TEST_F(StockTransfer, TypedPrintedAndPostedFromTheMask)
@@ -405,11 +465,7 @@ TEST_F(StockTransfer, TypedPrintedAndPostedFromTheMask)
     openTransfer("1002");
     EXPECT_TRUE(typeInto(maskField("BESTANDA"), "40"));
     EXPECT_TRUE(typeInto(maskField("BESTAND2Z"), "40"));
-    auto w = window(kMask);
-    std::shared_ptr<xbp::XbpPushButton> button;
-    for (const xbp::PartRef& c : w->drawingArea()->childList())
-        if (auto b = std::dynamic_pointer_cast<xbp::XbpPushButton>(c))
-            button = b;
+    auto button = checkMark();
     ASSERT_TRUE(button);
     click(button);
     auto forms = XbpZemBrowse::find(Value(200));

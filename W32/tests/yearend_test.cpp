@@ -4,8 +4,13 @@
 // over the articles twice, the table in use elsewhere).
 #include "W32/articles/yearend.h"
 #include "W32/tests/articlesfixture.h"
+#include "W32/tests/boxbykeys.h"
+#include "W32/tests/boxtext.h"
+#include "W32/tests/menukeys.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
+#include "platform/tools/dates.h"
 #include "platform/value/date.h"
+#include "platform/value/testclock.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -46,19 +51,7 @@ TEST(Isbn13, Shapes)
         EXPECT_EQ(isbn13Of(c.isbn), c.expected) << "'" << c.isbn << "'";
 }
 
-// The business year a closing closes, by the day it runs: the year just ended after the turn of the
-// year, the running one before it.
-TEST(YearEnd, TheYearClosedGoesByTheDayOfTheRun)
-{
-    const struct {
-        int y, m, d, closed;
-    } cases[] = {{2026, 1, 5, 2025}, {2026, 6, 30, 2025}, {2026, 7, 1, 2026}, {2026, 12, 30, 2026}, {2027, 1, 2, 2026}};
-    for (const auto& c : cases)
-        EXPECT_EQ(w32::articles::businessYearClosed(xb::Date::fromYmd(c.y, c.m, c.d)), c.closed)
-            << c.y << "-" << c.m << "-" << c.d;
-}
-
-class ArticleRuns : public w32test::ArticleSession {
+class ArticleRuns : public w32test::MenuKeys<w32test::ArticleSession> {
 protected:
     void SetUp() override
     {
@@ -66,7 +59,13 @@ protected:
         if (HasFatalFailure())
             return;
         zem::ZemDef().set(zem::ZD::NetDelay, Value(0.5));
-        year = w32::articles::businessYearClosed(xb::Date::today());
+        // The calendar-year client closes the year before today's.
+        year = xb::Date::today().year() - 1;
+    }
+    void TearDown() override
+    {
+        xb::setTodayForTests({});
+        MenuKeys::TearDown();
     }
     // A field of an article by number, read from the table as stored now.
     static Value of(const char* artnr, const char* name, const std::string& path = {})
@@ -147,6 +146,75 @@ TEST_F(ArticleRuns, TheYearEndClosingRollsEveryArticle)
     EXPECT_EQ(shown, (std::vector<int>{w32::articles::kYearEndQuestion, w32::articles::kYearClosed}));
     EXPECT_EQ(of("1001", "QUMSLJ").toNum(), 120);
     EXPECT_EQ(of("1001", "ABESTANDVJ").toNum(), 500);
+}
+
+// The closing from the article list's menu by keys, its question answered by keys, on the days a clerk
+// runs it: it closes the business year that ended last before the day by the client's start month,
+// named in the question ("2025", "2025/2026" for a July start) and in its copies by the year it begins
+// in. A year closed refuses a second run (2693); the next year's closing goes through.
+TEST_F(ArticleRuns, TheClosingClosesTheBusinessYearEndedBeforeTheDay)
+{
+    struct Run {
+        xb::Date day;
+        const char* named;  // in the question
+        int copy;           // the year of the copies
+        bool refused;       // as done already
+    };
+    const auto day = [](int y, int m, int d) { return xb::Date::fromYmd(y, m, d); };
+    const struct {
+        const char* client;
+        int startMonth;  // StartGjMon
+        std::vector<Run> runs;
+    } clients[] = {
+        {"calendar year",
+         1,
+         {{day(2026, 7, 15), "2025", 2025, false},
+          {day(2026, 12, 30), "2025", 2025, true},
+          {day(2027, 1, 4), "2026", 2026, false}}},
+        {"no start month", 0, {{day(2027, 1, 4), "2026", 2026, false}}},
+        {"July start",
+         7,
+         {{day(2026, 7, 15), "2025/2026", 2025, false},
+          {day(2027, 1, 4), "2025/2026", 2025, true},
+          {day(2027, 6, 30), "2025/2026", 2025, true},
+          {day(2027, 7, 1), "2026/2027", 2026, false}}},
+    };
+    open();
+    for (const auto& c : clients) {
+        SCOPED_TRACE(c.client);
+        for (int y = 2024; y <= 2027; ++y)
+            for (bool before : {true, false}) {
+                fsys::remove(w32::articles::yearEndCopy(y, before));
+                fsys::remove(fsys::path(w32::articles::yearEndCopy(y, before)).replace_extension(".FPT"));
+            }
+        storeField(xb::dbe::areaByAlias(zem::ZemDef().getStr(zem::ZD::ValAlias)), "STARTGJMON",
+                   Value(double(c.startMonth)));
+        double sold = 100;
+        for (const Run& r : c.runs) {
+            SCOPED_TRACE(xb::dtoc(r.day));
+            xb::setTodayForTests(r.day);
+            set("1001", {{"QUMSJN", Value(++sold)}, {"QUMSLJ", Value(0)}});
+            std::vector<int> boxes;
+            {
+                w32test::BoxesByKeys keys({QKeyCombination(Qt::AltModifier, Qt::Key_J), QKeyCombination(Qt::Key_Return)},
+                                          &boxes);
+                menuByKeys(list(), Qt::Key_B, Qt::Key_H);  // Bearbeiten, Jahresabschluss
+                ASSERT_FALSE(keys.boxes.empty());
+                EXPECT_NE(w32test::oneBlank(keys.boxes[0].text).find("Jahresabschluss " + std::string(r.named) + " der Artikel"),
+                          std::string::npos)
+                    << keys.boxes[0].text;
+            }
+            if (r.refused) {
+                EXPECT_EQ(boxes, (std::vector<int>{w32::articles::kYearEndQuestion, w32::articles::kYearClosed}));
+                EXPECT_EQ(of("1001", "QUMSLJ").toNum(), 0) << "nothing rolled";
+            } else {
+                EXPECT_EQ(boxes, std::vector<int>{w32::articles::kYearEndQuestion});
+                EXPECT_EQ(of("1001", "QUMSLJ").toNum(), sold) << "the year's sales rolled";
+                EXPECT_TRUE(fsys::exists(w32::articles::yearEndCopy(r.copy, true)));
+                EXPECT_TRUE(fsys::exists(w32::articles::yearEndCopy(r.copy, false)));
+            }
+        }
+    }
 }
 
 // A no, an article locked at another station and a copy that cannot be written: nothing changes and no

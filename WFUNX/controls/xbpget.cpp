@@ -1,6 +1,7 @@
 #include "WFUNX/controls/xbpget.h"
 
 #include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
@@ -9,6 +10,7 @@
 #include "platform/tools/format.h"
 #include "platform/value/block.h"
 #include "platform/value/codepage.h"
+#include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/stddialogs.h"
 
@@ -136,6 +138,7 @@ void XbpGet::markAtCursor()
 void XbpGet::SetData(Args args)
 {
     refused_ = false;
+    typed_.start();
     const bool overwrite = args.size() < 2 || !args[1].isLogical() || args[1].asBool();
     if (args.size() == 1)
         m(GM::value) = inFieldFormat(*this, args[0]);
@@ -180,6 +183,7 @@ Value XbpGet::GetData(bool setOriginal)
 void XbpGet::Undo()
 {
     refused_ = false;
+    typed_.start();
     m(GM::value) = m(GM::original);
     m(GM::changed) = Value(false);
     if (editing()) {
@@ -240,6 +244,9 @@ void XbpGet::onSetInputFocus(bool noMark)
     if (get_ && !Chkeof() && ctrl.isObject() && xb::sendMethod(ctrl, "preValidate", {Value(self())}).toBool()) {
         // The caret or click position the field got the focus with.
         const int first = queryMarked().first;
+        // Focus given again while editing (a refused value) keeps what was typed.
+        if (!get_->hasFocus())
+            typed_.start();
         get_->setFocus();
         callSlot("SETINPUTFOCUS");
         SetEditBuffer(Value(get_->buffer()));
@@ -308,6 +315,8 @@ bool XbpGet::postValidate()
         Mess(Value(getmsg::InvalidDate));
         return false;
     }
+    if (!holdsAsTyped())
+        return false;
     const Value& b = m(GM::postBlock);
     if (!b.isBlock())
         return true;
@@ -316,11 +325,44 @@ bool XbpGet::postValidate()
     if (!ok) {
         const Value& o = m(GM::original);
         if (o.isNumeric())
-            SetEditBuffer(Value(std::string(xb::alltrim(xb::xbTransform(o, "")))));
+            // The number the check refused is dropped, in the engine too: the field holds what it shows,
+            // the number read before, and what is typed next starts from it.
+            Undo();
         else if (!o.isDate())
             SetEditBuffer(o);
     }
     return ok;
+}
+
+bool XbpGet::holdsAsTyped()
+{
+    if (!editing() || get_->type() != 'N')
+        return true;
+    // The table field the data link writes: its decimals and its width bound what the field holds.
+    xb::dbe::WorkArea* wa = nullptr;
+    std::string name;
+    if (const Value& f = m(GM::OrgField); f.isString())
+        if (const size_t at = f.asStr().find("->"); at != std::string::npos) {
+            wa = xb::dbe::areaByAlias(std::string(xb::alltrim(std::string_view(f.asStr()).substr(0, at))));
+            name = std::string(xb::alltrim(std::string_view(f.asStr()).substr(at + 2)));
+        }
+    const int pos = wa ? wa->fieldPos(name) : 0;
+    const std::string label = controlLabel(*this, name);
+    int message = getmsg::NotAsTyped;
+    std::string why = typed_.misfit(*get_, pos ? wa->field(pos).dec : -1, label);
+    if (why.empty() && pos) {
+        why = fieldMisfit(*wa, name, get_->bufferValue(), label);
+        message = msg::ValueTooLarge;
+    }
+    if (why.empty())
+        return true;
+    // The value stays as the field shows it, laid out as a number, refused: nothing writes or posts it
+    // until the clerk mends it.
+    get_->toDecPos();
+    SetEditBuffer(Value(std::string(xb::rtrim(get_->buffer()))));
+    refused_ = true;
+    Mess(Value(message), Value(why));
+    return false;
 }
 
 bool XbpGet::badDate() const

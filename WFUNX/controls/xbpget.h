@@ -4,6 +4,7 @@
 // name from stored texts. GUI thread only.
 #pragma once
 
+#include "WFUNX/controls/typednumber.h"
 #include "platform/tools/get.h"
 #include "platform/xbp/controls.h"
 
@@ -43,6 +44,7 @@ namespace getmsg {
 constexpr int InvalidDate = 2050;  // an invalid date was left
 constexpr int NoEditRight = 2051;  // typing or a lookup without the edit right "K"
 constexpr int WriteFailed = 2052;  // the value could not be written through the data link
+constexpr int NotAsTyped = 2707;   // a number the field cannot hold as typed (the field's label, why)
 }  // namespace getmsg
 
 class XbpGet : public xb::xbp::PartClass<XbpGet, xb::xbp::XbpSle> {
@@ -82,6 +84,11 @@ public:
     // end it.
     bool refused() const { return refused_; }
     bool badDate() const;
+    // A number field holds what the clerk typed as typed: digits its picture cuts off, decimals it drops or
+    // its table field rounds away, a date typed into it are refused with message 2707, a value too large
+    // for its table field with 2705, each naming the field by its label; then false, and the field counts
+    // as refused. True for every other field.
+    bool holdsAsTyped();
     void ChgData(bool flag = true, std::optional<Value> original = std::nullopt);
     bool Changed() const { return m(GM::changed).toBool(); }
     // Bound to a table that is not open or stands at its end.
@@ -132,6 +139,7 @@ protected:
 private:
     bool markWhole_ = false;
     bool refused_ = false;
+    TypedNumber typed_;
     std::string displayText() const;
     void markAtCursor();
     // The synchronisation after a key or menu item: when the entry field does not show the engine's

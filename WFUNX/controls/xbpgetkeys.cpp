@@ -214,10 +214,15 @@ void XbpGet::typeChar(int key, std::pair<int, int> marked)
 {
     std::string ch;
     xb::appendUtf8(ch, char32_t(key));
-    if (get_->type() == 'N' && (key == '.' || key == ',')) {
+    // A number keeps what was typed, to refuse a value it cannot hold as typed.
+    const bool number = get_->type() == 'N';
+    if (number && TypedNumber::startsAnew(*get_, marked))
+        typed_.start();
+    if (number && (key == '.' || key == ',')) {
         // The decimal key goes on with the decimals and enters nothing.
         get_->condClear();
         get_->toDecPos();
+        typed_.typed(char32_t(key), false);
         return;
     }
     if (get_->type() == 'D' && xb::alltrim(editBuffer()) == ".  .") {
@@ -229,6 +234,8 @@ void XbpGet::typeChar(int key, std::pair<int, int> marked)
         ChgData(true, Value(xb::Date()));
     }
     enter(ch, marked);
+    if (number)
+        typed_.typed(char32_t(key), get_->rejected());
     if (get_->typeOut() && get_->type() != 'L')
         get_->setPos(std::min(get_->pos() + 1, get_->width() + 1));
 }
@@ -267,6 +274,11 @@ Value XbpGet::keyboard(int key)
         return Value(self());
     std::pair<int, int> marked = queryMarked();
     auto& [anchor, end] = marked;
+    // Any key but a character or one that leaves the field edits or moves: what was typed is no longer
+    // the whole number.
+    if ((key < xbe::K_SPACE || key >= xbe::K_VirtualBase || key == 127) && key != xbe::K_TAB && key != xbe::K_SH_TAB &&
+        key != xbe::K_ENTER && key != xbe::K_UP && key != xbe::K_DOWN)
+        typed_.interrupt();
     markWhole_ = false;
     bool setPos = true, handled = true, everyKey = key == xbe::K_ENTER;
 

@@ -1,6 +1,7 @@
 #include "WFUNX/dictionary/installation.h"
 
 #include "WFUNX/dictionary/installfile.h"
+#include "WFUNX/dictionary/installupdate.h"
 #include "WFUNX/dictionary/password.h"
 #include "WFUNX/dictionary/profileinstall.h"
 #include "WFUNX/dictionary/tablerun.h"
@@ -29,63 +30,6 @@ namespace {
 
 const char* const kDemoClient = "M0001";
 
-// A value of an install file for a field: numbers, dates as yyyymmdd, logicals as T/F or J/N; in a memo
-// the two characters \n end a line (CR LF), since a row is one line of the file.
-bool fieldValue(const std::string& text, const dbe::FieldDesc& f, Value& out, std::string& why)
-{
-    switch (f.type) {
-    case 'N':
-    case 'F': {
-        char* end = nullptr;
-        double d = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end != '\0') {
-            why = f.name + ": not a number: " + text;
-            return false;
-        }
-        out = Value(d);
-        return true;
-    }
-    case 'D':
-        out = text.empty() ? Value(xb::Date()) : Value(xb::Date::fromDtos(text));
-        if (!text.empty() && out.asDate().empty()) {
-            why = f.name + ": not a date (yyyymmdd): " + text;
-            return false;
-        }
-        return true;
-    case 'L': {
-        std::string u = xb::upperAscii(text);
-        out = Value(u == "T" || u == "J" || u == "Y" || u == ".T.");
-        return true;
-    }
-    case 'C': {
-        // Characters, not bytes: the table stores one byte per character of its code page.
-        size_t chars = 0;
-        for (unsigned char c : text)
-            chars += (c & 0xC0) != 0x80;
-        if (chars > size_t(f.len)) {
-            why = f.name + ": longer than " + std::to_string(f.len) + " characters: " + text;
-            return false;
-        }
-        out = Value(text);
-        return true;
-    }
-    case 'M': {
-        std::string memo;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-                memo += "\r\n";
-                ++i;
-            } else {
-                memo += text[i];
-            }
-        }
-        out = Value(memo);
-        return true;
-    }
-    default: out = Value(text); return true;
-    }
-}
-
 }  // namespace
 
 bool appendRows(const std::string& path, const std::vector<DictRecord>& rows, std::string& why)
@@ -108,7 +52,7 @@ bool appendRows(const std::string& path, const std::vector<DictRecord>& rows, st
                 return false;
             }
             Value v;
-            if (!fieldValue(text, wa.field(pos), v, why))
+            if (!installFieldValue(text, wa.field(pos), v, why))
                 return false;
             if (!wa.fieldPut(pos, v)) {
                 why = path + ": " + name + ": " + (wa.lastError() ? wa.lastError()->message() : "value refused");
@@ -339,6 +283,9 @@ bool createInstallation(const std::string& base, const std::string& installFolde
         return fail(error, why);
     // Workstations sign their task requests to the data server with it.
     if (!createTaskSecret(error))
+        return false;
+    // Made from these install files: a later program's files of a higher level bring it up to them.
+    if (InstallLevel level; !readInstallLevel(installFolder, level, error) || !recordInstallationLevel(level.level, error))
         return false;
     return !findTable(tables, "User") || setUserPassword(kDemoUser, kDemoPassword, error);
 }

@@ -1,6 +1,8 @@
 #include "WFUNX/dictionary/installfile.h"
 
 #include "platform/dbe/tablefiles.h"
+#include "platform/tools/format.h"
+#include "platform/value/date.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -236,5 +238,62 @@ DictTable dictTableOf(const InstallTable& table)
     }
     return t;
 }
+
+bool installFieldValue(const std::string& text, const dbe::FieldDesc& f, xb::Value& out, std::string& why)
+{
+    using xb::Value;
+    switch (f.type) {
+    case 'N':
+    case 'F': {
+        char* end = nullptr;
+        double d = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0') {
+            why = f.name + ": not a number: " + text;
+            return false;
+        }
+        out = Value(d);
+        return true;
+    }
+    case 'D':
+        out = text.empty() ? Value(xb::Date()) : Value(xb::Date::fromDtos(text));
+        if (!text.empty() && out.asDate().empty()) {
+            why = f.name + ": not a date (yyyymmdd): " + text;
+            return false;
+        }
+        return true;
+    case 'L': {
+        std::string u = xb::upperAscii(text);
+        out = Value(u == "T" || u == "J" || u == "Y" || u == ".T.");
+        return true;
+    }
+    case 'C': {
+        // Characters, not bytes: the table stores one byte per character of its code page.
+        size_t chars = 0;
+        for (unsigned char c : text)
+            chars += (c & 0xC0) != 0x80;
+        if (chars > size_t(f.len)) {
+            why = f.name + ": longer than " + std::to_string(f.len) + " characters: " + text;
+            return false;
+        }
+        out = Value(text);
+        return true;
+    }
+    case 'M': {
+        std::string memo;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+                memo += "\r\n";
+                ++i;
+            } else {
+                memo += text[i];
+            }
+        }
+        out = Value(memo);
+        return true;
+    }
+    default: out = Value(text); return true;
+    }
+}
+
 
 }  // namespace zem

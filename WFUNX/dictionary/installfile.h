@@ -4,6 +4,7 @@
 #pragma once
 
 #include "WFUNX/dictionary/dictionary.h"
+#include "platform/value/value.h"
 
 #include <map>
 #include <string>
@@ -26,6 +27,11 @@ bool parseInstallTable(const std::string& content, const std::string& file, Inst
 // Every *.txt file of a folder, sorted by name; false at the first file that does not parse or names a
 // table twice.
 bool loadInstallTables(const std::string& folder, std::vector<InstallTable>& out, std::string* error);
+
+// A value of an install file for a field: numbers, dates as yyyymmdd, logicals as T/F or J/N; in a memo
+// the two characters \n end a line (CR LF), since a row is one line of the file. False with the reason
+// when the text does not fit the field.
+bool installFieldValue(const std::string& text, const xb::dbe::FieldDesc& f, xb::Value& out, std::string& why);
 
 // The table as the table runs see it (what readDictTable would read from the dictionary).
 DictTable dictTableOf(const InstallTable& table);

@@ -3,10 +3,12 @@
 #include "platform/macro/guarded.h"
 #include "WFUNX/dictionary/workfiles.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/lingering.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/filelock.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/tablecreate.h"
 #include "platform/dbe/tablefiles.h"
@@ -17,6 +19,8 @@
 #include "platform/value/hook.h"
 
 #include <charconv>
+#include <chrono>
+#include <optional>
 #include <cstdio>
 #include <filesystem>
 
@@ -29,6 +33,8 @@ using xb::Value;
 namespace {
 
 xb::Hook<bool(std::string_view)> g_stepHook;
+
+constexpr const char* lostValues = " Werte passten nicht in die neue Struktur";
 
 bool stepAllowed(std::string_view step)
 {
@@ -63,6 +69,9 @@ std::string counterText(const std::string& text, long n, long total, int width)
 std::unique_ptr<dbe::WorkArea> openExclusive(const std::string& path, bool& inUse, std::string& why)
 {
     RetryBudget budget{Value()};
+    // Said while it tries again: a station that keeps the table open only for its own next use lets it go.
+    std::optional<dbe::AloneWish> wish;
+    std::chrono::steady_clock::time_point wishedUntil;
     for (;;) {
         xb::ErrorRef err;
         bool share = false;
@@ -71,7 +80,11 @@ std::unique_ptr<dbe::WorkArea> openExclusive(const std::string& path, bool& inUs
             return wa;
         inUse = share;
         why = err ? err->message() : path;
-        if (!share || !budget.more())
+        if (share && !wish) {
+            wish.emplace(path);
+            wishedUntil = std::chrono::steady_clock::now() + kLetGoWithin;
+        }
+        if (!share || !(budget.more() || std::chrono::steady_clock::now() < wishedUntil))
             return nullptr;
         budget.spend(kLockPause);
     }
@@ -220,6 +233,18 @@ struct Copier {
     }
 };
 
+// The fields of the old file that the new structure lacks, appended to it: nothing the table holds is lost.
+void keepFieldsOf(dbe::WorkArea& source, dbe::Structure& structure)
+{
+    for (const dbe::FieldDesc& f : source.structure()) {
+        bool listed = false;
+        for (const dbe::FieldDesc& n : structure)
+            listed = listed || xb::upperAscii(n.name) == xb::upperAscii(f.name);
+        if (!listed)
+            structure.push_back(f);
+    }
+}
+
 // The keyword index of a table, when an extension registered a builder for it in XfinderArr.
 void keywordIndex(const DictTable& table, const TableRunOptions& options)
 {
@@ -300,7 +325,9 @@ std::string runTable(const DictTable& table, const TableRunOptions& options)
     size_t lost = 0;
     WorkFiles work(files.table);
     dbe::Structure structure = opt.create ? tableStructure(table) : source->structure();
-    bool dropDeleted = opt.create || opt.pack;
+    if (opt.create && opt.keepEveryRecord && source)
+        keepFieldsOf(*source, structure);
+    bool dropDeleted = (opt.create || opt.pack) && !opt.keepEveryRecord;
     if (!work.prepare(why) || !copier.build(work, source.get(), structure, dropDeleted, true, why, lost))
         return std::string(runresult::CreateFailed) + " " + why;
 
@@ -310,10 +337,15 @@ std::string runTable(const DictTable& table, const TableRunOptions& options)
         if (!stepAllowed("archive")) {
             return std::string(runresult::CreateFailed) + " archive not built";
         }
-        if (!archiveWork->prepare(why) ||
-            !copier.build(*archiveWork, archiveSource.get(), archiveStructure(table), true, false, why, lost))
+        dbe::Structure archived = archiveStructure(table);
+        if (opt.keepEveryRecord && archiveSource)
+            keepFieldsOf(*archiveSource, archived);
+        if (!archiveWork->prepare(why) || !copier.build(*archiveWork, archiveSource.get(), archived,
+                                                        !opt.keepEveryRecord, false, why, lost))
             return std::string(runresult::CreateFailed) + " " + why;
     }
+    if (opt.keepEveryRecord && lost > 0)
+        return std::string(runresult::CreateFailed) + " " + std::to_string(lost) + lostValues;
 
     // The new files are complete: replace the old ones, all or none.
     std::vector<WorkFiles*> sets{&work};
@@ -330,7 +362,7 @@ std::string runTable(const DictTable& table, const TableRunOptions& options)
 
     keywordIndex(table, opt);
     if (lost > 0)
-        return std::to_string(lost) + " Werte passten nicht in die neue Struktur";
+        return std::to_string(lost) + lostValues;
     return {};
 }
 

@@ -28,6 +28,10 @@ struct TableRunOptions {
     bool pack = true;     // remove records marked deleted
     bool create = false;  // create the table or give it the dictionary's structure first
     xb::Value draw;       // progress text object of the progress window (NIL: none)
+    // The update of an installation keeps every record and value: records marked deleted stay marked,
+    // fields the dictionary no longer lists stay behind the others, and a value the new structure cannot
+    // hold stops the run before anything is replaced.
+    bool keepEveryRecord = false;
 };
 
 // Runs the table described by table; returns the result text.

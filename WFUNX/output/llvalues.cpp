@@ -1,6 +1,7 @@
 #include "WFUNX/output/llvalues.h"
 
 #include "WFUNX/output/llbinding.h"
+#include "WFUNX/shell/codetables.h"
 #include "WFUNX/shell/winapi.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
@@ -91,6 +92,14 @@ void DefLLVar(int job, const std::string& name, const Value& value)
 void DefLLField(int job, const std::string& name, const Value& value)
 {
     defineTyped("DefLLField", rp::defineField, job, name, value);
+}
+
+void DefLLCountry(int job, const std::string& name, const std::string& code, CountryNames* names)
+{
+    CountryNames once;
+    const CountryNames::Country& c = (names ? *names : once).of(code);
+    DefLLVar(job, name, Value(c.name));
+    rp::setBlankInAddressBlocks(job, name, c.domestic);
 }
 
 void DefLLChartField(int job, const std::string& name, const Value& value)

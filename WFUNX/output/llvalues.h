@@ -9,6 +9,8 @@
 
 namespace zem {
 
+class CountryNames;
+
 // Type codes of definitions under the names the report routines use.
 constexpr long LlTypeText = xb::report::kTypeText;
 constexpr long LlTypeNumber = xb::report::kTypeNumber;
@@ -28,6 +30,10 @@ LlContents llTyped(int job, const xb::Value& value);
 void DefLLVar(int job, const std::string& name, const xb::Value& value);
 void DefLLField(int job, const std::string& name, const xb::Value& value);
 void DefLLChartField(int job, const std::string& name, const xb::Value& value);
+// The country of a document's or letter's address: the variable name holds the country's name as LandSearch
+// gives it for code, also at home; address blocks leave it out for a domestic address (isDomestic). names:
+// a run's countries looked up already (nullptr: looked up now).
+void DefLLCountry(int job, const std::string& name, const std::string& code, CountryNames* names = nullptr);
 // Every field of the current work area by its structure letter (names and types: arrays in field order; the
 // shorter of the arrays and the structure bounds the walk). asFields: table fields, else variables. Empty
 // dates stay empty, false is "N", C fields lose their trailing blanks, memos keep theirs.

@@ -80,19 +80,33 @@ std::string LandSearch(const std::string& code)
     return t.get("LAND").toStr();
 }
 
-std::string homeCountryCode(dbe::WorkArea* params)
+const CountryNames::Country& CountryNames::of(const std::string& code)
+{
+    auto it = countries_.find(code);
+    if (it == countries_.end())
+        it = countries_.emplace(code, Country{LandSearch(code), isDomestic(code)}).first;
+    return it->second;
+}
+
+Value clientParameter(const char* field, dbe::WorkArea* params)
 {
     if (!params)
         params = dbe::areaByAlias(xb::trimBlanks(ZemDef().getStr(ZD::ValAlias)));
     if (!params) {
         // A thread (or a tool) without the context's parameter record reads the client's table itself.
         if (!xb::fileExists(GenFname("MValues", Value("M"))))
-            return "";
+            return Value();
         ShellTable t("MValues", "A_MVALUES", "M");
-        return t.go(1) ? codeOf(t.get("STDLCODE").toStr()) : std::string();
+        return t.go(1) ? t.get(field) : Value();
     }
-    const int pos = !params->eof() ? params->fieldPos("STDLCODE") : 0;
-    return pos ? codeOf(params->fieldGet(pos).toStr()) : std::string();
+    const int pos = !params->eof() ? params->fieldPos(field) : 0;
+    return pos ? params->fieldGet(pos) : Value();
+}
+
+std::string homeCountryCode(dbe::WorkArea* params)
+{
+    const Value code = clientParameter("STDLCODE", params);
+    return code.isString() ? codeOf(code.asStr()) : std::string();
 }
 
 bool isDomestic(const std::string& code, dbe::WorkArea* params)

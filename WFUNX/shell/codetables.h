@@ -5,6 +5,7 @@
 
 #include "platform/value/value.h"
 
+#include <map>
 #include <string>
 
 namespace xb::dbe {
@@ -27,6 +28,24 @@ Value GetLCodes(bool languages = false);
 // AlCodes cannot be opened. The code is sought as given, and only that code counts (not a longer one it
 // begins, "CH" for "C").
 std::string LandSearch(const std::string& code);
+// The countries of the codes a run has named, each looked up once: the name (LandSearch) and whether the
+// code is the home country's (isDomestic).
+class CountryNames {
+public:
+    struct Country {
+        std::string name;
+        bool domestic = false;
+    };
+    const Country& of(const std::string& code);
+
+private:
+    std::map<std::string, Country> countries_;
+};
+
+// A field of the client's parameter record: params, else the record the context's ValAlias stands on, else
+// the first record of the client's MValues (a thread or tool without the context's record); NIL where there
+// is no such record or field.
+Value clientParameter(const char* field, xb::dbe::WorkArea* params = nullptr);
 
 // The home country: the country code the client's parameter record names in StdLCode (params, else the
 // record the context's ValAlias stands on, else the first record of the client's MValues), trimmed and in

@@ -19,22 +19,23 @@ namespace {
 // The largest number of the field: all nines before and after the point.
 double widest(int digits, int decimals) { return std::pow(10.0, digits) - std::pow(10.0, -decimals); }
 
-std::string misfitAt(dbe::WorkArea& wa, int pos, const xb::Value& v)
+std::string misfitAt(dbe::WorkArea& wa, int pos, const xb::Value& v, std::string_view label = {})
 {
     const dbe::FieldDesc& f = wa.field(pos);
+    const std::string name = label.empty() ? f.name : "\"" + std::string(label) + "\"";
     if (dbe::isMemoType(f.type))
-        return v.isString() ? std::string() : "das Feld " + f.name + " nimmt nur Text auf";
+        return v.isString() ? std::string() : "das Feld " + name + " nimmt nur Text auf";
     std::string scratch(size_t(f.len), ' ');
     size_t lost = 0;
     switch (dbe::encodeField(f, v, wa.codePage(), scratch.data(), &lost)) {
     case dbe::EncodeResult::Ok:
         return {};
     case dbe::EncodeResult::TooWide:
-        return "das Feld " + f.name + " nimmt " + fieldRange(f) + " auf, nicht " + germanNumber(v.toNum(), f.dec);
+        return "das Feld " + name + " nimmt " + fieldRange(f) + " auf, nicht " + germanNumber(v.toNum(), f.dec);
     case dbe::EncodeResult::TypeMismatch:
         break;
     }
-    return "das Feld " + f.name + " (Typ " + std::string(1, f.type) + ") nimmt keinen Wert vom Typ " + v.typeName() +
+    return "das Feld " + name + " (Typ " + std::string(1, f.type) + ") nimmt keinen Wert vom Typ " + v.typeName() +
            " auf";
 }
 
@@ -82,10 +83,10 @@ std::string fieldRange(const dbe::FieldDesc& f)
     return germanNumber(low, dec) + " bis " + germanNumber(widest(digits, dec), dec);
 }
 
-std::string fieldMisfit(dbe::WorkArea& wa, std::string_view name, const xb::Value& v)
+std::string fieldMisfit(dbe::WorkArea& wa, std::string_view name, const xb::Value& v, std::string_view label)
 {
     const int pos = wa.fieldPos(name);
-    return pos ? misfitAt(wa, pos, v) : "das Feld " + std::string(name) + " fehlt in " + wa.alias();
+    return pos ? misfitAt(wa, pos, v, label) : "das Feld " + std::string(name) + " fehlt in " + wa.alias();
 }
 
 std::string firstMisfit(dbe::WorkArea& wa, const std::vector<FieldValue>& values)

@@ -30,8 +30,9 @@ std::string fieldRange(const xb::dbe::FieldDesc& f);
 std::string germanNumber(double v, int decimals);
 
 // Why the field of wa cannot take the value (the field named, with what it holds), "" when it can. A
-// field the table lacks cannot take anything.
-std::string fieldMisfit(xb::dbe::WorkArea& wa, std::string_view name, const xb::Value& v);
+// field the table lacks cannot take anything. label: the name the clerk reads beside the field, in place
+// of the field's own.
+std::string fieldMisfit(xb::dbe::WorkArea& wa, std::string_view name, const xb::Value& v, std::string_view label = {});
 
 struct FieldValue {
     std::string_view name;

@@ -3,6 +3,7 @@
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/genfname.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
 #include "platform/macro/guarded.h"
 #include "platform/value/codepage.h"
 #include "platform/value/text.h"
@@ -135,6 +136,69 @@ bool MessageInstall(const std::string& sourceFile, std::string* error)
     for (auto& t : texts)
         (t.table == 'E' ? errors : messages).push_back(&t);
     return buildTable("Message", messages, error) && buildTable("Error", errors, error);
+}
+
+namespace {
+
+bool updateTable(const std::string& name, const std::vector<const MessageText*>& texts, int& changed, std::string& why)
+{
+    if (texts.empty())
+        return true;
+    const std::string path = GenFname(name, Value("S"), Value("D"));
+    xb::ErrorRef err;
+    bool share = false;
+    auto wa = dbe::WorkArea::open({path, "", true, false}, err, &share);
+    if (!wa) {
+        why = path + (share ? ": in Benutzung" : ": " + (err ? err->message() : std::string("nicht zu öffnen")));
+        return false;
+    }
+    const int heading = wa->fieldPos("MESSKOPF"), text = wa->fieldPos("MESSTEXT"), memo = wa->fieldPos("MESSMEMO");
+    if (!heading || !text || !memo) {
+        why = path + ": keine Meldungstabelle";
+        return false;
+    }
+    auto fail = [&](const std::string& what) {
+        why = path + ": " + what + (wa->lastError() ? " (" + wa->lastError()->message() + ")" : std::string());
+        wa->rollback();
+        wa->unlock();
+        return false;
+    };
+    for (const MessageText* t : texts) {
+        const uint32_t n = uint32_t(t->number);
+        while (wa->lastRec() < n)
+            if (!wa->append() || !wa->commit() || !wa->unlock())
+                return fail("Satz " + std::to_string(wa->lastRec() + 1) + " nicht angefügt");
+        if (!wa->goTo(n))
+            return fail("Satz " + std::to_string(n) + " nicht lesbar");
+        const bool inMemo = xb::utf8Length(t->text) > kTextWidth;
+        const std::string wantedText = inMemo ? std::string() : t->text;
+        const std::string wantedMemo = inMemo ? t->text : std::string();
+        if (xb::trimBlanks(wa->fieldGet(heading).toStr()) == t->heading &&
+            xb::trimBlanks(wa->fieldGet(text).toStr()) == wantedText && wa->fieldGet(memo).toStr() == wantedMemo)
+            continue;
+        if (!wa->rlock())
+            return fail("Meldung " + std::to_string(n) + " ist gesperrt");
+        if (!wa->fieldPut(heading, Value(t->heading)) || !wa->fieldPut(text, Value(wantedText)) ||
+            !wa->fieldPut(memo, Value(wantedMemo)) || !wa->commit() || !wa->unlock())
+            return fail("Meldung " + std::to_string(n) + " nicht geschrieben");
+        ++changed;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MessageUpdate(const std::vector<MessageText>& texts, int& changed, std::string* error)
+{
+    std::vector<const MessageText*> messages, errors;
+    for (const MessageText& t : texts)
+        (t.table == 'E' ? errors : messages).push_back(&t);
+    std::string why;
+    if (updateTable("Message", messages, changed, why) && updateTable("Error", errors, changed, why))
+        return true;
+    if (error)
+        *error = why;
+    return false;
 }
 
 }  // namespace zem

@@ -27,4 +27,11 @@ bool parseMessageTexts(const std::string& content, std::vector<MessageText>& out
 // listed, the unlisted ones empty. Nothing is created when the file cannot be read or has an error.
 bool MessageInstall(const std::string& sourceFile, std::string* error);
 
+// Brings the message tables of an installation to the texts of the file, in place under record locks so
+// that stations using them meanwhile read old or new texts, never none: a text or heading that differs
+// is written anew, numbers beyond the tables' end are appended; a record the file does not list stays.
+// changed counts the records written. False with the reason when a table cannot be opened or a record
+// stays locked elsewhere (the records written before stay written; a second run goes on from there).
+bool MessageUpdate(const std::vector<MessageText>& texts, int& changed, std::string* error);
+
 }  // namespace zem

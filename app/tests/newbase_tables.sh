@@ -5,11 +5,17 @@
 #           runs with the installation's context; prints "N checked" and the text's value.
 #   counts: every table dumps as many records as its header counts (dumps walk in record order whatever
 #           order the structural index puts first); prints "N tables".
-# Usage: newbase_tables.sh OXATOOL check|counts
+#   update: the installation made from the install files in the folder OLD instead, brought up to the
+#           program's by oxatool update: prints its last line, then what check prints.
+# Usage: newbase_tables.sh OXATOOL check|counts|update [OLD]
 oxatool=$1 mode=$2
 d=$(mktemp -d) || exit 1
 trap 'rm -rf "$d"' EXIT
-"$oxatool" init "$d/base" >/dev/null || exit 1
+OXA_INSTALL=${3:-} "$oxatool" init "$d/base" >/dev/null || exit 1
+if [ "$mode" = update ]; then
+    "$oxatool" update "$d/base" | tail -n 1 | sed "s|$d/base|BASE|"
+    mode=check
+fi
 
 case $mode in
 check)

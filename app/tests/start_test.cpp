@@ -994,6 +994,72 @@ TEST_F(OxaRun, OxatoolPasswdReplacesThePassword)
     EXPECT_TRUE(has(scripted("user=DEMO password=neu123").out, "title: Demo-Verlag"));
 }
 
+// An installation made by an earlier version (oxatool init from the install files of commit 6924cca)
+// opened by today's program at two stations at the same moment: one brings it up to today's install
+// files, the other waits for it and finds it current; both come to the login. The event log holds one row
+// of it; message 2705 reads today's text, TASKS.STATUS takes "angefordert" whole, its records are all there.
+TEST_F(OxaRun, AnEarlierInstallationIsBroughtUpOnceWhenTwoStationsOpenIt)
+{
+    oxatest::Limits init;
+    init.env = {{"OXA_INSTALL", (fs::path(OXA_SOURCE_DIR) / "WFUNX/dictionary/tests/fixtures/install-6924cca").string()}};
+    const oxatest::ChildRun made = oxatest::runChild(OXATOOL, {"init", base()}, init);
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    const std::string tasks = (fs::path(base()) / "DATA" / "TASKS.DBF").string();
+    xb::dbe::dbeSys();
+    oxa::registerAllFunctions();  // the tags' keys
+    auto taskRows = [&] {
+        std::vector<std::string> rows;
+        EXPECT_TRUE(xb::dbe::DbUseArea(true, "", tasks, "TASKS", true, true));
+        for (xb::dbe::DbGoTop(); !xb::dbe::Eof(); xb::dbe::DbSkip(1))
+            rows.push_back(xb::trimBlanks(xb::dbe::FieldGet("DATAREFNR").toStr()) + " " +
+                           xb::trimBlanks(xb::dbe::FieldGet("BEZEICH").toStr()));
+        xb::dbe::DbCloseArea();
+        return rows;
+    };
+    const std::vector<std::string> before = taskRows();
+    ASSERT_FALSE(before.empty());
+
+    std::vector<std::unique_ptr<oxatest::StartedChild>> stations;
+    for (int s = 0; s < 2; ++s) {
+        oxatest::Limits limits;
+        limits.env = env("esc");
+        const std::string runtime = temp.file("station" + std::to_string(s));
+        fs::create_directories(runtime);
+        for (auto& [name, value] : limits.env)
+            if (name == "XDG_RUNTIME_DIR")
+                value = runtime;
+        stations.push_back(std::make_unique<oxatest::StartedChild>(OXA_SCRIPTED,
+                                                                   std::vector<std::string>{"-platform", "offscreen"}, limits));
+    }
+    int broughtUp = 0;
+    for (auto& station : stations) {
+        const oxatest::ChildRun r = station->finish();
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "login:")) << r.out;
+        broughtUp += has(r.out, "Installationsdateien gebracht");
+    }
+    EXPECT_EQ(broughtUp, 1);
+
+    int rows = 0;
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", (fs::path(base()) / "CONFIG" / "RUNERROR.DBF").string(), "EP", true, true));
+    for (xb::dbe::DbGoTop(); !xb::dbe::Eof(); xb::dbe::DbSkip(1))
+        rows += xb::trimBlanks(xb::dbe::FieldGet("DURCHF").toStr()).starts_with("Installation von Stand 0 auf Stand");
+    xb::dbe::DbCloseArea();
+    EXPECT_EQ(rows, 1);
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", (fs::path(base()) / "SYSTEM" / "MESSAGE.DBF").string(), "MSG", true, true));
+    ASSERT_TRUE(xb::dbe::DbGoto(2705));
+    EXPECT_TRUE(xb::trimBlanks(xb::dbe::FieldGet("MESSTEXT").toStr()).starts_with("Der Wert passt nicht"));
+    xb::dbe::DbCloseArea();
+    EXPECT_EQ(taskRows(), before);
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", tasks, "TASKS", true, false));
+    ASSERT_TRUE(xb::dbe::DbGoto(1));
+    ASSERT_TRUE(xb::dbe::DbRLock(1));
+    xb::dbe::FieldPut("STATUS", Value("angefordert"));
+    xb::dbe::DbCommit();
+    EXPECT_EQ(xb::trimBlanks(xb::dbe::FieldGet("STATUS").toStr()), "angefordert");
+    xb::dbe::DbCloseArea();
+}
+
 TEST_F(OxaRun, SecondCopyEndsAtOnceUnlessStartMarker)
 {
     install();

@@ -33,6 +33,7 @@ struct Definition {
     long type = kTypeText;
     std::string name;  // as defined (the map's key is upper-cased)
     uint64_t order = 0;  // when the name was first defined, among all names of the job
+    bool blankInAddressBlocks = false;  // address blocks read it as blank (a domestic address's country)
 };
 using Definitions = std::map<std::string, Definition>;  // by upper-cased name
 
@@ -270,8 +271,21 @@ private:
             exprFailure_ = why;
         return v;
     }
-    std::string expand(const std::string& text, const Lookup& lk, bool skipBlankLines = false)
+    bool blankInAddressBlocks(const std::string& name) const
     {
+        for (const Definitions* d : {&vars, &fields})
+            if (auto it = d->find(name); it != d->end() && it->second.blankInAddressBlocks)
+                return true;
+        return false;
+    }
+    std::string expand(const std::string& text, const Lookup& page, bool skipBlankLines = false)
+    {
+        // An address block (a text that closes up its blank lines) reads the definitions marked for it as
+        // blank, so that their line goes; every other text reads their contents.
+        const Lookup block = [&](const std::string& n) {
+            return blankInAddressBlocks(n) ? std::optional<Value>(Value("")) : page(n);
+        };
+        const Lookup& lk = skipBlankLines ? block : page;
         if (text.find("{=") == std::string::npos)
             return expandText(text, lk, {}, skipBlankLines);
         return expandText(text, lk, [&](const std::string& e) { return evaluate(e, lk); }, skipBlankLines);
@@ -1128,6 +1142,7 @@ int define(int handle, Definitions Job::*which, const std::string& name, const s
         Definition& d = definitionOf(j, j.*which, alltrim(name), type);
         d.contents = contents;
         d.type = type;
+        d.blankInAddressBlocks = false;
         return kOk;
     });
 }
@@ -1220,6 +1235,18 @@ int defineChartField(int job, const std::string& name, const std::string& conten
     return define(job, &Job::chartFields, name, contents, type);
 }
 
+int setBlankInAddressBlocks(int job, const std::string& name, bool blank)
+{
+    return withJob(job, [&](Job& j) {
+        thread_local std::string key;
+        nameKey(alltrim(name), key);
+        for (Definitions* d : {&j.vars, &j.fields})
+            if (auto it = d->find(key); it != d->end())
+                it->second.blankInAddressBlocks = blank;
+        return kOk;
+    });
+}
+
 int defineAll(int job, bool asFields, const std::vector<NamedContents>& defs)
 {
     return withJob(job, [&](Job& j) {
@@ -1235,6 +1262,7 @@ int defineAll(int job, bool asFields, const std::vector<NamedContents>& defs)
                 d = places[i] = &definitionOf(j, map, n, defs[i].type);
             d->contents = defs[i].contents;
             d->type = defs[i].type;
+            d->blankInAddressBlocks = false;
         }
         return kOk;
     });

@@ -50,6 +50,10 @@ int defineSortOrderStart(int job);
 int defineVariable(int job, const std::string& name, const std::string& contents, long type);
 int defineField(int job, const std::string& name, const std::string& contents, long type);
 int defineChartField(int job, const std::string& name, const std::string& contents, long type);
+// Address blocks (texts that close up their blank lines) read the variable and the field of that name as
+// blank, so that their line goes there, while every other text reads the contents: the country of a
+// domestic address. Defining the name again ends it.
+int setBlankInAddressBlocks(int job, const std::string& name, bool blank);
 // A run of definitions at once, as defineField (asFields) or defineVariable would make them one by one.
 // A print defines the same names in the same order for every row: the places found for the last run are
 // tried first.

@@ -1,5 +1,7 @@
 #include "platform/value/date.h"
+#include "platform/value/testclock.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -41,8 +43,16 @@ Date Date::fromYmd(int year, int month, int day)
     return Date(ymdToJd(year, month, day));
 }
 
+namespace {
+std::atomic<int32_t> g_setToday{0};
+}  // namespace
+
+void setTodayForTests(Date day) { g_setToday.store(day.jd); }
+
 Date Date::today()
 {
+    if (const int32_t set = g_setToday.load(); set != 0)
+        return Date(set);
     std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);

@@ -647,6 +647,8 @@ TEST_F(KeysTest, RandomKeysKeepFieldAndEngineInLine)
             ASSERT_TRUE(xb::valuesExactEqual(g->m(GM::value), e->bufferValue()))
                 << k << " " << xb::displayValue(g->m(GM::value)) << " / " << xb::displayValue(e->bufferValue());
         }
+        // A number typed at random the field cannot hold as typed keeps the focus: given up, it lets go.
+        g->Undo();
     }
 }
 
