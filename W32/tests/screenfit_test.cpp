@@ -92,8 +92,9 @@ TEST_F(WindowsOnTheScreen, ListsMasksAndBoxesOpenInside)
     toBottom(invoices);
     press(zem::XbpZemBrowse::of(zem::MskGetTb(Value("551"))), Qt::Key_N, Qt::AltModifier);
     auto invoiceMask = window("551M");
-    if (invoiceMask)
-        expectMenuBarFree(invoiceMask, invoices, "the invoice mask");
+    ASSERT_TRUE(invoiceMask) << "Alt+N in the invoice list opened no invoice mask";
+    expectOnScreen(invoiceMask, "the invoice mask");
+    expectMenuBarFree(invoiceMask, invoices, "the invoice mask");
 
     // The article list at the bottom; Return opens the article's mask.
     xb::callFunction("WArtikel", xb::Args());
@@ -103,13 +104,11 @@ TEST_F(WindowsOnTheScreen, ListsMasksAndBoxesOpenInside)
     toBottom(articles);
     press(zem::XbpZemBrowse::of(zem::MskGetTb(Value("560"))), Qt::Key_Return);
     auto articleMask = window("560M");
+    ASSERT_TRUE(articleMask) << "Return in the article list opened no article mask";
     expectOnScreen(articleMask, "the article mask");
-    if (articleMask) {
-        expectMenuBarFree(articleMask, articles, "the article mask");
-        growBeyond(articleMask, "the article mask");
-    }
-    if (invoiceMask)
-        growBeyond(invoiceMask, "the invoice mask");
+    expectMenuBarFree(articleMask, articles, "the article mask");
+    growBeyond(articleMask, "the article mask");
+    growBeyond(invoiceMask, "the invoice mask");
 
     // A message box over a window at the screen's bottom.
     QRect box;

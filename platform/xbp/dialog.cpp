@@ -99,8 +99,11 @@ void placeNewWindow(QWidget* w, QWidget* owner)
     };
     for (int i = 0; i < 20 && taken(r); ++i) {
         QRect next = r.translated(step, step);
-        if (fitInside(next) != next)
+        if (fitInside(next) != next) {
             next.moveTopLeft(avail.topLeft() + QPoint(frame.left(), frame.top()) + QPoint(step, step) * (i % 4));
+            // A window nearly as large as the screen has no room to step aside: it stays inside.
+            next = fitInside(next);
+        }
         r = next;
     }
     if (r != w->geometry())
