@@ -11,6 +11,7 @@
 #include "W32/openitems/rules.h"
 #include "W32/tests/boxbykeys.h"
 #include "W32/tests/demorefs.h"
+#include "W32/tests/powercut.h"
 #include "W32/tests/stations.h"
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/controls/datacontrols.h"
@@ -775,6 +776,29 @@ TEST_F(Payment, APaymentAloneReachesTheDiskLogFirstAndItsStepsBeforeItsEnd)
                                       "synced " + std::string(file));
         EXPECT_LT(size_t(synced - events.begin()), logAgain) << file << "\n" << order;
     }
+}
+
+// A power cut after any sync of a payment (the disk keeping what each sync forced and nothing more): every
+// table opened afterwards, as the next station opens it, agrees with each tag of its index. The payment
+// settles an item that is not the table's last, and marks its log row done (its status key).
+TEST_F(Payment, APowerCutAtAnySyncOfAPaymentLeavesEveryTagAgreeingWithItsTable)
+{
+    std::vector<uint32_t> recs;
+    ASSERT_NO_FATAL_FAILURE(seedItems({{{"RECHNUNG", Value("D1")}, {"DATAREFNRK", Value(kMueller)},
+                                        {"SUMMEB", Value(510)}, {"MITMWST", Value("J")}, {"VERMWST_1", Value(60)},
+                                        {"VERMWST_2", Value(40)}},
+                                       {{"RECHNUNG", Value("D2")}, {"DATAREFNRK", Value(kMueller)},
+                                        {"SUMMEB", Value(100)}}},
+                                      recs));
+    openList();
+    answers = {1, 1};
+    std::optional<w32test::PowerCuts> cuts(std::in_place, temp.path());
+    post(recs[0], 500, "Bank");
+    doc::WVerbSettle();
+    ASSERT_EQ(rows("DtvBuch", "RECHNR", "D1", {"KONTO"}).size(), 3u) << "the payment was not posted";
+    ASSERT_GT(cuts->points(), 5u);
+    const oxa::test::TempDir disk("oxa-powercut");
+    EXPECT_EQ(w32test::faultsAtEveryCut(*cuts, disk.path() / "cut"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "W32/tests/boxbykeys.h"
 #include "W32/tests/boxtext.h"
 #include "W32/tests/postedfixture.h"
+#include "W32/tests/powercut.h"
 #include "W32/tests/stations.h"
 #include "W32/tests/transfersfixture.h"
 #include "W32/transfers/sets.h"
@@ -987,6 +988,30 @@ TEST_F(PostingTest, APostingKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
     for (const Row& r : rowsOf("RunError", "C"))
         logged += trim(r.at("DURCHF")).find("abgebrochene Verbuchung abgeschlossen") != std::string::npos;
     EXPECT_EQ(logged, postingSteps().size() - 1);
+}
+
+// A power cut after any sync of a posting (the disk keeping what each sync forced and nothing more): every
+// table opened afterwards, as the next station opens it, agrees with each tag of its index. The posting
+// frees its lines in place (their document key changes) and marks its log row done (its status key).
+TEST_F(PostingTest, APowerCutAtAnySyncOfAPostingLeavesEveryTagAgreeingWithItsTable)
+{
+    const std::vector<Line> lines{{"1001", 2, 21.40, 1}, {"", 0, 0, 0}, {"1002", 4, 47.60, 2}};
+    const Fields header{{"KUNR", Value("20002")}, {"SONDERVK", Value("J")}, {"SKTO1PCT", Value(2.0)},
+                        {"SKTO1TAGE", Value(10.0)}};
+    // A posting before, so that the day's statistics rows exist and are changed in place by the next one;
+    // a document after the one posted, whose lines follow its lines (as another station's would).
+    document(kInvoices, "000180", kLorenz, header, lines);
+    post(kInvoices, "000180");
+    document(kInvoices, "000181", kLorenz, header, lines);
+    document(kInvoices, "000182", kLorenz, header, lines);
+    WVerbSettle();
+    std::optional<PowerCuts> cuts(std::in_place, temp.path());
+    post(kInvoices, "000181");
+    WVerbSettle();
+    ASSERT_FALSE(standOn(kInvoices, "000181")) << "posted";
+    ASSERT_GT(cuts->points(), 10u);
+    const oxa::test::TempDir disk("oxa-powercut");
+    EXPECT_EQ(faultsAtEveryCut(*cuts, disk.path() / "cut"), std::vector<std::string>{});
 }
 
 // A run posts its documents in groups (the first alone, then the second and third together, each step

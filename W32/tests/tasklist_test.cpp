@@ -4,6 +4,10 @@
 // period dialog "Zeitraum " of a period criterion, and the copy of a task with its criteria.
 #include "W32/tests/subscriptiontables.h"
 #include "W32/tests/addresssublists.h"
+#include "W32/tests/stations.h"
+#include "WFUNX/tasks/dataserver.h"
+#include "WFUNX/tasks/serverthread.h"
+#include "app/tests/childrun.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/systasks.h"
@@ -24,7 +28,14 @@
 #include <QAbstractItemView>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -205,6 +216,21 @@ protected:
     bool prepare()
     {
         return zem::TbselGetData(Value(aliasOf(kList)), zem::MskGetTb(Value("2000")), zem::MskGetTb(Value(kList)));
+    }
+    // The parameter record as an administrator sets it for a data server on this host at port.
+    static void dataServerAt(int port)
+    {
+        ASSERT_TRUE(zem::NeUse(Value("MValues"), Value("DSPARAM"), Value("M")));
+        dbe::WorkArea* wa = dbe::areaByAlias("DSPARAM");
+        ASSERT_TRUE(wa && wa->lastRec() > 0);
+        wa->goTo(1);
+        ASSERT_TRUE(zem::NeRLock(Value("DSPARAM")));
+        for (const auto& [name, v] : {std::pair{"PDATASERVU", Value("J")}, {"SOCKETIPS", Value("127.0.0.1")},
+                                      {"SOCKETPORT", Value(port)}})
+            ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
+        zem::NeCommit(Value("DSPARAM"));
+        zem::NeUnlock(Value("DSPARAM"));
+        zem::NeUse(Value(), Value("DSPARAM"));
     }
     void SetUp() override
     {
@@ -555,6 +581,123 @@ TEST_F(TaskList, AStartSentToTheDataServerShowsItsRequestAndThenTheRun)
         }
         EXPECT_EQ(stored(kList, "STATUS"), status) << "the list follows the data server";
     }
+}
+
+// A station that asks the data server for the demo task: this program run again, logged in on the
+// installation at OXA_TASK_ROOT; it opens the task list by Alt+A on the address list, says so by the file
+// OXA_TASK_READY, clicks "Aufgabe starten" at the time (milliseconds since 1970) the file OXA_TASK_GO
+// holds plus OXA_TASK_LATER milliseconds, and prints what its list shows for the task once that is the
+// run's end (neither "angefordert" nor "läuft"), or after a minute.
+class TaskListStation : public TaskList {
+protected:
+    void SetUp() override
+    {
+        const char* root = std::getenv("OXA_TASK_ROOT");
+        if (!root)
+            GTEST_SKIP() << "started by the task list tests as another station";
+        ASSERT_TRUE(w32test::startStation(root));
+        zem::ZemRegisterTasks();
+    }
+    void TearDown() override {}
+    // The status the task list shows in the task's row.
+    static std::string shownStatus()
+    {
+        auto b = browseOf(kList);
+        for (int col = 1; b && col <= b->colCount(); ++col) {
+            const std::string t = xb::trimBlanks(b->cellText(b->rowPos(), col));
+            for (const char* status : {"angefordert", "läuft", "OK", "Abbruch", "abgelehnt"})
+                if (t == status)
+                    return t;
+        }
+        return "";
+    }
+};
+
+TEST_F(TaskListStation, AsksTheDataServerForTheDemoTask)
+{
+    using Clock = std::chrono::system_clock;
+    openTasks();
+    moveToTask("Kunden im Süden");
+    std::ofstream(std::getenv("OXA_TASK_READY")) << "bereit";
+    long long go = 0;
+    for (int i = 0; i < 6000 && go == 0; ++i) {
+        std::ifstream(std::getenv("OXA_TASK_GO")) >> go;
+        QTest::qWait(10);
+    }
+    ASSERT_NE(go, 0) << "no time to start at";
+    const Clock::time_point at{std::chrono::milliseconds(go + std::atoll(std::getenv("OXA_TASK_LATER")))};
+    while (Clock::now() < at)
+        QTest::qWait(1);
+    clickTip(kList, "Aufgabe starten");
+    std::string shown = shownStatus();
+    for (const auto end = Clock::now() + std::chrono::minutes(1);
+         Clock::now() < end && (shown == "angefordert" || shown == "läuft" || shown.empty());
+         shown = shownStatus())
+        QTest::qWait(50);
+    std::printf("shown %s\n", shown.c_str());
+}
+
+// Two stations ask the data server for the same task within half a second: each list shows the end of the
+// run that answered it (the task ends "OK") within seconds, and neither stays at "angefordert". The data
+// server listens in this process as it does on the server's workstation.
+TEST_F(TaskList, TwoStationsAskingTheDataServerAtOnceEachSeeTheEndOfTheRun)
+{
+    ASSERT_TRUE(zem::createTaskSecret());
+    std::string secret;
+    ASSERT_TRUE(zem::readTaskSecret(secret));
+    zem::ServerThread server({.address = "", .port = 0, .secret = secret});
+    server.setExeBlock([](const zem::TaskRequest& r, const std::string&, std::string& why) {
+        return zem::TbStartSocketTAsk(r.refNr, r.mask, r.user, &why);
+    });
+    ASSERT_TRUE(server.start());
+    dataServerAt(server.port());
+    const oxa::test::TempDir sync("oxa-taskgo");
+    const std::string go = (sync.path() / "go").string();
+    std::vector<std::unique_ptr<oxatest::StartedChild>> stations;
+    std::vector<std::string> ready;
+    for (const char* later : {"0", "450"}) {
+        ready.push_back((sync.path() / ("ready" + std::string(later))).string());
+        std::vector<std::pair<std::string, std::string>> env{
+            {"OXA_TASK_ROOT", temp.path().string()}, {"OXA_TASK_READY", ready.back()}, {"OXA_TASK_GO", go},
+            {"OXA_TASK_LATER", later}, {"QT_QPA_PLATFORM", "offscreen"}};
+        stations.push_back(std::make_unique<oxatest::StartedChild>(
+            "/proc/self/exe",
+            std::vector<std::string>{"--gtest_filter=TaskListStation.AsksTheDataServerForTheDemoTask"},
+            oxatest::Limits{300, 0, env, {}}));
+    }
+    // The run's end comes back through this thread's events: they go on while the stations work.
+    const auto pump = [](const std::function<bool()>& done, std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            settle();
+            QTest::qWait(10);
+        }
+        return done();
+    };
+    ASSERT_TRUE(pump([&] { return std::filesystem::exists(ready[0]) && std::filesystem::exists(ready[1]); },
+                     std::chrono::seconds(240)));
+    // Early in a second, so that the two requests fall into one.
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch()).count();
+    std::ofstream(go + ".tmp") << (now / 1000 + 2) * 1000 + 20;
+    std::filesystem::rename(go + ".tmp", go);
+    std::vector<oxatest::ChildRun> runs(stations.size());
+    std::vector<std::thread> waits;
+    std::atomic<int> ended{0};
+    for (size_t i = 0; i < stations.size(); ++i)
+        waits.emplace_back([&, i] {
+            runs[i] = stations[i]->finish();
+            ++ended;
+        });
+    pump([&] { return ended == int(stations.size()); }, std::chrono::seconds(300));
+    for (std::thread& t : waits)
+        t.join();
+    server.stop();
+    for (const oxatest::ChildRun& r : runs) {
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("shown OK"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(xb::trimBlanks(taskField(kDemoTask, "STATUS")), "OK");
 }
 
 }  // namespace

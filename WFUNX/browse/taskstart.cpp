@@ -101,13 +101,22 @@ constexpr const char* kRunning = "läuft";
 constexpr std::chrono::milliseconds kWatchInterval{1000};
 
 // Writes the STATUS of the task record the alias stands on, under its lock; false (nothing written) when
-// the lock is refused or the field refuses the value.
-bool writeTaskStatus(const std::string& alias, const std::string& status)
+// the lock is refused, the field refuses the value, or the record read under the lock holds `unless`.
+// was: the status it held.
+bool writeTaskStatus(const std::string& alias, const std::string& status, const char* unless = nullptr,
+                     std::string* was = nullptr)
 {
     dbe::WorkArea* wa = dbe::areaByAlias(alias);
     const int pos = wa ? wa->fieldPos("STATUS") : 0;
     if (!pos || !NeRLock(Value(alias)))
         return false;
+    const std::string held = trimmed(wa->fieldGet(pos));
+    if (was)
+        *was = held;
+    if (unless && held == unless) {
+        NeUnlock(Value(alias));
+        return false;
+    }
     const bool written = wa->fieldPut(pos, Value(status));
     if (!written)
         wa->rollback();
@@ -269,9 +278,10 @@ void XbpZemBrowse::TbStartTask(const Value& taskListValue)
             return;
         std::string why;
         // The list says at once that the task is asked for (before the server can take it and write its
-        // own status); a task that runs keeps its "läuft".
-        const std::string before = trimmed(fieldIfAny(*tasks, "STATUS"));
-        const bool requested = before != kRunning && writeTaskStatus(taskAlias, kTaskRequested);
+        // own status); a task that runs keeps its "läuft", as the record holds it under its lock (another
+        // station's request may have started it a moment ago: that run answers this request too).
+        std::string before = trimmed(fieldIfAny(*tasks, "STATUS"));
+        const bool requested = writeTaskStatus(taskAlias, kTaskRequested, kRunning, &before);
         repaintRow(*taskList);
         ZemDef().ZemStartWait();
         const TaskSend sent = sendTaskRequest(server.host, server.port, ZemDef().get(ZD::User).toStr(), mask.asStr(),

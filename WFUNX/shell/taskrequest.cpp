@@ -50,7 +50,10 @@ std::string sealTaskRequest(const std::string& request, const std::string& secre
 {
     std::string frame = request;
     frame.resize(taskreq::RequestBytes, ' ');
-    const uint64_t stamp = uint64_t(unixSeconds);
+    // A number drawn for this request before the seconds: two stations that ask for the same task in the
+    // same second send two requests, not one the listener would take for a replay.
+    const uint64_t drawn = sodium_init() >= 0 ? randombytes_random() : 0;
+    const uint64_t stamp = (drawn << 32) | (uint64_t(unixSeconds) & 0xFFFFFFFFu);
     for (int i = 7; i >= 0; --i)
         frame.push_back(char((stamp >> (8 * i)) & 0xFF));
     return frame + mac(frame, secret);
@@ -78,7 +81,7 @@ bool TaskRequestCheck::open(std::string_view frame, int64_t now, TaskRequest& ou
     uint64_t stamp = 0;
     for (size_t i = 0; i < taskreq::StampBytes; ++i)
         stamp = (stamp << 8) | uint8_t(frame[taskreq::RequestBytes + i]);
-    const int64_t sent = int64_t(stamp);
+    const int64_t sent = int64_t(stamp & 0xFFFFFFFFu);
     if (sent < now - maxAge_ || sent > now + maxAge_)
         return fail(why, "time stamp out of range");
     std::erase_if(seen_, [&](const auto& e) { return e.second < now - maxAge_; });

@@ -3,9 +3,11 @@
 // name of the module window (30) and the task's reference number (10, as stored), blank-padded or cut,
 // in the tables' code page 850. Behind these 65 bytes follow a time stamp and an HMAC-SHA256 over both,
 // keyed with the installation's task secret (WFUNX/shell/tasksecret.h): a request from a host without the
-// secret, a changed one, an old one or a replayed one is refused.
+// secret, a changed one, an old one or a replayed one is refused. The stamp carries a number drawn for
+// each request, so that two requests alike sent in one second (two stations of one user) differ.
 //
-// Frame: request (65) | seconds since 1970 UTC, 8 bytes big-endian | HMAC-SHA256 (32). No reply.
+// Frame: request (65) | stamp, 8 bytes big-endian: a random number (4), then seconds since 1970 UTC (4) |
+// HMAC-SHA256 (32). No reply.
 #pragma once
 
 #include <chrono>
@@ -40,7 +42,8 @@ struct TaskRequest {
 // The 65 bytes of a request (texts in UTF-8; a character code page 850 lacks becomes "?").
 std::string taskRequestText(const std::string& user, const std::string& mask, const std::string& refNr);
 
-// The frame of a request: the 65 bytes, the time stamp and the HMAC keyed with secret.
+// The frame of a request: the 65 bytes, the time stamp (with its drawn number) and the HMAC keyed with
+// secret.
 std::string sealTaskRequest(const std::string& request, const std::string& secret, int64_t unixSeconds);
 
 // The listener's check. It keeps the signatures of the requests it accepted within MaxAge, so that a

@@ -407,8 +407,10 @@ bool startSocketTask(const std::string& refNr, const std::string& mask, const st
     const bool filtered = memberOf(descriptor, "AddiFilter").isBlock();
     if (filtered ? taskList.rfind(listKey, 0) != 0 : taskList != listKey)
         return refuse(why, "Aufgabe gehört nicht zu dieser Liste");
+    // A task this server runs already answers the request too: the record the list that asked follows
+    // ends with that run.
     if (ZemDef().GetPointer(Value(refNr)) != 0)
-        return refuse(why, "Aufgabe läuft bereits auf dem Datenserver");
+        return true;
     if (runningElsewhere(*wa))
         return refuse(why, "Aufgabe läuft an einem Arbeitsplatz (Status \"läuft\")");
 

@@ -164,6 +164,76 @@ bool CdxFile::endWrite()
     return !markSet_ || interrupted_ || setWriteMark(false);
 }
 
+uint32_t CdxFile::inPlaceWord()
+{
+    unsigned char m[4];
+    return readAt(fd_, reinterpret_cast<char*>(m), sizeof m, kInPlaceAt) == sizeof m ? getLE32(m) : 0;
+}
+
+bool CdxFile::beginInPlace()
+{
+    if (inPlace_)
+        return true;
+    if (readOnly_)
+        return fail("opened read-only");
+    // Waits only for an open that clears the mark at this moment (it holds the write lock for no longer).
+    if (!lockRange(fd_, kInPlaceLockOffset, 1, false, true))
+        return fail(std::string("cannot take the lock of changes in place: ") + std::strerror(errno));
+    inPlace_ = true;
+    // On the disk before the record whose key changes can be: written through the file and forced now.
+    unsigned char m[4];
+    putLE32(m, kInPlaceMark);
+    if (!writeAt(fd_, reinterpret_cast<const char*>(m), sizeof m, kInPlaceAt) || !syncData(fd_, path_))
+        return fail(std::string("cannot mark a change in place: ") + std::strerror(errno));
+    return true;
+}
+
+bool CdxFile::endInPlace(bool letGoHeld)
+{
+    if (!inPlace_)
+        return true;
+    if (heldOver_ && letGoHeld && lockDepth_ == 1 && !letGo())
+        return false;
+    // Inside a change, or kept by a hold: the keys are not all written yet.
+    if (lockDepth_ > 0)
+        return true;
+    if ((written_ || handed_) && !sync())
+        return false;
+    inPlace_ = false;
+    clearInPlace();
+    unlockRange(fd_, kInPlaceLockOffset, 1);
+    return true;
+}
+
+void CdxFile::clearInPlace()
+{
+    if (readOnly_ || !lockRange(fd_, kInPlaceLockOffset, 1, true, false))
+        return;
+    if (inPlaceWord() == kInPlaceMark) {
+        // Not forced: a mark that a power cut keeps only makes the next open rebuild the index.
+        const unsigned char zero[4] = {0, 0, 0, 0};
+        if (!writeAt(fd_, reinterpret_cast<const char*>(zero), sizeof zero, kInPlaceAt))
+            engineNote(path_ + ": the mark of changes in place could not be cleared: " + std::strerror(errno) +
+                       "; the index is rebuilt when the table is next opened");
+    }
+    unlockRange(fd_, kInPlaceLockOffset, 1);
+}
+
+bool CdxFile::leftInPlace()
+{
+    return !inPlace_ && inPlaceWord() == kInPlaceMark && !lockedElsewhere(fd_, kInPlaceLockOffset);
+}
+
+bool CdxFile::settleRepair()
+{
+    if (inPlace_ || inPlaceWord() != kInPlaceMark || lockedElsewhere(fd_, kInPlaceLockOffset))
+        return true;
+    if (!sync())
+        return false;
+    clearInPlace();
+    return true;
+}
+
 bool CdxFile::reserve(uint64_t bytes)
 {
     // Blocks beyond the end are set aside without growing the file: the pages written into them later
@@ -811,6 +881,7 @@ bool CdxFile::sync()
     if (!syncData(fd_, path_))
         return fail(std::string("cannot sync: ") + std::strerror(errno));
     written_ = false;
+    handed_ = false;
     return true;
 }
 
@@ -834,6 +905,7 @@ bool CdxFile::syncWritten(std::vector<HandedFile>* later)
     if (!dbe::handOver(fd_, path_, *later))
         return fail(std::string("cannot sync: ") + std::strerror(errno));
     written_ = false;
+    handed_ = true;
     return true;
 }
 

@@ -295,6 +295,24 @@ public:
     // anew, and endRepair clears the state; the mark goes with the unlock. A lock that finds the mark
     // gone again (another station rebuilt the file meanwhile) clears the state.
     bool interrupted() const { return interrupted_; }
+    // Keys changed in place (a record's key replaced or dropped, not one added for a new record): a power
+    // cut after the table's sync and before the index's would leave the old keys, which no look at the
+    // table's last records finds. Before the first such change of an open, the file header carries a
+    // mark (a word in its reserved part) that is forced to the disk, and the open holds a read lock at
+    // kInPlaceLockOffset; once its changes and their records are on the disk it lets the lock go, and
+    // the last open to do so clears the mark. An open that finds the mark and no such lock finds what a
+    // power cut or a process that died left: leftInPlace, and the index is rebuilt.
+    // beginInPlace: false (the error set) when the mark cannot be forced to the disk.
+    bool beginInPlace();
+    // The table's records are on the disk: this open's changes in place end once the file is synced (a
+    // file a hold keeps is let go first when letGo, else the changes go on until the next call).
+    bool endInPlace(bool letGoHeld);
+    bool changingInPlace() const { return inPlace_; }
+    // The mark of changes in place is on the file and no open holds the lock of changes under way.
+    bool leftInPlace();
+    // After the file was rebuilt from its table: the rebuilt pages forced to the disk and a mark no open
+    // holds cleared.
+    bool settleRepair();
     // A file opened read-only is opened for writing (for a repair); false when it cannot be.
     bool makeWritable();
     void beginRepair();
@@ -398,6 +416,15 @@ private:
     // every page of the change is written (shared: at each unlock; exclusive: at sync and close).
     static constexpr uint32_t kWriteMarkAt = 16;
     static constexpr uint32_t kWriteMark = 0x5752584F;  // "OXRW"
+    // The mark of changes in place (see beginInPlace), beside the write mark, clear of the bytes other
+    // software puts into the reserved part (Harbour: 16..23).
+    static constexpr uint32_t kInPlaceAt = 24;
+    static constexpr uint32_t kInPlaceMark = 0x5049584F;  // "OXIP"
+    // The word at kInPlaceAt as the file holds it now (0 when it cannot be read).
+    uint32_t inPlaceWord();
+    // Clears the mark when no other open holds the lock of changes under way (this open's own read lock,
+    // if any, turned into the write lock for it and let go).
+    void clearInPlace();
     bool setWriteMark(bool on);
     bool startWrite();
     bool endWrite();
@@ -416,6 +443,8 @@ private:
     uint64_t ino_ = 0;
     bool markSet_ = false;
     bool written_ = false;      // pages written since the last sync
+    bool handed_ = false;       // the last flush was left to a later one (not known on the disk)
+    bool inPlace_ = false;      // keys changed in place; the lock at kInPlaceLockOffset held
     bool commitsSync_ = false;  // a commit synced this file: pages are written through the file
     bool interrupted_ = false;
     bool foundMark_ = false;  // interrupted_ was set by another writer's mark (not by a failed flush of ours)

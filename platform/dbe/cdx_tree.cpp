@@ -187,6 +187,9 @@ void CdxTag::writeHeader(unsigned char* h) const
     // The directory's header carries the file's write mark while a change is under way.
     if (header_ == 0 && file_.markSet_)
         putLE32(h + CdxFile::kWriteMarkAt, CdxFile::kWriteMark);
+    // It keeps the mark of changes in place that any open set.
+    if (header_ == 0 && file_.inPlaceWord() == CdxFile::kInPlaceMark)
+        putLE32(h + CdxFile::kInPlaceAt, CdxFile::kInPlaceMark);
     putLE16(h + 502, descending_ ? 1 : 0);
     putLE16(h + 504, uint16_t(keyExpr_.size() + 1));
     putLE16(h + 506, uint16_t(forExpr_.size() + 1));

@@ -23,6 +23,9 @@ constexpr uint64_t kMemoLockOffset = 0;
 // table file while it tries again; a station that keeps the table open only for a next use of its own
 // (a lingering table) closes it when it sees that.
 constexpr uint64_t kAloneWishOffset = kHeaderLockOffset + 1;
+// On an index file: a read lock for each open whose keys changed in place are not all on the disk yet
+// with their records (see CdxFile::beginInPlace).
+constexpr uint64_t kInPlaceLockOffset = kHeaderLockOffset - 2;
 
 // Takes a read (shared) or write (exclusive) lock on [offset, offset+len); waits when wait is true
 // (asking again, at first at once, then after ever longer naps, in the end asleep until the lock is

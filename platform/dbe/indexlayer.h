@@ -55,9 +55,14 @@ public:
     virtual bool buildBeside(WorkArea&, std::vector<FileMove>&) { return true; }
     virtual bool adoptBeside(WorkArea& wa) { return rebuildAll(wa); }
     virtual void dropBeside() {}
-    // A commit forced the table to the disk: the index files the area's changes wrote follow it.
+    // A commit forced the table to the disk: the index files the area's changes wrote follow it, and
+    // keys changed in place are then on the disk with their records (see CdxFile::beginInPlace).
     // False (the area's error set through reportError) when one cannot be synced.
     virtual bool syncFiles(WorkArea&) { return true; }
+    // Keys this area changed in place are not all on the disk with their records yet: the area's close
+    // forces its table, then endInPlace forces the index files (kept ones let go first).
+    virtual bool changingInPlace() const { return false; }
+    virtual bool endInPlace(WorkArea& wa) { return syncFiles(wa); }
     // The same flush left to a later one (SyncBatch::flushLater): descriptors of the files added to out.
     virtual bool handOverFiles(WorkArea& wa, std::vector<HandedFile>&) { return syncFiles(wa); }
     // The table's work area closes; index files are closed (temporary ones deleted).

@@ -360,18 +360,23 @@ bool OrderLayer::openBags(WorkArea& wa, const std::string& path, bool structural
         ok = false;
         break;
     }
-    const bool trailing = ok && !bag->file->interrupted() && trailsTable(wa, *bag);
+    const bool changedInPlace = ok && !bag->file->interrupted() && bag->file->leftInPlace();
+    const bool trailing = ok && !bag->file->interrupted() && !changedInPlace && trailsTable(wa, *bag);
     bag->file->unlock();
     if (ok && refusal)
         reportRefusal(refusal);
     if (ok && bag->file->interrupted() && !repairBag(wa, *bag) && !bag->file->interrupted())
         ok = false;
-    if (ok && trailing) {
+    if (ok && (trailing || changedInPlace)) {
         // A power cut after the table reached the disk and before its index did: the keys of the last
-        // records are missing. The index is rebuilt as after an interrupted change.
+        // records are missing, or keys changed in place are as they were. The index is rebuilt as after
+        // an interrupted change.
         ok = repairBag(wa, *bag, true);
-        engineNote(bag->file->path() + ": the index lacked the keys of the table's last records (the system "
-                   "stopped before the index reached the disk); " +
+        engineNote(bag->file->path() +
+                   (changedInPlace ? ": the index may have held keys of records changed since (the system stopped "
+                                     "before the index reached the disk); "
+                                   : ": the index lacked the keys of the table's last records (the system "
+                                     "stopped before the index reached the disk); ") +
                    (ok ? std::string("it was rebuilt") : "it could not be rebuilt: " + bag->file->error()));
     }
     if (!ok) {
@@ -651,14 +656,27 @@ bool OrderLayer::syncFiles(WorkArea& wa) { return syncBags(wa, nullptr); }
 
 bool OrderLayer::handOverFiles(WorkArea& wa, std::vector<HandedFile>& out) { return syncBags(wa, &out); }
 
-bool OrderLayer::syncBags(WorkArea& wa, std::vector<HandedFile>* later)
+bool OrderLayer::changingInPlace() const
+{
+    return std::any_of(bags_.begin(), bags_.end(), [](const auto& b) { return b->file->changingInPlace(); });
+}
+
+bool OrderLayer::endInPlace(WorkArea& wa) { return syncBags(wa, nullptr, true); }
+
+bool OrderLayer::syncBags(WorkArea& wa, std::vector<HandedFile>* later, bool letGoHeld)
 {
     bool ok = true;
     for (auto& b : bags_)
-        if (!b->temporary && !b->file->syncWritten(later)) {
+        // The table is on the disk: keys changed in place end with the index's sync (not with a flush
+        // left to later, whose end nobody here waits for).
+        if (!b->temporary && (!b->file->syncWritten(later) || (!later && !b->file->endInPlace(letGoHeld)))) {
             ok = fail(eg::WRITE, "DbCommit", b->file->error());
             wa.reportError(err_);
         }
+    // Records appended so far are on the disk (or handed to the flush that takes them there) with their
+    // keys: a later change of their keys is one in place.
+    if (ok)
+        fresh_.clear();
     return ok;
 }
 
@@ -972,6 +990,11 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
     if (building_ || orders_.empty())
         return true;
     const bool haveOld = !appended && pendingRecno_ == recno && pendingOld_.size() == orders_.size();
+    if (appended && (fresh_.empty() || recno > fresh_.back()))
+        fresh_.push_back(recno);
+    else if (appended && !std::binary_search(fresh_.begin(), fresh_.end(), recno))
+        fresh_.insert(std::lower_bound(fresh_.begin(), fresh_.end(), recno), recno);
+    const bool fresh = appended || std::binary_search(fresh_.begin(), fresh_.end(), recno);
     pendingRecno_ = 0;
     const bool keep = std::exchange(keepWritten_, false);
     if (!lockAll(wa, true))
@@ -1015,6 +1038,13 @@ bool OrderLayer::afterWrite(WorkArea& wa, uint32_t recno, bool appended)
         const std::string& oldKey = haveOld ? pendingOld_[i].second : newKey;
         if (wasIn && in && oldKey == newKey)
             continue;
+        // A record's key changed in place: marked on the disk before the record can reach it (a temporary
+        // index does not outlive its open).
+        if (!fresh && (wasIn || in) && !o.bag->temporary && !o.bag->file->beginInPlace()) {
+            fail(eg::WRITE, "DbCommit", o.bag->file->error());
+            wa.reportError(err_);
+            ok = false;
+        }
         if (wasIn)
             o.tag->remove(oldKey, recno);
         if (in)
@@ -1175,7 +1205,7 @@ bool OrderLayer::rebuildBag(WorkArea& wa, Bag& bag, bool trailing)
     if (!bag.file->lock(true))
         return fail(eg::LOCK, "index repair", bag.file->error());
     // Another process may have rebuilt it while we waited for the lock.
-    if (!bag.file->interrupted() && !(trailing && trailsTable(wa, bag))) {
+    if (!bag.file->interrupted() && !(trailing && (bag.file->leftInPlace() || trailsTable(wa, bag)))) {
         bag.file->unlock();
         return true;
     }
@@ -1205,6 +1235,9 @@ bool OrderLayer::rebuildBag(WorkArea& wa, Bag& bag, bool trailing)
             bag.file->endRepair();
     }
     if (!bag.file->unlock())
+        ok = false;
+    // The rebuilt keys on the disk before a mark of changes in place that nobody holds goes.
+    if (ok && !bag.file->settleRepair())
         ok = false;
     focus_ = keepFocus;
     cur_ = CdxCursor();

@@ -160,6 +160,8 @@ public:
     void sync(WorkArea& wa, uint32_t recno) override;
     bool syncFiles(WorkArea& wa) override;
     bool handOverFiles(WorkArea& wa, std::vector<HandedFile>& out) override;
+    bool changingInPlace() const override;
+    bool endInPlace(WorkArea& wa) override;
     uint32_t seek(WorkArea& wa, const Value& key, bool soft, bool last, bool& found) override;
 
 private:
@@ -168,7 +170,8 @@ private:
     struct Beside;
     bool fail(int genCode, std::string_view op, std::string description);
     // The index files this area's changes wrote forced to the disk, or (later) handed to a later flush.
-    bool syncBags(WorkArea& wa, std::vector<HandedFile>* later);
+    // letGoHeld: files a hold keeps are let go, so that their changes in place end now (at the close).
+    bool syncBags(WorkArea& wa, std::vector<HandedFile>* later, bool letGoHeld = false);
     bool prepareOrder(WorkArea& wa, Bag& bag, CdxTag& tag, Value keyBlock, Value forBlock);
     void reportRefusal(const ErrorRef& e);
     bool evalKey(WorkArea& wa, Order& o, std::string& key, bool& in);
@@ -232,6 +235,10 @@ private:
     uint32_t pendingRecno_ = 0;
     std::vector<std::pair<bool, std::string>> pendingOld_;  // per order: in the tag, key
     bool keepWritten_ = false;  // afterWrite leaves the keys it wrote as the pending old ones
+    // The records this area appended since its index files last went to the disk, in order: a change of
+    // their keys belongs to their append (an index a power cut leaves without them trails the table),
+    // not to the records changed in place.
+    std::vector<uint32_t> fresh_;
     std::string newKey_;        // afterWrite's, kept so that its buffer is not allocated per record
     std::string wildPattern_;
     ErrorRef err_;

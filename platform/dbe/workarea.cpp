@@ -30,6 +30,13 @@ WorkArea::~WorkArea()
         writeHeader();
         // A commit left to a batch is kept before the file goes.
         SyncBatch::forget(this);
+        // Keys changed in place end on the disk with their records, else the next open rebuilds the index.
+        if (index_ && index_->changingInPlace()) {
+            const bool ok = dbf_->sync() && index_->endInPlace(*this);
+            tableHanded_ = tableHanded_ && !ok;
+            if (!ok)
+                engineNote(dbf_->path() + ": the table and its index could not be forced to the disk at the close");
+        }
         dropLocks();
     }
     if (index_) {
@@ -757,6 +764,7 @@ bool WorkArea::handOverFiles(std::vector<HandedFile>& memos, std::vector<HandedF
         return fail(eg::WRITE, "DbCommit", "cannot flush the table to disk: " + std::string(std::strerror(errno)));
     if (index_ && !index_->handOverFiles(*this, indexes))
         return false;
+    tableHanded_ = tableHanded_ || unsynced_;
     unsynced_ = false;
     indexOwed_ = false;
     return true;
@@ -768,10 +776,13 @@ bool WorkArea::syncFile()
     // owed when the table went ahead).
     if (memo_ && !memo_->syncWritten())
         return fail(eg::WRITE, "DbCommit", "cannot flush the memo file to disk: " + std::string(std::strerror(errno)));
-    if (unsynced_ && !dbf_->sync())
+    // (A table whose last flush was left to a later one is flushed again: keys changed in place end with
+    // the index's sync only when their records are on the disk.)
+    if ((unsynced_ || tableHanded_) && !dbf_->sync())
         return fail(eg::WRITE, "DbCommit", "cannot flush the table to disk");
+    tableHanded_ = false;
     // The index files after the table: a power cut between the two leaves an index that lacks keys of
-    // the last records, never keys of records the table lost.
+    // the last records, never keys of records the table lost (keys changed in place are marked).
     if (index_ && !index_->syncFiles(*this))
         return false;
     unsynced_ = false;
@@ -848,6 +859,7 @@ bool SyncBatch::flushRecords()
     for (WorkArea* wa : *t_pending)
         if (wa->unsynced_) {
             wa->unsynced_ = false;
+            wa->tableHanded_ = false;
             wa->indexOwed_ = wa->index_ != nullptr;
         }
     return true;

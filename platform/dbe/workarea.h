@@ -260,6 +260,7 @@ private:
     bool appended_ = false;  // buf_ is a newly appended record not yet announced to the index layer
     bool unsynced_ = false;     // records written since the file was last flushed to disk
     bool indexOwed_ = false;    // the table is flushed, the index pages of its records are not yet
+    bool tableHanded_ = false;  // the table's flush was left to a later one (not known on the disk)
     bool owesSync() const { return unsynced_ || indexOwed_; }
     bool headerStale_ = false;  // records were appended since the header count was last written
     uint32_t keptCount_ = 0;    // the record count this area left when its append lock was kept

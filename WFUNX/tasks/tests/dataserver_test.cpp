@@ -264,6 +264,38 @@ TEST_F(DataServerRequestTest, ARequestedTaskEndsRefusedOrRun)
     ASSERT_TRUE(taskEnded("0000000042"));
 }
 
+// Two stations of one user ask for the same task within a second, the second while the first request's run
+// goes on: two requests, not one and its replay; the run answers both, nothing is refused, and the record
+// goes from "läuft" to the run's end. A frame played again is still refused.
+TEST_F(DataServerRequestTest, TwoRequestsAtOnceEndWithTheOneRun)
+{
+    listen();
+    std::atomic<int> served{0};
+    server->setExeBlock([&served](const zem::TaskRequest& r, const std::string&, std::string& why) {
+        const bool ok = zem::TbStartSocketTAsk(r.refNr, r.mask, r.user, &why);
+        ++served;
+        return ok;
+    });
+    addTask("0000000044", {{"Sperre", "=", "x"}});
+    setStatus("0000000044", "angefordert", xb::Date());
+    probe().gateAt = 10;
+    const std::string first = frame("Erika", "2000", "0000000044"), second = frame("Erika", "2000", "0000000044");
+    EXPECT_NE(first, second);
+    send(first);
+    ASSERT_TRUE(waitFor([] { return probe().atGate == 1; }, 60s));
+    send(second);
+    ASSERT_TRUE(waitFor([&served] { return served == 2; }, 20s)) << server->refused() << " refused";
+    EXPECT_EQ(server->refused(), 0);
+    EXPECT_EQ(tasktest::task("0000000044", {"STATUS"}), "läuft");
+    probe().gate->open();
+    ASSERT_TRUE(taskEnded("0000000044"));
+    EXPECT_TRUE(serverLines().empty()) << serverLines().front();
+    send(second);
+    ASSERT_TRUE(linesReach(1));
+    EXPECT_NE(serverLines().back().find("wiederholt"), std::string::npos) << serverLines().back();
+    EXPECT_EQ(zem::ZemDef().GetPointer(Value("0000000044")), 0);
+}
+
 TEST_F(DataServerRequestTest, ATaskRunningAtAWorkstationIsNotStartedTwice)
 {
     listen();

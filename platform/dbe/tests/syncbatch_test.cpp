@@ -202,10 +202,36 @@ public:
     ~SyncedDisk() { setCrashHook(nullptr); }
     // The power goes: nothing more reaches the disk.
     void cut() { setCrashHook(nullptr); }
+    // The power goes right after the times-th sync from now on of the file named (its name in dir). With
+    // at: counted from the first sync of the file named at on, right after which between runs once
+    // (another open's step meanwhile).
+    void cutAfter(const std::string& name, int times = 1, const std::string& at = {},
+                  std::function<void()> between = {})
+    {
+        s_last = name;
+        s_times = times;
+        s_at = at;
+        s_between = std::move(between);
+        setCrashHook([](const char* step) {
+            if (std::strncmp(step, "synced ", 7) != 0)
+                return;
+            const std::string path = step + 7, name = std::filesystem::path(path).filename().string();
+            test::writeAll(s_disk + "/" + name, test::readAll(path));
+            if (name == s_at) {
+                s_at.clear();
+                if (s_between)
+                    std::exchange(s_between, {})();
+            } else if (s_at.empty() && name == s_last && --s_times == 0) {
+                setCrashHook(nullptr);
+            }
+        });
+    }
     std::string file(const std::string& name) const { return disk_.file(name); }
 
 private:
-    static inline std::string s_disk;
+    static inline std::string s_disk, s_last, s_at;
+    static inline int s_times = 0;
+    static inline std::function<void()> s_between;
     test::ScratchDir disk_;
 };
 
@@ -491,6 +517,147 @@ TEST(SyncBatch, AnIndexThatTrailsItsTableIsRebuiltAtTheOpen)
         notes.clear();
         ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
         EXPECT_EQ(notes.size(), 0u);
+        DbCloseAll();
+    }
+}
+
+// Keys changed in place (a record's key replaced, not one added at the table's end): a power cut right after
+// the table's sync and before its index's leaves the index with the records' old keys, which no look at the
+// last records finds. The open rebuilds it: after a commit alone, after a batch's records flushed ahead of
+// their index, and when another open's sync took the change to the disk before its own commit. Another open
+// while the change is under way, the commit's end and a close without a commit leave the index alone.
+TEST(SyncBatch, APowerCutBeforeTheIndexOfKeysChangedInPlaceRebuildsIt)
+{
+    dbeSys();
+    std::vector<std::string> notes;
+    setEngineNoteHook([&](const std::string& text) { notes.push_back(text); });
+    struct Unhook {
+        ~Unhook() { setEngineNoteHook(nullptr); }
+    } unhook;
+    enum class Way { Alone, Batch, OtherSync, BetweenOthersSyncs };
+    struct Case {
+        const char* what;
+        Way way;
+        bool changeOnDisk;  // the table on the disk holds the change
+    };
+    for (const Case& c : {Case{"a commit alone", Way::Alone, true},
+                          Case{"a batch's records ahead of their index", Way::Batch, true},
+                          Case{"another open's sync", Way::OtherSync, true},
+                          Case{"between another open's table and index syncs", Way::BetweenOthersSyncs, false}}) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDir dir;
+        const std::string table = dir.file("place.dbf");
+        ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 12, 0}, {"NUM", 'N', 6, 0}, {"NOTE", 'C', 10, 0}}));
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", false, false));
+        createTags({{"NAME", "NAME", ""}, {"NUM", "NUM", ""}, {"LOW", "NAME", "NUM < 10"}});
+        for (int i = 1; i <= 30; ++i) {
+            ASSERT_TRUE(DbAppend());
+            FieldPut("NAME", Value("name" + std::to_string(i)));
+            FieldPut("NUM", Value(double(i)));
+        }
+        ASSERT_TRUE(current()->commit());
+        DbCloseAll();
+        SyncedDisk disk(dir, {"place.dbf", "place.cdx"});
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
+        auto change = [](uint32_t recno, const char* name, double num) {
+            ASSERT_TRUE(DbGoto(recno) && RLock());
+            FieldPut("NAME", Value(name));
+            FieldPut("NUM", Value(num));
+            ASSERT_TRUE(current()->writeCurrent());
+            ASSERT_TRUE(DbUnlock());
+        };
+        disk.cutAfter("place.dbf");
+        if (c.way == Way::Alone) {
+            change(5, "neu5", 5);
+            ASSERT_TRUE(current()->commit());
+        } else if (c.way == Way::Batch) {
+            SyncBatch batch;
+            IndexHold hold;
+            change(5, "neu5", 5);
+            change(7, "neu7", 70);
+            ASSERT_TRUE(current()->commit());
+            ASSERT_TRUE(SyncBatch::flushRecords());
+            disk.cut();
+        } else if (c.way == Way::BetweenOthersSyncs) {
+            // Another open commits a key changed in place; after its table's sync, before its index's, this
+            // open changes a key in place: the other's index sync takes the new key to the disk, and the
+            // table on the disk has the record as it was (the write mark of neither change is on it).
+            ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "OTHER", true, false));
+            ASSERT_TRUE(DbGoto(10) && RLock());
+            FieldPut("NUM", Value(8.0));
+            disk.cutAfter("place.cdx", 2, "place.dbf", [&] {
+                DbSelectArea("T");
+                change(5, "neu5", 5);
+                DbSelectArea("OTHER");
+            });
+            ASSERT_TRUE(current()->commit());
+            ASSERT_TRUE(DbUnlock());
+            DbSelectArea("T");
+        } else {
+            change(5, "neu5", 5);
+            // Another open writes a field no key holds and commits: its table's sync takes the change along.
+            ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "OTHER", true, false));
+            ASSERT_TRUE(DbGoto(10) && RLock());
+            FieldPut("NOTE", Value("anderer"));
+            ASSERT_TRUE(current()->commit());
+            ASSERT_TRUE(DbUnlock());
+            DbSelectArea("T");
+        }
+        disk.cut();
+        DbCloseAll();
+
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", disk.file("place.dbf"), "T", true, false));
+        std::vector<std::string> faults;
+        OrderLayer::of(*current())->verify(*current(), faults);
+        EXPECT_EQ(faults, std::vector<std::string>{});
+        OrdSetFocus(Value("NAME"));
+        EXPECT_EQ(DbSeek(Value("neu5")), c.changeOnDisk);
+        EXPECT_EQ(DbSeek(Value("name5")), !c.changeOnDisk);
+        DbCloseAll();
+        // The rebuilt index went to the disk and its mark with it: the next open rebuilds nothing.
+        notes.clear();
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", disk.file("place.dbf"), "T", true, false));
+        EXPECT_EQ(notes, std::vector<std::string>{});
+        DbCloseAll();
+    }
+
+    // No cut: another open while a change is under way sees it and rebuilds nothing; the mark is gone once
+    // the change and its record are on the disk, by the commit or by the close.
+    test::ScratchDir dir;
+    const std::string table = dir.file("live.dbf");
+    ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 12, 0}}));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", false, false));
+    createTags({{"NAME", "NAME", ""}});
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_TRUE(DbAppend());
+        FieldPut("NAME", Value("name" + std::to_string(i)));
+    }
+    ASSERT_TRUE(current()->commit());
+    DbCloseAll();
+    const auto mark = [&] { return test::readAll(dir.file("live.cdx")).substr(24, 4); };
+    const std::string none(4, '\0');
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "close");
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
+        ASSERT_TRUE(DbGoto(2) && RLock());
+        FieldPut("NAME", Value(commit ? "zwei" : "deux"));
+        ASSERT_TRUE(current()->writeCurrent());
+        EXPECT_EQ(mark(), "OXIP");
+        notes.clear();
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "OTHER", true, false));
+        EXPECT_EQ(notes, std::vector<std::string>{}) << "nothing rebuilt under a change under way";
+        EXPECT_TRUE(DbSeek(Value(commit ? "zwei" : "deux")));
+        DbCloseArea();
+        DbSelectArea("T");
+        if (commit) {
+            ASSERT_TRUE(current()->commit());
+            EXPECT_EQ(mark(), none);
+        }
+        DbCloseAll();
+        EXPECT_EQ(mark(), none);
+        notes.clear();
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
+        EXPECT_EQ(notes, std::vector<std::string>{});
         DbCloseAll();
     }
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QFile>
 #include <QImage>
 
 #include <algorithm>
@@ -82,6 +83,57 @@ size_t count(const std::string& hay, const std::string& needle)
     for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1))
         ++n;
     return n;
+}
+
+// Two PDFs rendered by poppler (pdftoppm, grey) page by page: the dark pixels of b and the pixels where the
+// two differ by more than a glyph edge's grey. A page count or size apart is a failure of its own.
+std::string pdfProducer(const std::string& pdf)
+{
+    std::smatch m;
+    const std::string info = run("pdfinfo '" + pdf + "'");
+    return std::regex_search(info, m, std::regex("Producer:\\s+(\\S+)")) ? m[1].str() : std::string();
+}
+
+struct PageApart {
+    int page = 0;
+    long ink = 0, apart = 0;
+};
+std::vector<PageApart> pagesApart(const std::string& a, const std::string& b, const std::string& stem, int dpi)
+{
+    const std::string as = stem + "-a", bs = stem + "-b";
+    run("pdftoppm -r " + std::to_string(dpi) + " -gray '" + a + "' '" + as + "'");
+    run("pdftoppm -r " + std::to_string(dpi) + " -gray '" + b + "' '" + bs + "'");
+    std::vector<PageApart> out;
+    // pdftoppm pads the page number to the width of the last one
+    auto image = [](const std::string& prefix, int n) {
+        for (const char* pad : {"", "0", "00"}) {
+            const QString file = QString::fromStdString(prefix + "-" + pad + std::to_string(n) + ".pgm");
+            if (QFile::exists(file)) {
+                QImage img(file);
+                QFile::remove(file);
+                return img;
+            }
+        }
+        return QImage();
+    };
+    for (int n = 1;; ++n) {
+        const QImage x = image(as, n), y = image(bs, n);
+        EXPECT_EQ(x.isNull(), y.isNull()) << a << " and " << b << " differ in their number of pages";
+        if (x.isNull() || y.isNull())
+            break;
+        EXPECT_EQ(x.size(), y.size()) << a << " page " << n;
+        if (x.size() != y.size())
+            continue;
+        PageApart page{n};
+        for (int r = 0; r < x.height(); ++r)
+            for (int c = 0; c < x.width(); ++c) {
+                const int p = qGray(x.pixel(c, r)), q = qGray(y.pixel(c, r));
+                page.ink += q < 128;
+                page.apart += std::abs(p - q) > 96;
+            }
+        out.push_back(page);
+    }
+    return out;
 }
 
 class ReportTest : public ::testing::Test {
@@ -781,17 +833,12 @@ TEST_F(ReportTest, TheOwnPdfWriterDrawsAsQtDoes)
     landscape.height = 210;
     const std::vector<Page> pages = {a4, landscape};
 
-    auto producer = [&](const std::string& pdf) {
-        std::smatch m;
-        const std::string info = run("pdfinfo '" + pdf + "'");
-        return std::regex_search(info, m, std::regex("Producer:\\s+(\\S+)")) ? m[1].str() : std::string();
-    };
     std::string err;
     const std::string own = path("own.pdf"), qt = path("qt.pdf");
     ASSERT_TRUE(writePdf(pages, own, "Vergleich", err, PdfWriter::Own)) << err;
     ASSERT_TRUE(writePdf(pages, qt, "Vergleich", err, PdfWriter::Qt)) << err;
-    EXPECT_EQ(producer(own), "Oxa");
-    EXPECT_NE(producer(qt), "Oxa");
+    EXPECT_EQ(pdfProducer(own), "Oxa");
+    EXPECT_NE(pdfProducer(qt), "Oxa");
     EXPECT_EQ(pdfPages(own), pdfPages(qt));
     EXPECT_NE(run("pdfinfo '" + own + "'").find("Vergleich"), std::string::npos);
     EXPECT_NE(run("pdfinfo -f 2 -l 2 '" + own + "'").find("842 x 595"), std::string::npos);
@@ -800,22 +847,12 @@ TEST_F(ReportTest, TheOwnPdfWriterDrawsAsQtDoes)
     EXPECT_NE(fonts.find("DejaVuSans-Oblique"), std::string::npos) << fonts;
     EXPECT_FALSE(std::regex_search(fonts, std::regex(R"re(Identity-H\s+no\s)re"))) << "every font embedded:\n" << fonts;
 
-    const std::string owned = path("own"), qts = path("qt");
-    run("pdftoppm -r 100 -gray '" + own + "' '" + owned + "'");
-    run("pdftoppm -r 100 -gray '" + qt + "' '" + qts + "'");
-    for (const char* page : {"-1.pgm", "-2.pgm"}) {
-        const QImage x(QString::fromStdString(owned + page)), y(QString::fromStdString(qts + page));
-        ASSERT_FALSE(x.isNull()) << owned << page;
-        ASSERT_EQ(x.size(), y.size()) << page;
-        long ink = 0, apart = 0;
-        for (int r = 0; r < x.height(); ++r)
-            for (int c = 0; c < x.width(); ++c) {
-                const int p = qGray(x.pixel(c, r)), q = qGray(y.pixel(c, r));
-                ink += q < 128;
-                apart += std::abs(p - q) > 96;
-            }
-        EXPECT_GT(ink, 1000) << page;
-        EXPECT_LT(apart * 100, ink) << page << ": " << apart << " of " << ink << " dark pixels differ";
+    const std::vector<PageApart> compared = pagesApart(own, qt, path("cmp"), 100);
+    EXPECT_EQ(compared.size(), 2u);
+    for (const PageApart& page : compared) {
+        EXPECT_GT(page.ink, 1000) << page.page;
+        EXPECT_LT(page.apart * 100, page.ink) << page.page << ": " << page.apart << " of " << page.ink
+                                              << " dark pixels differ";
     }
 
     // Pages the own writer leaves to Qt's: a picture, a text that needs shaping, a tab.
@@ -828,9 +865,82 @@ TEST_F(ReportTest, TheOwnPdfWriterDrawsAsQtDoes)
     tab.items.push_back(text(20, 100, 100, "a\tb", plain, Align::Left));
     for (const Page& odd : {picture, arabic, tab}) {
         ASSERT_TRUE(writePdf({a4, odd}, own, "Vergleich", err, PdfWriter::Own)) << err;
-        EXPECT_NE(producer(own), "Oxa");
+        EXPECT_NE(pdfProducer(own), "Oxa");
         EXPECT_EQ(run("pdfinfo '" + own + "'").find("Pages:           2") != std::string::npos, true);
     }
+}
+
+// Every form shipped in install/vorlagen, laid out with the same data, draws alike through the own writer and
+// through Qt's: a document that needs Qt's writer (a picture, shaping, a tab in a value) looks the same as one
+// that does not. The data: every name a form's texts use, a number where it has a picture, with umlauts,
+// euro signs and long texts that wrap.
+TEST_F(ReportTest, EveryShippedFormDrawsAlikeThroughBothPdfWriters)
+{
+    if (run("command -v pdftoppm").empty())
+        GTEST_SKIP() << "pdftoppm (Debian poppler-utils) is not installed";
+    static const std::regex placeholder(R"re(\{([A-Za-z_][A-Za-z0-9_.]*)(:[^}]*)?\})re");
+    const char* texts[] = {"Buchhandlung Müller & Söhne GmbH", "Marktstraße 12", "04109 Leipzig",
+                           "Der Zauberberg. Roman in zwei Bänden – »Neuausgabe« mit Nachwort", "Österreich",
+                           "Zahlbar innerhalb von 30 Tagen ohne Abzug; bei Zahlung innerhalb von 10 Tagen 2 % Skonto",
+                           "978-3-16-148410-0", "Ärger über Öl: 1.234,56 €"};
+    size_t forms = 0, own = 0;
+    for (const auto& entry : fs::directory_iterator(REPORT_FORMS_DIR)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".LST" && ext != ".LBL" && ext != ".CRD")
+            continue;
+        const std::string name = entry.path().filename().string();
+        Project form;
+        std::string why;
+        ASSERT_TRUE(loadProject(entry.path().string(), form, why)) << name << ": " << why;
+        std::vector<std::string> all;
+        for (const ReportObject& o : form.objects)
+            all.push_back(o.text);
+        auto lines = [&](const std::vector<TableLine>& ls) {
+            for (const TableLine& l : ls)
+                all.insert(all.end(), l.cells.begin(), l.cells.end());
+        };
+        for (const TableColumn& c : form.table.columns) {
+            all.push_back(c.heading);
+            all.push_back(c.text);
+        }
+        lines(form.table.groupHeader);
+        lines(form.table.groupFooter);
+        lines(form.table.footer);
+        lines(form.table.rows);
+        for (const TableGroup& g : form.table.innerGroups) {
+            lines(g.header);
+            lines(g.footer);
+        }
+        const int j = jobOpen(0);
+        size_t n = 0;
+        for (const std::string& t : all)
+            for (auto m = std::sregex_iterator(t.begin(), t.end(), placeholder); m != std::sregex_iterator(); ++m) {
+                const std::string key = (*m)[1].str();
+                const bool number = (*m)[2].matched && (*m)[2].str().find('9') != std::string::npos;
+                const bool date = key.find("atum") != std::string::npos;
+                const std::string value = number ? std::to_string(1234.5 * double(++n % 7)) : date ? "2461391"
+                                                                                              : texts[++n % 8];
+                const long type = number ? kTypeNumber : date ? kTypeDate : kTypeText;
+                defineVariable(j, key, value, type);
+                defineField(j, key, value, type);
+            }
+        const std::vector<Page> pages = samplePages(j, form, why);
+        jobClose(j);
+        ASSERT_FALSE(pages.empty()) << name << ": " << why;
+        std::string err;
+        const std::string a = path(name + ".own.pdf"), b = path(name + ".qt.pdf");
+        ASSERT_TRUE(writePdf(pages, a, name, err, PdfWriter::Own)) << name << ": " << err;
+        ASSERT_TRUE(writePdf(pages, b, name, err, PdfWriter::Qt)) << name << ": " << err;
+        ++forms;
+        own += pdfProducer(a) == "Oxa";
+        const std::vector<PageApart> compared = pagesApart(a, b, path(name), 72);
+        EXPECT_EQ(compared.size(), pages.size()) << name;
+        for (const PageApart& page : compared)
+            EXPECT_LE(page.apart * 100, page.ink) << name << " page " << page.page << ": " << page.apart << " of "
+                                                  << page.ink << " dark pixels differ";
+    }
+    EXPECT_GE(forms, 50u) << "the shipped forms are found";
+    EXPECT_GE(own * 10, forms * 9) << "most forms go through the own writer: " << own << " of " << forms;
 }
 
 TEST_F(ReportTest, JobsBelongToTheirThread)
