@@ -222,13 +222,16 @@ QMainWindow* windowOfArea(const QWidget* area)
     return qobject_cast<QMainWindow*>(scroll->parentWidget());
 }
 
-// What of the drawing area lies beyond the window's view of it.
+// What of the drawing area lies beyond the window's view of it: what its minimum asks beyond the view.
+// Not its present size, which a hidden or new window lays out late: a window read with that stale size
+// and again once laid out would report a resize that never happened (and a mask's first resize puts the
+// focus back on its first control).
 QSize overflowOf(const QWidget* window)
 {
     const DrawingScroll* scroll = scrollOf(window);
     if (!scroll || !scroll->widget())
         return {};
-    return (scroll->widget()->size() - scroll->viewport()->size()).expandedTo({0, 0});
+    return (scroll->widget()->minimumSize() - scroll->viewport()->size()).expandedTo({0, 0});
 }
 
 }  // namespace
