@@ -80,6 +80,13 @@ int runOxa(int argc, char** argv)
 
     zem::ErrorSys();
     registerAllFunctions();
+    if (const std::vector<std::string> unset = unconnectedLayers(); !unset.empty()) {
+        std::string names;
+        for (const std::string& name : unset)
+            names += (names.empty() ? "" : ", ") + name;
+        std::fprintf(stderr, "oxa: Programmfehler, nicht verbunden: %s\n", names.c_str());
+        return 1;
+    }
     applyStartupSettings();
 
     namespace fs = std::filesystem;

@@ -343,8 +343,10 @@ int reindexFromDictionary(WorkArea& wa, OrderLayer& l, const std::string& dir)
         ::unlink(work.c_str());
         return 1;
     }
-    if (!wa.structuralIndexFlag())
-        wa.setStructuralIndexFlag(true);
+    if (!wa.structuralIndexFlag() && !wa.setStructuralIndexFlag(true)) {
+        std::fprintf(stderr, "oxatool dbf reindex: the index flag of the table cannot be written\n");
+        return 1;
+    }
     std::printf("%d tags rebuilt\n", count);
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "app/registerall.h"
 
+#include "W32/layers.h"
 #include "W32/registerw32.h"
+#include "WFUNX/layers.h"
 #include "WFUNX/browse/dictmasks.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/controlsfunctions.h"
@@ -24,6 +26,7 @@
 #include "WFUNX/registry/modality.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/registry/shortcuts.h"
+#include "WFUNX/shell/layerhook.h"
 #include "WFUNX/shell/shell.h"
 #include "WFUNX/tasks/zemtasks.h"
 #include "platform/dbe/dbe.h"
@@ -33,8 +36,23 @@
 
 namespace oxa {
 
+void connectLayers()
+{
+    zem::connectFramework();
+    w32::connectBusiness();
+}
+
+std::vector<std::string> unconnectedLayers()
+{
+    std::vector<std::string> names = zem::unsetLayerHooks(zem::HookSetBy::Framework);
+    for (std::string& name : zem::unsetLayerHooks(zem::HookSetBy::Business))
+        names.push_back(std::move(name));
+    return names;
+}
+
 void registerAllFunctions()
 {
+    connectLayers();
     xb::registerToolsFunctions();
     xb::dbe::dbeSys();  // the table engine with its order functions
     xb::os::registerOsFunctions();

@@ -6,9 +6,12 @@
 // step down the list with the address's four sub-lists open beside it; the monthly sales window attached
 // to the list over 1,000,000 statistics rows: a step down the list until it shows the next customer's
 // figures (target under 30 ms), and the figures of 1,000 marked addresses computed (target under 1 s); the
-// serial-letter data file of 10,000 marked addresses (target under 2 s).
-// OXA_BENCH_DIR keeps the installation between runs.
+// serial-letter data file of 10,000 marked addresses (target under 2 s). The list opens in the same order of
+// time over 1,000,000 addresses (OXA_BENCH_RECORDS=1000000; target under 60 ms, 40 ms over 100,000), also
+// right after another station's write; its status row's count follows in the event loop (BM_OpenListCounted).
+// OXA_BENCH_DIR keeps the installation between runs (one folder per number of addresses).
 #define OXA_NO_GTEST
+#include "bench/benchwrite.h"
 #include "W32/addresses/addresslist.h"
 #include "W32/addresses/letters.h"
 #include "W32/addresses/subrecords.h"
@@ -19,6 +22,7 @@
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "bench/listsession.h"
 #include "platform/dbe/dbe.h"
@@ -31,7 +35,12 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,7 +49,7 @@ using zem::TB;
 using zem::XbpZemBrowse;
 namespace dbe = xb::dbe;
 
-constexpr uint32_t kAddresses = 100000;
+const uint32_t kAddresses = getenv("OXA_BENCH_RECORDS") ? uint32_t(std::atol(getenv("OXA_BENCH_RECORDS"))) : 100000;
 
 const char* const kFirst[] = {"Anna",   "Jürgen", "Lena",   "Günther", "Hannelore", "Friedrich", "Sabine", "Klaus",
                               "Ursula", "Jörg",   "Monika", "Stefan",  "Bärbel",    "Thomas",    "Petra",  "Wolfgang"};
@@ -114,23 +123,78 @@ void closeList()
     settle();
 }
 
+// Another workstation's write, a process of its own (oxatool, so that this process is not copied): the
+// deletion flag of an address turned and the name of another changed (a key written), committed.
+bool writeElsewhere(uint32_t round)
+{
+    const std::string path = zem::GenFname("Adressen", Value("M"), Value("D"));
+    const std::string text = "(DbUseArea(.T., 'FOXCDX', '" + path + "', 'DORT', .T., .F.), DbGoto(" +
+                             std::to_string(100 + round % 1000) + "), RLock(), IIF(Deleted(), DbRecall(), DbDelete()), " +
+                             "DbCommit(), DbGoto(" + std::to_string(2000 + round % 1000) +
+                             "), RLock(), FieldPut(FieldPos('NAME'), '" + pick(kLast, round) + " " + std::to_string(round) +
+                             "'), DbCommit(), DbCloseAll())";
+    const std::string tool = OXATOOL;
+    char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>("eval"), const_cast<char*>(text.c_str()), nullptr};
+    pid_t pid = -1;
+    int status = -1;
+    return posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv, environ) == 0 && waitpid(pid, &status, 0) == pid &&
+           WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The list opened with its first page painted; false when it did not open.
+bool openPainted()
+{
+    w32::addresses::Adressen();
+    auto b = browse();
+    if (b)
+        paint(*b);
+    return b != nullptr;
+}
+
+// The list opened: window, bar, first page painted (Arg 1: right after another station's write).
 void BM_OpenList(benchmark::State& state)
 {
     if (!session())
         return state.SkipWithError("no session");
     closeList();
+    uint32_t round = 0;
     for (auto _ : state) {
-        w32::addresses::Adressen();
-        auto b = browse();
-        if (!b)
+        if (state.range(0)) {
+            state.PauseTiming();
+            if (!writeElsewhere(round++))
+                return state.SkipWithError("the other station did not write");
+            state.ResumeTiming();
+        }
+        if (!openPainted())
             return state.SkipWithError("no list");
-        paint(*b);
         state.PauseTiming();
         closeList();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenList)->Arg(0)->Arg(1)->ArgName("afterOtherStation")->Unit(benchmark::kMillisecond);
+
+// The status row's count of the opened list: the event loop's passes from the first page until the row
+// shows it (the deletion flags of every address read between the passes, the first time through a fresh
+// mapping of the table).
+void BM_OpenListCounted(benchmark::State& state)
+{
+    if (!session())
+        return state.SkipWithError("no session");
+    closeList();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!openPainted())
+            return state.SkipWithError("no list");
+        state.ResumeTiming();
+        while (XbpZemBrowse::TbCountStep(false))
+            zem::ZemAppEvent(Value(1), Value(0));
+        state.PauseTiming();
+        closeList();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenListCounted)->Unit(benchmark::kMillisecond);
 
 // One key of "SCHMIDT" typed into the search field: the field's advice list, the seek, the page redrawn.
 void BM_SearchKey(benchmark::State& state)
@@ -238,13 +302,13 @@ bool subRows()
         for (uint32_t i = 0; wa->lastRec() == 0 && i < kAddresses; i += 20) {
             char owner[16];
             std::snprintf(owner, sizeof owner, "%010u", 1000 + i);
-            wa->append();
-            wa->fieldPut(wa->fieldPos("DATAREFNRK"), Value(owner));
+            benchwrite::must(wa->append());
+            benchwrite::must(wa->fieldPut(wa->fieldPos("DATAREFNRK"), Value(owner)));
             if (const int name = wa->fieldPos("NAME"))
-                wa->fieldPut(name, Value(pick(kLast, i)));
+                benchwrite::must(wa->fieldPut(name, Value(pick(kLast, i))));
             if (const int domain = wa->fieldPos("DOMAINADR"))
-                wa->fieldPut(domain, Value(std::string(pick(kLast, i)) + ".de"));
-            wa->commit();
+                benchwrite::must(wa->fieldPut(domain, Value(std::string(pick(kLast, i)) + ".de")));
+            benchwrite::must(wa->commit());
             wa->unlock();
         }
         zem::NeUse(Value(), Value("SUBSEED"));
@@ -297,22 +361,22 @@ bool salesRows()
         char number[16];
         std::snprintf(number, sizeof number, "%010u", 1000 + i);
         for (int k = 0; k < 10; ++k) {
-            wa->append();
-            wa->fieldPut(owner, Value(number));
+            benchwrite::must(wa->append());
+            benchwrite::must(wa->fieldPut(owner, Value(number)));
             // Months 1 to 8 over the three years, then the year row and the all-time row.
             static const char* const kinds[] = {"", "", "", "", "", "", "", "", "JAHR", "GESAMT"};
             static const char* const months[] = {" 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8", "", ""};
             static const int back[] = {0, 1, 2, 0, 1, 2, 0, 1, 0, -1};
-            wa->fieldPut(kind, Value(kinds[k]));
-            wa->fieldPut(month, Value(months[k]));
-            wa->fieldPut(jahr, Value(back[k] < 0 ? "" : std::to_string(year - back[k]).c_str()));
-            wa->fieldPut(amount, Value(double(i % 1000) + k));
-            wa->fieldPut(quantity, Value(double(k + 1)));
+            benchwrite::must(wa->fieldPut(kind, Value(kinds[k])));
+            benchwrite::must(wa->fieldPut(month, Value(months[k])));
+            benchwrite::must(wa->fieldPut(jahr, Value(back[k] < 0 ? "" : std::to_string(year - back[k]).c_str())));
+            benchwrite::must(wa->fieldPut(amount, Value(double(i % 1000) + k)));
+            benchwrite::must(wa->fieldPut(quantity, Value(double(k + 1))));
         }
         if (i % 1000 == 999)
-            wa->commit();
+            benchwrite::must(wa->commit());
     }
-    wa->commit();
+    benchwrite::must(wa->commit());
     wa->unlock();
     zem::NeUse(Value(), Value("UMSSEED"));
     return true;

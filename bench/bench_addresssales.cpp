@@ -7,6 +7,7 @@
 // the installation between runs.
 //
 //   bench_addresssales
+#include "bench/benchwrite.h"
 #include "W32/lists/addresslists.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/output/llbinding.h"
@@ -68,7 +69,7 @@ bool salesRows()
     const int year = xb::Date::today().year();
     for (uint32_t i = 0; !filled && i < kAddresses; ++i)
         for (uint32_t k = 0; k < kYears; ++k) {
-            dbe::DbAppend();
+            benchwrite::must(dbe::DbAppend());
             dbe::FieldPut("DATAREFNRD", Value(addressRef(i)));
             dbe::FieldPut("ZUSATZ", Value("JAHR"));
             dbe::FieldPut("MONAT", Value("  "));

@@ -3,6 +3,7 @@
 // customer, the archive scoped to his documents and its open line window to the lines of his first one,
 // both pages redrawn. Goal under 50 ms. OXA_BENCH_DIR keeps the installation between runs.
 #define OXA_NO_GTEST
+#include "bench/benchwrite.h"
 #include "W32/documents/archive.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/mask/zemdialog.h"
@@ -52,7 +53,7 @@ bool fillLines()
         return false;
     for (uint32_t d = 0; d < kDocuments; ++d)
         for (uint32_t l = 1; l <= kLinesEach; ++l) {
-            dbe::DbAppend();
+            benchwrite::must(dbe::DbAppend());
             dbe::FieldPut("NUMMER", Value("R" + number(d)));
             dbe::FieldPut("LPOSITION", Value(double(l)));
             dbe::FieldPut("RVERWEIS", Value(number(d) + dateOf(d).toDtos()));

@@ -3,6 +3,7 @@
 // the address list one row on, as the arrow key does: the history re-scoped to the next customer, its
 // title set, its page redrawn. Goal under 30 ms per step. OXA_BENCH_DIR keeps the installation between runs.
 #define OXA_NO_GTEST
+#include "bench/benchwrite.h"
 #include "W32/statistics/articlehistory.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/mask/zemdialog.h"
@@ -50,7 +51,7 @@ bool fillLines()
     static const char* const articles[] = {"1001", "1002", "1003", "1005", "1008", "1012", "1014", "1021"};
     for (uint32_t l = 0; l < kLines; ++l) {
         const uint32_t document = l / 10;
-        dbe::DbAppend();
+        benchwrite::must(dbe::DbAppend());
         dbe::FieldPut("NUMMER", Value("R" + digits(document % 1000000, 6)));
         dbe::FieldPut("LPOSITION", Value(double(l % 10 + 1)));
         dbe::FieldPut("RVERWEIS", Value(digits(document % 1000000, 6) + "2026031" + std::to_string(l % 9)));

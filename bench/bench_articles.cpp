@@ -5,6 +5,7 @@
 // mask shows that article (both pages read, the display blocks run).
 // OXA_BENCH_DIR keeps the installation between runs.
 #define OXA_NO_GTEST
+#include "bench/benchwrite.h"
 #include "W32/articles/articlelist.h"
 #include "W32/articles/yearend.h"
 #include "WFUNX/browse/browsemask.h"
@@ -203,7 +204,7 @@ std::shared_ptr<XbpZemBrowse> lookupBrowse()
         char article[16], customer[16];
         std::snprintf(article, sizeof article, "%010u", 1000 + (i * 7919) % kArticles);
         std::snprintf(customer, sizeof customer, "%010u", 101 + (i / 3) % 13);
-        dbe::DbAppend();
+        benchwrite::must(dbe::DbAppend());
         dbe::FieldPut("DATAREFNRA", Value(article));
         dbe::FieldPut("DATAREFNRL", Value(pick(suppliers, i)));
         dbe::FieldPut("DATAREFNRK", Value(customer));

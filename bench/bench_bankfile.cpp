@@ -2,6 +2,7 @@
 // a bank account, started as the set window's menu starts it (progress window shown, the copy's dialog
 // cancelled); target under 10 s. The installation is kept between runs (OXA_BENCH_DIR); each round opens
 // the set again first.
+#include "bench/benchwrite.h"
 #include "W32/transfers/bankfile.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
@@ -46,7 +47,7 @@ bool fillSet()
         return false;
     const bool filled = dbe::LastRec() > 0;
     if (!filled) {
-        dbe::DbAppend();
+        benchwrite::must(dbe::DbAppend());
         dbe::FieldPut("ZSNR", Value(kSet));
         dbe::FieldPut("ZSDATUM", Value(xb::Date::today()));
         dbe::FieldPut("ZSTYP", Value("L"));
@@ -59,7 +60,7 @@ bool fillSet()
     if (!zem::NeUse(Value("ZvDetAuf"), Value("FILL"), Value(), Value(), Value(), Value(true)))
         return false;
     for (uint32_t i = 0; i < kOrders * kDocuments; ++i) {
-        dbe::DbAppend();
+        benchwrite::must(dbe::DbAppend());
         dbe::FieldPut("ZSNR", Value(kSet));
         dbe::FieldPut("DATAREFNRK", Value(ref(i % kOrders)));
         dbe::FieldPut("BELNR", Value(std::to_string(200000 + i)));
@@ -70,7 +71,7 @@ bool fillSet()
     if (!zem::NeUse(Value("Abanken"), Value("FILL"), Value(), Value(), Value(), Value(true)))
         return false;
     for (uint32_t i = 0; i < kOrders; ++i) {
-        dbe::DbAppend();
+        benchwrite::must(dbe::DbAppend());
         dbe::FieldPut("DATAREFNRK", Value(ref(i)));
         dbe::FieldPut("KONTO", Value(std::to_string(1000000 + i)));
         dbe::FieldPut("BLZ", Value("37040044"));
@@ -87,8 +88,8 @@ void reopenSet()
     dbe::WorkArea* wa = dbe::areaByAlias(alias);
     if (!wa || !zem::NeRLock(Value(alias)))
         return;
-    wa->fieldPut(wa->fieldPos("ZSVERARB"), Value(xb::Date()));
-    zem::NeCommit(Value(alias));
+    benchwrite::must(wa->fieldPut(wa->fieldPos("ZSVERARB"), Value(xb::Date())));
+    benchwrite::must(zem::NeCommit(Value(alias)));
     zem::NeUnlock(Value(alias));
 }
 

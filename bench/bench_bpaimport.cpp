@@ -6,6 +6,7 @@
 // of Abo). Run it on a fresh installation (without OXA_BENCH_DIR, or an empty one). The second bench: a
 // list of 100,000 rows (target under 120 s).
 #define OXA_NO_GTEST
+#include "bench/benchwrite.h"
 #include "W32/subscriptions/importframe.h"
 #include "W32/subscriptions/listimports.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -53,8 +54,8 @@ void put(const char* table, const std::vector<std::pair<const char*, Value>>& ro
     if (wa && wa->append()) {
         for (const auto& [f, v] : row)
             if (int p = wa->fieldPos(f))
-                wa->fieldPut(p, v);
-        wa->commit();
+                benchwrite::must(wa->fieldPut(p, v));
+        benchwrite::must(wa->commit());
     }
     zem::NeUse(Value(), Value("B_PUT"));
 }
@@ -69,8 +70,8 @@ sub::ImportCounts importInto(benchmark::State& state, const std::string& file, c
     if (dbe::WorkArea* v = dbe::current(); v && v->goTo(1) && v->rlock()) {
         for (const auto& [f, s] : std::vector<std::pair<const char*, std::string>>{
                  {"BPAGRUPPE", group}, {"BPALW", file}, {"AUTOASTIP", "1014"}})
-            v->fieldPut(v->fieldPos(f), Value(s));
-        v->commit();
+            benchwrite::must(v->fieldPut(v->fieldPos(f), Value(s)));
+        benchwrite::must(v->commit());
         v->unlock();
     }
     sub::ImportCounts n;

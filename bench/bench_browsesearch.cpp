@@ -3,6 +3,7 @@
 // advice list of one key, a switch between two indexes, and the temporary index by a heading on the
 // character and the numeric column over the whole table and inside the scope of group "A".
 // OXA_BENCH_DIR keeps the table between runs; OXA_BENCH_RECORDS changes its size.
+#include "bench/benchwrite.h"
 #include "WFUNX/browse/search.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/datacontrols.h"
@@ -70,7 +71,7 @@ void openTable()
         dbe::DbCreate(path, dbe::Structure{{"TITEL", 'C', 30, 0}, {"PREIS", 'N', 12, 2}, {"GRP", 'C', 2, 0}});
         dbe::DbUseArea(true, "FOXCDX", path, "BUECHER", false, false);
         for (uint32_t i = 0; i < records(); ++i) {
-            dbe::DbAppend();
+            benchwrite::must(dbe::DbAppend());
             dbe::FieldPut(1, Value(titleOf(i)));
             dbe::FieldPut(2, Value(double(int(i % 200001) - 100000) / 4.0));
             dbe::FieldPut(3, Value(i < kGroupA ? "A" : "B"));

@@ -1,5 +1,6 @@
 // The CDX engine on 1,000,000 records with a character and a numeric tag: appending in shared mode with
 // both tags maintained, random exact seeks, a full walk in index order, and a reindex.
+#include "bench/benchwrite.h"
 #include "bench/benchdir.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
@@ -65,7 +66,7 @@ void buildTable(benchmark::State* state)
     if (state)
         state->ResumeTiming();
     for (uint32_t i = 0; i < kRecords; ++i) {
-        DbAppend();
+        benchwrite::must(DbAppend());
         FieldPut(1, Value(nameOf(i)));
         FieldPut(2, Value(double((i * 7919u) % 5000011u)));
         DbUnlock();

@@ -1,5 +1,6 @@
 // Copying 10,000 marked records of 10 columns (texts, numbers, dates) to the clipboard with the
 // browse's progress bar in its window (goal: under one second), and the text alone without clipboard.
+#include "bench/benchwrite.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/mask/zemdialog.h"
@@ -49,7 +50,7 @@ Setup& setup()
         dbe::DbCreate(path, st);
         dbe::DbUseArea(true, "FOXCDX", path, "ORDERS", true, false);
         for (uint32_t r = 0; r < kRecords; ++r) {
-            dbe::DbAppend();
+            benchwrite::must(dbe::DbAppend());
             for (int i = 1; i <= 4; ++i)
                 dbe::FieldPut(i, Value("Auftrag " + std::to_string(r * 7 + i)));
             for (int i = 5; i <= 8; ++i)

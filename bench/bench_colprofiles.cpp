@@ -1,6 +1,7 @@
 // Column profiles on a new installation: the catalogue of a table of 200 offered fields (with colour
 // rules and, for the group "CHART", the 20 sales columns), the heading menu of a browse with 100 profiles,
 // and applying a profile of 20 columns (with the user's own layout read from UserDef) to a list window.
+#include "bench/benchwrite.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browsetools/colprofiles.h"
@@ -69,34 +70,34 @@ void install()
     const Value columns = Value::array(twenty);
     zem::NeUse(Value("TwProfil"), Value("PF"), Value("S"), Value("R"));
     for (int p = 1; p <= 100; ++p) {
-        zem::NeAppend(Value("PF"));
+        benchwrite::must(zem::NeAppend(Value("PF")));
         xb::dbe::FieldPut("PROFIL", Value(p == 1 ? kBrowse : kBrowse + p % 3));
         xb::dbe::FieldPut("USER", Value(std::to_string(p % 5)));
         xb::dbe::FieldPut("ALLE", Value(p % 2 ? "J" : "N"));
         xb::dbe::FieldPut("HEADER", Value("Profil " + std::to_string(p)));
         xb::dbe::FieldPut("PROFILE", Value(zem::AtoMemo(columns)));
         xb::dbe::FieldPut("EDITFIELDS", Value(zem::AtoMemo(Value::array({Value("F007")}))));
-        zem::NeCommit(Value("PF"));
+        benchwrite::must(zem::NeCommit(Value("PF")));
         zem::NeUnlock(Value("PF"));
     }
     zem::NeUse(Value(), Value("PF"));
     std::reverse(twenty.begin(), twenty.end());
     zem::NeUse(Value("UserDef"), Value("UD"), Value("C"));
-    zem::NeAppend(Value("UD"));
+    benchwrite::must(zem::NeAppend(Value("UD")));
     xb::dbe::FieldPut("USER", Value("BENCH"));
     xb::dbe::FieldPut("PROFIL", Value("B560"));
     xb::dbe::FieldPut("HEADER", Value("PROFIL 1"));
     xb::dbe::FieldPut("TBPROFIL", Value(kBrowse));
     xb::dbe::FieldPut("TBPROFILM", Value(zem::AtoMemo(Value::array(twenty))));
-    zem::NeCommit(Value("UD"));
+    benchwrite::must(zem::NeCommit(Value("UD")));
     zem::NeUnlock(Value("UD"));
     zem::NeUse(Value(), Value("UD"));
     zem::NeUse(Value("BenchTab"), Value("BT"));
     for (int r = 0; r < 200; ++r) {
-        zem::NeAppend(Value("BT"));
+        benchwrite::must(zem::NeAppend(Value("BT")));
         xb::dbe::FieldPut("F007", Value("A" + std::to_string(r)));
     }
-    zem::NeCommit(Value("BT"));
+    benchwrite::must(zem::NeCommit(Value("BT")));
     zem::NeUnlock(Value("BT"));
 }
 

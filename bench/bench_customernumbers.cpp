@@ -6,6 +6,7 @@
 // 50004 (imported, or typed by hand): the held numbers are passed over. Target under 100 ms as well.
 // OXA_BENCH_DIR keeps the installation.
 #define OXA_NO_GTEST
+#include "bench/benchwrite.h"
 #include "W32/addresses/addressutils.h"
 #include "W32/addresses/customergroups.h"
 #include "WFUNX/shell/records.h"
@@ -75,7 +76,7 @@ void BM_NewAuthorBehindHeldNumbers(benchmark::State& state)
         if (!zem::NeRLock(Value("B_GRP")))
             return state.SkipWithError("no group lock");
         dbe::FieldPut("LETZTE", Value(50003.0));
-        zem::NeCommit(Value("B_GRP"));
+        benchwrite::must(zem::NeCommit(Value("B_GRP")));
         zem::NeUnlock(Value("B_GRP"));
         state.ResumeTiming();
         if (w32::addresses::createAddressInGroup("B_GRP", "B_ADR") != w32::addresses::GroupCreation::Created)

@@ -2,6 +2,7 @@
 // record is read and judged (goal under 50 ms); and a signed task request over loopback from its send to
 // the start of its task's thread (goal under 100 ms). The tables are made anew each run (in OXA_BENCH_DIR
 // when set).
+#include "bench/benchwrite.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/shell/zemthread.h"
@@ -52,7 +53,7 @@ bool installation()
         if (!zem::NeUse(Value("Adressen"), Value("FILL"), Value(), Value(), Value(), Value(true)))
             return false;
         for (int i = 1; i <= kAddresses; ++i) {
-            dbe::DbAppend();
+            benchwrite::must(dbe::DbAppend());
             char ref[16];
             std::snprintf(ref, sizeof ref, "A%09d", i);
             dbe::FieldPut("DATAREFNR", Value(ref));
@@ -64,7 +65,7 @@ bool installation()
         // Daily tasks that ran today and are next due tomorrow: each is read and judged, none starts.
         const xb::Date today = zem::TaskScheduler::wallClock().today;
         for (int i = 1; i <= kSystemTasks; ++i) {
-            dbe::DbAppend();
+            benchwrite::must(dbe::DbAppend());
             char ref[16];
             std::snprintf(ref, sizeof ref, "S%09d", i);
             dbe::FieldPut("DATAREFNR", Value(ref));
@@ -76,14 +77,14 @@ bool installation()
             dbe::FieldPut("NDATUM", Value(xb::Date(today.jd + 1)));
             dbe::FieldPut("NICHTVOR", Value("01:00"));
         }
-        dbe::DbAppend();
+        benchwrite::must(dbe::DbAppend());
         dbe::FieldPut("DATAREFNR", Value(kTask));
         dbe::FieldPut("MASKE", Value("2000TASK"));
         dbe::FieldPut("BEZEICH", Value("Anfrage"));
         zem::NeUse(Value(), Value("FILL"));
         if (!zem::NeUse(Value("TAsksE"), Value("FILL"), Value("D")))
             return false;
-        dbe::DbAppend();
+        benchwrite::must(dbe::DbAppend());
         dbe::FieldPut("REFERENZ", Value(kTask));
         dbe::FieldPut("FELD", Value("Aktiv"));
         dbe::FieldPut("OPERATOR", Value("="));

@@ -1,4 +1,5 @@
 // Table engine: append, goto and sequential skip over 1,000,000 records, shared and exclusive.
+#include "bench/benchwrite.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 #include "platform/testsupport/tempdir.h"
@@ -41,14 +42,14 @@ void BM_Append(benchmark::State& state)
         auto wa = openBench(shared);
         state.ResumeTiming();
         for (int i = 0; i < kRecords; ++i) {
-            wa->append();
-            wa->fieldPut(1, Value("Kunde"));
-            wa->fieldPut(2, Value(i));
-            wa->fieldPut(3, Value(i * 0.01));
-            wa->fieldPut(4, Value(Date(2460000 + i % 1000)));
+            benchwrite::must(wa->append());
+            benchwrite::must(wa->fieldPut(1, Value("Kunde")));
+            benchwrite::must(wa->fieldPut(2, Value(i)));
+            benchwrite::must(wa->fieldPut(3, Value(i * 0.01)));
+            benchwrite::must(wa->fieldPut(4, Value(Date(2460000 + i % 1000))));
         }
         wa->unlock();
-        wa->commit();
+        benchwrite::must(wa->commit());
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
@@ -63,8 +64,8 @@ void ensureTable()
     DbCreate(scratchTable(), kFields);
     wa = openBench(false);
     for (int i = 0; i < kRecords; ++i) {
-        wa->append();
-        wa->fieldPut(2, Value(i));
+        benchwrite::must(wa->append());
+        benchwrite::must(wa->fieldPut(2, Value(i)));
     }
 }
 

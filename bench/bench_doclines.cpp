@@ -3,6 +3,7 @@
 // 500 lines in a shared line table of 200,000 lines (400 documents). Goal under 20 ms a cell. And the
 // totals pass of a print or posting over such a document (WpfRech: VAT classes, rows, freight, discounts,
 // footer text); goal under 50 ms. The tables are made anew each run (in OXA_BENCH_DIR when set).
+#include "bench/benchwrite.h"
 #include "W32/documents/doctotals.h"
 #include "W32/documents/documents.h"
 #include "W32/documents/linepass.h"
@@ -63,7 +64,7 @@ bool tables()
         if (!zem::NeUse(Value("Wrech"), Value("H"), Value(), Value(), Value(), Value(true)))
             return false;
         for (int d = 1; d <= kDocuments; ++d) {
-            dbe::DbAppend();
+            benchwrite::must(dbe::DbAppend());
             dbe::FieldPut("RECHNUNG", Value(number(d)));
             dbe::FieldPut("MITMWST", Value("J"));
             dbe::FieldPut("VERSANDDM", Value(4.95));
@@ -75,7 +76,7 @@ bool tables()
         // Documents interleaved, as lines of many documents come in over the day.
         for (int l = 0; l < kLinesEach; ++l)
             for (int d = 1; d <= kDocuments; ++d) {
-                dbe::DbAppend();
+                benchwrite::must(dbe::DbAppend());
                 dbe::FieldPut("NUMMER", Value("R" + number(d)));
                 dbe::FieldPut("LPOSITION", Value(2000.0 * (l + 1)));
                 dbe::FieldPut("MENGE", Value(1 + l % 5));

@@ -5,6 +5,7 @@
 //
 //   bench_dunning [customers] [items per customer]
 // OXA_BENCH_PDF=file keeps a copy of the PDF there.
+#include "bench/benchwrite.h"
 #include "W32/openitems/dunning.h"
 #include "W32/openitems/rules.h"
 #include "WFUNX/output/printdialog.h"
@@ -68,7 +69,7 @@ void fill(long customers, long perCustomer)
     if (!dbe::DbUseArea(true, "FOXCDX", zem::GenFname("ADRESSEN", Value("M"), Value("D")), "FILL", false))
         std::exit(1);
     for (long c = 0; c < customers; ++c) {
-        dbe::DbAppend();
+        benchwrite::must(dbe::DbAppend());
         dbe::FieldPut("DATAREFNR", Value(reference(c)));
         dbe::FieldPut("KUNR", Value(std::to_string(20000 + c)));
         dbe::FieldPut("ANREDE", Value("Firma"));
@@ -83,7 +84,7 @@ void fill(long customers, long perCustomer)
         std::exit(1);
     for (long c = 0; c < customers; ++c)
         for (long i = 0; i < perCustomer; ++i) {
-            dbe::DbAppend();
+            benchwrite::must(dbe::DbAppend());
             dbe::FieldPut("RECHNUNG", Value(std::to_string(100000 + c * perCustomer + i)));
             dbe::FieldPut("TYP", Value("R"));
             dbe::FieldPut("DATUM", Value(xb::Date::fromYmd(2026, 1 + int(i % 9), 1 + int(c % 28))));

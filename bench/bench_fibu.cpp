@@ -3,6 +3,7 @@
 // copied). Goal under 10 s. A file holds 99,999 bookings: the last one stays for the next run. The marks
 // are undone between iterations, outside the measure. The installation is kept (OXA_BENCH_DIR).
 #define OXA_NO_GTEST
+#include "bench/benchwrite.h"
 #include "W32/transfers/fibu.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "bench/listsession.h"
@@ -46,10 +47,10 @@ bool session()
         dbe::WorkArea* p = dbe::areaByAlias(dbe::Alias());
         if (!p || !zem::NeRLock(Value(p->alias())))
             return false;
-        p->fieldPut(p->fieldPos("DTVVDATUM"), Value(xb::Date::fromYmd(2026, 3, 1)));
-        p->fieldPut(p->fieldPos("DTVBDATUM"), Value(xb::Date::fromYmd(2026, 3, 31)));
-        p->fieldPut(p->fieldPos("DATEVLW"), Value(target));
-        zem::NeCommit(Value(p->alias()));
+        benchwrite::must(p->fieldPut(p->fieldPos("DTVVDATUM"), Value(xb::Date::fromYmd(2026, 3, 1))));
+        benchwrite::must(p->fieldPut(p->fieldPos("DTVBDATUM"), Value(xb::Date::fromYmd(2026, 3, 31))));
+        benchwrite::must(p->fieldPut(p->fieldPos("DATEVLW"), Value(target)));
+        benchwrite::must(zem::NeCommit(Value(p->alias())));
         zem::NeUnlock(Value(p->alias()));
         return true;
     }();

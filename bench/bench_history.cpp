@@ -1,6 +1,7 @@
 // MskDbHistorie into the client's shared Dbchange: every call opens the table, appends under the append
 // lock, writes the row, commits, unlocks and closes. One iteration is kCalls calls; with Arg(1) a second
 // process appends rows to the same table all the while.
+#include "bench/benchwrite.h"
 #include "WFUNX/dictionary/dictfunctions.h"
 #include "WFUNX/dictionary/installation.h"
 #include "WFUNX/registry/history.h"
@@ -45,7 +46,7 @@ bool prepare(const std::filesystem::path& base)
     for (;;) {
         if (zem::NeAppend(Value("OTHER"), Value(false), Value(), Value(false), Value(false))) {
             xb::dbe::FieldPut("CHANGES", Value("zweiter Prozess"));
-            zem::NeCommit(Value("OTHER"));
+            benchwrite::must(zem::NeCommit(Value("OTHER")));
             zem::NeUnlock(Value("OTHER"));
         }
     }

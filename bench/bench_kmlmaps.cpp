@@ -5,11 +5,12 @@
 // runs.
 //
 //   bench_kmlmaps
+#include "bench/benchwrite.h"
 #include "W32/statistics/kmlexport.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/shell/genfname.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "WFUNX/tasks/tasklist.h"
 #include "bench/listprint.h"
 #include "bench/listsession.h"
@@ -65,7 +66,7 @@ bool fill(const char* table, const char* dirKind, uint32_t rows, const std::func
     if (!dbe::DbUseArea(true, "FOXCDX", zem::GenFname(table, Value(dirKind), Value("D")), "FILL", false, false))
         return false;
     for (uint32_t i = 0; i < rows; ++i) {
-        dbe::DbAppend();
+        benchwrite::must(dbe::DbAppend());
         row(i);
     }
     dbe::DbCommit();
@@ -172,9 +173,9 @@ int main()
         return 1;
     }
     // The date and count a finished run leaves, for the file's heading.
-    task->fieldPut(task->fieldPos("DATUM"), Value(xb::Date::fromYmd(2026, 12, 14)));
-    task->fieldPut(task->fieldPos("ANZAHL"), Value(double(kFound)));
-    task->commit();
+    benchwrite::must(task->fieldPut(task->fieldPos("DATUM"), Value(xb::Date::fromYmd(2026, 12, 14))));
+    benchwrite::must(task->fieldPut(task->fieldPos("ANZAHL"), Value(double(kFound))));
+    benchwrite::must(task->commit());
     task->unlock();
 
     // Both exports write the same file (temp/<user>/<task name>.kml): each is measured before the next.

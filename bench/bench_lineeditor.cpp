@@ -3,6 +3,7 @@
 // the footer filled, and the invoice list moving onto that invoice from a short one (the lines scoped
 // again, the page redrawn). Goal under 200 ms each. OXA_BENCH_DIR keeps the installation between runs.
 #define OXA_NO_GTEST
+#include "bench/benchwrite.h"
 #include "W32/documents/lineeditor.h"
 #include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browse/zembrowse.h"
@@ -64,7 +65,7 @@ bool session()
             if (!dbe::DbCreate(path, fields) || !zem::NeUse(Value("Wrech"), Value("H")))
                 return false;
             for (uint32_t d = 1; d <= 100; ++d) {
-                dbe::DbAppend();
+                benchwrite::must(dbe::DbAppend());
                 dbe::FieldPut("RECHNUNG", Value(number(d)));
                 dbe::FieldPut("DLAGER", Value(1));
             }

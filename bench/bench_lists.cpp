@@ -5,6 +5,7 @@
 // the rows printed and the archive records the walk read.
 //
 //   bench_lists [records]
+#include "bench/benchwrite.h"
 #include "W32/lists/listframe.h"
 #include "W32/lists/receivables.h"
 #include "WFUNX/controls/xbpget.h"
@@ -58,7 +59,7 @@ void fill(const char* table, long records, bool invoices)
     if (!dbe::DbUseArea(true, "FOXCDX", zem::GenFname(table, Value("M"), Value("D")), "FILL", false))
         std::exit(1);
     for (long r = 0; r < records; ++r) {
-        dbe::DbAppend();
+        benchwrite::must(dbe::DbAppend());
         // Fifty months from January 2022, the records of a month together as an archive grows.
         const int month = int(r * 50 / records);
         const xb::Date day = xb::Date::fromYmd(2022 + month / 12, 1 + month % 12, 1 + int(r % 28));

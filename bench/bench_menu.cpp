@@ -1,4 +1,5 @@
 // The main menu built from a Menu table of 1,000 entries in 100 submenus.
+#include "bench/benchwrite.h"
 #include "WFUNX/dictionary/dictfunctions.h"
 #include "WFUNX/dictionary/installation.h"
 #include "WFUNX/registry/menus.h"
@@ -28,7 +29,7 @@ void fillMenu()
     zem::NeUse(Value("Menu"), Value("MB"), Value("C"), Value("C"), Value(), Value(true));
     xb::dbe::__dbZap();
     auto add = [](const std::string& nr, const std::string& prompt, const std::string& call) {
-        xb::dbe::DbAppend();
+        benchwrite::must(xb::dbe::DbAppend());
         xb::dbe::FieldPut("NUMMER", Value(nr));
         xb::dbe::FieldPut("PROMPT", Value(prompt));
         xb::dbe::FieldPut("FUNKTION", Value(call));

@@ -6,6 +6,7 @@
 // first payment (half the items have payments), list and archive painted (goal under 20 ms per step).
 // OXA_BENCH_DIR keeps the installation between runs.
 #define OXA_NO_GTEST
+#include "bench/benchwrite.h"
 #include "W32/openitems/openitemlist.h"
 #include "W32/openitems/paymentarchive.h"
 #include "W32/openitems/rules.h"
@@ -63,7 +64,7 @@ bool session()
         for (uint32_t j = 0; j < kPayments; ++j) {
             char number[12];
             std::snprintf(number, sizeof number, "%06u", 200000 + 2 * j);
-            dbe::DbAppend();
+            benchwrite::must(dbe::DbAppend());
             dbe::FieldPut("DATAREFNR", Value(std::to_string(3000000000u + j)));
             dbe::FieldPut("RECHNUNG", Value(number));
             dbe::FieldPut("DATUM", Value(xb::Date::fromYmd(2026, 1 + int(j % 12), 15)));

@@ -2,6 +2,7 @@
 // one customer with 2,000 items in a shared Wopdeb of 200,000 items of 100 customers, each item with two
 // discount periods, a net term and part payments; goal under 50 ms. The tables are made anew each run
 // (in OXA_BENCH_DIR when set).
+#include "bench/benchwrite.h"
 #include "W32/openitems/openitems.h"
 #include "W32/openitems/rules.h"
 #include "W32/openitems/totals.h"
@@ -65,7 +66,7 @@ bool tables()
             if (!zem::NeUse(Value("Wopdeb"), Value("FILL"), Value(), Value(), Value(), Value(true)))
                 return false;
             for (int i = 0; i < kItems; ++i) {
-                dbe::DbAppend();
+                benchwrite::must(dbe::DbAppend());
                 const xb::Date datum = xb::Date::fromYmd(2026, 1 + i % 12, 1 + i % 28);
                 dbe::FieldPut("DATAREFNR", Value(std::to_string(1000000000 + i)));
                 dbe::FieldPut("TYP", Value(i % 50 == 0 ? "G" : "R"));
@@ -89,7 +90,7 @@ bool tables()
         dbe::DbSelectArea("AD");
         zem::Nesetorder(Value("ADRDREF"));
         dbe::DbSelectArea("PAR");
-        zem::NeRLock(Value("PAR"));
+        benchwrite::must(zem::NeRLock(Value("PAR")));
         dbe::FieldPut("MAHNTAGE1", Value(10));
         dbe::FieldPut("MAHNTAGE2", Value(20));
         zem::NeUnlock(Value("PAR"));

@@ -4,6 +4,7 @@
 // in a shared installation of 100,000 open items and 50,000 archived payments whose tables a second
 // process holds open; goal under 3 ms per posting of a run. The tables are made anew each run (in OXA_BENCH_DIR
 // when set).
+#include "bench/benchwrite.h"
 #include "W32/documents/posting.h"
 #include "W32/openitems/openitems.h"
 #include "W32/openitems/payment.h"
@@ -57,7 +58,7 @@ bool tables()
             if (!zem::NeUse(Value(table), Value("FILL"), Value(), Value(), Value(), Value(true)))
                 return false;
             for (int i = 0; i < n; ++i) {
-                dbe::DbAppend();
+                benchwrite::must(dbe::DbAppend());
                 row(i);
             }
             zem::NeUse(Value(), Value("FILL"));
@@ -99,7 +100,7 @@ void BM_PostPayments(benchmark::State& state)
     dbe::DbSelectArea("AD");
     zem::Nesetorder(Value("ADRDREF"));
     dbe::DbSelectArea("PAR");
-    zem::NeRLock(Value("PAR"));
+    benchwrite::must(zem::NeRLock(Value("PAR")));
     for (const auto& [name, v] : {std::pair{"ZEDATEV", Value("J")}, {"DATEVAN", Value("J")},
                                   {"SKONTOWA1", Value("8736")}, {"SKONTOWA2", Value("8735")}})
         dbe::FieldPut(name, v);

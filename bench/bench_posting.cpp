@@ -3,6 +3,7 @@
 // header deleted, while another station holds the tables open. Goal under 5 s (5 ms a document, ms_per_doc).
 // The installation is made anew for each run of the program (posting empties the list).
 #define OXA_NO_GTEST
+#include "bench/benchwrite.h"
 #include "W32/documents/printdriver.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/registry/aliases.h"
@@ -33,7 +34,7 @@ constexpr uint32_t kLinesEach = 10;
 
 std::string number(uint32_t d) { return std::to_string(800000 + d); }
 
-void put(dbe::WorkArea& wa, const char* field, const Value& v) { wa.fieldPut(wa.fieldPos(field), v); }
+void put(dbe::WorkArea& wa, const char* field, const Value& v) { benchwrite::must(wa.fieldPut(wa.fieldPos(field), v)); }
 
 // The invoices and their lines, the invoice list open with all of them marked.
 bool session()
@@ -87,7 +88,7 @@ bool session()
             put(*wa, "SKTO1TAGE", Value(14.0));
             put(*wa, "ZLGTAGE", Value(30.0));
             marks.emplace_back(double(wa->recNo()));
-            zem::NeCommit(Value(header));
+            benchwrite::must(zem::NeCommit(Value(header)));
             zem::NeUnlock(Value(header));
         }
         auto b = zem::XbpZemBrowse::of(zem::MskGetTb(Value("551")));

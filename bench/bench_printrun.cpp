@@ -4,6 +4,7 @@
 // written beside it. Goal under 10 s.
 // OXA_BENCH_DIR keeps the installation between runs.
 #define OXA_NO_GTEST
+#include "bench/benchwrite.h"
 #include "W32/documents/printdriver.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/output/printdialog.h"
@@ -69,13 +70,13 @@ bool session()
         for (uint32_t d = 1; d <= kDocuments; ++d) {
             if (!zem::NeAppend(Value(header)))
                 return false;
-            wa->fieldPut(wa->fieldPos("RECHNUNG"), Value(number(d)));
-            wa->fieldPut(wa->fieldPos("DATUM"), Value(xb::Date::today()));
-            wa->fieldPut(wa->fieldPos("DATAREFNRK"), Value("0000000101"));
-            wa->fieldPut(wa->fieldPos("MITMWST"), Value("J"));
-            wa->fieldPut(wa->fieldPos("DLAGER"), Value(1.0));
+            benchwrite::must(wa->fieldPut(wa->fieldPos("RECHNUNG"), Value(number(d))));
+            benchwrite::must(wa->fieldPut(wa->fieldPos("DATUM"), Value(xb::Date::today())));
+            benchwrite::must(wa->fieldPut(wa->fieldPos("DATAREFNRK"), Value("0000000101")));
+            benchwrite::must(wa->fieldPut(wa->fieldPos("MITMWST"), Value("J")));
+            benchwrite::must(wa->fieldPut(wa->fieldPos("DLAGER"), Value(1.0)));
             marks.emplace_back(double(wa->recNo()));
-            zem::NeCommit(Value(header));
+            benchwrite::must(zem::NeCommit(Value(header)));
             zem::NeUnlock(Value(header));
         }
         auto b = zem::XbpZemBrowse::of(zem::MskGetTb(Value("551")));

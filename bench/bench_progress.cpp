@@ -4,6 +4,7 @@
 // ratios.
 //
 //   bench_progress [records]
+#include "bench/benchwrite.h"
 #include "bench/benchinstall.h"
 #include "WFUNX/dictionary/tablerun.h"
 #include "WFUNX/mask/opening.h"
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
     if (!xb::dbe::DbUseArea(true, "", table, "FILL", false))
         return 1;
     for (long r = 1; r <= records; ++r) {
-        xb::dbe::DbAppend();
+        benchwrite::must(xb::dbe::DbAppend());
         xb::dbe::FieldPut("KUNR", Value(std::to_string(r)));
         xb::dbe::FieldPut("NAME", Value("Kunde " + std::to_string(records - r)));
         xb::dbe::FieldPut("BETRAG", Value(double(r % 1000)));

@@ -3,6 +3,7 @@
 // the median wall time of five runs and the PDF's size.
 //
 //   bench_reportrun [records]
+#include "bench/benchwrite.h"
 #include "bench/benchinstall.h"
 #include "WFUNX/output/outinit.h"
 #include "WFUNX/output/outputdef.h"
@@ -63,7 +64,7 @@ int main(int argc, char** argv)
     if (!xb::dbe::DbUseArea(true, "", table, "FILL", false))
         return 1;
     for (long r = 1; r <= records; ++r) {
-        xb::dbe::DbAppend();
+        benchwrite::must(xb::dbe::DbAppend());
         xb::dbe::FieldPut("KUNR", Value(std::to_string(r)));
         xb::dbe::FieldPut("NAME", Value("Kunde " + std::to_string(records - r)));
         xb::dbe::FieldPut("ORT", Value("Ort " + std::to_string(r % 97)));

@@ -4,6 +4,7 @@
 // three runs and the rows printed. OXA_BENCH_DIR keeps the installation between runs.
 //
 //   bench_reservations
+#include "bench/benchwrite.h"
 #include "W32/lists/doclists.h"
 #include "WFUNX/output/llbinding.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -68,11 +69,11 @@ bool orders()
     for (uint32_t o = 0; o < kOrderLines / kLinesPerOrder && !there; ++o) {
         if (!wa->append())
             return false;
-        wa->fieldPut(wa->fieldPos("NUMMER"), Value(number(100 + o)));
-        wa->fieldPut(wa->fieldPos("DATAREFNRK"), Value(kCustomers[o % 4]));
-        wa->fieldPut(wa->fieldPos("DATUM"), Value(xb::Date::fromYmd(2026, o % 12 + 1, o % 28 + 1)));
-        wa->fieldPut(wa->fieldPos("LIEFKW"), Value(std::to_string(o % 52 + 1) + "/2026"));
-        wa->commit();
+        benchwrite::must(wa->fieldPut(wa->fieldPos("NUMMER"), Value(number(100 + o))));
+        benchwrite::must(wa->fieldPut(wa->fieldPos("DATAREFNRK"), Value(kCustomers[o % 4])));
+        benchwrite::must(wa->fieldPut(wa->fieldPos("DATUM"), Value(xb::Date::fromYmd(2026, o % 12 + 1, o % 28 + 1))));
+        benchwrite::must(wa->fieldPut(wa->fieldPos("LIEFKW"), Value(std::to_string(o % 52 + 1) + "/2026")));
+        benchwrite::must(wa->commit());
         wa->unlock();
     }
     zem::NeUse(Value(), Value("FILLAUF"));

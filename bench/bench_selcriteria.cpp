@@ -4,6 +4,7 @@
 // opened by the address open step in the job thread. Beside it, in the same run and over the same
 // addresses, the plain task of bench_tasks (a text field, a date field and a registered function): the
 // sales task's goal is at most four times that one. The tables are made anew each run (in OXA_BENCH_DIR).
+#include "bench/benchwrite.h"
 #include "W32/statistics/selcriteria.h"
 #include "W32/statistics/selopen.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -47,7 +48,7 @@ bool append(const char* table, const std::vector<std::pair<const char*, Value>>&
 {
     if (!zem::NeUse(Value(table), Value("FILL"), Value("D")))
         return false;
-    dbe::DbAppend();
+    benchwrite::must(dbe::DbAppend());
     for (const auto& [name, v] : fields)
         dbe::FieldPut(name, v);
     zem::NeUse(Value(), Value("FILL"));
@@ -61,7 +62,7 @@ bool fill(const char* table, int n, F&& row)
     if (!zem::NeUse(Value(table), Value("FILL"), Value(), Value(), Value(), Value(true)))
         return false;
     for (int i = 0; i < n; ++i) {
-        dbe::DbAppend();
+        benchwrite::must(dbe::DbAppend());
         row(i);
     }
     zem::NeUse(Value(), Value("FILL"));

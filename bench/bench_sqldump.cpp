@@ -3,6 +3,7 @@
 // and CPU times of each round and the file's size.
 //
 //   bench_sqldump [records] [rounds]
+#include "bench/benchwrite.h"
 #include "bench/benchinstall.h"
 #include "WFUNX/dictionary/sqlexport.h"
 #include "WFUNX/mask/dispmess.h"
@@ -73,7 +74,7 @@ int main(int argc, char** argv)
         return 1;
     const xb::Date first = xb::Date::fromYmd(2020, 1, 1);
     for (long r = 1; r <= records; ++r) {
-        xb::dbe::DbAppend();
+        benchwrite::must(xb::dbe::DbAppend());
         xb::dbe::FieldPut("KUNR", Value(std::to_string(r)));
         xb::dbe::FieldPut("NAME", Value("Buchhandlung " + std::to_string(records - r)));
         xb::dbe::FieldPut("ORT", Value(r % 3 ? "Hamburg" : "München"));

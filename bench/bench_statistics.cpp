@@ -4,6 +4,7 @@
 // wall time of five rebuilds and the number of rows they give. Goal: under 2 s.
 //
 //   bench_statistics [lines]
+#include "bench/benchwrite.h"
 #include "bench/benchinstall.h"
 #include "W32/statistics/rebuild.h"
 #include "WFUNX/shell/genfname.h"
@@ -50,7 +51,7 @@ bool fill(const char* table, const dbe::Structure& fields, long rows, const std:
     if (!dbe::createTable(path, fields, err) || !dbe::DbUseArea(true, "", path, "FILL", false, false))
         return false;
     for (long r = 0; r < rows; ++r) {
-        dbe::DbAppend();
+        benchwrite::must(dbe::DbAppend());
         row(r);
     }
     dbe::DbCommit();
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
     if (!dbe::DbUseArea(true, "", zem::GenFname("Adressen"), "ADR", false, false))
         return 1;
     for (long c = 0; c < customers; ++c) {
-        dbe::DbAppend();
+        benchwrite::must(dbe::DbAppend());
         dbe::FieldPut("DATAREFNR", Value(ref('K', c)));
     }
     dbe::DbCommit();

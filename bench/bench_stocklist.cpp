@@ -3,6 +3,7 @@
 // two cost rows and two delivery-note lines per article, on a whole installation logged in as DEMO. The
 // target: all articles in under 5 seconds. OXA_BENCH_DIR keeps the installation between runs.
 #define OXA_NO_GTEST
+#include "bench/benchwrite.h"
 #include "W32/articles/stocklist.h"
 #include "WFUNX/output/llbinding.h"
 #include "WFUNX/output/outputdef.h"
@@ -40,7 +41,7 @@ bool fillTable(const char* table, uint32_t rows, const std::function<void(uint32
     if (!dbe::DbUseArea(true, "FOXCDX", zem::GenFname(table), "FILL", false, false))
         return false;
     for (uint32_t i = 0; i < rows; ++i) {
-        dbe::DbAppend();
+        benchwrite::must(dbe::DbAppend());
         fill(i);
     }
     dbe::DbCommit();

@@ -4,6 +4,7 @@
 // addresses, loose subscriptions, the reorganisation of Abo). Run it on a fresh installation (without
 // OXA_BENCH_DIR, or an empty one): a second run finds every holder there.
 #define OXA_NO_GTEST
+#include "bench/benchwrite.h"
 #include "W32/subscriptions/importframe.h"
 #include "W32/subscriptions/scholarships.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -49,8 +50,8 @@ void put(const char* table, const char* dir, const std::vector<std::pair<const c
     if (wa && wa->append()) {
         for (const auto& [f, v] : row)
             if (int p = wa->fieldPos(f))
-                wa->fieldPut(p, v);
-        wa->commit();
+                benchwrite::must(wa->fieldPut(p, v));
+        benchwrite::must(wa->commit());
     }
     zem::NeUse(Value(), Value("B_PUT"));
 }
@@ -81,8 +82,8 @@ void BM_ImportScholarships(benchmark::State& state)
     if (dbe::WorkArea* v = dbe::current(); v && v->goTo(1) && v->rlock()) {
         for (const auto& [f, s] : std::vector<std::pair<const char*, std::string>>{
                  {"STIPIN", "BSTI"}, {"STIPAUS", "BSTA"}, {"LWSTIPIN", home}, {"LWSTIPAUS", abroad}, {"AUTOASTIP", "1014"}})
-            v->fieldPut(v->fieldPos(f), Value(s));
-        v->commit();
+            benchwrite::must(v->fieldPut(v->fieldPos(f), Value(s)));
+        benchwrite::must(v->commit());
         v->unlock();
     }
     sub::ImportCounts n;

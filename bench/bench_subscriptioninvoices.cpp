@@ -4,6 +4,7 @@
 // parameter record's lock, noted in its proposal, its header, lines, texts and mark written). Run it on a
 // fresh installation (without OXA_BENCH_DIR, or an empty one): a second run finds every proposal made.
 #define OXA_NO_GTEST
+#include "bench/benchwrite.h"
 #include "W32/subscriptions/invoices.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
@@ -52,14 +53,14 @@ void fill(const char* table, uint32_t rows, const std::function<void(dbe::WorkAr
     dbe::WorkArea* wa = dbe::current();
     if (!wa)
         return;
-    wa->zap();
+    benchwrite::must(wa->zap());
     for (uint32_t i = 0; i < rows && wa->append(); ++i)
         row(*wa, i);
-    wa->commit();
+    benchwrite::must(wa->commit());
     zem::NeUse(Value(), Value("B_FILL"));
 }
 
-void put(dbe::WorkArea& wa, const char* field, const Value& v) { wa.fieldPut(wa.fieldPos(field), v); }
+void put(dbe::WorkArea& wa, const char* field, const Value& v) { benchwrite::must(wa.fieldPut(wa.fieldPos(field), v)); }
 
 void BM_MakeSubscriptionInvoices(benchmark::State& state)
 {

@@ -5,6 +5,7 @@
 // lines merged, a recipient text per subscription paid by another, the run journal written per
 // subscription). Each round empties the work tables and bills again.
 #define OXA_NO_GTEST
+#include "bench/benchwrite.h"
 #include "W32/subscriptions/billing.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
@@ -33,7 +34,7 @@ std::string ref(uint32_t n)
 }
 std::string kunr(uint32_t address) { return std::to_string(20000 + address); }
 
-void put(dbe::WorkArea& wa, const char* field, const Value& v) { wa.fieldPut(wa.fieldPos(field), v); }
+void put(dbe::WorkArea& wa, const char* field, const Value& v) { benchwrite::must(wa.fieldPut(wa.fieldPos(field), v)); }
 
 // Subscription j belongs to address j % 8,000; of the calendar's, every third is paid by the next address.
 bool fillSubscriptions()
@@ -41,7 +42,7 @@ bool fillSubscriptions()
     if (!zem::NeUse(Value("Abo"), Value("B_FILL"), Value("G"), Value(), Value(), Value(true)))
         return false;
     dbe::WorkArea* wa = dbe::current();
-    wa->zap();
+    benchwrite::must(wa->zap());
     for (uint32_t j = 0; j < kSubscriptions && wa->append(); ++j) {
         const uint32_t address = j % kAddresses;
         const bool calendar = j % 3 == 0;
@@ -59,7 +60,7 @@ bool fillSubscriptions()
         put(*wa, "BELIEF", Value("J"));
         put(*wa, "VERSART", Value("POST"));
     }
-    wa->commit();
+    benchwrite::must(wa->commit());
     zem::NeUse(Value(), Value("B_FILL"));
     return true;
 }

@@ -1,6 +1,7 @@
 // NeAppend on a shared table with a structural index: every append takes the append lock, draws its
 // DATAREFNR from the DataRef counter (open, lock, add, commit, close) and updates two index tags.
 // One batch is kBatch appends in each of N processes at once; items per second is the total throughput.
+#include "bench/benchwrite.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -46,7 +47,7 @@ void prepare(const std::filesystem::path& base)
                            {"NEWDATUM", 'D', 8, 0},
                            {"NEWZEIT", 'C', 8, 0}});
     zem::NeUse(Value(counter), Value("C"), Value(), Value(), Value(), Value(true));
-    dbe::DbAppend();
+    benchwrite::must(dbe::DbAppend());
     dbe::FieldPut("DATAREFNR", Value(0));
     zem::NeUse(Value(), Value("C"));
     zem::NeUse(Value("Orders"), Value("O"), Value(), Value(), Value(), Value(true));
@@ -69,7 +70,7 @@ bool appendBatch(int first)
         ok = zem::NeAppend(Value("O"), Value(false), Value(0));
         dbe::FieldPut("NR", Value(first + i));
         dbe::FieldPut("KUNDE", Value("Buchhandlung am Markt"));
-        zem::NeCommit(Value("O"));
+        benchwrite::must(zem::NeCommit(Value("O")));
         zem::NeUnlock(Value("O"));
     }
     zem::NeUse(Value(), Value("O"));

@@ -3,6 +3,7 @@
 // adding to 100,000 marks of which half are hits. Beside it, the check that the stored record numbers still
 // hold the hits, and the hits found again by identity after a reorganisation, over a million records with
 // an order on DATAREFNR.
+#include "bench/benchwrite.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/shell/eventloop.h"
@@ -56,12 +57,12 @@ void openTaskList()
             hits.emplace_back(double(rec));
             values.push_back(Value::array({Value(refOf(rec)), Value(double(i % 97))}));
         }
-        wa->append();
-        wa->fieldPut(1, Value(refOf(1)));
-        wa->fieldPut(2, Value("Bench"));
-        wa->fieldPut(3, Value(zem::AtoMemo(Value::array(std::move(hits)))));
-        wa->fieldPut(4, Value(zem::AtoMemo(Value::array(std::move(values)))));
-        wa->commit();
+        benchwrite::must(wa->append());
+        benchwrite::must(wa->fieldPut(1, Value(refOf(1))));
+        benchwrite::must(wa->fieldPut(2, Value("Bench")));
+        benchwrite::must(wa->fieldPut(3, Value(zem::AtoMemo(Value::array(std::move(hits))))));
+        benchwrite::must(wa->fieldPut(4, Value(zem::AtoMemo(Value::array(std::move(values))))));
+        benchwrite::must(wa->commit());
         wa->unlock();
         dbe::DbCloseArea();
         static auto dlg = std::make_shared<zem::XbpZemDialog>();
@@ -114,7 +115,7 @@ void openIdentities()
         dbe::DbCreate(path, dbe::Structure{{"DATAREFNR", 'C', 10, 0}, {"NAME", 'C', 20, 0}});
         dbe::DbUseArea(true, "FOXCDX", path, "REFS", false, false);
         for (uint32_t i = 1; i <= benchtable::records(); ++i) {
-            dbe::DbAppend();
+            benchwrite::must(dbe::DbAppend());
             dbe::FieldPut(1, Value(refOf(i)));
         }
         dbe::DbCommit();

@@ -1,6 +1,7 @@
 // The task result column of the table browser: a page step over 200,000 articles with 100,000 results
 // of a task taken over (each row's result found by its reference number), against the same step without
 // results; and one row's lookup on its own.
+#include "bench/benchwrite.h"
 #include "WFUNX/browse/colfunctions.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/shell/zemdef.h"
@@ -49,7 +50,7 @@ void openArticles()
             dbe::DbCreate(tablePath(), dbe::Structure{{"DATAREFNR", 'C', 10, 0}, {"NAME", 'C', 20, 0}});
             dbe::DbUseArea(true, "FOXCDX", tablePath(), "ARTIKEL", false, false);
             for (uint32_t i = 1; i <= kArticles; ++i) {
-                dbe::DbAppend();
+                benchwrite::must(dbe::DbAppend());
                 dbe::FieldPut(1, Value(refNr(i)));
                 dbe::FieldPut(2, Value("Artikel " + std::to_string(i)));
             }

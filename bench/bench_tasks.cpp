@@ -2,6 +2,7 @@
 // criteria (a text field, a date field and a registered criterion function) linked by AND, the whole run
 // in its job thread from the first record to the task record's end stamp; goal under 5 s. The tables are
 // made anew each run (in OXA_BENCH_DIR when set).
+#include "bench/benchwrite.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemthread.h"
 #include "WFUNX/tasks/taskengine.h"
@@ -32,7 +33,7 @@ bool append(const char* table, const std::vector<std::pair<const char*, Value>>&
 {
     if (!zem::NeUse(Value(table), Value("FILL"), Value("D")))
         return false;
-    dbe::DbAppend();
+    benchwrite::must(dbe::DbAppend());
     for (const auto& [name, v] : fields)
         dbe::FieldPut(name, v);
     zem::NeUse(Value(), Value("FILL"));
@@ -59,7 +60,7 @@ bool installation()
         if (!zem::NeUse(Value("Adressen"), Value("FILL"), Value(), Value(), Value(), Value(true)))
             return false;
         for (int i = 1; i <= kAddresses; ++i) {
-            dbe::DbAppend();
+            benchwrite::must(dbe::DbAppend());
             char ref[16];
             std::snprintf(ref, sizeof ref, "A%09d", i);
             dbe::FieldPut("DATAREFNR", Value(ref));

@@ -1,10 +1,13 @@
 // Open items handed over one by one into the open direct-debit set in one run, as the open-items list does:
 // 1,000 items of 1,000 direct-debit customers into a set that holds 10,000 orders already, while a second
-// process holds the set tables open; goal under 10 s for the 1,000. The tables are made anew each run (in
-// OXA_BENCH_DIR when set).
+// process holds the set tables open; goal under 10 s for the 1,000. The customers have no bank connection:
+// the run names their debits in one box at its end (counter boxes; a box is answered at once). The tables
+// are made anew each run (in OXA_BENCH_DIR when set).
+#include "bench/benchwrite.h"
 #include "W32/transfers/sets.h"
 #include "W32/transfers/transfers.h"
 #include "WFUNX/registry/aliases.h"
+#include "WFUNX/shell/messagebox.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/testsupport/runtime.h"
 #include "bench/benchdir.h"
@@ -62,7 +65,7 @@ bool tables()
             if (!zem::NeUse(Value(table), Value("FILL"), Value(), Value(), Value(), Value(true)))
                 return false;
             for (int i = 0; i < n; ++i) {
-                dbe::DbAppend();
+                benchwrite::must(dbe::DbAppend());
                 row(i);
             }
             zem::NeUse(Value(), Value("FILL"));
@@ -120,7 +123,11 @@ void BM_HandOverOpenItems(benchmark::State& state)
     zem::Nesetorder(Value("ADRDREF"));
     zem::MskAliasAdd(Value(kBrowse), Value("OP"), Value(9));
     zem::MskAliasAdd(Value(kBrowse), Value("AD"), Value(27));
-    int added = 0;
+    int added = 0, boxes = 0;
+    const zem::MessageBoxFn before = zem::setMessageBoxFn([&boxes](const zem::MessageBox&) {
+        ++boxes;
+        return 1;
+    });
     for (auto _ : state) {
         // As the hand-over does: the set tables stay open for the run.
         tr::CollectionRun run;
@@ -129,7 +136,9 @@ void BM_HandOverOpenItems(benchmark::State& state)
         for (int i = 0; i < kItems && !dbe::Eof(); ++i, dbe::DbSkip(1))
             added += tr::ZvSetAusOp(Value(kBrowse), Value());
     }
+    zem::setMessageBoxFn(before);
     state.counters["added"] = added;
+    state.counters["boxes"] = boxes;
 }
 // Once: the items go into the set, a second round would find them all there.
 BENCHMARK(BM_HandOverOpenItems)->Iterations(1)->Unit(benchmark::kMillisecond);

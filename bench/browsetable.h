@@ -3,6 +3,7 @@
 // (and between the browser benchmarks); otherwise it is built in a scratch directory and removed.
 #pragma once
 
+#include "bench/benchwrite.h"
 #include "bench/benchdir.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
@@ -51,7 +52,7 @@ inline void open()
         DbCreate(tablePath(), Structure{{"NAME", 'C', 20, 0}, {"GRP", 'C', 2, 0}, {"ORT", 'C', 20, 0}});
         DbUseArea(true, "FOXCDX", tablePath(), "KUNDEN", false, false);
         for (uint32_t i = 0; i < records(); ++i) {
-            DbAppend();
+            benchwrite::must(DbAppend());
             FieldPut(1, xb::Value(nameOf(i)));
             FieldPut(2, xb::Value(i % 2 ? "B" : "A"));
             FieldPut(3, xb::Value(i % 3 ? "Berlin" : "Hamburg"));

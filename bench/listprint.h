@@ -3,6 +3,7 @@
 // chosen anew: PDF, that file).
 #pragma once
 
+#include "bench/benchwrite.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/output/printdialog.h"
@@ -51,11 +52,11 @@ inline bool benchArticles(char prefix, uint32_t count, const std::string& memoTa
             return false;
         char number[16];
         std::snprintf(number, sizeof number, "%c%05u", prefix, a);
-        wa->fieldPut(wa->fieldPos("DATAREFNR"), Value(benchArticleRef(prefix, a)));
-        wa->fieldPut(wa->fieldPos("ARTNR"), Value(number));
-        wa->fieldPut(wa->fieldPos("ARTBEZ1"), Value("Titel " + std::to_string(a)));
-        wa->fieldPut(wa->fieldPos("ARTBEZM"), Value("Titel " + std::to_string(a) + memoTail));
-        wa->commit();
+        benchwrite::must(wa->fieldPut(wa->fieldPos("DATAREFNR"), Value(benchArticleRef(prefix, a))));
+        benchwrite::must(wa->fieldPut(wa->fieldPos("ARTNR"), Value(number)));
+        benchwrite::must(wa->fieldPut(wa->fieldPos("ARTBEZ1"), Value("Titel " + std::to_string(a))));
+        benchwrite::must(wa->fieldPut(wa->fieldPos("ARTBEZM"), Value("Titel " + std::to_string(a) + memoTail)));
+        benchwrite::must(wa->commit());
         wa->unlock();
     }
     zem::NeUse(Value(), Value("FILLART"));

@@ -4,6 +4,7 @@
 // measured step.
 #pragma once
 
+#include "bench/benchwrite.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/dictionary/installation.h"
 #include "WFUNX/shell/genfname.h"
@@ -62,7 +63,7 @@ inline bool openSession(const char* dirName, const char* table, const char* dirK
         if (!xb::dbe::DbUseArea(true, "FOXCDX", path, "FILL", false, false))
             return false;
         for (uint32_t i = 0; i < rows; ++i) {
-            xb::dbe::DbAppend();
+            benchwrite::must(xb::dbe::DbAppend());
             fill(i);
         }
         xb::dbe::DbCommit();

@@ -12,6 +12,13 @@ endfunction()
 function(oxa_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
   oxa_test_groups(${name} sources ${T_SOURCES})
+  # A program over the framework or the business library joins their layers before its first test and
+  # stops where a hook is left unset, as the program's start does.
+  if("oxa_app" IN_LIST T_DEPS)
+    list(APPEND sources ${CMAKE_SOURCE_DIR}/app/tests/layerenv.cpp)
+  elseif("oxa_wfunx" IN_LIST T_DEPS)
+    list(APPEND sources ${CMAKE_SOURCE_DIR}/WFUNX/testsupport/layerenv.cpp)
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   # A test's own code only calls into the libraries: optimising it costs a quarter of its compile time and

@@ -21,12 +21,18 @@ desktop_log=$(mktemp)
 QT_QPA_PLATFORM=offscreen ctest -R '^oxa_desktop$' --output-on-failure --timeout 900 >"$desktop_log" 2>&1 &
 desktop=$!
 status=0
+failed=()
 if [ "${OXA_TSAN:-}" = ON ]; then
-  "$here/scripts/tsan.sh" "$build" || status=$?
+  "$here/scripts/tsan.sh" "$build" || { status=$?; failed+=("sanitizer step (scripts/tsan.sh)"); }
 fi
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600 -E '^oxa_desktop$' || status=$?
-wait "$desktop" || status=$?
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600 -E '^oxa_desktop$' ||
+  { status=$?; failed+=("tests"); }
+wait "$desktop" || { status=$?; failed+=("desktop test"); }
 echo "--- desktop test"
 cat "$desktop_log"
 rm -f "$desktop_log"
+# A log is often read from its end: the steps that failed are named last.
+if [ "$status" -ne 0 ]; then
+  printf -- '--- failed: %s\n' "${failed[@]}"
+fi
 exit "$status"

@@ -138,7 +138,7 @@ void ADSaveMark(const Value& actions, const Value& marked)
     }
     if (list->isCreated())
         list->refreshCurrent();
-    NeCommit(Value(alias));
+    NeCommitOrLog(Value(alias), "Aktion nicht gespeichert");
     NeUnlock(Value(alias));
     MskDbHistorie(Value(alias), Value(hist::MarksSaved), Value("Sicherung der MArkierung"));
     Mess(Value(msg::MarksSaved));

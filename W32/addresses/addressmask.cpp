@@ -590,7 +590,7 @@ void PAveSaveadrFlags(const Value& aliasArg)
         for (const auto& [field, box] : roles)
             putField(alias, field, flag(*box));
         putField(alias, "FLAGREST", Value("N"));
-        NeCommit(Value(alias));
+        NeCommitOrLog(Value(alias), "Adresse nicht gespeichert");
         NeUnlock(Value(alias));
     }
     // After a refused lock too: the boxes show what is stored, not what was clicked.

@@ -2,8 +2,7 @@
 
 #include "W32/addresses/references.h"
 #include "W32/addresses/sublists.h"
-#include "W32/articles/articlesets.h"
-#include "W32/articles/references.h"
+#include "W32/addresses/upcalls.h"
 #include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
@@ -114,7 +113,7 @@ void buildMask(const AboList& l, const Value& list, const Value& browse, const V
     // Only a number an article has is taken, as the article index keys it.
     const int browseNr = l.browse;
     number->m(GM::postBlock) = Value(xb::makeBlock(
-        [browseNr](Args a) { return articles::WArtnrchk(arg(a, 0), Value(browseNr)); },
+        [browseNr](Args a) { return upcalls::articleNumberCheck(arg(a, 0), Value(browseNr)); },
         "{|oGet| WArtnrchk(oGet, " + std::to_string(browseNr) + ")}"));
     // The number is written with the article's identity. The number as stored (padded) is sought: a trimmed
     // one would find the first article it begins.
@@ -124,7 +123,7 @@ void buildMask(const AboList& l, const Value& list, const Value& browse, const V
             if (a.empty() || a[0].isNil())
                 return fieldOf(alias, "ARTNR");
             putField(alias, "ARTNR", a[0]);
-            putField(alias, "DATAREFNRA", articles::WuGetArtikelRefNr(a[0], Value(articles)));
+            putField(alias, "DATAREFNRA", upcalls::articleRefNr(a[0], Value(articles), Value()));
             return a[0];
         },
         "{|L_b| iif(L_b==NIL, (cAlias)->ARTNR, ((cAlias)->ARTNR := L_b, "

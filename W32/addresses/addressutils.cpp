@@ -83,7 +83,7 @@ void WAKunNewRecord(const Value& aliasArg, const Value& paramAlias)
             terms.push_back({field, source->fieldGet(from), true});
     terms.push_back({"MITMWST", Value("J"), true});
     if (writeFields(*target, terms, "Konditionen der neuen Adresse nicht übernommen"))
-        NeCommit(Value(alias));
+        NeCommitOrLog(Value(alias), "Adresse nicht gespeichert");
 }
 
 namespace {

@@ -94,7 +94,7 @@ public:
     ~GroupRow()
     {
         if (locked_) {
-            NeCommit(Value(alias_));
+            NeCommitOrLog(Value(alias_), "Kundengruppe nicht gespeichert");
             NeUnlock(Value(alias_));
         }
     }
@@ -155,7 +155,7 @@ GroupCreation createAddressInGroup(const std::string& groupAlias, const std::str
     }
     const std::string number = xb::padL(std::to_string(next), kNumberWidth);
     if (!NeAppend(Value(addressAlias), Value(), Value(), Value(true))) {
-        NeCommit(Value(addressAlias));
+        NeCommitOrLog(Value(addressAlias), "Kundengruppe nicht gespeichert");
         return GroupCreation::NotAppended;
     }
     WAKunNewRecord(Value(addressAlias));
@@ -169,7 +169,7 @@ GroupCreation createAddressInGroup(const std::string& groupAlias, const std::str
     }
     putField(addressAlias, "GRUPPE", Value(code));
     putField(groupAlias, "LETZTE", Value(double(next)));
-    NeCommit(Value(addressAlias));
+    NeCommitOrLog(Value(addressAlias), "Kundengruppe nicht gespeichert");
     NeUnlock(Value(addressAlias));
     return GroupCreation::Created;
 }

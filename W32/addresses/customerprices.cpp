@@ -2,6 +2,7 @@
 
 #include "W32/addresses/references.h"
 #include "W32/addresses/sublists.h"
+#include "W32/addresses/upcalls.h"
 #include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/xbpget.h"
@@ -82,8 +83,9 @@ Value articleLink(const std::string& alias, const std::string& articles)
             const Value typed = arg(a, 0);
             if (typed.isNil())
                 return fieldOf(alias, "ARTNR");
-            Value args[] = {Value(refs::fit(xb::upperUtf8(xb::alltrim(typed.toStr())), kArtNrWidth)), Value(articles)};
-            putField(alias, "DATAREFNRA", xb::callFunction("WuGetArtikelRefNr", Args(args)));
+            putField(alias, "DATAREFNRA",
+                     upcalls::articleRefNr(Value(refs::fit(xb::upperUtf8(xb::alltrim(typed.toStr())), kArtNrWidth)),
+                                           Value(articles), Value()));
             putField(alias, "ARTNR", typed);
             return typed;
         },
@@ -115,8 +117,7 @@ Value articleCheck(const std::string& alias, std::weak_ptr<XbpGet> price)
             // The check marks the field changed against ""; it keeps the number it was read with as its
             // original, against which the save tells another station's change from this one.
             const Value readWith = f->m(GM::original);
-            Value args[] = {arg(a, 0), Value(double(kPricesBrowse))};
-            const bool found = xb::callFunction("WArtnrchk", Args(args)).toBool();
+            const bool found = upcalls::articleNumberCheck(arg(a, 0), Value(double(kPricesBrowse))).toBool();
             f->ChgData(true, readWith);
             if (found) {
                 dbe::WorkArea* art = refs::slotArea(Value(double(kPricesBrowse)), slot::WArtikel);

@@ -112,7 +112,9 @@ Value newExtra(const Scope& s)
                 source = filed.isString() ? filed.asStr() : std::string();
             }
             if (dbe::WorkArea* from = refs::areaOf(Value(source)); from && !from->eof())
-                CopyRec(Value(source), Value::array({Value("DATAREFNRK"), Value("KUNR")}), Value(), Value(s.alias));
+                // A refused value is raised through the error block.
+                (void)CopyRec(Value(source), Value::array({Value("DATAREFNRK"), Value("KUNR")}), Value(),
+                              Value(s.alias));
             putField(s.alias, "DATAREFNRK", Value(s.key()));
             if (s.fromAddresses || !source.empty())
                 putField(s.alias, "KUNR", Value(""));
@@ -151,7 +153,7 @@ bool writeLink(const Value& parentAlias, const std::string& kind, const Value& v
         return false;
     }
     putField(alias, linkField(kind), value);
-    NeCommit(Value(alias));
+    NeCommitOrLog(Value(alias), "Zusatzadresse nicht gespeichert");
     return true;
 }
 
@@ -315,9 +317,10 @@ bool AdrcopyZAdr(const Value& fieldArg, const Value& dialog, const Value& aliasA
         RecordHold hold(alias);
         if (!hold.lock())
             return true;
-        CopyRec(Value(adr->alias()), Value::array({Value("KUNR"), Value("DATAREFNRK")}), Value(), Value(alias));
+        // A refused value is raised through the error block.
+        (void)CopyRec(Value(adr->alias()), Value::array({Value("KUNR"), Value("DATAREFNRK")}), Value(), Value(alias));
         putField(alias, "KUNR", Value(""));
-        NeCommit(Value(alias));
+        NeCommitOrLog(Value(alias), "Zusatzadresse nicht gespeichert");
     }
     if (auto d = XbpZemDialog::of(dialog))
         ZemReadData(*d);

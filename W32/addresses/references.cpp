@@ -329,7 +329,7 @@ Value WuWriteNAme(const Value& alias, const Value& addressAlias)
         return Value();
     if (zem::writeFields(*row, {{"DATAREFNRN", Value(adr->eof() ? std::string() : fieldText(*adr, "DATAREFNR")), true}},
                          "Name nicht zugeordnet"))
-        zem::NeCommit(alias);
+        zem::NeCommitOrLog(alias, "Verweis nicht gespeichert");
     zem::NeUnlock(alias);
     return Value();
 }

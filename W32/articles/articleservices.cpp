@@ -112,7 +112,7 @@ void WArtNewQuvelRecord(const std::string& alias)
     };
     for (const auto& [field, value] : defaults)
         listwin::putField(alias, field, value);
-    NeCommit(Value(alias));
+    NeCommitOrLog(Value(alias), "Vorgaben der Dienstleistung nicht gespeichert");
 }
 
 bool WArtSetSumme(const Value& netField, const Value& grossField, const Value& vatField)

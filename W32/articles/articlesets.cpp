@@ -48,9 +48,9 @@ bool storeIdentity(const Value& setAlias, const std::string& ref)
     if (!row || row->eof() || !NeRLock(setAlias))
         return false;
     putField(setAlias.toStr(), "DATAREFNRA", Value(ref));
-    NeCommit(setAlias);
+    const bool stored = NeCommitOrLog(setAlias, "Artikel des Sets nicht gespeichert");
     NeUnlock(setAlias);
-    return true;
+    return stored;
 }
 
 // A cell's post block that leaves the cell accepted and has the browse of mask do its work once the cell

@@ -3,6 +3,7 @@
 #include "W32/addresses/references.h"
 #include "W32/articles/followview.h"
 #include "W32/articles/specialsales.h"
+#include "W32/articles/upcalls.h"
 #include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/xbpget.h"
@@ -299,9 +300,8 @@ void newStatement(const std::string& alias, const std::string& authorAlias, cons
     // The same day a year before (28 February for a leap day): always in the settlement year.
     const xb::Date before = xb::Date::fromYmd(year, d.month(), std::min(d.day(), xb::daysInMonth(year, d.month())));
     auto yearly = [&](const char* kind) {
-        Value args[] = {Value(2), Value(articleAlias), Value(salesAlias), Value(before), Value(kind), Value(true)};
-        const Value v = xb::callIfRegistered("WArtGetUmsBest", Args(args));
-        return Value(v.isNumeric() ? v.asNum() : 0.0);
+        return Value(
+            upcalls::articleSales(Value(2), Value(articleAlias), Value(salesAlias), Value(before), Value(kind), Value(true)));
     };
     putField(alias, "VERKAUFTE", yearly("JAHR"));
     const Value opening = fieldOf(articleAlias, "ABESTANDVJ");

@@ -227,7 +227,7 @@ void WartApPrFunc(const Value& profile, const Value& designer, const Value& proj
         return;
     if (writeFields(*statement, {{"SONDERF", Value(special.quantity)}, {"ABETRAG", Value(amount)}},
                     "Honorarabrechnung nicht abgeschlossen"))
-        NeCommit(statementAlias);
+        NeCommitOrLog(statementAlias, "Honorarabrechnung nicht abgeschlossen");
     NeUnlock(statementAlias);
     if (auto list = XbpZemBrowse::of(Tbget(Value(double(kStatementBrowse)))))
         list->refreshAll();

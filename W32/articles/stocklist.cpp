@@ -2,6 +2,7 @@
 
 #include "W32/articles/articleservices.h"
 #include "W32/articles/followview.h"
+#include "W32/articles/upcalls.h"
 #include "WFUNX/browse/listwindow.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/controls/xbpget.h"
@@ -313,15 +314,7 @@ bool WlArtQuvel(const Value& task, const Value& taskMask)
     if (!confirmed)
         return false;
     const Value blocks = stockListBlocks(*dlg.date, salesAlias.toStr());
-    if (!xb::isFunctionRegistered("WlArtikel")) {
-        ZemWriteEp(-1,
-                   "Bestandsliste per " + xb::dtoc(*dlg.date) +
-                       " nicht gedruckt: die Artikelliste (WlArtikel) ist in diesem Programm nicht enthalten",
-                   art::Program);
-        return false;
-    }
-    Value args[] = {task, taskMask, Value(), Value(), blocks, Value(kSuffix)};
-    xb::callFunction("WlArtikel", Args(args));
+    upcalls::articleList(task, taskMask, Value(), Value(), blocks, Value(kSuffix), Value());
     return true;
 }
 

@@ -265,8 +265,7 @@ bool deleteRows(const std::vector<uint32_t>& rows)
             all = false;
             continue;
         }
-        wa->deleteRecord();
-        all = NeCommit(Value(journal.alias())) && all;
+        all = wa->deleteRecord() && NeCommit(Value(journal.alias())) && all;
         NeUnlock(Value(journal.alias()));
     }
     return all;
@@ -304,7 +303,7 @@ void WartWeQuvelDisp(const Value& aliasArg, const Value& window, const Value& to
         // New stocks the fields cannot show stay as they were: the entry that makes them is refused where
         // it is typed, and again by the posting.
         if (putFields(*wa, fresh))
-            NeCommit(Value(alias));
+            NeCommitOrLog(Value(alias), "Neue Bestände nicht gespeichert");
         NeUnlock(Value(alias));
     }
     ZemReadData(*d);

@@ -123,7 +123,7 @@ void WArtNewRecord(const Value& aliasArg)
     };
     for (const auto& [field, value] : defaults)
         putField(alias, field, value);
-    NeCommit(Value(alias));
+    NeCommitOrLog(Value(alias), "Steuervorgaben des Artikels nicht gespeichert");
 }
 
 void registerTaxParameters()

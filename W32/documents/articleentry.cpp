@@ -17,6 +17,7 @@
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/codetables.h"
+#include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
@@ -172,7 +173,8 @@ bool replaceArticle(int nr, const std::string& lineAlias, const std::string& art
                 WposUpDateGesamt(Value(lineAlias), Value(nr), Value(weight));
         },
         "Artikel nicht übernommen");
-    lines->commit();
+    if (!lines->commit())
+        zem::ZemWriteEp(-1, "Artikelposition nicht gespeichert", zem::art::Process);
     locks.release();
     if (done && withFormer)
         refreshArticleList();

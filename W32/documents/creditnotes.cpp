@@ -206,7 +206,7 @@ void generate(bool cancellation, const Value& browseArg)
     const bool copied = zem::CopyRec(Value(sourceAlias), notCopied, Value(), Value(headerAlias));
     // A credit note without its own number would share its lines' key with every other such one.
     if (!copied || !WuBelegAppend(Value("G"), Value(kCreditRun))) {
-        zem::NeDelete(Value(headerAlias), Value(false));
+        (void)zem::NeDelete(Value(headerAlias), Value(false));  // best effort: what failed has said so
         run.closeProgress();
         zem::Mess(Value(creditmsg::NotMade), Value("es konnte keine Gutschriftsnummer vergeben werden"));
         return;
@@ -222,16 +222,16 @@ void generate(bool cancellation, const Value& browseArg)
                                                     {"DRUCKDATUM", Value(xb::Date()), true},
                                                     {"R_TEXTE", Value(""), true}};
     if (!zem::writeFields(*header, marks, "Gutschrift nicht angelegt")) {
-        zem::NeDelete(Value(headerAlias), Value(false));
+        (void)zem::NeDelete(Value(headerAlias), Value(false));  // best effort: what failed has said so
         run.closeProgress();
         return;
     }
     if (!dropCashDiscountTerms(*header)) {
-        zem::NeDelete(Value(headerAlias), Value(false));
+        (void)zem::NeDelete(Value(headerAlias), Value(false));  // best effort: what failed has said so
         run.closeProgress();
         return;
     }
-    zem::NeCommit(Value(headerAlias));
+    zem::NeCommitOrLog(Value(headerAlias), "Gutschrift nicht gespeichert");
     zem::NeUnlock(Value(headerAlias));
     const std::string number = textOf(*header, "GUTSCHRIFT");
 
@@ -245,7 +245,8 @@ void generate(bool cancellation, const Value& browseArg)
         positionDetail();
         if (!zem::NeAppend(Value(lineAlias)))
             continue;
-        zem::CopyRec(Value(posted->alias()), Value("AHISTORIE"), Value(), Value(lineAlias));
+        // A refused value is raised through the error block.
+        (void)zem::CopyRec(Value(posted->alias()), Value("AHISTORIE"), Value(), Value(lineAlias));
         std::vector<zem::FieldValue> values{{"NUMMER", Value("G" + number), true},
                                             {"DATAREFNRA", docfield::getOr(*posted, "DATAREFNRA", Value("")), true}};
         if (textOf(*posted, "AHISTORIE") == "J")
@@ -257,19 +258,19 @@ void generate(bool cancellation, const Value& browseArg)
                               true});
         if (!zem::writeFields(*lines, values, "Gutschrift " + number + ", Position nicht übernommen")) {
             // A line without its credit note's key would belong to no document.
-            lines->deleteRecord();
-            zem::NeCommit(Value(lineAlias));
+            (void)lines->deleteRecord();  // best effort: the write that failed says so
+            zem::NeCommitOrLog(Value(lineAlias), "Gutschrift nicht gespeichert");
             zem::NeUnlock(Value(lineAlias));
             continue;
         }
-        zem::NeCommit(Value(lineAlias));
+        zem::NeCommitOrLog(Value(lineAlias), "Gutschrift nicht gespeichert");
         zem::NeUnlock(Value(lineAlias));
         const bool moves = docfield::getOr(*lines, "LAGER", Value(false)).toBool() &&
                            !docfield::getOr(*lines, "PTEXT", Value(false)).toBool();
         if (moves && !(stockBack && returnStock(*header, *lines, *articles)) && zem::NeRLock(Value(lineAlias))) {
             // Its stock stayed where it was: changing or deleting the line later must not move any.
             if (zem::writeFields(*lines, {{"LAGER", Value(false), true}}, "Gutschrift " + number))
-                zem::NeCommit(Value(lineAlias));
+                zem::NeCommitOrLog(Value(lineAlias), "Gutschrift nicht gespeichert");
             zem::NeUnlock(Value(lineAlias));
         }
     }
@@ -277,7 +278,7 @@ void generate(bool cancellation, const Value& browseArg)
     if (zem::NeRLock(Value(headerAlias))) {
         if (zem::writeFields(*header, {{"SUMME", Value(documentLineSum(*lines, "G" + number, "GESAMT")), true}},
                              "Gutschrift " + number))
-            zem::NeCommit(Value(headerAlias));
+            zem::NeCommitOrLog(Value(headerAlias), "Gutschrift nicht gespeichert");
         zem::NeUnlock(Value(headerAlias));
     }
     run.closeProgress();

@@ -5,6 +5,7 @@
 #include "W32/documents/dockinds.h"
 #include "W32/documents/doclocks.h"
 #include "W32/documents/stock.h"
+#include "W32/documents/upcalls.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/xbpget.h"
@@ -282,8 +283,7 @@ bool WRechLimit(const Value& browseNrArg, const Value& blocking, const Value& ex
     const std::string ref = refs::fieldText(*head, "DATAREFNRK");
     double open = 0;
     if (!xb::trimBlanks(ref).empty()) {
-        Value args[] = {Value(ref), Value(browseNr)};
-        open = xb::readMember(xb::callIfRegistered("WOpdCalc", Args(args)), "OpGesamt").toNum();
+        open = xb::readMember(upcalls::openItemTotals(Value(ref), Value(browseNr)), "OpGesamt").toNum();
     }
     if (open + extra.toNum() < limit)
         return true;

@@ -209,7 +209,8 @@ double documentLineSum(dbe::WorkArea& lines, const std::string& key, const char*
     if (!order || !keyPos || !pos)
         return 0;
     // Pending changes of the caller's line go to the file first: the sum reads the file.
-    lines.commit();
+    if (!lines.commit())
+        zem::ZemWriteEp(-1, "Position vor der Summe nicht gespeichert", zem::art::Process);
     dbe::RecordSet set(lines.lastRec());
     const dbe::KeyBound bound{false, key, false};
     if (!orders->collectRange(lines, order, bound, bound, set))

@@ -45,7 +45,7 @@ void WgutP();
 // refused while it is being posted (message 2661); its lines are deleted first, each one's stock going
 // back, then the header goes to the deleted-records archive. False when nothing was deleted; a line that
 // cannot go stops the delete with the header and the remaining lines kept.
-bool WDocDelete(const Value& browseNr);
+[[nodiscard]] bool WDocDelete(const Value& browseNr);
 
 // Pieces every header mask of a document list takes: the customer field's data link (it shows the
 // number of the address the header's DATAREFNRK names and stores the reference of the number typed with

@@ -51,7 +51,7 @@ bool blank(dbe::WorkArea& wa, const char* field) { return xb::trimBlanks(refs::f
 
 // Writes a text into a field the header has (one it lacks is passed over); false, the buffer rolled back
 // and the clerk told, when the engine refuses it.
-bool putText(dbe::WorkArea& wa, const char* field, const std::string& text)
+[[nodiscard]] bool putText(dbe::WorkArea& wa, const char* field, const std::string& text)
 {
     return zem::writeFields(wa, {{field, Value(text), true}}, std::string("Belegtext ") + field + " nicht übernommen");
 }
@@ -105,7 +105,7 @@ void fillTexts(int browse, char kind, bool headText)
     if (ok && blank(*head, "R_TEXTE") && values)
         ok = putText(*head, "R_TEXTE", refs::fieldText(*values, "R_TEXTE"));
     if (ok)
-        zem::NeCommit(Value(header));
+        zem::NeCommitOrLog(Value(header), "Belegtext nicht gespeichert");
     zem::NeUnlock(Value(header));
 }
 

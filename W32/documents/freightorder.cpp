@@ -93,7 +93,7 @@ void propose(const std::string& header, dbe::WorkArea& head, const std::string& 
                     values.push_back({fields[i], Value(trimmed(ctx.get(client[i]))), true});
             }
             if (zem::writeFields(head, values, "Frachtbrief: Absender nicht vorgeschlagen"))
-                zem::NeCommit(Value(header));
+                zem::NeCommitOrLog(Value(header), "Fracht nicht gespeichert");
             zem::NeUnlock(Value(header));
         }
     }
@@ -111,7 +111,7 @@ void propose(const std::string& header, dbe::WorkArea& head, const std::string& 
                 {to[i], Value(customer && !customer->eof() ? xb::trimBlanks(fieldText(*customer, from[i])) : std::string()),
                  true});
         if (zem::writeFields(head, values, "Frachtbrief: Empfänger nicht vorgeschlagen"))
-            zem::NeCommit(Value(header));
+            zem::NeCommitOrLog(Value(header), "Fracht nicht gespeichert");
         zem::NeUnlock(Value(header));
     }
 }

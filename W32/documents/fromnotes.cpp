@@ -16,6 +16,7 @@
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/history.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/shutdown.h"
@@ -121,7 +122,7 @@ void appendHeading(dbe::WorkArea& lines, const Target& t)
     docfield::put(lines, "LPOSITION", Value(t.counter - 1000));
     docfield::put(lines, "PTEXT", Value(true));
     docfield::put(lines, "TEXT", Value(t.heading));
-    zem::NeCommit(alias);
+    zem::NeCommitOrLog(alias, "Rechnung aus Lieferschein nicht gespeichert");
     zem::NeUnlock(alias);
 }
 
@@ -165,7 +166,7 @@ bool moveLines(dbe::WorkArea& lines, const std::string& noteKey, Target& t, Run&
         docfield::put(lines, "NUMMER", Value(key));
         if (t.positions && key != kFreedKey)
             docfield::put(lines, "LPOSITION", Value(t.counter));
-        zem::NeCommit(alias);
+        zem::NeCommitOrLog(alias, "Rechnung aus Lieferschein nicht gespeichert");
         zem::NeUnlock(alias);
         dbe::crashPoint("noteinvoice-line");
     }
@@ -180,9 +181,10 @@ void finish(dbe::WorkArea& invoice, dbe::WorkArea& lines, const Target& t, dbe::
     docfield::put(invoice, "SUMME", Value(documentLineSum(lines, t.key, "GESAMT")));
     if (t.positions)
         docfield::put(invoice, "LPOSITION", Value(t.counter));
-    zem::NeCommit(Value(invoice.alias()));
+    zem::NeCommitOrLog(Value(invoice.alias()), "Rechnung aus Lieferschein nicht gespeichert");
     if (documentLines(lines, noteKey).empty())
-        zem::NeDelete(Value(note.alias()), Value(false), Value(false), Value(), Value("WLSCH"));
+        if (!zem::NeDelete(Value(note.alias()), Value(false), Value(false), Value(), Value("WLSCH")))
+            zem::ZemWriteEp(-1, "Berechneter Lieferschein nicht gelöscht", zem::art::Process);
 }
 
 void refresh(int browseNr, bool top = false)
@@ -266,14 +268,14 @@ void WLsGenRg()
                 zem::CopyRec(Value(note->alias()), typeMismatches(*note, *invoice), Value(), Value(alias));
             // An invoice without its own number would share its lines' key with every other such one.
             if (!copied || !WuBelegAppend(Value("R"), Value(kNoteInvoiceRun))) {
-                zem::NeDelete(Value(alias), Value(false));
+                (void)zem::NeDelete(Value(alias), Value(false));  // best effort: what failed has said so
                 return;
             }
             docfield::put(*invoice, "DRUCKDATUM", Value(xb::Date()));
             docfield::put(*invoice, kPostingMark, Value(""));
             docfield::put(*invoice, "LIEFSCHEIN", Value(number));
             docfield::put(*invoice, "LIEFDATUM", noteDate);
-            zem::NeCommit(Value(alias));
+            zem::NeCommitOrLog(Value(alias), "Rechnung aus Lieferschein nicht gespeichert");
         }
         Target t{.key = "R" + textOf(*invoice, "RECHNUNG"), .positions = false, .counter = 0, .heading = {}};
         moveLines(*lines, noteKey, t, run);

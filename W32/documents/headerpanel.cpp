@@ -3,6 +3,7 @@
 #include "W32/addresses/references.h"
 #include "W32/documents/customercheck.h"
 #include "W32/documents/dockinds.h"
+#include "W32/documents/upcalls.h"
 #include "WFUNX/browse/listwindow.h"
 #include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/layout.h"
@@ -269,8 +270,7 @@ Value WRechFooter(const Value& window, const Value& headerAliasArg, const Value&
     Value grp = d->m(ZM::ZemWindowFooter);
     Value holder = d->m(ZM::ZemWindowFooterobj);
     if (!xbp::partFromValue(grp)) {
-        const Value holderClass = xb::callIfRegistered("ZemWopDebFooter");
-        holder = holderClass.isObject() ? xb::sendMethod(holderClass, "new") : Value();
+        holder = upcalls::newFooterHolder();
         Value values;
         grp = Value(buildFooter(*d, mask, values));
         setMember(holder, "OpDispArr", values);
@@ -288,8 +288,7 @@ Value WRechFooter(const Value& window, const Value& headerAliasArg, const Value&
         // Nobody's figures for a header without a customer (an empty reference would total everybody's).
         const bool customer = !xb::trimBlanks(ref).empty();
         const auto sales = [&](const char* kind, const Value& year) {
-            Value args[] = {Value(ref), Value(browseNr), Value(kind), year};
-            const Value r = customer ? xb::callIfRegistered("AdrGetUmsatz", Args(args)) : Value();
+            const Value r = customer ? upcalls::customerSales(Value(ref), Value(browseNr), Value(kind), year) : Value();
             const double a = r.isArray() && r.arrayLen() > 0 ? r[0].toNum() : 0;
             const double n = r.isArray() && r.arrayLen() > 1 ? r[1].toNum() : 0;
             return std::pair{a, n};
@@ -302,8 +301,7 @@ Value WRechFooter(const Value& window, const Value& headerAliasArg, const Value&
         show(4, amount(allAmount));
         dbe::WorkArea* addresses = refs::slotArea(Value(browseNr), zem::slot::Adressen);
         show(5, addresses ? rtrimmed(refs::fieldText(*addresses, "BEMERK")) : std::string());
-        Value args[] = {Value(ref), Value(browseNr)};
-        const Value open = customer ? xb::callIfRegistered("WOpdCalc", Args(args)) : Value();
+        const Value open = customer ? upcalls::openItemTotals(Value(ref), Value(browseNr)) : Value();
         show(6, dunningLevels(member(open, "OpStufe")));
         show(7, amount(member(open, "OpGesamt").toNum()));
         show(8, count(member(open, "OpMenge").toNum()));

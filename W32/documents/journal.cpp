@@ -88,8 +88,8 @@ bool appendFilledRow(dbe::WorkArea& wa, const std::function<bool()>& fill, std::
     if (!ok) {
         // A row without its values would be read as one with empty ones.
         wa.rollback();
-        wa.deleteRecord();
-        wa.commit();
+        (void)wa.deleteRecord();  // best effort: the write that failed says so
+        (void)wa.commit();  // best effort: the write that failed says so
         if (why.empty())
             why = "Satz nicht vollständig geschrieben";
     }

@@ -5,6 +5,7 @@
 #include "W32/documents/linescope.h"
 #include "WFUNX/browse/columns.h"
 #include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -38,7 +39,7 @@ bool isFreed(dbe::WorkArea& wa) { return !wa.eof() && get(wa, "NUMMER").toStr().
 
 // A reused line is a new line: it gets an identity of its own, as posting keeps line identities in the
 // archive, where a kept one would repeat.
-bool newIdentity(dbe::WorkArea& wa)
+[[nodiscard]] bool newIdentity(dbe::WorkArea& wa)
 {
     if (!wa.fieldPos("DATAREFNR"))
         return true;
@@ -102,7 +103,7 @@ void setScope(dbe::OrderLayer& orders, const Value& top, const Value& bottom)
 
 // The new line's key, position and blank values, written at once; false (the buffer rolled back, the
 // clerk told) when the table refuses one.
-bool writeNewLine(dbe::WorkArea& wa, const std::string& key, double position)
+[[nodiscard]] bool writeNewLine(dbe::WorkArea& wa, const std::string& key, double position)
 {
     std::vector<zem::FieldValue> values{{"NUMMER", Value(key), true},     {"DATAREFNRA", Value(""), true},
                                         {"LIEFERBAR", Value("J"), true},  {"LPOSITION", Value(position), true},
@@ -174,7 +175,7 @@ bool WpostenAppend(const Value& kindArg, const Value& lineAliasArg, const Value&
     if (!writeNewLine(*wa, key, position)) {
         // A row without its document's key belongs to none: it goes, a freed line stays freed.
         if (!isFreed(*wa) && wa->deleteRecord())
-            wa->commit();
+            (void)wa->commit();  // best effort: the write that failed says so
         wa->unlockRecord(wa->recNo());
         return giveUp();
     }
@@ -186,7 +187,8 @@ bool WpostenAppend(const Value& kindArg, const Value& lineAliasArg, const Value&
     wa->goTo(line);
     if (!insert && zem::writeFields(*head, {{"LPOSREC", Value(double(line)), true}, {"LPOSITION", Value(position), true}},
                                      "Letzte Position des Belegs nicht vermerkt"))
-        head->commit();
+        if (!head->commit())
+            zem::ZemWriteEp(-1, "Letzte Position des Belegs nicht gespeichert", zem::art::Process);
     locks.release();
 
     if (auto b = XbpZemBrowse::of(browseArg)) {

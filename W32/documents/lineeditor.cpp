@@ -8,6 +8,7 @@
 #include "W32/documents/lineedits.h"
 #include "W32/documents/linescope.h"
 #include "W32/documents/stock.h"
+#include "W32/documents/upcalls.h"
 #include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browse/getcolumn.h"
 #include "WFUNX/browse/zembrowse.h"
@@ -281,8 +282,7 @@ void setUpCells(zem::XbpZemBrowse& b, const CellContext& c)
 // The footer holder: the two value texts and the article last shown.
 Value newFooterHolder()
 {
-    const Value cls = xb::callIfRegistered("ZemWopDebFooter");
-    Value holder = cls.isObject() ? xb::sendMethod(cls, "new") : Value();
+    Value holder = upcalls::newFooterHolder();
     if (holder.isObject()) {
         holder.asObject()->setMember("OpDispArr", Value::array());
         holder.asObject()->setMember("DataRefNrA", Value(""));

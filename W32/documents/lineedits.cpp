@@ -10,6 +10,7 @@
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/windowhelpers.h"
@@ -202,7 +203,8 @@ Value WposwriteData(const Value& fieldExpr, const Value& value, const Value& lin
             headerChanged = WposUpDateGesamt(Value(lineAlias), Value(nr));
         },
         "Feldwert " + fieldName + " nicht gespeichert");
-    lines->commit();
+    if (!lines->commit())
+        zem::ZemWriteEp(-1, "Positionsfeld nicht gespeichert", zem::art::Process);
     locks.release();
     if (auto b = zem::XbpZemBrowse::of(list); b && headerChanged)
         b->refreshCurrent();

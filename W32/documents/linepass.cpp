@@ -244,7 +244,7 @@ void storeFooter(char kind, const std::string& headerAlias, dbe::WorkArea& heade
     if (!held && !zem::NeRLock(Value(headerAlias)))
         return;
     docfield::put(header, field, Value(resolved));
-    zem::NeCommit(Value(headerAlias));
+    zem::NeCommitOrLog(Value(headerAlias), "Belegkopf nicht gespeichert");
     if (!held)
         zem::NeUnlock(Value(headerAlias));
 }

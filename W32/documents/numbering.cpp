@@ -62,7 +62,7 @@ char kindLetter(const Value& kind)
 // The representative's DATAREFNR of an order: looked up by the article subsystem's WuGetVnrRefNr in the
 // address table of slot 27; left alone while no such function is registered. False when the header
 // refuses it (reported).
-bool setRepresentative(dbe::WorkArea& header, int browseNr)
+[[nodiscard]] bool setRepresentative(dbe::WorkArea& header, int browseNr)
 {
     const int vernr = header.fieldPos("VERNR");
     if (!vernr || xb::trimBlanks(header.fieldGet(vernr).toStr()).empty() || !header.fieldPos("DATAREFNRV"))
@@ -101,8 +101,7 @@ bool WuBelegAppend(const Value& kindArg, const Value& browseArg)
     const DocKind* kind = kindOf(letter);
     if (!kind || !*kind->counter) {
         valuesLock.release();
-        NeCommit(Value());
-        return true;
+        return zem::NeCommitOrLog(Value(), "Belegnummer nicht gespeichert");
     }
 
     const std::string alias = headerAlias(*kind, browseNr);

@@ -7,6 +7,7 @@
 #include "W32/documents/journal.h"
 #include "W32/documents/linescope.h"
 #include "W32/documents/salesrow.h"
+#include "W32/documents/upcalls.h"
 #include "W32/documents/vatclasses.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
@@ -21,6 +22,7 @@
 #include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/lingering.h"
+#include "WFUNX/shell/messagebox.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -424,8 +426,7 @@ Refusal computePlan(const Areas& a, char kind, const DocTotals& t, Plan& p)
 
     // The journal: one booking per revenue account, on the customer's debtor account.
     if (journalOn()) {
-        Value args[] = {Value(p.customerRef), Value(double(a.browse))};
-        const double debtor = xb::callFunction("WuKunKonto", Args(args)).toNum();
+        const double debtor = upcalls::debtorAccount(Value(p.customerRef), Value(double(a.browse)), Value(), Value(), Value());
         seekUnderTag(customer, "ADRDREF", Value(p.customerRef));
         if (debtor == 0)
             return {kPostingRefused, "der Kunde " + xb::trimBlanks(p.kunr) + " hat das Debitorenkonto 0"};
@@ -793,11 +794,10 @@ bool Posting::directDebit(std::string&)
     if (!p_.debit)
         return true;
     detail(a_, "Lastschrift");
-    Value args[] = {Value(double(a_.browse)), a_.progress, Value(true), Value(p_.debitAmount), Value(false),
-                          Value(p_.purpose), Value(recovering_)};
-    const Value r = xb::callIfRegistered("ZvSetAusOp", Args(args));
+    const bool added = upcalls::addDirectDebit(Value(double(a_.browse)), a_.progress, Value(true), Value(p_.debitAmount),
+                                               Value(false), Value(p_.purpose), Value(recovering_));
     // A refused hand-over is noted and the posting goes on: the receivable stays an open item.
-    if (!r.isLogical() || !r.asBool())
+    if (!added)
         zem::MskDbHistorie(a_.header->alias(), "A", "Fehler Übernahme Kunde LS " + p_.customerRef);
     return true;
 }
@@ -833,11 +833,8 @@ bool Posting::openItem(std::string& why)
         return false;
     }
     detail(a_, "Offener Posten");
-    Value args[] = {Value(archive_.alias()), Value(p_.summe), Value(p_.summeB),
-                          Value::array({Value(p_.gross1), Value(p_.gross2), Value(p_.gross0)}),
-                          Value(a_.items->alias())};
-    const Value r = xb::callIfRegistered("WOpdAddBeleg", Args(args));
-    if (r.isLogical() && !r.asBool()) {
+    if (!upcalls::addOpenItem(archive_.alias(), p_.summe, p_.summeB, {p_.gross1, p_.gross2, p_.gross0},
+                              a_.items->alias())) {
         why = "der offene Posten wurde nicht angelegt";
         return false;
     }
@@ -1467,6 +1464,32 @@ void closeLog()
     st.alias.clear();
 }
 
+// The file of the posting lock and the postings its log says are running ("WVERBLOG.DBF: Rechnung
+// 000123"), for the clerk whose posting waited in vain.
+std::string lockHolderText(dbe::WorkArea& log)
+{
+    std::string running;
+    {
+        OrderFocus order(log, "WVLSTAT");
+        const uint32_t rec = log.recNo();
+        log.seek(Value(kRunning));
+        for (int n = 0; order.ok() && !log.eof() && trimmedText(log, "STATUS") == kRunning && n < 3; log.skip(1), ++n) {
+            const std::string kind = text(log, "BELEGART");
+            const char k = kind.empty() ? ' ' : kind[0];
+            const auto other = completers().find(k);
+            const std::string name = k == 'R'                     ? "Rechnung"
+                                     : k == 'G'                   ? "Gutschrift"
+                                     : k == 'L'                   ? "Lieferschein"
+                                     : other != completers().end() ? other->second.name
+                                                                   : "Beleg";
+            running += (running.empty() ? "" : ", ") + name + " " + trimmedText(log, "NUMMER");
+        }
+        log.goTo(rec);
+    }
+    const std::string file = xb::upperUtf8(std::filesystem::path(log.path()).filename().string());
+    return running.empty() ? file : file + ": " + running;
+}
+
 bool takeLock(bool quiet, std::chrono::milliseconds wait)
 {
     LogState& st = logState();
@@ -1509,8 +1532,12 @@ bool takeLock(bool quiet, std::chrono::milliseconds wait)
         std::this_thread::sleep_for(kLockRetry);
         locked = zem::NeFLock(Value(st.alias), Value(false), Value(0.5));
     }
-    if (!locked && !quiet)
-        locked = zem::NeFLock(Value(st.alias), Value(true), Value(0.5));
+    if (!locked && !quiet) {
+        locked = zem::NeFLock(Value(st.alias), Value(false), Value(0.5));
+        // The clerk learns which file and which posting held it.
+        if (!locked)
+            zem::Mess(Value(kPostingLocked), Value(lockHolderText(*logArea())));
+    }
     if (!locked) {
         closeLog();
         return false;
@@ -1556,6 +1583,9 @@ public:
     void headerDeleted() { own_ = false; }
 
 private:
+    // First made and last gone: the posting's boxes wait until the lock is given back (no station waits
+    // for this clerk's answer).
+    zem::BoxesLater later_;
     std::string header_;
     bool verb_ = false, own_ = false, ok_ = false;
 };
@@ -1614,8 +1644,8 @@ bool logAndMark(const Areas& a, Plan& p, const std::string* groupFirst, std::str
                  {"BELEGREF", Value(p.headerRef)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(planText(p))}},
                 LogFlush::Ahead)) {
         log->rollback();
-        log->deleteRecord();
-        log->commit();
+        (void)log->deleteRecord();  // best effort: the write that failed says so
+        (void)log->commit();  // best effort: the write that failed says so
         zem::Mess(Value(kPostingStopped), Value(p.number));
         return false;
     }
@@ -1666,6 +1696,8 @@ void drainGroup()
     Group& g = group();
     if (g.queued.empty())
         return;
+    // Its boxes wait until the group's lock is given back.
+    zem::BoxesLater later;
     std::vector<Queued> queued = std::exchange(g.queued, {});
     g.sales.clear();
     dbe::SyncBatch batch;
@@ -1765,6 +1797,33 @@ bool queuePosting(const Areas& a, Plan& p)
 }
 
 const char* headerTableOf(int browse) { return browse == 551 || browse == 2003 ? "Wrech" : "Wgut"; }
+
+// Before a box of this station waits for its clerk: a group holding the posting lock between its documents
+// is posted first, and a lock kept for flushes under way goes back once they end; the areas the group's
+// postings move (the run's list among them) stay where they were.
+void beforeBox()
+{
+    if (!xb::xbp::isGuiThread())
+        return;
+    LogState& st = logState();
+    if (st.depth == 0 && st.kept) {
+        WVerbSettle();
+        return;
+    }
+    if (st.depth != 1 || group().queued.empty())
+        return;
+    std::vector<std::pair<dbe::WorkArea*, uint32_t>> at;
+    for (const Queued& q : group().queued)
+        for (dbe::WorkArea* wa : {q.areas.header, q.areas.lines, q.areas.articles, q.areas.addresses, q.areas.sales,
+                                  q.areas.items})
+            if (wa && std::none_of(at.begin(), at.end(), [wa](const auto& e) { return e.first == wa; }))
+                at.emplace_back(wa, wa->recNo());
+    const int selected = dbe::Select();
+    drainGroup();
+    for (const auto& [wa, rec] : at)
+        wa->goTo(rec);
+    dbe::DbSelectArea(selected);
+}
 
 }  // namespace
 
@@ -1908,8 +1967,8 @@ LogRow WVerbLogBegin(char kind, const std::string& number, const std::string& re
                  {"BELEGREF", Value(ref)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(plan)}},
                 LogFlush::Ahead)) {
         log->rollback();
-        log->deleteRecord();
-        log->commit();
+        (void)log->deleteRecord();  // best effort: the write that failed says so
+        (void)log->commit();  // best effort: the write that failed says so
         return {};
     }
     // The row stays locked with the log's file until the posting lock is given back.
@@ -1944,6 +2003,7 @@ int WVerbRecover()
 {
     if (logState().depth > 0)
         return recoverAll();
+    zem::BoxesLater later;
     // A posting running elsewhere holds the lock: it is alive, and its station completes what it leaves.
     if (!takeLock(true, std::chrono::milliseconds(0)))
         return 0;
@@ -2065,6 +2125,7 @@ bool WLSVerb()
 
 void registerPosting()
 {
+    zem::setBeforeBox(beforeBox);
     xb::registerFunction("WRechVerb", [](Args a) { return Value(WRechVerb(arg(a, 0), arg(a, 1))); });
     xb::registerFunction("WVerbLock", [](Args a) { return Value(WVerbLock(arg(a, 0).isLogical() && arg(a, 0).asBool())); });
     xb::registerFunction("WVerbUnlock", [](Args) {

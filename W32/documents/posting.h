@@ -36,6 +36,7 @@ constexpr int kPostingStopped = 2662;     // a step failed: completed at the nex
 constexpr int kPostingRefused = 2663;     // an account of the journal is 0 or too wide: nothing written
 constexpr int kNoteArchiveOpen = 2668;    // the delivery-note archive stands under 520: nothing posted
 constexpr int kPostingTooWide = 2706;     // a value of the plan does not fit its field (named): nothing written
+constexpr int kPostingLocked = 2623;      // the posting lock stayed held elsewhere (&MSG&: file, postings): nothing written
 
 // The delivery-note list's browse number (and that of its archive).
 constexpr int kNoteList = 520;
@@ -64,8 +65,10 @@ bool WRechVerb(const Value& browseNr, const Value& window = Value());
 // note held elsewhere or being posted, the archive open under 520 (2668). True when posted completely.
 bool WLSVerb();
 
-// The posting lock: waited for while another station posts (at most 20 seconds, then message 99 unless
-// quiet), held until the matching unlock; nested calls count. Whoever takes it completes the postings
+// The posting lock: waited for while another station posts (at most 20 seconds, then message 2623 naming
+// the file and the postings running unless quiet), held until the matching unlock; nested calls count.
+// No box waits for its clerk while this station holds it: a posting's boxes come once it is given back,
+// and before any other box the lock a group of postings or a flush under way keeps is given back. Whoever takes it completes the postings
 // that died. WVerbRecover tries once: a station posting elsewhere is alive and completes its own.
 bool WVerbLock(bool quiet = false);
 void WVerbUnlock();

@@ -12,6 +12,7 @@
 #include "W32/documents/linescope.h"
 #include "W32/documents/posting.h"
 #include "W32/documents/profit.h"
+#include "W32/documents/upcalls.h"
 #include "WFUNX/browse/inalias.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
@@ -29,6 +30,7 @@
 #include "WFUNX/shell/codetables.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/shell/messagebox.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/dbe/dbe.h"
@@ -116,7 +118,7 @@ public:
         if (taken_)
             zem::NeUnlock(Value(wa_.alias()));
         else if (held_)
-            zem::NeCommit(Value(wa_.alias()));
+            zem::NeCommitOrLog(Value(wa_.alias()), "Druckvermerk nicht gespeichert");
     }
     HeaderLock(const HeaderLock&) = delete;
     HeaderLock& operator=(const HeaderLock&) = delete;
@@ -148,6 +150,9 @@ public:
     bool ok() const { return posting_ && header_ && header_->ok(); }
 
 private:
+    // First made and last gone: the document's boxes wait until the posting lock is given back (no station
+    // waits for this clerk's answer).
+    zem::BoxesLater later_;
     bool posting_ = false;
     std::optional<HeaderLock> header_;
 };
@@ -674,11 +679,10 @@ void postingRun(int browse, const std::vector<double>* only)
     if (!zem::Mess_Jn(Value(browse == kCredits ? kPostCredits : kPostInvoices)))
         return;
     // The direct debits of the run go into the payment sets with their tables opened once.
-    Value on[] = {Value(true)}, off[] = {Value(false)};
-    xb::callIfRegistered("ZvSetRun", Args(on));
+    upcalls::directDebitRun(true);
     Run run(*driverKind(browse), true);
     run.run(Value(), false, Value(""), Value(kPostingText), Value(), only);
-    xb::callIfRegistered("ZvSetRun", Args(off));
+    upcalls::directDebitRun(false);
 }
 
 }  // namespace

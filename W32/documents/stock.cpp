@@ -224,7 +224,8 @@ bool WPosUpdateBestand(const Value& headerBrowseNrArg, const Value& oldQuantity,
                     "Bestand nicht gebucht");
                 if (!done)
                     showStored(editField);
-                lines->commit();
+                if (!lines->commit())
+                    zem::ZemWriteEp(-1, "Bestandsbuchung der Position nicht gespeichert", zem::art::Process);
                 locks.release();
                 refreshArticleList();
             }

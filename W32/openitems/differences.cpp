@@ -48,7 +48,7 @@ DifferencesHook& hook()
 
 long long toCents(double amount) { return std::llround(amount * 100); }
 
-std::string restText(long long cents) { return xb::xbStr(double(cents) / 100, 12, 2) + " EUR"; }
+std::string restText(long long cents) { return xb::moneyText(double(cents) / 100) + " EUR"; }
 
 // What the dialog edits, and how it ended.
 struct State {
@@ -96,7 +96,7 @@ void tryClose(State& s)
     showRest(s);
     const long long rest = openRest(s);
     if (rest != 0) {
-        Mess(Value(kDifferencesRefused), Value("es sind noch " + xb::trimBlanks(restText(rest)) + " offen."));
+        Mess(Value(kDifferencesRefused), Value("es sind noch " + restText(rest) + " offen."));
         return;
     }
     std::vector<Value> rows;

@@ -1,6 +1,7 @@
 #include "W32/openitems/directdebit.h"
 
 #include "W32/documents/docfields.h"
+#include "W32/documents/upcalls.h"
 #include "W32/openitems/rules.h"
 #include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
@@ -18,6 +19,7 @@
 #include "platform/macro/registry.h"
 #include "platform/value/text.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,11 +57,7 @@ std::string passedOver(const std::string& alias, const std::string& addresses)
 struct CollectionRun {
     CollectionRun() { call(true); }
     ~CollectionRun() { call(false); }
-    static void call(bool begin)
-    {
-        Value a[] = {Value(begin)};
-        xb::callIfRegistered("ZvSetRun", Args(a));
-    }
+    static void call(bool begin) { documents::upcalls::directDebitRun(begin); }
 };
 
 }  // namespace
@@ -95,29 +93,27 @@ void WOpdExp(const Value& browseArg)
     const uint32_t before = wa->recNo();
     std::vector<std::string> skipped;
     bool failed = false;
-    {
-        CollectionRun run;
-        for (double rec : marks) {
-            // A marked item settled and deleted meanwhile is no longer there to collect.
-            if (!wa->goTo(uint32_t(rec)) || wa->eof() || wa->deleted()) {
-                skipped.push_back("Satz " + std::to_string(uint32_t(rec)) + " (nicht mehr vorhanden)");
-                continue;
-            }
-            if (const std::string why = passedOver(alias, addresses); !why.empty()) {
-                skipped.push_back(text(alias, "RECHNUNG") + " (" + why + ")");
-                continue;
-            }
-            Value args[] = {nr, progress};
-            const Value added = xb::callIfRegistered("ZvSetAusOp", Args(args));
-            if (!added.isLogical() || !added.asBool()) {
-                MskDbHistorie(alias, "A", "Fehler Übernahme Kunde " + text(alias, "DATAREFNRK"));
-                failed = true;
-                break;
-            }
+    // The run's one box of what it passed over comes once the progress window is gone.
+    std::optional<CollectionRun> run(std::in_place);
+    for (double rec : marks) {
+        // A marked item settled and deleted meanwhile is no longer there to collect.
+        if (!wa->goTo(uint32_t(rec)) || wa->eof() || wa->deleted()) {
+            skipped.push_back("Satz " + std::to_string(uint32_t(rec)) + " (nicht mehr vorhanden)");
+            continue;
+        }
+        if (const std::string why = passedOver(alias, addresses); !why.empty()) {
+            skipped.push_back(text(alias, "RECHNUNG") + " (" + why + ")");
+            continue;
+        }
+        if (!documents::upcalls::addDirectDebit(nr, progress, Value(), Value(), Value(), Value(), Value())) {
+            MskDbHistorie(alias, "A", "Fehler Übernahme Kunde " + text(alias, "DATAREFNRK"));
+            failed = true;
+            break;
         }
     }
     ZemDispMessClose(progress);
     ZemDef().ZemEndWait(owner);
+    run.reset();
     if (!failed) {
         Mess(Value(msg::HandOverDone));
         b->TbArrdelete(Value(0.0));

@@ -30,6 +30,7 @@
 #include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
+#include "platform/tools/format.h"
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/part.h"
@@ -90,19 +91,6 @@ std::string germanDate(const xb::Date& d)
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d.day(), d.month(), d.year());
     return buf;
-}
-
-// An amount as the archive shows it: 1.234,50.
-std::string germanAmount(long long cent)
-{
-    const bool negative = cent < 0;
-    const long long c = negative ? -cent : cent;
-    std::string whole = std::to_string(c / 100);
-    for (int i = int(whole.size()) - 3; i > 0; i -= 3)
-        whole.insert(size_t(i), ".");
-    char rest[8];
-    std::snprintf(rest, sizeof rest, ",%02lld", c % 100);
-    return (negative ? "-" : "") + whole + rest;
 }
 
 long long centsOf(double amount) { return std::llround(amount * 100.0); }
@@ -170,9 +158,9 @@ bool bookItem(const std::string& addressAlias, const std::string& itemAlias, con
     const bool ok = zem::writeFields(*address, {{"LMAHNDAT", Value(today), true}}, "Mahnung nicht vermerkt") &&
                     (!dated || zem::writeFields(*item, {{dateField, Value(today), true}}, "Mahnung nicht vermerkt"));
     if (ok) {
-        zem::NeCommit(Value(addressAlias));
+        zem::NeCommitOrLog(Value(addressAlias), "Mahnung nicht vermerkt");
         if (dated)
-            zem::NeCommit(Value(itemAlias));
+            zem::NeCommitOrLog(Value(itemAlias), "Mahnung nicht vermerkt");
         zem::MskDbHistorie(Value(addressAlias), Value(zem::hist::Document), Value(history));
     } else {
         address->rollback();
@@ -203,8 +191,8 @@ void archiveLetter(const std::string& customer, const std::string& kind, const s
                                {"BEMERKUNG", Value(dunningTitle(kind)), true},
                                {"TEXT", Value(lines), true}},
                               "Mahnung nicht archiviert"))
-            wa->deleteRecord();
-        zem::NeCommit(Value(alias));
+            (void)wa->deleteRecord();  // best effort: the refusal is reported
+        zem::NeCommitOrLog(Value(alias), "Mahnung nicht vermerkt");
         zem::NeUnlock(Value(alias));
     }
     zem::NeUse(Value(), Value(alias));
@@ -396,7 +384,7 @@ void bookDunning(const RunList& list, const std::string& kind, const std::string
             continue;
         }
         lines += (lines.empty() ? "" : "\n") + std::string("Rechnung ") + invoice + " vom " + dated + " offen " +
-                 germanAmount(openCents(item)) + " EUR";
+                 xb::moneyText(double(openCents(item)) / 100) + " EUR";
     }
     closeLetter();
     zem::ZemDispMessClose(line);

@@ -42,7 +42,7 @@ Shown valuesOf(dbe::WorkArea* wa, const OpAreas& a, bool firstBuild)
     const xb::Date blocked = opDate(wa, "GESPERRT");
     const int level = mahnStufe(a), days = mahnTage(a);
     s.text[0] = opText(wa, "BEMERKUNG");
-    s.text[1] = xb::xbStr(restAmount, 12, 2);
+    s.text[1] = xb::moneyText(restAmount);
     s.text[2] = xb::dtoc(due);
     s.text[4] = opText(wa, "GESPERRTB");
     if (firstBuild) {
@@ -51,7 +51,7 @@ Shown valuesOf(dbe::WorkArea* wa, const OpAreas& a, bool firstBuild)
         s.text[6] = xb::xbStr(double(level), 1, 0);
         s.text[7] = xb::xbStr(double(days), 4, 0);
     } else {
-        s.text[3] = xb::xbStr(gross, 12, 2);
+        s.text[3] = xb::moneyText(gross);
         s.text[5] = blocked.empty() ? std::string() : xb::dtoc(blocked);
         s.text[6] = xb::xbTransform(Value(level), "@Z 99,999,999");
         s.text[7] = xb::xbTransform(Value(days), "@Z 99,999,999");

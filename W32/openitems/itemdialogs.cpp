@@ -185,7 +185,7 @@ void WopdSMahnK(const Value& browse)
         return;
     const bool set = xb::trimBlanks(listwin::fieldOf(alias, "SKONTORG").toStr()) != "J";
     listwin::putField(alias, "SKONTORG", Value(set ? "J" : "N"));
-    NeCommit(Value(alias));
+    NeCommitOrLog(Value(alias), "Skontokennzeichen nicht gespeichert");
     NeUnlock(Value(alias));
     if (auto b = XbpZemBrowse::of(Tbget(nr)))
         b->refreshCurrent();

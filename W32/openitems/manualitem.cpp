@@ -16,6 +16,7 @@
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/modality.h"
 #include "WFUNX/shell/eventloop.h"
+#include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -110,7 +111,7 @@ void WOpdNewM(const Value& browseArg, const Value& maskArg)
     }
     listwin::putField(alias, "DATUM", Value(opToday()));
     listwin::putField(alias, "RUECKBELEG", Value("M"));
-    NeCommit(Value(alias));
+    NeCommitOrLog(Value(alias), "Manueller Posten nicht angelegt");
     NeUnlock(Value(alias));
     const double rec = listwin::recNoOf(alias);
 
@@ -173,7 +174,8 @@ void WOpdNewM(const Value& browseArg, const Value& maskArg)
     Mskdel(Value(dialogMask));
     // Cancelled: the item appended for the dialog goes again (it was never the clerk's).
     if (!*written && wa->goTo(uint32_t(rec)))
-        NeDelete(Value(alias), Value(false));
+        if (!NeDelete(Value(alias), Value(false)))
+            ZemWriteEp(-1, "Abgebrochener manueller Posten nicht gelöscht", art::Process);
     // The list stands on the new item, or, cancelled, where it stood: what a print or posting from the
     // list takes next is the row the clerk sees.
     wa->goTo(*written ? uint32_t(rec) : before);

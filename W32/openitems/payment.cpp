@@ -6,6 +6,7 @@
 #include "W32/openitems/debtoraccount.h"
 #include "W32/openitems/differences.h"
 #include "W32/openitems/footer.h"
+#include "W32/openitems/paymentmask.h"
 #include "W32/openitems/rules.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/datacontrols.h"
@@ -62,7 +63,7 @@ constexpr std::chrono::milliseconds kQuietPosting{300};
 long long toCents(double amount) { return std::llround(amount * 100); }
 double fromCents(long long c) { return double(c) / 100; }
 
-std::string money(long long c) { return xb::trimBlanks(xb::xbStr(fromCents(c), 15, 2)); }
+std::string money(long long c) { return xb::moneyText(fromCents(c)); }
 
 std::string trimmed(const Value& v) { return v.isString() ? xb::trimBlanks(v.asStr()) : std::string(); }
 
@@ -300,7 +301,7 @@ std::vector<zem::FieldValue> archiveRow(const Plan& p)
 }
 
 // Appends the archive row without filling it (the caller does, then commits ahead): false when refused.
-bool appendArchiveRow(dbe::WorkArea& archive)
+[[nodiscard]] bool appendArchiveRow(dbe::WorkArea& archive)
 {
     // The row takes the identity the plan drew, not a new one.
     return zem::NeAppend(Value(archive.alias()), Value(false), Value(), Value(false), Value(false));
@@ -311,7 +312,7 @@ void dropArchiveRow(dbe::WorkArea& archive)
 {
     archive.rollback();
     if (archive.deleteRecord())
-        archive.commit();
+        (void)archive.commit();  // best effort: the payment that failed says so
     zem::NeUnlock(Value(archive.alias()));
 }
 
@@ -332,7 +333,7 @@ bool writeJournal(dbe::WorkArea* journal, const Plan& p, const std::string& stam
 }
 
 // The item's new paid amount, unless it holds it already (the item area stands on it, locked).
-bool writePaidAmount(dbe::WorkArea& item, const Plan& p)
+[[nodiscard]] bool writePaidAmount(dbe::WorkArea& item, const Plan& p)
 {
     const long long now = toCents(opNum(&item, "BEZAHLT"));
     if (now == p.before + p.paid)
@@ -449,10 +450,13 @@ public:
         params_ = doc::parameterRecord();
     }
 
-    void run(long long paid, const xb::Date& date, const std::string& accountName);
+    void run(long long paid, const xb::Date& date, const std::string& accountName,
+             const std::optional<ChosenItem>& chosen);
     void finish();
 
 private:
+    // The item area on the chosen item; false (told) when it is gone or changed meanwhile.
+    bool onChosen();
     void detail(const char* text);
     void showProgress();
     void post(long long paid, const xb::Date& date, double bank, double debtor, bool settle, bool bookings,
@@ -466,9 +470,22 @@ private:
     dbe::WorkArea* item_ = nullptr;
     dbe::WorkArea* address_ = nullptr;
     dbe::WorkArea* params_ = nullptr;
-    uint32_t rec_ = 0;
+    ChosenItem chosen_;
+    uint32_t rec_ = 0, listRec_ = 0;
     bool modal_ = false, refresh_ = false, deleted_ = false;
 };
+
+bool PaymentPosting::onChosen()
+{
+    item_->goTo(rec_);
+    const ItemNow now = itemNow(*item_, chosen_);
+    if (now == ItemNow::Same)
+        return true;
+    // The list shows what became of it.
+    refresh_ = true;
+    zem::Mess(Value(now == ItemNow::Gone ? paymsg::ItemGone : paymsg::ItemChanged), Value(chosen_.invoice));
+    return false;
+}
 
 void PaymentPosting::detail(const char* text)
 {
@@ -502,11 +519,17 @@ void PaymentPosting::showProgress()
     zem::ZemDispDetails(Value(detail_), progress_);
 }
 
-void PaymentPosting::run(long long paid, const xb::Date& date, const std::string& accountName)
+void PaymentPosting::run(long long paid, const xb::Date& date, const std::string& accountName,
+                         const std::optional<ChosenItem>& chosen)
 {
-    if (!item_ || item_->eof())
+    if (!item_ || (!chosen && item_->eof()))
         return;
-    rec_ = item_->recNo();
+    // The payment is for the item the clerk chose, wherever the list stands now.
+    listRec_ = item_->recNo();
+    chosen_ = chosen ? *chosen : chosenItem(*item_);
+    rec_ = chosen_.rec;
+    if (!onChosen())
+        return;
     customer_ = opText(item_, "DATAREFNRK");
     if (zem::ZemMasken::GetPointer(Value(listMask_)) != 0) {
         zem::MskModal(Value(listMask_));
@@ -606,6 +629,8 @@ void PaymentPosting::post(long long paid, const xb::Date& date, double bank, dou
         int selected;
         ~Restore() { dbe::DbSelectArea(selected); }
     } restore{selected};
+    // Made before the lock and gone after it: the payment's boxes wait until the lock is given back.
+    zem::BoxesLater boxesAfterTheLock;
     if (!doc::WVerbLock())
         return;
     struct Unlock {
@@ -628,7 +653,12 @@ void PaymentPosting::post(long long paid, const xb::Date& date, double bank, dou
     item_->goTo(rec_);
     if (!zem::NeRLock(Value(itemAlias_)))
         return;
-    // Read under the lock: what another station changed before counts.
+    // Read under the lock: a change by another station since the clerk chose the item refuses it.
+    if (itemNow(*item_, chosen_) != ItemNow::Same) {
+        zem::NeUnlock(Value(itemAlias_));
+        onChosen();
+        return;
+    }
     Plan p;
     p.invoice = opText(item_, "RECHNUNG");
     p.itemDate = opDate(item_, "DATUM");
@@ -827,8 +857,12 @@ bool completePayment(const std::string& stamp, const std::string& text)
 
 void PaymentPosting::finish()
 {
+    // The list's area back on the record it stood on (the payment's item may be another).
+    const bool elsewhere = item_ && rec_ != listRec_;
+    if (elsewhere && listRec_ != 0)
+        item_->goTo(listRec_);
     if (browse_ && refresh_) {
-        if (deleted_)
+        if (deleted_ || elsewhere)
             browse_->refreshAll();
         else
             browse_->refreshCurrent();
@@ -850,6 +884,27 @@ void PaymentPosting::finish()
 }
 
 }  // namespace
+
+ChosenItem chosenItem(dbe::WorkArea& item)
+{
+    return {.rec = item.eof() ? 0 : item.recNo(),
+            .ref = opText(&item, "DATAREFNR"),
+            .invoice = opText(&item, "RECHNUNG"),
+            .date = opDate(&item, "DATUM"),
+            .gross = toCents(opNum(&item, "SUMMEB")),
+            .paid = toCents(opNum(&item, "BEZAHLT"))};
+}
+
+ItemNow itemNow(dbe::WorkArea& item, const ChosenItem& chosen)
+{
+    // An item without an identity of its own is told by its number and date.
+    if (item.eof() || item.deleted() || item.recNo() != chosen.rec || opText(&item, "DATAREFNR") != chosen.ref ||
+        opText(&item, "RECHNUNG") != chosen.invoice || opDate(&item, "DATUM") != chosen.date)
+        return ItemNow::Gone;
+    return toCents(opNum(&item, "SUMMEB")) == chosen.gross && toCents(opNum(&item, "BEZAHLT")) == chosen.paid
+               ? ItemNow::Same
+               : ItemNow::Changed;
+}
 
 std::optional<std::vector<DiscountLine>> discountLines(long long discountCents, bool withoutVat, double share1,
                                                        double share2, double share0, int primaryRate)
@@ -936,7 +991,7 @@ void WOpdBuchen(const Value& amountField, const Value& dateField, const Value& a
         return;
     }
     PaymentPosting p(browse, alias, maskWindow, maskName, bankNames);
-    p.run(paid, day.asDate(), account);
+    p.run(paid, day.asDate(), account, paymentMaskItem(maskWindow));
     p.finish();
 }
 

@@ -22,6 +22,7 @@ class DataRefHold;
 }
 namespace xb::dbe {
 class SyncBatch;
+class WorkArea;
 }
 namespace w32::documents {
 class PostingRun;
@@ -42,7 +43,25 @@ constexpr int EmptyDiscountAccount = 2606;  // a discount account of the paramet
 constexpr int NoPaymentDate = 2620;    // the payment's date is empty or no date: nothing posted
 constexpr int NoDiscountAccount = 2666;  // no VAT share and no usable primary rate: nothing posted
 constexpr int JournalFailed = 2667;    // journal lines not written (&MSG&: account and amount of each)
+constexpr int ItemGone = 2621;         // the item chosen (&MSG&) is paid or deleted elsewhere: nothing posted
+constexpr int ItemChanged = 2622;      // the item chosen (&MSG&) was changed elsewhere: nothing posted
 }  // namespace paymsg
+
+// The item a payment is for: the record the payment mask was filled with and what the clerk saw of it.
+// A payment is posted on that record, whatever the list does meanwhile, and only while it is still the
+// same item with the same amounts.
+struct ChosenItem {
+    uint32_t rec = 0;
+    std::string ref, invoice;  // DATAREFNR, RECHNUNG
+    xb::Date date;
+    long long gross = 0, paid = 0;  // SUMMEB and BEZAHLT in cents
+};
+// The item the area stands on.
+ChosenItem chosenItem(xb::dbe::WorkArea& item);
+// What the area's record is now (the area stands on it): the chosen item as it was, the same item changed
+// (its gross or paid amount), or another or a deleted record.
+enum class ItemNow { Same, Changed, Gone };
+ItemNow itemNow(xb::dbe::WorkArea& item, const ChosenItem& chosen);
 
 // One discount line: the parameter field naming its account (SKONTOWA1, SKONTOWA2, SKONTOWAF, SKONTOWAA)
 // and its amount in cents.
@@ -65,7 +84,9 @@ std::vector<std::string> bankAccountNames(const std::string& wkontenAlias);
 
 // WOpdBuchen(amount field, date field, account field, open-items alias, browse, payment mask window,
 // payment mask name, bank-account names): the fields give their current values (a plain value stands for
-// itself); the browse is the list's (or its number); the alias NIL: the browse's item slot. Runs the
+// itself); the browse is the list's (or its number); the alias NIL: the browse's item slot. The payment is
+// for the item the payment mask shows (without a mask: the one the alias stands on); when that item is
+// gone (2621) or changed by another station (2622), nothing is posted. Runs the
 // questions and the difference dialog, posts, refreshes the list and its footer, hides the payment mask
 // and gives the list the focus, on every way out but one: an empty or invalid date is refused (2620) with
 // the mask left open and the focus in its date field.

@@ -31,6 +31,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace w32::openitems {
 
@@ -84,7 +87,28 @@ struct MaskState {
     Value topText;
     Value browse;
     std::string alias;
+    // The item the figures were filled with: the one a payment posted from the mask is for.
+    std::optional<ChosenItem> chosen;
+    std::weak_ptr<XbpZemDialog> window;
 };
+
+// The masks by their windows (GUI thread).
+std::vector<std::pair<std::weak_ptr<XbpZemDialog>, std::weak_ptr<MaskState>>>& masks()
+{
+    static std::vector<std::pair<std::weak_ptr<XbpZemDialog>, std::weak_ptr<MaskState>>> m;
+    return m;
+}
+
+// Whether the chosen item has left the table (paid and deleted, or deleted, at another station); the area
+// stays on its record.
+bool chosenGone(dbe::WorkArea& item, const ChosenItem& chosen)
+{
+    const uint32_t here = item.recNo();
+    item.goTo(chosen.rec);
+    const bool gone = itemNow(item, chosen) == ItemNow::Gone;
+    item.goTo(here);
+    return gone;
+}
 
 // The customer panel, then the figures (the mask's two display blocks in their order).
 void showCustomer(MaskState& st)
@@ -95,9 +119,19 @@ void showCustomer(MaskState& st)
 void showFigures(MaskState& st)
 {
     auto b = XbpZemBrowse::of(st.browse);
+    dbe::WorkArea* item = doc::areaOf(Value(st.alias));
+    // While the clerk enters a payment, the mask keeps the item it shows when that item leaves the list
+    // (paid or deleted at another station) and the list moves on: posting it then says so, instead of the
+    // payment going to the item the list moved to.
+    if (auto w = st.window.lock(); w && w->isVisible() && item && st.chosen && item->recNo() != st.chosen->rec &&
+                                   chosenGone(*item, *st.chosen))
+        return;
+    const Value last = st.lastRec;
     Value amount(st.amount);
     WOpdDispM(st.controls, Value(st.alias), b ? Value(b->proNr()) : Value(kOpenItemList), st.lastRec, amount);
     st.amount = amount.toNum();
+    if (item && !item->eof() && (last.isNil() || !st.chosen || last.toNum() != st.lastRec.toNum()))
+        st.chosen = chosenItem(*item);
 }
 
 // The fourteen texts after the amount field and the colour of the rest, for the item the areas stand on.
@@ -509,6 +543,9 @@ void WopdebM(const Value& list, const Value& browse, const Value& maskArg, const
     s->topText = built.topText;
     s->browse = browse;
     s->alias = alias;
+    s->window = d;
+    std::erase_if(masks(), [](const auto& m) { return m.first.expired() || m.second.expired(); });
+    masks().emplace_back(d, s);
     const Value customer(xb::makeBlock(
         [s](Args) {
             showCustomer(*s);
@@ -538,6 +575,15 @@ void WopdebM(const Value& list, const Value& browse, const Value& maskArg, const
     MskSetCodeblock(mask, customer);
     MskSetCodeblock(mask, display);
     d->cargo = Value::array({Value(listwin::recNoOf(alias)), Value(listwin::recNoOf(alias)), Value(alias)});
+}
+
+std::optional<ChosenItem> paymentMaskItem(const Value& maskWindow)
+{
+    const auto window = XbpZemDialog::of(maskWindow);
+    for (const auto& [w, state] : masks())
+        if (auto st = state.lock(); st && window && w.lock() == window)
+            return st->chosen;
+    return std::nullopt;
 }
 
 void registerPaymentMask()

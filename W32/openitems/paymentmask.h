@@ -5,8 +5,10 @@
 // item's remark is edited in the mask as well. GUI thread only.
 #pragma once
 
+#include "W32/openitems/payment.h"
 #include "platform/value/value.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,10 @@ Value WuKunDisp(const Value& refText, const Value& browse, const Value& group, c
 // on the customer (at end of file: none).
 std::vector<std::string> customerPanelTexts(const std::string& itemAlias, const std::string& addressAlias,
                                             const std::string& extraAlias, int lines);
+
+// The item the payment mask (its window) was last filled with; nullopt for another window or before its
+// first fill.
+std::optional<ChosenItem> paymentMaskItem(const Value& maskWindow);
 
 void registerPaymentMask();
 

@@ -182,7 +182,7 @@ public:
         return k.starts_with("MP") || k.starts_with("L") || xb::trimBlanks(text(old, owner)) == kOverallCoupon;
     }
 
-    bool write(dbe::WorkArea& old, zem::WorkFiles& work, std::string& why)
+    [[nodiscard]] bool write(dbe::WorkArea& old, zem::WorkFiles& work, std::string& why)
     {
         xb::ErrorRef err;
         if (!work.prepare(why))

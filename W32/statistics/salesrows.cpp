@@ -60,7 +60,7 @@ bool WRechkonUmVerb(const Value& date, const Value& amount, const Value& quantit
                                      {"JAHR", Value(period.substr(2))}})) {
             // A row without its key would never be found again.
             sales->rollback();
-            sales->deleteRecord();
+            (void)sales->deleteRecord();  // best effort: the write that failed says so
             return false;
         }
     }

@@ -37,8 +37,9 @@ using w32::documents::areaOf;
 // it; otherwise to the DATAREFNR of the current record of ownerAlias. The sales area is the one in alias
 // slot 26 of browseNr; without one nothing is added and the result is false (never into whatever area
 // happens to be selected).
-bool WRechkonUmVerb(const Value& date, const Value& amount, const Value& quantity, const Value& ownerAlias,
-                    const Value& kind, const Value& browseNr, const Value& display, const Value& overall);
+[[nodiscard]] bool WRechkonUmVerb(const Value& date, const Value& amount, const Value& quantity,
+                                  const Value& ownerAlias, const Value& kind, const Value& browseNr,
+                                  const Value& display, const Value& overall);
 
 // The month row (mode 1) or year row (mode 2) of kind for date of the current article of artAlias, read
 // from the sales area of salesAlias: its Menge with the quantity flag, else its Umsatz; 0 when there is no

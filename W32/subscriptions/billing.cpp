@@ -5,6 +5,7 @@
 #include "W32/subscriptions/tables.h"
 #include "WFUNX/shell/alternate.h"
 #include "WFUNX/shell/datarefhold.h"
+#include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -103,7 +104,7 @@ bool addLine(const std::string& posAlias, const std::string& rechnung, const Lin
                                {"IBESTELL", Value(l.ibestell)},
                                {"IDATUM", Value(l.idatum)}})) {
                 pos->rollback();
-                pos->deleteRecord();
+                (void)pos->deleteRecord();  // best effort: the write that failed says so
                 error = true;
             }
             zem::NeUnlock(Value(posAlias));
@@ -131,7 +132,7 @@ bool addText(const std::string& textAlias, const std::string& rechnung, const Te
                                       {"LTEXT2", Value(t.ltext2)}});
     if (!written) {
         wa->rollback();
-        wa->deleteRecord();
+        (void)wa->deleteRecord();  // best effort: the write that failed says so
         WAlternate(" Rechnung " + rechnung + " Lieferempfänger konnte nicht angelegt werden");
     }
     zem::NeUnlock(Value(textAlias));
@@ -169,12 +170,15 @@ public:
                                                    {"DATUM", Value(run.day)},
                                                    {"STATUS", Value("läuft")},
                                                    {"BENUTZER", Value(run.user)}}))
-            record_->commit();
+            if (!record_->commit())
+                zem::ZemWriteEp(-1, "Abo-Rechnungslauf: Laufsatz nicht gespeichert", zem::art::Process);
     }
     void clear()
     {
-        record_->zap();
-        rows_->zap();
+        if (!record_->zap())
+            zem::ZemWriteEp(-1, "Abo-Rechnungslauf: Laufsatz nicht geleert", zem::art::Process);
+        if (!rows_->zap())
+            zem::ZemWriteEp(-1, "Abo-Rechnungslauf: Journal nicht geleert", zem::art::Process);
     }
     bool billed(const std::string& key) const { return billed_.count(key) != 0; }
     // Notes a billed subscription before its line is written.
@@ -195,9 +199,10 @@ public:
         // A journal row without its values would replay a wrong line: it goes.
         if (!putAll(*rows_, row)) {
             rows_->rollback();
-            rows_->deleteRecord();
+            (void)rows_->deleteRecord();  // best effort: the write that failed says so
         }
-        rows_->commit();
+        if (!rows_->commit())
+            zem::ZemWriteEp(-1, "Abo-Rechnungslauf: Journal nicht gespeichert", zem::art::Process);
         crashAt("abo-journal", ++t_journalRows);
     }
     // The work lines and texts again from the journal, in the order they were billed: whatever the
@@ -215,15 +220,20 @@ public:
             const std::string rechnung = trimmed(*invoices, "RECHNUNG");
             // A work invoice whose append was interrupted before it was filled.
             if (trimmed(*invoices, "DATAREFNRK").empty() || rechnung.empty()) {
-                invoices->deleteRecord();
+                if (!invoices->deleteRecord())
+                    zem::ZemWriteEp(-1, "Abo-Rechnungslauf: unterbrochene Arbeitsrechnung nicht gelöscht",
+                                    zem::art::Process);
                 continue;
             }
             kept.insert(text(*invoices, "RECHNUNG"));
             highest = std::max(highest, std::strtod(rechnung.c_str(), nullptr));
         }
-        invoices->commit();
-        lines->zap();
-        texts->zap();
+        if (!invoices->commit())
+            zem::ZemWriteEp(-1, "Abo-Rechnungslauf: Arbeitsrechnungen nicht gespeichert", zem::art::Process);
+        if (!lines->zap())
+            zem::ZemWriteEp(-1, "Abo-Rechnungslauf: Arbeitspositionen nicht geleert", zem::art::Process);
+        if (!texts->zap())
+            zem::ZemWriteEp(-1, "Abo-Rechnungslauf: Arbeitstexte nicht geleert", zem::art::Process);
         for (uint32_t r = 1, last = rows_->lastRec(); r <= last; ++r) {
             if (!rows_->goTo(r) || rows_->deleted())
                 continue;
@@ -232,7 +242,9 @@ public:
                 continue;  // the row's append was interrupted: its subscription is billed again
             const std::string rechnung = text(*rows_, "RECHNUNG");
             if (!kept.count(rechnung)) {
-                rows_->deleteRecord();
+                if (!rows_->deleteRecord())
+                    zem::ZemWriteEp(-1, "Abo-Rechnungslauf: Journalzeile ohne Rechnung nicht gelöscht",
+                                    zem::art::Process);
                 continue;
             }
             billed_.insert(key);
@@ -243,7 +255,8 @@ public:
                 addText(texts.alias(), rechnung,
                         {text(*rows_, "LTEXT0"), text(*rows_, "LTEXT"), text(*rows_, "LTEXT3"), text(*rows_, "LTEXT2")});
         }
-        rows_->commit();
+        if (!rows_->commit())
+            zem::ZemWriteEp(-1, "Abo-Rechnungslauf: Journal nicht gespeichert", zem::art::Process);
         return counterAbove(highest);
     }
 
@@ -383,8 +396,8 @@ private:
     void emptyWorkTables()
     {
         for (RunTable* t : {&invoices_, &lines_, &texts_})
-            if (t->isOpen())
-                (*t)->zap();
+            if (t->isOpen() && !(*t)->zap())
+                zem::ZemWriteEp(-1, "Abo-Rechnungslauf: Arbeitstabelle nicht geleert", zem::art::Process);
     }
 
     bool selected(dbe::WorkArea& abo) const
@@ -550,7 +563,7 @@ bool AboAddRech(const std::string& adrAlias, const std::string& aboKunr, const s
                 const double next = number(*values, "L_QUVELABO") + 1;
                 if (next > kLastWorkInvoice) {
                     zem::Mess(Value(kCounterExhausted), Value("L_QuvelAbo"));
-                    wr->deleteRecord();
+                    (void)wr->deleteRecord();  // best effort: the exhausted counter is reported
                 } else {
                     // The number is taken even when filling the work invoice fails.
                     const bool counted = putAll(*values, {{"L_QUVELABO", Value(next)}}) && zem::NeCommit(Value(valAlias));
@@ -569,7 +582,7 @@ bool AboAddRech(const std::string& adrAlias, const std::string& aboKunr, const s
                         // A work invoice without its number would be billed under none.
                         values->rollback();
                         wr->rollback();
-                        wr->deleteRecord();
+                        (void)wr->deleteRecord();  // best effort: the write that failed says so
                     }
                 }
                 zem::NeUnlock(Value(wrAlias));

@@ -55,7 +55,7 @@ void apply(RunTable& adr, const std::string& key, const FieldList& values)
         return;  // held elsewhere: reported, left as it is
     // An address that refuses a value keeps all of its old ones (the protocol names it).
     if (std::string why; putAll(*adr, values, &why))
-        zem::NeCommit(Value(adr.alias()));
+        zem::NeCommitOrLog(Value(adr.alias()), "Abo-Konditionen nicht gespeichert");
     else
         zem::ZemWriteEp(-1, "Konditionen des Kunden " + kunr + " nicht übernommen: " + why, zem::art::Program);
     zem::NeUnlock(Value(adr.alias()));

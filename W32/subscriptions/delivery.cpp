@@ -4,6 +4,7 @@
 #include "W32/subscriptions/runwindow.h"
 #include "W32/subscriptions/tables.h"
 #include "WFUNX/shell/alternate.h"
+#include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -59,13 +60,13 @@ void addToHistory(dbe::WorkArea& abo, const std::string& historyAlias, const std
                     &why)) {
             // A history row without its values names no delivery: it goes.
             h->rollback();
-            h->deleteRecord();
-            zem::NeCommit(Value(historyAlias));
+            (void)h->deleteRecord();  // best effort: the write that failed says so
+            zem::NeCommitOrLog(Value(historyAlias), "Abo-Lieferung nicht vermerkt");
             zem::NeUnlock(Value(historyAlias));
             WAlternate(" Lieferhistorie " + text(abo, "KUNR") + " nicht geschrieben: " + why);
             return;
         }
-        zem::NeCommit(Value(historyAlias));
+        zem::NeCommitOrLog(Value(historyAlias), "Abo-Lieferung nicht vermerkt");
         if (t_state)
             t_state->historyRows[key] = h->recNo();
         zem::NeUnlock(Value(historyAlias));
@@ -83,7 +84,7 @@ void addToHistory(dbe::WorkArea& abo, const std::string& historyAlias, const std
         return;
     std::string why;
     if (putAll(*h, {{"MENGE", Value(number(*h, "MENGE") + menge)}}, &why))
-        zem::NeCommit(Value(historyAlias));
+        zem::NeCommitOrLog(Value(historyAlias), "Abo-Lieferung nicht vermerkt");
     else
         WAlternate(" Lieferhistorie " + text(abo, "KUNR") + " nicht fortgeschrieben: " + why);
     zem::NeUnlock(Value(historyAlias));
@@ -120,8 +121,8 @@ bool AboLPosAdd(const std::string& aboAlias, const std::string& listAlias, const
         if (!putAll(*list, row, &why)) {
             // A row without its values would deliver to nobody: it goes.
             list->rollback();
-            list->deleteRecord();
-            zem::NeCommit(Value(listAlias));
+            (void)list->deleteRecord();  // best effort: the write that failed says so
+            zem::NeCommitOrLog(Value(listAlias), "Abo-Lieferung nicht vermerkt");
             zem::NeUnlock(Value(listAlias));
             WAlternate(failed + ": " + why);
             return false;
@@ -130,7 +131,7 @@ bool AboLPosAdd(const std::string& aboAlias, const std::string& listAlias, const
             t_state->counts->delivered += menge;
             ++t_state->counts->rows;
         }
-        zem::NeCommit(Value(listAlias));
+        zem::NeCommitOrLog(Value(listAlias), "Abo-Lieferung nicht vermerkt");
         zem::NeUnlock(Value(listAlias));
         addToHistory(*abo, historyAlias, historyKey, true);
         return true;
@@ -146,7 +147,7 @@ bool AboLPosAdd(const std::string& aboAlias, const std::string& listAlias, const
     }
     if (t_state)
         t_state->counts->delivered += menge;
-    zem::NeCommit(Value(listAlias));
+    zem::NeCommitOrLog(Value(listAlias), "Abo-Lieferung nicht vermerkt");
     zem::NeUnlock(Value(listAlias));
     addToHistory(*abo, historyAlias, historyKey, false);
     return true;
@@ -163,7 +164,8 @@ DeliveryCounts runDelivery(const DeliveryRun& run)
         if (!list.open("Dravnika", nullptr, true)) {
             protocol.line(" Datei ABO-Rechnungen kannn nicht geöffnet werden");
         } else {
-            list->zap();
+            if (!list->zap())
+                zem::ZemWriteEp(-1, "Abo-Lieferliste nicht geleert", zem::art::Process);
             bool aborted = false;
             std::string failed;
             if (!abo.open("Abo", "G", false, "ABO"))

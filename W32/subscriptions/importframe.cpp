@@ -239,12 +239,12 @@ void ImportRunner::appendAction()
                            {"ZEIT", Value(xb::timeString())}})) {
         // An action without its name would be listed blank: it goes, the import runs without one.
         action_->rollback();
-        action_->deleteRecord();
-        zem::NeCommit(Value(action_.alias()));
+        (void)action_->deleteRecord();  // best effort: the write that failed says so
+        zem::NeCommitOrLog(Value(action_.alias()), "Abo-Import nicht gespeichert");
         zem::NeUnlock(Value(action_.alias()));
         return;
     }
-    zem::NeCommit(Value(action_.alias()));
+    zem::NeCommitOrLog(Value(action_.alias()), "Abo-Import nicht gespeichert");
     actionRecord_ = action_->recNo();
     zem::NeUnlock(Value(action_.alias()));
 }
@@ -357,7 +357,7 @@ long ImportRunner::drawNumber(Range& range)
         if (n && !putAll(*kdgrp_, {{"LETZTE", Value(double(n))}}))
             n = 0;
         if (n) {
-            zem::NeCommit(Value(kdgrp_.alias()));
+            zem::NeCommitOrLog(Value(kdgrp_.alias()), "Abo-Import nicht gespeichert");
         }
     }
     return n;
@@ -461,13 +461,13 @@ void ImportRunner::importRow(const ImportList& list, Range& range, const ImportR
             if (std::string why; !putAll(*adr_, fields, &why)) {
                 // An address without its number would be nobody's: it goes, the number stays free.
                 adr_->rollback();
-                adr_->deleteRecord();
-                zem::NeCommit(Value(adr_.alias()));
+                (void)adr_->deleteRecord();  // best effort: the write that failed says so
+                zem::NeCommitOrLog(Value(adr_.alias()), "Abo-Import nicht gespeichert");
                 zem::NeUnlock(Value(adr_.alias()));
                 zem::NeUnlock(Value(kdgrp_.alias()));
                 return refuse(list, row.line, why);
             }
-            zem::NeCommit(Value(adr_.alias()));
+            zem::NeCommitOrLog(Value(adr_.alias()), "Abo-Import nicht gespeichert");
             newAddresses_.push_back({adr_->recNo(), trimmed(*adr_, "DATAREFNR"), text(*adr_, "KUNR")});
             crashAt("import-address", ++addresses_);
             zem::NeUnlock(Value(kdgrp_.alias()));
@@ -492,7 +492,7 @@ void ImportRunner::importRow(const ImportList& list, Range& range, const ImportR
                 zem::NeUnlock(Value(adr_.alias()));
                 return refuse(list, row.line, why);
             }
-            zem::NeCommit(Value(adr_.alias()));
+            zem::NeCommitOrLog(Value(adr_.alias()), "Abo-Import nicht gespeichert");
             ++counts_.updated;
         }
     }
@@ -520,14 +520,14 @@ void ImportRunner::checkSubscription()
         values.emplace_back("ABDATUM", Value(s_.day));
     if (!putAll(*abo_, values)) {
         abo_->rollback();
-        abo_->deleteRecord();
-        zem::NeCommit(Value(abo_.alias()));
+        (void)abo_->deleteRecord();  // best effort: the write that failed says so
+        zem::NeCommitOrLog(Value(abo_.alias()), "Abo-Import nicht gespeichert");
         zem::NeUnlock(Value(abo_.alias()));
         line("Kein Abo für : " + text(*adr_, "KUNR") + " " + trimmed(*adr_, "NAME"));
         zem::Mess(Value(kNoSubscription), Value(trimmed(*adr_, "KUNR")));
         return;
     }
-    zem::NeCommit(Value(abo_.alias()));
+    zem::NeCommitOrLog(Value(abo_.alias()), "Abo-Import nicht gespeichert");
     zem::NeUnlock(Value(abo_.alias()));
     ++counts_.subscriptions;
 }
@@ -606,7 +606,7 @@ void ImportRunner::writeAction(const std::vector<std::string>& missing)
         line("Adress-Aktion : " + trimmed(*action_, "BEZEICH") + " nicht fortgeschrieben");
         return;
     }
-    zem::NeCommit(Value(action_.alias()));
+    zem::NeCommitOrLog(Value(action_.alias()), "Abo-Import nicht gespeichert");
     line("Adress-Aktion : " + trimmed(*action_, "BEZEICH") + ", " + std::to_string(missing.size()) + " Adressen");
     zem::NeUnlock(Value(action_.alias()));
 }
@@ -664,13 +664,13 @@ void ImportRunner::appendDuplicates(const std::vector<std::string>& duplicates)
                            {"ERGEBNIS", referenceMemo(duplicates)},
                            {"ANZAHL", Value(double(duplicates.size()))}})) {
         action_->rollback();
-        action_->deleteRecord();
-        zem::NeCommit(Value(action_.alias()));
+        (void)action_->deleteRecord();  // best effort: the write that failed says so
+        zem::NeCommitOrLog(Value(action_.alias()), "Abo-Import nicht gespeichert");
         zem::NeUnlock(Value(action_.alias()));
         line("Adress-Aktion der Dubletten nicht angelegt");
         return;
     }
-    zem::NeCommit(Value(action_.alias()));
+    zem::NeCommitOrLog(Value(action_.alias()), "Abo-Import nicht gespeichert");
     line("Adress-Aktion : " + trimmed(*action_, "BEZEICH") + ", " + std::to_string(duplicates.size()) + " Adressen");
     zem::NeUnlock(Value(action_.alias()));
 }

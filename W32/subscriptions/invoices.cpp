@@ -75,7 +75,7 @@ bool flagJ(dbe::WorkArea& wa, const char* field) { return trimmed(wa, field) == 
 
 // Every field of a header back to blank, except its identity and audit stamps, as a new append has it;
 // false (nothing changed) when the table refuses one.
-bool blankHeader(dbe::WorkArea& wa)
+[[nodiscard]] bool blankHeader(dbe::WorkArea& wa)
 {
     FieldList blank;
     static const char* const kept[] = {"DATAREFNR",  "NEWUSER",    "NEWDATUM",   "NEWZEIT", "CHANGEUSER",
@@ -485,7 +485,7 @@ private:
         // of its lines is written.
         if (!putAll(*head_, {{"DATAREFNR", Value(ref)}}) || !fillHeader(invoiceNr) || !writeKeepingLock(*head_)) {
             head_->rollback();
-            head_->deleteRecord();
+            (void)head_->deleteRecord();  // best effort: the write that failed says so
             zem::NeUnlock(Value(head_.alias()));
             error(workNr, "Rechnung konnte nicht angelegt werden");
             return Outcome::Skipped;
@@ -505,7 +505,7 @@ private:
         return false;
     }
 
-    bool fillHeader(const std::string& invoiceNr)
+    [[nodiscard]] bool fillHeader(const std::string& invoiceNr)
     {
         return zem::CopyRec(*work_, *head_, headerMap_) && putAll(*head_, {{"RECHNUNG", Value(invoiceNr)},
                                                                             {"ABO", Value("J")},
@@ -702,8 +702,8 @@ private:
     void dropLine()
     {
         pos_->rollback();
-        pos_->deleteRecord();
-        zem::NeCommit(Value(pos_.alias()));
+        (void)pos_->deleteRecord();  // best effort: the write that failed says so
+        zem::NeCommitOrLog(Value(pos_.alias()), "Abo-Rechnung nicht gespeichert");
         zem::NeUnlock(Value(pos_.alias()));
     }
 

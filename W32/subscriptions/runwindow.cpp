@@ -197,7 +197,7 @@ void RunWindow::writeData()
         if (typed == xb::trimBlanks(values->fieldGet(pos).toStr()) || !NeRLock(Value(alias_)))
             continue;
         if (writeFields(*values, {{name, Value(typed)}}, "Eingabe " + name + " nicht gespeichert"))
-            NeCommit(Value(alias_));
+            NeCommitOrLog(Value(alias_), "Abo-Lauf nicht vermerkt");
         NeUnlock(Value(alias_));
     }
 }

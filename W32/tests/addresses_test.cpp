@@ -11,6 +11,7 @@
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"
+#include "WFUNX/mask/upcalls.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/genfname.h"
@@ -397,7 +398,7 @@ TEST_F(AddressList, ATableHeldElsewhereOpensNoWindowAndLeavesTheCallerUsable)
 // without marks it does not ask.
 TEST_F(AddressList, ClosingWithMarksAsksFirst)
 {
-    xb::registerFunction("AkShowAction", [](xb::Args) { return Value(); });
+    const auto addressActions = zem::upcalls::addressActions.set([](const Value&) {});
     for (const bool marked : {false, true}) {
         SCOPED_TRACE(marked ? "marked" : "no marks");
         open();
@@ -418,6 +419,7 @@ TEST_F(AddressList, ClosingWithMarksAsksFirst)
             press(browse(), Qt::Key_Escape);
         }
     }
+    zem::upcalls::addressActions.set(addressActions);
 }
 
 // Without the address record mask the list still works; Enter, "Neu" and "Kopieren" say why nothing

@@ -71,19 +71,19 @@ protected:
             if (wa->goTo(r) && xb::trimBlanks(wa->fieldGet(wa->fieldPos("DBNAME")).toStr()) == "ADRESSEN" &&
                 !xb::trimBlanks(wa->fieldGet(wa->fieldPos("PICKNAME")).toStr()).empty()) {
                 ASSERT_TRUE(wa->lockRecord(r));
-                wa->fieldPut(wa->fieldPos("PICKNAME"), Value(""));
-                wa->commit();
+                EXPECT_TRUE(wa->fieldPut(wa->fieldPos("PICKNAME"), Value("")));
+                EXPECT_TRUE(wa->commit());
                 wa->unlock();
             }
         for (auto [field, pick] : {std::pair{"KUNR", "Kd.-Nr."}, {"NAME", "Name"}, {"ORT", ""}, {"STRASSE", "Straße"},
                                    {"KONTAKT", "Kontakt"}, {"RABPCT", "Rabatt"}, {"TEXTK", "Notiz"},
                                    {"FAXPRIV", "Fax privat"}}) {
             ASSERT_TRUE(wa->append());
-            wa->fieldPut(wa->fieldPos("DBNAME"), Value("ADRESSEN"));
-            wa->fieldPut(wa->fieldPos("GEN"), Value("F"));
-            wa->fieldPut(wa->fieldPos("FELDNAME"), Value(field));
-            wa->fieldPut(wa->fieldPos("PICKNAME"), Value(pick));
-            wa->commit();
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos("DBNAME"), Value("ADRESSEN")));
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos("GEN"), Value("F")));
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos("FELDNAME"), Value(field)));
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos("PICKNAME"), Value(pick)));
+            EXPECT_TRUE(wa->commit());
             wa->unlock();
         }
         zem::NeUse(Value(), Value("DICT"));
@@ -95,9 +95,10 @@ protected:
         ASSERT_TRUE(zem::NeUse(Value("AnrCfg"), Value("ANR"), Value("D")));
         dbe::WorkArea* anr = dbe::areaByAlias("ANR");
         ASSERT_TRUE(anr->append());
-        for (auto [name, v] : {std::pair{"KUERZEL", "GOLD"}, {"ANREDE1", "Frau"}, {"ANREDE2", "Liebe Frau<NAME>,"}})
-            anr->fieldPut(anr->fieldPos(name), Value(v));
-        anr->commit();
+        for (auto [name, v] : {std::pair{"KUERZEL", "GOLD"}, {"ANREDE1", "Frau"}, {"ANREDE2", "Liebe Frau<NAME>,"}}) {
+            EXPECT_TRUE(anr->fieldPut(anr->fieldPos(name), Value(v)));
+        }
+        EXPECT_TRUE(anr->commit());
         anr->unlock();
         zem::NeUse(Value(), Value("ANR"));
         ASSERT_TRUE(zem::NeUse(Value("Adressen"), Value("ADR")));

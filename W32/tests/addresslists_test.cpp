@@ -12,7 +12,7 @@
 #include "W32/tests/listprintfixture.h"
 #include "WFUNX/output/llbinding.h"
 #include "WFUNX/shell/memotext.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
 #include "platform/macro/macro.h"

@@ -69,6 +69,15 @@ protected:
                     out.push_back(p);
         return out;
     }
+    // The page in front (0 to 3), -1 for none.
+    static int pageInFront()
+    {
+        const Pages p = pages();
+        for (size_t i = 0; i < p.size(); ++i)
+            if (!p[i]->minimized)
+                return int(i);
+        return -1;
+    }
     static std::shared_ptr<xbp::XbpPushButton> optionsButton()
     {
         auto m = mask();
@@ -113,12 +122,34 @@ protected:
         zem::MskDisp(Value("2000"));
         settle();
     }
+    // A click on a tab as the mouse gives it: on the window, at the tab's place, so that what stands there
+    // on the screen takes it.
     static void clickTab(const std::shared_ptr<zem::XbpZemTabPage>& p)
     {
         auto* tab = p->widget()->findChild<QToolButton*>();
         ASSERT_TRUE(tab);
-        QTest::mouseClick(tab, Qt::LeftButton);
+        QWidget* top = tab->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, tab->mapTo(top, tab->rect().center()));
         settle();
+    }
+    // The mask of a customer opened on the customer page, with the customer groups of the code table as the
+    // start of the program lists them; the box "Gruppe II." of that page.
+    std::shared_ptr<zem::XbpGetCombobox> groupBox()
+    {
+        zem::ZemDef().locked([] {
+            Value apps = zem::ZemDef().get(zem::ZD::ZemAppArray);
+            while (apps.arrayLen() < 4)
+                apps.asArray().items.push_back(Value::array());
+            apps[3] = Value::array({Value("K1 - Kunden Inland"), Value("K2 - Kunden Ausland"),
+                                    Value("B - Buchhandel"), Value("BH - Barsortiment"), Value("SCH - Schulen")});
+            zem::ZemDef().set(zem::ZD::ZemAppArray, apps);
+        });
+        openMaskAt("FLAGKUNDE");
+        clickTab(pages()[1]);
+        auto m = mask();
+        return m ? std::dynamic_pointer_cast<zem::XbpGetCombobox>(
+                       zem::listwin::controlOf(*m->drawingArea(), alias() + "->GRUPPE2"))
+                 : nullptr;
     }
     static std::shared_ptr<zem::XbpGet> fieldOn(const char* name)
     {
@@ -418,20 +449,7 @@ TEST_F(AddressMask, WarehouseNotesAndTitle)
 // 2763, the box keeps the focus and the text, and Ctrl+S saves nothing until it is put right.
 TEST_F(AddressMask, ACodeFieldTakesOnlyACodeOfItsList)
 {
-    // The customer groups of the code table, as the start of the program lists them.
-    zem::ZemDef().locked([] {
-        Value apps = zem::ZemDef().get(zem::ZD::ZemAppArray);
-        while (apps.arrayLen() < 4)
-            apps.asArray().items.push_back(Value::array());
-        apps[3] = Value::array({Value("K1 - Kunden Inland"), Value("K2 - Kunden Ausland"), Value("B - Buchhandel"),
-                                Value("BH - Barsortiment"), Value("SCH - Schulen")});
-        zem::ZemDef().set(zem::ZD::ZemAppArray, apps);
-    });
-    openMaskAt("FLAGKUNDE");
-    clickTab(pages()[1]);
-    auto m = mask();
-    auto box = std::dynamic_pointer_cast<zem::XbpGetCombobox>(
-        zem::listwin::controlOf(*m->drawingArea(), alias() + "->GRUPPE2"));
+    auto box = groupBox();
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->CodeField.toBool());
     const std::string before = stored("GRUPPE2");
@@ -480,6 +498,48 @@ TEST_F(AddressMask, ACodeFieldTakesOnlyACodeOfItsList)
         EXPECT_EQ(stored("GRUPPE2"), c.stored ? std::string(c.stored) : before);
         EXPECT_EQ(shown.size(), c.stored ? 0u : 1u) << "a refused text says so once, and nothing is saved";
     }
+}
+
+// A group stored earlier that the list does not hold (free text of an older version, a code since
+// deleted) stands until the clerk changes it: Tab passes the box without a message, another field changed
+// and Ctrl+S save the record with the group kept. Changed, the box takes only a group of the list again;
+// the stored group typed back is taken.
+TEST_F(AddressMask, AStoredCodeOutsideTheListStandsUntilItIsChanged)
+{
+    auto box = groupBox();
+    ASSERT_TRUE(box);
+    store("GRUPPE2", Value("ALT7"));
+    redisplay();
+    clickTab(pages()[1]);
+    QWindow* w = box->widget()->window()->windowHandle();
+    shown.clear();
+    xbp::setAppFocus(box);
+    settle();
+    QTest::keyClick(w, Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(shown.empty()) << "no message for the stored group";
+    EXPECT_FALSE(box->widget()->hasFocus() || box->widget()->isAncestorOf(QApplication::focusWidget()))
+        << "Tab goes on to the next field";
+    typeInto(fieldOn("GESPERRTB"), "Zahlt spaet");
+    press(fieldOn("GESPERRTB"), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(stored("GESPERRTB"), "Zahlt spaet") << "the other field is saved";
+    EXPECT_EQ(stored("GRUPPE2"), "ALT7") << "the stored group stays";
+    // Changed by the clerk: a text naming no group is refused; the stored group typed again is taken.
+    retypeEntry(box, "ALT8");
+    QTest::keyClick(w, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(shown, std::vector<int>{zem::kNoSuchCode});
+    shown.clear();
+    retypeEntry(box, "ALT7");
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(stored("GRUPPE2"), "ALT7");
+    retypeEntry(box, "k2");
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(stored("GRUPPE2"), "K2") << "a group of the list replaces it";
 }
 
 // The mask as it opens from the list: Tab from the first field marks the next one's text whole, the text
@@ -581,6 +641,77 @@ TEST_F(AddressMask, KeysMoveThroughThePagesSaveAndClose)
     press(xbp::appFocus(), Qt::Key_Escape);
     EXPECT_FALSE(m->isVisible()) << "Esc closes the mask";
     EXPECT_EQ(xbp::appFocus(), xbp::PartRef(browse()));
+}
+
+// Tabs clicked with the mouse on the window, as a mouse user reaches "Kunde": each click turns to its page,
+// and Ctrl+Tab and Ctrl+Shift+Tab go on turning from there, also after a click on the tab in front.
+TEST_F(AddressMask, AClickOnATabTurnsThePageAndCtrlTabGoesOn)
+{
+    openMaskAt("FLAGKUNDE");
+    for (const char* f : {"FLAGLIEFER", "FLAGAUTOR"})
+        store(f, Value("J"));
+    redisplay();
+    auto m = mask();
+    m->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m->widget(), 30000));
+    settle();
+    const auto p = pages();
+    ASSERT_EQ(p.size(), 4u);
+    const auto ctrlTab = [&](bool back) {
+        QWindow* w = m->widget()->windowHandle();
+        if (back)
+            QTest::keyClick(w, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        else
+            QTest::keyClick(w, Qt::Key_Tab, Qt::ControlModifier);
+        settle();
+    };
+    const struct {
+        const char* what;
+        int click;  // the tab clicked, -1 none
+        int back;   // then Ctrl+Tab (0), Ctrl+Shift+Tab (1) or no key (-1)
+        int front;  // the page in front afterwards
+    } steps[] = {
+        {"a click on Kunde", 1, -1, 1},
+        {"Ctrl+Tab after it", -1, 0, 2},
+        {"a click on Lieferant", 3, -1, 3},
+        {"a click on Anschrift/Telefon", 0, -1, 0},
+        {"a click on the tab in front", 0, -1, 0},
+        {"Ctrl+Tab after that", -1, 0, 1},
+        {"Ctrl+Shift+Tab", -1, 1, 0},
+        {"a click on Autor", 2, -1, 2},
+        {"Ctrl+Shift+Tab after it", -1, 1, 1},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.click >= 0)
+            clickTab(p[size_t(s.click)]);
+        if (s.back >= 0)
+            ctrlTab(s.back == 1);
+        EXPECT_EQ(pageInFront(), s.front);
+        auto focus = xbp::appFocus();
+        ASSERT_TRUE(focus);
+        bool onPage = false;
+        for (xbp::PartRef up = focus->parent(); up && !onPage; up = up->parent())
+            onPage = up == p[size_t(s.front)];
+        EXPECT_TRUE(onPage) << "the focus in a control of the page in front, not in " << focus->className();
+    }
+    // A click beside the tabs, where no tab is, then a click into a field of the page: Ctrl+Tab turns on.
+    {
+        auto* tab = p[3]->widget()->findChild<QToolButton*>();
+        QWidget* top = tab->window();
+        const QPoint beside = tab->mapTo(top, QPoint(tab->width() + 3, tab->height() / 2));
+        ASSERT_EQ(pageInFront(), 1);
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, beside);
+        settle();
+        auto f = zem::listwin::controlOf(*m->drawingArea(), alias() + "->KUNR");
+        ASSERT_TRUE(f && f->widget());
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          f->widget()->mapTo(top, f->widget()->rect().center()));
+        settle();
+        ASSERT_EQ(xbp::appFocus(), f);
+        ctrlTab(false);
+        EXPECT_EQ(pageInFront(), 2) << "Ctrl+Tab from the customer page after the clicks";
+    }
 }
 
 // The options button pops up the options of the page in front: a menu of one entry runs it at once, one of
@@ -692,25 +823,19 @@ TEST_F(AddressMask, TabsTurnAfterTheOptionsWindowsAnotherAddressAndAFieldLeftInv
     redisplay();
     const auto p = pages();
     ASSERT_EQ(p.size(), 4u);
-    const auto inFront = [&] {
-        for (size_t i = 0; i < p.size(); ++i)
-            if (!p[i]->minimized)
-                return int(i);
-        return -1;
-    };
     // Clicks on the supplier and customer tabs, Ctrl+Tab to the author page and Ctrl+Shift+Tab back.
     const auto turn = [&](const std::string& when) {
         SCOPED_TRACE(when);
         clickTab(p[3]);
-        EXPECT_EQ(inFront(), 3) << "a click on the supplier tab";
+        EXPECT_EQ(pageInFront(), 3) << "a click on the supplier tab";
         clickTab(p[1]);
-        EXPECT_EQ(inFront(), 1) << "a click on the customer tab";
+        EXPECT_EQ(pageInFront(), 1) << "a click on the customer tab";
         ASSERT_TRUE(xbp::appFocus());
         press(xbp::appFocus(), Qt::Key_Tab, Qt::ControlModifier);
-        EXPECT_EQ(inFront(), 2) << "Ctrl+Tab";
+        EXPECT_EQ(pageInFront(), 2) << "Ctrl+Tab";
         ASSERT_TRUE(xbp::appFocus());
         press(xbp::appFocus(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-        EXPECT_EQ(inFront(), 1) << "Ctrl+Shift+Tab";
+        EXPECT_EQ(pageInFront(), 1) << "Ctrl+Shift+Tab";
     };
     turn("at first");
 
@@ -774,7 +899,7 @@ TEST_F(AddressMask, TabsTurnAfterTheOptionsWindowsAnotherAddressAndAFieldLeftInv
     click(number);
     shown.clear();
     clickTab(p[3]);
-    EXPECT_EQ(inFront(), 1) << "the page of the refused field stays in front";
+    EXPECT_EQ(pageInFront(), 1) << "the page of the refused field stays in front";
     EXPECT_EQ(shown, std::vector<int>{w32::addresses::kCustomerNumberTaken});
     EXPECT_EQ(xbp::appFocus(), number);
     EXPECT_EQ(stored("KUNR"), "XY9") << "nothing refused is stored";
@@ -794,9 +919,9 @@ TEST_F(AddressMask, PostcodeFillsTheTown)
     const std::string towns = dbe::Alias();
     dbe::WorkArea& orte = *dbe::current();
     ASSERT_TRUE(orte.append());
-    orte.fieldPut(orte.fieldPos("PLZ"), Value("12345678"));
-    orte.fieldPut(orte.fieldPos("ORT"), Value("Achtstadt"));
-    orte.commit();
+    EXPECT_TRUE(orte.fieldPut(orte.fieldPos("PLZ"), Value("12345678")));
+    EXPECT_TRUE(orte.fieldPut(orte.fieldPos("ORT"), Value("Achtstadt")));
+    EXPECT_TRUE(orte.commit());
     orte.unlock();
     zem::NeUse(Value(), Value(towns));
     openMaskAt("FLAGKUNDE");

@@ -92,7 +92,7 @@ protected:
         xb::dbe::WorkArea* wa = xb::dbe::areaByAlias(alias);
         for (const auto& [name, v] : fields)
             ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
-        zem::NeCommit(Value(alias));
+        EXPECT_TRUE(zem::NeCommit(Value(alias)));
         zem::NeUnlock(Value(alias));
     }
     static std::shared_ptr<zem::XbpGet> fieldIn(const std::string& mask, const std::string& name)

@@ -134,8 +134,8 @@ TEST_F(AddressSubscriptions, TheRecipientsNameAndTheStatusLetter)
         SCOPED_TRACE(c.number);
         const std::string alias = aliasOf(kOwnList);
         ASSERT_TRUE(zem::NeRLock(Value(alias)));
-        areaOf(kOwnList)->fieldPut(areaOf(kOwnList)->fieldPos("RKUNR"), Value(c.number));
-        zem::NeCommit(Value(alias));
+        EXPECT_TRUE(areaOf(kOwnList)->fieldPut(areaOf(kOwnList)->fieldPos("RKUNR"), Value(c.number)));
+        EXPECT_TRUE(zem::NeCommit(Value(alias)));
         zem::NeUnlock(Value(alias));
         const std::string name = w32::addresses::WGetRKunrName(Value(2609), Value(alias)).toStr();
         EXPECT_EQ(xb::utf8Length(name), 30u);

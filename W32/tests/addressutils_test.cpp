@@ -88,8 +88,8 @@ TEST_F(AddressUtilities, CustomerNumbersAreTheHighestPlusOneAtLeastTheFloorAndNe
         ASSERT_TRUE(dbe::OrderLayer::ensure(wa).create(wa, order));
         auto add = [&](const char* kunr) {
             ASSERT_TRUE(wa.append());
-            wa.fieldPut(wa.fieldPos("KUNR"), Value(kunr));
-            wa.commit();
+            EXPECT_TRUE(wa.fieldPut(wa.fieldPos("KUNR"), Value(kunr)));
+            EXPECT_TRUE(wa.commit());
             wa.unlock();
         };
         for (const char* r : c.rows)

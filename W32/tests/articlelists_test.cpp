@@ -14,7 +14,7 @@
 #include "WFUNX/output/llvalues.h"
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/startup.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "platform/value/block.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
 
@@ -644,9 +644,10 @@ TEST_F(ArticleListPrint, AnArticleTableWithoutPictureNamesPrintsWithoutPictures)
     dbe::WorkArea* table = dbe::current();
     for (const auto& row : records) {
         ASSERT_TRUE(table->append());
-        for (size_t i = 0; i < fields.size(); ++i)
-            table->fieldPut(int(i) + 1, row[i]);
-        table->commit();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            EXPECT_TRUE(table->fieldPut(int(i) + 1, row[i]));
+        }
+        EXPECT_TRUE(table->commit());
         table->unlock();
     }
     for (const auto& tag : tags)

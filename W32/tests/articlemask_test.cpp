@@ -55,9 +55,10 @@ protected:
     {
         dbe::WorkArea* wa = area();
         ASSERT_TRUE(wa && wa->rlock());
-        for (const auto& [name, v] : fields)
-            wa->fieldPut(wa->fieldPos(name), v);
-        wa->commit();
+        for (const auto& [name, v] : fields) {
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos(name), v));
+        }
+        EXPECT_TRUE(wa->commit());
         wa->unlock();
     }
     // "Neu" of the list by Alt+N, the new article's number typed (the mask lets a new article go only

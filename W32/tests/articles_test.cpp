@@ -361,8 +361,8 @@ TEST_F(ArticleList, ANewArticleGetsItsDefaultsAndACopyKeepsItsOriginals)
     // The copy of a book at 7 % that is kept out of the statistics.
     toArticle("1002");
     ASSERT_TRUE(area()->rlock());
-    area()->fieldPut(area()->fieldPos("AHISTORIE"), Value("N"));
-    area()->commit();
+    EXPECT_TRUE(area()->fieldPut(area()->fieldPos("AHISTORIE"), Value("N")));
+    EXPECT_TRUE(area()->commit());
     area()->unlock();
     answer = 1;
     auto copyButton = xbp::partFromValue(zem::listwin::barControl(Value(browse()), "Kopieren"));

@@ -267,9 +267,9 @@ TEST_F(ArticleSets, AComponentIsStoredByItsWholeNumber)
 
     // Two long numbers alike in their first ten characters.
     ASSERT_TRUE(art->append());
-    art->fieldPut(art->fieldPos("ARTNR"), Value("978392745101A"));
-    art->fieldPut(art->fieldPos("DATAREFNR"), Value("0000000299"));
-    art->commit();
+    EXPECT_TRUE(art->fieldPut(art->fieldPos("ARTNR"), Value("978392745101A")));
+    EXPECT_TRUE(art->fieldPut(art->fieldPos("DATAREFNR"), Value("0000000299")));
+    EXPECT_TRUE(art->commit());
     art->unlock();
 
     auto c = newRow();
@@ -403,8 +403,8 @@ TEST_F(ArticleSets, QuantityRenewsTheTotalAndPositionTheRows)
         ASSERT_TRUE(zem::NeUse(Value("WartSets"), Value("OTHER")));
         dbe::WorkArea* other = dbe::areaByAlias("OTHER");
         ASSERT_TRUE(other->goTo(1) && other->rlock());
-        other->fieldPut(other->fieldPos("MENGE"), Value(7));
-        other->commit();
+        EXPECT_TRUE(other->fieldPut(other->fieldPos("MENGE"), Value(7)));
+        EXPECT_TRUE(other->commit());
         other->unlock();
         zem::NeUse(Value(), Value("OTHER"));
     }
@@ -492,9 +492,9 @@ TEST_F(ArticleCells, TheArticleNumberCheck)
     ASSERT_TRUE(zem::NeUse(Value("Wartikel"), Value("CHKART"), Value("G")));
     dbe::WorkArea* art = dbe::areaByAlias("CHKART");
     ASSERT_TRUE(art->append());
-    art->fieldPut(art->fieldPos("ARTNR"), Value("AB-77"));
-    art->fieldPut(art->fieldPos("DATAREFNR"), Value("0000000298"));
-    art->commit();
+    EXPECT_TRUE(art->fieldPut(art->fieldPos("ARTNR"), Value("AB-77")));
+    EXPECT_TRUE(art->fieldPut(art->fieldPos("DATAREFNR"), Value("0000000298")));
+    EXPECT_TRUE(art->commit());
     art->unlock();
     dbe::OrderLayer* orders = dbe::OrderLayer::of(*art);
     orders->setFocus(*art, orders->orderByName("AKNAME"));

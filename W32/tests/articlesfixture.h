@@ -74,7 +74,7 @@ protected:
             ASSERT_TRUE(wa->append());
             for (const auto& [name, v] : row)
                 ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << table << " " << name;
-            wa->commit();
+            EXPECT_TRUE(wa->commit());
             wa->unlock();
         }
         zem::NeUse(Value(), Value("SEED"));

@@ -388,7 +388,7 @@ TEST_F(Authors, ANewStatementTakesThePreviousYear)
         EXPECT_EQ(fieldOf(alias, "FREIE"), c.free);
         EXPECT_EQ(fieldOf(alias, "ABESTAND"), c.opening);
         EXPECT_EQ(fieldOf(alias, "SONDERF"), "0");
-        wa->commit();
+        EXPECT_TRUE(wa->commit());
         wa->unlock();
     }
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);

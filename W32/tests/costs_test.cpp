@@ -84,8 +84,8 @@ protected:
             if (!xb::trimBlanks(wa->fieldGet(wa->fieldPos("DATAREFNR")).toStr()).empty())
                 continue;
             ASSERT_TRUE(wa->rlock());
-            wa->fieldPut(wa->fieldPos("DATAREFNR"), Value("00000095" + std::to_string(10 + r)));
-            wa->commit();
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos("DATAREFNR"), Value("00000095" + std::to_string(10 + r))));
+            EXPECT_TRUE(wa->commit());
             wa->unlock();
         }
         zem::NeUse(Value(), Value("IDS"));

@@ -62,7 +62,7 @@ protected:
         ASSERT_TRUE(wa.goTo(rec) && wa.lockRecord(rec));
         for (const auto& [name, v] : fields)
             ASSERT_TRUE(wa.fieldPut(wa.fieldPos(name), v)) << name;
-        wa.commit();
+        EXPECT_TRUE(wa.commit());
         wa.unlock();
         zem::NeUse(Value(), Value(a));
         dbe::DbSelectArea(previous);
@@ -220,7 +220,7 @@ TEST_F(CustomerGroups, WithoutTheAddressListOrAGroupTheButtonDoesNothing)
         ASSERT_TRUE(zem::NeUse(Value("Kdgrp")));
         dbe::WorkArea& wa = *dbe::current();
         ASSERT_TRUE(wa.goTo(r) && wa.lockRecord(r) && wa.deleteRecord());
-        wa.commit();
+        EXPECT_TRUE(wa.commit());
         zem::NeUse(Value(), Value(dbe::Alias()));
     }
     openBoth();

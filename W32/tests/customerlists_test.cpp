@@ -364,10 +364,10 @@ TEST_F(CustomerArchive, AnArchiveWithoutProjectNumbersPrintsThemEmpty)
     ASSERT_TRUE(dbe::DbUseArea(true, "FOXCDX", path, "OHNEPROJ", false, false));
     dbe::WorkArea* documents = dbe::areaByAlias("OHNEPROJ");
     ASSERT_TRUE(documents && documents->append());
-    documents->fieldPut(documents->fieldPos("RECHNUNG"), Value("000101"));
-    documents->fieldPut(documents->fieldPos("DATUM"), Value(day(3, 20)));
-    documents->fieldPut(documents->fieldPos("IBESTELL"), Value("ohne Projekt"));
-    documents->commit();
+    EXPECT_TRUE(documents->fieldPut(documents->fieldPos("RECHNUNG"), Value("000101")));
+    EXPECT_TRUE(documents->fieldPut(documents->fieldPos("DATUM"), Value(day(3, 20))));
+    EXPECT_TRUE(documents->fieldPut(documents->fieldPos("IBESTELL"), Value("ohne Projekt")));
+    EXPECT_TRUE(documents->commit());
     dbe::OrderCreateSpec key;
     key.tag = "WHRREDAT";
     key.keyText = "RECHNUNG+DTOS(DATUM)";

@@ -53,8 +53,8 @@ protected:
                                       {"ARTNR", Value("AB-7")},
                                       {"ARTBEZ1", Value("Atlas der Lausitz")},
                                       {"VK", Value(9.8)}})
-            wa->fieldPut(wa->fieldPos(name), v);
-        wa->commit();
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos(name), v));
+        EXPECT_TRUE(wa->commit());
         wa->unlock();
         zem::NeUse(Value(), Value("SEED"));
     }

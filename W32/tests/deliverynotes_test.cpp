@@ -96,7 +96,7 @@ protected:
             } else {
                 put(lines(), {{"PTEXT", Value(true)}, {"TEXT", Value("Bitte Lieferung prüfen")}});
             }
-            zem::NeCommit(Value(lines()));
+            EXPECT_TRUE(zem::NeCommit(Value(lines())));
             zem::NeUnlock(Value(lines()));
         }
     }
@@ -259,7 +259,7 @@ TEST_F(DeliveryNotes, TheWarehouseIsChosenOnlyWithoutLines)
     for (const auto& [chosen, stored] : {std::pair{"3 - Druckerei", 3}, {"2", 2}}) {
         ASSERT_TRUE(zem::NeRLock(Value(header())));
         xb::evalBlockWith(warehouse->dataLink, Value(chosen));
-        zem::NeCommit(Value(header()));
+        EXPECT_TRUE(zem::NeCommit(Value(header())));
         zem::NeUnlock(Value(header()));
         EXPECT_EQ(get(header(), "DLAGER").toNum(), stored) << chosen;
     }
@@ -270,7 +270,7 @@ TEST_F(DeliveryNotes, TheWarehouseIsChosenOnlyWithoutLines)
     EXPECT_FALSE(warehouse->isEnabled()) << "a line: the warehouse stays";
     ASSERT_TRUE(zem::NeRLock(Value(lines())));
     put(lines(), {{"NUMMER", Value("XXXXXX")}});
-    zem::NeCommit(Value(lines()));
+    EXPECT_TRUE(zem::NeCommit(Value(lines())));
     zem::NeUnlock(Value(lines()));
     zem::MskDisp(Value("520M"));
     settle();
@@ -395,7 +395,7 @@ TEST_F(DeliveryNotes, ANotesJobDeclaresTheCustomerAndTheDeliveryAddress)
         ASSERT_TRUE(zem::NeAppend(Value(extra)));
         put(extra, {{"DATAREFNR", Value(ref)}, {"DATAREFNRK", Value(kSchaefer)}});
         put(extra, fields);
-        zem::NeCommit(Value(extra));
+        EXPECT_TRUE(zem::NeCommit(Value(extra)));
         zem::NeUnlock(Value(extra));
     };
     extraAddress("T000000031", {{"NAME", Value("Schäfer Buchhaltung")}, {"STRASSE", Value("Postfach 12")}});

@@ -144,7 +144,7 @@ TEST_F(DemoClient, TheDirectDebitCustomersInvoiceEndsInABankFileWithOnePayment)
     put(lines, {{"NUMMER", Value("R" + number)}, {"LPOSITION", Value(1.0)}, {"ARTNR", Value("1001")},
                 {"DATAREFNRA", Value(kBook)}, {"TEXT", Value("Titel 1001")}, {"MENGE", Value(2.0)},
                 {"GESAMT", Value(42.80)}, {"MWST", Value(2.0)}});
-    zem::NeCommit(Value(lines));
+    EXPECT_TRUE(zem::NeCommit(Value(lines)));
     zem::NeUnlock(Value(lines));
 
     answer = 1;

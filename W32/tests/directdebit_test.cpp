@@ -2,6 +2,7 @@
 // items of the direct-debit customer Schäfer, the items marked by Ctrl+click: which marked items reach the
 // payment set (a recording stand-in of ZvSetAusOp, then the payment transfers' own sets), the messages, the
 // marks afterwards and the history entry of a customer who is missing.
+#include "W32/documents/upcalls.h"
 #include "W32/openitems/directdebit.h"
 #include "W32/tests/boxbykeys.h"
 #include "W32/tests/demorefs.h"
@@ -93,16 +94,17 @@ protected:
 TEST_F(DirectDebit, WhichMarkedItemsAreHandedOverAndWhatIsSaid)
 {
     static std::vector<std::string> calls;
-    xb::registerFunction("ZvSetAusOp", [](xb::Args a) {
-        const std::string items = zem::MskAliasget(xb::arg(a, 0), Value(9)).toStr();
-        dbe::WorkArea* wa = dbe::areaByAlias(items);
-        calls.push_back(xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr()));
-        if (xb::trimBlanks(wa->fieldGet(wa->fieldPos("DATAREFNRK")).toStr()) == kMissing) {
-            zem::Mess(Value(2503));
-            return Value(false);
-        }
-        return Value(true);
-    });
+    const auto setAusOp = w32::documents::upcalls::addDirectDebit.set(
+        [](const Value& browse, const Value&, const Value&, const Value&, const Value&, const Value&, const Value&) {
+            const std::string items = zem::MskAliasget(browse, Value(9)).toStr();
+            dbe::WorkArea* wa = dbe::areaByAlias(items);
+            calls.push_back(xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr()));
+            if (xb::trimBlanks(wa->fieldGet(wa->fieldPos("DATAREFNRK")).toStr()) == kMissing) {
+                zem::Mess(Value(2503));
+                return false;
+            }
+            return true;
+        });
     const struct {
         const char* name;
         std::vector<const char*> marked;
@@ -151,12 +153,13 @@ TEST_F(DirectDebit, WhichMarkedItemsAreHandedOverAndWhatIsSaid)
             EXPECT_NE(said.find(c.passedOver), std::string::npos) << said;
         }
     }
+    w32::documents::upcalls::addDirectDebit.set(setAusOp);
 }
 
 // The same through the payment transfers' own set: one order for the customer with the sum of his items,
-// a detail each; the same items again add nothing (2511); a customer without direct debit is never asked
-// for (no 2510); a missing customer stops the run. Every box is answered by a key on its window, and those
-// of the set come up over the run's progress window.
+// a detail each; the same items again add nothing, said once for the run (2526 naming both, 2511 for one);
+// a customer without direct debit is never asked for (no 2510); a missing customer stops the run. Every box
+// is answered by a key on its window; what the set says comes once the run's progress window is gone.
 TEST_F(DirectDebit, TheItemsInThePaymentSet)
 {
     auto orders = [] {
@@ -182,11 +185,13 @@ TEST_F(DirectDebit, TheItemsInThePaymentSet)
     } cases[] = {
         {"two items of Schäfer", {"200001", "200003"}, {2508, 2509}, {{kSchaefer, 17000}}, {"200001", "200003"}, 0,
          {false, false}},
-        {"the same again", {"200001", "200003"}, {2508, 2511, 2511, 2509}, {{kSchaefer, 17000}}, {"200001", "200003"}, 0,
-         {false, true, true, false}},
+        {"the same again", {"200001", "200003"}, {2508, 2526, 2509}, {{kSchaefer, 17000}}, {"200001", "200003"}, 0,
+         {false, false, false}},
+        {"one of them again", {"200003"}, {2508, 2511, 2509}, {{kSchaefer, 17000}}, {"200001", "200003"}, 0,
+         {false, false, false}},
         {"no direct debit, a credit note", {"100412", "200005"}, {2508, 2509, 2507}, {{kSchaefer, 17000}},
          {"200001", "200003"}, 0, {false, false, false}},
-        {"a missing customer", {"200002"}, {2508, 2503}, {{kSchaefer, 17000}}, {"200001", "200003"}, 1, {false, true}},
+        {"a missing customer", {"200002"}, {2508, 2503}, {{kSchaefer, 17000}}, {"200001", "200003"}, 1, {false, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,6 +201,15 @@ TEST_F(DirectDebit, TheItemsInThePaymentSet)
                                       &shown);
             handOver(c.marked);
             ASSERT_EQ(keys.boxes.size(), c.inRun.size()) << ::testing::PrintToString(shown);
+            for (const auto& box : keys.boxes) {
+                for (const char* item : c.marked) {
+                    if (box.id == 2526) {
+                        EXPECT_NE(box.text.find(std::string("Beleg ") + item + " bereits in einem Zahlungsset"),
+                                  std::string::npos)
+                            << box.text;
+                    }
+                }
+            }
             for (size_t i = 0; i < c.inRun.size(); ++i) {
                 EXPECT_EQ(xb::trimBlanks(keys.boxes[i].under) == "Verbuchen Zahlungsset", c.inRun[i]) << shown[i];
                 if (c.inRun[i]) {
@@ -211,6 +225,27 @@ TEST_F(DirectDebit, TheItemsInThePaymentSet)
         EXPECT_EQ(marks(), c.marksAfter);
     }
     EXPECT_EQ(refusals(kMissing), 1u);
+}
+
+// The customer pays by direct debit but has no bank connection: his items go into the set all the same, and
+// the run says so once at its end, naming each debit, instead of a box per item that the clerk must answer.
+TEST_F(DirectDebit, DebitsWithoutBankConnectionAreNamedOnceForTheRun)
+{
+    w32test::emptyTable("Abanken", nullptr);
+    handOver({"200001", "200003"});
+    EXPECT_EQ(shown, (std::vector<int>{2508, 2526, 2509}));
+    ASSERT_EQ(texts.size(), 3u);
+    for (const char* item : {"200001", "200003"})
+        EXPECT_NE(texts[1].find(std::string("Lastschrift zu Beleg ") + item), std::string::npos) << texts[1];
+    EXPECT_NE(texts[1].find("ohne gültige Bankverbindung"), std::string::npos) << texts[1];
+    size_t debits = 0;
+    for (const Row& r : rowsOf("RunError", "C"))
+        debits += text(r, "DURCHF").starts_with("Lastschrift zu Beleg");
+    EXPECT_EQ(debits, 2u) << "each debit in the event log";
+    std::vector<std::string> details;
+    for (const Row& r : rowsOf("ZvDetAuf"))
+        details.push_back(text(r, "BELNR"));
+    EXPECT_EQ(details, (std::vector<std::string>{"200001", "200003"}));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ protected:
     {
         ASSERT_TRUE(zem::NeRLock(Value(alias)));
         put(alias, fields);
-        zem::NeCommit(Value(alias));
+        EXPECT_TRUE(zem::NeCommit(Value(alias)));
         zem::NeUnlock(Value(alias));
     }
 

@@ -65,7 +65,7 @@ protected:
         for (const DocLine& l : lines) {
             ASSERT_TRUE(wa->append());
             const bool text = !*l.article;
-            const auto put = [&](const char* name, const Value& v) { wa->fieldPut(wa->fieldPos(name), v); };
+            const auto put = [&](const char* name, const Value& v) { EXPECT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name; };
             put("NUMMER", Value(key));
             put("LPOSITION", Value(double(++position)));
             put("PTEXT", Value(text));
@@ -77,7 +77,7 @@ protected:
                 put("VK", Value(10.0));
                 put("GESAMT", Value(10.0 * l.quantity));
             }
-            wa->commit();
+            EXPECT_TRUE(wa->commit());
             wa->unlock();
         }
         zem::NeUse(Value(), Value("SEEDL"));

@@ -344,7 +344,7 @@ TEST_F(DocLists, WarehouseAndRevenueCombosStoreTheirCodes)
     ASSERT_TRUE(zem::NeRLock(Value(invoices)));
     xb::evalBlockWith(warehouse->dataLink, Value("3 - Druckerei"));
     xb::evalBlockWith(revenue->dataLink, Value("1 - 8300 Erlöse 7 %"));
-    zem::NeCommit(Value(invoices));
+    EXPECT_TRUE(zem::NeCommit(Value(invoices)));
     zem::NeUnlock(Value(invoices));
     EXPECT_EQ(get(invoices, "DLAGER").toNum(), 3);
     EXPECT_EQ(text(invoices, "AERLKTO"), "1");
@@ -354,7 +354,7 @@ TEST_F(DocLists, WarehouseAndRevenueCombosStoreTheirCodes)
     const std::string lines = zem::MskAliasget(Value(551), Value(slot::WPosten)).toStr();
     ASSERT_TRUE(zem::NeAppend(Value(lines)));
     put(lines, {{"NUMMER", Value("R000042")}, {"LPOSITION", Value(2000)}});
-    zem::NeCommit(Value(lines));
+    EXPECT_TRUE(zem::NeCommit(Value(lines)));
     zem::NeUnlock(Value(lines));
     zem::MskDisp(Value("551M"));
     settle();
@@ -415,7 +415,7 @@ TEST_F(DocLists, DeleteTakesTheLinesBackBeforeTheHeader)
         put(lines, {{"NUMMER", Value("R000042")}, {"LPOSITION", Value(2000.0 * i)}, {"ARTNR", Value("1001")},
                     {"DATAREFNRA", Value(kNovel)}, {"LAGER", Value(true)}, {"MENGE", Value(double(i))}});
         made.push_back(area(lines).recNo());
-        zem::NeCommit(Value(lines));
+        EXPECT_TRUE(zem::NeCommit(Value(lines)));
         zem::NeUnlock(Value(lines));
     }
     // Stock taken out as the line editor would have: 1 + 2 + 3.
@@ -501,7 +501,7 @@ TEST_F(DocLists, TextsAreFilledAndShownInTheirWindows)
     const std::string conditions = zem::MskAliasget(Value(551), Value(slot::AKondVor)).toStr();
     ASSERT_TRUE(zem::NeAppend(Value(conditions)));
     put(conditions, {{"KENNUNG", Value("KZ")}, {"KONDITION", Value("ZX")}, {"KONDTEXT", Value("Zahlbar sofort rein netto")}});
-    zem::NeCommit(Value(conditions));
+    EXPECT_TRUE(zem::NeCommit(Value(conditions)));
     zem::NeUnlock(Value(conditions));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

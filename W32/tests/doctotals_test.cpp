@@ -90,7 +90,7 @@ protected:
     {
         ASSERT_TRUE(zem::NeAppend(Value(alias)));
         put(alias, fields);
-        zem::NeCommit(Value(alias));
+        EXPECT_TRUE(zem::NeCommit(Value(alias)));
         zem::NeUnlock(Value(alias));
     }
     void setParameters(const Fields& fields)

@@ -132,7 +132,7 @@ protected:
     {
         EXPECT_TRUE(NeAppend(Value(alias)));
         put(alias, fields);
-        NeCommit(Value(alias));
+        EXPECT_TRUE(NeCommit(Value(alias)));
         NeUnlock(Value(alias));
         return text(alias, "DATAREFNR");
     }
@@ -155,7 +155,7 @@ protected:
             const std::string ref = addRow(adr, {{"KUNR", Value(number)}, {"FLAGKUNDE", Value("J")}});
             ASSERT_TRUE(zem::NeRLock(Value(adr)));
             put(adr, fields);
-            NeCommit(Value(adr));
+            EXPECT_TRUE(NeCommit(Value(adr)));
             NeUnlock(Value(adr));
             ref_[number] = ref;
         };
@@ -164,7 +164,7 @@ protected:
             ref_[number + std::string(1, which)] = addRow(extra, {{"DATAREFNRK", Value(key)}});
             ASSERT_TRUE(zem::NeRLock(Value(extra)));
             put(extra, fields);
-            NeCommit(Value(extra));
+            EXPECT_TRUE(NeCommit(Value(extra)));
             NeUnlock(Value(extra));
         };
         customer("20017", {{"NAME", Value("Buchhaus Nord")}, {"ORT", Value("Kiel")}, {"PLZ", Value("24103")},
@@ -405,7 +405,7 @@ TEST_F(DocumentHeaderTest, AHeaderHeldElsewhereOrBeingPostedKeepsItsCustomerAndT
         if (posting) {
             ASSERT_TRUE(zem::NeRLock(Value(alias)));
             put(alias, {{"VERBREF", Value("0000000777")}});
-            NeCommit(Value(alias));
+            EXPECT_TRUE(NeCommit(Value(alias)));
             NeUnlock(Value(alias));
         }
         auto f = headerMask('R', alias, kInvoices);
@@ -482,7 +482,7 @@ TEST_F(DocumentHeaderTest, TheCreditLimitNoticeComesWhenOpenItemsAndTheAmountRea
         const std::string alias = newHeader('R', "20017");
         ASSERT_TRUE(zem::NeRLock(Value(alias)));
         put(alias, {{"OPLIMIT", Value(c.limit)}});
-        NeCommit(Value(alias));
+        EXPECT_TRUE(NeCommit(Value(alias)));
         NeUnlock(Value(alias));
         shown.clear();
         EXPECT_EQ(WRechLimit(Value(kInvoices), c.blocking, Value(c.extra)), c.result);
@@ -492,7 +492,7 @@ TEST_F(DocumentHeaderTest, TheCreditLimitNoticeComesWhenOpenItemsAndTheAmountRea
     const std::string alias = newHeader('R', "");
     ASSERT_TRUE(zem::NeRLock(Value(alias)));
     put(alias, {{"OPLIMIT", Value(100)}, {"DATAREFNRK", Value("")}});
-    NeCommit(Value(alias));
+    EXPECT_TRUE(NeCommit(Value(alias)));
     NeUnlock(Value(alias));
     shown.clear();
     EXPECT_TRUE(WRechLimit(Value(kInvoices)));
@@ -507,7 +507,7 @@ TEST_F(DocumentHeaderTest, TheDetailsButtonShowsTheNoticeAndOpensTheLineEditor)
     const std::string alias = newHeader('R', "20017");
     ASSERT_TRUE(zem::NeRLock(Value(alias)));
     put(alias, {{"OPLIMIT", Value(1000)}});
-    NeCommit(Value(alias));
+    EXPECT_TRUE(NeCommit(Value(alias)));
     NeUnlock(Value(alias));
     static std::vector<std::string> opened;
     opened.clear();
@@ -560,7 +560,7 @@ TEST_F(DocumentHeaderTest, TheAddressPanelShowsTheCustomerAndHisExtraAddressesFr
         const std::string alias = newHeader('R', c.customer);
         ASSERT_TRUE(zem::NeRLock(Value(alias)));
         put(alias, {{"DATAREFNR1", Value(resolve(c.delivery))}, {"DATAREFNR2", Value(resolve(c.invoice))}});
-        NeCommit(Value(alias));
+        EXPECT_TRUE(NeCommit(Value(alias)));
         NeUnlock(Value(alias));
         Value ref, number;
         panel = WRechadrDisp(Value(alias), Value(kInvoices), Value(grp), panel, ref, number);
@@ -637,7 +637,7 @@ TEST_F(DocumentHeaderTest, TheFooterShowsSalesAndOpenItemsAndReadsThemOnlyForAno
     area(values).goTop();
     ASSERT_TRUE(zem::NeRLock(Value(values)));
     put(values, {{"MAHNTAGE1", Value(10)}, {"MAHNTAGE2", Value(20)}, {"MAHNTAGE3", Value(30)}, {"MAHNTAGE4", Value(40)}});
-    NeCommit(Value(values));
+    EXPECT_TRUE(NeCommit(Value(values)));
     NeUnlock(Value(values));
     for (int i = 0; i < 3; ++i)
         addItem("20017", 100, 15);

@@ -111,14 +111,14 @@ protected:
     {
         EXPECT_TRUE(NeAppend(Value(alias)));
         dbe::WorkArea& wa = area(alias);
-        wa.fieldPut(wa.fieldPos("NUMMER"), Value(key));
-        wa.fieldPut(wa.fieldPos("LPOSITION"), Value(position));
-        wa.fieldPut(wa.fieldPos("GESAMT"), Value(total));
-        wa.fieldPut(wa.fieldPos("PTEXT"), Value(textLine));
-        wa.fieldPut(wa.fieldPos("ARTNR"), Value(textLine ? "" : "BUCH-1"));
-        wa.fieldPut(wa.fieldPos("TEXT"), Value(textLine ? "Nur Text" : "Ein Buch"));
+        EXPECT_TRUE(wa.fieldPut(wa.fieldPos("NUMMER"), Value(key)));
+        EXPECT_TRUE(wa.fieldPut(wa.fieldPos("LPOSITION"), Value(position)));
+        EXPECT_TRUE(wa.fieldPut(wa.fieldPos("GESAMT"), Value(total)));
+        EXPECT_TRUE(wa.fieldPut(wa.fieldPos("PTEXT"), Value(textLine)));
+        EXPECT_TRUE(wa.fieldPut(wa.fieldPos("ARTNR"), Value(textLine ? "" : "BUCH-1")));
+        EXPECT_TRUE(wa.fieldPut(wa.fieldPos("TEXT"), Value(textLine ? "Nur Text" : "Ein Buch")));
         const uint32_t rec = wa.recNo();
-        NeCommit(Value(alias));
+        EXPECT_TRUE(NeCommit(Value(alias)));
         NeUnlock(Value(alias));
         return rec;
     }
@@ -940,7 +940,7 @@ protected:
         for (const List& l : kLists)
             if (l.nr == nr)
                 put(alias, {{l.numberField, Value(number)}, {"DLAGER", Value(warehouse)}});
-        NeCommit(Value(alias));
+        EXPECT_TRUE(NeCommit(Value(alias)));
         NeUnlock(Value(alias));
         dbe::DbSelectArea(lines);
         return std::string(1, kindOfBrowse(nr)->letter) + number;

@@ -297,9 +297,9 @@ protected:
         ASSERT_TRUE(zem::NeRLock(Value(alias)));
         for (const auto& [f, v] : values) {
             ASSERT_GT(wa->fieldPos(f), 0) << f;
-            wa->fieldPut(wa->fieldPos(f), v);
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos(f), v));
         }
-        zem::NeCommit(Value(alias));
+        EXPECT_TRUE(zem::NeCommit(Value(alias)));
         zem::NeUnlock(Value(alias));
     }
     static Value valueOf(const char* field)
@@ -320,7 +320,7 @@ protected:
     static void emptyJournal()
     {
         ASSERT_TRUE(zem::NeUse(Value("DtvBuch"), Value("T_EMPTY"), Value(), Value(), Value(), Value(true)));
-        dbe::current()->zap();
+        EXPECT_TRUE(dbe::current()->zap());
         zem::NeUse(Value(), Value("T_EMPTY"));
     }
     // The marks of each booking by document number: "run/line", "" while open.

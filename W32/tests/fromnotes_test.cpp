@@ -68,13 +68,13 @@ protected:
         ASSERT_TRUE(zem::NeAppend(Value(h)));
         put(h, {{"RECHNUNG", Value(number)}, {"DATUM", Value(kDay)}, {"DATAREFNRK", Value(kMueller)},
                 {"KUNR", Value("10000")}, {"LPOSITION", Value(4000.0)}, {"SUMME", Value(5.0)}});
-        zem::NeCommit(Value(h));
+        EXPECT_TRUE(zem::NeCommit(Value(h)));
         zem::NeUnlock(Value(h));
         const std::string l = zem::MskAliasget(Value(kInvoiceList), Value(slot::WPosten)).toStr();
         ASSERT_TRUE(zem::NeAppend(Value(l)));
         put(l, {{"NUMMER", Value("R" + number)}, {"LPOSITION", Value(4000.0)}, {"ARTNR", Value("1002")},
                 {"GESAMT", Value(5.0)}});
-        zem::NeCommit(Value(l));
+        EXPECT_TRUE(zem::NeCommit(Value(l)));
         zem::NeUnlock(Value(l));
     }
     static double summeOf(const std::string& invoice)

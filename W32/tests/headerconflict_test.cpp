@@ -116,8 +116,15 @@ Asked sorted(const std::vector<BoxesByKeys::Box>& boxes)
         if (b.id == zem::msg::StoredElsewhere) {
             ++a.questions;
             a.answers.push_back(b.answer);
-            a.named = a.named && b.text.find("Bemerkung: gespeichert \"") != std::string::npos &&
-                      b.text.find("Ihre Eingabe") != std::string::npos;
+            // the box's lines joined again: it wraps at 79 characters, a ";" and blanks ending each line
+            std::string text;
+            for (char ch : b.text)
+                if (ch != ';' && !(ch == ' ' && !text.empty() && text.back() == ' '))
+                    text += ch;
+                else if (ch == ';' && !text.empty() && text.back() != ' ')
+                    text += ' ';
+            a.named = a.named && text.find("Bemerkung: gespeichert \"") != std::string::npos &&
+                      text.find("Ihre Eingabe") != std::string::npos;
         } else {
             a.others.push_back(b.id);
         }

@@ -60,9 +60,9 @@ protected:
         ASSERT_TRUE(zem::NeRLock(Value(alias)));
         for (const auto& [f, v] : values) {
             ASSERT_GT(wa->fieldPos(f), 0) << f;
-            wa->fieldPut(wa->fieldPos(f), Value(v));
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos(f), Value(v)));
         }
-        zem::NeCommit(Value(alias));
+        EXPECT_TRUE(zem::NeCommit(Value(alias)));
         zem::NeUnlock(Value(alias));
     }
     // The run window's start button "Lauf starten" clicked, as the clerk does; false without the window.

@@ -11,7 +11,7 @@
 #include "W32/tests/kmlcheck.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/genfname.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "platform/dbe/order.h"
 #include "platform/os/desktop.h"
 #include "platform/tools/dates.h"
@@ -245,7 +245,7 @@ protected:
             ASSERT_TRUE(wa->append());
             for (const auto& [name, v] : row)
                 ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << table << "." << name;
-            wa->commit();
+            EXPECT_TRUE(wa->commit());
             wa->unlock();
         }
         zem::NeUse(Value(), Value("KMLSEED"));

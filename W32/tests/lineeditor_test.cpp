@@ -116,7 +116,7 @@ protected:
         dbe::WorkArea& wa = area(alias);
         for (const auto& [name, v] : fields)
             ASSERT_TRUE(wa.fieldPut(wa.fieldPos(name), v)) << name;
-        NeCommit(Value(alias));
+        EXPECT_TRUE(NeCommit(Value(alias)));
         NeUnlock(Value(alias));
     }
 
@@ -128,12 +128,14 @@ protected:
         EXPECT_TRUE(NeAppend(Value(alias)));
         dbe::WorkArea& wa = area(alias);
         for (const List& l : kLists)
-            if (l.nr == nr)
-                wa.fieldPut(wa.fieldPos(l.numberField), Value(number));
-        wa.fieldPut(wa.fieldPos("DLAGER"), Value(1));
-        for (const auto& [name, v] : fields)
-            wa.fieldPut(wa.fieldPos(name), v);
-        NeCommit(Value(alias));
+            if (l.nr == nr) {
+                EXPECT_TRUE(wa.fieldPut(wa.fieldPos(l.numberField), Value(number)));
+            }
+        EXPECT_TRUE(wa.fieldPut(wa.fieldPos("DLAGER"), Value(1)));
+        for (const auto& [name, v] : fields) {
+            EXPECT_TRUE(wa.fieldPut(wa.fieldPos(name), v));
+        }
+        EXPECT_TRUE(NeCommit(Value(alias)));
         NeUnlock(Value(alias));
         dbe::DbSelectArea(lines);
         return std::string(1, kindOfBrowse(nr)->letter) + number;
@@ -143,12 +145,13 @@ protected:
     {
         EXPECT_TRUE(NeAppend(Value(lines)));
         dbe::WorkArea& wa = area(lines);
-        wa.fieldPut(wa.fieldPos("NUMMER"), Value(key));
-        wa.fieldPut(wa.fieldPos("LPOSITION"), Value(2000.0 * double(++positions)));
-        for (const auto& [name, v] : fields)
-            wa.fieldPut(wa.fieldPos(name), v);
+        EXPECT_TRUE(wa.fieldPut(wa.fieldPos("NUMMER"), Value(key)));
+        EXPECT_TRUE(wa.fieldPut(wa.fieldPos("LPOSITION"), Value(2000.0 * double(++positions))));
+        for (const auto& [name, v] : fields) {
+            EXPECT_TRUE(wa.fieldPut(wa.fieldPos(name), v));
+        }
         const uint32_t rec = wa.recNo();
-        NeCommit(Value(lines));
+        EXPECT_TRUE(NeCommit(Value(lines)));
         NeUnlock(Value(lines));
         return rec;
     }

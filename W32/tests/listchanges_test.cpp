@@ -75,9 +75,24 @@ protected:
             values.push_back(wa.fieldGet(i));
         if (!wa.append())
             return false;
-        for (int i = 1; i <= wa.fieldCount(); ++i)
-            wa.fieldPut(i, values[size_t(i - 1)]);
+        for (int i = 1; i <= wa.fieldCount(); ++i) {
+            EXPECT_TRUE(wa.fieldPut(i, values[size_t(i - 1)]));
+        }
         return wa.commit();
+    }
+    // Another station's step on the table at path, in a child process; whether its writes went through.
+    static bool elsewhere(const std::string& path, const std::function<bool(dbe::WorkArea&)>& step)
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dbe::DbCloseAll();
+            dbe::WorkArea* other = dbe::DbUseArea(true, "FOXCDX", path, "DORT", true, false)
+                                       ? dbe::areaByAlias("DORT")
+                                       : nullptr;
+            _exit(other && step(*other) ? 0 : 1);
+        }
+        int status = -1;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     // Another window's write: the table opened under an alias of its own.
     struct Other {
@@ -208,26 +223,13 @@ TEST_F(ListChanges, AnotherStationsWritesShowWithTheIdleRefresh)
     const std::string cursorText = b->cellText(b->rowPos(), 1);
     const int filled = b->filledRows();
     ASSERT_EQ(shownCount("2000"), std::to_string(before));
-    // The other station's step in a child process; its exit status says whether its writes went through.
-    const auto elsewhere = [&](const std::function<bool(dbe::WorkArea&)>& step) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            dbe::DbCloseAll();
-            dbe::WorkArea* other = dbe::DbUseArea(true, "FOXCDX", path, "DORT", true, false)
-                                       ? dbe::areaByAlias("DORT")
-                                       : nullptr;
-            _exit(other && step(*other) ? 0 : 1);
-        }
-        int status = -1;
-        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    };
     const auto idleRefresh = [] {
         settle();
         zem::XbpZemBrowse::TbUpdate();
         settle();
     };
 
-    ASSERT_TRUE(elsewhere([&](dbe::WorkArea& other) { return appendCopy(other, cursorRec); }));
+    ASSERT_TRUE(elsewhere(path, [&](dbe::WorkArea& other) { return appendCopy(other, cursorRec); }));
     idleRefresh();
     EXPECT_EQ(shownCount("2000"), std::to_string(before + 1)) << "the other station's new row counts";
     EXPECT_EQ(rowsOf(*b), before + 1);
@@ -237,13 +239,122 @@ TEST_F(ListChanges, AnotherStationsWritesShowWithTheIdleRefresh)
     EXPECT_EQ(wa->recNo(), cursorRec);
     EXPECT_EQ(b->cellText(b->rowPos(), 1), cursorText);
 
-    ASSERT_TRUE(elsewhere([&](dbe::WorkArea& other) {
+    ASSERT_TRUE(elsewhere(path, [&](dbe::WorkArea& other) {
         return other.goTo(other.lastRec()) && other.rlock() && other.deleteRecord() && other.commit();
     }));
     idleRefresh();
     EXPECT_EQ(shownCount("2000"), std::to_string(before)) << "the row the other station deleted leaves the count";
     EXPECT_EQ(b->filledRows(), filled);
     EXPECT_EQ(wa->recNo(), cursorRec);
+}
+
+// A list over a table too large to count at once (3,000 addresses more): its window and first page come
+// without a walk over the table, reading a page of records and flags; the count in its status row follows
+// in the event loop, from the deletion flags alone. Another station's appends, deletions and recalls reach
+// the count the same way after the idle refresh, which reads the page again; a list opened after them
+// shows the first page of the table as it now stands.
+TEST_F(ListChanges, ALargeListIsDrawnFirstAndCountedAfterwards)
+{
+    constexpr int kAdded = 3000;
+    {
+        ASSERT_TRUE(zem::NeUse(Value("Adressen"), Value("FUELLEN")));
+        dbe::WorkArea& fill = *dbe::areaByAlias("FUELLEN");
+        ASSERT_TRUE(fill.goTo(1));
+        std::vector<Value> values;
+        for (int i = 1; i <= fill.fieldCount(); ++i)
+            values.push_back(fill.fieldGet(i));
+        const int name = fill.fieldPos("NAME");
+        for (int n = 0; n < kAdded; ++n) {
+            ASSERT_TRUE(fill.append());
+            for (int i = 1; i <= fill.fieldCount(); ++i)
+                ASSERT_TRUE(fill.fieldPut(i, i == name ? Value("Zusatz " + std::to_string(n)) : values[size_t(i - 1)]));
+            // Some deleted: the list shows fewer rows than the table has.
+            if (n % 100 == 0) {
+                ASSERT_TRUE(fill.deleteRecord());
+            }
+        }
+        ASSERT_TRUE(fill.commit());
+        fill.unlock();
+        zem::NeUse(Value(), Value("FUELLEN"));
+    }
+    // The event loop until the list shows the count of what it shows (a few passes at most); the records
+    // and flags the count read.
+    struct Reads {
+        uint64_t records = 0, flags = 0;
+    };
+    const auto readsOf = [](dbe::WorkArea& wa) { return Reads{wa.recordsRead(), wa.flagsRead()}; };
+    const auto counted = [&](dbe::WorkArea& wa, uint32_t expected) {
+        const Reads before = readsOf(wa);
+        for (int i = 0; i < 100 && shownCount("2000") != std::to_string(expected); ++i)
+            zem::ZemAppEvent(Value(2), Value(0));
+        EXPECT_EQ(shownCount("2000"), std::to_string(expected));
+        EXPECT_EQ(wa.recordsRead(), before.records) << "the count reads no record, only flags";
+        return Reads{wa.recordsRead() - before.records, wa.flagsRead() - before.flags};
+    };
+    // A page is read when the list is drawn: its rows, their flags and the rows a step passes over.
+    constexpr uint64_t kPageReads = 300;
+
+    // What the list will show, counted beside it.
+    uint32_t rows = 0;
+    {
+        ASSERT_TRUE(zem::NeUse(Value("Adressen"), Value("ZAEHLEN")));
+        rows = dbe::areaByAlias("ZAEHLEN")->countVisible();
+        zem::NeUse(Value(), Value("ZAEHLEN"));
+    }
+    auto [b, wa] = addressList();
+    ASSERT_TRUE(b && wa);
+    const std::string path = wa->path();
+    EXPECT_LT(wa->recordsRead() + wa->flagsRead(), kPageReads) << "the open reads a page, not the table";
+    EXPECT_GT(b->filledRows(), 0);
+    EXPECT_GE(counted(*wa, rows).flags, uint64_t(kAdded)) << "the count looks at every flag, after the page";
+
+    const auto flag = [](uint32_t rec, bool del) {
+        return [rec, del](dbe::WorkArea& other) {
+            return other.goTo(rec) && other.rlock() && (del ? other.deleteRecord() : other.recall()) && other.commit();
+        };
+    };
+    // The idle refresh draws the page again; what it read.
+    const auto idleRefresh = [&] {
+        const Reads before = readsOf(*wa);
+        settle();
+        zem::XbpZemBrowse::TbUpdate();
+        settle();
+        return wa->recordsRead() + wa->flagsRead() - before.records - before.flags;
+    };
+    const uint32_t last = wa->lastRec();
+    struct Step {
+        const char* what;
+        std::function<bool(dbe::WorkArea&)> step;
+        int change;
+    };
+    const Step steps[] = {
+        {"two appended", [](dbe::WorkArea& o) { return appendCopy(o, 1) && o.unlock() && appendCopy(o, 2); }, 2},
+        {"three deleted", [&](dbe::WorkArea& o) { return flag(last, true)(o) && flag(last - 1, true)(o) && flag(last - 2, true)(o); }, -3},
+        {"one recalled", flag(last - 1, false), 1},
+        {"a new one deleted", flag(last + 1, true), -1},
+    };
+    uint32_t expected = rows;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(elsewhere(path, s.step));
+        expected = uint32_t(int(expected) + s.change);
+        EXPECT_LT(idleRefresh(), kPageReads) << "the refresh reads a page";
+        counted(*wa, expected);
+        EXPECT_EQ(rowsOf(*b), expected);
+    }
+
+    // Opened again after another station's write: the first page is the table's first as it now stands.
+    zem::XbpZemDialog::of(zem::MskGet(Value("2000")))->callSlot("close", Value(), Value());
+    settle();
+    ASSERT_TRUE(elsewhere(path, flag(last - 1, true)));
+    --expected;
+    std::tie(b, wa) = addressList();
+    ASSERT_TRUE(b && wa);
+    EXPECT_LT(wa->recordsRead() + wa->flagsRead(), kPageReads) << "the open reads a page, not the table";
+    const uint32_t top = wa->recNo();
+    counted(*wa, expected);
+    ASSERT_TRUE(wa->goTop());
+    EXPECT_EQ(wa->recNo(), top) << "the list opens on its first row";
 }
 
 }  // namespace

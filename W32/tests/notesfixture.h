@@ -48,7 +48,7 @@ protected:
         put(header(), {{"NUMMER", Value(number)}, {"DATUM", Value(date)}, {"DATAREFNRK", Value(customer)},
                        {"KUNR", Value("10000")}, {"IBESTELL", Value("Bestellung " + number)}, {"DLAGER", Value(1.0)}});
         const std::string ref = text(header(), "DATAREFNR");
-        zem::NeCommit(Value(header()));
+        EXPECT_TRUE(zem::NeCommit(Value(header())));
         zem::NeUnlock(Value(header()));
         int position = 0;
         for (const NoteLine& l : rows) {
@@ -59,7 +59,7 @@ protected:
                               {"GESAMT", Value(l.total)}, {"TEXT", Value(std::string("Titel ") + l.article)}});
             else
                 put(lines(), {{"PTEXT", Value(true)}, {"TEXT", Value(l.text)}});
-            zem::NeCommit(Value(lines()));
+            EXPECT_TRUE(zem::NeCommit(Value(lines())));
             zem::NeUnlock(Value(lines()));
         }
         return ref;

@@ -9,7 +9,7 @@
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/memotext.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/threadaliases.h"
 #include "WFUNX/shell/zemdef.h"
@@ -103,8 +103,8 @@ protected:
                                                                   {"MAHNTAGE3", Value(35)},
                                                                   {"MAHNTAGE4", Value(49)},
                                                                   {"SKTODISPB", Value("J")}})
-            par->fieldPut(par->fieldPos(name), v);
-        par->commit();
+            EXPECT_TRUE(par->fieldPut(par->fieldPos(name), v));
+        EXPECT_TRUE(par->commit());
         par->unlock();
         zem::NeUse(Value(), Value("PARSEED"));
         const std::pair<const char*, const char*> tasks[] = {

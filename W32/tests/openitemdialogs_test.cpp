@@ -99,8 +99,8 @@ protected:
                 if (xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr()) == invoice) {
                     if (!wa->lockRecord(wa->recNo()))
                         return false;
-                    wa->fieldPut(wa->fieldPos(name), v);
-                    wa->commit();
+                    EXPECT_TRUE(wa->fieldPut(wa->fieldPos(name), v));
+                    EXPECT_TRUE(wa->commit());
                     wa->unlock();
                     return true;
                 }

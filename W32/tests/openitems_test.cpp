@@ -63,7 +63,7 @@ void write(const char* alias, const Fields& fields)
     ASSERT_TRUE(zem::NeRLock(Value(alias), Value(false))) << alias;
     for (const auto& [name, v] : fields)
         ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << alias << "->" << name;
-    zem::NeCommit(Value(alias));
+    EXPECT_TRUE(zem::NeCommit(Value(alias)));
     zem::NeUnlock(Value(alias));
 }
 
@@ -74,7 +74,7 @@ void append(const char* alias, const Fields& fields)
     dbe::WorkArea* wa = dbe::areaByAlias(alias);
     for (const auto& [name, v] : fields)
         ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << alias << "->" << name;
-    zem::NeCommit(Value(alias));
+    EXPECT_TRUE(zem::NeCommit(Value(alias)));
     zem::NeUnlock(Value(alias));
 }
 
@@ -668,7 +668,7 @@ TEST_F(OpenItemFooter, FirstBuildRefreshColourAndRefreshOnRequest)
     const Value panel = footer();
     ASSERT_TRUE(xb::xbp::partFromValue(panel)) << "the first call answers the panel";
     EXPECT_TRUE(window->m(zem::ZM::ZemWindowFooter).identical(panel));
-    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"Teilzahlung vereinbart", "      750.00", "31.03.2027",
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"Teilzahlung vereinbart", "750,00", "31.03.2027",
                                                       "     1.000,00", "Reklamation", "  .  .    ", "0", "   1"}))
         << "the first build's formats";
     EXPECT_EQ(window->m(zem::ZM::ZemWindowFooterRec).toNum(), 1);
@@ -677,10 +677,10 @@ TEST_F(OpenItemFooter, FirstBuildRefreshColourAndRefreshOnRequest)
     // A payment on the same record shows only when asked for.
     write("OP", {{"BEZAHLT", Value(900.0)}});
     EXPECT_TRUE(footer().isNil());
-    EXPECT_EQ(shownTexts()[1], "      750.00") << "no refresh on the same record";
+    EXPECT_EQ(shownTexts()[1], "750,00") << "no refresh on the same record";
     EXPECT_TRUE(footer(true).isNil()) << "a refresh answers nothing";
-    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"Teilzahlung vereinbart", "      100.00", "31.03.2027",
-                                                      "     1000.00", "Reklamation", "", "          ", "         1"}))
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"Teilzahlung vereinbart", "100,00", "31.03.2027",
+                                                      "1.000,00", "Reklamation", "", "          ", "         1"}))
         << "the refresh formats";
     EXPECT_EQ(restColour(), xb::xbp::colorFromXb(xb::xbe::clr::PINK)) << "due yesterday";
     drain();
@@ -688,7 +688,7 @@ TEST_F(OpenItemFooter, FirstBuildRefreshColourAndRefreshOnRequest)
 
     area("OP")->goTo(2);
     footer();
-    EXPECT_EQ(shownTexts()[1], "     1000.00") << "a move refreshes";
+    EXPECT_EQ(shownTexts()[1], "1.000,00") << "a move refreshes";
     EXPECT_EQ(shownTexts()[2], "01.04.2027");
     EXPECT_EQ(restColour(), xb::xbp::colorFromXb(xb::xbe::clr::BLUE)) << "due today";
     drain();

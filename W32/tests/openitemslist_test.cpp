@@ -166,7 +166,7 @@ protected:
         SCOPED_TRACE("item " + current("RECHNUNG", mask));
         const Value list(browse);
         EXPECT_EQ(f[0], current("BEMERKUNG", mask));
-        EXPECT_EQ(f[1], xb::trimBlanks(xb::xbStr(op::WOpdRest(list), 12, 2)));
+        EXPECT_EQ(f[1], xb::moneyText(op::WOpdRest(list))) << "the rest with the decimal comma";
         EXPECT_EQ(f[2], xb::dtoc(op::WOpdFaellig(list)));
         EXPECT_EQ(f[4], current("GESPERRTB", mask));
     }
@@ -247,12 +247,12 @@ TEST_F(OpenItemList, TheFooterFollowsKeysClicksAndTheSearchField)
     clickRow(*b, 5);
     EXPECT_EQ(current("RECHNUNG"), "100460");
     expectFooterOfCurrent();
-    EXPECT_EQ(footer()[1], "-53.50") << "the credit note";
+    EXPECT_EQ(footer()[1], "-53,50") << "the credit note";
     type(b, "100205");
     press(xbp::partFromValue(b->m(TB::TBSearchget)), Qt::Key_Return);
     EXPECT_EQ(current("RECHNUNG"), "100205");
     expectFooterOfCurrent();
-    EXPECT_EQ(footer()[1], "784.00") << "the rest after the partial payment";
+    EXPECT_EQ(footer()[1], "784,00") << "the rest after the partial payment";
     EXPECT_EQ(footer()[4], "Ratenzahlung vereinbart");
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
@@ -397,7 +397,7 @@ TEST_F(OpenItemList, OnlyItemsEnteredByHandAreDeleted)
                 {"SUMMEB", Value(10.0)},             {"RUECKBELEG", Value("M")}};
             for (const auto& [name, v] : fields)
                 ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
-            zem::NeCommit(Value("MAN"));
+            EXPECT_TRUE(zem::NeCommit(Value("MAN")));
             zem::NeUnlock(Value("MAN"));
             zem::NeUse(Value(), Value("MAN"));
         }

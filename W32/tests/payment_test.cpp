@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <deque>
 #include <memory>
@@ -84,8 +85,7 @@ protected:
         // Answers to the questions in turn (1 yes, 2 no); every box is recorded.
         zem::setMessageBoxFn([this](const zem::MessageBox& box) {
             shown.push_back(box.id);
-            if (onBox)
-                onBox(box.id);
+            texts[box.id] = box.text;
             if (box.hotKeys.empty() || answers.empty())
                 return 1;
             const int a = answers.front();
@@ -114,7 +114,7 @@ protected:
         ASSERT_TRUE(p && p->lockRecord(p->recNo()));
         for (const auto& [name, v] : values)
             ASSERT_TRUE(p->fieldPut(p->fieldPos(name), v)) << name;
-        p->commit();
+        EXPECT_TRUE(p->commit());
         p->unlock();
     }
     static std::string paramText(const char* name)
@@ -183,7 +183,7 @@ protected:
             fields.insert(fields.end(), item.begin(), item.end());
             for (const auto& [name, v] : fields)
                 ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
-            wa->commit();
+            EXPECT_TRUE(wa->commit());
             wa->unlock();
             recs.push_back(wa->recNo());
         }
@@ -235,7 +235,7 @@ protected:
     }
 
     std::deque<int> answers;
-    std::function<void(int)> onBox;
+    std::map<int, std::string> texts;  // the text each message showed last
 };
 
 // The split of a discount by the item's VAT shares: the lines add up to the discount to the cent.
@@ -358,6 +358,7 @@ TEST_F(Payment, CoursesOfAPosting)
                 {"WOPDEBLDAT", Value(kEarlier)}});
         setMahnflag("J");
         shown.clear();
+        texts.clear();
         answers = c.answers;
         int dialogs = 0;
         op::setDifferencesHook([&](const std::shared_ptr<zem::XbpZemDialog>& d) {
@@ -382,11 +383,13 @@ TEST_F(Payment, CoursesOfAPosting)
         if (held) {
             ASSERT_TRUE(held->held());
         }
-        // The journal's failure is told before the delete: then another workstation takes the item.
-        onBox = [&](int id) {
-            if (c.o.held == Held::JournalThenItem && id == 2667)
+        // Once the journal has failed, before the delete, another workstation takes the item.
+        static std::function<void(const char*)> afterStep;
+        afterStep = [&](const char* step) {
+            if (c.o.held == Held::JournalThenItem && std::string_view(step) == "payment-journal" && !late)
                 late = std::make_unique<oxa::test::HeldElsewhere>(path, recs[i]);
         };
+        dbe::setCrashHook([](const char* step) { afterStep(step); });
         // A record or table held elsewhere is told while the progress window is up: the box comes over it
         // and takes Enter on its own window.
         std::optional<w32test::BoxesByKeys> keys;
@@ -400,11 +403,16 @@ TEST_F(Payment, CoursesOfAPosting)
             keys.reset();
             EXPECT_EQ(xb::xbp::currentModalWindow(), nullptr) << "the progress window goes with the posting";
         }
-        onBox = nullptr;
+        dbe::setCrashHook(nullptr);
         // The later holder first: it inherited the earlier one's end of the pipe.
         late.reset();
         held.reset();
         EXPECT_EQ(shown, c.shown);
+        if (std::find(c.shown.begin(), c.shown.end(), 2600) != c.shown.end()) {
+            // The difference as the clerk reads amounts: decimal comma, thousands points.
+            const std::string difference = xb::moneyText(c.gross - c.paidBefore - c.amount) + " EUR";
+            EXPECT_NE(texts[2600].find(" " + difference + " "), std::string::npos) << texts[2600];
+        }
         EXPECT_TRUE(answers.empty()) << "questions not asked";
         EXPECT_TRUE(list()->widget()->isEnabled()) << "the list is released";
         const auto item = rows("Wopdeb", "RECHNUNG", invoice, {"BEZAHLT"});
@@ -921,19 +929,19 @@ TEST_F(Differences, RowsAccountsAndTheWaysOut)
         const char* result;
     };
     const std::vector<Case> cases = {
-        {"started and left by Esc", 12.50, {{Do::Rest, 0, "0.00 EUR"}, {Do::Esc}}, {}, "NIL"},
+        {"started and left by Esc", 12.50, {{Do::Rest, 0, "0,00 EUR"}, {Do::Esc}}, {}, "NIL"},
         {"rows 1 and 3 add up, Enter", 12.50,
-         {{Do::Amount, 1, "2.50"}, {Do::Rest, 0, "-2.50 EUR", true}, {Do::Amount, 3, "10.00"},
-          {Do::Rest, 0, "0.00 EUR"}, {Do::Account, 1, "Postbank"}, {Do::Account, 3, "Bank"}, {Do::Enter}},
+         {{Do::Amount, 1, "2.50"}, {Do::Rest, 0, "-2,50 EUR", true}, {Do::Amount, 3, "10.00"},
+          {Do::Rest, 0, "0,00 EUR"}, {Do::Account, 1, "Postbank"}, {Do::Account, 3, "Bank"}, {Do::Enter}},
          {}, "2.50->1210 10.00->1200 "},
         {"0.01 open: Enter and the button refused, the close box cancels", 12.50,
-         {{Do::Amount, 3, "12.49"}, {Do::Account, 3, "Bank"}, {Do::Rest, 0, "0.01 EUR", true}, {Do::Enter},
+         {{Do::Amount, 3, "12.49"}, {Do::Account, 3, "Bank"}, {Do::Rest, 0, "0,01 EUR", true}, {Do::Enter},
           {Do::Button}, {Do::Close}},
          {2607, 2607}, "NIL"},
         {"a row without account is refused until it has one", 12.50,
          {{Do::Button}, {Do::Account, 3, "Bank"}, {Do::Button}}, {2607}, "12.50->1200 "},
         {"an account no bank has", 12.50, {{Do::Account, 3, "Kasse"}, {Do::Button}, {Do::Esc}}, {2607}, "NIL"},
-        {"a negative difference", -12.50, {{Do::Rest, 0, "0.00 EUR"}, {Do::Account, 3, "Bank"}, {Do::Button}}, {},
+        {"a negative difference", -12.50, {{Do::Rest, 0, "0,00 EUR"}, {Do::Account, 3, "Bank"}, {Do::Button}}, {},
          "-12.50->1200 "},
         {"a second call while it is open", 5, {{Do::Twice}, {Do::Esc}}, {}, "NIL"},
     };

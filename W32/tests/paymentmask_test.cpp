@@ -6,7 +6,10 @@
 #include "W32/openitems/paymentmask.h"
 #include "W32/openitems/rules.h"
 #include "W32/tests/boxtext.h"
+#include "W32/tests/paymentkeys.h"
+#include "W32/tests/stations.h"
 #include "W32/tests/w32fixture.h"
+#include "app/tests/childrun.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/tools/format.h"
@@ -14,9 +17,12 @@
 
 #include <QFileInfo>
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,7 +33,7 @@ namespace op = w32::openitems;
 
 const xb::Date kToday = xb::Date::fromYmd(2026, 12, 10);
 
-class PaymentMask : public w32test::Session {
+class PaymentMask : public w32test::PaymentKeys<w32test::Session> {
 protected:
     void SetUp() override
     {
@@ -137,14 +143,6 @@ protected:
         }
         return parts;
     }
-    // The amount field: the edit field with the amount picture.
-    static std::shared_ptr<zem::XbpGet> amountField(zem::XbpZemDialog& d)
-    {
-        for (const auto& g : partsOf<zem::XbpGet>(d.drawingArea()))
-            if (g->m(zem::GM::Picture).toStr() == "99,999,999.99")
-                return g;
-        return nullptr;
-    }
     static std::shared_ptr<xbp::XbpPushButton> postButton(zem::XbpZemDialog& d)
     {
         for (const auto& b : partsOf<xbp::XbpPushButton>(d.drawingArea()))
@@ -226,6 +224,151 @@ TEST_F(PaymentMask, FiguresOfEachKindOfItem)
         press(amount, Qt::Key_Escape);
         EXPECT_FALSE(m->isVisible()) << "Esc hides the mask";
     }
+}
+
+// A payment belongs to the item the clerk chose in the list and saw in the mask, whatever the list does
+// until it is posted. Another station (this program run again) adds items ahead of it while the list reads
+// its page again, or pays it, or books a part of it; the list is refreshed as the idle loop does, then
+// the clerk presses Enter in the amount field. The list stays on the item, and the payment lands on it or,
+// when it is gone or changed, on no item (2621, 2622).
+TEST_F(PaymentMask, APaymentLandsOnTheChosenItemWhateverTheListDoes)
+{
+    struct Case {
+        const char* name;
+        const char* invoice;    // the item chosen
+        const char* elsewhere;  // what the other station does (OXA_ITEMS_DO)
+        bool whileReading;      // while the refresh reads the list's page (else before it)
+        std::vector<int> shown;
+        std::vector<std::string> archived;  // this station's payment in the archive ("number amount")
+    };
+    const Case cases[] = {
+        {"three items added ahead while the page is read", "100412", "ahead", true, {}, {"100412 1000.00"}},
+        {"paid and deleted at the other station", "100430", "paid:100430", false, {op::paymsg::ItemGone}, {}},
+        {"400.00 booked at the other station", "100458", "part:100458", false, {op::paymsg::ItemChanged}, {}},
+    };
+    // The open items by number with their paid amounts, and the rows of the payment archive.
+    const auto items = [] {
+        std::map<std::string, std::string> paid;
+        dbe::WorkArea* wa = dbe::areaByAlias(zem::MskAliasget(Value(532), Value(9)).toStr());
+        const uint32_t rec = wa->recNo();
+        for (uint32_t r = 1; r <= wa->lastRec(); ++r)
+            if (wa->goTo(r) && !wa->deleted())
+                paid[xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr())] =
+                    xb::trimBlanks(xb::xbStr(wa->fieldGet(wa->fieldPos("BEZAHLT")).toNum(), 12, 2));
+        wa->goTo(rec);
+        return paid;
+    };
+    const auto archive = [] {
+        std::vector<std::string> rows;
+        EXPECT_TRUE(zem::NeUse(Value("WZlgEin"), Value("ARCH")));
+        dbe::WorkArea* arch = dbe::areaByAlias("ARCH");
+        for (uint32_t r = 1; arch && r <= arch->lastRec(); ++r)
+            if (arch->goTo(r) && !arch->deleted())
+                rows.push_back(xb::trimBlanks(arch->fieldGet(arch->fieldPos("RECHNUNG")).toStr()) + " " +
+                               xb::trimBlanks(xb::xbStr(arch->fieldGet(arch->fieldPos("SUMMEB")).toNum(), 12, 2)));
+        zem::NeUse(Value(), Value("ARCH"));
+        return rows;
+    };
+    openList();
+    auto b = browse();
+    ASSERT_TRUE(b);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showItem(c.invoice);
+        auto m = mask();
+        ASSERT_TRUE(m && m->isVisible());
+        auto amount = amountField(*m);
+        ASSERT_TRUE(amount);
+        const auto other = [&] {
+            const oxatest::ChildRun r = oxatest::runChild(
+                "/proc/self/exe", {"--gtest_filter=ItemsElsewhere.ChangeTheOpenItems"},
+                {300, 0,
+                 {{"OXA_ITEMS_ROOT", temp.path().string()}, {"OXA_ITEMS_DO", c.elsewhere}, {"QT_QPA_PLATFORM", "offscreen"}},
+                 {}});
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+        };
+        // The other station's change lands between the rows the refresh passes upwards and those it reads.
+        const Value skip = b->skipBlock;
+        bool changed = false;
+        if (c.whileReading)
+            b->skipBlock = Value(xb::makeBlock([&](xb::Args a) {
+                const Value moved = xb::evalBlockWith(skip, a.empty() ? Value() : a[0]);
+                if (!changed && !a.empty() && a[0].toNum() < 0) {
+                    changed = true;
+                    other();
+                }
+                return moved;
+            }));
+        else
+            other();
+        shown.clear();
+        zem::XbpZemBrowse::TbUpdate();
+        settle();
+        b->skipBlock = skip;
+        std::map<std::string, std::string> before = items();
+        const std::vector<std::string> archivedBefore = archive();
+        EXPECT_EQ(changed, c.whileReading);
+        if (c.whileReading) {
+            EXPECT_EQ(itemField("RECHNUNG"), c.invoice) << "the list stays on the chosen item";
+        }
+        press(amount, Qt::Key_Return);
+        EXPECT_EQ(shown, c.shown);
+        std::map<std::string, std::string> after = items();
+        if (!c.archived.empty()) {
+            EXPECT_FALSE(after.count(c.invoice)) << "the chosen item settled";
+            before.erase(c.invoice);
+        }
+        EXPECT_EQ(after, before) << "no other item paid";
+        std::vector<std::string> added = archive();
+        added.erase(added.begin(), added.begin() + long(std::min(added.size(), archivedBefore.size())));
+        EXPECT_EQ(added, c.archived);
+        EXPECT_FALSE(m->isVisible());
+    }
+}
+
+// Another station: this program run again with OXA_ITEMS_ROOT set logs in on that installation and changes
+// the open items as OXA_ITEMS_DO says: "ahead" adds the items 100300 to 100302 of 100.00 (ahead of 100412
+// in the list's order), "paid:N" books the whole of item N and deletes it as a settling payment does,
+// "part:N" books 400.00 on it.
+TEST(ItemsElsewhere, ChangeTheOpenItems)
+{
+    const char* root = std::getenv("OXA_ITEMS_ROOT");
+    if (!root)
+        GTEST_SKIP() << "started by the payment mask tests as another station";
+    ASSERT_TRUE(w32test::startStation(root));
+    ASSERT_TRUE(zem::NeUse(Value("Wopdeb"), Value("OTHER")));
+    dbe::WorkArea* wa = dbe::areaByAlias("OTHER");
+    const std::string what = std::getenv("OXA_ITEMS_DO") ? std::getenv("OXA_ITEMS_DO") : "";
+    const auto put = [&](const char* name, const Value& v) { ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name; };
+    if (what == "ahead") {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(wa->append());
+            put("TYP", Value("R"));
+            put("RECHNUNG", Value(std::to_string(100300 + i)));
+            put("DATUM", Value(xb::Date::fromYmd(2026, 11, 1)));
+            put("KUNR", Value("10000"));
+            put("DATAREFNRK", Value("0000000101"));
+            put("SUMMEB", Value(100.0));
+            ASSERT_TRUE(wa->commit());
+            wa->unlock();
+        }
+        return;
+    }
+    const size_t colon = what.find(':');
+    ASSERT_NE(colon, std::string::npos) << what;
+    const std::string invoice = what.substr(colon + 1);
+    bool found = false;
+    for (uint32_t r = 1; r <= wa->lastRec() && !found; ++r)
+        found = wa->goTo(r) && !wa->deleted() && xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr()) == invoice;
+    ASSERT_TRUE(found) << invoice;
+    ASSERT_TRUE(wa->lockRecord(wa->recNo()));
+    const bool paid = what.starts_with("paid");
+    put("BEZAHLT", Value(paid ? wa->fieldGet(wa->fieldPos("SUMMEB")).toNum() : 400.0));
+    if (paid) {
+        ASSERT_TRUE(wa->deleteRecord());
+    }
+    ASSERT_TRUE(wa->commit());
+    wa->unlock();
 }
 
 // A payment typed into the marked amount and posted by Enter, then one by "Buchen": the item's paid

@@ -124,7 +124,7 @@ protected:
             put(header, {{"GUTFLAG", Value(true)}});
         put(header, more);
         const std::string ref = text(header, "DATAREFNR");
-        zem::NeCommit(Value(header));
+        EXPECT_TRUE(zem::NeCommit(Value(header)));
         zem::NeUnlock(Value(header));
         const std::string lineAlias = linesOf(nr);
         int position = 0;
@@ -137,7 +137,7 @@ protected:
             else
                 put(lineAlias, {{"PTEXT", Value(true)}, {"TEXT", Value("Zwischensumme")}});
             put(lineAlias, l.more);
-            zem::NeCommit(Value(lineAlias));
+            EXPECT_TRUE(zem::NeCommit(Value(lineAlias)));
             zem::NeUnlock(Value(lineAlias));
         }
         return ref;

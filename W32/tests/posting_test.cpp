@@ -9,10 +9,12 @@
 #include "W32/documents/journal.h"
 #include "W32/documents/posting.h"
 #include "W32/documents/salesrow.h"
+#include "W32/documents/upcalls.h"
 #include "W32/statistics/rebuild.h"
 #include "W32/openitems/totals.h"
 #include "W32/tests/boxbykeys.h"
 #include "W32/tests/boxtext.h"
+#include "W32/tests/paymentkeys.h"
 #include "W32/tests/postedfixture.h"
 #include "W32/tests/powercut.h"
 #include "W32/tests/stations.h"
@@ -59,7 +61,7 @@ using xb::Date;
 
 std::string rtrim(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
 
-class PostingTest : public PostedDocs {
+class PostingTest : public PaymentKeys<PostedDocs> {
 protected:
     void SetUp() override
     {
@@ -235,8 +237,12 @@ TEST_F(PostingTest, EachDocumentIsPostedWholeOrNotAtAll)
         for (const auto& [name, v] : c.params)
             former.emplace_back(name, get(values, name));
         set(values, c.params);
+        decltype(w32::documents::upcalls::addDirectDebit)::Fn setAusOp = nullptr;
         if (c.refuseDebit)
-            xb::registerFunction("ZvSetAusOp", [](xb::Args) { return Value(false); });
+            setAusOp = w32::documents::upcalls::addDirectDebit.set(
+                [](const Value&, const Value&, const Value&, const Value&, const Value&, const Value&, const Value&) {
+                    return false;
+                });
         const Stats statsBefore = statistics();
         const size_t journalBefore = rowsOf("DtvBuch").size(), archiveBefore = rowsOf("WhRech").size(),
                      itemsBefore = rowsOf("WopDeb").size(), specialBefore = rowsOf("WaAuSv").size(),
@@ -247,10 +253,7 @@ TEST_F(PostingTest, EachDocumentIsPostedWholeOrNotAtAll)
         post(c.list, c.number);
 
         if (c.refuseDebit)
-            xb::registerFunction("ZvSetAusOp", [](xb::Args a) {
-                return Value(w32::transfers::ZvSetAusOp(xb::arg(a, 0), xb::arg(a, 1), xb::arg(a, 2), xb::arg(a, 3),
-                                                        xb::arg(a, 4), xb::arg(a, 5), xb::arg(a, 6)));
-            });
+            w32::documents::upcalls::addDirectDebit.set(setAusOp);
         set(values, former);
         std::vector<int> expected{credit ? 2501 : 2500};
         expected.insert(expected.end(), c.messages.begin(), c.messages.end());
@@ -558,12 +561,12 @@ TEST_F(PostingTest, DocumentsNumberedShorterThanTheirFieldArePostedOnceWhole)
         ASSERT_TRUE(zem::NeAppend(Value(noteHeader)));
         put(noteHeader, {{"NUMMER", Value(number)}, {"DATUM", Value(kDay)}, {"DATAREFNRK", Value(kKempe)},
                          {"KUNR", Value("20001")}, {"DLAGER", Value(1.0)}});
-        zem::NeCommit(Value(noteHeader));
+        EXPECT_TRUE(zem::NeCommit(Value(noteHeader)));
         zem::NeUnlock(Value(noteHeader));
         ASSERT_TRUE(zem::NeAppend(Value(noteLines)));
         put(noteLines, {{"NUMMER", Value("L" + number)}, {"LPOSITION", Value(1.0)}, {"ARTNR", Value("1001")},
                         {"MENGE", Value(2.0)}, {"BMENGE", Value(2.0)}, {"TEXT", Value("Titel 1001")}});
-        zem::NeCommit(Value(noteLines));
+        EXPECT_TRUE(zem::NeCommit(Value(noteLines)));
         zem::NeUnlock(Value(noteLines));
     };
     const auto noteListed = [&](const std::string& number) {
@@ -752,7 +755,7 @@ TEST_F(PostingTest, ADocumentOverThePostingsWidthsIsRefusedThenPostedWhenLowered
                  {"PLAN", Value("H\tR\t000192\t" + ref + "\t" + kKempe + "\t20260320\t20001\n"
                                 "T\t924369747.90\t1100000000.00\t0.00\t175630252.10\t0.00\t924369747.90\t"
                                 "1100000000.00\t7.00\t19.00\t0.00\t1100000000.00\t0.00\n")}});
-    zem::NeCommit(Value("VLOG"));
+    EXPECT_TRUE(zem::NeCommit(Value("VLOG")));
     zem::NeUse(Value(), Value("VLOG"));
     ASSERT_TRUE(standOn(kInvoices, "000192"));
     set(headerOf(kInvoices), {{"VERBREF", Value(stamp)}});
@@ -1169,6 +1172,64 @@ TEST_F(PostingTest, APostingKilledInsideAnAppendLeavesNoBlankRow)
         EXPECT_EQ(own, left);
         EXPECT_FALSE(standOn(kInvoices, number));
     }
+}
+
+// A posting at another station stopped at a box (its document refused: a total too wide for its field)
+// keeps no posting lock while the box waits for its clerk: a payment here, typed by the clerk's keys in the
+// list "Forderungen" and its payment mask, is booked at once, not refused after a wait of 20 seconds.
+TEST_F(PostingTest, APaymentDoesNotWaitForAnotherClerksBox)
+{
+    document(kInvoices, "000501", kKempe, {}, {{"1001", 1, 550000000.0, 2}, {"1002", 1, 550000000.0, 2}});
+    const std::filesystem::path boxes = temp.path() / "boxes";
+    std::filesystem::create_directories(boxes);
+    oxatest::StartedChild other("/proc/self/exe", {"--gtest_filter=PostingChild.PostsTheNamedInvoices"},
+                                {300,
+                                 0,
+                                 {{"OXA_POSTING_ROOT", temp.path().string()},
+                                  {"OXA_POSTING_DOCS", "000501"},
+                                  {"OXA_BOX_WAIT", boxes.string()},
+                                  {"OXA_BOX_WAIT_ID", std::to_string(kPostingTooWide)},
+                                  {"QT_QPA_PLATFORM", "offscreen"}},
+                                 {}});
+    // The other clerk's answer (also when this test stops early).
+    struct Release {
+        std::filesystem::path file;
+        void now()
+        {
+            if (std::FILE* f = std::fopen(file.c_str(), "w"))
+                std::fclose(f);
+        }
+        ~Release() { now(); }
+    } release{boxes / "release"};
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!std::filesystem::exists(boxes / "box") && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(boxes / "box")) << "the other station shows no box";
+    EXPECT_EQ(oxatest::slurp((boxes / "box").string()), std::to_string(kPostingTooWide) + "\n");
+
+    // The clerk chooses the demo item 100412 and posts its whole rest by Enter in the amount field.
+    xb::macroEval("WopDeb()");
+    settle();
+    auto payment = paymentMaskFor("100412");
+    ASSERT_TRUE(payment && payment->isVisible());
+    auto amount = amountField(*payment);
+    ASSERT_TRUE(amount);
+    shown.clear();
+    const auto start = std::chrono::steady_clock::now();
+    press(amount, Qt::Key_Return);
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Refused, it would have waited 20 seconds for the posting lock.
+    EXPECT_LT(took, std::chrono::seconds(10)) << "waited for the other station's box";
+    EXPECT_EQ(shown, std::vector<int>{});
+    EXPECT_EQ(rowsWhere("WZlgEin", "RECHNUNG", "100412").size(), 1u);
+    EXPECT_TRUE(rowsWhere("WopDeb", "RECHNUNG", "100412").empty()) << "settled";
+
+    // The other clerk answers; the document stays unposted.
+    release.now();
+    const oxatest::ChildRun r = other.finish();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(rowsWhere("WhRech", "RECHNUNG", "000501").empty());
+    EXPECT_TRUE(rowsWhere("WVerbLog", "STATUS", "L").empty());
 }
 
 TEST_F(PostingTest, TwoStationsPostingTheSameInvoicesPostEachOnce)

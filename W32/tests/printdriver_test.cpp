@@ -243,7 +243,7 @@ protected:
                      {"DLAGER", Value(1.0)}, {"ZLGTAGE", Value(30.0)}});
         put(header, more);
         const uint32_t rec = area(header).recNo();
-        zem::NeCommit(Value(header));
+        EXPECT_TRUE(zem::NeCommit(Value(header)));
         zem::NeUnlock(Value(header));
         const std::string lineAlias = linesOf(nr);
         dbe::WorkArea& wa = area(lineAlias);
@@ -259,7 +259,7 @@ protected:
             } else {
                 put(lineAlias, {{"PTEXT", Value(true)}, {"TEXT", Value("Zwischensumme")}});
             }
-            zem::NeCommit(Value(lineAlias));
+            EXPECT_TRUE(zem::NeCommit(Value(lineAlias)));
             zem::NeUnlock(Value(lineAlias));
         }
         return rec;
@@ -322,7 +322,7 @@ TEST_F(PrintDriver, AddressArraysChooseTheDocumentsAddressOrFallBack)
     ASSERT_TRUE(zem::NeUse(Value("ADRKOPF")));
     const std::string header = dbe::Alias();
     ASSERT_TRUE(zem::NeAppend(Value(header)));
-    zem::NeCommit(Value(header));
+    EXPECT_TRUE(zem::NeCommit(Value(header)));
     zem::NeUnlock(Value(header));
     const std::string addresses = zem::MskAliasget(Value(kInvoices), Value(slot::Adressen)).toStr();
     const std::string extra = zem::MskAliasget(Value(kInvoices), Value(slot::AzAdr)).toStr();
@@ -456,7 +456,7 @@ TEST_F(PrintRuns, DocumentsPrintedInListOrderAndOnlyThosePrintedArePosted)
              const uint32_t keep = wa.recNo();
              wa.goTo(recordOf(kInvoices, "000104"));
              ASSERT_TRUE(zem::NeRLock(Value(headerOf(kInvoices))));
-             wa.deleteRecord();
+             EXPECT_TRUE(wa.deleteRecord());
              zem::NeUnlock(Value(headerOf(kInvoices)));
              wa.goTo(keep);
          },
@@ -522,8 +522,8 @@ TEST_F(PrintRuns, DocumentsPrintedInListOrderAndOnlyThosePrintedArePosted)
         const uint32_t keep = wa.recNo();
         wa.goTo(deleted);
         if (wa.deleted()) {
-            zem::NeRLock(Value(headerOf(kInvoices)));
-            wa.recall();
+            EXPECT_TRUE(zem::NeRLock(Value(headerOf(kInvoices))));
+            EXPECT_TRUE(wa.recall());
             zem::NeUnlock(Value(headerOf(kInvoices)));
         }
         wa.goTo(keep);
@@ -572,7 +572,7 @@ TEST_F(PrintRuns, EachDocumentDeclaresItsVariablesAndLineFields)
     for (const auto& [kind, code, text] : {std::tuple{"KV", "POST", "Deutsche Post"}, {"KL", "FREI", "frei Haus"}}) {
         ASSERT_TRUE(zem::NeAppend(Value(conditions)));
         put(conditions, {{"KENNUNG", Value(kind)}, {"KONDITION", Value(code)}, {"BEZEICH", Value(text)}});
-        zem::NeCommit(Value(conditions));
+        EXPECT_TRUE(zem::NeCommit(Value(conditions)));
         zem::NeUnlock(Value(conditions));
     }
     document(kCredits, "000201", kKempe, {{"ZUR_RECH", Value("000101")}, {"R_TEXTE", Value("Gutschrift")}},
@@ -728,7 +728,7 @@ TEST_F(PrintRuns, EachVatRowNamesItsRate)
                     {"MENGE", Value(1.0)}, {"VK", Value(price)}, {"MWST", Value(code)},
                     {"TEXT", Value(std::string("Titel ") + article)}});
         computeLineTotals(area(lines));
-        zem::NeCommit(Value(lines));
+        EXPECT_TRUE(zem::NeCommit(Value(lines)));
         zem::NeUnlock(Value(lines));
     }
     area(headerOf(kInvoices)).goTo(rec);
@@ -975,7 +975,7 @@ TEST_F(PrintRuns, OrdersAndQuotationsPrintThroughTheirSlots)
             put(k.header, {{"NUMMER", Value(number)}, {"DATUM", Value(Date::fromYmd(2026, 3, 20))},
                            {"DATAREFNRK", Value(kKempe)}, {"KUNR", Value("20001")}, {"MITMWST", Value("J")},
                            {"ZLGTAGE", Value(30.0)}, {"B_TEXTE", Value("Lieferbar in &NETTOTAGE& Tagen.")}});
-            zem::NeCommit(Value(k.header));
+            EXPECT_TRUE(zem::NeCommit(Value(k.header)));
             zem::NeUnlock(Value(k.header));
             const std::string lines = linesOf(kInvoices);
             ASSERT_TRUE(zem::NeAppend(Value(lines)));
@@ -983,7 +983,7 @@ TEST_F(PrintRuns, OrdersAndQuotationsPrintThroughTheirSlots)
                         {"ARTNR", Value("1001")}, {"MENGE", Value(2.0)}, {"VK", Value(11.90)}, {"MWST", Value(1.0)},
                         {"TEXT", Value("Titel 1001")}});
             computeLineTotals(area(lines));
-            zem::NeCommit(Value(lines));
+            EXPECT_TRUE(zem::NeCommit(Value(lines)));
             zem::NeUnlock(Value(lines));
         }
     }

@@ -26,7 +26,7 @@ TEST_F(Recipe, TheReadmeListOpensWithItsMaskAndItsLookup)
     ASSERT_TRUE(zem::NeAppend(Value("FILL")));
     xb::dbe::FieldPut("LCODE", Value("AT"));
     xb::dbe::FieldPut("LAND", Value("Österreich"));
-    zem::NeCommit(Value("FILL"));
+    EXPECT_TRUE(zem::NeCommit(Value("FILL")));
     zem::NeUnlock(Value("FILL"));
     zem::NeUse(Value(), Value("FILL"));
     w32example::registerExample();

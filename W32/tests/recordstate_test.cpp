@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(zem::NeRLock(Value("ADR")));
         for (const auto& [name, v] : fields)
             ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
-        zem::NeCommit(Value("ADR"));
+        EXPECT_TRUE(zem::NeCommit(Value("ADR")));
         zem::NeUnlock(Value("ADR"));
     }
     xb::dbe::WorkArea* wa = nullptr;

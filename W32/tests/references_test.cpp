@@ -102,7 +102,7 @@ protected:
         dbe::WorkArea& wa = area(alias);
         for (const auto& [name, v] : fields)
             EXPECT_TRUE(wa.fieldPut(wa.fieldPos(name), Value(v))) << name;
-        zem::NeCommit(Value(alias));
+        EXPECT_TRUE(zem::NeCommit(Value(alias)));
         zem::NeUnlock(Value(alias));
         return wa.recNo();
     }
@@ -115,7 +115,7 @@ protected:
         ASSERT_TRUE(zem::NeRLock(Value(alias)));
         for (const auto& [name, v] : fields)
             ASSERT_TRUE(wa.fieldPut(wa.fieldPos(name), Value(v))) << name;
-        zem::NeCommit(Value(alias));
+        EXPECT_TRUE(zem::NeCommit(Value(alias)));
         zem::NeUnlock(Value(alias));
     }
     static void file(int browse, const std::string& alias, int slot)
@@ -237,7 +237,7 @@ TEST_F(References, DisplayTextsOfTheRowsOfABrowse)
     // Without a first name the name follows one blank.
     go(rows, full);
     ASSERT_TRUE(zem::NeRLock(Value(rows)));
-    area(rows).fieldPut(area(rows).fieldPos("DATAREFNRN"), Value("0000000101"));
+    EXPECT_TRUE(area(rows).fieldPut(area(rows).fieldPos("DATAREFNRN"), Value("0000000101")));
     zem::NeUnlock(Value(rows));
     EXPECT_EQ(WuGetAdrNAme(Value(7001)).toStr(), pad(" Buchhandlung Müller & Söhne", 50));
 }
@@ -301,9 +301,9 @@ TEST_F(References, TheAddressTextsSelectorsAndTheExtraAddressFallback)
     // A one-time customer: an address without name or town, its document carrying an extra address.
     ASSERT_TRUE(zem::NeAppend(Value(adr)));
     const std::string oneTime = text(adr, "DATAREFNR");
-    area(adr).fieldPut(area(adr).fieldPos("KUNR"), Value("19999"));
-    area(adr).fieldPut(area(adr).fieldPos("LS"), Value("J"));
-    zem::NeCommit(Value(adr));
+    EXPECT_TRUE(area(adr).fieldPut(area(adr).fieldPos("KUNR"), Value("19999")));
+    EXPECT_TRUE(area(adr).fieldPut(area(adr).fieldPos("LS"), Value("J")));
+    EXPECT_TRUE(zem::NeCommit(Value(adr)));
     zem::NeUnlock(Value(adr));
     addRow(extra, {{"NAME", "Einmalkunde Meier"}, {"ORT", "Kassel"}, {"PLZ", "34117"}});
     const std::string extraRef = text(extra, "DATAREFNR");
@@ -662,8 +662,8 @@ TEST_F(References, TheSalesReaderFindsMonthAndYearRows)
         addRow(sales, {{"DATAREFNRD", owner.c_str()}, {"ZUSATZ", kind}, {"MONAT", std::string(period).substr(0, 2).c_str()},
                        {"JAHR", std::string(period).substr(2).c_str()}});
         ASSERT_TRUE(zem::NeRLock(Value(sales)));
-        area(sales).fieldPut(area(sales).fieldPos("UMSATZ"), Value(amount));
-        area(sales).fieldPut(area(sales).fieldPos("MENGE"), Value(amount / 10));
+        EXPECT_TRUE(area(sales).fieldPut(area(sales).fieldPos("UMSATZ"), Value(amount)));
+        EXPECT_TRUE(area(sales).fieldPut(area(sales).fieldPos("MENGE"), Value(amount / 10)));
         zem::NeUnlock(Value(sales));
         amount *= 10;
     }

@@ -52,7 +52,7 @@ void update(const char* table, const char* key, const std::string& value, const 
         ASSERT_TRUE(wa->lockRecord(r));
         for (const auto& [name, v] : fields)
             ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
-        wa->commit();
+        EXPECT_TRUE(wa->commit());
         wa->unlock();
     }
     zem::NeUse(Value(), Value("UPD"));
@@ -161,7 +161,7 @@ protected:
         ASSERT_TRUE(wa->lockRecord(rec));
         for (const auto& [name, v] : fields)
             ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
-        wa->commit();
+        EXPECT_TRUE(wa->commit());
         wa->unlock();
         zem::NeUse(Value(), Value("ARC"));
     }
@@ -740,7 +740,7 @@ protected:
         put(header(), {{"NUMMER", Value(number)}, {"DATUM", Value(kDay)}, {"DATAREFNRK", Value(customer)},
                        {"KUNR", Value("20001")}, {"DLAGER", Value(3.0)}});
         put(header(), more);
-        zem::NeCommit(Value(header()));
+        EXPECT_TRUE(zem::NeCommit(Value(header())));
         zem::NeUnlock(Value(header()));
         int position = 0;
         for (const auto& [article, quantity, extra] : rowsOfNote) {
@@ -752,7 +752,7 @@ protected:
             else
                 put(lines(), {{"PTEXT", Value(true)}, {"TEXT", Value("Bitte Lieferung prüfen")}});
             put(lines(), extra);
-            zem::NeCommit(Value(lines()));
+            EXPECT_TRUE(zem::NeCommit(Value(lines())));
             zem::NeUnlock(Value(lines()));
         }
         xb::dbe::WorkArea& wa = area(header());

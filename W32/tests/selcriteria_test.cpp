@@ -9,7 +9,7 @@
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/shell/genfname.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/threadaliases.h"
 #include "WFUNX/shell/zemthread.h"

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -51,8 +52,33 @@ inline void stopAt(const char* step)
     passed = passed || std::string_view(at, size_t(after - at)) == step;
 }
 
+// A station's clerk who lets a box wait: with OXA_BOX_WAIT naming a folder, the box numbered OXA_BOX_WAIT_ID
+// (without it, each box) writes its number to the file "box" there and waits until the file "release"
+// appears (at most two minutes); then yes / OK.
+inline int answerBox(const zem::MessageBox& box)
+{
+    const char* folder = std::getenv("OXA_BOX_WAIT");
+    const char* id = std::getenv("OXA_BOX_WAIT_ID");
+    if (!folder || (id && std::atoi(id) != box.id))
+        return 1;
+    const std::filesystem::path dir(folder);
+    {
+        const std::filesystem::path partial = dir / "box.part";
+        if (FILE* f = std::fopen(partial.c_str(), "w")) {
+            std::fprintf(f, "%d\n", box.id);
+            std::fclose(f);
+        }
+        std::filesystem::rename(partial, dir / "box");
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!std::filesystem::exists(dir / "release") && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 1;
+}
+
 // Starts this program as another station: logged in on the installation at root with the main menu built,
-// every question answered yes, the parameter record open, stopping at the crash point OXA_CRASH_AT names.
+// every question answered yes (after OXA_BOX_WAIT's wait), the parameter record open, stopping at the crash
+// point OXA_CRASH_AT names.
 inline bool startStation(const char* root)
 {
     if (!xb::xbp::ensureGuiApplication())
@@ -61,7 +87,7 @@ inline bool startStation(const char* root)
     zem::MskResetRegistry();
     zem::XbpZemBrowse::resetRegistry();
     oxa::registerAllFunctions();
-    zem::setMessageBoxFn([](const zem::MessageBox&) { return 1; });
+    zem::setMessageBoxFn(&answerBox);
     xb::dbe::setCrashHook(&stopAt);
     if (!paramtest::openDemoSession(root) || !paramtest::openMainMenu())
         return false;

@@ -280,8 +280,8 @@ TEST_F(StockTransfer, PrintAndPosting)
             for (uint32_t r = 1; r <= wa->lastRec(); ++r) {
                 wa->goTo(r);
                 if (xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr()) == "Umbuchung" && wa->rlock()) {
-                    wa->deleteRecord();
-                    wa->commit();
+                    EXPECT_TRUE(wa->deleteRecord());
+                    EXPECT_TRUE(wa->commit());
                     wa->unlock();
                 }
             }

@@ -258,8 +258,8 @@ TEST_F(Imports, NoNumberLeftBelow100000)
     dbe::WorkArea* g = dbe::current();
     for (g->goTop(); !g->eof(); g->skip(1))
         if (xb::trimBlanks(g->fieldGet(g->fieldPos("GRUPPE")).toStr()) == "SA" && g->rlock()) {
-            g->fieldPut(g->fieldPos("LETZTE"), Value(99998.0));
-            g->commit();
+            EXPECT_TRUE(g->fieldPut(g->fieldPos("LETZTE"), Value(99998.0)));
+            EXPECT_TRUE(g->commit());
             g->unlock();
         }
     zem::NeUse(Value(), Value("T_GRP"));

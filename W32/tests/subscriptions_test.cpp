@@ -396,8 +396,9 @@ TEST_F(Subscriptions, AContinuedRunRepairsWhatAPowerFailureLeaves)
             ASSERT_TRUE(zem::NeUse(Value("WAboRech"), Value("T_LOSE"), Value(), Value(), Value(), Value(true)));
             dbe::WorkArea* wa = dbe::current();
             for (uint32_t rec = 1; rec <= wa->lastRec(); ++rec)
-                if (wa->goTo(rec) && xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr()) == lost)
-                    wa->deleteRecord();
+                if (wa->goTo(rec) && xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr()) == lost) {
+                    EXPECT_TRUE(wa->deleteRecord());
+                }
             EXPECT_TRUE(wa->commit());
             zem::NeUse(Value(), Value("T_LOSE"));
         }

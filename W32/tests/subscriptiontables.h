@@ -24,10 +24,10 @@ inline void append(const char* table, const char* dir, const std::vector<Row>& r
         ASSERT_TRUE(wa->append());
         for (const auto& [f, v] : r) {
             ASSERT_GT(wa->fieldPos(f), 0) << table << "." << f;
-            wa->fieldPut(wa->fieldPos(f), v);
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos(f), v));
         }
     }
-    wa->commit();
+    EXPECT_TRUE(wa->commit());
     zem::NeUse(Value(), Value("T_FILL"));
 }
 

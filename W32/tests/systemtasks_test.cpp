@@ -10,7 +10,7 @@
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/registry/rights.h"
 #include "WFUNX/shell/eventlog.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "WFUNX/shell/zemthread.h"
 #include "WFUNX/tasks/eventprotocol.h"
 #include "WFUNX/tasks/systasklist.h"

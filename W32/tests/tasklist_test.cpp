@@ -10,7 +10,7 @@
 #include "app/tests/childrun.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/shell/genfname.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "WFUNX/shell/taskrequest.h"
 #include "WFUNX/shell/tasksecret.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -228,7 +228,7 @@ protected:
         for (const auto& [name, v] : {std::pair{"PDATASERVU", Value("J")}, {"SOCKETIPS", Value("127.0.0.1")},
                                       {"SOCKETPORT", Value(port)}})
             ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
-        zem::NeCommit(Value("DSPARAM"));
+        ASSERT_TRUE(zem::NeCommit(Value("DSPARAM")));
         zem::NeUnlock(Value("DSPARAM"));
         zem::NeUse(Value(), Value("DSPARAM"));
     }
@@ -558,7 +558,7 @@ TEST_F(TaskList, AStartSentToTheDataServerShowsItsRequestAndThenTheRun)
             ASSERT_TRUE(zem::NeRLock(Value(alias)));
             for (const auto& [name, v] : fields)
                 ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
-            zem::NeCommit(Value(alias));
+            EXPECT_TRUE(zem::NeCommit(Value(alias)));
             zem::NeUnlock(Value(alias));
         }
         zem::NeUse(Value(), Value(alias));

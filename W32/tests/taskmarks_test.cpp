@@ -5,7 +5,7 @@
 #include "W32/tests/addresssublists.h"
 #include "WFUNX/browse/listwindow.h"
 #include "WFUNX/shell/memotext.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "WFUNX/shell/zemthread.h"
 #include "WFUNX/tasks/resultmarks.h"
 #include "platform/dbe/dbe.h"

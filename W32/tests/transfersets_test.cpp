@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(wa && wa->append());
         for (const auto& [name, v] : fields)
             ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
-        wa->commit();
+        EXPECT_TRUE(wa->commit());
         wa->unlock();
     }
     static void invoice(const char* number, const char* customer = kSchaefer)
@@ -93,14 +93,15 @@ protected:
         EXPECT_TRUE(zem::NeAppend(Value("ZVHEAD")));
         dbe::WorkArea* wa = dbe::areaByAlias("ZVHEAD");
         const Value ref = wa->fieldGet(wa->fieldPos("DATAREFNR"));
-        wa->fieldPut(wa->fieldPos("ZSNR"), ref);
-        wa->fieldPut(wa->fieldPos("ZSDATUM"), Value(Date(Date::today().jd - daysAgo)));
-        wa->fieldPut(wa->fieldPos("ZSTYP"), Value(kind));
-        wa->fieldPut(wa->fieldPos("DTA"), Value("J"));
-        wa->fieldPut(wa->fieldPos("ZSKONTO"), Value(account));
-        if (processed)
-            wa->fieldPut(wa->fieldPos("ZSVERARB"), Value(Date::today()));
-        zem::NeCommit(Value("ZVHEAD"));
+        EXPECT_TRUE(wa->fieldPut(wa->fieldPos("ZSNR"), ref));
+        EXPECT_TRUE(wa->fieldPut(wa->fieldPos("ZSDATUM"), Value(Date(Date::today().jd - daysAgo))));
+        EXPECT_TRUE(wa->fieldPut(wa->fieldPos("ZSTYP"), Value(kind)));
+        EXPECT_TRUE(wa->fieldPut(wa->fieldPos("DTA"), Value("J")));
+        EXPECT_TRUE(wa->fieldPut(wa->fieldPos("ZSKONTO"), Value(account)));
+        if (processed) {
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos("ZSVERARB"), Value(Date::today())));
+        }
+        EXPECT_TRUE(zem::NeCommit(Value("ZVHEAD")));
         zem::NeUse(Value(), Value("ZVHEAD"));
         return xb::trimBlanks(ref.toStr());
     }
@@ -269,7 +270,7 @@ TEST_F(TransferSets, ChoosesTheNewestOpenSetOfItsAccountAndKindWithinThirtyDays)
         SCOPED_TRACE(c.what);
         for (const char* t : {"ZvExpCtl"}) {
             zem::NeUse(Value(t), Value("ZAP"), Value(), Value(), Value(), Value(true));
-            dbe::areaByAlias("ZAP")->zap();
+            EXPECT_TRUE(dbe::areaByAlias("ZAP")->zap());
             zem::NeUse(Value(), Value("ZAP"));
         }
         const std::string expected = c.seed();

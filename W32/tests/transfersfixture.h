@@ -65,7 +65,7 @@ inline void appendRows(const char* table, const std::vector<Fields>& rows, const
         ASSERT_TRUE(wa->append());
         for (const auto& [name, v] : row)
             ASSERT_TRUE(wa->fieldPut(wa->fieldPos(name), v)) << name;
-        wa->commit();
+        EXPECT_TRUE(wa->commit());
         wa->unlock();
     }
     zem::NeUse(Value(), Value("ZVSEED"));

@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(NeUse(Value("MwstKopf")));
         header = dbe::Alias();
         ASSERT_TRUE(zem::NeAppend(Value(header)));
-        zem::NeCommit(Value(header));
+        EXPECT_TRUE(zem::NeCommit(Value(header)));
         zem::NeUnlock(Value(header));
         ASSERT_TRUE(NeUse(Value("WArtikel")));
         articles = dbe::Alias();
@@ -115,7 +115,7 @@ protected:
         if (wa.fieldGet(wa.fieldPos("VK")).toNum() != 0)
             computeLineTotals(wa);
         const uint32_t rec = wa.recNo();
-        zem::NeCommit(Value(lines));
+        EXPECT_TRUE(zem::NeCommit(Value(lines)));
         zem::NeUnlock(Value(lines));
         return rec;
     }
@@ -140,7 +140,7 @@ protected:
                 continue;
             ASSERT_TRUE(zem::NeRLock(Value(lines)));
             put(lines, {{"NUMMER", Value("XXXXXX")}});
-            zem::NeCommit(Value(lines));
+            EXPECT_TRUE(zem::NeCommit(Value(lines)));
             zem::NeUnlock(Value(lines));
         }
     }

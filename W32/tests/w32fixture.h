@@ -53,7 +53,7 @@ inline void emptyTable(const char* table, const char* dir)
 {
     using xb::Value;
     ASSERT_TRUE(zem::NeUse(Value(table), Value("T_EMPTY"), dir ? Value(dir) : Value(), Value(), Value(), Value(true)));
-    xb::dbe::current()->zap();
+    EXPECT_TRUE(xb::dbe::current()->zap());
     zem::NeUse(Value(), Value("T_EMPTY"));
 }
 
@@ -208,8 +208,8 @@ protected:
     static void storeField(xb::dbe::WorkArea* wa, const char* name, const Value& v)
     {
         ASSERT_TRUE(wa && wa->lockRecord(wa->recNo()));
-        wa->fieldPut(wa->fieldPos(name), v);
-        wa->commit();
+        EXPECT_TRUE(wa->fieldPut(wa->fieldPos(name), v));
+        EXPECT_TRUE(wa->commit());
         wa->unlock();
     }
     // Rows appended to a table of the client (or of the directory kind dir) before any window opens it.
@@ -220,9 +220,10 @@ protected:
         xb::dbe::WorkArea* wa = xb::dbe::areaByAlias("SEED");
         for (const auto& row : rows) {
             ASSERT_TRUE(wa->append());
-            for (const auto& [name, v] : row)
-                wa->fieldPut(wa->fieldPos(name), v);
-            wa->commit();
+            for (const auto& [name, v] : row) {
+                EXPECT_TRUE(wa->fieldPut(wa->fieldPos(name), v));
+            }
+            EXPECT_TRUE(wa->commit());
             wa->unlock();
         }
         zem::NeUse(Value(), Value("SEED"));

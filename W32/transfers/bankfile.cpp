@@ -362,7 +362,7 @@ void Run::markOrders()
         if (!zem::writeFields(ord, marks, "Auftrag " + o.number + " nicht als übertragen vermerkt"))
             continue;
     }
-    zem::NeCommit(Value(orderArea_->alias()));
+    zem::NeCommitOrLog(Value(orderArea_->alias()), "Zahlungsset nicht als verarbeitet vermerkt");
     zem::NeUnlock(Value(orderArea_->alias()));
     // Why an order is not in the file, for whoever looks at the set's history.
     for (const Order& o : orders_) {
@@ -388,7 +388,7 @@ void Run::stampHeader()
                           {"CHECKKONTO", Value(xb::padL(std::to_string(totals_.accounts), 17, "0")), true},
                           {"CHECKBLZ", Value(xb::padL(std::to_string(totals_.bankCodes), 17, "0")), true}},
                          "Zahlungsset nicht als verarbeitet vermerkt"))
-        zem::NeCommit(Value(ctlAlias_));
+        zem::NeCommitOrLog(Value(ctlAlias_), "Zahlungsset nicht als verarbeitet vermerkt");
 }
 
 Value Run::execute()

@@ -158,7 +158,7 @@ struct JournalFields {
     }
     bool open(dbe::WorkArea& wa) const { return wa.fieldGet(uebergabe).toDate().empty(); }
     // The transfer's marks of the current booking: all three or none (reported).
-    bool mark(dbe::WorkArea& wa, const Value& day, const Value& run, const Value& row) const
+    [[nodiscard]] bool mark(dbe::WorkArea& wa, const Value& day, const Value& run, const Value& row) const
     {
         return zem::writeFields(wa, {{wa.field(uebergabe).name, day}, {wa.field(abr).name, run}, {wa.field(satz).name, row}},
                                 "Übergabe Fibu: Buchung nicht gekennzeichnet");
@@ -208,7 +208,7 @@ public:
 private:
     bool select(dbe::WorkArea& wa, const JournalFields& f);
     bool number();
-    bool mark(dbe::WorkArea& wa, const JournalFields& f, const std::string& alias);
+    [[nodiscard]] bool mark(dbe::WorkArea& wa, const JournalFields& f, const std::string& alias);
     void refuse(const std::string& why, const std::string& kept = {})
     {
         if (!kept.empty()) {
@@ -277,11 +277,12 @@ bool Transfer::number()
         refuse("der Laufzähler hat 999999 erreicht");
         return false;
     }
-    if (!zem::writeFields(*wa, {{"DATEVABR", Value(next)}}, "Übergabe Fibu: Laufnummer nicht vergeben")) {
+    if (!zem::writeFields(*wa, {{"DATEVABR", Value(next)}}, "Übergabe Fibu: Laufnummer nicht vergeben") ||
+        !zem::NeCommitOrLog(Value(alias), "Übergabe Fibu: Laufnummer nicht gespeichert")) {
+        wa->rollback();
         zem::NeUnlock(Value(alias));
         return false;
     }
-    zem::NeCommit(Value(alias));
     zem::NeUnlock(Value(alias));
     run_ = (long long)next;
     dbe::crashPoint("fibu-number");
@@ -305,19 +306,19 @@ bool Transfer::mark(dbe::WorkArea& wa, const JournalFields& f, const std::string
         wa.goTo(taken_[i].recno);
         if (!f.mark(wa, today, runText, Value(fibu::zeroPadded(long(i + 1), 5)))) {
             // The bookings marked so far stay marked under this run: its reset takes them back.
-            zem::NeCommit(Value(alias));
+            zem::NeCommitOrLog(Value(alias), "Übergabe Fibu: Kennzeichen nicht gespeichert");
             zem::NeUnlock(Value(alias));
             return false;
         }
         if (i == 0) {
-            zem::NeCommit(Value(alias));
+            zem::NeCommitOrLog(Value(alias), "Übergabe Fibu: Kennzeichen nicht gespeichert");
             dbe::crashPoint("fibu-mark");
         }
     }
-    zem::NeCommit(Value(alias));
+    const bool stored = zem::NeCommitOrLog(Value(alias), "Übergabe Fibu: Buchungen nicht gekennzeichnet");
     zem::NeUnlock(Value(alias));
     dbe::crashPoint("fibu-marked");
-    return true;
+    return stored;
 }
 
 long long Transfer::run(bool ask)
@@ -547,7 +548,7 @@ long long fibuUndo(long long run)
             break;
         ++n;
     }
-    zem::NeCommit(Value(journal.alias()));
+    zem::NeCommitOrLog(Value(journal.alias()), "Übergabe Fibu: Kennzeichen nicht gespeichert");
     zem::NeUnlock(Value(journal.alias()));
     zem::ZemWriteEp(-1, "Übergabe Fibu Lauf " + runText + " zurückgesetzt: " + std::to_string(n) + " Buchungen",
                     kLogKind);

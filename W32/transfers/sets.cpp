@@ -75,7 +75,8 @@ uint32_t findOpenSet(dbe::WorkArea& ctl, const std::string& account, const std::
 }
 
 // A new header under the file lock the caller holds: its own DATAREFNR as set number, today.
-bool appendHeader(SetTables& t, const std::string& account, const std::string& kind, const std::string& flag)
+[[nodiscard]] bool appendHeader(SetTables& t, const std::string& account, const std::string& kind,
+                                const std::string& flag)
 {
     if (!zem::NeAppend(Value(t.ctl), Value(false)))
         return false;
@@ -84,8 +85,8 @@ bool appendHeader(SetTables& t, const std::string& account, const std::string& k
                          putValue(ctl, "ZSDATUM", Value(Date::today())) && putValue(ctl, "ZSTYP", Value(kind)) &&
                          putValue(ctl, "DTA", Value(flag)) && putValue(ctl, "ZSKONTO", Value(account));
     if (!written) {
-        ctl.deleteRecord();
-        zem::NeCommit(Value(t.ctl));
+        (void)ctl.deleteRecord();  // best effort: the write that failed says so
+        zem::NeCommitOrLog(Value(t.ctl), "Zahlungsset nicht gespeichert");
         return false;
     }
     return zem::NeCommit(Value(t.ctl));
@@ -159,8 +160,8 @@ bool placeOrder(SetTables& t, const std::string& set, const Entry& e, bool& isNe
                          putValue(orders, "ZABETRAG", Value(e.amount));
     if (written && zem::NeCommit(Value(t.orders)))
         return true;
-    orders.deleteRecord();
-    zem::NeCommit(Value(t.orders));
+    (void)orders.deleteRecord();  // best effort: the write that failed says so
+    zem::NeCommitOrLog(Value(t.orders), "Zahlungsset nicht gespeichert");
     zem::NeUnlock(Value(t.orders));
     return false;
 }
@@ -175,7 +176,7 @@ bool appendDetail(SetTables& t, const std::string& set, const Entry& e)
                          putValue(details, "ZAZWECK", Value(e.purpose)) &&
                          putValue(details, "ZABETRAG", Value(e.amount));
     if (!written)
-        details.deleteRecord();
+        (void)details.deleteRecord();  // best effort: the write that failed says so
     const bool committed = zem::NeCommit(Value(t.details));
     zem::NeUnlock(Value(t.details));
     return written && committed;
@@ -217,17 +218,17 @@ Outcome collect(const Entry& e, Tell& tell)
     } else if (!appendDetail(t, set, e)) {
         dbe::WorkArea& orders = *t.area(t.orders);
         if (isNew) {
-            orders.deleteRecord();
-            zem::NeCommit(Value(t.orders));
+            (void)orders.deleteRecord();  // best effort: the write that failed says so
+            zem::NeCommitOrLog(Value(t.orders), "Zahlungsset nicht gespeichert");
         }
         zem::NeUnlock(Value(t.orders));
         result = Outcome::Failed;
     } else {
         if (!isNew && zem::NeRLock(Value(t.orders)) && addTo(*t.area(t.orders), {{"ZABETRAG", e.amount}}))
-            zem::NeCommit(Value(t.orders));
+            zem::NeCommitOrLog(Value(t.orders), "Zahlungsset nicht gespeichert");
         zem::NeUnlock(Value(t.orders));
         if (addTo(ctl, {{"ZSBETRAG", e.amount}, {"ZAANZAHL", 1}}))
-            zem::NeCommit(Value(t.ctl));
+            zem::NeCommitOrLog(Value(t.ctl), "Zahlungsset nicht gespeichert");
     }
     zem::NeUnlock(Value(t.ctl));
     if (result == Outcome::Failed)
@@ -273,15 +274,21 @@ thread_local RunState t_run;
 
 }  // namespace
 
-CollectionRun::CollectionRun() { ++t_run.depth; }
+CollectionRun::CollectionRun()
+{
+    ++t_run.depth;
+    Tell::beginRun();
+}
 
 CollectionRun::~CollectionRun()
 {
-    if (--t_run.depth > 0)
-        return;
-    t_run.tables.reset();
-    t_run.tried = false;
-    t_run.accounts.clear();
+    if (--t_run.depth == 0) {
+        t_run.tables.reset();
+        t_run.tried = false;
+        t_run.accounts.clear();
+    }
+    // What the run's calls would have shown each, in one box (the tables closed first).
+    Tell::endRun();
 }
 
 SetTables* CollectionRun::tables()
@@ -327,18 +334,18 @@ bool changeDetail(const std::string& set, const std::string& ref, double delta)
     }
     if (!opDate(&ctl, "ZSVERARB").empty()) {
         zem::NeUnlock(Value(t.ctl));
-        tell.notice(kMsgProcessed, "");
+        tell.notice(kMsgProcessed, "", "Zahlungsset " + set + " bereits verarbeitet");
         return false;
     }
     if (cents(delta) != 0) {
         dbe::WorkArea& orders = *t.area(t.orders);
         if (seekIn(orders, "ZEAZSNR", xb::padR(set, 10) + xb::padR(ref, 10)) && zem::NeRLock(Value(t.orders))) {
             if (addTo(orders, {{"ZABETRAG", delta}}))
-                zem::NeCommit(Value(t.orders));
+                zem::NeCommitOrLog(Value(t.orders), "Zahlungsset nicht gespeichert");
             zem::NeUnlock(Value(t.orders));
         }
         if (addTo(ctl, {{"ZSBETRAG", delta}}))
-            zem::NeCommit(Value(t.ctl));
+            zem::NeCommitOrLog(Value(t.ctl), "Zahlungsset nicht gespeichert");
     }
     zem::NeUnlock(Value(t.ctl));
     return true;
@@ -382,7 +389,7 @@ bool ZvSetAusOp(const Value& browse, const Value& progress, const Value& invoice
     e.account = ZvMaGetKonto(Value(kDirectDebit));
     const Outcome o = collect(e, tell);
     if (o == Outcome::Duplicate)
-        tell.notice(kMsgDuplicate, e.number);
+        tell.notice(kMsgDuplicate, e.number, "Beleg " + e.number + " bereits in einem Zahlungsset");
     // The bank file leaves such a debit out: the clerk hears of it now, while the address can be mended.
     if (o == Outcome::Added)
         if (const std::string why = connectionFault(e.ref); !why.empty())
@@ -411,7 +418,7 @@ bool ZvSetAuskred(const Value& payableAlias, const Value& supplierRef, const Val
             .textKey = "51000"};
     const Outcome o = collect(e, tell);
     if (o == Outcome::Duplicate)
-        tell.notice(kMsgDuplicate, number);
+        tell.notice(kMsgDuplicate, number, "Beleg " + number + " bereits in einem Zahlungsset");
     return o != Outcome::Failed;
 }
 
@@ -449,7 +456,7 @@ void ZvSetSet(const Value& setNumber, const Value& amount, const Value& count)
         return;
     if (addTo(ctl, {{"ZSBETRAG", amount.isNumeric() ? amount.asNum() : 0.0},
                     {"ZAANZAHL", count.isNumeric() ? count.asNum() : 1.0}}))
-        zem::NeCommit(Value(t.ctl));
+        zem::NeCommitOrLog(Value(t.ctl), "Zahlungsset nicht gespeichert");
     zem::NeUnlock(Value(t.ctl));
 }
 
@@ -481,6 +488,15 @@ std::string ZvExpDTAFName(const Value& setNumber)
     return zem::GenFname(name, Value("M"), Value(" "));
 }
 
+void ZvSetRun(bool begin)
+{
+    static thread_local std::vector<std::unique_ptr<CollectionRun>> runs;
+    if (begin)
+        runs.push_back(std::make_unique<CollectionRun>());
+    else if (!runs.empty())
+        runs.pop_back();
+}
+
 void registerSets()
 {
     using xb::arg;
@@ -491,11 +507,7 @@ void registerSets()
                          [](xb::Args a) { return Value(ZvSetAuskred(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3))); });
     xb::registerFunction("ZvGetSet", [](xb::Args a) { return Value(ZvGetSet(arg(a, 0), arg(a, 1), arg(a, 2))); });
     xb::registerFunction("ZvSetRun", [](xb::Args a) {
-        static thread_local std::vector<std::unique_ptr<CollectionRun>> runs;
-        if (arg(a, 0).isLogical() && arg(a, 0).asBool())
-            runs.push_back(std::make_unique<CollectionRun>());
-        else if (!runs.empty())
-            runs.pop_back();
+        ZvSetRun(arg(a, 0).isLogical() && arg(a, 0).asBool());
         return Value();
     });
     xb::registerFunction("ZvSetSet", [](xb::Args a) {

@@ -69,7 +69,10 @@ std::string documentKey(const std::string& number);
 
 // A run of collections on this thread (the open-items hand-over, a posting): while one lives, the set
 // tables stay open and the client's own accounts known between the calls, instead of being opened and
-// read for each; runs nest. ZvSetRun(.T.) and ZvSetRun(.F.) begin and end one for other modules.
+// read for each, and the calls show no message each: what they would show (a debit without usable bank
+// connection, a document already in a set, a failure) comes in one box when the outermost run ends (a
+// list of them when there are several; each failure is also in the event log). Runs nest. ZvSetRun(.T.) and ZvSetRun(.F.) begin and end one for other
+// modules.
 class CollectionRun {
 public:
     CollectionRun();
@@ -82,6 +85,9 @@ public:
     // The own account of the kind, read at its first use in the run; nullptr without a run.
     static const std::string* account(const std::string& kind);
 };
+
+// ZvSetRun: begins (true) a run of collections on this thread for other modules, or ends the last one begun.
+void ZvSetRun(bool begin);
 
 void registerSets();
 

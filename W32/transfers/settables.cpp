@@ -15,11 +15,14 @@
 #include "platform/tools/format.h"
 #include "platform/value/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -63,17 +66,68 @@ bool focusOn(dbe::WorkArea& wa, const char* tag)
     return n && layer->setFocus(wa, n);
 }
 
+namespace {
+
+// The runs of the thread and what their calls would have shown: the message, its value and the line.
+struct Held {
+    int message;
+    std::string value;
+    std::string line;
+};
+struct RunLines {
+    int depth = 0;
+    std::vector<Held> held;
+};
+thread_local RunLines t_lines;
+
+}  // namespace
+
 void Tell::failure(int message, const std::string& value, const std::string& logText)
 {
     zem::ZemWriteEp(-1, logText, kLogKind);
-    if (!quiet_)
+    show(message, value, logText);
+}
+
+void Tell::notice(int message, const std::string& value, const std::string& line)
+{
+    // A run's box may not list them all: the event log does.
+    if (!quiet_ && t_lines.depth > 0)
+        zem::ZemWriteEp(-1, line, kLogKind);
+    show(message, value, line);
+}
+
+void Tell::show(int message, const std::string& value, const std::string& line)
+{
+    if (quiet_)
+        return;
+    if (t_lines.depth > 0)
+        t_lines.held.push_back({message, value, line});
+    else
         zem::Mess(Value(message), value.empty() ? Value() : Value(value));
 }
 
-void Tell::notice(int message, const std::string& value)
+void Tell::beginRun() { ++t_lines.depth; }
+
+void Tell::endRun()
 {
-    if (!quiet_)
-        zem::Mess(Value(message), value.empty() ? Value() : Value(value));
+    if (--t_lines.depth > 0 || t_lines.held.empty())
+        return;
+    const std::vector<Held> held = std::exchange(t_lines.held, {});
+    // One message of the run is shown as the call would have shown it.
+    if (held.size() == 1) {
+        zem::Mess(Value(held[0].message), held[0].value.empty() ? Value() : Value(held[0].value));
+        return;
+    }
+    std::string list;
+    for (size_t i = 0; i < held.size() && i < kRunLines; ++i) {
+        std::string line = held[i].line;
+        // A ";" would break the box's line.
+        std::replace(line.begin(), line.end(), ';', ',');
+        list += (list.empty() ? "" : "\n") + line;
+    }
+    if (held.size() > kRunLines)
+        list += "\n… und " + std::to_string(held.size() - kRunLines) + " weitere (im Ereignisprotokoll)";
+    zem::Mess(Value(kMsgRunPassed), Value(list));
 }
 
 OwnArea::OwnArea(const char* table, const char* dir) : selected_(dbe::Select()) { alias_ = openOwn(table, dir); }

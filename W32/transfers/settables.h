@@ -34,15 +34,28 @@ constexpr int kMsgResetCopied = 2520;
 constexpr int kMsgTableNotOpen = 2521;
 constexpr int kMsgSetLocked = 2522;
 constexpr int kMsgNoConnection = 2525;
+constexpr int kMsgRunPassed = 2526;
 
 // Messages of one call: shown (and failures written to the event log), or in a quiet call only logged.
+// Inside a run (beginRun) a call shows no box of its own: its line waits for the run's one box.
 class Tell {
 public:
     explicit Tell(bool quiet) : quiet_(quiet) {}
+    // logText: the event log's line, also the line of a run's box.
     void failure(int message, const std::string& value, const std::string& logText);
-    void notice(int message, const std::string& value);
+    // line: the notice as a run's box lists it.
+    void notice(int message, const std::string& value, const std::string& line);
+
+    // A run of calls on this thread (a posting, the open items handed over, CollectionRun): from its begin
+    // to its end the calls show no message each, and the end of the outermost shows them in one box: a
+    // single one as the call would have, more as their lines in order (2526; the first kRunLines of them
+    // and how many more, which the event log holds).
+    static void beginRun();
+    static void endRun();
+    static constexpr size_t kRunLines = 20;
 
 private:
+    void show(int message, const std::string& value, const std::string& line);
     bool quiet_;
 };
 

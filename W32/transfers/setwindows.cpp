@@ -246,7 +246,7 @@ void ZvExpNewrecord(const Value& browse)
         putField(alias, date, Value(xb::Date()));
     for (const char* sum : {"CHECKKONTO", "CHECKBLZ"})
         putField(alias, sum, Value(""));
-    NeCommit(Value(alias));
+    NeCommitOrLog(Value(alias), "Zahlungsset nicht gespeichert");
 }
 
 void ZvExpEinsehen(const Value&)
@@ -359,7 +359,7 @@ void ZvExpDtaCopy(const Value& browse)
     // Stamped under the header's lock; a lock refused leaves the stamp out, the copy is made.
     if (NeRLock(Value(alias))) {
         putField(alias, "ZSDTACOPY", Value(xb::Date::today()));
-        NeCommit(Value(alias));
+        NeCommitOrLog(Value(alias), "Zahlungsset nicht gespeichert");
         NeUnlock(Value(alias));
     }
     refreshRow(browse);
@@ -383,7 +383,7 @@ void ZvExpRueck(const Value& browse)
     const bool wasCopied = !opDate(ctl, "ZSDTACOPY").empty();
     putField(alias, "ZSVERARB", Value(xb::Date()));
     putField(alias, "ZSDTACOPY", Value(xb::Date()));
-    NeCommit(Value(alias));
+    NeCommitOrLog(Value(alias), "Zahlungsset nicht gespeichert");
     NeUnlock(Value(alias));
     std::error_code ec;
     if (fs::exists(file, ec)) {

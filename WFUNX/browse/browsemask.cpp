@@ -2,10 +2,12 @@
 #include "WFUNX/browse/browsemask.h"
 
 #include "WFUNX/browse/search.h"
+#include "WFUNX/browse/upcalls.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/mask/recordmask.h"
+#include "WFUNX/mask/upcalls.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/callstack.h"
 #include "WFUNX/registry/rights.h"
@@ -72,11 +74,6 @@ Value barBlock(const BrowseWeak& browse, const WindowWeak& window, std::string t
             return Value();
         },
         std::move(text)));
-}
-
-Value call(const char* function, std::vector<Value> args)
-{
-    return xb::callIfRegistered(function, Args(args));
 }
 
 Value self(XbpZemBrowse& b) { return Value(b.self()); }
@@ -197,7 +194,7 @@ void BarBuilder::buttonsUpToLast()
         const Value search = block("{|| MnRecMskOpen(cMaske, nTbNr, .T.), TbSearch(oDlg, oBrowse, cAlias, nTbNr)}",
                                    [maske, nr, alias](XbpZemBrowse& b, XbpZemDialog& w, Args) {
                                        MnRecMskOpen(maske.toStr(), int(nr.toNum()), true);
-                                       call("TbSearch", {self(w), self(b), alias, nr});
+                                       upcalls::tbSearch(self(w), self(b), alias, nr);
                                    });
         b_->m(TB::TBSearchBlock) = search;
         placeRef(pic::Search, "Suchen  ALT+S", search);
@@ -252,7 +249,7 @@ void BarBuilder::buttonsUpToLast()
     }
     if (d_.m(ZM::ZemAufgaben).toBool() && reference_) {
         const Value tasks = block("{|| TBShowTask(oBrowse)}", [](XbpZemBrowse& b, XbpZemDialog&, Args) {
-            call("TBShowTask", {self(b)});
+            upcalls::tbShowTask(self(b));
         });
         reference_ = place(pic::Tasks, "Aufgaben  ALT+A", tasks, true, reference_->currentSize());
         maskKey(barkey::AltA, tasks);
@@ -266,26 +263,14 @@ void BarBuilder::buttonsUpToLast()
     }
     const int number = int(nr.toNum());
     // The address actions come with their own screens; until those are there the list shows no button for them.
-    if (number == kAddressListBrowse && xb::isFunctionRegistered("AkShowAction"))
+    if (number == kAddressListBrowse && upcalls::addressActions.isSet())
         place(pic::Actions, "Adress-Aktionen", block("{|| AkShowAction(oBrowse)}", [](XbpZemBrowse& b, XbpZemDialog&, Args) {
-                  call("AkShowAction", {self(b)});
+                  upcalls::addressActions(self(b));
               }),
               true, reference_ ? reference_->currentSize() : xbp::XbSize{kStandardButton, kStandardButton});
     if (isDetailsBrowse(number)) {
-        const std::string mask3 = maske.toStr().substr(0, 3);
-        const Value details = block("{|| <details>}", [number, mask3](XbpZemBrowse&, XbpZemDialog&, Args) {
-            switch (number) {
-            case 2544:
-            case 2545: call("WRechHP", {Value(number)}); break;
-            case 551: call("WRechP", {}); break;
-            case 522: call("wangep", {}); break;
-            case 524: call("waufp", {}); break;
-            case 520: call("WLSCHP", {}); break;
-            case 554: call("WgutP", {Value(mask3)}); break;
-            case 540: call("wbestp", {Value(mask3)}); break;
-            case 545: call("wbestp", {Value("545")}); break;
-            default: break;
-            }
+        const Value details = block("{|| <details>}", [number](XbpZemBrowse&, XbpZemDialog&, Args) {
+            upcalls::detailsWindow(number);
         });
         place(pic::Details, "deTails", details, true);
         browseKey(barkey::AltT, details);
@@ -473,7 +458,7 @@ void BarBuilder::markButtonsAndTools()
     *p = place(pic::Tools, "Werkzeuge",
                block("{|| TbTools(oDlg, oBrowse, cAlias, oButton, lDeleHistory, lTrack, cFile)}",
                      [p, a](XbpZemBrowse& b, XbpZemDialog& w, Args) {
-                         call("TbTools", {self(w), self(b), a.alias, Value(p->lock()), a.deleHistory, a.track, a.file});
+                         upcalls::tbTools(self(w), self(b), a.alias, Value(p->lock()), a.deleHistory, a.track, a.file);
                      }),
                false);
 }
@@ -600,13 +585,13 @@ Value ZemTbNew(XbpZemDialog& d, const TbNewArgs& given)
 
     if (XbpZemBrowse::GetPointer(a.tbProNr) == 0)
         XbpZemBrowse::NewPointer(browse);
-    if (a.file.isString() && xb::isFunctionRegistered("TwColConfigArr"))
-        b->m(TB::TbFelder) = call("TwColConfigArr", {a.file, a.tbProNr});
+    if (a.file.isString())
+        b->m(TB::TbFelder) = upcalls::twColConfigArr(a.file, a.tbProNr);
     b->m(TB::TBRights) = a.rights;
     b->m(TB::TbMAske) = a.maske;
 
     BrowseWeak wb = b;
-    const Value header = call("TbColtwMenuGen", {a.tbProNr, self(d), a.alias, a.file, browse, Value(), Value(editable)});
+    const Value header = upcalls::tbColtwMenuGen(a.tbProNr, self(d), a.alias, a.file, browse, Value(), Value(editable));
     wireBrowseMenus(*b, header, Value());
     // Without the heading menu the index choice still needs the selection of each index.
     if (!b->m(TB::TBIndexArr).isArray() || b->m(TB::TBIndexArr).arrayLen() == 0)
@@ -666,7 +651,7 @@ Value ZemTbNew(XbpZemDialog& d, const TbNewArgs& given)
     }
     Value rowMenu = a.zwObj;
     if (!rowMenu.isObject())
-        rowMenu = call("ZwMenuGen", {d.m(ZM::ZemMaske), self(d), a.alias, a.file, a.tbProNr});
+        rowMenu = upcalls::zwMenuGen(d.m(ZM::ZemMaske), self(d), a.alias, a.file, a.tbProNr);
     if (wireBrowseMenus(*b, Value(), rowMenu))
         b->m(TB::TbZwObj) = rowMenu;
     b->TbSetDecend();

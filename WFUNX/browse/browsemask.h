@@ -70,7 +70,8 @@ Value ZemTbNew(XbpZemDialog& d, const TbNewArgs& a);
 // The width in characters of the index choice for the shown descriptions (untrimmed): 15 without any.
 int indexChoiceChars(const std::vector<std::string>& descriptions);
 
-// Registers ZemTbNew(window, ...) for the windows' method of that name: the masks stand below the browse.
+// Registers ZemTbNew(window, ...) for stored texts; the windows' method of that name reaches ZemTbNew
+// through the masks' hook (WFUNX/mask/upcalls.h).
 void registerBrowseMaskFunctions();
 
 }  // namespace zem

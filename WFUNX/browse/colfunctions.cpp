@@ -1,5 +1,6 @@
 #include "WFUNX/browse/colfunctions.h"
 
+#include "WFUNX/browse/upcalls.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
@@ -106,8 +107,7 @@ void TbChangeCheck(const Value& aliasValue, const Value& fieldValue)
     const Value old = wa->fieldGet(pos);
     const bool logical = wa->field(pos).type == 'L';
     const Value fresh = logical ? Value(!old.toBool()) : Value(ticked(old) ? "N" : "J");
-    const bool written = wa->fieldPut(pos, fresh);
-    NeCommit(Value(alias));
+    const bool written = wa->fieldPut(pos, fresh) && NeCommitOrLog(Value(alias), "Häkchen nicht gespeichert");
     NeUnlock(Value(alias));
     // The history keeps values as text: a logical field's new value is written as "J" or "N", as its old one.
     if (written)
@@ -141,8 +141,7 @@ double TbGetUmsatz(const Value& browseNr, const Value& kind, const Value& yearOf
     const Value sales = MskAliasget(browseNr, Value(slot::WkUmsatz));
     if (!b || !sales.isString())
         return 0;
-    Value a[] = {Value(b->alias()), sales, kind, yearOffset, percent, quantity, browseNr};
-    return xb::callIfRegistered("TrevGetUmsatz", Args(a)).toNum();
+    return upcalls::salesFigure(Value(b->alias()), sales, kind, yearOffset, percent, quantity, browseNr);
 }
 
 double TbProzUmsatz(const Value& browseNr, const Value& yearOffset, const Value& quantity)
@@ -151,8 +150,7 @@ double TbProzUmsatz(const Value& browseNr, const Value& yearOffset, const Value&
     const Value sales = MskAliasget(browseNr, Value(slot::WkUmsatz));
     if (!b || !sales.isString() || !ZemDef().getBool(ZD::ZemChartGruppe))
         return 0;
-    Value a[] = {Value(b->alias()), sales, yearOffset, quantity, browseNr};
-    return xb::callIfRegistered("TrevProzUmsatz", Args(a)).toNum();
+    return upcalls::salesChange(Value(b->alias()), sales, yearOffset, quantity, browseNr);
 }
 
 void registerColumnExpressionFunctions()

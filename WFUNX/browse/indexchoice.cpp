@@ -220,7 +220,7 @@ void XbpZemBrowse::TBResetStdIndex()
         return;
     for (const char* field : {"TBSTDINDEX", "TBSTDNAME", "TBSTDDEF"})
         ud.put(field, Value(""));
-    NeCommit(area);
+    NeCommitOrLog(area, "Standardindex nicht zurückgesetzt");
     NeUnlock(area);
 }
 

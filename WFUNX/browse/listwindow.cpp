@@ -325,7 +325,7 @@ void followParent(const ListDef& def, XbpZemDialog& d, const std::shared_ptr<Xbp
     const Value newRow(xb::makeBlock(
         [alias, parentAlias, own, theirs, copy](Args) {
             if (copy && dbe::areaByAlias(parentAlias))
-                CopyRec(Value(parentAlias), Value(), Value(), Value(alias));
+                (void)CopyRec(Value(parentAlias), Value(), Value(), Value(alias));  // a refused value is raised
             for (size_t i = 0; i < own.size() && i < theirs.size(); ++i)
                 putField(alias, own[i].c_str(), fieldOf(parentAlias, theirs[i].c_str()));
             return Value();
@@ -529,7 +529,7 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
         ZemGenStatusRow(*d, Value(def.browse));
     if (def.seekAdvice)
         d->m(ZM::Zemseekadvice) = Value(true);
-    if (def.tasks && xb::isFunctionRegistered("TBShowTask"))
+    if (def.tasks)
         d->m(ZM::ZemAufgaben) = Value(true);
     if (def.word)
         d->m(ZM::ZemWordApplication) = Value(true);

@@ -2,6 +2,7 @@
 // browser's own mark list, kept hidden until asked for; paging over the array, the parent following the
 // cursor, keys handed to the parent and the delete action.
 #include "WFUNX/browse/inalias.h"
+#include "WFUNX/browse/upcalls.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
@@ -86,10 +87,9 @@ Value XbpZemBrowse::TbDispMArkarrObj(const Value& file, const Value& sub)
         return Value(ZemClose(*w, Value(alias), Value(), Value(false)));
     }));
 
-    // The array browse is one of the browse tools: built by its registered name.
-    Value arrayArgs[] = {windowValue, Value(), Value(), m(TB::TBProNr), Value(), Value(alias),
-                         Value(), Value(), file, Value(), m(TB::MArkArrTb), Value(parentMask)};
-    const Value marks = xb::callFunction("TbObjectArr", Args(arrayArgs));
+    // The array browse is one of the browse tools.
+    const Value marks =
+        upcalls::tbObjectArr(windowValue, m(TB::TBProNr), Value(alias), file, m(TB::MArkArrTb), Value(parentMask));
     auto marksBrowse = of(marks);
     if (!marksBrowse)
         return Value();

@@ -8,6 +8,7 @@
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/clipboardtext.h"
 #include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/objectcalls.h"
@@ -76,8 +77,8 @@ void takeBack(const std::vector<Made>& made)
             continue;
         if (dbe::WorkArea* wa = dbe::areaByAlias(kDetailAlias); wa && wa->goTo(m.recNo)) {
             if (NeRLock(Value(kDetailAlias), Value(false))) {
-                wa->deleteRecord();
-                NeCommit(Value(kDetailAlias));
+                if (!wa->deleteRecord() || !NeCommit(Value(kDetailAlias)))
+                    ZemWriteEp(-1, "Kopie nicht zurückgenommen: " + m.table, art::Program);
                 NeUnlock(Value(kDetailAlias));
             }
         }
@@ -108,11 +109,11 @@ void copyDependents(const CopyDefinition& def, const std::string& ownerAlias, ui
             const uint32_t here = wa->recNo();
             if (NeAppend(Value(kDetailAlias))) {
                 made.push_back({def.table, dir, wa->recNo()});
-                CopyRec(Value(kDetailAlias), Value(kCopyMarkField), Value(double(here)));
                 // A copy that cannot name its new owner would stay with the old one: it goes again.
-                if (!writeFields(*wa, {{def.detailField, Value(to)}}, "Detailsatz nicht kopiert"))
-                    wa->deleteRecord();
-                NeCommit(Value(kDetailAlias));
+                if (!CopyRec(Value(kDetailAlias), Value(kCopyMarkField), Value(double(here))) ||
+                    !writeFields(*wa, {{def.detailField, Value(to)}}, "Detailsatz nicht kopiert"))
+                    (void)wa->deleteRecord();  // best effort: the copy has failed and said so
+                NeCommitOrLog(Value(kDetailAlias), "Detailsatz nicht kopiert");
                 NeUnlock(Value(kDetailAlias));
             }
             wa->goTo(here);
@@ -221,8 +222,12 @@ bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
             if (const int pos = wa->fieldPos(kCopyMarkField);
                 pos && writeFields(*wa, {{kCopyMarkField, Value(copyMarkOf(*wa, pos))}}, "Kopiermarke nicht gesetzt"))
                 copyMark = wa->fieldGet(pos);
-            CopyRec(Value(area), Value(kCopyMarkField), Value(double(source)));
-            NeCommit(Value(area));
+            // A refused value was raised by CopyRec; the row goes again.
+            refused = !CopyRec(Value(area), Value(kCopyMarkField), Value(double(source)));
+            if (refused || !NeCommitOrLog(Value(area), "Kopie nicht gespeichert")) {
+                refused = true;
+                return;
+            }
         }
         // A new-record block answering false refused the row and has said why: the row goes again.
         if (newFunc.isBlock()) {
@@ -247,7 +252,11 @@ bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
             }
         }
         wa = dbe::areaByAlias(area);
-        NeCommit(Value(area));
+        if (!NeCommitOrLog(Value(area), "Neuer Datensatz nicht gespeichert")) {
+            Mess(Value(recmsg::NewFailed));
+            refused = true;
+            return;
+        }
         NeUnlock(Value(area));
         finished = true;
         if (ZemDef().getBool(ZD::DoDbhistorie)) {
@@ -276,8 +285,9 @@ bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
             if (dbe::WorkArea* wa = dbe::areaByAlias(area)) {
                 wa->rollback();
                 wa->goTo(fresh);
-                wa->deleteRecord();
-                wa->commit();
+                // Best effort: the new has failed and says so.
+                (void)wa->deleteRecord();
+                (void)wa->commit();
                 NeUnlock(Value(area));
             }
             NeUse(Value(), Value(kDetailAlias));

@@ -1,6 +1,7 @@
 #include "WFUNX/browse/sqlmode.h"
 
 #include "WFUNX/browse/inalias.h"
+#include "WFUNX/browse/upcalls.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
@@ -91,13 +92,14 @@ std::vector<Value> TbSqlCriteria(const std::vector<SqlCriterionRow>& rows, const
             refused.push_back(xb::trimBlanks(row.feld) + " " + xb::trimBlanks(row.op) + " " + xb::trimBlanks(row.wert));
             continue;
         }
-        // A condition object of the selection engine, made through its registered class.
-        const Value c = xb::sendMethod(xb::callFunction("ZemTbSelParameter", {}), "new");
-        if (!c.isObject()) {
-            // Without the engine no condition can be built: the row is refused rather than left out.
+        // A condition object of the selection engine; without it (a process that skipped the start's check)
+        // the row is refused rather than left out.
+        const std::shared_ptr<MemberHolder> condition = upcalls::newSelCondition();
+        if (!condition) {
             refused.push_back(xb::trimBlanks(row.feld) + " " + xb::trimBlanks(row.op) + " " + xb::trimBlanks(row.wert));
             continue;
         }
+        const Value c{xb::ObjectRef(condition)};
         const auto set = [&c](const char* member, const Value& v) { c.asObject()->setMember(member, v); };
         const std::string parameter = trimmedUpperText(row.parameter);
         set("CompareData", Value(trimmedUpperText(row.wert)));
@@ -245,8 +247,8 @@ public:
     // The table stays open for the browse.
     void keep()
     {
-        if (wa_)
-            wa_->commit();
+        if (wa_ && !wa_->commit())
+            ZemWriteEp(-1, "SQL-Ergebnis nicht gespeichert: " + alias_, art::Program);
         kept_ = true;
     }
 
@@ -350,10 +352,9 @@ void XbpZemBrowse::TBExecuteSQL(const Value& refNrArg)
         for (int i = 1; i <= wa->fieldCount(); ++i)
             fields.push_back(xb::upperAscii(wa->field(i).name));
     std::vector<std::string> refused;
-    // The clipboard profiles' column list belongs to the browse tools: reached by its registered name.
-    Value columnArgs[] = {Value(file), Value(false)};
+    // The clipboard profiles' column list belongs to the browse tools.
     const std::vector<Value> criteria =
-        TbSqlCriteria(rows, xb::callFunction("ZwColConfigArr", xb::Args(columnArgs)), fields, refused);
+        TbSqlCriteria(rows, upcalls::colConfigArr(Value(file), Value(false), Value()), fields, refused);
     if (!refused.empty()) {
         std::string list;
         for (const std::string& r : refused)
@@ -412,9 +413,8 @@ void XbpZemBrowse::applySqlColumns()
     Value defs;
     if (!blank(m(TB::TbStdCols))) {
         if (find(m(TB::TBProNr)).get() == this) {
-            // The column profiles belong to the browse tools: reached by their registered name.
-            Value profileArgs[] = {Value(), Value(true), m(TB::TBProNr), Value(false)};
-            xb::callFunction("TwAct", xb::Args(profileArgs));
+            // The column profiles belong to the browse tools.
+            upcalls::twAct(Value(), Value(true), m(TB::TBProNr), Value(false));
             return;
         }
         defs = MemotoA(m(TB::TbStdCols).asStr());

@@ -1,5 +1,6 @@
 // Starting a stored task from its list over the module's browse (SQL mode, the data server or a job of
 // this workstation) and the task result of the browse's current record.
+#include "WFUNX/browse/upcalls.h"
 #include "WFUNX/browse/zembrowse.h"
 
 #include "WFUNX/shell/eventlog.h"
@@ -117,10 +118,9 @@ bool writeTaskStatus(const std::string& alias, const std::string& status, const 
         NeUnlock(Value(alias));
         return false;
     }
-    const bool written = wa->fieldPut(pos, Value(status));
+    const bool written = wa->fieldPut(pos, Value(status)) && NeCommitOrLog(Value(alias), "Status nicht gespeichert");
     if (!written)
         wa->rollback();
-    NeCommit(Value(alias));
     NeUnlock(Value(alias));
     return written;
 }
@@ -335,13 +335,15 @@ void XbpZemBrowse::TbStartTask(const Value& taskListValue)
     job->set(ZT::Prioritaet, Value(xb::upperUtf8(trimmed(task.priority))));
     job->set(ZT::SystemTask, Value(false));
     job->set(ZT::SocketTask, Value(false));
-    // The task engine is called by name; the end block holds the job weakly (the job holds the block).
-    job->set(ZT::StartBlock, Value(xb::makeBlock([](Args a) { return xb::callFunction("TbExecuteThread", a); })));
+    // The task engine runs the job; the end block holds the job weakly (the job holds the block).
+    job->set(ZT::StartBlock, Value(xb::makeBlock([](Args a) {
+        const Value& v = arg(a, 0);
+        return upcalls::runTask(v.isObject() ? std::dynamic_pointer_cast<ZemThread>(v.asObject()) : nullptr);
+    })));
     std::weak_ptr<ZemThread> weak = job;
     job->set(ZT::EndBlock, Value(xb::makeBlock([weak](Args a) {
-        auto j = weak.lock();
-        Value args[] = {arg(a, 0), j ? Value(xb::ObjectRef(j)) : Value()};
-        return xb::callFunction("TbEndThread", Args(args));
+        upcalls::endTask(arg(a, 0), weak.lock());
+        return Value();
     })));
     job->ZemStartThread();
 }

@@ -3,6 +3,7 @@
 // bar, or for the records of the index scope), or sorts the array of an array browse.
 #include "WFUNX/browse/inalias.h"
 #include "WFUNX/browse/marks.h"
+#include "WFUNX/browse/upcalls.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/progressbar.h"
 #include "WFUNX/shell/errorhandler.h"
@@ -140,9 +141,11 @@ Value XbpZemBrowse::TbSetRowIndex(const Value& column, const Value& arrayMode, c
         }
     } else if (arrayMode.toBool() && sortable) {
         const std::string key = type == "D" ? "dtos(" + field + ")" : replaceAll(expr, "'", "\"");
-        const Value args = Value::array({m(TB::TBProNr), m(TB::TbAlias), Value(key), heading});
-        wire(Value(xb::makeBlock([args](Args) {
-            return xb::callIfRegistered("TbGenArrIndex", Args(args.asArray().items));
+        const Value number = m(TB::TBProNr);
+        const Value alias = m(TB::TbAlias);
+        wire(Value(xb::makeBlock([number, alias, key](Args) {
+            upcalls::tbGenArrIndex(number, alias, Value(key));
+            return Value();
         })));
     }
     return column;

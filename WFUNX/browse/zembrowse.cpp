@@ -24,6 +24,7 @@
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/stddialogs.h"
 
+#include <chrono>
 #include <mutex>
 
 namespace zem {
@@ -115,6 +116,7 @@ XbpZemBrowse::XbpZemBrowse()
     goTopBlock = Value(xb::makeBlock([b](Args) { b->TBGOTop(); return Value(false); }));
     goBottomBlock = Value(xb::makeBlock([b](Args) { b->TBGOBot(); return Value(); }));
     phyPosBlock = Value(xb::makeBlock([b](Args) { return Value(b->recordNumber()); }));
+    goPhyPosBlock = Value(xb::makeBlock([b](Args a) { return Value(b->backToRecord(arg(a, 0).toNum())); }));
     stableBlock = Value(xb::makeBlock([b](Args) { b->TBMSKDISP(); return Value(); }));
     posBlock = Value(xb::makeBlock([b](Args) { return Value(b->scopePosition()); }));
     goPosBlock = Value(xb::makeBlock([b](Args a) { b->TBGOPOSITION(arg(a, 0).toNum()); return Value(); }));
@@ -286,6 +288,20 @@ void XbpZemBrowse::renewFooter()
         record->ZemExeDispCodeBlocks();
 }
 
+namespace {
+
+// A table of up to this many records is counted at once; a larger one between the clerk's keys, after
+// its list is drawn (the deletion flags of a large shared table take long to read the first time).
+constexpr uint32_t kCountAtOnce = 2000;
+// A step of a count in the event loop: records looked at between looks at the clock, and its time.
+constexpr uint32_t kCountLooks = 256;
+constexpr auto kCountStep = std::chrono::milliseconds(4);
+
+// The browses of the thread whose count runs in the event loop.
+thread_local std::vector<std::weak_ptr<XbpZemBrowse>> t_counting;
+
+}  // namespace
+
 void XbpZemBrowse::TbShowCount()
 {
     const Value window = m(TB::DialogObj);
@@ -297,19 +313,81 @@ void XbpZemBrowse::TbShowCount()
         return;
     InAlias in(alias());
     dbe::WorkArea* wa = in.area();
-    // The count reads every row of the area: not while a record is being edited there (the next look
+    // The count reads the rows of the area: not while a record is being edited there (the next look
     // counts).
     if (!wa || wa->fileLocked() || !wa->lockedRecords().empty())
         return;
-    // A count of the file would include deleted rows and rows outside the list's scope or filter.
-    sendTo(field, "setCaption", {Value(std::to_string(wa->countVisible()))});
     seenOwn_ = dbe::tableChanges(dbe::tableIdOf(wa->path()));
     seenStamp_ = dbe::fileStampOf(wa->path());
-    countedView_ = viewKey();
     if (!looked_) {
         seenAll_ = dbe::allTableChanges();
         looked_ = true;
     }
+    const std::string view = viewKey();
+    // A count under way for this view goes to its end and then counts again: a table written more often
+    // than it can be counted still shows a count.
+    if (count_ && !count_->done() && !count_->failed() && countedView_ == view) {
+        recount_ = true;
+        return;
+    }
+    countedView_ = view;
+    recount_ = false;
+    count_ = std::make_shared<dbe::VisibleCount>();
+    if (wa->lastRec() <= kCountAtOnce) {
+        countOn(*wa, UINT32_MAX);
+        return;
+    }
+    std::weak_ptr<XbpZemBrowse> me = std::static_pointer_cast<XbpZemBrowse>(self());
+    std::erase_if(t_counting, [&](const std::weak_ptr<XbpZemBrowse>& w) { return w.expired() || w.lock().get() == this; });
+    t_counting.push_back(me);
+}
+
+bool XbpZemBrowse::countOn(dbe::WorkArea& wa, uint32_t looks)
+{
+    if (!count_ || !wa.countVisible(*count_, looks))
+        return false;
+    // A count of the file would include deleted rows and rows outside the list's scope or filter.
+    sendTo(memberOf(m(TB::DialogObj), "ZemStatusRowRecords"), "setCaption",
+           {Value(std::to_string(count_->counted()))});
+    if (std::exchange(recount_, false))
+        count_ = std::make_shared<dbe::VisibleCount>();
+    return true;
+}
+
+bool XbpZemBrowse::countWaits()
+{
+    // Not while a record is being edited in the area (the look after its write counts).
+    InAlias in(alias());
+    dbe::WorkArea* wa = in.area();
+    return count_ && !count_->done() && wa && !wa->fileLocked() && wa->lockedRecords().empty();
+}
+
+bool XbpZemBrowse::TbCountStep(bool run)
+{
+    // A count that failed (a pending record not written) is left to the next look.
+    std::erase_if(t_counting, [](const std::weak_ptr<XbpZemBrowse>& w) {
+        auto b = w.lock();
+        return !b || !b->isCreated() || !b->count_ || b->count_->done() || b->count_->failed();
+    });
+    std::shared_ptr<XbpZemBrowse> next;
+    for (const auto& w : t_counting)
+        if (auto b = w.lock(); b && b->countWaits()) {
+            next = b;
+            break;
+        }
+    if (!next || !run)
+        return next != nullptr;
+    // Another filter, order or scope since the count began: it begins again.
+    if (const std::string view = next->viewKey(); view != next->countedView_) {
+        next->countedView_ = view;
+        next->count_ = std::make_shared<dbe::VisibleCount>();
+    }
+    InAlias in(next->alias());
+    const auto until = std::chrono::steady_clock::now() + kCountStep;
+    while (in.area() && !next->countOn(*in.area(), kCountLooks) && !next->count_->failed() &&
+           std::chrono::steady_clock::now() < until) {
+    }
+    return TbCountStep(false);
 }
 
 std::string XbpZemBrowse::viewKey()
@@ -467,6 +545,23 @@ double XbpZemBrowse::recordNumber()
 {
     InAlias in(alias());
     return in.area() ? double(in.area()->recNo()) : 0.0;
+}
+
+bool XbpZemBrowse::backToRecord(double rec)
+{
+    InAlias in(alias());
+    dbe::WorkArea* wa = in.area();
+    if (!wa || rec < 1)
+        return false;
+    const uint32_t here = wa->recNo();
+    // A record deleted, filtered out or outside the scope meanwhile is not one the list shows.
+    bool shown = wa->goTo(uint32_t(rec)) && !wa->eof() && wa->visible();
+    if (auto* l = in.orders(); shown && l && l->focus() > 0 &&
+                               !(l->scope(dbe::ScopeEnd::Top).isNil() && l->scope(dbe::ScopeEnd::Bottom).isNil()))
+        shown = l->keyNo(*wa) != 0;
+    if (!shown)
+        wa->goTo(here);
+    return shown;
 }
 
 bool XbpZemBrowse::TBCheckEof()
@@ -826,6 +921,7 @@ void registerBrowseFunctions()
     registerBrowseMaskFunctions();
     setBrowseRefresh([] { XbpZemBrowse::TbUpdate(); });
     setBrowseLook([] { XbpZemBrowse::TbShowChanges(); });
+    setBrowseWork([](bool run) { return XbpZemBrowse::TbCountStep(run); });
     dbe::setTableChangeHook([] { requestBrowseLook(); });
     registerColumnFunctions();
     registerGetColumnFunctions();

@@ -14,6 +14,8 @@
 
 namespace xb::dbe {
 class OrderLayer;
+class VisibleCount;
+class WorkArea;
 }
 
 namespace zem {
@@ -92,8 +94,13 @@ public:
     // the window's footer built again. The event loop runs it after this program wrote a table.
     static void TbShowChanges();
     // The number of records the browse shows (scope, filter, deleted setting) into its window's status
-    // row; nothing when the window has none or belongs to another alias.
+    // row; nothing when the window has none or belongs to another alias. A small table is counted at once,
+    // a larger one by the event loop between the clerk's keys (TbCountStep), after the list is drawn; the
+    // row keeps the number it shows until then.
     void TbShowCount();
+    // A step of the counts of the calling thread's browses (run) or only whether one waits: true while a
+    // count waits for a step. A count waits for no step while a record is being edited in its area.
+    static bool TbCountStep(bool run);
     // "EIN" or "ÜB" into the insert field of every browse window's status row.
     static void TbChangeInsert();
     // Empties the registry (tests).
@@ -114,6 +121,9 @@ public:
     // The scroll bar's blocks: relative position 0..100 within order and scope, and the record number.
     double scopePosition();
     double recordNumber();
+    // The alias back on the record by its number (goPhyPosBlock), when the list still shows it: not
+    // deleted, filtered out or outside the scope; otherwise it stays where it is and the answer is false.
+    bool backToRecord(double rec);
 
     // --- Keys, Enter, bar and layout ---
     Value keyboard(int key) override;
@@ -345,6 +355,12 @@ private:
     // The filter, order and scope the count was taken under.
     std::string countedView_;
     std::string viewKey();
+    // The count for the status row, while it is taken and after; recount_: the table changed meanwhile.
+    std::shared_ptr<xb::dbe::VisibleCount> count_;
+    bool recount_ = false;
+    // The count goes on by looks records; true when it ended with this step (its number then shown).
+    bool countOn(xb::dbe::WorkArea& wa, uint32_t looks);
+    bool countWaits();
 };
 
 // The column methods above, for stored texts (colgen.cpp).

@@ -94,6 +94,8 @@ Value TbObjectArr(const Value& dialog, const Value& pos, const Value& sizeArg, c
     b->goBottomBlock = Value(xb::makeBlock([goPos, length](Args) { goPos(length()); return Value(); }));
     b->posBlock = Value(xb::makeBlock([self](Args) { return self->m(TB::MArkArrPos); }));
     b->phyPosBlock = b->posBlock;
+    // Rows of the array do not change underneath: the count finds the cursor's row.
+    b->goPhyPosBlock = Value();
     b->goPosBlock = Value(xb::makeBlock([goPos](Args a) { goPos(std::round(arg(a, 0).toNum())); return Value(); }));
     b->lastPosBlock = Value(xb::makeBlock([length](Args) { return Value(length()); }));
     b->firstPosBlock = Value(xb::makeBlock([length](Args) { return Value(length() > 0 ? 1 : 0); }));

@@ -200,7 +200,7 @@ void ZwColConfigSave(const Value& dialog, const Value& chosen)
         return;
     if (writeFields(*wa, {{"PROFILE", Value(items.empty() ? std::string() : AtoMemo(Value::array(items)))}},
                     "Profil der Zwischenablage nicht gespeichert"))
-        NeCommit(Value(alias));
+        NeCommitOrLog(Value(alias), "Profil der Zwischenablage nicht gespeichert");
     NeUnlock(Value(alias));
 }
 

@@ -2,6 +2,7 @@
 #include "WFUNX/browsetools/clipprofiles.h"
 
 #include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/browsetools/upcalls.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/imagemenu.h"
 #include "WFUNX/shell/clipboardtext.h"
@@ -102,8 +103,7 @@ bool isWordBrowse(const Value& number)
 // there or WordCfg holds no template.
 Value wordMenu(const std::shared_ptr<xbp::XbpMenu>& menu, const XbpZemDialog& window, const Value& number)
 {
-    if (!window.m(ZM::ZemWordApplication).toBool() || !isWordBrowse(number) ||
-        !xb::isFunctionRegistered("AdrStartWord"))
+    if (!window.m(ZM::ZemWordApplication).toBool() || !isWordBrowse(number) || !upcalls::startWord.isSet())
         return Value();
     if (!xb::fileExists(GenFname("WordCfg", Value("S"), Value("R"))))
         return Value();
@@ -116,10 +116,8 @@ Value wordMenu(const std::shared_ptr<xbp::XbpMenu>& menu, const XbpZemDialog& wi
     word->create();
     const std::string n = xb::xbStr(number.toNum());
     auto start = [number](const Value& file) {
-        if (file.isString() && !file.asStr().empty()) {
-            std::vector<Value> args{number, file};
-            xb::callFunction("AdrStartWord", Args(args));
-        }
+        if (file.isString() && !file.asStr().empty())
+            upcalls::startWord(number, file);
     };
     std::vector<Value> items;
     items.push_back(item(Value("Dateiauswahl"), Value(xb::makeBlock(
@@ -130,17 +128,14 @@ Value wordMenu(const std::shared_ptr<xbp::XbpMenu>& menu, const XbpZemDialog& wi
                                                     "{|| AdrStartWord(" + n + ", ZemReadFileName())}"))));
     items.push_back(separator());
     // The data file of the mail merge goes to the chosen file; the file is never taken as a template.
-    if (xb::isFunctionRegistered(clipprof::WordDataFile)) {
+    if (upcalls::wordDataFile.isSet()) {
         items.push_back(item(
             Value("Export als TXT Datei"),
             Value(xb::makeBlock(
                 [number](Args) {
                     const Value file = ZemReadFileName(Value(), Value(xb::trimBlanks(ZemDef().getStr(ZD::User)) + ".csv"));
                     if (file.isString() && !file.asStr().empty())
-                        {
-                        std::vector<Value> args{number, file};
-                        xb::callFunction(clipprof::WordDataFile, Args(args));
-                    }
+                        upcalls::wordDataFile(number, file);
                     return Value();
                 },
                 std::string("{|| ") + clipprof::WordDataFile + "(" + n +

@@ -208,7 +208,7 @@ void TwColConfigSave(const Value& dialog, const Value& chosen, const Value& mark
                     {{"PROFILE", Value(columns.empty() ? std::string() : AtoMemo(Value::array(columns)))},
                      {"EDITFIELDS", Value(editable.empty() ? std::string() : AtoMemo(Value::array(editable))), true}},
                     "Spaltenprofil nicht gespeichert"))
-        NeCommit(Value(alias));
+        NeCommitOrLog(Value(alias), "Spaltenprofil nicht gespeichert");
     NeUnlock(Value(alias));
 }
 
@@ -239,7 +239,7 @@ void TwColConfigEnd(const Value& aliasArg, const Value& number, const Value& win
             if (!NeRLock(udAlias, Value(false)))
                 continue;
             if (writeFields(*ud, {{"TBPROFILM", Value("")}}, "Spaltenlayout nicht zurückgesetzt"))
-                NeCommit(udAlias);
+                NeCommitOrLog(udAlias, "Spaltenlayout nicht zurückgesetzt");
             NeUnlock(udAlias);
         }
     }

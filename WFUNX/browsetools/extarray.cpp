@@ -358,6 +358,8 @@ Value TbObjectExTArr(Args a)
     }));
     b->posBlock = Value(xb::makeBlock([self](Args) { return self->m(TB::MArkArrPos); }));
     b->phyPosBlock = b->posBlock;
+    // Rows of the array do not change underneath: the count finds the cursor's row.
+    b->goPhyPosBlock = Value();
     b->lastPosBlock = Value(xb::makeBlock([length](Args) { return Value(length()); }));
     b->firstPosBlock = Value(xb::makeBlock([length](Args) { return Value(length() > 0 ? 1 : 0); }));
     const Value show = Value(xb::makeBlock([wb, wd, alias](Args) {

@@ -302,17 +302,24 @@ void TbDelRecallhistorie(const Value& archiveBrowse, const Value& archiveAliasAr
         NeUnlock(Value(archive));
         return;
     }
-    CopyRec(Value(archive), Value(), Value(), Value(target));
-    // A record restored under another identity would lose its links: then it is not restored.
+    // A record restored under another identity would lose its links: then it is not restored (nor one
+    // whose value the target refuses, raised by CopyRec), and the archive row stays.
+    const bool copied = CopyRec(Value(archive), Value(), Value(), Value(target));
     if (dbe::WorkArea* t = dbe::areaByAlias(target);
-        t && !ref.isNil() && !writeFields(*t, {{"DATAREFNR", ref, true}}, "Datensatz nicht wiederhergestellt")) {
-        t->deleteRecord();
-        NeCommit(Value(target));
+        t && (!copied ||
+              (!ref.isNil() && !writeFields(*t, {{"DATAREFNR", ref, true}}, "Datensatz nicht wiederhergestellt")))) {
+        (void)t->deleteRecord();  // best effort: the restore has failed and said so
+        NeCommitOrLog(Value(target), "Datensatz nicht wiederhergestellt");
         NeUnlock(Value(target));
         NeUnlock(Value(archive));
         return;
     }
-    NeCommit(Value(target));
+    if (!NeCommitOrLog(Value(target), "Datensatz nicht wiederhergestellt")) {
+        NeUnlock(Value(target));
+        NeUnlock(Value(archive));
+        Mess(Value(msg::FieldNotStored));
+        return;
+    }
     NeUnlock(Value(target));
     MskDbHistorie(Value(target), Value(hist::Restored), Value("Wiederhergestellt"));
     // No question, no next record, no archive copy and no history row of its own.

@@ -210,12 +210,12 @@ void UtUserDefCopy()
             Mess(Value(userdefs::NotDone));
             break;
         }
-        CopyRec(Value(alias), Value(), Value(double(n)));
-        // A copy still under the source user would double his entry.
-        const bool named = writeFields(*wa, {{"USER", Value(target)}}, "Benutzereinstellung nicht kopiert");
+        // A copy still under the source user would double his entry (a refused value is raised by CopyRec).
+        const bool named = CopyRec(Value(alias), Value(), Value(double(n))) &&
+                           writeFields(*wa, {{"USER", Value(target)}}, "Benutzereinstellung nicht kopiert");
         if (!named)
-            wa->deleteRecord();
-        NeCommit(Value(alias));
+            (void)wa->deleteRecord();  // best effort: the copy has failed and said so
+        NeCommitOrLog(Value(alias), "Benutzereinstellung nicht kopiert");
         NeUnlock(Value(alias));
         if (!named)
             break;
@@ -232,7 +232,7 @@ void UtUserDefTbReset()
     if (!wa || !NeRLock(Value(alias)))
         return;
     if (writeFields(*wa, {{"TBPROFILM", Value("")}}, "Spaltenlayout nicht zurückgesetzt"))
-        NeCommit(Value(alias));
+        NeCommitOrLog(Value(alias), "Spaltenlayout nicht zurückgesetzt");
     NeUnlock(Value(alias));
     if (auto b = XbpZemBrowse::find(Value(userdefs::Browse)))
         b->refreshCurrent();

@@ -303,12 +303,17 @@ int XbpGetCombobox::codeItem(const std::string& text) const
     return 0;
 }
 
+bool XbpGetCombobox::holdsStored() const
+{
+    return xb::alltrim(editBuffer()) == xb::alltrim(original().toStr());
+}
+
 bool XbpGetCombobox::codeValid() const
 {
     if (!CodeField.toBool() || numItems() == 0)
         return true;
     const std::string text = editBuffer();
-    return xb::alltrim(text).empty() || codeItem(text) > 0;
+    return xb::alltrim(text).empty() || codeItem(text) > 0 || holdsStored();
 }
 
 bool XbpGetCombobox::checkCode()
@@ -327,6 +332,8 @@ bool XbpGetCombobox::checkCode()
         }
         return true;
     }
+    if (holdsStored())
+        return true;
     Mess(Value(kNoSuchCode), Value(std::string(xb::alltrim(text))));
     return false;
 }
@@ -335,6 +342,9 @@ Value XbpGetCombobox::GetData()
 {
     if (!checkCode())
         return Value();
+    // A code field's stored value stays as it is stored; it does not join the list either.
+    if (CodeField.toBool() && holdsStored())
+        return Value(std::string(xb::rtrim(editBuffer())));
     const std::string text(xb::rtrim(getData().toStr()));
     const std::string key = xb::upperUtf8(xb::alltrim(text));
     const int n = numItems();

@@ -65,10 +65,13 @@ public:
     // item without a dash), the one code that begins with the text, else the one name that does (case and
     // surrounding blanks aside). 0 when it names none or several.
     int codeItem(const std::string& text) const;
-    // The entry is empty or names an item (no message; nothing changes).
+    // The entry is the value read from the field (compared trimmed): a stored value stands until the clerk
+    // changes it, also one the list does not hold (free text of an older version, a code since deleted).
+    bool holdsStored() const;
+    // The entry is empty, the stored value or names an item (no message; nothing changes).
     bool codeValid() const;
     // The entry completed to the item it names; false, with message 2763 and the entry kept as typed, when
-    // it names none. True for a box that is no code field.
+    // it names none. True for a box that is no code field, and for the stored value or an empty entry.
     bool checkCode();
 
     // setData(): the data link's value again; setData(x): x. Either way the box counts as unchanged.
@@ -76,7 +79,7 @@ public:
     // Writes the entry text through the data link and returns it without trailing blanks; a text the
     // list does not hold (compared trimmed and in upper case) goes in before the first item that sorts
     // after it, or at the end. A code field writes the item the entry names, or nothing (NIL) when it
-    // names none.
+    // names none; its stored value it leaves as stored.
     Value GetData();
     void setItems(const Value& items);
     Value getItems() const;

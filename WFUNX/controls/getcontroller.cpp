@@ -474,8 +474,11 @@ bool XbpGetController::keyboard(int key, const PartRef& from)
     } else if (key == xbe::altLetter('O')) {
         if (window_) {
             const Value mask = partMember(*window_, "ZemMaske");
-            if (mask.isString() && !mask.asStr().empty() && window_->cargo.isArray() && !MskGetTb(mask).isNil())
+            // The window's keys run its options: not its key traps here too, which would run them twice.
+            if (mask.isString() && !mask.asStr().empty() && window_->cargo.isArray() && !MskGetTb(mask).isNil()) {
                 window_->post(xbe::P_Keyboard, Value(key));
+                return false;
+            }
         }
     } else if (key == xbe::K_ENTER) {
         if (thisXbp && isXbpClass(*thisXbp, "XBPPUSHBUTTON")) {
@@ -799,10 +802,25 @@ Value XbpGetController::tabActivate(const Value& mp1, const Value& mp2, const Pa
     if (exit() != exitstate::Invalid && (!leaves || validateCurrent(*this))) {
         const bool behind = clicked && clicked->minimized;
         callFormer(tab.get(), CtlSlot::TabActivate, mp1, mp2);
-        // The page brought to the front gives its first control the focus, as after Ctrl+Tab: else the
-        // keys typed next (Ctrl+Tab too) would go to the window's background, which takes none.
-        if (behind && !clicked->minimized && tabPageOf(thisXbp) != clicked)
-            focusFirstOn(*this, clicked);
+        if (clicked && !clicked->minimized) {
+            // The page brought to the front gives its first control the focus, as after Ctrl+Tab: else
+            // the keys typed next (Ctrl+Tab too) would go to the window's background, which takes none. A
+            // click on the tab in front gives the focus to that background too: it goes back to the
+            // control being edited on the page, else to the page's first control.
+            const PartRef focus = xbp::appFocus();
+            bool background = focus && (isXbpClass(*focus, "XBPIWINDOW") || isXbpClass(*focus, "XBPTABPAGE") ||
+                                        dynamic_cast<const xbp::XbpStatic*>(focus.get()));
+            bool inWindow = false;
+            for (PartRef p = focus; background && p && !inWindow; p = p->parent())
+                inWindow = p == window_;
+            const bool onIt = tabPageOf(thisXbp) == clicked;
+            if (behind && !onIt)
+                focusFirstOn(*this, clicked);
+            else if (background && inWindow && onIt)
+                xbp::setAppFocus(thisXbp);
+            else if (background && inWindow)
+                focusFirstOn(*this, clicked);
+        }
         return Value(tab);
     }
     // The page that holds the control being returned to comes to the front instead (the control the

@@ -227,17 +227,23 @@ void XbpGet::typeChar(int key, std::pair<int, int> marked)
     }
     if (get_->type() == 'D' && xb::alltrim(editBuffer()) == ".  .") {
         // The first character into an empty date is entered over today's date; the field is changed
-        // against the empty date.
+        // against the empty date. It goes in at the first place wherever the caret stood (a click into
+        // the middle of the empty field): typed from there, a whole date would overtype today's year.
         const xb::Date today = xb::Date::today();
         SetData(Value(today));
         SetEditBuffer(Value(xb::dtoc(today)));
         ChgData(true, Value(xb::Date()));
+        get_->home();
+        marked = {get_->pos(), get_->pos()};
     }
     enter(ch, marked);
     if (number)
         typed_.typed(char32_t(key), get_->rejected());
     if (get_->typeOut() && get_->type() != 'L')
         get_->setPos(std::min(get_->pos() + 1, get_->width() + 1));
+    // A field that moves on when full (the login's name) does so once its last position is typed.
+    if (autoTab && get_->typeOut())
+        post(xbe::P_Keyboard, Value(xbe::K_TAB));
 }
 
 void XbpGet::otherKey(int key)
@@ -385,8 +391,9 @@ Value XbpGet::keyboard(int key)
         if (changing())
             deleteInNumber(*get_, key == xbe::K_DEL, marked);
     } else if (key == xbe::K_BS) {
+        // A marked range goes as a whole, as Delete takes it; the block cursor of overwrite mode is no range.
         if (changing())
-            get_->backSpace();
+            (insertMode ? marks(marked) > 0 : marks(marked) > 1) ? DeleteMarked() : get_->backSpace();
     } else if (key == xbe::K_DEL) {
         if (changing()) {
             if (insertMode && anchor == end)

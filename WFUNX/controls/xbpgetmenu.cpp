@@ -1,6 +1,8 @@
 // The edit field's context menu "Eingabe" (one menu for every field of the process), its clipboard and
 // deletion operations and the user's text shortcuts.
+#include "WFUNX/controls/upcalls.h"
 #include "WFUNX/controls/xbpget.h"
+#include "WFUNX/shell/upcalls.h"
 
 #include "platform/macro/compare.h"
 #include "platform/macro/registry.h"
@@ -80,8 +82,7 @@ int shortcutForKey(int key)
         const std::string name(xb::alltrim(entryPart(list[k], 2)));
         if (name.empty())
             continue;
-        Value arg[] = {Value(name)};
-        const Value code = xb::callIfRegistered("TxtHetShortCutId", xb::Args(arg));
+        const Value code = upcalls::shortcutKey(Value(name));
         if (code.isNumeric() && int(code.asNum()) == key)
             return int(k) + 1;
     }
@@ -240,11 +241,7 @@ void XbpGet::itemSelected(int n)
             DeleteMarked();
         break;
     case item::SelectAll: setMarked(1, int(xb::utf8Length(editBuffer())) + 1); break;
-    case item::Calendar: {
-        Value arg[] = {Value(self())};
-        xb::callIfRegistered("Pick_A_Date", xb::Args(arg));
-        break;
-    }
+    case item::Calendar: upcalls::pickADate(Value(self()), Value()); break;
     default: {
         const Value list = shortcutList();
         const int k = n - g_shortCutOffset;
@@ -274,6 +271,8 @@ void XbpGet::DeleteMarked()
     const auto [anchor, end] = queryMarked();
     const int n = marks({anchor, end});
     if (n == 1) {
+        // The one marked character, wherever the engine's cursor stands (a double-click leaves it behind).
+        get_->setPos(std::min(anchor, end));
         get_->del();
     } else if (n > 1) {
         get_->setPos(std::max(anchor, end));

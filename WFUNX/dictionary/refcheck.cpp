@@ -174,7 +174,7 @@ std::string UtCheckDataHandle(const Value& draw, const std::string& dictFile, co
         }
         if (!wa->fieldPut(target, lookup->fieldGet(source)) || !wa->commit())
             skipped = true;
-        NeCommit(Value(lookupAlias));
+        (void)NeCommit(Value(lookupAlias));  // the lookup table holds no edit of this pass
         NeUnlock(Value(lookupAlias));
     }
     return result + (skipped ? " Fehler!" : " OK!");

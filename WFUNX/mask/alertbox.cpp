@@ -176,6 +176,13 @@ xbp::PartRef windowOf(xbp::PartRef p)
     return p;
 }
 
+// The program's window in front, or null (GUI thread).
+xbp::PartRef activeWindowPart()
+{
+    xbp::XbpPart* p = xbp::XbpPart::partOf(QApplication::activeWindow());
+    return p ? p->self() : nullptr;
+}
+
 std::vector<std::string> textsOf(const Value& v)
 {
     std::vector<std::string> out;
@@ -365,10 +372,16 @@ int AlertBox(const Value& messId, const Value& owner, const Value& text, const V
         x += bw + gap;
     }
 
-    // Over the owner's window unless every box stands in the middle of the screen.
+    // Over the owner's window unless every box stands in the middle of the screen; without one (no field had
+    // the focus, or its window has gone) over the window in front, else over the main window.
     const bool central = ZemDef().getBool(ZD::Zentral);
-    if (const xbp::PartRef over = windowOf(xbp::partFromValue(owner));
-        !central && over && over != window && over->isCreated() && over->isVisible()) {
+    const auto usable = [&window](const xbp::PartRef& w) { return w && w != window && w->isCreated() && w->isVisible(); };
+    xbp::PartRef over = windowOf(xbp::partFromValue(owner));
+    if (!usable(over))
+        over = windowOf(activeWindowPart());
+    if (!usable(over))
+        over = rootWindowPart();
+    if (!central && usable(over)) {
         const XbPoint origin = over->currentPos();
         const Value offset = CenterPos(xbp::sizeValue(window->currentSize()), xbp::sizeValue(over->currentSize()));
         window->setPos({origin.x + int(offset[0].toNum()), origin.y + int(offset[1].toNum())});
@@ -411,6 +424,14 @@ int AlertBox(const Value& messId, const Value& owner, const Value& text, const V
         }
         if (const int k = trapIndex(traps, key)) {
             state->select = k;
+            break;
+        }
+        // Enter and Space that reach the box but no button (a box over a run's modal progress window,
+        // which keeps the keyboard focus) answer with the preselected button.
+        const xbp::PartRef to = xbp::partFromValue(ev[3]);
+        if ((key == kEnter || key == ' ') &&
+            std::none_of(buttons.begin(), buttons.end(), [&to](const auto& b) { return b == to; })) {
+            state->select = 1;
             break;
         }
     }

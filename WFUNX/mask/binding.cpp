@@ -820,7 +820,7 @@ bool ZemWriteData(XbpZemDialog& d, const Value& aliasArg, const Value& allArg)
             if (ZemCopyMask(d, copyRef, aliasV))
                 guarded([&] {
                     if (dbe::WorkArea* a = dbe::areaByAlias(alias); a && a->fieldPut(copyPos, Value("")))
-                        NeCommit(aliasV);
+                        NeCommitOrLog(aliasV, "Kopiermarke nicht entfernt");
                 });
         }
     }

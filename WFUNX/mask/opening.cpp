@@ -94,12 +94,12 @@ bool appendRecord(UserDefArea& ud, const std::string& profile, const Value& scre
         return false;
     ud.put("USER", ZemDef().get(ZD::User));
     ud.put("PROFIL", Value(profile));
-    NeCommit(alias);
+    NeCommitOrLog(alias, "Fensterprofil nicht gespeichert");
     ud.put("AX", Value(std::trunc(screen[0].toNum() / 2)));
     ud.put("AY", Value(std::trunc(screen[1].toNum() / 2)));
     ud.put("PX", Value(kDefaultPos));
     ud.put("PY", Value(kDefaultPos));
-    NeCommit(alias);
+    NeCommitOrLog(alias, "Fensterprofil nicht gespeichert");
     NeUnlock(alias);
     return true;
 }

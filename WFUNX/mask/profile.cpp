@@ -7,6 +7,7 @@
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -99,7 +100,7 @@ void saveColumnLayout(UserDefArea& ud, const std::string& profile, const Value& 
         if (ready) {
             ud.put("USER", ZemDef().get(ZD::User));
             ud.put("PROFIL", Value(xb::upperUtf8(profile)));
-            NeCommit(alias);
+            NeCommitOrLog(alias, "Fensterprofil nicht gespeichert");
         }
     }
     if (!ready)
@@ -107,7 +108,7 @@ void saveColumnLayout(UserDefArea& ud, const std::string& profile, const Value& 
     ud.put("TBPROFIL", browseNumber);
     ud.put("HEADER", Value(xb::upperUtf8(header)));
     ud.put("TBPROFILM", layout);
-    NeCommit(alias);
+    NeCommitOrLog(alias, "Fensterprofil nicht gespeichert");
     NeUnlock(alias);
 }
 
@@ -132,20 +133,19 @@ void XbpZemDialog::saveProfile(const Value& profile, const Value& browseNumber, 
     ud.put("INDEX", Value(table.order));
     ud.put("TITEL", Value(trimmed(m(ZM::MainTitle)) + "/" + trimmed(m(ZM::IndexTitle))));
     ud.put("INDEXTITEL", Value(trimmed(m(ZM::IndexTitle))));
-    NeCommit(alias);
+    NeCommitOrLog(alias, "Fensterprofil nicht gespeichert");
 
     const bool withBrowse = browseNumber.isNumeric() && browseNumber.asNum() != 0;
     Value browse, layout;
     if (withBrowse) {
         ud.put("TBPROFIL", browseNumber);
-        Value number = browseNumber;
-        browse = xb::callIfRegistered("Tbget", xb::Args(&number, 1));
+        browse = upcalls::tbget(browseNumber);
         if (browse.isObject()) {
             layout = layoutText(xb::sendMethod(browse, "TbGetColArr"));
             saveBrowseSettings(ud, browse, layout, hide);
         }
     }
-    NeCommit(alias);
+    NeCommitOrLog(alias, "Fensterprofil nicht gespeichert");
     NeUnlock(alias);
 
     const Value header = xb::readMember(browse, "TBColDefHEader");
@@ -176,7 +176,7 @@ void XbpZemDialog::ZemDispSaveParam(const std::string& alias, const Value& hideF
         dbe::FieldPut("PX", Value(pos.x));
     if (pos.y > 0 && pos.y < screenH)
         dbe::FieldPut("PY", Value(pos.y));
-    NeCommit(Value(alias));
+    NeCommitOrLog(Value(alias), "Fensterprofil nicht gespeichert");
     dbe::DbSelectArea(previous);
 }
 

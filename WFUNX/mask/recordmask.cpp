@@ -3,6 +3,7 @@
 
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/sizing.h"
+#include "WFUNX/mask/upcalls.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/rights.h"
@@ -317,13 +318,12 @@ bool ZemClose(XbpZemDialog& d, const Value& aliasesArg, const Value& browseNr, c
     setClosingAllowed(true);
     bool blocked = false;
     // Marked addresses are offered to the address actions, where those exist.
-    if (browseNr.isNumeric() && int(browseNr.asNum()) == kAddressBrowse && xb::isFunctionRegistered("AkShowAction")) {
+    if (browseNr.isNumeric() && int(browseNr.asNum()) == kAddressBrowse && upcalls::addressActions.isSet()) {
         const Value tb = browseOf(browseNr);
         const Value marks = xb::readMember(tb, "MArkArrTb");
         if (marks.isArray() && marks.arrayLen() > 0 && Mess_Jn(Value(msg::AddressesMarked))) {
             blocked = true;
-            Value args[] = {tb};
-            xb::callIfRegistered("AkShowAction", Args(args));
+            upcalls::addressActions(tb);
         }
     }
     if (blocked || MskThreadActivity(maske)) {
@@ -485,11 +485,11 @@ Value ZemChkKeys(XbpZemDialog& d, int key)
     // A list's own keys (Alt+M, Alt+L, Esc …) act wherever the focus is in its window, in its search field
     // too; Enter stays with the control that has the focus. Such a window (a sub-list, a view) takes no key
     // from the list it belongs to: Alt+N in a view of an article's receipts would make a new article there.
-    // The list's keys are asked of its browse by name: the browse layer stands above the masks.
+    // The list's keys are asked of its browse: the browse layer stands above the masks.
     if (const Value tb = d.m(ZM::ZemTbObject); tb.isObject() && tb.asObject() && tb.asObject()->className() == "XbpZemBrowse") {
         if (key == xbe::K_ENTER)
             return Value();
-        return sendTo(tb, "TbActKey", {Value(key)});
+        return upcalls::tbActKey(tb, key);
     }
     const Value me(d.self());
     for (const auto& rec : masks) {

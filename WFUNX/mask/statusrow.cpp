@@ -2,6 +2,7 @@
 #include "WFUNX/mask/statusrow.h"
 
 #include "WFUNX/mask/layout.h"
+#include "WFUNX/mask/upcalls.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/callstack.h"
 #include "WFUNX/shell/objectcalls.h"
@@ -180,9 +181,8 @@ Value ZemGenStatusRow(XbpZemDialog& d, const Value& browseNr)
         if (const Value own = w->m(ZM::ZemFilterFunc); own.isBlock()) {
             xb::evalBlock(own);
         } else {
-            // The filter dialog belongs to the browse tools: reached by its registered name.
-            Value args[] = {Value(w->self()), number};
-            xb::callFunction("TbStartFilterStatus", Args(args));
+            // The filter dialog belongs to the browse tools.
+            upcalls::tbStartFilterStatus(Value(w->self()), number);
         }
     };
 

@@ -4,6 +4,7 @@
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/mask/statusrow.h"
+#include "WFUNX/mask/upcalls.h"
 #include "WFUNX/registry/maskinput.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/zemdef.h"
@@ -231,15 +232,9 @@ const xb::ClassTable<XbpZemDialog>& XbpZemDialog::classTable()
                 ZemDialogResize(d, arg(a, 0), arg(a, 1).toBool());
                 return Value();
             });
-        // List screens: the browse layer, above the masks, builds the browse under the registered name
-        // ZemTbNew (WFUNX/browse/browsemask.h); the status row is the mask's own (statusrow.h).
-        c.method("ZemTbNew", [](XbpZemDialog& d, Args a) {
-                if (!xb::isFunctionRegistered("ZemTbNew"))
-                    return Value();
-                std::vector<Value> pass{Value(d.self())};
-                pass.insert(pass.end(), a.begin(), a.end());
-                return xb::callFunction("ZemTbNew", Args(pass));
-            })
+        // List screens: the browse layer, above the masks, builds the browse (WFUNX/browse/browsemask.h);
+        // the status row is the mask's own (statusrow.h).
+        c.method("ZemTbNew", [](XbpZemDialog& d, Args a) { return upcalls::zemTbNew(d, a); })
             .method("ZemGenStatusRow", [](XbpZemDialog& d, Args a) { return ZemGenStatusRow(d, arg(a, 0)); });
         // Record binding (binding.h).
         c.method("ZemReadData", [](XbpZemDialog& d, Args a) { ZemReadData(d, arg(a, 0)); return Value(); })

@@ -429,7 +429,7 @@ void PrChooseMSKArtDatalink(const Value& aliasArg, const Value& choice)
         InAlias in(alias);
         dbe::FieldPut("ART", Value(std::string(1, kKinds[n - 1])));
     }
-    NeCommit(Value(alias));
+    NeCommitOrLog(Value(alias), "Formularart nicht gespeichert");
     NeUnlock(Value(alias));
 }
 
@@ -466,7 +466,7 @@ bool PrChooseNewMSKFormular(const Value& profile, const Value& aliasArg, const V
             InAlias in(alias);
             dbe::DbDelete();
         }
-        NeCommit(Value(alias));
+        NeCommitOrLog(Value(alias), "Formular ohne Datei nicht gelöscht");
         NeUnlock(Value(alias));
         return false;
     }
@@ -485,7 +485,7 @@ bool PrChooseNewMSKFormular(const Value& profile, const Value& aliasArg, const V
         InAlias in(values.toStr());
         dbe::FieldPut("FORMULARE", Value(number));
     }
-    NeCommit(values);
+    NeCommitOrLog(values, "Formularzähler nicht gespeichert");
     NeUnlock(values);
     {
         InAlias in(alias);
@@ -493,8 +493,7 @@ bool PrChooseNewMSKFormular(const Value& profile, const Value& aliasArg, const V
         dbe::FieldPut("PROFIL", Value(PrProfileKey(profile)));
         dbe::FieldPut("ART", Value("L"));
     }
-    NeCommit(Value(alias));
-    return true;
+    return NeCommitOrLog(Value(alias), "Formular nicht gespeichert");
 }
 
 void registerFormChoiceFunctions()

@@ -508,7 +508,7 @@ void storeIndex(ZemOutputDef& o)
             if (xb::trimBlanks(dbe::FieldGet("DEFINDEX").toStr()).empty() &&
                 dbe::FieldGet("ISDEFINDEX").toStr().rfind("J", 0) == 0)
                 dbe::FieldPut("DEFINDEX", last);
-            NeCommit(Value(alias));
+            NeCommitOrLog(Value(alias), "Letzter Index des Formats nicht gespeichert");
             NeUnlock(Value(alias));
         }
         NeUse(Value(), Value(alias));

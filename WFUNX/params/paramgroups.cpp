@@ -9,6 +9,7 @@
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
+#include "WFUNX/params/upcalls.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/registry/modality.h"
 #include "WFUNX/registry/rights.h"
@@ -222,7 +223,7 @@ bool goUserRecord(const std::string& alias, uint32_t record)
         bool ok = true;
         while (ok && dbe::LastRec() < record)
             ok = dbe::DbAppend(false);
-        NeCommit(Value(alias));
+        ok = NeCommit(Value(alias)) && ok;
         NeUnlock(Value(alias));
         dbe::DbSelectArea(keep);
         if (!ok)
@@ -476,9 +477,8 @@ void ZemEditValues(const Value& groupArg, const Value& keyArg)
         break;
     case Beside::Conditions:
         // The conditions mask of the addresses, run over the parameter record without the credit limit.
-        if (xb::isFunctionRegistered("AuKond")) {
-            Value args[] = {Value(kListMask), Value(true), Value(), Value(), Value(key)};
-            xb::callFunction("AuKond", Args(args));
+        if (upcalls::conditionsMask.isSet()) {
+            upcalls::conditionsMask(Value(kListMask), Value(true), Value(), Value(), Value(key));
         } else {
             ZemWriteEp(-1, "ZemEditValues: die Konditionsmaske AuKond fehlt", "Parameter");
         }

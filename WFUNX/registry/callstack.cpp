@@ -6,6 +6,7 @@
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/userdef.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -74,7 +75,7 @@ public:
     const std::string& alias() const { return area_.alias(); }
     void commit()
     {
-        NeCommit(Value(area_.alias()));
+        NeCommitOrLog(Value(area_.alias()), "Menüeinstellung nicht gespeichert");
         NeUnlock(Value(area_.alias()));
     }
 
@@ -260,8 +261,7 @@ void MnRecMskOpen(const std::string& mask, int browseNr, bool search)
 void MnOpenMsk(const std::string& mask, int browseNr, bool search)
 {
     Value window = MskGet(Value(mask));
-    Value nr(browseNr);
-    Value browse = xb::callIfRegistered("Tbget", Args(&nr, 1));
+    Value browse = upcalls::tbget(Value(browseNr));
     if (search) {
         if (browse.isObject())
             evalBlock(member(browse, "TBSearchBlock"));

@@ -11,11 +11,13 @@
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/session.h"
 #include "platform/macro/callstack.h"
+#include "platform/macro/compare.h"
 #include "platform/macro/registry.h"
 #include "platform/tools/format.h"
 #include "platform/value/block.h"
 #include "platform/value/collation.h"
 #include "platform/value/hook.h"
+#include "platform/xbp/part.h"
 
 #include <algorithm>
 #include <mutex>
@@ -611,6 +613,23 @@ bool MskCloseAll()
     return true;
 }
 
+void MskAddKeyTrap(const Value& name, const Value& key, const Value& action)
+{
+    const ZemMaskenRef rec = ZemMasken::find(name);
+    if (!rec)
+        return;
+    const Value traps = rec->get(MK::ZemkeyTraps);
+    if (!traps.isArray())
+        return;
+    for (const Value& trap : traps.asArray().items)
+        if (trap.isArray() && trap.arrayLen() > 0 && xb::valuesExactEqual(trap[0], key))
+            return;
+    // A new list is set, so that the record changes under its own lock.
+    std::vector<Value> items = traps.asArray().items;
+    items.push_back(Value::array({key, action, rec->get(MK::ZemDialog)}));
+    rec->set(MK::ZemkeyTraps, Value::array(std::move(items)));
+}
+
 void setZemModal(std::function<void(ZemMasken&, bool)> fn) { g_zemModal.set(std::move(fn)); }
 
 void setSaveMaskCheck(std::function<bool(const Value&)> fn) { g_saveCheck.set(std::move(fn)); }
@@ -688,9 +707,9 @@ bool writeUserField(const char* field, const Value& value)
     if (!user.found() || !NeRLock(Value(kUserAlias)))
         return false;
     xb::dbe::FieldPut(field, value);
-    NeCommit(Value(kUserAlias));
+    const bool stored = NeCommitOrLog(Value(kUserAlias), std::string("Benutzerfeld ") + field + " nicht gespeichert");
     NeUnlock(Value(kUserAlias));
-    return true;
+    return stored;
 }
 
 void registerMaskRegistryFunctions()
@@ -721,3 +740,26 @@ void registerMaskRegistryFunctions()
 }
 
 }  // namespace zem
+
+extern "C" const char* oxaMaskState()
+{
+    using namespace zem;
+    static std::string s;
+    s = "masks:\n";
+    for (const ZemMaskenRef& rec : ZemMasken::GetMAskArr()) {
+        if (!rec)
+            continue;
+        const Value window = rec->get(MK::ZemDialog);
+        s += "  " + rec->name();
+        if (auto part = std::dynamic_pointer_cast<xb::xbp::XbpPart>(window.isObject() ? window.asObject() : nullptr)) {
+            s += " \"" + xb::readMember(window, "title").toStr() + "\"";
+            s += part->isVisible() ? " shown" : " not shown";
+            s += " disabled " + std::to_string(int(xb::readMember(window, "zemModalCounter").toNum())) + "x";
+        } else {
+            s += " without a window";
+        }
+        s += "\n";
+    }
+    s += "call stack:\n" + xb::callStackText(0) + "\n";
+    return s.c_str();
+}

@@ -157,6 +157,9 @@ bool MskThreadActivity(const Value& name);
 // walk (root window's Cargo false, result false). Otherwise writes the user's call stack into
 // User.Laststart under its record lock and gives the focus to the root window.
 bool MskCloseAll();
+// ZemSetShortcut's work: the key trap {key, action, the mask's window} added to the mask's record unless
+// it has one for that key already (the first registration of a key wins); nothing for an unregistered mask.
+void MskAddKeyTrap(const Value& name, const Value& key, const Value& action);
 
 // A field of the logged-in user's record of table User (opened for the call): NIL when the table or the
 // record is missing; the write happens under the record's lock and is false when nothing was written.
@@ -176,3 +179,7 @@ void MskResetRegistry();
 void registerMaskRegistryFunctions();
 
 }  // namespace zem
+
+// The open masks (name, window title, shown, disable count) and the program's call stack, one line each, for a
+// debugger to print from a hung desk (thread 1, cast as oxaInputState is).
+extern "C" const char* oxaMaskState();

@@ -4,6 +4,7 @@
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/quiettable.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -280,7 +281,7 @@ Value StandardEH(const xb::ErrorRef& e)
     box.heading = Value("Programmfehler");
     step([&] { showMessageBox(box); });
     step([&] { ErrorLog(e, 2); });
-    step([] { xb::callIfRegistered("MskCloseAll"); });
+    step([] { upcalls::closeAllMasks(); });
     ZemQuit(1);
 }
 

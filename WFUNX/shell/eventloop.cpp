@@ -1,6 +1,7 @@
 #include "WFUNX/shell/eventloop.h"
 
 #include "WFUNX/shell/shutdown.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
@@ -12,7 +13,9 @@
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/part.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 
 namespace zem {
 
@@ -30,6 +33,10 @@ xb::Hook<double()> g_clock;
 xb::Hook<void()> g_browseRefresh;
 xb::Hook<void()> g_browseLook;
 std::atomic<bool> g_lookRequested{false};
+xb::Hook<bool(bool)> g_browseWork;
+
+// A look for an event while the lists' work waits, in hundredths of a second (Qt's events are taken).
+constexpr double kWorkPoll = 0.001;
 
 EventClock currentClock()
 {
@@ -50,6 +57,12 @@ void lookIfRequested()
         return;
     if (auto fn = g_browseLook.get())
         fn();
+}
+
+bool browseWork(bool run)
+{
+    auto fn = g_browseWork.get();
+    return fn && fn(run);
 }
 
 enum class KeyAction { ToggleInsert, ChangeUser, ChangeClient, FocusRoot };
@@ -82,7 +95,7 @@ bool globalKey(int key)
             xb::callIfRegistered("ZemChangeInsert");
             return false;
         case KeyAction::ChangeUser:
-            xb::callIfRegistered("MnChangeUser");
+            upcalls::changeUser();
             return true;
         case KeyAction::ChangeClient:
             Mandantchange();
@@ -102,7 +115,7 @@ bool globalKey(int key)
 // The steps both changes share: close the masks, and flag only when none refused.
 void requestChange(std::atomic<bool>& flag)
 {
-    xb::callIfRegistered("MskCloseAll");
+    upcalls::closeAllMasks();
     if (closingAllowed())
         flag = true;
 }
@@ -118,10 +131,22 @@ Value ZemAppEvent(const Value& time, const Value& undo, const Value& exit)
     double wait = time.isNil() ? interval * 100 : time.toNum();
     bool onePass = !(exit.isLogical() && !exit.asBool());
 
+    // A wait for one event ends at until, however it is cut for the lists' work.
+    using Steady = std::chrono::steady_clock;
+    const bool limited = wait > 0;
+    const auto waitEnd = [&] {
+        return Steady::now() +
+               std::chrono::microseconds(limited ? int64_t(std::min(wait, xb::xbp::kMaxAppEventTimeout) * 10000.0) : 0);
+    };
+    Steady::time_point until = waitEnd();
     xb::xbp::AppEventRec ev;
     for (;;) {
         ev = {};
-        ev.event = xb::xbp::appEvent(ev.mp1, ev.mp2, ev.obj, wait);
+        const bool work = browseWork(false);
+        // What is left of the caller's wait once a pass ran the lists' work.
+        const double left =
+            limited ? std::max(kWorkPoll, std::chrono::duration<double>(until - Steady::now()).count() * 100.0) : wait;
+        ev.event = xb::xbp::appEvent(ev.mp1, ev.mp2, ev.obj, work ? kWorkPoll : left);
         double now = clock();
         if (ev.event == xbe::None) {
             if (interval != 0) {
@@ -132,6 +157,13 @@ Value ZemAppEvent(const Value& time, const Value& undo, const Value& exit)
                     lastActivity = now;
                     refreshBrowses();
                 }
+            }
+            if (work) {
+                browseWork(true);
+                lookIfRequested();
+                // No event yet, and the caller's wait goes on.
+                if (!limited || Steady::now() < until)
+                    continue;
             }
         } else {
             // Moving the mouse is not activity: the refresh comes at its first pause.
@@ -144,6 +176,7 @@ Value ZemAppEvent(const Value& time, const Value& undo, const Value& exit)
         lookIfRequested();
         if (onePass || g_newUser || g_newMandant || g_reopenClient)
             break;
+        until = waitEnd();
     }
     return Value::array({Value(ev.event), ev.mp1, ev.mp2, ev.obj ? Value(ev.obj) : Value()});
 }
@@ -194,6 +227,8 @@ void setEventClock(EventClock clock) { g_clock.set(std::move(clock)); }
 void setBrowseRefresh(std::function<void()> tbUpdate) { g_browseRefresh.set(std::move(tbUpdate)); }
 
 void setBrowseLook(std::function<void()> look) { g_browseLook.set(std::move(look)); }
+
+void setBrowseWork(std::function<bool(bool run)> work) { g_browseWork.set(std::move(work)); }
 
 void requestBrowseLook()
 {

@@ -1,8 +1,8 @@
 // The program's one event pump, ZemAppEvent, and the user and client change it returns for.
 //
-// The loop reaches services of later subsystems by their registered names; while a name is not
-// registered its step does nothing: MskCloseAll (close every mask but the root window), MnChangeUser
-// (Alt+F2), ZemChangeInsert (Insert) and SetAppFocus (Alt+H/F/I/Z, F10 focus the root window).
+// The loop reaches services of later subsystems through the shell's hooks (upcalls.h): MskCloseAll (close
+// every mask but the root window) and MnChangeUser (Alt+F2); ZemChangeInsert (Insert) and SetAppFocus
+// (Alt+H/F/I/Z, F10 focus the root window) by their names.
 #pragma once
 
 #include "platform/value/value.h"
@@ -64,6 +64,10 @@ void setBrowseRefresh(std::function<void()> tbUpdate);
 // of a step that lets events through. One request stands for any number of writes.
 void setBrowseLook(std::function<void()> look);
 void requestBrowseLook();
+// The lists' work left for the moments no event waits (a count in the status row), done in short steps
+// on the calling thread: work(false) tells whether a step waits, work(true) takes one and tells whether
+// another waits. While one waits, the loop's wait for an event is cut into short ones with a step between.
+void setBrowseWork(std::function<bool(bool run)> work);
 
 void registerEventLoopFunctions();
 

@@ -6,6 +6,7 @@
 #include "platform/dbe/fieldcodec.h"
 #include "platform/dbe/structure.h"
 #include "platform/dbe/workarea.h"
+#include "platform/tools/format.h"
 
 #include <cmath>
 #include <cstdio>
@@ -31,7 +32,7 @@ std::string misfitAt(dbe::WorkArea& wa, int pos, const xb::Value& v, std::string
     case dbe::EncodeResult::Ok:
         return {};
     case dbe::EncodeResult::TooWide:
-        return "das Feld " + name + " nimmt " + fieldRange(f) + " auf, nicht " + germanNumber(v.toNum(), f.dec);
+        return "das Feld " + name + " nimmt " + fieldRange(f) + " auf, nicht " + xb::germanNumber(v.toNum(), f.dec);
     case dbe::EncodeResult::TypeMismatch:
         break;
     }
@@ -55,32 +56,13 @@ std::string present(dbe::WorkArea& wa, const std::vector<FieldValue>& values, st
 
 }  // namespace
 
-std::string germanNumber(double v, int decimals)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals < 0 ? 0 : decimals, std::fabs(v));
-    std::string digits = buf, fraction;
-    if (const size_t point = digits.find('.'); point != std::string::npos) {
-        fraction = "," + digits.substr(point + 1);
-        digits.resize(point);
-    }
-    std::string grouped;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += '.';
-        grouped += digits[i];
-    }
-    const bool negative = v < 0 && (grouped + fraction).find_first_not_of("0.,") != std::string::npos;
-    return (negative ? "-" : "") + grouped + fraction;
-}
-
 std::string fieldRange(const dbe::FieldDesc& f)
 {
     const int dec = f.dec > 0 ? f.dec : 0;
     const int digits = f.len - (dec > 0 ? dec + 1 : 0);
     // The minus sign takes a place of its own.
     const double low = digits > 1 ? -widest(digits - 1, dec) : 0;
-    return germanNumber(low, dec) + " bis " + germanNumber(widest(digits, dec), dec);
+    return xb::germanNumber(low, dec) + " bis " + xb::germanNumber(widest(digits, dec), dec);
 }
 
 std::string fieldMisfit(dbe::WorkArea& wa, std::string_view name, const xb::Value& v, std::string_view label)

@@ -26,8 +26,6 @@ constexpr int ValueTooLarge = 2705;   // a value that does not fit its field (th
 // The values a numeric field holds, as a clerk reads them: "-999.999 bis 9.999.999" (N 7),
 // "-999.999,99 bis 9.999.999,99" (N 10 2).
 std::string fieldRange(const xb::dbe::FieldDesc& f);
-// A number as a clerk reads it: "1.999.915", "-2.000.000,00" with the field's decimals.
-std::string germanNumber(double v, int decimals);
 
 // Why the field of wa cannot take the value (the field named, with what it holds), "" when it can. A
 // field the table lacks cannot take anything. label: the name the clerk reads beside the field, in place

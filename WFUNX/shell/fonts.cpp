@@ -88,9 +88,9 @@ bool writeLocked(const std::function<void()>& write, bool mess)
         write();
         return true;
     });
-    NeCommit(Value(kAlias));
+    const bool stored = NeCommitOrLog(Value(kAlias), "Schriftarteinstellung nicht gespeichert");
     NeUnlock(Value(kAlias));
-    return true;
+    return stored;
 }
 
 void clearStoredFont() { dbe::FieldPut("FAMILYNAME", Value("")); }

@@ -2,6 +2,7 @@
 
 #include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/startup.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
@@ -35,9 +36,8 @@ std::string GetVersioninfo() { return ZemDef().getStr(ZD::Version); }
 
 void ZemHelpInfo()
 {
-    // The box is a mask window: it is reached by its registered name, the shell stays below the masks.
-    Value args[] = {Value(), Value(GetVersioninfo()), Value(kAboutLine2), Value(kAboutLine3)};
-    xb::callFunction("AboutBox", Args(args));
+    // The box is a mask window: the masks stand above the shell.
+    upcalls::aboutBox(Value(), Value(GetVersioninfo()), Value(kAboutLine2), Value(kAboutLine3));
 }
 
 Value ZemReadFileName(const Value& owner, const Value& file, const Value& get)

@@ -4,6 +4,7 @@
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/objectcalls.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/callstack.h"
@@ -116,9 +117,7 @@ void ZemSetCalendarLink(const Value& label, const Value& getObj, const Value& mo
         return;
     Value action(xb::makeBlock(
         [getObj, modal](Args) {
-            // The calendar is a window of a higher layer: called by its registered name.
-            Value args[] = {getObj, modal};
-            xb::callFunction("Pick_A_Date", Args(args));
+            upcalls::pickADate(getObj, modal);
             return Value();
         },
         "{|| Pick_A_Date(L_GetObj, L_modal)}"));

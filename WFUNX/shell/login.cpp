@@ -8,6 +8,7 @@
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/shutdown.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/userparams.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/winapi.h"
@@ -18,6 +19,7 @@
 #include "platform/tools/files.h"
 #include "platform/tools/format.h"
 #include "platform/value/codepage.h"
+#include "platform/value/block.h"
 #include "platform/value/collation.h"
 #include "platform/value/hook.h"
 #include "platform/value/text.h"
@@ -71,12 +73,28 @@ std::shared_ptr<xbp::XbpStatic> label(const xbp::PartRef& area, xbp::XbPoint pos
     return s;
 }
 
-std::shared_ptr<xbp::XbpSle> entry(const xbp::PartRef& area, xbp::XbPoint pos, int length)
+std::shared_ptr<xbp::XbpSle> entry(const xbp::PartRef& area, xbp::XbPoint pos, int length,
+                                   std::shared_ptr<xbp::XbpSle> e = std::make_shared<xbp::XbpSle>())
 {
-    auto e = std::make_shared<xbp::XbpSle>();
     e->bufferLength = length;
     e->configure(area, nullptr, pos, {116, 22}, {}, true);
     return e;
+}
+
+// The name field is the edit field of every mask (plain where the controls are not there): entered by Tab
+// or Shift+Tab its text is marked, and a name typed replaces the proposed one.
+std::shared_ptr<xbp::XbpSle> nameEntry(const xbp::PartRef& area, xbp::XbPoint pos)
+{
+    auto field = std::dynamic_pointer_cast<xbp::XbpSle>(xbp::partFromValue(xb::callIfRegistered("XbpGet")));
+    if (!field)
+        return entry(area, pos, kUserNameLength);
+    auto name = std::make_shared<Value>(Value(xb::padR(ZemDef().getStr(ZD::User), kUserNameLength)));
+    field->dataLink = Value(xb::makeBlock([name](xb::Args a) {
+        if (!a.empty() && a[0].isString())
+            *name = a[0];
+        return *name;
+    }));
+    return entry(area, pos, kUserNameLength, field);
 }
 
 std::shared_ptr<xbp::XbpPushButton> button(const xbp::PartRef& area, xbp::XbPoint pos, xbp::XbSize size,
@@ -109,7 +127,7 @@ LoginDialog buildDialog(bool askPassword)
 {
     LoginDialog d;
     const xbp::PartRef root = xbp::partFromValue(ZemDef().get(ZD::ZemMainDialog));
-    d.window = std::dynamic_pointer_cast<xbp::XbpDialog>(xbp::partFromValue(xb::callIfRegistered("XbpZemDialog")));
+    d.window = upcalls::newMaskWindow();
     if (!d.window)
         d.window = std::make_shared<xbp::XbpDialog>();
     const xbp::XbSize size{250, 150};
@@ -153,7 +171,7 @@ LoginDialog buildDialog(bool askPassword)
     d.cancel->create();
 
     label(area, {8, 64}, "Benutzer :");
-    d.user = entry(area, {101, 63}, kUserNameLength);
+    d.user = nameEntry(area, {101, 63});
     d.user->autoTab = true;
     d.user->create();
     d.user->setEditBuffer(xb::padR(ZemDef().getStr(ZD::User), kUserNameLength));
@@ -163,7 +181,7 @@ LoginDialog buildDialog(bool askPassword)
         d.password->unReadable = true;
         d.password->create();
     }
-    d.controller = xb::callIfRegistered("XbpGetController");
+    d.controller = upcalls::newGetController();
     if (d.controller.isObject())
         xb::sendMethod(d.controller, "create", {Value(d.window)});
     return d;
@@ -378,6 +396,9 @@ bool PassWord(const std::string& given)
         xbp::setAppFocus(dialog.password);
         ctx.set(ZD::ZemAutoUSer, Value(false));
     } else {
+        // The proposed name is marked as in a field entered by Tab: the name typed replaces it.
+        if (dialog.controller.isObject())
+            dialog.controller.asObject()->setMember("setHome", Value(true));
         xbp::setAppFocus(dialog.user);
     }
     dialog.user->setMarked(1, int(xb::utf8Length(dialog.user->editBuffer())) + 1);
@@ -444,9 +465,7 @@ bool PassWord(const std::string& given)
     closeDialog(dialog);
 
     if (accepted) {
-        Value start[] = {Value(false)};
-        const Value chosen = xb::callIfRegistered("UtMandantWahl", xb::Args(start));
-        if (chosen.isLogical() && !chosen.asBool())
+        if (!upcalls::chooseClient(false))
             startFailed("es ist kein Mandant angelegt oder die Tabelle Mandant kann nicht gelesen werden.");
         ctx.set(ZD::ZemAutoMandant, Value(false));
         {

@@ -21,6 +21,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -194,9 +196,48 @@ void BeforeWaiting::notify()
         t_beforeWaiting->fn_();
 }
 
+namespace {
+thread_local int t_boxesLater = 0;
+thread_local std::vector<MessageBox> t_keptBoxes;
+std::mutex g_beforeBoxMutex;
+BeforeBox g_beforeBox;
+}  // namespace
+
+BoxesLater::BoxesLater() { ++t_boxesLater; }
+
+BoxesLater::~BoxesLater()
+{
+    if (--t_boxesLater > 0)
+        return;
+    // Shown one by one: a box may keep others in turn (a later lock of its own).
+    while (!t_keptBoxes.empty() && t_boxesLater == 0) {
+        const MessageBox box = t_keptBoxes.front();
+        t_keptBoxes.erase(t_keptBoxes.begin());
+        showMessageBox(box);
+        restoreFocus(box);
+    }
+}
+
+BeforeBox setBeforeBox(BeforeBox fn)
+{
+    std::lock_guard lock(g_beforeBoxMutex);
+    return std::exchange(g_beforeBox, std::move(fn));
+}
+
 int showMessageBox(const MessageBox& box)
 {
     BeforeWaiting::notify();
+    BeforeBox before;
+    {
+        std::lock_guard lock(g_beforeBoxMutex);
+        before = g_beforeBox;
+    }
+    if (before)
+        before();
+    if (t_boxesLater > 0 && box.captions.size() <= 1) {
+        t_keptBoxes.push_back(box);
+        return 1;
+    }
     MessageBoxFn fn = g_boxFn.get();
     // Widgets live on the GUI thread only: a worker waits there for the user's answer.
     return xb::xbp::onGuiResult([&] { return fn ? fn(box) : plainMessageBox(box); });
@@ -292,8 +333,15 @@ MessageBox numberedBox(const std::string& type, const Value& message, bool yesNo
 
     if (value.isString()) {
         size_t at = text.find("&MSG&");
-        if (at != std::string::npos)
-            text.replace(at, 5, " " + xb::trimBlanks(value.asStr()) + " ");
+        if (at != std::string::npos) {
+            // The value stands apart from the words beside it: a blank goes in on each side, except where
+            // the text has one already or a sign that takes none ("Wert &MSG& ist", "(&MSG&)", "&MSG&.").
+            const size_t after = at + 5;
+            const bool before = at > 0 && std::string_view(" \n\r(\"").find(text[at - 1]) == std::string_view::npos;
+            const bool behind = after < text.size() &&
+                                std::string_view(" \n\r.,;:!?)\"").find(text[after]) == std::string_view::npos;
+            text.replace(at, 5, (before ? " " : "") + xb::trimBlanks(value.asStr()) + (behind ? " " : ""));
+        }
     }
     box.text = MessBoxText(text);
 

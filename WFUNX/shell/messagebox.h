@@ -51,6 +51,23 @@ private:
     BeforeWaiting* outer_;
 };
 
+// What holds other stations back (a posting lock) lets go before a box of its clerk waits. While a
+// BoxesLater lives on the thread, a box that only tells (one button) is not shown at once: it is kept,
+// answered OK, and shown when the outermost ends, in its order (a question is shown at once). Declared
+// before the lock is taken, it outlives it: the clerk reads the boxes once the lock is given back.
+class BoxesLater {
+public:
+    BoxesLater();
+    ~BoxesLater();
+    BoxesLater(const BoxesLater&) = delete;
+    BoxesLater& operator=(const BoxesLater&) = delete;
+};
+// Called before each box of any thread waits for its clerk (after BeforeWaiting): ends what would keep
+// other stations waiting for the answer (the posting lock a group of postings holds between its
+// documents). Returns the previous step.
+using BeforeBox = std::function<void()>;
+BeforeBox setBeforeBox(BeforeBox fn);
+
 // The text a message table gives for a record, or the fixed fallback text when the table cannot be
 // opened; "" for a number past the last record. heading: NIL for none.
 struct MessageRecord {

@@ -40,10 +40,10 @@ bool Mess_Jn(const Value& message, bool brk, const Value& value, bool changesDat
     return MessShow("M", message, true, brk, value, changesData).toBool();
 }
 
-void ErrMess(const Value& message)
+void ErrMess(const Value& message, const Value& value)
 {
     OXA_PROC("ERRMESS");
-    MessShow("E", message);
+    MessShow("E", message, false, false, value);
 }
 
 namespace {
@@ -66,7 +66,7 @@ Value fnMessJn(xb::Args a) { return Value(Mess_Jn(arg(a, 0), arg(a, 1).toBool(),
 
 Value fnErrMess(xb::Args a)
 {
-    ErrMess(arg(a, 0));
+    ErrMess(arg(a, 0), arg(a, 1));
     return Value();
 }
 

@@ -20,7 +20,7 @@ xb::Value MessShow(const std::string& type, const xb::Value& message, bool yesNo
 void Mess(const xb::Value& message, const xb::Value& value = xb::Value());
 bool Mess_Jn(const xb::Value& message, bool brk = false, const xb::Value& value = xb::Value(),
              bool changesData = false);
-void ErrMess(const xb::Value& message);
+void ErrMess(const xb::Value& message, const xb::Value& value = xb::Value());
 
 void registerMessageFunctions();
 

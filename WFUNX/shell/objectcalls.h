@@ -2,7 +2,7 @@
 // object or the object lacks the name.
 #pragma once
 
-#include "platform/macro/registry.h"
+#include "WFUNX/shell/upcalls.h"
 #include "platform/value/object.h"
 
 #include <string_view>
@@ -26,14 +26,8 @@ inline xb::Value memberOf(const xb::Value& obj, std::string_view name)
     return result;
 }
 
-// The list browse registered under a number, found as stored texts find it (Tbget: the browse layer stands
-// above the windows that ask); NIL when there is none.
-inline xb::Value browseOf(const xb::Value& number)
-{
-    if (!xb::isFunctionRegistered("Tbget"))
-        return xb::Value();
-    xb::Value args[] = {number};
-    return xb::callFunction("Tbget", xb::Args(args));
-}
+// The list browse registered under a number (Tbget: the browse layer stands above the windows that ask);
+// NIL when there is none.
+inline xb::Value browseOf(const xb::Value& number) { return upcalls::tbget(number); }
 
 }  // namespace zem

@@ -2,6 +2,7 @@
 
 #include "WFUNX/shell/codetables.h"
 #include "WFUNX/shell/objectcalls.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/macro/registry.h"
@@ -20,7 +21,7 @@ constexpr const char* kTitle = "Initialisierung des Programm-Systems";
 constexpr const char* kProfile = "000S";
 
 // The group box over the drawing area and its status texts, made by the mask layer's group layout
-// (GrpStdOPen, DispTExt), reached by name.
+// (GrpStdOPen, DispTExt).
 class StatusGroup {
 public:
     explicit StatusGroup(const xbp::PartRef& area)
@@ -29,9 +30,8 @@ public:
             return;
         const xbp::XbPoint pos = area->currentPos();
         const xbp::XbSize size = area->currentSize();
-        std::vector<Value> args{Value(area),   Value(pos.x), Value(pos.y), Value(size.w),
-                                Value(size.h), Value(),      Value(),      Value(kProfile)};
-        group_ = xb::callIfRegistered("GrpStdOPen", args);
+        group_ = upcalls::openGroup(Value(area), Value(pos.x), Value(pos.y), Value(size.w), Value(size.h),
+                                    Value(kProfile));
     }
 
     // Shows text at pos ({x, y}; NIL: the group's first text position) and returns the position used.
@@ -57,14 +57,8 @@ Value nextRow(const Value& pos)
 
 void ProgInit()
 {
-    std::vector<Value> open(14);
-    open[0] = Value(kTitle);
-    open[1] = Value(true);
-    open[2] = Value(true);
-    open[3] = Value(kProfile);
-    open[8] = Value(true);
-    open[13] = Value(false);
-    const Value window = xb::callIfRegistered("GuiStdOPen", open);
+    const Value window =
+        upcalls::openMaskWindow(Value(kTitle), Value(true), Value(true), Value(kProfile), Value(true), Value(false));
     xbp::PartRef area;
     if (auto dialog = std::dynamic_pointer_cast<xbp::XbpDialog>(xbp::partFromValue(window))) {
         area = dialog->drawingArea();
@@ -86,7 +80,7 @@ void ProgInit()
         ctx.set(ZD::Lieferarten, GetVerCodes("KL"));
         ctx.set(ZD::Zahlungsarten, GetVerCodes("KZ"));
         group.show("Text Short Cuts ....", nextRow(pos));
-        xb::callIfRegistered("TxtShCutinit");
+        upcalls::loadTextShortcuts();
     }
     sendTo(window, "Destroy", {Value(kProfile)});
 }

@@ -377,8 +377,8 @@ bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, R
         release();
         if (!n) {
             // The new record exists already; it goes away as a deleted blank one.
-            wa.deleteRecord();
-            wa.commit();
+            if (!wa.deleteRecord() || !wa.commit())
+                ZemWriteEp(-1, "Leerer neuer Satz nicht gelöscht: " + wa.alias(), art::Process);
             if (reports(mess))
                 Mess(Value(msg::NoDataRef));
             return false;
@@ -462,9 +462,10 @@ bool archive(Deletion& d, const Value& dataRefNr, std::string& why)
         if (ok) {
             d.archiveRow = wa->recNo();
         } else {
+            // Best effort: the deletion stops and logs why.
             wa->rollback();
-            wa->deleteRecord();
-            wa->commit();
+            (void)wa->deleteRecord();
+            (void)wa->commit();
         }
         NeUnlock(alias);
         if (!ok)
@@ -483,8 +484,9 @@ void dropArchiveRow(const Deletion& d)
     const ArchiveArea area(d.archive);
     dbe::WorkArea* wa = area.alias().empty() ? nullptr : dbe::areaByAlias(area.alias());
     if (wa && wa->goTo(d.archiveRow) && wa->lockRecord(d.archiveRow)) {
-        wa->deleteRecord();
-        wa->commit();
+        // Best effort: the deletion that did not happen is logged by the caller.
+        (void)wa->deleteRecord();
+        (void)wa->commit();
         wa->unlock();
     }
 }
@@ -602,16 +604,17 @@ bool NeDelete(const Value& aliases, const Value& mess, const Value& skip, const 
             return false;
         }
     }
+    bool deleted = true;
     for (const Deletion& d : list) {
         if (archiveOn && ZemDef().getBool(ZD::DoDbhistorie))
             MskDbHistorie(d.alias, "L", "gelöscht");
-        d.wa->deleteRecord();
+        deleted = d.wa->deleteRecord() && deleted;
         if (d.next != 0)
             d.wa->goTo(d.next);
         else
             d.wa->goTop();
     }
-    bool committed = NeCommit(aliases);
+    bool committed = NeCommit(aliases) && deleted;
     NeUnlock(aliases);
     return committed;
 }
@@ -686,7 +689,7 @@ void registerRecordFunctions()
         return Value(NeDelete(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3), arg(a, 4), arg(a, 5)));
     });
     xb::registerFunction("COPYREC", [](Args a) {
-        CopyRec(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3));
+        (void)CopyRec(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3));  // a refused value is raised
         return Value();
     });
 }

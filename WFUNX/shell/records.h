@@ -48,10 +48,10 @@ public:
     DataRefCounter& operator=(const DataRefCounter&) = delete;
     ~DataRefCounter();
     bool open();
-    bool lock();
+    [[nodiscard]] bool lock();
     void unlock();
     // Adds 1 to the counter and writes it to disk (the lock held); the number, nullopt when not written.
-    std::optional<long long> draw();
+    [[nodiscard]] std::optional<long long> draw();
     // The identity as stored: ten digits with leading zeros.
     static std::string text(long long n);
 
@@ -64,7 +64,7 @@ private:
 // that field and dataRef is not .F. The new record stays locked; the caller fills it, commits and unlocks.
 // Result of the last entry: false when the append was refused (no message) or no identity could be drawn
 // (message 2059 unless mess is .F.; nothing is appended). history .T. writes the history entry.
-bool NeAppend(const Value& aliases = Value(), const Value& mess = Value(), const Value& delay = Value(),
+[[nodiscard]] bool NeAppend(const Value& aliases = Value(), const Value& mess = Value(), const Value& delay = Value(),
               const Value& history = Value(), const Value& dataRef = Value());
 
 // The deleted-records archive of a table: the file of the same name in the folder "DELETED" beside it,
@@ -83,7 +83,7 @@ std::string recordNaming(const std::string& alias);
 // and an event-log line. Then writes the history entries, marks the records deleted and moves to the
 // next record (skip .F. or none left: the first). Commits and unlocks the list; false when it was not
 // confirmed, not locked, not archived or not committed.
-bool NeDelete(const Value& aliases = Value(), const Value& mess = Value(), const Value& skip = Value(),
+[[nodiscard]] bool NeDelete(const Value& aliases = Value(), const Value& mess = Value(), const Value& skip = Value(),
               const Value& delay = Value(), const Value& file = Value(), const Value& historie = Value());
 
 // Copies the same-named fields of the source's current record into the target's record buffer, except
@@ -91,7 +91,7 @@ bool NeDelete(const Value& aliases = Value(), const Value& mess = Value(), const
 // Target NIL: the selected area. With rec: copies record rec of the source (NIL: the selected area) onto
 // the source's current record, which stays current. Neither locks nor commits. A value the target field
 // refuses is raised through the error block; the result is then false.
-bool CopyRec(const Value& source = Value(), const Value& noCopy = Value(), const Value& rec = Value(),
+[[nodiscard]] bool CopyRec(const Value& source = Value(), const Value& noCopy = Value(), const Value& rec = Value(),
              const Value& target = Value());
 
 // The fields CopyRec copies from source into target, as (source, target) field positions: worked out
@@ -99,7 +99,7 @@ bool CopyRec(const Value& source = Value(), const Value& noCopy = Value(), const
 using CopyMap = std::vector<std::pair<int, int>>;
 CopyMap CopyRecMap(xb::dbe::WorkArea& source, xb::dbe::WorkArea& target, const Value& noCopy = Value());
 // CopyRec by such a map from source's current record into target's buffer (two different areas).
-bool CopyRec(xb::dbe::WorkArea& source, xb::dbe::WorkArea& target, const CopyMap& map);
+[[nodiscard]] bool CopyRec(xb::dbe::WorkArea& source, xb::dbe::WorkArea& target, const CopyMap& map);
 
 void registerRecordFunctions();
 

@@ -19,7 +19,6 @@
 #include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/userparams.h"
-#include "WFUNX/shell/testtask.h"
 #include "WFUNX/shell/threadaliases.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/winapi.h"
@@ -51,7 +50,6 @@ void registerShellFunctions()
     registerShutdownFunctions();
     registerThreadFunctions();
     registerThreadAliasFunctions();
-    registerTestTaskFunctions();
     registerCodeTableFunctions();
     registerUserParamFunctions();
     registerFontFunctions();

@@ -5,6 +5,7 @@
 #include "WFUNX/shell/lingering.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/shell/zemthread.h"
 #include "platform/dbe/dbe.h"
@@ -103,11 +104,11 @@ void closePrintJob()
 {
     if (ZemDef().getBool(ZD::IsDataServer))
         return;
-    Value args[] = {ZemDef().get(ZD::PrintDummy)};
-    if (args[0].isNil())
+    const Value job = ZemDef().get(ZD::PrintDummy);
+    if (job.isNil())
         return;
-    xb::callIfRegistered("LlJobClose", xb::Args(args));
-    xb::callIfRegistered("ll13ModuleExit");
+    upcalls::llJobClose(job);
+    upcalls::llModuleExit();
 }
 
 void removeFromAliasRegistry(const Value& browseNr)
@@ -145,7 +146,7 @@ void progend()
     OXA_PROC("PROGEND");
     if (g_ending)
         return;
-    xb::callIfRegistered("MskCloseAll");
+    upcalls::closeAllMasks();
     if (!closingAllowed()) {
         // The masks that closed stay closed; the next call tries the others again.
         setClosingAllowed(true);
@@ -156,7 +157,7 @@ void progend()
     endSqlSession();
     closePrintJob();
     // Postings whose files are still going to the disk are marked done before their log closes.
-    xb::callIfRegistered("WVerbSettle");
+    upcalls::settlePostings();
     closeLingering();
     xb::dbe::DbCloseAll();
     xb::dbe::DbSelectArea(1);
@@ -187,8 +188,7 @@ void TbShutDown()
 bool Modulclose(const Value& mask, const Value& aliases, const Value& browseNr, const Value& hide)
 {
     OXA_PROC("MODULCLOSE");
-    Value nameArg[] = {mask};
-    Value window = xb::callIfRegistered("MskGet", xb::Args(nameArg));
+    const Value window = upcalls::maskGet(mask);
     if (!window.isObject())
         return false;
     Value closeArgs[] = {aliases, browseNr, hide};
@@ -203,8 +203,7 @@ void Aliasclose(const Value& browseNr, const Value& aliases)
     OXA_PROC("ALIASCLOSE");
     Value list = aliases;
     if (list.isNil()) {
-        Value args[] = {browseNr};
-        list = xb::callIfRegistered("MskAliasget", xb::Args(args));
+        list = upcalls::maskAliases(browseNr, Value());
         if (list.isNil())
             return;
     }

@@ -1,9 +1,8 @@
 // The orderly end of the program and the closing of one mask and its tables.
 //
-// Services of later subsystems are reached by their registered names; while a name is not registered
-// its step does nothing (or fails, where a result is expected): MskCloseAll, MskGet (the window of an
-// open mask, whose ZemClose method closes it), MskAliasget (the aliases of a browse number), LlJobClose
-// and ll13ModuleExit (the reporting library's print job), SetAppFocus.
+// Services of later subsystems are reached through the shell's hooks (upcalls.h): MskCloseAll, MskGet (the
+// window of an open mask, whose ZemClose method closes it), MskAliasget (the aliases of a browse number),
+// LlJobClose and ll13ModuleExit (the reporting library's print job), WVerbSettle; SetAppFocus by its name.
 #pragma once
 
 #include "WFUNX/shell/msgnumbers.h"

@@ -6,8 +6,8 @@
 #include "WFUNX/shell/proginit.h"
 #include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/shutdown.h"
-#include "WFUNX/shell/systasks.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/userparams.h"
 #include "WFUNX/shell/windowhelpers.h"
 #include "WFUNX/shell/zemdef.h"
@@ -110,7 +110,7 @@ std::shared_ptr<xbp::XbpDialog> createRootWindow()
     const xbp::XbSize desk = xbp::appDesktop()->currentSize();
     const Value size = xbp::sizeValue(desk);
     ZemSetMaxScreenSize(size);
-    auto root = std::dynamic_pointer_cast<xbp::XbpDialog>(xbp::partFromValue(xb::callIfRegistered("XbpZemDialog")));
+    auto root = upcalls::newMaskWindow();
     if (!root)
         root = std::make_shared<xbp::XbpDialog>();
     root->configure(xbp::appDesktop(), nullptr, xbp::pointFromValue(CenterPos(size, size)), desk, {}, false);
@@ -125,7 +125,7 @@ std::shared_ptr<xbp::XbpDialog> createRootWindow()
     });
     root->setSlot("killDisplayFocus", [](const Value&, const Value&, xbp::XbpPart& self) {
         if (static_cast<xbp::XbpDialog&>(self).getFrameState() == xbe::FRAMESTATE_MINIMIZED)
-            xb::callIfRegistered("MskAllTotaskbar");
+            upcalls::masksToTaskbar();
         return Value();
     });
     root->create();
@@ -141,13 +141,10 @@ std::shared_ptr<xbp::XbpDialog> createRootWindow()
 void registerRootWindow(const std::shared_ptr<xbp::XbpDialog>& root)
 {
     xb::sendMethod(Value(root), "ZemMskNew");
-    Value name[] = {Value(kRootMaskName)};
-    if (xb::callIfRegistered("MskGet", xb::Args(name)).isObject())
+    if (upcalls::maskGet(Value(kRootMaskName)).isObject())
         return;
-    // Until the mask window registers itself, its record is made here: ZemMasken():New(name):ZemDialog.
-    const Value record = xb::sendMethod(xb::callIfRegistered("ZemMasken"), "New", {Value(kRootMaskName)});
-    if (record.isObject())
-        record.asObject()->setMember("ZemDialog", Value(root));
+    // Until the mask window registers itself, its record is made here.
+    upcalls::registerRootMask(Value(kRootMaskName), Value(root));
 }
 
 // The main menu of a login: table Menu from "500" with the help, window, extra, reset, print and
@@ -157,15 +154,11 @@ void buildMainMenu(const std::shared_ptr<xbp::XbpDialog>& root)
     AppMenu(Value(root->menuBar()));
     if (ZemDef().getBool(ZD::IsDataServer))
         return;
-    Value args[] = {AppMenu(), Value(kMainMenuHead), Value(true), Value(true),
-                    Value(true), Value(true),       Value(true), Value(true)};
-    xb::callIfRegistered("MenuCreate", xb::Args(args));
+    upcalls::mainMenu(AppMenu(), kMainMenuHead);
     static Value tips;
     if (tips.isNil()) {
-        tips = xb::callIfRegistered("MagicHelp");
-        if (tips.isObject())
-            xb::sendMethod(tips, "start");
-        else
+        tips = upcalls::startToolTips();
+        if (!tips.isObject())
             tips = Value(false);
     }
 }
@@ -191,13 +184,13 @@ void afterLogin(const std::shared_ptr<xbp::XbpDialog>& root)
         root->setColorBG(int(back.asNum()));
     buildMainMenu(root);
     fillAppLists();
-    xb::callIfRegistered("SetTitleRootWindow");
+    upcalls::setRootTitle(false);
     xbp::setAppFocus(root);
     setUserChangeFlag(false);
     AppsLogo();
     ctx.ZemEndWait();
     if (ctx.getBool(ZD::IsDataServer))
-        xb::callIfRegistered("ZemInitDataServer");
+        upcalls::initDataServer(false);
 }
 
 // One pass of the client loop: the parameter record open while the user works with the client.
@@ -210,12 +203,12 @@ void clientPass()
     const std::string valAlias = xb::dbe::Alias();
     ctx.set(ZD::ValAlias, Value(valAlias));
     // Postings a crash or a stop left unfinished are completed before anyone works with the client.
-    xb::callIfRegistered("WVerbRecover");
+    upcalls::recoverPostings();
     setAppList(kAccountList, accountList().asArray().items);
     if (xb::trimBlanks(ctx.getStr(ZD::User)) != kSupervisor && !ctx.getBool(ZD::IsDataServer))
         ctx.set(ZD::ZemTrefresh, xb::dbe::FieldGet("TREFRESH"));
     // Each autostart entry is a call text run by the call-stack runner, never spliced into other code.
-    xb::callIfRegistered("MnRunAutostart");
+    upcalls::runAutostart();
     if (auto hook = g_clientLoopHook.get())
         hook();
     ZemAppEvent(Value(), Value(), Value(false));
@@ -265,9 +258,8 @@ void AppSys()
     registerRootWindow(root);
     RootWindow(Value(root));
     if (fileHere(kPrintMarker)) {
-        xb::callIfRegistered("ll13ModuleInit");
-        Value language[] = {Value(0)};
-        ZemDef().set(ZD::PrintDummy, xb::callIfRegistered("LlJobOpen", xb::Args(language)));
+        upcalls::llModuleInit();
+        ZemDef().set(ZD::PrintDummy, upcalls::llJobOpen(Value(0)));
     }
 }
 
@@ -275,7 +267,7 @@ void Main(const std::vector<std::string>& args)
 {
     OXA_PROC("MAIN");
     ZemDefClass& ctx = ZemDef();
-    ZemRegisterTasks();
+    upcalls::registerTasks();
     std::vector<Value> kinds;
     for (const char* k : kBusinessKinds)
         kinds.emplace_back(k);
@@ -299,7 +291,7 @@ void Main(const std::vector<std::string>& args)
                 if (userChangeFlagged())
                     break;
                 if (clientChangeFlagged())
-                    xb::callIfRegistered("UtMandantWahl");
+                    upcalls::chooseClient(false);
             }
         }
         if (userChangeFlagged())

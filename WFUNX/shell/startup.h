@@ -1,9 +1,10 @@
 // The start of the program: the table engine, one running copy per workstation, the root window, the
 // command line, and the main program's login loop with the client loop inside it.
 //
-// Services of later subsystems are reached by their registered names: XbpZemDialog (the root window),
-// ZemMskNew / MskRegister through the window, MenuCreate, MagicHelp, UtMandantWahl, SetTitleRootWindow,
-// MnRunAutostart, MskAllTotaskbar, ll13ModuleInit / LlJobOpen, ZemInitDataServer.
+// Services of later subsystems are reached through the shell's hooks (upcalls.h): XbpZemDialog (the root
+// window, registered by its method ZemMskNew), MenuCreate, MagicHelp, UtMandantWahl, SetTitleRootWindow,
+// MnRunAutostart, MskAllTotaskbar, ll13ModuleInit / LlJobOpen, ZemInitDataServer, ZemRegisterTasks,
+// WVerbRecover.
 #pragma once
 
 #include "platform/value/value.h"

@@ -1,6 +1,7 @@
 #include "WFUNX/shell/tableaccess.h"
 
 #include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/messages.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
@@ -8,6 +9,10 @@
 #include "platform/macro/callstack.h"
 #include "platform/macro/error.h"
 #include "platform/macro/registry.h"
+#include "platform/value/collation.h"
+
+#include <filesystem>
+#include <string>
 
 namespace zem {
 
@@ -23,6 +28,14 @@ bool isEmptyEntry(const std::string& s) { return s.find_first_not_of(' ') == std
 bool reports(const Value& mess) { return !(mess.isLogical() && !mess.asBool()); }
 
 bool flagOf(const Value& v) { return v.isLogical() && v.asBool(); }
+
+// A record lock given up by a file lock, taken again; one lost is logged, as a later write needs it.
+void relock(dbe::WorkArea& wa, uint32_t recno)
+{
+    if (!wa.lockRecord(recno))
+        ZemWriteEp(-1, "Satzsperre nicht wiederhergestellt: " + wa.alias() + " Satz " + std::to_string(recno),
+                   art::Process);
+}
 
 // Whether the thread's last open failed, for whatever reason (NetErr tells only a sharing conflict).
 thread_local bool t_lastOpenFailed = false;
@@ -78,7 +91,7 @@ bool tryLock(dbe::WorkArea& wa, LockWhat what, bool& held, std::vector<Taken>& t
     if (!wa.flock()) {
         // FLock gave up the record locks before it failed: take them back.
         for (uint32_t r : before)
-            wa.lockRecord(r);
+            relock(wa, r);
         return false;
     }
     taken.push_back({&wa, 0, std::move(before)});
@@ -94,7 +107,7 @@ void giveBack(std::vector<Taken>& taken)
         }
         it->wa->unlock();
         for (uint32_t r : it->replaced)
-            it->wa->lockRecord(r);
+            relock(*it->wa, r);
     }
     taken.clear();
 }
@@ -105,11 +118,16 @@ bool lockList(const Value& aliases, const Value& mess, const Value& delay, LockW
     RetryBudget budget(delay);
     std::vector<Taken> taken;
     bool result = false;
+    // The file (and record) that could not be locked, for the clerk.
+    std::string refused;
     for (const std::string& entry : list) {
         result = false;
         dbe::WorkArea* wa = dbe::areaByAlias(entry);
         if (!wa)
             break;
+        refused = xb::upperUtf8(std::filesystem::path(wa->path()).filename().string());
+        if (what == LockWhat::Record && !wa->eof())
+            refused = std::to_string(wa->recNo()) + " der Datei " + refused;
         while (budget.more()) {
             bool held = false;
             if (tryLock(*wa, what, held, taken)) {
@@ -127,7 +145,7 @@ bool lockList(const Value& aliases, const Value& mess, const Value& delay, LockW
     if (!result) {
         giveBack(taken);
         if (reports(mess))
-            ErrMess(Value(what == LockWhat::Record ? msg::RecordLockFailed : msg::FileLockFailed));
+            ErrMess(Value(what == LockWhat::Record ? msg::RecordLockFailed : msg::FileLockFailed), Value(refused));
     }
     return result;
 }
@@ -217,6 +235,21 @@ bool NeCommit(const Value& aliases)
         dbe::WorkArea* wa = dbe::areaByAlias(entry);
         if (!wa || !wa->commit())
             ok = false;
+    }
+    return ok;
+}
+
+bool NeCommitOrLog(const Value& aliases, const std::string& what)
+{
+    bool ok = true;
+    for (const std::string& entry : aliasList(aliases)) {
+        dbe::WorkArea* wa = dbe::areaByAlias(entry);
+        if (wa && wa->commit())
+            continue;
+        ok = false;
+        const std::string why = !wa ? "kein Bereich " + entry
+                                    : (wa->lastError() ? wa->lastError()->description : std::string("abgelehnt"));
+        ZemWriteEp(-1, what + ": " + entry + ": " + why, art::Program);
     }
     return ok;
 }

@@ -39,18 +39,21 @@ bool NeUseError(const Value& mess = Value());
 // Locks the current record of every listed area, in order, with one budget for the whole call. Locks the
 // areas held before stay held, also when the call fails; a failure gives back exactly the locks this call
 // took and shows message 102 unless mess is .F.
-bool NeRLock(const Value& aliases = Value(), const Value& mess = Value(), const Value& delay = Value());
+[[nodiscard]] bool NeRLock(const Value& aliases = Value(), const Value& mess = Value(), const Value& delay = Value());
 
 // As NeRLock with file locks (message 99). A file lock replaces the area's record locks; when the call
 // fails those record locks are taken again.
-bool NeFLock(const Value& aliases = Value(), const Value& mess = Value(), const Value& delay = Value());
+[[nodiscard]] bool NeFLock(const Value& aliases = Value(), const Value& mess = Value(), const Value& delay = Value());
 
 // Writes pending buffers and releases every lock of the listed areas.
 void NeUnlock(const Value& aliases = Value());
 
 // Writes the listed areas' buffers to disk. A failed write keeps the unwritten edits in the buffer, the
 // other entries are still committed, and the result is false.
-bool NeCommit(const Value& aliases = Value());
+[[nodiscard]] bool NeCommit(const Value& aliases = Value());
+// NeCommit where the caller has nothing to undo (a setting, a profile, a log row): a failed write
+// leaves an event-log line naming what was not stored and why; the answer as NeCommit's.
+bool NeCommitOrLog(const Value& aliases, const std::string& what);
 
 // Sets the controlling order of the selected area and returns the previous one; without an order shows
 // message 2062 and returns NIL.

@@ -2,6 +2,7 @@
 
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/messages.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
@@ -182,7 +183,7 @@ void ZemChangeInsert()
 {
     xb::xbp::setReadInsert(!xb::xbp::readInsert());
     // The browse class updates the insert indicator of every registered browse.
-    xb::sendMethod(xb::callIfRegistered("XbpZemBrowse"), "TbChangeInsert");
+    upcalls::browsesInsertMode();
 }
 
 Value ZemGetEdit_N_buffer(const Value& control, const Value& buffer)
@@ -223,21 +224,7 @@ bool InUnique(const Value& value, const Value& alias, const Value& message, cons
 
 void ZemSetShortcut(const Value& key, const Value& mask, const Value& action)
 {
-    Value registry = xb::callIfRegistered("ZemMasken");
-    Value index = xb::sendMethod(registry, "GetPointer", {mask});
-    if (index.toNum() <= 0)
-        return;
-    Value record = xb::sendMethod(registry, "Getobj", {index});
-    Value traps = xb::readMember(record, "ZemkeyTraps");
-    if (!traps.isArray())
-        return;
-    for (const Value& trap : traps.asArray().items)
-        if (trap.isArray() && trap.arrayLen() > 0 && xb::valuesExactEqual(trap[0], key))
-            return;  // the first registration of a key wins
-    // A new list is set, so that the registry changes its record under its own lock.
-    std::vector<Value> items = traps.asArray().items;
-    items.push_back(Value::array({key, action, xb::readMember(record, "ZemDialog")}));
-    record.asObject()->setMember("ZemkeyTraps", Value::array(std::move(items)));
+    upcalls::maskShortcut(key, mask, action);
 }
 
 Value ZemGetMaxScreenSize() { return ZemDef().get(ZD::ScreenMaxSize); }

@@ -99,7 +99,7 @@ void storeProtocol(const LogWriter& log)
                 dbe::FieldPut("USER", ZemDef().get(ZD::User));
             return true;
         });
-        NeCommit(Value("A_MAILLOG"));
+        NeCommitOrLog(Value("A_MAILLOG"), "Mailprotokoll nicht gespeichert");
         NeUnlock(Value("A_MAILLOG"));
     }
 }

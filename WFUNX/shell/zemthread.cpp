@@ -4,6 +4,7 @@
 #include "WFUNX/shell/memotext.h"
 #include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/winapi.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
@@ -138,13 +139,10 @@ void removeFromContainer(const ZemThread* t)
 }
 
 // The owner mask's count of running threads, kept by the mask registry.
-void maskThreadCount(const Value& mask, const char* method)
+void maskThreadCount(const Value& mask, bool up)
 {
-    if (mask.isNil())
-        return;
-    Value registry = xb::callIfRegistered("ZemMasken");
-    if (registry.isObject())
-        xb::sendMethod(registry, method, {mask});
+    if (!mask.isNil())
+        upcalls::maskThreads(mask, up);
 }
 
 // The platform's priorities count down from 0 (normal); a nice value counts up.
@@ -210,7 +208,7 @@ void stamp(const std::string& alias, const std::function<void()>& fields)
         dbe::FieldPut("USER", ZemDef().get(ZD::User));
         return true;
     });
-    NeCommit(Value(alias));
+    NeCommitOrLog(Value(alias), "Aufgabenstempel nicht gespeichert");
     NeUnlock(Value(alias));
     xb::runGuarded([&] { return dbe::DbSelectArea(previous) >= 0; });
 }
@@ -390,7 +388,7 @@ bool ZemThread::startWith(const Value& callable, bool systemTask)
     if (!systemTask) {
         if (!refNr.isNil())
             ZemDef().NewPointer(Value::array({refNr, Value(xb::ObjectRef(self))}));
-        maskThreadCount(owner, "AddThreadRef");
+        maskThreadCount(owner, true);
     }
     addRunning(self);
 
@@ -453,7 +451,7 @@ bool ZemThread::startWith(const Value& callable, bool systemTask)
     if (!systemTask) {
         if (!refNr.isNil())
             ZemDef().Delobj(refNr, self);
-        maskThreadCount(owner, "DelThreadRef");
+        maskThreadCount(owner, false);
     }
     std::lock_guard lock(state_->mu);
     state_->started = false;
@@ -512,7 +510,7 @@ void ZemThread::endAction()
     const Value refNr = get(ZT::DataRefnr);
     if (!refNr.isNil())
         ZemDef().Delobj(refNr, shared_from_this());
-    maskThreadCount(get(ZT::Dialogmaske), "DelThreadRef");
+    maskThreadCount(get(ZT::Dialogmaske), false);
     finishPlatformThread();
     removeRunning(this);
 }

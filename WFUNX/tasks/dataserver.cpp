@@ -13,7 +13,7 @@
 #include "WFUNX/shell/shelltable.h"
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/startup.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/tasksecret.h"
 #include "WFUNX/shell/windowhelpers.h"
@@ -375,7 +375,7 @@ void markRefused(const std::string& refNr)
         return;
     if (!wa->fieldPut(status, Value(kTaskRefused)))
         wa->rollback();
-    NeCommit(Value(tasks.alias()));
+    NeCommitOrLog(Value(tasks.alias()), "Abgelehnte Aufgabe nicht vermerkt");
     NeUnlock(Value(tasks.alias()));
 }
 

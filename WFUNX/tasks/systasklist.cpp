@@ -1,6 +1,6 @@
 #include "WFUNX/tasks/systasklist.h"
 
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 
 #include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"

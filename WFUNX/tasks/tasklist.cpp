@@ -456,7 +456,7 @@ bool TbselGetData(const Value& taskAliasArg, const Value& moduleBrowse, const Va
             if (NeRLock(Value(taskAlias))) {
                 putField(taskAlias, "DATUMVON", from);
                 putField(taskAlias, "DATUMBIS", to);
-                NeCommit(Value(taskAlias));
+                NeCommitOrLog(Value(taskAlias), "Zeitraum der Aufgabe nicht gespeichert");
                 NeUnlock(Value(taskAlias));
             }
         }
@@ -565,7 +565,7 @@ bool TbselGetDate(const Value& taskAliasArg, const Value& criteriaAliasArg, cons
                 putField(criteriaAlias, "VON", Value(monthStart(fieldOf(criteriaAlias, "VON").toDate())));
                 putField(criteriaAlias, "BIS", Value(monthEnd(fieldOf(criteriaAlias, "BIS").toDate())));
             }
-            NeCommit(Value(criteriaAlias));
+            NeCommitOrLog(Value(criteriaAlias), "Zeitraum des Kriteriums nicht gespeichert");
             NeUnlock(Value(criteriaAlias));
         }
     }

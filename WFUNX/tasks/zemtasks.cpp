@@ -10,6 +10,7 @@
 #include "WFUNX/tasks/tasklist.h"
 
 #include "WFUNX/shell/threadaliases.h"
+#include "WFUNX/tasks/testtask.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/error.h"
@@ -189,6 +190,7 @@ void registerTaskClassFunctions()
         return Value();
     });
     registerSelectionFunctions();
+    registerTestTaskFunctions();
     registerTaskEngineFunctions();
     registerTaskListFunctions();
     registerSystemTaskListFunctions();

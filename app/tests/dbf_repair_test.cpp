@@ -70,12 +70,14 @@ protected:
             ASSERT_TRUE(wa->append());
             char name[16];
             std::snprintf(name, sizeof name, "N%05u", (i * 7919u) % 100000u);
-            wa->fieldPut(1, Value(std::string(name)));
-            wa->fieldPut(2, Value(double(i)));
-            if (memo && i % 3 == 0)
-                wa->fieldPut(3, Value("memo text of record " + std::to_string(i)));
-            if (i % 10 == 0)
-                wa->deleteRecord();
+            EXPECT_TRUE(wa->fieldPut(1, Value(std::string(name))));
+            EXPECT_TRUE(wa->fieldPut(2, Value(double(i))));
+            if (memo && i % 3 == 0) {
+                EXPECT_TRUE(wa->fieldPut(3, Value("memo text of record " + std::to_string(i))));
+            }
+            if (i % 10 == 0) {
+                EXPECT_TRUE(wa->deleteRecord());
+            }
         }
         for (auto [tag, key] : {std::pair{"NAME", "NAME"}, std::pair{"NUM", "NUM"}}) {
             OrderCreateSpec order;
@@ -326,8 +328,9 @@ TEST_F(DbfRepair, UnreadableDirectoryIsRebuiltFromTheDictionary)
                                                               {"KUNDEN", "I", "BYNAME", "UPPER(NAME)", "Name"},
                                                               {"KUNDEN", "I", "BYNUM", "STR(NUM,6)", "Nummer"}}) {
             ASSERT_TRUE(wa->append());
-            for (int i = 0; i < 5; ++i)
-                wa->fieldPut(i + 1, Value(row[size_t(i)]));
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_TRUE(wa->fieldPut(i + 1, Value(row[size_t(i)])));
+            }
         }
     }
     re = tool({"reindex", t, "--from-dictionary", file("dict")});

@@ -10,6 +10,11 @@
 # questions at once and wakes on the window system's events: a step costs the keys and clicks it sends,
 # not a process per fact, so that the round stays short on a loaded machine.
 # Usage: desktop_test.sh OXA OXATOOL PROBE GALLERY_DIR   (exit 77: skipped)
+# One step alone: OXA_DESKTOP_ONLY='Word Vorlagen|Länder' runs only the menu entries whose caption path and
+# the record steps whose window's name match that extended regular expression (the login always runs; a
+# step that needs an earlier one's records, such as "Rechnungsarchiv" after "Rechnungen", names both), e.g.
+#   OXA_DESKTOP_ONLY='Rechnungen$|Rechnungsarchiv' ctest --test-dir build -R oxa_desktop --output-on-failure
+# OXA_DESKTOP_SCREEN=1024x768 sets the screen, OXA_DESKTOP_SECONDS bounds the menu walk's time.
 set -u
 oxa=$1 oxatool=$2 probe=$3 gallery=$4
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -37,18 +42,23 @@ trap cleanup EXIT
 
 passed=0 failed=0 xfailed=0
 pass() { passed=$((passed + 1)); }
+# chosen NAME: whether the round takes the step so named (a menu entry's caption path, or the window a
+# record step opens); OXA_DESKTOP_ONLY, an extended regular expression, keeps only the steps it matches.
+chosen() { [ -z "${OXA_DESKTOP_ONLY:-}" ] || [[ $1 =~ $OXA_DESKTOP_ONLY ]]; }
 fail() {
     failed=$((failed + 1))
     echo "FAIL: $*"
     diagnose
 }
-# At the first failure: is oxa alive, what the desk shows, where its threads stand, what it logged; a step
-# that fails on a loaded machine is otherwise gone without a trace.
+# At the first failure, and again at the third (a slow step's first failure may pass by itself; what stays
+# wrong after it shows at the third): is oxa alive, what the desk shows, where its threads stand, what it
+# logged; a step that fails on a loaded machine is otherwise gone without a trace.
 diagnosed=0
 diagnose() {
-    ((diagnosed)) && return 0
+    ((diagnosed < 2 && (failed == 1 || failed == 3))) || return 0
     [ -n "${oxapid:-}" ] || return 0
-    diagnosed=1
+    diagnosed=$((diagnosed + 1))
+    echo "diag: failure $failed"
     if ! kill -0 "$oxapid" 2>/dev/null; then
         oxaEnded
         echo "diag: $ended"
@@ -59,10 +69,15 @@ diagnose() {
     local w
     for w in "${WINS[@]}"; do echo "diag: window $w \"${TITLE[$w]}\" at ${FRAME[$w]}"; done
     echo "diag: active $ACTIVE, popups ${POPUPS[*]:-none}"
-    ask grab "$gallery/desktop_first_failure.png" 0 0 "$screenW" "$screenH"
+    ask grab "$gallery/desktop_failure_$failed.png" 0 0 "$screenW" "$screenH"
     if command -v gdb >/dev/null 2>&1; then
-        timeout 60 gdb -p "$oxapid" -batch -ex "thread apply all bt 12" 2>/dev/null |
-            grep -E "^(#|Thread)" | head -120 | sed 's/^/diag: /'
+        # The main thread whole (where a window's opening or a nested event loop stands), what oxa holds as
+        # modal, open and queued, then the other threads' tops.
+        timeout 90 gdb -p "$oxapid" -batch -ex "thread apply 1 bt" -ex "thread 1" \
+            -ex 'printf "%s", ((const char* (*)(void))oxaInputState)()' \
+            -ex 'printf "%s", ((const char* (*)(void))oxaMaskState)()' \
+            -ex "thread apply all bt 6" 2>/dev/null |
+            grep -vE "^(\[|Using |Reading |Download|warning:|$)" | head -400 | sed 's/^/diag: /'
     fi
     tail -20 "$work/oxa.log" | sed 's/^/diag: oxa.log: /'
 }
@@ -357,12 +372,23 @@ closeByEsc() {
     until_ 5 isGone "$1"
 }
 
+# A window that comes after its step gave up on it would take the next entry's keys and, modal, block
+# every entry after it: one slow window would fail the rest of the round. It is waited for and closed.
+lateWindows() {
+    local start=$SECONDS i
+    nextWindows 60 || { echo "note: $current: no window came within 60 s more"; return 0; }
+    echo "note: $current: its window \"${TITLE[$NEWEST]}\" came $((SECONDS - start)) s after the step gave up"
+    for ((i = ${#OPENED[@]} - 1; i >= 0; i--)); do closeByEsc "${OPENED[$i]}"; done
+    until_ 5 noneLeft || fail "$current: the late windows do not close"
+}
+
 # The about box of the last pull-down ("?"), reached from "Fenster".
 echo "f R 0	?/Programminformation	About" >>"$work/entries"
 # A bound on the round's time, so that a slow machine ends it with a note instead of the test's timeout.
 budget=${OXA_DESKTOP_SECONDS:-360}
 while IFS=$'\t' read -r keys path call; do
     [[ $call =~ $skipped ]] && continue
+    chosen "$path" || continue
     if ((SECONDS > budget)); then
         echo "note: the round stopped at \"$path\" after $SECONDS s (OXA_DESKTOP_SECONDS=$budget)"
         break
@@ -374,6 +400,7 @@ while IFS=$'\t' read -r keys path call; do
     if ! nextWindows; then
         [[ $call =~ $noWindow ]] && { pass; continue; }
         fail "$current: opened no window"
+        lateWindows
         continue
     fi
     opened=("${OPENED[@]}")
@@ -496,7 +523,7 @@ addressListToPdf() {
 retype() { key Home; xdotool key --clearmodifiers --delay 10 $(printf 'Delete %.0s' $(seq 40)); typed "$1"; }
 
 current="Länder"
-if openNamed "Länder"; then
+if ! chosen "Länder"; then :; elif openNamed "Länder"; then
     list=$NEWEST
     # Add: "Neu" (Alt+N), code and name typed, saved (Ctrl+S), the mask closed by Esc.
     if keysOpening "$list" alt+n; then
@@ -542,7 +569,7 @@ fi
 # The address record mask: Enter on the list's row opens it, Tab and typing change the salutation,
 # Ctrl+S saves, Ctrl+Tab shows the next page of the address's roles, Esc closes the mask and the list.
 current="Adressen"
-if openNamed "Adressen"; then
+if ! chosen "Adressen"; then :; elif openNamed "Adressen"; then
     list=$NEWEST
     # Alt+N ("Neu") reaches the list although it has a menu bar (which once took the keyboard at Alt),
     # opening the customer groups; Esc closes them.
@@ -1097,7 +1124,7 @@ itemIs() {
         --filter "TRIM(RECHNUNG) == '$1'" --expr "$2" 2>/dev/null | cut -f3-)" = "$3" ]
 }
 current="Forderungen"
-if openNamed "Forderungen"; then
+if ! chosen "Forderungen"; then :; elif openNamed "Forderungen"; then
     list=$NEWEST
     # Moved by Down, then to an invoice typed into the search field: the footer shows that item.
     focusOn "$list"
@@ -1319,7 +1346,7 @@ cellRowByKeys() {
 }
 
 current="Artikel"
-if openNamed "Artikel"; then
+if ! chosen "Artikel"; then :; elif openNamed "Artikel"; then
     list=$NEWEST
     # Search: the article number typed into the list (it goes into the search field) and Enter; Alt+M, right
     # after the search, opens the article mask of the row found, with the focus in the stock of warehouse 1,
@@ -1655,7 +1682,7 @@ LTRIM(STR(VERSANDDM, 12, 2)))" 2>/dev/null)
 # are in their tables; pictures of the three windows; printed, posted (the list then lacks it); Esc closes
 # the list and its windows with it.
 current="Belege/Rechnungen"
-if openNamed "Rechnungen"; then
+if ! chosen "Rechnungen"; then :; elif openNamed "Rechnungen"; then
     list="" lines=""
     for w in "${OPENED[@]}"; do
         case "${TITLE[$w]}" in
@@ -1835,7 +1862,7 @@ fi
 # and makes a credit note in the credit-note list, which says so; pictures of the archive and its lines;
 # Esc closes the archive with its lines.
 current="Belege/Rechnungsarchiv"
-if openNamed "Rechnungsarchiv"; then
+if ! chosen "Rechnungsarchiv"; then :; elif openNamed "Rechnungsarchiv"; then
     archive=$NEWEST
     if [ "${TITLE[$archive]}" = "Rechnungsarchiv" ]; then
         picture "$archive" archive
@@ -1889,7 +1916,7 @@ fi
 # confirms it and the form choice of "520F" prints it; the note is made an invoice, a second one posted.
 # Esc closes the list and its windows with it.
 current="Belege/Lieferscheine"
-if openNamed "Lieferscheine"; then
+if ! chosen "Lieferscheine"; then :; elif openNamed "Lieferscheine"; then
     list="" lines=""
     for w in "${OPENED[@]}"; do
         case "${TITLE[$w]}" in
@@ -2019,7 +2046,7 @@ fi
 
 # "Belege" → "LS-Archiv": the posted note with its header mask and its lines; Esc closes them together.
 current="Belege/LS-Archiv"
-if openNamed "LS-Archiv"; then
+if ! chosen "LS-Archiv"; then :; elif openNamed "LS-Archiv"; then
     archive="" lines=""
     for w in "${OPENED[@]}"; do
         case "${TITLE[$w]}" in
@@ -2045,7 +2072,7 @@ fi
 # start button (the check mark at the window's top left) clicked, the question answered "Ja"; the protocol
 # window shows the run and Esc closes it, and with it the run's window.
 current="Abo-Lauf"
-if openNamed "Abo-Lauf"; then
+if ! chosen "Abo-Lauf"; then :; elif openNamed "Abo-Lauf"; then
     run=$NEWEST
     focusOn "$run"
     typed "1014"
@@ -2078,7 +2105,7 @@ fi
 # the invoices and shows the protocol; Esc closes it and the run window goes, leaving the list active with
 # the marks. The new invoice of 20000 is then in the invoice list ("Rechnungen"), pictured there.
 current="Abo-Rechnungen prüfen"
-if openNamed "Abo-Rechnungen prüfen"; then
+if ! chosen "Abo-Rechnungen prüfen"; then :; elif openNamed "Abo-Rechnungen prüfen"; then
     review=$NEWEST
     picture "$review" subscriptions_invoices_review
     if keysOpening "$review" alt+r e; then
@@ -2108,7 +2135,7 @@ else
     fail "$current: the list does not open"
 fi
 current="Belege/Rechnungen (Abo)"
-if openNamed "Rechnungen"; then
+if ! chosen "Rechnungen"; then :; elif openNamed "Rechnungen"; then
     for w in "${OPENED[@]}"; do
         [ "${TITLE[$w]}" = Rechnungen ] && { focusOn "$w"; picture "$w" subscriptions_invoice_in_list; closeByEsc "$w" || fail "$current: the list does not close"; }
     done
@@ -2135,7 +2162,7 @@ for import in "Stipendiaten einlesen|LWSTIPIN=$imports/stipendiaten_inland.csv L
     for f in $files; do puts="$puts FieldPut(FieldPos('${f%%=*}'), '${f#*=}'),"; done
     "$oxatool" eval --base "$OXA_BASE" "(NeUse('MValues'), DbGoTop(), NeRLock(),$puts NeCommit(), NeUnlock())" \
         >>"$work/oxatool.log" 2>&1
-    if openNamed "$current" && keysOpening "$NEWEST" Return; then
+    if ! chosen "$current"; then :; elif openNamed "$current" && keysOpening "$NEWEST" Return; then
         dialog=$NEWEST
         picture "$dialog" "$name"
         read -r X Y W H <<<"${INSIDE[$dialog]}"
@@ -2183,7 +2210,7 @@ FieldPut(FieldPos('BETEXT'), 'Buchhandlung Müller & Söhne'), DbCommit(), \
 DbAppend(), FieldPut(FieldPos('RECHNR'), '000121'), FieldPut(FieldPos('RDATE'), SToD('20260316')), \
 FieldPut(FieldPos('KONTO'), '  10000'), FieldPut(FieldPos('GKONTO'), '   8300'), FieldPut(FieldPos('ERLOES0'), '       -2200'), \
 FieldPut(FieldPos('BETEXT'), 'Buchhandlung Müller & Söhne'), DbCommit())" >>"$work/oxatool.log" 2>&1
-if openNamed "Buchungen übergeben" && keysOpening "$NEWEST" Return; then
+if ! chosen "Buchungen übergeben"; then :; elif openNamed "Buchungen übergeben" && keysOpening "$NEWEST" Return; then
     dialog=$NEWEST
     focusOn "$dialog"
     retype "01.03.2026"
@@ -2210,7 +2237,7 @@ if openNamed "Buchungen übergeben" && keysOpening "$NEWEST" Return; then
 else
     fail "$current: the question or the dialog does not open"
 fi
-if openNamed "Übergabe zurücksetzen"; then
+if ! chosen "Übergabe zurücksetzen"; then :; elif openNamed "Übergabe zurücksetzen"; then
     dialog=$NEWEST
     picture "$dialog" fibu_undo
     read -r X Y W H <<<"${INSIDE[$dialog]}"
@@ -2241,7 +2268,7 @@ current="Zahlungsverkehr"
 "$oxatool" eval --base "$OXA_BASE" "(NeUse('Wopdeb', 'ZVOP'), DbGoto(4), MskAliasAdd(9999, 'ZVOP', 9), \
 NeUse('Adressen', 'ZVADR'), OrdSetFocus('ADRDREF'), MskAliasAdd(9999, 'ZVADR', 27), ZvSetAusOp(9999, NIL))" >>"$work/oxatool.log" 2>&1
 check store "the open item 100430 was not collected into a set" waitfor 10 holds ZVDETAUF $'\t100430\t'
-if openNamed "Zahlungsverkehr"; then
+if ! chosen "Zahlungsverkehr"; then :; elif openNamed "Zahlungsverkehr"; then
     sets=$NEWEST
     picture "$sets" transfers_sets
     read -r X Y W H <<<"${INSIDE[$sets]}"
@@ -2326,7 +2353,7 @@ fi
 # the fee, the fee typed with a decimal comma, Tab to "Vertreterprovision", Space ticks it, Esc closes the
 # page and stores both (the dump shows the fee and the three switches side by side).
 current="Anwendungsparameter"
-if openNamed "Anwendungsparameter"; then
+if ! chosen "Anwendungsparameter"; then :; elif openNamed "Anwendungsparameter"; then
     page=$NEWEST
     focusOn "$page"
     xdotool key --clearmodifiers --delay 20 $(printf 'Tab %.0s' $(seq 29))
@@ -2343,7 +2370,7 @@ fi
 # print dialog with "Vorschau" ticked as the stock list above left it, and Return shows the invoice archive
 # in the preview; Esc closes the preview, then the form choice.
 current="Rechnungsliste"
-if openNamed "Rechnungsliste"; then
+if ! chosen "Rechnungsliste"; then :; elif openNamed "Rechnungsliste"; then
     choice=$NEWEST
     previewFrom "$choice" lists_invoices_preview lists_invoices_dialog
 else
@@ -2354,7 +2381,7 @@ fi
 # "Detailliste" each open the form choice, Return on its form the print dialog, Return the preview (the
 # preview choice the invoice list above ended with); Esc closes the preview and the form choice.
 current="Zahlungsverkehr/Kontrolllisten"
-if openNamed "Zahlungsverkehr"; then
+if ! chosen "Zahlungsverkehr"; then :; elif openNamed "Zahlungsverkehr"; then
     sets=$NEWEST
     for entry in k:transfers_controllist d:transfers_detaillist; do
         focusOn "$sets"
@@ -2379,7 +2406,7 @@ fi
 # "OK!" in the table and in the list.
 current="Systemaufgaben"
 testEnded() { rows TASKS | grep -P '^\d+\t \t' | grep -P '\tTest *\t' | grep -q 'OK!'; }
-if openNamed "Systemaufgaben"; then
+if ! chosen "Systemaufgaben"; then :; elif openNamed "Systemaufgaben"; then
     tasks=$NEWEST
     focusOn "$tasks"
     read -r X Y W H <<<"${INSIDE[$tasks]}"

@@ -7,9 +7,12 @@
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
+#include "platform/xbp/dialog.h"
 #include "platform/xbp/eventqueue.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace oxatest {
 
@@ -25,14 +28,33 @@ inline void typeText(const xb::xbp::PartRef& part, const std::string& text)
         postKey(part, c);
 }
 
-// The login typed: the user (replacing the proposal, which is marked) unless empty, the password when the
-// dialog asks for one, then Enter, or Esc when esc is set.
+// Gives a field of the login the focus, as a click does, and waits until it has it (the dialog may not be
+// the active window yet): keys for an edit field count from then on.
+inline void focusField(const xb::xbp::PartRef& field)
+{
+    xb::xbp::setAppFocus(field);
+    for (int i = 0; i < 1000 && !field->hasInputFocus(); ++i) {
+        xb::xbp::dispatchPendingEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        xb::xbp::setAppFocus(field);
+    }
+    xb::xbp::dispatchPendingEvents();
+}
+
+// The login typed: the user into the name field (Ctrl+A marks the proposal, the name typed replaces it)
+// unless empty, the password into its field when the dialog asks for one, then Enter, or Esc when esc is
+// set. Each field gets the focus first, as a click gives it.
 inline void answerLogin(const zem::LoginView& v, const std::string& user, const std::string& password, bool esc)
 {
-    if (!user.empty())
+    if (!user.empty()) {
+        focusField(v.user);
+        postKey(v.user, xb::xbe::ctrlLetter('A'));
         typeText(v.user, user);
-    if (v.password)
+    }
+    if (v.password) {
+        focusField(v.password);
         typeText(v.password, password);
+    }
     postKey(v.user, esc ? xb::xbe::K_ESC : xb::xbe::K_ENTER);
 }
 

@@ -15,6 +15,7 @@
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/testsupport/installation.h"
+#include "WFUNX/testsupport/keys.h"
 #include "app/oxastart.h"
 #include "app/registerall.h"
 #include "app/tests/childrun.h"
@@ -125,7 +126,7 @@ protected:
         ZemDef().set(ZD::MAndNr, keep);
         ASSERT_TRUE(zem::NeUse(Value("Mandant"), Value("MFIX"), Value("C"), Value("C")));
         for (const auto& [nr, folder] : clients) {
-            xb::dbe::DbAppend();
+            EXPECT_TRUE(xb::dbe::DbAppend());
             xb::dbe::FieldPut("MANDNR", Value(nr));
             xb::dbe::FieldPut("MANDANT", Value(std::string("Verlag ") + nr));
             xb::dbe::FieldPut("GROUPNR", Value(nr));
@@ -372,6 +373,42 @@ TEST_F(StartTest, FailedLoginsBrakeTheNextAnswer)
     EXPECT_EQ(waits.size(), 7u);
     EXPECT_EQ(zem::loginBrakeDelay(40), 30.0);
     zem::setLoginBrakeClock({});
+}
+
+// Someone else at a station that proposes its own name: Shift+Tab from the password back into the name,
+// the name typed over the proposal, Tab, the password, Enter, as real keys on the dialog's window. The name
+// typed replaces the proposal as it does when the field is entered forwards.
+TEST_F(StartTest, ANameTypedAfterShiftTabReplacesTheProposedOne)
+{
+    std::string shownName;
+    zem::setLoginHook([&](const zem::LoginView& v) {
+        auto window = std::dynamic_pointer_cast<zem::XbpZemDialog>(v.window);
+        ASSERT_TRUE(window);
+        QWidget* w = window->widget();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30'000));
+        keytest::settle();
+        ASSERT_TRUE(v.password && v.password->hasInputFocus());
+        QWindow* handle = w->windowHandle();
+        keytest::keyboardClick(handle, Qt::Key_Backtab, Qt::ShiftModifier);
+        keytest::settle();
+        EXPECT_TRUE(v.user->hasInputFocus());
+        keytest::typeText(window, "DEMO");
+        auto name = std::dynamic_pointer_cast<xb::xbp::XbpSle>(v.user);
+        ASSERT_TRUE(name);
+        shownName = name->editBuffer();
+        // A name typed wrong would end the program at the login: the check below reports it instead.
+        if (xb::trimBlanks(shownName) != "DEMO")
+            name->setEditBuffer("DEMO");
+        keytest::keyboardClick(handle, Qt::Key_Tab);
+        keytest::settle();
+        keytest::typeText(window, "demo");
+        keytest::keyboardClick(handle, Qt::Key_Return);
+    });
+    EXPECT_TRUE(zem::PassWord("vm"));
+    EXPECT_EQ(xb::trimBlanks(shownName), "DEMO");
+    EXPECT_EQ(ZemDef().getStr(ZD::User), "DEMO");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 TEST_F(StartTest, LoginWithoutPasswordFlagTakesAnyKnownUserByName)

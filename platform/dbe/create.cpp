@@ -208,13 +208,13 @@ bool __dbCopyXStruct(std::string_view file)
         raiseError(err);
         return false;
     }
-    for (const FieldDesc& f : source) {
-        target->append();
-        target->fieldPut(1, Value(f.name));
-        target->fieldPut(2, Value(std::string(1, f.type)));
-        target->fieldPut(3, Value(f.len));
-        target->fieldPut(4, Value(f.dec));
-    }
+    for (const FieldDesc& f : source)
+        if (!target->append() || !target->fieldPut(1, Value(f.name)) ||
+            !target->fieldPut(2, Value(std::string(1, f.type))) || !target->fieldPut(3, Value(f.len)) ||
+            !target->fieldPut(4, Value(f.dec))) {
+            raiseError(target->lastError());
+            return false;
+        }
     return target->commit();
 }
 

@@ -145,7 +145,8 @@ void registerDbeFunctions()
     registerFunction("DBGOBOTTOM", [](Args) { DbGoBottom(); return Value(); });
     registerFunction("DBSKIP", [](Args a) { DbSkip(num(a, 0, 1)); return Value(); });
     registerFunction("DBSEEK", dbSeekFn);
-    registerFunction("DBAPPEND", [](Args a) { DbAppend(flag(a, 0, true)); return Value(); });
+    // NETERR() answers whether the append was refused.
+    registerFunction("DBAPPEND", [](Args a) { (void)DbAppend(flag(a, 0, true)); return Value(); });
     registerFunction("DBDELETE", [](Args) { DbDelete(); return Value(); });
     registerFunction("DBRECALL", [](Args) { DbRecall(); return Value(); });
     registerFunction("RLOCK", [](Args) { return Value(RLock()); });

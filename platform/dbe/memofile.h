@@ -33,7 +33,7 @@ public:
     bool read(uint32_t block, std::string& out, std::string& why);
     // Writes a memo and returns its block: in place when it fits the blocks of oldBlock (0 = none),
     // else at the next free block under the memo lock (shared: the header is re-read under it).
-    bool write(uint32_t oldBlock, std::string_view data, bool shared, uint32_t& block, std::string& why);
+    [[nodiscard]] bool write(uint32_t oldBlock, std::string_view data, bool shared, uint32_t& block, std::string& why);
     // Empties the file (zap).
     bool reset();
     uint32_t nextFree() const { return nextFree_; }

@@ -1472,8 +1472,9 @@ bool OrderLayer::create(WorkArea& wa, const OrderCreateSpec& request)
     bool built = tag->bulkLoad(std::move(planned[0]));
     if (!bag->file->unlock() || !built)
         return fail(eg::WRITE, "OrdCreate", bag->file->error());
-    if (bag->structural && !wa.structuralIndexFlag())
-        wa.setStructuralIndexFlag(true);
+    // Read-only, the flag stays as it was; otherwise a table that does not say so never opens its tags again.
+    if (bag->structural && !wa.structuralIndexFlag() && !wa.readOnly() && !wa.setStructuralIndexFlag(true))
+        return fail(eg::WRITE, "OrdCreate", "cannot flag the structural index in the table's header");
     auto o = std::make_unique<Order>(std::move(temp));
     // Orders are listed bag by bag, each bag's tags in creation order.
     size_t at = orders_.size();

@@ -188,7 +188,7 @@ private:
     void unlockAll();
     // The bag's index lock. A lock that finds the file left by a writer that ended inside a change
     // repairs it in place (repairInPlace) before the step goes on.
-    bool lockBag(WorkArea& wa, Bag& bag, bool write);
+    [[nodiscard]] bool lockBag(WorkArea& wa, Bag& bag, bool write);
     // The bag's file was left by a writer that ended inside a change: every tag is loaded anew from the
     // table under the write lock (other processes wait meanwhile). False when it cannot be (read-only).
     // At the open the area goes to the top afterwards; in place the area stays where it is, with its

@@ -131,9 +131,7 @@ bool copyRecord(WorkArea& from, WorkArea& to, const std::vector<std::pair<int, i
         if (!to.fieldPut(dst, v) && to.lastError()->genCode != eg::DATAWIDTH)
             return false;
     }
-    if (from.deleted())
-        to.deleteRecord();
-    return true;
+    return !from.deleted() || to.deleteRecord();
 }
 
 std::vector<std::pair<int, int>> fieldMap(WorkArea& from, WorkArea& to, const std::vector<int>& fields)

@@ -140,8 +140,10 @@ uint32_t WorkArea::lastRec()
 bool WorkArea::deleted() const
 {
     // The flag alone is read for a record not read yet: a walk hiding deleted records reads no record.
-    if (bool d = false; unread_ && !eof_ && dbf_->deletedAt(recno_, d))
+    if (bool d = false; unread_ && !eof_ && dbf_->deletedAt(recno_, d)) {
+        ++flagReads_;
         return d;
+    }
     return loadRecord() && !buf_.empty() && buf_[0] == '*';
 }
 
@@ -181,37 +183,65 @@ FilterPlan* WorkArea::filterPlan()
     return plan_.get();
 }
 
+VisibleCount::VisibleCount() = default;
+VisibleCount::~VisibleCount() = default;
+
 uint32_t WorkArea::countVisible()
 {
-    if (!flush())
-        return 0;
+    VisibleCount count;
+    return countVisible(count, UINT32_MAX) ? count.counted() : 0;
+}
+
+bool WorkArea::countVisible(VisibleCount& c, uint32_t looks)
+{
+    if (c.done_)
+        return true;
+    if (c.failed_ || !flush()) {
+        c.failed_ = true;
+        return false;
+    }
     const uint32_t keep = eof_ ? 0 : recno_;
     const bool keepBof = bof_;
-    const uint32_t last = lastRec();
     FilterPlan* plan = filterPlan();
-    RecordSet shown;
-    bool restricted = false;
-    if (index_) {
-        shown = RecordSet(last);
-        restricted = index_->orderRecords(*this, shown);
+    if (!c.begun_) {
+        c.begun_ = true;
+        c.last_ = lastRec();
+        if (index_) {
+            auto shown = std::make_unique<RecordSet>(c.last_);
+            if (index_->orderRecords(*this, *shown))
+                c.shown_ = std::move(shown);
+        }
     }
-    uint32_t n = 0;
     // Every record the order shows that the sets do not exclude; the block decides the others.
-    for (uint32_t r = 1; r <= last; ++r) {
+    uint32_t r = c.next_;
+    while (r <= c.last_) {
         if (plan && plan->built()) {
-            r = plan->nextCandidate(r, last);
+            r = plan->nextCandidate(r, c.last_);
             if (r == 0)
                 break;
         }
-        if (restricted && !shown.has(r))
-            continue;
+        if (c.shown_) {
+            const uint32_t s = c.shown_->nextFrom(r);
+            if (s == 0)
+                break;
+            if (s != r) {
+                r = s;
+                continue;
+            }
+        }
+        if (looks == 0)
+            break;
+        --looks;
         readRecord(r);
-        n += visible() ? 1 : 0;
+        c.counted_ += visible() ? 1 : 0;
+        ++r;
     }
+    c.done_ = looks > 0 || r > c.last_;
+    c.next_ = c.done_ ? c.last_ + 1 : r;
     // The order's cursor did not move: the record alone is placed back.
     readRecord(keep);
     bof_ = keepBof;
-    return n;
+    return c.done_;
 }
 
 void WorkArea::setPhantom()

@@ -23,6 +23,33 @@ namespace xb::dbe {
 class DbfFile;
 class FilterPlan;
 class MemoFile;
+class RecordSet;
+
+// A count of the records an area shows, taken in steps (WorkArea::countVisible(VisibleCount&, looks)): a
+// list counts a large table between the clerk's keys. Records appended after its first step are not in it.
+class VisibleCount {
+public:
+    VisibleCount();
+    ~VisibleCount();
+    VisibleCount(const VisibleCount&) = delete;
+    VisibleCount& operator=(const VisibleCount&) = delete;
+    bool done() const { return done_; }
+    // A pending record could not be written before a step (the area's lastError tells why).
+    bool failed() const { return failed_; }
+    // The records counted so far (all of them once done).
+    uint32_t counted() const { return counted_; }
+
+private:
+    friend class WorkArea;
+    bool begun_ = false;
+    bool done_ = false;
+    bool failed_ = false;
+    uint32_t next_ = 1;
+    uint32_t last_ = 0;
+    uint32_t counted_ = 0;
+    // The records the controlling order shows (FOR condition, scope) when that is not every record.
+    std::unique_ptr<RecordSet> shown_;
+};
 
 struct OpenSpec {
     std::string path;    // resolved case-insensitively when no file has this exact name
@@ -94,7 +121,7 @@ public:
     // Assigns into the record buffer; written at the next move, commit or unlock. Needs a lock on
     // the record (or the file) in a shared table. Text the code page lacks becomes "?" and is counted
     // in lostCharacters(); a number too wide is stored as asterisks and fails with a DATAWIDTH error.
-    bool fieldPut(int pos, const Value& v);
+    [[nodiscard]] bool fieldPut(int pos, const Value& v);
     // The value a field has on a blank (newly appended) record.
     Value blankValue(int pos) const;
     // The raw bytes of the current record in the table's code page (deletion flag first).
@@ -111,36 +138,36 @@ public:
     // --- Records ------------------------------------------------------------------------------------
     // Appends a blank record under the header lock and leaves it locked and current; releaseLocks
     // first drops the locks held. Fails (netError) when the new record cannot be locked.
-    bool append(bool releaseLocks = true);
-    bool deleteRecord();
-    bool recall();
+    [[nodiscard]] bool append(bool releaseLocks = true);
+    [[nodiscard]] bool deleteRecord();
+    [[nodiscard]] bool recall();
     // Writes a pending buffer and flushes the file to disk; inside a SyncBatch the flush is left to the
     // batch.
-    bool commit();
+    [[nodiscard]] bool commit();
     // A commit whose flush is not left to a batch: for what must be on disk before anything written
     // after it (a drawn number before the rows that carry it).
-    bool commitDurable();
+    [[nodiscard]] bool commitDurable();
     // Forces the table, its memos and the index pages this open wrote to the disk, written by this
     // open or not: what another station's process left in the system's cache reaches the disk before
     // anything that says it is complete.
-    bool syncNow();
+    [[nodiscard]] bool syncNow();
     // A commit whose flush, inside a SyncBatch, goes before those of plain commits (kept in the order of
     // such commits): what the batch's later writes rely on reaches the disk first, also when a batch
     // spans many documents. Outside a batch as commit().
-    bool commitAhead();
+    [[nodiscard]] bool commitAhead();
     // Writes a pending buffer (record and keys) and keeps its locks; the header and the flush to disk wait
     // for a later commit of the table (a run of rows committed once).
-    bool writeCurrent() { return flush(); }
+    [[nodiscard]] bool writeCurrent() { return flush(); }
     // Drops unwritten changes of the buffer / re-reads the current record from the file.
     bool rollback();
     bool refresh();
 
     // --- Locks --------------------------------------------------------------------------------------
     // RLOCK: releases every lock, then locks the current record.
-    bool rlock();
+    [[nodiscard]] bool rlock();
     // Adds a record to the locks held (DbRLock(n)).
-    bool lockRecord(uint32_t recno);
-    bool flock();
+    [[nodiscard]] bool lockRecord(uint32_t recno);
+    [[nodiscard]] bool flock();
     // Writes a pending buffer, then releases every lock / one record lock.
     bool unlock();
     bool unlockRecord(uint32_t recno);
@@ -166,18 +193,24 @@ public:
     // The number of records the area shows (deleted setting, filter, and the controlling order's FOR
     // and scope); the position stays. A filter answered from the tags reads its candidates only.
     uint32_t countVisible();
+    // The same count in steps: goes on from where count stands, looking at no more than `looks` records;
+    // true once it is complete. The position stays. A pending buffer that cannot be written fails the count
+    // (count.failed(), lastError() tells why).
+    bool countVisible(VisibleCount& count, uint32_t looks);
     // Records read from the table since the open (a walk that decides from the tags reads none).
     uint64_t recordsRead() const { return reads_; }
+    // Deletion flags read alone since the open (a walk hiding deleted records reads them, not the records).
+    uint64_t flagsRead() const { return flagReads_; }
     // Evaluates a block with this area selected in its thread (fields without alias are this area's);
     // the previous selection is restored. Call it on the thread that owns the area.
     Value evalHere(const Value& block);
 
     // --- Maintenance (exclusive open) ---------------------------------------------------------------
     // Removes every record (and every memo).
-    bool zap();
+    [[nodiscard]] bool zap();
     // Removes deleted records and the memos nobody points to; the old files stay intact until the new
     // ones are complete.
-    bool pack();
+    [[nodiscard]] bool pack();
 
     // --- Index layer seam ---------------------------------------------------------------------------
     // Installed by the index layer (structural CDX found, or an index added); nullptr removes it.
@@ -185,7 +218,7 @@ public:
     IndexLayer* indexLayer() const { return index_.get(); }
     // The header flag "has a structural index" (byte 28, bit 0); written at once (not read-only).
     bool structuralIndexFlag() const;
-    bool setStructuralIndexFlag(bool on);
+    [[nodiscard]] bool setStructuralIndexFlag(bool on);
     // The index lock on an index file's descriptor (kHeaderLockOffset), shared for reading and
     // exclusive for updates; waits. Each lock is released by unlockIndexFile.
     bool lockIndexFile(int fd, bool exclusive);
@@ -274,6 +307,7 @@ private:
     std::string filterText_;
     std::unique_ptr<FilterPlan> plan_;
     mutable uint64_t reads_ = 0;
+    mutable uint64_t flagReads_ = 0;
     ErrorRef err_;
 };
 

@@ -40,6 +40,14 @@ bool isEmptyValue(const Value& v);
 // transform.cpp for the picture rules). Values TRANSFORM cannot show (NIL, arrays, blocks) give "".
 std::string xbTransform(const Value& v, std::string_view picture);
 
+// A number as a clerk reads it: "1.999.915", "-2.000.000,00" with the decimals given.
+std::string germanNumber(double v, int decimals);
+
+// An amount of money as the screen and the messages show it: two decimals after ",", "." between the
+// thousands, a leading "-" for a negative amount, no padding ("1.000,00", "-6,30", "0,00"). Files that
+// ask for a decimal point do not use it.
+std::string moneyText(double amount);
+
 // PADR/PADL/PADC on characters (not bytes). A text longer than width is cut to its first width
 // characters; fill is the first character of the text given (a blank when empty).
 std::string padR(std::string_view s, size_t width, std::string_view fill = " ");

@@ -20,6 +20,7 @@
 #include "platform/value/collation.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace xb {
 
@@ -207,6 +208,32 @@ std::string xbTransform(const Value& v, std::string_view picture)
     case Type::Date: return p.f.zeroBlank && v.asDate().empty() ? std::string(10, ' ') : dtoc(v.asDate());
     default: return {};
     }
+}
+
+std::string germanNumber(double v, int decimals)
+{
+    // rounded as the engine rounds (2.675 shows 2,68), not as printf rounds the binary value
+    const int dec = decimals < 0 ? 0 : decimals;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", dec, std::fabs(xbRound(v, dec)));
+    std::string digits = buf, fraction;
+    if (const size_t point = digits.find('.'); point != std::string::npos) {
+        fraction = "," + digits.substr(point + 1);
+        digits.resize(point);
+    }
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += '.';
+        grouped += digits[i];
+    }
+    const bool negative = v < 0 && (grouped + fraction).find_first_not_of("0.,") != std::string::npos;
+    return (negative ? "-" : "") + grouped + fraction;
+}
+
+std::string moneyText(double amount)
+{
+    return germanNumber(amount, 2);
 }
 
 void registerTransformFunctions() { registerFunction("TRANSFORM", fnTransform); }

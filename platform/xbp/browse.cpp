@@ -55,6 +55,8 @@ BrowseColumnView placed(int col, int x, int w, bool frozen)
     return v;
 }
 constexpr int kScrollBarExtent = 16;
+// Page reads while rows change underneath before the cursor's row alone is read anew.
+constexpr int kRefillAttempts = 3;
 constexpr int kFrame = 1;
 
 int colourOf(const Value& v) { return v.isNumeric() ? int(v.asNum()) : xbe::clr::DEFAULT; }
@@ -103,22 +105,51 @@ void XbpBrowse::fetchRow(int index)
 // above it; the source ends on the cursor's record again.
 void XbpBrowse::refill(int wantRow, bool retry)
 {
+    const Value here = sourceRecord();
     const int n = d->rowCount;
     wantRow = std::clamp(wantRow, 1, n);
-    d->rows.assign(size_t(n), {});
-    const int above = -skip(-(wantRow - 1));
-    const bool hitTop = above < wantRow - 1;
-    fetchRow(0);
-    int filled = 1;
-    while (filled < n && skip(1) == 1)
-        fetchRow(filled++);
-    skip(above + 1 - filled);
-    d->rowPos = above + 1;
-    d->filled = filled;
-    d->needRefill = false;
-    // Near the end the page is filled from above, as far as records exist there.
-    if (retry && filled < n && !hitTop)
-        refill(d->rowPos + (n - filled), false);
+    // Rows another station adds or removes while the page is read shift the count back to the cursor's
+    // record: found by its identity, the page is read again around it (a few times at most, then the
+    // cursor's row is read anew so that it shows the record the source stands on).
+    for (int attempt = 1;; ++attempt) {
+        d->rows.assign(size_t(n), {});
+        const int above = -skip(-(wantRow - 1));
+        const bool hitTop = above < wantRow - 1;
+        fetchRow(0);
+        int filled = 1;
+        while (filled < n && skip(1) == 1)
+            fetchRow(filled++);
+        skip(above + 1 - filled);
+        d->rowPos = above + 1;
+        d->filled = filled;
+        d->needRefill = false;
+        if (!backOn(here)) {
+            // Back on it by identity: the page read around another record is read again.
+            if (attempt < kRefillAttempts)
+                continue;
+            fetchRow(d->rowPos - 1);
+            return;
+        }
+        // Near the end the page is filled from above, as far as records exist there.
+        if (retry && filled < n && !hitTop)
+            refill(d->rowPos + (n - filled), false);
+        return;
+    }
+}
+
+Value XbpBrowse::sourceRecord() { return phyPosBlock.isBlock() ? evalBlock(phyPosBlock) : Value(); }
+
+bool XbpBrowse::backOn(const Value& here)
+{
+    if (here.isNil() || !goPhyPosBlock.isBlock())
+        return true;
+    const Value now = sourceRecord();
+    const bool same = (now.isNumeric() && here.isNumeric() && now.asNum() == here.asNum()) ||
+                      (now.isString() && here.isString() && now.asStr() == here.asStr());
+    if (same)
+        return true;
+    // Gone from the source: the count stands, the cursor on the record that took its place.
+    return !evalBlockWith(goPhyPosBlock, here).toBool();
 }
 
 bool XbpBrowse::checkGeometry()
@@ -575,11 +606,13 @@ void XbpBrowse::refreshRows(int from, int to)
 {
     from = std::max(1, from);
     to = std::min(to, d->filled);
+    const Value here = sourceRecord();
     for (int r = from; r <= to; ++r) {
         int moved = skip(r - d->rowPos);
         if (moved == r - d->rowPos)
             fetchRow(r - 1);
         skip(-moved);
+        backOn(here);
     }
     publish();
 }
@@ -876,6 +909,7 @@ const ClassTable<XbpBrowse>& XbpBrowse::classTable()
         block("firstPosBlock", &B::firstPosBlock);
         block("lastPosBlock", &B::lastPosBlock);
         block("goPosBlock", &B::goPosBlock);
+        block("goPhyPosBlock", &B::goPhyPosBlock);
         block("stableBlock", &B::stableBlock);
         for (const char* name : {"itemRbDown", "headerRbDown", "footerRbDown"})
             c.member(name, [name](B& b) { return b.slot(name).asValue(); },

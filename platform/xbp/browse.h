@@ -44,6 +44,11 @@ public:
     Value firstPosBlock;
     Value lastPosBlock;
     Value goPosBlock;
+    // Our own: goPhyPosBlock(id) puts the data source back on the record phyPosBlock named id and is
+    // true when that record is still one the source shows (false: the source stays where it was). A page filled anew ends on the cursor's record
+    // by it, not by counting the rows it passed (rows another station adds or removes meanwhile shift
+    // the count). Without it the count stands.
+    Value goPhyPosBlock;
     // Evaluated each time the browse has become stable after a move.
     Value stableBlock;
     int cursorMode = xbe::BRW_CURSOR_CELL;
@@ -141,6 +146,12 @@ private:
     int skip(int n);
     void fetchRow(int index);
     void refill(int wantRow, bool retry = true);
+    // The record the data source stands on (phyPosBlock), NIL without the block.
+    Value sourceRecord();
+    // After rows were passed to and fro: the data source back on the record `here` by its identity when the
+    // count led elsewhere (false: the page was read around another record). True when the count led back,
+    // or the record is gone from the source (the count stands).
+    bool backOn(const Value& here);
     // Un-highlights the cursor cell while the data source still stands on its record; each move calls
     // it first, so an editor over the cell saves into the record it was opened on.
     void leave();

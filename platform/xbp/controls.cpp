@@ -463,10 +463,12 @@ public:
         const int end = int(std::lround(w * (100 - post) / 100));
         tab->setGeometry(x, 0, std::max(1, end - x), tabHeight);
         page->setGeometry(0, tabHeight, w, std::max(0, height() - tabHeight));
+        // The pages lie over one another, the one in front raised: its row of tabs beside its own tab is
+        // left out of it, so that a click there reaches the tab of the page behind.
         if (minimized)
             setMask(QRegion(tab->geometry()));
         else
-            clearMask();
+            setMask(QRegion(tab->geometry()) + QRegion(page->geometry()));
         page->setVisible(!minimized);
         tab->setChecked(!minimized);
         // The children stand from the page's bottom edge: a page resized while hidden gets no resize

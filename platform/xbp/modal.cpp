@@ -1,12 +1,15 @@
 #include "platform/xbp/modal.h"
 
+#include "platform/xbp/eventqueue.h"
 #include "platform/xbp/guithread.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace xb::xbp {
@@ -88,3 +91,49 @@ Qt::WindowModality applicationModality(const QWidget* window)
 }
 
 }  // namespace xb::xbp
+
+namespace {
+std::string describe(const QWidget* w)
+{
+    if (!w)
+        return "none";
+    const QRect g = w->frameGeometry();
+    std::string s = "\"" + w->windowTitle().toStdString() + "\" " + w->metaObject()->className();
+    s += w->isVisible() ? " visible" : " hidden";
+    s += w->isEnabled() ? "" : " disabled";
+    s += w->isActiveWindow() ? " active" : "";
+    s += w->isMinimized() ? " minimized" : "";
+    if (w->windowModality() != Qt::NonModal)
+        s += w->windowModality() == Qt::ApplicationModal ? " app-modal" : " window-modal";
+    if (const QWindow* h = w->windowHandle())
+        s += h->isExposed() ? " exposed" : " unexposed";
+    s += " at " + std::to_string(g.x()) + "," + std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" +
+         std::to_string(g.height());
+    return s;
+}
+}  // namespace
+
+extern "C" const char* oxaInputState()
+{
+    using namespace xb::xbp;
+    static std::string s;
+    s = "registered modal (oldest first):\n";
+    prune();
+    for (const QPointer<QWidget>& w : g_modal)
+        s += "  " + describe(w) + "\n";
+    prune(g_usable);
+    s += "kept usable:\n";
+    for (const QPointer<QWidget>& w : g_usable)
+        s += "  " + describe(w) + "\n";
+    s += "current modal: " + describe(currentModalWindow()) + "\n";
+    s += "Qt modal: " + describe(QApplication::activeModalWidget()) + "\n";
+    s += "Qt popup: " + describe(QApplication::activePopupWidget()) + "\n";
+    s += "Qt active: " + describe(QApplication::activeWindow()) + "\n";
+    s += "focus: " + std::string(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") + "\n";
+    s += "top-level windows:\n";
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() || !w->windowTitle().isEmpty())
+            s += "  " + describe(w) + (isBlockedByModal(w) ? " blocked" : "") + "\n";
+    s += "event queue of the GUI thread: " + std::to_string(currentEventQueue()->size()) + " events\n";
+    return s.c_str();
+}

@@ -24,3 +24,8 @@ bool isKeptUsable(const QWidget* window);
 Qt::WindowModality applicationModality(const QWidget* window);
 
 }  // namespace xb::xbp
+
+// What decides where input goes now, one line each (the modal and kept-usable windows, every top-level
+// window with its state, the GUI thread's queue length), for a debugger to print from a hung desk:
+// gdb -p PID -batch -ex "thread 1" -ex "printf \"%s\", ((const char* (*)(void))oxaInputState)()". GUI thread only.
+extern "C" const char* oxaInputState();

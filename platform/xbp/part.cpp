@@ -10,6 +10,7 @@
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/helplabel.h"
 #include "platform/xbp/keys.h"
+#include "platform/xbp/menu.h"
 #include "platform/xbp/modal.h"
 #include "platform/xbp/partclass.h"
 #include "platform/xbp/placement.h"
@@ -151,6 +152,11 @@ XbpPart::~XbpPart()
 }
 
 namespace {
+
+// A menu's keys are Qt's, as its clicks are. Keys typed ahead while the program is busy all reach a menu
+// before the program takes its next event: queued, they would all go back to the menu that took them, not
+// through the menus the first ones open.
+bool leavesKeysToQt(const XbpPart& p) { return dynamic_cast<const XbpMenuBase*>(&p) != nullptr; }
 
 // A popup (a menu) is a window only while it is popped up: shown any other way it would sit mapped at the
 // screen's corner, invisible under other windows, and hold the popup grab that swallows the next clicks.
@@ -765,6 +771,8 @@ bool XbpPart::widgetEvent(QObject* watched, QEvent* e)
             return false;
         if (isBlockedByModal(w))
             return true;
+        if (leavesKeysToQt(*this))
+            return false;
         auto* k = static_cast<QKeyEvent*>(e);
         QString t = k->text();
         QtKeyStroke ks{k->key(), int(k->modifiers()), t.isEmpty() ? U'\0' : char32_t(t.at(0).unicode())};
@@ -775,7 +783,7 @@ bool XbpPart::widgetEvent(QObject* watched, QEvent* e)
         return true;
     }
     case QEvent::KeyRelease: {
-        if (g_passingInput)
+        if (g_passingInput || leavesKeysToQt(*this))
             return false;
         auto* k = static_cast<QKeyEvent*>(e);
         return keyCodeFromQt({k->key(), int(k->modifiers()), 0}) != 0 || !k->text().isEmpty();

@@ -46,6 +46,16 @@ QString filterText(const Value& filters)
     return parts.join(";;");
 }
 
+// The window a standard dialog belongs to: the modal one, else the active one. An unowned dialog is a
+// window of its own to the window manager, which puts the main window over it at a click on its menu bar.
+QWidget* dialogOwner()
+{
+    if (QWidget* modal = currentModalWindow())
+        return modal;
+    QWidget* active = QApplication::activeWindow();
+    return active && active->windowType() != Qt::Popup ? active : nullptr;
+}
+
 }  // namespace
 
 void offerToStandardDialogHook(QWidget* window)
@@ -83,7 +93,7 @@ Value runFileDialog(XbpFileDialog& d, const std::string& defaultName, bool save,
 {
     return onGuiResult([&]() -> Value {
         const QString cwd = QDir::currentPath();
-        QWidget* parent = currentModalWindow();
+        QWidget* parent = dialogOwner();
         if (auto owner = std::dynamic_pointer_cast<XbpPart>(d.owner.lock()); owner && owner->widget())
             parent = owner->widget()->window();
         QFileDialog dlg(parent, QString::fromStdString(d.title));
@@ -265,7 +275,7 @@ std::string compoundNameOf(const Value& font)
 std::shared_ptr<XbpFont> XbpFontDialog::display()
 {
     std::string chosen = onGuiResult([&]() -> std::string {
-        QFontDialog dlg(currentModalWindow());
+        QFontDialog dlg(dialogOwner());
         dlg.setOption(QFontDialog::DontUseNativeDialog);
         if (!title.empty())
             dlg.setWindowTitle(QString::fromStdString(title));
@@ -352,7 +362,7 @@ const ClassTable<XbpClipboard>& XbpClipboard::classTable()
 int msgBox(const std::string& text, const std::string& title, int buttons)
 {
     return onGuiResult([&] {
-        QMessageBox box(currentModalWindow());
+        QMessageBox box(dialogOwner());
         box.setText(QString::fromStdString(text));
         box.setWindowTitle(QString::fromStdString(title));
         QMessageBox::StandardButtons b = QMessageBox::Ok;

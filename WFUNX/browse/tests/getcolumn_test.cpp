@@ -127,8 +127,8 @@ TEST_F(GetColumnTest, KeyTable)
             const uint32_t keep = wa->recNo();
             wa->goTo(uint32_t(start));
             ASSERT_TRUE(wa->rlock());
-            wa->fieldPut(wa->fieldPos("NAME"), Value(nameOf(start)));
-            wa->commit();
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos("NAME"), Value(nameOf(start))));
+            EXPECT_TRUE(wa->commit());
             wa->unlock();
             wa->goTo(keep);
         }
@@ -322,12 +322,12 @@ TEST_F(GetColumnTest, WriteBackCases)
         // The next case starts from the first record's original values.
         if (wa->fieldPos("CHANGEUSER")) {
             ASSERT_TRUE(wa->rlock());
-            wa->fieldPut(wa->fieldPos("PREIS"), Value(2.0));
-            wa->fieldPut(wa->fieldPos("NAME"), Value("P01"));
-            wa->fieldPut(wa->fieldPos("CHANGEUSER"), Value(""));
-            wa->fieldPut(wa->fieldPos("CHANGEDATE"), Value(xb::Date()));
-            wa->fieldPut(wa->fieldPos("CHANGETIME"), Value(""));
-            wa->commit();
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos("PREIS"), Value(2.0)));
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos("NAME"), Value("P01")));
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos("CHANGEUSER"), Value("")));
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos("CHANGEDATE"), Value(xb::Date())));
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos("CHANGETIME"), Value("")));
+            EXPECT_TRUE(wa->commit());
             wa->unlock();
         }
     }

@@ -85,10 +85,10 @@ TEST_F(PagingTest, APositionLandsNearItsShareOfTheRecords)
         ASSERT_TRUE(wa->append(true));
         char name[16];
         std::snprintf(name, sizeof name, "N%07d", i);
-        wa->fieldPut(wa->fieldPos("GRP"), Value(i < 3000 ? "D" : "E"));
-        wa->fieldPut(wa->fieldPos("NAME"), Value(name));
+        EXPECT_TRUE(wa->fieldPut(wa->fieldPos("GRP"), Value(i < 3000 ? "D" : "E")));
+        EXPECT_TRUE(wa->fieldPut(wa->fieldPos("NAME"), Value(name)));
     }
-    wa->commit();
+    EXPECT_TRUE(wa->commit());
     wa->unlock();
     auto b = browse(10, false);
     for (const char* scope : {"", "E", "D"}) {
@@ -161,7 +161,7 @@ TEST_F(PagingTest, DeletedRecordClosedAliasAndEmptyScopePageWithoutError)
     other->goTo(dbe::areaByAlias("KUNDEN")->recNo());
     ASSERT_TRUE(other->rlock());
     ASSERT_TRUE(other->deleteRecord());
-    other->commit();
+    EXPECT_TRUE(other->commit());
     other->unlock();
     dbe::DbCloseArea();
     dbe::areaByAlias("KUNDEN")->refresh();

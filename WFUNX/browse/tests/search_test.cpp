@@ -239,7 +239,7 @@ TEST_F(SearchTest, AdviceCases)
         const std::string path = zem::GenFname("OHNEAK", Value("M"), Value("D"));
         ASSERT_TRUE(dbe::DbCreate(path, dbe::Structure{{"TITEL", 'C', 30, 0}}));
         ASSERT_TRUE(dbe::DbUseArea(true, "FOXCDX", path, "OHNEAK", false, false));
-        dbe::DbAppend();
+        EXPECT_TRUE(dbe::DbAppend());
         dbe::FieldPut("TITEL", Value("Schiff"));
         dbe::OrderCreateSpec tag;
         tag.tag = "TITEL";

@@ -6,6 +6,7 @@
 #include "WFUNX/mask/tests/maskfixture.h"
 
 #include "WFUNX/browse/colfunctions.h"
+#include "WFUNX/browse/upcalls.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/controls/tests/gallery.h"
 #include "WFUNX/controls/tests/guiinput.h"
@@ -159,9 +160,8 @@ struct Engine {
     static inline shelltest::Gate* gate = nullptr;
 };
 
-Value fakeExecute(xb::Args a)
+Value fakeExecute(const zem::ZemThreadRef& job)
 {
-    auto job = std::dynamic_pointer_cast<zem::ZemThread>(xb::arg(a, 0).asObject());
     std::string line;
     for (ZT m : {ZT::Titel, ZT::DataRefnr, ZT::Maske, ZT::Dialogmaske, ZT::Anwendung, ZT::Prioritaet}) {
         line += xb::trimBlanks(job->get(m).toStr()) + "|";
@@ -181,12 +181,10 @@ Value fakeExecute(xb::Args a)
     return Value("42");
 }
 
-Value fakeEnd(xb::Args a)
+void fakeEnd(const Value& result, const zem::ZemThreadRef& job)
 {
-    auto job = std::dynamic_pointer_cast<zem::ZemThread>(xb::arg(a, 1).asObject());
     std::lock_guard lock(Engine::mu);
-    Engine::ended.push_back(xb::arg(a, 0).toStr() + "|" + (job ? xb::trimBlanks(job->get(ZT::DataRefnr).toStr()) : "?"));
-    return Value();
+    Engine::ended.push_back(result.toStr() + "|" + (job ? xb::trimBlanks(job->get(ZT::DataRefnr).toStr()) : "?"));
 }
 
 class TaskStartTest : public masktest::MaskFixture {
@@ -213,8 +211,8 @@ protected:
         zem::registerClipProfileFunctions();
         zem::registerColumnProfileFunctions();
         XbpZemBrowse::resetRegistry();
-        xb::registerFunction("TbExecuteThread", fakeExecute);
-        xb::registerFunction("TbEndThread", fakeEnd);
+        runTask = zem::upcalls::runTask.set(fakeExecute);
+        endTask = zem::upcalls::endTask.set(fakeEnd);
         Engine::seen.clear();
         Engine::ended.clear();
         Engine::gate = nullptr;
@@ -254,6 +252,8 @@ protected:
         if (dialog && dialog->isCreated())
             dialog->destroy();
         XbpZemBrowse::resetRegistry();
+        zem::upcalls::runTask.set(runTask);
+        zem::upcalls::endTask.set(endTask);
         MaskFixture::TearDown();
     }
 
@@ -285,9 +285,10 @@ protected:
         ASSERT_TRUE(wa);
         wa->goTo(1);
         ASSERT_TRUE(wa->lockRecord(1));
-        for (const auto& [k, v] : values)
-            wa->fieldPut(wa->fieldPos(k), v);
-        wa->commit();
+        for (const auto& [k, v] : values) {
+            EXPECT_TRUE(wa->fieldPut(wa->fieldPos(k), v));
+        }
+        EXPECT_TRUE(wa->commit());
         wa->unlockRecord(1);
     }
     void dataServerAt(int port) { setValues({{"PDATASERVU", Value("J")}, {"SOCKETIPS", Value(" 127.0.0.1 ")}, {"SOCKETPORT", Value(port)}}); }
@@ -321,6 +322,9 @@ protected:
     std::shared_ptr<xbp::XbpDialog> dialog;
     std::shared_ptr<xb::DataObject> maskWindow;
     std::shared_ptr<XbpZemBrowse> module, list;
+    // The task engine's run and end, put back after the test's stand-ins.
+    decltype(zem::upcalls::runTask)::Fn runTask = nullptr;
+    decltype(zem::upcalls::endTask)::Fn endTask = nullptr;
 };
 
 TEST_F(TaskStartTest, ANewInstallationHasItsSecret)

@@ -1,6 +1,7 @@
 #include "WFUNX/browse/tests/searchfixture.h"
 
 #include "WFUNX/browse/columns.h"
+#include "WFUNX/browse/upcalls.h"
 #include "WFUNX/controls/tests/gallery.h"
 #include "platform/os/os.h"
 #include "platform/xbp/controls.h"
@@ -116,10 +117,8 @@ TEST_F(TempIndexTest, HeadingsSortByColumnType)
 TEST_F(TempIndexTest, WiringWithoutSorting)
 {
     auto b = browse();
-    xb::registerFunction("TBGENARRINDEX", [](xb::Args a) {
-        arraySorts().push_back(std::to_string(int(xb::arg(a, 0).toNum())) + "|" + xb::arg(a, 1).toStr() + "|" + xb::arg(a, 2).toStr() +
-                               "|" + xb::arg(a, 3).toStr());
-        return Value();
+    auto* const before = zem::upcalls::tbGenArrIndex.set([](const Value& number, const Value& alias, const Value& key) {
+        arraySorts().push_back(std::to_string(int(number.toNum())) + "|" + alias.toStr() + "|" + key.toStr());
     });
     arraySorts().clear();
     struct Case {
@@ -155,7 +154,7 @@ TEST_F(TempIndexTest, WiringWithoutSorting)
         }
         if (want == "array") {
             doubleClick(col);
-            EXPECT_EQ(arraySorts(), std::vector<std::string>{"39|BUECHER|BUECHER->TITEL|Kopf"});
+            EXPECT_EQ(arraySorts(), std::vector<std::string>{"39|BUECHER|BUECHER->TITEL"});
         }
         if (want.starts_with("upper")) {
             doubleClick(col);
@@ -169,6 +168,7 @@ TEST_F(TempIndexTest, WiringWithoutSorting)
     focus("AUTOR");
     b->TBgenTempIndex(Value("upper(BUECHER->TITEL)"), Value("Titel"));
     EXPECT_EQ(focused(), "AUTOR");
+    zem::upcalls::tbGenArrIndex.set(before);
 }
 
 TEST_F(TempIndexTest, FileScopeAndRecovery)

@@ -4,6 +4,7 @@
 #include "WFUNX/browsetools/clipprofiles.h"
 #include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browsetools/tests/profiletest.h"
+#include "WFUNX/browsetools/upcalls.h"
 #include "WFUNX/controls/picklist.h"
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/mask/recordmask.h"
@@ -126,7 +127,7 @@ TEST_F(ClipProfiles, ClipboardTextByteForByte)
     wa->goTo(1);
     ASSERT_TRUE(zem::NeRLock(Value("ZWT")));
     dbe::FieldPut("NOTIZ", Value("Zeile 1\r\nZeile 2  "));
-    zem::NeCommit(Value("ZWT"));
+    EXPECT_TRUE(zem::NeCommit(Value("ZWT")));
     zem::NeUnlock(Value("ZWT"));
     struct Case {
         const char* what;
@@ -359,24 +360,23 @@ void withoutDemoTemplates()
     xb::dbe::WorkArea* wa = xb::dbe::areaByAlias("WCZAP");
     for (uint32_t r = 1; r <= wa->lastRec(); ++r)
         if (wa->goTo(r) && wa->lockRecord(r)) {
-            wa->deleteRecord();
-            wa->commit();
+            EXPECT_TRUE(wa->deleteRecord());
+            EXPECT_TRUE(wa->commit());
             wa->unlock();
         }
     zem::NeUse(Value(), Value("WCZAP"));
 }
 
-// The Word entries of the address lists call AdrStartWord (and the data-file writer) by name.
+// The Word entries of the address lists call AdrStartWord (and the data-file writer) of the business library.
 std::vector<std::string> g_wordCalls;
-Value fakeWord(xb::Args a)
+void fakeWord(const Value& number, const Value& file)
 {
-    g_wordCalls.push_back("start " + std::to_string(int(xb::arg(a, 0).toNum())) + " " + xb::arg(a, 1).toStr());
-    return Value();
+    g_wordCalls.push_back("start " + std::to_string(int(number.toNum())) + " " + file.toStr());
 }
-Value fakeDataFile(xb::Args a)
+bool fakeDataFile(const Value& number, const Value& file)
 {
-    g_wordCalls.push_back("data " + std::to_string(int(xb::arg(a, 0).toNum())) + " " + xb::arg(a, 1).toStr());
-    return Value();
+    g_wordCalls.push_back("data " + std::to_string(int(number.toNum())) + " " + file.toStr());
+    return true;
 }
 
 TEST_F(ClipProfiles, WordSubmenuOfTheAddressLists)
@@ -390,10 +390,12 @@ TEST_F(ClipProfiles, WordSubmenuOfTheAddressLists)
     };
     withoutDemoTemplates();
     const std::vector<std::string> plain = browseEntries();
-    // No Word function yet, or no template: no Word submenu.
+    // No Word function (a program without the business library), or no template: no Word submenu.
+    const auto startWord = zem::upcalls::startWord.set(nullptr);
+    const auto wordDataFile = zem::upcalls::wordDataFile.set(nullptr);
     d->m(ZM::ZemWordApplication) = Value(true);
     EXPECT_EQ(menuOf(2000), plain);
-    xb::registerFunction("AdrStartWord", fakeWord);
+    zem::upcalls::startWord.set(fakeWord);
     EXPECT_EQ(menuOf(2000), plain) << "WordCfg is empty";
     // Templates in WordCfg: in the order of their descriptions.
     ASSERT_TRUE(zem::NeUse(Value("WordCfg"), Value("WCFILL"), Value("S"), Value("R")));
@@ -401,16 +403,13 @@ TEST_F(ClipProfiles, WordSubmenuOfTheAddressLists)
         ASSERT_TRUE(zem::NeAppend(Value("WCFILL")));
         dbe::FieldPut("BEMERKUNG", Value(text));
         dbe::FieldPut("VORGABE", Value(file));
-        zem::NeCommit(Value("WCFILL"));
+        EXPECT_TRUE(zem::NeCommit(Value("WCFILL")));
         zem::NeUnlock(Value("WCFILL"));
     }
     zem::NeUse(Value(), Value("WCFILL"));
     std::vector<std::string> want = plain;
     want.push_back("-");
-    // The business library, linked here, registers the data-file writer with its letters.
-    want.push_back(xb::isFunctionRegistered(zem::clipprof::WordDataFile)
-                       ? "Word: Dateiauswahl - Export als TXT Datei - Anschreiben Serienbrief"
-                       : "Word: Dateiauswahl - Anschreiben Serienbrief");
+    want.push_back("Word: Dateiauswahl - Anschreiben Serienbrief");
     EXPECT_EQ(menuOf(2000), want);
     // Only the address lists have a Word function; a window without Word gets none.
     auto other = openList("Z77");
@@ -424,7 +423,7 @@ TEST_F(ClipProfiles, WordSubmenuOfTheAddressLists)
     EXPECT_EQ(menuOf(2000), plain);
     d->m(ZM::ZemWordApplication) = Value(true);
     // With the data-file writer the export entry is offered.
-    xb::registerFunction(zem::clipprof::WordDataFile, fakeDataFile);
+    zem::upcalls::wordDataFile.set(fakeDataFile);
     want.back() = "Word: Dateiauswahl - Export als TXT Datei - Anschreiben Serienbrief";
     const Value menu = zem::ZwMenuGen(Value("Z99"), Value(d), Value(b->alias()), Value("ZwTest"), Value(2000));
     EXPECT_EQ(captions(menu), want);
@@ -435,6 +434,8 @@ TEST_F(ClipProfiles, WordSubmenuOfTheAddressLists)
     xb::evalBlock(word->getItem(word->numItems())[1]);
     EXPECT_EQ(g_wordCalls, std::vector<std::string>{"start 2000 /vorlagen/serie.dot"});
     savePicture(d, "list_word");
+    zem::upcalls::startWord.set(startWord);
+    zem::upcalls::wordDataFile.set(wordDataFile);
 }
 
 // --- The configuration window -------------------------------------------------------------------
@@ -541,7 +542,7 @@ TEST_F(ClipProfiles, ConfigurationWindowSavesTheChosenItems)
     xb::evalBlock(newFunc);
     EXPECT_EQ(pa->fieldGet(pa->fieldPos("USER")).toStr(), "1    ");
     EXPECT_EQ(pa->fieldGet(pa->fieldPos("PROFIL")).toStr(), xb::padR("Z77", 15));
-    zem::NeCommit(Value(alias));
+    EXPECT_TRUE(zem::NeCommit(Value(alias)));
     zem::NeUnlock(Value(alias));
 
     // Closing ends the editing: another window's profiles may be configured now.

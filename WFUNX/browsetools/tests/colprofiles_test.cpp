@@ -118,7 +118,7 @@ protected:
         dbe::FieldPut("HEADER", Value(header));
         dbe::FieldPut("TBPROFIL", Value(browse));
         dbe::FieldPut("TBPROFILM", Value(zem::AtoMemo(layout)));
-        zem::NeCommit(Value("UDFILL"));
+        EXPECT_TRUE(zem::NeCommit(Value("UDFILL")));
         zem::NeUnlock(Value("UDFILL"));
         zem::NeUse(Value(), Value("UDFILL"));
         dbe::DbSelectArea(keep);
@@ -600,8 +600,8 @@ TEST_F(ColumnProfiles, ConfigurationWindowSavesAndClearsEditedLayouts)
     xb::evalBlock(newFunc);
     EXPECT_EQ(xb::trimBlanks(pa->fieldGet(pa->fieldPos("USER")).toStr()), "1");
     EXPECT_EQ(pa->fieldGet(pa->fieldPos("PROFIL")).toNum(), 77);
-    pa->fieldPut(pa->fieldPos("HEADER"), Value("Neu"));
-    zem::NeCommit(Value(alias));
+    EXPECT_TRUE(pa->fieldPut(pa->fieldPos("HEADER"), Value("Neu")));
+    EXPECT_TRUE(zem::NeCommit(Value(alias)));
     zem::NeUnlock(Value(alias));
 
     // Closing clears the layouts whose heading is that of a listed profile, for this browse number:

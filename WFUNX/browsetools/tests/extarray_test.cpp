@@ -288,7 +288,7 @@ TEST_F(ExtArray, CellRecordActions)
     ASSERT_EQ(wa->recNo(), 2u);
     ASSERT_TRUE(wa->rlock());
     ASSERT_TRUE(wa->deleteRecord());
-    wa->commit();
+    EXPECT_TRUE(wa->commit());
     wa->unlock();
     wa->goTo(3);
     EXPECT_FALSE(zem::TbExtGotoRec(self, alias));

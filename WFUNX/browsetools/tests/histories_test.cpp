@@ -167,7 +167,7 @@ protected:
             dbe::FieldPut("CHANGES", Value(r.text));
             dbe::FieldPut("DATAREFNR", Value(r.ref));
             dbe::FieldPut("DATUM", Value(xb::Date::fromYmd(2026, 12, 1)));
-            zem::NeCommit(Value("HISTFILL"));
+            EXPECT_TRUE(zem::NeCommit(Value("HISTFILL")));
             zem::NeUnlock(Value("HISTFILL"));
         }
         zem::NeUse(Value(), Value("HISTFILL"));
@@ -308,7 +308,7 @@ protected:
         dbe::FieldPut("NR", Value("000009"));
         dbe::FieldPut("DATAREFNR", Value(ref));
         dbe::FieldPut("DELETUSER", Value("MEIER"));
-        zem::NeCommit(Value("ARCHFILL"));
+        EXPECT_TRUE(zem::NeCommit(Value("ARCHFILL")));
         zem::NeUnlock(Value("ARCHFILL"));
         zem::NeUse(Value(), Value("ARCHFILL"));
         dbe::DbSelectArea(keep);

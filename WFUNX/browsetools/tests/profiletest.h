@@ -99,7 +99,7 @@ protected:
             for (const auto& [field, value] : row)
                 if (!value.isNil())
                     xb::dbe::FieldPut(field, value);
-            zem::NeCommit(xb::Value("PROFILL"));
+            EXPECT_TRUE(zem::NeCommit(xb::Value("PROFILL")));
             zem::NeUnlock(xb::Value("PROFILL"));
             recnos.push_back(double(xb::dbe::RecNo()));
         }

@@ -47,7 +47,7 @@ protected:
             dbe::FieldPut("PROFIL", Value(mask));
             dbe::FieldPut("TBPROFIL", Value(7));
             dbe::FieldPut("TBPROFILM", Value(zem::AtoMemo(Value::array({Value::array({Value("NAME"), Value(""), Value("Name")})}))));
-            zem::NeCommit(Value("UDFILL"));
+            EXPECT_TRUE(zem::NeCommit(Value("UDFILL")));
             zem::NeUnlock(Value("UDFILL"));
         }
         zem::NeUse(Value(), Value("UDFILL"));

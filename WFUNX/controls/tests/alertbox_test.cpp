@@ -190,6 +190,23 @@ protected:
         });
     }
 
+    // Where the box that open shows stands, and its size; Esc closes it.
+    struct Placed {
+        XbPoint at;
+        XbSize size;
+    };
+    Placed placeOf(const std::function<void()>& open)
+    {
+        Placed p;
+        answerWith([&p](const AlertBoxView& box) {
+            p.at = box.window->currentPos();
+            p.size = box.window->currentSize();
+            postAppEvent(xbe::P_Keyboard, Value(27), Value(), box.window);
+        });
+        open();
+        return p;
+    }
+
     oxa::test::TempDir temp{"oxa-alertbox"};
     AlertBoxView seen;
 };
@@ -457,6 +474,8 @@ TEST_F(AlertBoxTest, ABoxUnderARunsProgressWindowTakesItsKeys)
         {"a question, J", Qt::Key_J, true, true},
         {"a question, N", Qt::Key_N, true, false},
         {"a question, Esc", Qt::Key_Escape, true, false},
+        {"a question, Enter on the preselected Ja", Qt::Key_Return, true, true},
+        {"a question, Space on the preselected Ja", Qt::Key_Space, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -509,25 +528,33 @@ TEST_F(AlertBoxTest, CentredOnTheScreenWhenAskedOrWhenTheProfileReachesAboveIt)
     dbe::FieldPut("PY", Value(600));
     dbe::DbCloseArea();
 
-    XbPoint at;
-    answerWith([&](const AlertBoxView& box) {
-        at = box.window->currentPos();
-        keyTo(box.window, 27);
-    });
-    AlertBox(Value(77), Value(), Value("Eins"));
+    Placed p = placeOf([] { AlertBox(Value(77), Value(), Value("Eins")); });
     const Value centred = CenterPos(pair(300, 200), pair(1024, 738));
-    EXPECT_EQ(at, (XbPoint{int(centred[0].toNum()), int(centred[1].toNum())}));
+    EXPECT_EQ(p.at, (XbPoint{int(centred[0].toNum()), int(centred[1].toNum())}));
 
     ZemDef().set(ZD::Zentral, Value(true));
-    XbSize size;
-    answerWith([&](const AlertBoxView& box) {
-        at = box.window->currentPos();
-        size = box.window->currentSize();
-        keyTo(box.window, 27);
-    });
-    AlertBox(Value(78), Value(), Value("Zwei"));
-    const Value middle = CenterPos(sizeValue(size), pair(1024, 738));
-    EXPECT_EQ(at, (XbPoint{int(middle[0].toNum()), int(middle[1].toNum())}));
+    p = placeOf([] { AlertBox(Value(78), Value(), Value("Zwei")); });
+    const Value middle = CenterPos(sizeValue(p.size), pair(1024, 738));
+    EXPECT_EQ(p.at, (XbPoint{int(middle[0].toNum()), int(middle[1].toNum())}));
+}
+
+// A box with no owner (no field had the focus: a window just closed, a question asked from a run) stands
+// over the window in front, else over the main window, not in the screen's corner.
+TEST_F(AlertBoxTest, WithoutAnOwnerOverTheWindowInFrontElseOverTheMainWindow)
+{
+    auto root = mask("000", {0, 100});
+    ZemDef().set(ZD::ZemMainDialog, Value(root));
+    auto list = mask("2000", {420, 300});
+    for (const bool listInFront : {true, false}) {
+        SCOPED_TRACE(listInFront ? "the list in front" : "the window in front just closed");
+        activate(list);
+        if (!listInFront)
+            list->hide();
+        const Placed p = placeOf([] { AlertBox(Value(79), Value(), Value("Drei")); });
+        const auto& over = listInFront ? list : root;
+        const Value offset = CenterPos(sizeValue(p.size), sizeValue(over->currentSize()));
+        EXPECT_EQ(p.at, (XbPoint{over->currentPos().x + int(offset[0].toNum()), over->currentPos().y + int(offset[1].toNum())}));
+    }
 }
 
 TEST_F(AlertBoxTest, AltF2AsksThroughTheBoxAndClosesTheMasksOnYes)

@@ -319,7 +319,7 @@ protected:
                                                        Value::array({"BESTAND", "N", 5, 0})})));
         ASSERT_TRUE(dbe::DbUseArea(true, "", file, "ART"));
         for (auto [name, stock] : {std::pair{"Buch", 5}, std::pair{"Heft", -2}}) {
-            dbe::DbAppend();
+            EXPECT_TRUE(dbe::DbAppend());
             dbe::FieldPut("NAME", Value(name));
             dbe::FieldPut("BESTAND", Value(stock));
         }

@@ -1,4 +1,4 @@
-// Typing over a filled field with real keys on the window: entered by Tab, after Ctrl+A, after Shift+Home and
+// Typing over a filled field with real keys on the window: entered by Tab or Shift+Tab, after Ctrl+A, after Shift+Home and
 // Shift+End, the typed value replaces the old one and is what the record gets, for every kind of edit field
 // (text, number, date, picture, memo).
 #include "WFUNX/controls/datacontrols.h"
@@ -79,7 +79,7 @@ protected:
 };
 
 // How the old value is taken away before typing.
-enum class Way { TabIn, CtrlA, ShiftHome, ShiftEnd };
+enum class Way { TabIn, ShiftTabIn, CtrlA, ShiftHome, ShiftEnd };
 
 TEST_F(TypeOverTest, TheTypedValueReplacesTheOldOneAndIsStored)
 {
@@ -97,7 +97,7 @@ TEST_F(TypeOverTest, TheTypedValueReplacesTheOldOneAndIsStored)
         {4, "NOTIZ", "TEXT", "Neue Notiz", Value("Neue Notiz")},
     };
     for (bool insert : {true, false}) {
-        for (Way way : {Way::TabIn, Way::CtrlA, Way::ShiftHome, Way::ShiftEnd}) {
+        for (Way way : {Way::TabIn, Way::ShiftTabIn, Way::CtrlA, Way::ShiftHome, Way::ShiftEnd}) {
             for (const auto& r : rows) {
                 SCOPED_TRACE(std::string(r.name) + (insert ? " insert" : " overwrite") + " way " +
                              std::to_string(int(way)));
@@ -108,6 +108,11 @@ TEST_F(TypeOverTest, TheTypedValueReplacesTheOldOneAndIsStored)
                     // From the control before it in the focus order.
                     click(r.control == 0 ? xbp::PartRef(start) : control(r.control - 1));
                     press(Qt::Key_Tab);
+                    ASSERT_TRUE(focused(target));
+                } else if (way == Way::ShiftTabIn) {
+                    // Backwards, from the control after it (the last one from the first).
+                    click(r.control + 1 < std::size(rows) ? control(r.control + 1) : xbp::PartRef(start));
+                    press(Qt::Key_Backtab, Qt::ShiftModifier);
                     ASSERT_TRUE(focused(target));
                 } else {
                     click(target);

@@ -178,6 +178,49 @@ TEST_F(KeysTest, DeletionKeys)
     }
 }
 
+// Backspace on text marked by Ctrl+A or by a double-click on a word takes the marked text, as Delete does,
+// in both modes (real keys and clicks on the window).
+TEST_F(KeysTest, BackspaceTakesTheMarkedText)
+{
+    auto* le = static_cast<QLineEdit*>(name->widget());
+    auto doubleClickOn = [le](int charPos) {
+        const int y = le->height() / 2;
+        int x = 0;
+        while (x < le->width() && le->cursorPositionAt(QPoint(x, y)) < charPos)
+            ++x;
+        QTest::mouseDClick(le, Qt::LeftButton, {}, QPoint(x + 1, y));
+        pump();
+    };
+    for (bool insert : {true, false}) {
+        for (bool byMouse : {false, true}) {
+            SCOPED_TRACE(std::string(insert ? "insert" : "overwrite") + (byMouse ? ", double-click" : ", Ctrl+A"));
+            name->SetData(Value(xb::padR("Dorn Verlag", 20)));
+            start(name, 1, insert);
+            if (byMouse)
+                doubleClickOn(7);  // in "Verlag"
+            else
+                pressOn(mask, Qt::Key_A, Qt::ControlModifier);
+            pressOn(mask, Qt::Key_Backspace);
+            EXPECT_EQ(value(name), byMouse ? "Dorn" : "");
+            typeOn(mask, "Haus");
+            EXPECT_EQ(value(name), byMouse ? "Dorn Haus" : "Haus");
+        }
+    }
+}
+
+// A field that moves on when full (the login's name) goes to the next field once its last position is typed.
+TEST_F(KeysTest, AFullFieldWithAutoTabMovesOn)
+{
+    name->autoTab = true;
+    name->SetData(Value(std::string(20, ' ')));
+    start(name, 1, true);
+    typeOn(mask, std::string(19, 'x'));
+    EXPECT_TRUE(name->hasInputFocus()) << "not full yet";
+    typeOn(mask, "y");
+    EXPECT_TRUE(price->hasInputFocus());
+    EXPECT_EQ(value(name), std::string(19, 'x') + "y");
+}
+
 // Copy keeps the field; cut and paste go through the engine and the picture.
 TEST_F(KeysTest, ClipboardKeys)
 {
@@ -309,7 +352,7 @@ TEST_F(KeysTest, Typing)
     key('Z');
     EXPECT_EQ(value(name), "Z");
 
-    // The first digit into an empty date: today's date with the digit at the cursor, changed against
+    // The first digit into an empty date: today's date with the digit at its first place, changed against
     // the empty date.
     date->SetData(Value(xb::Date()));
     start(date, 1, false);
@@ -615,6 +658,39 @@ TEST_F(KeysTest, AClickBehindTheTextPutsTheCaretAfterIt)
         type(c.typed);
         EXPECT_EQ(value(name), c.result);
         name->Undo();
+    }
+}
+
+// A date typed into an empty date field goes in from its first place wherever the click landed: clicked
+// in its middle (coming from another field or in the field with the focus, in both modes), "16122026" is
+// the 16.12.2026, not today's date with its year overtyped.
+TEST_F(KeysTest, ADateTypedIntoAnEmptyFieldStartsAtItsFirstPlace)
+{
+    const struct {
+        const char* what;
+        bool focused, insert;
+    } cases[] = {
+        {"from another field, overwrite", false, false},
+        {"from another field, insert", false, true},
+        {"in the field, overwrite", true, false},
+        {"in the field, insert", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        date->SetData(Value(xb::Date()));
+        click(c.focused ? date : name);
+        xbp::setReadInsert(c.insert);
+        auto* le = static_cast<QLineEdit*>(date->widget());
+        QWidget* top = le->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          le->mapTo(top, QPoint(le->width() / 2, le->height() / 2)));
+        pump();
+        ASSERT_TRUE(date->hasInputFocus());
+        typeOn(mask, "16122026");
+        EXPECT_EQ(date->editBuffer(), "16.12.2026");
+        EXPECT_TRUE(xb::valuesExactEqual(date->m(GM::value), Value(xb::Date::fromYmd(2026, 12, 16))))
+            << xb::displayValue(date->m(GM::value));
+        date->Undo();
     }
 }
 

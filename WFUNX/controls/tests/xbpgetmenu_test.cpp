@@ -3,6 +3,8 @@
 // gallery picture of the open menu.
 #include "WFUNX/controls/tests/formfixture.h"
 #include "WFUNX/controls/tests/gallery.h"
+#include "WFUNX/controls/upcalls.h"
+#include "WFUNX/shell/upcalls.h"
 #include "platform/macro/registry.h"
 #include "platform/xbp/menu.h"
 
@@ -22,8 +24,8 @@ protected:
     {
         FormFixture::SetUp();
         // The parameters' key names come later; a fixed table stands in for them.
-        xb::registerFunction("TxtHetShortCutId", [](xb::Args a) -> Value {
-            const std::string n = xb::arg(a, 0).toStr();
+        keyNames = zem::upcalls::shortcutKey.set([](const Value& keyName) -> Value {
+            const std::string n = keyName.toStr();
             if (n == "F5")
                 return Value(xbe::fkey(5));
             if (n == "F6")
@@ -32,10 +34,10 @@ protected:
                 return Value(xbe::ctrlLetter('G'));
             return Value();
         });
-        xb::registerFunction("Pick_A_Date", [](xb::Args a) {
-            auto g = zem::XbpGet::of(xb::arg(a, 0));
+        // The calendar notes the field it was opened for.
+        calendar = zem::upcalls::pickADate.set([](const Value& getObj, const Value&) {
+            auto g = zem::XbpGet::of(getObj);
             g_calendarCalls.push_back(g ? g->m(GM::OrgField).toStr() : "?");
-            return Value();
         });
         g_calendarCalls.clear();
         xbp::setToneHook([this](int frequency, int) { tones.push_back(frequency); });
@@ -54,6 +56,8 @@ protected:
         xbp::setAppEvent(xbe::fkey(5), Value());
         xbp::setToneHook(nullptr);
         xbp::XbpClipboard().clear();
+        zem::upcalls::pickADate.set(calendar);
+        zem::upcalls::shortcutKey.set(keyNames);
         FormFixture::TearDown();
     }
     void start(const std::shared_ptr<zem::XbpGet>& g, int pos, bool insert, std::pair<int, int> marked = {0, 0})
@@ -87,6 +91,9 @@ protected:
     std::shared_ptr<zem::XbpGet> name, date, loose;
     std::shared_ptr<zem::XbpGetController> ctrl;
     std::vector<int> tones;
+    // The mask layer's calendar and the parameters' key names, put back after the test's.
+    decltype(zem::upcalls::pickADate)::Fn calendar = nullptr;
+    decltype(zem::upcalls::shortcutKey)::Fn keyNames = nullptr;
 };
 
 TEST_F(MenuTest, ItemsFollowTheShortcutList)

@@ -37,8 +37,8 @@ protected:
         dbe::WorkArea& wa = *dbe::areaByAlias("KUNDEN");
         ASSERT_TRUE(wa.goTo(2));
         ASSERT_TRUE(zem::NeRLock(Value("KUNDEN")));
-        wa.fieldPut(wa.fieldPos("NOTIZ"), Value("Zahlt bar"));
-        zem::NeCommit(Value("KUNDEN"));
+        EXPECT_TRUE(wa.fieldPut(wa.fieldPos("NOTIZ"), Value("Zahlt bar")));
+        EXPECT_TRUE(zem::NeCommit(Value("KUNDEN")));
         zem::NeUnlock(Value("KUNDEN"));
         saveBlock = Value(xb::makeBlock([this](xb::Args) {
             ++saves;

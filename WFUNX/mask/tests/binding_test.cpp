@@ -858,7 +858,7 @@ TEST_F(Binding, AComboBoxChoiceIsWrittenUnderTheRecordLock)
     chosen();
     EXPECT_TRUE(dbe::areaByAlias("AUFTRAG")->isLocked(1));
     EXPECT_EQ(g_markLocked.back(), true);
-    zem::NeCommit(Value("AUFTRAG"));
+    EXPECT_TRUE(zem::NeCommit(Value("AUFTRAG")));
     zem::NeUnlock(Value("AUFTRAG"));
     EXPECT_EQ(text("LAND"), "D");
     EXPECT_TRUE(shown.empty());

@@ -4,6 +4,7 @@
 
 #include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browse/listwindow.h"
+#include "WFUNX/browse/upcalls.h"
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/browsetools/tbget.h"
 #include "WFUNX/controls/datacontrols.h"
@@ -12,6 +13,7 @@
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/tabpages.h"
+#include "WFUNX/mask/upcalls.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/callstack.h"
 #include "WFUNX/registry/masks.h"
@@ -252,7 +254,7 @@ TEST_F(ListMask, BarCasesButtonsPositionsAndKeys)
     for (const Case& c : cases) {
         const std::string mask = "T" + std::to_string(++n);
         if (c.actions)
-            xb::registerFunction("AkShowAction", [](xb::Args) { return Value(); });
+            zem::upcalls::addressActions.set([](const Value&) {});
         auto d = list(mask.c_str());
         if (c.options)
             d->m(ZM::OptionsMenue) = Value(std::make_shared<xbp::XbpMenu>());
@@ -298,9 +300,9 @@ std::vector<std::string>& barCalls()
     static std::vector<std::string> calls;
     return calls;
 }
-Value record(const char* name, xb::Args a)
+Value record(const char* name, size_t args)
 {
-    barCalls().push_back(std::string(name) + "/" + std::to_string(a.size()));
+    barCalls().push_back(std::string(name) + "/" + std::to_string(args));
     return Value();
 }
 
@@ -309,10 +311,15 @@ TEST_F(ListMask, ButtonsToolTipsActionsAndKeyForwarding)
     auto d = list("551");
     std::vector<std::string>& calls = barCalls();
     calls.clear();
-    xb::registerFunction("TbSearch", [](xb::Args a) { return record("TbSearch", a); });
-    xb::registerFunction("TbTools", [](xb::Args a) { return record("TbTools", a); });
-    xb::registerFunction("TBShowTask", [](xb::Args a) { return record("TBShowTask", a); });
-    xb::registerFunction("WRechP", [](xb::Args a) { return record("WRechP", a); });
+    namespace up = zem::upcalls;
+    const auto search =
+        up::tbSearch.set([](const Value&, const Value&, const Value&, const Value&) { return record("TbSearch", 4); });
+    const auto tools = up::tbTools.set(
+        [](const Value&, const Value&, const Value&, const Value&, const Value&, const Value&, const Value&) {
+            record("TbTools", 7);
+        });
+    const auto tasks = up::tbShowTask.set([](const Value&) { record("TBShowTask", 1); });
+    const auto details = up::detailsWindow.set([](int number) { record("details", size_t(number)); });
     d->m(ZM::ZemAufgaben) = Value(true);
     zem::TbNewArgs a;
     a.tbProNr = Value(551);
@@ -342,7 +349,11 @@ TEST_F(ListMask, ButtonsToolTipsActionsAndKeyForwarding)
     byPicture[53]->callSlot("activate", Value(), Value());
     byPicture[18]->callSlot("activate", Value(), Value());
     byPicture[48]->callSlot("activate", Value(), Value());
-    EXPECT_EQ(calls, (std::vector<std::string>{"TbSearch/4", "TbTools/7", "WRechP/0", "TBShowTask/1"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"TbSearch/4", "TbTools/7", "details/551", "TBShowTask/1"}));
+    up::tbSearch.set(search);
+    up::tbTools.set(tools);
+    up::tbShowTask.set(tasks);
+    up::detailsWindow.set(details);
 
     // Last, then First, by the buttons.
     byPicture[20]->callSlot("activate", Value(), Value());
@@ -411,8 +422,9 @@ TEST_F(ListMask, MembersRegistryColumnsFontAndIndex)
     // list the standard columns of the number come from TbProfil.
     {
         ASSERT_TRUE(dbe::DbUseArea(true, "", dicttest::path("TBPROFIL", "S", "R"), "TBP", false));
-        while (dbe::LastRec() < uint32_t(kNr))
-            dbe::DbAppend();
+        while (dbe::LastRec() < uint32_t(kNr)) {
+            EXPECT_TRUE(dbe::DbAppend());
+        }
         dbe::DbGoto(kNr);
         dbe::FieldPut("PROFILE", Value(zem::AtoMemo(Value::array({Value::array({Value("TITEL"), Value(""), Value("T")}),
                                                                    Value::array({Value("AUTOR"), Value(""), Value("A")}),
@@ -437,7 +449,7 @@ TEST_F(ListMask, MembersRegistryColumnsFontAndIndex)
     EXPECT_TRUE(d3->m(ZM::ZemTbObject).isNil());
 }
 
-// The menus the list gets by name from the browse tools (a heading menu and a row menu).
+// The menus the list gets from the browse tools (a heading menu and a row menu).
 Value& headingMenu()
 {
     static Value menu;
@@ -459,8 +471,12 @@ TEST_F(ListMask, FooterMenusSeekAdviceAndTemporaryIndex)
     d->m(ZM::ZemWindowFooter) = Value(footer);
     headingMenu() = Value(std::make_shared<xbp::XbpMenu>());
     rowMenu() = Value(std::make_shared<xbp::XbpMenu>());
-    xb::registerFunction("TbColtwMenuGen", [](xb::Args) { return headingMenu(); });
-    xb::registerFunction("ZwMenuGen", [](xb::Args) { return rowMenu(); });
+    const auto headingMenuGen = zem::upcalls::tbColtwMenuGen.set(
+        [](const Value&, const Value&, const Value&, const Value&, const Value&, const Value&, const Value&) {
+            return headingMenu();
+        });
+    const auto rowMenuGen = zem::upcalls::zwMenuGen.set(
+        [](const Value&, const Value&, const Value&, const Value&, const Value&) { return rowMenu(); });
     auto b = tbNew(*d, {});
     const int statusH = xbp::partFromValue(d->m(ZM::ZemWindowStatus))->currentSize().h;
     EXPECT_EQ(footer->currentPos().y, statusH);
@@ -515,6 +531,8 @@ TEST_F(ListMask, FooterMenusSeekAdviceAndTemporaryIndex)
         const std::string focused = l && l->focus() > 0 ? xb::upperUtf8(l->orderName(l->focus())) : "";
         EXPECT_EQ(focused == "TEMP", !scope) << focused;
     }
+    zem::upcalls::tbColtwMenuGen.set(headingMenuGen);
+    zem::upcalls::zwMenuGen.set(rowMenuGen);
 }
 
 TEST_F(ListMask, IndexChoiceWidths)

@@ -1,5 +1,6 @@
 #include "WFUNX/mask/tests/maskfixture.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/upcalls.h"
 #include "platform/dbe/order.h"
 #include "platform/macro/registry.h"
 #include "platform/value/block.h"
@@ -202,26 +203,25 @@ TEST_F(Opening, CargoFormsAndTheTablePosition)
 
 // A browse as Tbget hands it out, with the members the close reads.
 std::shared_ptr<xb::DataObject> g_browse;
-Value fnTbget(xb::Args a) { return !a.empty() && a[0].toNum() == 7 && g_browse ? Value(g_browse) : Value(); }
+Value fnTbget(const Value& number) { return number.toNum() == 7 && g_browse ? Value(g_browse) : Value(); }
 
 class BrowseProfile : public Opening {
 protected:
     void SetUp() override
     {
         Opening::SetUp();
-        previous = xb::findFunction("Tbget");
-        xb::registerFunction("Tbget", fnTbget);
+        previous = zem::upcalls::tbget.set(fnTbget);
         g_browse = std::make_shared<xb::DataObject>();
         set("TbGetColArr", Value(xb::makeBlock([](xb::Args) { return Value("{\"KUNR\",\"NAME\"}"); })));
     }
     void TearDown() override
     {
-        xb::registerFunction("Tbget", previous);
+        zem::upcalls::tbget.set(previous);
         g_browse.reset();
         Opening::TearDown();
     }
     static void set(const char* member, const Value& v) { g_browse->setMember(member, v); }
-    xb::NativeFn previous = nullptr;
+    decltype(zem::upcalls::tbget)::Fn previous = nullptr;
 };
 
 TEST_F(BrowseProfile, BrowseSettingsAndTheColumnLayoutRecord)

@@ -7,6 +7,7 @@
 #include "WFUNX/controls/getcontroller.h"
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/recordmask.h"
+#include "WFUNX/mask/upcalls.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/tableaccess.h"
@@ -371,11 +372,10 @@ TEST_F(RecordMask, TheAddressListWithMarksAsksFirst)
     zem::ZemDef().set(zem::ZD::ZemMainDialog, Value(rootWindow));
     static std::vector<std::string>* actions = nullptr;
     actions = &log;
-    xb::registerFunction("AKSHOWACTION", [](xb::Args a) {
-        actions->push_back("AkShowAction " + std::to_string(int(xb::readMember(xb::arg(a, 0), "TBProNr").toNum())));
-        return Value();
+    const auto addressActions = zem::upcalls::addressActions.set([](const Value& tb) {
+        actions->push_back("AkShowAction " + std::to_string(int(xb::readMember(tb, "TBProNr").toNum())));
     });
-    // The mask finds the list's browse as stored texts do, by the browse layer's Tbget.
+    // Stored texts find the list's browse by the browse layer's Tbget.
     xb::registerFunction("Tbget", [](xb::Args a) { return zem::Tbget(xb::arg(a, 0)); });
     auto browse = std::make_shared<zem::XbpZemBrowse>();
     browse->m(zem::TB::TBProNr) = Value(zem::kAddressBrowse);
@@ -409,6 +409,7 @@ TEST_F(RecordMask, TheAddressListWithMarksAsksFirst)
         }
         browse->m(zem::TB::TbAutoRefresh) = Value(true);
     }
+    zem::upcalls::addressActions.set(addressActions);
     zem::XbpZemBrowse::Delobj(zem::XbpZemBrowse::GetPointer(Value(zem::kAddressBrowse)));
 }
 

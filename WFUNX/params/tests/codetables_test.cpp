@@ -83,7 +83,7 @@ protected:
             xb::evalBlock(b.m(zem::TB::NewRecordfunc));
         for (const auto& [name, v] : values)
             zem::listwin::putField(alias, name, v);
-        zem::NeCommit(Value(alias));
+        EXPECT_TRUE(zem::NeCommit(Value(alias)));
         zem::NeUnlock(Value(alias));
     }
 

@@ -133,7 +133,7 @@ void storeTwoShortcuts()
             dbe::FieldPut("BEMERKUNG", Value(name));
             dbe::FieldPut("TEXT", Value("Text"));
             dbe::FieldPut("DATUMVON", Value(xb::Date::fromYmd(2024, 3, 15)));
-            zem::NeCommit(Value("SCFILL"));
+            EXPECT_TRUE(zem::NeCommit(Value("SCFILL")));
             zem::NeUnlock(Value("SCFILL"));
         }
         zem::NeUse(Value(), Value("SCFILL"));
@@ -605,7 +605,7 @@ TEST_P(SearchSeek, KeepsTheRowWhileTheMaskHoldsABadDate)
         for (dbe::DbGoTop(); !dbe::Eof(); dbe::DbSkip(1)) {
             ASSERT_TRUE(zem::NeRLock(Value("ADFILL")));
             dbe::FieldPut("KONTAKT", Value(xb::Date::fromYmd(2024, 3, 15)));
-            zem::NeCommit(Value("ADFILL"));
+            EXPECT_TRUE(zem::NeCommit(Value("ADFILL")));
             zem::NeUnlock(Value("ADFILL"));
         }
         zem::NeUse(Value(), Value("ADFILL"));

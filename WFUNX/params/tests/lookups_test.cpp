@@ -70,7 +70,7 @@ protected:
         dbe::FieldPut(c.returned, numeric ? Value(std::stod(c.seed)) : Value(c.seed));
         if (c.scope)
             dbe::FieldPut("KENNUNG", Value(c.scope));
-        zem::NeCommit(Value("SEED"));
+        EXPECT_TRUE(zem::NeCommit(Value("SEED")));
         zem::NeUnlock(Value("SEED"));
         zem::NeUse(Value(), Value("SEED"));
         dbe::DbSelectArea(keep);

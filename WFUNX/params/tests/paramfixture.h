@@ -146,7 +146,7 @@ protected:
         ASSERT_TRUE(zem::NeUse(Value("MValues"), Value("MVOTHER")));
         ASSERT_TRUE(zem::NeRLock(Value("MVOTHER")));
         dbe::FieldPut(field, v);
-        zem::NeCommit(Value("MVOTHER"));
+        EXPECT_TRUE(zem::NeCommit(Value("MVOTHER")));
         zem::NeUnlock(Value("MVOTHER"));
         zem::NeUse(Value(), Value("MVOTHER"));
         dbe::DbSelectArea(keep);
@@ -161,7 +161,7 @@ protected:
         if (dbe::DbSelectArea(alias) && zem::NeRLock(Value(alias))) {
             const double next = dbe::FieldGet(counter).toNum() + 1;
             dbe::FieldPut(counter, Value(next));
-            zem::NeCommit(Value(alias));
+            EXPECT_TRUE(zem::NeCommit(Value(alias)));
             zem::NeUnlock(Value(alias));
             number = std::to_string(long(next));
             number.insert(0, number.size() < 6 ? 6 - number.size() : 0, '0');

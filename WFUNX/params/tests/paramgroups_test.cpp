@@ -3,6 +3,7 @@
 // and password, and the menu entries.
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/params/paramgroups.h"
+#include "WFUNX/params/upcalls.h"
 #include "WFUNX/params/tests/pagerows.h"
 #include "WFUNX/params/tests/paramfixture.h"
 #include "WFUNX/registry/rights.h"
@@ -37,14 +38,20 @@ protected:
     void SetUp() override
     {
         ParamTest::SetUp();
-        // The conditions mask of the addresses is called by name.
+        // The conditions mask of the addresses stands in: its arguments are noted.
         conditionsArgs().clear();
-        xb::registerFunction("AuKond", [](xb::Args a) {
-            conditionsArgs().assign(a.begin(), a.end());
-            return Value();
+        conditions = zem::upcalls::conditionsMask.set([](const Value& parentMask, const Value& values,
+                                                         const Value& onlyPayment, const Value& menu,
+                                                         const Value& rightsKey) {
+            conditionsArgs() = {parentMask, values, onlyPayment, menu, rightsKey};
         });
         // What the login and the main menu left for the event loop.
         drain();
+    }
+    void TearDown() override
+    {
+        zem::upcalls::conditionsMask.set(conditions);
+        ParamTest::TearDown();
     }
 
     // The masks open beside the list, by name.
@@ -70,6 +77,7 @@ protected:
         static std::vector<Value> args;
         return args;
     }
+    decltype(zem::upcalls::conditionsMask)::Fn conditions = nullptr;
 };
 
 struct GroupCase {

@@ -26,7 +26,7 @@ protected:
         EXPECT_TRUE(zem::NeAppend(Value("FILL")));
         for (const auto& [name, v] : fields)
             dbe::FieldPut(name, v);
-        zem::NeCommit(Value("FILL"));
+        EXPECT_TRUE(zem::NeCommit(Value("FILL")));
         zem::NeUnlock(Value("FILL"));
         const std::string ref = dbe::FieldGet("DATAREFNR").toStr();
         zem::NeUse(Value(), Value("FILL"));

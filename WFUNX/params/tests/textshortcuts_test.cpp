@@ -109,7 +109,7 @@ protected:
             dbe::FieldPut("BEMERKUNG", Value(r.bemerkung));
             dbe::FieldPut("TEXT", Value(r.text));
             dbe::FieldPut("SHORTCUT", Value(r.key));
-            zem::NeCommit(Value("SCFILL"));
+            EXPECT_TRUE(zem::NeCommit(Value("SCFILL")));
             zem::NeUnlock(Value("SCFILL"));
             refs.push_back(dbe::FieldGet("DATAREFNR").toStr());
         }
@@ -343,7 +343,7 @@ TEST_F(TextShortcuts, LanguageTextsFollowTheCurrentShortcut)
     ASSERT_TRUE(zem::NeAppend(Value("ARTSP")));
     dbe::FieldPut("ZUGRIFF", Value("9999999999"));
     dbe::FieldPut("SPRACHE", Value("ENG"));
-    zem::NeCommit(Value("ARTSP"));
+    EXPECT_TRUE(zem::NeCommit(Value("ARTSP")));
     zem::NeUnlock(Value("ARTSP"));
     zem::NeUse(Value(), Value("ARTSP"));
 

@@ -38,7 +38,7 @@ protected:
             dbe::FieldPut("KUERZEL", Value(key));
             dbe::FieldPut("ANREDE1", Value(first));
             dbe::FieldPut("ANREDE2", Value(second));
-            zem::NeCommit(Value("ANRFILL"));
+            EXPECT_TRUE(zem::NeCommit(Value("ANRFILL")));
             zem::NeUnlock(Value("ANRFILL"));
         }
         zem::NeUse(Value(), Value("ANRFILL"));
@@ -58,8 +58,9 @@ protected:
     static void put(const std::string& alias, const char* field, const std::string& v)
     {
         auto* wa = dbe::areaByAlias(alias);
-        if (const int pos = wa->fieldPos(field))
-            wa->fieldPut(pos, Value(v));
+        if (const int pos = wa->fieldPos(field)) {
+            EXPECT_TRUE(wa->fieldPut(pos, Value(v)));
+        }
     }
 
     // The next file dialog picks the file or, with "", is cancelled.
@@ -182,7 +183,7 @@ TEST_F(WordTemplates, TemplateWindowWithItsMaskLookupAndNewRows)
     const std::string alias = list->cargo[2].toStr();
     ASSERT_TRUE(zem::NeAppend(Value(alias)));
     xb::evalBlock(zem::ZemMasken::find(Value(zem::wordcfg::kRecordMask))->get(MK::ZemNewFunc));
-    zem::NeCommit(Value(alias));
+    EXPECT_TRUE(zem::NeCommit(Value(alias)));
     zem::NeUnlock(Value(alias));
     EXPECT_EQ(xb::trimBlanks(dbe::areaByAlias(alias)->fieldGet(dbe::areaByAlias(alias)->fieldPos("USER")).toStr()),
               xb::trimBlanks(ZemDef().getStr(ZD::UserNr)));
@@ -226,8 +227,8 @@ void withoutDemoTemplates()
     xb::dbe::WorkArea* wa = xb::dbe::areaByAlias("WCZAP");
     for (uint32_t r = 1; r <= wa->lastRec(); ++r)
         if (wa->goTo(r) && wa->lockRecord(r)) {
-            wa->deleteRecord();
-            wa->commit();
+            EXPECT_TRUE(wa->deleteRecord());
+            EXPECT_TRUE(wa->commit());
             wa->unlock();
         }
     zem::NeUse(Value(), Value("WCZAP"));
@@ -243,7 +244,7 @@ TEST_F(WordTemplates, EveryUsersRowsAreOfferedToAll)
         dbe::FieldPut("USER", Value(user));
         dbe::FieldPut("BEMERKUNG", Value(text));
         dbe::FieldPut("VORGABE", Value(file));
-        zem::NeCommit(Value("WCFILL"));
+        EXPECT_TRUE(zem::NeCommit(Value("WCFILL")));
         zem::NeUnlock(Value("WCFILL"));
     }
     zem::NeUse(Value(), Value("WCFILL"));

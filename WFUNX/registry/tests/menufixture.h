@@ -92,7 +92,7 @@ protected:
         ASSERT_TRUE(NeUse(Value("Menu"), Value("MFIX"), Value("C"), Value("C"), Value(), Value(true)));
         xb::dbe::__dbZap();
         for (const auto& r : rows) {
-            xb::dbe::DbAppend();
+            EXPECT_TRUE(xb::dbe::DbAppend());
             xb::dbe::FieldPut("NUMMER", Value(r[0]));
             xb::dbe::FieldPut("PROMPT", Value(r[1]));
             xb::dbe::FieldPut("FUNKTION", Value(r[2]));

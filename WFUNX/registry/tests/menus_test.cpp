@@ -371,10 +371,10 @@ TEST_F(MenuTest, ScenesAreRecordedStoredReplayedAndFlagged)
 {
     // The mask's own UserDef record, as the window would have made it.
     ASSERT_TRUE(NeUse(Value("UserDef"), Value("UD"), Value("C")));
-    xb::dbe::DbAppend();
+    EXPECT_TRUE(xb::dbe::DbAppend());
     xb::dbe::FieldPut("USER", Value("DEMO"));
     xb::dbe::FieldPut("PROFIL", Value("551"));
-    NeCommit(Value("UD"));
+    EXPECT_TRUE(NeCommit(Value("UD")));
     NeUnlock(Value("UD"));
     NeUse(Value(), Value("UD"));
 

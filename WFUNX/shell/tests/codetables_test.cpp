@@ -156,8 +156,8 @@ TEST_F(HomeCountryTest, OnlyAForeignAddressGetsACountryLine)
     zem::ZemDef().set(zem::ZD::ValAlias, Value("HOME"));
     const auto home = [&](const char* code) {
         ASSERT_TRUE(client->goTo(1) && client->rlock());
-        client->fieldPut(client->fieldPos("STDLCODE"), Value(code));
-        client->commit();
+        EXPECT_TRUE(client->fieldPut(client->fieldPos("STDLCODE"), Value(code)));
+        EXPECT_TRUE(client->commit());
         client->unlock();
     };
     const struct {

@@ -1,6 +1,7 @@
 #include "WFUNX/shell/tests/shelldata_fixture.h"
 
 #include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/upcalls.h"
 #include "WFUNX/shell/winapi.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/macro.h"
@@ -65,6 +66,12 @@ protected:
         boxesToFile();
         if (::chdir(base.c_str()) != 0)
             std::_Exit(3);
+        // No mask is open here: the registry's closing (and the client's parameters it saves) stays out; the
+        // stand-in leaves a mark that the handler asked for it.
+        zem::upcalls::closeAllMasks.set([] {
+            std::ofstream("MASKS.CLOSED") << "1";
+            return true;
+        });
         ErrorSys();
         OXA_PROC("FAKTURA");
         xb::ProcFrame::setLine(40);
@@ -275,6 +282,7 @@ TEST_F(ErrorHandlerTest, ForcedErrorWritesTheProtocolAndEnds)
         "\r\n";
     // The test binary's own frames (none) end the stack; the lines above are the whole protocol.
     EXPECT_EQ(protocol, golden);
+    EXPECT_TRUE(fsys::exists(base / "MASKS.CLOSED"));
 
     EXPECT_EQ(boxFile(),
               "3|Programmfehler|Fehler BASE/1081;Beschreibung : Argument error;Operation : +;Thread ID : " +

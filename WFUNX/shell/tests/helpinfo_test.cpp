@@ -19,7 +19,7 @@ protected:
     {
         FormFixture::SetUp();
         zem::registerHelpInfoFunctions();
-        // The help menu's about box is reached by its registered name.
+        // The about box's functions, as the program registers them.
         zem::registerAboutFunctions();
         fsys::create_directories(root / "import");
         std::ofstream(root / "import" / "abo.txt") << "1;2\n";

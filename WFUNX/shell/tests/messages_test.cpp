@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -45,9 +47,18 @@ TEST_F(MessagesTest, Compositions)
         {"ohne, admin: the number alone", "M", 2, {}, true, "    2", line("Ein Text ohne Überschrift."), 2},
         {"heading only begins with ohne", "M", 3, {}, false, " Ohne Titel", line("Die Überschrift beginnt nur mit dem Wort."), 3},
         {"empty heading", "M", 120, {}, false, " Bitte beachten Sie", line("Der Wert &MSG& ist schon vergeben."), 120},
-        {"placeholder keeps both blanks", "M", 120, "00123", false, " Bitte beachten Sie",
-         line("Der Wert  00123  ist schon vergeben."), 120},
-        {"placeholder value trimmed", "M", 120, "  7 ", false, " Bitte beachten Sie", line("Der Wert  7  ist schon vergeben."), 120},
+        // The value gets a blank on each side where the text has none, and none before a sign.
+        {"placeholder between blanks", "M", 120, "00123", false, " Bitte beachten Sie",
+         line("Der Wert 00123 ist schon vergeben."), 120},
+        {"placeholder value trimmed", "M", 120, "  7 ", false, " Bitte beachten Sie", line("Der Wert 7 ist schon vergeben."), 120},
+        {"placeholder without blanks", "M", 122, "00123", false, " Bitte beachten Sie",
+         line("Der Wert 00123 ist schon vergeben."), 122},
+        {"placeholder after a colon", "M", 123, "000001, 000002", false, " Bitte beachten Sie",
+         line("Aufträge: 000001, 000002"), 123},
+        {"placeholder before a full stop, replaced once", "M", 124, "Konto fehlt", false, " Bitte beachten Sie",
+         line("Die Buchung passt nicht: Konto fehlt. Die Datei \"&MSG&\" fehlt."), 124},
+        {"placeholder in quotes", "M", 125, "a.txt", false, " Bitte beachten Sie",
+         line("Die Datei \"a.txt\" fehlt (&MSG&)."), 125},
         {"wrapped at a word", "M", 121, {}, false, " Bitte beachten Sie",
          line("Dieser Text ist länger als eine Zeile des Meldungsfensters und wird deshalb an") +
              line("einer Wortgrenze umbrochen."), 121},
@@ -131,7 +142,7 @@ TEST_F(MessagesTest, DataServerLogsInsteadOfShowing)
     EXPECT_EQ(rows[0]["MS_DOS"].toStr(), "  115     ");
     // The logged text is the box text: lines padded to 79 characters, each ended by ";".
     EXPECT_EQ(rows[0]["DURCHF"].toStr(), xb::padR(line("Soll dieser Datensatz wirklich gelöscht werden?"), 100));
-    EXPECT_EQ(rows[2]["DURCHF"].toStr(), xb::padR(line("Der Wert  4711  ist schon vergeben."), 100));
+    EXPECT_EQ(rows[2]["DURCHF"].toStr(), xb::padR(line("Der Wert 4711 ist schon vergeben."), 100));
 }
 
 TEST_F(MessagesTest, MissingMessageTableGivesTheFallbackText)
@@ -286,4 +297,36 @@ TEST_F(MessagesTest, AClientsOwnMessageTableIsReadForThatClientOnly)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, line(c.text));
     }
+}
+
+// The message texts a new installation gets, each shown with a value: a line breaks between sentences or
+// at the width of the box, never at a ";" inside a sentence, and no word stands two blanks from the next.
+TEST_F(MessagesTest, TheInstalledTextsBreakOnlyBetweenSentencesAndKeepSingleBlanks)
+{
+    const std::string file = std::string(OXA_SOURCE_DIR) + "/install/messages.txt";
+    std::string error;
+    ASSERT_TRUE(MessageInstall(file, &error)) << error;
+    std::ifstream in(file);
+    ASSERT_TRUE(in);
+    int checked = 0;
+    for (std::string row; std::getline(in, row);) {
+        if (row.size() < 2 || (row[0] != 'M' && row[0] != 'E') || row[1] != ' ')
+            continue;
+        const size_t bar = row.find('|'), second = row.find('|', bar + 1);
+        ASSERT_NE(second, std::string::npos) << row;
+        const int number = std::atoi(row.c_str() + 2);
+        SCOPED_TRACE(row.substr(0, bar));
+        EXPECT_EQ(row.find(';', second), std::string::npos) << "a \";\" breaks the line inside the sentence";
+        boxes.clear();
+        MessShow(std::string(1, row[0]), number, false, false, Value("4711"));
+        ASSERT_EQ(boxes.size(), 1u);
+        for (size_t from = 0; from < boxes[0].text.size();) {
+            const size_t end = boxes[0].text.find(';', from);
+            const std::string line(xb::rtrim(boxes[0].text.substr(from, end - from)));
+            EXPECT_EQ(line.find("  "), std::string::npos) << line;
+            from = end == std::string::npos ? boxes[0].text.size() : end + 1;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 250);
 }

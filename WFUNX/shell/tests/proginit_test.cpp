@@ -4,6 +4,7 @@
 
 #include "WFUNX/mask/opening.h"
 #include "WFUNX/shell/proginit.h"
+#include "WFUNX/shell/upcalls.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
 #include "platform/value/text.h"
@@ -37,13 +38,11 @@ protected:
         zem::registerMaskFunctions();
         // The text shortcuts' loader stands in for the look at the window while it is open.
         current = this;
-        xb::registerFunction("TxtShCutinit", [](xb::Args) {
-            current->lookAtWindow();
-            return Value();
-        });
+        loadShortcuts = zem::upcalls::loadTextShortcuts.set([] { current->lookAtWindow(); });
     }
     void TearDown() override
     {
+        zem::upcalls::loadTextShortcuts.set(loadShortcuts);
         current = nullptr;
         UserDataTest::TearDown();
     }
@@ -91,6 +90,7 @@ protected:
 
     Shown shown;
     int shortcutLoads = 0;
+    decltype(zem::upcalls::loadTextShortcuts)::Fn loadShortcuts = nullptr;
     static inline ProgInitTest* current = nullptr;
 };
 

@@ -85,7 +85,7 @@ protected:
     void otherDraws()
     {
         ASSERT_TRUE(NeRLock(Value("OTHER")));
-        area("OTHER").fieldPut(1, Value(area("OTHER").fieldGet(1).toNum() + 1));
+        EXPECT_TRUE(area("OTHER").fieldPut(1, Value(area("OTHER").fieldGet(1).toNum() + 1)));
         ASSERT_TRUE(area("OTHER").commit());
         NeUnlock(Value("OTHER"));
     }
@@ -259,7 +259,7 @@ TEST_F(RecordsTest, AHeldCounterIsDrawnUnderItsLockAndClosedWithTheHold)
         clearShown();
         EXPECT_FALSE(NeAppend(Value("K"), Value(false)));
         EXPECT_EQ(area("K").lastRec(), 1u) << "no record without its identity";
-        area("HOLD").fieldPut(1, Value(20.0));
+        EXPECT_TRUE(area("HOLD").fieldPut(1, Value(20.0)));
         ASSERT_TRUE(area("HOLD").commit());
         NeUnlock(Value("HOLD"));
         ASSERT_TRUE(NeAppend(Value("K")));
@@ -396,7 +396,7 @@ TEST_F(RecordsTest, ConcurrentAppendsGetDistinctGapFreeIdentities)
                         failed++;
                         continue;
                     }
-                    NeCommit(Value("O"));
+                    EXPECT_TRUE(NeCommit(Value("O")));
                     NeUnlock(Value("O"));
                 }
                 NeUse(Value(), Value("O"));
@@ -739,8 +739,8 @@ TEST_F(RecordsTest, CopyRecLeavesOutIdentityStampsAndNamedFields)
     ASSERT_TRUE(NeRLock(Value("Z")));
     dbe::DbSelectArea("K");
     dbe::DbGoto(2);
-    area("K").lockRecord(2);
-    area("K").fieldPut(area("K").fieldPos("NEWUSER"), Value("ANLEGER"));
+    EXPECT_TRUE(area("K").lockRecord(2));
+    EXPECT_TRUE(area("K").fieldPut(area("K").fieldPos("NEWUSER"), Value("ANLEGER")));
 
     struct Case {
         const char* what;

@@ -1,9 +1,11 @@
-// Recording stand-ins for the services of later subsystems that the event loop and the shut-down
-// reach by registered name (MskCloseAll, MskGet, SetAppFocus, …). While an object of FakeServices
-// lives, those names call it; its destructor puts the previous registrations back.
+// Recording stand-ins for the services of later subsystems that the event loop and the shut-down reach
+// through the shell's hooks (MskCloseAll, MskGet, …) or by registered name (ZemChangeInsert, SetAppFocus).
+// While an object of FakeServices lives, those hooks and names call it; its destructor puts the previous
+// ones back.
 #pragma once
 
 #include "WFUNX/shell/shutdown.h"
+#include "WFUNX/shell/upcalls.h"
 #include "platform/macro/registry.h"
 #include "platform/value/value.h"
 
@@ -28,11 +30,34 @@ public:
             previous_[name] = xb::findFunction(name);
             xb::registerFunction(name, fn);
         }
+        namespace up = zem::upcalls;
+        hooks_.closeAllMasks = up::closeAllMasks.set([] { return route<kMskCloseAll>({}).toBool(); });
+        hooks_.changeUser = up::changeUser.set([] { route<kMnChangeUser>({}); });
+        hooks_.maskGet = up::maskGet.set([](const xb::Value& name) {
+            xb::Value a[] = {name};
+            return route<kMskGet>(xb::Args(a));
+        });
+        hooks_.maskAliases = up::maskAliases.set([](const xb::Value& browseNr, const xb::Value& slot) {
+            xb::Value a[] = {browseNr, slot};
+            return route<kMskAliasget>(xb::Args(a));
+        });
+        hooks_.llJobClose = up::llJobClose.set([](const xb::Value& job) {
+            xb::Value a[] = {job};
+            return route<kLlJobClose>(xb::Args(a));
+        });
+        hooks_.llModuleExit = up::llModuleExit.set([] { route<kLlModuleExit>({}); });
     }
     ~FakeServices()
     {
         for (const auto& [name, fn] : previous_)
             xb::registerFunction(name, fn);
+        namespace up = zem::upcalls;
+        up::closeAllMasks.set(hooks_.closeAllMasks);
+        up::changeUser.set(hooks_.changeUser);
+        up::maskGet.set(hooks_.maskGet);
+        up::maskAliases.set(hooks_.maskAliases);
+        up::llJobClose.set(hooks_.llJobClose);
+        up::llModuleExit.set(hooks_.llModuleExit);
         current() = outer_;
     }
     FakeServices(const FakeServices&) = delete;
@@ -104,15 +129,23 @@ private:
     static inline const char kMskAliasget[] = "MskAliasget";
     static inline const char kLlJobClose[] = "LlJobClose";
     static inline const char kLlModuleExit[] = "ll13ModuleExit";
+    // The services reached by name: the shell's own and the platform's.
     static std::map<std::string, xb::NativeFn> table()
     {
-        return {{kMskCloseAll, route<kMskCloseAll>},         {kMnChangeUser, route<kMnChangeUser>},
-                {kZemChangeInsert, route<kZemChangeInsert>}, {kSetAppFocus, route<kSetAppFocus>},
-                {kMskGet, route<kMskGet>},                   {kMskAliasget, route<kMskAliasget>},
-                {kLlJobClose, route<kLlJobClose>},           {kLlModuleExit, route<kLlModuleExit>}};
+        return {{kZemChangeInsert, route<kZemChangeInsert>}, {kSetAppFocus, route<kSetAppFocus>}};
     }
+    // The hooks' functions before, put back at the end.
+    struct Hooks {
+        decltype(zem::upcalls::closeAllMasks)::Fn closeAllMasks = nullptr;
+        decltype(zem::upcalls::changeUser)::Fn changeUser = nullptr;
+        decltype(zem::upcalls::maskGet)::Fn maskGet = nullptr;
+        decltype(zem::upcalls::maskAliases)::Fn maskAliases = nullptr;
+        decltype(zem::upcalls::llJobClose)::Fn llJobClose = nullptr;
+        decltype(zem::upcalls::llModuleExit)::Fn llModuleExit = nullptr;
+    };
 
     FakeServices* outer_;
+    Hooks hooks_;
     mutable std::mutex mutex_;
     std::map<std::string, Behaviour> behaviour_;
     std::vector<std::pair<std::string, std::vector<xb::Value>>> calls_;

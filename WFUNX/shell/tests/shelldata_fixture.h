@@ -32,6 +32,10 @@ M 10   | Fehler beim Öffnen  | Die Datei wurde nicht geöffnet.
 M 115  | Löschen             | Soll dieser Datensatz wirklich gelöscht werden?
 M 120  |                     | Der Wert &MSG& ist schon vergeben.
 M 121  |                     | Dieser Text ist länger als eine Zeile des Meldungsfensters und wird deshalb an einer Wortgrenze umbrochen.
+M 122  |                     | Der Wert&MSG&ist schon vergeben.
+M 123  |                     | Aufträge:&MSG&
+M 124  |                     | Die Buchung passt nicht: &MSG&. Die Datei "&MSG&" fehlt.
+M 125  |                     | Die Datei "&MSG&" fehlt (&MSG&).
 E 77   | Anmeldung           | Das Kennwort ist falsch.
 )";
 

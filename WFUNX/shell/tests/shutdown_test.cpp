@@ -236,7 +236,7 @@ TEST_F(ShutdownTest, TheEndAsksEveryRunningJobAndWaitsUntilEachHasFinishedItsRec
     ASSERT_TRUE(xb::dbe::DbAppend());
     xb::dbe::FieldPut("DATAREFNR", Value("0000000001"));
     xb::dbe::FieldPut("BEZEICH", Value("Test"));
-    NeCommit(Value("TASKS"));
+    EXPECT_TRUE(NeCommit(Value("TASKS")));
     NeUnlock(Value("TASKS"));
 
     std::atomic<int> endBlocks{0};

@@ -193,7 +193,7 @@ TEST_F(TableAccessTest, IndexFileBesideTheTableIsAttachedForABareName)
     orderDef.keyText = "NAME";
     dbe::OrderLayer& layer = dbe::OrderLayer::ensure(area("P"));
     ASSERT_TRUE(layer.create(area("P"), orderDef)) << (layer.error() ? layer.error()->message() : "");
-    area("P").setStructuralIndexFlag(false);
+    EXPECT_TRUE(area("P").setStructuralIndexFlag(false));
     NeUse(Value(), Value("P"));
 
     struct Case {
@@ -306,7 +306,7 @@ TEST_F(TableAccessTest, ExhaustedBudgetFailsWithMessageAndZeroWaitsForTheRelease
         std::atomic<bool> held{false}, release{false};
         std::thread rival([&] {
             NeUse(Value("People"), Value("R"));
-            NeFLock(Value("R"));
+            EXPECT_TRUE(NeFLock(Value("R")));
             held = true;
             while (!release)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -406,7 +406,7 @@ TEST_F(TableAccessTest, TwoWritersNeverHoldOneRecordLock)
             if (inside.fetch_add(1) != 0)
                 overlaps++;
             dbe::FieldPut("NUM", Value(dbe::FieldGet("NUM").toNum() + 1));
-            NeCommit(Value("W"));
+            EXPECT_TRUE(NeCommit(Value("W")));
             inside.fetch_sub(1);
             NeUnlock(Value("W"));
         }

@@ -1,3 +1,4 @@
+#include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/tests/tablefixture.h"
 #include "WFUNX/shell/windowhelpers.h"
@@ -197,64 +198,24 @@ TEST(WindowHelpersInsert, InsertKeyThroughTheEventLoopSwitchesInsertMode)
     EXPECT_EQ(xbp::readInsert(), before);
 }
 
-// A registry of two masks as the mask registry answers ZemMasken():GetPointer / Getobj.
-class FakeMasks : public xb::Object {
-public:
-    FakeMasks()
-    {
-        for (const char* name : {"551", "552"}) {
-            auto r = std::make_shared<xb::DataObject>();
-            r->setMember("ZemMaske", Value(name));
-            r->setMember("ZemkeyTraps", Value::array());
-            r->setMember("ZemDialog", Value(name));
-            records.push_back(r);
-        }
-    }
-    std::string className() const override { return "ZemMasken"; }
-    bool callMethod(std::string_view name, xb::Args a, Value& out) override
-    {
-        if (name == "GetPointer") {
-            out = Value(0);
-            for (size_t i = 0; i < records.size(); ++i) {
-                Value m;
-                records[i]->getMember("ZemMaske", m);
-                if (!a.empty() && m.toStr() == a[0].toStr())
-                    out = Value(int(i) + 1);
-            }
-            return true;
-        }
-        if (name == "Getobj") {
-            out = Value(records[size_t(a[0].toNum()) - 1]);
-            return true;
-        }
-        return false;
-    }
-    Value traps(size_t i)
-    {
-        Value t;
-        records[i]->getMember("ZemkeyTraps", t);
-        return t;
-    }
-    std::vector<std::shared_ptr<xb::DataObject>> records;
-};
-
-std::shared_ptr<FakeMasks> g_masks;
-Value fnFakeZemMasken(xb::Args) { return Value(g_masks); }
-
+// Two masks of the mask registry, each window named by its mask name.
 TEST(WindowHelpersShortcut, FirstRegistrationOfAKeyWins)
 {
     registerWindowHelperFunctions();
-    g_masks = std::make_shared<FakeMasks>();
-    xb::NativeFn previous = xb::findFunction("ZemMasken");
-    xb::registerFunction("ZemMasken", fnFakeZemMasken);
+    using zem::MK;
+    using zem::ZemMasken;
+    for (const char* name : {"551", "552"})
+        ZemMasken::Getobj(ZemMasken::GetPointer(Value(name), true))->set(MK::ZemDialog, Value(name));
+    const auto traps = [](const char* name) { return ZemMasken::find(Value(name))->get(MK::ZemkeyTraps); };
     ZemSetShortcut(Value(19), Value("552"), Value("first"));
     ZemSetShortcut(Value(19), Value("552"), Value("second"));
     ZemSetShortcut(Value(27), Value("552"), Value("esc"));
     ZemSetShortcut(Value(19), Value("999"), Value("unregistered"));
-    EXPECT_EQ(xb::displayValue(g_masks->traps(1)), "{{19, \"first\", \"552\"}, {27, \"esc\", \"552\"}}");
-    EXPECT_EQ(g_masks->traps(0).arrayLen(), 0u);
-    xb::registerFunction("ZemMasken", previous);
-    g_masks.reset();
+    EXPECT_EQ(xb::displayValue(traps("552")), "{{19, \"first\", \"552\"}, {27, \"esc\", \"552\"}}");
+    EXPECT_EQ(traps("551").arrayLen(), 0u);
+    EXPECT_FALSE(ZemMasken::find(Value("999")));
+    for (const char* name : {"552", "551"})
+        ZemMasken::DelObj(ZemMasken::GetPointer(Value(name)));
 }
 
 class InUniqueTest : public TableFixture {

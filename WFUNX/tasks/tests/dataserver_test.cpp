@@ -456,8 +456,8 @@ protected:
         ASSERT_TRUE(wa);
         wa->goTo(1);
         ASSERT_TRUE(wa->lockRecord(1));
-        wa->fieldPut(wa->fieldPos("SOCKETPORT"), Value(kConfiguredPort));
-        wa->commit();
+        EXPECT_TRUE(wa->fieldPut(wa->fieldPos("SOCKETPORT"), Value(kConfiguredPort)));
+        EXPECT_TRUE(wa->commit());
         wa->unlockRecord(1);
         dicttest::fill(dicttest::path("TASKS", "D"), {{{"DATAREFNR", Value("0000000901")},
                                                       {"MASKE", Value(zem::kSystemTaskList)},

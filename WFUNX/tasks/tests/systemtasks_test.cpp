@@ -5,7 +5,7 @@
 #include "WFUNX/mask/tests/maskfixture.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/tests/gate.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemthread.h"
 #include "WFUNX/tasks/dataserver.h"

@@ -31,7 +31,7 @@ inline void setTask(const char* refNr, const std::map<std::string, Value>& value
     ASSERT_TRUE(zem::NeRLock(Value("TASKS")));
     for (const auto& [k, v] : values)
         xb::dbe::FieldPut(k, v);
-    zem::NeCommit(Value("TASKS"));
+    EXPECT_TRUE(zem::NeCommit(Value("TASKS")));
     zem::NeUnlock(Value("TASKS"));
 }
 

@@ -266,10 +266,10 @@ TEST_F(TaskEngineTest, ARequestedTaskMailsItsEndToTheUser)
         ASSERT_TRUE(wa);
         wa->goTo(1);
         ASSERT_TRUE(wa->lockRecord(1));
-        wa->fieldPut(wa->fieldPos("MAILSERVER"), Value("127.0.0.1:" + std::to_string(server.port())));
-        wa->fieldPut(wa->fieldPos("MAILSEC"), Value("unverschlüsselt"));
-        wa->fieldPut(wa->fieldPos("FROMADR"), Value("server@verlag.example"));
-        wa->commit();
+        EXPECT_TRUE(wa->fieldPut(wa->fieldPos("MAILSERVER"), Value("127.0.0.1:" + std::to_string(server.port()))));
+        EXPECT_TRUE(wa->fieldPut(wa->fieldPos("MAILSEC"), Value("unverschlüsselt")));
+        EXPECT_TRUE(wa->fieldPut(wa->fieldPos("FROMADR"), Value("server@verlag.example")));
+        EXPECT_TRUE(wa->commit());
         wa->unlockRecord(1);
     }
     dicttest::fill(dicttest::path("USER", "C", "C"), {{{"USER", Value("Meier")}, {"USERNR", Value("3")}},

@@ -17,10 +17,10 @@ std::string goodTable(const ScratchDir& dir, const std::string& path)
     EXPECT_TRUE(DbCreate(path, Structure{{"NAME", 'C', 10, 0}, {"NUM", 'N', 5, 0}, {"NOTE", 'M', 10, 0}}));
     auto wa = test::openTable(path, false);
     for (int i = 1; i <= 3; ++i) {
-        wa->append();
-        wa->fieldPut(1, Value("n" + std::to_string(i)));
-        wa->fieldPut(2, Value(i));
-        wa->fieldPut(3, Value(std::string(size_t(40 * i), 'm')));
+        EXPECT_TRUE(wa->append());
+        EXPECT_TRUE(wa->fieldPut(1, Value("n" + std::to_string(i))));
+        EXPECT_TRUE(wa->fieldPut(2, Value(i)));
+        EXPECT_TRUE(wa->fieldPut(3, Value(std::string(size_t(40 * i), 'm'))));
     }
     wa.reset();
     (void)dir;
@@ -148,7 +148,7 @@ TEST(DbfBadInput, ACountBeyondTheFileCountsTheRecordsItHolds)
             ASSERT_TRUE(wa) << (err ? err->description : "");
             EXPECT_EQ(wa->lastRec(), c.records);
             ASSERT_TRUE(wa->append());
-            wa->fieldPut(1, Value("neu"));
+            EXPECT_TRUE(wa->fieldPut(1, Value("neu")));
             ASSERT_TRUE(wa->commit());
             EXPECT_EQ(wa->recNo(), c.records + 1);
             wa.reset();

@@ -35,7 +35,7 @@ std::string makeAddresses(const test::ScratchDir& dir, bool shared)
                                          {"NOTIZ", 'C', 6, 0}}));
     EXPECT_TRUE(DbUseArea(true, "FOXCDX", path, "ADR", false, false));
     for (int i = 1; i <= 300; ++i) {
-        DbAppend();
+        EXPECT_TRUE(DbAppend());
         FieldPut("NAME", Value(std::string(kNames[i % 10]) + (i % 3 ? "" : " " + std::to_string(i))));
         FieldPut("ORT", Value(kTowns[i % 5]));
         FieldPut("PLZ", Value(std::to_string(10000 + (i * 37) % 900)));
@@ -221,15 +221,15 @@ TEST(FilterPlan, OwnChangesAndNewRecordsAreSeen)
 
     // A record leaves the filter, another enters it, one is appended that passes.
     ASSERT_TRUE(wa.goTo(before.front()) && wa.rlock());
-    wa.fieldPut(wa.fieldPos("ORT"), Value("Berlin"));
+    EXPECT_TRUE(wa.fieldPut(wa.fieldPos("ORT"), Value("Berlin")));
     ASSERT_TRUE(wa.unlock());
     ASSERT_TRUE(wa.goTo(2) && wa.rlock());
-    wa.fieldPut(wa.fieldPos("ORT"), Value("Bonn"));
-    wa.fieldPut(wa.fieldPos("AUTOR"), Value(true));
+    EXPECT_TRUE(wa.fieldPut(wa.fieldPos("ORT"), Value("Bonn")));
+    EXPECT_TRUE(wa.fieldPut(wa.fieldPos("AUTOR"), Value(true)));
     ASSERT_TRUE(wa.unlock());
     ASSERT_TRUE(wa.append());
-    wa.fieldPut(wa.fieldPos("ORT"), Value("Bonn"));
-    wa.fieldPut(wa.fieldPos("AUTOR"), Value(true));
+    EXPECT_TRUE(wa.fieldPut(wa.fieldPos("ORT"), Value("Bonn")));
+    EXPECT_TRUE(wa.fieldPut(wa.fieldPos("AUTOR"), Value(true)));
     ASSERT_TRUE(wa.unlock());
     const uint32_t added = wa.recNo();
 
@@ -385,7 +385,7 @@ std::string makeNumbered(const test::ScratchDir& dir, uint32_t n, Model& m)
     m = Model{};
     m.add(false, 0);
     for (uint32_t i = 1; i <= n; ++i) {
-        DbAppend();
+        EXPECT_TRUE(DbAppend());
         FieldPut("NR", Value(double(n + 1 - i)));
         m.add(i % 5 == 0, n + 1 - i);
         if (m.gone.back())
@@ -442,7 +442,7 @@ TEST(FilterPlan, KeptDeletionFlagsFollowEveryChange)
          [&] {
              for (uint32_t i = 0; i < 300; ++i) {
                  ASSERT_TRUE(wa.append());
-                 wa.fieldPut(1, Value(double(5000 - i)));
+                 EXPECT_TRUE(wa.fieldPut(1, Value(double(5000 - i))));
                  m.add(i % 3 == 0, 5000 - i);
                  if (m.gone.back()) {
                      ASSERT_TRUE(wa.deleteRecord());
@@ -469,7 +469,7 @@ TEST(FilterPlan, KeptDeletionFlagsFollowEveryChange)
              m.add(false, 0);
              for (uint32_t i = 0; i < 40; ++i) {
                  ASSERT_TRUE(wa.append());
-                 wa.fieldPut(1, Value(double(100 - i)));
+                 EXPECT_TRUE(wa.fieldPut(1, Value(double(100 - i))));
                  m.add(i % 4 == 1, 100 - i);
                  if (m.gone.back()) {
                      ASSERT_TRUE(wa.deleteRecord());
@@ -568,8 +568,8 @@ TEST(FilterPlan, RangesOverManyLeavesHoldExactlyTheirRecords)
         nr.push_back(int((i * 7) % 1500));
         name.push_back(std::string(1, char('a' + (i * 11) % 26)) + std::to_string(i % 97));
         ASSERT_TRUE(wa.append());
-        wa.fieldPut(1, Value(double(nr.back())));
-        wa.fieldPut(2, Value(name.back()));
+        EXPECT_TRUE(wa.fieldPut(1, Value(double(nr.back()))));
+        EXPECT_TRUE(wa.fieldPut(2, Value(name.back())));
         ASSERT_TRUE(wa.unlock());
     };
     for (uint32_t i = 0; i < 6000; ++i)
@@ -614,7 +614,7 @@ TEST(FilterPlan, RangesOverManyLeavesHoldExactlyTheirRecords)
     for (uint32_t r = 1; r < nr.size(); r += 13) {
         ASSERT_TRUE(wa.goTo(r) && wa.rlock());
         nr[r] = int((r * 31) % 1500);
-        wa.fieldPut(1, Value(double(nr[r])));
+        EXPECT_TRUE(wa.fieldPut(1, Value(double(nr[r]))));
         ASSERT_TRUE(wa.unlock());
     }
     for (uint32_t i = 6000; i < 6400; ++i)

@@ -22,8 +22,8 @@ std::string counterTable(const ScratchDir& dir, int records)
     EXPECT_TRUE(DbCreate(path, Structure{{"WHO", 'C', 12, 0}, {"N", 'N', 10, 0}}));
     auto wa = test::openTable(path, false);
     for (int i = 0; i < records; ++i) {
-        wa->append();
-        wa->fieldPut(2, Value(0));
+        EXPECT_TRUE(wa->append());
+        EXPECT_TRUE(wa->fieldPut(2, Value(0)));
     }
     return path;
 }
@@ -78,7 +78,7 @@ TEST(DbfLocks, LockedRecordIsReadAsStoredAndAppendsAreSeen)
     a->goTo(1);
     b->goTo(1);
     ASSERT_TRUE(b->rlock());
-    b->fieldPut(2, Value(42));
+    EXPECT_TRUE(b->fieldPut(2, Value(42)));
     b->unlock();
     ASSERT_TRUE(a->rlock());
     EXPECT_DOUBLE_EQ(a->fieldGet(2).asNum(), 42) << "read again under the lock";
@@ -102,7 +102,7 @@ TEST(DbfLocks, SharedReaderSeesLaterAppendsAndChanges)
     reader->goTo(1);
     for (int i = 2; i <= 3000; ++i) {
         ASSERT_TRUE(writer->append());
-        writer->fieldPut(2, Value(i));
+        EXPECT_TRUE(writer->fieldPut(2, Value(i)));
     }
     writer->unlock();
     EXPECT_EQ(reader->lastRec(), 3000u);
@@ -118,7 +118,7 @@ TEST(DbfLocks, SharedReaderSeesLaterAppendsAndChanges)
     EXPECT_DOUBLE_EQ(reader->fieldGet(2).asNum(), 2500);
     writer->goTo(2501);
     ASSERT_TRUE(writer->rlock());
-    writer->fieldPut(2, Value(-1));
+    EXPECT_TRUE(writer->fieldPut(2, Value(-1)));
     writer->unlock();
     reader->goTo(2501);
     EXPECT_DOUBLE_EQ(reader->fieldGet(2).asNum(), -1);
@@ -160,8 +160,8 @@ TEST(DbfLocks, TwoWritersNeverHoldOneRecord)
                 continue;
             if (holders[rec - 1].fetch_add(1) != 0)
                 ++overlaps;
-            wa->fieldPut(2, Value(wa->fieldGet(2).asNum() + 1));
-            wa->fieldPut(1, Value("t" + std::to_string(id)));
+            EXPECT_TRUE(wa->fieldPut(2, Value(wa->fieldGet(2).asNum() + 1)));
+            EXPECT_TRUE(wa->fieldPut(1, Value("t" + std::to_string(id))));
             holders[rec - 1].fetch_sub(1);
             wa->unlock();
             ++granted;

@@ -17,14 +17,15 @@ std::string fill(const std::string& path, int n, std::vector<int> deleted = {})
     EXPECT_TRUE(DbCreate(path, kFields));
     auto wa = test::openTable(path, false);
     for (int i = 1; i <= n; ++i) {
-        wa->append();
-        wa->fieldPut(1, Value("Müller" + std::to_string(i)));
-        wa->fieldPut(2, Value(i + 0.5));
-        wa->fieldPut(3, Value(Date::fromYmd(2024, 1, i)));
-        wa->fieldPut(4, Value(i % 2 == 0));
-        wa->fieldPut(5, Value(std::string(size_t(i * 30), char('a' + i))));
-        if (std::find(deleted.begin(), deleted.end(), i) != deleted.end())
-            wa->deleteRecord();
+        EXPECT_TRUE(wa->append());
+        EXPECT_TRUE(wa->fieldPut(1, Value("Müller" + std::to_string(i))));
+        EXPECT_TRUE(wa->fieldPut(2, Value(i + 0.5)));
+        EXPECT_TRUE(wa->fieldPut(3, Value(Date::fromYmd(2024, 1, i))));
+        EXPECT_TRUE(wa->fieldPut(4, Value(i % 2 == 0)));
+        EXPECT_TRUE(wa->fieldPut(5, Value(std::string(size_t(i * 30), char('a' + i)))));
+        if (std::find(deleted.begin(), deleted.end(), i) != deleted.end()) {
+            EXPECT_TRUE(wa->deleteRecord());
+        }
     }
     return path;
 }
@@ -47,7 +48,7 @@ TEST(DbfMaintenance, PackKeepsLiveRecordsAndTheirMemos)
     {
         auto wa = test::openTable(path, false);
         wa->goTo(1);
-        wa->fieldPut(5, Value(std::string(500, 'z')));
+        EXPECT_TRUE(wa->fieldPut(5, Value(std::string(500, 'z'))));
     }
     size_t fptBefore = test::readAll(dir.file("pack.fpt")).size();
     {
@@ -84,7 +85,7 @@ TEST(DbfMaintenance, ZapEmptiesTableAndMemos)
     EXPECT_TRUE(wa->eof() && wa->bof());
     EXPECT_EQ(test::readAll(dir.file("zap.fpt")).size(), 512u);
     ASSERT_TRUE(wa->append());
-    wa->fieldPut(5, Value("neu"));
+    EXPECT_TRUE(wa->fieldPut(5, Value("neu")));
     wa->goTop();
     EXPECT_EQ(wa->fieldGet(5).asStr(), "neu");
 }

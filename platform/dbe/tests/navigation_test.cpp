@@ -19,10 +19,11 @@ std::string makeTable(const ScratchDir& dir, const std::string& name, int n, std
     auto wa = test::openTable(path, false);
     for (int i = 1; i <= n; ++i) {
         EXPECT_TRUE(wa->append());
-        wa->fieldPut(1, Value(i));
-        wa->fieldPut(2, Value("r" + std::to_string(i)));
-        if (std::find(deletedOnes.begin(), deletedOnes.end(), i) != deletedOnes.end())
-            wa->deleteRecord();
+        EXPECT_TRUE(wa->fieldPut(1, Value(i)));
+        EXPECT_TRUE(wa->fieldPut(2, Value("r" + std::to_string(i))));
+        if (std::find(deletedOnes.begin(), deletedOnes.end(), i) != deletedOnes.end()) {
+            EXPECT_TRUE(wa->deleteRecord());
+        }
     }
     return path;
 }
@@ -204,16 +205,16 @@ TEST(DbfNavigation, BufferIsWrittenOnMoveOrDropped)
     std::string path = makeTable(dir, "buf", 3);
     auto wa = test::openTable(path, false);
     wa->goTo(1);
-    wa->fieldPut(2, Value("changed"));
+    EXPECT_TRUE(wa->fieldPut(2, Value("changed")));
     wa->rollback();
     EXPECT_EQ(wa->fieldGet(2).asStr().substr(0, 2), "r1") << "rollback drops the change";
-    wa->fieldPut(2, Value("kept"));
+    EXPECT_TRUE(wa->fieldPut(2, Value("kept")));
     wa->skip(1);
     wa->goTo(1);
     EXPECT_EQ(wa->fieldGet(2).asStr().substr(0, 4), "kept");
-    wa->deleteRecord();
+    EXPECT_TRUE(wa->deleteRecord());
     EXPECT_TRUE(wa->deleted());
-    wa->recall();
+    EXPECT_TRUE(wa->recall());
     EXPECT_FALSE(wa->deleted());
 }
 

@@ -267,7 +267,7 @@ TEST(OrderRoughPosition, IsExactWithinOnePage)
     ASSERT_TRUE(DbUseArea(true, "FOXCDX", path, "SMALL", false, false));
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(current()->append());
-        current()->fieldPut(1, Value((i * 7) % 20));
+        EXPECT_TRUE(current()->fieldPut(1, Value((i * 7) % 20)));
     }
     OrderCreateSpec request;
     request.tag = "NUM";

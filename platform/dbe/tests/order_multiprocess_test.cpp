@@ -61,7 +61,7 @@ void makeNameNumTable(const std::string& table, const std::string& prefix, int n
     ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 20, 0}, {"NUM", 'N', 8, 0}}));
     ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", false, false));
     for (int i = 0; i < n; ++i) {
-        DbAppend();
+        EXPECT_TRUE(DbAppend());
         FieldPut("NAME", Value(prefix + std::to_string(i)));
         FieldPut("NUM", Value(double(i)));
     }
@@ -80,7 +80,7 @@ void openTwice(const std::string& table, int width, const std::vector<std::strin
     ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', width, 0}}));
     ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "A", false, false));
     for (const std::string& name : names) {
-        DbAppend();
+        EXPECT_TRUE(DbAppend());
         FieldPut("NAME", Value(name));
     }
     OrderCreateSpec request;
@@ -182,7 +182,7 @@ TEST(OrderMultiProcess, AnAppendKilledBeforeItsValuesLeavesNoBlankRow)
             ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 20, 0}, {"NUM", 'N', 8, 0}}));
             ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", false, false));
             for (int i = 0; i < 10; ++i) {
-                DbAppend();
+                EXPECT_TRUE(DbAppend());
                 FieldPut("NAME", Value("name" + std::to_string(i)));
                 FieldPut("NUM", Value(double(i)));
             }
@@ -260,7 +260,7 @@ TEST(OrderMultiProcess, AWalkSeesAnotherOpensChangeBetweenTwoSteps)
     EXPECT_EQ(FieldGet("NAME").asStr(), std::string("Dorn") + std::string(16, ' '));
     // B puts a record between Dorn and Feld and moves Hain behind Kamp.
     DbSelectArea("B");
-    DbAppend();
+    EXPECT_TRUE(DbAppend());
     FieldPut("NAME", Value("Eck"));
     DbUnlock();
     DbGoto(4);
@@ -321,7 +321,7 @@ TEST(OrderMultiProcess, ASeekSeesAnotherOpensChangeSinceItsLastLock)
         DbUnlock();
     }
     for (uint32_t i = n; i < n + 2000; ++i) {
-        DbAppend();
+        EXPECT_TRUE(DbAppend());
         FieldPut("NAME", Value(nameOf(i)));
         DbUnlock();
     }
@@ -558,7 +558,7 @@ TEST(OrderMultiProcess, StationsWithTheTableOpenGoOnAfterAWriterIsKilled)
             if (!DbUseArea(true, "FOXCDX", table, "T", true, false))
                 _exit(3);
             if (std::strcmp(s_point, "append-keys") == 0) {
-                DbAppend();
+                EXPECT_TRUE(DbAppend());
             } else {
                 DbGoto(5);
                 if (RLock()) {

@@ -91,22 +91,22 @@ TEST(DbfIndexSeam, ChangesReachTheIndexLayer)
     {
         auto wa = test::openTable(path, false);
         wa->setIndexLayer(std::make_unique<FakeOrder>(&log));
-        wa->append();
-        wa->fieldPut(1, Value(5));
-        wa->append();  // writes record 1
-        wa->fieldPut(1, Value(7));
+        EXPECT_TRUE(wa->append());
+        EXPECT_TRUE(wa->fieldPut(1, Value(5)));
+        EXPECT_TRUE(wa->append());  // writes record 1
+        EXPECT_TRUE(wa->fieldPut(1, Value(7)));
         wa->goTo(1);   // writes record 2
-        wa->fieldPut(1, Value(6));
-        wa->fieldPut(1, Value(8));  // one beforeChange per record change
-        wa->deleteRecord();
-        wa->commit();
+        EXPECT_TRUE(wa->fieldPut(1, Value(6)));
+        EXPECT_TRUE(wa->fieldPut(1, Value(8)));  // one beforeChange per record change
+        EXPECT_TRUE(wa->deleteRecord());
+        EXPECT_TRUE(wa->commit());
         wa->goTo(2);
         wa->rollback();  // nothing changed, nothing written
-        wa->fieldPut(1, Value(1));
+        EXPECT_TRUE(wa->fieldPut(1, Value(1)));
         wa->rollback();
         wa->skip(0);
-        wa->pack();
-        wa->zap();
+        EXPECT_TRUE(wa->pack());
+        EXPECT_TRUE(wa->zap());
     }
     EXPECT_EQ(log, (std::vector<std::string>{"appended 1", "appended 2", "before 1", "written 1", "before 2",
                                              "rebuild", "rebuild", "close"}));
@@ -122,14 +122,14 @@ TEST(DbfIndexSeam, NavigationAndSeekFollowTheOrder)
     // NUM by record: 10 30 20 30 30 5; records 2 and 4 deleted.
     const int nums[] = {10, 30, 20, 30, 30, 5};
     for (int n : nums) {
-        wa->append();
-        wa->fieldPut(1, Value(n));
+        EXPECT_TRUE(wa->append());
+        EXPECT_TRUE(wa->fieldPut(1, Value(n)));
     }
     wa->goTo(2);
-    wa->deleteRecord();
+    EXPECT_TRUE(wa->deleteRecord());
     wa->goTo(4);
-    wa->deleteRecord();
-    wa->commit();
+    EXPECT_TRUE(wa->deleteRecord());
+    EXPECT_TRUE(wa->commit());
     auto order = std::make_unique<FakeOrder>(&log);
     order->rebuild(*wa);
     wa->setIndexLayer(std::move(order));
@@ -170,7 +170,7 @@ TEST(DbfIndexSeam, NavigationAndSeekFollowTheOrder)
     }
     // All records with the key hidden: not found, and the next visible one is not a hit.
     wa->goTo(5);
-    wa->deleteRecord();
+    EXPECT_TRUE(wa->deleteRecord());
     ASSERT_TRUE(wa->seek(Value(30), false, false));
     EXPECT_FALSE(wa->found());
     EXPECT_TRUE(wa->eof());

@@ -83,6 +83,18 @@ TEST(Transform, NumbersShowTheGermanSeparators)
     });
 }
 
+// Amounts in messages and labels: German separators, no padding, every amount a display can meet.
+TEST(Transform, MoneyText)
+{
+    const std::pair<double, const char*> cases[] = {
+        {1000, "1.000,00"},      {6.3, "6,30"},         {-6.3, "-6,30"},         {0, "0,00"},
+        {-0.004, "0,00"},        {2.675, "2,68"},       {-1234567.891, "-1.234.567,89"},
+        {999999999999.99, "999.999.999.999,99"},
+    };
+    for (const auto& [amount, shown] : cases)
+        EXPECT_EQ(xb::moneyText(amount), shown) << amount;
+}
+
 TEST(Transform, NumberFunctions)
 {
     expectTransforms({

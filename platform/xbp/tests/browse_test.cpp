@@ -120,6 +120,54 @@ TEST_F(BrowseTest, CursorStaysOnItsRecordWhileRowsChangeUnderneath)
     EXPECT_EQ(b->rowPos(), 1);
 }
 
+// Another station adds or removes rows while the page is being read (between the rows passed upwards and
+// those read downwards): the cursor stays on its record, found by its identity, not on the row the count
+// leads to; a record gone meanwhile leaves the cursor where the count led.
+TEST_F(BrowseTest, CursorStaysOnItsRecordWhenRowsChangeWhileThePageIsRead)
+{
+    struct Change {
+        const char* what;
+        std::function<void(MemorySource&)> change;  // after the first move upwards of the refresh
+        int current;                                // the record under the cursor afterwards
+    };
+    const Change changes[] = {
+        {"three rows added between the page's top and the cursor",
+         [](MemorySource& s) {
+             for (int i = 0; i < 3; ++i)
+                 s.insertAt(s.cur + 1, 1000 + i);
+         },
+         30},
+        {"two rows above the cursor removed", [](MemorySource& s) { s.ids.erase(s.ids.begin() + s.cur + 1, s.ids.begin() + s.cur + 3); },
+         30},
+        {"a row added below the cursor", [](MemorySource& s) { s.insertAt(s.cur + 40, 2000); }, 30},
+        {"the cursor's record removed: the count leads to the one after it",
+         [](MemorySource& s) { s.ids.erase(std::find(s.ids.begin(), s.ids.end(), 30)); }, 31},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        MemorySource src(60);
+        auto b = makeBrowse(src, 1);
+        // The cursor on the page's last row, 30 records down.
+        for (int i = 0; i < 29; ++i)
+            b->down();
+        ASSERT_EQ(src.current(), 30);
+        const int row = b->rowPos();
+        bool changed = false;
+        src.afterSkip = [&](long n) {
+            if (n < 0 && !changed) {
+                changed = true;
+                c.change(src);
+            }
+        };
+        b->refreshAll();
+        src.afterSkip = nullptr;
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(src.current(), c.current);
+        EXPECT_EQ(b->rowPos(), row);
+        expectConsistent(*b, src, c.what);
+    }
+}
+
 TEST_F(BrowseTest, EmptySourceAndShortSourceFillWhatExists)
 {
     MemorySource empty(0);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct MemorySource {
     std::vector<int> ids;
     long cur = 0;  // index of the current record; meaningless while ids is empty
     long skips = 0;
+    // Called after each skip with the rows asked for (another station's change while a page is read).
+    std::function<void(long n)> afterSkip;
 
     explicit MemorySource(int n)
     {
@@ -33,7 +36,18 @@ struct MemorySource {
         long to = std::clamp(cur + n, 0L, size() - 1);
         long moved = to - cur;
         cur = to;
+        if (afterSkip)
+            afterSkip(n);
         return moved;
+    }
+    // The cursor on the record with this id; false (staying) when there is none.
+    bool goToId(int id)
+    {
+        const auto it = std::find(ids.begin(), ids.end(), id);
+        if (it == ids.end())
+            return false;
+        cur = long(it - ids.begin());
+        return true;
     }
     void insertAt(long i, int id)
     {
@@ -63,6 +77,7 @@ struct MemorySource {
             return Value();
         }));
         b.phyPosBlock = Value(makeBlock([this](Args) { return Value(current()); }));
+        b.goPhyPosBlock = Value(makeBlock([this](Args a) { return Value(goToId(int(a[0].toNum()))); }));
     }
     // A column showing a number derived from the current record.
     std::shared_ptr<XbpColumn> column(const std::string& heading, int factor)

@@ -1,6 +1,7 @@
 #include "platform/value/block.h"
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
+#include "platform/xbp/menu.h"
 #include "platform/xbp/tests/guienv.h"
 
 #include <QApplication>
@@ -170,6 +171,61 @@ TEST_F(KeyRoutingTest, ArrowKeysMoveTheFocusRoundAButtonGroup)
     press(a, Qt::Key_Down);
     EXPECT_TRUE(a->hasInputFocus()) << "the keyboard callback took the key";
     EXPECT_FALSE(x->hasInputFocus());
+}
+
+// A window slow to open: the keys that choose the next menu entry come meanwhile and all reach the
+// window system before the program takes its next event. They go through the menus they open, as keys
+// typed one by one do: the next entry is chosen and no menu is left open.
+TEST_F(KeyRoutingTest, KeysTypedWhileAWindowOpensChooseTheNextMenuEntry)
+{
+    auto d = makeDialog();
+    std::vector<std::string> chosen;
+    auto entry = [&](const char* caption, std::function<void()> opening = nullptr) {
+        return Value::array({Value(caption), Value(makeBlock([&chosen, caption, opening](Args) {
+                                 chosen.emplace_back(caption);
+                                 if (opening)
+                                     opening();
+                                 return Value();
+                             }))});
+    };
+    auto submenu = [&](const PartRef& parent, const char* title) {
+        auto m = make<XbpMenu>(parent, {}, {});
+        m->title = title;
+        return m;
+    };
+    auto bar = d->menuBar();
+    auto extras = submenu(bar, "E~xtras");
+    auto admin = submenu(extras, "~Verwaltung");
+    auto params = submenu(admin, "~Parameter");
+    params->addItem(entry("~Text Vorgaben"));
+    params->addItem(entry("~Word Vorlagen"));
+    admin->addItem(Value::array({Value(params), Value()}));
+    admin->addItem(entry("~Benutzer wechseln"));
+    QWindow* window = d->widget()->windowHandle();
+    using Stroke = std::pair<Qt::Key, Qt::KeyboardModifiers>;
+    auto keys = [window](const std::vector<Stroke>& strokes) {
+        for (auto [k, mods] : strokes)
+            QTest::keyClick(window, k, mods);
+    };
+    const Stroke extrasKey{Qt::Key_X, Qt::AltModifier}, down{Qt::Key_Down, {}}, enter{Qt::Key_Return, {}};
+    // Extras, Verwaltung, Parameter, Word Vorlagen: each menu opens with its first entry current.
+    const std::vector<Stroke> nextEntry{extrasKey, down, enter, enter, down, enter};
+    // The entry whose window is slow to open: the next entry's keys come while it runs.
+    extras->addItem(entry("~Schriftart", [&] {
+        if (chosen.size() == 1)
+            keys(nextEntry);
+    }));
+    extras->addItem(Value::array({Value(admin), Value()}));
+    bar->addItem(Value::array({Value(extras), Value()}));
+    activate(d);
+
+    keys({extrasKey, enter});
+    for (int i = 0; i < 20; ++i) {
+        dispatchPendingEvents();
+        QTest::qWait(5);
+    }
+    EXPECT_EQ(chosen, (std::vector<std::string>{"~Schriftart", "~Word Vorlagen"}));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(KeyRoutingTest, FocusChangesReachTheFocusCallbacks)

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace xb::xbp::test {
@@ -166,6 +167,28 @@ TEST_F(StdDialogsTest, FontDialogGivesAFontWithItsAttributes)
 
     setStandardDialogHook([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
     EXPECT_EQ(fd.display(), nullptr);
+}
+
+// A standard dialog opened from a window (none modal) belongs to the active window: the window manager keeps
+// it above its owner, where a click on the main window's menu bar would otherwise bury it.
+TEST_F(StdDialogsTest, StandardDialogsBelongToTheActiveWindow)
+{
+    auto d = makeDialog();
+    QWidget* owner = nullptr;
+    setStandardDialogHook([&](QWidget* w) {
+        owner = w->parentWidget();
+        static_cast<QDialog*>(w)->reject();
+    });
+    const std::pair<const char*, std::function<void()>> dialogs[] = {
+        {"font", [] { XbpFontDialog().display(); }},
+        {"message", [] { msgBox("Gespeichert.", "Hinweis"); }},
+    };
+    for (const auto& [what, open] : dialogs) {
+        activate(d);
+        owner = nullptr;
+        open();
+        EXPECT_EQ(owner, d->widget()->window()) << what;
+    }
 }
 
 TEST_F(StdDialogsTest, FontObjectsCarryTheStoredAttributes)

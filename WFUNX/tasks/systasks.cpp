@@ -1,6 +1,8 @@
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 
+#include "WFUNX/browsetools/clipprofiles.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/tasks/zemtasks.h"
 #include "platform/macro/callstack.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
@@ -93,10 +95,7 @@ constexpr const char* kPeriodBlock = "{|L_Row, L_Alias, L_Parent, L_Browse| Tbse
 constexpr const char* kParamPeriodBlock =
     "{|L_Row, L_Alias, L_Parent, L_Browse| TbselGetDate(L_Row, L_Alias, L_Parent, L_Browse, .F.)}";
 
-Value newObject(const char* className)
-{
-    return xb::sendMethod(xb::callIfRegistered(className), "new");
-}
+Value newObject(std::shared_ptr<MemberHolder> holder) { return Value(xb::ObjectRef(std::move(holder))); }
 
 void put(const Value& object, const char* member, const Value& v)
 {
@@ -121,7 +120,7 @@ void addTextCriteria(std::vector<Value>& list, const TextCriterion* criteria, si
 // One descriptor with its fixed criteria, its day-turnover criterion and one per column of the other table.
 Value descriptor(const Module& m)
 {
-    Value tasks = newObject("ZemTasks");
+    Value tasks = newObject(newZemTasks());
     if (!tasks.isObject())
         return Value();
     put(tasks, "File", Value(m.file));
@@ -137,7 +136,7 @@ Value descriptor(const Module& m)
     auto& list = criteria.asArray().items;
     addTextCriteria(list, m.criteria, m.criteriaCount);
 
-    Value turnover = newObject("ZemDefSelParameter");
+    Value turnover = newObject(newZemDefSelParameter());
     put(turnover, "CompareAlias", Value(m.turnoverAlias));
     put(turnover, "CompareDescription", Value("Artikel Umsatz Betrag (Tag)"));
     put(turnover, "CompareTyp", Value("N"));
@@ -148,14 +147,13 @@ Value descriptor(const Module& m)
     put(turnover, "CompareMainIntern", Value(true));
     list.push_back(paramCriterion(xb::readMember(turnover, "CompareDescription"), turnover));
 
-    Value args[] = {Value(m.columnsOf), Value(false), Value(true)};
-    Value columns = xb::callIfRegistered("ZwColConfigArr", xb::Args(args));
+    Value columns = ZwColConfigArr(Value(m.columnsOf), Value(false), Value(true));
     if (columns.isArray()) {
         for (const Value& col : columns.asArray().items) {
             if (!col.isArray() || col.arrayLen() < 5)
                 continue;
             const std::string name = col[0].toStr();
-            Value p = newObject("ZemDefSelParameter");
+            Value p = newObject(newZemDefSelParameter());
             put(p, "CompareAlias", Value(m.columnAlias));
             put(p, "CompareDescription", Value(name));
             put(p, "CompareTyp", col[3]);
@@ -172,7 +170,7 @@ Value descriptor(const Module& m)
 // tables the criteria read in the task's thread.
 Value openItemDescriptor()
 {
-    Value tasks = newObject("ZemTasks");
+    Value tasks = newObject(newZemTasks());
     if (!tasks.isObject())
         return Value();
     put(tasks, "File", Value("Wopdeb"));
@@ -243,9 +241,8 @@ void ZemRegisterTasks()
     descriptors.push_back(openItemDescriptor());
     for (const Value& d : descriptors)
         if (d.isObject()) {
-            // Task threads read the definitions side by side from now on; the task classes freeze their own.
-            Value entry = d;
-            xb::callFunction("ZemFreezeTasks", xb::Args(&entry, 1));
+            // Task threads read the definitions side by side from now on.
+            freezeDescriptor(d);
             append(ZD::USrTasks, d);
         }
 }

@@ -4,9 +4,9 @@
 // their criteria). Names and criterion descriptions are keys of stored rows: they stand byte for byte.
 //
 // The functions the blocks and criterion texts name (TbTestThread, PdDatareorg, WaufResReset,
-// AdrSelopen, WartSelopen, TbselGetDate, SelSetINdex, the criterion functions) and the classes ZemTasks
-// and ZemDefSelParameter are reached by their registered names; the dictionary's column lists come from
-// ZwColConfigArr, and without it only the fixed criteria are offered.
+// AdrSelopen, WartSelopen, TbselGetDate, SelSetINdex, the criterion functions) are reached by their
+// registered names when the texts run; the dictionary's column lists come from ZwColConfigArr. The shell's
+// start calls ZemRegisterTasks through its hook (WFUNX/shell/upcalls.h).
 #pragma once
 
 #include "platform/value/value.h"

@@ -1,5 +1,8 @@
-#include "WFUNX/shell/testtask.h"
+#include "WFUNX/tasks/testtask.h"
 
+#include "WFUNX/mask/opening.h"
+#include "WFUNX/mask/recordmask.h"
+#include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/eventloop.h"
 #include "WFUNX/shell/zemthread.h"
 #include "platform/macro/callstack.h"
@@ -27,13 +30,16 @@ bool TbTestThread(const Value& thread)
     }
     // The window belongs to this thread: its events come to this thread's queue. The GUI layer does the
     // widget work on the GUI thread.
-    Value open[] = {Value(""), Value(false), Value(false), Value(kMask)};
-    Value window = xb::callIfRegistered("GuiStdOPen", xb::Args(open));
-    auto dialog = window.isObject() ? std::dynamic_pointer_cast<xb::xbp::XbpDialog>(window.asObject()) : nullptr;
+    GuiOpen open;
+    open.titel = Value("");
+    open.task = Value(false);
+    open.disp = Value(false);
+    open.profil = Value(kMask);
+    const std::shared_ptr<XbpZemDialog> dialog = GuiStdOPen(open);
     if (!dialog)
         return false;
     dialog->show();
-    xb::sendMethod(window, "ZemMskNew");
+    ZemMskNew(*dialog);
 
     bool result = true;
     for (int count = 1; count <= 100; ++count) {
@@ -49,8 +55,7 @@ bool TbTestThread(const Value& thread)
             break;
         }
     }
-    Value del[] = {Value(kMask)};
-    xb::callIfRegistered("Mskdel", xb::Args(del));
+    Mskdel(Value(kMask));
     // A window the mask registry did not know is not destroyed by it.
     if (dialog->isCreated())
         dialog->destroy();
