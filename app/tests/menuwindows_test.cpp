@@ -8,7 +8,7 @@
 
 #include "WFUNX/browse/zembrowse.h"
 #include "WFUNX/output/printdialog.h"
-#include "WFUNX/shell/systasks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "WFUNX/testsupport/keys.h"
 #include "app/tests/childrun.h"
 #include "platform/xbp/appevent.h"

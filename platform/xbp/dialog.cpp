@@ -156,9 +156,21 @@ protected:
         QMainWindow::resizeEvent(e);
         dialog_->windowResized();
     }
+    void changeEvent(QEvent* e) override
+    {
+        // The state to come back to from minimized is the one the window had before it: X11 reports a
+        // maximized window its window manager minimized as minimized only, not maximized as well.
+        if (e->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized))
+            restored_ = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+        QMainWindow::changeEvent(e);
+    }
+
+public:
+    Qt::WindowStates restoredState() const { return restored_; }
 
 private:
     XbpDialog* dialog_;
+    Qt::WindowStates restored_ = Qt::WindowNoState;
     bool placed_ = false;
     int owned_ = -1;
 };
@@ -230,7 +242,7 @@ QSize overflowOf(const QWidget* window)
 {
     const DrawingScroll* scroll = scrollOf(window);
     if (!scroll || !scroll->widget())
-        return {};
+        return {0, 0};
     return (scroll->widget()->minimumSize() - scroll->viewport()->size()).expandedTo({0, 0});
 }
 
@@ -244,6 +256,10 @@ QWidget* XbpIWindow::createWidget(QWidget* parentWidget)
         auto* scroll = new DrawingScroll;
         scroll->setWidget(w);
         mw->setCentralWidget(scroll);
+        // Shown with the area, not a round of events later as Qt shows a new child of a shown window:
+        // an area shown inside a hidden frame would be neither laid out nor sized until then, and what
+        // is placed in it meanwhile would take its old size for its own.
+        scroll->show();
     } else
         w->setParent(parentWidget);
     w->setFocusPolicy(Qt::ClickFocus);
@@ -431,7 +447,10 @@ bool XbpDialog::setFrameState(int state)
             // A minimized window comes back as it was before (a maximized one maximized), as the system
             // restores it; a maximized one becomes normal.
             if (w->isMinimized()) {
-                w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+                const auto* dw = dynamic_cast<const DialogWindow*>(w);
+                const Qt::WindowStates back =
+                    dw ? dw->restoredState() : w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+                w->setWindowState(back | Qt::WindowActive);
                 w->show();
             } else {
                 w->showNormal();

@@ -357,6 +357,41 @@ TEST_F(StdDialogsTest, DialogFrameStatesTitleAndFrameRectangle)
     EXPECT_EQ(d->widget()->width(), 200) << "the minimum size holds";
 }
 
+// A window minimized (by the program, as for a print preview, or by its window manager) and brought back
+// to the normal state is as it was before: a maximized main window maximized again, not a normal window
+// as large as the screen whose title bar lies above it. X11 reports a maximized window its window manager
+// minimized as minimized only; the way back must not read the state from there.
+TEST_F(StdDialogsTest, AMinimizedWindowComesBackAsItWas)
+{
+    struct Case {
+        const char* what;
+        bool maximized;
+        bool reportedMinimizedOnly;
+    } cases[] = {
+        {"maximized, minimized by the program", true, false},
+        {"maximized, reported minimized only", true, true},
+        {"normal, reported minimized only", false, true},
+    };
+    for (const auto& c : cases) {
+        auto d = makeDialog({300, 200}, c.what);
+        activate(d);
+        QWidget* w = d->widget();
+        ASSERT_TRUE(d->setFrameState(c.maximized ? xbe::FRAMESTATE_MAXIMIZED : xbe::FRAMESTATE_NORMAL));
+        ASSERT_TRUE(d->setFrameState(xbe::FRAMESTATE_MINIMIZED));
+        if (c.reportedMinimizedOnly)
+            w->setWindowState(Qt::WindowMinimized);
+        EXPECT_EQ(d->getFrameState(), xbe::FRAMESTATE_MINIMIZED) << c.what;
+        ASSERT_TRUE(d->setFrameState(xbe::FRAMESTATE_NORMAL));
+        EXPECT_EQ(d->getFrameState(), c.maximized ? xbe::FRAMESTATE_MAXIMIZED : xbe::FRAMESTATE_NORMAL) << c.what;
+        EXPECT_TRUE(w->isVisible()) << c.what;
+        // Normal from maximized: the window's own size back.
+        ASSERT_TRUE(d->setFrameState(xbe::FRAMESTATE_NORMAL));
+        EXPECT_EQ(d->getFrameState(), xbe::FRAMESTATE_NORMAL) << c.what;
+        EXPECT_EQ(w->size(), QSize(300, 200)) << c.what;
+        d->destroy();
+    }
+}
+
 #ifdef NDEBUG
 TEST_F(StdDialogsTest, TouchingAWidgetOffTheGuiThreadIsCaught)
 {
