@@ -123,6 +123,8 @@ public:
             owned_ = ownerWindow(*dialog_, this) != nullptr;
         return owned_ > 0;
     }
+    // The state the window comes back to when it leaves the minimized state.
+    Qt::WindowStates restoredState() const { return restored_; }
 
 protected:
     void showEvent(QShowEvent* e) override
@@ -164,9 +166,6 @@ protected:
             restored_ = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
         QMainWindow::changeEvent(e);
     }
-
-public:
-    Qt::WindowStates restoredState() const { return restored_; }
 
 private:
     XbpDialog* dialog_;
@@ -256,10 +255,6 @@ QWidget* XbpIWindow::createWidget(QWidget* parentWidget)
         auto* scroll = new DrawingScroll;
         scroll->setWidget(w);
         mw->setCentralWidget(scroll);
-        // Shown with the area, not a round of events later as Qt shows a new child of a shown window:
-        // an area shown inside a hidden frame would be neither laid out nor sized until then, and what
-        // is placed in it meanwhile would take its old size for its own.
-        scroll->show();
     } else
         w->setParent(parentWidget);
     w->setFocusPolicy(Qt::ClickFocus);
@@ -328,6 +323,12 @@ bool XbpDialog::create()
         area->setFont(mw->font());
         area->setPalette(mw->palette());
         area->setAutoFillBackground(mw->autoFillBackground());
+        // Its frame is shown with it, not a round of events later as Qt shows a new child of a shown
+        // window: an area inside a hidden frame would be neither laid out nor sized until then, and what
+        // is placed in it meanwhile would take its old size for its own. Shown once the area reports its
+        // sizes, so that its first layout is no resize and every later one is.
+        if (QWidget* scroll = scrollOf(mw))
+            scroll->show();
     });
     if (modalState_ == xbe::MODALSTATE_APPLICATION)
         setModalState(modalState_);
