@@ -49,7 +49,6 @@ constexpr int kOptStrTitle = rp::kOptTitle;
 constexpr int kPrintStartFlags = 2048;
 // Frame states of the root window while the preview shows.
 constexpr int kFrameMinimized = 1;
-constexpr int kFrameMaximized = 2;
 constexpr int kFrameNormal = 3;
 
 Value ll(std::string_view name, std::vector<Value>& args) { return llCall(llRowOf(name), Args(args)); }
@@ -239,14 +238,9 @@ std::string layerError(const Value& job)
     return xb::trimBlanks(error.substr(0, error.find('\0')));
 }
 
-std::shared_ptr<xb::xbp::XbpDialog> rootDialog()
-{
-    return std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(RootWindow()));
-}
-
 void setRootFrame(int state)
 {
-    if (auto root = rootDialog())
+    if (auto root = std::dynamic_pointer_cast<xb::xbp::XbpDialog>(xb::xbp::partFromValue(RootWindow())))
         root->setFrameState(state);
 }
 
@@ -280,13 +274,9 @@ void endPrint(ZemOutputDef& o, PrRun& run)
     if (xb::upperAscii(run.media.substr(0, 3)) == "PRV") {
         const std::string temp = PRnGetTempPath();
         if (run.ret != kPrAborted && delivered == 0) {
-            const auto root = rootDialog();
-            const int before = root ? root->getFrameState() : kFrameNormal;
             setRootFrame(kFrameMinimized);
             ll("LlPreviewDisplay", {job, o.get(OD::JobFile), Value(temp)});
-            // Back as it was before: a maximized main window maximized, also where its window manager or
-            // a window shown over it brought it back while the preview showed (normal would shrink it).
-            setRootFrame(before == kFrameMaximized ? kFrameMaximized : kFrameNormal);
+            setRootFrame(kFrameNormal);
         }
         // An aborted preview is not shown, and its pages do not stay behind in the temporary directory.
         ll("LlPreviewDeleteFiles", {job, o.get(OD::JobFile), Value(temp)});

@@ -89,10 +89,6 @@ protected:
         // cancelled.
         xb::xbp::setStandardDialogHook([this](QWidget* w) {
             look(w, path);
-            // A window manager brings the main window, minimized under a print preview, back maximized
-            // while the preview still shows (a window of its own shown over it): it stays so afterwards.
-            if (mainWindow && mainWindow->isMinimized())
-                mainWindow->setWindowState(Qt::WindowMaximized);
             if (auto* d = qobject_cast<QDialog*>(w))
                 d->reject();
             else
