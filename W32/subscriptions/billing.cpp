@@ -201,9 +201,17 @@ public:
             rows_->rollback();
             (void)rows_->deleteRecord();  // best effort: the write that failed says so
         }
-        if (!rows_->commit())
+        // Written before the line it notes (a kill after it leaves the row in the file, whose size counts);
+        // the header follows once per subscriber (endGroup).
+        if (!rows_->writeCurrent())
             zem::ZemWriteEp(-1, "Abo-Rechnungslauf: Journal nicht gespeichert", zem::art::Process);
         crashAt("abo-journal", ++t_journalRows);
+    }
+    // The rows of a subscriber's subscriptions committed at once.
+    void endGroup()
+    {
+        if (!rows_->commit())
+            zem::ZemWriteEp(-1, "Abo-Rechnungslauf: Journal nicht gespeichert", zem::art::Process);
     }
     // The work lines and texts again from the journal, in the order they were billed: whatever the
     // interruption left half-written is made whole. The run flushes its tables only at its start and end,
@@ -363,7 +371,17 @@ public:
         if (!durable())
             return;
         t_runDay = run_.day;
-        walk();
+        {
+            // The index pages of the run's records are written when the hold lets their files go (at the
+            // latest every few dozen milliseconds, or when another station waits), not at every record;
+            // a kill in between leaves the indexes marked, and the next open rebuilds them.
+            dbe::IndexHold hold;
+            walk();
+            if (!dbe::IndexHold::release()) {
+                WAlternate(" Daten konnten nicht auf die Platte geschrieben werden");
+                return;
+            }
+        }
         t_runDay = xb::Date();
         // Everything billed is on disk before the journal that could rebuild it goes.
         if (!durable())
@@ -445,6 +463,7 @@ private:
                 else
                     billPayer(abo, adr, subscriber, key);
             }
+            journal_.endGroup();
         }
     }
 

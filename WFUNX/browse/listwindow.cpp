@@ -521,6 +521,8 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
     o.fenster = Value(def.windowMenu && !parent);
     o.ualias = Value(alias);
     o.helpobj = chooseFor;
+    const bool modal = def.modality == Modality::Application && !hidden;
+    o.modal = modal;
     auto d = GuiStdOPen(o);
     w.dialog = d;
     const double recno = recNoOf(alias);
@@ -539,7 +541,6 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
     const Value caller = def.modality == Modality::Caller && lookupField.isNil() && !hidden ? call.caller : Value();
     std::vector<std::string> aliases{alias};
     aliases.insert(aliases.end(), w.tables.begin(), w.tables.end());
-    const bool modal = def.modality == Modality::Application && !hidden;
     d->setSlot("close", listCloseBlock(*d, aliases, def.browse, def.afterClose, caller, def.atClose, modal,
                                        call.closed));
     // A list opened for a lookup is there to choose from: its cells are not edited.
@@ -614,8 +615,6 @@ ListWindow openListWindow(const ListDef& def, const ListCall& call, const Value&
         return w;
     }
     b->TBShowAtStart();
-    if (modal)
-        d->setModalState(xb::xbe::MODALSTATE_APPLICATION);
     if (!caller.isNil())
         MskModal(caller);
     return w;
@@ -680,6 +679,19 @@ Value barControl(const Value& browse, const std::string& captionOrTip)
             return c;
     }
     return Value();
+}
+
+void setNewAction(const ListWindow& w, const Value& action)
+{
+    if (auto button = xbp::partFromValue(barControl(w.browse, "Neu     ALT+N")))
+        button->setSlot("activate", action);
+    if (auto rec = w.dialog ? ZemMasken::find(Value(w.dialog->maske())) : nullptr) {
+        std::vector<Value> traps = rec->items(MK::ZemkeyTraps);
+        for (Value& t : traps)
+            if (t.isArray() && t.arrayLen() >= 2 && int(t[0].toNum()) == barkey::AltN)
+                t = Value::array({t[0], action, t.arrayLen() >= 3 ? t[2] : Value()});
+        rec->set(MK::ZemkeyTraps, Value::array(std::move(traps)));
+    }
 }
 
 namespace {

@@ -296,6 +296,8 @@ std::shared_ptr<XbpZemDialog> GuiStdOPen(const GuiOpen& a)
     if (restore && a.ualias.isString())
         restoreTable(trimmed(a.ualias), p, owned);
 
+    if (a.modal)
+        d->setModalState(xb::xbe::MODALSTATE_APPLICATION);
     d->create();
     if (beside)
         xb::xbp::markBesideOwner(*d);

@@ -22,6 +22,8 @@ struct GuiOpen {
     Value statPos;       // 12 position {x, y} instead of the stored one
     Value wait;          // 14 wait pointer while opening (default .T.)
     Value gotoRecord;    // 15 restore record and order (default .T.)
+    // Application-modal from its first show (no stored text passes it: they make a window modal later).
+    bool modal = false;
     static GuiOpen fromArgs(xb::Args a);
 };
 

@@ -101,7 +101,10 @@ exec 3>"$work/display"
 # The screen a clerk's desk has (OXA_DESKTOP_SCREEN, WIDTHxHEIGHT): every window must lie wholly on it.
 screen=${OXA_DESKTOP_SCREEN:-1280x1024}
 screenW=${screen%x*} screenH=${screen#*x}
-Xvfb -displayfd 3 -screen 0 "${screenW}x${screenH}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# No key repeats: on a busy machine xdotool may be held between a key's press and its release for longer
+# than the repeat delay, and the server would type the key again ("ZZZ" for "ZZ"); a clerk's key is not held.
+Xvfb -displayfd 3 -screen 0 "${screenW}x${screenH}x24" -nolisten tcp -ardelay 60000 -arinterval 60000 \
+    >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 waitfor 120 test -s "$work/display" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }

@@ -396,6 +396,7 @@ void OrderLayer::clearBags()
         dropBag(bags_.back().get());
     focus_ = 0;
     cur_ = CdxCursor();
+    syncOwed_ = false;
     scope_[0] = scope_[1] = Value();
     scopeKey_[0].clear(), scopeKey_[1].clear();
 }
@@ -483,8 +484,7 @@ bool OrderLayer::setFocus(WorkArea& wa, int n)
     focus_ = n;
     cur_ = CdxCursor();
     between_ = false;
-    if (n > 0)
-        sync(wa, wa.recNo());
+    syncOwed_ = n > 0 && !wa.eof();
     return true;
 }
 
@@ -544,6 +544,7 @@ bool OrderLayer::noteDamage(WorkArea& wa, Bag& bag)
     if (ctl && ctl->bag == &bag)
         focus_ = 0;
     cur_ = CdxCursor();
+    syncOwed_ = false;
     between_ = false;
     ErrorRef e = makeError(eg::CORRUPTION, 0, "index", bag.file->error());
     e->subSystem = "DBFCDX";
@@ -567,6 +568,7 @@ uint32_t OrderLayer::land(WorkArea& wa, Order& o, bool ok)
 
 uint32_t OrderLayer::top(WorkArea& wa)
 {
+    syncOwed_ = false;
     Order* o = controlling();
     if (!o || !lockBag(wa, *o->bag, false))
         return 0;
@@ -577,6 +579,7 @@ uint32_t OrderLayer::top(WorkArea& wa)
 
 uint32_t OrderLayer::bottom(WorkArea& wa)
 {
+    syncOwed_ = false;
     Order* o = controlling();
     if (!o || !lockBag(wa, *o->bag, false))
         return 0;
@@ -614,6 +617,7 @@ bool OrderLayer::quickStep(Order& o, bool forward, uint32_t& recno)
 
 uint32_t OrderLayer::next(WorkArea& wa)
 {
+    settle(wa);
     Order* o = controlling();
     if (uint32_t r = 0; o && quickStep(*o, true, r))
         return r;
@@ -625,6 +629,7 @@ uint32_t OrderLayer::next(WorkArea& wa)
 
 uint32_t OrderLayer::prev(WorkArea& wa)
 {
+    settle(wa);
     Order* o = controlling();
     if (uint32_t r = 0; o && quickStep(*o, false, r))
         return r;
@@ -634,8 +639,15 @@ uint32_t OrderLayer::prev(WorkArea& wa)
     return land(wa, *o, ok);
 }
 
+void OrderLayer::settle(WorkArea& wa)
+{
+    if (syncOwed_)
+        sync(wa, wa.recNo());
+}
+
 void OrderLayer::sync(WorkArea& wa, uint32_t recno)
 {
+    syncOwed_ = false;
     Order* o = controlling();
     if (!o || building_)
         return;
@@ -684,6 +696,7 @@ void OrderLayer::placeCursor(Order& o, const std::string& key, uint32_t recno, b
 {
     // A record the order does not hold (FOR false) keeps the place where its key would be: the cursor
     // stands on the entry after that place.
+    syncOwed_ = false;
     o.tag->seekEntry(key, recno, cur_);
     between_ = !cur_.valid() || cur_.recno != recno || !in;
 }
@@ -698,6 +711,7 @@ uint32_t OrderLayer::seek(WorkArea& wa, const Value& key, bool soft, bool last, 
     if (!encodeSeekKey(key, o->tag->keyType(), o->tag->keyLen(), wa.codePage(), v)) {
         fail(eg::DATATYPE, "DbSeek", "seek value does not fit the key of order " + o->tag->name());
         cur_ = CdxCursor();
+        syncOwed_ = false;
         return 0;
     }
     // A seek that the cached pages answer, with no change by anyone since the last lock, goes
@@ -716,6 +730,7 @@ uint32_t OrderLayer::seek(WorkArea& wa, const Value& key, bool soft, bool last, 
     }
     cur_ = s.pos;
     between_ = false;
+    syncOwed_ = false;
     found = s.found && inScope(*o, cur_);
     return land(wa, *o, inScope(*o, cur_));
 }
@@ -724,6 +739,7 @@ uint32_t OrderLayer::seek(WorkArea& wa, const Value& key, bool soft, bool last, 
 
 uint32_t OrderLayer::keyNo(WorkArea& wa)
 {
+    settle(wa);
     Order* o = controlling();
     if (!o)
         return wa.eof() ? 0 : wa.recNo();
@@ -801,6 +817,7 @@ bool OrderLayer::gotoPosition(WorkArea& wa, double percent)
 
 double OrderLayer::roughPosition(WorkArea& wa)
 {
+    settle(wa);
     Order* o = controlling();
     if (!o)
         return position(wa);
@@ -1241,6 +1258,7 @@ bool OrderLayer::rebuildBag(WorkArea& wa, Bag& bag, bool trailing)
         ok = false;
     focus_ = keepFocus;
     cur_ = CdxCursor();
+    syncOwed_ = false;
     between_ = false;
     return ok || fail(eg::WRITE, "index repair", bag.file->error());
 }
@@ -1602,6 +1620,7 @@ bool OrderLayer::adoptBeside(WorkArea&)
     }
     beside_.clear();
     cur_ = CdxCursor();
+    syncOwed_ = false;
     between_ = false;
     return true;
 }

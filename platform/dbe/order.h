@@ -226,6 +226,10 @@ private:
     int focus_ = 0;
     CdxCursor cur_;
     bool between_ = false;  // the record is not in the order; cur_ is the entry after its place
+    // A change of focus leaves the cursor to be placed on the area's record when it is first used: a run
+    // that switches orders only to seek reads no record for it.
+    bool syncOwed_ = false;
+    void settle(WorkArea& wa);
     bool building_ = false;
     // Set by prepareOrder when it refused an order from the file (a text beyond the key functions, a key
     // too long): the bag opens without that order.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <unistd.h>
 
@@ -335,7 +336,14 @@ bool WorkArea::goTo(uint32_t recno)
 bool WorkArea::stepVisible(long dir)
 {
     bool ordered = index_ && index_->hasControllingOrder();
-    for (;;) {
+    // A walk that passes over many hidden records in an order reads its index under one lock instead of
+    // locking it again at every page it crosses (let go after a few dozen milliseconds, or at once when
+    // another station waits for it).
+    constexpr int kHoldAfter = 64;
+    std::optional<IndexHold> hold;
+    for (int passed = 0;; ++passed) {
+        if (ordered && passed == kHoldAfter)
+            hold.emplace();
         uint32_t next = 0;
         if (ordered) {
             next = dir > 0 ? index_->next(*this) : index_->prev(*this);

@@ -305,6 +305,12 @@ QWidget* XbpDialog::createWidget(QWidget*)
 {
     auto* w = new DialogWindow(this);
     w->setFocusPolicy(Qt::ClickFocus);
+    // A window made modal before it exists is modal from its first show: made modal once shown, it would
+    // be hidden and shown again.
+    if (modalState_ == xbe::MODALSTATE_APPLICATION) {
+        registerModal(w);
+        w->setWindowModality(applicationModality(w));
+    }
     return w;
 }
 
@@ -330,8 +336,6 @@ bool XbpDialog::create()
         if (QWidget* scroll = scrollOf(mw))
             scroll->show();
     });
-    if (modalState_ == xbe::MODALSTATE_APPLICATION)
-        setModalState(modalState_);
     return true;
 }
 
@@ -424,11 +428,18 @@ bool XbpDialog::setModalState(int state)
             registerModal(w);
         else
             unregisterModal(w);
+        const Qt::WindowModality modality =
+            state == xbe::MODALSTATE_APPLICATION ? applicationModality(w) : Qt::NonModal;
+        // A shown window hidden and shown again may be left unmapped by a busy window manager, modal but never
+        // on the screen: never for the modality it has already. Windows that know their modality before they
+        // open take it from their first show (createWidget).
+        if (w->windowModality() == modality)
+            return;
         // Qt takes a new modality only while the window is hidden.
         bool vis = w->isVisible();
         if (vis)
             w->hide();
-        w->setWindowModality(state == xbe::MODALSTATE_APPLICATION ? applicationModality(w) : Qt::NonModal);
+        w->setWindowModality(modality);
         if (vis)
             w->show();
     });

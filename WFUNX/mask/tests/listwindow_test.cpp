@@ -28,6 +28,7 @@
 #include "platform/value/text.h"
 #include "platform/xbp/eventqueue.h"
 #include "platform/xbp/menu.h"
+#include "platform/xbp/modal.h"
 #include "platform/xbp/qtconvert.h"
 #include "platform/xbp/stddialogs.h"
 
@@ -895,6 +896,58 @@ TEST_F(ListMask, DescribedListOrderSearchBarControlsAndModality)
     EXPECT_TRUE(caller->isEnabled()) << "only a caller-modal list disables its caller";
     again.dialog->callSlot("close", Value(), Value());
     pump();
+}
+
+// Counts the hides of top-level windows: a shown window hidden again is unmapped and mapped anew, and a
+// busy window manager may leave it unmapped, a modal window nobody sees that blocks every other one.
+class HideCounter : public QObject {
+public:
+    HideCounter() { qApp->installEventFilter(this); }
+    ~HideCounter() override { qApp->removeEventFilter(this); }
+    std::vector<std::string> hidden;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow() && e->type() == QEvent::Hide)
+            hidden.push_back(w->windowTitle().toStdString());
+        return false;
+    }
+};
+
+TEST_F(ListMask, AnApplicationModalListIsShownOnceAlreadyModal)
+{
+    using zem::listwin::ListDef;
+    zem::registerModalityFunctions();
+    const ListDef books{.function = "BUECHER", .table = "TITEL", .alias = "BUCH", .title = "Bücher", .mask = "LD1",
+                        .browse = 77, .modality = zem::listwin::Modality::Application, .index = "Titel"};
+    auto other = list("LDOTHER");
+    other->show();
+    pump();
+
+    std::optional<HideCounter> hides;
+    hides.emplace();
+    auto w = zem::listwin::openList(books);
+    pump();
+    ASSERT_TRUE(w);
+    QWidget* window = w.dialog->widget();
+    EXPECT_EQ(hides->hidden, std::vector<std::string>{}) << "the list is never hidden while it opens";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), window);
+    EXPECT_EQ(w.dialog->getModalState(), xbe::MODALSTATE_APPLICATION);
+    EXPECT_TRUE(xbp::isBlockedByModal(other->widget())) << "the other windows wait for the list";
+    // Made modal once more (a stored text asks it), the list stays where it is.
+    EXPECT_TRUE(w.dialog->setModalState(xbe::MODALSTATE_APPLICATION));
+    pump();
+    EXPECT_EQ(hides->hidden, std::vector<std::string>{});
+    hides.reset();
+
+    w.dialog->callSlot("close", Value(), Value());
+    pump();
+    EXPECT_FALSE(zem::ZemMasken::find(Value("LD1")));
+    EXPECT_FALSE(xbp::isBlockedByModal(other->widget())) << "closed, the list holds nobody";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // The order an open area has the focus in; "" when the area is not open.

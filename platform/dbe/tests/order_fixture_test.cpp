@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -447,6 +448,36 @@ TEST_F(OrderFixture, ARecordLeavingAForOrderSkipsFromWhereItsKeyWouldBe)
         EXPECT_EQ(Eof() ? 0u : RecNo(), c.next);
     }
     EXPECT_EQ(faults(), std::vector<std::string>{});
+}
+
+// A change of focus reads no record (a run that switches orders only to seek reads none for it); the
+// first move, step or key number after it starts from where the record stands in the new order.
+TEST_F(OrderFixture, AChangeOfFocusReadsNoRecordAndTheFirstMoveStartsFromTheRecord)
+{
+    ASSERT_TRUE(use(true));
+    WorkArea& wa = *current();
+    const auto walks = test::readWalks();
+    for (const auto& [tag, w] : walks) {
+        SCOPED_TRACE(tag);
+        const auto at = std::find(w.recnos.begin(), w.recnos.end(), 100u);
+        if (at == w.recnos.end() || at == w.recnos.begin() || at + 1 == w.recnos.end())
+            continue;  // the order does not hold record 100 between two others
+        for (int move : {+1, -1, 0}) {
+            call("ORDSETFOCUS", {0});
+            DbGoto(100);
+            const uint64_t reads = wa.recordsRead();
+            call("ORDSETFOCUS", {tag});
+            call("ORDSETFOCUS", {0});
+            call("ORDSETFOCUS", {tag});
+            EXPECT_EQ(wa.recordsRead(), reads);
+            if (move == 0) {
+                EXPECT_EQ(call("ORDKEYNO").asNum(), double(at - w.recnos.begin() + 1));
+                continue;
+            }
+            DbSkip(move);
+            EXPECT_EQ(RecNo(), move > 0 ? *(at + 1) : *(at - 1)) << move;
+        }
+    }
 }
 
 // Key and FOR texts read from index files are compiled once per thread and shared by every table whose
