@@ -6,6 +6,7 @@
 #include "WFUNX/browse/browsemask.h"
 #include "WFUNX/browse/listwindow.h"
 #include "WFUNX/browse/zembrowse.h"
+#include "WFUNX/mask/recordmask.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/messages.h"
@@ -197,7 +198,11 @@ bool WEnterUeKgruppen(const Value& window, const Value& groupAliasArg)
     }
     if (auto d = XbpZemDialog::of(window))
         d->post(xbe::P_Close);
-    ZemMasken::Showmask(Value(list->m(TB::TbMAske)), true);
+    // The mask opens as for a row of the list: in front, with the keyboard in its first field.
+    if (auto addresses = XbpZemDialog::of(list->m(TB::DialogObj)))
+        ZemMskStd(*addresses, list->m(TB::TbMAske), Value(list->self()));
+    else
+        ZemMasken::Showmask(Value(list->m(TB::TbMAske)), true);
     return true;
 }
 

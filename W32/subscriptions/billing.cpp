@@ -377,12 +377,13 @@ public:
             // a kill in between leaves the indexes marked, and the next open rebuilds them.
             dbe::IndexHold hold;
             walk();
+            // The run's day ends with its walk, also when what it wrote cannot be flushed.
+            t_runDay = xb::Date();
             if (!dbe::IndexHold::release()) {
                 WAlternate(" Daten konnten nicht auf die Platte geschrieben werden");
                 return;
             }
         }
-        t_runDay = xb::Date();
         // Everything billed is on disk before the journal that could rebuild it goes.
         if (!durable())
             return;

@@ -4,9 +4,8 @@
 #include "W32/tests/addresssublists.h"
 #include "W32/tests/demorefs.h"
 #include "W32/tests/menukeys.h"
-#include "W32/tests/stations.h"
-#include "app/tests/childrun.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/tasks/systasks.h"
 #include "platform/dbe/workarea.h"
 
 #include <QApplication>
@@ -29,35 +28,6 @@ protected:
             if (auto d = zem::XbpZemDialog::of(rec->get(zem::MK::ZemDialog)); d && d->isVisible() && d->getTitle() == title)
                 return d;
         return nullptr;
-    }
-    // The records of a table that are not deleted, read in a work area of their own (dir: the directory
-    // kind, nullptr for the client's).
-    static int liveRecords(const char* table, const char* dir = nullptr)
-    {
-        if (!zem::NeUse(Value(table), Value("LIVE"), dir ? Value(dir) : Value()))
-            return -1;
-        xb::dbe::WorkArea* wa = xb::dbe::areaByAlias("LIVE");
-        int n = 0;
-        for (uint32_t r = 1; wa && r <= wa->lastRec(); ++r)
-            n += wa->goTo(r) && !wa->deleted();
-        zem::NeUse(Value(), Value("LIVE"));
-        return n;
-    }
-    // A key on the handle of the window in front (of an open popup): where a keyboard's key goes.
-    static void hit(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        QWidget* front = QApplication::activeWindow();
-        ASSERT_TRUE(front) << "no window has the keyboard";
-        QTest::keyClick(keytest::keyWindow(front), k, mods);
-        settle();
-    }
-    static void typeAt(const std::string& text)
-    {
-        QWidget* front = QApplication::activeWindow();
-        ASSERT_TRUE(front) << "no window has the keyboard";
-        for (char ch : text)
-            keytest::keyboardChar(keytest::keyWindow(front), ch);
-        settle();
     }
     static double articleStock()
     {
@@ -165,232 +135,101 @@ TEST_F(DeskWindows, OpenedWorkedAndClosedByKeys)
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
-// Alt+N and then Esc, in each list that makes records, leave no record: the new record nobody typed into
-// goes again when its record mask closes, when the list moves to another row, at the next Alt+N and when
-// the list closes. A value typed and left with Tab keeps
-// the record, and so does one saved by Ctrl+S. The address list's "Neu" opens the customer groups, the
-// set window's says why it makes no set. Keys go to the handle of the window in front.
-TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
+}  // namespace
+
+namespace {
+
+// Home and Ctrl+Home reach the first row of the address list, End and Ctrl+End its last.
+TEST_F(DeskWindows, HomeAndEndReachTheEndsOfTheAddressList)
 {
-    struct Case {
-        const char* what;
-        const char* list;            // the list's mask
-        const char* table;           // its table, in the client's directory or its group's ("G")
-        const char* dir;
-        std::function<void()> open;  // the list in front
-        std::function<void()> work;  // after Alt+N
-        int kept;                    // records more than before once the lists closed
-        int whileOpen = kept;        // records more than before after the work, the list still open
-    };
-    const auto openArticles = [] {
-        xb::callFunction("WArtikel", xb::Args());
-        settle();
-    };
-    const auto subscriptions = [this] {
-        openAddresses();
-        moveTo(kWeiss);
-        menuByKeys(window("2000"), Qt::Key_K, Qt::Key_T);  // Aktionen, Abonnements zur Adresse
-    };
-    const auto deliveryAddresses = [this] {
-        openAddresses();
-        moveTo(kWeiss);
-        menuByKeys(window("2000"), Qt::Key_K, Qt::Key_I);  // Aktionen, Lieferanschriften
-    };
-    const auto customerGroups = [] {
-        Value args[] = {Value("7020103")};
-        xb::callFunction("WEnterKgruppen", xb::Args(args));
-        settle();
-    };
-    const auto esc = [] { hit(Qt::Key_Escape); };
-    // The list in front moved off the new row and back.
-    const auto movedOn = [](const char* list) {
-        return [list] {
-            toFront(window(list));
-            hit(Qt::Key_Down);
-            hit(Qt::Key_Up);
-        };
-    };
-    const Case cases[] = {
-        {"article, Esc in its mask", "560", "WArtikel", "G", openArticles, esc, 0},
-        {"article, the list moved on", "560", "WArtikel", "G", openArticles,
-         movedOn("560"), 0},
-        {"article, Alt+N twice", "560", "WArtikel", "G", openArticles,
-         [] {
-             toFront(window("560"));
-             hit(Qt::Key_N, Qt::AltModifier);
-             hit(Qt::Key_Escape);
-         },
-         0},
-        {"article, the list closed", "560", "WArtikel", "G", openArticles,
-         [] {
-             toFront(window("560"));
-             hit(Qt::Key_Escape);
-         },
-         0},
-        {"article, a number typed and left", "560", "WArtikel", "G", openArticles,
-         [] {
-             typeAt("99999");
-             hit(Qt::Key_Tab);
-             hit(Qt::Key_Escape);
-         },
-         1},
-        {"author row", "2615", "WaAutor", nullptr,
-         [&] {
-             openArticles();
-             ASSERT_TRUE(chooseMenu(window("560"), "Auswertungen", "Autoren"));
-         },
-         esc, 0},
-        // Esc in the cell of a new row ends only the cell's edit: the clerk goes on in the row's other cells.
-        {"customer group, edited in its cell", "2610", "Kdgrp", nullptr, customerGroups, esc, 0, 1},
-        {"customer group, the list moved on", "2610", "Kdgrp", nullptr, customerGroups,
-         [] {
-             hit(Qt::Key_Escape);
-             hit(Qt::Key_Down);
-             hit(Qt::Key_Up);
-         },
-         0},
-        {"subscription, Esc in its mask", "2609", "Abo", "G", subscriptions, esc, 0},
-        {"subscription, the list moved on", "2609", "Abo", "G", subscriptions,
-         movedOn("2609"), 0},
-        {"subscription, a note typed and saved", "2609", "Abo", "G", subscriptions,
-         [] {
-             auto note = fieldIn("2609M", "NOTIZ1");
-             ASSERT_TRUE(note && note->widget());
-             QWidget* at = note->widget();
-             QTest::mouseClick(at->window()->windowHandle(), Qt::LeftButton, {},
-                               at->mapTo(at->window(), at->rect().center()));
-             settle();
-             typeAt("Messe");
-             hit(Qt::Key_S, Qt::ControlModifier);
-             hit(Qt::Key_Escape);
-         },
-         1},
-        {"delivery address", "2000_ADR_L", "AzAdr", nullptr, deliveryAddresses, esc, 0},
-        {"bank connection", "2000_BANK", "Abanken", nullptr,
-         [this] {
-             openAddresses();
-             moveTo(kWeiss);
-             ASSERT_TRUE(chooseMenu(window("2000"), "Aktionen", "Bankverbindung"));
-         },
-         esc, 0},
-        {"address action", "201", "AdAktion", "D",
-         [this] {
-             openAddresses();
-             click(xbp::partFromValue(zem::listwin::barControl(Value(browseOf("2000")), "Adress-Aktionen")));
-         },
-         esc, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        shown.clear();
-        c.open();
-        if (HasFatalFailure())
-            return;
-        auto list = window(c.list);
-        ASSERT_TRUE(list && list->isVisible());
-        const int before = liveRecords(c.table, c.dir);
-        toFront(list);
-        hit(Qt::Key_N, Qt::AltModifier);
-        EXPECT_EQ(liveRecords(c.table, c.dir), before + 1) << "Alt+N made the record";
-        c.work();
-        EXPECT_EQ(liveRecords(c.table, c.dir), before + c.whileOpen);
-        EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
-        // The lists closed by Esc, the new list's first.
-        for (const char* mask : {c.list, "2615", "2609", "2610", "2000_ADR_L", "2000_BANK", "201", "560", "2000"})
-            if (auto l = window(mask); l && l->isVisible()) {
-                toFront(l);
-                hit(Qt::Key_Escape);
-            }
-        EXPECT_FALSE(window(c.list));
-        EXPECT_EQ(liveRecords(c.table, c.dir), before + c.kept);
-    }
-    // The address list: "Neu" opens the customer groups, Esc there makes no address.
     openAddresses();
-    const int addresses = liveRecords("Adressen");
-    toFront(window("2000"));
-    hit(Qt::Key_N, Qt::AltModifier);
-    ASSERT_TRUE(window("2610"));
-    toFront(window("2610"));
-    hit(Qt::Key_Escape);
-    EXPECT_EQ(liveRecords("Adressen"), addresses);
-    toFront(window("2000"));
-    hit(Qt::Key_Escape);
-    // The set window says why it makes no set.
-    xb::callFunction("ZvExp", xb::Args());
+    auto b = browseOf("2000");
+    ASSERT_TRUE(b);
+    b->TBSetIndex(Value("Name"), Value(true));
     settle();
-    ASSERT_TRUE(window("750"));
-    const int sets = liveRecords("ZvExpCtl");
-    shown.clear();
-    toFront(window("750"));
-    hit(Qt::Key_N, Qt::AltModifier);
-    EXPECT_EQ(shown, std::vector<int>{2764});
-    EXPECT_EQ(liveRecords("ZvExpCtl"), sets);
-}
+    const Rows inBoxOrder = shownRows("2000", "DATAREFNR");
+    ASSERT_GT(inBoxOrder.size(), 5u);
 
-// Another station, the article list open at the same installation: Alt+N, an article number typed, Ctrl+S,
-// Esc; started by the test below as a separate process.
-class DeskStation : public DeskWindows {
-protected:
-    void SetUp() override
-    {
-        const char* root = std::getenv("OXA_DESK_ROOT");
-        if (!root)
-            GTEST_SKIP() << "started by the desk tests as another station";
-        ASSERT_TRUE(w32test::startStation(root));
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const std::string& expected;
+    };
+    const Case cases[] = {{Qt::Key_Home, Qt::NoModifier, inBoxOrder.front()},
+                          {Qt::Key_Home, Qt::ControlModifier, inBoxOrder.front()},
+                          {Qt::Key_End, Qt::NoModifier, inBoxOrder.back()},
+                          {Qt::Key_End, Qt::ControlModifier, inBoxOrder.back()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.mods | c.key).toString().toStdString());
+        // From a row in the middle.
+        press(b, Qt::Key_PageUp, Qt::ControlModifier);
+        for (int i = 0; i < 3; ++i)
+            keytest::press(window("2000"), Qt::Key_Down);
+        ASSERT_NE(stored("2000", "DATAREFNR"), c.expected);
+        keytest::press(window("2000"), c.key, c.mods);
+        EXPECT_EQ(stored("2000", "DATAREFNR"), c.expected);
     }
-    void TearDown() override {}
-};
-
-TEST_F(DeskStation, AppendsAnArticle)
-{
-    xb::callFunction("WArtikel", xb::Args());
-    settle();
-    ASSERT_TRUE(window("560"));
-    toFront(window("560"));
-    hit(Qt::Key_N, Qt::AltModifier);
-    ASSERT_TRUE(typeInto(fieldIn("560M", "ARTNR"), "88888"));
-    hit(Qt::Key_S, Qt::ControlModifier);
-    hit(Qt::Key_Escape);
-    std::printf("made %u\n", areaOf("560")->lastRec());
-}
-
-// A new record another station appended while this station's new record waited is never taken back: Esc
-// takes back this station's own record only, by its record number, not the table's last one.
-TEST_F(DeskWindows, ARecordAnotherStationAppendedMeanwhileStays)
-{
-    xb::callFunction("WArtikel", xb::Args());
-    settle();
-    ASSERT_TRUE(window("560"));
-    const int before = liveRecords("WArtikel", "G");
-    toFront(window("560"));
-    hit(Qt::Key_N, Qt::AltModifier);
-    ASSERT_TRUE(window("560M") && window("560M")->isVisible());
-    const uint32_t own = areaOf("560")->recNo();
-    oxatest::StartedChild station("/proc/self/exe", {"--gtest_filter=DeskStation.AppendsAnArticle"},
-                                  oxatest::Limits{300, 0, {{"OXA_DESK_ROOT", temp.path().string()},
-                                                           {"QT_QPA_PLATFORM", "offscreen"}}, {}});
-    const oxatest::ChildRun run = station.finish();
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    unsigned made = 0;
-    ASSERT_EQ(std::sscanf(run.out.c_str() + std::min(run.out.size(), run.out.find("made ")), "made %u", &made), 1)
-        << run.out;
-    EXPECT_GT(made, own);
-    EXPECT_EQ(liveRecords("WArtikel", "G"), before + 2);
-    toFront(window("560M"));
-    hit(Qt::Key_Escape);
-    EXPECT_EQ(liveRecords("WArtikel", "G"), before + 1);
-    xb::dbe::WorkArea* wa = areaOf("560");
-    ASSERT_TRUE(wa);
-    const uint32_t at = wa->recNo();
-    EXPECT_TRUE(wa->goTo(own) && wa->deleted()) << "this station's record went";
-    EXPECT_TRUE(wa->goTo(made) && !wa->deleted()) << "the other station's stays";
-    EXPECT_EQ(xb::trimBlanks(wa->fieldGet(wa->fieldPos("ARTNR")).toStr()), "88888");
-    EXPECT_TRUE(wa->goTo(at));
-    toFront(window("560"));
-    hit(Qt::Key_Escape);
-    EXPECT_EQ(liveRecords("WArtikel", "G"), before + 1);
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
+}  // namespace
+
+namespace {
+
+// A new address, made by "Neuer Eintrag" in the customer groups that Alt+N opened, opens its mask in front
+// with the keyboard in its first field: what the clerk types goes there.
+TEST_F(DeskWindows, ANewAddressMaskHasTheKeyboardInItsFirstField)
+{
+    openAddresses();
+    press(browseOf("2000"), Qt::Key_N, Qt::AltModifier);
+    auto groups = window("2610");
+    ASSERT_TRUE(groups && groups->isVisible()) << "Alt+N opened no customer groups";
+    groups->setSize({800, 400});  // the bar's last button on the window
+    settle();
+    xbp::PartRef button = xbp::partFromValue(zem::listwin::barControl(Value(browseOf("2610")), "Übernehmen"));
+    ASSERT_TRUE(button && button->widget());
+    QWidget* top = button->widget()->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      button->widget()->mapTo(top, button->widget()->rect().center()));
+    settle();
+    EXPECT_FALSE(window("2610")) << "the groups close once the address is made";
+    auto mask = window("2000M");
+    ASSERT_TRUE(mask && mask->isVisible()) << "no address mask";
+    EXPECT_EQ(QApplication::activeWindow(), mask->widget()->window());
+    auto first = std::dynamic_pointer_cast<zem::XbpGet>(xbp::partFromValue(zem::MskGetFirstget(Value("2000M"))));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(xbp::appFocus(), first) << (xbp::appFocus() ? xbp::appFocus()->className() : "no focus");
+    const std::string before = xb::trimBlanks(first->editBuffer());
+    keytest::press(mask, Qt::Key_N);
+    EXPECT_NE(xb::trimBlanks(first->editBuffer()), before) << "the typed letter went into the field";
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
 
 }  // namespace
+
+namespace {
+
+// Esc on a record mask gives the keyboard back to the list the mask was opened from, not to a list behind
+// that one (which a window manager chose when the mask went with the keyboard: run with a desktop, e.g.
+// Xvfb and openbox with QT_QPA_PLATFORM=xcb, to see it).
+TEST_F(DeskWindows, EscOnARecordMaskActivatesTheListItWasOpenedFrom)
+{
+    zem::ZemRegisterTasks();  // as the start does
+    openAddresses();
+    press(browseOf("2000"), Qt::Key_A, Qt::AltModifier);
+    auto tasks = window("2000TASK");
+    ASSERT_TRUE(tasks && tasks->isVisible()) << "Alt+A opened no task list";
+    EXPECT_EQ(QApplication::activeWindow(), tasks->widget()->window());
+    keytest::press(tasks, Qt::Key_Return);
+    auto mask = window("2000TASKM");
+    ASSERT_TRUE(mask && mask->isVisible()) << "Enter opened no task mask";
+    EXPECT_EQ(QApplication::activeWindow(), mask->widget()->window());
+    keytest::press(mask, Qt::Key_Escape);
+    EXPECT_FALSE(mask->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), tasks->widget()->window())
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
+}  // namespace
+

@@ -278,15 +278,9 @@ void ZemMskStd(XbpZemDialog& list, const Value& maskArg, const Value& browse)
     // Closing a record mask only hides it, saving its record first.
     window->setSlot("close", ZemWindowBlock(*window, "{|| oMask:ZemHide(cAlias), SetAppFocus(oBrowse)}",
                                          [tbAlias, weakBrowse](XbpZemDialog& w, Args) {
-                                             auto b = xbp::partFromValue(Value(weakBrowse.lock()));
-                                             // A new record closed without input goes again, and with it
-                                             // what its fields' checks would ask of it.
-                                             if (b && send(Value(b), "TbDropUntouchedNew").toBool())
-                                                 w.hideMask();
-                                             else
-                                                 w.ZemHide(tbAlias);
+                                             w.ZemHide(tbAlias);
                                              // A mask kept open by a field that fails its check keeps the focus.
-                                             if (b && !w.isVisible())
+                                             if (auto b = xbp::partFromValue(Value(weakBrowse.lock())); b && !w.isVisible())
                                                  xbp::setAppFocus(b);
                                              return Value();
                                          }));
@@ -350,11 +344,10 @@ bool ZemClose(XbpZemDialog& d, const Value& aliasesArg, const Value& browseNr, c
             owner->setInputFocus();
         return true;
     }
-    Value tb;
     if (!browseNr.isNil()) {
         // The window's own browse: two lists may share a browse number, and the newest under it may be
         // the other one, still open.
-        tb = MskGetTb(maske);
+        Value tb = MskGetTb(maske);
         if (!tb.isObject())
             tb = browseOf(browseNr);
         if (tb.isObject()) {
@@ -376,10 +369,6 @@ bool ZemClose(XbpZemDialog& d, const Value& aliasesArg, const Value& browseNr, c
             xb::evalBlockWith(close, Value(false), Value(), child);
         Mskdel(xb::readMember(child, "ZemMaske"));
     }
-    // A new record of the list left without input goes before its table closes (its record mask, just
-    // closed, has written what it held).
-    if (tb.isObject())
-        send(tb, "TbDropUntouchedNew");
     const Value helpObject = d.m(ZM::ZemHelpobj);
     Mskdel(maske, browseNr);
     if ((aliases.isArray() && aliases.arrayLen() > 0) || (aliases.isString() && !aliases.asStr().empty()))

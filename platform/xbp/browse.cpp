@@ -746,12 +746,14 @@ bool XbpBrowse::handleKey(int key)
     case xbe::ctrl(xbe::K_PGDN): goBottom(); return true;
     case xbe::K_LEFT: left(); return true;
     case xbe::K_RIGHT: right(); return true;
-    case xbe::K_HOME: firstCol(); return true;
-    case xbe::K_END: lastCol(); return true;
+    // With a row cursor there is no column to move to: Home and End go to the first and last row.
+    case xbe::K_HOME: cursorMode == xbe::BRW_CURSOR_ROW ? goTop() : firstCol(); return true;
+    case xbe::K_END: cursorMode == xbe::BRW_CURSOR_ROW ? goBottom() : lastCol(); return true;
     case xbe::ctrl(xbe::K_LEFT): panLeft(); return true;
     case xbe::ctrl(xbe::K_RIGHT): panRight(); return true;
-    case xbe::ctrl(xbe::K_HOME): panHome(); return true;
-    case xbe::ctrl(xbe::K_END): panEnd(); return true;
+    // The first and the last cell of the whole list, as in every table a clerk knows.
+    case xbe::ctrl(xbe::K_HOME): goTop(); panHome(); return true;
+    case xbe::ctrl(xbe::K_END): goBottom(); panEnd(); return true;
     case xbe::K_ENTER:
         callSlot("ITEMSELECTED", Value::array({Value(d->rowPos), Value(d->colPos)}));
         return true;

@@ -2,6 +2,7 @@
 
 #include "platform/value/block.h"
 #include "platform/xbp/appevent.h"
+#include "platform/xbp/dialog.h"
 #include "platform/xbp/guithread.h"
 #include "platform/xbp/qtconvert.h"
 #include "platform/xbp/resources.h"
@@ -300,8 +301,17 @@ Value XbpPushButton::keyboard(int key)
 {
     const bool back = key == xbe::K_UP || key == xbe::K_LEFT;
     const bool ahead = key == xbe::K_DOWN || key == xbe::K_RIGHT;
-    if (group == xbe::GROUP_NOGROUP || !(back || ahead))
-        return XbpPart::keyboard(key);
+    if (group == xbe::GROUP_NOGROUP || !(back || ahead)) {
+        if (callSlot("KEYBOARD", Value(key), Value()).toBool())
+            return Value(self());
+        // Esc, which the button does not use, is its window's, as in every dialog: it goes on to the parent,
+        // as a frame's keys do, so that Esc closes a window whose button has the focus (the tools popup).
+        // Other keys stay with the button: Delete there must not delete the list's record.
+        if (!passKeyToWidget(key) && key == xbe::K_ESC)
+            if (PartRef p = parent(); p && p != appDesktop())
+                p->keyboard(key);
+        return Value(self());
+    }
     if (!callSlot("KEYBOARD", Value(key)).toBool())
         focusInGroup(*this, back ? -1 : 1);
     return Value(self());

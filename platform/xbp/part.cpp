@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QHelpEvent>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QToolTip>
@@ -349,7 +350,18 @@ bool XbpPart::hide()
 {
     visible_ = false;
     if (isCreated())
-        onGui([this] { if (widget_) widget_->hide(); });
+        onGui([this] {
+            if (!widget_)
+                return;
+            // A window that goes while it has the keyboard hands it to the window it belongs to first: left to
+            // the window manager, the keyboard may go to another of the program's windows (a record mask's
+            // list to the list behind it), and the program's own activation afterwards comes too late.
+            if (isWindow() && widget_->isActiveWindow())
+                if (QWindow* owner = widget_->windowHandle() ? widget_->windowHandle()->transientParent() : nullptr;
+                    owner && owner->isVisible())
+                    owner->requestActivate();
+            widget_->hide();
+        });
     return isCreated();
 }
 
@@ -694,13 +706,14 @@ Value XbpPart::keyboard(int key)
     return Value(self());
 }
 
-void XbpPart::passKeyToWidget(int key)
+bool XbpPart::passKeyToWidget(int key)
 {
     if (!isCreated())
-        return;
+        return false;
     QtKeyStroke ks;
     if (!qtFromKeyCode(key, ks))
-        return;
+        return false;
+    bool used = false;
     onGui([&] {
         QWidget* target = keyTarget();
         if (!target)
@@ -712,10 +725,11 @@ void XbpPart::passKeyToWidget(int key)
         QKeyEvent press(QEvent::KeyPress, ks.key, mods, text);
         QKeyEvent release(QEvent::KeyRelease, ks.key, mods, text);
         g_passingInput = true;
-        QApplication::sendEvent(target, &press);
+        used = QApplication::sendEvent(target, &press) && press.isAccepted();
         QApplication::sendEvent(target, &release);
         g_passingInput = false;
     });
+    return used;
 }
 
 EventQueueRef XbpPart::eventQueue() const { return queue_; }

@@ -130,7 +130,8 @@ public:
     // gets the key. Subclasses override this to take keys before the control.
     virtual Value keyboard(int key);
     // Gives a key to the Qt widget as if typed (the GUI thread does it).
-    void passKeyToWidget(int key);
+    // Whether the widget (or a widget above it) used the key.
+    bool passKeyToWidget(int key);
     // Gives a queued mouse or wheel event (identified by its position array) to the widget it was meant for.
     void passMouseToWidget(const Value& mp1, const Value& mp2);
 

@@ -9,6 +9,11 @@
 #include "platform/dbe/workarea.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/stddialogs.h"
+#include "WFUNX/testsupport/keys.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 
@@ -184,6 +189,48 @@ TEST_F(Tools, FontStepsAndSecondCall)
 
     popup->callSlot("close", Value(), Value());
     EXPECT_EQ(zem::MskGet(Value("W77TOOLS")).isNil(), true) << "closing removes the popup's mask";
+}
+
+// The tools button clicked opens the popup in front; Esc there closes it, whichever of its controls has the
+// keyboard.
+TEST_F(Tools, EscClosesThePopupOpenedByItsButton)
+{
+    ZemDef().set(ZD::DefFont, Value());
+    auto b = openList("WZTEST", "W78", 78, false);
+    ASSERT_TRUE(b);
+    auto list = zem::XbpZemDialog::of(b->m(TB::DialogObj));
+    ASSERT_TRUE(list && list->widget());
+    list->setSize({800, 400});  // the bar's last button, the tools, on the window
+    keytest::settle();
+    QWidget* listWindow = list->widget()->window();
+    listWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(listWindow, 30'000));
+    auto popup = [] { return zem::XbpZemDialog::of(zem::MskGet(Value("W78TOOLS"))); };
+    for (const bool onButton : {false, true}) {
+        SCOPED_TRACE(onButton ? "a button has the focus" : "as it opened");
+        const xbp::PartRef button = toolsButton(*b);
+        ASSERT_TRUE(button && button->widget());
+        QTest::mouseClick(listWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          button->widget()->mapTo(listWindow, button->widget()->rect().center()));
+        keytest::settle();
+        auto p = popup();
+        ASSERT_TRUE(p && p->isVisible()) << "the click opened no popup";
+        ASSERT_TRUE(QTest::qWaitForWindowActive(p->widget()->window(), 30'000));
+        if (onButton) {
+            QWidget* first = nullptr;
+            for (auto* pb : p->widget()->findChildren<QPushButton*>())
+                first = first ? first : pb;
+            ASSERT_TRUE(first);
+            first->setFocus(Qt::TabFocusReason);
+            keytest::settle();
+        }
+        QTest::keyClick(p->widget()->window()->windowHandle(), Qt::Key_Escape);
+        keytest::settle();
+        EXPECT_FALSE(popup()) << "Esc left the popup open";
+        if (auto left = popup())
+            left->callSlot("close", Value(), Value());
+        keytest::settle();
+    }
 }
 
 }  // namespace
