@@ -101,6 +101,7 @@ exec 3>"$work/display"
 # The screen a clerk's desk has (OXA_DESKTOP_SCREEN, WIDTHxHEIGHT): every window must lie wholly on it.
 screen=${OXA_DESKTOP_SCREEN:-1280x1024}
 screenW=${screen%x*} screenH=${screen#*x}
+areaX=0 areaY=0 areaW=$screenW areaH=$screenH
 # No key repeats: on a busy machine xdotool may be held between a key's press and its release for longer
 # than the repeat delay, and the server would type the key again ("ZZZ" for "ZZ"); a clerk's key is not held.
 Xvfb -displayfd 3 -screen 0 "${screenW}x${screenH}x24" -nolisten tcp -ardelay 60000 -arinterval 60000 \
@@ -141,10 +142,11 @@ pids+=($PROBE_PID)
 probeIn=${PROBE[1]} probeOut=${PROBE[0]}
 
 # --- what the window system shows ----------------------------------------------------------------------
-# ask COMMAND: the probe's answer. The state it describes: ACTIVE (the active window), WINS (oxa's managed
-# windows, bottom to top) with FRAME ("x y w h", title bar included), INSIDE (without it), MAXED and TITLE by window, POPUPS
-# (oxa's popup windows on the screen, tool tips aside: none may be there while no menu is open, or it
-# lies in a corner holding the popup grab that swallows the next clicks); other lines in ANSWER.
+# ask COMMAND: the probe's answer. The state it describes: ACTIVE (the active window), areaX/Y/W/H (the
+# available screen), WINS (oxa's managed windows, bottom to top) with FRAME ("x y w h", title bar included),
+# INSIDE (without it), MAXED and TITLE by window, POPUPS (oxa's popup windows on the screen, tool tips
+# aside: none may be there while no menu is open, or it lies in a corner holding the popup grab that
+# swallows the next clicks); other lines in ANSWER.
 declare -A FRAME INSIDE MAXED TITLE
 ask() {
     local line id x y w h ix iy iw ih m t
@@ -154,6 +156,7 @@ ask() {
         case $line in
         .) return 0 ;;
         "active "*) ACTIVE=${line#active } ;;
+        "area "*) read -r _ areaX areaY areaW areaH <<<"$line" ;;
         "win "*)
             read -r _ id x y w h ix iy iw ih m t <<<"$line"
             WINS+=("$id") FRAME[$id]="$x $y $w $h" INSIDE[$id]="$ix $iy $iw $ih" MAXED[$id]=$m TITLE[$id]=$t
@@ -204,10 +207,12 @@ titled() {
     for w in "${WINS[@]}"; do [ "${TITLE[$w]}" = "$1" ] && FOUND=$w; done
     [ -n "$FOUND" ]
 }
+# The window's whole frame, title bar and borders included, lies on the available screen (the work area
+# the window manager reports).
 onScreen() {
     local x y w h
     read -r x y w h <<<"${FRAME[$1]}"
-    ((x >= 0 && y >= 0 && x + w <= screenW && y + h <= screenH))
+    ((x >= areaX && y >= areaY && x + w <= areaX + areaW && y + h <= areaY + areaH))
 }
 # The main window: maximized, wholly on the screen (title bar included).
 mainOnScreen() { [ "${MAXED[$main]}" = 1 ] && onScreen "$main"; }
@@ -231,12 +236,18 @@ focusOn() {
     until_ 5 isActive "$1"
 }
 # The next windows opened since BEFORE, into OPENED once no more came for 0.7 s; NEWEST is the last one.
+# Each of them lies wholly on the available screen, whichever step opened it.
 nextWindows() {
+    local w
     until_ "${1:-15}" someOpened || return 1
     ask settle 700 10
     # A window that closed by itself meanwhile (a progress window) may have been the only one: wait again.
     until_ "${1:-15}" someOpened || return 1
     NEWEST=${OPENED[-1]}
+    for w in "${OPENED[@]}"; do
+        check screen "\"${TITLE[$w]}\" opens off the screen: ${FRAME[$w]}" onScreen "$w"
+    done
+    return 0
 }
 
 # --- login -------------------------------------------------------------------------------------------

@@ -125,6 +125,17 @@ public:
     }
     // The state the window comes back to when it leaves the minimized state.
     Qt::WindowStates restoredState() const { return restored_; }
+    // The program minimizes the window: it comes back as it is now, whatever the window system reports
+    // of it meanwhile (a window manager that animates the window to its icon reports passing states).
+    void minimizeByProgram()
+    {
+        if (!minimizedByProgram_ && !(windowState() & Qt::WindowMinimized))
+            restored_ = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+        minimizedByProgram_ = true;
+    }
+    // Whether the program minimized it and has not brought it back yet (the window manager may have).
+    bool minimizedByProgram() const { return minimizedByProgram_; }
+    void backByProgram() { minimizedByProgram_ = false; }
 
 protected:
     void showEvent(QShowEvent* e) override
@@ -162,7 +173,7 @@ protected:
     {
         // The state to come back to from minimized is the one the window had before it: X11 reports a
         // maximized window its window manager minimized as minimized only, not maximized as well.
-        if (e->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized))
+        if (e->type() == QEvent::WindowStateChange && !minimizedByProgram_ && !(windowState() & Qt::WindowMinimized))
             restored_ = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
         QMainWindow::changeEvent(e);
     }
@@ -170,6 +181,7 @@ protected:
 private:
     XbpDialog* dialog_;
     Qt::WindowStates restored_ = Qt::WindowNoState;
+    bool minimizedByProgram_ = false;
     bool placed_ = false;
     int owned_ = -1;
 };
@@ -452,19 +464,34 @@ bool XbpDialog::setFrameState(int state)
         return false;
     onGui([this, state] {
         QWidget* w = widget();
+        auto* dw = dynamic_cast<DialogWindow*>(w);
         switch (state) {
-        case xbe::FRAMESTATE_MINIMIZED: w->showMinimized(); break;
-        case xbe::FRAMESTATE_MAXIMIZED: w->showMaximized(); break;
+        case xbe::FRAMESTATE_MINIMIZED:
+            if (dw)
+                dw->minimizeByProgram();
+            holdWindowState(w, true);
+            w->showMinimized();
+            break;
+        case xbe::FRAMESTATE_MAXIMIZED:
+            if (dw)
+                dw->backByProgram();
+            holdWindowState(w, true);
+            w->showMaximized();
+            break;
         default:
             // A minimized window comes back as it was before (a maximized one maximized), as the system
-            // restores it; a maximized one becomes normal.
-            if (w->isMinimized()) {
-                const auto* dw = dynamic_cast<const DialogWindow*>(w);
+            // restores it, also where the window manager brought it back meanwhile (with a window of its
+            // own shown over it); a maximized one becomes normal.
+            if (w->isMinimized() || (dw && dw->minimizedByProgram())) {
                 const Qt::WindowStates back =
                     dw ? dw->restoredState() : w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+                if (dw)
+                    dw->backByProgram();
+                holdWindowState(w, back != Qt::WindowNoState);
                 w->setWindowState(back | Qt::WindowActive);
                 w->show();
             } else {
+                holdWindowState(w, false);
                 w->showNormal();
             }
             break;

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -82,9 +83,20 @@ QSize roomOnScreen(const QWidget* win)
     return screen->availableGeometry().size().shrunkBy(frame).expandedTo({1, 1});
 }
 
+namespace {
+constexpr const char* kStateHeld = "xbpStateHeld";
+}
+
+void holdWindowState(QWidget* win, bool held)
+{
+    if (win)
+        win->setProperty(kStateHeld, held);
+}
+
 void keepOnScreen(QWidget* win)
 {
-    if (!win || !win->isWindow() || win->isMaximized() || win->isFullScreen() || win->isMinimized() ||
+    if (!win || !win->isWindow() || win->property(kStateHeld).toBool() || win->isMaximized() ||
+        win->isFullScreen() || win->isMinimized() ||
         win->windowType() == Qt::Popup || win->windowType() == Qt::ToolTip)
         return;
     QScreen* screen = win->screen() ? win->screen() : QGuiApplication::primaryScreen();
@@ -217,6 +229,8 @@ void placeBeside(QWidget* win, const QWidget* owner)
 namespace {
 
 constexpr const char* kFrameDue = "xbpFrameDue";
+// How long a state the window system reports must last to be the window's own (milliseconds).
+constexpr int kStateLasts = 500;
 
 bool keptWindow(const QWidget* w)
 {
@@ -278,6 +292,18 @@ protected:
             break;
         default:  // WindowStateChange: a window back to normal gets its frame back
             w->setProperty(kFrameDue, true);
+            // A window held maximized or minimized that the window system reports normal: once that
+            // lasted (not a passing state of its animation), the user made it normal and it is kept
+            // on the screen again.
+            if (e->spontaneous() && w->property(kStateHeld).toBool() &&
+                !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+                QTimer::singleShot(kStateLasts, w, [w] {
+                    if (w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+                        return;
+                    holdWindowState(w, false);
+                    keepFrameOnScreen(w);
+                    keepOnScreen(w);
+                });
             break;
         }
         return false;
