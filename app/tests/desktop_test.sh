@@ -2443,9 +2443,10 @@ else
     fail "Systemaufgaben: the list does not open"
 fi
 
-# At the end of the day: the main window still maximized on the screen.
+# At the end of the day: the main window still maximized on the screen (after every print preview), pictured.
 current="main window"
 check screen "the main window leaves the screen at the end: ${FRAME[$main]}" until_ 5 mainOnScreen
+picture "$main" main_end
 kill -0 "$oxapid" 2>/dev/null || { oxaEnded; fail "$ended"; }
 echo "$passed passed, $failed failed ($xfailed expected to fail) in $SECONDS s"
 ((failed == 0))
