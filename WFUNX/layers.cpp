@@ -142,6 +142,14 @@ void connectFramework()
         auto b = XbpZemBrowse::of(browse);
         return b ? b->TbActKey(key) : Value();
     });
+    upcalls::newRecordLeft.set([](const Value& browse) {
+        auto b = XbpZemBrowse::of(browse);
+        return b && b->TbDropUntouchedNew();
+    });
+    upcalls::recordSaved.set([](const Value& browse) {
+        if (auto b = XbpZemBrowse::of(browse))
+            b->TbKeepNew();
+    });
 
     // The browse's.
     upcalls::tbObjectArr.set([](const Value& dialog, const Value& number, const Value& alias, const Value& file,

@@ -163,16 +163,7 @@ void withoutRecordMask(const ListWindow& w, XbpZemBrowse& b)
         b.setSlot("itemSelected", noMask);
     if (auto copy = xbp::partFromValue(barControl(w.browse, "Kopieren")))
         copy->setSlot("activate", noMask);
-    const Value fresh = newAddress();
-    if (auto button = xbp::partFromValue(barControl(w.browse, "Neu     ALT+N")))
-        button->setSlot("activate", fresh);
-    if (auto rec = ZemMasken::find(Value(kMask))) {
-        std::vector<Value> traps = rec->items(MK::ZemkeyTraps);
-        for (Value& t : traps)
-            if (t.isArray() && t.arrayLen() >= 2 && int(t[0].toNum()) == barkey::AltN)
-                t = Value::array({t[0], fresh, t.arrayLen() >= 3 ? t[2] : Value()});
-        rec->set(MK::ZemkeyTraps, Value::array(std::move(traps)));
-    }
+    setNewAction(w, newAddress());
 }
 
 // After the browse is built: the record mask of the address screens, new through the customer groups,

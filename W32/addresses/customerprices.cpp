@@ -114,11 +114,7 @@ Value articleCheck(const std::string& alias, std::weak_ptr<XbpGet> price)
             const std::string typed = xb::trimBlanks(f->editBuffer());
             if (typed.empty() && !f->Changed())
                 return Value(true);
-            // The check marks the field changed against ""; it keeps the number it was read with as its
-            // original, against which the save tells another station's change from this one.
-            const Value readWith = f->m(GM::original);
             const bool found = upcalls::articleNumberCheck(arg(a, 0), Value(double(kPricesBrowse))).toBool();
-            f->ChgData(true, readWith);
             if (found) {
                 dbe::WorkArea* art = refs::slotArea(Value(double(kPricesBrowse)), slot::WArtikel);
                 if (auto vk = price.lock(); vk && art && !art->eof() && readsAsZero(vk->editBuffer())) {

@@ -96,8 +96,14 @@ Value WArtnrchk(const Value& fieldArg, const Value& browse)
     const std::string number = normalised(field->editBuffer());
     dbe::WorkArea* art = slotArea(browse, slot::WArtikel);
     const bool found = art && seekUnder(*art, "WAAN", number);
+    // The number goes back as the index keys it, to be written with the record when it is not what the
+    // field read (typed, or typed in lower case or with blanks). What the field read stays its value before
+    // editing: the save compares it with the record (a number read unchanged is no input, and one stored
+    // elsewhere meanwhile is told apart from the clerk's own change).
+    const Value read = field->m(GM::original);
+    const bool changed = field->Changed() || !read.isString() || xb::rtrim(read.asStr()) != xb::rtrim(number);
     field->SetData(Value(number));
-    field->ChgData(true, Value(""));
+    field->ChgData(changed, read);
     return Value(found);
 }
 

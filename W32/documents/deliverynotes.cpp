@@ -227,9 +227,12 @@ void WLS(const Value& rightsKey, const Value& filterMask)
                                Value("WLSCH"), list.rights, Value(slotAlias(slot::Adressen)),
                                Value(slotAlias(slot::WPosten)));
                           zem::MskNewFunc(Value(kHeaderMask), newNoteBlock(list.alias, parentAlias));
-                          if (auto b = zem::XbpZemBrowse::of(list.browse))
+                          if (auto b = zem::XbpZemBrowse::of(list.browse)) {
                               b->TbDelModusfunc(Value(xb::makeBlock([](Args) { return Value(WDocDelete(Value(kNotes))); },
                                                                     "{|| WDocDelete(520)}")));
+                              // A new note has drawn its number.
+                              b->keepsNewRecords = true;
+                          }
                       }});
     if (!w)
         return;

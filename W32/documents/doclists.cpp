@@ -251,6 +251,8 @@ void openDocList(const DocList& l, const Value& rightsKey)
                                                                b->TbDelModusfunc(Value(xb::makeBlock(
                                                                    [nr](Args) { return Value(WDocDelete(Value(nr))); },
                                                                    "{|| WDocDelete(" + std::to_string(nr) + ")}")));
+                                                               // A new document has drawn its number.
+                                                               b->keepsNewRecords = true;
                                                            }
                                                        }});
     if (!w)

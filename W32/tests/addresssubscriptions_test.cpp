@@ -117,6 +117,45 @@ TEST_F(AddressSubscriptions, ANewSubscriptionByKeysBelongsToTheAddress)
     EXPECT_FALSE(window(kOwnList)) << "Esc closes the list";
 }
 
+// A stored subscription's article, changed by keys, is saved without question 2462 (which says another
+// station stored the field meanwhile); Tab through an unchanged article and Esc write nothing, not even the
+// change stamps.
+TEST_F(AddressSubscriptions, TheArticleCheckCountsOnlyAChangedNumber)
+{
+    openAddresses();
+    moveTo(kWeiss);
+    open("Abonnements zur Adresse", kOwnList);
+    xb::dbe::WorkArea* wa = areaOf(kOwnList);
+    ASSERT_TRUE(wa);
+    const auto stampOf = [&] {
+        wa->goTo(wa->recNo());
+        return xb::trimBlanks(wa->fieldGet(wa->fieldPos("CHANGEUSER")).toStr());
+    };
+    // Marked as no save of this station's would stamp it.
+    const auto markStamp = [&] {
+        ASSERT_TRUE(zem::NeRLock(Value(aliasOf(kOwnList))));
+        ASSERT_TRUE(wa->fieldPut(wa->fieldPos("CHANGEUSER"), Value("MARKE")));
+        ASSERT_TRUE(zem::NeCommit(Value(aliasOf(kOwnList))));
+        zem::NeUnlock(Value(aliasOf(kOwnList)));
+    };
+    // The first row: 1014, changed to 1008 and saved.
+    press(browseOf(kOwnList), Qt::Key_Return);
+    ASSERT_TRUE(window(kOwnMask) && window(kOwnMask)->isVisible());
+    EXPECT_TRUE(typeInto(fieldIn(kOwnMask, "ARTNR"), "1008"));
+    press(xbp::appFocus(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+    EXPECT_EQ(stored(kOwnList, "DATAREFNRA"), kArticle1008);
+    press(xbp::appFocus(), Qt::Key_Escape);
+    // Tab through the unchanged article, Esc: nothing written.
+    markStamp();
+    press(browseOf(kOwnList), Qt::Key_Return);
+    ASSERT_TRUE(window(kOwnMask)->isVisible());
+    press(fieldIn(kOwnMask, "ARTNR"), Qt::Key_Tab);
+    press(xbp::appFocus(), Qt::Key_Escape);
+    EXPECT_EQ(stampOf(), "MARKE");
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
 // The names the columns show: 30 characters, blanks for no number, the error text for an unknown one; the
 // address list stays on its address.
 TEST_F(AddressSubscriptions, TheRecipientsNameAndTheStatusLetter)

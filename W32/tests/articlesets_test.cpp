@@ -484,8 +484,8 @@ TEST_F(ArticleCells, NoSetsWithoutTheParentOrItsArticleTable)
 // --- The article-number check ----------------------------------------------------------------------------
 
 // WArtnrchk on a number field: the number trimmed, in upper case and padded to 15 goes back into the field,
-// which counts as changed against ""; found or not in order WAAN of slot 8, whose order is set back; false
-// without an article area in slot 8. No message.
+// which counts as changed against what it read (it keeps that as its value before editing); found or not in
+// order WAAN of slot 8, whose order is set back; false without an article area in slot 8. No message.
 TEST_F(ArticleCells, TheArticleNumberCheck)
 {
     constexpr int kWith = 7301, kWithout = 7302;
@@ -516,6 +516,7 @@ TEST_F(ArticleCells, TheArticleNumberCheck)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.typed) + " under " + std::to_string(k.browse));
+        const Value read = f->m(zem::GM::original);
         press(f, Qt::Key_A, Qt::ControlModifier);
         press(f, Qt::Key_Delete);
         type(f, k.typed);
@@ -525,12 +526,16 @@ TEST_F(ArticleCells, TheArticleNumberCheck)
         EXPECT_EQ(f->m(zem::GM::value).toStr(), expected);
         EXPECT_EQ(f->editBuffer(), expected);
         EXPECT_TRUE(f->Changed());
-        EXPECT_EQ(f->m(zem::GM::original).toStr(), "");
+        EXPECT_EQ(f->m(zem::GM::original).toStr(), read.toStr());
         EXPECT_EQ(xb::upperAscii(orders->orderName(orders->focus())), "AKNAME") << "the order set back";
         if (k.ref) {
             EXPECT_EQ(xb::trimBlanks(art->fieldGet(art->fieldPos("DATAREFNR")).toStr()), k.ref);
         }
     }
+    // A number as read, left as it is, is no change.
+    f->SetData(Value(xb::padR("1002", 15)));
+    EXPECT_TRUE(w32::articles::WArtnrchk(Value(f), Value(kWith)).toBool());
+    EXPECT_FALSE(f->Changed());
     EXPECT_FALSE(w32::articles::WArtnrchk(Value(), Value(kWith)).toBool()) << "no field";
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
     EXPECT_TRUE(xb::isFunctionRegistered("WArtnrchk"));

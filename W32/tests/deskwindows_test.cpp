@@ -4,6 +4,8 @@
 #include "W32/tests/addresssublists.h"
 #include "W32/tests/demorefs.h"
 #include "W32/tests/menukeys.h"
+#include "W32/tests/stations.h"
+#include "app/tests/childrun.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/tasks/systasks.h"
 #include "platform/dbe/workarea.h"
@@ -28,6 +30,35 @@ protected:
             if (auto d = zem::XbpZemDialog::of(rec->get(zem::MK::ZemDialog)); d && d->isVisible() && d->getTitle() == title)
                 return d;
         return nullptr;
+    }
+    // The records of a table that are not deleted, read in a work area of their own (dir: the directory
+    // kind, nullptr for the client's).
+    static int liveRecords(const char* table, const char* dir = nullptr)
+    {
+        if (!zem::NeUse(Value(table), Value("LIVE"), dir ? Value(dir) : Value()))
+            return -1;
+        xb::dbe::WorkArea* wa = xb::dbe::areaByAlias("LIVE");
+        int n = 0;
+        for (uint32_t r = 1; wa && r <= wa->lastRec(); ++r)
+            n += wa->goTo(r) && !wa->deleted();
+        zem::NeUse(Value(), Value("LIVE"));
+        return n;
+    }
+    // A key on the handle of the window in front (of an open popup): where a keyboard's key goes.
+    static void hit(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget* front = QApplication::activeWindow();
+        ASSERT_TRUE(front) << "no window has the keyboard";
+        QTest::keyClick(keytest::keyWindow(front), k, mods);
+        settle();
+    }
+    static void typeAt(const std::string& text)
+    {
+        QWidget* front = QApplication::activeWindow();
+        ASSERT_TRUE(front) << "no window has the keyboard";
+        for (char ch : text)
+            keytest::keyboardChar(keytest::keyWindow(front), ch);
+        settle();
     }
     static double articleStock()
     {
@@ -134,6 +165,268 @@ TEST_F(DeskWindows, OpenedWorkedAndClosedByKeys)
     }
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
+
+// Alt+N and then Esc, in each list that makes records, leave no record: the new record nobody typed into
+// goes again when its record mask closes, when the list moves to another row, at the next Alt+N and when
+// the list closes. A value typed and left with Tab keeps the record, and so does a save by Ctrl+S or the
+// save button with nothing typed (a royalty statement holds what the program filled in, and is printed).
+// The address list's "Neu" opens the customer groups, the set window's says why it makes no set. Keys go
+// to the handle of the window in front.
+TEST_F(DeskWindows, ANewRecordLeftWithoutInputIsNotKept)
+{
+    struct Case {
+        const char* what;
+        const char* list;            // the list's mask
+        const char* table;           // its table, in the client's directory or its group's ("G")
+        const char* dir;
+        std::function<void()> open;  // the list in front
+        std::function<void()> work;  // after Alt+N
+        int kept;                    // records more than before once the lists closed
+        int whileOpen = kept;        // records more than before after the work, the list still open
+    };
+    const auto openArticles = [] {
+        xb::callFunction("WArtikel", xb::Args());
+        settle();
+    };
+    const auto subscriptions = [this] {
+        openAddresses();
+        moveTo(kWeiss);
+        menuByKeys(window("2000"), Qt::Key_K, Qt::Key_T);  // Aktionen, Abonnements zur Adresse
+    };
+    const auto deliveryAddresses = [this] {
+        openAddresses();
+        moveTo(kWeiss);
+        menuByKeys(window("2000"), Qt::Key_K, Qt::Key_I);  // Aktionen, Lieferanschriften
+    };
+    const auto bankConnections = [this] {
+        openAddresses();
+        moveTo(kWeiss);
+        ASSERT_TRUE(chooseMenu(window("2000"), "Aktionen", "Bankverbindung"));
+    };
+    const auto addressActions = [this] {
+        openAddresses();
+        click(xbp::partFromValue(zem::listwin::barControl(Value(browseOf("2000")), "Adress-Aktionen")));
+    };
+    const auto customerGroups = [] {
+        Value args[] = {Value("7020103")};
+        xb::callFunction("WEnterKgruppen", xb::Args(args));
+        settle();
+    };
+    const auto authors = [openArticles] {
+        openArticles();
+        ASSERT_TRUE(chooseMenu(window("560"), "Auswertungen", "Autoren"));
+    };
+    const auto statements = [authors] {
+        authors();
+        menuByKeys(window("2615"), Qt::Key_A, Qt::Key_A);  // Autor, Autor Abrechnungen
+    };
+    const auto esc = [] { hit(Qt::Key_Escape); };
+    // Saved without a key typed, what the program filled in as it stands: the clerk keeps the record.
+    const auto saved = [] {
+        hit(Qt::Key_S, Qt::ControlModifier);
+        hit(Qt::Key_Escape);
+    };
+    const auto savedByButton = [] {
+        QWidget* front = QApplication::activeWindow();
+        ASSERT_TRUE(front);
+        std::shared_ptr<xbp::XbpPushButton> button;
+        std::function<void(const xbp::PartRef&)> walk = [&](const xbp::PartRef& p) {
+            if (auto b = std::dynamic_pointer_cast<xbp::XbpPushButton>(p); b && b->toolTipText() == "sPeichern STRG+S" &&
+                                                                            b->widget() && b->widget()->window() == front)
+                button = b;
+            for (const auto& c : p->childList())
+                walk(c);
+        };
+        for (const auto& rec : zem::ZemMasken::GetMAskArr())
+            if (auto d = zem::XbpZemDialog::of(rec->get(zem::MK::ZemDialog)); d && d->drawingArea())
+                walk(d->drawingArea());
+        ASSERT_TRUE(button) << "no save button in front";
+        click(button);
+        hit(Qt::Key_Escape);
+    };
+    // The list in front moved off the new row and back.
+    const auto movedOn = [](const char* list) {
+        return [list] {
+            toFront(window(list));
+            hit(Qt::Key_Down);
+            hit(Qt::Key_Up);
+        };
+    };
+    const Case cases[] = {
+        {"article, Esc in its mask", "560", "WArtikel", "G", openArticles, esc, 0},
+        {"article, the list moved on", "560", "WArtikel", "G", openArticles,
+         movedOn("560"), 0},
+        {"article, Alt+N twice", "560", "WArtikel", "G", openArticles,
+         [] {
+             toFront(window("560"));
+             hit(Qt::Key_N, Qt::AltModifier);
+             hit(Qt::Key_Escape);
+         },
+         0},
+        {"article, the list closed", "560", "WArtikel", "G", openArticles,
+         [] {
+             toFront(window("560"));
+             hit(Qt::Key_Escape);
+         },
+         0},
+        {"article, saved by Ctrl+S", "560", "WArtikel", "G", openArticles, saved, 1},
+        {"article, saved by its button", "560", "WArtikel", "G", openArticles, savedByButton, 1},
+        {"article, a number typed and left", "560", "WArtikel", "G", openArticles,
+         [] {
+             typeAt("99999");
+             hit(Qt::Key_Tab);
+             hit(Qt::Key_Escape);
+         },
+         1},
+        {"author row", "2615", "WaAutor", nullptr, authors, esc, 0},
+        {"author row, saved by Ctrl+S", "2615", "WaAutor", nullptr, authors, saved, 1},
+        {"royalty statement, Esc in its mask", "2616", "Wartab", nullptr, statements, esc, 0},
+        {"royalty statement, saved by Ctrl+S", "2616", "Wartab", nullptr, statements, saved, 1},
+        {"royalty statement, saved by its button", "2616", "Wartab", nullptr, statements, savedByButton, 1},
+        // Esc in the cell of a new row ends only the cell's edit: the clerk goes on in the row's other cells.
+        {"customer group, edited in its cell", "2610", "Kdgrp", nullptr, customerGroups, esc, 0, 1},
+        {"customer group, the list moved on", "2610", "Kdgrp", nullptr, customerGroups,
+         [] {
+             hit(Qt::Key_Escape);
+             hit(Qt::Key_Down);
+             hit(Qt::Key_Up);
+         },
+         0},
+        {"subscription, Esc in its mask", "2609", "Abo", "G", subscriptions, esc, 0},
+        {"subscription, the list moved on", "2609", "Abo", "G", subscriptions,
+         movedOn("2609"), 0},
+        {"subscription, a note typed and saved", "2609", "Abo", "G", subscriptions,
+         [] {
+             auto note = fieldIn("2609M", "NOTIZ1");
+             ASSERT_TRUE(note && note->widget());
+             QWidget* at = note->widget();
+             QTest::mouseClick(at->window()->windowHandle(), Qt::LeftButton, {},
+                               at->mapTo(at->window(), at->rect().center()));
+             settle();
+             typeAt("Messe");
+             hit(Qt::Key_S, Qt::ControlModifier);
+             hit(Qt::Key_Escape);
+         },
+         1},
+        {"delivery address", "2000_ADR_L", "AzAdr", nullptr, deliveryAddresses, esc, 0},
+        {"delivery address, saved by Ctrl+S", "2000_ADR_L", "AzAdr", nullptr, deliveryAddresses, saved, 1},
+        {"bank connection", "2000_BANK", "Abanken", nullptr, bankConnections, esc, 0},
+        {"bank connection, saved by Ctrl+S", "2000_BANK", "Abanken", nullptr, bankConnections, saved, 1},
+        {"address action", "201", "AdAktion", "D", addressActions, esc, 0},
+        {"address action, saved by Ctrl+S", "201", "AdAktion", "D", addressActions, saved, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        c.open();
+        if (HasFatalFailure())
+            return;
+        auto list = window(c.list);
+        ASSERT_TRUE(list && list->isVisible());
+        const int before = liveRecords(c.table, c.dir);
+        toFront(list);
+        hit(Qt::Key_N, Qt::AltModifier);
+        EXPECT_EQ(liveRecords(c.table, c.dir), before + 1) << "Alt+N made the record";
+        c.work();
+        EXPECT_EQ(liveRecords(c.table, c.dir), before + c.whileOpen);
+        EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+        // The lists closed by Esc, the new list's first.
+        for (const char* mask : {c.list, "2616", "2615", "2609", "2610", "2000_ADR_L", "2000_BANK", "201", "560", "2000"})
+            if (auto l = window(mask); l && l->isVisible()) {
+                toFront(l);
+                hit(Qt::Key_Escape);
+            }
+        EXPECT_FALSE(window(c.list));
+        EXPECT_EQ(liveRecords(c.table, c.dir), before + c.kept);
+    }
+    // The address list: "Neu" opens the customer groups, Esc there makes no address.
+    openAddresses();
+    const int addresses = liveRecords("Adressen");
+    toFront(window("2000"));
+    hit(Qt::Key_N, Qt::AltModifier);
+    ASSERT_TRUE(window("2610"));
+    toFront(window("2610"));
+    hit(Qt::Key_Escape);
+    EXPECT_EQ(liveRecords("Adressen"), addresses);
+    toFront(window("2000"));
+    hit(Qt::Key_Escape);
+    // The set window says why it makes no set.
+    xb::callFunction("ZvExp", xb::Args());
+    settle();
+    ASSERT_TRUE(window("750"));
+    const int sets = liveRecords("ZvExpCtl");
+    shown.clear();
+    toFront(window("750"));
+    hit(Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(shown, std::vector<int>{2764});
+    EXPECT_EQ(liveRecords("ZvExpCtl"), sets);
+}
+
+// Another station, the article list open at the same installation: Alt+N, an article number typed, Ctrl+S,
+// Esc; started by the test below as a separate process.
+class DeskStation : public DeskWindows {
+protected:
+    void SetUp() override
+    {
+        const char* root = std::getenv("OXA_DESK_ROOT");
+        if (!root)
+            GTEST_SKIP() << "started by the desk tests as another station";
+        ASSERT_TRUE(w32test::startStation(root));
+    }
+    void TearDown() override {}
+};
+
+TEST_F(DeskStation, AppendsAnArticle)
+{
+    xb::callFunction("WArtikel", xb::Args());
+    settle();
+    ASSERT_TRUE(window("560"));
+    toFront(window("560"));
+    hit(Qt::Key_N, Qt::AltModifier);
+    ASSERT_TRUE(typeInto(fieldIn("560M", "ARTNR"), "88888"));
+    hit(Qt::Key_S, Qt::ControlModifier);
+    hit(Qt::Key_Escape);
+    std::printf("made %u\n", areaOf("560")->lastRec());
+}
+
+// A new record another station appended while this station's new record waited is never taken back: Esc
+// takes back this station's own record only, by its record number, not the table's last one.
+TEST_F(DeskWindows, ARecordAnotherStationAppendedMeanwhileStays)
+{
+    xb::callFunction("WArtikel", xb::Args());
+    settle();
+    ASSERT_TRUE(window("560"));
+    const int before = liveRecords("WArtikel", "G");
+    toFront(window("560"));
+    hit(Qt::Key_N, Qt::AltModifier);
+    ASSERT_TRUE(window("560M") && window("560M")->isVisible());
+    const uint32_t own = areaOf("560")->recNo();
+    oxatest::StartedChild station("/proc/self/exe", {"--gtest_filter=DeskStation.AppendsAnArticle"},
+                                  oxatest::Limits{300, 0, {{"OXA_DESK_ROOT", temp.path().string()},
+                                                           {"QT_QPA_PLATFORM", "offscreen"}}, {}});
+    const oxatest::ChildRun run = station.finish();
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    unsigned made = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str() + std::min(run.out.size(), run.out.find("made ")), "made %u", &made), 1)
+        << run.out;
+    EXPECT_GT(made, own);
+    EXPECT_EQ(liveRecords("WArtikel", "G"), before + 2);
+    toFront(window("560M"));
+    hit(Qt::Key_Escape);
+    EXPECT_EQ(liveRecords("WArtikel", "G"), before + 1);
+    xb::dbe::WorkArea* wa = areaOf("560");
+    ASSERT_TRUE(wa);
+    const uint32_t at = wa->recNo();
+    EXPECT_TRUE(wa->goTo(own) && wa->deleted()) << "this station's record went";
+    EXPECT_TRUE(wa->goTo(made) && !wa->deleted()) << "the other station's stays";
+    EXPECT_EQ(xb::trimBlanks(wa->fieldGet(wa->fieldPos("ARTNR")).toStr()), "88888");
+    EXPECT_TRUE(wa->goTo(at));
+    toFront(window("560"));
+    hit(Qt::Key_Escape);
+    EXPECT_EQ(liveRecords("WArtikel", "G"), before + 1);
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
 
 }  // namespace
 

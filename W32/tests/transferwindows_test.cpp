@@ -6,8 +6,10 @@
 #include "W32/tests/transfersfixture.h"
 #include "W32/tests/w32fixture.h"
 #include "W32/transfers/sets.h"
+#include "W32/transfers/settables.h"
 #include "W32/transfers/setwindows.h"
 #include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/records.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
 #include "platform/macro/registry.h"
@@ -170,8 +172,10 @@ TEST_F(TransferWindows, OrdersAndDetailsNeedTheirParentWindow)
     EXPECT_EQ(openAreas(), areas);
 }
 
-// A new set made by hand takes the client's first own account, even one for credit transfers only.
-TEST_F(TransferWindows, ANewSetByHandTakesTheFirstAccount)
+// "Neu" (Alt+N and the button) and "Kopieren" in the set window make no set and say why: sets come from the
+// postings, and one made here would stay empty. A set header made by hand by name takes the client's
+// first own account, even one for credit transfers only; a copied one starts empty.
+TEST_F(TransferWindows, NewAndCopySayWhyTheyMakeNoSetAndAHandMadeSetTakesTheFirstAccount)
 {
     appendRows("MaBank", {{{"MANDNR", Value("M0001")}, {"KONTO", Value("0000000007")}, {"TYP", Value("Ü")},
                            {"BANK", Value("Stadtbank")}}},
@@ -179,31 +183,42 @@ TEST_F(TransferWindows, ANewSetByHandTakesTheFirstAccount)
     xb::callFunction("ZvExp", xb::Args());
     settle();
     ASSERT_TRUE(window("750"));
+    shown.clear();
     press(browseOf("750"), Qt::Key_N, Qt::AltModifier);
-    const auto heads = rowsOf("ZvExpCtl");
-    ASSERT_EQ(heads.size(), 3u);
-    const Row& made = heads.back();
-    EXPECT_EQ(text(made, "ZSNR"), text(made, "DATAREFNR"));
-    EXPECT_EQ(made.at("ZSDATUM").toDate(), Date::today());
-    EXPECT_EQ(text(made, "ZSTYP"), "L");
-    EXPECT_EQ(text(made, "DTA"), "J");
-    EXPECT_EQ(text(made, "ZSKONTO"), "0000000007");
-    EXPECT_EQ(current("750", "ZSNR"), text(made, "ZSNR"));
-
-    // A copy of processed set B starts empty: no totals, no dates of a file run or a copy.
-    // The new set sorts first by its number: set B is two rows down.
-    press(browseOf("750"), Qt::Key_Down);
-    press(browseOf("750"), Qt::Key_Down);
-    ASSERT_EQ(current("750", "ZSNR"), kSetB);
+    click(xb::xbp::partFromValue(zem::listwin::barControl(Value(browseOf("750")), "Neu     ALT+N")));
     click(xb::xbp::partFromValue(zem::listwin::barControl(Value(browseOf("750")), "Kopieren")));
-    const auto after = rowsOf("ZvExpCtl");
-    ASSERT_EQ(after.size(), 4u);
-    const Row& copy = after.back();
-    EXPECT_EQ(text(copy, "ZSNR"), text(copy, "DATAREFNR"));
-    EXPECT_EQ(num(copy, "ZSBETRAG"), 0.0);
-    EXPECT_EQ(num(copy, "ZAANZAHL"), 0.0);
-    EXPECT_TRUE(copy.at("ZSVERARB").toDate().empty());
-    EXPECT_EQ(text(copy, "ZSKONTO"), "0000000007");
+    EXPECT_EQ(shown, std::vector<int>(3, w32::transfers::kMsgNoSetByHand));
+    ASSERT_EQ(rowsOf("ZvExpCtl").size(), 2u) << "no set made";
+
+    // By name, on a header appended as the browse appends one, and on a copy of processed set B.
+    const std::string alias = window("750")->cargo[2].toStr();
+    dbe::WorkArea* ctl = dbe::areaByAlias(alias);
+    ASSERT_TRUE(ctl);
+    uint32_t processed = 0;
+    for (uint32_t r = 1; r <= ctl->lastRec(); ++r)
+        if (ctl->goTo(r) && xb::trimBlanks(zem::listwin::fieldOf(alias, "ZSNR").toStr()) == kSetB)
+            processed = r;
+    ASSERT_TRUE(processed);
+    for (const uint32_t source : {0u, processed}) {
+        ASSERT_TRUE(zem::NeAppend(Value(alias)));
+        if (source) {
+            EXPECT_TRUE(zem::CopyRec(Value(alias), Value("COPYNR"), Value(double(source))));
+        }
+        tr::ZvExpNewrecord(Value(750));
+        zem::NeUnlock(Value(alias));
+    }
+    const auto heads = rowsOf("ZvExpCtl");
+    ASSERT_EQ(heads.size(), 4u);
+    for (const Row& made : {heads[2], heads[3]}) {
+        EXPECT_EQ(text(made, "ZSNR"), text(made, "DATAREFNR"));
+        EXPECT_EQ(made.at("ZSDATUM").toDate(), Date::today());
+        EXPECT_EQ(text(made, "ZSTYP"), "L");
+        EXPECT_EQ(text(made, "DTA"), "J");
+        EXPECT_EQ(text(made, "ZSKONTO"), "0000000007");
+        EXPECT_EQ(num(made, "ZSBETRAG"), 0.0);
+        EXPECT_EQ(num(made, "ZAANZAHL"), 0.0);
+        EXPECT_TRUE(made.at("ZSVERARB").toDate().empty());
+    }
 }
 
 // An amount typed into the detail mask moves its order's and its set's totals; a processed set's detail

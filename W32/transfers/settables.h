@@ -35,6 +35,7 @@ constexpr int kMsgTableNotOpen = 2521;
 constexpr int kMsgSetLocked = 2522;
 constexpr int kMsgNoConnection = 2525;
 constexpr int kMsgRunPassed = 2526;
+constexpr int kMsgNoSetByHand = 2764;  // "Neu" in the set window: sets come from the postings
 
 // Messages of one call: shown (and failures written to the event log), or in a quiet call only logged.
 // Inside a run (beginRun) a call shows no box of its own: its line waits for the run's one box.

@@ -209,13 +209,17 @@ void ZvExp(const Value& rightsKey)
     ListCall call;
     call.rightsKey = Value(given(rightsKey, "50012"));
     call.between = [](ListWindow& w) {
-        if (auto b = XbpZemBrowse::of(w.browse))
-            b->m(TB::NewRecordfunc) = Value(xb::makeBlock(
-                [](Args) {
-                    ZvExpNewrecord(Value(kSetBrowse));
-                    return Value();
-                },
-                "{|| ZvExpNewrecord(750)}"));
+        // A set made here would be empty, and new direct debits go into the open set of the account the
+        // postings find, which one made here need not be: "Neu" and "Kopieren" say so and make none.
+        const Value why(xb::makeBlock(
+            [](Args) {
+                Mess(Value(kMsgNoSetByHand));
+                return Value();
+            },
+            "{|| Mess(2764)}"));
+        setNewAction(w, why);
+        if (auto copy = xb::xbp::partFromValue(barControl(w.browse, "Kopieren")))
+            copy->setSlot("activate", why);
     };
     openList(setList(), call);
 }

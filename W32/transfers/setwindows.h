@@ -15,9 +15,10 @@ using xb::Value;
 
 // Opens the set window with the rights of the menu number (NIL: "50012"), or brings it to the front.
 void ZvExp(const Value& rightsKey = Value());
-// The set window's new-record block: the header the browse appended gets today, kind "L", file flag "J",
-// its own DATAREFNR as set number and the client's first own account (whatever its kind); a copied header
-// starts with no totals and no file-run or copy date.
+// A set header made by hand (by name from a stored text; the set window's "Neu" and "Kopieren" make none,
+// message 2764): the header the alias stands on gets today, kind "L", file flag "J", its own DATAREFNR
+// as set number and the client's first own account (whatever its kind); a copied header starts with no
+// totals and no file-run or copy date.
 void ZvExpNewrecord(const Value& browse);
 // Opens the orders of the set window's current set (NIL: browse 750), or fronts them; nothing without the
 // set window.

@@ -681,6 +681,19 @@ Value barControl(const Value& browse, const std::string& captionOrTip)
     return Value();
 }
 
+void setNewAction(const ListWindow& w, const Value& action)
+{
+    if (auto button = xbp::partFromValue(barControl(w.browse, "Neu     ALT+N")))
+        button->setSlot("activate", action);
+    if (auto rec = w.dialog ? ZemMasken::find(Value(w.dialog->maske())) : nullptr) {
+        std::vector<Value> traps = rec->items(MK::ZemkeyTraps);
+        for (Value& t : traps)
+            if (t.isArray() && t.arrayLen() >= 2 && int(t[0].toNum()) == barkey::AltN)
+                t = Value::array({t[0], action, t.arrayLen() >= 3 ? t[2] : Value()});
+        rec->set(MK::ZemkeyTraps, Value::array(std::move(traps)));
+    }
+}
+
 namespace {
 
 // The first control of rows laid out: the one marked first, else the top one.

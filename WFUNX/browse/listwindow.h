@@ -243,6 +243,10 @@ void addListFooter(ListWindow& w, const std::string& mask, std::function<Value(X
 // The control of a list's bar (BarControl) with that caption or tool tip; NIL when there is none.
 Value barControl(const Value& browse, const std::string& captionOrTip);
 
+// Gives the list's "Neu     ALT+N" button and its Alt+N key another action instead of a new record of its
+// table: the list's new records come from elsewhere, or it says why it makes none.
+void setNewAction(const ListWindow& w, const Value& action);
+
 // The check of a code that identifies its row, as the post block of its edit field or cell: false, with
 // message 2619 naming the code, when another row of alias gives the same key in order tag (empty: the first)
 // with the field's value in field; an empty value passes.

@@ -5,6 +5,7 @@
 #include "WFUNX/browse/marks.h"
 #include "WFUNX/controls/progressbar.h"
 #include "WFUNX/mask/binding.h"
+#include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/clipboardtext.h"
 #include "WFUNX/shell/errorhandler.h"
@@ -20,6 +21,7 @@
 #include "platform/dbe/session.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
+#include "platform/macro/compare.h"
 #include "platform/tools/dates.h"
 #include "platform/tools/format.h"
 #include "platform/value/block.h"
@@ -27,6 +29,8 @@
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/column.h"
 #include "platform/xbp/eventqueue.h"
+
+#include <algorithm>
 
 namespace zem {
 
@@ -162,6 +166,33 @@ std::string headingText(const xbp::XbpColumn& col)
     return v.isString() ? xb::trimBlanks(v.asStr()) : std::string();
 }
 
+// Every field of the current record but the change stamps: a mask's save that writes the values the
+// record had stamps it, and that is no input.
+std::vector<Value> recordFields(dbe::WorkArea& wa)
+{
+    std::vector<Value> out;
+    for (int i = 1; i <= wa.fieldCount(); ++i) {
+        const std::string& name = wa.field(i).name;
+        const bool stamp = name == "CHANGEUSER" || name == "CHANGEDATE" || name == "CHANGETIME";
+        out.push_back(stamp ? Value() : wa.fieldGet(i));
+    }
+    return out;
+}
+
+bool sameFields(const std::vector<Value>& a, const std::vector<Value>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Value& x, const Value& y) { return xb::valuesExactEqual(x, y); });
+}
+
+// A record appended here goes again, as if it had never been made: deleted in place, without a copy in
+// the deleted-records archive or a history row (no clerk deleted it). The caller holds its lock.
+bool takeBack(dbe::WorkArea& wa, uint32_t rec)
+{
+    const bool gone = wa.goTo(rec) && wa.deleteRecord();
+    return wa.commit() && gone;
+}
+
 }  // namespace
 
 // --- New and copy ---------------------------------------------------------------------------------------
@@ -172,6 +203,7 @@ bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
     // The new row is a move in the list: not while the record mask holds input that fails its check.
     if (!mayLeaveRow())
         return false;
+    TbDropUntouchedNew();
     const uint32_t source = recNoArg.isNumeric() && recNoArg.asNum() > 0 ? uint32_t(recNoArg.asNum()) : 0;
     const bool copy = source != 0;
     bool result = false;
@@ -180,6 +212,9 @@ bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
     std::vector<Made> made;
     const std::string area = alias();
     dbe::detail::SelectGuard selection(dbe::Select());
+    uint32_t before = 0;
+    if (dbe::WorkArea* wa = dbe::areaByAlias(area); wa && !wa->eof())
+        before = wa->recNo();
 
     const bool ran = runUnderZemBreak([&] {
         if (copy && !Mess_Jn(Value(recmsg::CopyQuestion)))
@@ -277,6 +312,9 @@ bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
             xbp::postAppEvent(xbe::P_Keyboard, Value(xbe::K_HOME), Value(), self());
             xbp::postAppEvent(xbe::P_Keyboard, Value(tbkey::Enter), Value(), self());
         }
+        // A new record (not a copy) as it is shown: left so, it goes again.
+        if (dbe::WorkArea* now = dbe::areaByAlias(area); !copy && !keepsNewRecords && now && now->goTo(fresh))
+            untouchedNew_ = UntouchedNew{fresh, before, recordFields(*now)};
         result = true;
     });
     if (!ran || refused) {
@@ -284,10 +322,8 @@ bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
             // No half-made copy stays: the new record and the dependents made so far go again.
             if (dbe::WorkArea* wa = dbe::areaByAlias(area)) {
                 wa->rollback();
-                wa->goTo(fresh);
                 // Best effort: the new has failed and says so.
-                (void)wa->deleteRecord();
-                (void)wa->commit();
+                (void)takeBack(*wa, fresh);
                 NeUnlock(Value(area));
             }
             NeUse(Value(), Value(kDetailAlias));
@@ -302,6 +338,61 @@ bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
         result = false;
     }
     return result;
+}
+
+bool XbpZemBrowse::TbDropUntouchedNew()
+{
+    if (!untouchedNew_ || droppingNew_)
+        return false;
+    const UntouchedNew note = std::move(*untouchedNew_);
+    untouchedNew_.reset();
+    dbe::WorkArea* wa = dbe::areaByAlias(alias());
+    if (!wa)
+        return false;
+    struct Dropping {
+        bool& flag;
+        explicit Dropping(bool& f) : flag(f) { flag = true; }
+        ~Dropping() { flag = false; }
+    } dropping(droppingNew_);
+    dbe::detail::SelectGuard selection(dbe::Select());
+    const bool onIt = !wa->eof() && wa->recNo() == note.rec;
+    // Typed into the record mask and not yet saved is input too: it is written first. What the mask cannot
+    // write yet (a field failing its check) keeps the record, for the clerk to mend or take back.
+    if (onIt) {
+        ZemMasken::SaveMAsk(m(TB::TbMAske), m(TB::TbAlias));
+        if (auto shown = XbpZemDialog::of(MskGet(m(TB::TbMAske))); shown && shown->isVisible() && ZemHasChanged(*shown)) {
+            untouchedNew_ = note;
+            return false;
+        }
+    }
+    const uint32_t here = wa->recNo();
+    bool gone = false;
+    if (wa->goTo(note.rec) && !wa->deleted() && NeRLock(Value(alias()), Value(false))) {
+        // Read under the lock: what another save wrote into it counts.
+        if (sameFields(recordFields(*wa), note.fields))
+            gone = takeBack(*wa, note.rec);
+        NeUnlock(Value(alias()));
+    }
+    // Gone, the list stands where it stood before the new record; kept, where it stands.
+    const uint32_t stay = gone && onIt ? note.before : here;
+    if (stay == 0 || !wa->goTo(stay) || wa->deleted())
+        wa->goTop();
+    if (gone) {
+        if (const Value refresh = memberOf(m(TB::DialogObj), "ZemRefreshTableBlock"); refresh.isBlock())
+            xb::evalBlockWith(refresh, Value(true));
+        if (isCreated())
+            refreshStable();
+        TbCheckNumCol();
+    }
+    return gone;
+}
+
+void XbpZemBrowse::TbKeepNew()
+{
+    if (!untouchedNew_ || droppingNew_)
+        return;
+    if (dbe::WorkArea* wa = dbe::areaByAlias(alias()); wa && !wa->eof() && wa->recNo() == untouchedNew_->rec)
+        untouchedNew_.reset();
 }
 
 // --- Delete ---------------------------------------------------------------------------------------------
@@ -421,6 +512,11 @@ Value XbpZemBrowse::TbCopyAllSimple()
 void XbpZemBrowse::addRecordMethods(xb::ClassTable<XbpZemBrowse>& c)
 {
     c.method("TbRecordNew", [](XbpZemBrowse& b, Args a) { return Value(b.TbRecordNew(arg(a, 0), arg(a, 1))); })
+        .method("TbDropUntouchedNew", [](XbpZemBrowse& b, Args) { return Value(b.TbDropUntouchedNew()); })
+        .method("TbKeepNew", [](XbpZemBrowse& b, Args) {
+            b.TbKeepNew();
+            return Value();
+        })
         .method("TbrecDelete", [](XbpZemBrowse& b, Args a) { return Value(b.TbrecDelete(arg(a, 0))); })
         .method("TbDelModusfunc", [](XbpZemBrowse& b, Args a) {
             b.TbDelModusfunc(arg(a, 0));

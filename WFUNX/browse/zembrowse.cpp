@@ -588,6 +588,10 @@ bool XbpZemBrowse::TBCheckEof()
 
 void XbpZemBrowse::TBMSKDISP()
 {
+    // The list moved off a new record that got no input: it goes again.
+    if (untouchedNew_ && !droppingNew_)
+        if (dbe::WorkArea* wa = dbe::areaByAlias(alias()); wa && (wa->eof() || wa->recNo() != untouchedNew_->rec))
+            TbDropUntouchedNew();
     if (!TBCheckEof() && m(TB::DialogObj).isObject())
         sendTo(m(TB::DialogObj), "ZemDispRootDetails", {Value(self())});
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace xb::dbe {
@@ -272,6 +273,17 @@ public:
     // mask's new-record blocks, then the record mask (a name with "M") or in-place editing (no name).
     // True when a record was made and shown. A run-time error takes back what was made (message 2052).
     bool TbRecordNew(const Value& mask = Value(), const Value& recNo = Value());
+    // A new record the clerk left without input and did not save goes again: the record as TbRecordNew
+    // made and showed it, its mask's unsaved input written first. The record mask closing, the list closing
+    // or moving to another row and the next new record call it (Esc in a cell ends only the cell's edit).
+    // True when it went (the list then stands where it stood before the new record).
+    bool TbDropUntouchedNew();
+    // The clerk saved the record the list stands on (Ctrl+S, its mask's save button): a new record stays,
+    // also one that holds only what the program filled in.
+    void TbKeepNew();
+    // Lists whose new record draws a number from a counter (a document's) keep it, left without input
+    // too: a number given out does not go again unseen.
+    bool keepsNewRecords = false;
     // Deletes the current record (deletefunc, else NeDelete with confirm and the archive of TBSearchFile)
     // and drops it from the marks; true when deleted.
     bool TbrecDelete(const Value& confirm = Value());
@@ -354,6 +366,13 @@ private:
     bool looked_ = false;  // the seen values above were taken
     // The filter, order and scope the count was taken under.
     std::string countedView_;
+    // The new record TbRecordNew showed, as it made it, and the record the list stood on before.
+    struct UntouchedNew {
+        uint32_t rec = 0, before = 0;
+        std::vector<Value> fields;
+    };
+    std::optional<UntouchedNew> untouchedNew_;
+    bool droppingNew_ = false;
     std::string viewKey();
     // The count for the status row, while it is taken and after; recount_: the table changed meanwhile.
     std::shared_ptr<xb::dbe::VisibleCount> count_;

@@ -59,6 +59,21 @@ bool isEmptyResult(const Value& v)
 
 std::string maskOf(const Value& window) { return xb::readMember(window, "ZemMaske").toStr(); }
 
+// The clerk's save (Ctrl+S, the save button): what the mask holds is written, and the record it shows is
+// the clerk's from then on: a new record of its list stays, also one that holds only what the program
+// filled in. A save a field's check refuses keeps the input in the mask, and with it the record.
+Value clerkSave(XbpZemDialog& d, const Value& alias)
+{
+    return ZemWindowBlock(d, "{|| oDlg:ZemWriteData(cAlias)}", [alias](XbpZemDialog& w, Args) {
+        const bool saved = ZemWriteData(w, alias);
+        // Asked quietly: a refused field has said why once.
+        const Value mask(w.maske());
+        if (const Value tb = MskGetTb(mask); tb.isObject() && !ZemMasken::SaveMAskRefused(mask))
+            upcalls::recordSaved(tb);
+        return Value(saved);
+    });
+}
+
 // A window's own Alt+letter keys (its bar's "Aufgaben  ALT+A", "Neu  ALT+N" …) come before the letters of
 // its menu bar: the menu bar would take the key as a shortcut before the window sees it. Accepting the
 // shortcut override lets the key reach the window as a key press.
@@ -142,10 +157,7 @@ Value ZemMskNew(XbpZemDialog& d, const Value& controller, const Value& newMaskAr
                                                                             return Value();
                                                                         })}));
     if (mayEdit) {
-        traps.push_back(Value::array({Value(maskkeys::CtrlS),
-                                      ZemWindowBlock(d, "{|| oDlg:ZemWriteData(cAlias)}", [alias](XbpZemDialog& w, Args) {
-                                          return Value(ZemWriteData(w, alias));
-                                      })}));
+        traps.push_back(Value::array({Value(maskkeys::CtrlS), clerkSave(d, alias)}));
         traps.push_back(Value::array({Value(maskkeys::AltU), ZemWindowBlock(d, "{|| oDlg:ZemUndo()}", [](XbpZemDialog& w, Args) {
                                           ZemUndo(w);
                                           return Value();
@@ -199,10 +211,7 @@ void ZemGenDialogButton(XbpZemDialog& d, const Value& alias, const Value& rights
     const int y = d.drawingArea()->currentSize().h - kButtonStep;
     int x = int(ZemDef().fs(fs::Margin).toNum());
     if (IsRight(rights.toStr(), "K") && ZemDef().getBool(ZD::Confirm)) {
-        auto save = ZemMaskButton(d, maskbmp::Save, "sPeichern STRG+S", xbe::GROUP_WITHIN, x, y,
-                           ZemWindowBlock(d, "{|| oDlg:ZemWriteData(cAlias)}", [alias](XbpZemDialog& w, Args) {
-                               return Value(ZemWriteData(w, alias));
-                           }));
+        auto save = ZemMaskButton(d, maskbmp::Save, "sPeichern STRG+S", xbe::GROUP_WITHIN, x, y, clerkSave(d, alias));
         save->setFontCompoundName(kMaskButtonFont);
         buttons.emplace_back(save);
         x += kButtonStep;
@@ -278,9 +287,15 @@ void ZemMskStd(XbpZemDialog& list, const Value& maskArg, const Value& browse)
     // Closing a record mask only hides it, saving its record first.
     window->setSlot("close", ZemWindowBlock(*window, "{|| oMask:ZemHide(cAlias), SetAppFocus(oBrowse)}",
                                          [tbAlias, weakBrowse](XbpZemDialog& w, Args) {
-                                             w.ZemHide(tbAlias);
+                                             auto b = xbp::partFromValue(Value(weakBrowse.lock()));
+                                             // A new record closed without input goes again, and with it
+                                             // what its fields' checks would ask of it.
+                                             if (b && upcalls::newRecordLeft(Value(b)))
+                                                 w.hideMask();
+                                             else
+                                                 w.ZemHide(tbAlias);
                                              // A mask kept open by a field that fails its check keeps the focus.
-                                             if (auto b = xbp::partFromValue(Value(weakBrowse.lock())); b && !w.isVisible())
+                                             if (b && !w.isVisible())
                                                  xbp::setAppFocus(b);
                                              return Value();
                                          }));
@@ -344,10 +359,11 @@ bool ZemClose(XbpZemDialog& d, const Value& aliasesArg, const Value& browseNr, c
             owner->setInputFocus();
         return true;
     }
+    Value tb;
     if (!browseNr.isNil()) {
         // The window's own browse: two lists may share a browse number, and the newest under it may be
         // the other one, still open.
-        Value tb = MskGetTb(maske);
+        tb = MskGetTb(maske);
         if (!tb.isObject())
             tb = browseOf(browseNr);
         if (tb.isObject()) {
@@ -369,6 +385,10 @@ bool ZemClose(XbpZemDialog& d, const Value& aliasesArg, const Value& browseNr, c
             xb::evalBlockWith(close, Value(false), Value(), child);
         Mskdel(xb::readMember(child, "ZemMaske"));
     }
+    // A new record of the list left without input goes before its table closes (its record mask, just
+    // closed, has written what it held).
+    if (tb.isObject())
+        upcalls::newRecordLeft(tb);
     const Value helpObject = d.m(ZM::ZemHelpobj);
     Mskdel(maske, browseNr);
     if ((aliases.isArray() && aliases.arrayLen() > 0) || (aliases.isString() && !aliases.asStr().empty()))

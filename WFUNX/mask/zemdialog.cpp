@@ -148,13 +148,18 @@ Value XbpZemDialog::ZemHide(const Value& alias)
         if (written.isLogical())
             result = written;
     }
-    // Hidden through the registry whatever the write gave; without a registry the window hides itself.
+    // Hidden whatever the write gave.
+    hideMask();
+    return result;
+}
+
+void XbpZemDialog::hideMask()
+{
     Value registry = xb::callIfRegistered("ZemMasken");
     if (registry.isObject())
         xb::sendMethod(registry, "HideMask", {Value(maske())});
     else
         hide();
-    return result;
 }
 
 void XbpZemDialog::Destroy(const Value& profile, const Value& browse, const Value& hideFlag)

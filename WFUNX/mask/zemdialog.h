@@ -74,6 +74,8 @@ public:
     // Writes pending changes when alias names an open table (the result of ZemWriteData), then hides
     // the mask through the registry; .T. when nothing was to be written.
     Value ZemHide(const Value& alias = Value());
+    // Hides the mask through the registry (itself without one), with no check and no write.
+    void hideMask();
     // Saves the window and browse profile, then (unless hide) frees what the window holds and destroys it.
     void Destroy(const Value& profile = Value(), const Value& browse = Value(), const Value& hide = Value());
     // Stores the geometry into the current, locked record of the UserDef area alias; hide defaults to .T.

@@ -2277,7 +2277,8 @@ fi
 # order's total follows. Esc closes the details and the orders; "Exporte" → "DTA-Datei erstellen" writes the
 # set's bank file (to the demo's account of Schäfer): "DTA-Datei erstellt."
 # answered, the save dialog takes a file name typed and Return, "DTA-Datei kopiert." answered; the copy holds
-# records A, C and E. "Neu" (Alt+N) in the sets makes a set by hand with the demo client's first own account.
+# records A, C and E. "Neu" (Alt+N) in the sets makes no set and says why in box 2764; Return closes it, and
+# the demo's set stays the only one.
 current="Zahlungsverkehr"
 "$oxatool" eval --base "$OXA_BASE" "(NeUse('Wopdeb', 'ZVOP'), DbGoto(4), MskAliasAdd(9999, 'ZVOP', 9), \
 NeUse('Adressen', 'ZVADR'), OrdSetFocus('ADRDREF'), MskAliasAdd(9999, 'ZVADR', 27), ZvSetAusOp(9999, NIL))" >>"$work/oxatool.log" 2>&1
@@ -2353,11 +2354,16 @@ if ! chosen "Zahlungsverkehr"; then :; elif openNamed "Zahlungsverkehr"; then
     else
         fail "$current: \"DTA-Datei erstellen\" said nothing"
     fi
-    focusOn "$sets"
-    key alt+n
-    twoSets() { (($(rows ZVEXPCTL | grep -P '^\d+\t \t' | grep -c $'\tL\tJ\t0012345678\t') == 2)); }
-    check store "a set made by hand is not stored" waitfor 10 twoSets
-    picture "$sets" transfers_sets_new
+    if keysOpening "$sets" alt+n && titled "2764  Zahlungsverkehr"; then
+        picture "$FOUND" transfers_no_new_set
+        box=$FOUND
+        key Return
+        check esc "Return does not close box 2764" until_ 5 isGone "$box"
+    else
+        fail "$current: Alt+N says nothing"
+    fi
+    oneSet() { (($(rows ZVEXPCTL | grep -cP '^\d+\t \t') == 1)); }
+    check store "Alt+N made a set" oneSet
     closeByEsc "$sets" || fail "$current: the set window does not close"
 else
     fail "Zahlungsverkehr: the window does not open"
