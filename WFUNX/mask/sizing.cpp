@@ -8,6 +8,10 @@
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 #include "platform/xbp/controls.h"
+#include "platform/xbp/guithread.h"
+#include "platform/xbp/placement.h"
+
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -155,6 +159,18 @@ XbpZemDialog& ZemSizeWindow(XbpZemDialog& window)
         if (!(fitted == size))
             window.setSize(fitted);
         window.maxSize = {rounded(ex), rounded(ey)};
+        // More than the screen holds with the window's frame: the window is not made smaller than its
+        // content (lower it would hide its top rows, narrower cut its groups); the content scrolls inside
+        // the window the screen leaves.
+        const xbp::XbSize need{rounded(std::min(neededW, ex)), rounded(ey)};
+        const QSize room = xbp::onGuiResult([&window] { return xbp::roomOnScreen(window.widget()); });
+        xbp::XbSize least = window.minSize;
+        if (need.w > room.width())
+            least.w = std::max(least.w, need.w);
+        if (need.h > room.height())
+            least.h = std::max(least.h, need.h);
+        if (!(least == window.minSize))
+            window.setMember("minSize", xbp::sizeValue(least));
         window.applyWindowFlags();
     }
     return window;

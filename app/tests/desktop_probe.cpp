@@ -7,7 +7,8 @@
 //   settle MS SECONDS    the state once the program's windows stayed the same set for MS milliseconds
 //   activate WINDOW      asks the window manager to activate the window; then the state
 //   grab FILE X Y W H    saves that rectangle of the screen as a PNG picture; answers "ok" or "failed"
-// A state is the lines "active ID", then "win ID X Y W H IX IY IW IH MAXIMIZED TITLE" for each managed
+// A state is the lines "active ID", "area X Y W H" (the available screen: the work area the window manager
+// leaves beside its panels, the whole screen without one), then "win ID X Y W H IX IY IW IH MAXIMIZED TITLE" for each managed
 // window of the program, bottom to top (its frame, title bar included, then its inside), then "popup ID X Y W H" for
 // each popup window it shows (menus, not tool tips). Every answer ends with a line ".".
 #include <QGuiApplication>
@@ -48,7 +49,7 @@ xcb_atom_t atom(const char* name)
 }
 
 struct Atoms {
-    xcb_atom_t stacking, active, name, utf8, wmPid, extents, type, tooltip, state, maxVert;
+    xcb_atom_t stacking, active, name, utf8, wmPid, extents, type, tooltip, state, maxVert, workArea;
 } A;
 
 // The values of a property as 32-bit items (windows, cardinals, atoms).
@@ -104,6 +105,7 @@ struct Window {
 
 struct State {
     xcb_window_t active = 0;
+    Rect area;
     std::vector<Window> windows;  // bottom to top
     std::vector<std::pair<xcb_window_t, Rect>> popups;
 };
@@ -115,6 +117,12 @@ State state()
     State s;
     if (const auto a = cardinals(root, A.active); !a.empty())
         s.active = a[0];
+    // The first desktop's work area; the whole screen where the window manager names none.
+    if (const auto a = cardinals(root, A.workArea); a.size() >= 4) {
+        s.area = {int(a[0]), int(a[1]), int(a[2]), int(a[3])};
+    } else if (const xcb_screen_t* scr = xcb_setup_roots_iterator(xcb_get_setup(conn)).data) {
+        s.area = {0, 0, scr->width_in_pixels, scr->height_in_pixels};
+    }
     for (xcb_window_t w : cardinals(root, A.stacking)) {
         if (!ours(w))
             continue;
@@ -185,6 +193,7 @@ void answer(const State& s)
 {
     std::ostringstream o;
     o << "active " << s.active << '\n';
+    o << "area " << s.area.x << ' ' << s.area.y << ' ' << s.area.w << ' ' << s.area.h << '\n';
     for (const Window& w : s.windows)
         o << "win " << w.id << ' ' << w.frame.x << ' ' << w.frame.y << ' ' << w.frame.w << ' ' << w.frame.h << ' '
           << w.inner.x << ' ' << w.inner.y << ' ' << w.inner.w << ' ' << w.inner.h << ' ' << int(w.maximized) << ' '
@@ -224,7 +233,8 @@ int main(int argc, char** argv)
     root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
     A = {atom("_NET_CLIENT_LIST_STACKING"), atom("_NET_ACTIVE_WINDOW"), atom("_NET_WM_NAME"), atom("UTF8_STRING"),
          atom("_NET_WM_PID"), atom("_NET_FRAME_EXTENTS"), atom("_NET_WM_WINDOW_TYPE"),
-         atom("_NET_WM_WINDOW_TYPE_TOOLTIP"), atom("_NET_WM_STATE"), atom("_NET_WM_STATE_MAXIMIZED_VERT")};
+         atom("_NET_WM_WINDOW_TYPE_TOOLTIP"), atom("_NET_WM_STATE"), atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+         atom("_NET_WORKAREA")};
     // Stacking and activation are root properties; windows mapped, moved or closed show in its structure.
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(conn, root, XCB_CW_EVENT_MASK, &mask);

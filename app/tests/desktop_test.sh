@@ -3,7 +3,9 @@
 # openbox, the login typed, then every entry of the main menu chosen by keys. For each window that opens:
 # no popup menu is left mapped, the new window is the active one and lies on the screen, a click on the
 # main window's menu bar does not bury it, Esc closes it, and its picture goes to the gallery. Then, by
-# keyboard, a country is added, changed and deleted, and an article is found, changed and saved.
+# keyboard, a country is added, changed and deleted, and an article is found, changed and saved. Every
+# window the round closes still lies wholly on the screen then, and the main window stays maximized on it
+# (after each print preview too).
 # What the screen shows comes from desktop_probe, one process beside the test that answers each step's
 # questions at once and wakes on the window system's events: a step costs the keys and clicks it sends,
 # not a process per fact, so that the round stays short on a loaded machine.
@@ -99,6 +101,7 @@ exec 3>"$work/display"
 # The screen a clerk's desk has (OXA_DESKTOP_SCREEN, WIDTHxHEIGHT): every window must lie wholly on it.
 screen=${OXA_DESKTOP_SCREEN:-1280x1024}
 screenW=${screen%x*} screenH=${screen#*x}
+areaX=0 areaY=0 areaW=$screenW areaH=$screenH
 # No key repeats: on a busy machine xdotool may be held between a key's press and its release for longer
 # than the repeat delay, and the server would type the key again ("ZZZ" for "ZZ"); a clerk's key is not held.
 Xvfb -displayfd 3 -screen 0 "${screenW}x${screenH}x24" -nolisten tcp -ardelay 60000 -arinterval 60000 \
@@ -139,10 +142,11 @@ pids+=($PROBE_PID)
 probeIn=${PROBE[1]} probeOut=${PROBE[0]}
 
 # --- what the window system shows ----------------------------------------------------------------------
-# ask COMMAND: the probe's answer. The state it describes: ACTIVE (the active window), WINS (oxa's managed
-# windows, bottom to top) with FRAME ("x y w h", title bar included), INSIDE (without it), MAXED and TITLE by window, POPUPS
-# (oxa's popup windows on the screen, tool tips aside: none may be there while no menu is open, or it
-# lies in a corner holding the popup grab that swallows the next clicks); other lines in ANSWER.
+# ask COMMAND: the probe's answer. The state it describes: ACTIVE (the active window), areaX/Y/W/H (the
+# available screen), WINS (oxa's managed windows, bottom to top) with FRAME ("x y w h", title bar included),
+# INSIDE (without it), MAXED and TITLE by window, POPUPS (oxa's popup windows on the screen, tool tips
+# aside: none may be there while no menu is open, or it lies in a corner holding the popup grab that
+# swallows the next clicks); other lines in ANSWER.
 declare -A FRAME INSIDE MAXED TITLE
 ask() {
     local line id x y w h ix iy iw ih m t
@@ -152,6 +156,7 @@ ask() {
         case $line in
         .) return 0 ;;
         "active "*) ACTIVE=${line#active } ;;
+        "area "*) read -r _ areaX areaY areaW areaH <<<"$line" ;;
         "win "*)
             read -r _ id x y w h ix iy iw ih m t <<<"$line"
             WINS+=("$id") FRAME[$id]="$x $y $w $h" INSIDE[$id]="$ix $iy $iw $ih" MAXED[$id]=$m TITLE[$id]=$t
@@ -202,11 +207,15 @@ titled() {
     for w in "${WINS[@]}"; do [ "${TITLE[$w]}" = "$1" ] && FOUND=$w; done
     [ -n "$FOUND" ]
 }
+# The window's whole frame, title bar and borders included, lies on the available screen (the work area
+# the window manager reports).
 onScreen() {
     local x y w h
     read -r x y w h <<<"${FRAME[$1]}"
-    ((x >= 0 && y >= 0 && x + w <= screenW && y + h <= screenH))
+    ((x >= areaX && y >= areaY && x + w <= areaX + areaW && y + h <= areaY + areaH))
 }
+# The main window: maximized, wholly on the screen (title bar included).
+mainOnScreen() { [ "${MAXED[$main]}" = 1 ] && onScreen "$main"; }
 picture() {
     local x y w h
     read -r x y w h <<<"${FRAME[$1]}"
@@ -227,12 +236,18 @@ focusOn() {
     until_ 5 isActive "$1"
 }
 # The next windows opened since BEFORE, into OPENED once no more came for 0.7 s; NEWEST is the last one.
+# Each of them lies wholly on the available screen, whichever step opened it.
 nextWindows() {
+    local w
     until_ "${1:-15}" someOpened || return 1
     ask settle 700 10
     # A window that closed by itself meanwhile (a progress window) may have been the only one: wait again.
     until_ "${1:-15}" someOpened || return 1
     NEWEST=${OPENED[-1]}
+    for w in "${OPENED[@]}"; do
+        check screen "\"${TITLE[$w]}\" opens off the screen: ${FRAME[$w]}" onScreen "$w"
+    done
+    return 0
 }
 
 # --- login -------------------------------------------------------------------------------------------
@@ -290,7 +305,7 @@ loggedIn() {
 }
 until_ 30 loggedIn || { echo "FAIL: no main window after the login"; cat "$work/oxa.log"; exit 1; }
 current="main window"
-check screen "its frame (title bar) is not on the screen: ${FRAME[$main]}" until_ 5 onScreen "$main"
+check screen "its frame (title bar) is not on the screen: ${FRAME[$main]}" until_ 5 mainOnScreen
 # Hidden popups would hold the popup grab: the menu bar would take no key, and the round could not be walked.
 check popup "popup menus are mapped after the login" until_ 3 noMenus || exit 1
 picture "$main" main
@@ -353,7 +368,8 @@ openEntry() {
     focusOn "$main"
     key "${keys[@]}"
 }
-# Closes a window by Esc (by its close button where Esc does not); false when it stays.
+# Closes a window by Esc (by its close button where Esc does not); false when it stays. Before, it still
+# lies wholly on the screen: a window grown or moved by the program while it was open does not leave it.
 closeByEsc() {
     local name=${TITLE[$1]}
     # Keys go to the active window: an Esc meant for this one must never reach another (on the main
@@ -362,6 +378,7 @@ closeByEsc() {
         isGone "$1" && return 0
         focusOn "$1" || { fail "$current: \"$name\" does not become active to be closed"; return 1; }
     fi
+    check screen "\"$name\" lies off the screen before it closes: ${FRAME[$1]}" onScreen "$1"
     key Escape
     check esc "Esc does not close \"$name\"" until_ 5 isGone "$1" && return 0
     isGone "$1" && return 0
@@ -471,6 +488,9 @@ previewFrom() {
             preview=$NEWEST
             picture "$preview" "$name"
             closeByEsc "$preview" || fail "$current: the preview does not close"
+            # The main window, minimized while the preview showed, is maximized again.
+            check screen "the main window is not back maximized on the screen after the preview" \
+                until_ 5 mainOnScreen
         else
             fail "$current: the print dialog showed no preview"
         fi
@@ -601,19 +621,31 @@ if ! chosen "Adressen"; then :; elif openNamed "Adressen"; then
     else
         fail "$current: \"Offene Posten\" opened no window"
     fi
-    # "Aktionen" → "Umsatz Kunde" (its letter): the monthly sales of the current address; moved by the
-    # window manager, its picture, Esc closes it.
-    current="Adressen/Umsatz Kunde"
-    if actions u; then
-        sales=$NEWEST
+    # "Aktionen" → the entry of letter LETTER: the window it opens lies on the screen; pictured as PICTURE
+    # (after a move by the window manager with "moved"); Esc closes it.
+    actionWindow() {
+        local letter=$1 what=$2 name=$3 moved=${4:-} w
+        if ! actions "$letter"; then
+            fail "$current: \"Aktionen\" → $what opened no window"
+            return
+        fi
+        w=$NEWEST
         check popup "a popup menu is left mapped" until_ 3 noMenus
-        xdotool windowmove "$sales" 60 60
         ask settle 700 10
-        picture "$sales" sales_customer
-        closeByEsc "$sales" || fail "$current: the sales window does not close"
-    else
-        fail "$current: \"Umsatz Kunde\" opened no window"
-    fi
+        check screen "$what lies off the screen: ${FRAME[$w]}" onScreen "$w"
+        if [ -n "$moved" ]; then
+            xdotool windowmove "$w" 60 60
+            ask settle 700 10
+        fi
+        picture "$w" "$name"
+        closeByEsc "$w" || fail "$current: $what does not close"
+    }
+    # "Aktionen" → "Umsatz Kunde" (its letter): the monthly sales of the current address.
+    current="Adressen/Umsatz Kunde"
+    actionWindow u "the sales window" sales_customer moved
+    # "Aktionen" → "Abo´s zur Adresse" (its letter t): the subscriptions of the current address.
+    current="Adressen/Abo´s zur Adresse"
+    actionWindow t "the subscriptions" subscriptions_of_address
     current="Adressen"
     # A name typed into the list: the search field proposes addresses and keeps every key; Down, Down and
     # Enter go to the second proposal, whose record mask Enter then opens.
@@ -2424,6 +2456,10 @@ else
     fail "Systemaufgaben: the list does not open"
 fi
 
+# At the end of the day: the main window still maximized on the screen (after every print preview), pictured.
+current="main window"
+check screen "the main window leaves the screen at the end: ${FRAME[$main]}" until_ 5 mainOnScreen
+picture "$main" main_end
 kill -0 "$oxapid" 2>/dev/null || { oxaEnded; fail "$ended"; }
 echo "$passed passed, $failed failed ($xfailed expected to fail) in $SECONDS s"
 ((failed == 0))

@@ -9,9 +9,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QWindow>
 
@@ -97,8 +99,11 @@ void placeNewWindow(QWidget* w, QWidget* owner)
     };
     for (int i = 0; i < 20 && taken(r); ++i) {
         QRect next = r.translated(step, step);
-        if (fitInside(next) != next)
+        if (fitInside(next) != next) {
             next.moveTopLeft(avail.topLeft() + QPoint(frame.left(), frame.top()) + QPoint(step, step) * (i % 4));
+            // A window nearly as large as the screen has no room to step aside: it stays inside.
+            next = fitInside(next);
+        }
         r = next;
     }
     if (r != w->geometry())
@@ -118,28 +123,35 @@ public:
             owned_ = ownerWindow(*dialog_, this) != nullptr;
         return owned_ > 0;
     }
+    // The state the window comes back to when it leaves the minimized state.
+    Qt::WindowStates restoredState() const { return restored_; }
+    // The program minimizes the window: it comes back as it is now, whatever the window system reports
+    // of it meanwhile (a window manager that animates the window to its icon reports passing states).
+    void minimizeByProgram()
+    {
+        if (!minimizedByProgram_ && !(windowState() & Qt::WindowMinimized))
+            restored_ = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+        minimizedByProgram_ = true;
+    }
+    // Whether the program minimized it and has not brought it back yet (the window manager may have).
+    bool minimizedByProgram() const { return minimizedByProgram_; }
+    void backByProgram() { minimizedByProgram_ = false; }
 
 protected:
     void showEvent(QShowEvent* e) override
     {
-        // Before the window is mapped: placing it now spares a visible jump.
+        // Never larger than the screen it shows on: what its minimum asks beyond scrolls inside it.
+        if (!e->spontaneous())
+            dialog_->applySizeLimits();
+        // Before the window is mapped: placing it now spares a visible jump. The first time only; the
+        // screen keeper brings it onto the screen each time it shows.
         if (!placed_ && !e->spontaneous()) {
             placed_ = true;
             if (QWidget* o = besideWhom(*dialog_, this); o && frameRectOf(this).intersects(frameRectOf(o)))
                 placeBeside(this, o);
             placeNewWindow(this, ownerWindow(*dialog_, this));
-            // Its frame is known once the window system has shown it: then it is kept on the screen.
-            frameDue_ = true;
-            if (QWindow* h = windowHandle())
-                h->installEventFilter(this);
         }
         QMainWindow::showEvent(e);
-    }
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Expose && o == windowHandle())
-            keepFrameOnScreen();
-        return QMainWindow::eventFilter(o, e);
     }
     void closeEvent(QCloseEvent* e) override
     {
@@ -151,32 +163,25 @@ protected:
     {
         QMainWindow::moveEvent(e);
         dialog_->windowMoved();
-        keepFrameOnScreen();
     }
     void resizeEvent(QResizeEvent* e) override
     {
         QMainWindow::resizeEvent(e);
         dialog_->windowResized();
-        keepFrameOnScreen();
+    }
+    void changeEvent(QEvent* e) override
+    {
+        // The state to come back to from minimized is the one the window had before it: X11 reports a
+        // maximized window its window manager minimized as minimized only, not maximized as well.
+        if (e->type() == QEvent::WindowStateChange && !minimizedByProgram_ && !(windowState() & Qt::WindowMinimized))
+            restored_ = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+        QMainWindow::changeEvent(e);
     }
 
 private:
-    // A new window was placed with the frame other windows have (or only a maximized window's title
-    // bar): with its own frame known it may reach over the screen's edge by its borders. Moved back
-    // once; later moves are the user's.
-    void keepFrameOnScreen()
-    {
-        if (!frameDue_ || !isVisible() || frameGeometry() == geometry())
-            return;
-        frameDue_ = false;
-        if (QWindow* h = windowHandle())
-            h->removeEventFilter(this);
-        noteWindowFrame(this);
-        keepOnScreen(this);
-    }
-
     XbpDialog* dialog_;
-    bool frameDue_ = false;
+    Qt::WindowStates restored_ = Qt::WindowNoState;
+    bool minimizedByProgram_ = false;
     bool placed_ = false;
     int owned_ = -1;
 };
@@ -199,15 +204,70 @@ int menuBarHeight(const QMainWindow& mw)
     return std::max(std::min(h, bar->maximumHeight()), bar->minimumSizeHint().height());
 }
 
+// The frame of a dialog's drawing area. It shows the area whole while the window holds it; where the
+// screen leaves the window smaller than the area's minimum, the area scrolls inside it and the control
+// with the focus is brought into sight. It takes no keys and no focus: they stay the window's.
+class DrawingScroll : public QScrollArea {
+public:
+    DrawingScroll()
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setFocusPolicy(Qt::NoFocus);
+        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && widget() && widget()->isAncestorOf(now))
+                ensureWidgetVisible(now);
+        });
+    }
+
+    // The window's layout asks no more room of it than of the drawing area alone (not its scroll bars),
+    // and not the area's minimum either: that one scrolls.
+    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return widget() ? widget()->minimumSizeHint() : QSize(); }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override { e->ignore(); }
+};
+
+DrawingScroll* scrollOf(const QWidget* window)
+{
+    const auto* mw = qobject_cast<const QMainWindow*>(window);
+    return mw ? dynamic_cast<DrawingScroll*>(mw->centralWidget()) : nullptr;
+}
+
+// The dialog window whose drawing area the widget is, or null.
+QMainWindow* windowOfArea(const QWidget* area)
+{
+    const QWidget* viewport = area ? area->parentWidget() : nullptr;
+    auto* scroll = viewport ? dynamic_cast<DrawingScroll*>(viewport->parentWidget()) : nullptr;
+    if (!scroll || scroll->widget() != area)
+        return nullptr;
+    return qobject_cast<QMainWindow*>(scroll->parentWidget());
+}
+
+// What of the drawing area lies beyond the window's view of it: what its minimum asks beyond the view.
+// Not its present size, which a hidden or new window lays out late: a window read with that stale size
+// and again once laid out would report a resize that never happened (and a mask's first resize puts the
+// focus back on its first control).
+QSize overflowOf(const QWidget* window)
+{
+    const DrawingScroll* scroll = scrollOf(window);
+    if (!scroll || !scroll->widget())
+        return {0, 0};
+    return (scroll->widget()->minimumSize() - scroll->viewport()->size()).expandedTo({0, 0});
+}
+
 }  // namespace
 
 QWidget* XbpIWindow::createWidget(QWidget* parentWidget)
 {
     auto* w = new QWidget;
     w->setProperty("xbpManaged", true);
-    if (auto* mw = qobject_cast<QMainWindow*>(parentWidget))
-        mw->setCentralWidget(w);
-    else
+    if (auto* mw = qobject_cast<QMainWindow*>(parentWidget)) {
+        auto* scroll = new DrawingScroll;
+        scroll->setWidget(w);
+        mw->setCentralWidget(scroll);
+    } else
         w->setParent(parentWidget);
     w->setFocusPolicy(Qt::ClickFocus);
     return w;
@@ -220,10 +280,11 @@ XbSize XbpIWindow::currentSize() const
     return onGuiResult([this] {
         QWidget* w = widget();
         // A hidden window lays out its drawing area only when it is shown: until then the area keeps an
-        // old size. It will be the window less its menu bar, as Qt's layout places them.
-        if (auto* mw = qobject_cast<QMainWindow*>(w->parentWidget());
-            mw && mw->centralWidget() == w && !mw->isVisible())
-            return XbSize{mw->width(), std::max(0, mw->height() - menuBarHeight(*mw))};
+        // old size. It will be the window less its menu bar, as Qt's layout places them, but never less
+        // than its minimum (the window then scrolls it).
+        if (QMainWindow* mw = windowOfArea(w); mw && !mw->isVisible())
+            return XbSize{std::max(mw->width(), w->minimumWidth()),
+                          std::max({0, mw->height() - menuBarHeight(*mw), w->minimumHeight()})};
         // The dialog lays out its client area lazily; settle it before reading.
         if (QLayout* l = w->window()->layout())
             l->activate();
@@ -239,6 +300,9 @@ bool XbpIWindow::widgetEvent(QObject* watched, QEvent* e)
         reported_ = now;
         if (!(old == XbSize{}) && !(old == now))
             post(xbe::P_Resize, sizeValue(old), sizeValue(now));
+        // The window's size counts what it scrolls of its area.
+        if (auto d = std::dynamic_pointer_cast<XbpDialog>(parent()); d && windowOfArea(widget()))
+            d->windowResized();
     }
     return XbpPart::widgetEvent(watched, e);
 }
@@ -273,9 +337,16 @@ bool XbpDialog::create()
     onGui([this] {
         auto* mw = static_cast<QMainWindow*>(widget());
         // The drawing area takes the presentation of the dialog (font, colours).
-        mw->centralWidget()->setFont(mw->font());
-        mw->centralWidget()->setPalette(mw->palette());
-        mw->centralWidget()->setAutoFillBackground(mw->autoFillBackground());
+        QWidget* area = childContainer();
+        area->setFont(mw->font());
+        area->setPalette(mw->palette());
+        area->setAutoFillBackground(mw->autoFillBackground());
+        // Its frame is shown with it, not a round of events later as Qt shows a new child of a shown
+        // window: an area inside a hidden frame would be neither laid out nor sized until then, and what
+        // is placed in it meanwhile would take its old size for its own. Shown once the area reports its
+        // sizes, so that its first layout is no resize and every later one is.
+        if (QWidget* scroll = scrollOf(mw))
+            scroll->show();
     });
     return true;
 }
@@ -284,7 +355,9 @@ QWidget* XbpDialog::childContainer() const
 {
     // Read from the window itself: the GUI thread may ask while the creating thread sets drawingArea_.
     auto* mw = static_cast<QMainWindow*>(widget());
-    return mw && mw->centralWidget() ? mw->centralWidget() : mw;
+    if (const DrawingScroll* scroll = scrollOf(mw); scroll && scroll->widget())
+        return scroll->widget();
+    return mw;
 }
 
 void XbpDialog::applyWindowFlags()
@@ -320,10 +393,21 @@ void XbpDialog::syncWidget()
     QWidget* w = widget();
     w->setWindowTitle(QString::fromStdString(title));
     applyWindowFlags();
-    if (minSize.w > 0 || minSize.h > 0)
-        w->setMinimumSize(minSize.w, minSize.h);
+    applySizeLimits();
+}
+
+void XbpDialog::applySizeLimits()
+{
+    auto* w = static_cast<QMainWindow*>(widget());
     if (maxSize.w > 0 || maxSize.h > 0)
         w->setMaximumSize(maxSize.w > 0 ? maxSize.w : QWIDGETSIZE_MAX, maxSize.h > 0 ? maxSize.h : QWIDGETSIZE_MAX);
+    if (minSize.w <= 0 && minSize.h <= 0)
+        return;
+    // The window is never made larger than the screen for its minimum: its drawing area keeps that
+    // minimum and scrolls inside it.
+    w->setMinimumSize(QSize(minSize.w, minSize.h).boundedTo(roomOnScreen(w)));
+    if (QWidget* area = childContainer(); area != w)
+        area->setMinimumSize(std::max(0, minSize.w), std::max(0, minSize.h - menuBarHeight(*w)));
 }
 
 XbPoint XbpDialog::origin() const
@@ -380,10 +464,37 @@ bool XbpDialog::setFrameState(int state)
         return false;
     onGui([this, state] {
         QWidget* w = widget();
+        auto* dw = dynamic_cast<DialogWindow*>(w);
         switch (state) {
-        case xbe::FRAMESTATE_MINIMIZED: w->showMinimized(); break;
-        case xbe::FRAMESTATE_MAXIMIZED: w->showMaximized(); break;
-        default: w->showNormal(); break;
+        case xbe::FRAMESTATE_MINIMIZED:
+            if (dw)
+                dw->minimizeByProgram();
+            holdWindowState(w, true);
+            w->showMinimized();
+            break;
+        case xbe::FRAMESTATE_MAXIMIZED:
+            if (dw)
+                dw->backByProgram();
+            holdWindowState(w, true);
+            w->showMaximized();
+            break;
+        default:
+            // A minimized window comes back as it was before (a maximized one maximized), as the system
+            // restores it, also where the window manager brought it back meanwhile (with a window of its
+            // own shown over it); a maximized one becomes normal.
+            if (w->isMinimized() || (dw && dw->minimizedByProgram())) {
+                const Qt::WindowStates back =
+                    dw ? dw->restoredState() : w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+                if (dw)
+                    dw->backByProgram();
+                holdWindowState(w, back != Qt::WindowNoState);
+                w->setWindowState(back | Qt::WindowActive);
+                w->show();
+            } else {
+                holdWindowState(w, false);
+                w->showNormal();
+            }
+            break;
         }
     });
     return true;
@@ -479,7 +590,9 @@ void XbpDialog::windowResized()
     QWidget* w = widget();
     if (!w)
         return;
-    XbSize now{w->width(), w->height()};
+    // What it scrolls of its drawing area counts: the window's content has that size.
+    const QSize over = overflowOf(w);
+    XbSize now{w->width() + over.width(), w->height() + over.height()};
     const QRect g = w->geometry();
     XbPoint pos{g.x(), screenHeight() - g.y() - g.height()};
     {

@@ -66,6 +66,9 @@ public:
     // GUI thread: the window was moved or resized by the user or the window system.
     void windowMoved();
     void windowResized();
+    // GUI thread: the minimum and maximum size on the window; a minimum beyond the screen is left to the
+    // drawing area, which then scrolls inside the window.
+    void applySizeLimits();
 
     bool create() override;
 

@@ -1,5 +1,7 @@
 #include "platform/xbp/guiapplication.h"
 
+#include "platform/xbp/placement.h"
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -35,6 +37,7 @@ bool startGuiApplication(int& argc, char** argv)
 void configureGuiApplication()
 {
     QApplication::setQuitOnLastWindowClosed(false);
+    keepWindowsOnScreen();
     // Qt's German texts where the system has them (Debian: qt6-translations-l10n); English otherwise.
     auto* t = new QtGerman(QCoreApplication::instance());
     if (t->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

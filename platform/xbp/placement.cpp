@@ -5,10 +5,14 @@
 #include "platform/xbp/part.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QMainWindow>
 #include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <tuple>
@@ -68,9 +72,31 @@ QRect fitOnScreen(const QRect& client, const QMargins& frame, const QRect& avail
     return insideScreen(f, avail).marginsRemoved(frame);
 }
 
+QSize roomOnScreen(const QWidget* win)
+{
+    QScreen* screen = win && win->screen() ? win->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    const QMargins frame = win && win->isVisible() && win->frameGeometry() != win->geometry()
+                               ? marginsOf(win)
+                               : knownWindowFrame(win);
+    return screen->availableGeometry().size().shrunkBy(frame).expandedTo({1, 1});
+}
+
+namespace {
+constexpr const char* kStateHeld = "xbpStateHeld";
+}
+
+void holdWindowState(QWidget* win, bool held)
+{
+    if (win)
+        win->setProperty(kStateHeld, held);
+}
+
 void keepOnScreen(QWidget* win)
 {
-    if (!win || !win->isWindow() || win->isMaximized() || win->isFullScreen() || win->isMinimized() ||
+    if (!win || !win->isWindow() || win->property(kStateHeld).toBool() || win->isMaximized() ||
+        win->isFullScreen() || win->isMinimized() ||
         win->windowType() == Qt::Popup || win->windowType() == Qt::ToolTip)
         return;
     QScreen* screen = win->screen() ? win->screen() : QGuiApplication::primaryScreen();
@@ -198,6 +224,101 @@ void placeBeside(QWidget* win, const QWidget* owner)
     const QRect target(best.topLeft() + QPoint(frame.left(), frame.top()), client);
     if (target != win->geometry())
         win->setGeometry(target);
+}
+
+namespace {
+
+constexpr const char* kFrameDue = "xbpFrameDue";
+// How long a state the window system reports must last to be the window's own (milliseconds).
+constexpr int kStateLasts = 500;
+
+bool keptWindow(const QWidget* w)
+{
+    return w && w->isWindow() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip &&
+           w->windowType() != Qt::Desktop;
+}
+
+// A window shown, or back from maximized or minimized, was placed with the frame windows had before (or
+// none): once the window system tells its own, it is brought onto the screen with it. Once: later moves
+// are the user's.
+void keepFrameOnScreen(QWidget* w)
+{
+    if (!w->property(kFrameDue).toBool() || !w->isVisible() || w->frameGeometry() == w->geometry())
+        return;
+    w->setProperty(kFrameDue, false);
+    noteWindowFrame(w);
+    keepOnScreen(w);
+}
+
+class ScreenKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        const QEvent::Type t = e->type();
+        if (t == QEvent::Expose) {
+            // The first picture of a window comes once the window system has framed it.
+            if (auto* handle = qobject_cast<QWindow*>(o); handle && handle->isTopLevel() && handle->handle())
+                if (QWidget* w = QWidget::find(handle->winId()); keptWindow(w))
+                    keepFrameOnScreen(w);
+            return false;
+        }
+        if (t != QEvent::Show && t != QEvent::Resize && t != QEvent::Move && t != QEvent::WindowStateChange)
+            return false;
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!keptWindow(w))
+            return false;
+        switch (t) {
+        case QEvent::Show:
+            // Each time it shows, not only the first: a window hidden and shown again (a record mask) may
+            // have been moved or sized meanwhile.
+            if (!e->spontaneous()) {
+                w->setProperty(kFrameDue, true);
+                keepOnScreen(w);
+            }
+            break;
+        case QEvent::Resize:
+            // Grown by its content, by the program or by leaving the maximized state: never beyond the
+            // screen.
+            if (w->isVisible()) {
+                keepFrameOnScreen(w);
+                keepOnScreen(w);
+            }
+            break;
+        case QEvent::Move:
+            keepFrameOnScreen(w);
+            break;
+        default:  // WindowStateChange: a window back to normal gets its frame back
+            w->setProperty(kFrameDue, true);
+            // A window held maximized or minimized that the window system reports normal: once that
+            // lasted (not a passing state of its animation), the user made it normal and it is kept
+            // on the screen again.
+            if (e->spontaneous() && w->property(kStateHeld).toBool() &&
+                !(w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+                QTimer::singleShot(kStateLasts, w, [w] {
+                    if (w->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+                        return;
+                    holdWindowState(w, false);
+                    keepFrameOnScreen(w);
+                    keepOnScreen(w);
+                });
+            break;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void keepWindowsOnScreen()
+{
+    static ScreenKeeper* keeper = nullptr;
+    if (keeper || !qApp)
+        return;
+    keeper = new ScreenKeeper(qApp);
+    qApp->installEventFilter(keeper);
 }
 
 void markBesideOwner(XbpPart& window)

@@ -30,6 +30,19 @@ QRect fitOnScreen(const QRect& client, const QMargins& frame, const QRect& avail
 // Applies fitOnScreen to a top-level window (its own frame once the window system has framed it, else the
 // frame other windows have); maximized, full-screen, popup and tool-tip windows are left alone.
 void keepOnScreen(QWidget* win);
+// The largest client size a window may have on its screen: the available screen less the frame windows
+// have there.
+QSize roomOnScreen(const QWidget* win);
+// Marks a window the program holds maximized or minimized: the screen keeper leaves its place and size to
+// the window system, also where the window manager reports passing states on the way to and from the
+// icon (a move or resize then would end the maximized state). A normal state the window system reports
+// for it is believed once it lasted; then the window is kept on the screen again.
+void holdWindowState(QWidget* win, bool held);
+// Keeps every top-level window of the program on the available screen, whoever made it (a mask, a
+// print preview, a file dialog): each time it shows, once the window system has framed it, and whenever
+// it changes its size or leaves the maximized or minimized state. Moves are the user's own. Installed
+// once, when the application starts.
+void keepWindowsOnScreen();
 
 // The screen rectangle of the menu bar of a window (empty when it has none in sight).
 QRect menuBarRect(const QWidget* window);

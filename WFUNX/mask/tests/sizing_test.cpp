@@ -1,6 +1,7 @@
 // Window sizing: ZemSizeWindow on masks of one group, two side by side, a check-box row and none, on a
-// window smaller than its content and one wider than the screen; the resize placing groups by their
-// percentages and cutting, hiding and restoring their controls.
+// window smaller than its content and one wider than the screen; a mask taller than the screen, which
+// scrolls inside its window; the resize placing groups by their percentages and cutting, hiding and
+// restoring their controls.
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/mask/tabpages.h"
 #include "WFUNX/mask/tests/layoutfixture.h"
@@ -9,7 +10,11 @@
 #include "platform/xbp/eventqueue.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMainWindow>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace layouttest {
@@ -107,6 +112,40 @@ TEST_F(Sizing, SizeWindowMeasuresTheGroups)
         zem::MskResetRegistry();
     }
     zem::ZemSetMaxScreenSize(Value());
+}
+
+// A mask taller than the screen: its window lies wholly on the screen, its content keeps its height and
+// scrolls inside the window. The program sees the whole content: the resize hides no row, and a field
+// that gets the focus comes into sight.
+TEST_F(Sizing, MaskTallerThanTheScreenScrollsInside)
+{
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    const int tall = avail.height() + 100;
+    auto d = window("700M", {400, 300});
+    auto g = group(d, 10, tall + 100, "700M");
+    g->GrpField({.x = 10, .y = 10, .lx = 100});
+    auto top = g->GrpField({.x = 10, .y = double(tall), .lx = 100});
+    ASSERT_TRUE(top);
+    zem::ZemSizeWindow(*d);
+    d->show();
+    drain();
+    zem::ZemDialogStatResize(*d);
+    drain();
+    QWidget* w = d->widget();
+    EXPECT_TRUE(avail.contains(w->frameGeometry())) << "at " << w->frameGeometry().x() << ","
+                                                    << w->frameGeometry().y() << " " << w->frameGeometry().width()
+                                                    << "x" << w->frameGeometry().height();
+    EXPECT_GT(d->currentSize().h, tall) << "the window's content has its height";
+    EXPECT_TRUE(top->isVisible()) << "the top row is not hidden";
+    auto* scroll = qobject_cast<QScrollArea*>(static_cast<QMainWindow*>(w)->centralWidget());
+    ASSERT_TRUE(scroll && scroll->widget());
+    EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << "it scrolls";
+    QWidget* field = top->widget();
+    field->setFocus();
+    drain();
+    EXPECT_TRUE(scroll->viewport()->rect().intersects(QRect(field->mapTo(scroll->viewport(), QPoint()), field->size())))
+        << "the focused field is out of sight";
 }
 
 TEST_F(Sizing, ResizePlacesGroupsAndCutsHidesAndRestoresControls)

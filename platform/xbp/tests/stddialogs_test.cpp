@@ -357,6 +357,51 @@ TEST_F(StdDialogsTest, DialogFrameStatesTitleAndFrameRectangle)
     EXPECT_EQ(d->widget()->width(), 200) << "the minimum size holds";
 }
 
+// A window minimized (by the program, as for a print preview, or by its window manager) and brought back
+// to the normal state is as it was before: a maximized main window maximized again, not a normal window
+// as large as the screen whose title bar lies above it. X11 reports a maximized window its window manager
+// minimized as minimized only; the way back must not read the state from there. A window manager that
+// animates the window to its icon reports passing states on the way (normal, for a moment), and one may
+// bring the window back by itself while a window of the program shows over it (a print preview).
+TEST_F(StdDialogsTest, AMinimizedWindowComesBackAsItWas)
+{
+    enum Meanwhile { nothing, minimizedOnly, normalThenMinimizedOnly, broughtBackMaximized };
+    struct Case {
+        const char* what;
+        bool maximized;
+        Meanwhile meanwhile;
+    } cases[] = {
+        {"maximized, minimized by the program", true, nothing},
+        {"maximized, reported minimized only", true, minimizedOnly},
+        {"normal, reported minimized only", false, minimizedOnly},
+        {"maximized, reported normal on the way to its icon", true, normalThenMinimizedOnly},
+        {"maximized, brought back by its window manager", true, broughtBackMaximized},
+    };
+    for (const auto& c : cases) {
+        auto d = makeDialog({300, 200}, c.what);
+        activate(d);
+        QWidget* w = d->widget();
+        ASSERT_TRUE(d->setFrameState(c.maximized ? xbe::FRAMESTATE_MAXIMIZED : xbe::FRAMESTATE_NORMAL));
+        ASSERT_TRUE(d->setFrameState(xbe::FRAMESTATE_MINIMIZED));
+        if (c.meanwhile == normalThenMinimizedOnly)
+            w->setWindowState(Qt::WindowNoState);
+        if (c.meanwhile != nothing && c.meanwhile != broughtBackMaximized)
+            w->setWindowState(Qt::WindowMinimized);
+        if (c.meanwhile == broughtBackMaximized)
+            w->setWindowState(Qt::WindowMaximized);
+        else
+            EXPECT_EQ(d->getFrameState(), xbe::FRAMESTATE_MINIMIZED) << c.what;
+        ASSERT_TRUE(d->setFrameState(xbe::FRAMESTATE_NORMAL));
+        EXPECT_EQ(d->getFrameState(), c.maximized ? xbe::FRAMESTATE_MAXIMIZED : xbe::FRAMESTATE_NORMAL) << c.what;
+        EXPECT_TRUE(w->isVisible()) << c.what;
+        // Normal from maximized: the window's own size back.
+        ASSERT_TRUE(d->setFrameState(xbe::FRAMESTATE_NORMAL));
+        EXPECT_EQ(d->getFrameState(), xbe::FRAMESTATE_NORMAL) << c.what;
+        EXPECT_EQ(w->size(), QSize(300, 200)) << c.what;
+        d->destroy();
+    }
+}
+
 #ifdef NDEBUG
 TEST_F(StdDialogsTest, TouchingAWidgetOffTheGuiThreadIsCaught)
 {
