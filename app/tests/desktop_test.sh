@@ -975,7 +975,9 @@ if ! chosen "Adressen"; then :; elif openNamed "Adressen"; then
     current="Adressen/Word"
     focusOn "$list"
     read -r X Y W H <<<"${INSIDE[$list]}"
-    xdotool mousemove $((X + 120)) $((Y + 110)) click 3
+    # The list's middle lies among its rows at every screen size: on a narrow screen its controls take three
+    # rows at the top, and a point at a fixed height hit the column headers.
+    xdotool mousemove $((X + 120)) $((Y + H / 2)) click 3
     if until_ 5 someMenus; then
         key Up Right
         ask settle 300 10
