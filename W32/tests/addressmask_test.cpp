@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPalette>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
@@ -866,16 +867,18 @@ TEST_F(AddressMask, TabsTurnAfterTheOptionsWindowsAnotherAddressAndAFieldLeftInv
         QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->actionGeometry(chosen).center());
         settle();
         EXPECT_FALSE(menu->isPoppedUp());
-        QWidget* opened = nullptr;
+        // Guarded: Esc may close the window for good, and its widget goes with the next round of events.
+        QPointer<QWidget> opened;
         for (QWidget* t : QApplication::topLevelWidgets())
             if (t->isVisible() && !before.contains(t) && !qobject_cast<QMenu*>(t))
                 opened = t;
         ASSERT_TRUE(opened) << "a window of its own";
+        const std::string title = opened->windowTitle().toStdString();
         // In front with the keys; Esc closes it and the mask is in front again.
-        ASSERT_TRUE(QTest::qWaitForWindowActive(opened, 30000)) << opened->windowTitle().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(opened, 30000)) << title;
         QTest::keyClick(opened->windowHandle(), Qt::Key_Escape);
         settle();
-        EXPECT_FALSE(opened->isVisible()) << opened->windowTitle().toStdString();
+        EXPECT_FALSE(opened && opened->isVisible()) << title;
         mask()->widget()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(mask()->widget(), 30000));
         settle();
