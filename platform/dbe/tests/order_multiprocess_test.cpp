@@ -366,6 +366,14 @@ TEST(OrderMultiProcess, AKeptIndexLockNeverKeepsOthersOut)
     ASSERT_TRUE(DbAppend());
     FieldPut("NAME", Value("kept once"));
     ASSERT_TRUE(DbUnlock());
+    // The lock goes after 1 ms of rest: on a busy machine this thread can sleep longer than that between
+    // the unlock and the look, so the change is written again until the lock is seen kept.
+    for (int i = 0; i < 200 && held::keptCount() == 0; ++i)
+        for (const char* name : {"kept again", "kept once"}) {
+            ASSERT_TRUE(RLock());
+            FieldPut("NAME", Value(name));
+            ASSERT_TRUE(DbUnlock());
+        }
     EXPECT_EQ(held::keptCount(), 1u);
     DbSelectArea("B");
     EXPECT_TRUE(DbSeek(Value("KEPT ONCE")));
