@@ -31,6 +31,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -140,18 +141,40 @@ struct InstallFiles {
 };
 
 // What the installation keeps of the install files it was brought up from: their fingerprint, the
-// tables' descriptions as text and the fingerprint of each form. Lines "fingerprint F", "file NAME SIZE"
-// followed by SIZE bytes and a line end, "form NAME SHA256"; "#" starts a comment.
+// tables' descriptions as text and the fingerprint of each form, and the fingerprints of the install files
+// it was brought up from before. Lines "fingerprint F", "earlier F", "file NAME SIZE" followed by SIZE bytes
+// and a line end, "form NAME SHA256"; "#" starts a comment.
 struct KeptFiles {
     bool present = false;
     std::string fingerprint;
+    std::vector<std::string> earlier;  // oldest first
     std::vector<std::pair<std::string, std::string>> dictionary;
     std::map<std::string, std::string> forms;  // name in capitals, fingerprint
 
-    static std::string textOf(const InstallFiles& files)
+    // Install files the installation was brought up from once and then beyond: those of a station still
+    // running an earlier program, which must not take the installation back.
+    bool passed(const std::string& f) const
     {
+        return std::find(earlier.begin(), earlier.end(), f) != earlier.end();
+    }
+
+    static std::string textOf(const InstallFiles& files, const KeptFiles& before)
+    {
+        // The install files it was brought up from before, the last ones (a few dozen) each once.
+        std::vector<std::string> earlier;
+        for (const std::string& f : before.earlier)
+            if (f != files.fingerprint)
+                earlier.push_back(f);
+        if (before.present && before.fingerprint != files.fingerprint)
+            earlier.push_back(before.fingerprint);
+        constexpr size_t kKeep = 50;
+        if (earlier.size() > kKeep)
+            earlier.erase(earlier.begin(), earlier.end() - kKeep);
         std::string out = "# The install files this installation was made or last brought up from; written by the "
-                          "program.\nfingerprint " + files.fingerprint + "\n";
+                          "program.\n";
+        for (const std::string& f : earlier)
+            out += "earlier " + f + "\n";
+        out += "fingerprint " + files.fingerprint + "\n";
         for (const auto& [name, text] : files.in("dictionary", ".txt"))
             out += "file " + name + " " + std::to_string(text.size()) + "\n" + text + "\n";
         for (const auto& [name, bytes] : files.in("vorlagen"))
@@ -176,6 +199,8 @@ struct KeptFiles {
                 continue;
             if (word == "fingerprint" && !name.empty()) {
                 r.fingerprint = name;
+            } else if (word == "earlier" && !name.empty()) {
+                r.earlier.push_back(name);
             } else if (word == "form" && !value.empty()) {
                 r.forms[name] = value;
             } else if (word == "file" && !value.empty()) {
@@ -395,7 +420,7 @@ std::string recordName(const Layout& l, const Record& r)
     return "Eintrag " + gen;
 }
 
-// A described field never narrower than the program's: a text or search entry takes the greater width, a
+// A described field never narrower than the program's: a text or a search entry takes the greater width, a
 // number the greater count of places before and after its decimal point.
 void widen(const Layout& l, Record& r, const Record& program)
 {
@@ -410,7 +435,7 @@ void widen(const Layout& l, Record& r, const Record& program)
         const double places = std::max(haveDec, wantDec), digits = std::max(whole(have, haveDec), whole(want, wantDec));
         r.values[size_t(dec)] = Value(places);
         r.values[size_t(len)] = Value(digits + places + (places > 0 ? 1 : 0));
-    } else if ((gen == "F" && l.get(r, "FELDTYP") == "C") || gen == "X" || gen == "S") {
+    } else if ((gen == "F" && l.get(r, "FELDTYP") == "C") || gen == "I" || gen == "X" || gen == "S") {
         r.values[size_t(len)] = Value(std::max(have, want));
     }
 }
@@ -631,13 +656,24 @@ private:
 
 bool recordUnderLock(const StampLock& stamp, const InstallFiles& files, std::string& why)
 {
-    if (!writeKept(KeptFiles::textOf(files), why))
+    if (!writeKept(KeptFiles::textOf(files, keptFiles()), why))
         return false;
     if (!stamp.markForEarlierPrograms()) {
         why = systemFile(kStampFile) + ": not written";
         return false;
     }
     return true;
+}
+
+// The table files the last update in this process left as they were.
+struct LeftTables {
+    std::mutex lock;
+    std::vector<std::string> paths;
+};
+LeftTables& leftTables()
+{
+    static LeftTables left;
+    return left;
 }
 
 std::string protocolText(const std::vector<std::string>& lines)
@@ -757,6 +793,10 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
         }
     } restore{ctx, client, group};
 
+    {
+        std::lock_guard<std::mutex> guard(leftTables().lock);
+        leftTables().paths.clear();
+    }
     InstallFiles files;
     if (!files.read(installFolder, &u.error)) {
         u.result = UpdateResult::Failed;
@@ -772,7 +812,7 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
     }
     const KeptFiles kept = keptFiles();
     u.from = kept.fingerprint;
-    if (kept.present && kept.fingerprint == files.fingerprint)
+    if (kept.present && (kept.fingerprint == files.fingerprint || kept.passed(files.fingerprint)))
         return u;
 
     std::vector<InstallTable> tables, earlier;
@@ -851,6 +891,8 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
                 note(where + ": " + (r.empty() ? std::string(what) : r), r.empty());
                 if (!r.empty()) {
                     u.left.push_back(where);
+                    std::lock_guard<std::mutex> guard(leftTables().lock);
+                    leftTables().paths.push_back(existingFile(path));
                     done = false;
                 }
             }
@@ -910,6 +952,15 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
                         : "Installation nicht vollständig auf den Stand der Installationsdateien " + files12 + " gebracht",
                "D", Value(protocolText(u.protocol)));
     return u;
+}
+
+bool leftByUpdate(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(leftTables().lock);
+    std::error_code ec;
+    return std::any_of(leftTables().paths.begin(), leftTables().paths.end(), [&](const std::string& left) {
+        return !left.empty() && fsys::equivalent(left, path, ec);
+    });
 }
 
 void tellIncompleteUpdate(const InstallationUpdate& update)

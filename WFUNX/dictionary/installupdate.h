@@ -19,6 +19,9 @@
 // into place, so that a kill or a power cut leaves the earlier record or the new one. An event-log row
 // says what was done and names what of the office's was kept against the program's files.
 //
+// A station still running a program whose install files the installation was brought up from once and
+// then beyond (it keeps the fingerprints of those) finds it current and leaves it alone.
+//
 // One station at a time: the run holds a lock on the stamp file, and a station that starts meanwhile
 // waits for it, then finds the installation current. Each table is rebuilt only under its exclusive open,
 // so a table another station holds open (a station still running an earlier program among them) is left
@@ -60,5 +63,9 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
 
 // Tells the clerk who starts, in a box, that the update left tables as they were; nothing otherwise.
 void tellIncompleteUpdate(const InstallationUpdate& update);
+
+// Whether the table file at path is one the last update in this process had to leave as it was: it lacks
+// what this program adds to it until a later start brings it up, and masks show such fields empty.
+bool leftByUpdate(const std::string& path);
 
 }  // namespace zem

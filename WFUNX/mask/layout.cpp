@@ -2,6 +2,7 @@
 
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/xbpget.h"
+#include "WFUNX/dictionary/installupdate.h"
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/errorhandler.h"
@@ -61,9 +62,9 @@ std::string fieldText(const XbpZemStatic& grp, const Value& field)
     return f;
 }
 
-// A field named "ALIAS->NAME" whose table is open without it. A table that the update of the installation
-// had to leave as it was (another station held it open) lacks the fields this program added: the control
-// is then shown empty and stores nothing, instead of ending the program.
+// A field named "ALIAS->NAME" that its table lacks because the update of the installation had to leave
+// the table as it was (another station held it open): the control is shown empty and stores nothing until
+// a later start brings the table up, instead of ending the program. Any other missing field stays an error.
 bool absentField(const std::string& f)
 {
     const size_t arrow = f.find("->");
@@ -74,7 +75,7 @@ bool absentField(const std::string& f)
         return std::isalnum(c) || c == '_';
     });
     const dbe::WorkArea* wa = plainName && !alias.empty() ? dbe::areaByAlias(alias) : nullptr;
-    return wa && wa->fieldPos(name) == 0;
+    return wa && wa->fieldPos(name) == 0 && leftByUpdate(wa->path());
 }
 
 // {|L_b| iif(L_b == NIL, f, f := L_b)}: reads the field without a value, stores one with it.

@@ -438,5 +438,26 @@ TEST_F(InstallUpdate, AnyChangeOfTheInstallFilesIsMetByTheNextRun)
     }
 }
 
+// Stations are updated one after the other: a station still running the earlier program, whose install
+// files the installation was brought up from before today's, leaves it as it is, with today's descriptions,
+// forms and texts; a second earlier station too.
+TEST_F(InstallUpdate, AStationStillRunningTheEarlierProgramLeavesTheInstallationAsItIs)
+{
+    writeInstallFolder(root / "earlier", kEarlierCustomers, "fehlt", {{"A.LST", "{\"form\": \"A\"}\n"}});
+    writeInstallFolder(root / "today", kTodaysCustomers, "fehlt noch", {{"A.LST", "{\"form\": \"A\", \"v\": 2}\n"}});
+    const std::string base = (root / "base").string();
+    std::string error;
+    ASSERT_TRUE(zem::createInstallation(base, (root / "earlier").string(), &error)) << error;
+    ASSERT_EQ(zem::updateInstallation(base, (root / "today").string()).result, zem::UpdateResult::Updated);
+    const auto files = snapshot(root / "base");
+    for (int station = 1; station <= 2; ++station) {
+        const zem::InstallationUpdate u = zem::updateInstallation(base, (root / "earlier").string());
+        EXPECT_EQ(u.result, zem::UpdateResult::Current) << ::testing::PrintToString(u.protocol);
+        EXPECT_TRUE(snapshot(root / "base") == files);
+    }
+    EXPECT_EQ(zem::installationFingerprint(), fingerprintOf(root / "today"));
+    EXPECT_EQ(zem::updateInstallation(base, (root / "today").string()).result, zem::UpdateResult::Current);
+}
+
 }  // namespace
 }  // namespace dicttest
