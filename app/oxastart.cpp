@@ -121,7 +121,9 @@ int runOxa(int argc, char** argv)
         else if (u.result == zem::UpdateResult::Failed)
             std::fprintf(stderr, "oxa: Installation nicht aktualisiert: %s\n", u.error.c_str());
         std::fflush(stdout);
-        zem::tellIncompleteUpdate(u);
+        // The data server runs unattended: the event log names the tables left.
+        if (!zem::readCommandLine(own).dataServer)
+            zem::tellIncompleteUpdate(u);
         // An installation made before task requests were signed gets its secret here; without it only
         // starting tasks on the data server fails.
         if (std::string error; !zem::createTaskSecret(&error))

@@ -73,7 +73,7 @@ protected:
     static std::string form(const char* name) { return readAll(zem::GenFname(name, Value("V"), Value(" "), false, Value(""))); }
 
     // The scripted oxa started on base, its station's runtime folder of its own.
-    oxatest::ChildRun start(const fs::path& base, const std::string& script, int seconds = 120) const
+    oxatest::ChildRun start(const fs::path& base, const std::string& script, std::vector<std::string> args = {}) const
     {
         static int station = 0;
         const std::string runtime = temp.file("station" + std::to_string(++station));
@@ -83,8 +83,9 @@ protected:
                       {"XDG_RUNTIME_DIR", runtime},
                       {"OXA_SCRIPT", script},
                       {"QT_QPA_PLATFORM", "offscreen"}};
-        limits.seconds = seconds;
-        oxatest::ChildRun r = oxatest::runChild(OXA_SCRIPTED, {"-platform", "offscreen"}, limits);
+        limits.seconds = 120;
+        args.insert(args.begin(), {"-platform", "offscreen"});
+        oxatest::ChildRun r = oxatest::runChild(OXA_SCRIPTED, args, limits);
         EXPECT_FALSE(r.timedOut) << r.out << r.err;
         return r;
     }
@@ -314,8 +315,9 @@ TEST_F(UpdateStart, AKilledUpdateIsFinishedByTheNextStart)
 // An installation made by a program whose addresses had no field WWW, started by today's while another
 // station edits an address (its table held open): the update leaves the addresses as they are, with their
 // description; the clerk who starts is told so in a box naming them, and works in the address list (rows
-// stepped, the search, the record mask, whose WWW row stays empty) without a program error. Once the other
-// station has let go, the next start brings the addresses up, with every record.
+// stepped, the search, the record mask, whose WWW row stays empty) without a program error; the data server
+// starts without a box. Once the other station has let go, the next start brings the addresses up, with
+// every record.
 TEST_F(UpdateStart, AStationStartingBesideATableTheUpdateLeftWorksInItsList)
 {
     const fs::path earlier = temp.path() / "earlier";
@@ -350,9 +352,15 @@ TEST_F(UpdateStart, AStationStartingBesideATableTheUpdateLeftWorksInItsList)
         EXPECT_TRUE(has(r.out, "box: Die Installation ist nicht vollständig")) << r.out;
         EXPECT_TRUE(has(r.out, "Unverändert blieben: ADRESSEN (M0001)")) << r.out;
         EXPECT_FALSE(has(info(), "\nWWW\t")) << "the addresses are left as they were";
+        // The data server, unattended, comes up without a box; the event log names the table for it too.
+        const oxatest::ChildRun server = start(base, "wait", {"zemds"});
+        EXPECT_EQ(server.status, 0) << server.out << server.err;
+        EXPECT_TRUE(has(server.out, "title: Demo-Verlag / 2     ZEMDS")) << server.out;
+        EXPECT_FALSE(has(server.out, "box:")) << server.out;
         const std::vector<std::string> rows = updateRows(base);
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_TRUE(has(rows[0], "ADRESSEN (M0001): in Benutzung")) << rows[0];
+        ASSERT_EQ(rows.size(), 2u);
+        for (const std::string& row : rows)
+            EXPECT_TRUE(has(row, "ADRESSEN (M0001): in Benutzung")) << row;
         dbe::DbCloseAll();
     }
     const oxatest::ChildRun r = work();
