@@ -9,6 +9,7 @@
 #include "WFUNX/shell/messageinstall.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/tablesleft.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/dbffile.h"
@@ -31,7 +32,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -665,17 +665,6 @@ bool recordUnderLock(const StampLock& stamp, const InstallFiles& files, std::str
     return true;
 }
 
-// The table files the last update in this process left as they were.
-struct LeftTables {
-    std::mutex lock;
-    std::vector<std::string> paths;
-};
-LeftTables& leftTables()
-{
-    static LeftTables left;
-    return left;
-}
-
 std::string protocolText(const std::vector<std::string>& lines)
 {
     std::string out;
@@ -793,10 +782,7 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
         }
     } restore{ctx, client, group};
 
-    {
-        std::lock_guard<std::mutex> guard(leftTables().lock);
-        leftTables().paths.clear();
-    }
+    clearTablesLeft();
     InstallFiles files;
     if (!files.read(installFolder, &u.error)) {
         u.result = UpdateResult::Failed;
@@ -891,8 +877,7 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
                 note(where + ": " + (r.empty() ? std::string(what) : r), r.empty());
                 if (!r.empty()) {
                     u.left.push_back(where);
-                    std::lock_guard<std::mutex> guard(leftTables().lock);
-                    leftTables().paths.push_back(existingFile(path));
+                    noteTableLeft(existingFile(path));
                     done = false;
                 }
             }
@@ -952,15 +937,6 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
                         : "Installation nicht vollständig auf den Stand der Installationsdateien " + files12 + " gebracht",
                "D", Value(protocolText(u.protocol)));
     return u;
-}
-
-bool leftByUpdate(const std::string& path)
-{
-    std::lock_guard<std::mutex> guard(leftTables().lock);
-    std::error_code ec;
-    return std::any_of(leftTables().paths.begin(), leftTables().paths.end(), [&](const std::string& left) {
-        return !left.empty() && fsys::equivalent(left, path, ec);
-    });
 }
 
 void tellIncompleteUpdate(const InstallationUpdate& update)

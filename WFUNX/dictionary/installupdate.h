@@ -25,8 +25,8 @@
 // One station at a time: the run holds a lock on the stamp file, and a station that starts meanwhile
 // waits for it, then finds the installation current. Each table is rebuilt only under its exclusive open,
 // so a table another station holds open (a station still running an earlier program among them) is left
-// as it is, with its description: the install files are not recorded, the event-log row names the table,
-// and the next start goes on from there.
+// as it is, with its description (and noted in tablesleft.h): the install files are not recorded, the
+// event-log row names the table, and the next start goes on from there.
 #pragma once
 
 #include <string>
@@ -63,9 +63,5 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
 
 // Tells the clerk who starts, in a box, that the update left tables as they were; nothing otherwise.
 void tellIncompleteUpdate(const InstallationUpdate& update);
-
-// Whether the table file at path is one the last update in this process had to leave as it was: it lacks
-// what this program adds to it until a later start brings it up, and masks show such fields empty.
-bool leftByUpdate(const std::string& path);
 
 }  // namespace zem

@@ -2,10 +2,10 @@
 
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/xbpget.h"
-#include "WFUNX/dictionary/installupdate.h"
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/tablesleft.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/workarea.h"
@@ -75,7 +75,7 @@ bool absentField(const std::string& f)
         return std::isalnum(c) || c == '_';
     });
     const dbe::WorkArea* wa = plainName && !alias.empty() ? dbe::areaByAlias(alias) : nullptr;
-    return wa && wa->fieldPos(name) == 0 && leftByUpdate(wa->path());
+    return wa && wa->fieldPos(name) == 0 && tableLeft(wa->path());
 }
 
 // {|L_b| iif(L_b == NIL, f, f := L_b)}: reads the field without a value, stores one with it.
