@@ -420,8 +420,9 @@ std::string recordName(const Layout& l, const Record& r)
     return "Eintrag " + gen;
 }
 
-// A described field never narrower than the program's: a text or a search entry takes the greater width, a
-// number the greater count of places before and after its decimal point.
+// A described field never narrower than another description of it (the program's, or the stored one): a
+// text or a search entry takes the greater width, a number the greater count of places before and after its
+// decimal point.
 void widen(const Layout& l, Record& r, const Record& program)
 {
     const int type = l.pos("FELDTYP"), len = l.pos("FELDLAENGE"), dec = l.pos("FELDDEZ");
@@ -441,9 +442,9 @@ void widen(const Layout& l, Record& r, const Record& program)
 }
 
 // A table's records merged: the stored ones in their places, each value the program's unless the office
-// changed it (it differs from the kept files' value, or no kept files tell), fields widened to the
-// program's; then the program's records the dictionary lacks, appended. kept names what stays against the
-// program's files.
+// changed it (it differs from the kept files' value, or no kept files tell), fields as wide as the
+// program's and never narrower than stored; then the program's records the dictionary lacks, appended.
+// kept names what stays against the program's files.
 struct Merged {
     std::vector<Record> records;  // in the dictionary's order
     bool changed = false;
@@ -489,6 +490,7 @@ bool mergeTable(const Layout& l, const InstallTable& program, const InstallTable
             if (!isAudit(l.field(p).name) && b >= 0 && l.same(r, before[size_t(b)], p))
                 r.values[size_t(p)] = today[t].values[size_t(p)];
         widen(l, r, today[t]);
+        widen(l, r, stored[size_t(s)]);  // a width the program's files narrow stays
         for (int p = 1; p <= l.count(); ++p)
             if (!isAudit(l.field(p).name) && !l.same(r, today[t], p))
                 kept.push_back(program.name + ": " + recordName(l, r) + ", " + l.field(p).name + " \"" + l.canonAt(r, p) +

@@ -267,10 +267,10 @@ I KUNR | UPPER(KUNR) | Nummer
 I NAME | UPPER(NAME)+KUNR | Name
 I ALT  | ALT | Alt
 )";
-// Today's: the description and two texts changed, NAME widened less and ORT more than the office did,
-// BETRAG with more places, a field and a tag added, ALT no longer shipped.
+// Today's: the description and two texts changed, KUNR narrower, NAME widened less and ORT more than the
+// office did, BETRAG with more places, a field and a tag added, ALT no longer shipped.
 const char* kTodaysCustomers = R"(@ KUNDEN | Kundenstamm
-F KUNR   C  6 | Kundennummer | Pickname=Kd.-Nr.
+F KUNR   C  5 | Kundennummer | Pickname=Kd.-Nr.
 F NAME   C 25 | Name | Pickname=Name
 F ORT    C 30 | Ort | Pickname=Wohnort
 F BETRAG N 10 3 | Betrag
@@ -360,13 +360,14 @@ TEST_F(InstallUpdate, WhatTheOfficeChangedInTheDictionaryAndTheFormsStays)
         EXPECT_EQ(records(customers, columns), before);
         EXPECT_EQ(records(customers, {"NAME"}).at(0), longName);
         const std::vector<std::string> structure = fields(customers);
-        for (const char* f : {"NAME C 30 0", "ORT C 30 0", "BETRAG N 10 3", "MAIL C 40 0", "ALT C 10 0", "TREUE C 5 0"})
+        for (const char* f : {"KUNR C 6 0", "NAME C 30 0", "ORT C 30 0", "BETRAG N 10 3", "MAIL C 40 0", "ALT C 10 0", "TREUE C 5 0"})
             EXPECT_NE(std::find(structure.begin(), structure.end(), f), structure.end())
                 << f << " in " << ::testing::PrintToString(structure);
         EXPECT_EQ(tags(customers), (std::vector<std::string>{"KUNR", "NAME", "ALT", "ORTIDX", "MAIL"}));
         const zem::DictTable d = described("KUNDEN");
         EXPECT_EQ(d.description, c.description);
         EXPECT_EQ(d.tags.size(), 5u);
+        EXPECT_EQ(dictValue("KUNDEN", 'F', "KUNR", "FELDLAENGE"), "6") << "never narrowed";
         EXPECT_EQ(dictValue("KUNDEN", 'F', "NAME", "FELDLAENGE"), "30");
         EXPECT_EQ(dictValue("KUNDEN", 'F', "ORT", "FELDLAENGE"), "30");
         EXPECT_EQ(dictValue("KUNDEN", 'F', "ORT", "PICKNAME"), "Stadt");
@@ -384,7 +385,8 @@ TEST_F(InstallUpdate, WhatTheOfficeChangedInTheDictionaryAndTheFormsStays)
         // The event-log row names what was kept against the program's files.
         const auto rows = eventRows("Installation auf den Stand der Installationsdateien");
         ASSERT_EQ(rows.size(), 1u);
-        for (const char* kept : {"KUNDEN: Feld NAME, FELDLAENGE \"30\" der Installation behalten (Installationsdateien: \"25\")",
+        for (const char* kept : {"KUNDEN: Feld KUNR, FELDLAENGE \"6\" der Installation behalten (Installationsdateien: \"5\")",
+                                 "KUNDEN: Feld NAME, FELDLAENGE \"30\" der Installation behalten (Installationsdateien: \"25\")",
                                  "KUNDEN: Feld ORT, PICKNAME \"Stadt\" der Installation behalten",
                                  "KUNDEN: Index ORTIDX der Installation behalten", "KUNDEN: Feld TREUE der Installation behalten",
                                  "KUNDEN: Feld ALT der Installation behalten", "Formular A.LST der Installation behalten",
