@@ -114,13 +114,16 @@ int runOxa(int argc, char** argv)
         // An installation made from earlier install files is brought up to this program's, once.
         const zem::InstallationUpdate u = zem::updateInstallation(base, installFolder());
         if (u.result == zem::UpdateResult::Updated)
-            std::printf("Installation in %s auf Stand %d der Installationsdateien gebracht\n", base.c_str(), u.to);
+            std::printf("Installation in %s auf den Stand der Installationsdateien gebracht\n", base.c_str());
         else if (u.result == zem::UpdateResult::Incomplete)
-            std::fprintf(stderr, "oxa: Installation nicht vollständig auf Stand %d gebracht (Tabellen in Benutzung, "
-                                 "siehe Ereignisprotokoll)\n", u.to);
+            std::fprintf(stderr, "oxa: Installation nicht vollständig auf den Stand der Installationsdateien gebracht "
+                                 "(Tabellen in Benutzung, siehe Ereignisprotokoll)\n");
         else if (u.result == zem::UpdateResult::Failed)
             std::fprintf(stderr, "oxa: Installation nicht aktualisiert: %s\n", u.error.c_str());
         std::fflush(stdout);
+        // The data server runs unattended: the event log names the tables left.
+        if (!zem::readCommandLine(own).dataServer)
+            zem::tellIncompleteUpdate(u);
         // An installation made before task requests were signed gets its secret here; without it only
         // starting tasks on the data server fails.
         if (std::string error; !zem::createTaskSecret(&error))

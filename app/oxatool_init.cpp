@@ -124,14 +124,14 @@ int updateCommand(int argc, char** argv)
     xb::dbe::DbCloseAll();
     switch (u.result) {
     case zem::UpdateResult::Current:
-        std::printf("%s is at level %d of the install files already\n", base.c_str(), u.to);
+        std::printf("%s is at the install files already\n", base.c_str());
         return 0;
     case zem::UpdateResult::Updated:
-        std::printf("%s brought from level %d to level %d\n", base.c_str(), u.from, u.to);
+        std::printf("%s brought up to the install files %s\n", base.c_str(), u.to.substr(0, 12).c_str());
         return 0;
     case zem::UpdateResult::Incomplete:
-        std::fprintf(stderr, "oxatool update: %s not brought to level %d completely (tables in use); run it again "
-                             "when no station uses them\n", base.c_str(), u.to);
+        std::fprintf(stderr, "oxatool update: %s not brought up to the install files completely (tables in use); run it "
+                             "again when no station uses them\n", base.c_str());
         return 1;
     case zem::UpdateResult::Failed: break;
     }

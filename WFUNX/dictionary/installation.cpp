@@ -284,8 +284,8 @@ bool createInstallation(const std::string& base, const std::string& installFolde
     // Workstations sign their task requests to the data server with it.
     if (!createTaskSecret(error))
         return false;
-    // Made from these install files: a later program's files of a higher level bring it up to them.
-    if (InstallLevel level; !readInstallLevel(installFolder, level, error) || !recordInstallationLevel(level.level, error))
+    // Made from these install files: a later program whose files differ brings it up to those.
+    if (!recordInstallFiles(installFolder, error))
         return false;
     return !findTable(tables, "User") || setUserPassword(kDemoUser, kDemoPassword, error);
 }

@@ -183,28 +183,36 @@ bool parseInstallTable(const std::string& content, const std::string& file, Inst
 bool loadInstallTables(const std::string& folder, std::vector<InstallTable>& out, std::string* error)
 {
     out.clear();
-    std::vector<fsys::path> files;
+    std::vector<std::pair<std::string, std::string>> files;
     std::error_code ec;
     for (const auto& e : fsys::directory_iterator(folder, ec))
-        if (e.is_regular_file() && e.path().extension() == ".txt")
-            files.push_back(e.path());
+        if (e.is_regular_file() && e.path().extension() == ".txt") {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::stringstream content;
+            content << in.rdbuf();
+            files.emplace_back(e.path().filename().string(), content.str());
+        }
     if (ec) {
         if (error)
             *error = folder + ": " + ec.message();
         return false;
     }
+    return parseInstallTables(std::move(files), out, error);
+}
+
+bool parseInstallTables(std::vector<std::pair<std::string, std::string>> files, std::vector<InstallTable>& out,
+                        std::string* error)
+{
+    out.clear();
     std::sort(files.begin(), files.end());
     std::set<std::string> names;
-    for (const fsys::path& p : files) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
+    for (const auto& [file, content] : files) {
         InstallTable t;
-        if (!parseInstallTable(content.str(), p.filename().string(), t, error))
+        if (!parseInstallTable(content, file, t, error))
             return false;
         if (!names.insert(t.name).second) {
             if (error)
-                *error = p.filename().string() + ": table " + t.name + " is described twice";
+                *error = file + ": table " + t.name + " is described twice";
             return false;
         }
         out.push_back(std::move(t));

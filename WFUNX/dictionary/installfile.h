@@ -27,6 +27,9 @@ bool parseInstallTable(const std::string& content, const std::string& file, Inst
 // Every *.txt file of a folder, sorted by name; false at the first file that does not parse or names a
 // table twice.
 bool loadInstallTables(const std::string& folder, std::vector<InstallTable>& out, std::string* error);
+// The same for install files already read: {file name, content}, in any order.
+bool parseInstallTables(std::vector<std::pair<std::string, std::string>> files, std::vector<InstallTable>& out,
+                        std::string* error);
 
 // A value of an install file for a field: numbers, dates as yyyymmdd, logicals as T/F or J/N; in a memo
 // the two characters \n end a line (CR LF), since a row is one line of the file. False with the reason

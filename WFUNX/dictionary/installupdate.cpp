@@ -1,16 +1,21 @@
 #include "WFUNX/dictionary/installupdate.h"
 
 #include "WFUNX/dictionary/installfile.h"
+#include "WFUNX/dictionary/msgnumbers.h"
 #include "WFUNX/dictionary/tablerun.h"
 #include "WFUNX/dictionary/workfiles.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messageinstall.h"
+#include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
+#include "WFUNX/shell/tablesleft.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/dbffile.h"
+#include "platform/dbe/fileio.h"
 #include "platform/dbe/filelock.h"
+#include "platform/dbe/fileswap.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
 #include "platform/tools/files.h"
@@ -18,6 +23,7 @@
 #include "platform/value/text.h"
 
 #include <fcntl.h>
+#include <sodium.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,8 +43,13 @@ using xb::Value;
 
 namespace {
 
-constexpr const char* kLevelFile = "level.txt";    // in the install folder
-constexpr const char* kStampFile = "Stand.txt";    // in the installation's system directory
+constexpr const char* kStampFile = "Stand.txt";    // locked for the run, in the system directory
+constexpr const char* kKeptFile = "Install.txt";   // what the installation was brought up from, beside it
+// The forms earlier programs shipped, before installations kept their install files (in the install folder).
+constexpr const char* kEarlierForms = "earlier-forms.txt";
+// What the stamp holds for programs that still compared levels with it: they take the installation for
+// current and leave it alone.
+constexpr const char* kLevelForEarlierPrograms = "999999\n";
 constexpr const char* kAuditFields[] = {"NEWUSER", "NEWDATUM", "NEWZEIT", "DATAREFNR", "CHANGEUSER", "CHANGEDATE",
                                         "CHANGETIME"};
 
@@ -57,18 +68,184 @@ bool fail(std::string* error, const std::string& why)
     return false;
 }
 
-std::string stampPath() { return GenFname(kStampFile, Value("S"), Value(" "), false, Value("")); }
-
-int levelOf(const std::string& text)
-{
-    std::istringstream in(text);
-    int level = 0;
-    return in >> level ? std::max(level, 0) : 0;
-}
+std::string systemFile(const char* name) { return GenFname(name, Value("S"), Value(" "), false, Value("")); }
 
 bool isAudit(const std::string& field)
 {
     return std::any_of(std::begin(kAuditFields), std::end(kAuditFields), [&](const char* a) { return field == a; });
+}
+
+std::string hex(const unsigned char* bytes, size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+std::string sha256Of(const std::string& bytes)
+{
+    unsigned char out[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return hex(out, sizeof out);
+}
+
+// The install files, read once: every file by its name below the folder ("dictionary/ADRESSEN.txt").
+struct InstallFiles {
+    std::map<std::string, std::string> files;
+    std::string fingerprint;
+
+    bool read(const std::string& folder, std::string* error)
+    {
+        files.clear();
+        std::error_code ec;
+        if (!fsys::is_directory(folder, ec))
+            return fail(error, folder + ": no install folder");
+        for (auto it = fsys::recursive_directory_iterator(folder, ec); !ec && it != fsys::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_regular_file())
+                files[fsys::relative(it->path(), folder).generic_string()] = readText(it->path().string());
+        if (ec)
+            return fail(error, folder + ": " + ec.message());
+        crypto_hash_sha256_state state;
+        crypto_hash_sha256_init(&state);
+        for (const auto& [name, bytes] : files) {
+            const std::string head = name + '\0' + std::to_string(bytes.size()) + '\0';
+            crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(head.data()), head.size());
+            crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        }
+        unsigned char out[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256_final(&state, out);
+        fingerprint = hex(out, sizeof out);
+        return true;
+    }
+    // The files directly in a subfolder: {name, content}, ordered by name.
+    std::vector<std::pair<std::string, std::string>> in(const std::string& folder, const std::string& ending = {}) const
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        const std::string prefix = folder + "/";
+        for (const auto& [name, bytes] : files)
+            if (name.starts_with(prefix) && name.find('/', prefix.size()) == std::string::npos &&
+                name.ends_with(ending))
+                out.emplace_back(name.substr(prefix.size()), bytes);
+        return out;
+    }
+    const std::string* file(const std::string& name) const
+    {
+        auto it = files.find(name);
+        return it == files.end() ? nullptr : &it->second;
+    }
+};
+
+// What the installation keeps of the install files it was brought up from: their fingerprint, the
+// tables' descriptions as text and the fingerprint of each form, and the fingerprints of the install files
+// it was brought up from before. Lines "fingerprint F", "earlier F", "file NAME SIZE" followed by SIZE bytes
+// and a line end, "form NAME SHA256"; "#" starts a comment.
+struct KeptFiles {
+    bool present = false;
+    std::string fingerprint;
+    std::vector<std::string> earlier;  // oldest first
+    std::vector<std::pair<std::string, std::string>> dictionary;
+    std::map<std::string, std::string> forms;  // name in capitals, fingerprint
+
+    // Install files the installation was brought up from once and then beyond: those of a station still
+    // running an earlier program, which must not take the installation back.
+    bool passed(const std::string& f) const
+    {
+        return std::find(earlier.begin(), earlier.end(), f) != earlier.end();
+    }
+
+    static std::string textOf(const InstallFiles& files, const KeptFiles& before)
+    {
+        // The install files it was brought up from before, the last ones (a few dozen) each once.
+        std::vector<std::string> earlier;
+        for (const std::string& f : before.earlier)
+            if (f != files.fingerprint)
+                earlier.push_back(f);
+        if (before.present && before.fingerprint != files.fingerprint)
+            earlier.push_back(before.fingerprint);
+        constexpr size_t kKeep = 50;
+        if (earlier.size() > kKeep)
+            earlier.erase(earlier.begin(), earlier.end() - kKeep);
+        std::string out = "# The install files this installation was made or last brought up from; written by the "
+                          "program.\n";
+        for (const std::string& f : earlier)
+            out += "earlier " + f + "\n";
+        out += "fingerprint " + files.fingerprint + "\n";
+        for (const auto& [name, text] : files.in("dictionary", ".txt"))
+            out += "file " + name + " " + std::to_string(text.size()) + "\n" + text + "\n";
+        for (const auto& [name, bytes] : files.in("vorlagen"))
+            out += "form " + xb::upperAscii(name) + " " + sha256Of(bytes) + "\n";
+        return out;
+    }
+    // A record that cannot be read counts as none: the update then adds and widens only.
+    void read(const std::string& text)
+    {
+        *this = KeptFiles();
+        KeptFiles r;
+        size_t at = 0;
+        while (at < text.size()) {
+            const size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                return;
+            std::istringstream line(text.substr(at, end - at));
+            at = end + 1;
+            std::string word, name, value;
+            line >> word >> name >> value;
+            if (word.empty() || word[0] == '#')
+                continue;
+            if (word == "fingerprint" && !name.empty()) {
+                r.fingerprint = name;
+            } else if (word == "earlier" && !name.empty()) {
+                r.earlier.push_back(name);
+            } else if (word == "form" && !value.empty()) {
+                r.forms[name] = value;
+            } else if (word == "file" && !value.empty()) {
+                const size_t size = size_t(std::strtoull(value.c_str(), nullptr, 10));
+                if (text.size() < at + size + 1 || text[at + size] != '\n')
+                    return;
+                r.dictionary.emplace_back(name, text.substr(at, size));
+                at += size + 1;
+            } else {
+                return;
+            }
+        }
+        r.present = !r.fingerprint.empty();
+        if (r.present)
+            *this = std::move(r);
+    }
+};
+
+KeptFiles keptFiles()
+{
+    KeptFiles kept;
+    kept.read(readText(systemFile(kKeptFile)));
+    return kept;
+}
+
+// Written beside and renamed into place: a kill or a power cut leaves the earlier record or this one.
+bool writeKept(const std::string& text, std::string& why)
+{
+    const std::string path = systemFile(kKeptFile), work = path + ".new";
+    const int fd = dbe::createWorkFile(work, why);
+    if (fd < 0)
+        return false;
+    const bool written = dbe::writeAt(fd, text.data(), text.size(), 0) && dbe::syncData(fd, work);
+    ::close(fd);
+    if (!written) {
+        why = work + ": not written";
+        ::unlink(work.c_str());
+        return false;
+    }
+    dbe::crashPoint("install-kept");
+    if (!dbe::moveIntoPlace({{work, path}}, dbe::moveJournal(path), why)) {
+        ::unlink(work.c_str());
+        return false;
+    }
+    return true;
 }
 
 // A value as the comparison of dictionary records reads it: texts trimmed, numbers by the field's decimals.
@@ -112,7 +289,6 @@ public:
     DictionaryArea(const DictionaryArea&) = delete;
     DictionaryArea& operator=(const DictionaryArea&) = delete;
     dbe::WorkArea* area() const { return open_ ? dbe::areaByAlias(alias_) : nullptr; }
-    const std::string& alias() const { return alias_; }
 
 private:
     std::string alias_;
@@ -120,114 +296,254 @@ private:
     bool open_ = false;
 };
 
-// One dictionary record wanted: a value for every field position (1-based; audit fields left alone).
-using Record = std::vector<Value>;
-
 std::string text(dbe::WorkArea& wa, const char* field)
 {
     const int pos = wa.fieldPos(field);
     return pos ? xb::upperAscii(xb::trimBlanks(wa.fieldGet(pos).toStr())) : std::string();
 }
 
-// Brings the records of one table in the dictionary to those of its install file; fields the installation
-// described beyond them stay, behind them. changed tells whether anything was written.
-bool updateGroup(dbe::WorkArea& wa, const InstallTable& table, bool& changed, std::string& why)
-{
-    changed = false;
-    // The group as it stands, in the dictionary's order (kind, then record number).
-    std::vector<uint32_t> existing;
-    std::vector<Record> stored;
-    std::set<std::string> installFields;
-    for (const DictRecord& r : table.records)
-        if (auto g = r.find("GEN"); g != r.end() && xb::upperAscii(g->second) == "F")
-            if (auto f = r.find("FELDNAME"); f != r.end())
-                installFields.insert(xb::upperAscii(f->second));
-    std::vector<Record> kept;
-    const int fields = wa.fieldCount();
-    std::string key = table.name;
-    key.resize(std::max(key.size(), size_t(kDbnameWidth)), ' ');
-    for (bool found = wa.seek(Value(key)); found && !wa.eof() && text(wa, "DBNAME") == table.name; wa.skip()) {
-        if (wa.deleted())
-            continue;
-        Record rec(size_t(fields) + 1);
-        for (int p = 1; p <= fields; ++p)
-            rec[size_t(p)] = wa.fieldGet(p);
-        existing.push_back(wa.recNo());
-        if (text(wa, "GEN") == "F" && !installFields.contains(text(wa, "FELDNAME")))
-            kept.push_back(rec);
-        stored.push_back(std::move(rec));
+// One dictionary record: a value for every field position (1-based); recNo 0 for one still to append.
+struct Record {
+    uint32_t recNo = 0;
+    std::vector<Value> values;
+};
+
+// The dictionary's fields, as the records of one table are read, merged and written.
+class Layout {
+public:
+    explicit Layout(dbe::WorkArea& wa) : wa_(wa)
+    {
+        for (int p = 1; p <= wa.fieldCount(); ++p)
+            fields_.push_back(wa.field(p));
     }
-    // The records wanted: those of the install file, then the fields only the installation describes,
-    // in the dictionary's order.
-    std::vector<std::pair<std::string, Record>> wanted;
-    for (const DictRecord& r : table.records) {
-        Record rec(size_t(fields) + 1);
-        for (int p = 1; p <= fields; ++p)
-            rec[size_t(p)] = wa.blankValue(p);
-        for (const auto& [name, value] : r) {
-            const int p = wa.fieldPos(name);
+    dbe::WorkArea& area() const { return wa_; }
+    int count() const { return int(fields_.size()); }
+    const dbe::FieldDesc& field(int p) const { return fields_[size_t(p - 1)]; }
+    int pos(const char* name) const { return wa_.fieldPos(name); }
+    std::string canonAt(const Record& r, int p) const { return canon(r.values[size_t(p)], field(p)); }
+    std::string get(const Record& r, const char* name) const
+    {
+        const int p = pos(name);
+        return p ? xb::upperAscii(canonAt(r, p)) : std::string();
+    }
+    bool same(const Record& a, const Record& b, int p) const { return canonAt(a, p) == canonAt(b, p); }
+
+    // The record of an install file; false with the reason when a value does not fit the dictionary.
+    bool fromInstall(const DictRecord& in, Record& out, std::string& why) const
+    {
+        out = Record();
+        out.values.resize(fields_.size() + 1);
+        for (int p = 1; p <= count(); ++p)
+            out.values[size_t(p)] = wa_.blankValue(p);
+        for (const auto& [name, value] : in) {
+            const int p = pos(name.c_str());
             if (!p) {
                 why = "das Datenlexikon hat kein Feld " + name;
                 return false;
             }
-            if (!installFieldValue(value, wa.field(p), rec[size_t(p)], why))
+            if (!installFieldValue(value, field(p), out.values[size_t(p)], why))
                 return false;
         }
-        wanted.emplace_back(xb::upperAscii(r.count("GEN") ? r.at("GEN") : std::string()), std::move(rec));
+        return true;
     }
-    for (Record& rec : kept)
-        wanted.emplace_back("F", std::move(rec));
-    std::stable_sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-
-    // Compared kind by kind, each in its order: what the records say, audit fields aside.
-    const int gen = wa.fieldPos("GEN");
-    if (!gen) {
-        why = "das Datenlexikon hat kein Feld GEN";
-        return false;
-    }
-    auto canonical = [&](const Record& r) {
-        std::vector<std::string> out;
-        for (int p = 1; p <= fields; ++p)
-            if (!isAudit(wa.field(p).name))
-                out.push_back(canon(r[size_t(p)], wa.field(p)));
+    // The records of a table as stored, in the dictionary's order (kind, then record number).
+    std::vector<Record> stored(const std::string& table) const
+    {
+        std::vector<Record> out;
+        std::string key = table;
+        key.resize(std::max(key.size(), size_t(kDbnameWidth)), ' ');
+        for (bool found = wa_.seek(Value(key)); found && !wa_.eof() && text(wa_, "DBNAME") == table; wa_.skip()) {
+            if (wa_.deleted())
+                continue;
+            Record r;
+            r.recNo = wa_.recNo();
+            r.values.resize(fields_.size() + 1);
+            for (int p = 1; p <= count(); ++p)
+                r.values[size_t(p)] = wa_.fieldGet(p);
+            out.push_back(std::move(r));
+        }
         return out;
-    };
-    std::map<std::string, std::vector<std::vector<std::string>>> was, will;
-    for (const Record& r : stored)
-        was[xb::upperAscii(canon(r[size_t(gen)], wa.field(gen)))].push_back(canonical(r));
-    for (const auto& [kind, r] : wanted)
-        will[kind].push_back(canonical(r));
-    if (was == will)
-        return true;
+    }
+    // What the table runs read of the records.
+    DictTable tableOf(const std::string& name, const std::vector<Record>& records) const
+    {
+        InstallTable t;
+        t.name = name;
+        for (const Record& r : records) {
+            DictRecord d;
+            for (int p = 1; p <= count(); ++p)
+                d[xb::upperAscii(field(p).name)] = canonAt(r, p);
+            t.records.push_back(std::move(d));
+        }
+        return dictTableOf(t);
+    }
 
-    // Written in place, record by record in ascending numbers, so that each kind keeps its order; more
-    // records are appended, fewer leave the rest deleted.
-    std::sort(existing.begin(), existing.end());
-    auto put = [&](const Record& rec) {
-        for (int p = 1; p <= fields; ++p)
-            if (!isAudit(wa.field(p).name) && !wa.fieldPut(p, rec[size_t(p)]))
-                return false;
-        return true;
+private:
+    dbe::WorkArea& wa_;
+    std::vector<dbe::FieldDesc> fields_;
+};
+
+// What identifies a record within its table: the kind and the field or tag it describes; a record of
+// another kind by its place among those of its kind.
+std::vector<std::string> keysOf(const Layout& l, const std::vector<Record>& records)
+{
+    std::vector<std::string> keys;
+    std::map<std::string, int> others;
+    for (const Record& r : records) {
+        const std::string gen = l.get(r, "GEN");
+        if (gen == "F" || gen == "X" || gen == "S")
+            keys.push_back(gen + ":" + l.get(r, "FELDNAME"));
+        else if (gen == "I")
+            keys.push_back(gen + ":" + l.get(r, "INDNAME"));
+        else if (gen == "@")
+            keys.push_back(gen);
+        else
+            keys.push_back(gen + "#" + std::to_string(++others[gen]));
+    }
+    return keys;
+}
+
+// How a record is named in the protocol.
+std::string recordName(const Layout& l, const Record& r)
+{
+    const std::string gen = l.get(r, "GEN");
+    if (gen == "F")
+        return "Feld " + l.get(r, "FELDNAME");
+    if (gen == "I")
+        return "Index " + l.get(r, "INDNAME");
+    if (gen == "X")
+        return "Suche " + l.get(r, "FELDNAME");
+    if (gen == "S")
+        return "Stichwort " + l.get(r, "FELDNAME");
+    if (gen == "@")
+        return "Tabelleneintrag";
+    return "Eintrag " + gen;
+}
+
+// A described field never narrower than another description of it (the program's, or the stored one): a
+// text or a search entry takes the greater width, a number the greater count of places before and after its
+// decimal point.
+void widen(const Layout& l, Record& r, const Record& program)
+{
+    const int type = l.pos("FELDTYP"), len = l.pos("FELDLAENGE"), dec = l.pos("FELDDEZ");
+    if (!type || !len || l.get(r, "FELDTYP") != l.get(program, "FELDTYP"))
+        return;
+    const double have = r.values[size_t(len)].toNum(), want = program.values[size_t(len)].toNum();
+    const std::string gen = l.get(r, "GEN");
+    if (gen == "F" && dec && l.get(r, "FELDTYP") == "N") {
+        auto whole = [](double width, double places) { return width - places - (places > 0 ? 1 : 0); };
+        const double haveDec = r.values[size_t(dec)].toNum(), wantDec = program.values[size_t(dec)].toNum();
+        const double places = std::max(haveDec, wantDec), digits = std::max(whole(have, haveDec), whole(want, wantDec));
+        r.values[size_t(dec)] = Value(places);
+        r.values[size_t(len)] = Value(digits + places + (places > 0 ? 1 : 0));
+    } else if ((gen == "F" && l.get(r, "FELDTYP") == "C") || gen == "I" || gen == "X" || gen == "S") {
+        r.values[size_t(len)] = Value(std::max(have, want));
+    }
+}
+
+// A table's records merged: the stored ones in their places, each value the program's unless the office
+// changed it (it differs from the kept files' value, or no kept files tell), fields as wide as the
+// program's and never narrower than stored; then the program's records the dictionary lacks, appended.
+// kept names what stays against the program's files.
+struct Merged {
+    std::vector<Record> records;  // in the dictionary's order
+    bool changed = false;
+};
+
+bool mergeTable(const Layout& l, const InstallTable& program, const InstallTable* earlier,
+                const std::vector<Record>& stored, Merged& out, std::vector<std::string>& kept, std::string& why)
+{
+    out = Merged();
+    std::vector<Record> today, before;
+    for (const DictRecord& d : program.records) {
+        today.emplace_back();
+        if (!l.fromInstall(d, today.back(), why))
+            return false;
+    }
+    if (earlier)
+        for (const DictRecord& d : earlier->records) {
+            before.emplace_back();
+            if (!l.fromInstall(d, before.back(), why))
+                before.pop_back();  // a value the dictionary cannot hold: counts as no kept value
+        }
+    const std::vector<std::string> storedKeys = keysOf(l, stored), todayKeys = keysOf(l, today),
+                                   beforeKeys = keysOf(l, before);
+    auto indexOf = [](const std::vector<std::string>& keys, const std::string& key, const std::vector<bool>* used) {
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == key && (!used || !(*used)[i]))
+                return int(i);
+        return -1;
     };
+    std::vector<Record> merged = stored;
+    std::vector<bool> used(stored.size(), false);
+    std::vector<Record> added;
+    for (size_t t = 0; t < today.size(); ++t) {
+        const int s = indexOf(storedKeys, todayKeys[t], &used);
+        if (s < 0) {
+            added.push_back(today[t]);
+            continue;
+        }
+        used[size_t(s)] = true;
+        const int b = indexOf(beforeKeys, todayKeys[t], nullptr);
+        Record& r = merged[size_t(s)];
+        for (int p = 1; p <= l.count(); ++p)
+            if (!isAudit(l.field(p).name) && b >= 0 && l.same(r, before[size_t(b)], p))
+                r.values[size_t(p)] = today[t].values[size_t(p)];
+        widen(l, r, today[t]);
+        widen(l, r, stored[size_t(s)]);  // a width the program's files narrow stays
+        for (int p = 1; p <= l.count(); ++p)
+            if (!isAudit(l.field(p).name) && !l.same(r, today[t], p))
+                kept.push_back(program.name + ": " + recordName(l, r) + ", " + l.field(p).name + " \"" + l.canonAt(r, p) +
+                               "\" der Installation behalten (Installationsdateien: \"" + l.canonAt(today[t], p) + "\")");
+    }
+    for (size_t s = 0; s < stored.size(); ++s)
+        if (!used[s])
+            kept.push_back(program.name + ": " + recordName(l, stored[s]) +
+                           " der Installation behalten (nicht in den Installationsdateien)");
+    for (size_t s = 0; s < stored.size(); ++s)
+        for (int p = 1; p <= l.count() && !out.changed; ++p)
+            out.changed = !isAudit(l.field(p).name) && !l.same(merged[s], stored[s], p);
+    out.changed = out.changed || !added.empty();
+    // Each kind's records in their order, those added behind the stored ones of their kind.
+    merged.insert(merged.end(), added.begin(), added.end());
+    std::stable_sort(merged.begin(), merged.end(),
+                     [&](const Record& a, const Record& b) { return l.get(a, "GEN") < l.get(b, "GEN"); });
+    out.records = std::move(merged);
+    return true;
+}
+
+// Writes the merged records: each stored one in place, each added one appended, one commit each.
+bool writeGroup(const Layout& l, const std::vector<Record>& stored, const Merged& merged, std::string& why)
+{
+    dbe::WorkArea& wa = l.area();
     auto failed = [&](const std::string& what) {
         why = what + (wa.lastError() ? " (" + wa.lastError()->message() + ")" : std::string());
         wa.rollback();
         wa.unlock();
         return false;
     };
-    for (size_t i = 0; i < std::max(existing.size(), wanted.size()); ++i) {
-        if (i < existing.size()) {
-            if (!wa.goTo(existing[i]) || !wa.rlock())
-                return failed("Eintrag " + std::to_string(existing[i]) + " im Datenlexikon ist gesperrt");
+    std::map<uint32_t, const Record*> before;
+    for (const Record& r : stored)
+        before[r.recNo] = &r;
+    for (const Record& r : merged.records) {
+        if (r.recNo) {
+            const Record* was = before.at(r.recNo);
+            bool differs = false;
+            for (int p = 1; p <= l.count() && !differs; ++p)
+                differs = !isAudit(l.field(p).name) && !l.same(r, *was, p);
+            if (!differs)
+                continue;
+            if (!wa.goTo(r.recNo) || !wa.rlock())
+                return failed("Eintrag " + std::to_string(r.recNo) + " im Datenlexikon ist gesperrt");
         } else if (!wa.append()) {
             return failed("kein neuer Eintrag im Datenlexikon");
         }
-        if (i < wanted.size() ? !put(wanted[i].second) : !wa.deleteRecord())
-            return failed("Eintrag im Datenlexikon nicht geschrieben");
+        for (int p = 1; p <= l.count(); ++p)
+            if (!isAudit(l.field(p).name) && !wa.fieldPut(p, r.values[size_t(p)]))
+                return failed("Eintrag im Datenlexikon nicht geschrieben");
         if (!wa.commit() || !wa.unlock())
             return failed("Eintrag im Datenlexikon nicht gespeichert");
     }
-    changed = true;
     return true;
 }
 
@@ -306,12 +622,12 @@ std::vector<std::pair<std::string, std::string>> clientsOf(const std::vector<Ins
     return out;
 }
 
-// The level file of the installation, locked for the run.
+// The stamp file of the installation, locked for the run.
 class StampLock {
 public:
     StampLock()
     {
-        const std::string path = stampPath();
+        const std::string path = systemFile(kStampFile);
         std::error_code ec;
         fsys::create_directories(fsys::path(path).parent_path(), ec);
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
@@ -328,22 +644,28 @@ public:
     StampLock(const StampLock&) = delete;
     StampLock& operator=(const StampLock&) = delete;
     bool ok() const { return fd_ >= 0; }
-    int level() const
+    // Written over what it held (a shorter level number), then cut to its length.
+    bool markForEarlierPrograms() const
     {
-        char buf[32] = {};
-        const ssize_t n = ::pread(fd_, buf, sizeof buf - 1, 0);
-        return n > 0 ? levelOf(std::string(buf, size_t(n))) : 0;
-    }
-    bool record(int level) const
-    {
-        const std::string text = std::to_string(level) + "\n";
-        return ::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, text.data(), text.size(), 0) == ssize_t(text.size()) &&
-               ::fsync(fd_) == 0;
+        const std::string level = kLevelForEarlierPrograms;
+        return ::pwrite(fd_, level.data(), level.size(), 0) == ssize_t(level.size()) &&
+               ::ftruncate(fd_, off_t(level.size())) == 0 && ::fsync(fd_) == 0;
     }
 
 private:
     int fd_ = -1;
 };
+
+bool recordUnderLock(const StampLock& stamp, const InstallFiles& files, std::string& why)
+{
+    if (!writeKept(KeptFiles::textOf(files, keptFiles()), why))
+        return false;
+    if (!stamp.markForEarlierPrograms()) {
+        why = systemFile(kStampFile) + ": not written";
+        return false;
+    }
+    return true;
+}
 
 std::string protocolText(const std::vector<std::string>& lines)
 {
@@ -353,68 +675,98 @@ std::string protocolText(const std::vector<std::string>& lines)
     return out;
 }
 
-}  // namespace
-
-bool readInstallLevel(const std::string& installFolder, InstallLevel& out, std::string* error)
+// The forms every earlier program shipped: {name in capitals, fingerprint}.
+std::set<std::pair<std::string, std::string>> earlierForms(const InstallFiles& files)
 {
-    out = InstallLevel();
-    const fsys::path file = fsys::path(installFolder) / kLevelFile;
-    std::error_code ec;
-    if (!fsys::exists(file, ec))
-        return true;
-    std::istringstream in(readText(file.string()));
-    for (std::string line; std::getline(in, line);) {
-        const std::string t = xb::trimBlanks(line);
-        if (t.empty() || t[0] == '#')
-            continue;
-        const size_t bar = t.find('|');
-        out.level = levelOf(t.substr(0, bar));
-        out.fingerprint = bar == std::string::npos ? std::string() : xb::trimBlanks(t.substr(bar + 1));
-        if (out.level > 0)
-            return true;
-        break;
+    std::set<std::pair<std::string, std::string>> out;
+    if (const std::string* list = files.file(kEarlierForms)) {
+        std::istringstream in(*list);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string sha, name;
+            if (words >> sha >> name && sha[0] != '#')
+                out.emplace(xb::upperAscii(name), sha);
+        }
     }
-    return fail(error, file.string() + ": expected \"LEVEL | FINGERPRINT\"");
+    return out;
 }
+
+// Writes a form whole beside its place and renames it there.
+bool placeForm(const std::string& target, const std::string& bytes, std::string& why)
+{
+    const std::string work = target + ".new";
+    std::error_code ec;
+    fsys::create_directories(fsys::path(target).parent_path(), ec);
+    const int fd = dbe::createWorkFile(work, why);
+    if (fd < 0)
+        return false;
+    const bool written = dbe::writeAt(fd, bytes.data(), bytes.size(), 0) && dbe::syncData(fd, work);
+    ::close(fd);
+    if (!written || !dbe::moveIntoPlace({{work, target}}, dbe::moveJournal(target), why)) {
+        why = target + ": " + (why.empty() ? std::string("not written") : why);
+        ::unlink(work.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The program's forms: new ones added, those the office left as some program shipped them replaced,
+// those the office changed kept and named.
+void updateForms(const InstallFiles& files, const KeptFiles& kept, std::vector<std::string>& protocol,
+                 std::vector<std::string>& keptLines, bool& complete)
+{
+    const auto earlier = earlierForms(files);
+    for (const auto& [name, bytes] : files.in("vorlagen")) {
+        const std::string target = GenFname(name, Value("V"), Value(" "), false, Value(""));
+        const std::string existing = existingFile(target);
+        const std::string upper = xb::upperAscii(name), today = sha256Of(bytes);
+        std::string why;
+        if (existing.empty()) {
+            const bool placed = placeForm(target, bytes, why);
+            protocol.push_back("Formular " + upper + (placed ? ": neu" : ": nicht angelegt: " + why));
+            complete = complete && placed;
+            continue;
+        }
+        const std::string now = sha256Of(readText(existing));
+        if (now == today)
+            continue;
+        auto was = kept.forms.find(upper);
+        if ((was != kept.forms.end() && was->second == now) || earlier.contains({upper, now})) {
+            const bool placed = placeForm(existing, bytes, why);
+            protocol.push_back("Formular " + upper + (placed ? ": erneuert" : ": nicht erneuert: " + why));
+            complete = complete && placed;
+        } else {
+            keptLines.push_back("Formular " + upper + " der Installation behalten (geändert; die Installationsdateien "
+                                "bringen eine andere Fassung)");
+        }
+    }
+}
+
+}  // namespace
 
 bool installFingerprint(const std::string& installFolder, std::string& out, std::string* error)
 {
-    std::vector<InstallTable> tables;
-    if (!loadInstallTables((fsys::path(installFolder) / "dictionary").string(), tables, error))
+    InstallFiles files;
+    if (!files.read(installFolder, error))
         return false;
-    std::vector<MessageText> messages;
-    const std::string messageFile = (fsys::path(installFolder) / "messages.txt").string();
-    if (xb::fileExists(messageFile) && !parseMessageTexts(readText(messageFile), messages, error))
-        return false;
-    uint64_t hash = 14695981039346656037ull;
-    auto mix = [&hash](const std::string& bytes) {
-        for (unsigned char c : bytes)
-            hash = (hash ^ c) * 1099511628211ull;
-        hash = (hash ^ 0xffu) * 1099511628211ull;
-    };
-    for (const InstallTable& t : tables) {
-        mix(t.name);
-        for (const DictRecord& r : t.records)
-            for (const auto& [name, value] : r)
-                mix(name + "=" + value);
-    }
-    for (const MessageText& m : messages)
-        mix(std::string(1, m.table) + std::to_string(m.number) + "|" + m.heading + "|" + m.text);
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    out = hex;
+    out = files.fingerprint;
     return true;
 }
 
-int installationLevel() { return levelOf(readText(stampPath())); }
-
-bool recordInstallationLevel(int level, std::string* error)
+bool recordInstallFiles(const std::string& installFolder, std::string* error)
 {
+    InstallFiles files;
+    if (!files.read(installFolder, error))
+        return false;
     StampLock stamp;
-    if (!stamp.ok() || !stamp.record(level))
-        return fail(error, stampPath() + ": the level cannot be recorded");
+    std::string why;
+    if (!stamp.ok() || !recordUnderLock(stamp, files, why))
+        return fail(error, systemFile(kKeptFile) + ": the install files cannot be recorded" +
+                               (why.empty() ? std::string() : ": " + why));
     return true;
 }
+
+std::string installationFingerprint() { return keptFiles().fingerprint; }
 
 InstallationUpdate updateInstallation(const std::string& base, const std::string& installFolder)
 {
@@ -432,32 +784,37 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
         }
     } restore{ctx, client, group};
 
-    InstallLevel target;
-    if (!readInstallLevel(installFolder, target, &u.error)) {
+    clearTablesLeft();
+    InstallFiles files;
+    if (!files.read(installFolder, &u.error)) {
         u.result = UpdateResult::Failed;
         return u;
     }
-    u.to = target.level;
+    u.to = files.fingerprint;
     // Another station that started at the same time waits here until this one is done.
     StampLock stamp;
     if (!stamp.ok()) {
         u.result = UpdateResult::Failed;
-        u.error = stampPath() + ": cannot be locked";
+        u.error = systemFile(kStampFile) + ": cannot be locked";
         return u;
     }
-    u.from = stamp.level();
-    if (u.from >= u.to)
+    const KeptFiles kept = keptFiles();
+    u.from = kept.fingerprint;
+    if (kept.present && (kept.fingerprint == files.fingerprint || kept.passed(files.fingerprint)))
         return u;
 
-    std::vector<InstallTable> tables;
+    std::vector<InstallTable> tables, earlier;
     std::vector<MessageText> messages;
-    const std::string messageFile = (fsys::path(installFolder) / "messages.txt").string();
-    if (!loadInstallTables((fsys::path(installFolder) / "dictionary").string(), tables, &u.error) ||
-        (xb::fileExists(messageFile) && !parseMessageTexts(readText(messageFile), messages, &u.error))) {
+    if (!parseInstallTables(files.in("dictionary", ".txt"), tables, &u.error) ||
+        (files.file("messages.txt") && !parseMessageTexts(*files.file("messages.txt"), messages, &u.error))) {
         u.result = UpdateResult::Failed;
         return u;
     }
+    // Kept files that no longer parse tell nothing: the dictionary then takes additions and widenings only.
+    if (kept.present && !parseInstallTables(kept.dictionary, earlier, nullptr))
+        earlier.clear();
     bool complete = true;
+    std::vector<std::string> keptLines;
     auto note = [&](const std::string& line, bool done) {
         u.protocol.push_back(line);
         complete = complete && done;
@@ -466,88 +823,104 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
     rebuild.pack = false;
     rebuild.create = true;
     rebuild.keepEveryRecord = true;
-
-    // The dictionaries first: their own fields, then the descriptions of every table.
-    std::set<std::string> dictionaries;
-    for (const char* name : {kDataDictionary, kSystemDictionary}) {
-        const InstallTable* d = findTable(tables, name);
-        if (!d)
-            continue;
-        dictionaries.insert(d->name);
-        const DictTable dt = dictTableOf(*d);
-        const Difference diff = differenceOf(dt);
-        if (diff.missing || diff.fields || diff.tags) {
-            const std::string r = runTable(dt, rebuild);
-            note(d->name + ": " + (r.empty() ? std::string("umgebaut") : r), r.empty());
-        }
-    }
-    if (!complete) {
-        u.result = UpdateResult::Incomplete;
-        ZemWriteEp(-1, "Installation nicht auf Stand " + std::to_string(u.to) + " gebracht", "D",
-                   Value(protocolText(u.protocol)));
-        return u;
-    }
-    for (const char* name : {kDataDictionary, kSystemDictionary}) {
-        DictionaryArea dict(name);
-        dbe::WorkArea* wa = dict.area();
-        if (!wa) {
-            note(std::string(name) + ": nicht zu öffnen", false);
-            continue;
-        }
-        for (const InstallTable& t : tables) {
-            if (xb::upperAscii(dictionaryFor(dictTableOf(t).dir)) != xb::upperAscii(name))
-                continue;
-            bool changed = false;
-            std::string why;
-            if (!updateGroup(*wa, t, changed, why))
-                note(t.name + ": Beschreibung nicht aktualisiert: " + why, false);
-            else if (changed)
-                note(t.name + ": Beschreibung aktualisiert", true);
-        }
-    }
-
-    // Every table as its dictionary now describes it, in each directory it lives in.
     const auto clients = clientsOf(tables);
-    for (const InstallTable& t : tables) {
-        if (dictionaries.contains(t.name))
-            continue;
+
+    // One table: its records merged in its dictionary, its files brought up in every place they live, then
+    // its description written.
+    auto bringUp = [&](const InstallTable& t) {
+        const std::string dictionary = dictionaryFor(dictTableOf(t).dir);
+        std::vector<Record> stored;
+        Merged merged;
         DictTable dt;
+        std::vector<std::string> keptHere;
         {
-            const DictTable described = dictTableOf(t);
-            DictionaryArea dict(dictionaryFor(described.dir));
-            if (!dict.area() || !readDictTable(dict.alias(), t.name, dt)) {
-                note(t.name + ": keine Beschreibung im Datenlexikon", false);
-                continue;
+            DictionaryArea dict(dictionary);
+            if (!dict.area()) {
+                note(t.name + ": " + dictionary + " nicht zu öffnen", false);
+                u.left.push_back(t.name);
+                return false;
+            }
+            const Layout layout(*dict.area());
+            stored = layout.stored(t.name);
+            std::string why;
+            if (!mergeTable(layout, t, findTable(earlier, t.name), stored, merged, keptHere, why)) {
+                note(t.name + ": Beschreibung nicht aktualisiert: " + why, false);
+                u.left.push_back(t.name);
+                return false;
+            }
+            dt = layout.tableOf(t.name, merged.records);
+        }
+        bool done = true;
+        if (!dt.fields.empty()) {
+            std::set<std::string> places;
+            for (const auto& [number, groupNumber] : clients) {
+                ctx.set(ZD::MAndNr, Value(number));
+                ctx.set(ZD::Gruppe, Value(groupNumber));
+                const std::string path = tableFiles(dt).table;
+                if (!places.insert(path).second)
+                    continue;  // a table of the data root or the system, or of a group already done
+                const std::string where = dt.dir == "M" || dt.dir == "G"
+                                              ? t.name + " (" + (dt.dir == "M" ? number : groupNumber) + ")"
+                                              : t.name;
+                const Difference diff = differenceOf(dt);
+                std::string r;
+                const char* what = diff.missing ? "angelegt" : diff.fields ? "umgebaut" : "Indizes neu aufgebaut";
+                if (diff.inUse)
+                    r = std::string(runresult::InUse) + ", nicht geprüft";
+                else if (!diff.why.empty())
+                    r = diff.why;
+                else if (!diff.missing && !diff.fields && !diff.tags)
+                    continue;
+                else {
+                    TableRunOptions options = rebuild;
+                    options.create = diff.missing || diff.fields;
+                    r = runTable(dt, options);
+                }
+                note(where + ": " + (r.empty() ? std::string(what) : r), r.empty());
+                if (!r.empty()) {
+                    u.left.push_back(where);
+                    noteTableLeft(existingFile(path));
+                    done = false;
+                }
             }
         }
-        if (dt.fields.empty())
-            continue;  // nothing to build a file from
-        std::set<std::string> places;
-        for (const auto& [number, groupNumber] : clients) {
-            ctx.set(ZD::MAndNr, Value(number));
-            ctx.set(ZD::Gruppe, Value(groupNumber));
-            const std::string path = tableFiles(dt).table;
-            if (!places.insert(path).second)
-                continue;  // a table of the data root or the system, or of a group already done
-            const std::string where = dt.dir == "M" || dt.dir == "G" ? t.name + " (" + (dt.dir == "M" ? number : groupNumber) + ")" : t.name;
-            const Difference diff = differenceOf(dt);
-            if (diff.inUse) {
-                note(where + ": " + runresult::InUse + ", nicht geprüft", false);
-                continue;
+        // A description that names what a table lacks waits until every file of the table has it.
+        if (!done)
+            return false;
+        keptLines.insert(keptLines.end(), keptHere.begin(), keptHere.end());
+        if (!merged.changed)
+            return true;
+        DictionaryArea dict(dictionary);
+        std::string why;
+        if (!dict.area()) {
+            why = dictionary + " nicht zu öffnen";
+        } else {
+            const Layout layout(*dict.area());
+            if (writeGroup(layout, stored, merged, why)) {
+                note(t.name + ": Beschreibung aktualisiert", true);
+                return true;
             }
-            if (!diff.why.empty()) {
-                note(where + ": " + diff.why, false);
-                continue;
-            }
-            if (!diff.missing && !diff.fields && !diff.tags)
-                continue;
-            TableRunOptions options = rebuild;
-            options.create = diff.missing || diff.fields;
-            const std::string r = runTable(dt, options);
-            const char* done = diff.missing ? "angelegt" : diff.fields ? "umgebaut" : "Indizes neu aufgebaut";
-            note(where + ": " + (r.empty() ? std::string(done) : r), r.empty());
         }
-    }
+        note(t.name + ": Beschreibung nicht aktualisiert: " + why, false);
+        u.left.push_back(t.name);
+        return false;
+    };
+
+    // The dictionaries first, described by themselves; while one of them cannot be brought up, no other
+    // description is written into it.
+    std::set<std::string> dictionaries;
+    bool dictionariesDone = true;
+    for (const char* name : {kDataDictionary, kSystemDictionary})
+        if (const InstallTable* d = findTable(tables, name)) {
+            dictionaries.insert(d->name);
+            dictionariesDone = bringUp(*d) && dictionariesDone;
+        }
+    if (dictionariesDone)
+        for (const InstallTable& t : tables)
+            if (!dictionaries.contains(t.name))
+                bringUp(t);
+
+    updateForms(files, kept, u.protocol, keptLines, complete);
 
     int changed = 0;
     std::string why;
@@ -556,15 +929,26 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
     else if (changed > 0)
         note("Meldungen: " + std::to_string(changed) + " neu geschrieben", true);
 
-    if (complete && !stamp.record(u.to))
-        note(stampPath() + ": der Stand kann nicht vermerkt werden", false);
+    u.protocol.insert(u.protocol.end(), keptLines.begin(), keptLines.end());
+    if (complete && !recordUnderLock(stamp, files, why))
+        note(systemFile(kKeptFile) + ": der Stand kann nicht vermerkt werden: " + why, false);
     u.result = complete ? UpdateResult::Updated : UpdateResult::Incomplete;
+    const std::string files12 = u.to.substr(0, 12);
     ZemWriteEp(-1,
-               complete ? "Installation von Stand " + std::to_string(u.from) + " auf Stand " + std::to_string(u.to) +
-                              " gebracht"
-                        : "Installation nicht vollständig auf Stand " + std::to_string(u.to) + " gebracht",
+               complete ? "Installation auf den Stand der Installationsdateien " + files12 + " gebracht"
+                        : "Installation nicht vollständig auf den Stand der Installationsdateien " + files12 + " gebracht",
                "D", Value(protocolText(u.protocol)));
     return u;
+}
+
+void tellIncompleteUpdate(const InstallationUpdate& update)
+{
+    if (update.result != UpdateResult::Incomplete)
+        return;
+    std::string tables;
+    for (const std::string& t : update.left)
+        tables += (tables.empty() ? "" : ", ") + t;
+    Mess(Value(dictmsg::UpdateIncomplete), Value(tables.empty() ? std::string("eine Tabelle") : tables));
 }
 
 }  // namespace zem

@@ -13,6 +13,7 @@ constexpr int CheckQuestion = 2072;
 constexpr int SqlScriptQuestion = 2073;
 constexpr int SqlDumpQuestion = 2074;
 constexpr int RunDone = 2464;  // a run over the marked tables has ended; the protocol is in the event log
+constexpr int UpdateIncomplete = 2770;  // the installation's update left tables as they were
 }  // namespace dictmsg
 
 }  // namespace zem

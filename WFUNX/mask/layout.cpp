@@ -5,7 +5,10 @@
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/errorhandler.h"
+#include "WFUNX/shell/tablesleft.h"
 #include "WFUNX/shell/zemdef.h"
+#include "platform/dbe/dbe.h"
+#include "platform/dbe/workarea.h"
 #include "platform/macro/error.h"
 #include "platform/macro/macro.h"
 #include "platform/macro/registry.h"
@@ -17,12 +20,15 @@
 #include "platform/xbp/dialog.h"
 #include "platform/xbp/menu.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace zem {
 
 using xb::arg;
 using xb::Args;
+namespace dbe = xb::dbe;
 namespace xbe = xb::xbe;
 namespace xbp = xb::xbp;
 
@@ -54,6 +60,22 @@ std::string fieldText(const XbpZemStatic& grp, const Value& field)
     if (grp.grpAlias.isString() && !xb::alltrim(grp.grpAlias.asStr()).empty())
         f = xb::trimBlanks(grp.grpAlias.asStr()) + "->" + f;
     return f;
+}
+
+// A field named "ALIAS->NAME" that its table lacks because the update of the installation had to leave
+// the table as it was (another station held it open): the control is shown empty and stores nothing until
+// a later start brings the table up, instead of ending the program. Any other missing field stays an error.
+bool absentField(const std::string& f)
+{
+    const size_t arrow = f.find("->");
+    if (arrow == std::string::npos)
+        return false;
+    const std::string alias = xb::trimBlanks(f.substr(0, arrow)), name = xb::trimBlanks(f.substr(arrow + 2));
+    const bool plainName = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_';
+    });
+    const dbe::WorkArea* wa = plainName && !alias.empty() ? dbe::areaByAlias(alias) : nullptr;
+    return wa && wa->fieldPos(name) == 0 && tableLeft(wa->path());
 }
 
 // {|L_b| iif(L_b == NIL, f, f := L_b)}: reads the field without a value, stores one with it.
@@ -360,7 +382,8 @@ std::shared_ptr<XbpGet> XbpZemStatic::GrpField(const FieldArgs& a)
     runUnderZemBreak([&] {
         const Value x = orDefault(a.x, ColLenghtxt);
         const Value y = orDefault(a.y, Offset_Y);
-        const bool hasField = !isEmptyText(a.field);
+        const bool absent = !isEmptyText(a.field) && absentField(fieldText(*this, a.field));
+        const bool hasField = !isEmptyText(a.field) && !absent;
         std::string f;
         Value access, current;
         Value len = a.len;
@@ -439,6 +462,10 @@ std::shared_ptr<XbpGet> XbpZemStatic::GrpField(const FieldArgs& a)
         if (Value pre = blockOrName(a.pre); given(pre))
             get->m(GM::preBlock) = pre;
         get->create();
+        if (absent) {
+            get->editable = false;
+            get->disable();
+        }
         advanceRow(width, 0);
         if (!help.empty())
             GrpHlpPB(get);
@@ -461,7 +488,8 @@ std::shared_ptr<XbpchkBox> XbpZemStatic::GrpCbox(const CboxArgs& a)
         box->configure(self(), nullptr, {px(x), px(y) + 2}, {int(std::lround(width)), int(std::lround(height))}, {},
                        true);
         box->tabStop = true;
-        if (!isEmptyText(a.field)) {
+        const bool absent = !isEmptyText(a.field) && absentField(fieldText(*this, a.field));
+        if (!isEmptyText(a.field) && !absent) {
             const std::string f = fieldText(*this, a.field);
             const Value access = fieldAccess(f);
             const Value current = readField(access);
@@ -484,6 +512,8 @@ std::shared_ptr<XbpchkBox> XbpZemStatic::GrpCbox(const CboxArgs& a)
         box->SYpos = Value(height);
         box->SXpos = Value(width);
         box->create();
+        if (absent)
+            box->disable();
         box->setColorBG(xbe::clr::BACKGROUND);
         advanceRow(width, 0);
     });
@@ -498,7 +528,8 @@ std::shared_ptr<XbpGetCombobox> XbpZemStatic::GrpCombobox(const ComboArgs& a)
         const Value y = orDefault(a.y, Offset_Y);
         const double listHeight = given(a.comboLy) ? a.comboLy.toNum() : 75;
         const bool noTrim = a.noTrim.toBool();
-        const bool hasField = !isEmptyText(a.field);
+        const bool absent = !isEmptyText(a.field) && absentField(fieldText(*this, a.field));
+        const bool hasField = !isEmptyText(a.field) && !absent;
         std::string f;
         Value access, len = a.len;
         if (hasField) {
@@ -589,6 +620,8 @@ std::shared_ptr<XbpGetCombobox> XbpZemStatic::GrpCombobox(const ComboArgs& a)
         for (size_t i = 0; i < items.arrayLen(); ++i)
             combo->addItem(items[i].toStr());
         combo->setColorBG(xbe::clr::BACKGROUND);
+        if (absent)
+            combo->disable();
         advanceRow(width, 8);
     });
     return combo;

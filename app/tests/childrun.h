@@ -119,6 +119,8 @@ public:
     }
     // Lets a stopped child go on.
     void resume() { kill(pid_, SIGCONT); }
+    // Kills the child now, as a crash or a power cut would end it (finish() then reports the signal).
+    void killNow() { kill(pid_, SIGKILL); }
     // Waits for the end within the time limit (a hang is killed and reported).
     ChildRun finish()
     {

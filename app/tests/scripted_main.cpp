@@ -10,6 +10,10 @@
 //   request=REF    the address list's stored selection REF is started from its task list as a clerk does
 //                  (Alt+A in the list, the row chosen by arrow keys, a click on "Aufgabe starten"), then
 //                  the program is quit ("request: started REF", or "request: no task REF")
+//   list=FUNC:MASK the list FUNC opens (mask MASK) worked in as a clerk does: rows stepped down and up by
+//                  keys, a letter searched in the search window (Alt+S, "search: MASKS"), Enter opens the
+//                  record mask ("mask: MASKM"), Esc closes it; then the program is quit ("list: MASK worked",
+//                  or "list: MASK not opened")
 //   serve          the data server is left running: once its window shows it is saved as
 //                  dataserver_window.png (with shots=DIR) after the port its listener took is written to
 //                  DIR/port (it binds one the system picks), the data server is started a second time, and
@@ -60,7 +64,7 @@
 namespace {
 
 struct Script {
-    std::string user, password, shots, request;
+    std::string user, password, shots, request, list;
     bool esc = false, wait = false, cancel = false, close = false, info = false, serve = false;
     std::vector<int> keys;
 };
@@ -77,6 +81,8 @@ Script readScript()
             s.password = w.substr(9);
         else if (w.starts_with("request="))
             s.request = w.substr(8);
+        else if (w.starts_with("list="))
+            s.list = w.substr(5);
         else if (w.starts_with("shots="))
             s.shots = w.substr(6);
         else if (w.starts_with("keys=")) {
@@ -184,27 +190,39 @@ void watchServer(const std::string& dir)
 }
 
 
+// Waits on a thread of its own until done() holds on the GUI thread, at most 30 s; whether it held.
+bool until(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 600; ++i) {
+        if (xb::xbp::onGuiResult(done))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::shared_ptr<zem::XbpZemBrowse> browse(const std::string& mask)
+{
+    return zem::XbpZemBrowse::of(zem::MskGetTb(xb::Value(mask)));
+}
+
+// A key typed into the window of part, part having the focus.
+void key(const xb::xbp::PartRef& part, Qt::Key k, Qt::KeyboardModifiers mods = {})
+{
+    xb::xbp::onGui([&] {
+        if (!part || !part->widget())
+            return;
+        xb::xbp::setAppFocus(part);
+        QTest::keyClick(part->widget()->window()->windowHandle(), k, mods);
+    });
+}
+
 // Starts the address list's stored selection ref from its task list by keys and a click, from a thread of its
 // own (the GUI thread runs the program), then quits.
 void startRequest(const std::string& ref)
 {
     using namespace std::chrono_literals;
     std::thread([ref] {
-        const auto until = [](const std::function<bool()>& done) {
-            for (int i = 0; i < 600; ++i) {
-                if (xb::xbp::onGuiResult(done))
-                    return true;
-                std::this_thread::sleep_for(50ms);
-            }
-            return false;
-        };
-        const auto browse = [](const char* mask) { return zem::XbpZemBrowse::of(zem::MskGetTb(xb::Value(mask))); };
-        const auto key = [](const xb::xbp::PartRef& part, Qt::Key k, Qt::KeyboardModifiers mods = {}) {
-            xb::xbp::onGui([&] {
-                xb::xbp::setAppFocus(part);
-                QTest::keyClick(part->widget()->window()->windowHandle(), k, mods);
-            });
-        };
         const auto current = [&] {
             auto list = browse("2000TASK");
             xb::dbe::WorkArea* wa = list ? xb::dbe::areaByAlias(list->alias()) : nullptr;
@@ -235,6 +253,49 @@ void startRequest(const std::string& ref)
             });
         say((found ? "request: started " : "request: no task ") + ref);
         // Behind the button's own event: the start is done before the program ends.
+        xb::xbp::onGui([] { xb::xbp::postAppEvent(xb::xbe::P_Close, xb::Value(), xb::Value(), xb::xbp::partFromValue(zem::RootWindow())); });
+    }).detach();
+}
+
+// Opens the list of spec "FUNC:MASK" and works in it by keys from a thread of its own (the GUI thread runs
+// the program), then quits.
+void workList(const std::string& spec)
+{
+    using namespace std::chrono_literals;
+    std::thread([spec] {
+        const std::string function = spec.substr(0, spec.find(':'));
+        const std::string mask = spec.find(':') == std::string::npos ? function : spec.substr(spec.find(':') + 1);
+        xb::xbp::onGui([&] { xb::callFunction(function, xb::Args()); });
+        const bool opened = until([&] { return browse(mask) != nullptr; });
+        if (opened) {
+            for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Home}) {
+                key(browse(mask), k);
+                std::this_thread::sleep_for(100ms);
+            }
+            // The search window (Alt+S): a letter searched in its first entry, then the window closed.
+            key(browse(mask), Qt::Key_S, Qt::AltModifier);
+            if (until([&] { return zem::MskGet(xb::Value(mask + "S")).isObject(); })) {
+                std::this_thread::sleep_for(300ms);
+                xb::xbp::onGui([] {
+                    if (QWidget* field = QApplication::focusWidget()) {
+                        QTest::keyClicks(field, "a");
+                        QTest::keyClick(field, Qt::Key_Return);
+                    }
+                });
+                std::this_thread::sleep_for(300ms);
+                if (const xb::Value w = zem::MskGet(xb::Value(mask + "S")); w.isObject())
+                    xb::xbp::onGui([&] { xb::xbp::postAppEvent(xb::xbe::P_Close, xb::Value(), xb::Value(), xb::xbp::partFromValue(w)); });
+                say("search: " + mask + "S");
+            }
+            key(browse(mask), Qt::Key_Return);
+            if (until([&] { return zem::MskGet(xb::Value(mask + "M")).isObject(); })) {
+                say("mask: " + mask + "M");
+                std::this_thread::sleep_for(300ms);
+                key(xb::xbp::partFromValue(zem::MskGet(xb::Value(mask + "M"))), Qt::Key_Escape);
+                std::this_thread::sleep_for(300ms);
+            }
+        }
+        say("list: " + mask + (opened ? " worked" : " not opened"));
         xb::xbp::onGui([] { xb::xbp::postAppEvent(xb::xbe::P_Close, xb::Value(), xb::Value(), xb::xbp::partFromValue(zem::RootWindow())); });
     }).detach();
 }
@@ -294,6 +355,13 @@ int main(int argc, char** argv)
             if (!requested)
                 startRequest(script.request);
             requested = true;
+            return;
+        }
+        if (!script.list.empty()) {
+            static bool listed = false;
+            if (!listed)
+                workList(script.list);
+            listed = true;
             return;
         }
         if (script.serve) {

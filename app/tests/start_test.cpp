@@ -1080,7 +1080,7 @@ TEST_F(OxaRun, AnEarlierInstallationIsBroughtUpOnceWhenTwoStationsOpenIt)
     int rows = 0;
     ASSERT_TRUE(xb::dbe::DbUseArea(true, "", (fs::path(base()) / "CONFIG" / "RUNERROR.DBF").string(), "EP", true, true));
     for (xb::dbe::DbGoTop(); !xb::dbe::Eof(); xb::dbe::DbSkip(1))
-        rows += xb::trimBlanks(xb::dbe::FieldGet("DURCHF").toStr()).starts_with("Installation von Stand 0 auf Stand");
+        rows += xb::trimBlanks(xb::dbe::FieldGet("DURCHF").toStr()).starts_with("Installation auf den Stand der Installationsdateien");
     xb::dbe::DbCloseArea();
     EXPECT_EQ(rows, 1);
     ASSERT_TRUE(xb::dbe::DbUseArea(true, "", (fs::path(base()) / "SYSTEM" / "MESSAGE.DBF").string(), "MSG", true, true));

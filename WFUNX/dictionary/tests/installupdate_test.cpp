@@ -1,8 +1,10 @@
-// An installation made by an earlier version, brought up to today's install files: the level file names
-// the install files as they are; an installation built from the files of an earlier commit (the fixture
-// install-6924cca: TASKS.STATUS C 10, no message 2705, the old text of 1516) gets today's messages and
-// structures once, keeping every record and value, with one event-log row; an installation made today
-// reads as current; a table another station holds is left for the next run.
+// An installation made by an earlier version, brought up to today's install files: an installation built
+// from the files of an earlier commit (the fixture install-6924cca: TASKS.STATUS C 10, no message 2705, the
+// old text of 1516) gets today's messages and structures once, keeping every record and value, with one
+// event-log row; an installation made today reads as current; a table another station holds is left, with
+// its description, for the next run. The dictionary and the forms are the office's too: what it changed
+// through the dictionary (widths, tags, fields, pick names) and the forms it changed stay, with and without
+// the install files the installation kept; and any change of an install file is met by the next run.
 #include "dictfixture.h"
 
 #include "WFUNX/dictionary/installfile.h"
@@ -12,21 +14,41 @@
 #include "WFUNX/shell/messageinstall.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
 
+#include <sodium.h>
+
 namespace dicttest {
 namespace {
 
 fsys::path oldInstall() { return fsys::path(OXA_SOURCE_DIR) / "WFUNX/dictionary/tests/fixtures/install-6924cca"; }
 
-std::string stampFile() { return zem::GenFname("Stand.txt", Value("S"), Value(" "), false, Value("")); }
+std::string keptFile() { return zem::GenFname("Install.txt", Value("S"), Value(" "), false, Value("")); }
+
+std::string readAll(const fsys::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeAll(const fsys::path& p, const std::string& bytes)
+{
+    fsys::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string fingerprintOf(const fsys::path& folder)
+{
+    std::string f, error;
+    EXPECT_TRUE(zem::installFingerprint(folder.string(), f, &error)) << error;
+    return f;
+}
 
 // The text of message number in the repository's messages.txt.
 std::string shippedMessage(char table, int number)
 {
-    std::ifstream in(repoInstall() / "messages.txt", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
     std::vector<zem::MessageText> texts;
-    EXPECT_TRUE(zem::parseMessageTexts(s.str(), texts, nullptr));
+    EXPECT_TRUE(zem::parseMessageTexts(readAll(repoInstall() / "messages.txt"), texts, nullptr));
     for (const auto& t : texts)
         if (t.table == table && t.number == number)
             return t.text;
@@ -43,24 +65,68 @@ std::vector<std::string> eventRows(const std::string& what)
     return out;
 }
 
-int level()
+// A table's description as the dictionary holds it.
+zem::DictTable described(const char* table, const char* dictionary = "Dstrucd")
 {
-    zem::InstallLevel l;
-    EXPECT_TRUE(zem::readInstallLevel(repoInstall().string(), l, nullptr));
-    return l.level;
+    zem::DictTable t;
+    EXPECT_TRUE(zem::NeUse(Value(dictionary), Value("DICT"), Value("S")));
+    EXPECT_TRUE(zem::readDictTable("DICT", table, t));
+    zem::NeUse(Value(), Value("DICT"));
+    return t;
 }
 
-TEST(InstallLevel, TheLevelFileNamesTheInstallFilesAsTheyAre)
+// A value of a table's dictionary record, found by its kind and its field or tag name ("" when none).
+std::string dictValue(const char* table, char gen, const std::string& name, const char* field)
 {
-    zem::InstallLevel l;
-    std::string error, fingerprint;
-    ASSERT_TRUE(zem::readInstallLevel(repoInstall().string(), l, &error)) << error;
-    ASSERT_TRUE(zem::installFingerprint(repoInstall().string(), fingerprint, &error)) << error;
-    EXPECT_GE(l.level, 1);
-    EXPECT_EQ(l.fingerprint, fingerprint)
-        << "The tables' descriptions or the messages of install/ changed: raise the level in install/level.txt to "
-        << l.level + 1 << " and give it the fingerprint " << fingerprint
-        << ", so that installations made from the earlier files are brought up to them.";
+    std::string out = "(no record)";
+    EXPECT_TRUE(zem::NeUse(Value("Dstrucd"), Value("DICT"), Value("S")));
+    xb::dbe::WorkArea* wa = xb::dbe::areaByAlias("DICT");
+    const std::string key = zem::dictKey(table, gen);
+    for (bool found = wa->seek(Value(key)); found && !wa->eof(); wa->skip()) {
+        auto text = [&](const char* f) { return xb::trimBlanks(wa->fieldGet(wa->fieldPos(f)).toStr()); };
+        if (xb::upperAscii(xb::padR(text("DBNAME"), 8) + text("GEN")) != key)
+            break;
+        if (text(gen == 'I' ? "INDNAME" : "FELDNAME") == name) {
+            const Value v = wa->fieldGet(wa->fieldPos(field));
+            out = v.isNumeric() ? std::to_string(int(v.asNum())) : xb::trimBlanks(v.toStr());
+            break;
+        }
+    }
+    zem::NeUse(Value(), Value("DICT"));
+    return out;
+}
+
+// The administrator's changes, as the dictionary mask saves them: one record changed under its lock, or a
+// new record appended to the dictionary.
+void editDictionary(const char* table, char gen, const std::string& name, const std::map<std::string, Value>& values)
+{
+    ASSERT_TRUE(zem::NeUse(Value("Dstrucd"), Value("DICT"), Value("S")));
+    xb::dbe::WorkArea* wa = xb::dbe::areaByAlias("DICT");
+    const std::string key = zem::dictKey(table, gen);
+    bool done = false;
+    for (bool found = wa->seek(Value(key)); found && !wa->eof() && !done; wa->skip()) {
+        const std::string field = xb::trimBlanks(wa->fieldGet(wa->fieldPos(gen == 'I' ? "INDNAME" : "FELDNAME")).toStr());
+        if (field != name)
+            continue;
+        ASSERT_TRUE(wa->rlock());
+        for (const auto& [f, v] : values)
+            ASSERT_TRUE(wa->fieldPut(wa->fieldPos(f), v)) << f;
+        ASSERT_TRUE(wa->commit());
+        wa->unlock();
+        done = true;
+    }
+    zem::NeUse(Value(), Value("DICT"));
+    ASSERT_TRUE(done) << table << " " << gen << " " << name;
+}
+
+void appendDictionary(const std::map<std::string, Value>& values)
+{
+    ASSERT_TRUE(zem::NeUse(Value("Dstrucd"), Value("DICT"), Value("S")));
+    ASSERT_TRUE(xb::dbe::DbAppend());
+    for (const auto& [f, v] : values)
+        xb::dbe::FieldPut(f, v);
+    xb::dbe::DbCommit();
+    zem::NeUse(Value(), Value("DICT"));
 }
 
 using InstallUpdate = DictRuntimeTest;
@@ -70,20 +136,13 @@ TEST_F(InstallUpdate, AnInstallationOfAnEarlierCommitIsBroughtUpOnceKeepingItsRe
     const std::string base = (root / "base").string();
     std::string error;
     ASSERT_TRUE(zem::createInstallation(base, oldInstall().string(), &error)) << error;
-    EXPECT_EQ(zem::installationLevel(), 0) << "made before levels were kept";
+    EXPECT_EQ(zem::installationFingerprint(), fingerprintOf(oldInstall())) << "made from the earlier files";
     const std::string tasks = path("Tasks", "D");
     ASSERT_EQ(fields(tasks).at(10), "STATUS C 10 0");
     // The installation's own field on TASKS, described in its dictionary and holding a value; a record
     // marked deleted.
-    ASSERT_TRUE(zem::NeUse(Value("Dstrucd"), Value("DICT"), Value("S")));
-    ASSERT_TRUE(xb::dbe::DbAppend());
-    xb::dbe::FieldPut("DBNAME", Value("TASKS"));
-    xb::dbe::FieldPut("GEN", Value("F"));
-    xb::dbe::FieldPut("FELDNAME", Value("NOTIZ"));
-    xb::dbe::FieldPut("FELDTYP", Value("C"));
-    xb::dbe::FieldPut("FELDLAENGE", Value(20.0));
-    xb::dbe::DbCommit();
-    zem::NeUse(Value(), Value("DICT"));
+    appendDictionary({{"DBNAME", Value("TASKS")}, {"GEN", Value("F")}, {"FELDNAME", Value("NOTIZ")},
+                      {"FELDTYP", Value("C")}, {"FELDLAENGE", Value(20.0)}});
     ASSERT_EQ(zem::UtHandle(Value(), "Dstrucd", "TASKS", Value(), false, true), "");
     fill(tasks, {{{"BEZEICH", Value("Eigene Aufgabe")}, {"STATUS", Value("abgelehnt")}, {"NOTIZ", Value("bleibt")}},
                  {{"BEZEICH", Value("Gelöschte Aufgabe")}, {"NOTIZ", Value("auch")}}},
@@ -95,9 +154,11 @@ TEST_F(InstallUpdate, AnInstallationOfAnEarlierCommitIsBroughtUpOnceKeepingItsRe
 
     zem::InstallationUpdate u = zem::updateInstallation(base, repoInstall().string());
     ASSERT_EQ(u.result, zem::UpdateResult::Updated) << u.error << ::testing::PrintToString(u.protocol);
-    EXPECT_EQ(u.from, 0);
-    EXPECT_EQ(u.to, level());
-    EXPECT_EQ(zem::installationLevel(), level());
+    EXPECT_EQ(u.from, fingerprintOf(oldInstall()));
+    EXPECT_EQ(u.to, fingerprintOf(repoInstall()));
+    EXPECT_EQ(zem::installationFingerprint(), fingerprintOf(repoInstall()));
+    // A station still running a program that counted levels takes the installation for current.
+    EXPECT_EQ(readAll(zem::GenFname("Stand.txt", Value("S"), Value(" "), false, Value(""))), "999999\n");
 
     // Today's messages, the new ones and the changed ones.
     EXPECT_EQ(zem::MessLookup("M", 2705).text, shippedMessage('M', 2705));
@@ -108,11 +169,7 @@ TEST_F(InstallUpdate, AnInstallationOfAnEarlierCommitIsBroughtUpOnceKeepingItsRe
     const std::vector<std::string> after = fields(tasks);
     EXPECT_NE(std::find(after.begin(), after.end(), "STATUS C 12 0"), after.end()) << ::testing::PrintToString(after);
     EXPECT_EQ(records(tasks, columns), before);
-    ASSERT_TRUE(zem::NeUse(Value("Dstrucd"), Value("DICT"), Value("S")));
-    zem::DictTable described;
-    EXPECT_TRUE(zem::readDictTable("DICT", "TASKS", described));
-    zem::NeUse(Value(), Value("DICT"));
-    EXPECT_EQ(described.fields.back().name, "NOTIZ");
+    EXPECT_EQ(described("TASKS").fields.back().name, "NOTIZ");
     // "angefordert" is stored whole and found again by its text.
     ASSERT_TRUE(xb::dbe::DbUseArea(true, "", tasks, "TASKS", true, false));
     xb::dbe::DbGoto(1);
@@ -125,9 +182,13 @@ TEST_F(InstallUpdate, AnInstallationOfAnEarlierCommitIsBroughtUpOnceKeepingItsRe
         if (r.starts_with("angefordert|"))
             requested.push_back(r);
     EXPECT_EQ(requested.size(), 1u) << ::testing::PrintToString(records(tasks, {"STATUS"}));
-    // Tables new to the installation are there, with their tags.
+    // Tables new to the installation are there, with their tags; the forms too.
     EXPECT_EQ(tags(path("Wartikel", "G")), (std::vector<std::string>{"WAAN", "WADREF", "AKNAME", "WAISBN"}));
-    EXPECT_EQ(eventRows("auf Stand " + std::to_string(level()) + " gebracht").size(), 1u);
+    EXPECT_EQ(readAll(zem::GenFname("Mahn1.lst", Value("V"), Value(" "), false, Value(""))),
+              readAll(repoInstall() / "vorlagen" / "MAHN1.LST"));
+    EXPECT_EQ(readAll(zem::GenFname("Laender.lst", Value("V"), Value(" "), false, Value(""))),
+              readAll(repoInstall() / "vorlagen" / "LAENDER.LST"));
+    EXPECT_EQ(eventRows("Installation auf den Stand der Installationsdateien " + u.to.substr(0, 12)).size(), 1u);
 
     // Once: a second run finds the installation current and writes nothing.
     const auto files = snapshot(root / "base");
@@ -137,24 +198,27 @@ TEST_F(InstallUpdate, AnInstallationOfAnEarlierCommitIsBroughtUpOnceKeepingItsRe
     EXPECT_TRUE(snapshot(root / "base") == files);
 }
 
-// An installation made from today's files, its level erased: a run finds nothing to rebuild or rewrite.
+// An installation made from today's files that keeps none (as one made before they were kept): a run
+// finds nothing to rebuild or rewrite, and records the files.
 TEST_F(InstallUpdate, AnInstallationOfTodaysFilesHasNothingToBringUp)
 {
     const std::string base = (root / "base").string();
     std::string error;
     ASSERT_TRUE(zem::createInstallation(base, repoInstall().string(), &error)) << error;
-    EXPECT_EQ(zem::installationLevel(), level());
-    fsys::remove(stampFile());
+    EXPECT_EQ(zem::installationFingerprint(), fingerprintOf(repoInstall()));
+    fsys::remove(keptFile());
+    EXPECT_EQ(zem::installationFingerprint(), "");
     const zem::InstallationUpdate u = zem::updateInstallation(base, repoInstall().string());
     EXPECT_EQ(u.result, zem::UpdateResult::Updated) << u.error;
     EXPECT_TRUE(u.protocol.empty()) << ::testing::PrintToString(u.protocol);
-    EXPECT_EQ(zem::installationLevel(), level());
+    EXPECT_EQ(zem::installationFingerprint(), fingerprintOf(repoInstall()));
 }
 
 // A station that holds TASKS open, a record of it locked (a station still running the earlier program,
-// editing a task): TASKS is left as it was
-// and the level stays, the event log names it; once it is let go, the next run brings it up.
-TEST_F(InstallUpdate, ATableInUseElsewhereIsLeftForTheNextRun)
+// editing a task): TASKS is left as it was, its description too (a station reading the dictionary meanwhile
+// finds the fields the table has), the install files are not recorded, the event log names it; once it is
+// let go, the next run brings table and description up.
+TEST_F(InstallUpdate, ATableInUseElsewhereIsLeftWithItsDescriptionForTheNextRun)
 {
     const std::string base = (root / "base").string();
     std::string error;
@@ -163,23 +227,238 @@ TEST_F(InstallUpdate, ATableInUseElsewhereIsLeftForTheNextRun)
     const std::string tasks = path("Tasks", "D");
     const std::vector<std::string> columns = {"DATAREFNR", "BEZEICH", "STATUS"};
     const std::vector<std::string> before = records(tasks, columns);
+    auto statusWidth = [] {
+        for (const auto& f : described("TASKS").fields)
+            if (f.name == "STATUS")
+                return f.len;
+        return 0;
+    };
     {
         oxa::test::HeldElsewhere held(tasks, 1);
         ASSERT_TRUE(held.held());
         const zem::InstallationUpdate u = zem::updateInstallation(base, repoInstall().string());
         EXPECT_EQ(u.result, zem::UpdateResult::Incomplete) << ::testing::PrintToString(u.protocol);
-        EXPECT_EQ(zem::installationLevel(), 0);
+        EXPECT_EQ(u.left, std::vector<std::string>{"TASKS"});
+        EXPECT_EQ(zem::installationFingerprint(), fingerprintOf(oldInstall()));
         EXPECT_EQ(fields(tasks).at(10), "STATUS C 10 0");
-        const auto rows = eventRows("nicht vollständig auf Stand");
+        EXPECT_EQ(statusWidth(), 10) << "the description goes with its table";
+        const auto rows = eventRows("nicht vollständig auf den Stand");
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_NE(rows[0].find("TASKS: in Benutzung"), std::string::npos) << rows[0];
         EXPECT_EQ(zem::MessLookup("M", 2705).text, shippedMessage('M', 2705)) << "what could be done is done";
     }
     const zem::InstallationUpdate u = zem::updateInstallation(base, repoInstall().string());
     EXPECT_EQ(u.result, zem::UpdateResult::Updated) << ::testing::PrintToString(u.protocol);
-    EXPECT_EQ(u.protocol, std::vector<std::string>{"TASKS: umgebaut"});
-    EXPECT_EQ(zem::installationLevel(), level());
+    EXPECT_EQ(u.protocol, (std::vector<std::string>{"TASKS: umgebaut", "TASKS: Beschreibung aktualisiert"}));
+    EXPECT_EQ(zem::installationFingerprint(), fingerprintOf(repoInstall()));
+    EXPECT_EQ(statusWidth(), 12);
     EXPECT_EQ(records(tasks, columns), before);
+}
+
+// Small install folders of an earlier and of today's program: the dictionaries, the event log, the
+// customers (as below) and three forms.
+const char* kEarlierCustomers = R"(@ KUNDEN | Kunden
+F KUNR   C  6 | Kundennummer | Pickname=Nr.
+F NAME   C 20 | Name | Pickname=Name
+F ORT    C 20 | Ort | Pickname=Ort
+F BETRAG N  8 2 | Betrag | Pickname=Betrag
+F ALT    C 10 | Altfeld
+I KUNR | UPPER(KUNR) | Nummer
+I NAME | UPPER(NAME)+KUNR | Name
+I ALT  | ALT | Alt
+)";
+// Today's: the description and two texts changed, KUNR narrower, NAME widened less and ORT more than the
+// office did, BETRAG with more places, a field and a tag added, ALT no longer shipped.
+const char* kTodaysCustomers = R"(@ KUNDEN | Kundenstamm
+F KUNR   C  5 | Kundennummer | Pickname=Kd.-Nr.
+F NAME   C 25 | Name | Pickname=Name
+F ORT    C 30 | Ort | Pickname=Wohnort
+F BETRAG N 10 3 | Betrag
+F MAIL   C 40 | E-Mail | Pickname=E-Mail
+I KUNR | UPPER(KUNR) | Kundennummer
+I NAME | UPPER(NAME)+KUNR | Name
+I MAIL | UPPER(MAIL) | E-Mail
+)";
+
+void writeInstallFolder(const fsys::path& folder, const char* customers, const std::string& message2068,
+                        const std::map<std::string, std::string>& forms)
+{
+    for (const char* f : {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt"})
+        writeAll(folder / "dictionary" / f, readAll(repoInstall() / "dictionary" / f));
+    writeAll(folder / "dictionary" / "KUNDEN.txt", customers);
+    writeAll(folder / "messages.txt", "M 2068 | ohne | " + message2068 + "\nM 2770 | ohne | &MSG& blieb\n");
+    for (const auto& [name, bytes] : forms)
+        writeAll(folder / "vorlagen" / name, bytes);
+}
+
+std::string sha256(const std::string& bytes)
+{
+    unsigned char out[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    std::string hex;
+    for (unsigned char c : out) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02x", c);
+        hex += b;
+    }
+    return hex;
+}
+
+// The office widened NAME and stores a name longer than shipped, named ORT "Stadt", added a tag and a
+// field of its own and changed form A with the designer; today's program changes the customers as above and
+// forms A and B, and adds C. With the install files kept, every value the office left takes today's; without
+// (an installation made before they were kept) the dictionary takes additions and widenings only, and a form
+// is taken as unchanged when it is one some earlier program shipped.
+TEST_F(InstallUpdate, WhatTheOfficeChangedInTheDictionaryAndTheFormsStays)
+{
+    struct Case {
+        bool keptFiles;
+        const char* description;
+        const char* numberHeading;
+        const char* amountHeading;
+    };
+    for (const Case c : {Case{true, "Kundenstamm", "Kd.-Nr.", ""}, Case{false, "Kunden", "Nr.", "Betrag"}}) {
+        SCOPED_TRACE(c.keptFiles ? "with the install files kept" : "an installation that keeps none");
+        const fsys::path dir = root / (c.keptFiles ? "kept" : "none");
+        const std::map<std::string, std::string> earlierForms = {{"A.LST", "{\"form\": \"A\"}\n"},
+                                                                 {"B.LST", "{\"form\": \"B\"}\n"}};
+        writeInstallFolder(dir / "earlier", kEarlierCustomers, "fehlt", earlierForms);
+        const std::map<std::string, std::string> todaysForms = {{"A.LST", "{\"form\": \"A\", \"v\": 2}\n"},
+                                                                {"B.LST", "{\"form\": \"B\", \"v\": 2}\n"},
+                                                                {"C.LST", "{\"form\": \"C\"}\n"}};
+        writeInstallFolder(dir / "today", kTodaysCustomers, "fehlt noch", todaysForms);
+        writeAll(dir / "today" / "earlier-forms.txt",
+                 "# earlier forms\n" + sha256(earlierForms.at("A.LST")) + "  A.LST\n" + sha256(earlierForms.at("B.LST")) +
+                     "  B.LST\n");
+        const std::string base = (dir / "base").string();
+        std::string error;
+        ASSERT_TRUE(zem::createInstallation(base, (dir / "earlier").string(), &error)) << error;
+        const std::string customers = path("Kunden");
+
+        // The administrator's changes, then "Dateien Anlegen" for the table.
+        editDictionary("KUNDEN", 'F', "NAME", {{"FELDLAENGE", Value(30.0)}});
+        editDictionary("KUNDEN", 'F', "ORT", {{"PICKNAME", Value("Stadt")}});
+        appendDictionary({{"DBNAME", Value("KUNDEN")}, {"GEN", Value("I")}, {"INDNAME", Value("ORTIDX")},
+                          {"INDEXKEY", Value("UPPER(ORT)")}, {"BEZEICH", Value("Stadt")}});
+        appendDictionary({{"DBNAME", Value("KUNDEN")}, {"GEN", Value("F")}, {"FELDNAME", Value("TREUE")},
+                          {"FELDTYP", Value("C")}, {"FELDLAENGE", Value(5.0)}, {"PICKNAME", Value("Treue")}});
+        ASSERT_EQ(zem::UtHandle(Value(), "Dstrucd", "KUNDEN", Value(), false, true), "");
+        const std::string longName = "Buchhandlung am Schlossberg X";  // 29 characters
+        fill(customers, {{{"KUNR", Value("100")}, {"NAME", Value(longName)}, {"ORT", Value("Freiburg")},
+                          {"BETRAG", Value(12345.67)}, {"ALT", Value("alt")}, {"TREUE", Value("gold")}},
+                         {{"KUNR", Value("101")}, {"NAME", Value("Kurz")}}});
+        const std::string officeForm = "{\"form\": \"A\", \"office\": true}\n";
+        writeAll(zem::GenFname("A.LST", Value("V"), Value(" "), false, Value("")), officeForm);
+        if (!c.keptFiles)
+            fsys::remove(keptFile());
+        const std::vector<std::string> columns = {"KUNR", "NAME", "ORT", "BETRAG", "ALT", "TREUE"};
+        const std::vector<std::string> before = records(customers, columns);
+
+        const zem::InstallationUpdate u = zem::updateInstallation(base, (dir / "today").string());
+        ASSERT_EQ(u.result, zem::UpdateResult::Updated) << u.error << ::testing::PrintToString(u.protocol);
+        // Every record and value whole; nothing narrowed, dropped or replaced that the office set.
+        EXPECT_EQ(records(customers, columns), before);
+        EXPECT_EQ(records(customers, {"NAME"}).at(0), longName);
+        const std::vector<std::string> structure = fields(customers);
+        for (const char* f : {"KUNR C 6 0", "NAME C 30 0", "ORT C 30 0", "BETRAG N 10 3", "MAIL C 40 0", "ALT C 10 0", "TREUE C 5 0"})
+            EXPECT_NE(std::find(structure.begin(), structure.end(), f), structure.end())
+                << f << " in " << ::testing::PrintToString(structure);
+        EXPECT_EQ(tags(customers), (std::vector<std::string>{"KUNR", "NAME", "ALT", "ORTIDX", "MAIL"}));
+        const zem::DictTable d = described("KUNDEN");
+        EXPECT_EQ(d.description, c.description);
+        EXPECT_EQ(d.tags.size(), 5u);
+        EXPECT_EQ(dictValue("KUNDEN", 'F', "KUNR", "FELDLAENGE"), "6") << "never narrowed";
+        EXPECT_EQ(dictValue("KUNDEN", 'F', "NAME", "FELDLAENGE"), "30");
+        EXPECT_EQ(dictValue("KUNDEN", 'F', "ORT", "FELDLAENGE"), "30");
+        EXPECT_EQ(dictValue("KUNDEN", 'F', "ORT", "PICKNAME"), "Stadt");
+        EXPECT_EQ(dictValue("KUNDEN", 'F', "KUNR", "PICKNAME"), c.numberHeading);
+        EXPECT_EQ(dictValue("KUNDEN", 'F', "BETRAG", "PICKNAME"), c.amountHeading);
+        EXPECT_EQ(dictValue("KUNDEN", 'F', "TREUE", "PICKNAME"), "Treue");
+        EXPECT_EQ(dictValue("KUNDEN", 'I', "ORTIDX", "INDEXKEY"), "UPPER(ORT)");
+        EXPECT_EQ(dictValue("KUNDEN", 'F', "MAIL", "PICKNAME"), "E-Mail");
+        // The office's form stays, the others are today's.
+        auto form = [](const char* name) { return readAll(zem::GenFname(name, Value("V"), Value(" "), false, Value(""))); };
+        EXPECT_EQ(form("A.LST"), officeForm);
+        EXPECT_EQ(form("B.LST"), todaysForms.at("B.LST"));
+        EXPECT_EQ(form("C.LST"), todaysForms.at("C.LST"));
+        EXPECT_EQ(zem::MessLookup("M", 2068).text, "fehlt noch");
+        // The event-log row names what was kept against the program's files.
+        const auto rows = eventRows("Installation auf den Stand der Installationsdateien");
+        ASSERT_EQ(rows.size(), 1u);
+        for (const char* kept : {"KUNDEN: Feld KUNR, FELDLAENGE \"6\" der Installation behalten (Installationsdateien: \"5\")",
+                                 "KUNDEN: Feld NAME, FELDLAENGE \"30\" der Installation behalten (Installationsdateien: \"25\")",
+                                 "KUNDEN: Feld ORT, PICKNAME \"Stadt\" der Installation behalten",
+                                 "KUNDEN: Index ORTIDX der Installation behalten", "KUNDEN: Feld TREUE der Installation behalten",
+                                 "KUNDEN: Feld ALT der Installation behalten", "Formular A.LST der Installation behalten",
+                                 "Formular B.LST: erneuert", "Formular C.LST: neu"})
+            EXPECT_NE(rows[0].find(kept), std::string::npos) << kept << "\n" << rows[0];
+        EXPECT_EQ(zem::installationFingerprint(), fingerprintOf(dir / "today"));
+        xb::dbe::DbCloseAll();
+    }
+}
+
+// Whatever file of the install folder changes, the next run meets it, with nothing else raised: a message
+// text, a picture of a field, a form, even a comment (the run then finds nothing to do and records the
+// files).
+TEST_F(InstallUpdate, AnyChangeOfTheInstallFilesIsMetByTheNextRun)
+{
+    const fsys::path folder = root / "install";
+    writeInstallFolder(folder, kEarlierCustomers, "fehlt", {{"A.LST", "{\"form\": \"A\"}\n"}});
+    const std::string base = (root / "base").string();
+    std::string error;
+    ASSERT_TRUE(zem::createInstallation(base, folder.string(), &error)) << error;
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> met;
+    };
+    auto form = [] { return readAll(zem::GenFname("A.LST", Value("V"), Value(" "), false, Value(""))); };
+    const std::vector<Change> changes = {
+        {"a message text", [&] { writeAll(folder / "messages.txt", "M 2068 | ohne | fehlt ganz\n"); },
+         [] { return zem::MessLookup("M", 2068).text == "fehlt ganz"; }},
+        {"a picture",
+         [&] {
+             std::string t = kEarlierCustomers;
+             t.replace(t.find("Pickname=Ort"), 12, "Pickname=Ort | Picture=@!");
+             writeAll(folder / "dictionary" / "KUNDEN.txt", t);
+         },
+         [] { return dictValue("KUNDEN", 'F', "ORT", "PICTURE") == "@!"; }},
+        {"a form", [&] { writeAll(folder / "vorlagen" / "A.LST", "{\"form\": \"A\", \"v\": 3}\n"); },
+         [&] { return form() == "{\"form\": \"A\", \"v\": 3}\n"; }},
+        {"a comment", [&] { writeAll(folder / "dictionary" / "KUNDEN.txt", std::string("# Kunden\n") + readAll(folder / "dictionary" / "KUNDEN.txt")); },
+         [] { return true; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_NE(zem::installationFingerprint(), fingerprintOf(folder));
+        const zem::InstallationUpdate u = zem::updateInstallation(base, folder.string());
+        EXPECT_EQ(u.result, zem::UpdateResult::Updated) << u.error << ::testing::PrintToString(u.protocol);
+        EXPECT_TRUE(c.met()) << ::testing::PrintToString(u.protocol);
+        EXPECT_EQ(zem::installationFingerprint(), fingerprintOf(folder));
+        EXPECT_EQ(zem::updateInstallation(base, folder.string()).result, zem::UpdateResult::Current);
+    }
+}
+
+// Stations are updated one after the other: a station still running the earlier program, whose install
+// files the installation was brought up from before today's, leaves it as it is, with today's descriptions,
+// forms and texts; a second earlier station too.
+TEST_F(InstallUpdate, AStationStillRunningTheEarlierProgramLeavesTheInstallationAsItIs)
+{
+    writeInstallFolder(root / "earlier", kEarlierCustomers, "fehlt", {{"A.LST", "{\"form\": \"A\"}\n"}});
+    writeInstallFolder(root / "today", kTodaysCustomers, "fehlt noch", {{"A.LST", "{\"form\": \"A\", \"v\": 2}\n"}});
+    const std::string base = (root / "base").string();
+    std::string error;
+    ASSERT_TRUE(zem::createInstallation(base, (root / "earlier").string(), &error)) << error;
+    ASSERT_EQ(zem::updateInstallation(base, (root / "today").string()).result, zem::UpdateResult::Updated);
+    const auto files = snapshot(root / "base");
+    for (int station = 1; station <= 2; ++station) {
+        const zem::InstallationUpdate u = zem::updateInstallation(base, (root / "earlier").string());
+        EXPECT_EQ(u.result, zem::UpdateResult::Current) << ::testing::PrintToString(u.protocol);
+        EXPECT_TRUE(snapshot(root / "base") == files);
+    }
+    EXPECT_EQ(zem::installationFingerprint(), fingerprintOf(root / "today"));
+    EXPECT_EQ(zem::updateInstallation(base, (root / "today").string()).result, zem::UpdateResult::Current);
 }
 
 }  // namespace
