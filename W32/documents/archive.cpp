@@ -1,5 +1,7 @@
 #include "W32/documents/archive.h"
 
+#include "W32/documents/chosendoc.h"
+#include "W32/documents/docfields.h"
 #include "W32/documents/dockinds.h"
 #include "W32/documents/doclists.h"
 #include "WFUNX/browse/browsemask.h"
@@ -89,6 +91,12 @@ void buildHeaderMaskOver(ListWindow& w, int browseNr, const std::string& recordM
 {
     const Value addresses = zem::MskAliasget(Value(browseNr), Value(slot::Adressen));
     WrechM(Value(w.dialog), w.browse, Value(recordMask), Value(w.alias), w.rights, addresses);
+    // An archive row is an invoice or a credit note by its kind.
+    nameListRecords(w.browse, [](dbe::WorkArea& row) {
+        const bool credit = xb::trimBlanks(docfield::getOr(row, "TYP", Value("")).toStr()) == "G";
+        return "\"" + std::string(credit ? "Gutschrift " : "Rechnung ") +
+               xb::trimBlanks(docfield::getOr(row, "RECHNUNG", Value("")).toStr()) + "\"";
+    });
 }
 
 ListDef archiveDef(bool ofAll, const std::string& mask, const std::string& recordMask, const char* menu)

@@ -163,6 +163,9 @@ void generate(bool cancellation, const Value& browseArg)
     auto b = zem::XbpZemBrowse::of(zem::Tbget(Value(nr)));
     const std::string sourceAlias = b ? trimmed(b->m(zem::TB::TbAlias)) : std::string();
     dbe::WorkArea* source = sourceAlias.empty() ? nullptr : dbe::areaByAlias(sourceAlias);
+    // The row the clerk chose, and no other when it left the list meanwhile.
+    if (b && source && b->chosenRecord() != 0 && !b->backToChosen())
+        return;
     const bool onRow = source && !source->eof();
     const std::string invoice = onRow ? textOf(*source, "RECHNUNG") : std::string();
 

@@ -1,5 +1,6 @@
 #include "W32/documents/deliverynotes.h"
 
+#include "W32/documents/chosendoc.h"
 #include "W32/documents/customercheck.h"
 #include "W32/documents/doclists.h"
 #include "W32/documents/headerpanel.h"
@@ -232,6 +233,8 @@ void WLS(const Value& rightsKey, const Value& filterMask)
                                                                     "{|| WDocDelete(520)}")));
                               // A new note has drawn its number.
                               b->keepsNewRecords = true;
+                              if (const DocKind* kind = kindOf('L'))
+                                  nameListRecords(list.browse, *kind);
                           }
                       }});
     if (!w)

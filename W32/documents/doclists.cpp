@@ -1,6 +1,7 @@
 #include "W32/documents/doclists.h"
 
 #include "W32/addresses/references.h"
+#include "W32/documents/chosendoc.h"
 #include "W32/documents/dockinds.h"
 #include "W32/documents/doclocks.h"
 #include "W32/documents/headerpanel.h"
@@ -253,6 +254,8 @@ void openDocList(const DocList& l, const Value& rightsKey)
                                                                    "{|| WDocDelete(" + std::to_string(nr) + ")}")));
                                                                // A new document has drawn its number.
                                                                b->keepsNewRecords = true;
+                                                               if (const DocKind* kind = kindOfBrowse(nr))
+                                                                   nameListRecords(list.browse, *kind);
                                                            }
                                                        }});
     if (!w)
@@ -263,12 +266,6 @@ void openDocList(const DocList& l, const Value& rightsKey)
     xbp::setAppFocus(xbp::partFromValue(w.browse));
 }
 
-// How the delete question names a document.
-std::string documentNaming(const DocKind& kind, const std::string& header)
-{
-    const Value number = fieldOf(header, kind.numberField);
-    return "\"" + std::string(kind.name) + " " + trimmed(number) + "\"";
-}
 
 }  // namespace
 
@@ -441,13 +438,18 @@ bool WDocDelete(const Value& browseNr)
     const DocKind* kind = kindOfBrowse(nr);
     const std::string header = kind ? headerAlias(*kind, nr) : std::string();
     dbe::WorkArea* head = header.empty() ? nullptr : dbe::areaByAlias(header);
-    if ((!listOf(nr) && nr != kDeliveryNotes) || !head || head->eof())
+    if ((!listOf(nr) && nr != kDeliveryNotes) || !head || !onChosenDocument(nr, *head))
         return false;
     if (isBeingPosted(header)) {
         zem::Mess(Value(kBeingPosted));
         return false;
     }
-    if (!zem::Mess_Jn(Value(zem::msg::DeleteQuestion), false, Value(documentNaming(*kind, header)), true))
+    const uint32_t rec = head->recNo();
+    if (!zem::Mess_Jn(Value(zem::msg::DeleteQuestion), false, Value(documentNaming(*kind, *head)), true))
+        return false;
+    // Posted or deleted elsewhere while the question was open: nothing else is deleted.
+    head->goTo(rec);
+    if (!onChosenDocument(nr, *head))
         return false;
     if (!deleteDocumentLines(nr))
         return false;

@@ -1,5 +1,6 @@
 #include "W32/documents/fromnotes.h"
 
+#include "W32/documents/chosendoc.h"
 #include "W32/documents/docfields.h"
 #include "W32/documents/dockinds.h"
 #include "W32/documents/doclocks.h"
@@ -50,18 +51,33 @@ std::string textOf(dbe::WorkArea& wa, const char* field)
     return xb::trimBlanks(docfield::getOr(wa, field, Value("")).toStr());
 }
 
-// The current note of the delivery-note list; nullptr (message 2654) when the list is not open, the
-// archive stands in its place, or it has no note.
+// The note the clerk chose in the delivery-note list; nullptr (message 2654) when the list is not open, the
+// archive stands in its place, or it has no note; nullptr (told) when the note chosen left the list meanwhile.
 dbe::WorkArea* currentNote()
 {
     dbe::WorkArea* h = slotArea(Value(double(kNoteList)), slot::WLSCH);
-    if (!h || xb::upperUtf8(std::filesystem::path(h->path()).stem().string()) != "WLSCH" || h->eof() ||
-        h->deleted()) {
+    auto list = zem::XbpZemBrowse::find(Value(double(kNoteList)));
+    if (!h || xb::upperUtf8(std::filesystem::path(h->path()).stem().string()) != "WLSCH" ||
+        (list ? list->chosenRecord() == 0 : h->eof())) {
         zem::Mess(Value(notemsg::NoCurrentNote));
         return nullptr;
     }
+    if (!onChosenDocument(kNoteList, *h))
+        return nullptr;
     h->refresh();
     return h;
+}
+
+// The note (and invoice) still the ones chosen after a question: false (told) when one left its list.
+bool stillChosen(dbe::WorkArea& note, uint32_t noteRec, dbe::WorkArea* invoice = nullptr, uint32_t invoiceRec = 0)
+{
+    note.goTo(noteRec);
+    if (!onChosenDocument(kNoteList, note))
+        return false;
+    if (!invoice)
+        return true;
+    invoice->goTo(invoiceRec);
+    return onChosenDocument(kInvoiceList, *invoice);
 }
 
 // The fields both tables have under one name but of different types (a flag kept as "J" in one, as a
@@ -239,7 +255,10 @@ void WLsGenRg()
 {
     OXA_PROC("WLSGENRG");
     dbe::WorkArea* note = currentNote();
-    if (!note || !zem::Mess_Jn(Value(notemsg::MakeInvoice)))
+    if (!note)
+        return;
+    const uint32_t noteRec = note->recNo();
+    if (!zem::Mess_Jn(Value(notemsg::MakeInvoice), false, Value(textOf(*note, "NUMMER"))) || !stillChosen(*note, noteRec))
         return;
     dbe::WorkArea* lines = slotArea(Value(double(kNoteList)), slot::WPosten);
     if (!lines)
@@ -294,18 +313,24 @@ void WLsGenInRg()
     if (!note)
         return;
     dbe::WorkArea* invoice = slotArea(Value(double(kInvoiceList)), slot::Wrech);
-    if (!zem::MskGet(Value(std::to_string(kInvoiceList))).isObject() || !invoice || invoice->eof() ||
-        invoice->deleted()) {
+    auto invoices = zem::XbpZemBrowse::find(Value(double(kInvoiceList)));
+    if (!zem::MskGet(Value(std::to_string(kInvoiceList))).isObject() || !invoice ||
+        (invoices ? invoices->chosenRecord() == 0 : invoice->eof())) {
         zem::Mess(Value(notemsg::NoInvoiceList));
         return;
     }
+    // The invoice the clerk chose in its list.
+    if (!onChosenDocument(kInvoiceList, *invoice))
+        return;
+    const uint32_t noteRec = note->recNo(), invoiceRec = invoice->recNo();
     invoice->refresh();
     note->refresh();
     if (!sameWarehouse(*note, *invoice))
         return;
     const std::string question = textOf(*invoice, "RECHNUNG") + " vom " +
                                  xb::dtoc(docfield::getOr(*invoice, "DATUM", Value(xb::Date())).toDate());
-    if (!zem::Mess_Jn(Value(notemsg::IntoInvoice), false, Value(question)))
+    if (!zem::Mess_Jn(Value(notemsg::IntoInvoice), false, Value(question)) ||
+        !stillChosen(*note, noteRec, invoice, invoiceRec))
         return;
     dbe::WorkArea* lines = slotArea(Value(double(kNoteList)), slot::WPosten);
     if (!lines)

@@ -1,5 +1,6 @@
 #include "W32/documents/posting.h"
 
+#include "W32/documents/chosendoc.h"
 #include "W32/documents/docfields.h"
 #include "W32/documents/doclocks.h"
 #include "W32/documents/dockinds.h"
@@ -1551,7 +1552,8 @@ bool takeLock(bool quiet, std::chrono::milliseconds wait)
 // Both are given back when the object goes, the header's unless the posting deleted it.
 class PostingHold {
 public:
-    explicit PostingHold(dbe::WorkArea& header) : header_(header.alias())
+    // kind: the document's, which names it when it was posted or deleted elsewhere meanwhile.
+    PostingHold(dbe::WorkArea& header, const DocKind& kind) : header_(header.alias())
     {
         if (!WVerbLock())
             return;
@@ -1561,8 +1563,10 @@ public:
             own_ = false;
             return;
         }
-        if (header.deleted())
+        if (header.deleted()) {
+            zem::Mess(Value(zem::msg::ChosenGone), Value(documentNaming(kind, header)));
             return;
+        }
         if (!trimmedText(header, kPostingMark).empty()) {
             zem::Mess(Value(kBeingPosted));
             return;
@@ -2034,7 +2038,7 @@ bool WRechVerb(const Value& browseNr, const Value& window)
         return false;
     }
 
-    PostingHold hold(*a.header);
+    PostingHold hold(*a.header, *kindOf(kind));
     if (!hold.ok())
         return false;
 
@@ -2088,12 +2092,17 @@ bool WLSVerb()
         zem::Mess(Value(kNoteArchiveOpen));
         return false;
     }
-    if (a.header->eof() || a.header->deleted())
+    // The note the clerk chose, and no other when it left the list meanwhile.
+    if (!onChosenDocument(kNoteList, *a.header))
         return false;
+    const uint32_t chosen = a.header->recNo();
     // A posting cannot be undone: the note leaves the list and can no longer be invoiced.
     if (!zem::Mess_Jn(Value(kNotePostQuestion), false, Value(trimmedText(*a.header, "NUMMER")), true))
         return false;
-    PostingHold hold(*a.header);
+    a.header->goTo(chosen);
+    if (!onChosenDocument(kNoteList, *a.header))
+        return false;
+    PostingHold hold(*a.header, *kindOf('L'));
     if (!hold.ok())
         return false;
 

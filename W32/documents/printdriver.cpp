@@ -2,6 +2,7 @@
 
 #include "W32/addresses/references.h"
 #include "W32/documents/addressarrays.h"
+#include "W32/documents/chosendoc.h"
 #include "W32/documents/creditnotes.h"
 #include "W32/documents/docfields.h"
 #include "W32/documents/dockinds.h"
@@ -67,7 +68,10 @@ constexpr int kPostPrinted = 1517;    // post the documents just printed?
 constexpr int kPostInvoices = 2500;   // post the invoices?
 constexpr int kPostCredits = 2501;    // post the credit notes?
 constexpr int kNoCustomer = 2503;     // the document's customer is not in the addresses
+constexpr int kPassedOver = 2812;     // the marked documents a posting passed over (each named)
 constexpr const char* kFormChoice = "200";
+// The numbers a posting's question names at most.
+constexpr size_t kNamedInQuestion = 20;
 constexpr const char* kPostingText = "Verbuchen ...";
 
 // The kinds the driver prints, by their list's browse number.
@@ -102,6 +106,17 @@ bool g_preview = false;
 std::function<void(int)> g_printHook;
 
 std::string trimmed(const Value& v) { return v.isString() ? xb::trimBlanks(v.asStr()) : std::string(); }
+
+// The lines of a box's list, the first kNamedInQuestion of them and how many more.
+std::string joinLines(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (size_t i = 0; i < lines.size() && i < kNamedInQuestion; ++i)
+        out += (out.empty() ? "" : "\n") + lines[i];
+    if (lines.size() > kNamedInQuestion)
+        out += "\n… und " + std::to_string(lines.size() - kNamedInQuestion) + " weitere";
+    return out;
+}
 
 Value field(dbe::WorkArea& wa, const char* name) { return docfield::getOr(wa, name, Value("")); }
 
@@ -245,6 +260,9 @@ public:
 
     // The records printed in this run (a label form counts none: it is no document).
     const std::vector<double>& printed() const { return printed_; }
+    // The marked (or printed) documents a posting run passed over without a box: they left the list
+    // (posted or deleted at another station), each named.
+    const std::vector<std::string>& passedOver() const { return passedOver_; }
 
 private:
     bool startDocument(dbe::WorkArea& header);
@@ -272,6 +290,8 @@ private:
     std::string shipping_, delivery_;
     Value savedFooter_;
     std::vector<double> printed_;
+    std::vector<std::string> passedOver_;
+    void passOver(dbe::WorkArea& header);
     // Read for every document printed, opened once a run.
     std::string banksAlias_;
     bool banksTried_ = false;
@@ -334,13 +354,16 @@ void Run::run(const Value& profile, bool designer, const Value& projectFile, con
     uint32_t returnRecord = header ? header->recNo() : 0;
     const uint32_t lineRecord = lines_ ? lines_->recNo() : 0;
 
+    marked_ = !marks_.empty() || only;
     if (!opened) {
         zem::NeUseError();
-    } else if (header && lines_ && addresses_) {
+    } else if (header && lines_ && addresses_ && (marked_ || onChosenDocument(kind_.browse, *header))) {
+        // Unmarked, the run is for the document the clerk chose, which the header stands on now.
         LineBounds bounds(lines_);
-        marked_ = !marks_.empty() || only;
         if (marked_)
             header->goTop();
+        else
+            returnRecord = header->recNo();
         // The posting's tables stay open from one document to the next. Each posting flushes where its
         // order needs (after its mark, before its header goes); what it writes after that (the header's
         // deletion, its log row done) reaches the disk with the next document's mark or at the run's end:
@@ -368,9 +391,15 @@ void Run::run(const Value& profile, bool designer, const Value& projectFile, con
             std::optional<PostingLocks> locks;
             if (posting_)
                 locks.emplace(*header);
-            if ((locks && !locks->ok()) || !startDocument(*header)) {
+            // Posted or deleted at another station since it was chosen: nothing else takes its place.
+            const bool gone = header->deleted();
+            if (gone && !marked_)
+                zem::Mess(Value(zem::msg::ChosenGone), Value(documentNaming(*kindOfBrowse(kind_.browse), *header)));
+            if (gone || (locks && !locks->ok()) || !startDocument(*header)) {
                 if (!marked_)
                     break;
+                if (posting_ && gone)
+                    passOver(*header);
                 header->skip(1);
                 continue;
             }
@@ -395,6 +424,12 @@ void Run::run(const Value& profile, bool designer, const Value& projectFile, con
                 break;
             header->skip(1);
         }
+        // Marks the walk never met because their documents left the list (posted or deleted elsewhere);
+        // those Esc left behind are still there.
+        if (posting_)
+            for (double rec : marks_)
+                if (header->goTo(uint32_t(rec)) && !listShows(kind_.browse, uint32_t(rec)))
+                    passOver(*header);
     }
 
     // The end of the run.
@@ -475,6 +510,12 @@ bool Run::startDocument(dbe::WorkArea& header)
     // The address tables stand on the customer again for what the print reads of him.
     seekUnderTag(*addresses_, "ADRDREF", Value(customer));
     return true;
+}
+
+void Run::passOver(dbe::WorkArea& header)
+{
+    if (const DocKind* kind = kindOfBrowse(kind_.browse))
+        passedOver_.push_back(documentNaming(*kind, header));
 }
 
 void Run::postDocument(dbe::WorkArea& header)
@@ -673,16 +714,73 @@ bool Run::printDocument(dbe::WorkArea& header, const Value& profile, bool design
     return !(dialog && status != 0 && !printed && !designer);
 }
 
-// Asks the question of a posting and posts the marked or current documents (only: those printed).
+// The documents a posting is for as its question names them: "die Rechnung 540002" (the one the clerk
+// chose, the header on it), "die markierte Rechnung 540002", "jede der 3 markierten Rechnungen 540002,
+// 540005 und 540007" (only: "gedruckten" in place of "markierten"); those of them still in the list.
+// Nothing when there is none (the clerk told why).
+std::optional<std::string> postingNaming(int browse, const std::vector<double>* only)
+{
+    const DriverKind& kind = *driverKind(browse);
+    const std::string kindName = kindOfBrowse(browse)->name;
+    const Value nr{double(browse)};
+    dbe::WorkArea* header = dbe::areaByAlias(trimmed(zem::MskAliasget(nr, Value(kind.headerSlot))));
+    if (!header)
+        return std::nullopt;
+    std::vector<double> marks;
+    if (only) {
+        marks = *only;
+    } else if (auto b = zem::XbpZemBrowse::of(zem::Tbget(nr))) {
+        const Value& list = b->m(zem::TB::MArkArrTb);
+        if (list.isArray())
+            for (const Value& v : list.asArray().items)
+                marks.push_back(v.toNum());
+    }
+    if (marks.empty()) {
+        if (!onChosenDocument(browse, *header))
+            return std::nullopt;
+        return "die " + kindName + " " + trimmed(field(*header, kind.number));
+    }
+    const uint32_t here = header->recNo();
+    std::vector<std::string> numbers, gone;
+    for (double rec : marks) {
+        header->goTo(uint32_t(rec));
+        if (listShows(browse, uint32_t(rec)))
+            numbers.push_back(trimmed(field(*header, kind.number)));
+        else
+            gone.push_back(documentNaming(*kindOfBrowse(browse), *header));
+    }
+    header->goTo(here);
+    if (numbers.empty()) {
+        zem::Mess(Value(kPassedOver), Value(joinLines(gone)));
+        return std::nullopt;
+    }
+    const std::string which = only ? "gedruckte" : "markierte";
+    if (numbers.size() == 1)
+        return "die " + which + " " + kindName + " " + numbers[0];
+    std::sort(numbers.begin(), numbers.end());
+    std::string list;
+    const size_t shown = std::min(numbers.size(), kNamedInQuestion);
+    for (size_t i = 0; i < shown; ++i)
+        list += (i == 0 ? "" : i + 1 == numbers.size() ? " und " : ", ") + numbers[i];
+    if (shown < numbers.size())
+        list += " … (" + std::to_string(numbers.size() - shown) + " weitere)";
+    return "jede der " + std::to_string(numbers.size()) + " " + which + "n " + kindName + "en " + list;
+}
+
+// Asks the question of a posting and posts the marked or current documents (only: those printed); the
+// marked ones it passed over are named at the end.
 void postingRun(int browse, const std::vector<double>* only)
 {
-    if (!zem::Mess_Jn(Value(browse == kCredits ? kPostCredits : kPostInvoices)))
+    const std::optional<std::string> naming = postingNaming(browse, only);
+    if (!naming || !zem::Mess_Jn(Value(browse == kCredits ? kPostCredits : kPostInvoices), false, Value(*naming)))
         return;
     // The direct debits of the run go into the payment sets with their tables opened once.
     upcalls::directDebitRun(true);
     Run run(*driverKind(browse), true);
     run.run(Value(), false, Value(""), Value(kPostingText), Value(), only);
     upcalls::directDebitRun(false);
+    if (!run.passedOver().empty())
+        zem::Mess(Value(kPassedOver), Value(joinLines(run.passedOver())));
 }
 
 }  // namespace

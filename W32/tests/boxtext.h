@@ -5,6 +5,7 @@
 #include "WFUNX/shell/messagebox.h"
 
 #include <string>
+#include <vector>
 
 namespace w32test {
 
@@ -26,6 +27,9 @@ public:
               for (char c : box.text)
                   if (c != ';' || (!last.empty() && last.back() != ' '))
                       last += c == ';' ? ' ' : c;
+              std::string one = oneBlank(last);
+              one.erase(one.find_last_not_of(' ') + 1);
+              all.push_back(one);
               return previous_ ? previous_(box) : 1;
           }))
     {
@@ -35,6 +39,7 @@ public:
     BoxTexts& operator=(const BoxTexts&) = delete;
 
     std::string last;
+    std::vector<std::string> all;  // every box's text in order, each run of blanks one, none at its end
 
 private:
     zem::MessageBoxFn previous_;

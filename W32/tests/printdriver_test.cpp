@@ -7,7 +7,9 @@
 #include "W32/documents/doctotals.h"
 #include "W32/documents/linetotals.h"
 #include "W32/documents/printdriver.h"
+#include "W32/tests/boxtext.h"
 #include "W32/tests/docfixture.h"
+#include "W32/tests/stations.h"
 #include "WFUNX/output/printdialog.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/shell/records.h"
@@ -531,6 +533,31 @@ TEST_F(PrintRuns, DocumentsPrintedInListOrderAndOnlyThosePrintedArePosted)
             choice->callSlot("close", Value(), Value());
         settle();
     }
+}
+
+// Print and post from the list is for the document the clerk chose. Another station (this program run
+// again) deletes the invoice the list stands on and the list is refreshed onto a neighbour: nothing is
+// printed or posted, and the clerk is told which invoice is gone.
+TEST_F(PrintRuns, APrintIsForTheDocumentTheClerkChose)
+{
+    current("000103");
+    const oxatest::ChildRun other = actElsewhere(temp.path(), "delete:551:000103");
+    ASSERT_EQ(other.status, 0) << other.out << other.err;
+    zem::XbpZemBrowse::TbUpdate();
+    settle();
+    ASSERT_NE(area(headerOf(kInvoices)).recNo(), recordOf(kInvoices, "000103")) << "the refresh moved the cursor on";
+    fsys::create_directories(temp.path() / "pdf");
+    shown.clear();
+    BoxTexts boxes;
+    printFromList(kInvoices, 1);
+    EXPECT_TRUE(pdfFiles().empty()) << "nothing printed";
+    EXPECT_EQ(shown, std::vector<int>{2810});
+    ASSERT_EQ(boxes.all.size(), 1u);
+    EXPECT_NE(boxes.all[0].find("\"Rechnung 000103\""), std::string::npos) << boxes.all[0];
+    EXPECT_TRUE(g_posted.empty());
+    if (auto choice = window("200"))
+        choice->callSlot("close", Value(), Value());
+    settle();
 }
 
 // --- What a document's job declares ---------------------------------------------------------------------

@@ -3,7 +3,10 @@
 // the clerk's keys (the number typed into the list, Enter for the payment mask, Enter in the amount field),
 // the lists refreshed between choosing and booking as the idle loop does. Afterwards every invoice is
 // archived once and paid once by its whole amount, the sales statistics grew by the invoices' own amounts,
-// no open item of them is left and no posting log row runs.
+// no open item of them is left and no posting log row runs: what the stations' postings and payments side
+// by side write. In a short run the refresh seldom meets another station's change of the list, so a payment
+// booked where the list stands instead of on the chosen item is caught by the two-station cases of
+// PaymentMask.APaymentLandsOnTheChosenItemWhateverTheListDoes, where it always does.
 //
 // Three rounds a station by default; OXA_STATION_SECONDS=300 lets each go on for five minutes (the run of the
 // issue's "done when"), and OXA_STATION_REPORT names a file that takes the run's figures.

@@ -6,6 +6,7 @@
 #include "W32/documents/doclocks.h"
 #include "W32/documents/posting.h"
 #include "W32/tests/w32fixture.h"
+#include "app/tests/childrun.h"
 #include "WFUNX/shell/genfname.h"
 #include "platform/dbe/fileswap.h"
 
@@ -97,6 +98,18 @@ inline bool startStation(const char* root)
         return false;
     zem::ZemDef().set(zem::ZD::ValAlias, Value(xb::dbe::Alias()));
     return true;
+}
+
+// Another station's clerk acting on one document of a list (ChosenElsewhere.ActsAsAnotherStation, this
+// program run again logged in on the installation at root): what is "post:551:540002" (the list's browse
+// number and the document's number; "delete:…" deletes it), every question answered yes.
+inline oxatest::ChildRun actElsewhere(const std::filesystem::path& root, const std::string& what)
+{
+    return oxatest::runChild("/proc/self/exe", {"--gtest_filter=ChosenElsewhere.ActsAsAnotherStation"},
+                             {300, 0,
+                              {{"OXA_ELSEWHERE_ROOT", root.string()}, {"OXA_ELSEWHERE_DO", what},
+                               {"QT_QPA_PLATFORM", "offscreen"}},
+                              {}});
 }
 
 // A killed station's locks go with its mapped files, and a busy kernel may drop those a moment after the

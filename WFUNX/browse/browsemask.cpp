@@ -185,6 +185,9 @@ void BarBuilder::buttonsUpToLast()
             placeRef(pic::Copy, "Kopieren",
                      block("{|| oBrowse:TbRecordNew(cMaske, (cAlias)->(RecNo())), SetAppFocus(oBrowse)}",
                            [maske, alias](XbpZemBrowse& b, XbpZemDialog&, Args) {
+                               // A copy of the record the clerk chose, of no other when it left the list.
+                               if (b.chosenRecord() != 0 && !b.backToChosen())
+                                   return;
                                dbe::WorkArea* wa = dbe::areaByAlias(alias.toStr());
                                sendTo(self(b), "TbRecordNew", {maske, Value(wa ? double(wa->recNo()) : 0.0)});
                                focusBrowse(b);

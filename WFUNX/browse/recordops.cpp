@@ -216,9 +216,25 @@ bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
     if (dbe::WorkArea* wa = dbe::areaByAlias(area); wa && !wa->eof())
         before = wa->recNo();
 
+    // The copy's question names its source where the list names its records.
+    std::string sourceName;
+    if (dbe::WorkArea* wa = dbe::areaByAlias(area); copy && wa) {
+        const uint32_t here = wa->eof() ? wa->lastRec() + 1 : wa->recNo();
+        wa->goTo(source);
+        sourceName = recordName(*wa);
+        wa->goTo(here);
+    }
+
     const bool ran = runUnderZemBreak([&] {
-        if (copy && !Mess_Jn(Value(recmsg::CopyQuestion)))
+        if (copy && !(recordNaming ? Mess_Jn(Value(msg::CopyNamedQuestion), false, Value(sourceName))
+                                   : Mess_Jn(Value(recmsg::CopyQuestion))))
             return;
+        // Posted or deleted elsewhere while the question was open: no copy of it, nor of another.
+        if (copy && !shows(source)) {
+            refused = true;
+            Mess(Value(msg::ChosenGone), Value(sourceName));
+            return;
+        }
         dbe::WorkArea* wa = dbe::areaByAlias(area);
         if (area.empty() || !wa)
             return;

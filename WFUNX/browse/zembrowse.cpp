@@ -11,6 +11,7 @@
 
 #include "WFUNX/registry/maskinput.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/objectcalls.h"
 #include "WFUNX/shell/eventloop.h"
 #include "platform/dbe/dbe.h"
@@ -547,7 +548,7 @@ double XbpZemBrowse::recordNumber()
     return in.area() ? double(in.area()->recNo()) : 0.0;
 }
 
-bool XbpZemBrowse::backToRecord(double rec)
+bool XbpZemBrowse::shows(uint32_t rec)
 {
     InAlias in(alias());
     dbe::WorkArea* wa = in.area();
@@ -555,13 +556,60 @@ bool XbpZemBrowse::backToRecord(double rec)
         return false;
     const uint32_t here = wa->recNo();
     // A record deleted, filtered out or outside the scope meanwhile is not one the list shows.
-    bool shown = wa->goTo(uint32_t(rec)) && !wa->eof() && wa->visible();
+    bool shown = wa->goTo(rec) && !wa->eof() && wa->visible();
     if (auto* l = in.orders(); shown && l && l->focus() > 0 &&
                                !(l->scope(dbe::ScopeEnd::Top).isNil() && l->scope(dbe::ScopeEnd::Bottom).isNil()))
         shown = l->keyNo(*wa) != 0;
-    if (!shown)
-        wa->goTo(here);
+    wa->goTo(here);
     return shown;
+}
+
+bool XbpZemBrowse::backToRecord(double rec)
+{
+    if (rec < 1 || !shows(uint32_t(rec)))
+        return false;
+    InAlias in(alias());
+    return in.area() && in.area()->goTo(uint32_t(rec));
+}
+
+uint32_t XbpZemBrowse::chosenRecord()
+{
+    dbe::WorkArea* wa = dbe::areaByAlias(alias());
+    if (!wa)
+        return 0;
+    const uint32_t here = wa->eof() ? 0 : wa->recNo();
+    if (leftBehind_ && leftBehind_->landed == here)
+        return leftBehind_->chosen;
+    leftBehind_.reset();
+    return here;
+}
+
+std::string XbpZemBrowse::recordName(dbe::WorkArea& wa) const
+{
+    return recordNaming ? recordNaming(wa) : std::string("der gewählte Datensatz");
+}
+
+bool XbpZemBrowse::backToChosen()
+{
+    const uint32_t rec = chosenRecord();
+    dbe::WorkArea* wa = dbe::areaByAlias(alias());
+    if (!wa || rec == 0)
+        return false;
+    if (shows(rec)) {
+        wa->goTo(rec);
+        return true;
+    }
+    // Named as it was: a deleted record keeps its fields.
+    const uint32_t here = wa->eof() ? wa->lastRec() + 1 : wa->recNo();
+    wa->goTo(rec);
+    const std::string name = recordName(*wa);
+    wa->goTo(here);
+    // The list shows where it stands now, and that is chosen from here on: the clerk has been told.
+    if (isCreated())
+        redrawPage(true);
+    leftBehind_.reset();
+    Mess(Value(msg::ChosenGone), Value(name));
+    return false;
 }
 
 bool XbpZemBrowse::TBCheckEof()
@@ -588,6 +636,9 @@ bool XbpZemBrowse::TBCheckEof()
 
 void XbpZemBrowse::TBMSKDISP()
 {
+    // Moved by other means than a refresh: the record under the cursor is the one chosen.
+    if (!followingChanges_)
+        leftBehind_.reset();
     // The list moved off a new record that got no input: it goes again.
     if (untouchedNew_ && !droppingNew_)
         if (dbe::WorkArea* wa = dbe::areaByAlias(alias()); wa && (wa->eof() || wa->recNo() != untouchedNew_->rec))
@@ -619,11 +670,24 @@ void XbpZemBrowse::redrawPage(bool force)
         if (in.area() && in.area()->eof())
             in.area()->goTop();
     }
+    dbe::WorkArea* wa = dbe::areaByAlias(alias());
+    const uint32_t before = wa && !wa->eof() ? wa->recNo() : 0;
     // The page is filled around the record under the cursor, which keeps its row.
-    refreshAll();
-    if (force)
-        for (int i = 0; i < kMaxStabilize && !forceStable(); ++i) {
-        }
+    {
+        struct Following {
+            bool& flag;
+            explicit Following(bool& f) : flag(f) { flag = true; }
+            ~Following() { flag = false; }
+        } following(followingChanges_);
+        refreshAll();
+        if (force)
+            for (int i = 0; i < kMaxStabilize && !forceStable(); ++i) {
+            }
+    }
+    // The record under the cursor left the list: the cursor stands on another, which nobody chose.
+    const uint32_t after = wa && !wa->eof() ? wa->recNo() : 0;
+    if (before != 0 && after != before && !shows(before))
+        leftBehind_ = LeftBehind{leftBehind_ && leftBehind_->landed == before ? leftBehind_->chosen : before, after};
 }
 
 void XbpZemBrowse::TbCheckNumCol()

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace xb::dbe {
@@ -125,6 +126,22 @@ public:
     // The alias back on the record by its number (goPhyPosBlock), when the list still shows it: not
     // deleted, filtered out or outside the scope; otherwise it stays where it is and the answer is false.
     bool backToRecord(double rec);
+
+    // --- The record the clerk chose: what an action on the list's current record acts on ---
+    // The record under the cursor, unless a refresh of changes made elsewhere moved the cursor off a
+    // record that left the list (posted, deleted or changed at another station) and the list was not moved
+    // since: then that record. 0 when the list stands on no record.
+    uint32_t chosenRecord();
+    // Whether the list shows the record (not deleted, filtered out or outside the scope); the area stays.
+    bool shows(uint32_t rec);
+    // The alias on the record the clerk chose, true, while the list shows it. Otherwise the clerk is told
+    // (message 2810 naming it), nothing else is chosen for him (the alias stays where the list stands, which
+    // is chosen from now on) and the answer is false.
+    bool backToChosen();
+    // How the list names the record its area stands on in its questions and refusals ("Rechnung 540002");
+    // unset: "der gewählte Datensatz".
+    std::function<std::string(xb::dbe::WorkArea&)> recordNaming;
+    std::string recordName(xb::dbe::WorkArea& wa) const;
 
     // --- Keys, Enter, bar and layout ---
     Value keyboard(int key) override;
@@ -326,6 +343,13 @@ private:
     void refreshStable();
     // The page drawn again around the record under the cursor (TBREFRESH after the mask's save).
     void redrawPage(bool force);
+    // A refresh moved the cursor off the record the clerk chose, which left the list, onto another:
+    // chosen is that record until the list moves by other means (TBMSKDISP outside a refresh).
+    struct LeftBehind {
+        uint32_t chosen = 0, landed = 0;
+    };
+    std::optional<LeftBehind> leftBehind_;
+    bool followingChanges_ = false;
     // Shows a change of the table since the last look (idle: TbUpdate redraws the page itself); false
     // when an edit under way in the browse keeps it for a later look.
     bool followChanges(bool idle);

@@ -119,27 +119,37 @@ bool appendBlank(dbe::WorkArea& wa)
     return false;
 }
 
-// A text in pieces of at most width characters (UTF-8 sequences kept whole); one empty piece for "".
+// A text in rows of at most width characters (UTF-8 sequences kept whole), each broken before a blank
+// where the row holds one, so that no word is split (a word longer than a row is cut): the blanks begin
+// the next row, and the rows with their trailing blanks taken off give the text again. One empty piece
+// for "".
 std::vector<std::string> pieces(const std::string& text, size_t width)
 {
     std::vector<std::string> out;
-    size_t start = 0, chars = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            continue;  // inside a character
-        if (chars == width) {
-            out.push_back(text.substr(start, i - start));
-            start = i, chars = 0;
+    for (size_t start = 0;;) {
+        size_t end = start, chars = 0, blank = 0;
+        while (end < text.size() && chars < width) {
+            ++end;
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                ++end;  // inside a character
+            ++chars;
+            if (end < text.size() && text[end] == ' ' && text[end - 1] != ' ')
+                blank = end;
         }
-        ++chars;
+        if (end >= text.size()) {
+            out.push_back(text.substr(start));
+            return out;
+        }
+        const size_t cut = blank > start ? blank : end;
+        out.push_back(text.substr(start, cut - start));
+        start = cut;
     }
-    out.push_back(text.substr(start));
-    return out;
 }
 
 // Appends the row to RunError itself; false when the table cannot be opened or written. The table is
 // written through the engine: table access reports through messages, which log here. A text longer
-// than DURCHF goes on in further rows of the same stamp and kind, so that nothing of it is lost.
+// than DURCHF goes on in further rows of the same stamp and kind, broken between words, so that nothing
+// of it is lost.
 bool appendRunErrorRow(const RunErrorRow& row)
 {
     const std::vector<std::string> texts = pieces(row.durchf, kDurchfWidth);

@@ -24,6 +24,8 @@ constexpr int NoOrder = 2062;          // Nesetorder without an order
 constexpr int ClipboardFailed = 2076;  // the clipboard could not be opened: nothing was copied (2070 reports success)
 constexpr int NotUnique = 2612;        // InUnique when the caller names no message
 constexpr int DuplicateKey = 2619;     // a code another row of a code table has (the code)
+constexpr int ChosenGone = 2810;       // the record the clerk chose left the list (its name): nothing done
+constexpr int CopyNamedQuestion = 2811;  // copy the record (its name)?
 }  // namespace msg
 
 // Message numbers of the mail send.

@@ -165,15 +165,21 @@ void ServerThread::run()
             xb::net::TcpConnection connection = socket_.accept(std::chrono::milliseconds(0));
             if (!connection.isOpen())
                 break;
-            const std::string peer = connection.peerAddress();
-            if (clients.size() >= options_.maxConnections) {
-                refuse(peer, "zu viele offene Verbindungen");
-                continue;
-            }
             auto c = std::make_unique<Client>();
             c->connection = std::move(connection);
-            c->peer = peer;
+            c->peer = c->connection.peerAddress();
             c->deadline = Clock::now() + options_.readDeadline;
+            // What it sent while it waited to be taken is read at once: a request that came whole is served
+            // however full the listener is.
+            if (take(*c))
+                continue;
+            if (clients.size() >= options_.maxConnections && !makeRoom(clients)) {
+                if (c->whole != Clock::time_point{})
+                    serve(c->peer, c->frame);
+                else
+                    refuse(c->peer, "zu viele offene Verbindungen");
+                continue;
+            }
             clients.push_back(std::move(c));
         }
         logCounts(false);
@@ -182,6 +188,21 @@ void ServerThread::run()
     clients.clear();
     logCounts(true);
     running_ = false;
+}
+
+bool ServerThread::makeRoom(std::vector<std::unique_ptr<Client>>& clients)
+{
+    // Silent connections that come back as soon as they are closed would else keep every place taken and
+    // each new connection, a workstation's request among them, would be closed unread.
+    const auto oldest = std::min_element(clients.begin(), clients.end(), [](const auto& a, const auto& b) {
+        const bool aSilent = a->frame.empty(), bSilent = b->frame.empty();
+        return aSilent != bSilent ? aSilent : a->deadline < b->deadline;
+    });
+    if (oldest == clients.end() || !(*oldest)->frame.empty())
+        return false;
+    refuse((*oldest)->peer, "nichts gesendet, der Platz für eine neue Verbindung gebraucht");
+    clients.erase(oldest);
+    return true;
 }
 
 bool ServerThread::take(Client& c)
@@ -233,20 +254,23 @@ void ServerThread::serve(const std::string& peer, const std::string& frame)
         ip(peer);
     if (user)
         user(shownUser);
+    // A request signed with the secret, fresh and new, that is not carried out has a row of its own: it
+    // cannot be one of a flood, whose rows are counted.
+    const std::string named = " (Aufgabe " + xb::escapeControls(request.refNr) + ", Liste " +
+                              xb::escapeControls(request.mask) + ", Benutzer " + shownUser + ")";
     if (!block) {
-        refuse(peer, "Server nicht bereit");
+        refuse(peer, "Server nicht bereit" + named, true);
         return;
     }
     if (!block(request, peer, why))
-        refuse(peer, why + " (Aufgabe " + xb::escapeControls(request.refNr) + ", Liste " +
-                         xb::escapeControls(request.mask) + ", Benutzer " + shownUser + ")");
+        refuse(peer, why + named, true);
 }
 
-void ServerThread::refuse(const std::string& peer, const std::string& why)
+void ServerThread::refuse(const std::string& peer, const std::string& why, bool ownRow)
 {
     ++refused_;
     const std::string source = peer.empty() ? std::string("?") : peer;
-    if (limit_.admit(source, Clock::now()))
+    if (ownRow || limit_.admit(source, Clock::now()))
         ZemWriteEp(-1, "Aufgabenauftrag von " + source + " abgelehnt: " + why, art::DataServer);
 }
 

@@ -2,7 +2,9 @@
 // address (loopback unless told otherwise) and reads them side by side, each with a short time limit for
 // its one signed request frame; it checks each frame (WFUNX/shell/taskrequest.h) and hands it to the
 // block the data-server window supplies. No answer goes back. Refused requests go to the event log with
-// the reason and the peer, a few per source and minute; the rest are counted and logged as one row.
+// the reason and the peer, a few per source and minute; the rest are counted and logged as one row. A
+// signed request that is not carried out always has a row of its own. With every place taken, a new
+// connection takes the place of the one that has waited longest without sending anything.
 //
 // The thread waits in slices and tests its stop flag between them, so stop() returns quickly also while
 // clients are connected and send nothing.
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -60,7 +63,8 @@ public:
         std::chrono::milliseconds slice{200};
         // Event-log rows of refused requests per source and minute; the rest are counted.
         int refusalRowsPerMinute = 3;
-        // Connections read at once; one more is closed at once (and refused).
+        // Connections read at once; one more takes the place of the oldest silent one, or, where every one
+        // has sent something, is closed (and refused) unless it came with its whole frame.
         size_t maxConnections = 256;
     };
     // Carries out a checked request from peer; false with the reason (German, for the event log) when it
@@ -100,7 +104,11 @@ private:
     bool take(Client& client);
     // Serves a whole frame.
     void serve(const std::string& peer, const std::string& frame);
-    void refuse(const std::string& peer, const std::string& why);
+    // Logs a refusal: a row of its own for a signed request (ownRow), else as the minute's limit lets it.
+    void refuse(const std::string& peer, const std::string& why, bool ownRow = false);
+    // A place for a new connection when all are taken: the connection that has waited longest without
+    // sending anything is closed (and refused); false when every one has sent something.
+    bool makeRoom(std::vector<std::unique_ptr<Client>>& clients);
     void logCounts(bool all);
 
     Options options_;

@@ -7,6 +7,8 @@
 #include "platform/tools/format.h"
 #include "platform/value/codepage.h"
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <regex>
 
@@ -67,27 +69,56 @@ TEST_F(EventLogTest, RowsOfZemWriteEp)
 }
 
 // A message longer than DURCHF (a data server's memo, several rows of a list) is kept whole: it goes on
-// in further rows of the same kind.
-TEST_F(EventLogTest, ALongTextGoesOnInFurtherRows)
+// in further rows of the same kind, broken between words where the row holds a blank (the blank begins
+// the next row), so that each row reads whole words and the rows, trailing blanks taken off, give the text.
+TEST_F(EventLogTest, ALongTextGoesOnInFurtherRowsBrokenBetweenWords)
 {
-    std::string text;
+    std::string lines;
     for (int i = 0; i < 23; ++i)
-        text += "Zeile " + std::to_string(i) + " Größe; ";  // 23 pieces, umlauts and ß among them
-    ZemWriteEp(2014, text, "D ", Value("STACK\r\n"));
-    auto rows = runErrorRows();
-    const size_t chars = xb::utf8Length(xb::trimBlanks(text));
-    ASSERT_EQ(rows.size(), (chars + 99) / 100);
-    std::string joined;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(rows[i]["ART"].toStr(), "D ");
-        EXPECT_EQ(rows[i]["MS_DOS"].toStr(), " 2014     ");
-        EXPECT_EQ(rows[i]["CALLSTACK"].toStr(), i == 0 ? "STACK\r\n" : "");
-        const std::string piece = rows[i]["DURCHF"].toStr();
-        EXPECT_EQ(xb::utf8Length(piece), 100u);
-        joined += i + 1 < rows.size() ? piece : std::string(xb::rtrim(piece));
+        lines += "Zeile " + std::to_string(i) + " Größe; ";  // umlauts and ß among them
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<size_t> widths;  // the characters of each row, trailing blanks left out
+    } cases[] = {
+        {"short words", lines, {}},
+        {"a blank right after the row's last character", std::string(100, 'a') + " b", {100, 2}},
+        {"a blank as the row's last character", std::string(99, 'a') + " bbbb", {99, 5}},
+        {"a word longer than a row is cut", std::string(150, 'x') + " Ende", {100, 55}},
+        {"the report of a data server", "Daten Server: die Anforderung der Aufgabe 0000000042 von 127.0.0.1 wurde abgelehnt, "
+                                        "sie wird nicht einzeln protokolliert, bis die Verbindung wieder steht",
+         {}},
+    };
+    size_t seen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZemWriteEp(2014, c.text, "D ", Value("STACK\r\n"));
+        auto rows = runErrorRows();
+        rows.erase(rows.begin(), rows.begin() + long(seen));
+        seen += rows.size();
+        ASSERT_GT(rows.size(), 1u);
+        std::string joined;
+        std::vector<size_t> widths;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rows[i]["ART"].toStr(), "D ");
+            EXPECT_EQ(rows[i]["MS_DOS"].toStr(), " 2014     ");
+            EXPECT_EQ(rows[i]["CALLSTACK"].toStr(), i == 0 ? "STACK\r\n" : "");
+            const std::string piece(xb::rtrim(rows[i]["DURCHF"].toStr()));
+            widths.push_back(xb::utf8Length(piece));
+            // No word goes on in the next row, unless it is longer than a row.
+            if (i + 1 < rows.size() && widths.back() < 100) {
+                EXPECT_EQ(rows[i + 1]["DURCHF"].toStr().front(), ' ') << piece;
+            }
+            joined += piece;
+        }
+        EXPECT_EQ(joined, xb::trimBlanks(c.text));
+        if (!c.widths.empty()) {
+            EXPECT_EQ(widths, c.widths);
+        }
+        for (size_t i = 0; i + 1 < widths.size(); ++i)
+            EXPECT_GE(widths[i], 90u) << "a row full but for its last word";
     }
-    EXPECT_EQ(joined, xb::trimBlanks(text));
 }
 
 TEST_F(EventLogTest, BuiltCallStackStartsAtTheCallersCaller)
@@ -124,8 +155,16 @@ TEST_F(EventLogTest, InstallFileOfTheProgram)
     ASSERT_TRUE(MessageInstall(std::string(OXA_SOURCE_DIR) + "/install/messages.txt", &error)) << error;
     ShellTable messages("Message", "A_ME", "S");
     ASSERT_TRUE(messages.ok());
-    EXPECT_TRUE(messages.go(2770));
-    EXPECT_FALSE(messages.go(2771));
+    // The highest message number the file lists is the last record.
+    int highest = 0;
+    std::ifstream file(std::string(OXA_SOURCE_DIR) + "/install/messages.txt");
+    const std::regex row(R"(^M\s+(\d+)\s*\|)");
+    for (std::string line; std::getline(file, line);)
+        if (std::smatch m; std::regex_search(line, m, row))
+            highest = std::max(highest, std::stoi(m[1]));
+    ASSERT_GT(highest, 2700);
+    EXPECT_TRUE(messages.go(highest));
+    EXPECT_FALSE(messages.go(highest + 1));
     ASSERT_TRUE(messages.go(115));
     EXPECT_NE(messages.get("MESSTEXT").toStr().find("gelöscht"), std::string::npos);
     ShellTable errors("Error", "A_EF", "S");

@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -345,6 +346,60 @@ TEST_F(DataServerRequestTest, ManyIdleConnectionsDoNotDelayARequest)
     ASSERT_TRUE(taskEnded("0000000042"));
     // None of the idle ones was given up meanwhile.
     EXPECT_TRUE(serverLines().empty()) << serverLines().front();
+}
+
+// Silent clients that connect again as soon as the listener closes them, more of them than it reads at
+// once: a signed request sent among them is read and run, and a signed request the server refuses leaves a
+// row of its own, however many refusals of the silent ones the minute counted before it.
+TEST_F(DataServerRequestTest, BehindManySilentReconnectingClientsASignedRequestIsReadAndLogged)
+{
+    listen({.address = "", .deadline = 500ms});
+    const int port = server->port();
+    std::atomic<bool> quit{false};
+    std::atomic<long> reconnects{0};
+    std::thread silentOnes([&] {
+        const auto again = [port] {
+            int error = 0;
+            return TcpConnection::connect("127.0.0.1", port, 2000ms, error);
+        };
+        std::vector<TcpConnection> open;
+        for (int i = 0; i < 300; ++i)
+            open.push_back(again());
+        for (const auto end = std::chrono::steady_clock::now() + 60s; !quit && std::chrono::steady_clock::now() < end;) {
+            std::vector<const TcpConnection*> all;
+            for (const TcpConnection& c : open)
+                all.push_back(&c);
+            std::vector<bool> ready;
+            xb::net::waitReadable(nullptr, all, ready, 20ms);
+            for (size_t i = 0; i < open.size(); ++i) {
+                std::string got;
+                if (!open[i].isOpen() || (ready[i] && open[i].readAvailable(16, got) == TcpConnection::Read::End)) {
+                    open[i] = again();
+                    ++reconnects;
+                }
+            }
+        }
+    });
+    struct Join {
+        std::atomic<bool>& quit;
+        std::thread& t;
+        ~Join()
+        {
+            quit = true;
+            t.join();
+        }
+    } join{quit, silentOnes};
+    ASSERT_TRUE(waitFor([&] { return reconnects.load() > 600; }, 30s)) << "the silent ones come back";
+    setStatus("0000000042", "", xb::Date());
+    send(frame());
+    EXPECT_TRUE(waitFor([this] { return server->lastDataRef() == "0000000042"; }, 20s)) << "the request was read";
+    ASSERT_TRUE(taskEnded("0000000042"));
+    send(frame("Erika", "2000", "0000000099"));
+    EXPECT_TRUE(waitFor([] {
+        const std::vector<std::string> lines = serverLines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("Aufgabe 0000000099") != std::string::npos; });
+    }, 20s)) << ::testing::PrintToString(serverLines());
 }
 
 // A flood of bad requests from one source leaves a few rows with reasons and one with the count of the rest.
