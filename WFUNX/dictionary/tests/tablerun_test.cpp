@@ -7,10 +7,13 @@
 #include "WFUNX/dictionary/installfile.h"
 #include "WFUNX/dictionary/reorg.h"
 #include "WFUNX/dictionary/tablerun.h"
+#include "WFUNX/dictionary/workfiles.h"
+#include "platform/dbe/filelock.h"
 #include "platform/macro/registry.h"
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -501,6 +504,62 @@ TEST_F(TableRunTest, WorkFilesCarryUserAndProcess)
     ASSERT_FALSE(seen.empty());
     for (const std::string& name : seen)
         EXPECT_EQ(name.rfind("TEMP7_" + std::to_string(::getpid()) + "_", 0), 0u) << name;
+}
+
+// What runs left in a folder: the work files of a process that is gone go, with the second names of the
+// files it was replacing and its lock file; those of a live process stay, on whatever station it runs (a
+// process id says nothing about a process on another machine: these are of ids no process here has),
+// and so do work files a move journal still lists, and work files without a lock file (nothing tells
+// whose they are).
+TEST_F(TableRunTest, LeftWorkFilesGoOnlyWhenTheirProcessIsGone)
+{
+    const fsys::path dir = fsys::path(kunden()).parent_path();
+    struct Group {
+        const char* stem;
+        bool lockFile, held, journaled;
+        bool removed;
+    } groups[] = {
+        {"TEMP7_4100001_1", true, false, false, true},
+        {"TEMP7_4100002_1", true, true, false, false},
+        {"TEMP7_4100003_1", true, false, true, false},
+        {"TEMP7_4100004_1", false, false, false, false},
+        {"TEMP3_4100001_12", true, false, false, true},
+    };
+    auto groupFiles = [&](const Group& g) {
+        std::vector<fsys::path> out{dir / (std::string(g.stem) + ".DBF"), dir / (std::string(g.stem) + ".cdx"),
+                                    dir / (std::string("ANDERE.DBF.") + g.stem + ".old")};
+        if (g.lockFile)
+            out.push_back(dir / (std::string(g.stem) + ".LCK"));
+        return out;
+    };
+    std::vector<std::unique_ptr<LiveProcess>> holders;
+    for (const Group& g : groups) {
+        for (const fsys::path& f : groupFiles(g))
+            std::ofstream(f) << "x";
+        if (g.journaled)
+            std::ofstream(dir / "ANDERE.DBF.swap") << g.stem << ".DBF\tANDERE.DBF\n";
+        // A live process holds the lock file's lock until the test lets it go.
+        if (g.held) {
+            const fsys::path lock = dir / (std::string(g.stem) + ".LCK");
+            holders.push_back(std::make_unique<LiveProcess>([lock] {
+                const int fd = ::open(lock.c_str(), O_RDWR);
+                return fd >= 0 && xb::dbe::lockRange(fd, 0, 1, true, false);
+            }));
+            ASSERT_TRUE(holders.back()->ok());
+        }
+    }
+    zem::removeLeftWorkFiles(dir.string());
+    for (const Group& g : groups)
+        for (const fsys::path& f : groupFiles(g))
+            EXPECT_EQ(fsys::exists(f), !g.removed) << f;
+    EXPECT_TRUE(fsys::exists(dir / "ANDERE.DBF.swap")) << "the journal is the next open's";
+    holders.clear();
+
+    // Let go, the live process's files are left ones too; the journal's stay until it is done.
+    EXPECT_EQ(zem::removeLeftWorkFiles(dir.string()), groupFiles(groups[1]).size());
+    fsys::remove(dir / "ANDERE.DBF.swap");
+    EXPECT_EQ(zem::removeLeftWorkFiles(dir.string()), groupFiles(groups[2]).size());
+    EXPECT_TRUE(fsys::exists(groupFiles(groups[3])[0]));
 }
 
 // A keyword index builder: notes the selected area's alias when createindex is called.
