@@ -130,8 +130,8 @@ int updateCommand(int argc, char** argv)
         std::printf("%s brought from level %d to level %d\n", base.c_str(), u.from, u.to);
         return 0;
     case zem::UpdateResult::Incomplete:
-        std::fprintf(stderr, "oxatool update: %s not brought to level %d completely (tables in use); run it again "
-                             "when no station uses them\n", base.c_str(), u.to);
+        std::fprintf(stderr, "oxatool update: %s not brought to level %d completely: %s; run it again once the "
+                             "causes are removed\n", base.c_str(), u.to, zem::leftText(u).c_str());
         return 1;
     case zem::UpdateResult::Failed: break;
     }

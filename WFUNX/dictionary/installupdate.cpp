@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace zem {
 
@@ -309,13 +311,22 @@ std::vector<std::pair<std::string, std::string>> clientsOf(const std::vector<Ins
 // The level file of the installation, locked for the run.
 class StampLock {
 public:
-    StampLock()
+    explicit StampLock(const UpdateProgress& progress = {})
     {
         const std::string path = stampPath();
         std::error_code ec;
         fsys::create_directories(fsys::path(path).parent_path(), ec);
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
-        if (fd_ >= 0 && !dbe::lockRange(fd_, 0, 1, true, true)) {
+        if (fd_ < 0)
+            return;
+        // Another station brings the installation up: this one says so, again and again while it waits.
+        bool locked = dbe::lockRange(fd_, 0, 1, true, false);
+        while (!locked && progress && dbe::lockedElsewhere(fd_, 0)) {
+            progress(kUpdateWaitText);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            locked = dbe::lockRange(fd_, 0, 1, true, false);
+        }
+        if (!locked && !dbe::lockRange(fd_, 0, 1, true, true)) {
             ::close(fd_);
             fd_ = -1;
         }
@@ -406,6 +417,14 @@ bool installFingerprint(const std::string& installFolder, std::string& out, std:
     return true;
 }
 
+std::string leftText(const InstallationUpdate& u)
+{
+    std::string out;
+    for (const std::string& line : u.left)
+        out += (out.empty() ? "" : "; ") + line;
+    return out;
+}
+
 int installationLevel() { return levelOf(readText(stampPath())); }
 
 bool recordInstallationLevel(int level, std::string* error)
@@ -416,7 +435,8 @@ bool recordInstallationLevel(int level, std::string* error)
     return true;
 }
 
-InstallationUpdate updateInstallation(const std::string& base, const std::string& installFolder)
+InstallationUpdate updateInstallation(const std::string& base, const std::string& installFolder,
+                                      const UpdateProgress& progress)
 {
     InstallationUpdate u;
     ZemDefClass& ctx = ZemDef();
@@ -439,7 +459,7 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
     }
     u.to = target.level;
     // Another station that started at the same time waits here until this one is done.
-    StampLock stamp;
+    StampLock stamp(progress);
     if (!stamp.ok()) {
         u.result = UpdateResult::Failed;
         u.error = stampPath() + ": cannot be locked";
@@ -460,8 +480,12 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
     bool complete = true;
     auto note = [&](const std::string& line, bool done) {
         u.protocol.push_back(line);
+        if (!done)
+            u.left.push_back(line);
         complete = complete && done;
     };
+    // The progress window's line for a table's run (NIL without a window).
+    auto show = [&](const std::string& what) { return progress ? progress(what) : Value(); };
     TableRunOptions rebuild;
     rebuild.pack = false;
     rebuild.create = true;
@@ -477,7 +501,9 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
         const DictTable dt = dictTableOf(*d);
         const Difference diff = differenceOf(dt);
         if (diff.missing || diff.fields || diff.tags) {
-            const std::string r = runTable(dt, rebuild);
+            TableRunOptions options = rebuild;
+            options.draw = show(d->name);
+            const std::string r = runTable(dt, options);
             note(d->name + ": " + (r.empty() ? std::string("umgebaut") : r), r.empty());
         }
     }
@@ -508,6 +534,7 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
 
     // Every table as its dictionary now describes it, in each directory it lives in.
     const auto clients = clientsOf(tables);
+    std::set<std::string> folders;
     for (const InstallTable& t : tables) {
         if (dictionaries.contains(t.name))
             continue;
@@ -529,6 +556,9 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
             const std::string path = tableFiles(dt).table;
             if (!places.insert(path).second)
                 continue;  // a table of the data root or the system, or of a group already done
+            // What a run killed here left behind goes (each folder once).
+            if (const std::string dir = fsys::path(path).parent_path().string(); folders.insert(dir).second)
+                removeLeftWorkFiles(dir);
             const std::string where = dt.dir == "M" || dt.dir == "G" ? t.name + " (" + (dt.dir == "M" ? number : groupNumber) + ")" : t.name;
             const Difference diff = differenceOf(dt);
             if (diff.inUse) {
@@ -543,6 +573,7 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
                 continue;
             TableRunOptions options = rebuild;
             options.create = diff.missing || diff.fields;
+            options.draw = show(where);
             const std::string r = runTable(dt, options);
             const char* done = diff.missing ? "angelegt" : diff.fields ? "umgebaut" : "Indizes neu aufgebaut";
             note(where + ": " + (r.empty() ? std::string(done) : r), r.empty());

@@ -14,6 +14,9 @@
 // as it is: the level stays, the event-log row names the table, and the next start goes on from there.
 #pragma once
 
+#include "platform/value/value.h"
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,11 +47,22 @@ struct InstallationUpdate {
     UpdateResult result = UpdateResult::Current;
     int from = 0, to = 0;
     std::vector<std::string> protocol;  // what was done per table and for the messages, what was left
+    std::vector<std::string> left;      // the protocol's lines of what was left undone, each with its cause
     std::string error;
 };
 
+// What an update left undone, table by table with its cause, in one line.
+std::string leftText(const InstallationUpdate& u);
+
+// What a running update shows: called with a text before the update waits for another station's update
+// (again while it waits) and before each table it brings up. Returns the line of a progress window
+// (ZemDispDetails) on which the table runs count their records, or NIL.
+using UpdateProgress = std::function<xb::Value(const std::string& text)>;
+inline constexpr const char* kUpdateWaitText = "Wartet auf eine andere Arbeitsstation";
+
 // Brings the installation below base up to the install files of installFolder (see above). The context
 // points at base afterwards, with its client as before.
-InstallationUpdate updateInstallation(const std::string& base, const std::string& installFolder);
+InstallationUpdate updateInstallation(const std::string& base, const std::string& installFolder,
+                                      const UpdateProgress& progress = {});
 
 }  // namespace zem

@@ -292,7 +292,7 @@ struct Copier {
             if (int s = source->fieldPos(target.field(i).name))
                 map.push_back({s, i, !holdsEveryValue(source->field(s), target.field(i))});
         uint32_t total = source->lastRec();
-        std::string progress = table.description + " : ";
+        std::string progress = table.description + (where.empty() ? "" : " (Archiv)") + " : ";
         bool showProgress = !options.draw.isNil() && xb::isFunctionRegistered("ZEMDISPDETAILS");
         for (uint32_t r = 1; r <= total; ++r) {
             if (!source->goTo(r)) {
