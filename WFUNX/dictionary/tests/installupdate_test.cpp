@@ -267,6 +267,54 @@ TEST_F(InstallUpdate, AValueTheNewStructureCannotHoldStopsItsTableAndIsNamed)
     EXPECT_EQ(records(addresses, {"OPLIMIT"})[1], "5000.00");
 }
 
+// An office widened ADRESSEN.ORT to 40 or OPLIMIT to N 13 2 (its dictionary record, then the dictionary's
+// table run) and stored a longer town or a larger limit; an update to install files that list ORT with 30
+// and OPLIMIT with N 11 2 never cuts it: it leaves ADRESSEN as it is and names the value with its record
+// and field, or it keeps the wider field.
+TEST_F(InstallUpdate, AnOfficesWiderFieldIsNeverCutByTheUpdate)
+{
+    struct Case {
+        const char* field;
+        double width;
+        uint32_t record;
+        Value value;
+        std::string named;
+    } cases[] = {
+        {"ORT", 40, 1, Value("Frankfurt am Main-Niederrad Süd-West"),
+         "Satz 1, Feld ORT: \"Frankfurt am Main-Niederrad Süd-West\" (36 Zeichen) passt nicht in C 30"},
+        {"OPLIMIT", 13, 2, Value(1234567890.12), "Satz 2, Feld OPLIMIT: 1234567890.12 passt nicht in N 11 2"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::string base = (root / ("base" + std::to_string(++n))).string();
+        std::string error;
+        ASSERT_TRUE(zem::createInstallation(base, repoInstall().string(), &error)) << error;
+        ASSERT_TRUE(zem::NeUse(Value("Dstrucd"), Value("DICT"), Value("S")));
+        xb::dbe::WorkArea* dict = xb::dbe::current();
+        auto text = [&](const char* f) { return xb::trimBlanks(dict->fieldGet(dict->fieldPos(f)).toStr()); };
+        for (dict->goTop(); !dict->eof() && !(text("DBNAME") == "ADRESSEN" && text("GEN") == "F" && text("FELDNAME") == c.field);)
+            dict->skip(1);
+        ASSERT_TRUE(!dict->eof() && dict->rlock());
+        ASSERT_TRUE(dict->fieldPut(dict->fieldPos("FELDLAENGE"), Value(c.width)));
+        ASSERT_TRUE(dict->commit());
+        zem::NeUse(Value(), Value("DICT"));
+        ASSERT_EQ(zem::UtHandle(Value(), "Dstrucd", "ADRESSEN", Value(), false, true), "");
+        const std::string addresses = path("Adressen");
+        store(addresses, c.record, c.field, c.value);
+        const std::vector<std::string> before = records(addresses, {"KUNR", c.field});
+        fsys::remove(stampFile());
+
+        const zem::InstallationUpdate u = zem::updateInstallation(base, repoInstall().string());
+        EXPECT_EQ(records(addresses, {"KUNR", c.field}), before) << ::testing::PrintToString(u.protocol);
+        if (!u.left.empty()) {
+            EXPECT_EQ(u.left, std::vector<std::string>{"ADRESSEN (M0001): Fehler bei der Anlage! " + c.named +
+                                                        "; die Tabelle bleibt unverändert"});
+        }
+        xb::dbe::DbCloseAll();
+    }
+}
+
 // Runs the update in a child process that first makes its conditions (prepare returns false when it
 // cannot: the test is skipped); the lines of what the update left come back. The parent's files are the
 // child's unless prepare gives the child a view of its own.
