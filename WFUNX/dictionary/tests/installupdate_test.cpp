@@ -15,10 +15,11 @@
 #include "platform/dbe/filelock.h"
 
 #include <fcntl.h>
-#include <grp.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -376,12 +377,19 @@ bool ownMounts()
            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
-// Every file below a folder given to one owner (the unprivileged user of the read-only case).
-void chownAll(const fsys::path& dir, uid_t uid, gid_t gid)
+// The calling process (root, as CI runs) without the rights that pass over a file's mode: a read-only file
+// is one for it too.
+bool withoutOverride()
 {
-    (void)!::chown(dir.c_str(), uid, gid);
-    for (const auto& e : fsys::recursive_directory_iterator(dir))
-        (void)!::lchown(e.path().c_str(), uid, gid);
+    if (::geteuid() != 0)
+        return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+    return ::syscall(SYS_capset, &header, data) == 0;
 }
 
 // A table the update cannot bring up says why, in the lines of what it left (and so in the event log and
@@ -442,21 +450,13 @@ TEST_F(InstallUpdate, EachTableLeftNamesItsCause)
         EXPECT_TRUE(leftFor(full.left).starts_with("Fehler bei der Anlage! Datenträger voll (")) << leftFor(full.left);
     }
 
-    // ADRESSEN read-only (the update runs as a user without rights beyond the files' own).
+    // ADRESSEN read-only (for root too: the update runs without the rights that pass over a mode).
     struct stat mode {};
     ASSERT_EQ(::stat(addresses.c_str(), &mode), 0);
-    const ChildUpdate readOnly = updateInChild(base, [&] {
-        if (::geteuid() == 0) {
-            chownAll(root, 65534, 65534);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-                return false;
-        }
-        return ::chmod(addresses.c_str(), 0444) == 0;
-    });
+    const ChildUpdate readOnly =
+        updateInChild(base, [&] { return ::chmod(addresses.c_str(), 0444) == 0 && withoutOverride(); });
     ASSERT_FALSE(readOnly.skipped);
     EXPECT_TRUE(leftFor(readOnly.left).starts_with("Fehler bei der Anlage! keine Schreibberechtigung (")) << leftFor(readOnly.left);
-    if (::geteuid() == 0)
-        chownAll(root, 0, 0);
     ::chmod(addresses.c_str(), mode.st_mode & 07777);
     EXPECT_EQ(records(addresses, {"KUNR", "OPLIMIT"}), before);
 }
