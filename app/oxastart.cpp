@@ -2,6 +2,7 @@
 
 #include "WFUNX/dictionary/installation.h"
 #include "WFUNX/dictionary/installupdate.h"
+#include "WFUNX/mask/dispmess.h"
 #include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/lingering.h"
 #include "WFUNX/shell/startup.h"
@@ -111,13 +112,23 @@ int runOxa(int argc, char** argv)
                     zem::kDemoUser, zem::kDemoPassword);
         std::fflush(stdout);
     } else {
-        // An installation made from earlier install files is brought up to this program's, once.
-        const zem::InstallationUpdate u = zem::updateInstallation(base, installFolder());
+        // An installation made from earlier install files is brought up to this program's, once; a window
+        // shows the table being brought up, or that another station's update is awaited.
+        xb::Value progress;
+        const zem::InstallationUpdate u =
+            zem::updateInstallation(base, installFolder(), [&progress](const std::string& text) {
+                if (progress.isNil())
+                    progress = zem::ZemDispMess(xb::Value("Aktualisierung der Installation"), zem::RootWindow());
+                zem::ZemDispDetails(xb::Value(text), progress);
+                return progress;
+            });
+        if (!progress.isNil())
+            zem::ZemDispMessClose(progress);
         if (u.result == zem::UpdateResult::Updated)
             std::printf("Installation in %s auf den Stand der Installationsdateien gebracht\n", base.c_str());
         else if (u.result == zem::UpdateResult::Incomplete)
-            std::fprintf(stderr, "oxa: Installation nicht vollständig auf den Stand der Installationsdateien gebracht "
-                                 "(Tabellen in Benutzung, siehe Ereignisprotokoll)\n");
+            std::fprintf(stderr, "oxa: Installation nicht vollständig auf den Stand der Installationsdateien gebracht: "
+                                 "%s (siehe Ereignisprotokoll)\n", zem::leftText(u).c_str());
         else if (u.result == zem::UpdateResult::Failed)
             std::fprintf(stderr, "oxa: Installation nicht aktualisiert: %s\n", u.error.c_str());
         std::fflush(stdout);

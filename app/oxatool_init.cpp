@@ -130,8 +130,8 @@ int updateCommand(int argc, char** argv)
         std::printf("%s brought up to the install files %s\n", base.c_str(), u.to.substr(0, 12).c_str());
         return 0;
     case zem::UpdateResult::Incomplete:
-        std::fprintf(stderr, "oxatool update: %s not brought up to the install files completely (tables in use); run it "
-                             "again when no station uses them\n", base.c_str());
+        std::fprintf(stderr, "oxatool update: %s not brought up to the install files completely: %s; run it again "
+                             "once the causes are removed\n", base.c_str(), zem::leftText(u).c_str());
         return 1;
     case zem::UpdateResult::Failed: break;
     }

@@ -27,12 +27,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <sstream>
 
 namespace zem {
@@ -625,13 +627,22 @@ std::vector<std::pair<std::string, std::string>> clientsOf(const std::vector<Ins
 // The stamp file of the installation, locked for the run.
 class StampLock {
 public:
-    StampLock()
+    explicit StampLock(const UpdateProgress& progress = {})
     {
         const std::string path = systemFile(kStampFile);
         std::error_code ec;
         fsys::create_directories(fsys::path(path).parent_path(), ec);
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
-        if (fd_ >= 0 && !dbe::lockRange(fd_, 0, 1, true, true)) {
+        if (fd_ < 0)
+            return;
+        // Another station brings the installation up: this one says so, again and again while it waits.
+        bool locked = dbe::lockRange(fd_, 0, 1, true, false);
+        while (!locked && progress && dbe::lockedElsewhere(fd_, 0)) {
+            progress(kUpdateWaitText);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            locked = dbe::lockRange(fd_, 0, 1, true, false);
+        }
+        if (!locked && !dbe::lockRange(fd_, 0, 1, true, true)) {
             ::close(fd_);
             fd_ = -1;
         }
@@ -768,7 +779,16 @@ bool recordInstallFiles(const std::string& installFolder, std::string* error)
 
 std::string installationFingerprint() { return keptFiles().fingerprint; }
 
-InstallationUpdate updateInstallation(const std::string& base, const std::string& installFolder)
+std::string leftText(const InstallationUpdate& u)
+{
+    std::string out;
+    for (const std::string& line : u.left)
+        out += (out.empty() ? "" : "; ") + line;
+    return out;
+}
+
+InstallationUpdate updateInstallation(const std::string& base, const std::string& installFolder,
+                                      const UpdateProgress& progress)
 {
     InstallationUpdate u;
     ZemDefClass& ctx = ZemDef();
@@ -792,7 +812,7 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
     }
     u.to = files.fingerprint;
     // Another station that started at the same time waits here until this one is done.
-    StampLock stamp;
+    StampLock stamp(progress);
     if (!stamp.ok()) {
         u.result = UpdateResult::Failed;
         u.error = systemFile(kStampFile) + ": cannot be locked";
@@ -817,13 +837,18 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
     std::vector<std::string> keptLines;
     auto note = [&](const std::string& line, bool done) {
         u.protocol.push_back(line);
+        if (!done)
+            u.left.push_back(line);
         complete = complete && done;
     };
+    // The progress window's line for a table's run (NIL without a window).
+    auto show = [&](const std::string& what) { return progress ? progress(what) : Value(); };
     TableRunOptions rebuild;
     rebuild.pack = false;
     rebuild.create = true;
     rebuild.keepEveryRecord = true;
     const auto clients = clientsOf(tables);
+    std::set<std::string> folders;
 
     // One table: its records merged in its dictionary, its files brought up in every place they live, then
     // its description written.
@@ -837,7 +862,7 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
             DictionaryArea dict(dictionary);
             if (!dict.area()) {
                 note(t.name + ": " + dictionary + " nicht zu öffnen", false);
-                u.left.push_back(t.name);
+                u.tablesLeft.push_back(t.name);
                 return false;
             }
             const Layout layout(*dict.area());
@@ -845,7 +870,7 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
             std::string why;
             if (!mergeTable(layout, t, findTable(earlier, t.name), stored, merged, keptHere, why)) {
                 note(t.name + ": Beschreibung nicht aktualisiert: " + why, false);
-                u.left.push_back(t.name);
+                u.tablesLeft.push_back(t.name);
                 return false;
             }
             dt = layout.tableOf(t.name, merged.records);
@@ -859,6 +884,9 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
                 const std::string path = tableFiles(dt).table;
                 if (!places.insert(path).second)
                     continue;  // a table of the data root or the system, or of a group already done
+                // What a run killed here left behind goes (each folder once).
+                if (const std::string dir = fsys::path(path).parent_path().string(); folders.insert(dir).second)
+                    removeLeftWorkFiles(dir);
                 const std::string where = dt.dir == "M" || dt.dir == "G"
                                               ? t.name + " (" + (dt.dir == "M" ? number : groupNumber) + ")"
                                               : t.name;
@@ -874,11 +902,12 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
                 else {
                     TableRunOptions options = rebuild;
                     options.create = diff.missing || diff.fields;
+                    options.draw = show(where);
                     r = runTable(dt, options);
                 }
                 note(where + ": " + (r.empty() ? std::string(what) : r), r.empty());
                 if (!r.empty()) {
-                    u.left.push_back(where);
+                    u.tablesLeft.push_back(where);
                     noteTableLeft(existingFile(path));
                     done = false;
                 }
@@ -902,7 +931,7 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
             }
         }
         note(t.name + ": Beschreibung nicht aktualisiert: " + why, false);
-        u.left.push_back(t.name);
+        u.tablesLeft.push_back(t.name);
         return false;
     };
 
@@ -946,7 +975,7 @@ void tellIncompleteUpdate(const InstallationUpdate& update)
     if (update.result != UpdateResult::Incomplete)
         return;
     std::string tables;
-    for (const std::string& t : update.left)
+    for (const std::string& t : update.tablesLeft)
         tables += (tables.empty() ? "" : ", ") + t;
     Mess(Value(dictmsg::UpdateIncomplete), Value(tables.empty() ? std::string("eine Tabelle") : tables));
 }

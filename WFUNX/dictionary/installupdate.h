@@ -29,6 +29,9 @@
 // event-log row names the table, and the next start goes on from there.
 #pragma once
 
+#include "platform/value/value.h"
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,13 +56,24 @@ struct InstallationUpdate {
     UpdateResult result = UpdateResult::Current;
     std::string from, to;               // fingerprints of the kept and the program's install files
     std::vector<std::string> protocol;  // what was done per table, form and for the messages, what was kept
-    std::vector<std::string> left;      // the tables left as they were ("ADRESSEN (M0001)")
+    std::vector<std::string> left;      // the protocol's lines of what was left undone, each with its cause
+    std::vector<std::string> tablesLeft;  // the tables left as they were ("ADRESSEN (M0001)")
     std::string error;
 };
 
+// What an update left undone, table by table with its cause, in one line.
+std::string leftText(const InstallationUpdate& u);
+
+// What a running update shows: called with a text before the update waits for another station's update
+// (again while it waits) and before each table it brings up. Returns the line of a progress window
+// (ZemDispDetails) on which the table runs count their records, or NIL.
+using UpdateProgress = std::function<xb::Value(const std::string& text)>;
+inline constexpr const char* kUpdateWaitText = "Wartet auf eine andere Arbeitsstation";
+
 // Brings the installation below base up to the install files of installFolder (see above). The context
 // points at base afterwards, with its client as before.
-InstallationUpdate updateInstallation(const std::string& base, const std::string& installFolder);
+InstallationUpdate updateInstallation(const std::string& base, const std::string& installFolder,
+                                      const UpdateProgress& progress = {});
 
 // Tells the clerk who starts, in a box, that the update left tables as they were; nothing otherwise.
 void tellIncompleteUpdate(const InstallationUpdate& update);

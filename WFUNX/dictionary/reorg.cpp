@@ -106,8 +106,10 @@ DictRunResult runDictTables(const Value& draw, const std::vector<std::string>& t
         dictProgress(draw, name);
         std::string result = handle(name);
         r.protocol += name + kCrLf;
-        if (!result.empty())
+        if (!result.empty()) {
             r.protocol += result + kCrLf;
+            r.answered.push_back(xb::trimBlanks(name));
+        }
         if (stop && stop()) {
             r.protocol += "Abbruch!";
             r.stopped = true;
@@ -239,11 +241,16 @@ void runFromDictList(const DictListRun& run)
     callGuarded("ZEMDISPMESSCLOSE", {draw});
     if (run.closeParams && !valAlias.empty() && NeUse(Value("MValues")))
         ZemDef().set(ZD::ValAlias, Value(dbe::Alias()));
-    // The run ends with a word: without it the user cannot tell a finished run from one that did nothing.
-    if (run.sayDone)
+    // The run ends with a word: without it the user cannot tell a finished run from one that did nothing,
+    // nor one that left a table as it was from one that did it.
+    if (run.sayDone) {
+        std::string left;
+        for (const std::string& name : result.answered)
+            left += (left.empty() ? ", nicht ausgeführt: " : ", ") + name;
         Mess(Value(dictmsg::RunDone), Value(std::string(run.verb) + ": " + std::to_string(tables.size()) +
-                                        (tables.size() == 1 ? " Datei" : " Dateien") +
+                                        (tables.size() == 1 ? " Datei" : " Dateien") + left +
                                         (result.stopped ? ", abgebrochen" : "")));
+    }
 }
 
 void UtCreateFile(const Value& mask, const Value& browse, const Value& dictFile)

@@ -22,6 +22,7 @@ std::vector<std::string> dictWorklist(const std::string& alias, const std::vecto
 struct DictRunResult {
     std::string protocol;
     bool stopped = false;
+    std::vector<std::string> answered;  // the tables whose handler returned a text, in order
 };
 DictRunResult runDictTables(const xb::Value& draw, const std::string& dictFile, const std::vector<std::string>& tables,
                             bool pack, bool create, const std::function<bool()>& stop = {});
@@ -34,7 +35,8 @@ DictRunResult runDictTables(const xb::Value& draw, const std::vector<std::string
 // (else says so and does nothing), closes the client's parameter table for the run when asked, takes
 // the tables of the browse's marks (else the current record), shows the progress window with the
 // title, hands each table to handle (progress object, dictionary, table name), stores one event-protocol
-// row with the verb and goes back to the list's record.
+// row with the verb and goes back to the list's record. A run that changes tables ends with message 2464,
+// which names the tables whose run returned a text (a run that failed).
 struct DictListRun {
     xb::Value mask, browse, dict;  // NIL: "055", 55, "Dstrucd"
     int question = 0;

@@ -16,12 +16,16 @@
 #include "platform/macro/registry.h"
 #include "platform/tools/files.h"
 #include "platform/value/block.h"
+#include "platform/value/codepage.h"
 #include "platform/value/hook.h"
+#include "platform/value/text.h"
 
 #include <charconv>
 #include <chrono>
 #include <optional>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace zem {
@@ -34,12 +38,27 @@ namespace {
 
 xb::Hook<bool(std::string_view)> g_stepHook;
 
-constexpr const char* lostValues = " Werte passten nicht in die neue Struktur";
-
 bool stepAllowed(std::string_view step)
 {
     TableRunStepHook hook = g_stepHook.get();
     return !hook || hook(step);
+}
+
+// The result of a run that failed for why (the system's words): the cause a clerk can act on first,
+// where why shows one (a full disk; a file or folder without write access).
+std::string failedResult(const std::string& why)
+{
+    auto names = [&](std::initializer_list<int> codes) {
+        for (int code : codes)
+            if (why.find(std::strerror(code)) != std::string::npos)
+                return true;
+        return false;
+    };
+    const char* cause = names({ENOSPC, EDQUOT}) ? runresult::DiskFull
+                        : names({EACCES, EPERM, EROFS}) || why.find("no write access") != std::string::npos
+                            ? runresult::NotWritable
+                            : nullptr;
+    return std::string(runresult::CreateFailed) + " " + (cause ? std::string(cause) + " (" + why + ")" : why);
 }
 
 // A progress detail: the run's text, a blank, the counter and the total right-aligned in width places.
@@ -90,21 +109,42 @@ std::unique_ptr<dbe::WorkArea> openExclusive(const std::string& path, bool& inUs
     }
 }
 
-// A value of one field type made fit for a field of another; NIL leaves the new field empty.
-Value convertValue(const Value& v, char from, const dbe::FieldDesc& to)
+// The type a conversion reads a field as: F is N.
+char baseType(char type) { return type == 'F' ? 'N' : type; }
+
+bool isText(char type) { return type == 'C' || type == 'M'; }
+
+// A text as a logical: T/J/Y (and their words) true, F/N and an empty text false, anything else none.
+std::optional<bool> logicalOfText(std::string_view text)
 {
-    char t = to.type == 'F' ? 'N' : to.type;
-    if (from == 'F')
-        from = 'N';
-    if (from == t || (from == 'M' && t == 'C') || (from == 'C' && t == 'M'))
+    const std::string t = xb::upperAscii(xb::trimBlanks(text));
+    for (const char* yes : {"T", ".T.", "J", "JA", "Y", "YES", "WAHR"})
+        if (t == yes)
+            return true;
+    for (const char* no : {"", "F", ".F.", "N", "NEIN", "NO", "FALSCH"})
+        if (t == no)
+            return false;
+    return std::nullopt;
+}
+
+// A value of the field from made fit for a field of another type; NIL leaves the new field empty.
+Value convertValue(const Value& v, const dbe::FieldDesc& fromField, const dbe::FieldDesc& to)
+{
+    const char t = baseType(to.type), from = baseType(fromField.type);
+    if (from == t || (isText(from) && isText(t)))
         return v;
+    // A logical is 1 or 0 as a number, and a number other than 0 is true.
+    if (from == 'L' && t == 'N')
+        return Value(v.toBool() ? 1.0 : 0.0);
+    if (from == 'N' && t == 'L')
+        return Value(v.asNum() != 0);
     std::string s;
     switch (from) {
     case 'C':
     case 'M': s = xb::trimBlanks(v.toStr()); break;
     case 'N': {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*f", v.decimals() > 0 ? v.decimals() : 0, v.asNum());
+        std::snprintf(buf, sizeof buf, "%.*f", std::max(fromField.dec, 0), v.asNum());
         s = buf;
         break;
     }
@@ -117,27 +157,142 @@ Value convertValue(const Value& v, char from, const dbe::FieldDesc& to)
     case 'M': return Value(s);
     case 'N': return s.empty() ? Value() : Value(std::strtod(s.c_str(), nullptr));
     case 'D': return s.size() == 8 ? Value(xb::Date::fromDtos(s)) : Value();
-    case 'L': return Value(!s.empty() && (s[0] == 'T' || s[0] == 't' || s[0] == 'J' || s[0] == 'j' || s[0] == 'Y'));
+    case 'L': return Value(logicalOfText(s).value_or(false));
     default: return Value();
     }
 }
 
+// A value as its own field holds it, for comparing it with what another structure made of it: texts
+// without trailing blanks, numbers at the field's decimals, dates as YYYYMMDD.
+std::string canonical(const Value& v, const dbe::FieldDesc& f)
+{
+    switch (baseType(f.type)) {
+    case 'C':
+    case 'M': return std::string(xb::rtrim(v.isNil() ? std::string() : v.toStr()));
+    case 'N':
+    case 'I':
+    case 'Y':
+    case 'B': {
+        if (!v.isNumeric())
+            return {};
+        const int dec = f.type == 'I' ? 0 : f.type == 'Y' ? 4 : std::max(f.dec, 0);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*f", dec, v.asNum());
+        return buf;
+    }
+    case 'D':
+    case 'T': return v.isDate() && !v.asDate().empty() ? v.asDate().toDtos() : std::string();
+    case 'L': return v.toBool() ? "T" : "F";
+    default: return v.isNil() ? std::string() : v.toStr();
+    }
+}
+
+// Whether the field to holds every value of the field from as it is: the same kind of field, no
+// narrower, with no fewer places before or after the decimal point, or a memo.
+bool holdsEveryValue(const dbe::FieldDesc& from, const dbe::FieldDesc& to)
+{
+    const char f = baseType(from.type), t = baseType(to.type);
+    if (t == 'M')
+        return true;
+    if (f != t)
+        return false;
+    auto whole = [](const dbe::FieldDesc& d) { return d.dec > 0 ? d.len - d.dec - 1 : d.len; };
+    switch (f) {
+    case 'C': return to.len >= from.len;
+    case 'N': return to.dec >= from.dec && whole(to) >= whole(from);
+    default: return true;
+    }
+}
+
+// Whether stored, what the field to holds after old of the field from was put into it, is old whole:
+// read back into the old field's type it reads as old did. A text becomes a number only as it is
+// written (no leading zeros dropped, no decimals lost or added beyond its own) and a logical only from
+// the words logicalOfText knows.
+bool heldWhole(const Value& old, const dbe::FieldDesc& from, const Value& stored, const dbe::FieldDesc& to)
+{
+    const char f = baseType(from.type), t = baseType(to.type);
+    if (isText(f) && t == 'N') {
+        const std::string text = xb::trimBlanks(old.toStr());
+        const size_t point = text.find('.');
+        const int dec = point == std::string::npos ? 0 : int(text.size() - point - 1);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*f", dec, stored.isNumeric() ? stored.asNum() : 0.0);
+        return text == buf;
+    }
+    if (isText(f) && t == 'L') {
+        const std::optional<bool> meant = logicalOfText(old.toStr());
+        return meant && *meant == stored.toBool();
+    }
+    return canonical(convertValue(stored, to, from), from) == canonical(old, from);
+}
+
+// "C 30", "N 8 2", "D": a field's type and width as the dictionary lists them.
+std::string fieldKind(const dbe::FieldDesc& f)
+{
+    std::string s(1, f.type);
+    if (f.type == 'C' || baseType(f.type) == 'N')
+        s += " " + std::to_string(f.len);
+    if (baseType(f.type) == 'N' && f.dec > 0)
+        s += " " + std::to_string(f.dec);
+    return s;
+}
+
+// The first value a copy could not carry whole, and how many there were.
+struct Unheld {
+    size_t count = 0;
+    std::string first;
+
+    void note(const std::string& where, uint32_t record, const dbe::FieldDesc& from, const Value& old,
+              const dbe::FieldDesc& to)
+    {
+        if (count++ > 0)
+            return;
+        std::string shown;
+        if (isText(baseType(from.type))) {
+            const std::string text(xb::rtrim(old.toStr()));
+            const size_t chars = xb::utf8Length(text);
+            constexpr size_t kShown = 60;
+            // Plain quotes: the protocol's code page has no typographic ones.
+            shown = "\"" + xb::escapeControls(text.substr(0, xb::utf8Offset(text, kShown))) +
+                    (chars > kShown ? "..." : "") + "\" (" + std::to_string(chars) + " Zeichen)";
+        } else {
+            shown = canonical(old, from);
+        }
+        first = where + "Satz " + std::to_string(record) + ", Feld " + from.name + ": " + shown +
+                " passt nicht in " + fieldKind(to);
+    }
+    // The result of a run stopped for them.
+    std::string result() const
+    {
+        return std::string(runresult::CreateFailed) + " " + first +
+               (count > 1 ? "; insgesamt " + std::to_string(count) + " Werte" : std::string()) +
+               "; die Tabelle bleibt unverändert";
+    }
+};
+
 struct Copier {
     const DictTable& table;
     const TableRunOptions& options;
+    Unheld unheld;  // values the new structure cannot hold whole
 
     // Copies the records of source (nullptr: none) into target, fields matched by name. dropDeleted
-    // leaves out records marked deleted; otherwise they stay marked. Values that do not fit are counted.
-    bool copy(dbe::WorkArea* source, dbe::WorkArea& target, bool dropDeleted, std::string& why, size_t& lost)
+    // leaves out records marked deleted; otherwise they stay marked. A value the target cannot hold
+    // whole is noted (where names the file for the protocol) and its field left empty.
+    bool copy(dbe::WorkArea* source, dbe::WorkArea& target, bool dropDeleted, const std::string& where,
+              std::string& why)
     {
         if (!source)
             return true;
-        std::vector<std::pair<int, int>> map;  // source position, target position
+        struct Pair {
+            int source, target;
+            bool check;  // the target may not hold every value: each is read back
+        };
+        std::vector<Pair> map;
         for (int i = 1; i <= target.fieldCount(); ++i)
             if (int s = source->fieldPos(target.field(i).name))
-                map.emplace_back(s, i);
+                map.push_back({s, i, !holdsEveryValue(source->field(s), target.field(i))});
         uint32_t total = source->lastRec();
-        std::string progress = table.description + " : ";
+        std::string progress = table.description + (where.empty() ? "" : " (Archiv)") + " : ";
         bool showProgress = !options.draw.isNil() && xb::isFunctionRegistered("ZEMDISPDETAILS");
         for (uint32_t r = 1; r <= total; ++r) {
             if (!source->goTo(r)) {
@@ -153,14 +308,21 @@ struct Copier {
                 why = target.lastError() ? target.lastError()->message() : "append refused";
                 return false;
             }
-            for (auto [s, t] : map) {
-                Value v = convertValue(source->fieldGet(s), source->field(s).type, target.field(t));
-                if (!v.isNil() && !target.fieldPut(t, v)) {
-                    ++lost;
-                    if (!target.fieldPut(t, target.blankValue(t))) {
-                        why = target.lastError() ? target.lastError()->message() : "field refused";
-                        return false;
-                    }
+            for (const Pair& p : map) {
+                const dbe::FieldDesc& from = source->field(p.source);
+                const dbe::FieldDesc& to = target.field(p.target);
+                const Value old = source->fieldGet(p.source);
+                const Value v = convertValue(old, from, to);
+                // The engine refuses a number too wide but cuts a text: what it stored is read back.
+                const bool held = v.isNil() ? canonical(old, from).empty()
+                                            : target.fieldPut(p.target, v) &&
+                                                  (!p.check || heldWhole(old, from, target.fieldGet(p.target), to));
+                if (held)
+                    continue;
+                unheld.note(where, r, from, old, to);
+                if (!target.fieldPut(p.target, target.blankValue(p.target))) {
+                    why = target.lastError() ? target.lastError()->message() : "field refused";
+                    return false;
                 }
             }
             if (deleted && !target.deleteRecord()) {
@@ -208,7 +370,7 @@ struct Copier {
     // Builds the new contents of one table file into work files; the old file stays open read-only in
     // source (exclusively, so nobody else changes it meanwhile).
     bool build(WorkFiles& work, dbe::WorkArea* source, const dbe::Structure& structure, bool dropDeleted,
-               bool withTags, std::string& why, size_t& lost)
+               bool withTags, const std::string& where, std::string& why)
     {
         xb::ErrorRef err;
         // A rebuilt table keeps its code page; a new one gets the dictionary's.
@@ -225,9 +387,10 @@ struct Copier {
             why = "records not copied";
             return false;
         }
-        if (!copy(source, *guard.area(), dropDeleted, why, lost))
+        if (!copy(source, *guard.area(), dropDeleted, where, why))
             return false;
-        if (withTags && !buildTags(*guard.area(), why))
+        // Tags are not built for files that will not replace the old ones.
+        if (withTags && unheld.count == 0 && !buildTags(*guard.area(), why))
             return false;
         return true;
     }
@@ -315,21 +478,20 @@ std::string runTable(const DictTable& table, const TableRunOptions& options)
     bool inUse = false;
     std::unique_ptr<dbe::WorkArea> source, archiveSource;
     if (!oldTable.empty() && !(source = openExclusive(oldTable, inUse, why)))
-        return inUse ? runresult::InUse : std::string(runresult::CreateFailed) + " " + why;
+        return inUse ? runresult::InUse : failedResult(why);
     if (!oldArchive.empty() && !(archiveSource = openExclusive(oldArchive, inUse, why)))
-        return inUse ? runresult::InUse : std::string(runresult::CreateFailed) + " " + why;
+        return inUse ? runresult::InUse : failedResult(why);
 
     if (opt.pack)
         dictProgress(opt.draw, "Packen von " + table.description);
-    Copier copier{table, opt};
-    size_t lost = 0;
+    Copier copier{table, opt, {}};
     WorkFiles work(files.table);
     dbe::Structure structure = opt.create ? tableStructure(table) : source->structure();
     if (opt.create && opt.keepEveryRecord && source)
         keepFieldsOf(*source, structure);
     bool dropDeleted = (opt.create || opt.pack) && !opt.keepEveryRecord;
-    if (!work.prepare(why) || !copier.build(work, source.get(), structure, dropDeleted, true, why, lost))
-        return std::string(runresult::CreateFailed) + " " + why;
+    if (!work.prepare(why) || !copier.build(work, source.get(), structure, dropDeleted, true, "", why))
+        return failedResult(why);
 
     std::unique_ptr<WorkFiles> archiveWork;
     if (opt.create) {
@@ -341,11 +503,12 @@ std::string runTable(const DictTable& table, const TableRunOptions& options)
         if (opt.keepEveryRecord && archiveSource)
             keepFieldsOf(*archiveSource, archived);
         if (!archiveWork->prepare(why) || !copier.build(*archiveWork, archiveSource.get(), archived,
-                                                        !opt.keepEveryRecord, false, why, lost))
-            return std::string(runresult::CreateFailed) + " " + why;
+                                                        !opt.keepEveryRecord, false, "Archiv: ", why))
+            return failedResult(why);
     }
-    if (opt.keepEveryRecord && lost > 0)
-        return std::string(runresult::CreateFailed) + " " + std::to_string(lost) + lostValues;
+    // A value the new files cannot hold whole: they go, the old ones stay as they are.
+    if (copier.unheld.count > 0)
+        return copier.unheld.result();
 
     // The new files are complete: replace the old ones, all or none.
     std::vector<WorkFiles*> sets{&work};
@@ -355,14 +518,12 @@ std::string runTable(const DictTable& table, const TableRunOptions& options)
         s->keepModes();
     if (!stepAllowed("replace") || !WorkFiles::replaceAll(sets, why)) {
         Mess(Value(dictmsg::NotReplaced), Value(table.dbname));
-        return std::string(runresult::CreateFailed) + (why.empty() ? "" : " " + why);
+        return why.empty() ? std::string(runresult::CreateFailed) : failedResult(why);
     }
     source.reset();
     archiveSource.reset();
 
     keywordIndex(table, opt);
-    if (lost > 0)
-        return std::to_string(lost) + lostValues;
     return {};
 }
 

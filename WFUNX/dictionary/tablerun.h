@@ -22,19 +22,24 @@ namespace runresult {
 inline constexpr const char* NoStructure = "Strukturdatei nicht gefunden ";  // + table name
 inline constexpr const char* CreateFailed = "Fehler bei der Anlage!";        // + ": reason"
 inline constexpr const char* InUse = "in Benutzung";
+// Causes of a failed run named after CreateFailed.
+inline constexpr const char* DiskFull = "Datenträger voll";
+inline constexpr const char* NotWritable = "keine Schreibberechtigung";
 }  // namespace runresult
 
 struct TableRunOptions {
     bool pack = true;     // remove records marked deleted
     bool create = false;  // create the table or give it the dictionary's structure first
     xb::Value draw;       // progress text object of the progress window (NIL: none)
-    // The update of an installation keeps every record and value: records marked deleted stay marked,
-    // fields the dictionary no longer lists stay behind the others, and a value the new structure cannot
-    // hold stops the run before anything is replaced.
+    // The update of an installation keeps every record: records marked deleted stay marked, and fields
+    // the dictionary no longer lists stay behind the others.
     bool keepEveryRecord = false;
 };
 
-// Runs the table described by table; returns the result text.
+// Runs the table described by table; returns the result text. Whatever structure it writes, a value the
+// new files cannot hold whole (a text cut, a number too wide or losing decimals, a text that is no
+// number, date or logical where the field becomes one) stops the run before anything is replaced: the
+// result names the first such value with its record number and field, and how many there were.
 std::string runTable(const DictTable& table, const TableRunOptions& options);
 
 // UtHandle(L_Draw, L_file, L_DBFile, L_robj, L_pack, L_Create): the same for the table L_DBFile of the

@@ -3,17 +3,24 @@
 #include "platform/macro/guarded.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/filelock.h"
 #include "platform/dbe/fileswap.h"
 #include "platform/dbe/tablefiles.h"
 #include "platform/tools/files.h"
+#include "platform/value/text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace zem {
 
@@ -24,8 +31,10 @@ namespace {
 
 std::atomic<unsigned> g_serial{0};
 
-// "TEMP" + user number (as the runs always named it) + process id + a serial, so that two stations of
-// one user, or two threads of one process, never share a work file.
+constexpr const char* kLockExtension = ".LCK";
+
+// "TEMP" + user number (as the runs always named it) + process id + a serial: two threads of one process
+// never make the same name, and the lock file's exclusive creation keeps two stations apart.
 std::string uniqueStem()
 {
     std::string user(xb::alltrim(ZemDef().getStr(ZD::UserNr)));
@@ -90,16 +99,22 @@ bool ExclusiveArea::open(std::string& why)
 
 dbe::WorkArea* ExclusiveArea::area() const { return open_ ? dbe::areaByAlias(alias_) : nullptr; }
 
-WorkFiles::WorkFiles(std::string target) : target_(std::move(target))
-{
-    fsys::path p(target_);
-    table_ = (p.parent_path() / (uniqueStem() + p.extension().string())).string();
-}
+WorkFiles::WorkFiles(std::string target) : target_(std::move(target)) {}
 
-WorkFiles::~WorkFiles() { removeWork(); }
+WorkFiles::~WorkFiles()
+{
+    removeWork();
+    if (lockFd_ >= 0) {
+        // The lock file goes first, then its lock: a cleaner that gets the lock finds nothing to remove.
+        ::unlink((fsys::path(table_).parent_path() / (stem_ + kLockExtension)).c_str());
+        ::close(lockFd_);
+    }
+}
 
 void WorkFiles::removeWork()
 {
+    if (table_.empty())
+        return;
     FileSet set = existingSet(table_);
     for (const std::string& f : {set.table, set.memo, set.index})
         if (!f.empty())
@@ -109,7 +124,7 @@ void WorkFiles::removeWork()
 bool WorkFiles::prepare(std::string& why)
 {
     std::error_code ec;
-    fsys::path dir = fsys::path(table_).parent_path();
+    fsys::path dir = fsys::path(target_).parent_path();
     if (!dir.empty() && !fsys::is_directory(dir)) {
         fsys::create_directories(dir, ec);
         if (ec) {
@@ -117,8 +132,85 @@ bool WorkFiles::prepare(std::string& why)
             return false;
         }
     }
-    removeWork();
-    return true;
+    if (lockFd_ >= 0)
+        return true;
+    removeLeftWorkFiles(dir.string());
+    // A name whose lock file exists belongs to someone else (or to a process that is gone, whose files
+    // the next clean-up takes); a lock file a clean-up removed between its creation and its lock is
+    // left for another name.
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string stem = uniqueStem();
+        const fsys::path lock = dir / (stem + kLockExtension);
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            why = lock.string() + ": " + std::strerror(errno);
+            return false;
+        }
+        struct stat held {}, named {};
+        if (!dbe::lockRange(fd, 0, 1, true, false) || ::fstat(fd, &held) != 0 || held.st_nlink == 0 ||
+            ::stat(lock.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        lockFd_ = fd;
+        stem_ = stem;
+        table_ = (dir / (stem + fsys::path(target_).extension().string())).string();
+        removeWork();
+        return true;
+    }
+    why = dir.string() + ": no work name could be claimed";
+    return false;
+}
+
+size_t removeLeftWorkFiles(const std::string& dir)
+{
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (fsys::directory_iterator it(dir.empty() ? fsys::path(".") : fsys::path(dir), ec), end; !ec && it != end;
+         it.increment(ec))
+        names.push_back(it->path().filename().string());
+    // The work names a move journal still lists as sources: the next open of the table moves them.
+    std::vector<std::string> journaled;
+    for (const std::string& n : names) {
+        if (!n.ends_with(".swap"))
+            continue;
+        std::ifstream in(fsys::path(dir) / n, std::ios::binary);
+        for (std::string line; std::getline(in, line);)
+            journaled.push_back(xb::upperAscii(line.substr(0, line.find('\t'))));
+    }
+    size_t removed = 0;
+    for (const std::string& lockName : names) {
+        const std::string upper = xb::upperAscii(lockName);
+        if (!upper.starts_with("TEMP") || !upper.ends_with(kLockExtension))
+            continue;
+        const std::string stem = upper.substr(0, upper.size() - std::strlen(kLockExtension));
+        const fsys::path lock = fsys::path(dir) / lockName;
+        const int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Held: its process lives, here or on another station.
+        if (!dbe::lockRange(fd, 0, 1, true, false)) {
+            ::close(fd);
+            continue;
+        }
+        auto ours = [&](const std::string& name) {
+            const std::string u = xb::upperAscii(name);
+            return u != upper && (u.starts_with(stem + ".") || u.ends_with("." + stem + ".OLD"));
+        };
+        const bool moving = std::any_of(journaled.begin(), journaled.end(),
+                                        [&](const std::string& j) { return j.starts_with(stem + "."); });
+        if (!moving) {
+            for (const std::string& n : names)
+                if (ours(n) && ::unlink((fsys::path(dir) / n).c_str()) == 0)
+                    ++removed;
+            if (::unlink(lock.c_str()) == 0)
+                ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 void WorkFiles::keepModes() const
@@ -142,7 +234,6 @@ bool WorkFiles::replaceAll(const std::vector<WorkFiles*>& sets, std::string& why
         std::vector<std::string> created;                       // names that had no old file
         std::vector<std::string> obsolete;                      // old files the new set has no match for
     };
-    const std::string stem = uniqueStem();
     std::vector<Plan> plans;
     auto undo = [&](size_t upTo) {
         for (size_t i = 0; i < plans.size(); ++i) {
@@ -170,7 +261,8 @@ bool WorkFiles::replaceAll(const std::vector<WorkFiles*>& sets, std::string& why
         const std::string* was[3] = {&old.table, &old.memo, &old.index};
         for (int i = 0; i < 3; ++i) {
             if (!was[i]->empty()) {
-                const std::string second = *was[i] + "." + stem + ".old";
+                // Named for the set's own work name: a clean-up after a crash finds it by that.
+                const std::string second = *was[i] + "." + s->stem_ + ".old";
                 if (::link(was[i]->c_str(), second.c_str()) != 0) {
                     why = "link " + *was[i] + ": " + std::strerror(errno);
                     undo(0);

@@ -35,6 +35,11 @@ private:
 
 // The new files of one table (DBF, memo, structural index) built under a name beside the table that
 // no other process or call uses. Whatever is still there when the object goes is deleted.
+//
+// The name is claimed by a lock file of its own ("<name>.LCK", created exclusively and held locked while
+// the object lives), so that a later run can tell the work files of a process that is gone (killed, or
+// its machine cut off) from those of a live one on any station that shares the folder: a process id
+// alone names no process across machines.
 class WorkFiles {
 public:
     explicit WorkFiles(std::string target);
@@ -42,7 +47,8 @@ public:
     WorkFiles(const WorkFiles&) = delete;
     WorkFiles& operator=(const WorkFiles&) = delete;
 
-    // Makes sure the directory exists and no file of the work name is left over.
+    // Makes sure the directory exists, removes what processes that are gone left there, and claims a
+    // work name.
     bool prepare(std::string& why);
     const std::string& table() const { return table_; }
 
@@ -59,7 +65,15 @@ public:
 private:
     void removeWork();
     std::string target_;
+    std::string stem_;   // the claimed work name
     std::string table_;
+    int lockFd_ = -1;    // the lock file's descriptor, holding its lock
 };
+
+// Removes from the folder the work files (and the second names of replaced files) of table runs whose
+// process is gone: those whose lock file no process holds any more. Files a move journal of the folder
+// still names stay for the next open to complete, and so do work files without a lock file (made
+// before work names were claimed by one): nothing tells whose they are. Returns how many files went.
+size_t removeLeftWorkFiles(const std::string& dir);
 
 }  // namespace zem

@@ -53,15 +53,24 @@ bool createTaskSecret(std::string* error)
     if (sodium_init() < 0)
         return fail(error, "libsodium cannot start");
     const std::string path = taskSecretPath();
+    if (std::string kept; readTaskSecret(kept)) {
+        sodium_memzero(kept.data(), kept.size());
+        return true;
+    }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     unsigned char key[kTaskSecretBytes];
     randombytes_buf(key, sizeof key);
     // Written beside and linked into place: a reader never sees a half-written secret, and an existing
-    // one is not replaced.
-    const std::string work = path + ".new";
-    ::unlink(work.c_str());
-    int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+    // one is not replaced. The work file's name is this start's own (stations that start together, on
+    // one machine or several, each write theirs); a link that finds the secret there lost a race to
+    // another station and takes its secret.
+    unsigned char tag[8];
+    randombytes_buf(tag, sizeof tag);
+    char hex[2 * sizeof tag + 1];
+    sodium_bin2hex(hex, sizeof hex, tag, sizeof tag);
+    const std::string work = path + ".new." + hex;
+    int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
     if (fd < 0)
         return fail(error, systemError("open", work));
     ::fchmod(fd, 0640);

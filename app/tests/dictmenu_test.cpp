@@ -6,8 +6,11 @@
 #include "WFUNX/dictionary/msgnumbers.h"
 #include "WFUNX/dictionary/workfiles.h"
 #include "WFUNX/shell/genfname.h"
+#include "WFUNX/testsupport/keys.h"
 #include "platform/value/text.h"
 #include "platform/xbp/modal.h"
+
+#include <QTest>
 
 namespace paramtest {
 namespace {
@@ -130,6 +133,90 @@ TEST_F(DictionaryMenu, AReorganisationsBoxComesOverItsProgressWindowAndTakesItsK
     EXPECT_TRUE(zem::existingFile(zem::GenFname("WkUmsatz")).empty());
     EXPECT_EQ(dict->recNo(), sales) << "the list stays on its record";
     fs::rename(file + ".weg", file);
+    close(list);
+}
+
+// An administrator narrows ADRESSEN.ORT from 30 to 25 in the dictionary's record mask (the length typed,
+// Ctrl+S) and chooses "Anlegen/Ändern": an address whose town is 27 characters long stops the run before
+// anything is replaced. ADRESSEN keeps its structure and the town, the protocol names the record, the
+// field and the value, and the run's last word names the table it left as it was.
+TEST_F(DictionaryMenu, NarrowingAFieldBelowAStoredValueLeavesTheTableAsItWas)
+{
+    const std::string addresses = zem::existingFile(zem::GenFname("Adressen"));
+    ASSERT_FALSE(addresses.empty());
+    const std::string town = "Frankfurt am Main-Niederrad";
+    {
+        xb::ErrorRef err;
+        auto wa = dbe::WorkArea::open({addresses, "", true, false}, err);
+        ASSERT_TRUE(wa && wa->goTo(1) && wa->rlock());
+        ASSERT_TRUE(wa->fieldPut(wa->fieldPos("ORT"), Value(town)));
+        ASSERT_TRUE(wa->commit());
+    }
+    auto structure = [&] {
+        xb::ErrorRef err;
+        auto wa = dbe::WorkArea::open({addresses, "", true, true}, err);
+        const dbe::FieldDesc& f = wa->field(wa->fieldPos("ORT"));
+        wa->goTo(1);
+        return std::to_string(f.len) + " " + std::string(xb::rtrim(wa->fieldGet(wa->fieldPos("ORT")).toStr()));
+    };
+    ASSERT_EQ(structure(), "30 " + town);
+
+    auto admin = menuAt({"E~xtras", "~Verwaltung"});
+    ASSERT_TRUE(admin && runEntry(*admin, "~Datendateien"));
+    auto list = window("055");
+    auto mask = window("055M");
+    ASSERT_TRUE(list && mask);
+    dbe::WorkArea* dict = dbe::areaByAlias(list->m(zem::ZM::ObjAlias).toStr());
+    ASSERT_TRUE(dict);
+    auto text = [&](const char* field) { return xb::trimBlanks(dict->fieldGet(dict->fieldPos(field)).toStr()); };
+    for (dict->goTop(); !dict->eof() && !(text("DBNAME") == "ADRESSEN" && text("GEN") == "F" && text("FELDNAME") == "ORT");)
+        dict->skip(1);
+    ASSERT_FALSE(dict->eof());
+    const uint32_t ort = dict->recNo();
+    auto browse = zem::XbpZemBrowse::find(Value(55));
+    ASSERT_TRUE(browse);
+    browse->refreshAll();
+    drain();
+    // Enter on the row opens the record mask on it.
+    xb::xbp::setAppFocus(browse);
+    keytest::settle();
+    QTest::keyClick(keytest::keyWindow(browse->widget()), Qt::Key_Return);
+    keytest::settle();
+    drain();
+    ASSERT_TRUE(mask->isVisible());
+    ASSERT_EQ(xb::trimBlanks(fields(*mask)["FELDNAME"]->m(GM::value).toStr()), "ORT");
+    auto length = fields(*mask)["FELDLAENGE"];
+    ASSERT_TRUE(length && length->widget());
+    xb::xbp::setAppFocus(length);
+    keytest::settle();
+    QWindow* keys = keytest::keyWindow(length->widget());
+    QTest::keyClick(keys, Qt::Key_Home);
+    QTest::keyClick(keys, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(keys, Qt::Key_Delete);
+    QTest::keyClick(keys, '2');
+    QTest::keyClick(keys, '5');
+    QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
+    keytest::settle();
+    drain();
+    ASSERT_TRUE(dict->goTo(ort));
+    ASSERT_EQ(dict->fieldGet(dict->fieldPos("FELDLAENGE")).toNum(), 25) << "the dictionary record is saved";
+
+    std::vector<std::string> texts;
+    const zem::MessageBoxFn keep = zem::setMessageBoxFn([&](const zem::MessageBox& box) {
+        shown.push_back(box.id);
+        texts.push_back(box.text);
+        return 1;
+    });
+    auto files = listMenu(*list, "~Datendateien", "~Dateien");
+    ASSERT_TRUE(files && runEntry(*files, "~Anlegen/Ändern"));
+    drain();
+    zem::setMessageBoxFn(keep);
+    EXPECT_EQ(shown, (std::vector<int>{zem::dictmsg::CreateQuestion, zem::dictmsg::RunDone}));
+    EXPECT_EQ(lastProtocolRow(), "Angelegt|ADRESSEN\r\nFehler bei der Anlage! Satz 1, Feld ORT: \"" + town +
+                                     "\" (27 Zeichen) passt nicht in C 25; die Tabelle bleibt unverändert\r\n");
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(texts.back().find("Angelegt: 1 Datei, nicht ausgeführt: ADRESSEN"), std::string::npos) << texts.back();
+    EXPECT_EQ(structure(), "30 " + town);
     close(list);
 }
 

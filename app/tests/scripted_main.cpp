@@ -20,6 +20,8 @@
 //                  as soon as the file DIR/stop exists and the test task runs, the window's stop button
 //                  is clicked with the mouse over a modal progress window ("server: window",
 //                  "server: stop over TITLE" with the innermost modal window's title)
+//   updates        what the window of an installation update shows is reported, each text once as it is
+//                  painted ("update: TITLE | TEXT")
 // Every message box is reported on standard output ("box: text") and answered with its first button.
 // Each time the main loop waits, the root window's title, menu, font and the country list are printed
 // ("title: …", "menu: …", "font: …", "countries: …");
@@ -47,6 +49,8 @@
 #include "platform/xbp/modal.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QLabel>
 #include <QTest>
 #include <QPixmap>
 #include <QWidget>
@@ -65,7 +69,7 @@ namespace {
 
 struct Script {
     std::string user, password, shots, request, list;
-    bool esc = false, wait = false, cancel = false, close = false, info = false, serve = false;
+    bool esc = false, wait = false, cancel = false, close = false, info = false, serve = false, updates = false;
     std::vector<int> keys;
 };
 
@@ -101,6 +105,8 @@ Script readScript()
             s.info = true;
         else if (w == "serve")
             s.serve = true;
+        else if (w == "updates")
+            s.updates = true;
     }
     return s;
 }
@@ -118,6 +124,32 @@ void say(const std::string& line)
     std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
 }
+
+// Reports the texts of the installation update's window as they are painted (the update runs on the GUI
+// thread: what is painted is what the user sees).
+class UpdateWindowWatch : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        auto* label = e->type() == QEvent::Paint ? qobject_cast<QLabel*>(o) : nullptr;
+        if (label && label->window()->windowTitle() == QStringLiteral("Aktualisierung der Installation") &&
+            label->text() != last_) {
+            last_ = label->text();
+            say("update: " + label->window()->windowTitle().toStdString() + " | " + last_.toStdString());
+        }
+        return false;
+    }
+
+private:
+    QString last_;
+};
+
+void watchUpdates()
+{
+    if (readScript().updates)
+        qApp->installEventFilter(new UpdateWindowWatch);
+}
+Q_COREAPP_STARTUP_FUNCTION(watchUpdates)
 
 // Chooses the first item of the menu bar's submenu "~?" and reports the window that opened (the about
 // box, mask "001") with its texts.

@@ -14,6 +14,7 @@
 #include "WFUNX/shell/startup.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
+#include "WFUNX/testsupport/heldelsewhere.h"
 #include "WFUNX/testsupport/installation.h"
 #include "WFUNX/testsupport/keys.h"
 #include "app/oxastart.h"
@@ -21,6 +22,7 @@
 #include "app/tests/childrun.h"
 #include "app/tests/loginscript.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/filelock.h"
 #include "platform/macro/registry.h"
 #include "platform/os/os.h"
 #include "platform/tools/files.h"
@@ -38,8 +40,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/prctl.h>
 #include <thread>
 #include <sys/wait.h>
@@ -1095,6 +1099,61 @@ TEST_F(OxaRun, AnEarlierInstallationIsBroughtUpOnceWhenTwoStationsOpenIt)
     xb::dbe::DbCommit();
     EXPECT_EQ(xb::trimBlanks(xb::dbe::FieldGet("STATUS").toStr()), "angefordert");
     xb::dbe::DbCloseArea();
+}
+
+// An earlier installation met at the start while another station's update holds it: before it waits, the
+// station says so in a window over its main window; once the other lets go, it brings the installation
+// up itself and the window names the tables as they come up; then the login follows.
+TEST_F(OxaRun, TheStartWindowTellsTheWaitAndTheTablesOfTheUpdate)
+{
+    oxatest::Limits init;
+    init.env = {{"OXA_INSTALL", (fs::path(OXA_SOURCE_DIR) / "WFUNX/dictionary/tests/fixtures/install-6924cca").string()}};
+    const oxatest::ChildRun made = oxatest::runChild(OXATOOL, {"init", base()}, init);
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    fs::path stamp;
+    for (const auto& e : fs::recursive_directory_iterator(base()))
+        if (xb::upperAscii(e.path().filename().string()) == "STAND.TXT")
+            stamp = e.path();
+    ASSERT_FALSE(stamp.empty());
+    // The other station's update: its lock on the level file.
+    const int other = ::open(stamp.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_TRUE(other >= 0 && xb::dbe::lockRange(other, 0, 1, true, false));
+
+    Background station(OXA_SCRIPTED, {"-platform", "offscreen"}, env("esc updates"), temp.file("station.out"));
+    const std::string window = "update: Aktualisierung der Installation | ";
+    ASSERT_TRUE(station.waitFor(window + "Wartet auf eine andere Arbeitsstation ...", 120)) << station.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(has(station.output(), "login:")) << "it waits";
+    ::close(other);
+    ASSERT_TRUE(station.waitFor("login:", 120)) << station.output();
+    const std::string out = station.output();
+    EXPECT_TRUE(has(out, "Installationsdateien gebracht")) << out;
+    // After the wait, the tables the update brought up (the window's first words before them).
+    std::vector<std::string> shown;
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);)
+        if (l.starts_with(window) && !has(l, "Wartet") && !has(l, "Initialisierung"))
+            shown.push_back(l.substr(window.size()));
+    ASSERT_FALSE(shown.empty()) << out;
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(shown[0][0])) && shown[0].ends_with(" ...")) << shown[0];
+    EXPECT_LT(out.find(window + "Wartet"), out.find(window + shown[0]));
+    EXPECT_LT(out.find(window + shown.back()), out.find("login:"));
+}
+
+// An update another station keeps from a table: the start's message names the table and why.
+TEST_F(OxaRun, AnIncompleteUpdateNamesItsTablesAndCausesAtTheStart)
+{
+    oxatest::Limits init;
+    init.env = {{"OXA_INSTALL", (fs::path(OXA_SOURCE_DIR) / "WFUNX/dictionary/tests/fixtures/install-6924cca").string()}};
+    const oxatest::ChildRun made = oxatest::runChild(OXATOOL, {"init", base()}, init);
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    xb::dbe::dbeSys();
+    oxa::test::HeldElsewhere held((fs::path(base()) / "DATA" / "TASKS.DBF").string(), 1);
+    ASSERT_TRUE(held.held());
+    const oxatest::ChildRun r = scripted("esc");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out + r.err, "nicht vollständig auf den Stand")) << r.out << r.err;
+    EXPECT_TRUE(has(r.out + r.err, "TASKS: in Benutzung")) << r.out << r.err;
 }
 
 TEST_F(OxaRun, SecondCopyEndsAtOnceUnlessStartMarker)

@@ -20,10 +20,12 @@
 #include "platform/value/text.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -146,6 +148,52 @@ inline std::map<std::string, std::string> snapshot(const fsys::path& dir)
         }
     return out;
 }
+
+// Another process (another station's run) that does what and then lives on until the object goes.
+class LiveProcess {
+public:
+    explicit LiveProcess(const std::function<bool()>& what)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(release_) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(release_[1]);
+            {
+                const char ok = what() ? '1' : '0';
+                (void)!::write(ready[1], &ok, 1);
+                char c;
+                (void)!::read(release_[0], &c, 1);  // until the parent closes its end
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char ok = '0';
+        ok_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == '1';
+        ::close(ready[0]);
+    }
+    ~LiveProcess() { end(); }
+    LiveProcess(const LiveProcess&) = delete;
+    LiveProcess& operator=(const LiveProcess&) = delete;
+    bool ok() const { return ok_; }
+    pid_t pid() const { return pid_; }
+    // Lets it end (what it holds goes with it) and waits for that.
+    void end()
+    {
+        if (pid_ <= 0)
+            return;
+        ::close(release_[1]);
+        ::close(release_[0]);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int release_[2] = {-1, -1};
+    bool ok_ = false;
+};
 
 // Functions registered, a fresh application context of user TESTER (number 7), and a temporary folder
 // root removed again afterwards.

@@ -12,7 +12,21 @@
 #include "WFUNX/dictionary/tablerun.h"
 #include "WFUNX/shell/messagebox.h"
 #include "WFUNX/shell/messageinstall.h"
+#include "WFUNX/dictionary/workfiles.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
+#include "platform/dbe/filelock.h"
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
 
 #include <sodium.h>
 
@@ -238,7 +252,8 @@ TEST_F(InstallUpdate, ATableInUseElsewhereIsLeftWithItsDescriptionForTheNextRun)
         ASSERT_TRUE(held.held());
         const zem::InstallationUpdate u = zem::updateInstallation(base, repoInstall().string());
         EXPECT_EQ(u.result, zem::UpdateResult::Incomplete) << ::testing::PrintToString(u.protocol);
-        EXPECT_EQ(u.left, std::vector<std::string>{"TASKS"});
+        EXPECT_EQ(u.tablesLeft, std::vector<std::string>{"TASKS"});
+        EXPECT_EQ(u.left, std::vector<std::string>{"TASKS: in Benutzung"});
         EXPECT_EQ(zem::installationFingerprint(), fingerprintOf(oldInstall()));
         EXPECT_EQ(fields(tasks).at(10), "STATUS C 10 0");
         EXPECT_EQ(statusWidth(), 10) << "the description goes with its table";
@@ -397,6 +412,126 @@ TEST_F(InstallUpdate, WhatTheOfficeChangedInTheDictionaryAndTheFormsStays)
     }
 }
 
+// The repository's install files as an earlier version had them, in a folder of the test: ADRESSEN.OPLIMIT
+// a text of 11 characters, and no level (made before levels were kept).
+fsys::path earlierInstall(const fsys::path& root)
+{
+    const fsys::path folder = root / "earlier";
+    fsys::copy(repoInstall(), folder, fsys::copy_options::recursive);
+    fsys::remove(folder / "level.txt");
+    const fsys::path file = folder / "dictionary" / "ADRESSEN.txt";
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    std::string t = text.str();
+    const std::string line = "F OPLIMIT    N  11 2 |";
+    const size_t at = t.find(line);
+    EXPECT_NE(at, std::string::npos) << "ADRESSEN.txt lists OPLIMIT otherwise now";
+    if (at != std::string::npos)
+        t.replace(at, line.size(), "F OPLIMIT    C  11   |");
+    std::ofstream(file, std::ios::binary) << t;
+    return folder;
+}
+
+// Writes one field of a record of a table, as a clerk's mask would.
+void store(const std::string& table, uint32_t record, const char* field, const Value& v)
+{
+    xb::ErrorRef err;
+    auto wa = xb::dbe::WorkArea::open({table, "", true, false}, err);
+    ASSERT_TRUE(wa && wa->goTo(record) && wa->rlock()) << table;
+    ASSERT_TRUE(wa->fieldPut(wa->fieldPos(field), v));
+    ASSERT_TRUE(wa->commit());
+}
+
+// An office's credit limit typed as "5000 EUR" into what was a text field: the update, which makes it a
+// number, stops ADRESSEN before anything is replaced, and its protocol, the event log and the lines of
+// what it left name the table, the record, the field and the value. Corrected, the next start brings
+// ADRESSEN up.
+TEST_F(InstallUpdate, AValueTheNewStructureCannotHoldStopsItsTableAndIsNamed)
+{
+    const std::string base = (root / "base").string();
+    std::string error;
+    ASSERT_TRUE(zem::createInstallation(base, earlierInstall(root).string(), &error)) << error;
+    const std::string addresses = path("Adressen");
+    auto has = [&](const std::string& field) {
+        const std::vector<std::string> f = fields(addresses);
+        return std::find(f.begin(), f.end(), field) != f.end();
+    };
+    ASSERT_TRUE(has("OPLIMIT C 11 0"));
+    store(addresses, 2, "OPLIMIT", Value("5000 EUR"));
+    const std::vector<std::string> columns = {"KUNR", "NAME", "ORT", "OPLIMIT"};
+    const std::vector<std::string> before = records(addresses, columns);
+    const auto files = snapshot(fsys::path(addresses).parent_path());
+
+    zem::InstallationUpdate u = zem::updateInstallation(base, repoInstall().string());
+    EXPECT_EQ(u.result, zem::UpdateResult::Incomplete);
+    const std::string line = "ADRESSEN (M0001): Fehler bei der Anlage! Satz 2, Feld OPLIMIT: \"5000 EUR\" (8 Zeichen) "
+                             "passt nicht in N 11 2; die Tabelle bleibt unverändert";
+    EXPECT_EQ(u.left, std::vector<std::string>{line}) << ::testing::PrintToString(u.protocol);
+    EXPECT_EQ(zem::leftText(u), line);
+    EXPECT_EQ(records(addresses, columns), before);
+    EXPECT_TRUE(snapshot(fsys::path(addresses).parent_path()) == files) << "ADRESSEN and its folder as they were";
+    const auto rows = eventRows("nicht vollständig auf den Stand");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].find(line), std::string::npos) << rows[0];
+
+    store(addresses, 2, "OPLIMIT", Value("5000"));
+    u = zem::updateInstallation(base, repoInstall().string());
+    EXPECT_EQ(u.result, zem::UpdateResult::Updated) << ::testing::PrintToString(u.protocol);
+    EXPECT_TRUE(u.left.empty());
+    EXPECT_TRUE(has("OPLIMIT N 11 2"));
+    EXPECT_EQ(records(addresses, {"OPLIMIT"})[1], "5000.00");
+}
+
+// An office widened ADRESSEN.ORT to 40 or OPLIMIT to N 13 2 (its dictionary record, then the dictionary's
+// table run) and stored a longer town or a larger limit; an update to install files that list ORT with 30
+// and OPLIMIT with N 11 2 never cuts it: it leaves ADRESSEN as it is and names the value with its record
+// and field, or it keeps the wider field.
+TEST_F(InstallUpdate, AnOfficesWiderFieldIsNeverCutByTheUpdate)
+{
+    struct Case {
+        const char* field;
+        double width;
+        uint32_t record;
+        Value value;
+        std::string named;
+    } cases[] = {
+        {"ORT", 40, 1, Value("Frankfurt am Main-Niederrad Süd-West"),
+         "Satz 1, Feld ORT: \"Frankfurt am Main-Niederrad Süd-West\" (36 Zeichen) passt nicht in C 30"},
+        {"OPLIMIT", 13, 2, Value(1234567890.12), "Satz 2, Feld OPLIMIT: 1234567890.12 passt nicht in N 11 2"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::string base = (root / ("base" + std::to_string(++n))).string();
+        std::string error;
+        ASSERT_TRUE(zem::createInstallation(base, repoInstall().string(), &error)) << error;
+        ASSERT_TRUE(zem::NeUse(Value("Dstrucd"), Value("DICT"), Value("S")));
+        xb::dbe::WorkArea* dict = xb::dbe::current();
+        auto text = [&](const char* f) { return xb::trimBlanks(dict->fieldGet(dict->fieldPos(f)).toStr()); };
+        for (dict->goTop(); !dict->eof() && !(text("DBNAME") == "ADRESSEN" && text("GEN") == "F" && text("FELDNAME") == c.field);)
+            dict->skip(1);
+        ASSERT_TRUE(!dict->eof() && dict->rlock());
+        ASSERT_TRUE(dict->fieldPut(dict->fieldPos("FELDLAENGE"), Value(c.width)));
+        ASSERT_TRUE(dict->commit());
+        zem::NeUse(Value(), Value("DICT"));
+        ASSERT_EQ(zem::UtHandle(Value(), "Dstrucd", "ADRESSEN", Value(), false, true), "");
+        const std::string addresses = path("Adressen");
+        store(addresses, c.record, c.field, c.value);
+        const std::vector<std::string> before = records(addresses, {"KUNR", c.field});
+        fsys::remove(keptFile());
+
+        const zem::InstallationUpdate u = zem::updateInstallation(base, repoInstall().string());
+        EXPECT_EQ(records(addresses, {"KUNR", c.field}), before) << ::testing::PrintToString(u.protocol);
+        if (!u.left.empty()) {
+            EXPECT_EQ(u.left, std::vector<std::string>{"ADRESSEN (M0001): Fehler bei der Anlage! " + c.named +
+                                                        "; die Tabelle bleibt unverändert"});
+        }
+        xb::dbe::DbCloseAll();
+    }
+}
+
 // Whatever file of the install folder changes, the next run meets it, with nothing else raised: a message
 // text, a picture of a field, a form, even a comment (the run then finds nothing to do and records the
 // files).
@@ -459,6 +594,214 @@ TEST_F(InstallUpdate, AStationStillRunningTheEarlierProgramLeavesTheInstallation
     }
     EXPECT_EQ(zem::installationFingerprint(), fingerprintOf(root / "today"));
     EXPECT_EQ(zem::updateInstallation(base, (root / "today").string()).result, zem::UpdateResult::Current);
+}
+
+// Runs the update in a child process that first makes its conditions (prepare returns false when it
+// cannot: the test is skipped); the lines of what the update left come back. The parent's files are the
+// child's unless prepare gives the child a view of its own.
+struct ChildUpdate {
+    bool skipped = false;
+    std::vector<std::string> left;
+};
+ChildUpdate updateInChild(const std::string& base, const std::function<bool()>& prepare)
+{
+    ChildUpdate out;
+    int pipeFd[2];
+    if (::pipe(pipeFd) != 0)
+        return out;
+    xb::dbe::DbCloseAll();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFd[0]);
+        if (!prepare())
+            ::_exit(77);
+        const zem::InstallationUpdate u = zem::updateInstallation(base, repoInstall().string());
+        std::string text;
+        for (const std::string& l : u.left)
+            text += l + "\n";
+        (void)!::write(pipeFd[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(pipeFd[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;)
+        text.append(buf, size_t(n));
+    ::close(pipeFd[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    out.skipped = WIFEXITED(status) && WEXITSTATUS(status) == 77;
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);)
+        out.left.push_back(l);
+    return out;
+}
+
+// A mount namespace of the calling process's own, in which it may mount (as root, or as root of a user
+// namespace of its own); false when the system allows neither.
+bool ownMounts()
+{
+    if (::geteuid() == 0)
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return false;
+    auto put = [](const char* file, const std::string& text) {
+        std::ofstream f(file);
+        f << text;
+        return bool(f);
+    };
+    return put("/proc/self/setgroups", "deny") && put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+           put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// The calling process (root, as CI runs) without the rights that pass over a file's mode: a read-only file
+// is one for it too.
+bool withoutOverride()
+{
+    if (::geteuid() != 0)
+        return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// A table the update cannot bring up says why, in the lines of what it left (and so in the event log and
+// the start's message): another station holds it, the disk is full, the table is read-only, a value does
+// not fit (see above); never only "in use".
+TEST_F(InstallUpdate, EachTableLeftNamesItsCause)
+{
+    const std::string base = (root / "base").string();
+    std::string error;
+    ASSERT_TRUE(zem::createInstallation(base, earlierInstall(root).string(), &error)) << error;
+    const std::string addresses = path("Adressen");
+    const fsys::path folder = fsys::path(addresses).parent_path();
+    const std::string name = "ADRESSEN (M0001): ";
+    auto leftFor = [&](const std::vector<std::string>& left) {
+        for (const std::string& l : left)
+            if (l.starts_with(name))
+                return l.substr(name.size());
+        return std::string("(not left) ") + ::testing::PrintToString(left);
+    };
+    const std::vector<std::string> before = records(addresses, {"KUNR", "OPLIMIT"});
+
+    {
+        oxa::test::HeldElsewhere held(addresses, 1);
+        ASSERT_TRUE(held.held());
+        zem::ZemDef().set(zem::ZD::NetDelay, Value(0.3));
+        const zem::InstallationUpdate u = zem::updateInstallation(base, repoInstall().string());
+        EXPECT_EQ(leftFor(u.left), "in Benutzung");
+    }
+
+    // The client's folder on a file system of its own that is full: the new files find no room.
+    const fsys::path room = root / "room";
+    fsys::create_directories(room);
+    const ChildUpdate full = updateInChild(base, [&] {
+        uintmax_t size = 0;
+        for (const auto& e : fsys::recursive_directory_iterator(folder))
+            if (e.is_regular_file())
+                size += e.file_size();
+        const std::string options = "size=" + std::to_string(size + (1 << 20));
+        if (!ownMounts() || ::mount("tmpfs", room.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            return false;
+        fsys::copy(folder, room, fsys::copy_options::recursive);
+        if (::mount(room.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+        // Filled to the last block.
+        const int fd = ::open((folder / "FILLER").c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string block(1 << 16, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        const std::string bit(512, 'x');
+        while (::write(fd, bit.data(), bit.size()) > 0) {
+        }
+        ::close(fd);
+        return true;
+    });
+    if (full.skipped) {
+        ADD_FAILURE() << "no mount namespace of its own: the full disk is not tried";
+    } else {
+        EXPECT_TRUE(leftFor(full.left).starts_with("Fehler bei der Anlage! Datenträger voll (")) << leftFor(full.left);
+    }
+
+    // ADRESSEN read-only (for root too: the update runs without the rights that pass over a mode).
+    struct stat mode {};
+    ASSERT_EQ(::stat(addresses.c_str(), &mode), 0);
+    const ChildUpdate readOnly =
+        updateInChild(base, [&] { return ::chmod(addresses.c_str(), 0444) == 0 && withoutOverride(); });
+    ASSERT_FALSE(readOnly.skipped);
+    EXPECT_TRUE(leftFor(readOnly.left).starts_with("Fehler bei der Anlage! keine Schreibberechtigung (")) << leftFor(readOnly.left);
+    ::chmod(addresses.c_str(), mode.st_mode & 07777);
+    EXPECT_EQ(records(addresses, {"KUNR", "OPLIMIT"}), before);
+}
+
+// The work files (and lock files) below a folder whose names begin with prefix.
+std::vector<std::string> workFiles(const fsys::path& dir, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fsys::recursive_directory_iterator(dir)) {
+        const std::string n = e.path().filename().string();
+        if (n.starts_with(prefix) || n.find("." + prefix) != std::string::npos)
+            out.push_back(fsys::relative(e.path(), dir).string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// An update killed while it builds a table's new files leaves them behind; the next start's update
+// removes them, and leaves the work files of a run still going in the same folder (another station's).
+TEST_F(InstallUpdate, WhatAKilledUpdateLeftGoesWithTheNext)
+{
+    const std::string base = (root / "base").string();
+    std::string error;
+    ASSERT_TRUE(zem::createInstallation(base, earlierInstall(root).string(), &error)) << error;
+    const std::string addresses = path("Adressen");
+    xb::dbe::DbCloseAll();
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        zem::setTableRunStepHook([](std::string_view step) {
+            if (step == "tag")
+                ::raise(SIGKILL);
+            return true;
+        });
+        zem::updateInstallation(base, repoInstall().string());
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(killed, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the update ended by itself";
+    const std::string dead = "TEMP7_" + std::to_string(killed) + "_";
+    ASSERT_FALSE(workFiles(base, dead).empty());
+
+    // Another run, alive, in the folder of the table the killed one was building.
+    std::string folder;
+    for (const std::string& f : workFiles(base, dead))
+        folder = (fsys::path(base) / f).parent_path().string();
+    LiveProcess live([folder] {
+        static std::unique_ptr<zem::WorkFiles> work;
+        work = std::make_unique<zem::WorkFiles>((fsys::path(folder) / "ANDERE.DBF").string());
+        std::string why;
+        return work->prepare(why) && bool(std::ofstream(work->table()) << "x");
+    });
+    ASSERT_TRUE(live.ok());
+    const std::string alive = "TEMP7_" + std::to_string(live.pid()) + "_";
+    const std::vector<std::string> running = workFiles(base, alive);
+    EXPECT_EQ(running.size(), 2u) << ::testing::PrintToString(running);
+
+    const zem::InstallationUpdate u = zem::updateInstallation(base, repoInstall().string());
+    EXPECT_EQ(u.result, zem::UpdateResult::Updated) << ::testing::PrintToString(u.protocol);
+    EXPECT_EQ(workFiles(base, dead), std::vector<std::string>{});
+    EXPECT_EQ(workFiles(base, alive), running);
+    live.end();
+    EXPECT_EQ(workFiles(base, alive), running) << "a process that ends without removing its own leaves them";
+    EXPECT_EQ(zem::removeLeftWorkFiles(folder), running.size()) << "for the next run";
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 #include "WFUNX/dictionary/installfile.h"
 #include "WFUNX/dictionary/reorg.h"
 #include "WFUNX/dictionary/tablerun.h"
+#include "WFUNX/dictionary/workfiles.h"
+#include "platform/dbe/filelock.h"
 #include "platform/macro/registry.h"
 #include "platform/value/block.h"
 #include "platform/value/text.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -188,30 +191,105 @@ I ORT  | UPPER(ORT)+KUNR | Ort
         EXPECT_EQ(e.path().filename().string().find("TEMP"), std::string::npos) << e.path();
 }
 
-TEST_F(TableRunTest, ChangedTypesAreConvertedAndLostValuesCounted)
+// A changed field takes every value it can hold whole, converted to its type; a value it cannot hold whole
+// (a text cut, a number too wide or losing decimals, a text that is no number, date or logical where the
+// field becomes one) stops the run before anything is replaced, and the result names the record, the
+// field and the value.
+TEST_F(TableRunTest, AValueTheNewStructureCannotHoldWholeStopsTheRun)
 {
-    fill(kunden(), {{{"KUNR", Value("12")}, {"NAME", Value("Anna")}, {"BETRAG", Value(12.5)}},
-                    {{"KUNR", Value("x7")}, {"NAME", Value("Bert")}, {"BETRAG", Value(99999.99)}}});
-    // KUNR becomes a number, BETRAG text, NAME shorter, a numeric field too narrow for one value.
-    redefine({R"(@ KUNDEN | Kunden
-F KUNR   N  4 | Kundennummer
-F NAME   C  2 | Name
-F BETRAG C 10 | Betrag
-F KLEIN  N  3 | Klein
-)",
-              kPosten});
-    EXPECT_EQ(UtHandle(Value(), "Dstrucd", "KUNDEN", Value(), true, true), "");
-    EXPECT_EQ(records(kunden(), {"KUNR", "NAME", "BETRAG"}),
-              (std::vector<std::string>{"12.00|An|12.50", "0.00|Be|99999.99"}));
+    const Value date(xb::Date::fromDtos("20240131"));
+    struct Case {
+        const char* was;  // field WERT as the dictionary lists it before and after
+        Value value;
+        const char* becomes;
+        std::string stopped;  // what the result names ("": the run replaced the table)
+        std::string stored;   // WERT afterwards, when the run replaced the table
+    } cases[] = {
+        {"C 40", Value("Frankfurt am Main-Niederrad Süd-West"), "C 30",
+         "\"Frankfurt am Main-Niederrad Süd-West\" (36 Zeichen) passt nicht in C 30", ""},
+        {"C 40", Value("Frankfurt am Main"), "C 30", "", "Frankfurt am Main"},
+        {"C 14", Value("  eingerückt"), "C 12", "", "  eingerückt"},
+        {"M 10", Value("eine lange Notiz"), "C 10", "\"eine lange Notiz\" (16 Zeichen) passt nicht in C 10", ""},
+        {"M 10", Value("kurz"), "C 10", "", "kurz"},
+        {"C 16", Value("Zeile 1\nZeile 2"), "M 10", "", "Zeile 1\nZeile 2"},
+        {"N 10 2", Value(12345.67), "N 6 2", "12345.67 passt nicht in N 6 2", ""},
+        {"N 8 3", Value(12.345), "N 8 2", "12.345 passt nicht in N 8 2", ""},
+        {"N 8 3", Value(12.34), "N 8 2", "", "12.34"},
+        {"N 8 2", Value(12.5), "N 4", "12.50 passt nicht in N 4", ""},
+        {"N 8 2", Value(-123.25), "N 10 3", "", "-123.25"},
+        {"C 6", Value("12"), "N 4", "", "12.00"},
+        {"C 6", Value("12.5"), "N 6 2", "", "12.50"},
+        {"C 6", Value(""), "N 6 2", "", "0.00"},
+        {"C 6", Value("x7"), "N 4", "\"x7\" (2 Zeichen) passt nicht in N 4", ""},
+        {"C 6", Value("01067"), "N 6", "\"01067\" (5 Zeichen) passt nicht in N 6", ""},
+        {"N 8 2", Value(12.5), "C 10", "", "12.50"},
+        {"N 8 2", Value(99999.99), "C 5", "99999.99 passt nicht in C 5", ""},
+        {"D 8", date, "C 8", "", "20240131"},
+        {"D 8", date, "C 6", "20240131 passt nicht in C 6", ""},
+        {"C 8", Value("20240131"), "D 8", "", date.toStr()},
+        {"C 10", Value("31.01.2024"), "D 8", "\"31.01.2024\" (10 Zeichen) passt nicht in D", ""},
+        {"C 4", Value("ja"), "L 1", "", Value(true).toStr()},
+        {"C 10", Value("vielleicht"), "L 1", "\"vielleicht\" (10 Zeichen) passt nicht in L", ""},
+        {"L 1", Value(true), "N 1", "", "1.00"},
+        {"N 3", Value(5.0), "L 1", "5 passt nicht in L", ""},
+    };
+    auto define = [&](const std::string& field) {
+        redefine({("@ KUNDEN | Kunden\nF KUNR C 6 | Nummer\nF WERT " + field + " | Wert\n").c_str(), kPosten});
+    };
+    // KUNDEN made anew, empty, with WERT as field says.
+    auto make = [&](const std::string& field) {
+        xb::dbe::DbCloseAll();
+        for (const auto& e : fsys::directory_iterator(fsys::path(kunden()).parent_path()))
+            if (xb::upperAscii(e.path().stem().string()) == "KUNDEN")
+                fsys::remove(e.path());
+        define(field);
+        ASSERT_EQ(UtHandle(Value(), "Dstrucd", "KUNDEN", Value(), true, true), "");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.was) + " -> " + c.becomes + " " + c.value.toStr());
+        make(c.was);
+        fill(kunden(), {{{"KUNR", Value("k1")}, {"WERT", c.value}}, {{"KUNR", Value("k2")}}});
+        const std::vector<std::string> before = fields(kunden());
+        const auto files = snapshot(root / "base");
+        define(c.becomes);
+        const std::string r = UtHandle(Value(), "Dstrucd", "KUNDEN", Value(), true, true);
+        if (c.stopped.empty()) {
+            EXPECT_EQ(r, "");
+            EXPECT_EQ(records(kunden(), {"KUNR", "WERT"})[0], "k1|" + c.stored);
+        } else {
+            EXPECT_EQ(r, "Fehler bei der Anlage! Satz 1, Feld WERT: " + c.stopped + "; die Tabelle bleibt unverändert");
+            EXPECT_EQ(fields(kunden()), before);
+            const auto after = snapshot(root / "base");
+            // The dictionary changed; the table's files did not, and no work file is left.
+            for (const auto& [file, bytes] : files) {
+                if (xb::upperAscii(file).find("KUNDEN") != std::string::npos) {
+                    EXPECT_TRUE(after.count(file) && after.at(file) == bytes) << file;
+                }
+            }
+            for (const auto& [file, bytes] : after)
+                EXPECT_TRUE(files.count(file)) << file;
+        }
+    }
 
-    redefine({R"(@ KUNDEN | Kunden
-F KUNR   N  4 | Kundennummer
-F BETRAG N  4 | Betrag
-)",
-              kPosten});
-    // 99999.99 does not fit four places: that value is left empty and counted, the rest is kept.
-    EXPECT_EQ(UtHandle(Value(), "Dstrucd", "KUNDEN", Value(), true, true), "1 Werte passten nicht in die neue Struktur");
-    EXPECT_EQ(records(kunden(), {"KUNR", "BETRAG"}), (std::vector<std::string>{"12.00|13.00", "0.00|0.00"}));
+    // Several values, one in the archive: the first is named, all are counted.
+    make("C 40");
+    fill(kunden(), {{{"KUNR", Value("k1")}, {"WERT", Value("kurz")}},
+                    {{"KUNR", Value("k2")}, {"WERT", Value("Bad Homburg vor der Höhe")}},
+                    {{"KUNR", Value("k3")}, {"WERT", Value("Neustadt an der Weinstraße")}}});
+    fill(path("Kunden", "M", "D", true), {{{"KUNR", Value("k9")}, {"WERT", Value("Frankfurt (Oder)-Süd")}}});
+    define("C 12");
+    EXPECT_EQ(UtHandle(Value(), "Dstrucd", "KUNDEN", Value(), true, true),
+              "Fehler bei der Anlage! Satz 2, Feld WERT: \"Bad Homburg vor der Höhe\" (24 Zeichen) passt nicht in C 12; "
+              "insgesamt 3 Werte; die Tabelle bleibt unverändert");
+    EXPECT_EQ(records(kunden(), {"WERT"}),
+              (std::vector<std::string>{"kurz", "Bad Homburg vor der Höhe", "Neustadt an der Weinstraße"}));
+    // Only the archive's value: the archive is named.
+    ASSERT_TRUE(xb::dbe::DbUseArea(true, "", kunden(), "K", false));
+    ASSERT_TRUE(xb::dbe::__dbZap());
+    xb::dbe::DbCloseArea();
+    EXPECT_EQ(UtHandle(Value(), "Dstrucd", "KUNDEN", Value(), true, true),
+              "Fehler bei der Anlage! Archiv: Satz 1, Feld WERT: \"Frankfurt (Oder)-Süd\" (20 Zeichen) passt nicht in C 12; "
+              "die Tabelle bleibt unverändert");
 }
 
 TEST_F(TableRunTest, FailuresLeaveEveryFileAsItWas)
@@ -426,6 +504,62 @@ TEST_F(TableRunTest, WorkFilesCarryUserAndProcess)
     ASSERT_FALSE(seen.empty());
     for (const std::string& name : seen)
         EXPECT_EQ(name.rfind("TEMP7_" + std::to_string(::getpid()) + "_", 0), 0u) << name;
+}
+
+// What runs left in a folder: the work files of a process that is gone go, with the second names of the
+// files it was replacing and its lock file; those of a live process stay, on whatever station it runs (a
+// process id says nothing about a process on another machine: these are of ids no process here has),
+// and so do work files a move journal still lists, and work files without a lock file (nothing tells
+// whose they are).
+TEST_F(TableRunTest, LeftWorkFilesGoOnlyWhenTheirProcessIsGone)
+{
+    const fsys::path dir = fsys::path(kunden()).parent_path();
+    struct Group {
+        const char* stem;
+        bool lockFile, held, journaled;
+        bool removed;
+    } groups[] = {
+        {"TEMP7_4100001_1", true, false, false, true},
+        {"TEMP7_4100002_1", true, true, false, false},
+        {"TEMP7_4100003_1", true, false, true, false},
+        {"TEMP7_4100004_1", false, false, false, false},
+        {"TEMP3_4100001_12", true, false, false, true},
+    };
+    auto groupFiles = [&](const Group& g) {
+        std::vector<fsys::path> out{dir / (std::string(g.stem) + ".DBF"), dir / (std::string(g.stem) + ".cdx"),
+                                    dir / (std::string("ANDERE.DBF.") + g.stem + ".old")};
+        if (g.lockFile)
+            out.push_back(dir / (std::string(g.stem) + ".LCK"));
+        return out;
+    };
+    std::vector<std::unique_ptr<LiveProcess>> holders;
+    for (const Group& g : groups) {
+        for (const fsys::path& f : groupFiles(g))
+            std::ofstream(f) << "x";
+        if (g.journaled)
+            std::ofstream(dir / "ANDERE.DBF.swap") << g.stem << ".DBF\tANDERE.DBF\n";
+        // A live process holds the lock file's lock until the test lets it go.
+        if (g.held) {
+            const fsys::path lock = dir / (std::string(g.stem) + ".LCK");
+            holders.push_back(std::make_unique<LiveProcess>([lock] {
+                const int fd = ::open(lock.c_str(), O_RDWR);
+                return fd >= 0 && xb::dbe::lockRange(fd, 0, 1, true, false);
+            }));
+            ASSERT_TRUE(holders.back()->ok());
+        }
+    }
+    zem::removeLeftWorkFiles(dir.string());
+    for (const Group& g : groups)
+        for (const fsys::path& f : groupFiles(g))
+            EXPECT_EQ(fsys::exists(f), !g.removed) << f;
+    EXPECT_TRUE(fsys::exists(dir / "ANDERE.DBF.swap")) << "the journal is the next open's";
+    holders.clear();
+
+    // Let go, the live process's files are left ones too; the journal's stay until it is done.
+    EXPECT_EQ(zem::removeLeftWorkFiles(dir.string()), groupFiles(groups[1]).size());
+    fsys::remove(dir / "ANDERE.DBF.swap");
+    EXPECT_EQ(zem::removeLeftWorkFiles(dir.string()), groupFiles(groups[2]).size());
+    EXPECT_TRUE(fsys::exists(groupFiles(groups[3])[0]));
 }
 
 // A keyword index builder: notes the selected area's alias when createindex is called.
