@@ -188,43 +188,13 @@ bool appendDetail(SetTables& t, const std::string& set, const Entry& e)
     return written && committed;
 }
 
-// The rows a station killed inside their append left without a set (blank), removed once no station holds
-// them (a row being written is locked by its station).
-void dropBlankRows(dbe::WorkArea& wa, const std::string& alias, const char* tag, const char* table)
-{
-    std::vector<uint32_t> blank;
-    if (seekIn(wa, tag, std::string(10, ' ')))
-        for (; !wa.eof() && opText(&wa, "ZSNR").empty(); wa.skip(1))
-            if (!wa.deleted())
-                blank.push_back(wa.recNo());
-    int dropped = 0;
-    for (uint32_t rec : blank) {
-        if (!wa.goTo(rec) || !zem::NeRLock(Value(alias), Value(false), Value(0.5)))
-            continue;
-        // The lock read the row again.
-        if (!wa.deleted() && opText(&wa, "ZSNR").empty()) {
-            if (wa.deleteRecord() && zem::NeCommitOrLog(Value(alias), "Leere Zeile des Zahlungsverkehrs"))
-                ++dropped;
-            else
-                zem::ZemWriteEp(-1, "Zahlungsverkehr: leere Zeile " + std::to_string(rec) + " nicht entfernt", kLogKind);
-        }
-        zem::NeUnlock(Value(alias));
-    }
-    if (dropped > 0)
-        zem::ZemWriteEp(-1,
-                        "Zahlungsverkehr: " + std::to_string(dropped) + " leere Zeile(n) einer abgebrochenen Übernahme in " +
-                            table + " entfernt",
-                        kLogKind);
-}
-
 // What a station killed amid a collection into the open set left, mended under the header's lock the
-// caller holds: blank rows removed, and the totals summed anew from the details where they disagree with
-// them (a detail whose amount its order and the header lack, a new order without its detail). The
-// collections look once per set in a run (CollectionRun::firstInRun); without a run at each call.
+// caller holds: the totals summed anew from the details where they disagree with them (a detail whose
+// amount its order and the header lack, a new order without its detail; a station killed inside an append
+// leaves no row). The collections look once per set in a run (CollectionRun::firstInRun); without a run at
+// each call.
 void checkSet(SetTables& t, const std::string& set)
 {
-    dropBlankRows(*t.area(t.orders), t.orders, "ZEAZSNR", "ZvExpAuf");
-    dropBlankRows(*t.area(t.details), t.details, "ZEDZSNR", "ZvDetAuf");
     dbe::WorkArea& ctl = *t.area(t.ctl);
     dbe::WorkArea& details = *t.area(t.details);
     std::map<std::string, int64_t> byCustomer;
