@@ -80,6 +80,7 @@ void connectBusiness()
     documents::upcalls::customerSales.set(&statistics::AdrGetUmsatz);
     documents::upcalls::directDebitRun.set(&transfers::ZvSetRun);
     documents::upcalls::addDirectDebit.set(&transfers::ZvSetAusOp);
+    documents::upcalls::debitWaiting.set(&transfers::ZvDebitWaiting);
 }
 
 }  // namespace w32

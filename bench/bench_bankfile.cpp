@@ -1,6 +1,6 @@
 // The bank-file run of a payment-transfer set of 10,000 orders with 30,000 documents, each customer with
-// a bank account, started as the set window's menu starts it (progress window shown, the copy's dialog
-// cancelled); target under 10 s. The installation is kept between runs (OXA_BENCH_DIR); each round opens
+// a bank account and each document with its open item (which the run looks up), started as the set
+// window's menu starts it (progress window shown, the copy's dialog cancelled); target under 10 s. The installation is kept between runs (OXA_BENCH_DIR); each round opens
 // the set again first.
 #include "bench/benchwrite.h"
 #include "W32/transfers/bankfile.h"
@@ -81,6 +81,24 @@ bool fillSet()
     return true;
 }
 
+// Each document's open item, open for its whole amount, once.
+bool fillItems()
+{
+    if (!zem::NeUse(Value("Wopdeb"), Value("FILL"), Value(), Value(), Value(), Value(true)))
+        return false;
+    const bool filled = dbe::LastRec() >= kOrders * kDocuments;
+    for (uint32_t i = 0; !filled && i < kOrders * kDocuments; ++i) {
+        benchwrite::must(dbe::DbAppend());
+        dbe::FieldPut("RECHNUNG", Value(std::to_string(200000 + i)));
+        dbe::FieldPut("TYP", Value("R"));
+        dbe::FieldPut("DATUM", Value(xb::Date::today()));
+        dbe::FieldPut("DATAREFNRK", Value(ref(i % kOrders)));
+        dbe::FieldPut("SUMMEB", Value(10.0 + i % 97));
+    }
+    zem::NeUse(Value(), Value("FILL"));
+    return true;
+}
+
 // The set open again, as a reset leaves it, in the set window's own work area.
 void reopenSet()
 {
@@ -95,7 +113,7 @@ void reopenSet()
 
 void BM_BankFileRun(benchmark::State& state)
 {
-    if (!listbench::openSession("oxa-bench-bankfile", "ZvExpAuf", "M", kOrders, order) || !fillSet())
+    if (!listbench::openSession("oxa-bench-bankfile", "ZvExpAuf", "M", kOrders, order) || !fillSet() || !fillItems())
         return state.SkipWithError("no installation");
     zem::setMessageBoxFn([](const zem::MessageBox&) { return 1; });
     xb::xbp::setStandardDialogHook([](QWidget* w) {

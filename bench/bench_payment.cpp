@@ -51,7 +51,8 @@ bool tables()
         std::filesystem::create_directories(root / "install" / "dictionary");
         std::ofstream(root / "install" / "dictionary" / "WZLGEIN.txt") << benchinstall::withoutDemoRows("WZLGEIN.txt");
         if (!benchinstall::make(root, {"DSTRUCD.txt", "DSTRUCS.txt", "RUNERROR.txt", "DATAREF.txt", "DBCHANGE.txt",
-                                       "ADRESSEN.txt", "MVALUES.txt", "WKONTEN.txt", "DTVBUCH.txt", "WVERBLOG.txt"},
+                                       "ADRESSEN.txt", "MVALUES.txt", "WKONTEN.txt", "DTVBUCH.txt", "WVERBLOG.txt",
+                                       "ZVEXPCTL.txt", "ZVDETAUF.txt"},
                                 "WOPDEB", benchinstall::withoutDemoRows("WOPDEB.txt")))
             return false;
         auto fill = [](const char* table, int n, auto row) {

@@ -15,5 +15,6 @@ LayerHook<Value(const Value&, const Value&, const Value&, const Value&)> custome
 LayerHook<void(bool)> directDebitRun{"ZvSetRun", HookSetBy::Business};
 LayerHook<bool(const Value&, const Value&, const Value&, const Value&, const Value&, const Value&, const Value&)>
     addDirectDebit{"ZvSetAusOp", HookSetBy::Business};
+LayerHook<std::string(const std::string&, const std::string&)> debitWaiting{"ZvDebitWaiting", HookSetBy::Business};
 
 }  // namespace w32::documents::upcalls

@@ -38,5 +38,8 @@ extern LayerHook<void(bool begin)> directDebitRun;
 extern LayerHook<bool(const Value& browse, const Value& progress, const Value& invoiceFlag, const Value& amount,
                       const Value& creditFlag, const Value& purpose, const Value& quiet)>
     addDirectDebit;
+// The number of an open direct-debit set (its bank file not yet written) that holds the customer's document,
+// "" when none (payment transfers: ZvDebitWaiting).
+extern LayerHook<std::string(const std::string& customerRef, const std::string& number)> debitWaiting;
 
 }  // namespace w32::documents::upcalls

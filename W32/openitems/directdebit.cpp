@@ -115,17 +115,19 @@ void WOpdExp(const Value& browseArg)
     ZemDef().ZemEndWait(owner);
     run.reset();
     if (!failed) {
-        Mess(Value(msg::HandOverDone));
+        // "All handed over" only when none was passed over; otherwise the box names those that were not.
+        if (skipped.empty()) {
+            Mess(Value(msg::HandOverDone));
+        } else {
+            std::string list;
+            for (const std::string& s : skipped)
+                list += (list.empty() ? "" : ", ") + s;
+            Mess(Value(msg::ItemsPassedOver), Value(list));
+        }
         b->TbArrdelete(Value(0.0));
         wa->goTo(before);
     }
     b->refreshAll();
-    if (!skipped.empty()) {
-        std::string list;
-        for (const std::string& s : skipped)
-            list += (list.empty() ? "" : ", ") + s;
-        Mess(Value(msg::ItemsPassedOver), Value(list));
-    }
 }
 
 void registerDirectDebit()

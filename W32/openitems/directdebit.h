@@ -1,7 +1,8 @@
 // The marked items of the list "Forderungen" into the open direct-debit payment set: one order per
 // customer, one detail per item, each through the payment transfers' ZvSetAusOp (called by name). Only
 // items with a rest above 0 that are neither credit notes nor blocked, of customers paying by direct
-// debit, are handed over; the others are named in one message at the end. An item whose customer is
+// debit, are handed over; the others are named in the run's last box (2507), in place of the box that all
+// went through (2509). An item whose customer is
 // missing stops the run with a history entry and leaves the marks. The items themselves are not changed.
 // GUI thread only.
 #pragma once

@@ -3,6 +3,7 @@
 #include "W32/documents/docfields.h"
 #include "W32/documents/journal.h"
 #include "W32/documents/posting.h"
+#include "W32/documents/upcalls.h"
 #include "W32/openitems/debtoraccount.h"
 #include "W32/openitems/differences.h"
 #include "W32/openitems/footer.h"
@@ -531,6 +532,10 @@ void PaymentPosting::run(long long paid, const xb::Date& date, const std::string
     if (!onChosen())
         return;
     customer_ = opText(item_, "DATAREFNRK");
+    // A debit of the item still to be written would take what this payment pays: the clerk knows before.
+    if (const std::string set = doc::upcalls::debitWaiting(customer_, chosen_.invoice);
+        !set.empty() && !zem::Mess_Jn(Value(paymsg::DebitWaiting), true, Value(chosen_.invoice + " (Zahlungsset " + set + ")")))
+        return;
     if (zem::ZemMasken::GetPointer(Value(listMask_)) != 0) {
         zem::MskModal(Value(listMask_));
         modal_ = true;

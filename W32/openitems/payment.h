@@ -45,6 +45,7 @@ constexpr int NoDiscountAccount = 2666;  // no VAT share and no usable primary r
 constexpr int JournalFailed = 2667;    // journal lines not written (&MSG&: account and amount of each)
 constexpr int ItemGone = 2621;         // the item chosen (&MSG&) is paid or deleted elsewhere: nothing posted
 constexpr int ItemChanged = 2622;      // the item chosen (&MSG&) was changed elsewhere: nothing posted
+constexpr int DebitWaiting = 2791;     // question: the item waits in a debit set not yet written; post?
 }  // namespace paymsg
 
 // The item a payment is for: the record the payment mask was filled with and what the clerk saw of it.

@@ -6,6 +6,7 @@
 // history); the own account missing or incomplete; a processed set and a re-run after a reset; a data
 // directory that cannot be written; a collection while the file is written; the progress window.
 #include "W32/tests/boxbykeys.h"
+#include "W32/tests/boxtext.h"
 #include "W32/tests/dtauscheck.h"
 #include "W32/tests/transfersfixture.h"
 #include "W32/tests/w32fixture.h"
@@ -13,6 +14,7 @@
 #include "W32/transfers/dtaus.h"
 #include "W32/transfers/sets.h"
 #include "W32/transfers/setwindows.h"
+#include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/macro/registry.h"
 #include "platform/value/codepage.h"
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -226,10 +229,36 @@ protected:
             o.push_back({{"ZSNR", Value(kSet)}, {"ZANR", Value(s.number)}, {"DATAREFNRK", Value(s.ref)},
                          {"BELNR", Value(s.document)}, {"ZATXTSCHL", Value(s.key)}, {"ZABETRAG", Value(1.0)}});
         for (const DocSeed& s : docs)
-            d.push_back({{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value(s.ref)}, {"BELNR", Value(s.purpose)},
-                         {"ZAZWECK", Value(s.purpose)}, {"ZABETRAG", Value(s.amount)}});
+            d.push_back({{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value(s.ref)}, {"ZAZWECK", Value(s.purpose)},
+                         {"ZABETRAG", Value(s.amount)}});
         appendRows("ZvExpAuf", o);
-        appendRows("ZvDetAuf", d);
+        if (std::string(kind) == "L")
+            appendDebits(d);
+        else
+            appendRows("ZvDetAuf", d);
+    }
+    // Documents of a direct-debit set, each with the open item the bank file collects from (numbered here
+    // unless the row names its document): an open invoice, or an open credit note for an amount below 0.
+    static void appendDebits(std::vector<Fields> rows)
+    {
+        static int next = 0;
+        for (Fields& row : rows) {
+            std::string number, ref;
+            double amount = 0;
+            for (const auto& [name, v] : row) {
+                const std::string field(name);
+                number = field == "BELNR" ? v.toStr() : number;
+                ref = field == "DATAREFNRK" ? v.toStr() : ref;
+                amount = field == "ZABETRAG" ? v.toNum() : amount;
+            }
+            if (number.empty()) {
+                number = std::to_string(810000 + ++next);
+                row.emplace_back("BELNR", Value(number));
+            }
+            appendRows("Wopdeb", {{{"RECHNUNG", Value(number)}, {"TYP", Value(amount < 0 ? "G" : "R")},
+                                   {"DATUM", Value(kSetDate)}, {"DATAREFNRK", Value(ref)}, {"SUMMEB", Value(amount)}}});
+        }
+        appendRows("ZvDetAuf", rows);
     }
     static void seedBank(const char* ref, const char* account, const char* blz, const char* holder,
                          const char* name = "")
@@ -406,7 +435,7 @@ TEST_F(BankFile, ARunWithoutAPaymentWritesNoFileAndLeavesTheSetOpen)
                              {"BELNR", Value("B")}, {"ZATXTSCHL", Value("05000")}},
                             {{"ZSNR", Value(kSet)}, {"ZANR", Value("000003")}, {"DATAREFNRK", Value("0000000303")},
                              {"BELNR", Value("C")}, {"ZATXTSCHL", Value("05000")}}});
-    appendRows("ZvDetAuf", {{{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value("0000000301")}, {"ZAZWECK", Value("Rg 1")}, {"ZABETRAG", Value(10.0)}},
+    appendDebits({{{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value("0000000301")}, {"ZAZWECK", Value("Rg 1")}, {"ZABETRAG", Value(10.0)}},
                             {{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value("0000000302")}, {"ZAZWECK", Value("Rg 2")}, {"ZABETRAG", Value(20.0)}},
                             {{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value("0000000303")}, {"ZAZWECK", Value("Rg 3")}, {"ZABETRAG", Value(30.0)}}});
     const std::vector<std::string> reasons{"Fehler Auftrag 000001 Kunde 0000000301: Name des Kontoinhabers fehlt",
@@ -459,7 +488,8 @@ TEST_F(BankFile, OrdersThatCannotBePaidAreLeftOutListedAndNamed)
              {"0000000202", 10.0, "Rg 4"},
              {"0000000203", 10.0, "Rg 5"},
              {"0000000204", 10.0, "Rg 6"},
-             {"0000000205", 1000000000.0, "Rg 7"}});
+             {"0000000205", 600000000.0, "Rg 7"},
+             {"0000000205", 400000000.0, "Rg 8"}});
     openSets();
     const Value result = tr::ZvExpDTACreate(Value(750));
     ASSERT_EQ(result.arrayLen(), 2u);
@@ -566,7 +596,7 @@ TEST_F(BankFile, AProcessedSetIsRefusedAndAResetSetIsWrittenAgain)
     EXPECT_FALSE(fs::exists(bankFile()));
     EXPECT_TRUE(header().at("ZSVERARB").toDate().empty());
     // Another document of the customer before the second run.
-    appendRows("ZvDetAuf", {{{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value("0000000101")}, {"BELNR", Value("Rg 2")},
+    appendDebits({{{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value("0000000101")}, {"BELNR", Value("Rg 2")},
                              {"ZAZWECK", Value("Rg 2")}, {"ZABETRAG", Value(5.0)}}});
     runFromMenu();
     EXPECT_EQ(shown, (std::vector<int>{2513, 2514}));
@@ -622,6 +652,79 @@ TEST_F(BankFile, ACollectionDuringTheRunNeverLandsInTheSetBeingWritten)
     EXPECT_EQ(num(header(), "ZAANZAHL"), 1.0);
 }
 
+// What the file takes of each debit as its open item stands when the file is written: an item gone with
+// its payment archived (paid) or without it (deleted), an item of that number of another customer only
+// (not the debit's), a credit note settled in part (its rest lowers the debit), a blocked credit note (it
+// lowers the debit all the same: leaving it out would take more than the customer owes), an item holding
+// less than the debit's amount with nothing paid. Each document's note says what the file took and why;
+// the orders' sums and purposes follow. Without the open items the file is not written and the set stays
+// open (2523).
+TEST_F(BankFile, EachDebitTakesWhatItsItemHoldsOpenWhenTheFileIsWritten)
+{
+    seedTwoCustomers();
+    const char* m = "0000000101";
+    const char* s = "0000000102";
+    seedSet("L", "0012345678", {{m, "000001", "RE-1"}, {s, "000002", "RE-2"}}, {});
+    const auto detail = [](const char* ref, const char* number, double amount) {
+        return Fields{{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value(ref)}, {"BELNR", Value(number)},
+                      {"ZAZWECK", Value(std::string("Rg ") + number)}, {"ZABETRAG", Value(amount)}};
+    };
+    appendRows("ZvDetAuf", {detail(m, "820001", 100.0), detail(m, "820002", 50.0), detail(m, "820003", 30.0),
+                            detail(m, "820004", 20.0), detail(s, "820005", 80.0), detail(s, "820006", -30.0),
+                            detail(s, "820007", -5.0), detail(s, "820008", 40.0)});
+    const auto item = [](const char* ref, const char* number, const char* kind, double gross, double paid,
+                         const char* blocked) {
+        return Fields{{"RECHNUNG", Value(number)}, {"TYP", Value(kind)},         {"DATUM", Value(kSetDate)},
+                      {"DATAREFNRK", Value(ref)},  {"SUMMEB", Value(gross)},     {"BEZAHLT", Value(paid)},
+                      {"GESPERRTF", Value(blocked)}};
+    };
+    appendRows("Wopdeb", {item(s, "820003", "R", 30.0, 0, "N"), item(m, "820004", "R", 20.0, 0, "N"),
+                          item(s, "820005", "R", 80.0, 0, "N"), item(s, "820006", "G", -30.0, -20.0, "N"),
+                          item(s, "820007", "G", -5.0, 0, "J"), item(s, "820008", "R", 25.0, 0, "N")});
+    appendRows("Wzlgein", {{{"RECHNUNG", Value("820001")}, {"DATAREFNRK", Value(m)}, {"SUMMEB", Value(100.0)},
+                            {"DATUM", Value(kSetDate)}, {"BEZAHLT", Value("J")}}});
+    openSets();
+    runFromMenu();
+    EXPECT_EQ(shown, (std::vector<int>{2790, 2514}));
+    const std::string file = fileBytes(bankFile());
+    ASSERT_EQ(dtauscheck::checkFile(file), 2);
+    EXPECT_EQ(file.substr(128 + 79, 11), "00000002000") << "Müller: 820004 alone";
+    EXPECT_EQ(file.substr(128 + 256 + 79, 11), "00000009000") << "Schäfer: 80.00 - 10.00 - 5.00 + 25.00";
+    EXPECT_EQ(text(order("000001"), "ZAZWECK"), "Rg 820004/");
+    EXPECT_EQ(text(order("000002"), "ZAZWECK"), "Rg 820005/Rg 820006/Rg 820007/Rg 820008/");
+    EXPECT_EQ(cents(num(header(), "ZSBETRAG")), 11000);
+    std::map<std::string, std::pair<std::string, long long>> notes;
+    for (const Row& r : rowsOf("ZvDetAuf"))
+        notes[text(r, "BELNR")] = {text(r, "ZAGRUND"), cents(num(r, "ZAEINZUG"))};
+    EXPECT_EQ(notes, (std::map<std::string, std::pair<std::string, long long>>{
+                         {"820001", {"bezahlt", 0}},
+                         {"820002", {"gelöscht", 0}},
+                         {"820003", {"gelöscht", 0}},
+                         {"820004", {"", 0}},
+                         {"820005", {"", 0}},
+                         {"820006", {"teilweise bezahlt", -1000}},
+                         {"820007", {"", 0}},
+                         {"820008", {"weniger offen", 2500}}}));
+    for (const char* part : {"Beleg 820001 bezahlt, nicht eingezogen (100,00 EUR)",
+                             "Beleg 820002 gelöscht, nicht eingezogen (50,00 EUR)",
+                             "Beleg 820006 teilweise bezahlt, -10,00 statt -30,00 EUR eingezogen",
+                             "Beleg 820008 weniger offen, 25,00 statt 40,00 EUR eingezogen"}) {
+        EXPECT_NE(w32test::boxLine(texts.at(0)).find(part), std::string::npos) << part << "\n" << texts[0];
+    }
+
+    // Reset; the open items cannot be opened: nothing is written, the set stays open.
+    answers = {1};
+    ASSERT_TRUE(chooseMenu(window("750"), "Exporte", "Zurücksetzen"));
+    const std::string items = zem::GenFname("Wopdeb");
+    fs::rename(items, items + ".weg");
+    runFromMenu();
+    fs::rename(items + ".weg", items);
+    EXPECT_EQ(shown, std::vector<int>{2523});
+    EXPECT_NE(texts.at(0).find("Wopdeb"), std::string::npos) << texts[0];
+    EXPECT_FALSE(fs::exists(bankFile()));
+    EXPECT_TRUE(header().at("ZSVERARB").toDate().empty());
+}
+
 // The copy after the run takes the file to the medium the clerk chooses.
 TEST_F(BankFile, TheFileIsCopiedThroughTheSaveDialog)
 {
@@ -661,7 +764,7 @@ TEST_F(BankFile, TheRunsBoxesComeUpOverItsProgressWindowAndTakeKeys)
             appendRows("ZvExpAuf", {{{"ZSNR", Value(kSet)}, {"ZANR", Value("000001")}, {"DATAREFNRK", Value("0000000101")},
                                      {"BELNR", Value("RE-2006/4711")}, {"ZATXTSCHL", Value("05000")}}});
         if (c.written)
-            appendRows("ZvDetAuf", {{{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value("0000000101")},
+            appendDebits({{{"ZSNR", Value(kSet)}, {"DATAREFNRK", Value("0000000101")},
                                      {"ZAZWECK", Value("Rg 1")}, {"ZABETRAG", Value(10.0)}}});
         {
             w32test::BoxesByKeys keys(c.keys, &shown);

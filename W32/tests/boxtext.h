@@ -19,6 +19,15 @@ inline std::string oneBlank(const std::string& text)
     return out;
 }
 
+// A box's text as one line: its line breaks (new lines, and the ";" of a wrapped line) blanks, each run of
+// blanks one.
+inline std::string boxLine(std::string text)
+{
+    for (char& c : text)
+        c = c == ';' || c == '\n' ? ' ' : c;
+    return oneBlank(text);
+}
+
 class BoxTexts {
 public:
     BoxTexts()

@@ -5,13 +5,24 @@
 #include "W32/documents/upcalls.h"
 #include "W32/openitems/directdebit.h"
 #include "W32/tests/boxbykeys.h"
+#include "W32/tests/boxtext.h"
 #include "W32/tests/demorefs.h"
+#include "W32/tests/dtauscheck.h"
+#include "W32/tests/listprintfixture.h"
+#include "W32/tests/paymentkeys.h"
+#include "W32/tests/stations.h"
 #include "W32/tests/transfersfixture.h"
 #include "W32/tests/w32fixture.h"
+#include "W32/transfers/sets.h"
+#include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/zemdef.h"
+#include "app/tests/childrun.h"
+#include "platform/macro/macro.h"
 
+#include <csignal>
 #include <deque>
+#include <map>
 
 namespace {
 
@@ -125,7 +136,7 @@ TEST_F(DirectDebit, WhichMarkedItemsAreHandedOverAndWhatIsSaid)
          {"200004", "200005", "100412", "200001", "200006"},
          {},
          {"200001"},
-         {2508, 2509, 2507},
+         {2508, 2507},
          0,
          1,
          "",
@@ -189,8 +200,8 @@ TEST_F(DirectDebit, TheItemsInThePaymentSet)
          {false, false, false}},
         {"one of them again", {"200003"}, {2508, 2511, 2509}, {{kSchaefer, 17000}}, {"200001", "200003"}, 0,
          {false, false, false}},
-        {"no direct debit, a credit note", {"100412", "200005"}, {2508, 2509, 2507}, {{kSchaefer, 17000}},
-         {"200001", "200003"}, 0, {false, false, false}},
+        {"no direct debit, a credit note", {"100412", "200005"}, {2508, 2507}, {{kSchaefer, 17000}},
+         {"200001", "200003"}, 0, {false, false}},
         {"a missing customer", {"200002"}, {2508, 2503}, {{kSchaefer, 17000}}, {"200001", "200003"}, 1, {false, false}},
     };
     for (const auto& c : cases) {
@@ -246,6 +257,316 @@ TEST_F(DirectDebit, DebitsWithoutBankConnectionAreNamedOnceForTheRun)
     for (const Row& r : rowsOf("ZvDetAuf"))
         details.push_back(text(r, "BELNR"));
     EXPECT_EQ(details, (std::vector<std::string>{"200001", "200003"}));
+}
+
+// The open items' rows by number (deleted ones left out): what the payments left of each.
+std::map<std::string, Row> itemsByNumber()
+{
+    std::map<std::string, Row> out;
+    for (Row& r : rowsOf("Wopdeb"))
+        out[text(r, "RECHNUNG")] = std::move(r);
+    return out;
+}
+
+// Items handed over to the direct-debit set and, before its bank file is written, paid in the payment
+// mask (whole with cash discount, in part, whole), blocked ("OP sperren"), or a payment answered "Nein":
+// before each payment the mask says that the item waits in the set (2791); the file takes of each
+// document only what its item still holds open and names in its end box, the set's history and the event
+// log each document it took less of or left out (2790); the control lists print what the file holds. After
+// a reset a document unblocked meanwhile is taken again, the others stay as they are; once the file is
+// written a payment asks nothing.
+class DebitsPaidMeanwhile : public w32test::ListPrinting<w32test::PaymentKeys<BankFileByMenu<DirectDebit>>> {
+protected:
+    void SetUp() override
+    {
+        ListPrinting::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Two items of Weiß, who pays by direct debit too.
+        auto item = [](const char* nr, double gross) {
+            return std::vector<std::pair<const char*, Value>>{
+                {"RECHNUNG", Value(nr)}, {"TYP", Value("R")}, {"DATUM", Value(xb::Date::fromYmd(2026, 12, 2))},
+                {"DATAREFNRK", Value(kWeiss)}, {"SUMMEB", Value(gross)}, {"RUECKBELEG", Value("R")}};
+        };
+        seed("Wopdeb", {item("300001", 50.0), item("300002", 30.0)});
+        browse()->refreshAll();
+        settle();
+    }
+    // The payment mask on the item, the amount typed (none: the rest it proposes), then Enter; the boxes
+    // answered in turn.
+    void pay(const char* item, const char* amount, const std::deque<int>& given)
+    {
+        auto m = paymentMaskFor(item);
+        ASSERT_TRUE(m) << item;
+        auto field = amountField(*m);
+        ASSERT_TRUE(field);
+        shown.clear();
+        texts.clear();
+        answers = given;
+        if (*amount)
+            type(field, amount);
+        press(field, Qt::Key_Return);
+    }
+    // "OP sperren" on the item: its flag switched by the space key, the dialog closed by Esc, which keeps it.
+    void switchBlock(const char* item)
+    {
+        seekInBrowse(browse(), item);
+        ASSERT_TRUE(chooseMenu(window("532"), "Bearbeiten", "OP sperren"));
+        auto d = window("532SPERRE");
+        ASSERT_TRUE(d);
+        std::shared_ptr<zem::XbpchkBox> flag;
+        std::function<void(const xb::xbp::PartRef&)> find = [&](const xb::xbp::PartRef& p) {
+            for (const auto& c : p->childList()) {
+                if (auto box = std::dynamic_pointer_cast<zem::XbpchkBox>(c))
+                    flag = box;
+                find(c);
+            }
+        };
+        find(d->drawingArea());
+        ASSERT_TRUE(flag);
+        press(flag, Qt::Key_Space);
+        press(flag, Qt::Key_Escape);
+        EXPECT_FALSE(window("532SPERRE"));
+    }
+    // The payments of the file: the payee's account and the amount in cents of each record C.
+    static std::vector<std::pair<std::string, long long>> payments(const std::string& file)
+    {
+        std::vector<std::pair<std::string, long long>> out;
+        for (size_t base = 128; base + 256 <= file.size() && file[base + 4] == 'C'; base += 256)
+            out.emplace_back(file.substr(base + 21, 10), std::stoll(file.substr(base + 79, 11)));
+        return out;
+    }
+    // What each detail says of the file: the reason and the amount taken, by document number.
+    static std::map<std::string, std::pair<std::string, long long>> notes()
+    {
+        std::map<std::string, std::pair<std::string, long long>> out;
+        for (const transfertest::Row& r : rowsOf("ZvDetAuf"))
+            out[text(r, "BELNR")] = {text(r, "ZAGRUND"), cents(num(r, "ZAEINZUG"))};
+        return out;
+    }
+    static size_t logged(const std::string& part)
+    {
+        size_t n = 0;
+        for (const transfertest::Row& r : rowsOf("RunError", "C"))
+            n += text(r, "DURCHF").find(part) != std::string::npos;
+        return n;
+    }
+};
+
+TEST_F(DebitsPaidMeanwhile, TheBankFileTakesOnlyWhatTheItemsStillHoldOpen)
+{
+    handOver({"100430", "200001", "200003", "300001", "300002"});
+    ASSERT_EQ(shown, (std::vector<int>{2508, 2509}));
+    ASSERT_EQ(rowsOf("ZvDetAuf").size(), 5u);
+
+    const struct {
+        const char* item;
+        const char* amount;
+        std::deque<int> answers;
+        std::vector<int> said;
+        long long paidAfter;  // -1: settled, the item gone
+    } paying[] = {
+        {"100430", "622.74", {1, 1, 1}, {2791, 2600, 2601}, -1},  // with the cash discount of 3 %
+        {"200003", "30", {1, 2, 2}, {2791, 2600, 2602}, 3000},    // in part, the rest stays open
+        {"300001", "", {1}, {2791}, -1},                          // the whole rest
+        {"200001", "100", {2}, {2791}, 0},                        // "Nein": nothing is booked
+    };
+    for (const auto& p : paying) {
+        SCOPED_TRACE(p.item);
+        pay(p.item, p.amount, p.answers);
+        EXPECT_EQ(shown, p.said);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_NE(w32test::boxLine(texts[0]).find(std::string(p.item) + " (Zahlungsset"), std::string::npos) << texts[0];
+        const auto items = itemsByNumber();
+        if (p.paidAfter < 0) {
+            EXPECT_EQ(items.count(p.item), 0u) << "settled";
+        } else {
+            ASSERT_EQ(items.count(p.item), 1u);
+            EXPECT_EQ(cents(num(items.at(p.item), "BEZAHLT")), p.paidAfter);
+        }
+    }
+    switchBlock("300002");
+    ASSERT_EQ(text(itemsByNumber().at("300002"), "GESPERRTF"), "J");
+
+    // Schäfer's order takes 100.00 of 200001 and the 40.00 left of 200003; Weiß's has nothing left.
+    std::string file = runBankFile();
+    EXPECT_EQ(shown, (std::vector<int>{2790, 2515})) << "written (naming the documents), copied";
+    ASSERT_FALSE(texts.empty());
+    for (const char* part : {"Beleg 100430 bezahlt, nicht eingezogen (642,00 EUR)",
+                             "Beleg 200003 teilweise bezahlt, 40,00 statt 70,00 EUR eingezogen",
+                             "Beleg 300001 bezahlt, nicht eingezogen (50,00 EUR)",
+                             "Beleg 300002 gesperrt, nicht eingezogen (30,00 EUR)", "10001 Schäfer'sche Buchhandlung"})
+        EXPECT_NE(w32test::boxLine(texts[0]).find(part), std::string::npos) << part << "\n" << texts[0];
+    EXPECT_EQ(w32test::boxLine(texts[0]).find("200001"), std::string::npos) << "taken whole";
+    EXPECT_EQ(dtauscheck::checkFile(file), 1);
+    EXPECT_EQ(payments(file), (std::vector<std::pair<std::string, long long>>{{"0987654321", 14000}}));
+    using Notes = std::map<std::string, std::pair<std::string, long long>>;
+    EXPECT_EQ(notes(), (Notes{{"100430", {"bezahlt", 0}},
+                              {"200001", {"", 0}},
+                              {"200003", {"teilweise bezahlt", 4000}},
+                              {"300001", {"bezahlt", 0}},
+                              {"300002", {"gesperrt", 0}}}));
+    const transfertest::Row set = rowsOf("ZvExpCtl").at(0);
+    EXPECT_EQ(num(set, "ZAANZAHL"), 1.0);
+    EXPECT_EQ(cents(num(set, "ZSBETRAG")), 14000);
+    for (const transfertest::Row& o : rowsOf("ZvExpAuf")) {
+        const bool schaefer = text(o, "DATAREFNRK") == kSchaefer;
+        EXPECT_EQ(o.at("ZAVERARB").toBool(), schaefer);
+        if (schaefer) {
+            EXPECT_EQ(cents(num(o, "ZABETRAG")), 14000);
+            EXPECT_EQ(text(o, "ZAZWECK"), "200001/200003/");
+        }
+    }
+    for (const char* item : {"100430", "200003", "300001", "300002"}) {
+        EXPECT_EQ(logged("Beleg " + std::string(item) + " "), 1u) << item << " in the event log";
+        size_t history = 0;
+        for (const transfertest::Row& r : rowsOf("Dbchange"))
+            history += text(r, "CHANGES").starts_with("Lastschrift Auftrag") &&
+                       text(r, "CHANGES").find("Beleg " + std::string(item) + " ") != std::string::npos;
+        EXPECT_EQ(history, 1u) << item << " in the history";
+    }
+
+    // The control lists print what the file holds.
+    ASSERT_TRUE(choosePrintPopup("750", "Detailliste"));
+    printFirstForm();
+    EXPECT_EQ(column("BELEG"), (std::vector<std::string>{"200001", "200003"}));
+    EXPECT_EQ(trimmedColumn("BETRAG"), (std::vector<std::string>{"100.00", "40.00"}));
+    EXPECT_EQ(trimmedColumn("HINWEIS"), (std::vector<std::string>{"", "teilweise bezahlt"}));
+    ASSERT_TRUE(choosePrintPopup("750", "Kontrollliste"));
+    printFirstForm();
+    EXPECT_EQ(column("KUNDENNR"), std::vector<std::string>{"10001"});
+    EXPECT_EQ(xb::trimBlanks(variables["GESAMTBETRAG"]), "140.00");
+
+    // Reset, 300002 unblocked meanwhile: the next file takes it, the documents paid stay out.
+    answers = {1, 1};
+    ASSERT_TRUE(chooseMenu(window("750"), "Exporte", "Zurücksetzen"));
+    ASSERT_TRUE(rowsOf("ZvExpCtl").at(0).at("ZSVERARB").toDate().empty());
+    switchBlock("300002");
+    file = runBankFile();
+    EXPECT_EQ(shown, (std::vector<int>{2790, 2515}));
+    EXPECT_EQ(w32test::boxLine(texts.at(0)).find("300002"), std::string::npos) << texts[0];
+    EXPECT_EQ(payments(file), (std::vector<std::pair<std::string, long long>>{{"0987654321", 14000}, {"1100456789", 3000}}));
+    EXPECT_EQ(notes().at("300002"), (std::pair<std::string, long long>{"", 0}));
+    EXPECT_EQ(notes().at("200003"), (std::pair<std::string, long long>{"teilweise bezahlt", 4000}));
+    EXPECT_EQ(cents(num(rowsOf("ZvExpCtl").at(0), "ZSBETRAG")), 17000);
+
+    // The file is written: a payment now is the debit's own, and asks nothing.
+    pay("200001", "", {});
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+    EXPECT_EQ(itemsByNumber().count("200001"), 0u);
+}
+
+// The hand-over run of another station killed at moments spread over it (inside an append, after a
+// record's write, between a document's detail and its totals): the clerk marks the same items and hands
+// them over again, and the set holds each item once, each order the sum of its documents, the header their
+// count and sum, and no blank row, as one run through leaves it.
+TEST(DebitChild, HandsOverTheNamedItems)
+{
+    const char* root = std::getenv("OXA_DEBIT_ROOT");
+    if (!root)
+        GTEST_SKIP() << "started by the hand-over tests as another station";
+    ASSERT_TRUE(w32test::startStation(root));
+    xb::callFunction("WopDeb", xb::Args());
+    auto list = zem::XbpZemBrowse::of(zem::MskGetTb(Value("532")));
+    ASSERT_TRUE(list);
+    dbe::WorkArea* wa = dbe::areaByAlias(list->alias());
+    ASSERT_TRUE(wa);
+    const std::string wanted = std::string(",") + std::getenv("OXA_DEBIT_ITEMS") + ",";
+    std::vector<Value> marks;
+    for (uint32_t r = 1; r <= wa->lastRec(); ++r)
+        if (wa->goTo(r) && !wa->deleted() &&
+            wanted.find("," + xb::trimBlanks(wa->fieldGet(wa->fieldPos("RECHNUNG")).toStr()) + ",") != std::string::npos)
+            marks.emplace_back(double(r));
+    list->TBSetMArkArr(Value::array(std::move(marks)));
+    xb::macroEval("WOpdExp()");
+}
+
+class DebitKilled : public DirectDebit {
+protected:
+    static constexpr int kItems = 12;
+    void SetUp() override
+    {
+        DirectDebit::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Twelve items of four customers who pay by direct debit (two with a bank connection).
+        const char* customers[] = {kSchaefer, kWeiss, "0000000901", "0000000902"};
+        seed("Adressen", {{{"DATAREFNR", Value("0000000901")}, {"KUNR", Value("20901")}, {"NAME", Value("Lastschrift A")},
+                           {"LS", Value("J")}},
+                          {{"DATAREFNR", Value("0000000902")}, {"KUNR", Value("20902")}, {"NAME", Value("Lastschrift B")},
+                           {"LS", Value("J")}}});
+        for (int i = 0; i < kItems; ++i) {
+            numbers.push_back(std::to_string(400001 + i));
+            seed("Wopdeb", {{{"RECHNUNG", Value(numbers.back())}, {"TYP", Value("R")},
+                             {"DATUM", Value(xb::Date::fromYmd(2026, 12, 3))}, {"DATAREFNRK", Value(customers[i % 4])},
+                             {"SUMMEB", Value(10.0 + i)}, {"RUECKBELEG", Value("R")}}});
+        }
+        browse()->refreshAll();
+        settle();
+    }
+    oxatest::ChildRun station(const std::string& crashAt) const
+    {
+        std::string items;
+        for (const std::string& n : numbers)
+            items += (items.empty() ? "" : ",") + n;
+        return oxatest::runChild("/proc/self/exe", {"--gtest_filter=DebitChild.HandsOverTheNamedItems"},
+                                 {300, 0,
+                                  {{"OXA_DEBIT_ROOT", temp.path().string()}, {"OXA_DEBIT_ITEMS", items},
+                                   {"QT_QPA_PLATFORM", "offscreen"}, {"OXA_CRASH_AT", crashAt}},
+                                  {}});
+    }
+    // The set as the clerk reads it: each detail's document and amount, each order's customer and amount,
+    // the header's count and sum, and the blank rows.
+    static std::vector<std::string> setState()
+    {
+        std::vector<std::string> out;
+        std::map<std::string, long long> byCustomer;
+        for (const transfertest::Row& r : rowsOf("ZvDetAuf")) {
+            out.push_back("detail " + text(r, "BELNR") + " " + text(r, "DATAREFNRK") + " " +
+                          std::to_string(cents(num(r, "ZABETRAG"))) +
+                          (text(r, "ZSNR").empty() ? " blank" : ""));
+            byCustomer[text(r, "DATAREFNRK")] += cents(num(r, "ZABETRAG"));
+        }
+        for (const transfertest::Row& r : rowsOf("ZvExpAuf"))
+            out.push_back("order " + text(r, "DATAREFNRK") + " " + std::to_string(cents(num(r, "ZABETRAG"))) +
+                          (cents(num(r, "ZABETRAG")) == byCustomer[text(r, "DATAREFNRK")] ? "" : " not its documents") +
+                          (text(r, "ZSNR").empty() ? " blank" : ""));
+        for (const transfertest::Row& r : rowsOf("ZvExpCtl"))
+            out.push_back("set " + std::to_string(num(r, "ZAANZAHL")) + " " + std::to_string(cents(num(r, "ZSBETRAG"))));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static void emptySets()
+    {
+        for (const char* t : {"ZvExpCtl", "ZvExpAuf", "ZvDetAuf"})
+            w32test::emptyTable(t, nullptr);
+    }
+    std::vector<std::string> numbers;
+};
+
+TEST_F(DebitKilled, AHandOverKilledAnywhereIsCompletedByTheNextAsIfItHadRunThrough)
+{
+    std::vector<const char*> marked;
+    for (const std::string& n : numbers)
+        marked.push_back(n.c_str());
+    // One run through, by this station's clerk.
+    handOver(marked);
+    ASSERT_EQ(shown, (std::vector<int>{2508, 2526, 2509})) << "two customers without a bank connection";
+    const std::vector<std::string> whole = setState();
+    ASSERT_EQ(whole.size(), size_t(kItems + 4 + 1));
+
+    // Inside the first detail's append and the second order's; after an order, a detail, an order's amount
+    // (before the header's count) of items early, amid and late in the run.
+    for (const char* crashAt : {"collect-order>append-keys", "collect-detail>append-keys", "collect-detail*1",
+                                "collect-order*4", "collect-amount*6", "collect-detail*9", "collect-amount*12"}) {
+        SCOPED_TRACE(crashAt);
+        emptySets();
+        const oxatest::ChildRun killed = station(crashAt);
+        ASSERT_EQ(killed.signal, SIGKILL) << killed.err;
+        w32test::waitForTheLocksOfTheKilled({"ZvExpCtl", "ZvExpAuf", "ZvDetAuf"});
+        handOver(marked);
+        EXPECT_EQ(setState(), whole);
+    }
 }
 
 }  // namespace

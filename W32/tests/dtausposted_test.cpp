@@ -4,7 +4,9 @@
 // accents, strokes and more than 27 characters reach the file in the bank's character set; customers
 // whose bank connection cannot be debited (no holder's name, account 0, bank code 0, none at all) are
 // named to the clerk at posting, left out of the file and named in the set's history.
+#include "W32/tests/boxtext.h"
 #include "W32/tests/dtauscheck.h"
+#include "W32/tests/paymentkeys.h"
 #include "W32/tests/postedfixture.h"
 #include "W32/transfers/sets.h"
 #include "W32/transfers/setwindows.h"
@@ -161,6 +163,47 @@ TEST_F(DtausPosted, DebitsOfPostedInvoicesGiveAFileTheBankAccepts)
         EXPECT_EQ(std::count_if(history.begin(), history.end(), [&](const std::string& h) { return h.ends_with(why); }), 1)
             << why << "\n" << ::testing::PrintToString(history);
     }
+}
+
+// An invoice of a direct-debit customer posted into the set and paid in the payment mask before the set's
+// bank file is written (the mask says it waits in the set, and it is booked): the file takes nothing of
+// it and names it in its end box; the other customer's posted invoice is taken whole.
+class PostedDebitPaid : public PaymentKeys<transfertest::BankFileByMenu<DtausPosted>> {};
+
+TEST_F(PostedDebitPaid, APostedDebitPaidBeforeTheFileIsNotTakenAndIsNamed)
+{
+    const char* kBrandt = "T000000004";
+    seed("Adressen", {{{"DATAREFNR", Value(kBrandt)}, {"KUNR", Value("20004")}, {"NAME", Value("Brandt")},
+                       {"ORT", Value("Kiel")}, {"DEBKONTO", Value("10004")}, {"LS", Value("J")}}});
+    appendRows("Abanken", {{{"DATAREFNRK", Value(kBrandt)}, {"KONTO", Value("5150")}, {"BLZ", Value("21050170")},
+                            {"ZVKTOBEZ1", Value("Brandt")}}});
+    posted(kInvoices, "100463", kLorenz, {{"1001", 1, 9.50, 1}});
+    posted(kInvoices, "100464", kBrandt, {{"1001", 2, 19.00, 1}});
+    const std::vector<Row> debits = rowsOf("ZvDetAuf");
+    ASSERT_EQ(debits.size(), 2u);
+    const long long lorenz = transfertest::cents(transfertest::num(debits[0], "ZABETRAG")),
+                    brandt = transfertest::cents(transfertest::num(debits[1], "ZABETRAG"));
+    ASSERT_GT(lorenz, 0);
+
+    // Lorenz pays his invoice: Enter on the rest the mask proposes.
+    xb::callFunction("WopDeb", xb::Args());
+    settle();
+    auto m = paymentMaskFor("100463");
+    ASSERT_TRUE(m);
+    shown.clear();
+    texts.clear();
+    press(amountField(*m), Qt::Key_Return);
+    EXPECT_EQ(shown, std::vector<int>{2791}) << "the mask says the item waits in the set";
+    EXPECT_TRUE(rowsWhere("Wopdeb", "RECHNUNG", "100463").empty()) << "settled";
+
+    const std::string file = runBankFile();
+    EXPECT_EQ(shown, (std::vector<int>{2790, 2514}));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(boxLine(texts[0]).find("Beleg 100463 bezahlt, nicht eingezogen"), std::string::npos) << texts[0];
+    ASSERT_EQ(dtauscheck::checkFile(file), 1);
+    EXPECT_EQ(file.substr(128 + 21, 10), "0000005150") << "Brandt's debit alone";
+    EXPECT_EQ(std::stoll(file.substr(128 + 79, 11)), brandt);
+    EXPECT_EQ(file.find("100463"), std::string::npos);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // sets and of their windows.
 #pragma once
 
+#include "W32/transfers/sets.h"
 #include "WFUNX/shell/messagebox.h"
+#include "platform/macro/registry.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
@@ -13,6 +15,8 @@
 
 #include <cmath>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -52,6 +56,34 @@ inline std::vector<Row> rowsOf(const char* table, const char* dir = nullptr)
         dbe::DbSelectArea(selected);
     return out;
 }
+
+// The bytes of the bank file of the installation's one set ("" when there is none or more).
+inline std::string bankFileOfTheSet()
+{
+    const std::vector<Row> sets = rowsOf("ZvExpCtl");
+    EXPECT_EQ(sets.size(), 1u);
+    if (sets.size() != 1)
+        return {};
+    std::ifstream in(w32::transfers::ZvExpDTAFName(Value(text(sets[0], "ZSNR"))), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Over a session fixture that records its boxes in shown and texts: Zahlungsverkehr (opened, or brought to
+// the front) → "Exporte" → "DTA-Datei erstellen", the boxes recorded from there on; the file written.
+template <class Base>
+class BankFileByMenu : public Base {
+protected:
+    std::string runBankFile()
+    {
+        xb::callFunction("ZvExp", xb::Args());
+        Base::settle();
+        EXPECT_TRUE(Base::window("750"));
+        this->shown.clear();
+        this->texts.clear();
+        EXPECT_TRUE(Base::chooseMenu(Base::window("750"), "Exporte", "DTA-Datei erstellen"));
+        return bankFileOfTheSet();
+    }
+};
 
 using Fields = std::vector<std::pair<const char*, Value>>;
 

@@ -2,6 +2,7 @@
 
 #include "W32/openitems/rules.h"
 #include "W32/transfers/dtaus.h"
+#include "W32/transfers/itemcheck.h"
 #include "W32/transfers/sets.h"
 #include "W32/transfers/settables.h"
 #include "W32/transfers/setwindows.h"
@@ -35,6 +36,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -71,7 +73,6 @@ std::string fieldText(dbe::WorkArea* wa, const char* field)
     return pos ? wa->fieldGet(pos).toStr() : std::string();
 }
 
-int64_t centsOf(double amount) { return std::llround(amount * 100.0); }
 
 std::string amountText(int64_t cents)
 {
@@ -154,6 +155,24 @@ private:
     std::chrono::steady_clock::time_point shown_{};
 };
 
+// One document of an order: what was handed over, what the file takes of it.
+struct Document {
+    uint32_t recno = 0;
+    std::string number;
+    int64_t cents = 0;
+    Collect take;
+    bool renote = false;  // the detail's note (ZAGRUND, ZAEINZUG) is to be written anew
+    // The words of the clerk's box, the history and the event log.
+    std::string what() const
+    {
+        const std::string head = "Beleg " + number + " " + take.reason;
+        if (take.cents == 0)
+            return head + ", nicht eingezogen (" + xb::moneyText(double(cents) / 100.0) + " EUR)";
+        return head + ", " + xb::moneyText(double(take.cents) / 100.0) + " statt " +
+               xb::moneyText(double(cents) / 100.0) + " EUR eingezogen";
+    }
+};
+
 // One order of the set as the run reads it.
 struct Order {
     uint32_t recno = 0;
@@ -161,36 +180,55 @@ struct Order {
     std::string ref;     // the customer's DATAREFNR
     bool locked = false;
     bool hasBank = false;  // the customer has a bank account
-    int64_t cents = 0;
+    int64_t cents = 0;     // what the file takes: the sum of its documents' takes
+    int64_t handed = 0;    // the sum of its documents as handed over
     std::string purpose;
+    std::vector<Document> documents;
     dtaus::Payment payment;
     dtaus::Fault fault = dtaus::Fault::None;
     bool written() const { return locked && hasBank && fault == dtaus::Fault::None; }
+    bool changed() const
+    {
+        return std::any_of(documents.begin(), documents.end(), [](const Document& d) { return !d.take.reason.empty(); });
+    }
+    // Left out for its documents alone: once they were worth a payment, their items now hold none.
+    bool leftOutByItems() const { return locked && changed() && cents <= 0 && handed > 0; }
 };
 
-// The documents of the order: their sum and their purposes, each followed by "/".
-void sumDocuments(dbe::WorkArea& details, dbe::WorkArea& orders, Order& o)
+// The documents of the order: what the file takes of each (all of it without a check: credit transfers),
+// their sum and the purposes of those it takes, each followed by "/".
+void sumDocuments(dbe::WorkArea& details, dbe::WorkArea& orders, Order& o, OpenItemCheck* check)
 {
     const std::string key = fieldText(&orders, "ZSNR") + fieldText(&orders, "DATAREFNRK");
     if (!seekIn(details, "ZEDZSNR", key))
         return;
+    // A table that has not got the note's fields (not yet brought up to this version) keeps no note.
+    const bool notes = details.fieldPos("ZAGRUND") && details.fieldPos("ZAEINZUG");
     for (; !details.eof(); details.skip(1)) {
         if (fieldText(&details, "ZSNR") + fieldText(&details, "DATAREFNRK") != key)
             break;
-        o.cents += centsOf(opNum(&details, "ZABETRAG"));
-        o.purpose += opText(&details, "ZAZWECK") + "/";
+        Document d{.recno = details.recNo(), .number = opText(&details, "BELNR"),
+                   .cents = centsOf(opNum(&details, "ZABETRAG")), .take = {}};
+        d.take = check ? check->collect(o.ref, d.number, d.cents) : Collect{d.cents, ""};
+        d.renote = notes && (collectedReason(details) != d.take.reason ||
+                             (!d.take.reason.empty() && centsOf(collectedAmount(details)) != d.take.cents));
+        o.handed += d.cents;
+        o.cents += d.take.cents;
+        if (d.take.reason.empty() || d.take.cents != 0)
+            o.purpose += opText(&details, "ZAZWECK") + "/";
+        o.documents.push_back(std::move(d));
     }
 }
 
 // The customer's first bank account (first index of Abanken).
 void readBank(dbe::WorkArea& banks, Order& o) { o.hasBank = readConnection(banks, o.ref, o.payment); }
 
-// The numbers of the orders left out, at most ten of them, for message 2519.
-std::string numbersText(const std::vector<Value>& numbers)
+// The numbers of the orders left out, at most ten of them, for messages 2519 and 2524.
+std::string numbersText(const std::vector<std::string>& numbers)
 {
     std::string s;
     for (size_t i = 0; i < numbers.size() && i < kShownNumbers; ++i)
-        s += (i ? ", " : "") + numbers[i].toStr();
+        s += (i ? ", " : "") + numbers[i];
     if (numbers.size() > kShownNumbers)
         s += " … (" + std::to_string(numbers.size()) + " Aufträge)";
     return s;
@@ -229,6 +267,9 @@ private:
     void markOrders();
     void stampHeader();
     void showOrder(const Order& o);
+    std::string customerOf(const Order& o) const;
+    std::vector<std::string> leftOutNames(bool all) const;
+    void tellEnd();
 
     Value browse_;
     Value window_;
@@ -237,6 +278,7 @@ private:
     bool modal_ = false, waiting_ = false, headerLocked_ = false;
     std::unique_ptr<Progress> progress_;
     std::unique_ptr<OwnArea> orderArea_, detailArea_, bankArea_;
+    std::unique_ptr<OpenItemCheck> check_;  // a direct-debit set's: what the items still hold open
     dtaus::Header header_;
     std::vector<Order> orders_;
     dtaus::Totals totals_;
@@ -310,7 +352,16 @@ bool Run::readOrders()
         // A lock that stays is kept to the end, so that the marks go only where the file says.
         o.locked = zem::NeRLock(Value(orderArea_->alias()), Value(false));
         if (o.locked) {
-            sumDocuments(det, ord, o);
+            sumDocuments(det, ord, o, check_.get());
+            // A document whose note changes stays locked with its order until the marks are written; one
+            // held elsewhere keeps the order out, as an order held elsewhere.
+            for (const Document& d : o.documents)
+                if (d.renote && (!det.goTo(d.recno) || !zem::NeRLock(Value(detailArea_->alias()), Value(false)))) {
+                    o.locked = false;
+                    break;
+                }
+        }
+        if (o.locked) {
             o.payment.cents = o.cents;
             o.payment.purpose = o.purpose;
             o.payment.textKey = fieldText(&ord, "ZATXTSCHL");
@@ -361,19 +412,85 @@ void Run::markOrders()
         // An order whose marks are refused keeps the ones it had (reported); the others are marked.
         if (!zem::writeFields(ord, marks, "Auftrag " + o.number + " nicht als übertragen vermerkt"))
             continue;
+        // What the file took of each document whose item changed, for the control lists and a reprint.
+        dbe::WorkArea& det = *detailArea_->area();
+        for (const Document& d : o.documents)
+            if (d.renote && det.goTo(d.recno))
+                (void)zem::writeFields(det,
+                                       {{"ZAGRUND", Value(d.take.reason)},
+                                        {"ZAEINZUG", Value(d.take.reason.empty() ? 0.0 : double(d.take.cents) / 100.0)}},
+                                       "Vermerk zu Beleg " + d.number + " im Auftrag " + o.number);
     }
     zem::NeCommitOrLog(Value(orderArea_->alias()), "Zahlungsset nicht als verarbeitet vermerkt");
+    zem::NeCommitOrLog(Value(detailArea_->alias()), "Vermerke der Belege des Zahlungssets");
     zem::NeUnlock(Value(orderArea_->alias()));
+    zem::NeUnlock(Value(detailArea_->alias()));
     // Why an order is not in the file, for whoever looks at the set's history.
     for (const Order& o : orders_) {
         if (!o.locked)
             continue;
         if (o.fault == dtaus::Fault::None && !o.hasBank)
             zem::MskDbHistorie(ctlAlias_, "A", "Fehler Kunden Bankkonto " + o.ref);
-        else if (o.fault != dtaus::Fault::None)
+        else if (o.fault != dtaus::Fault::None && !o.leftOutByItems())
             zem::MskDbHistorie(ctlAlias_, "A",
                                "Fehler Auftrag " + o.number + " Kunde " + o.ref + ": " + dtaus::faultText(o.fault));
+        // Each document the file takes less of, in the history and the event log.
+        for (const Document& d : o.documents)
+            if (!d.take.reason.empty()) {
+                const std::string line = "Lastschrift Auftrag " + o.number + " Kunde " + o.ref + ": " + d.what();
+                zem::MskDbHistorie(ctlAlias_, "A", line);
+                zem::ZemWriteEp(-1, "Zahlungsset " + xb::trimBlanks(header_.setNumber) + ", " + line, kLogKind);
+            }
     }
+}
+
+// The customer of the order as the clerk knows him: number and name, or his reference.
+std::string Run::customerOf(const Order& o) const
+{
+    const CustomerLook c = lookUpCustomer(aliasIn(browse_, zem::slot::Adressen), o.ref);
+    return c.found ? xb::trimBlanks(c.kunr + " " + c.name) : o.ref;
+}
+
+// The orders not in the file by their numbers; those left out for their documents alone only with all,
+// then with the documents' reasons.
+std::vector<std::string> Run::leftOutNames(bool all) const
+{
+    std::vector<std::string> out;
+    for (const Order& o : orders_) {
+        if (o.written())
+            continue;
+        if (!o.leftOutByItems()) {
+            out.push_back(o.number);
+            continue;
+        }
+        if (!all)
+            continue;
+        std::string why;
+        for (const Document& d : o.documents)
+            if (!d.take.reason.empty())
+                why += (why.empty() ? "" : ", ") + ("Beleg " + d.number + " " + d.take.reason);
+        out.push_back(o.number + " (" + why + ")");
+    }
+    return out;
+}
+
+// The end of a run that wrote its file: the orders left out for reasons of their own (2519), then the
+// documents taken less or not at all because their items changed (2790, which says the file is written),
+// or just that the file is written (2513).
+void Run::tellEnd()
+{
+    if (const std::vector<std::string> names = leftOutNames(false); !names.empty())
+        zem::Mess(Value(kMsgOrdersLeftOut), Value(numbersText(names)));
+    std::vector<std::string> lines;
+    for (const Order& o : orders_)
+        if (o.locked)
+            for (const Document& d : o.documents)
+                if (!d.take.reason.empty())
+                    lines.push_back("Auftrag " + o.number + " (" + customerOf(o) + "): " + d.what());
+    if (lines.empty())
+        zem::Mess(Value(kMsgFileWritten));
+    else
+        zem::Mess(Value(kMsgItemsChanged), Value(boxLines(lines)));
 }
 
 void Run::stampHeader()
@@ -434,7 +551,15 @@ Value Run::execute()
         if (!area->area() || !focusOn(*area->area(), tag))
             return answer(refuse(std::string("die Tabelle ") + table + " kann nicht geöffnet werden"));
 
-    if (!readHeader() || !readOrders())
+    if (!readHeader())
+        return answer(false);
+    // A direct debit takes only what its item still holds open.
+    if (header_.directDebit) {
+        check_ = std::make_unique<OpenItemCheck>();
+        if (!check_->ready())
+            return answer(refuse("die offenen Posten (Wopdeb) können nicht geöffnet werden"));
+    }
+    if (!readOrders())
         return answer(false);
     if (auto& hook = runHook())
         hook();
@@ -444,7 +569,7 @@ Value Run::execute()
         zem::ZemWriteEp(-1, "DTA-Datei des Zahlungssets " + xb::trimBlanks(header_.setNumber) +
                                 " nicht erstellt: kein Auftrag kann übernommen werden",
                         kLogKind);
-        zem::Mess(Value(kMsgNoPayment), Value(leftOut_.empty() ? std::string("keine") : numbersText(leftOut_)));
+        zem::Mess(Value(kMsgNoPayment), Value(leftOut_.empty() ? std::string("keine") : numbersText(leftOutNames(true))));
         return answer(false);
     }
 
@@ -460,9 +585,7 @@ Value Run::execute()
                            xb::trimBlanks(amountText(totals_.cents)) + " EUR",
                     kLogKind);
 
-    if (!leftOut_.empty())
-        zem::Mess(Value(kMsgOrdersLeftOut), Value(numbersText(leftOut_)));
-    zem::Mess(Value(kMsgFileWritten));
+    tellEnd();
     waiting_ = false;
     zem::ZemDef().ZemEndWait(window_);
     // The copy's save dialog belongs to the set window, which must take input again.

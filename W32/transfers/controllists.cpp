@@ -2,6 +2,7 @@
 
 #include "W32/lists/listframe.h"
 #include "W32/openitems/rules.h"
+#include "W32/transfers/itemcheck.h"
 #include "W32/transfers/sets.h"
 #include "W32/transfers/settables.h"
 #include "WFUNX/browse/inalias.h"
@@ -225,7 +226,8 @@ void ZVPrnDetailFunc(const Value& profile, const Value& designer, const Value& f
          {"KundenNr", Value("1234567")},
          {"Zweck", Value("Zweck")},
          {"Beleg", Value("123456")},
-         {"Betrag", Value(100.0, 12, 2)}},
+         {"Betrag", Value(100.0, 12, 2)},
+         {"Hinweis", Value("teilweise bezahlt")}},
         [ctlAlias](int job) { defineSetVariables(job, ctlAlias); });
 }
 
@@ -254,9 +256,16 @@ int ZvPrnIDetail(const ZemOutputDefRef& def, const std::string& orderAlias, cons
     if (!docs || !seekIn(*docs, "ZEDZSNR", key))
         return ret;
     for (; !docs->eof() && fieldText(docs, "ZSNR") + fieldText(docs, "DATAREFNRK") == key; docs->skip(1)) {
+        // The amounts the bank file took: a document it left out (its item paid, blocked or gone) is not
+        // in it, one it took less of prints that amount and why.
+        const std::string why = collectedReason(*docs);
+        const double amount = collectedAmount(*docs);
+        if (!why.empty() && amount == 0)
+            continue;
         zem::DefLLField(j, "Zweck", Value(opText(docs, "ZAZWECK")));
         zem::DefLLField(j, "Beleg", Value(opText(docs, "BELNR")));
-        zem::DefLLField(j, "Betrag", Value(opNum(docs, "ZABETRAG"), 12, 2));
+        zem::DefLLField(j, "Betrag", Value(amount, 12, 2));
+        zem::DefLLField(j, "Hinweis", Value(why));
         ret = lists::printListRow(job);
         if (ret != 0)
             break;

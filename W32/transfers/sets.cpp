@@ -5,11 +5,14 @@
 #include "WFUNX/mask/dispmess.h"
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
+#include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/fileswap.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/callstack.h"
@@ -20,6 +23,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace w32::transfers {
@@ -41,6 +45,7 @@ constexpr int kSetTries = 3;  // searches for the open set when another station 
 // The header lock waits longer than a screen's lock: collections of other stations hold it in turn, each
 // for a few milliseconds (200 tries, 5 ms apart).
 constexpr double kHeaderBudget = 100;
+constexpr const char* kLogKind = "Zahlungsverkehr";
 
 std::string clientNumber() { return xb::trimBlanks(zem::ZemDef().getStr(zem::ZD::MAndNr)); }
 
@@ -139,9 +144,9 @@ int nextOrderNumber(dbe::WorkArea& orders, const std::string& set)
     return last >= kLastOrderNumber ? 0 : last + 1;
 }
 
-// The customer's order in the set, appended when there is none with the document's amount (the file run
-// sums the details again, so an order whose detail a crash lost debits nothing); the order stays current
-// (and, when new, locked). False when it could not be written.
+// The customer's order in the set, appended when there is none with the amount 0 (the document's amount
+// follows its detail, as for an order that exists); the order stays current (and, when new, locked).
+// False when it could not be written.
 bool placeOrder(SetTables& t, const std::string& set, const Entry& e, bool& isNew)
 {
     dbe::WorkArea& orders = *t.area(t.orders);
@@ -157,7 +162,7 @@ bool placeOrder(SetTables& t, const std::string& set, const Entry& e, bool& isNe
                          putValue(orders, "DATAREFNRK", Value(e.ref)) && putValue(orders, "ZAKONTO", Value("")) &&
                          putValue(orders, "ZAZWECK", Value("")) && putValue(orders, "BELDATUM", Value(e.date)) &&
                          putValue(orders, "BELNR", Value(e.number)) && putValue(orders, "ZATXTSCHL", Value(e.textKey)) &&
-                         putValue(orders, "ZABETRAG", Value(e.amount));
+                         putValue(orders, "ZABETRAG", Value(0.0));
     if (written && zem::NeCommit(Value(t.orders)))
         return true;
     (void)orders.deleteRecord();  // best effort: the write that failed says so
@@ -168,6 +173,7 @@ bool placeOrder(SetTables& t, const std::string& set, const Entry& e, bool& isNe
 
 bool appendDetail(SetTables& t, const std::string& set, const Entry& e)
 {
+    dbe::crashPoint("collect-order");
     if (!zem::NeAppend(Value(t.details), Value(false)))
         return false;
     dbe::WorkArea& details = *t.area(t.details);
@@ -180,6 +186,63 @@ bool appendDetail(SetTables& t, const std::string& set, const Entry& e)
     const bool committed = zem::NeCommit(Value(t.details));
     zem::NeUnlock(Value(t.details));
     return written && committed;
+}
+
+// What a station killed amid a collection into the open set left, mended under the header's lock the
+// caller holds: the totals summed anew from the details where they disagree with them (a detail whose
+// amount its order and the header lack, a new order without its detail; a station killed inside an append
+// leaves no row). The collections look once per set in a run (CollectionRun::firstInRun); without a run at
+// each call.
+void checkSet(SetTables& t, const std::string& set)
+{
+    dbe::WorkArea& ctl = *t.area(t.ctl);
+    dbe::WorkArea& details = *t.area(t.details);
+    std::map<std::string, int64_t> byCustomer;
+    int64_t sum = 0, count = 0;
+    if (seekIn(details, "ZEDZSNR", set))
+        for (; !details.eof() && opText(&details, "ZSNR") == set; details.skip(1))
+            if (!details.deleted()) {
+                const int64_t c = centsOf(opNum(&details, "ZABETRAG"));
+                byCustomer[opText(&details, "DATAREFNRK")] += c;
+                sum += c;
+                ++count;
+            }
+    if (count == std::llround(opNum(&ctl, "ZAANZAHL")) && sum == centsOf(opNum(&ctl, "ZSBETRAG")))
+        return;
+    dbe::WorkArea& orders = *t.area(t.orders);
+    int mended = 0;
+    if (seekIn(orders, "ZEAZSNR", set))
+        for (; !orders.eof() && opText(&orders, "ZSNR") == set; orders.skip(1)) {
+            const auto at = byCustomer.find(opText(&orders, "DATAREFNRK"));
+            const int64_t should = at == byCustomer.end() ? 0 : at->second;
+            if (orders.deleted() || centsOf(opNum(&orders, "ZABETRAG")) == should || !zem::NeRLock(Value(t.orders)))
+                continue;
+            if (zem::writeFields(orders, {{"ZABETRAG", Value(double(should) / 100.0)}},
+                                 "Auftrag " + opText(&orders, "ZANR") + " des Zahlungssets " + set))
+                mended += zem::NeCommitOrLog(Value(t.orders), "Zahlungsset nicht gespeichert") ? 1 : 0;
+            zem::NeUnlock(Value(t.orders));
+        }
+    if (zem::writeFields(ctl, {{"ZSBETRAG", Value(double(sum) / 100.0)}, {"ZAANZAHL", Value(double(count))}},
+                         "Zahlungsset " + set))
+        zem::NeCommitOrLog(Value(t.ctl), "Zahlungsset nicht gespeichert");
+    zem::ZemWriteEp(-1,
+                    "Zahlungsset " + set + ": Summen stimmten nicht mit den " + std::to_string(count) +
+                        " Belegen überein (abgebrochene Übernahme oder zurückgesetztes Set), neu gebildet (" +
+                        std::to_string(mended) + " Aufträge)",
+                    kLogKind);
+}
+
+// checkSet for a set named by a detail, when it is open: its header locked for it here.
+void checkSetOf(SetTables& t, const std::string& set)
+{
+    dbe::WorkArea& ctl = *t.area(t.ctl);
+    if (!seekIn(ctl, "ZECZSNR", set, false, true) || !opDate(&ctl, "ZSVERARB").empty() ||
+        !zem::NeRLock(Value(t.ctl), Value(false), Value(kHeaderBudget)))
+        return;
+    // The lock read the header again.
+    if (opDate(&ctl, "ZSVERARB").empty())
+        checkSet(t, set);
+    zem::NeUnlock(Value(t.ctl));
 }
 
 // The set tables of the thread's run, or own ones opened for the call; nullptr when they do not open.
@@ -200,14 +263,20 @@ Outcome collect(const Entry& e, Tell& tell)
     SetTables& t = *tables;
     dbe::WorkArea& details = *t.area(t.details);
     const std::string label = e.number;
-    if (inAnySet(details, e.ref, e.number))
+    if (inAnySet(details, e.ref, e.number)) {
+        // The document of a run killed after its detail: its set is mended all the same.
+        if (const std::string in = opText(&details, "ZSNR"); CollectionRun::firstInRun(in))
+            checkSetOf(t, in);
         return Outcome::Duplicate;
+    }
     if (!lockOpenSet(t, e.account, e.kind, "J")) {
         tell.failure(kMsgSetLocked, label, "Zahlungsset gesperrt, Beleg " + label + " nicht übernommen");
         return Outcome::Failed;
     }
     dbe::WorkArea& ctl = *t.area(t.ctl);
     const std::string set = opText(&ctl, "ZSNR");
+    if (CollectionRun::firstInRun(set))
+        checkSet(t, set);
     // Under the lock again: another station may have added it since the first look.
     Outcome result = Outcome::Added;
     bool isNew = false;
@@ -224,9 +293,13 @@ Outcome collect(const Entry& e, Tell& tell)
         zem::NeUnlock(Value(t.orders));
         result = Outcome::Failed;
     } else {
-        if (!isNew && zem::NeRLock(Value(t.orders)) && addTo(*t.area(t.orders), {{"ZABETRAG", e.amount}}))
+        // The detail is written: its amount goes to the order, then the header's count, the last write of a
+        // document (a station killed before it leaves totals the next collection into the set sums anew).
+        dbe::crashPoint("collect-detail");
+        if (zem::NeRLock(Value(t.orders)) && addTo(*t.area(t.orders), {{"ZABETRAG", e.amount}}))
             zem::NeCommitOrLog(Value(t.orders), "Zahlungsset nicht gespeichert");
         zem::NeUnlock(Value(t.orders));
+        dbe::crashPoint("collect-amount");
         if (addTo(ctl, {{"ZSBETRAG", e.amount}, {"ZAANZAHL", 1}}))
             zem::NeCommitOrLog(Value(t.ctl), "Zahlungsset nicht gespeichert");
     }
@@ -269,6 +342,8 @@ struct RunState {
     std::unique_ptr<SetTables> tables;
     bool tried = false;
     std::map<std::string, std::string> accounts;
+    std::set<std::string> checked;  // the sets whose totals were looked at
+    std::unique_ptr<dbe::SyncBatch> batch;
 };
 thread_local RunState t_run;
 
@@ -276,19 +351,30 @@ thread_local RunState t_run;
 
 CollectionRun::CollectionRun()
 {
-    ++t_run.depth;
+    // The run's writes reach the disk together at its end, not at every commit.
+    if (t_run.depth++ == 0)
+        t_run.batch = std::make_unique<dbe::SyncBatch>();
     Tell::beginRun();
 }
 
 CollectionRun::~CollectionRun()
 {
     if (--t_run.depth == 0) {
+        if (!dbe::SyncBatch::flush())
+            zem::ZemWriteEp(-1, "Zahlungsset: die Übernahme konnte nicht auf die Platte geschrieben werden", kLogKind);
         t_run.tables.reset();
+        t_run.batch.reset();
         t_run.tried = false;
         t_run.accounts.clear();
+        t_run.checked.clear();
     }
     // What the run's calls would have shown each, in one box (the tables closed first).
     Tell::endRun();
+}
+
+bool CollectionRun::firstInRun(const std::string& set)
+{
+    return t_run.depth == 0 || t_run.checked.insert(set).second;
 }
 
 SetTables* CollectionRun::tables()
@@ -442,6 +528,25 @@ std::string ZvGetSet(const Value& account, const Value& kind, const Value& fileF
     return set;
 }
 
+std::string ZvDebitWaiting(const std::string& ref, const std::string& number)
+{
+    OXA_PROC("ZVDEBITWAITING");
+    if (ref.empty() || number.empty())
+        return {};
+    OwnArea details("ZvDetAuf"), headers("ZvExpCtl");
+    dbe::WorkArea* det = details.area();
+    dbe::WorkArea* ctl = headers.area();
+    if (!det || !ctl || !focusOn(*det, "ZEDKUBEL") || !inAnySet(*det, ref, number))
+        return {};
+    for (; !det->eof() && opText(det, "DATAREFNRK") == ref && opText(det, "BELNR") == number; det->skip(1)) {
+        const std::string set = opText(det, "ZSNR");
+        if (!det->deleted() && seekIn(*ctl, "ZECZSNR", set, false, true) && opText(ctl, "ZSTYP") == kDirectDebit &&
+            opDate(ctl, "ZSVERARB").empty())
+            return set;
+    }
+    return {};
+}
+
 void ZvSetSet(const Value& setNumber, const Value& amount, const Value& count)
 {
     OXA_PROC("ZVSETSET");
@@ -515,6 +620,9 @@ void registerSets()
         return Value();
     });
     xb::registerFunction("ZvMaGetKonto", [](xb::Args a) { return Value(ZvMaGetKonto(arg(a, 0))); });
+    xb::registerFunction("ZvDebitWaiting", [](xb::Args a) {
+        return Value(ZvDebitWaiting(xb::trimBlanks(arg(a, 0).toStr()), xb::trimBlanks(arg(a, 1).toStr())));
+    });
     xb::registerFunction("ZvExpMaBank", [](xb::Args a) { return Value(ZvExpMaBank(arg(a, 0))); });
     xb::registerFunction("ZvSetChangeDetail", [](xb::Args a) {
         return Value(changeDetail(xb::trimBlanks(arg(a, 0).toStr()), xb::trimBlanks(arg(a, 1).toStr()), arg(a, 2).toNum()));

@@ -44,6 +44,10 @@ bool ZvSetAuskred(const Value& payableAlias, const Value& supplierRef, const Val
 // open or no header can be written.
 std::string ZvGetSet(const Value& account = Value(), const Value& kind = Value(), const Value& fileFlag = Value());
 
+// ZvDebitWaiting(customer reference, document number): the number of the open direct-debit set (its bank
+// file not yet written) that holds the document; "" when none.
+std::string ZvDebitWaiting(const std::string& ref, const std::string& number);
+
 // Adds amount and count (NIL: 1) to the totals of the set's header under its lock.
 void ZvSetSet(const Value& setNumber, const Value& amount, const Value& count = Value());
 
@@ -71,8 +75,9 @@ std::string documentKey(const std::string& number);
 // tables stay open and the client's own accounts known between the calls, instead of being opened and
 // read for each, and the calls show no message each: what they would show (a debit without usable bank
 // connection, a document already in a set, a failure) comes in one box when the outermost run ends (a
-// list of them when there are several; each failure is also in the event log). Runs nest. ZvSetRun(.T.) and ZvSetRun(.F.) begin and end one for other
-// modules.
+// list of them when there are several; each failure is also in the event log). Its writes reach the disk
+// together when the outermost run ends (one group commit). Runs nest. ZvSetRun(.T.) and ZvSetRun(.F.) begin
+// and end one for other modules.
 class CollectionRun {
 public:
     CollectionRun();
@@ -84,6 +89,8 @@ public:
     static SetTables* tables();
     // The own account of the kind, read at its first use in the run; nullptr without a run.
     static const std::string* account(const std::string& kind);
+    // Whether the set is met for the first time in the thread's run (always true without a run).
+    static bool firstInRun(const std::string& set);
 };
 
 // ZvSetRun: begins (true) a run of collections on this thread for other modules, or ends the last one begun.

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,16 +119,24 @@ void Tell::endRun()
         zem::Mess(Value(held[0].message), held[0].value.empty() ? Value() : Value(held[0].value));
         return;
     }
+    std::vector<std::string> lines;
+    for (const Held& h : held)
+        lines.push_back(h.line);
+    zem::Mess(Value(kMsgRunPassed), Value(boxLines(lines)));
+}
+
+std::string boxLines(const std::vector<std::string>& lines)
+{
     std::string list;
-    for (size_t i = 0; i < held.size() && i < kRunLines; ++i) {
-        std::string line = held[i].line;
+    for (size_t i = 0; i < lines.size() && i < Tell::kRunLines; ++i) {
+        std::string line = lines[i];
         // A ";" would break the box's line.
         std::replace(line.begin(), line.end(), ';', ',');
         list += (list.empty() ? "" : "\n") + line;
     }
-    if (held.size() > kRunLines)
-        list += "\n… und " + std::to_string(held.size() - kRunLines) + " weitere (im Ereignisprotokoll)";
-    zem::Mess(Value(kMsgRunPassed), Value(list));
+    if (lines.size() > Tell::kRunLines)
+        list += "\n… und " + std::to_string(lines.size() - Tell::kRunLines) + " weitere (im Ereignisprotokoll)";
+    return list;
 }
 
 OwnArea::OwnArea(const char* table, const char* dir) : selected_(dbe::Select()) { alias_ = openOwn(table, dir); }
@@ -210,6 +219,8 @@ bool addTo(dbe::WorkArea& wa, std::initializer_list<std::pair<const char*, doubl
         sums.push_back({field, Value(openitems::cents(openitems::opNum(&wa, field) + amount))});
     return zem::writeFields(wa, sums, "Zahlungsset " + openitems::opText(&wa, "ZSNR") + " nicht fortgeschrieben");
 }
+
+int64_t centsOf(double amount) { return std::llround(amount * 100.0); }
 
 std::string given(const Value& v, const char* otherwise)
 {

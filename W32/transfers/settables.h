@@ -5,10 +5,12 @@
 
 #include "platform/value/value.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
 
 #include <string>
+#include <vector>
 
 namespace xb::dbe {
 class WorkArea;
@@ -60,6 +62,10 @@ private:
     bool quiet_;
 };
 
+// Lines for a box, one a line: the first Tell::kRunLines of them and how many more (which the event log
+// holds); a ";" in a line would break it and becomes ",".
+std::string boxLines(const std::vector<std::string>& lines);
+
 // A table opened shared in a work area of its own for one call (a further area when the thread holds it
 // open already); nullptr when it did not open.
 class OwnArea {
@@ -106,6 +112,9 @@ bool seekIn(xb::dbe::WorkArea& wa, const char* tag, const std::string& key, bool
 // Adds to numeric fields of the current record, rounded to cents: all of them, or none when one sum does
 // not fit (the buffer rolled back, the event log and the clerk told, 2705).
 [[nodiscard]] bool addTo(xb::dbe::WorkArea& wa, std::initializer_list<std::pair<const char*, double>> amounts);
+
+// An amount in whole cents.
+int64_t centsOf(double amount);
 
 // A trimmed text argument, or otherwise when it is not a text or blank.
 std::string given(const Value& v, const char* otherwise);

@@ -2286,8 +2286,8 @@ fi
 # The payment-transfer sets. Schäfer's open item 100430 (642.00, the demo's direct-debit customer) is
 # collected into the open direct-debit set as the open-items list hands items over; "Stammdaten" →
 # "Zahlungsverkehr" shows the set, "Exporte" → "Export einsehen" its orders, "Posten" → "Posten anzeigen"
-# the order's documents; Enter opens a document's mask, where the amount is typed and saved (Ctrl+S): the
-# order's total follows. Esc closes the details and the orders; "Exporte" → "DTA-Datei erstellen" writes the
+# the order's documents; Enter opens a document's mask, where a lower amount is typed and saved (Ctrl+S): the
+# order's total follows (a debit takes at most what the item holds open). Esc closes the details and the orders; "Exporte" → "DTA-Datei erstellen" writes the
 # set's bank file (to the demo's account of Schäfer): "DTA-Datei erstellt."
 # answered, the save dialog takes a file name typed and Return, "DTA-Datei kopiert." answered; the copy holds
 # records A, C and E. "Neu" (Alt+N) in the sets makes no set and says why in box 2764; Return closes it, and
@@ -2320,10 +2320,10 @@ if ! chosen "Zahlungsverkehr"; then :; elif openNamed "Zahlungsverkehr"; then
             # Enter on the document brings its mask up.
             if keysOpening "$details" Return && titled "Maske Zahlungsset Auftrags-Details"; then
                 mask=$FOUND
-                retype "650,00"
+                retype "600,00"
                 key Tab ctrl+s
-                check store "the detail's amount is not stored" waitfor 10 holds ZVDETAUF $'\t650.00'
-                check store "the order's total does not follow its detail" waitfor 10 holds ZVEXPAUF $'\t650.00\t'
+                check store "the detail's amount is not stored" waitfor 10 holds ZVDETAUF $'\t600.00'
+                check store "the order's total does not follow its detail" waitfor 10 holds ZVEXPAUF $'\t600.00\t'
                 picture "$mask" transfers_detailmask
                 closeByEsc "$mask" || fail "$current: the mask does not close"
             else
@@ -2360,7 +2360,7 @@ if ! chosen "Zahlungsverkehr"; then :; elif openNamed "Zahlungsverkehr"; then
             fi
             check store "the copied bank file is not records A, C and E" \
                 waitfor 10 sh -c "[ \"\$(stat -c %s '$work/dtaus' 2>/dev/null)\" = 512 ]"
-            check store "the order is not marked as written" waitfor 10 holds ZVEXPAUF $'\t650.00\t[^\t]*\t0987654321\tT\t'
+            check store "the order is not marked as written" waitfor 10 holds ZVEXPAUF $'\t600.00\t[^\t]*\t0987654321\tT\t'
         else
             fail "$current: the bank-file run offered no copy"
         fi
