@@ -5,6 +5,10 @@
 
 namespace oxatool {
 
+// The retry budget of a table's open (tableopen.h): a try or two; an exclusive open that meets another station
+// then goes on as long as a station that keeps the table lingering needs to let it go.
+constexpr double kAloneTries = 1.0;
+
 // argv holds the arguments after the subcommand name; each returns the exit status.
 int dbfTags(int argc, char** argv);
 int dbfWalk(int argc, char** argv);

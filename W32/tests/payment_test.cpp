@@ -623,6 +623,45 @@ TEST_F(Payment, PaymentsOneAtATimeTakeUpTheirLingeringTables)
     }
 }
 
+// oxatool packs or reindexes a table a payment left lingering at this station: it says that it wants the table
+// alone, this station (going on with its events) lets it go, and the command runs instead of refusing at once.
+TEST_F(Payment, TheToolPacksAndReindexesATableAPaymentLeftLingering)
+{
+    struct Case {
+        const char* command;
+        const char* table;
+        const char* alias;
+        const char* said;
+    };
+    const Case cases[] = {{"pack", "DtvBuch", "DTVBUCH", " removed\n"}, {"reindex", "WZlgEin", "WZLGEIN", " tags rebuilt\n"}};
+    std::vector<uint32_t> recs;
+    ASSERT_NO_FATAL_FAILURE(seedHundreds({"T1", "T2", "T3"}, recs));
+    const Lingering lingerForAMinute;
+    openList();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.command);
+        post(recs[i], 100, "Bank");
+        ASSERT_TRUE(dbe::areaByAlias(c.alias)) << "not lingering";
+        std::atomic<bool> ended{false};
+        oxatest::ChildRun r;
+        std::thread tool([&] {
+            r = oxatest::runChild(OXATOOL, {"dbf", c.command, zem::GenFname(c.table, Value(), Value("D"))}, {120, 0, {}, {}});
+            ended = true;
+        });
+        while (!ended)
+            QTest::qWait(10);
+        tool.join();
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        EXPECT_EQ(dbe::areaByAlias(c.alias), nullptr) << "still lingering";
+    }
+    post(recs[2], 100, "Bank");
+    EXPECT_EQ(rows("DtvBuch", "RECHNR", "T3", {"KONTO"}).size(), 1u);
+    for (const char* invoice : {"T1", "T2", "T3"})
+        EXPECT_EQ(rows("WZlgEin", "RECHNUNG", invoice, {"SUMMEB"}).size(), 1u) << invoice;
+}
+
 // Another station: this program run again with OXA_PAYMENT_ROOT set logs in on that installation, opens
 // the list "Forderungen", stands on the item of record OXA_PAYMENT_REC and posts OXA_PAYMENT_AMOUNT to the
 // bank as the payment mask does, every question answered yes.
