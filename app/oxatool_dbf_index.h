@@ -5,9 +5,9 @@
 
 namespace oxatool {
 
-// The retry budget of a table's open (tableopen.h): a try or two; an exclusive open that meets another station
-// then goes on as long as a station that keeps the table lingering needs to let it go.
-constexpr double kAloneTries = 1.0;
+// The retry budget of a table's open (tableopen.h): tries every 5 ms for about two seconds, so that a station
+// that keeps the table lingering lets it go also on a busy machine (it looks several times a second).
+constexpr double kAloneTries = 200;
 
 // argv holds the arguments after the subcommand name; each returns the exit status.
 int dbfTags(int argc, char** argv);

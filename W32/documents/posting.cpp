@@ -1691,7 +1691,8 @@ bool logAndMark(const Areas& a, Plan& p, const std::string* groupFirst, std::str
     // The row ahead of the mark: a mark on disk without its row would never be completed.
     if (!putLog(*log,
                 {{"BELEGART", Value(std::string(1, p.kind))}, {"NUMMER", Value(p.number)},
-                 {"BELEGREF", Value(p.headerRef)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(ownedPlan(stamp, planText(p)))}},
+                 {"BELEGREF", Value(p.headerRef)}, {"STATUS", Value(kRunning)},
+                 {"PLAN", Value(ownedPlan(stamp, planText(p)))}},
                 LogFlush::Ahead)) {
         log->rollback();
         (void)log->deleteRecord();  // best effort: the write that failed says so
@@ -2014,7 +2015,8 @@ LogRow WVerbLogBegin(char kind, const std::string& number, const std::string& re
     // The row ahead of the steps: a step on disk without its row would never be completed.
     if (!putLog(*log,
                 {{"BELEGART", Value(std::string(1, kind))}, {"NUMMER", Value(number.substr(0, size_t(width)))},
-                 {"BELEGREF", Value(ref)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(ownedPlan(row.stamp, plan))}},
+                 {"BELEGREF", Value(ref)}, {"STATUS", Value(kRunning)},
+                 {"PLAN", Value(ownedPlan(row.stamp, plan))}},
                 LogFlush::Ahead)) {
         log->rollback();
         (void)log->deleteRecord();  // best effort: the write that failed says so

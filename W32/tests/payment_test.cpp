@@ -633,7 +633,8 @@ TEST_F(Payment, TheToolPacksAndReindexesATableAPaymentLeftLingering)
         const char* alias;
         const char* said;
     };
-    const Case cases[] = {{"pack", "DtvBuch", "DTVBUCH", " removed\n"}, {"reindex", "WZlgEin", "WZLGEIN", " tags rebuilt\n"}};
+    const Case cases[] = {{"pack", "DtvBuch", "DTVBUCH", " removed\n"},
+                          {"reindex", "WZlgEin", "WZLGEIN", " tags rebuilt\n"}};
     std::vector<uint32_t> recs;
     ASSERT_NO_FATAL_FAILURE(seedHundreds({"T1", "T2", "T3"}, recs));
     const Lingering lingerForAMinute;
@@ -646,7 +647,8 @@ TEST_F(Payment, TheToolPacksAndReindexesATableAPaymentLeftLingering)
         std::atomic<bool> ended{false};
         oxatest::ChildRun r;
         std::thread tool([&] {
-            r = oxatest::runChild(OXATOOL, {"dbf", c.command, zem::GenFname(c.table, Value(), Value("D"))}, {120, 0, {}, {}});
+            r = oxatest::runChild(OXATOOL, {"dbf", c.command, zem::GenFname(c.table, Value(), Value("D"))},
+                                  {120, 0, {}, {}});
             ended = true;
         });
         while (!ended)
@@ -919,7 +921,8 @@ TEST_F(Payment, PaymentsInARowCutAtAnySyncAreEachWholeOrUntouched)
     ASSERT_NO_FATAL_FAILURE(seedItems(seeds, recs));
     openList();
     answers = std::deque<int>(4 * kPaid, 1);
-    dbe::setSyncLastHook([](const std::string& path) { return QString::fromStdString(path).toUpper().endsWith(".FPT"); });
+    dbe::setSyncLastHook(
+        [](const std::string& path) { return QString::fromStdString(path).toUpper().endsWith(".FPT"); });
     struct Unhook {
         ~Unhook() { dbe::setSyncLastHook(nullptr); }
     } unhook;
@@ -973,20 +976,25 @@ TEST_F(Payment, PaymentsInARowCutAtAnySyncAreEachWholeOrUntouched)
         const auto lines = rowsAt(at(dir, "DtvBuch"));
         const auto items = rowsAt(at(dir, "Wopdeb"));
         std::set<std::string> seen;
-        for (const auto& l : lines)
-            if (!seen.insert(l.at("RECHNR") + "|" + l.at("KONTO") + "|" + l.at("GKONTO") + "|" + l.at("ERLOES0")).second)
-                out.push_back("line twice: " + l.at("RECHNR") + " " + l.at("KONTO") + " " + l.at("ERLOES0"));
+        for (const auto& l : lines) {
+            const std::string line =
+                l.at("RECHNR") + " " + l.at("KONTO") + " " + l.at("GKONTO") + " " + l.at("ERLOES0");
+            if (!seen.insert(line).second)
+                out.push_back("line twice: " + line);
+        }
         for (size_t i = 0; i <= kPaid; ++i) {
             const auto count = [&](const auto& rows, const char* field) {
-                return std::count_if(rows.begin(), rows.end(), [&](const auto& r) { return r.at(field) == invoice(i); });
+                return long(
+                    std::count_if(rows.begin(), rows.end(), [&](const auto& r) { return r.at(field) == invoice(i); }));
             };
-            const long archived = long(count(archive, "RECHNUNG")), booked = long(count(lines, "RECHNR")),
-                       open = long(count(items, "RECHNUNG"));
-            const std::string state = archived == 1 && booked == 1 && open == 0   ? "whole"
-                                      : archived == 0 && booked == 0 && open == 1 ? "untouched"
-                                                                                  : "archive " + std::to_string(archived) +
-                                                                                        ", lines " + std::to_string(booked) +
-                                                                                        ", item " + std::to_string(open);
+            const long archived = count(archive, "RECHNUNG"), booked = count(lines, "RECHNR"),
+                       open = count(items, "RECHNUNG");
+            std::string state = "archive " + std::to_string(archived) + ", lines " + std::to_string(booked) +
+                                ", item " + std::to_string(open);
+            if (archived == 1 && booked == 1 && open == 0)
+                state = "whole";
+            else if (archived == 0 && booked == 0 && open == 1)
+                state = "untouched";
             out.push_back(invoice(i) + " " + state);
         }
         for (const auto& r : rowsAt(at(dir, "WVerbLog")))
@@ -1049,7 +1057,8 @@ TEST_F(Payment, ARecoveryCompletesAPaymentOnlyFromItsOwnPlan)
     std::vector<Fields> seeds;
     for (size_t i = 0; i < 2 * std::size(cases); ++i)
         seeds.push_back({{"RECHNUNG", Value("V" + std::to_string(i + 1))}, {"DATAREFNRK", Value(kMueller)},
-                         {"DATAREFNR", Value("90000" + std::to_string(30000 + i))}, {"SUMMEB", Value(50.0 + double(i))}});
+                         {"DATAREFNR", Value("90000" + std::to_string(30000 + i))},
+                         {"SUMMEB", Value(50.0 + double(i))}});
     std::vector<uint32_t> recs;
     ASSERT_NO_FATAL_FAILURE(seedItems(seeds, recs));
     const fs::path logTable = zem::GenFname("WVerbLog", Value(), Value("D"));
@@ -1110,7 +1119,9 @@ TEST_F(Payment, ARecoveryCompletesAPaymentOnlyFromItsOwnPlan)
         } else if (k.plan == Plan::Others) {
             const LogRow theirs = logRowOf(other);
             std::string pointer(theirs.planLen, '\0');
-            std::ifstream(logTable, std::ios::binary).seekg(std::streamoff(theirs.planAt)).read(pointer.data(), std::streamsize(pointer.size()));
+            std::ifstream(logTable, std::ios::binary)
+                .seekg(std::streamoff(theirs.planAt))
+                .read(pointer.data(), std::streamsize(pointer.size()));
             std::fstream f(logTable, std::ios::binary | std::ios::in | std::ios::out);
             f.seekp(std::streamoff(row.planAt)).write(pointer.data(), std::streamsize(pointer.size()));
         } else {

@@ -966,8 +966,8 @@ TEST(OrderMultiProcess, AZapKilledAtAnyMomentLeavesTheTableWholeOrEmpty)
     constexpr int kMoments = 12;
     for (int k = 1; k < kMoments; ++k) {
         const auto after = whole * k / kMoments;
-        SCOPED_TRACE("killed after " + std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(after).count()) +
-                     " µs");
+        SCOPED_TRACE("killed after " +
+                     std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(after).count()) + " µs");
         test::ScratchDir dir;
         copyZapTable(full, dir);
         const pid_t pid = fork();

@@ -439,9 +439,10 @@ TEST(SyncBatch, AMemoReachesTheDiskBeforeTheRecordThatPointsToIt)
         }
     } unhook;
     const std::string note(900, 'n');
-    for (const auto& [what, way] : {std::pair{"a commit alone", Way::Alone}, {"a batch's end", Way::BatchEnd},
-                                    {"records flushed ahead", Way::RecordsAhead}, {"a flush of its own", Way::OwnThread},
-                                    {"the close after a key changed in place", Way::CloseAfterKeyInPlace}}) {
+    for (const auto& [what, way] :
+         {std::pair{"a commit alone", Way::Alone}, {"a batch's end", Way::BatchEnd},
+          {"records flushed ahead", Way::RecordsAhead}, {"a flush of its own", Way::OwnThread},
+          {"the close after a key changed in place", Way::CloseAfterKeyInPlace}}) {
         SCOPED_TRACE(what);
         test::ScratchDir dir;
         const std::string table = dir.file("memo.dbf");
