@@ -2,10 +2,12 @@
 #include "app/oxatool.h"
 #include "app/oxatool_dbf_index.h"
 
+#include "WFUNX/shell/tableopen.h"
 #include "platform/dbe/check.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/fieldcodec.h"
 #include "platform/dbe/order.h"
+#include "platform/dbe/tablefiles.h"
 #include "platform/dbe/workarea.h"
 #include "platform/macro/macro.h"
 #include "platform/tools/files.h"
@@ -45,16 +47,22 @@ int usage(const std::string& text)
 WorkArea* useTable(const std::string& file, bool shared, bool readOnly, std::string& why, bool repair = false)
 {
     setRepairOpen(repair);
-    Value outcome = sequence(
-        [&] { return Value(DbUseArea(true, "FOXCDX", file, "", shared, readOnly)); },
-        [&](const Value& v) {
-            if (v.isObject())
-                if (auto e = std::dynamic_pointer_cast<ErrorObject>(v.asObject()))
-                    why = e->fileName.empty() ? e->description : e->fileName + ": " + e->description;
-            return Value(false);
-        });
+    // Alone, the table is asked of a station that keeps it lingering, which lets it go within a moment.
+    zem::RetryBudget budget{Value(kAloneTries)};
+    const bool opened = zem::tryOpen(resolveTableFile(file), budget, !shared, [&](bool& conflict) {
+        Value outcome = sequence(
+            [&] { return Value(DbUseArea(true, "FOXCDX", file, "", shared, readOnly)); },
+            [&](const Value& v) {
+                if (v.isObject())
+                    if (auto e = std::dynamic_pointer_cast<ErrorObject>(v.asObject()))
+                        why = e->fileName.empty() ? e->description : e->fileName + ": " + e->description;
+                return Value(false);
+            });
+        conflict = !outcome.toBool() && NetErr();
+        return outcome.toBool();
+    });
     setRepairOpen(false);
-    if (outcome.toBool()) {
+    if (opened) {
         if (OrderLayer* l = OrderLayer::of(*current()); l && l->openFailure())
             std::fprintf(stderr, "oxatool dbf: opened without its index: %s\n", l->openFailure()->message().c_str());
         return current();

@@ -3,7 +3,9 @@
 #include "app/oxatool_dbf_index.h"
 
 #include "WFUNX/dictionary/dictionary.h"
+#include "WFUNX/shell/tableopen.h"
 #include "platform/dbe/dbe.h"
+#include "platform/dbe/enginenote.h"
 #include "platform/dbe/fileswap.h"
 #include "platform/dbe/filterplan.h"
 #include "platform/dbe/order.h"
@@ -45,7 +47,13 @@ int withTable(const char* cmd, const std::string& file, bool exclusive, Body bod
     int status = 1;
     Value outcome = sequence(
         [&] {
-            if (!DbUseArea(true, "FOXCDX", file, {}, !exclusive, false)) {
+            // Alone, the table is asked of a station that keeps it lingering, which lets it go within a moment.
+            zem::RetryBudget budget{Value(kAloneTries)};
+            if (!zem::tryOpen(resolveTableFile(file), budget, exclusive, [&](bool& conflict) {
+                    const bool opened = DbUseArea(true, "FOXCDX", file, {}, !exclusive, false);
+                    conflict = !opened && NetErr();
+                    return opened;
+                })) {
                 std::fprintf(stderr, "oxatool dbf %s: %s is in use\n", cmd, file.c_str());
                 return Value();
             }
@@ -390,6 +398,12 @@ int dbfReindex(int argc, char** argv)
 
 int dbfCheckTags(const std::string& file)
 {
+    // An index the open rebuilt (a kill or a power cut left it behind its table) is no fault any more, but
+    // the report says so.
+    setEngineNoteHook([](const std::string& text) { std::printf("%s\n", text.c_str()); });
+    struct Unhook {
+        ~Unhook() { setEngineNoteHook(nullptr); }
+    } unhook;
     return withTable("check", file, false, [](WorkArea& wa, OrderLayer& l) {
         std::vector<std::string> faults;
         l.verify(wa, faults);

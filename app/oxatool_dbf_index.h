@@ -5,6 +5,10 @@
 
 namespace oxatool {
 
+// The retry budget of a table's open (tableopen.h): tries every 5 ms for about two seconds, so that a station
+// that keeps the table lingering lets it go also on a busy machine (it looks several times a second).
+constexpr double kAloneTries = 200;
+
 // argv holds the arguments after the subcommand name; each returns the exit status.
 int dbfTags(int argc, char** argv);
 int dbfWalk(int argc, char** argv);

@@ -1084,6 +1084,19 @@ bool putLog(dbe::WorkArea& log, std::initializer_list<std::pair<const char*, Val
     });
 }
 
+// A plan as its log row keeps it: its first line names the row (its stamp), so that a plan another row's
+// pointer reaches is known as not its own. Plans written before carry no such line.
+std::string ownedPlan(const std::string& stamp, const std::string& plan) { return "log\t" + stamp + "\n" + plan; }
+
+// The row a plan names; empty when it names none.
+std::string planOwner(const std::string& plan)
+{
+    if (!plan.starts_with("log\t"))
+        return {};
+    const size_t end = plan.find('\n');
+    return xb::trimBlanks(plan.substr(4, end == std::string::npos ? std::string::npos : end - 4));
+}
+
 // How many of the plan's statistics rows a posting had added that stopped at step as its log row notes
 // it: all once it was past them (or ran through and only its files did not reach the disk), the count
 // noted amid them, else none known (the rows' stamps tell).
@@ -1365,6 +1378,47 @@ bool completeOther(dbe::WorkArea& log, const Completer& c)
     return true;
 }
 
+// The posting of the log's current row as the event log names it ("Rechnung 000123").
+std::string rowName(dbe::WorkArea& log)
+{
+    const std::string kind = text(log, "BELEGART");
+    const char k = kind.empty() ? ' ' : kind[0];
+    const auto other = completers().find(k);
+    const std::string name = k == 'R'                     ? "Rechnung"
+                             : k == 'G'                   ? "Gutschrift"
+                             : k == 'L'                   ? "Lieferschein"
+                             : other != completers().end() ? other->second.name
+                                                           : "Beleg";
+    return name + " " + trimmedText(log, "NUMMER");
+}
+
+// Why the plan the running row reaches is not its own (empty when it is): its pointer lies past the end of
+// the memo file (the row reached the disk, its plan did not), or the plan there names another row (a later
+// posting's plan written where the lost one was to be).
+std::string foreignPlan(dbe::WorkArea& log, const std::string& stamp)
+{
+    const int pos = log.fieldPos("PLAN");
+    if (pos && log.memoPastEnd(pos))
+        return "Plan nicht auf der Platte";
+    const std::string owner = planOwner(docfield::getOr(log, "PLAN", Value("")).toStr());
+    if (!owner.empty() && owner != xb::trimBlanks(stamp))
+        return "Plan gehört zu Protokoll " + owner;
+    return {};
+}
+
+// Sets a running row whose plan is not its own aside, completing nothing (standing on it): its pointer is
+// cleared, so that it never reaches another row's plan again; the event log names the posting.
+void abandonRow(dbe::WorkArea& log, const std::string& stamp, const std::string& why)
+{
+    const std::string name = rowName(log);
+    putLog(log, {{"STATUS", Value(kReleased)}, {"SCHRITT", Value("verworfen")}, {"PLAN", Value("")}});
+    // The posting first: the event log keeps the line's beginning.
+    zem::ZemWriteEp(-1,
+                    name + ": abgebrochene Verbuchung verworfen, nichts gebucht (" + why + "; Protokoll " +
+                        xb::trimBlanks(stamp) + "); bitte prüfen und neu buchen",
+                    kLogKind);
+}
+
 // A row whose steps' files are still being flushed: not one that died.
 bool waitsForDisk(const std::string& stamp)
 {
@@ -1394,6 +1448,11 @@ int recoverAll()
         log->goTo(rec);
         if (trimmedText(*log, "STATUS") != kRunning || waitsForDisk(text(*log, "DATAREFNR")))
             continue;
+        const std::string stamp = text(*log, "DATAREFNR");
+        if (const std::string why = foreignPlan(*log, stamp); !why.empty()) {
+            abandonRow(*log, stamp, why);
+            continue;
+        }
         const std::string kind = text(*log, "BELEGART");
         if (const auto other = completers().find(kind.empty() ? ' ' : kind[0]); other != completers().end()) {
             completed += completeOther(*log, other->second);
@@ -1474,17 +1533,8 @@ std::string lockHolderText(dbe::WorkArea& log)
         OrderFocus order(log, "WVLSTAT");
         const uint32_t rec = log.recNo();
         log.seek(Value(kRunning));
-        for (int n = 0; order.ok() && !log.eof() && trimmedText(log, "STATUS") == kRunning && n < 3; log.skip(1), ++n) {
-            const std::string kind = text(log, "BELEGART");
-            const char k = kind.empty() ? ' ' : kind[0];
-            const auto other = completers().find(k);
-            const std::string name = k == 'R'                     ? "Rechnung"
-                                     : k == 'G'                   ? "Gutschrift"
-                                     : k == 'L'                   ? "Lieferschein"
-                                     : other != completers().end() ? other->second.name
-                                                                   : "Beleg";
-            running += (running.empty() ? "" : ", ") + name + " " + trimmedText(log, "NUMMER");
-        }
+        for (int n = 0; order.ok() && !log.eof() && trimmedText(log, "STATUS") == kRunning && n < 3; log.skip(1), ++n)
+            running += (running.empty() ? "" : ", ") + rowName(log);
         log.goTo(rec);
     }
     const std::string file = xb::upperUtf8(std::filesystem::path(log.path()).filename().string());
@@ -1645,7 +1695,8 @@ bool logAndMark(const Areas& a, Plan& p, const std::string* groupFirst, std::str
     // The row ahead of the mark: a mark on disk without its row would never be completed.
     if (!putLog(*log,
                 {{"BELEGART", Value(std::string(1, p.kind))}, {"NUMMER", Value(p.number)},
-                 {"BELEGREF", Value(p.headerRef)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(planText(p))}},
+                 {"BELEGREF", Value(p.headerRef)}, {"STATUS", Value(kRunning)},
+                 {"PLAN", Value(ownedPlan(stamp, planText(p)))}},
                 LogFlush::Ahead)) {
         log->rollback();
         (void)log->deleteRecord();  // best effort: the write that failed says so
@@ -1968,7 +2019,8 @@ LogRow WVerbLogBegin(char kind, const std::string& number, const std::string& re
     // The row ahead of the steps: a step on disk without its row would never be completed.
     if (!putLog(*log,
                 {{"BELEGART", Value(std::string(1, kind))}, {"NUMMER", Value(number.substr(0, size_t(width)))},
-                 {"BELEGREF", Value(ref)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(plan)}},
+                 {"BELEGREF", Value(ref)}, {"STATUS", Value(kRunning)},
+                 {"PLAN", Value(ownedPlan(row.stamp, plan))}},
                 LogFlush::Ahead)) {
         log->rollback();
         (void)log->deleteRecord();  // best effort: the write that failed says so

@@ -20,6 +20,7 @@
 #include "WFUNX/shell/lingering.h"
 #include "WFUNX/shell/zemdef.h"
 #include "WFUNX/testsupport/heldelsewhere.h"
+#include "platform/dbe/enginenote.h"
 #include "platform/tools/format.h"
 #include "platform/value/text.h"
 #include "platform/xbp/appevent.h"
@@ -34,15 +35,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -189,6 +193,25 @@ protected:
         }
         zem::NeUse(Value(), Value("SEED"));
     }
+    // Invoices of 100.00 of customer 10000, one per number; recs: their record numbers.
+    static void seedHundreds(std::initializer_list<const char*> invoices, std::vector<uint32_t>& recs)
+    {
+        std::vector<Fields> seeds;
+        for (const char* invoice : invoices)
+            seeds.push_back({{"RECHNUNG", Value(invoice)}, {"DATAREFNRK", Value(kMueller)}, {"SUMMEB", Value(100)}});
+        seedItems(seeds, recs);
+    }
+    // While it lives, the tables a payment posted alone leaves open linger for a minute (as the program sets).
+    struct Lingering {
+        Lingering() { zem::setLingerTime(std::chrono::seconds(60)); }
+        ~Lingering()
+        {
+            zem::setLingerTime({});
+            zem::closeLingering();
+        }
+        Lingering(const Lingering&) = delete;
+        Lingering& operator=(const Lingering&) = delete;
+    };
     // Posts as the payment mask does, with the list's browse standing on the record.
     static void post(uint32_t rec, double amount, const char* bank)
     {
@@ -200,6 +223,23 @@ protected:
         Value args[] = {Value(amount), Value(kPayday), Value(bank), Value(listAlias()), Value(b), Value(), Value("532M")};
         xb::callFunction("WOpdBuchen", xb::Args(args));
         settle();
+    }
+
+    // Another station (this program run again, see PaymentChild) on the installation at root posts amount on
+    // the item of record rec, stopped at the crash point crashAt ("": runs through); then, with recover, it
+    // is started again and completes what died (as the next start of the program does).
+    static oxatest::ChildRun station(const std::filesystem::path& root, uint32_t rec, double amount,
+                                     const std::string& crashAt = {}, bool recover = false)
+    {
+        std::vector<std::pair<std::string, std::string>> env{
+            {"OXA_PAYMENT_ROOT", root.string()}, {"OXA_PAYMENT_REC", std::to_string(rec)},
+            {"OXA_PAYMENT_AMOUNT", xb::xbStr(amount, -1, 2)}, {"QT_QPA_PLATFORM", "offscreen"}};
+        if (!crashAt.empty())
+            env.emplace_back("OXA_CRASH_AT", crashAt);
+        if (recover)
+            env.emplace_back("OXA_PAYMENT_RECOVER", "1");
+        return oxatest::runChild("/proc/self/exe", {"--gtest_filter=PaymentChild.PostsTheNamedPayment"},
+                                 {300, 0, env, {}});
     }
 
     // The controls of a kind below the dialog's drawing area, in the order they were made (row 1 first).
@@ -518,19 +558,9 @@ TEST_F(Payment, ARunOfPaymentsPostsEachAsAlone)
 // another station's exclusive open, an exclusive open here and the end of the linger time close them.
 TEST_F(Payment, PaymentsOneAtATimeTakeUpTheirLingeringTables)
 {
-    std::vector<Fields> seeds;
-    for (const char* invoice : {"G1", "G2", "G3", "G4"})
-        seeds.push_back({{"RECHNUNG", Value(invoice)}, {"DATAREFNRK", Value(kMueller)}, {"SUMMEB", Value(100)}});
     std::vector<uint32_t> recs;
-    ASSERT_NO_FATAL_FAILURE(seedItems(seeds, recs));
-    zem::setLingerTime(std::chrono::seconds(60));
-    struct Reset {
-        ~Reset()
-        {
-            zem::setLingerTime({});
-            zem::closeLingering();
-        }
-    } reset;
+    ASSERT_NO_FATAL_FAILURE(seedHundreds({"G1", "G2", "G3", "G4"}, recs));
+    const Lingering lingerForAMinute;
     openList();
     const std::vector<std::string> lingering{"WVERBLOG", "WZLGEIN", "DTVBUCH"};
     const auto areas = [&] {
@@ -593,6 +623,47 @@ TEST_F(Payment, PaymentsOneAtATimeTakeUpTheirLingeringTables)
     }
 }
 
+// oxatool packs or reindexes a table a payment left lingering at this station: it says that it wants the table
+// alone, this station (going on with its events) lets it go, and the command runs instead of refusing at once.
+TEST_F(Payment, TheToolPacksAndReindexesATableAPaymentLeftLingering)
+{
+    struct Case {
+        const char* command;
+        const char* table;
+        const char* alias;
+        const char* said;
+    };
+    const Case cases[] = {{"pack", "DtvBuch", "DTVBUCH", " removed\n"},
+                          {"reindex", "WZlgEin", "WZLGEIN", " tags rebuilt\n"}};
+    std::vector<uint32_t> recs;
+    ASSERT_NO_FATAL_FAILURE(seedHundreds({"T1", "T2", "T3"}, recs));
+    const Lingering lingerForAMinute;
+    openList();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.command);
+        post(recs[i], 100, "Bank");
+        ASSERT_TRUE(dbe::areaByAlias(c.alias)) << "not lingering";
+        std::atomic<bool> ended{false};
+        oxatest::ChildRun r;
+        std::thread tool([&] {
+            r = oxatest::runChild(OXATOOL, {"dbf", c.command, zem::GenFname(c.table, Value(), Value("D"))},
+                                  {120, 0, {}, {}});
+            ended = true;
+        });
+        while (!ended)
+            QTest::qWait(10);
+        tool.join();
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        EXPECT_EQ(dbe::areaByAlias(c.alias), nullptr) << "still lingering";
+    }
+    post(recs[2], 100, "Bank");
+    EXPECT_EQ(rows("DtvBuch", "RECHNR", "T3", {"KONTO"}).size(), 1u);
+    for (const char* invoice : {"T1", "T2", "T3"})
+        EXPECT_EQ(rows("WZlgEin", "RECHNUNG", invoice, {"SUMMEB"}).size(), 1u) << invoice;
+}
+
 // Another station: this program run again with OXA_PAYMENT_ROOT set logs in on that installation, opens
 // the list "Forderungen", stands on the item of record OXA_PAYMENT_REC and posts OXA_PAYMENT_AMOUNT to the
 // bank as the payment mask does, every question answered yes.
@@ -613,6 +684,11 @@ TEST(PaymentChild, PostsTheNamedPayment)
     Value args[] = {Value(std::atof(std::getenv("OXA_PAYMENT_AMOUNT"))), Value(kPayday), Value("Bank"), Value(alias),
                     Value(b), Value(), Value("532M")};
     xb::callFunction("WOpdBuchen", xb::Args(args));
+    // The next start: the posting lock given back, then taken anew, completing what died.
+    if (std::getenv("OXA_PAYMENT_RECOVER")) {
+        doc::WVerbSettle();
+        doc::WVerbRecover();
+    }
 }
 
 // A payment whose station is killed after any of its steps is completed by the next holder of the posting
@@ -665,13 +741,7 @@ TEST_F(Payment, APaymentKilledAfterAnyStepIsCompletedAsIfItHadRunThrough)
         ASSERT_TRUE(doc::seekUnderTag(*addresses, "ADRDREF", Value(std::string(kMueller))));
         storeField(addresses, "MAHNFLAG", Value("J"));
         params({{"WOPDEBLDAT", Value(kEarlier)}});
-        std::vector<std::pair<std::string, std::string>> env{
-            {"OXA_PAYMENT_ROOT", temp.path().string()}, {"OXA_PAYMENT_REC", std::to_string(recs[i])},
-            {"OXA_PAYMENT_AMOUNT", "500"}, {"QT_QPA_PLATFORM", "offscreen"}};
-        if (!crashAt.empty())
-            env.emplace_back("OXA_CRASH_AT", crashAt);
-        const oxatest::ChildRun r =
-            oxatest::runChild("/proc/self/exe", {"--gtest_filter=PaymentChild.PostsTheNamedPayment"}, {300, 0, env, {}});
+        const oxatest::ChildRun r = station(temp.path(), recs[i], 500, crashAt);
         if (crashAt.empty()) {
             ASSERT_EQ(r.status, 0) << r.out << r.err;
             return;
@@ -807,6 +877,282 @@ TEST_F(Payment, APowerCutAtAnySyncOfAPaymentLeavesEveryTagAgreeingWithItsTable)
     ASSERT_GT(cuts->points(), 5u);
     const oxa::test::TempDir disk("oxa-powercut");
     EXPECT_EQ(w32test::faultsAtEveryCut(*cuts, disk.path() / "cut"), std::vector<std::string>{});
+}
+
+// Every row of the table at path (a disk other than the installation's), read as the next station opens it.
+std::vector<std::map<std::string, std::string>> rowsAt(const std::filesystem::path& path)
+{
+    std::vector<std::map<std::string, std::string>> out;
+    const int selected = dbe::Select();
+    if (!dbe::DbUseArea(true, "FOXCDX", path.string(), "IMAGEROWS", true, true))
+        return {{{"", "not open: " + path.string()}}};
+    dbe::WorkArea* wa = dbe::current();
+    if (dbe::OrderLayer* orders = dbe::OrderLayer::of(*wa))
+        orders->setFocus(*wa, 0);
+    for (uint32_t r = 1; r <= wa->lastRec(); ++r) {
+        if (!wa->goTo(r) || wa->deleted())
+            continue;
+        std::map<std::string, std::string> row;
+        for (int i = 1; i <= wa->fieldCount(); ++i)
+            row[xb::upperAscii(wa->field(i).name)] = xb::trimBlanks(text(wa->fieldGet(i)));
+        out.push_back(std::move(row));
+    }
+    dbe::DbCloseArea();
+    dbe::DbSelectArea(selected);
+    return out;
+}
+
+// Payments posted one after the other from the list, the power cut after any sync of theirs while the disk
+// writes the memo files last of the files one flush forces at once; then another station starts on that disk,
+// posts one more payment and is started again (each start completing what died). Each payment is whole (its
+// archive row, its bank line once, its item settled) or untouched, no bank line is there twice, no log row is
+// left running, and every table the payments write checks clean after the cut and after the further payment.
+TEST_F(Payment, PaymentsInARowCutAtAnySyncAreEachWholeOrUntouched)
+{
+    namespace fs = std::filesystem;
+    constexpr size_t kPaid = 4;
+    const auto invoice = [](size_t i) { return "S" + std::to_string(i + 1); };
+    const auto amount = [](size_t i) { return 60.0 + 3.0 * double(i); };
+    std::vector<Fields> seeds;
+    for (size_t i = 0; i <= kPaid; ++i)
+        seeds.push_back({{"RECHNUNG", Value(invoice(i))}, {"DATAREFNRK", Value(kMueller)},
+                         {"DATAREFNR", Value("90000" + std::to_string(20000 + i))}, {"SUMMEB", Value(amount(i))}});
+    std::vector<uint32_t> recs;
+    ASSERT_NO_FATAL_FAILURE(seedItems(seeds, recs));
+    openList();
+    answers = std::deque<int>(4 * kPaid, 1);
+    dbe::setSyncLastHook(
+        [](const std::string& path) { return QString::fromStdString(path).toUpper().endsWith(".FPT"); });
+    struct Unhook {
+        ~Unhook() { dbe::setSyncLastHook(nullptr); }
+    } unhook;
+    std::optional<w32test::PowerCuts> cuts(std::in_place, temp.path());
+    for (size_t i = 0; i < kPaid; ++i)
+        post(recs[i], amount(i), "Bank");
+    doc::WVerbSettle();
+    dbe::setSyncLastHook(nullptr);
+    for (size_t i = 0; i < kPaid; ++i)
+        ASSERT_EQ(journal(invoice(i)).size(), 1u) << "payment " << i + 1 << " was not posted";
+    const size_t points = cuts->points();
+    ASSERT_GT(points, 4 * kPaid);
+
+    const oxa::test::TempDir disk("oxa-powercut");
+    const fs::path root = temp.path();
+    // The disks' indexes that trail their tables are rebuilt at the open, which says so.
+    dbe::setEngineNoteHook([](const std::string&) {});
+    struct Unnote {
+        ~Unnote() { dbe::setEngineNoteHook(nullptr); }
+    } unnote;
+    // The tables the payments write, below the installation.
+    std::vector<fs::path> written;
+    for (const fs::path& t : cuts->build(points, disk.path() / "all"))
+        written.push_back(t.lexically_relative(disk.path() / "all"));
+    fs::remove_all(disk.path() / "all");
+    const auto at = [&](const fs::path& dir, const char* table) {
+        return dir / fs::path(zem::GenFname(table, Value(), Value("D"))).lexically_relative(root);
+    };
+    // The disk after the first n syncs: the tables as they left it, every other file of the installation.
+    const auto image = [&](size_t n, const fs::path& dir) {
+        cuts->build(n, dir);
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            const fs::path to = dir / e.path().lexically_relative(root);
+            const std::string ext = xb::upperAscii(e.path().extension().string());
+            if (e.is_directory())
+                fs::create_directories(to);
+            else if (e.is_regular_file() && ext != ".DBF" && ext != ".CDX" && ext != ".FPT" && !fs::exists(to))
+                fs::copy_file(e.path(), to);
+        }
+    };
+    const auto faults = [&](const fs::path& dir) {
+        std::vector<fs::path> tables;
+        for (const fs::path& t : written)
+            tables.push_back(dir / t);
+        return w32test::tableFaults(tables);
+    };
+    // What each payment left on a disk: "whole", "untouched" or what it is instead.
+    const auto states = [&](const fs::path& dir) {
+        std::vector<std::string> out;
+        const auto archive = rowsAt(at(dir, "WZlgEin"));
+        const auto lines = rowsAt(at(dir, "DtvBuch"));
+        const auto items = rowsAt(at(dir, "Wopdeb"));
+        std::set<std::string> seen;
+        for (const auto& l : lines) {
+            const std::string line =
+                l.at("RECHNR") + " " + l.at("KONTO") + " " + l.at("GKONTO") + " " + l.at("ERLOES0");
+            if (!seen.insert(line).second)
+                out.push_back("line twice: " + line);
+        }
+        for (size_t i = 0; i <= kPaid; ++i) {
+            const auto count = [&](const auto& rows, const char* field) {
+                return long(
+                    std::count_if(rows.begin(), rows.end(), [&](const auto& r) { return r.at(field) == invoice(i); }));
+            };
+            const long archived = count(archive, "RECHNUNG"), booked = count(lines, "RECHNR"),
+                       open = count(items, "RECHNUNG");
+            std::string state = "archive " + std::to_string(archived) + ", lines " + std::to_string(booked) +
+                                ", item " + std::to_string(open);
+            if (archived == 1 && booked == 1 && open == 0)
+                state = "whole";
+            else if (archived == 0 && booked == 0 && open == 1)
+                state = "untouched";
+            out.push_back(invoice(i) + " " + state);
+        }
+        for (const auto& r : rowsAt(at(dir, "WVerbLog")))
+            if (r.at("STATUS") == "L")
+                out.push_back("running " + r.at("DATAREFNR") + " " + r.at("NUMMER"));
+        return out;
+    };
+    // Three disks at a time, each with its station.
+    constexpr size_t kBeside = 3;
+    for (size_t first = 0; first <= points; first += kBeside) {
+        std::vector<std::unique_ptr<oxatest::StartedChild>> stations;
+        std::vector<fs::path> dirs;
+        for (size_t n = first; n <= points && n < first + kBeside; ++n) {
+            const fs::path dir = disk.path() / ("cut" + std::to_string(n));
+            image(n, dir);
+            const std::string where =
+                "after sync " + std::to_string(n) + (n ? " (" + cuts->fileOf(n - 1) + ")" : std::string());
+            EXPECT_EQ(faults(dir), std::vector<std::string>{}) << where;
+            stations.push_back(std::make_unique<oxatest::StartedChild>(
+                "/proc/self/exe", std::vector<std::string>{"--gtest_filter=PaymentChild.PostsTheNamedPayment"},
+                oxatest::Limits{300, 0,
+                                {{"OXA_PAYMENT_ROOT", dir.string()}, {"OXA_PAYMENT_REC", std::to_string(recs[kPaid])},
+                                 {"OXA_PAYMENT_AMOUNT", xb::xbStr(amount(kPaid), -1, 2)}, {"OXA_PAYMENT_RECOVER", "1"},
+                                 {"QT_QPA_PLATFORM", "offscreen"}},
+                                {}}));
+            dirs.push_back(dir);
+        }
+        for (size_t k = 0; k < stations.size(); ++k) {
+            const size_t n = first + k;
+            SCOPED_TRACE("after sync " + std::to_string(n) + (n ? " (" + cuts->fileOf(n - 1) + ")" : std::string()));
+            const oxatest::ChildRun r = stations[k]->finish();
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            for (const std::string& s : states(dirs[k]))
+                EXPECT_TRUE(s.ends_with(" whole") || (s.ends_with(" untouched") && s != invoice(kPaid) + " untouched"))
+                    << s;
+            EXPECT_EQ(faults(dirs[k]), std::vector<std::string>{});
+            fs::remove_all(dirs[k]);
+        }
+    }
+}
+
+// A payment whose station died after its log row is completed from the plan the row reaches only when that
+// plan is the row's own. A row whose plan never reached the disk (its pointer past the end of the log's memo
+// file) or that reaches another row's plan (a later payment's plan written where the lost one was to go) is
+// set aside: nothing of it is posted, the other payment stays as it was, the event log names it. A plan as an
+// earlier version wrote it (naming no row) is completed as before.
+TEST_F(Payment, ARecoveryCompletesAPaymentOnlyFromItsOwnPlan)
+{
+    namespace fs = std::filesystem;
+    enum class Plan { PastTheEnd, Others, Unnamed };
+    struct Case {
+        const char* what;
+        Plan plan;
+        const char* crashAt;
+        bool whole;  // the killed payment is completed (else untouched)
+    };
+    const Case cases[] = {{"its plan never reached the disk", Plan::PastTheEnd, "payment-log", false},
+                          {"its pointer reaches another payment's plan", Plan::Others, "payment-log", false},
+                          {"a plan naming no row", Plan::Unnamed, "payment-archive", true}};
+    std::vector<Fields> seeds;
+    for (size_t i = 0; i < 2 * std::size(cases); ++i)
+        seeds.push_back({{"RECHNUNG", Value("V" + std::to_string(i + 1))}, {"DATAREFNRK", Value(kMueller)},
+                         {"DATAREFNR", Value("90000" + std::to_string(30000 + i))},
+                         {"SUMMEB", Value(50.0 + double(i))}});
+    std::vector<uint32_t> recs;
+    ASSERT_NO_FATAL_FAILURE(seedItems(seeds, recs));
+    const fs::path logTable = zem::GenFname("WVerbLog", Value(), Value("D"));
+    fs::path logMemo;
+    for (const auto& e : fs::directory_iterator(logTable.parent_path()))
+        if (xb::upperAscii(e.path().filename().string()) == "WVERBLOG.FPT")
+            logMemo = e.path();
+    ASSERT_FALSE(logMemo.empty());
+    // The log's row of a payment (its record number, 0 when there is none) and the place of its PLAN pointer.
+    struct LogRow {
+        uint32_t rec = 0;
+        uint64_t planAt = 0;
+        size_t planLen = 0;
+    };
+    const auto logRowOf = [&](const std::string& invoice) {
+        LogRow out;
+        const int selected = dbe::Select();
+        EXPECT_TRUE(dbe::DbUseArea(true, "FOXCDX", logTable.string(), "RAWLOG", true, true));
+        dbe::WorkArea* wa = dbe::current();
+        const int plan = wa->fieldPos("PLAN");
+        for (uint32_t r = 1; r <= wa->lastRec(); ++r)
+            if (wa->goTo(r) && xb::trimBlanks(wa->fieldGet(wa->fieldPos("NUMMER")).toStr()) == invoice) {
+                out.rec = r;
+                out.planAt = wa->headerLength() + uint64_t(r - 1) * wa->recordLength() + wa->field(plan).offset;
+                out.planLen = size_t(wa->field(plan).len);
+            }
+        dbe::DbCloseArea();
+        dbe::DbSelectArea(selected);
+        return out;
+    };
+    const auto status = [&](const std::string& invoice) {
+        for (const auto& r : rowsAt(logTable))
+            if (r.at("NUMMER") == invoice)
+                return r.at("STATUS") + " " + r.at("SCHRITT");
+        return std::string("none");
+    };
+    const auto posted = [&](const std::string& invoice) {
+        return std::to_string(rows("WZlgEin", "RECHNUNG", invoice, {"BEZAHLT"}).size()) + " archived, " +
+               std::to_string(journal(invoice).size()) + " lines, " +
+               std::to_string(rows("Wopdeb", "RECHNUNG", invoice, {"BEZAHLT"}).size()) + " open";
+    };
+    const std::string whole = "1 archived, 1 lines, 0 open", untouched = "0 archived, 0 lines, 1 open";
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        const Case& k = cases[c];
+        SCOPED_TRACE(k.what);
+        const std::string other = "V" + std::to_string(2 * c + 1), killed = "V" + std::to_string(2 * c + 2);
+        ASSERT_EQ(station(temp.path(), recs[2 * c], 50.0 + double(2 * c)).status, 0);
+        ASSERT_EQ(posted(other), whole);
+        const std::string memoBefore = oxatest::slurp(logMemo.string());
+        const oxatest::ChildRun r = station(temp.path(), recs[2 * c + 1], 51.0 + double(2 * c), k.crashAt);
+        ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+        w32test::waitForTheLocksOfTheKilled({"WVerbLog", "Wopdeb", "WZlgEin", "DtvBuch"});
+        const LogRow row = logRowOf(killed);
+        ASSERT_NE(row.rec, 0u);
+        if (k.plan == Plan::PastTheEnd) {
+            // A power cut after the log's table reached the disk and before its memo file did.
+            std::ofstream(logMemo, std::ios::binary | std::ios::trunc) << memoBefore;
+        } else if (k.plan == Plan::Others) {
+            const LogRow theirs = logRowOf(other);
+            std::string pointer(theirs.planLen, '\0');
+            std::ifstream(logTable, std::ios::binary)
+                .seekg(std::streamoff(theirs.planAt))
+                .read(pointer.data(), std::streamsize(pointer.size()));
+            std::fstream f(logTable, std::ios::binary | std::ios::in | std::ios::out);
+            f.seekp(std::streamoff(row.planAt)).write(pointer.data(), std::streamsize(pointer.size()));
+        } else {
+            ASSERT_TRUE(zem::NeUse(Value("WVerbLog"), Value("OLDPLAN")));
+            dbe::WorkArea* wa = dbe::areaByAlias("OLDPLAN");
+            ASSERT_TRUE(wa->goTo(row.rec) && wa->lockRecord(row.rec));
+            const std::string plan = wa->fieldGet(wa->fieldPos("PLAN")).toStr();
+            ASSERT_TRUE(plan.starts_with("log\t")) << plan;
+            ASSERT_TRUE(wa->fieldPut(wa->fieldPos("PLAN"), Value(plan.substr(plan.find('\n') + 1))));
+            ASSERT_TRUE(wa->commit());
+            wa->unlock();
+            zem::NeUse(Value(), Value("OLDPLAN"));
+        }
+        EXPECT_EQ(doc::WVerbRecover(), k.whole ? 1 : 0);
+        EXPECT_EQ(posted(killed), k.whole ? whole : untouched);
+        EXPECT_EQ(posted(other), whole);
+        EXPECT_EQ(status(killed), k.whole ? "F fertig" : "A verworfen");
+        bool told = false;
+        for (const auto& e : rowsAt(zem::GenFname("RunError", Value("C"), Value("D"))))
+            told |= e.at("DURCHF").find("Zahlung zu Beleg " + killed + ": abgebrochene Verbuchung verworfen") !=
+                    std::string::npos;
+        EXPECT_EQ(told, !k.whole);
+        // Set aside for good: the next recovery finds nothing, and the item can be paid again.
+        EXPECT_EQ(doc::WVerbRecover(), 0);
+        if (!k.whole) {
+            ASSERT_EQ(station(temp.path(), recs[2 * c + 1], 51.0 + double(2 * c)).status, 0);
+            EXPECT_EQ(posted(killed), whole);
+        }
+        EXPECT_EQ(w32test::tableFaults(w32test::PowerCuts::tablesBelow(logTable.parent_path())),
+                  std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -3,12 +3,10 @@
 #include "platform/macro/guarded.h"
 #include "WFUNX/dictionary/workfiles.h"
 #include "WFUNX/shell/genfname.h"
-#include "WFUNX/shell/lingering.h"
 #include "WFUNX/shell/messages.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
 #include "platform/dbe/dbe.h"
-#include "platform/dbe/filelock.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/tablecreate.h"
 #include "platform/dbe/tablefiles.h"
@@ -21,9 +19,8 @@
 #include "platform/value/text.h"
 
 #include <charconv>
-#include <chrono>
-#include <optional>
 #include <cerrno>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -88,25 +85,17 @@ std::string counterText(const std::string& text, long n, long total, int width)
 std::unique_ptr<dbe::WorkArea> openExclusive(const std::string& path, bool& inUse, std::string& why)
 {
     RetryBudget budget{Value()};
-    // Said while it tries again: a station that keeps the table open only for its own next use lets it go.
-    std::optional<dbe::AloneWish> wish;
-    std::chrono::steady_clock::time_point wishedUntil;
-    for (;;) {
+    std::unique_ptr<dbe::WorkArea> wa;
+    tryOpen(path, budget, true, [&](bool& conflict) {
         xb::ErrorRef err;
-        bool share = false;
-        auto wa = dbe::WorkArea::open({path, "", false, false}, err, &share);
+        wa = dbe::WorkArea::open({path, "", false, false}, err, &conflict);
+        inUse = conflict;
         if (wa)
-            return wa;
-        inUse = share;
+            return true;
         why = err ? err->message() : path;
-        if (share && !wish) {
-            wish.emplace(path);
-            wishedUntil = std::chrono::steady_clock::now() + kLetGoWithin;
-        }
-        if (!share || !(budget.more() || std::chrono::steady_clock::now() < wishedUntil))
-            return nullptr;
-        budget.spend(kLockPause);
-    }
+        return false;
+    });
+    return wa;
 }
 
 // The type a conversion reads a field as: F is N.

@@ -82,6 +82,26 @@ AliasChoice chooseAlias(const std::string& path, const std::string& wanted)
     return {alias, true};
 }
 
+bool tryOpen(const std::string& path, RetryBudget& budget, bool alone, const std::function<bool(bool& conflict)>& open)
+{
+    std::optional<dbe::AloneWish> wish;
+    std::chrono::steady_clock::time_point wishedUntil;
+    while (budget.more() || (wish && std::chrono::steady_clock::now() < wishedUntil)) {
+        bool conflict = false;
+        if (open(conflict))
+            return true;
+        if (!conflict)
+            return false;
+        // Said while it tries again: a station that keeps the table open only for its own next use lets it go.
+        if (alone && !wish) {
+            wish.emplace(path);
+            wishedUntil = std::chrono::steady_clock::now() + kLetGoWithin;
+        }
+        budget.spend(kLockPause);
+    }
+    return false;
+}
+
 bool openTable(const TableOpen& request, bool& openedArea)
 {
     const std::string name = request.file.toStr();
@@ -103,24 +123,15 @@ bool openTable(const TableOpen& request, bool& openedArea)
     if (request.exclusive)
         closeLingering();
     RetryBudget budget(request.delay);
-    bool opened = false;
-    std::optional<dbe::AloneWish> wish;
-    std::chrono::steady_clock::time_point wishedUntil;
-    while (budget.more() || (wish && std::chrono::steady_clock::now() < wishedUntil)) {
-        if (dbe::DbUseArea(true, request.engine, path, alias, !request.exclusive, request.readOnly)) {
-            opened = true;
-            break;
-        }
-        // An error the error handler let pass is no sharing conflict: no further tries.
-        if (!dbe::NetErr())
-            return false;
-        // Said while it tries again: a station that keeps the table open only for its own next use lets it go.
-        if (request.exclusive && !odbc && !wish) {
-            wish.emplace(dbe::resolveTableFile(path));
-            wishedUntil = std::chrono::steady_clock::now() + kLetGoWithin;
-        }
-        budget.spend(kLockPause);
-    }
+    const bool opened = tryOpen(odbc ? path : dbe::resolveTableFile(path), budget, request.exclusive && !odbc,
+                                [&](bool& conflict) {
+                                    if (dbe::DbUseArea(true, request.engine, path, alias, !request.exclusive,
+                                                       request.readOnly))
+                                        return true;
+                                    // An error the error handler let pass is no sharing conflict.
+                                    conflict = dbe::NetErr();
+                                    return false;
+                                });
     if (!opened)
         return false;
     openedArea = true;

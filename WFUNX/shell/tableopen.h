@@ -9,6 +9,7 @@
 #include "platform/value/value.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace zem {
@@ -32,6 +33,12 @@ private:
     double left_ = 0;
     bool unlimited_ = false;
 };
+
+// Tries open until it succeeds or the budget is spent; a try that fails for another reason than a sharing
+// conflict (conflict left false) ends it at once. With alone, from the first conflict on this station says
+// that it wants the table file at path alone, so that a station keeping the table lingering lets it go, and
+// goes on trying at least kLetGoWithin (lingering.h).
+bool tryOpen(const std::string& path, RetryBudget& budget, bool alone, const std::function<bool(bool& conflict)>& open);
 
 // What NeUse opens: the table name, its kinds and the way of opening.
 struct TableOpen {

@@ -433,6 +433,26 @@ TEST_F(DbfRepair, AppendedRecordsHaveTheirKeysAtOnce)
     EXPECT_NE(seek.out.find("found T\neof F\nrecno 33\n"), std::string::npos) << seek.out;
 }
 
+// A check meeting an index that a writer killed inside its change left marked rebuilds it at the open and says
+// so; the tags agree then (status 0), and the next check has nothing to rebuild.
+TEST_F(DbfRepair, ACheckSaysThatItRebuiltAnIndexAKillLeftMarked)
+{
+    const std::string t = file("t.dbf");
+    makeTable(t, 30, false);
+    ChildRun r = crashing({"append", t}, {60, 0, {{"OXA_CRASH_AT", "record-written"}}, "Zimmermann\t7\n"});
+    ASSERT_EQ(r.signal, SIGKILL) << r.out << r.err;
+    ASSERT_EQ(readAll(file("t.cdx")).substr(16, 4), "OXRW");
+    ChildRun check = tool({"check", t});
+    expectClean(check, "check");
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("t.cdx: the index was left inside a change"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("it was rebuilt"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("2 tags: no fault"), std::string::npos) << check.out;
+    check = tool({"check", t});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(check.out.find("rebuilt"), std::string::npos) << check.out;
+}
+
 // oxatool init killed part way leaves no half installation; the next run builds it completely.
 TEST_F(DbfRepair, KilledInitCanBeRunAgain)
 {

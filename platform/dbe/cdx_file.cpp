@@ -188,6 +188,22 @@ bool CdxFile::beginInPlace()
     return true;
 }
 
+bool CdxFile::markForRebuild()
+{
+    if (readOnly_)
+        return fail("opened read-only");
+    unsigned char m[4];
+    putLE32(m, kWriteMark);
+    if (!writeAt(fd_, reinterpret_cast<const char*>(m), sizeof m, kWriteMarkAt) || !syncData(fd_, path_))
+        return fail(std::string("cannot mark the index for its rebuild: ") + std::strerror(errno));
+    // Left for the rebuild to replace: nothing of this open clears the mark again.
+    interrupted_ = true;
+    foundMark_ = false;
+    interruptedWhy_ = path_ + ": index damaged: its table was being emptied; the index is rebuilt when the table "
+                              "is next opened, or by a reindex";
+    return true;
+}
+
 bool CdxFile::endInPlace(bool letGoHeld)
 {
     if (!inPlace_)

@@ -110,6 +110,9 @@ public:
     // Navigation in stored (ascending) order; false (and an invalid cursor) past either end.
     bool first(CdxCursor& c);
     bool last(CdxCursor& c);
+    // An entry the root page holds names a record beyond last: the last entry of each subtree below the
+    // root (every entry when the root is a leaf). One page, which any seek reads first.
+    bool rootNamesBeyond(uint32_t last);
     bool next(CdxCursor& c);
     bool prev(CdxCursor& c);
     // A step to the neighbour within the cursor's leaf when that leaf is cached and unchanged; false
@@ -313,6 +316,10 @@ public:
     // After the file was rebuilt from its table: the rebuilt pages forced to the disk and a mark no open
     // holds cleared.
     bool settleRepair();
+    // The table is about to be emptied or cut (a zap): the write mark is put on the file and forced to the
+    // disk, and the file counts as interrupted, so that an open after a crash before the rebuilt file is in
+    // its place rebuilds it. False (the error set) when the mark cannot be forced to the disk.
+    bool markForRebuild();
     // A file opened read-only is opened for writing (for a repair); false when it cannot be.
     bool makeWritable();
     void beginRepair();

@@ -1520,6 +1520,12 @@ bool CdxTag::last(CdxCursor& c)
     return settle(n, n->size() - 1, c);
 }
 
+bool CdxTag::rootNamesBeyond(uint32_t last)
+{
+    const CdxNode* n = node(root_);
+    return n && std::any_of(n->recs.begin(), n->recs.end(), [last](uint32_t r) { return r > last; });
+}
+
 bool CdxTag::refind(CdxCursor& c, bool& exact)
 {
     std::string key = c.key;

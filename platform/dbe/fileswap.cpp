@@ -196,6 +196,15 @@ bool finishMoves(const std::string& journal, std::string& why)
 namespace {
 CrashHook g_crashHook = nullptr;
 std::atomic<SyncFaultHook> g_syncFault{nullptr};
+std::atomic<SyncLastHook> g_syncLast{nullptr};
+}
+
+void setSyncLastHook(SyncLastHook hook) { g_syncLast = hook; }
+
+bool syncLast(const std::string& path)
+{
+    const SyncLastHook hook = g_syncLast.load();
+    return hook && hook(path);
 }
 
 void setCrashHook(CrashHook hook) { g_crashHook = hook; }

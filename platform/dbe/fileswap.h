@@ -41,6 +41,11 @@ void setCrashHook(CrashHook hook);
 using SyncFaultHook = bool (*)(const std::string& path);
 void setSyncFaultHook(SyncFaultHook hook);
 bool syncFault(const std::string& path);
+// Tests only: of the files one flush forces side by side, those the hook answers true for are forced once
+// the others have reached the disk (a disk that happens to write them last).
+using SyncLastHook = bool (*)(const std::string& path);
+void setSyncLastHook(SyncLastHook hook);
+bool syncLast(const std::string& path);
 // A file was forced to the disk: the hook hears "synced " and its path (a test that cuts the power
 // keeps what was synced). A flush done by a thread of its own is told by the thread that waits for it.
 void fileSynced(const std::string& path);

@@ -46,6 +46,10 @@ public:
     virtual bool keepAppendLock(int /*fd*/) { return false; }
     virtual bool appendLockKept(int /*fd*/) { return false; }
     virtual void dropAppendLock() {}
+    // The table is about to be emptied (a zap): every index file is marked as by a change under way and
+    // the mark forced to the disk, so that whoever opens the table after a crash before the rebuilt files
+    // are in place rebuilds them. False (the area's error set through reportError) when it cannot be.
+    virtual bool markForRebuild(WorkArea&) { return true; }
     // The table was zapped or packed: every tag is rebuilt (or emptied) from the table.
     virtual bool rebuildAll(WorkArea& wa) = 0;
     // Pack: every index file is built anew beside its file from the records the area presents now,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace xb::dbe {
 
@@ -103,6 +104,16 @@ bool MemoFile::read(uint32_t block, std::string& out, std::string& why)
     return true;
 }
 
+bool MemoFile::pastEnd(uint32_t block)
+{
+    if (block == 0)
+        return false;
+    if (block >= nextFree_)
+        reloadHeader();  // another process may have added memos
+    const long long size = fileSize(fd_);
+    return block >= nextFree_ || size < 0 || uint64_t(block) * blockSize_ + 8 > uint64_t(size);
+}
+
 bool MemoFile::write(uint32_t oldBlock, std::string_view data, bool shared, uint32_t& block, std::string& why)
 {
     std::string bytes(8, '\0');
@@ -144,13 +155,26 @@ bool MemoFile::write(uint32_t oldBlock, std::string_view data, bool shared, uint
     return ok;
 }
 
-bool MemoFile::reset()
+bool MemoFile::reset(std::string& why)
 {
-    std::string h = emptyFile(blockSize_);
-    written_ = true;
-    if (ftruncate(fd_, 0) != 0 || !writeAt(fd_, h.data(), h.size(), 0))
+    const std::string work = path_ + ".zap";
+    const int fd = createWorkFile(work, why);
+    if (fd < 0)
         return false;
+    const std::string h = emptyFile(blockSize_);
+    if (!writeAt(fd, h.data(), h.size(), 0) || fdatasync(fd) != 0 || !lockShareMode(fd, true)) {
+        why = work + ": " + std::strerror(errno);
+        ::close(fd), ::unlink(work.c_str());
+        return false;
+    }
+    crashPoint("zap-memo");
+    if (!moveIntoPlace({{work, path_}}, {}, why)) {
+        ::close(fd), ::unlink(work.c_str());
+        return false;
+    }
+    ::close(std::exchange(fd_, fd));
     nextFree_ = firstBlock();
+    written_ = false;
     return true;
 }
 

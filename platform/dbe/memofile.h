@@ -31,11 +31,16 @@ public:
     // Reads the memo at a block; false with the reason in why when the block lies outside the memo area
     // or its length runs past the file.
     bool read(uint32_t block, std::string& out, std::string& why);
+    // The block lies past the memos the file holds (at or beyond its next free block, or past its end):
+    // a memo that never reached the disk.
+    bool pastEnd(uint32_t block);
     // Writes a memo and returns its block: in place when it fits the blocks of oldBlock (0 = none),
     // else at the next free block under the memo lock (shared: the header is re-read under it).
     [[nodiscard]] bool write(uint32_t oldBlock, std::string_view data, bool shared, uint32_t& block, std::string& why);
-    // Empties the file (zap).
-    bool reset();
+    // Empties the file (zap): a new empty file is written beside it, forced to the disk and moved into its
+    // place, so that a crash leaves the old file or the new one, never a cut one. The new file is taken
+    // exclusively (an emptied table is open alone). False with why when it cannot be.
+    bool reset(std::string& why);
     uint32_t nextFree() const { return nextFree_; }
     bool reloadHeader();
     // Forces what this open wrote since its last sync to the disk (nothing when it wrote nothing): a

@@ -361,20 +361,29 @@ bool OrderLayer::openBags(WorkArea& wa, const std::string& path, bool structural
         break;
     }
     const bool changedInPlace = ok && !bag->file->interrupted() && bag->file->leftInPlace();
-    const bool trailing = ok && !bag->file->interrupted() && !changedInPlace && trailsTable(wa, *bag);
+    const bool beyond = ok && !bag->file->interrupted() && !changedInPlace && beyondTable(wa, *bag);
+    const bool trailing = ok && !bag->file->interrupted() && !changedInPlace && !beyond && trailsTable(wa, *bag);
     bag->file->unlock();
     if (ok && refusal)
         reportRefusal(refusal);
-    if (ok && bag->file->interrupted() && !repairBag(wa, *bag) && !bag->file->interrupted())
-        ok = false;
-    if (ok && (trailing || changedInPlace)) {
+    if (ok && bag->file->interrupted()) {
+        const bool repaired = repairBag(wa, *bag);
+        if (!repaired && !bag->file->interrupted())
+            ok = false;
+        else if (repaired)
+            engineNote(bag->file->path() + ": the index was left inside a change (a process ended while writing it "
+                                           "or emptying its table); it was rebuilt");
+    }
+    if (ok && (trailing || changedInPlace || beyond)) {
         // A power cut after the table reached the disk and before its index did: the keys of the last
-        // records are missing, or keys changed in place are as they were. The index is rebuilt as after
-        // an interrupted change.
+        // records are missing, or keys changed in place are as they were; or the table was emptied behind
+        // the index's back. The index is rebuilt as after an interrupted change.
         ok = repairBag(wa, *bag, true);
         engineNote(bag->file->path() +
                    (changedInPlace ? ": the index may have held keys of records changed since (the system stopped "
                                      "before the index reached the disk); "
+                    : beyond       ? ": the index held keys of records beyond the table's end (the table was "
+                                     "emptied or cut without it); "
                                    : ": the index lacked the keys of the table's last records (the system "
                                      "stopped before the index reached the disk); ") +
                    (ok ? std::string("it was rebuilt") : "it could not be rebuilt: " + bag->file->error()));
@@ -1210,6 +1219,16 @@ bool OrderLayer::trailsTable(WorkArea& wa, Bag& bag)
     return trails;
 }
 
+bool OrderLayer::beyondTable(WorkArea& wa, Bag& bag)
+{
+    // Each tag's root page: the last entry of each subtree below it, no record read.
+    const uint32_t last = wa.lastRec();
+    for (auto& o : orders_)
+        if (o->bag == &bag && o->tag->rootNamesBeyond(last))
+            return true;
+    return false;
+}
+
 bool OrderLayer::rebuildBag(WorkArea& wa, Bag& bag, bool trailing)
 {
     // A read-only open repairs too, when the file lets it (nothing but the rebuilt tags is written).
@@ -1222,7 +1241,8 @@ bool OrderLayer::rebuildBag(WorkArea& wa, Bag& bag, bool trailing)
     if (!bag.file->lock(true))
         return fail(eg::LOCK, "index repair", bag.file->error());
     // Another process may have rebuilt it while we waited for the lock.
-    if (!bag.file->interrupted() && !(trailing && (bag.file->leftInPlace() || trailsTable(wa, bag)))) {
+    if (!bag.file->interrupted() &&
+        !(trailing && (bag.file->leftInPlace() || beyondTable(wa, bag) || trailsTable(wa, bag)))) {
         bag.file->unlock();
         return true;
     }
@@ -1632,6 +1652,18 @@ void OrderLayer::dropBeside()
         ::unlink(b->work.c_str());
     }
     beside_.clear();
+}
+
+bool OrderLayer::markForRebuild(WorkArea& wa)
+{
+    err_.reset();
+    for (auto& bag : bags_)
+        if (!bag->temporary && !bag->file->markForRebuild()) {
+            fail(eg::WRITE, "__dbZap", bag->file->error());
+            wa.reportError(err_);
+            return false;
+        }
+    return true;
 }
 
 bool OrderLayer::rebuildAll(WorkArea& wa)

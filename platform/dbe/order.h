@@ -147,6 +147,7 @@ public:
     void dropAppendLock() override;
     // The new files are built beside the old ones and each put in place by one rename: a crash or a
     // failure leaves the old index as it was.
+    bool markForRebuild(WorkArea& wa) override;
     bool rebuildAll(WorkArea& wa) override;
     bool buildBeside(WorkArea& wa, std::vector<FileMove>& moves) override;
     bool adoptBeside(WorkArea& wa) override;
@@ -201,6 +202,9 @@ private:
     // The bag's tags lack the key of the table's last record (as a power cut between the table's sync and
     // its index's leaves them). Read with the bag's lock held.
     bool trailsTable(WorkArea& wa, Bag& bag);
+    // An entry of the root page of one of the bag's tags names a record beyond the table's end (as a table
+    // emptied or cut behind its index's back leaves them). Read with the bag's lock held.
+    bool beyondTable(WorkArea& wa, Bag& bag);
     // Puts the cursor on the entry (key, recno), or between entries where it would be.
     void placeCursor(Order& o, const std::string& key, uint32_t recno, bool in);
     Order* controlling() { return focus_ > 0 ? orders_[size_t(focus_ - 1)].get() : nullptr; }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <unistd.h>
@@ -33,7 +34,8 @@ WorkArea::~WorkArea()
         SyncBatch::forget(this);
         // Keys changed in place end on the disk with their records, else the next open rebuilds the index.
         if (index_ && index_->changingInPlace()) {
-            const bool ok = dbf_->sync() && index_->endInPlace(*this);
+            // The memos first: a record on the disk never points past its memo file.
+            const bool ok = (!memo_ || memo_->syncWritten()) && dbf_->sync() && index_->endInPlace(*this);
             tableHanded_ = tableHanded_ && !ok;
             if (!ok)
                 engineNote(dbf_->path() + ": the table and its index could not be forced to the disk at the close");
@@ -477,6 +479,15 @@ bool WorkArea::memoGet(int pos, Value& out)
     return true;
 }
 
+bool WorkArea::memoPastEnd(int pos)
+{
+    if (pos < 1 || pos > fieldCount() || !isMemoType(field(pos).type) || !loadRecord() || pendingMemos_.count(pos))
+        return false;
+    const FieldDesc& f = field(pos);
+    const uint32_t block = memoPointer(std::string_view(buf_).substr(f.offset, size_t(f.len)));
+    return block != 0 && memo_ && memo_->pastEnd(block);
+}
+
 Value WorkArea::blankValue(int pos) const
 {
     const FieldDesc& f = field(pos);
@@ -548,8 +559,32 @@ bool WorkArea::fieldPut(int pos, const Value& v)
     return true;
 }
 
+namespace {
+
+// Tables with memos this thread handed to flushes of their own (SyncBatch::flushLater) and the flushes.
+thread_local std::vector<std::pair<TableId, std::weak_ptr<LaterFlush>>> t_handedMemos;
+
+}  // namespace
+
+void WorkArea::awaitHandedTable()
+{
+    // A record written while its table's flush runs may reach the disk with it, after the flush's memo
+    // turn: its new memos wait until that flush has ended.
+    for (auto it = t_handedMemos.begin(); it != t_handedMemos.end();) {
+        const std::shared_ptr<LaterFlush> flush = it->second.lock();
+        if (flush && it->first == dbf_->id())
+            flush->wait();
+        if (!flush || it->first == dbf_->id())
+            it = t_handedMemos.erase(it);
+        else
+            ++it;
+    }
+}
+
 bool WorkArea::writeMemos()
 {
+    if (!t_handedMemos.empty() && !pendingMemos_.empty())
+        awaitHandedTable();
     for (auto& [pos, bytes] : pendingMemos_) {
         const FieldDesc& f = field(pos);
         char* dest = buf_.data() + f.offset;
@@ -868,7 +903,8 @@ bool SyncBatch::flushRecords()
 {
     if (!t_pending)
         return true;
-    std::vector<std::vector<HandedFile>> turns(1);
+    // The memo files in a turn before the tables': a record on the disk never points past its memo file.
+    std::vector<std::vector<HandedFile>> turns(2);
     // What was handed over and did not reach the disk is owed again: the next flush takes it.
     const auto oweMemos = [] {
         for (WorkArea* wa : *t_pending)
@@ -878,10 +914,11 @@ bool SyncBatch::flushRecords()
     for (WorkArea* wa : *t_pending) {
         if (!wa->unsynced_)
             continue;
-        if ((wa->memo_ && !wa->memo_->handOver(turns[0])) || !wa->dbf_->handOver(turns[0])) {
+        if ((wa->memo_ && !wa->memo_->handOver(turns[0])) || !wa->dbf_->handOver(turns[1])) {
             const int why = errno;
-            for (const HandedFile& f : turns[0])
-                ::close(f.fd);
+            for (const auto& turn : turns)
+                for (const HandedFile& f : turn)
+                    ::close(f.fd);
             oweMemos();
             return wa->fail(eg::WRITE, "DbCommit", "cannot flush to disk: " + std::string(std::strerror(why)));
         }
@@ -912,11 +949,14 @@ std::shared_ptr<LaterFlush> SyncBatch::flushLater()
         later->error_ = "index files kept by a hold could not be written";
     if (t_pending) {
         t_ahead = 0;
-        for (WorkArea* wa : std::exchange(*t_pending, {}))
+        for (WorkArea* wa : std::exchange(*t_pending, {})) {
+            if (wa->unsynced_ && wa->memo_)
+                t_handedMemos.emplace_back(wa->dbf_->id(), later);
             if (wa->owesSync() && !wa->handOverFiles(turns[0], turns[1], turns[2]) && ok) {
                 ok = false;
                 later->error_ = wa->lastError() ? wa->lastError()->description : "cannot flush a file to disk";
             }
+        }
     }
     const bool any = !turns[0].empty() || !turns[1].empty() || !turns[2].empty();
     if (!ok || !any) {
@@ -933,24 +973,33 @@ std::shared_ptr<LaterFlush> SyncBatch::flushLater()
 
 void LaterFlush::run(std::vector<std::vector<HandedFile>> turns)
 {
+    std::mutex done;
     for (const auto& turn : turns) {
-        // The files of a turn at once: the file system joins their flushes.
-        std::vector<int> failed(turn.size(), 0);
-        std::vector<std::thread> beside;
-        const auto one = [&](size_t i) { failed[i] = ::fdatasync(turn[i].fd) == 0 ? 0 : errno; };
-        for (size_t i = 1; i < turn.size() && ok_; ++i)
-            beside.emplace_back(one, i);
-        if (!turn.empty() && ok_)
-            one(0);
-        for (std::thread& t : beside)
-            t.join();
-        for (size_t i = 0; i < turn.size() && ok_; ++i) {
-            if (failed[i] != 0) {
-                ok_ = false;
-                error_ = turn[i].path + ": " + std::strerror(failed[i]);
-            } else {
-                synced_.push_back(turn[i].path);
-            }
+        // The files of a turn at once: the file system joins their flushes. Each turn ends before the next
+        // begins (a file a test wants last waits for the others of its turn).
+        std::vector<size_t> first, last;
+        for (size_t i = 0; i < turn.size(); ++i)
+            (syncLast(turn[i].path) ? last : first).push_back(i);
+        for (const std::vector<size_t>* group : {&first, &last}) {
+            if (group->empty() || !ok_)
+                continue;
+            // Told in the order the files reached the disk.
+            const auto one = [&](size_t i) {
+                const int failed = ::fdatasync(turn[i].fd) == 0 ? 0 : errno;
+                const std::lock_guard<std::mutex> lock(done);
+                if (failed != 0 && ok_) {
+                    ok_ = false;
+                    error_ = turn[i].path + ": " + std::strerror(failed);
+                } else if (failed == 0) {
+                    synced_.push_back(turn[i].path);
+                }
+            };
+            std::vector<std::thread> beside;
+            for (size_t k = 1; k < group->size(); ++k)
+                beside.emplace_back(one, (*group)[k]);
+            one(group->front());
+            for (std::thread& t : beside)
+                t.join();
         }
     }
     for (const auto& turn : turns)
@@ -1160,8 +1209,18 @@ bool WorkArea::zap()
         return fail(readOnly_ ? eg::READONLY : eg::SHARED, "__dbZap", "the table must be open exclusively");
     dirty_ = false;
     pendingMemos_.clear();
-    if (!dbf_->truncateRecords(0) || (memo_ && !memo_->reset()))
-        return fail(eg::WRITE, "__dbZap", "cannot truncate the table");
+    // The index files marked first, on the disk before the table is cut: a crash until the emptied files
+    // are in place leaves them marked, and the next open rebuilds them from what the table holds.
+    if (index_ && !index_->markForRebuild(*this))
+        return false;
+    crashPoint("zap-marked");
+    // The table cut and on the disk before the memo file is replaced: a power cut never leaves records
+    // pointing into an emptied memo file.
+    if (!dbf_->truncateRecords(0) || (memo_ && !dbf_->sync()))
+        return fail(eg::WRITE, "__dbZap", "cannot truncate the table: " + std::string(std::strerror(errno)));
+    std::string why;
+    if (memo_ && !memo_->reset(why))
+        return fail(eg::WRITE, "__dbZap", "cannot empty the memo file: " + why);
     setPhantom();
     bof_ = true;
     noteTableChange(dbf_->id());

@@ -124,6 +124,9 @@ public:
     [[nodiscard]] bool fieldPut(int pos, const Value& v);
     // The value a field has on a blank (newly appended) record.
     Value blankValue(int pos) const;
+    // The memo field's pointer lies past the end of the memo file: the record reached the disk and its
+    // memo did not (the system's own write-back may take a record first). False for an empty memo.
+    bool memoPastEnd(int pos);
     // The raw bytes of the current record in the table's code page (deletion flag first).
     std::string_view recordBytes() const
     {
@@ -260,6 +263,8 @@ private:
     bool goEnd(bool top);
     bool memoGet(int pos, Value& out);
     bool writeMemos();
+    // Waits for a flush of its own (SyncBatch::flushLater) that this thread handed the table to.
+    void awaitHandedTable();
     void dropLocks();
     bool lockRecordRaw(uint32_t recno);
     bool syncFile();
@@ -354,9 +359,10 @@ public:
     // handed over at the call (index pages a hold keeps are written first); a file that cannot be handed
     // over makes the flush fail at once.
     static std::shared_ptr<LaterFlush> flushLater();
-    // The memo files and tables of the batch's commits flushed now, all at once (a power cut meanwhile
-    // may keep a record whose memo it lost), their index files left to the batch's next flush (an index
-    // that lacks the last keys of its table is rebuilt when the table is next opened).
+    // The memo files and tables of the batch's commits flushed now: the memo files at once, then the
+    // tables at once (a record on the disk never points past its memo file), their index files left to
+    // the batch's next flush (an index that lacks the last keys of its table is rebuilt when the table is
+    // next opened).
     static bool flushRecords();
 
 private:

@@ -79,6 +79,16 @@ TEST(DbfMaintenance, ZapEmptiesTableAndMemos)
 {
     ScratchDir dir;
     std::string path = fill(dir.file("zap.dbf"), 3);
+    // The table and its memo file are replaced only under an exclusive open, which no other open allows.
+    const std::string memo = test::readAll(dir.file("zap.fpt"));
+    {
+        auto shared = test::openTable(path, true);
+        EXPECT_FALSE(shared->zap()) << "zap needs the exclusive open";
+        EXPECT_EQ(shared->lastError()->genCode, eg::SHARED);
+        ErrorRef err;
+        EXPECT_FALSE(WorkArea::open({path, "", false, false}, err)) << "opened alone beside another open";
+    }
+    EXPECT_EQ(test::readAll(dir.file("zap.fpt")), memo);
     auto wa = test::openTable(path, false);
     ASSERT_TRUE(wa->zap());
     EXPECT_EQ(wa->lastRec(), 0u);

@@ -1,5 +1,7 @@
 // Two processes append to one shared indexed table and change keys of each other's records; every tag
-// still holds every record once, in order, with its current key.
+// still holds every record once, in order, with its current key. Writers and a zap killed part way.
+#include "platform/dbe/check.h"
+#include "platform/dbe/enginenote.h"
 #include "platform/dbe/filelock.h"
 #include "platform/dbe/fileswap.h"
 #include "platform/dbe/lockhold.h"
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace xb;
@@ -55,15 +58,21 @@ int hammer(const std::string& table, int who)
 }
 
 // A table NAME C(20), NUM N(8) of n records (prefix + number, number) with the tags NAME (UPPER(NAME))
-// and NUM, closed again.
-void makeNameNumTable(const std::string& table, const std::string& prefix, int n)
+// and NUM, closed again; with note, a memo NOTE too (note(number)).
+void makeNameNumTable(const std::string& table, const std::string& prefix, int n,
+                      const std::function<std::string(int)>& note = {})
 {
-    ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 20, 0}, {"NUM", 'N', 8, 0}}));
+    Structure fields{{"NAME", 'C', 20, 0}, {"NUM", 'N', 8, 0}};
+    if (note)
+        fields.push_back({"NOTE", 'M', 10, 0});
+    ASSERT_TRUE(DbCreate(table, fields));
     ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", false, false));
     for (int i = 0; i < n; ++i) {
         EXPECT_TRUE(DbAppend());
         FieldPut("NAME", Value(prefix + std::to_string(i)));
         FieldPut("NUM", Value(double(i)));
+        if (note)
+            FieldPut("NOTE", Value(note(i)));
     }
     for (const char* key : {"UPPER(NAME)", "NUM"}) {
         OrderCreateSpec request;
@@ -819,6 +828,192 @@ TEST(IndexHold, NeverKeepsOtherStationsOut)
         OrderLayer::of(*current())->verify(*current(), faults);
         EXPECT_EQ(faults, std::vector<std::string>{}) << t;
         EXPECT_EQ(OrderLayer::of(*current())->keyCount(*current()), t == x ? 420u + uint32_t(appended) : 420u) << t;
+        DbCloseAll();
+    }
+}
+
+namespace {
+
+constexpr int kZapRecords = 10000;
+
+// The memo of the record numbered i.
+std::string zapNote(int i) { return "Notiz " + std::to_string(i) + std::string(size_t(i % 90), 'x'); }
+
+void copyZapTable(const test::ScratchDir& from, const test::ScratchDir& to)
+{
+    for (const char* name : {"zap.dbf", "zap.cdx", "zap.fpt"})
+        test::writeAll(to.file(name), test::readAll(from.file(name)));
+}
+
+// What an open of the table finds after a zap was killed: "" when it is whole or empty as it should be (each tag
+// agreeing with it, the memos readable, the check clean, an appended record the only new key), else the fault.
+std::string afterKilledZap(const std::string& table)
+{
+    std::string out;
+    for (const std::string& p : checkTable(table))
+        out += "check: " + p + "\n";
+    if (!DbUseArea(true, "FOXCDX", table, "T", true, false))
+        return out + "does not open";
+    const uint32_t last = LastRec();
+    if (last != 0 && last != uint32_t(kZapRecords))
+        out += "holds " + std::to_string(last) + " records\n";
+    std::vector<std::string> faults;
+    OrderLayer::of(*current())->verify(*current(), faults);
+    for (size_t i = 0; i < faults.size() && i < 3; ++i)
+        out += "tag: " + faults[i] + "\n";
+    if (faults.size() > 3)
+        out += std::to_string(faults.size()) + " faults in the tags\n";
+    for (uint32_t r = 1; r <= last && out.empty(); r += 97) {
+        current()->goTo(r);
+        const Value note = current()->fieldGet(current()->fieldPos("NOTE"));
+        if (current()->lastError() || note.toStr() != zapNote(int(r) - 1))
+            out += "memo of record " + std::to_string(r) + " lost\n";
+    }
+    if (!DbAppend())
+        return out + "no append";
+    FieldPut("NAME", Value("zuletzt"));
+    FieldPut("NUM", Value(0.0));
+    FieldPut("NOTE", Value("neu"));
+    if (!DbUnlock() || !current()->commit())
+        return out + "the append is not written";
+    for (const char* tag : {"NAME", "NUM"}) {
+        OrdSetFocus(Value(tag));
+        if (OrderLayer::of(*current())->keyCount(*current()) != last + 1)
+            out += std::string("tag ") + tag + " holds " +
+                   std::to_string(OrderLayer::of(*current())->keyCount(*current())) + " keys\n";
+    }
+    OrdSetFocus(Value("NAME"));
+    if (!DbSeek(Value("ZULETZT")) || RecNo() != last + 1)
+        out += "the appended record is not found\n";
+    DbCloseAll();
+    return out;
+}
+
+// Zaps the table in a child process; the crash hook stops it (SIGKILL) at the n-th step it passes (0: runs
+// through), after telling each step on the pipe fd (-1: none). The child's wait status.
+int zapInChild(const std::string& table, int n, int pipe)
+{
+    static int s_n, s_passed, s_pipe;
+    s_n = n, s_passed = 0, s_pipe = pipe;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setCrashHook([](const char* step) {
+            if (s_pipe >= 0) {
+                const std::string line = std::string(step) + "\n";
+                (void)!::write(s_pipe, line.data(), line.size());
+            }
+            if (++s_passed == s_n)
+                std::raise(SIGKILL);
+        });
+        if (!DbUseArea(true, "FOXCDX", table, "T", false, false))
+            _exit(3);
+        _exit(current()->zap() ? 0 : 4);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return status;
+}
+
+}  // namespace
+
+// A table emptied by a zap (10,000 records, two tags, a memo) and killed at any moment of it: at each of its
+// steps and of the files it forces to the disk, and at moments spread over its time. Each time the table opens
+// as the next station opens it, whole or empty, each tag agreeing with it, its memos readable, the check clean,
+// and a record appended then is the only new key. An index left with the keys of records beyond its table's
+// end (as a zap of an earlier version left it) is rebuilt at the open.
+TEST(OrderMultiProcess, AZapKilledAtAnyMomentLeavesTheTableWholeOrEmpty)
+{
+    dbeSys();
+    registerToolsFunctions();
+    std::vector<std::string> notes;
+    setEngineNoteHook([&](const std::string& text) { notes.push_back(text); });
+    struct Unhook {
+        ~Unhook() { setEngineNoteHook(nullptr); }
+    } unhook;
+    test::ScratchDir full;
+    makeNameNumTable(full.file("zap.dbf"), "name", kZapRecords, zapNote);
+
+    // The steps of a zap that runs through.
+    std::vector<std::string> steps;
+    {
+        test::ScratchDir dir;
+        copyZapTable(full, dir);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const int status = zapInChild(dir.file("zap.dbf"), 0, fds[1]);
+        ::close(fds[1]);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+            text.append(buf, size_t(n));
+        ::close(fds[0]);
+        for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+            steps.push_back(text.substr(at, end - at));
+        ASSERT_NE(std::find(steps.begin(), steps.end(), "zap-cut"), steps.end()) << text;
+        EXPECT_EQ(afterKilledZap(dir.file("zap.dbf")), "");
+    }
+    for (size_t n = 1; n <= steps.size(); ++n) {
+        SCOPED_TRACE("killed at " + steps[n - 1] + " (step " + std::to_string(n) + ")");
+        test::ScratchDir dir;
+        copyZapTable(full, dir);
+        const int status = zapInChild(dir.file("zap.dbf"), int(n), -1);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_EQ(afterKilledZap(dir.file("zap.dbf")), "");
+    }
+
+    // Moments spread over the time of a zap, measured from the start of a child that opens and zaps.
+    const auto zapTime = [&] {
+        test::ScratchDir dir;
+        copyZapTable(full, dir);
+        const auto start = std::chrono::steady_clock::now();
+        zapInChild(dir.file("zap.dbf"), 0, -1);
+        return std::chrono::steady_clock::now() - start;
+    };
+    const auto whole = zapTime();
+    constexpr int kMoments = 12;
+    for (int k = 1; k < kMoments; ++k) {
+        const auto after = whole * k / kMoments;
+        SCOPED_TRACE("killed after " +
+                     std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(after).count()) + " µs");
+        test::ScratchDir dir;
+        copyZapTable(full, dir);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (!DbUseArea(true, "FOXCDX", dir.file("zap.dbf"), "T", false, false))
+                _exit(3);
+            _exit(current()->zap() ? 0 : 4);
+        }
+        std::this_thread::sleep_for(after);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_EQ(afterKilledZap(dir.file("zap.dbf")), "");
+    }
+
+    // The table cut behind its index's back: every record gone, or the later half.
+    for (const uint32_t keep : {0u, uint32_t(kZapRecords / 2)}) {
+        SCOPED_TRACE("cut to " + std::to_string(keep) + " records");
+        test::ScratchDir dir;
+        copyZapTable(full, dir);
+        {
+            auto wa = test::openTable(dir.file("zap.dbf"), false);
+            ASSERT_TRUE(wa);
+            const uint64_t end = wa->headerLength() + uint64_t(keep) * wa->recordLength();
+            wa.reset();
+            std::string bytes = test::readAll(dir.file("zap.dbf")).substr(0, size_t(end)) + "\x1A";
+            bytes[4] = char(keep & 0xFF), bytes[5] = char(keep >> 8 & 0xFF), bytes[6] = char(keep >> 16 & 0xFF),
+            bytes[7] = char(keep >> 24 & 0xFF);
+            test::writeAll(dir.file("zap.dbf"), bytes);
+        }
+        notes.clear();
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", dir.file("zap.dbf"), "T", true, false));
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find("beyond the table's end"), std::string::npos) << notes[0];
+        std::vector<std::string> faults;
+        OrderLayer::of(*current())->verify(*current(), faults);
+        EXPECT_EQ(faults, std::vector<std::string>{});
+        EXPECT_EQ(OrderLayer::of(*current())->keyCount(*current()), keep);
         DbCloseAll();
     }
 }

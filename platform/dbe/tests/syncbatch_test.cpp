@@ -420,6 +420,128 @@ TEST(SyncBatch, APowerCutKeepsTheMemosOfCommittedRecords)
     DbCloseAll();
 }
 
+// A record on the disk never points past its memo file: whichever way its flush goes (a commit alone, a
+// batch's end, a batch's records flushed ahead of their index, a flush of its own, the close after a key
+// changed in place), the memo file is forced before the table, also when the disk writes the memo file last
+// of the files one flush forces at once. A power cut right after the table's sync keeps every memo.
+TEST(SyncBatch, AMemoReachesTheDiskBeforeTheRecordThatPointsToIt)
+{
+    dbeSys();
+    enum class Way { Alone, BatchEnd, RecordsAhead, OwnThread, CloseAfterKeyInPlace };
+    setSyncLastHook([](const std::string& path) { return path.ends_with(".fpt"); });
+    // The index after the cut lacks the new keys and is rebuilt at the open, which says so.
+    setEngineNoteHook([](const std::string&) {});
+    struct Unhook {
+        ~Unhook()
+        {
+            setSyncLastHook(nullptr);
+            setEngineNoteHook(nullptr);
+        }
+    } unhook;
+    const std::string note(900, 'n');
+    for (const auto& [what, way] :
+         {std::pair{"a commit alone", Way::Alone}, {"a batch's end", Way::BatchEnd},
+          {"records flushed ahead", Way::RecordsAhead}, {"a flush of its own", Way::OwnThread},
+          {"the close after a key changed in place", Way::CloseAfterKeyInPlace}}) {
+        SCOPED_TRACE(what);
+        test::ScratchDir dir;
+        const std::string table = dir.file("memo.dbf");
+        ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 10, 0}, {"NOTE", 'M', 10, 0}}));
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", false, false));
+        createTags({{"NAME", "NAME", ""}});
+        ASSERT_TRUE(DbAppend());
+        FieldPut("NAME", Value("alt"));
+        FieldPut("NOTE", Value("alte Notiz"));
+        ASSERT_TRUE(current()->commit());
+        DbCloseAll();
+        SyncedDisk disk(dir, {"memo.dbf", "memo.fpt", "memo.cdx"});
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
+        disk.cutAfter("memo.dbf");
+        const auto append = [&] {
+            ASSERT_TRUE(DbAppend());
+            FieldPut("NAME", Value("neu"));
+            FieldPut("NOTE", Value(note));
+            ASSERT_TRUE(current()->commit());
+        };
+        if (way == Way::Alone) {
+            append();
+        } else if (way == Way::BatchEnd) {
+            SyncBatch batch;
+            append();
+        } else if (way == Way::RecordsAhead) {
+            SyncBatch batch;
+            append();
+            ASSERT_TRUE(SyncBatch::flushRecords());
+            disk.cut();
+        } else if (way == Way::OwnThread) {
+            SyncBatch batch;
+            append();
+            EXPECT_TRUE(SyncBatch::flushLater()->wait());
+        } else {
+            ASSERT_TRUE(DbGoto(1) && RLock());
+            FieldPut("NAME", Value("neu"));
+            FieldPut("NOTE", Value(note));
+            ASSERT_TRUE(current()->writeCurrent());
+            ASSERT_TRUE(DbUnlock());
+        }
+        DbCloseAll();
+        disk.cut();
+
+        ASSERT_TRUE(DbUseArea(true, "FOXCDX", disk.file("memo.dbf"), "T", true, false));
+        ASSERT_GE(LastRec(), 1u);
+        for (uint32_t r = 1; r <= LastRec(); ++r) {
+            ASSERT_TRUE(DbGoto(r));
+            const Value v = current()->fieldGet(current()->fieldPos("NOTE"));
+            EXPECT_FALSE(current()->lastError()) << r << ": " << current()->lastError()->description;
+            if (FieldGet("NAME").asStr().starts_with("neu")) {
+                EXPECT_EQ(v.toStr(), note) << r;
+            }
+        }
+        DbCloseAll();
+    }
+}
+
+// A record written while a flush of its own still forces its table (SyncBatch::flushLater) could reach the
+// disk with that flush, after the flush's memo turn: a new memo of that table waits until the flush has ended.
+TEST(SyncBatch, AMemoWrittenWhileItsTableIsFlushedWaitsForTheFlush)
+{
+    dbeSys();
+    test::ScratchDir dir;
+    const std::string table = dir.file("later.dbf");
+    ASSERT_TRUE(DbCreate(table, Structure{{"NAME", 'C', 10, 0}, {"NOTE", 'M', 10, 0}}));
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", false, false));
+    createTags({{"NAME", "NAME", ""}});
+    DbCloseAll();
+    static std::vector<std::string> s_events;
+    s_events.clear();
+    setCrashHook([](const char* step) {
+        s_events.push_back(std::strncmp(step, "synced ", 7) == 0
+                               ? "synced " + std::filesystem::path(step + 7).filename().string()
+                               : std::string(step));
+    });
+    struct Unhook {
+        ~Unhook() { setCrashHook(nullptr); }
+    } unhook;
+    ASSERT_TRUE(DbUseArea(true, "FOXCDX", table, "T", true, false));
+    const auto append = [](const char* name) {
+        ASSERT_TRUE(DbAppend());
+        FieldPut("NAME", Value(name));
+        FieldPut("NOTE", Value(std::string(300, name[0])));
+        ASSERT_TRUE(current()->commit());
+    };
+    SyncBatch batch;
+    append("erster");
+    const std::shared_ptr<LaterFlush> later = SyncBatch::flushLater();
+    s_events.clear();
+    append("zweiter");
+    const auto at = [](const std::string& e) {
+        return size_t(std::find(s_events.begin(), s_events.end(), e) - s_events.begin());
+    };
+    EXPECT_LT(at("synced later.dbf"), at("record-written"));
+    EXPECT_TRUE(later->wait());
+    DbCloseAll();
+}
+
 // What another open wrote and never flushed (a station that died) reaches the disk with syncNow of this
 // one: the record and its memo survive a power cut after it.
 TEST(SyncBatch, SyncNowForcesWhatAnotherOpenWrote)
