@@ -124,8 +124,8 @@ TEST_F(EventLogTest, InstallFileOfTheProgram)
     ASSERT_TRUE(MessageInstall(std::string(OXA_SOURCE_DIR) + "/install/messages.txt", &error)) << error;
     ShellTable messages("Message", "A_ME", "S");
     ASSERT_TRUE(messages.ok());
-    EXPECT_TRUE(messages.go(2764));
-    EXPECT_FALSE(messages.go(2765));
+    EXPECT_TRUE(messages.go(2830));
+    EXPECT_FALSE(messages.go(2831));
     ASSERT_TRUE(messages.go(115));
     EXPECT_NE(messages.get("MESSTEXT").toStr().find("gelöscht"), std::string::npos);
     ShellTable errors("Error", "A_EF", "S");
