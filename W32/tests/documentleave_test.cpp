@@ -285,4 +285,73 @@ TEST_F(DocumentLeave, ANewDocumentWhoseNumberCannotGoBackStaysVoidAndSaysWhy)
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
+// The lines of a new invoice typed as a clerk types them: the customer left by Tab, the line window brought to
+// the front, Return on its empty row opens the article cell of a new line, the article, Return, Tab, the
+// quantity, Return. The keys come at the pace a busy machine gives them: each handled before the next, or
+// sent the instant the one before went (the line window just activated, the cell not open yet), so that
+// they wait in the queue behind the program's own work.
+TEST_F(DocumentLeave, ATypedLineIsNeverLost)
+{
+    struct Pace {
+        const char* what;
+        const char* queued;  // the steps whose keys follow at once, without the events handled between
+    };
+    // Steps: "w" the window activated, "r" Return on the empty row, "a" the article, "e" Return after it.
+    const Pace paces[] = {
+        {"each key handled before the next", ""},
+        {"Return the instant the window is activated", "w"},
+        {"the article typed the instant Return went", "r"},
+        {"the window, Return and the article at once", "wra"},
+    };
+    openList(kInvoices);
+    auto lines = window("551_POSTEN");
+    ASSERT_TRUE(lines && lines->isVisible());
+    for (const Pace& pace : paces) {
+        SCOPED_TRACE(pace.what);
+        const std::string queued = pace.queued;
+        const auto step = [&](char id) {
+            if (queued.find(id) == std::string::npos)
+                settle();
+        };
+        toFront(window(kInvoices.list));
+        hit(Qt::Key_N, Qt::AltModifier);
+        ASSERT_TRUE(shownNow(kInvoices.mask));
+        typeAt("20003");
+        hit(Qt::Key_Tab);
+        xb::dbe::WorkArea* head = areaOf(kInvoices.list);
+        ASSERT_TRUE(head);
+        const std::string key = "R" + xb::trimBlanks(head->fieldGet(head->fieldPos("RECHNUNG")).toStr());
+        QWidget* top = lines->widget()->window();
+        top->raise();
+        top->activateWindow();
+        step('w');
+        QWindow* to = top->windowHandle();
+        QTest::keyClick(to, Qt::Key_Return);
+        step('r');
+        for (char ch : std::string("1001"))
+            keytest::keyboardChar(to, ch);
+        step('a');
+        QTest::keyClick(to, Qt::Key_Return);
+        settle();
+        hit(Qt::Key_Tab);
+        typeAt("5");
+        hit(Qt::Key_Return);
+        hit(Qt::Key_Escape);
+        // The line as stored.
+        ASSERT_TRUE(zem::NeUse(Value("WPosten"), Value("LINES")));
+        xb::dbe::WorkArea* wa = xb::dbe::areaByAlias("LINES");
+        int found = 0;
+        for (uint32_t r = 1; wa && r <= wa->lastRec(); ++r)
+            if (wa->goTo(r) && !wa->deleted() && xb::trimBlanks(wa->fieldGet(wa->fieldPos("NUMMER")).toStr()) == key) {
+                ++found;
+                EXPECT_EQ(xb::trimBlanks(wa->fieldGet(wa->fieldPos("ARTNR")).toStr()), "1001");
+                EXPECT_EQ(wa->fieldGet(wa->fieldPos("MENGE")).toNum(), 5);
+            }
+        zem::NeUse(Value(), Value("LINES"));
+        EXPECT_EQ(found, 1) << "the line of " << key << " is lost";
+        EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+        shown.clear();
+    }
+}
+
 }  // namespace

@@ -59,11 +59,22 @@ Value XbpZemBrowse::keyboard(int key)
     // Esc reaches the grid while one of its cells is open when it was typed before the program had the
     // cell's editor in front again (Enter in a cell hands the focus to the grid until the next cell
     // opens): it ends that cell's edit, as in the cell, instead of closing the window under it.
-    if (key == xb::xbe::K_ESC)
-        if (auto cell = XbpGetColumn::activeColumn(); cell && cell->isOpen() && cell->browser().get() == this) {
+    // The other keys typed then (the article typed right after the Enter that opens its cell) go to the
+    // cell's editor, as if typed there: none goes to the list's search instead.
+    if (auto cell = XbpGetColumn::activeColumn(); cell && cell->isOpen() && cell->browser().get() == this) {
+        if (key == xb::xbe::K_ESC) {
             cell->keyBoard(key);
             return Value(self());
         }
+        if (const xb::xbp::PartRef editor = cell->editor()) {
+            // Behind the focus the editor takes first, and in the order typed: the keys queued after this
+            // one reach the grid and follow it.
+            if (!editor->hasInputFocus())
+                xb::xbp::setAppFocus(editor);
+            xb::xbp::postAppEvent(xb::xbe::P_Keyboard, Value(key), Value(), editor);
+            return Value(self());
+        }
+    }
     if (marksWindowKey(key))
         return Value(self());
     if (isArrow(key))
