@@ -45,6 +45,9 @@ bool isCheckBox(const PartRef& p)
     return upperClass(p) == "XBPCHKBOX" || std::dynamic_pointer_cast<xb::xbp::XbpCheckBox>(p) != nullptr;
 }
 
+// How often one key goes from the grid to the cell's editor in a row, at most.
+constexpr int kTypeAhead = 16;
+
 bool isPrintable(int key) { return key >= 32 && key <= 255; }
 
 bool isArrow(int key)
@@ -66,7 +69,12 @@ Value XbpZemBrowse::keyboard(int key)
             cell->keyBoard(key);
             return Value(self());
         }
-        if (const xb::xbp::PartRef editor = cell->editor()) {
+        // A key the editor hands back to the grid (one it leaves to the list) comes again and again: after
+        // a bounded number of rounds the grid takes it as its own.
+        static thread_local int t_lastKey = 0, t_rounds = 0;
+        t_rounds = key == t_lastKey ? t_rounds + 1 : 0;
+        t_lastKey = key;
+        if (const xb::xbp::PartRef editor = cell->editor(); editor && t_rounds < kTypeAhead) {
             // Behind the focus the editor takes first, and in the order typed: the keys queued after this
             // one reach the grid and follow it.
             if (!editor->hasInputFocus())

@@ -87,7 +87,7 @@ bool letGoRefusedInput(XbpZemDialog& w)
     // A value its check refused already is not checked again: it has said why.
     auto c = XbpGetController::ofWindow(Value(w.self()));
     auto get = c ? std::dynamic_pointer_cast<XbpGet>(c->thisXbp ? c->thisXbp : c->lastXbp) : nullptr;
-    if (!(get && (get->refused() || get->badDate())) && MskInputValid(Value(w.self())))
+    if (!(get && get->refused()) && MskInputValid(Value(w.self())))
         return true;
     // A mask its list's closing has hidden already has nobody left to ask.
     if (w.isVisible() && !Mess_Jn(Value(msg::LeaveRefusedInput)))

@@ -13,6 +13,7 @@
 #include "WFUNX/browsetools/colprofiles.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
+#include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/params/textshortcuts.h"
@@ -558,8 +559,12 @@ TEST_P(BadDate, NothingIsStoredTheFieldSaysWhyAndTheGoodEditStays)
     case Leave::CtrlS:
     case Leave::MemoEdit: press(mask, Qt::Key_S, Qt::ControlModifier); break;
     case Leave::CloseButton:
+        // The close asks whether to go without the refused input (2830): "Nein" keeps the mask.
+        answer = 2;
         mask->widget()->close();
         settle();
+        answer = 1;
+        EXPECT_NE(std::find(shown.begin(), shown.end(), zem::msg::LeaveRefusedInput), shown.end()) << "2830 asked";
         break;
     case Leave::ListMove:
     case Leave::RowEnter:
@@ -579,6 +584,13 @@ TEST_P(BadDate, NothingIsStoredTheFieldSaysWhyAndTheGoodEditStays)
     EXPECT_TRUE(mask->isVisible());
     EXPECT_EQ(xbp::appFocus(), c["DATUMVON"]) << nameOf(xbp::appFocus());
     EXPECT_EQ(editText(good), goodText) << "the good edit is still in the mask";
+    if (lc.how == Leave::CloseButton) {
+        // Asked again and answered "Ja", the mask closes without the refused input: nothing stored changes.
+        mask->widget()->close();
+        settle();
+        EXPECT_FALSE(mask->isVisible());
+        EXPECT_EQ(storedShortcut(shownRow), before) << "nothing stored changes";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Leaving, BadDate,
