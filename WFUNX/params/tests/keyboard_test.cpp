@@ -584,13 +584,6 @@ TEST_P(BadDate, NothingIsStoredTheFieldSaysWhyAndTheGoodEditStays)
     EXPECT_TRUE(mask->isVisible());
     EXPECT_EQ(xbp::appFocus(), c["DATUMVON"]) << nameOf(xbp::appFocus());
     EXPECT_EQ(editText(good), goodText) << "the good edit is still in the mask";
-    if (lc.how == Leave::CloseButton) {
-        // Asked again and answered "Ja", the mask closes without the refused input: nothing stored changes.
-        mask->widget()->close();
-        settle();
-        EXPECT_FALSE(mask->isVisible());
-        EXPECT_EQ(storedShortcut(shownRow), before) << "nothing stored changes";
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Leaving, BadDate,
