@@ -232,7 +232,7 @@ void WLS(const Value& rightsKey, const Value& filterMask)
                               b->TbDelModusfunc(Value(xb::makeBlock([](Args) { return Value(WDocDelete(Value(kNotes))); },
                                                                     "{|| WDocDelete(520)}")));
                               // A new note has drawn its number.
-                              b->keepsNewRecords = true;
+                              b->takeBackNew = [](xb::dbe::WorkArea& wa) { return WuBelegTakeBack('L', wa); };
                               if (const DocKind* kind = kindOf('L'))
                                   nameListRecords(list.browse, *kind);
                           }

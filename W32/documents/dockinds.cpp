@@ -18,14 +18,14 @@ namespace {
 
 // Invoices, credit notes and kind K share one number range: all three draw from L_RECHNUNG.
 const std::vector<DocKind> kKinds{
-    {'R', "Rechnung", "Wrech", slot::Wrech, {551}, "L_RECHNUNG", "RECHNUNG", {"DATUM", "LIEFDATUM"}},
-    {'G', "Gutschrift", "Wgut", slot::Wgut, {554}, "L_RECHNUNG", "GUTSCHRIFT", {"DATUM"}},
-    {'K', "Beleg K", "", slot::WBelegK, {}, "L_RECHNUNG", "KBELEG", {"BELEGDAT"}},
-    {'A', "Angebot", "", slot::WAngebot, {522}, "L_ANGEBOT", "NUMMER", {"DATUM"}},
-    {'B', "Auftrag", "WAuftrag", slot::WAuftrag, {524}, "L_AUFTRAG", "NUMMER", {"DATUM"}},
-    {'L', "Lieferschein", "WLSCH", slot::WLSCH, {520}, "L_LSCHEIN", "NUMMER", {"DATUM"}},
-    {'E', "Bestellung", "WBestell", slot::WBestell, {540, 545}, "L_BESTELL", "BESTNR", {"DATUM"}},
-    {'F', "Beleg F", "", slot::WBelegF, {}, "", "", {}},
+    {'R', "Rechnung", "Wrech", slot::Wrech, {551}, "L_RECHNUNG", "RECHNUNG", {"DATUM", "LIEFDATUM"}, "RECHTEXT"},
+    {'G', "Gutschrift", "Wgut", slot::Wgut, {554}, "L_RECHNUNG", "GUTSCHRIFT", {"DATUM"}, "GUTTEXT"},
+    {'K', "Beleg K", "", slot::WBelegK, {}, "L_RECHNUNG", "KBELEG", {"BELEGDAT"}, ""},
+    {'A', "Angebot", "", slot::WAngebot, {522}, "L_ANGEBOT", "NUMMER", {"DATUM"}, ""},
+    {'B', "Auftrag", "WAuftrag", slot::WAuftrag, {524}, "L_AUFTRAG", "NUMMER", {"DATUM"}, ""},
+    {'L', "Lieferschein", "WLSCH", slot::WLSCH, {520}, "L_LSCHEIN", "NUMMER", {"DATUM"}, "LIEFTEXT"},
+    {'E', "Bestellung", "WBestell", slot::WBestell, {540, 545}, "L_BESTELL", "BESTNR", {"DATUM"}, ""},
+    {'F', "Beleg F", "", slot::WBelegF, {}, "", "", {}, ""},
 };
 
 }  // namespace

@@ -23,6 +23,7 @@ struct DocKind {
     const char* counter;      // counter field of the parameter record MValues; "" for F
     const char* numberField;  // the header field the number goes into; "" for F
     std::vector<const char*> dates;  // header fields set to today when the number is drawn
+    const char* remarkField = "";    // the remark the kind's list shows ("" where no list shows one)
 };
 
 // The number written into a header: six digits with leading zeros. One counter can run no further.

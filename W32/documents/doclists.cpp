@@ -253,7 +253,9 @@ void openDocList(const DocList& l, const Value& rightsKey)
                                                                    [nr](Args) { return Value(WDocDelete(Value(nr))); },
                                                                    "{|| WDocDelete(" + std::to_string(nr) + ")}")));
                                                                // A new document has drawn its number.
-                                                               b->keepsNewRecords = true;
+                                                               b->takeBackNew = [letter = l.letter](dbe::WorkArea& wa) {
+                                                                   return WuBelegTakeBack(letter, wa);
+                                                               };
                                                                if (const DocKind* kind = kindOfBrowse(nr))
                                                                    nameListRecords(list.browse, *kind);
                                                            }

@@ -149,4 +149,47 @@ bool WuBelegAppend(const Value& kindArg, const Value& browseArg)
     return true;
 }
 
+bool WuBelegTakeBack(char letter, dbe::WorkArea& header)
+{
+    OXA_PROC("WUBELEGTAKEBACK");
+    const DocKind* kind = kindOf(letter);
+    const int numberPos = kind && *kind->numberField ? header.fieldPos(kind->numberField) : 0;
+    if (!numberPos || header.eof())
+        return false;
+    const std::string number = xb::trimBlanks(header.fieldGet(numberPos).toStr());
+    const std::string numberName = header.field(numberPos).name;
+    const std::string valAlias = xb::trimBlanks(zem::ZemDef().getStr(zem::ZD::ValAlias));
+    dbe::WorkArea* values = valAlias.empty() ? nullptr : dbe::areaByAlias(valAlias);
+    if (values && values->eof())
+        values->goTop();
+    if (values && !number.empty()) {
+        HeldRecord valuesLock(*values, valAlias);
+        const int counterPos = values->fieldPos(kind->counter);
+        // Read under the lock: a number another station drew meanwhile counts.
+        if (counterPos && valuesLock.lock() && numberText(values->fieldGet(counterPos).toNum()) == number) {
+            const double last = values->fieldGet(counterPos).toNum();
+            if (zem::putFieldValue(header, numberName, Value("")) && header.deleteRecord() && header.commit()) {
+                if (!zem::putFieldValue(*values, values->field(counterPos).name, Value(last - 1)) ||
+                    !NeCommit(Value(valAlias))) {
+                    values->rollback();
+                    zem::ZemWriteEp(-1, std::string(kind->name) + " " + number +
+                                            " ohne Eingabe verlassen und gelöscht, die Nummer nicht an den Zähler zurückgegeben",
+                                    zem::art::Program);
+                }
+                return true;
+            }
+            header.rollback();
+        }
+    }
+    // The number stays given out: the document stays, void, and says why.
+    if (*kind->remarkField && !(zem::putFieldValue(header, kind->remarkField, Value(kVoidRemark)) && header.commit())) {
+        header.rollback();
+        return false;
+    }
+    zem::ZemWriteEp(-1, std::string(kind->name) + " " + number + ": " + kVoidRemark +
+                            ", die Nummer ist nicht zurückgegeben (eine spätere war schon vergeben)",
+                    zem::art::Process);
+    return true;
+}
+
 }  // namespace w32::documents

@@ -5,6 +5,10 @@
 
 #include "platform/value/value.h"
 
+namespace xb::dbe {
+class WorkArea;
+}
+
 namespace w32::documents {
 
 using xb::Value;
@@ -18,5 +22,17 @@ using xb::Value;
 // locked (message 102), when the counter holds 999999 (message 2660 naming it), or when no header table
 // stands on a record under the slot.
 bool WuBelegAppend(const Value& kind = Value(), const Value& browseNr = Value());
+
+// The remark a new document left without input keeps when its number could not go back.
+inline constexpr const char* kVoidRemark = "Ungültig: ohne Eingabe verlassen";
+
+// A new document of the kind that the clerk left without input goes as other new records do. Under the
+// counter's lock: when its number is the last one drawn, the header is deleted in place (its number
+// field emptied first) and the number goes back to the counter, for the next document to draw again;
+// when another station drew a later number meanwhile, or the counter cannot be locked, the header stays
+// void, its remark saying why (kVoidRemark), and an event-log line names it: no number vanishes unseen.
+// header: the kind's header table standing on the document, which the caller holds locked. True when the
+// document went or was made void.
+bool WuBelegTakeBack(char kind, xb::dbe::WorkArea& header);
 
 }  // namespace w32::documents

@@ -207,7 +207,8 @@ TEST_F(DeliveryNotes, AnAddressWindowScopesTheListAndIsFollowed)
     ASSERT_TRUE(b);
     b->refreshAll();
     settle();
-    EXPECT_EQ(shownIn(*b, 1).size(), 4u) << "every note";
+    // The new note got no input of the clerk's: it went with the list, its number back to the counter.
+    EXPECT_EQ(shownIn(*b, 1), (Rows{"000001", "000003", "000002"})) << "every note";
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 

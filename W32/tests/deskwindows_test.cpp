@@ -44,22 +44,6 @@ protected:
         zem::NeUse(Value(), Value("LIVE"));
         return n;
     }
-    // A key on the handle of the window in front (of an open popup): where a keyboard's key goes.
-    static void hit(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        QWidget* front = QApplication::activeWindow();
-        ASSERT_TRUE(front) << "no window has the keyboard";
-        QTest::keyClick(keytest::keyWindow(front), k, mods);
-        settle();
-    }
-    static void typeAt(const std::string& text)
-    {
-        QWidget* front = QApplication::activeWindow();
-        ASSERT_TRUE(front) << "no window has the keyboard";
-        for (char ch : text)
-            keytest::keyboardChar(keytest::keyWindow(front), ch);
-        settle();
-    }
     static double articleStock()
     {
         xb::dbe::WorkArea* wa = areaOf("560");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "WFUNX/mask/zemdialog.h"
+#include "WFUNX/testsupport/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <QMenu>
 #include <QTest>
 #include <QWidget>
+
+#include <string>
 
 namespace w32test {
 
@@ -32,6 +35,23 @@ protected:
         QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::activeWindow();
         ASSERT_TRUE(to) << "no window has the keyboard";
         QTest::keyClick(to, k, mods);
+        Base::settle();
+    }
+    // A key on the handle of the window in front (of an open popup): where a keyboard's key goes.
+    static void hit(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget* front = QApplication::activeWindow();
+        ASSERT_TRUE(front) << "no window has the keyboard";
+        QTest::keyClick(keytest::keyWindow(front), k, mods);
+        Base::settle();
+    }
+    // Characters typed on the handle of the window in front, as a keyboard types them.
+    static void typeAt(const std::string& text)
+    {
+        QWidget* front = QApplication::activeWindow();
+        ASSERT_TRUE(front) << "no window has the keyboard";
+        for (char ch : text)
+            keytest::keyboardChar(keytest::keyWindow(front), ch);
         Base::settle();
     }
     // The entry of a list's menu by its letters: Alt+head, then the entry's letter.

@@ -45,6 +45,9 @@ bool isCheckBox(const PartRef& p)
     return upperClass(p) == "XBPCHKBOX" || std::dynamic_pointer_cast<xb::xbp::XbpCheckBox>(p) != nullptr;
 }
 
+// How often one key goes from the grid to the cell's editor in a row, at most.
+constexpr int kTypeAhead = 16;
+
 bool isPrintable(int key) { return key >= 32 && key <= 255; }
 
 bool isArrow(int key)
@@ -59,11 +62,27 @@ Value XbpZemBrowse::keyboard(int key)
     // Esc reaches the grid while one of its cells is open when it was typed before the program had the
     // cell's editor in front again (Enter in a cell hands the focus to the grid until the next cell
     // opens): it ends that cell's edit, as in the cell, instead of closing the window under it.
-    if (key == xb::xbe::K_ESC)
-        if (auto cell = XbpGetColumn::activeColumn(); cell && cell->isOpen() && cell->browser().get() == this) {
+    // The other keys typed then (the article typed right after the Enter that opens its cell) go to the
+    // cell's editor, as if typed there: none goes to the list's search instead.
+    if (auto cell = XbpGetColumn::activeColumn(); cell && cell->isOpen() && cell->browser().get() == this) {
+        if (key == xb::xbe::K_ESC) {
             cell->keyBoard(key);
             return Value(self());
         }
+        // A key the editor hands back to the grid (one it leaves to the list) comes again and again: after
+        // a bounded number of rounds the grid takes it as its own.
+        static thread_local int t_lastKey = 0, t_rounds = 0;
+        t_rounds = key == t_lastKey ? t_rounds + 1 : 0;
+        t_lastKey = key;
+        if (const xb::xbp::PartRef editor = cell->editor(); editor && t_rounds < kTypeAhead) {
+            // Behind the focus the editor takes first, and in the order typed: the keys queued after this
+            // one reach the grid and follow it.
+            if (!editor->hasInputFocus())
+                xb::xbp::setAppFocus(editor);
+            xb::xbp::postAppEvent(xb::xbe::P_Keyboard, Value(key), Value(), editor);
+            return Value(self());
+        }
+    }
     if (marksWindowKey(key))
         return Value(self());
     if (isArrow(key))

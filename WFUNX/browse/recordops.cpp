@@ -329,7 +329,7 @@ bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
             xbp::postAppEvent(xbe::P_Keyboard, Value(tbkey::Enter), Value(), self());
         }
         // A new record (not a copy) as it is shown: left so, it goes again.
-        if (dbe::WorkArea* now = dbe::areaByAlias(area); !copy && !keepsNewRecords && now && now->goTo(fresh))
+        if (dbe::WorkArea* now = dbe::areaByAlias(area); !copy && now && now->goTo(fresh))
             untouchedNew_ = UntouchedNew{fresh, before, recordFields(*now)};
         result = true;
     });
@@ -386,7 +386,7 @@ bool XbpZemBrowse::TbDropUntouchedNew()
     if (wa->goTo(note.rec) && !wa->deleted() && NeRLock(Value(alias()), Value(false))) {
         // Read under the lock: what another save wrote into it counts.
         if (sameFields(recordFields(*wa), note.fields))
-            gone = takeBack(*wa, note.rec);
+            gone = takeBackNew ? takeBackNew(*wa) : takeBack(*wa, note.rec);
         NeUnlock(Value(alias()));
     }
     // Gone, the list stands where it stood before the new record; kept, where it stands.

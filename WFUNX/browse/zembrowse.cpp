@@ -123,8 +123,12 @@ XbpZemBrowse::XbpZemBrowse()
     goPosBlock = Value(xb::makeBlock([b](Args a) { b->TBGOPOSITION(arg(a, 0).toNum()); return Value(); }));
     lastPosBlock = Value(xb::makeBlock([](Args) { return Value(100); }));
     firstPosBlock = Value(xb::makeBlock([](Args) { return Value(0); }));
-    // The record mask beside the list holds the row's edits: a control failing its check keeps the row.
-    setSlot("mayLeaveRow", [b](const Value&, const Value&, xbp::XbpPart&) { return Value(MskInputValidOf(b->m(TB::TbMAske))); });
+    // The record mask beside the list holds the row's edits: a control failing its check keeps the row. A
+    // mask closed holds none (its close wrote them or let them go), whatever its last control held.
+    setSlot("mayLeaveRow", [b](const Value&, const Value&, xbp::XbpPart&) {
+        const xbp::PartRef mask = xbp::partFromValue(MskGet(b->m(TB::TbMAske)));
+        return Value(!mask || !mask->isVisible() || MskInputValidOf(b->m(TB::TbMAske)));
+    });
 }
 
 std::shared_ptr<XbpZemBrowse> XbpZemBrowse::of(const Value& v)

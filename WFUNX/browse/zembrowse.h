@@ -290,17 +290,19 @@ public:
     // mask's new-record blocks, then the record mask (a name with "M") or in-place editing (no name).
     // True when a record was made and shown. A run-time error takes back what was made (message 2052).
     bool TbRecordNew(const Value& mask = Value(), const Value& recNo = Value());
-    // A new record the clerk left without input and did not save goes again: the record as TbRecordNew
-    // made and showed it, its mask's unsaved input written first. The record mask closing, the list closing
-    // or moving to another row and the next new record call it (Esc in a cell ends only the cell's edit).
-    // True when it went (the list then stands where it stood before the new record).
+    // The one place that decides whether a new record stays: one the clerk left without input and did not
+    // save goes again (by takeBackNew): the record as TbRecordNew made and showed it, its mask's unsaved
+    // input written first. The record mask closing, the list closing or moving to another row and the next
+    // new record call it (Esc in a cell ends only the cell's edit). True when it went (the list then stands
+    // where it stood before the new record).
     bool TbDropUntouchedNew();
     // The clerk saved the record the list stands on (Ctrl+S, its mask's save button): a new record stays,
     // also one that holds only what the program filled in.
     void TbKeepNew();
-    // Lists whose new record draws a number from a counter (a document's) keep it, left without input
-    // too: a number given out does not go again unseen.
-    bool keepsNewRecords = false;
+    // How the list takes back a new record left without input, the record locked and stood on: a record
+    // that drew a number from a counter (a document) gives it back or stays void with its reason, so that
+    // no number goes unseen. Unset, the record is deleted in place. True when it was taken back.
+    std::function<bool(xb::dbe::WorkArea&)> takeBackNew;
     // Deletes the current record (deletefunc, else NeDelete with confirm and the archive of TBSearchFile)
     // and drops it from the marks; true when deleted.
     bool TbrecDelete(const Value& confirm = Value());

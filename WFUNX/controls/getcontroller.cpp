@@ -768,14 +768,19 @@ void XbpGetController::close()
     const bool saved = doPostValidate;
     if (!thisXbp)
         thisXbp = lastXbp;
+    const PartRef w = window_;
+    // A window already hidden (its list closing takes it along) has nobody left to correct it: no check and
+    // no box for it.
+    const bool unchecked = closeDecidesInput || !w || !w->isVisible();
     doPostValidate = true;
-    const bool ok = postValidate();
+    const bool ok = unchecked || postValidate();
     readExit = Value(ok);
     doPostValidate = saved;
-    const PartRef w = window_;
     if (ok) {
         if (live_ && w)
             callFormer(w.get(), CtlSlot::Close, Value(), Value());
+        if (closeDecidesInput && live_ && w && w->isVisible())
+            return;
         destroy();
         return;
     }

@@ -92,6 +92,9 @@ public:
     xb::xbp::PartRef thisXbp;
     int nCurrent = 1;
     Value readExit;
+    // The window's own close decides about input a check refuses (a record mask asks whether to close
+    // without it): the controller passes the close on unchecked, and goes on reading a window kept open.
+    bool closeDecidesInput = false;
     xb::xbp::PartRef window() const { return window_; }
 
     // The controller of a window, when it has a live one.

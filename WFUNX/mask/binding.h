@@ -29,6 +29,7 @@ constexpr int CopyRefIsOwnRef = 2092;  // a copy's reference equals the record's
 constexpr int StoredElsewhere = 2462;  // a field the user changed was stored anew elsewhere: overwrite?
 constexpr int CharacterNotStorable = 2463;  // a typed character the table cannot store ("€"): not saved
 constexpr int RecordGone = 2465;  // the record the mask shows was deleted since it was read: not saved
+constexpr int LeaveRefusedInput = 2830;  // closing a mask whose input a check refuses: close without it?
 }  // namespace msg
 
 // The controls a walk starts from: the elements of an array, else the children of the drawing area.

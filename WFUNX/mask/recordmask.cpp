@@ -1,6 +1,8 @@
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/registry/maskinput.h"
 
+#include "WFUNX/controls/getcontroller.h"
+#include "WFUNX/controls/xbpget.h"
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/sizing.h"
 #include "WFUNX/mask/upcalls.h"
@@ -72,6 +74,26 @@ Value clerkSave(XbpZemDialog& d, const Value& alias)
             upcalls::recordSaved(tb);
         return Value(saved);
     });
+}
+
+// Input a field's check refuses holds the focus while the clerk works in the mask, never the mask's close:
+// asked (2830) whether to close without it, yes takes back what the mask holds unsaved, so that nothing
+// invalid is written and the record keeps what is stored; no keeps the mask, the focus in the field. True
+// when the mask may close.
+bool letGoRefusedInput(XbpZemDialog& w)
+{
+    if (!ZemHasChanged(w))
+        return true;
+    // A value its check refused already is not checked again: it has said why.
+    auto c = XbpGetController::ofWindow(Value(w.self()));
+    auto get = c ? std::dynamic_pointer_cast<XbpGet>(c->thisXbp ? c->thisXbp : c->lastXbp) : nullptr;
+    if (!(get && get->refused()) && MskInputValid(Value(w.self())))
+        return true;
+    // A mask its list's closing has hidden already has nobody left to ask.
+    if (w.isVisible() && !Mess_Jn(Value(msg::LeaveRefusedInput)))
+        return false;
+    ZemUndo(w);
+    return true;
 }
 
 // A window's own Alt+letter keys (its bar's "Aufgaben  ALT+A", "Neu  ALT+N" …) come before the letters of
@@ -287,6 +309,8 @@ void ZemMskStd(XbpZemDialog& list, const Value& maskArg, const Value& browse)
     // Closing a record mask only hides it, saving its record first.
     window->setSlot("close", ZemWindowBlock(*window, "{|| oMask:ZemHide(cAlias), SetAppFocus(oBrowse)}",
                                          [tbAlias, weakBrowse](XbpZemDialog& w, Args) {
+                                             if (!letGoRefusedInput(w))
+                                                 return Value();
                                              auto b = xbp::partFromValue(Value(weakBrowse.lock()));
                                              // A new record closed without input goes again, and with it
                                              // what its fields' checks would ask of it.
@@ -308,6 +332,8 @@ void ZemMskStd(XbpZemDialog& list, const Value& maskArg, const Value& browse)
         if (first.isObject() && controller.isObject())
             controller.asObject()->setMember("lastXbp", first);
         send(controller, "read", {Value(), Value(true), Value(window), Value(), first});
+        if (auto c = controller.isObject() ? std::dynamic_pointer_cast<XbpGetController>(controller.asObject()) : nullptr)
+            c->closeDecidesInput = true;
         if (auto f = xbp::partFromValue(first)) {
             f->setInputFocus();
             xbp::setAppFocus(f);

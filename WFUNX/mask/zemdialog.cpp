@@ -140,10 +140,12 @@ void XbpZemDialog::ZemSetPos(int key)
 Value XbpZemDialog::ZemHide(const Value& alias)
 {
     Value result(true);
-    // A control that fails its check keeps the mask open (it says why) instead of losing the edits.
-    if (!MskInputValid(Value(self())))
+    // A control that fails its check keeps the mask open (it says why) instead of losing the edits; with
+    // nothing unsaved there are none to lose, and the record keeps what is stored.
+    const bool changed = ZemHasChanged(*this);
+    if (changed && !MskInputValid(Value(self())))
         return Value(false);
-    if (alias.isString() && !alias.asStr().empty() && xb::dbe::Select(alias.asStr()) > 0) {
+    if (changed && alias.isString() && !alias.asStr().empty() && xb::dbe::Select(alias.asStr()) > 0) {
         const Value written = xb::sendMethod(Value(self()), "ZemWriteData", {alias});
         if (written.isLogical())
             result = written;

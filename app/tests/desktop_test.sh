@@ -1701,9 +1701,25 @@ LTRIM(STR(VERSANDDM, 12, 2)))" 2>/dev/null)
         }')
 }
 
+# leftUntouched TABLE MASK WHAT: in the document list $list, "Neu" (Alt+N) brings the mask up with a new
+# document; Esc closes it, and the document nobody typed into goes with it (its number back to the range).
+leftUntouched() {
+    local table=$1 title=$2 what=$3 documents
+    documents=$(rows "$table" | grep -cP '^\d+\t \t')
+    if keysOpening "$list" alt+n && titled "$title"; then
+        local untouched=$FOUND
+        key Escape
+        check esc "Esc does not close the mask of a new $what" until_ 5 isGone "$untouched"
+        sameCount() { (($(rows "$table" | grep -cP '^\d+\t \t') == documents)); }
+        check store "Alt+N and Esc leave an empty $what" waitfor 10 sameCount
+    else
+        fail "$current: \"Neu\" opened no mask for a new $what"
+    fi
+}
+
 # An invoice by keys, for the demo's private customer 20003 (Böhm; invoices refuse the bookshops' numbers
 # below 20000). "Belege" → "Rechnungen" opens the list with its line
-# editor; "Neu" (Alt+N) numbers an invoice and brings its mask up with the focus in the customer field,
+# editor; "Neu" (Alt+N) and Esc leave no invoice; "Neu" (Alt+N) numbers an invoice and brings its mask up with the focus in the customer field,
 # where the number is typed; in the line editor "Neu" (Alt+N) opens the article cell of a new line, the
 # article is typed with Return, Esc leaves the quantity cell that follows; twice. The header and both lines
 # are in their tables; pictures of the three windows; printed, posted (the list then lacks it); Esc closes
@@ -1718,6 +1734,7 @@ if ! chosen "Rechnungen"; then :; elif openNamed "Rechnungen"; then
         esac
     done
     if [ -n "$list" ] && [ -n "$lines" ]; then
+        leftUntouched WRECH "Maske Rechnungen" invoice
         # The mask comes up with the new invoice.
         if keysOpening "$list" alt+n && titled "Maske Rechnungen"; then
             mask=$FOUND
@@ -1937,7 +1954,7 @@ else
 fi
 
 # A delivery note by keys: "Belege" → "Lieferscheine" opens the list with its line editor; "Neu" (Alt+N)
-# numbers a note and brings its mask up with the focus in the customer field; a line as in the invoice.
+# and Esc leave no note; "Neu" (Alt+N) numbers a note and brings its mask up with the focus in the customer field; a line as in the invoice.
 # Druck (Alt+D) pops up its two entries: "Lieferscheine" (L) opens the form choice of "520", whose Return
 # prints the note to a PDF; "Speditionsauftrag" (S) opens the freight order with its proposals, Return
 # confirms it and the form choice of "520F" prints it; the note is made an invoice, a second one posted.
@@ -1952,6 +1969,7 @@ if ! chosen "Lieferscheine"; then :; elif openNamed "Lieferscheine"; then
         esac
     done
     if [ -n "$list" ] && [ -n "$lines" ]; then
+        leftUntouched WLSCH "Maske Lieferscheine" note
         if keysOpening "$list" alt+n && titled "Maske Lieferscheine"; then
             mask=$FOUND
             typed "10001"

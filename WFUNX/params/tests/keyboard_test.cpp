@@ -13,6 +13,7 @@
 #include "WFUNX/browsetools/colprofiles.h"
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/controls/getcontroller.h"
+#include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/parampage.h"
 #include "WFUNX/mask/recordmask.h"
 #include "WFUNX/params/textshortcuts.h"
@@ -558,8 +559,12 @@ TEST_P(BadDate, NothingIsStoredTheFieldSaysWhyAndTheGoodEditStays)
     case Leave::CtrlS:
     case Leave::MemoEdit: press(mask, Qt::Key_S, Qt::ControlModifier); break;
     case Leave::CloseButton:
+        // The close asks whether to go without the refused input (2830): "Nein" keeps the mask.
+        answer = 2;
         mask->widget()->close();
         settle();
+        answer = 1;
+        EXPECT_NE(std::find(shown.begin(), shown.end(), zem::msg::LeaveRefusedInput), shown.end()) << "2830 asked";
         break;
     case Leave::ListMove:
     case Leave::RowEnter:
