@@ -87,6 +87,14 @@ protected:
         ASSERT_EQ(itemField("RECHNUNG"), invoice);
         press(b, Qt::Key_Return);
     }
+    // The list open, the mask shown on the item with that number: its amount field.
+    static std::shared_ptr<zem::XbpGet> amountOn(const char* invoice)
+    {
+        openList();
+        showItem(invoice);
+        auto m = mask();
+        return m ? amountField(*m) : nullptr;
+    }
     // The static texts below a part, each with its position.
     static void statics(const xbp::PartRef& p, std::vector<std::shared_ptr<xbp::XbpStatic>>& out)
     {
@@ -161,6 +169,20 @@ protected:
         for (const auto& s : all)
             out.push_back(xb::trimBlanks(s->caption.toStr()));
         return out;
+    }
+
+    // The rows of the payment archive ("number amount").
+    static std::vector<std::string> archivedPayments()
+    {
+        std::vector<std::string> rows;
+        EXPECT_TRUE(zem::NeUse(Value("WZlgEin"), Value("ARCH")));
+        dbe::WorkArea* arch = dbe::areaByAlias("ARCH");
+        for (uint32_t r = 1; arch && r <= arch->lastRec(); ++r)
+            if (arch->goTo(r) && !arch->deleted())
+                rows.push_back(xb::trimBlanks(arch->fieldGet(arch->fieldPos("RECHNUNG")).toStr()) + " " +
+                               xb::trimBlanks(xb::xbStr(arch->fieldGet(arch->fieldPos("SUMMEB")).toNum(), 12, 2)));
+        zem::NeUse(Value(), Value("ARCH"));
+        return rows;
     }
 
     std::deque<int> answers;
@@ -259,17 +281,7 @@ TEST_F(PaymentMask, APaymentLandsOnTheChosenItemWhateverTheListDoes)
         wa->goTo(rec);
         return paid;
     };
-    const auto archive = [] {
-        std::vector<std::string> rows;
-        EXPECT_TRUE(zem::NeUse(Value("WZlgEin"), Value("ARCH")));
-        dbe::WorkArea* arch = dbe::areaByAlias("ARCH");
-        for (uint32_t r = 1; arch && r <= arch->lastRec(); ++r)
-            if (arch->goTo(r) && !arch->deleted())
-                rows.push_back(xb::trimBlanks(arch->fieldGet(arch->fieldPos("RECHNUNG")).toStr()) + " " +
-                               xb::trimBlanks(xb::xbStr(arch->fieldGet(arch->fieldPos("SUMMEB")).toNum(), 12, 2)));
-        zem::NeUse(Value(), Value("ARCH"));
-        return rows;
-    };
+    const auto archive = archivedPayments;
     openList();
     auto b = browse();
     ASSERT_TRUE(b);
@@ -678,17 +690,15 @@ TEST_F(PaymentMask, AnEmptyDiscountAccountAndAnEmptyDateAreRefused)
 namespace {
 
 // An amount the field cannot hold as typed, typed over the proposed one and posted by Enter or
-// "Buchen": a date (not 20,20), a third decimal (not rounded), a ninth digit (not cut). The message names
+// "Buchen": a date (not 20,20), a third decimal (not rounded), a ninth digit (not cut), points that are
+// neither thousands points nor the decimal key (not 1,00). The message names
 // the field by its label, nothing is posted and the focus stays; typed as the field holds it, the payment
 // goes through.
 TEST_F(PaymentMask, AnAmountTheFieldCannotHoldAsTypedIsNotPosted)
 {
-    openList();
-    showItem("100412");
-    auto m = mask();
-    ASSERT_TRUE(m);
-    auto amount = amountField(*m);
+    auto amount = amountOn("100412");
     ASSERT_TRUE(amount);
+    auto m = mask();
     const struct {
         const char* typed;
         const char* why;
@@ -696,6 +706,9 @@ TEST_F(PaymentMask, AnAmountTheFieldCannotHoldAsTypedIsNotPosted)
         {"20.12.2026", "das Feld \"Eingang\" nimmt nur eine Zahl auf, nicht 20.12.2026"},
         {"20,125", "das Feld \"Eingang\" nimmt höchstens 2 Nachkommastellen auf, nicht 20,125"},
         {"123456789", "das Feld \"Eingang\" nimmt höchstens 8 Stellen vor dem Komma auf, nicht 123456789"},
+        {"123.456.789", "das Feld \"Eingang\" nimmt höchstens 8 Stellen vor dem Komma auf, nicht 123.456.789"},
+        {"1.000.5", "das Feld \"Eingang\" nimmt nur eine Zahl auf, nicht 1.000.5"},
+        {"1,000.00", "das Feld \"Eingang\" nimmt nur eine Zahl auf, nicht 1,000.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -724,6 +737,29 @@ TEST_F(PaymentMask, AnAmountTheFieldCannotHoldAsTypedIsNotPosted)
     press(amount, Qt::Key_Return);
     EXPECT_EQ(shown, (std::vector<int>{2600, 2602}));
     EXPECT_EQ(itemNumber("BEZAHLT"), 400.0);
+}
+
+// An amount typed with thousands points is read as a German reads it: "1.000" on the item of 1,000 pays
+// it whole, posted by Enter without the difference question, and "1.234,5" typed before shows as
+// "1.234,50" when the field is left.
+TEST_F(PaymentMask, AnAmountWithThousandsPointsIsPaidAsAGermanReadsIt)
+{
+    auto amount = amountOn("100412");
+    ASSERT_TRUE(amount);
+    press(amount, Qt::Key_A, Qt::ControlModifier);
+    type(amount, "1.234,5");
+    press(amount, Qt::Key_Tab);
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+    EXPECT_EQ(xb::trimBlanks(amount->editBuffer()), "1.234,50");
+    EXPECT_DOUBLE_EQ(amount->m(zem::GM::value).toNum(), 1234.5);
+    press(amount, Qt::Key_A, Qt::ControlModifier);
+    type(amount, "1.000");
+    press(amount, Qt::Key_Return);
+    EXPECT_TRUE(shown.empty()) << "no question: the item is paid whole " << ::testing::PrintToString(shown);
+    EXPECT_NE(itemField("RECHNUNG"), "100412") << "the item settled and left the list";
+    const std::vector<std::string> archived = archivedPayments();
+    ASSERT_FALSE(archived.empty());
+    EXPECT_EQ(archived.back(), "100412 1000.00");
 }
 
 }  // namespace
