@@ -16,7 +16,10 @@
 #include "platform/tools/format.h"
 #include "platform/xbp/qtconvert.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QTest>
 
 #include <cstdlib>
 #include <deque>
@@ -683,6 +686,68 @@ TEST_F(PaymentMask, AnEmptyDiscountAccountAndAnEmptyDateAreRefused)
     press(amountField(*m), Qt::Key_Return);
     EXPECT_EQ(shown, (std::vector<int>{2600, 2601}));
     EXPECT_EQ(written(), before + 3) << "the archive row, bank and discount lines";
+}
+
+// A bank account whose name fills the ledger's 40 characters stands whole in the box, preselected or
+// chosen from the open list by keys, and the payment posted with bookings on goes to it instead of being
+// refused for want of a bank account.
+TEST_F(PaymentMask, ABankAccountWithALongNameIsTakenWhole)
+{
+    const std::string name = "Kreissparkasse Esslingen Geschäftskonto";
+    seed("Wkonten", {{{"KENNUNG", Value("B")}, {"KONTO", Value(1220)}, {"KONTOBEZ", Value(name)}}});
+    dbe::WorkArea* params = dbe::areaByAlias(zem::ZemDef().get(zem::ZD::ValAlias).toStr());
+    ASSERT_TRUE(params);
+    params->goTop();
+    storeField(params, "ZEDATEV", Value("J"));
+    storeField(params, "DATEVAN", Value("J"));
+    // The bank lines of the journal ("account cents").
+    const auto bankLines = [] {
+        std::vector<std::string> lines;
+        EXPECT_TRUE(zem::NeUse(Value("DtvBuch"), Value("CNT")));
+        dbe::WorkArea* wa = dbe::areaByAlias("CNT");
+        for (uint32_t r = 1; wa && r <= wa->lastRec(); ++r)
+            if (wa->goTo(r) && !wa->deleted())
+                lines.push_back(xb::trimBlanks(wa->fieldGet(wa->fieldPos("KONTO")).toStr()) + " " +
+                                xb::trimBlanks(wa->fieldGet(wa->fieldPos("ERLOES0")).toStr()));
+        zem::NeUse(Value(), Value("CNT"));
+        return lines;
+    };
+    for (bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "chosen by keys" : "preselected");
+        auto amount = amountOn(chosen ? "100430" : "100412");
+        ASSERT_TRUE(amount);
+        auto boxes = partsOf<zem::XbpGetCombobox>(mask()->drawingArea());
+        ASSERT_EQ(boxes.size(), 1u);
+        auto* box = qobject_cast<QComboBox*>(boxes[0]->widget());
+        ASSERT_TRUE(box);
+        if (chosen) {
+            // "Bank" first, then the long one again from the open list.
+            const int row = box->findText(QString::fromStdString(name));
+            ASSERT_GE(row, 0);
+            for (int want : {1 - row, row}) {
+                press(boxes[0], Qt::Key_Down, Qt::AltModifier);
+                ASSERT_TRUE(box->view()->isVisible());
+                QWindow* popup = keytest::keyWindow(box);
+                for (int i = 0; i < box->count() && box->view()->currentIndex().row() != want; ++i) {
+                    QTest::keyClick(popup, box->view()->currentIndex().row() < want ? Qt::Key_Down : Qt::Key_Up);
+                    settle();
+                }
+                QTest::keyClick(popup, Qt::Key_Return);
+                settle();
+            }
+        }
+        EXPECT_EQ(xb::trimBlanks(boxes[0]->editBuffer()), name);
+        const size_t before = bankLines().size();
+        shown.clear();
+        answers = {2, 2};
+        press(amount, Qt::Key_A, Qt::ControlModifier);
+        type(amount, "100");
+        press(amount, Qt::Key_Return);
+        EXPECT_EQ(shown, (std::vector<int>{2600, 2602})) << "the rest stays open";
+        const std::vector<std::string> lines = bankLines();
+        ASSERT_GT(lines.size(), before) << "the payment is booked";
+        EXPECT_EQ(lines[before], "1220 10000") << ::testing::PrintToString(lines);
+    }
 }
 
 }  // namespace

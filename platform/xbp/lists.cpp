@@ -387,11 +387,23 @@ QWidget* XbpComboBox::createWidget(QWidget* pw)
         if (auto p = std::dynamic_pointer_cast<XbpComboBox>(weak.lock()))
             p->post(xbe::P_ItemMarked, Value(i + 1));
     });
-    if (QLineEdit* le = cb->lineEdit())
+    if (QLineEdit* le = cb->lineEdit()) {
         QObject::connect(le, &QLineEdit::textEdited, le, [weak] {
             if (auto p = std::dynamic_pointer_cast<XbpComboBox>(weak.lock()))
                 p->setChanged(true);
         });
+        // An item chosen from the list stands whole in the entry, also one longer than the buffer (a
+        // ledger account's name, a payment term's text).
+        const auto fit = [cb, le](int first, int last) {
+            for (int i = first; i <= last && i < cb->count(); ++i)
+                if (const int n = int(cb->itemText(i).size()); n > le->maxLength())
+                    le->setMaxLength(n);
+        };
+        QObject::connect(cb->model(), &QAbstractItemModel::rowsInserted, le,
+                         [fit](const QModelIndex&, int first, int last) { fit(first, last); });
+        QObject::connect(cb->model(), &QAbstractItemModel::dataChanged, le,
+                         [fit](const QModelIndex& from, const QModelIndex& to) { fit(from.row(), to.row()); });
+    }
     // Keys typed in the open list part reach the program first, as those of the entry part do.
     return cb;
 }
@@ -415,8 +427,12 @@ QWidget* XbpComboBox::keyTarget() const
 void XbpComboBox::syncWidget()
 {
     auto* cb = static_cast<QComboBox*>(widget());
-    if (QLineEdit* le = cb->lineEdit())
-        le->setMaxLength(bufferLength > 0 ? bufferLength : 32767);
+    if (QLineEdit* le = cb->lineEdit()) {
+        int length = bufferLength > 0 ? bufferLength : 32767;
+        for (int i = 0; i < cb->count(); ++i)
+            length = std::max(length, int(cb->itemText(i).size()));
+        le->setMaxLength(length);
+    }
 }
 
 QAbstractItemModel* XbpComboBox::itemModel() const { return static_cast<QComboBox*>(widget())->model(); }
