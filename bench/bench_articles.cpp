@@ -22,7 +22,6 @@
 #include "WFUNX/shell/tableaccess.h"
 #include "bench/listsession.h"
 #include "platform/dbe/dbe.h"
-#include "platform/value/date.h"
 #include "platform/xbp/appevent.h"
 
 #include <QWidget>
@@ -150,7 +149,8 @@ void BM_YearEndClosing(benchmark::State& state)
 {
     if (!session())
         return state.SkipWithError("no session");
-    const int year = xb::Date::today().year();
+    // The year the run closes today, by the client's business year.
+    const int year = w32::articles::yearToClose();
     for (auto _ : state) {
         state.PauseTiming();
         for (bool before : {true, false})

@@ -163,11 +163,13 @@ std::string yearEndCopy(int year, bool before)
     return GenFname((before ? "Pre" : "") + std::to_string(year), Value("G"), Value("D"));
 }
 
+int yearToClose() { return businessYearToClose(xb::Date::today(), businessStartMonth()); }
+
 void WartJAbschluss()
 {
     OXA_PROC("WARTJABSCHLUSS");
     const int startMonth = businessStartMonth();
-    const int year = businessYearEndedBefore(xb::Date::today(), startMonth);
+    const int year = yearToClose();
     const std::string label = businessYearLabel(year, startMonth);
     if (!Mess_Jn(Value(kYearEndQuestion), false, Value(label), true))
         return;

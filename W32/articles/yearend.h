@@ -30,14 +30,17 @@ std::string isbn13Of(std::string_view isbn10);
 // directory: "PRE<year>" from before the run, "<year>" from after it.
 std::string yearEndCopy(int year, bool before);
 
-// The year-end closing of the business year that ended last before today by the client's start month
-// (StartGjMon; the year named by the calendar year it begins in, 1516 asks with its label "2025" or
-// "2025/2026"), after yes: the article table is locked for the run (refused: 2694, nothing changed),
-// copied to PRE<year>, every article rolled (QUMSLJ and QUMSJNVJ
-// take QUMSJN, which becomes 0; ABESTANDVJ takes ABESTAND, which becomes the sum of the four stocks;
-// VERWARTLJ takes VERWART; BUCHWERTVJ becomes VERWART x EK; VERWART becomes 0), then copied to <year>; the
-// article list's rows are shown again. A year whose PRE copy exists is refused (2693); a copy from before
-// that cannot be written ends the run before any article changes (message 107 with the reason).
+// The business year a closing run today closes (businessYearToClose by the client's start month).
+int yearToClose();
+
+// The year-end closing of yearToClose(): in a business year's last month the year ending then (stock is
+// counted on its last day), else the one that ended last (StartGjMon; the year named by the calendar year
+// it begins in, 1516 asks with its label "2025" or "2025/2026"). After yes: the article table is locked
+// for the run (refused: 2694, nothing changed), copied to PRE<year>, every article rolled (QUMSLJ and
+// QUMSJNVJ take QUMSJN, which becomes 0; ABESTANDVJ takes ABESTAND, which becomes the sum of the four
+// stocks; VERWARTLJ takes VERWART; BUCHWERTVJ becomes VERWART x EK; VERWART becomes 0), then copied to
+// <year>; the article list's rows are shown again. A year whose PRE copy exists is refused (2693); a copy
+// from before that cannot be written ends the run before any article changes (message 107 with the reason).
 void WartJAbschluss();
 
 // The ISBN-13 of every article (ISBN2007 from ISBN, see isbn13Of), with the table opened for the run

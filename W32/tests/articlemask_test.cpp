@@ -321,8 +321,9 @@ TEST_F(ArticleMask, TheTabsShareTheirRowAfterEveryReopening)
     }
 }
 
-// The net price from a typed gross price through the mask's fields: the VAT kind and the prices typed,
-// the gross price left by Tab, the record saved by Ctrl+S. Two new articles in a row, as a clerk enters
+// The net price from a typed gross price through the mask's fields: the VAT kind and the prices typed
+// (with a decimal comma or point, or thousands points), the gross price left by Tab, the record saved by
+// Ctrl+S. Two new articles in a row, as a clerk enters
 // them. The demo client's rates are 19 % and 7 %.
 TEST_F(ArticleMask, TheSavedNetPriceFollowsTheTypedGrossPrice)
 {
@@ -336,6 +337,8 @@ TEST_F(ArticleMask, TheSavedNetPriceFollowsTheTypedGrossPrice)
     } cases[] = {
         {"2", "", "10,70", 10},    {"1", "", "11,90", 10}, {"1", "", "11.90", 10}, {"0", "", "5", 5},
         {"2", "9,35", "20", 9.35}, {"1", "", "12", 12 / 1.19},
+        // Thousands points as a German types them: a thousand and seventy, never 1,07.
+        {"2", "", "1.070", 1000}, {"1", "", "1.190,00", 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.gross) + " kind " + c.vat + (*c.net ? " net given" : ""));

@@ -235,6 +235,51 @@ TEST_F(ArticleList, TheSearchFieldProposesDescriptionsWhileTyping)
     EXPECT_TRUE(list()) << "Esc closed the proposals, not the list";
 }
 
+// A blank typed into the search field is text: the letter typed after it goes behind it, and a search of
+// several words finds its row, in the address list by "Name" and in the article list by "Bezeichnung";
+// typed one key per round of events and all at once as a fast typist does.
+TEST_F(ArticleList, TheSearchFieldKeepsTheBlanksTyped)
+{
+    xb::callFunction("Adressen", xb::Args());
+    settle();
+    open();
+    const struct {
+        const char* mask;
+        const char* order;
+        const char* typed;  // keys in lower case, as QTest types letters
+        const char* field;
+        const char* found;
+    } cases[] = {
+        {"2000", "Name", "buchhandlung m", "NAME", "Buchhandlung Müller & Söhne"},
+        {"2000", "Name", "buchhandlung h", "NAME", "Buchhandlung Hübner am Graben"},
+        {"2000", "Name", "buchhandlung am d", "NAME", "Buchhandlung am Dom"},
+        {"560", "Bezeichnung", "die s", "ARTBEZ1", "Die Stadt am Fluss"},
+        {"560", "Bezeichnung", "die stadt am fluss (", "ARTBEZ1", "Die Stadt am Fluss (Hörbuch)"},
+        {"560", "Bezeichnung", "das jahr d", "ARTBEZ1", "Das Jahr der Kraniche"},
+    };
+    for (bool fast : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + (fast ? ", fast" : ", one key per round"));
+            auto l = window(c.mask);
+            auto b = XbpZemBrowse::of(zem::MskGetTb(Value(c.mask)));
+            ASSERT_TRUE(l && b);
+            b->TBSetIndex(Value(c.order), Value(true));
+            l->widget()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(l->widget(), 30'000));
+            press(b, Qt::Key_End);
+            const w32test::SearchProposals search(l->widget(), *b);
+            ASSERT_TRUE(search.usable());
+            shown.clear();
+            fast ? search.typeFast(c.typed) : search.typeInto(c.typed);
+            EXPECT_EQ(search.typed(), c.typed);
+            search.key(Qt::Key_Return);
+            EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+            dbe::WorkArea* wa = dbe::areaByAlias(l->cargo[2].toStr());
+            ASSERT_TRUE(wa);
+            EXPECT_EQ(xb::trimBlanks(wa->fieldGet(wa->fieldPos(c.field)).toStr()), c.found);
+        }
+}
+
 // F1 in a field: the pick list with the Enter character and the caller waiting; Enter hands back the
 // current ARTNR whatever fifth argument the lookup passes, Esc leaves the field as it was.
 TEST_F(ArticleList, PickListHandsBackTheArticleNumber)

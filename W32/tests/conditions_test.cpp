@@ -9,6 +9,7 @@
 #include "WFUNX/controls/datacontrols.h"
 #include "WFUNX/mask/tabpages.h"
 #include "WFUNX/params/paramgroups.h"
+#include "WFUNX/shell/codetables.h"
 #include "WFUNX/shell/shutdown.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
@@ -19,6 +20,7 @@
 #include "platform/xbp/menu.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -75,6 +77,14 @@ protected:
         return d ? std::dynamic_pointer_cast<zem::XbpGetCombobox>(
                        zem::listwin::controlOf(*d->drawingArea(), org))
                  : nullptr;
+    }
+    // The address list and its conditions window open: the payment terms' box.
+    std::shared_ptr<zem::XbpGetCombobox> paymentTerms()
+    {
+        xb::callFunction("Adressen", xb::Args());
+        settle();
+        auto d = AuKond();
+        return d ? combo(d, aliasOf("2000_KOND") + "->ZKONDITION") : nullptr;
     }
     // Esc in the window, as the clerk closes it.
     static void escape(const std::shared_ptr<zem::XbpZemDialog>& d)
@@ -323,10 +333,7 @@ TEST_F(Conditions, ValuesModeWritesTheParameterRecordAndHides)
 TEST_F(Conditions, CombosStoreThePresetCode)
 {
     zem::ZemDef().set(zem::ZD::Zahlungsarten, Value::array({Value("3 - Bar"), Value("K-2 - Kasse 2 %")}));
-    openAddresses();
-    auto d = AuKond();
-    ASSERT_TRUE(d);
-    auto cb = combo(d, aliasOf("2000_KOND") + "->ZKONDITION");
+    auto cb = paymentTerms();
     ASSERT_TRUE(cb);
     auto* box = qobject_cast<QComboBox*>(cb->widget());
     ASSERT_TRUE(box);
@@ -356,6 +363,81 @@ TEST_F(Conditions, CombosStoreThePresetCode)
         EXPECT_EQ(box->currentIndex(), row);
         press(cb, Qt::Key_S, Qt::ControlModifier);
         EXPECT_EQ(storedText("ZKONDITION"), code);
+    }
+}
+
+// A payment term whose text is longer than its box ("2 - 14 Tage 2 % Skonto, 30 Tage netto" in a box 25
+// wide) is chosen as a short one is: picked from the open list by keys or by a click, or typed as its
+// code, the box shows it as far as it goes, Tab leaves it without a message and Ctrl+S stores its code;
+// the list keeps its two terms. "1 - 30 Tage netto" typed as "1" is taken between the tries.
+TEST_F(Conditions, ATermLongerThanItsBoxIsChosenByItsCode)
+{
+    zem::ZemDef().set(zem::ZD::Zahlungsarten, zem::GetVerCodes("KZ"));
+    auto cb = paymentTerms();
+    ASSERT_TRUE(cb);
+    auto* box = qobject_cast<QComboBox*>(cb->widget());
+    ASSERT_TRUE(box);
+    const int row = box->findText(QStringLiteral("14 Tage 2 % Skonto, 30 Tage netto"), Qt::MatchContains);
+    ASSERT_GE(row, 0);
+    const std::string term = box->itemText(row).toStdString();
+    ASSERT_GT(int(term.size()), cb->bufferLength) << "the term is longer than its box";
+    QWindow* w = cb->widget()->window()->windowHandle();
+    auto inBox = [&] {
+        QWidget* f = QApplication::focusWidget();
+        return f && (f == box || box->isAncestorOf(f));
+    };
+    enum class How { ListByKeys, ListByClick, TypedCode };
+    for (How how : {How::ListByKeys, How::ListByClick, How::TypedCode}) {
+        SCOPED_TRACE(how == How::ListByKeys ? "list by keys" : how == How::ListByClick ? "list by click" : "typed code");
+        shown.clear();
+        retypeEntry(cb, "1");
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+        settle();
+        ASSERT_EQ(storedText("ZKONDITION"), "1");
+        xbp::setAppFocus(cb);
+        settle();
+        if (how == How::TypedCode) {
+            retypeEntry(cb, "2");
+        } else {
+            if (how == How::ListByKeys) {
+                QTest::keyClick(w, Qt::Key_Down, Qt::AltModifier);
+            } else {
+                QStyleOptionComboBox option;
+                option.initFrom(box);
+                option.editable = box->isEditable();
+                QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier,
+                                  box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box).center());
+            }
+            settle();
+            ASSERT_TRUE(box->view()->isVisible()) << "the list opens";
+            if (how == How::ListByKeys) {
+                QWindow* popup = keytest::keyWindow(box);
+                for (int i = 0; i < box->count() && box->view()->currentIndex().row() != row; ++i) {
+                    QTest::keyClick(popup, box->view()->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
+                    settle();
+                }
+                QTest::keyClick(popup, Qt::Key_Return);
+            } else {
+                // A click as a clerk's hand makes it, not within the double-click time of the opening one.
+                QTest::qWait(QApplication::doubleClickInterval() + 50);
+                QWidget* popup = box->view()->window();
+                const QModelIndex item = box->view()->model()->index(row, 0);
+                QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  box->view()->viewport()->mapTo(popup, box->view()->visualRect(item).center()));
+            }
+            settle();
+            EXPECT_FALSE(box->view()->isVisible());
+        }
+        EXPECT_TRUE(term.starts_with(xb::trimBlanks(cb->editBuffer()))) << cb->editBuffer();
+        QTest::keyClick(w, Qt::Key_Tab);
+        settle();
+        EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+        EXPECT_FALSE(inBox()) << "Tab leaves the box";
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+        settle();
+        EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+        EXPECT_EQ(storedText("ZKONDITION"), "2");
+        EXPECT_EQ(box->count(), 2) << "the list keeps its terms";
     }
 }
 

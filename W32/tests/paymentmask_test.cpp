@@ -16,7 +16,10 @@
 #include "platform/tools/format.h"
 #include "platform/xbp/qtconvert.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QTest>
 
 #include <cstdlib>
 #include <deque>
@@ -86,6 +89,14 @@ protected:
         press(xbp::partFromValue(b->m(zem::TB::TBSearchget)), Qt::Key_Return);
         ASSERT_EQ(itemField("RECHNUNG"), invoice);
         press(b, Qt::Key_Return);
+    }
+    // The list open, the mask shown on the item with that number: its amount field.
+    static std::shared_ptr<zem::XbpGet> amountOn(const char* invoice)
+    {
+        openList();
+        showItem(invoice);
+        auto m = mask();
+        return m ? amountField(*m) : nullptr;
     }
     // The static texts below a part, each with its position.
     static void statics(const xbp::PartRef& p, std::vector<std::shared_ptr<xbp::XbpStatic>>& out)
@@ -161,6 +172,20 @@ protected:
         for (const auto& s : all)
             out.push_back(xb::trimBlanks(s->caption.toStr()));
         return out;
+    }
+
+    // The rows of the payment archive ("number amount").
+    static std::vector<std::string> archivedPayments()
+    {
+        std::vector<std::string> rows;
+        EXPECT_TRUE(zem::NeUse(Value("WZlgEin"), Value("ARCH")));
+        dbe::WorkArea* arch = dbe::areaByAlias("ARCH");
+        for (uint32_t r = 1; arch && r <= arch->lastRec(); ++r)
+            if (arch->goTo(r) && !arch->deleted())
+                rows.push_back(xb::trimBlanks(arch->fieldGet(arch->fieldPos("RECHNUNG")).toStr()) + " " +
+                               xb::trimBlanks(xb::xbStr(arch->fieldGet(arch->fieldPos("SUMMEB")).toNum(), 12, 2)));
+        zem::NeUse(Value(), Value("ARCH"));
+        return rows;
     }
 
     std::deque<int> answers;
@@ -259,17 +284,7 @@ TEST_F(PaymentMask, APaymentLandsOnTheChosenItemWhateverTheListDoes)
         wa->goTo(rec);
         return paid;
     };
-    const auto archive = [] {
-        std::vector<std::string> rows;
-        EXPECT_TRUE(zem::NeUse(Value("WZlgEin"), Value("ARCH")));
-        dbe::WorkArea* arch = dbe::areaByAlias("ARCH");
-        for (uint32_t r = 1; arch && r <= arch->lastRec(); ++r)
-            if (arch->goTo(r) && !arch->deleted())
-                rows.push_back(xb::trimBlanks(arch->fieldGet(arch->fieldPos("RECHNUNG")).toStr()) + " " +
-                               xb::trimBlanks(xb::xbStr(arch->fieldGet(arch->fieldPos("SUMMEB")).toNum(), 12, 2)));
-        zem::NeUse(Value(), Value("ARCH"));
-        return rows;
-    };
+    const auto archive = archivedPayments;
     openList();
     auto b = browse();
     ASSERT_TRUE(b);
@@ -673,22 +688,82 @@ TEST_F(PaymentMask, AnEmptyDiscountAccountAndAnEmptyDateAreRefused)
     EXPECT_EQ(written(), before + 3) << "the archive row, bank and discount lines";
 }
 
+// A bank account whose name fills the ledger's 40 characters stands whole in the box, preselected or
+// chosen from the open list by keys, and the payment posted with bookings on goes to it instead of being
+// refused for want of a bank account.
+TEST_F(PaymentMask, ABankAccountWithALongNameIsTakenWhole)
+{
+    const std::string name = "Kreissparkasse Esslingen Geschäftskonto";
+    seed("Wkonten", {{{"KENNUNG", Value("B")}, {"KONTO", Value(1220)}, {"KONTOBEZ", Value(name)}}});
+    dbe::WorkArea* params = dbe::areaByAlias(zem::ZemDef().get(zem::ZD::ValAlias).toStr());
+    ASSERT_TRUE(params);
+    params->goTop();
+    storeField(params, "ZEDATEV", Value("J"));
+    storeField(params, "DATEVAN", Value("J"));
+    // The bank lines of the journal ("account cents").
+    const auto bankLines = [] {
+        std::vector<std::string> lines;
+        EXPECT_TRUE(zem::NeUse(Value("DtvBuch"), Value("CNT")));
+        dbe::WorkArea* wa = dbe::areaByAlias("CNT");
+        for (uint32_t r = 1; wa && r <= wa->lastRec(); ++r)
+            if (wa->goTo(r) && !wa->deleted())
+                lines.push_back(xb::trimBlanks(wa->fieldGet(wa->fieldPos("KONTO")).toStr()) + " " +
+                                xb::trimBlanks(wa->fieldGet(wa->fieldPos("ERLOES0")).toStr()));
+        zem::NeUse(Value(), Value("CNT"));
+        return lines;
+    };
+    for (bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "chosen by keys" : "preselected");
+        auto amount = amountOn(chosen ? "100430" : "100412");
+        ASSERT_TRUE(amount);
+        auto boxes = partsOf<zem::XbpGetCombobox>(mask()->drawingArea());
+        ASSERT_EQ(boxes.size(), 1u);
+        auto* box = qobject_cast<QComboBox*>(boxes[0]->widget());
+        ASSERT_TRUE(box);
+        if (chosen) {
+            // "Bank" first, then the long one again from the open list.
+            const int row = box->findText(QString::fromStdString(name));
+            ASSERT_GE(row, 0);
+            for (int want : {1 - row, row}) {
+                press(boxes[0], Qt::Key_Down, Qt::AltModifier);
+                ASSERT_TRUE(box->view()->isVisible());
+                QWindow* popup = keytest::keyWindow(box);
+                for (int i = 0; i < box->count() && box->view()->currentIndex().row() != want; ++i) {
+                    QTest::keyClick(popup, box->view()->currentIndex().row() < want ? Qt::Key_Down : Qt::Key_Up);
+                    settle();
+                }
+                QTest::keyClick(popup, Qt::Key_Return);
+                settle();
+            }
+        }
+        EXPECT_EQ(xb::trimBlanks(boxes[0]->editBuffer()), name);
+        const size_t before = bankLines().size();
+        shown.clear();
+        answers = {2, 2};
+        press(amount, Qt::Key_A, Qt::ControlModifier);
+        type(amount, "100");
+        press(amount, Qt::Key_Return);
+        EXPECT_EQ(shown, (std::vector<int>{2600, 2602})) << "the rest stays open";
+        const std::vector<std::string> lines = bankLines();
+        ASSERT_GT(lines.size(), before) << "the payment is booked";
+        EXPECT_EQ(lines[before], "1220 10000") << ::testing::PrintToString(lines);
+    }
+}
+
 }  // namespace
 
 namespace {
 
 // An amount the field cannot hold as typed, typed over the proposed one and posted by Enter or
-// "Buchen": a date (not 20,20), a third decimal (not rounded), a ninth digit (not cut). The message names
+// "Buchen": a date (not 20,20), a third decimal (not rounded), a ninth digit (not cut), points that are
+// neither thousands points nor the decimal key (not 1,00). The message names
 // the field by its label, nothing is posted and the focus stays; typed as the field holds it, the payment
 // goes through.
 TEST_F(PaymentMask, AnAmountTheFieldCannotHoldAsTypedIsNotPosted)
 {
-    openList();
-    showItem("100412");
-    auto m = mask();
-    ASSERT_TRUE(m);
-    auto amount = amountField(*m);
+    auto amount = amountOn("100412");
     ASSERT_TRUE(amount);
+    auto m = mask();
     const struct {
         const char* typed;
         const char* why;
@@ -696,6 +771,9 @@ TEST_F(PaymentMask, AnAmountTheFieldCannotHoldAsTypedIsNotPosted)
         {"20.12.2026", "das Feld \"Eingang\" nimmt nur eine Zahl auf, nicht 20.12.2026"},
         {"20,125", "das Feld \"Eingang\" nimmt höchstens 2 Nachkommastellen auf, nicht 20,125"},
         {"123456789", "das Feld \"Eingang\" nimmt höchstens 8 Stellen vor dem Komma auf, nicht 123456789"},
+        {"123.456.789", "das Feld \"Eingang\" nimmt höchstens 8 Stellen vor dem Komma auf, nicht 123.456.789"},
+        {"1.000.5", "das Feld \"Eingang\" nimmt nur eine Zahl auf, nicht 1.000.5"},
+        {"1,000.00", "das Feld \"Eingang\" nimmt nur eine Zahl auf, nicht 1,000.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -724,6 +802,29 @@ TEST_F(PaymentMask, AnAmountTheFieldCannotHoldAsTypedIsNotPosted)
     press(amount, Qt::Key_Return);
     EXPECT_EQ(shown, (std::vector<int>{2600, 2602}));
     EXPECT_EQ(itemNumber("BEZAHLT"), 400.0);
+}
+
+// An amount typed with thousands points is read as a German reads it: "1.000" on the item of 1,000 pays
+// it whole, posted by Enter without the difference question, and "1.234,5" typed before shows as
+// "1.234,50" when the field is left.
+TEST_F(PaymentMask, AnAmountWithThousandsPointsIsPaidAsAGermanReadsIt)
+{
+    auto amount = amountOn("100412");
+    ASSERT_TRUE(amount);
+    press(amount, Qt::Key_A, Qt::ControlModifier);
+    type(amount, "1.234,5");
+    press(amount, Qt::Key_Tab);
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+    EXPECT_EQ(xb::trimBlanks(amount->editBuffer()), "1.234,50");
+    EXPECT_DOUBLE_EQ(amount->m(zem::GM::value).toNum(), 1234.5);
+    press(amount, Qt::Key_A, Qt::ControlModifier);
+    type(amount, "1.000");
+    press(amount, Qt::Key_Return);
+    EXPECT_TRUE(shown.empty()) << "no question: the item is paid whole " << ::testing::PrintToString(shown);
+    EXPECT_NE(itemField("RECHNUNG"), "100412") << "the item settled and left the list";
+    const std::vector<std::string> archived = archivedPayments();
+    ASSERT_FALSE(archived.empty());
+    EXPECT_EQ(archived.back(), "100412 1000.00");
 }
 
 }  // namespace

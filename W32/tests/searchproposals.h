@@ -32,13 +32,21 @@ public:
         QTest::keyClick(keytest::keyWindow(window_), Qt::Key(k));
         keytest::settle();
     }
+    // A click into the field, then the keys of text, one per round of events.
     void typeInto(const std::string& text) const
     {
-        QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {},
-                          search_->widget()->mapTo(window_, QPoint(4, search_->widget()->height() / 2)));
-        keytest::settle();
+        clickIn();
         for (char c : text)
-            key(c >= 'a' && c <= 'z' ? c - 'a' + Qt::Key_A : c);
+            key(keyOf(c));
+    }
+    // A click into the field, then the keys of text as a fast typist sends them: all before the program
+    // handles the first.
+    void typeFast(const std::string& text) const
+    {
+        clickIn();
+        for (char c : text)
+            QTest::keyClick(keytest::keyWindow(window_), Qt::Key(keyOf(c)));
+        keytest::settle();
     }
     std::string typed() const { return xb::trimBlanks(search_->editBuffer()); }
     bool open() const { return search_->listBoxFocus(std::nullopt); }
@@ -60,6 +68,14 @@ public:
     }
 
 private:
+    void clickIn() const
+    {
+        QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {},
+                          search_->widget()->mapTo(window_, QPoint(4, search_->widget()->height() / 2)));
+        keytest::settle();
+    }
+    static int keyOf(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + Qt::Key_A : c; }
+
     QWidget* window_;
     std::shared_ptr<zem::XbpGetCombobox> search_;
 };

@@ -59,8 +59,9 @@ protected:
         if (HasFatalFailure())
             return;
         zem::ZemDef().set(zem::ZD::NetDelay, Value(0.5));
-        // The calendar-year client closes the year before today's.
-        year = xb::Date::today().year() - 1;
+        // In the middle of its year the calendar-year client closes the year before.
+        xb::setTodayForTests(xb::Date::fromYmd(2026, 7, 15));
+        year = 2025;
     }
     void TearDown() override
     {
@@ -149,10 +150,11 @@ TEST_F(ArticleRuns, TheYearEndClosingRollsEveryArticle)
 }
 
 // The closing from the article list's menu by keys, its question answered by keys, on the days a clerk
-// runs it: it closes the business year that ended last before the day by the client's start month,
-// named in the question ("2025", "2025/2026" for a July start) and in its copies by the year it begins
-// in. A year closed refuses a second run (2693); the next year's closing goes through.
-TEST_F(ArticleRuns, TheClosingClosesTheBusinessYearEndedBeforeTheDay)
+// runs it: in a business year's last month it closes the year ending then (stock is counted on its last
+// day), else the one that ended last, by the client's start month; named in the question ("2025",
+// "2025/2026" for a July start) and in its copies by the year it begins in. A year closed refuses a second
+// run (2693); the next year's closing goes through.
+TEST_F(ArticleRuns, TheClosingClosesTheYearEndingInTheRunsMonthOrTheOneEndedLast)
 {
     struct Run {
         xb::Date day;
@@ -169,20 +171,28 @@ TEST_F(ArticleRuns, TheClosingClosesTheBusinessYearEndedBeforeTheDay)
         {"calendar year",
          1,
          {{day(2026, 7, 15), "2025", 2025, false},
-          {day(2026, 12, 30), "2025", 2025, true},
-          {day(2027, 1, 4), "2026", 2026, false}}},
-        {"no start month", 0, {{day(2027, 1, 4), "2026", 2026, false}}},
+          {day(2026, 11, 30), "2025", 2025, true},
+          {day(2026, 12, 31), "2026", 2026, false},
+          {day(2027, 1, 4), "2026", 2026, true},
+          {day(2027, 12, 1), "2027", 2027, false}}},
+        {"no start month", 0, {{day(2026, 12, 31), "2026", 2026, false}, {day(2027, 1, 4), "2026", 2026, true}}},
         {"July start",
          7,
          {{day(2026, 7, 15), "2025/2026", 2025, false},
           {day(2027, 1, 4), "2025/2026", 2025, true},
-          {day(2027, 6, 30), "2025/2026", 2025, true},
-          {day(2027, 7, 1), "2026/2027", 2026, false}}},
+          {day(2027, 6, 30), "2026/2027", 2026, false},
+          {day(2027, 7, 1), "2026/2027", 2026, true},
+          {day(2027, 12, 31), "2026/2027", 2026, true}}},
+        {"February start",
+         2,
+         {{day(2026, 12, 31), "2025/2026", 2025, false},
+          {day(2027, 1, 15), "2026/2027", 2026, false},
+          {day(2027, 2, 1), "2026/2027", 2026, true}}},
     };
     open();
     for (const auto& c : clients) {
         SCOPED_TRACE(c.client);
-        for (int y = 2024; y <= 2027; ++y)
+        for (int y = 2024; y <= 2028; ++y)
             for (bool before : {true, false}) {
                 fsys::remove(w32::articles::yearEndCopy(y, before));
                 fsys::remove(fsys::path(w32::articles::yearEndCopy(y, before)).replace_extension(".FPT"));

@@ -266,23 +266,32 @@ int XbpGetCombobox::codeItem(const std::string& text) const
     const int n = numItems();
     if (key.empty() || n == 0)
         return 0;
-    std::vector<std::pair<std::string, std::string>> items;
+    struct Entry {
+        std::string text, code, name;
+    };
+    std::vector<Entry> items;
     for (int i = 1; i <= n; ++i) {
         const std::string item = getItem(i);
         if (upperTrim(item) == key)
             return i;
-        items.push_back(codeAndName(item));
+        auto [code, name] = codeAndName(item);
+        items.push_back({upperTrim(item), std::move(code), std::move(name)});
     }
     // The first rule that names exactly one item decides; one that names several stops the search.
-    using Rule = bool (*)(const std::pair<std::string, std::string>&, const std::string&);
+    using Rule = bool (*)(const Entry&, const std::string&);
     const Rule rules[] = {
-        [](const auto& it, const std::string& k) { return it.first == k; },
+        [](const Entry& it, const std::string& k) { return it.code == k; },
+        // The beginning of an item past its code: the item as the box shows it, cut to the box's width
+        // (a payment term's long text), names it by its code.
+        [](const Entry& it, const std::string& k) {
+            return k.size() > it.code.size() && it.text.starts_with(it.code) && it.text.starts_with(k);
+        },
         // An item "code name" without a dash ("= gleich", ">= grösser gleich"): the field stores its code
         // cut to the field's width, and that text shown again names it by its first word.
-        [](const auto& it, const std::string& k) { return it.first.substr(0, it.first.find(' ')) == k; },
-        [](const auto& it, const std::string& k) { return it.first.starts_with(k); },
-        [](const auto& it, const std::string& k) { return !it.second.empty() && it.second == k; },
-        [](const auto& it, const std::string& k) { return !it.second.empty() && it.second.starts_with(k); },
+        [](const Entry& it, const std::string& k) { return it.code.substr(0, it.code.find(' ')) == k; },
+        [](const Entry& it, const std::string& k) { return it.code.starts_with(k); },
+        [](const Entry& it, const std::string& k) { return !it.name.empty() && it.name == k; },
+        [](const Entry& it, const std::string& k) { return !it.name.empty() && it.name.starts_with(k); },
     };
     // Items may share a code (a language spoken in several countries): those name one code, the first.
     for (Rule rule : rules) {
@@ -292,7 +301,7 @@ int XbpGetCombobox::codeItem(const std::string& text) const
             if (rule(items[size_t(i)], key)) {
                 if (!found)
                     found = i + 1;
-                else if (items[size_t(i)].first != items[size_t(found - 1)].first)
+                else if (items[size_t(i)].code != items[size_t(found - 1)].code)
                     several = true;
             }
         if (several)
@@ -324,11 +333,12 @@ bool XbpGetCombobox::checkCode()
     if (xb::alltrim(text).empty())
         return true;
     if (const int i = codeItem(text)) {
-        const std::string item = getItem(i);
-        if (item != text) {
-            // Completed: the box shows the item, and it counts as the user's change.
+        if (const std::string item = getItem(i); item != text) {
+            // Completed: the box shows the item (as far as its width goes), and it counts as the user's
+            // change when it shows more than before.
             setEditBuffer(item);
-            setChanged(true);
+            if (editBuffer() != text)
+                setChanged(true);
         }
         return true;
     }
@@ -345,6 +355,16 @@ Value XbpGetCombobox::GetData()
     // A code field's stored value stays as it is stored; it does not join the list either.
     if (CodeField.toBool() && holdsStored())
         return Value(std::string(xb::rtrim(editBuffer())));
+    if (CodeField.toBool()) {
+        // The item the entry names goes through the data link whole: its code is read from the item, not
+        // from the text cut to the box's width. The list stays as it is.
+        const std::string shown(xb::rtrim(editBuffer()));
+        const int i = codeItem(shown);
+        const Value item(i ? std::string(xb::rtrim(getItem(i))) : shown);
+        if (dataLink.isBlock())
+            xb::evalBlockWith(dataLink, item);
+        return item;
+    }
     const std::string text(xb::rtrim(getData().toStr()));
     const std::string key = xb::upperUtf8(xb::alltrim(text));
     const int n = numItems();

@@ -61,9 +61,10 @@ public:
     // or refused. A box with an empty list takes what is typed.
     Value CodeField;
 
-    // The item (1-based) a text names in a code field: the item itself, its code (the first word of an
-    // item without a dash), the one code that begins with the text, else the one name that does (case and
-    // surrounding blanks aside). 0 when it names none or several.
+    // The item (1-based) a text names in a code field: the item itself, its code, the item's beginning
+    // past its code (the item cut to the box's width), the first word of an item without a dash, the one
+    // code that begins with the text, else the one name that does (case and surrounding blanks aside). 0
+    // when it names none or several.
     int codeItem(const std::string& text) const;
     // The entry is the value read from the field (compared trimmed): a stored value stands until the clerk
     // changes it, also one the list does not hold (free text of an older version, a code since deleted).
@@ -78,8 +79,9 @@ public:
     Value SetData(xb::Args args);
     // Writes the entry text through the data link and returns it without trailing blanks; a text the
     // list does not hold (compared trimmed and in upper case) goes in before the first item that sorts
-    // after it, or at the end. A code field writes the item the entry names, or nothing (NIL) when it
-    // names none; its stored value it leaves as stored.
+    // after it, or at the end. A code field writes the item the entry names (whole, also when the box
+    // shows it cut to its width) and keeps its list, or writes nothing (NIL) when the entry names none;
+    // its stored value it leaves as stored.
     Value GetData();
     void setItems(const Value& items);
     Value getItems() const;

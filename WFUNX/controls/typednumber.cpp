@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 namespace zem {
 
@@ -18,7 +20,62 @@ namespace {
 
 namespace xbp = xb::xbp;
 
-bool isMark(char c) { return c == ',' || c == '.'; }
+// What was typed, read as a German reads a number.
+struct Reading {
+    bool number = false;  // false: no number (a letter, a sign not first, two commas, stray points)
+    bool grouped = false;  // points between groups of three stood before the decimal comma
+    bool negative = false;
+    std::string whole, after;  // the digits before and after the decimal mark
+
+    double value() const
+    {
+        return std::strtod(((negative ? "-" : "") + (whole.empty() ? "0" : whole) + "." + (after.empty() ? "0" : after))
+                               .c_str(),
+                           nullptr);
+    }
+};
+
+// A sign first, digits, "," the decimal mark. Points between groups of three digits before it are
+// thousands points (1.000, 1.234.567,89; the first group one to three digits, not beginning with 0). A
+// single point placed otherwise is the decimal key, as the field has always taken it (12.5, 0.500,
+// 1.2345); any other point makes no number (1.000.5, a point after the comma).
+Reading readGerman(std::string_view text)
+{
+    Reading r;
+    if (!text.empty() && text.front() == '-') {
+        r.negative = true;
+        text.remove_prefix(1);
+    }
+    if (text.find_first_not_of("0123456789.,") != std::string_view::npos)
+        return r;
+    const size_t comma = text.find(',');
+    const std::string_view before = text.substr(0, comma);
+    const std::string_view after = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    if (after.find_first_of(".,") != std::string_view::npos)
+        return r;
+    std::vector<std::string_view> groups;
+    for (size_t from = 0;;) {
+        const size_t point = before.find('.', from);
+        groups.push_back(before.substr(from, point == std::string_view::npos ? std::string_view::npos : point - from));
+        if (point == std::string_view::npos)
+            break;
+        from = point + 1;
+    }
+    r.after = after;
+    r.grouped = groups.size() > 1 && !groups[0].empty() && groups[0].size() <= 3 && groups[0][0] != '0' &&
+                std::all_of(groups.begin() + 1, groups.end(), [](std::string_view g) { return g.size() == 3; });
+    if (groups.size() == 1 || r.grouped) {
+        for (std::string_view g : groups)
+            r.whole += g;
+    } else if (groups.size() == 2 && comma == std::string_view::npos) {
+        r.whole = groups[0];
+        r.after = groups[1];
+    } else {
+        return r;
+    }
+    r.number = true;
+    return r;
+}
 
 // The digits a number field holds before and after its decimal mark: from its picture, else from the
 // value it showed (its width and decimals); -1 where it cannot be told.
@@ -91,20 +148,60 @@ void TypedNumber::typed(char32_t c, bool refused)
         cut_ = true;
 }
 
-bool TypedNumber::startsAnew(const xb::Get& g, std::pair<int, int> marked)
+bool TypedNumber::startsAnew(const xb::Get& g, std::pair<int, int> marked) const
 {
     if (g.clear())
         return true;
     const std::string b = g.buffer();
     const int from = std::min(marked.first, marked.second) - 1, to = std::max(marked.first, marked.second) - 1;
-    bool digits = false;
+    bool digits = false, sign = false;
     for (int i = 0; i < int(b.size()); ++i)
         if (b[size_t(i)] >= '0' && b[size_t(i)] <= '9') {
             if (i < from || i >= to)
                 return false;
             digits = true;
+        } else if (b[size_t(i)] == '-') {
+            sign = true;
         }
-    return digits;
+    // A field emptied by an edit (Ctrl+Y, Delete) starts anew too; while a number is typed its buffer may
+    // show no digit yet (the decimal key first).
+    return digits || (!whole_ && !sign);
+}
+
+namespace {
+
+// Why a field with room (fieldDecimals: those of its table field, -1 for none) cannot hold the number r
+// typed as text; "" when it can.
+std::string roomMisfit(const Reading& r, const std::string& text, const Room& room, int fieldDecimals,
+                       const std::string& label)
+{
+    if (!r.number)
+        return quoted(label) + " nimmt nur eine Zahl auf, nicht " + text;
+    const int decimals = significantDecimals(r.after);
+    const size_t lead = r.whole.find_first_not_of('0');
+    const int wholeDigits = lead == std::string::npos ? 0 : int(r.whole.size() - lead);
+    if (room.whole >= 0 && wholeDigits > room.whole)
+        return quoted(label) + " nimmt höchstens " + std::to_string(room.whole) + " Stellen vor dem Komma auf, nicht " +
+               text;
+    if (room.decimals >= 0 && decimals > room.decimals)
+        return quoted(label) + " nimmt " + decimalsText(room.decimals) + " auf, nicht " + text;
+    if (fieldDecimals >= 0 && decimals > fieldDecimals)
+        return quoted(label) + " nimmt " + decimalsText(fieldDecimals) + " auf, nicht " + text;
+    return {};
+}
+
+}  // namespace
+
+std::optional<double> TypedNumber::regrouped(const xb::Get& g, int fieldDecimals) const
+{
+    const xb::Value value = g.bufferValue();
+    if (!whole_ || text_.empty() || !value.isNumeric())
+        return std::nullopt;
+    const Reading r = readGerman(text_);
+    if (!r.grouped || !roomMisfit(r, text_, roomOf(g), fieldDecimals, {}).empty() ||
+        xb::numbersEqual(r.value(), value.asNum()))
+        return std::nullopt;
+    return r.value();
 }
 
 std::string TypedNumber::misfit(const xb::Get& g, int fieldDecimals, const std::string& label) const
@@ -112,39 +209,11 @@ std::string TypedNumber::misfit(const xb::Get& g, int fieldDecimals, const std::
     const xb::Value value = g.bufferValue();
     if (!value.isNumeric())
         return {};
-    const Room room = roomOf(g);
     if (whole_ && !text_.empty()) {
-        // What was typed read as a number: a sign first, digits, at most one decimal mark.
-        std::string whole, after;
-        int marks = 0;
-        bool number = true;
-        for (size_t i = 0; i < text_.size(); ++i) {
-            const char c = text_[i];
-            if (c == '-')
-                number = number && i == 0;
-            else if (isMark(c))
-                ++marks;
-            else if (c >= '0' && c <= '9')
-                (marks ? after : whole) += c;
-            else
-                number = false;
-        }
-        if (!number || marks > 1)
-            return quoted(label) + " nimmt nur eine Zahl auf, nicht " + text_;
-        const int decimals = significantDecimals(after);
-        const size_t lead = whole.find_first_not_of('0');
-        const int wholeDigits = lead == std::string::npos ? 0 : int(whole.size() - lead);
-        if (room.whole >= 0 && wholeDigits > room.whole)
-            return quoted(label) + " nimmt höchstens " + std::to_string(room.whole) + " Stellen vor dem Komma auf, nicht " +
-                   text_;
-        if (room.decimals >= 0 && decimals > room.decimals)
-            return quoted(label) + " nimmt " + decimalsText(room.decimals) + " auf, nicht " + text_;
-        if (fieldDecimals >= 0 && decimals > fieldDecimals)
-            return quoted(label) + " nimmt " + decimalsText(fieldDecimals) + " auf, nicht " + text_;
-        const double typed = std::strtod(((text_[0] == '-' ? "-" : "") + (whole.empty() ? "0" : whole) + "." +
-                                          (after.empty() ? "0" : after)).c_str(),
-                                         nullptr);
-        if (!xb::numbersEqual(typed, value.asNum()))
+        const Reading r = readGerman(text_);
+        if (std::string why = roomMisfit(r, text_, roomOf(g), fieldDecimals, label); !why.empty())
+            return why;
+        if (!xb::numbersEqual(r.value(), value.asNum()))
             return quoted(label) + " nimmt die Eingabe " + text_ + " nicht so auf";
         return {};
     }

@@ -348,8 +348,16 @@ bool XbpGet::holdsAsTyped()
         }
     const int pos = wa ? wa->fieldPos(name) : 0;
     const std::string label = controlLabel(*this, name);
+    const int fieldDecimals = pos ? wa->field(pos).dec : -1;
+    if (const std::optional<double> typed = typed_.regrouped(*get_, fieldDecimals)) {
+        // Typed with thousands points: the number goes in as typed, not as the decimal key made it.
+        get_->varPut(Value(*typed));
+        get_->updateBuffer();
+        SetEditBuffer(Value(std::string(xb::rtrim(get_->buffer()))));
+        m(GM::changed) = Value(!sameValue(m(GM::value), m(GM::original)));
+    }
     int message = getmsg::NotAsTyped;
-    std::string why = typed_.misfit(*get_, pos ? wa->field(pos).dec : -1, label);
+    std::string why = typed_.misfit(*get_, fieldDecimals, label);
     if (why.empty() && pos) {
         why = fieldMisfit(*wa, name, get_->bufferValue(), label);
         message = msg::ValueTooLarge;

@@ -87,7 +87,8 @@ public:
     // A number field holds what the clerk typed as typed: digits its picture cuts off, decimals it drops or
     // its table field rounds away, a date typed into it are refused with message 2707, a value too large
     // for its table field with 2705, each naming the field by its label; then false, and the field counts
-    // as refused. True for every other field.
+    // as refused. A number typed with thousands points (1.000) is taken as a German reads it. True for
+    // every other field.
     bool holdsAsTyped();
     void ChgData(bool flag = true, std::optional<Value> original = std::nullopt);
     bool Changed() const { return m(GM::changed).toBool(); }

@@ -216,7 +216,7 @@ void XbpGet::typeChar(int key, std::pair<int, int> marked)
     xb::appendUtf8(ch, char32_t(key));
     // A number keeps what was typed, to refuse a value it cannot hold as typed.
     const bool number = get_->type() == 'N';
-    if (number && TypedNumber::startsAnew(*get_, marked))
+    if (number && typed_.startsAnew(*get_, marked))
         typed_.start();
     if (number && (key == '.' || key == ',')) {
         // The decimal key goes on with the decimals and enters nothing.

@@ -23,6 +23,12 @@ int businessYearOf(const xb::Date& day, int startMonth)
 
 int businessYearEndedBefore(const xb::Date& day, int startMonth) { return businessYearOf(day, startMonth) - 1; }
 
+int businessYearToClose(const xb::Date& day, int startMonth)
+{
+    const int lastMonth = validMonth(startMonth) == 1 ? 12 : validMonth(startMonth) - 1;
+    return day.month() == lastMonth ? businessYearOf(day, startMonth) : businessYearEndedBefore(day, startMonth);
+}
+
 std::string businessYearLabel(int year, int startMonth)
 {
     return validMonth(startMonth) == 1 ? std::to_string(year) : std::to_string(year) + "/" + std::to_string(year + 1);

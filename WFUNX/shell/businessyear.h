@@ -17,8 +17,11 @@ namespace zem {
 int businessStartMonth(xb::dbe::WorkArea* params = nullptr);
 // The business year day lies in.
 int businessYearOf(const xb::Date& day, int startMonth);
-// The business year that ended last before day: the one a closing run on day closes.
+// The business year that ended last before day.
 int businessYearEndedBefore(const xb::Date& day, int startMonth);
+// The business year a closing run on day closes: the one that ends in day's month when day lies in a
+// business year's last month (stock is counted on its last day), else the one that ended last.
+int businessYearToClose(const xb::Date& day, int startMonth);
 // "2025", or "2025/2026" for a year that does not begin in January.
 std::string businessYearLabel(int year, int startMonth);
 

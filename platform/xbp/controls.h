@@ -229,6 +229,7 @@ public:
     std::string className() const override { return "XbpComboBox"; }
     static const ClassTable<XbpComboBox>& classTable();
     int type = 2;  // xbe::COMBO_*
+    // The entry's length; an item of the list longer than it still stands whole in the entry.
     int bufferLength = 32;
     // The chosen item (1-based, 0 none) and the entry part's text.
     int currentItem() const;

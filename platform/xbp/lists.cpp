@@ -3,6 +3,8 @@
 #include "platform/xbp/controls.h"
 #include "platform/xbp/guithread.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -319,7 +321,8 @@ private:
 
 // The entry of an editable combo box whose text is padded with blanks to the buffer's length (a search
 // field holds 35 of them): a typed character takes the place of a trailing blank instead of being refused
-// by the full buffer, and typing starts behind the text when the caret stands in the padding.
+// by the full buffer, and typing starts behind the text when the caret stands in the padding. A blank the
+// user typed is text, not padding: typing goes on behind it ("Buchhandlung M").
 class PaddedEntry : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
@@ -328,11 +331,16 @@ protected:
     void keyPressEvent(QKeyEvent* e) override
     {
         const QString typed = e->text();
-        if (!typed.isEmpty() && typed.at(0).isPrint() && !hasSelectedText()) {
+        const bool printable = !typed.isEmpty() && typed.at(0).isPrint();
+        if (printable && !hasSelectedText()) {
             QString t = text();
             qsizetype content = t.size();
             while (content > 0 && t.at(content - 1) == u' ')
                 --content;
+            // Where the last typed character left the caret, over the text typed, the blanks before the
+            // caret are typed ones.
+            if (cursorPosition() == typedText_.size() && t.startsWith(typedText_))
+                content = std::max(content, typedText_.size());
             if (cursorPosition() > content)
                 setCursorPosition(int(content));
             if (maxLength() > 0 && t.size() >= maxLength() && content < t.size()) {
@@ -343,7 +351,21 @@ protected:
             }
         }
         QLineEdit::keyPressEvent(e);
+        typedText_ = printable ? text().left(cursorPosition()) : QString();
     }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        typedText_.clear();
+        QLineEdit::mousePressEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        typedText_.clear();
+        QLineEdit::focusInEvent(e);
+    }
+
+private:
+    QString typedText_;  // the text up to the caret after a character typed; empty after anything else
 };
 }  // namespace
 
@@ -365,11 +387,23 @@ QWidget* XbpComboBox::createWidget(QWidget* pw)
         if (auto p = std::dynamic_pointer_cast<XbpComboBox>(weak.lock()))
             p->post(xbe::P_ItemMarked, Value(i + 1));
     });
-    if (QLineEdit* le = cb->lineEdit())
+    if (QLineEdit* le = cb->lineEdit()) {
         QObject::connect(le, &QLineEdit::textEdited, le, [weak] {
             if (auto p = std::dynamic_pointer_cast<XbpComboBox>(weak.lock()))
                 p->setChanged(true);
         });
+        // An item chosen from the list stands whole in the entry, also one longer than the buffer (a
+        // ledger account's name, a payment term's text).
+        const auto fit = [cb, le](int first, int last) {
+            for (int i = first; i <= last && i < cb->count(); ++i)
+                if (const int n = int(cb->itemText(i).size()); n > le->maxLength())
+                    le->setMaxLength(n);
+        };
+        QObject::connect(cb->model(), &QAbstractItemModel::rowsInserted, le,
+                         [fit](const QModelIndex&, int first, int last) { fit(first, last); });
+        QObject::connect(cb->model(), &QAbstractItemModel::dataChanged, le,
+                         [fit](const QModelIndex& from, const QModelIndex& to) { fit(from.row(), to.row()); });
+    }
     // Keys typed in the open list part reach the program first, as those of the entry part do.
     return cb;
 }
@@ -393,8 +427,12 @@ QWidget* XbpComboBox::keyTarget() const
 void XbpComboBox::syncWidget()
 {
     auto* cb = static_cast<QComboBox*>(widget());
-    if (QLineEdit* le = cb->lineEdit())
-        le->setMaxLength(bufferLength > 0 ? bufferLength : 32767);
+    if (QLineEdit* le = cb->lineEdit()) {
+        int length = bufferLength > 0 ? bufferLength : 32767;
+        for (int i = 0; i < cb->count(); ++i)
+            length = std::max(length, int(cb->itemText(i).size()));
+        le->setMaxLength(length);
+    }
 }
 
 QAbstractItemModel* XbpComboBox::itemModel() const { return static_cast<QComboBox*>(widget())->model(); }
