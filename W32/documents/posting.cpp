@@ -1648,8 +1648,7 @@ bool logAndMark(const Areas& a, Plan& p, const std::string* groupFirst, std::str
                  {"BELEGREF", Value(p.headerRef)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(planText(p))}},
                 LogFlush::Ahead)) {
         log->rollback();
-        (void)log->deleteRecord();  // best effort: the write that failed says so
-        (void)log->commit();  // best effort: the write that failed says so
+        zem::takeBackRow(*log);
         zem::Mess(Value(kPostingStopped), Value(p.number));
         return false;
     }
@@ -1971,8 +1970,7 @@ LogRow WVerbLogBegin(char kind, const std::string& number, const std::string& re
                  {"BELEGREF", Value(ref)}, {"STATUS", Value(kRunning)}, {"PLAN", Value(plan)}},
                 LogFlush::Ahead)) {
         log->rollback();
-        (void)log->deleteRecord();  // best effort: the write that failed says so
-        (void)log->commit();  // best effort: the write that failed says so
+        zem::takeBackRow(*log);
         return {};
     }
     // The row stays locked with the log's file until the posting lock is given back.
