@@ -209,7 +209,8 @@ void generate(bool cancellation, const Value& browseArg)
     const bool copied = zem::CopyRec(Value(sourceAlias), notCopied, Value(), Value(headerAlias));
     // A credit note without its own number would share its lines' key with every other such one.
     if (!copied || !WuBelegAppend(Value("G"), Value(kCreditRun))) {
-        (void)zem::NeDelete(Value(headerAlias), Value(false));  // best effort: what failed has said so
+        zem::takeBackRow(*header);
+        zem::NeUnlock(Value(headerAlias));
         run.closeProgress();
         zem::Mess(Value(creditmsg::NotMade), Value("es konnte keine Gutschriftsnummer vergeben werden"));
         return;
@@ -225,12 +226,14 @@ void generate(bool cancellation, const Value& browseArg)
                                                     {"DRUCKDATUM", Value(xb::Date()), true},
                                                     {"R_TEXTE", Value(""), true}};
     if (!zem::writeFields(*header, marks, "Gutschrift nicht angelegt")) {
-        (void)zem::NeDelete(Value(headerAlias), Value(false));  // best effort: what failed has said so
+        zem::takeBackRow(*header);
+        zem::NeUnlock(Value(headerAlias));
         run.closeProgress();
         return;
     }
     if (!dropCashDiscountTerms(*header)) {
-        (void)zem::NeDelete(Value(headerAlias), Value(false));  // best effort: what failed has said so
+        zem::takeBackRow(*header);
+        zem::NeUnlock(Value(headerAlias));
         run.closeProgress();
         return;
     }
@@ -261,8 +264,7 @@ void generate(bool cancellation, const Value& browseArg)
                               true});
         if (!zem::writeFields(*lines, values, "Gutschrift " + number + ", Position nicht übernommen")) {
             // A line without its credit note's key would belong to no document.
-            (void)lines->deleteRecord();  // best effort: the write that failed says so
-            zem::NeCommitOrLog(Value(lineAlias), "Gutschrift nicht gespeichert");
+            zem::takeBackRow(*lines);
             zem::NeUnlock(Value(lineAlias));
             continue;
         }

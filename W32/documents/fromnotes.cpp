@@ -287,7 +287,8 @@ void WLsGenRg()
                 zem::CopyRec(Value(note->alias()), typeMismatches(*note, *invoice), Value(), Value(alias));
             // An invoice without its own number would share its lines' key with every other such one.
             if (!copied || !WuBelegAppend(Value("R"), Value(kNoteInvoiceRun))) {
-                (void)zem::NeDelete(Value(alias), Value(false));  // best effort: what failed has said so
+                zem::takeBackRow(*invoice);
+                zem::NeUnlock(Value(alias));
                 return;
             }
             docfield::put(*invoice, "DRUCKDATUM", Value(xb::Date()));

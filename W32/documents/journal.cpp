@@ -88,8 +88,7 @@ bool appendFilledRow(dbe::WorkArea& wa, const std::function<bool()>& fill, std::
     if (!ok) {
         // A row without its values would be read as one with empty ones.
         wa.rollback();
-        (void)wa.deleteRecord();  // best effort: the write that failed says so
-        (void)wa.commit();  // best effort: the write that failed says so
+        zem::takeBackRow(wa, commitNow ? zem::TakeBack::Commit : zem::TakeBack::Write);
         if (why.empty())
             why = "Satz nicht vollständig geschrieben";
     }

@@ -174,8 +174,8 @@ bool WpostenAppend(const Value& kindArg, const Value& lineAliasArg, const Value&
         return giveUp();
     if (!writeNewLine(*wa, key, position)) {
         // A row without its document's key belongs to none: it goes, a freed line stays freed.
-        if (!isFreed(*wa) && wa->deleteRecord())
-            (void)wa->commit();  // best effort: the write that failed says so
+        if (!isFreed(*wa))
+            zem::takeBackRow(*wa);
         wa->unlockRecord(wa->recNo());
         return giveUp();
     }

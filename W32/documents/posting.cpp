@@ -1699,8 +1699,7 @@ bool logAndMark(const Areas& a, Plan& p, const std::string* groupFirst, std::str
                  {"PLAN", Value(ownedPlan(stamp, planText(p)))}},
                 LogFlush::Ahead)) {
         log->rollback();
-        (void)log->deleteRecord();  // best effort: the write that failed says so
-        (void)log->commit();  // best effort: the write that failed says so
+        zem::takeBackRow(*log);
         zem::Mess(Value(kPostingStopped), Value(p.number));
         return false;
     }
@@ -2023,8 +2022,7 @@ LogRow WVerbLogBegin(char kind, const std::string& number, const std::string& re
                  {"PLAN", Value(ownedPlan(row.stamp, plan))}},
                 LogFlush::Ahead)) {
         log->rollback();
-        (void)log->deleteRecord();  // best effort: the write that failed says so
-        (void)log->commit();  // best effort: the write that failed says so
+        zem::takeBackRow(*log);
         return {};
     }
     // The row stays locked with the log's file until the posting lock is given back.

@@ -137,7 +137,7 @@ bool addToSalesRow(dbe::WorkArea& sales, const std::string& key, double amount, 
             });
             if (!filled) {
                 // A row without its key would never be found again: it is taken back.
-                (void)sales.deleteRecord();  // best effort: the write that failed says so
+                zem::takeBackRow(sales, zem::TakeBack::Write);
                 zem::NeUnlock(alias);
                 why = "die neue Zeile konnte nicht beschriftet werden";
                 return false;

@@ -191,8 +191,9 @@ void archiveLetter(const std::string& customer, const std::string& kind, const s
                                {"BEMERKUNG", Value(dunningTitle(kind)), true},
                                {"TEXT", Value(lines), true}},
                               "Mahnung nicht archiviert"))
-            (void)wa->deleteRecord();  // best effort: the refusal is reported
-        zem::NeCommitOrLog(Value(alias), "Mahnung nicht vermerkt");
+            zem::takeBackRow(*wa);
+        else
+            zem::NeCommitOrLog(Value(alias), "Mahnung nicht vermerkt");
         zem::NeUnlock(Value(alias));
     }
     zem::NeUse(Value(), Value(alias));

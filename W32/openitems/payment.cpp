@@ -312,8 +312,7 @@ std::vector<zem::FieldValue> archiveRow(const Plan& p)
 void dropArchiveRow(dbe::WorkArea& archive)
 {
     archive.rollback();
-    if (archive.deleteRecord())
-        (void)archive.commit();  // best effort: the payment that failed says so
+    zem::takeBackRow(archive);
     zem::NeUnlock(Value(archive.alias()));
 }
 

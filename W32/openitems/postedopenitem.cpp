@@ -171,7 +171,7 @@ bool WOpdAddBeleg(const std::string& headerAlias, const PostedTotals& totals, co
         // No row without its amounts: the row goes (its reference never written), so that the posting's
         // recovery tries again.
         items->rollback();
-        (void)items->deleteRecord();  // best effort: the write that failed says so
+        zem::takeBackRow(*items);
     }
     written = zem::NeCommit(Value(itemAlias)) && written;
     zem::NeUnlock(Value(itemAlias));

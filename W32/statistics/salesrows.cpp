@@ -3,6 +3,7 @@
 #include "WFUNX/registry/aliases.h"
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/shell/fieldwrites.h"
+#include "WFUNX/shell/records.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/order.h"
 #include "platform/dbe/workarea.h"
@@ -60,7 +61,7 @@ bool WRechkonUmVerb(const Value& date, const Value& amount, const Value& quantit
                                      {"JAHR", Value(period.substr(2))}})) {
             // A row without its key would never be found again.
             sales->rollback();
-            (void)sales->deleteRecord();  // best effort: the write that failed says so
+            zem::takeBackRow(*sales, zem::TakeBack::Write);
             return false;
         }
     }

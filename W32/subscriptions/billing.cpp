@@ -104,7 +104,7 @@ bool addLine(const std::string& posAlias, const std::string& rechnung, const Lin
                                {"IBESTELL", Value(l.ibestell)},
                                {"IDATUM", Value(l.idatum)}})) {
                 pos->rollback();
-                (void)pos->deleteRecord();  // best effort: the write that failed says so
+                zem::takeBackRow(*pos, zem::TakeBack::Write);
                 error = true;
             }
             zem::NeUnlock(Value(posAlias));
@@ -132,7 +132,7 @@ bool addText(const std::string& textAlias, const std::string& rechnung, const Te
                                       {"LTEXT2", Value(t.ltext2)}});
     if (!written) {
         wa->rollback();
-        (void)wa->deleteRecord();  // best effort: the write that failed says so
+        zem::takeBackRow(*wa, zem::TakeBack::Write);
         WAlternate(" Rechnung " + rechnung + " Lieferempfänger konnte nicht angelegt werden");
     }
     zem::NeUnlock(Value(textAlias));
@@ -199,7 +199,7 @@ public:
         // A journal row without its values would replay a wrong line: it goes.
         if (!putAll(*rows_, row)) {
             rows_->rollback();
-            (void)rows_->deleteRecord();  // best effort: the write that failed says so
+            zem::takeBackRow(*rows_, zem::TakeBack::Write);
         }
         // Written before the line it notes (a kill after it leaves the row in the file, whose size counts);
         // the header follows once per subscriber (endGroup).
@@ -583,7 +583,7 @@ bool AboAddRech(const std::string& adrAlias, const std::string& aboKunr, const s
                 const double next = number(*values, "L_QUVELABO") + 1;
                 if (next > kLastWorkInvoice) {
                     zem::Mess(Value(kCounterExhausted), Value("L_QuvelAbo"));
-                    (void)wr->deleteRecord();  // best effort: the exhausted counter is reported
+                    zem::takeBackRow(*wr, zem::TakeBack::Write);
                 } else {
                     // The number is taken even when filling the work invoice fails.
                     const bool counted = putAll(*values, {{"L_QUVELABO", Value(next)}}) && zem::NeCommit(Value(valAlias));
@@ -602,7 +602,7 @@ bool AboAddRech(const std::string& adrAlias, const std::string& aboKunr, const s
                         // A work invoice without its number would be billed under none.
                         values->rollback();
                         wr->rollback();
-                        (void)wr->deleteRecord();  // best effort: the write that failed says so
+                        zem::takeBackRow(*wr, zem::TakeBack::Write);
                     }
                 }
                 zem::NeUnlock(Value(wrAlias));

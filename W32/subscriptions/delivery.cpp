@@ -60,8 +60,7 @@ void addToHistory(dbe::WorkArea& abo, const std::string& historyAlias, const std
                     &why)) {
             // A history row without its values names no delivery: it goes.
             h->rollback();
-            (void)h->deleteRecord();  // best effort: the write that failed says so
-            zem::NeCommitOrLog(Value(historyAlias), "Abo-Lieferung nicht vermerkt");
+            zem::takeBackRow(*h);
             zem::NeUnlock(Value(historyAlias));
             WAlternate(" Lieferhistorie " + text(abo, "KUNR") + " nicht geschrieben: " + why);
             return;
@@ -121,8 +120,7 @@ bool AboLPosAdd(const std::string& aboAlias, const std::string& listAlias, const
         if (!putAll(*list, row, &why)) {
             // A row without its values would deliver to nobody: it goes.
             list->rollback();
-            (void)list->deleteRecord();  // best effort: the write that failed says so
-            zem::NeCommitOrLog(Value(listAlias), "Abo-Lieferung nicht vermerkt");
+            zem::takeBackRow(*list);
             zem::NeUnlock(Value(listAlias));
             WAlternate(failed + ": " + why);
             return false;

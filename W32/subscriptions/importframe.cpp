@@ -239,8 +239,7 @@ void ImportRunner::appendAction()
                            {"ZEIT", Value(xb::timeString())}})) {
         // An action without its name would be listed blank: it goes, the import runs without one.
         action_->rollback();
-        (void)action_->deleteRecord();  // best effort: the write that failed says so
-        zem::NeCommitOrLog(Value(action_.alias()), "Abo-Import nicht gespeichert");
+        zem::takeBackRow(*action_);
         zem::NeUnlock(Value(action_.alias()));
         return;
     }
@@ -461,8 +460,7 @@ void ImportRunner::importRow(const ImportList& list, Range& range, const ImportR
             if (std::string why; !putAll(*adr_, fields, &why)) {
                 // An address without its number would be nobody's: it goes, the number stays free.
                 adr_->rollback();
-                (void)adr_->deleteRecord();  // best effort: the write that failed says so
-                zem::NeCommitOrLog(Value(adr_.alias()), "Abo-Import nicht gespeichert");
+                zem::takeBackRow(*adr_);
                 zem::NeUnlock(Value(adr_.alias()));
                 zem::NeUnlock(Value(kdgrp_.alias()));
                 return refuse(list, row.line, why);
@@ -520,8 +518,7 @@ void ImportRunner::checkSubscription()
         values.emplace_back("ABDATUM", Value(s_.day));
     if (!putAll(*abo_, values)) {
         abo_->rollback();
-        (void)abo_->deleteRecord();  // best effort: the write that failed says so
-        zem::NeCommitOrLog(Value(abo_.alias()), "Abo-Import nicht gespeichert");
+        zem::takeBackRow(*abo_);
         zem::NeUnlock(Value(abo_.alias()));
         line("Kein Abo für : " + text(*adr_, "KUNR") + " " + trimmed(*adr_, "NAME"));
         zem::Mess(Value(kNoSubscription), Value(trimmed(*adr_, "KUNR")));
@@ -664,8 +661,7 @@ void ImportRunner::appendDuplicates(const std::vector<std::string>& duplicates)
                            {"ERGEBNIS", referenceMemo(duplicates)},
                            {"ANZAHL", Value(double(duplicates.size()))}})) {
         action_->rollback();
-        (void)action_->deleteRecord();  // best effort: the write that failed says so
-        zem::NeCommitOrLog(Value(action_.alias()), "Abo-Import nicht gespeichert");
+        zem::takeBackRow(*action_);
         zem::NeUnlock(Value(action_.alias()));
         line("Adress-Aktion der Dubletten nicht angelegt");
         return;

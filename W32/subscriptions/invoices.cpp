@@ -485,7 +485,7 @@ private:
         // of its lines is written.
         if (!putAll(*head_, {{"DATAREFNR", Value(ref)}}) || !fillHeader(invoiceNr) || !writeKeepingLock(*head_)) {
             head_->rollback();
-            (void)head_->deleteRecord();  // best effort: the write that failed says so
+            zem::takeBackRow(*head_, zem::TakeBack::Write);
             zem::NeUnlock(Value(head_.alias()));
             error(workNr, "Rechnung konnte nicht angelegt werden");
             return Outcome::Skipped;
@@ -702,8 +702,7 @@ private:
     void dropLine()
     {
         pos_->rollback();
-        (void)pos_->deleteRecord();  // best effort: the write that failed says so
-        zem::NeCommitOrLog(Value(pos_.alias()), "Abo-Rechnung nicht gespeichert");
+        zem::takeBackRow(*pos_);
         zem::NeUnlock(Value(pos_.alias()));
     }
 

@@ -90,8 +90,7 @@ uint32_t findOpenSet(dbe::WorkArea& ctl, const std::string& account, const std::
                          putValue(ctl, "ZSDATUM", Value(Date::today())) && putValue(ctl, "ZSTYP", Value(kind)) &&
                          putValue(ctl, "DTA", Value(flag)) && putValue(ctl, "ZSKONTO", Value(account));
     if (!written) {
-        (void)ctl.deleteRecord();  // best effort: the write that failed says so
-        zem::NeCommitOrLog(Value(t.ctl), "Zahlungsset nicht gespeichert");
+        zem::takeBackRow(ctl);
         return false;
     }
     return zem::NeCommit(Value(t.ctl));
@@ -165,8 +164,7 @@ bool placeOrder(SetTables& t, const std::string& set, const Entry& e, bool& isNe
                          putValue(orders, "ZABETRAG", Value(0.0));
     if (written && zem::NeCommit(Value(t.orders)))
         return true;
-    (void)orders.deleteRecord();  // best effort: the write that failed says so
-    zem::NeCommitOrLog(Value(t.orders), "Zahlungsset nicht gespeichert");
+    zem::takeBackRow(orders);
     zem::NeUnlock(Value(t.orders));
     return false;
 }
@@ -182,7 +180,7 @@ bool appendDetail(SetTables& t, const std::string& set, const Entry& e)
                          putValue(details, "ZAZWECK", Value(e.purpose)) &&
                          putValue(details, "ZABETRAG", Value(e.amount));
     if (!written)
-        (void)details.deleteRecord();  // best effort: the write that failed says so
+        zem::takeBackRow(details);
     const bool committed = zem::NeCommit(Value(t.details));
     zem::NeUnlock(Value(t.details));
     return written && committed;
@@ -287,8 +285,7 @@ Outcome collect(const Entry& e, Tell& tell)
     } else if (!appendDetail(t, set, e)) {
         dbe::WorkArea& orders = *t.area(t.orders);
         if (isNew) {
-            (void)orders.deleteRecord();  // best effort: the write that failed says so
-            zem::NeCommitOrLog(Value(t.orders), "Zahlungsset nicht gespeichert");
+            zem::takeBackRow(orders);
         }
         zem::NeUnlock(Value(t.orders));
         result = Outcome::Failed;

@@ -79,13 +79,8 @@ void takeBack(const std::vector<Made>& made)
     for (const Made& m : made) {
         if (!NeUse(Value(m.table), Value(kDetailAlias), m.dir))
             continue;
-        if (dbe::WorkArea* wa = dbe::areaByAlias(kDetailAlias); wa && wa->goTo(m.recNo)) {
-            if (NeRLock(Value(kDetailAlias), Value(false))) {
-                if (!wa->deleteRecord() || !NeCommit(Value(kDetailAlias)))
-                    ZemWriteEp(-1, "Kopie nicht zurückgenommen: " + m.table, art::Program);
-                NeUnlock(Value(kDetailAlias));
-            }
-        }
+        if (dbe::WorkArea* wa = dbe::areaByAlias(kDetailAlias); wa && wa->goTo(m.recNo))
+            takeBackRow(*wa);
         NeUse(Value(), Value(kDetailAlias));
     }
 }
@@ -116,8 +111,9 @@ void copyDependents(const CopyDefinition& def, const std::string& ownerAlias, ui
                 // A copy that cannot name its new owner would stay with the old one: it goes again.
                 if (!CopyRec(Value(kDetailAlias), Value(kCopyMarkField), Value(double(here))) ||
                     !writeFields(*wa, {{def.detailField, Value(to)}}, "Detailsatz nicht kopiert"))
-                    (void)wa->deleteRecord();  // best effort: the copy has failed and said so
-                NeCommitOrLog(Value(kDetailAlias), "Detailsatz nicht kopiert");
+                    takeBackRow(*wa);
+                else
+                    NeCommitOrLog(Value(kDetailAlias), "Detailsatz nicht kopiert");
                 NeUnlock(Value(kDetailAlias));
             }
             wa->goTo(here);
@@ -187,11 +183,7 @@ bool sameFields(const std::vector<Value>& a, const std::vector<Value>& b)
 
 // A record appended here goes again, as if it had never been made: deleted in place, without a copy in
 // the deleted-records archive or a history row (no clerk deleted it). The caller holds its lock.
-bool takeBack(dbe::WorkArea& wa, uint32_t rec)
-{
-    const bool gone = wa.goTo(rec) && wa.deleteRecord();
-    return wa.commit() && gone;
-}
+bool takeBack(dbe::WorkArea& wa, uint32_t rec) { return wa.goTo(rec) && takeBackRow(wa); }
 
 }  // namespace
 
@@ -338,8 +330,7 @@ bool XbpZemBrowse::TbRecordNew(const Value& mask, const Value& recNoArg)
             // No half-made copy stays: the new record and the dependents made so far go again.
             if (dbe::WorkArea* wa = dbe::areaByAlias(area)) {
                 wa->rollback();
-                // Best effort: the new has failed and says so.
-                (void)takeBack(*wa, fresh);
+                takeBack(*wa, fresh);
                 NeUnlock(Value(area));
             }
             NeUse(Value(), Value(kDetailAlias));

@@ -308,8 +308,7 @@ void TbDelRecallhistorie(const Value& archiveBrowse, const Value& archiveAliasAr
     if (dbe::WorkArea* t = dbe::areaByAlias(target);
         t && (!copied ||
               (!ref.isNil() && !writeFields(*t, {{"DATAREFNR", ref, true}}, "Datensatz nicht wiederhergestellt")))) {
-        (void)t->deleteRecord();  // best effort: the restore has failed and said so
-        NeCommitOrLog(Value(target), "Datensatz nicht wiederhergestellt");
+        takeBackRow(*t);
         NeUnlock(Value(target));
         NeUnlock(Value(archive));
         return;

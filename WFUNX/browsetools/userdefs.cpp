@@ -214,8 +214,9 @@ void UtUserDefCopy()
         const bool named = CopyRec(Value(alias), Value(), Value(double(n))) &&
                            writeFields(*wa, {{"USER", Value(target)}}, "Benutzereinstellung nicht kopiert");
         if (!named)
-            (void)wa->deleteRecord();  // best effort: the copy has failed and said so
-        NeCommitOrLog(Value(alias), "Benutzereinstellung nicht kopiert");
+            takeBackRow(*wa);
+        else
+            NeCommitOrLog(Value(alias), "Benutzereinstellung nicht kopiert");
         NeUnlock(Value(alias));
         if (!named)
             break;

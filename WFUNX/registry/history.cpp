@@ -129,8 +129,7 @@ void MskDbHistorie(const Value& table, const Value& kind, const Value& text, con
     if (!written && wa) {
         // The begun row must not stay as a blank or half-written one.
         wa->rollback();
-        if (!wa->deleteRecord() || !wa->commit())
-            wa->rollback();
+        takeBackRow(*wa, batched ? TakeBack::Write : TakeBack::Commit);
     }
     NeUnlock(Value(kHistoryAlias));
     close();

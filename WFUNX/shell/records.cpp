@@ -15,6 +15,7 @@
 #include "platform/macro/callstack.h"
 #include "platform/macro/error.h"
 #include "platform/macro/registry.h"
+#include "platform/os/os.h"
 #include "platform/tools/dates.h"
 #include "platform/tools/files.h"
 #include "platform/tools/format.h"
@@ -377,8 +378,7 @@ bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, R
         release();
         if (!n) {
             // The new record exists already; it goes away as a deleted blank one.
-            if (!wa.deleteRecord() || !wa.commit())
-                ZemWriteEp(-1, "Leerer neuer Satz nicht gelöscht: " + wa.alias(), art::Process);
+            takeBackRow(wa);
             if (reports(mess))
                 Mess(Value(msg::NoDataRef));
             return false;
@@ -462,10 +462,9 @@ bool archive(Deletion& d, const Value& dataRefNr, std::string& why)
         if (ok) {
             d.archiveRow = wa->recNo();
         } else {
-            // Best effort: the deletion stops and logs why.
+            // The deletion stops and logs why.
             wa->rollback();
-            (void)wa->deleteRecord();
-            (void)wa->commit();
+            takeBackRow(*wa);
         }
         NeUnlock(alias);
         if (!ok)
@@ -483,12 +482,8 @@ void dropArchiveRow(const Deletion& d)
         return;
     const ArchiveArea area(d.archive);
     dbe::WorkArea* wa = area.alias().empty() ? nullptr : dbe::areaByAlias(area.alias());
-    if (wa && wa->goTo(d.archiveRow) && wa->lockRecord(d.archiveRow)) {
-        // Best effort: the deletion that did not happen is logged by the caller.
-        (void)wa->deleteRecord();
-        (void)wa->commit();
-        wa->unlock();
-    }
+    if (wa && wa->goTo(d.archiveRow))
+        takeBackRow(*wa);
 }
 
 }  // namespace
@@ -617,6 +612,58 @@ bool NeDelete(const Value& aliases, const Value& mess, const Value& skip, const 
     bool committed = NeCommit(aliases) && deleted;
     NeUnlock(aliases);
     return committed;
+}
+
+namespace {
+
+// The event-log row of a row that stays: the table's file, the record, why.
+void logKeptRow(const dbe::WorkArea& wa, uint32_t recno, const xb::ErrorRef& error, const char* otherwise)
+{
+    RunErrorRow row;
+    const std::string file = xb::upperUtf8(std::filesystem::path(wa.path()).filename().string());
+    row.durchf = "Angefangener Satz " + std::to_string(recno) + " in " + file + " nicht zurückgenommen";
+    row.datei = wa.path();
+    row.beschreib = error ? error->description : std::string(otherwise);
+    if (error) {
+        row.fehlerCode = xb::xbStr(error->genCode, 10, 0);
+        row.subSystem = error->subSystem;
+        row.subCode = xb::xbStr(error->subCode, 5, 0);
+        row.msDos = xb::xbStr(error->osCode, 10, 0);
+    }
+    row.info = xb::os::osText();
+    row.callStack = xb::callStackText(0);
+    row.art = art::Program;
+    appendRunError(row);
+}
+
+}  // namespace
+
+bool takeBackRow(dbe::WorkArea& wa, TakeBack how)
+{
+    const uint32_t recno = wa.recNo();
+    if (wa.eof()) {
+        logKeptRow(wa, recno, nullptr, "kein aktueller Satz");
+        return false;
+    }
+    // A lock the caller gave up meanwhile (an unlock whose write failed drops it) is taken again for the
+    // take-back alone; only a lock held elsewhere is worth another try.
+    const bool held = wa.isLocked(recno);
+    bool locked = held;
+    RetryBudget budget{Value()};
+    while (!locked && budget.more()) {
+        locked = wa.lockRecord(recno);
+        if (locked || !wa.lastError() || wa.lastError()->genCode != xb::eg::LOCK)
+            break;
+        budget.spend(kLockPause);
+    }
+    const bool done =
+        locked && wa.deleteRecord() && (how == TakeBack::Commit ? wa.commit() : wa.writeCurrent());
+    const xb::ErrorRef error = done ? nullptr : wa.lastError();
+    if (locked && !held)
+        wa.unlockRecord(recno);
+    if (!done)
+        logKeptRow(wa, recno, error, "abgelehnt");
+    return done;
 }
 
 CopyMap CopyRecMap(dbe::WorkArea& source, dbe::WorkArea& target, const Value& noCopy)

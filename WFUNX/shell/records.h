@@ -86,6 +86,20 @@ std::string recordNaming(const std::string& alias);
 [[nodiscard]] bool NeDelete(const Value& aliases = Value(), const Value& mess = Value(), const Value& skip = Value(),
               const Value& delay = Value(), const Value& file = Value(), const Value& historie = Value());
 
+// How a row taken back reaches the file.
+enum class TakeBack {
+    Commit,  // committed at once (inside a SyncBatch its flush to disk is left to the batch)
+    Write,   // written only: the caller commits its run of rows once
+};
+
+// Takes back the current record of wa, a row the caller began and could not finish: marks it deleted and
+// writes it as `how` says, without an archive copy or a history row. The caller's locks stay as they are;
+// a row whose lock the caller no longer holds is locked for this (within the retry budget) and let go
+// again. A row that cannot be taken back is named in one event-log row (table, record number, cause) and
+// nothing is shown: the failure that made the caller give the row up has been reported. True when taken
+// back.
+bool takeBackRow(xb::dbe::WorkArea& wa, TakeBack how = TakeBack::Commit);
+
 // Copies the same-named fields of the source's current record into the target's record buffer, except
 // DATAREFNR, the NEW/CHANGE stamps, C_UPDATE, C_NEW and the names of noCopy (one name or an array).
 // Target NIL: the selected area. With rec: copies record rec of the source (NIL: the selected area) onto

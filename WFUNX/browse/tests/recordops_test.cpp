@@ -187,6 +187,46 @@ TEST_F(RecordNew, AnErrorAfterTheFirstDependentCopyTakesEverythingBack)
     EXPECT_EQ(dbe::Alias(), "AUFTRAG") << "the selected area is given back";
 }
 
+// A dependent copy another station holds when the failed copy is taken back stays: the event log names it
+// (table, record, why), the clerk's messages stay those of the failed copy.
+TEST_F(RecordNew, ADependentCopyThatCannotBeTakenBackIsNamedInTheEventLog)
+{
+    using M = std::map<std::string, Value>;
+    dicttest::fill(dicttest::path("DSTRUCC", "S"),
+                   {M{{"REFMASKE", Value("730")}, {"DBNAME", Value("APOS")}, {"BENENNUNG", Value("Positionen")},
+                      {"INDNAME", Value("REF")}, {"INDEXFELD", Value("DATAREFNR")}, {"INDEXFELDD", Value("REF")},
+                      {"KONSTANTE", Value("A")}},
+                    M{{"REFMASKE", Value("730")}, {"DBNAME", Value("ANOTIZ")}, {"BENENNUNG", Value("Notizen")},
+                      {"INDNAME", Value("LINK")}, {"INDEXFELD", Value("GIBTSNICHT")}, {"INDEXFELDD", Value("LINK")}}});
+    zem::ZemDef().set(zem::ZD::NetDelay, Value(0.5));
+    xb::ErrorRef err;
+    // Another station's open of the positions: it takes the first copy's lock while the notes are asked for.
+    auto other = dbe::WorkArea::open({path("APOS"), "", true, false}, err);
+    ASSERT_TRUE(other);
+    zem::setMessageBoxFn([&](const zem::MessageBox& box) {
+        shown.push_back(box.id);
+        if (box.text.find("Kopieren der Notizen") != std::string::npos) {
+            EXPECT_TRUE(other->goTo(5) && other->lockRecord(5));
+        }
+        return 1;
+    });
+    const std::string runError = dicttest::path("RUNERROR", "C");
+    const size_t logged = dicttest::records(runError, {"DURCHF"}).size();
+    auto b = browse("AUFTRAG", "730");
+    EXPECT_FALSE(b->TbRecordNew(Value("700M"), Value(1)));
+    EXPECT_EQ(shown, (std::vector<int>{2061, 2, 2, 2052}));
+    EXPECT_EQ(rows("AUFTRAG", {"NR"}), (std::vector<std::string>{"000001", "000002", "*000001"}));
+    const auto apos = rows("APOS", {"ARTNR"});
+    ASSERT_EQ(apos.size(), 6u);
+    EXPECT_EQ(apos[4], "B1") << "held by the other station";
+    EXPECT_EQ(apos[5], "*B2");
+    other.reset();
+    auto log = dicttest::records(runError, {"DURCHF", "DATEI"});
+    log.erase(log.begin(), log.begin() + long(logged));
+    ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+    EXPECT_EQ(log[0], "Angefangener Satz 5 in APOS.DBF nicht zurückgenommen|" + path("APOS"));
+}
+
 // A new-record block answering false refuses the row (a number that could not be drawn): the row goes
 // again, no history is written, and the list adds no message to the block's own.
 TEST_F(RecordNew, ARowTheNewRecordBlockRefusesGoesAgainQuietly)

@@ -1,5 +1,6 @@
 #include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/eventlog.h"
+#include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/records.h"
 #include "WFUNX/shell/tests/tablefixture.h"
 #include "platform/dbe/order.h"
@@ -11,6 +12,8 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -772,3 +775,175 @@ TEST_F(RecordsTest, CopyRecLeavesOutIdentityStampsAndNamedFields)
 }
 
 }  // namespace
+
+namespace {
+
+// A process of its own that holds the lock of one record until the pipe it reads from is closed.
+class OtherStation {
+public:
+    OtherStation(const std::string& path, uint32_t recno)
+    {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(release[1]);
+            xb::ErrorRef err;
+            auto wa = dbe::WorkArea::open({path, "OTHER", true, false}, err);
+            const char held = wa && wa->goTo(recno) && wa->lockRecord(recno) ? 'L' : '-';
+            (void)!write(ready[1], &held, 1);
+            char c;
+            (void)!read(release[0], &c, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_ = release[1];
+        char c = 0;
+        locked_ = read(ready[0], &c, 1) == 1 && c == 'L';
+        close(ready[0]);
+    }
+    ~OtherStation()
+    {
+        if (release_ >= 0)
+            close(release_);
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+    bool locked() const { return locked_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool locked_ = false;
+};
+
+// The rows of the event log: DURCHF|DATEI|BESCHREIB.
+std::vector<std::string> eventRows()
+{
+    std::vector<std::string> out;
+    xb::ErrorRef err;
+    auto wa = dbe::WorkArea::open({GenFname("RunError", Value("C")), "", true, true}, err);
+    for (uint32_t r = 1; wa && r <= wa->lastRec(); ++r) {
+        wa->goTo(r);
+        auto field = [&](const char* name) { return xb::trimBlanks(wa->fieldGet(wa->fieldPos(name)).toStr()); };
+        out.push_back(field("DURCHF") + "|" + field("DATEI") + "|" + field("BESCHREIB"));
+    }
+    return out;
+}
+
+}  // namespace
+
+// A row begun and given up goes again, deleted on disk; a row that cannot be taken back stays and is named
+// in exactly one event-log row (table, record, cause), with nothing shown.
+TEST_F(RecordsTest, ARowBegunAndGivenUpIsTakenBackOrNamedInTheEventLog)
+{
+    createCounter(10);
+    openKunden();
+    std::filesystem::create_directories(std::filesystem::path(GenFname("RunError", Value("C"))).parent_path());
+    ASSERT_TRUE(RunErrorCreate());
+    ZemDef().set(ZD::NetDelay, 0.5);
+    const std::string path = GenFname("Kunden");
+    struct Case {
+        const char* what;
+        TakeBack how;
+        bool unlockFirst;    // the caller's lock was given up before the take-back
+        bool otherHolds;     // another process holds the row's lock meanwhile
+        bool readOnly;       // the table is open read-only in the area that takes back
+        bool taken;
+        const char* cause;   // the start of the event log's reason, "" when nothing is logged
+    };
+    const Case cases[] = {
+        {"committed", TakeBack::Commit, false, false, false, true, ""},
+        {"written for the caller's commit", TakeBack::Write, false, false, false, true, ""},
+        {"its lock given up meanwhile", TakeBack::Commit, true, false, false, true, ""},
+        {"locked by another process", TakeBack::Commit, true, true, false, false, "record "},
+        {"table open read-only", TakeBack::Commit, false, false, true, false, "table is open read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> logBefore = eventRows();
+        ASSERT_TRUE(NeAppend(Value("K")));
+        const uint32_t rec = area("K").recNo();
+        ASSERT_TRUE(putFieldValue(area("K"), "NAME", Value("Dora")));
+        const std::string id = text("K", "DATAREFNR");
+        if (c.unlockFirst)
+            NeUnlock(Value("K"));
+        std::optional<OtherStation> other;
+        if (c.otherHolds) {
+            other.emplace(path, rec);
+            ASSERT_TRUE(other->locked());
+        }
+        const char* alias = "K";
+        if (c.readOnly) {
+            NeUnlock(Value("K"));
+            ASSERT_TRUE(NeUse(Value("Kunden"), Value("RO"), Value(), Value(), Value(), Value(), Value(true)));
+            area("RO").goTo(rec);
+            alias = "RO";
+        }
+        clearShown();
+        EXPECT_EQ(takeBackRow(area(alias), c.how), c.taken);
+        EXPECT_TRUE(shown().empty()) << "no box: the failure before has said so";
+        EXPECT_EQ(area(alias).isLocked(rec), !c.unlockFirst && !c.readOnly)
+            << "the caller's locks stay as they were";
+        other.reset();
+        NeUnlock(Value("K"));
+        if (c.readOnly)
+            NeUse(Value(), Value("RO"));
+        EXPECT_EQ(rows(path).at(rec - 1), (c.taken ? "*Dora|" : "Dora|") + id);
+        std::vector<std::string> logged = eventRows();
+        logged.erase(logged.begin(), logged.begin() + long(logBefore.size()));
+        if (!*c.cause) {
+            EXPECT_TRUE(logged.empty()) << logged.front();
+            continue;
+        }
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].rfind("Angefangener Satz " + std::to_string(rec) + " in KUNDEN.DBF nicht zurückgenommen|" +
+                                      path + "|" + c.cause,
+                                  0),
+                  0u)
+            << logged[0];
+    }
+}
+
+// The disk refuses the take-back's write (a full disk, here the file size limit): the row is named in the
+// event log, which still has room.
+TEST_F(RecordsTest, ATakeBackTheDiskRefusesIsNamedInTheEventLog)
+{
+    const std::string path = create("Notizen", {{"NAME", 'C', 20, 0}, {"TEXT", 'M', 10, 0}});
+    std::filesystem::create_directories(std::filesystem::path(GenFname("RunError", Value("C"))).parent_path());
+    ASSERT_TRUE(RunErrorCreate());
+    ASSERT_TRUE(NeUse(Value("Notizen"), Value("N")));
+    ASSERT_TRUE(NeAppend(Value("N")));
+    ASSERT_TRUE(putFields(area("N"), {{"NAME", Value("Anna")}, {"TEXT", Value(std::string(300000, 'a'))}}));
+    ASSERT_TRUE(NeCommit(Value("N")));
+    NeUnlock(Value("N"));
+    ASSERT_TRUE(NeAppend(Value("N")));
+    ASSERT_TRUE(putFields(area("N"), {{"NAME", Value("Dora")}, {"TEXT", Value(std::string(100000, 'd'))}}));
+    const std::string memo = area("N").memoPath();
+    ASSERT_GT(std::filesystem::file_size(memo), 300000u);
+    ASSERT_LT(std::filesystem::file_size(GenFname("RunError", Value("C"))), 100000u);
+
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = before;
+    full.rlim_cur = rlim_t(std::filesystem::file_size(memo));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    clearShown();
+    const bool taken = takeBackRow(area("N"));
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(taken);
+    EXPECT_TRUE(shown().empty());
+    const std::vector<std::string> logged = eventRows();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].rfind("Angefangener Satz 2 in NOTIZEN.DBF nicht zurückgenommen|" + path + "|", 0), 0u)
+        << logged[0];
+    EXPECT_GT(logged[0].size(), ("Angefangener Satz 2 in NOTIZEN.DBF nicht zurückgenommen|" + path + "|").size())
+        << "the cause is named";
+    NeUnlock(Value("N"));
+}
