@@ -3,6 +3,7 @@
 #include "WFUNX/dictionary/installfile.h"
 #include "WFUNX/dictionary/tablerun.h"
 #include "WFUNX/dictionary/workfiles.h"
+#include "WFUNX/shell/auditfields.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messageinstall.h"
@@ -39,8 +40,6 @@ namespace {
 
 constexpr const char* kLevelFile = "level.txt";    // in the install folder
 constexpr const char* kStampFile = "Stand.txt";    // in the installation's system directory
-constexpr const char* kAuditFields[] = {"NEWUSER", "NEWDATUM", "NEWZEIT", "DATAREFNR", "CHANGEUSER", "CHANGEDATE",
-                                        "CHANGETIME"};
 
 std::string readText(const std::string& path)
 {
@@ -64,11 +63,6 @@ int levelOf(const std::string& text)
     std::istringstream in(text);
     int level = 0;
     return in >> level ? std::max(level, 0) : 0;
-}
-
-bool isAudit(const std::string& field)
-{
-    return std::any_of(std::begin(kAuditFields), std::end(kAuditFields), [&](const char* a) { return field == a; });
 }
 
 // A value as the comparison of dictionary records reads it: texts trimmed, numbers by the field's decimals.
@@ -188,7 +182,7 @@ bool updateGroup(dbe::WorkArea& wa, const InstallTable& table, bool& changed, st
     auto canonical = [&](const Record& r) {
         std::vector<std::string> out;
         for (int p = 1; p <= fields; ++p)
-            if (!isAudit(wa.field(p).name))
+            if (!audit::isAuditField(wa.field(p).name))
                 out.push_back(canon(r[size_t(p)], wa.field(p)));
         return out;
     };
@@ -205,7 +199,7 @@ bool updateGroup(dbe::WorkArea& wa, const InstallTable& table, bool& changed, st
     std::sort(existing.begin(), existing.end());
     auto put = [&](const Record& rec) {
         for (int p = 1; p <= fields; ++p)
-            if (!isAudit(wa.field(p).name) && !wa.fieldPut(p, rec[size_t(p)]))
+            if (!audit::isAuditField(wa.field(p).name) && !wa.fieldPut(p, rec[size_t(p)]))
                 return false;
         return true;
     };
