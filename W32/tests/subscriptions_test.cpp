@@ -515,11 +515,13 @@ TEST_F(Subscriptions, ADeliveryListKilledWhileEmptyingItsTableIsMadeNextTime)
 }
 
 // The windows from the menu's functions: typed into, started with a click, the question answered; the
-// protocol is shown and the window closes. Esc closes without a run but keeps the texts entered.
+// protocol is shown and Return closes it (what is typed there is kept nowhere, and adds no line), and the
+// window closes. Esc closes without a run but keeps the texts entered.
 TEST_F(Subscriptions, TheWindowsRunByKeysAndClicks)
 {
     billingData();
-    std::string shownText, shownTitle;
+    std::string shownText, shownTitle, textAfterKeys;
+    bool closedByReturn = false;
     int windows = 0;
     xb::xbp::setStandardDialogHook([&](QWidget* w) {
         if (auto* edit = w->findChild<QPlainTextEdit*>("text")) {
@@ -528,8 +530,13 @@ TEST_F(Subscriptions, TheWindowsRunByKeysAndClicks)
             edit->appendPlainText("getippt");
             w->grab().save(QString(W32_GALLERY_DIR) + (windows++ ? "/subscriptions_delivery_protocol.png"
                                                                   : "/subscriptions_protocol.png"));
+            const QString before = edit->toPlainText();
+            QTest::keyClick(w->windowHandle(), Qt::Key_X);
+            QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+            closedByReturn = !w->isVisible();
+            textAfterKeys = edit->toPlainText() == before ? "" : edit->toPlainText().toStdString();
         }
-        if (auto* close = w->findChild<QPushButton*>("schliessen"))
+        if (auto* close = w->findChild<QPushButton*>("schliessen"); close && w->isVisible())
             QTest::mouseClick(close, Qt::LeftButton);
     });
     const struct {
@@ -548,6 +555,7 @@ TEST_F(Subscriptions, TheWindowsRunByKeysAndClicks)
         SCOPED_TRACE(c.function);
         std::filesystem::remove(c.file);
         shown.clear();
+        closedByReturn = false;
         xb::callFunction(c.function, xb::Args());
         settle();
         auto w = window(c.mask);
@@ -583,6 +591,8 @@ TEST_F(Subscriptions, TheWindowsRunByKeysAndClicks)
         EXPECT_EQ(shownTitle.rfind(c.title, 0), 0u) << shownTitle;
         EXPECT_NE(shownText.find(c.seen), std::string::npos) << shownText;
         EXPECT_EQ(protocol(c.file).find("getippt"), std::string::npos) << "edits are not kept";
+        EXPECT_TRUE(closedByReturn) << "Return presses \"Schließen\"";
+        EXPECT_EQ(textAfterKeys, "") << "the keys changed the protocol";
         EXPECT_FALSE(window(c.mask)) << "the window closed";
     }
     // Esc: no run, no protocol; the invoice text typed is kept in the parameter record.
