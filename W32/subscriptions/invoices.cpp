@@ -774,7 +774,7 @@ Value runUnattended(xb::Args)
 std::string generationStatus(const GenerationCounts& c)
 {
     return "Generiere Rechnung " + counterText(c.attempted, 4) + "/" + counterText(c.visited, 4) + " " +
-           xb::xbStr(euros(c.cents), 10, 2) + "EUR";
+           xb::padL(xb::moneyText(euros(c.cents)), 10) + " EUR";
 }
 
 GenerationCounts runGeneration(const GenerationRun& run, bool* completed)
@@ -890,7 +890,8 @@ void WaboGenRealRg()
             w.setText("Abo´s gefunden : ", counterText(c.attempted, 6));
         };
         zem::ZemDef().ZemStartWait();
-        runGeneration(run);
+        // The counts as the run ends, as its protocol has them (each step shows those before it).
+        run.step(runGeneration(run));
         zem::ZemDef().ZemEndWait();
         showProtocol(kGenerationProtocol);
     });

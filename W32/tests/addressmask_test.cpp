@@ -509,6 +509,45 @@ TEST_F(AddressMask, ACodeFieldTakesOnlyACodeOfItsList)
     }
 }
 
+// A refused code says so once: "aUfheben" (its button, clicked on the window) takes the text back without
+// the message again, and Esc after a refusal brings it no more either. Each text typed anew is checked
+// anew.
+TEST_F(AddressMask, ARefusedCodeSaysSoOnce)
+{
+    auto box = groupBox();
+    ASSERT_TRUE(box);
+    const std::string before = xb::trimBlanks(box->editBuffer());
+    QWindow* w = box->widget()->window()->windowHandle();
+    const auto refuse = [&] {
+        shown.clear();
+        retypeEntry(box, "ZZZ");
+        QTest::keyClick(w, Qt::Key_Tab);
+        settle();
+        EXPECT_EQ(shown, std::vector<int>{zem::kNoSuchCode});
+        shown.clear();
+    };
+    refuse();
+    std::shared_ptr<xbp::XbpPushButton> undo;
+    std::function<void(const xbp::PartRef&)> walk = [&](const xbp::PartRef& p) {
+        if (auto b = std::dynamic_pointer_cast<xbp::XbpPushButton>(p); b && b->toolTipText() == "aUfheben ALT+U")
+            undo = b;
+        for (const auto& c : p->childList())
+            walk(c);
+    };
+    walk(mask()->drawingArea());
+    ASSERT_TRUE(undo && undo->widget());
+    QWidget* top = undo->widget()->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      undo->widget()->mapTo(top, undo->widget()->rect().center()));
+    settle();
+    EXPECT_TRUE(shown.empty()) << "aUfheben: " << ::testing::PrintToString(shown);
+    EXPECT_EQ(xb::trimBlanks(box->editBuffer()), before) << "the typed text is taken back";
+    refuse();
+    QTest::keyClick(w, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(shown.empty()) << "Esc: " << ::testing::PrintToString(shown);
+}
+
 // A group stored earlier that the list does not hold (free text of an older version, a code since
 // deleted) stands until the clerk changes it: Tab passes the box without a message, another field changed
 // and Ctrl+S save the record with the group kept. Changed, the box takes only a group of the list again;

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 
 namespace w32test {
@@ -523,8 +524,23 @@ TEST_F(Subscriptions, TheWindowsRunByKeysAndClicks)
     std::string shownText, shownTitle, textAfterKeys;
     bool closedByReturn = false;
     int windows = 0;
+    const char* runMask = nullptr;
+    // The rows of the run's window as the protocol shows: label and text, by the label.
+    std::map<std::string, std::string> windowRows;
     xb::xbp::setStandardDialogHook([&](QWidget* w) {
         if (auto* edit = w->findChild<QPlainTextEdit*>("text")) {
+            windowRows.clear();
+            if (auto run = runMask ? window(runMask) : nullptr) {
+                std::map<int, std::vector<QLabel*>> byRow;
+                for (QLabel* l : run->widget()->findChildren<QLabel*>())
+                    if (l->isVisible())
+                        byRow[l->mapToGlobal(QPoint(0, 0)).y()].push_back(l);
+                for (auto& [y, labels] : byRow) {
+                    std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+                    if (labels.size() == 2)
+                        windowRows[labels[0]->text().trimmed().toStdString()] = labels[1]->text().trimmed().toStdString();
+                }
+            }
             shownText = edit->toPlainText().toStdString();
             shownTitle = w->windowTitle().toStdString();
             edit->appendPlainText("getippt");
@@ -556,6 +572,7 @@ TEST_F(Subscriptions, TheWindowsRunByKeysAndClicks)
         std::filesystem::remove(c.file);
         shown.clear();
         closedByReturn = false;
+        runMask = c.mask;
         xb::callFunction(c.function, xb::Args());
         settle();
         auto w = window(c.mask);
@@ -592,6 +609,15 @@ TEST_F(Subscriptions, TheWindowsRunByKeysAndClicks)
         EXPECT_NE(shownText.find(c.seen), std::string::npos) << shownText;
         EXPECT_EQ(protocol(c.file).find("getippt"), std::string::npos) << "edits are not kept";
         EXPECT_TRUE(closedByReturn) << "Return presses \"Schließen\"";
+        // The window's counters end where the protocol does.
+        for (const char* counter : {"Fehler", "Artikel"}) {
+            std::smatch m;
+            if (const std::regex inProtocol(std::string(counter) + " *:? +([0-9]+)");
+                std::regex_search(shownText, m, inProtocol) && windowRows.count(std::string(counter) + " :")) {
+                EXPECT_EQ(windowRows[std::string(counter) + " :"], m[1].str()) << counter << " in the window and the protocol";
+            }
+        }
+        EXPECT_TRUE(windowRows.count("Fehler :")) << ::testing::PrintToString(windowRows);
         EXPECT_EQ(textAfterKeys, "") << "the keys changed the protocol";
         EXPECT_FALSE(window(c.mask)) << "the window closed";
     }
