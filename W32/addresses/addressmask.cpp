@@ -374,10 +374,13 @@ void addDisplayBlocks(XbpZemDialog& d, const std::string& alias, const Built& bu
     }
 }
 
+// The box shows the stored flag: also after the clerk's click it holds nothing for the mask's save.
 void setBox(const std::weak_ptr<xbp::XbpSelectable>& box, bool on)
 {
-    if (auto b = box.lock())
+    if (auto b = box.lock()) {
         b->setSelected(on);
+        b->setChanged(false);
+    }
 }
 
 bool ticked(const std::weak_ptr<xbp::XbpSelectable>& box)

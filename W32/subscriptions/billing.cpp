@@ -678,7 +678,8 @@ void WAboLauf()
             started = true;
             showCounts(w, c);
         };
-        runBilling(run);
+        // The counts as the run ends, as its protocol has them (each step shows those before it).
+        showCounts(w, runBilling(run));
         showProtocol(kBillingProtocol);
     });
 }

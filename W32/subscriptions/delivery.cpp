@@ -246,7 +246,8 @@ void WAboLaufL()
             w.setText("Status : ", "Generiere Adresse " + counterText(c.customers, 5));
             w.setText("Fehler : ", counterText(c.errors, 6));
         };
-        runDelivery(run);
+        // The counts as the run ends, as its protocol has them (each step shows those before it).
+        run.step(runDelivery(run));
         showProtocol(kDeliveryProtocol);
     });
 }

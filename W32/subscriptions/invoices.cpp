@@ -10,6 +10,7 @@
 #include "WFUNX/registry/aliasslots.h"
 #include "WFUNX/registry/masks.h"
 #include "WFUNX/shell/alternate.h"
+#include "WFUNX/shell/auditfields.h"
 #include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/fieldwrites.h"
 #include "WFUNX/shell/messages.h"
@@ -78,12 +79,9 @@ bool flagJ(dbe::WorkArea& wa, const char* field) { return trimmed(wa, field) == 
 [[nodiscard]] bool blankHeader(dbe::WorkArea& wa)
 {
     FieldList blank;
-    static const char* const kept[] = {"DATAREFNR",  "NEWUSER",    "NEWDATUM",   "NEWZEIT", "CHANGEUSER",
-                                       "CHANGEDATE", "CHANGETIME", "C_UPDATE",   "C_NEW"};
     for (int f = 1; f <= wa.fieldCount(); ++f) {
         const auto& field = wa.field(f);
-        if (std::find_if(std::begin(kept), std::end(kept), [&](const char* k) { return field.name == k; }) !=
-            std::end(kept))
+        if (zem::audit::isAuditField(field.name))
             continue;
         switch (field.type) {
         case 'N': blank.emplace_back(field.name.c_str(), Value(0.0)); break;
@@ -775,7 +773,7 @@ Value runUnattended(xb::Args)
 std::string generationStatus(const GenerationCounts& c)
 {
     return "Generiere Rechnung " + counterText(c.attempted, 4) + "/" + counterText(c.visited, 4) + " " +
-           xb::xbStr(euros(c.cents), 10, 2) + "EUR";
+           xb::padL(xb::moneyText(euros(c.cents)), 10) + " EUR";
 }
 
 GenerationCounts runGeneration(const GenerationRun& run, bool* completed)
@@ -891,7 +889,8 @@ void WaboGenRealRg()
             w.setText("Abo´s gefunden : ", counterText(c.attempted, 6));
         };
         zem::ZemDef().ZemStartWait();
-        runGeneration(run);
+        // The counts as the run ends, as its protocol has them (each step shows those before it).
+        run.step(runGeneration(run));
         zem::ZemDef().ZemEndWait();
         showProtocol(kGenerationProtocol);
     });

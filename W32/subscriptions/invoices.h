@@ -48,7 +48,7 @@ struct GenerationRun {
 // stop it).
 GenerationCounts runGeneration(const GenerationRun& run, bool* completed = nullptr);
 
-// The status row of the window: "Generiere Rechnung    2/   5     123.40EUR".
+// The status row of the window: "Generiere Rechnung    2/   5     123,40 EUR".
 std::string generationStatus(const GenerationCounts& c);
 
 // The review list "Rechnungen aus dem ABO Lauf generieren", or the open one to the front.

@@ -509,6 +509,45 @@ TEST_F(AddressMask, ACodeFieldTakesOnlyACodeOfItsList)
     }
 }
 
+// A refused code says so once: "aUfheben" (its button, clicked on the window) takes the text back without
+// the message again, and Esc after a refusal brings it no more either. Each text typed anew is checked
+// anew.
+TEST_F(AddressMask, ARefusedCodeSaysSoOnce)
+{
+    auto box = groupBox();
+    ASSERT_TRUE(box);
+    const std::string before = xb::trimBlanks(box->editBuffer());
+    QWindow* w = box->widget()->window()->windowHandle();
+    const auto refuse = [&] {
+        shown.clear();
+        retypeEntry(box, "ZZZ");
+        QTest::keyClick(w, Qt::Key_Tab);
+        settle();
+        EXPECT_EQ(shown, std::vector<int>{zem::kNoSuchCode});
+        shown.clear();
+    };
+    refuse();
+    std::shared_ptr<xbp::XbpPushButton> undo;
+    std::function<void(const xbp::PartRef&)> walk = [&](const xbp::PartRef& p) {
+        if (auto b = std::dynamic_pointer_cast<xbp::XbpPushButton>(p); b && b->toolTipText() == "aUfheben ALT+U")
+            undo = b;
+        for (const auto& c : p->childList())
+            walk(c);
+    };
+    walk(mask()->drawingArea());
+    ASSERT_TRUE(undo && undo->widget());
+    QWidget* top = undo->widget()->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      undo->widget()->mapTo(top, undo->widget()->rect().center()));
+    settle();
+    EXPECT_TRUE(shown.empty()) << "aUfheben: " << ::testing::PrintToString(shown);
+    EXPECT_EQ(xb::trimBlanks(box->editBuffer()), before) << "the typed text is taken back";
+    refuse();
+    QTest::keyClick(w, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(shown.empty()) << "Esc: " << ::testing::PrintToString(shown);
+}
+
 // A group stored earlier that the list does not hold (free text of an older version, a code since
 // deleted) stands until the clerk changes it: Tab passes the box without a message, another field changed
 // and Ctrl+S save the record with the group kept. Changed, the box takes only a group of the list again;
@@ -923,6 +962,68 @@ TEST_F(AddressMask, TabsTurnAfterTheOptionsWindowsAnotherAddressAndAFieldLeftInv
 // Leaving the postcode field fills the town from the town table: when the postcode differs from the
 // stored one or the town is empty, by the first 8 characters; a town typed by hand stays with its
 // postcode; nothing is reported, also without the town table. A filled town is saved.
+// A clerk who opens an address from the list and leaves by Esc without typing changed nothing: no row of
+// the change history, no change stamp on the address (another station would see it as changed). So on
+// each kind of address, whose pages and role boxes differ, and after a click on a role box, which writes
+// its flag at once and nothing more. Keys and the click go to the windows' handles.
+TEST_F(AddressMask, EscWithoutInputWritesNothing)
+{
+    zem::ZemDef().set(zem::ZD::DoDbhistorie, Value(true));  // as the demo client's parameters have it
+    const auto historyRows = [] {
+        zem::NeUse(Value("Dbchange"), Value("HIST"));
+        dbe::WorkArea* wa = dbe::areaByAlias("HIST");
+        std::vector<std::string> rows;
+        for (uint32_t r = 1; wa && r <= wa->lastRec(); ++r)
+            if (wa->goTo(r))
+                rows.push_back(xb::trimBlanks(wa->fieldGet(wa->fieldPos("AKTION")).toStr()) + " " +
+                               xb::trimBlanks(wa->fieldGet(wa->fieldPos("FELD")).toStr()) + "=" +
+                               xb::trimBlanks(wa->fieldGet(wa->fieldPos("CHANGES")).toStr()));
+        zem::NeUse(Value(), Value("HIST"));
+        return rows;
+    };
+    const auto stamp = [] {
+        dbe::WorkArea* wa = area();
+        return wa ? wa->fieldGet(wa->fieldPos("CHANGEUSER")).toStr() + "|" +
+                        wa->fieldGet(wa->fieldPos("CHANGEDATE")).asDate().toDtos() + "|" +
+                        wa->fieldGet(wa->fieldPos("CHANGETIME")).toStr()
+                  : std::string("(no list)");
+    };
+    const struct {
+        const char* flag;  // the kind of address opened
+        const char* role;  // the role box clicked first, if any
+    } cases[] = {{"FLAGKUNDE", nullptr}, {"FLAGLIEFER", nullptr}, {"FLAGAUTOR", nullptr},
+                 {"FLAGSONST", nullptr}, {"FLAGKUNDE", "Autor :"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.flag) + (c.role ? std::string(", a click on ") + c.role : ""));
+        const auto before = historyRows();
+        openMaskAt(c.flag);
+        if (HasFatalFailure())
+            return;
+        const std::string ref = stored("DATAREFNR"), stamped = stamp(), author = stored("FLAGAUTOR");
+        if (c.role) {
+            auto box = roleBox(c.role);
+            ASSERT_TRUE(box && box->widget());
+            QWidget* top = box->widget()->window();
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              box->widget()->mapTo(top, QPoint(6, box->widget()->height() / 2)));
+            settle();
+            EXPECT_NE(stored("FLAGAUTOR"), author) << "the click writes the role at once";
+        }
+        QTest::keyClick(keytest::keyWindow(mask()->widget()), Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(mask() && mask()->isVisible()) << "Esc closes the mask";
+        ASSERT_EQ(stored("DATAREFNR"), ref);
+        EXPECT_EQ(stamp(), stamped);
+        auto after = historyRows();
+        after.erase(after.begin(), after.begin() + std::min(after.size(), before.size()));
+        EXPECT_TRUE(after.empty()) << ::testing::PrintToString(after);
+        QTest::keyClick(keytest::keyWindow(list()->widget()), Qt::Key_Escape);
+        settle();
+        ASSERT_FALSE(list() && list()->isVisible()) << "Esc closes the list";
+    }
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
 TEST_F(AddressMask, PostcodeFillsTheTown)
 {
     // A town whose postcode takes all eight places.

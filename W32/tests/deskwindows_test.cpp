@@ -411,7 +411,6 @@ TEST_F(DeskWindows, ARecordAnotherStationAppendedMeanwhileStays)
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
-
 }  // namespace
 
 namespace {
@@ -503,6 +502,38 @@ TEST_F(DeskWindows, EscOnARecordMaskActivatesTheListItWasOpenedFrom)
     EXPECT_FALSE(mask->isVisible());
     EXPECT_EQ(QApplication::activeWindow(), tasks->widget()->window())
         << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
+// A window opened from a record mask's options goes back to the mask on Esc, not to the list the window
+// belongs to (behind the mask, whose menu would then take the clerk's Alt keys); Esc on the mask then goes
+// back to the list. The customer's conditions, from the customer page of the address mask by Alt+O and K.
+TEST_F(DeskWindows, EscGivesTheKeyboardBackToTheWindowTheClerkCameFrom)
+{
+    openAddresses();
+    moveTo(kWeiss);
+    auto list = window("2000");
+    press(browseOf("2000"), Qt::Key_Return);
+    auto mask = window("2000M");
+    ASSERT_TRUE(mask && mask->isVisible()) << "Enter opened no address mask";
+    hit(Qt::Key_Tab, Qt::ControlModifier);  // the customer page
+    hit(Qt::Key_O, Qt::AltModifier);
+    ASSERT_TRUE(qobject_cast<QMenu*>(QApplication::activePopupWidget())) << "Alt+O opened no options";
+    key(Qt::Key_K);
+    auto terms = window("2000_KOND");
+    ASSERT_TRUE(terms && terms->isVisible()) << "K opened no conditions";
+    const auto front = [] {
+        QWidget* w = QApplication::activeWindow();
+        return w ? w->windowTitle().toStdString() : std::string("none");
+    };
+    ASSERT_EQ(QApplication::activeWindow(), terms->widget()->window()) << front();
+    for (const auto& [leaving, back] : {std::pair{terms, mask}, std::pair{mask, list}}) {
+        SCOPED_TRACE("Esc on " + leaving->getTitle());
+        hit(Qt::Key_Escape);
+        EXPECT_FALSE(leaving->isVisible());
+        ASSERT_TRUE(back->isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), back->widget()->window()) << front();
+    }
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 

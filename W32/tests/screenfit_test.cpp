@@ -5,12 +5,21 @@
 // Each screen size runs in a child process of this program on the offscreen platform configured to it.
 #include "W32/tests/docfixture.h"
 #include "WFUNX/mask/alertbox.h"
+#include "WFUNX/output/printdialog.h"
 #include "app/tests/childrun.h"
 #include "platform/testsupport/tempdir.h"
+#include "platform/xbp/browsegrid.h"
 #include "platform/xbp/placement.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cstdlib>
@@ -128,6 +137,164 @@ TEST_F(WindowsOnTheScreen, ListsMasksAndBoxesOpenInside)
                                         << "x" << box.height();
 }
 
+// With the main window maximized, as the start leaves it: the windows a clerk opens leave its menu bar in
+// reach where the screen has room below it (the invoice list and its lines, the form choice, the print
+// dialog, the accounts of an address and their mask); the lines of an invoice opened beside the list
+// where no side has room for them whole leave the list's first two columns and its footer in sight; a
+// print dialog that scrolls ticks "Vorschau" at a click on it, and a mask that scrolls opens at its top
+// with its buttons whole, and keeps them whole when the focus goes to a field in sight. Keys and clicks go
+// to the windows' handles.
+TEST_F(WindowsOnTheScreen, TheMainMenuBarAndTheListsPartsStayInSight)
+{
+    auto root = std::dynamic_pointer_cast<xbp::XbpDialog>(xbp::partFromValue(zem::RootWindow()));
+    ASSERT_TRUE(root && root->widget());
+    QWidget* main = root->widget()->window();
+    if (!main->isVisible() || !main->isMaximized()) {
+        root->show();
+        root->setFrameState(xb::xbe::FRAMESTATE_MAXIMIZED);
+        settle();
+    }
+    ASSERT_TRUE(main->isVisible() && main->isMaximized());
+    main->layout()->activate();
+    const QRect bar = xbp::menuBarRect(main);
+    ASSERT_FALSE(bar.isEmpty()) << "the main window shows no menu bar";
+    const auto belowBar = [&](QWidget* w, const std::string& what) {
+        ASSERT_TRUE(w && w->isVisible()) << what << ": not shown";
+        const QRect f = w->frameGeometry();
+        if (f.height() <= screen().bottom() - bar.bottom()) {
+            EXPECT_GT(f.top(), bar.bottom()) << what << " at " << f.x() << "," << f.y() << " " << f.width() << "x"
+                                             << f.height() << " covers the main window's menu bar";
+        }
+    };
+    // The view of a window's drawing area that scrolls.
+    const auto scrollOf = [](QWidget* w) { return w->findChild<QScrollArea*>(); };
+    // Its buttons at the area's top lie wholly in the view.
+    const auto buttonsWhole = [](QWidget* w, const std::string& what) {
+        QScrollArea* area = w->findChild<QScrollArea*>();
+        ASSERT_TRUE(area);
+        const QRect view(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+        int seen = 0;
+        for (QAbstractButton* b : area->widget()->findChildren<QAbstractButton*>())
+            if (b->isVisible() && !qobject_cast<QCheckBox*>(b) && b->mapTo(area->widget(), QPoint(0, 0)).y() < 40) {
+                ++seen;
+                const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+                EXPECT_TRUE(view.contains(r)) << what << ": a button at the top is cut, at " << r.x() << "," << r.y()
+                                              << " " << r.width() << "x" << r.height() << " in the view " << view.x()
+                                              << "," << view.y() << " " << view.width() << "x" << view.height();
+            }
+        EXPECT_GT(seen, 0) << what << ": no buttons at the top";
+    };
+
+    // The invoice list with its lines; the list moved right of the middle, the lines opened again from
+    // its menu (Alt+B, P): no side has room for them whole.
+    xb::callFunction("Wrechnung", xb::Args());
+    settle();
+    auto list = window("551");
+    ASSERT_TRUE(list && window("551_POSTEN"));
+    belowBar(list->widget()->window(), "the invoice list");
+    belowBar(window("551_POSTEN")->widget()->window(), "the invoice lines");
+    window("551_POSTEN")->post(xb::xbe::P_Close);
+    settle();
+    zem::Mskdel(Value("551_POSTEN"), Value(552));
+    settle();
+    ASSERT_FALSE(window("551_POSTEN"));
+    QWidget* listWindow = list->widget()->window();
+    listWindow->move(screen().left() + screen().width() * 2 / 5, bar.bottom() + 60);
+    settle();
+    listWindow->raise();
+    listWindow->activateWindow();
+    settle();
+    auto listBrowse = zem::XbpZemBrowse::of(zem::MskGetTb(Value("551")));
+    press(listBrowse, Qt::Key_B, Qt::AltModifier);
+    ASSERT_TRUE(qobject_cast<QMenu*>(QApplication::activePopupWidget())) << "Alt+B opened no menu";
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_P);
+    settle();
+    auto lines = window("551_POSTEN");
+    ASSERT_TRUE(lines) << "no line window from the list's menu";
+    belowBar(lines->widget()->window(), "the invoice lines beside the moved list");
+    {
+        const QRect l = lines->widget()->window()->frameGeometry();
+        xbp::BrowseGrid* grid = nullptr;
+        for (QFrame* f : listWindow->findChildren<QFrame*>())
+            if (auto* g = dynamic_cast<xbp::BrowseGrid*>(f); g && g->isVisible() && g->page())
+                grid = g;
+        ASSERT_TRUE(grid);
+        std::vector<xbp::BrowseColumnView> cols = grid->page()->columns;
+        ASSERT_GE(cols.size(), 2u);
+        std::sort(cols.begin(), cols.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+        const QRect columns(grid->mapToGlobal(QPoint(0, 0)),
+                            grid->viewport()->mapToGlobal(QPoint(cols[1].x + cols[1].width, grid->viewport()->height())));
+        EXPECT_FALSE(l.intersects(columns)) << "the lines at " << l.x() << "," << l.y() << " " << l.width() << "x"
+                                            << l.height() << " cover the list's Rechnung and Datum";
+        const int below = grid->mapToGlobal(QPoint(0, grid->height())).y();
+        for (QLabel* text : listWindow->findChildren<QLabel*>())
+            if (text->isVisible() && !text->text().trimmed().isEmpty() && text->mapToGlobal(QPoint(0, 0)).y() >= below) {
+                EXPECT_FALSE(l.intersects(QRect(text->mapToGlobal(QPoint(0, 0)), text->size())))
+                    << "the lines cover \"" << text->text().toStdString() << "\" of the list's footer";
+            }
+    }
+
+    // The form choice of the invoice list print ("Druck" → "Rechnungsliste") and its print dialog; a click
+    // on "Vorschau" ticks it.
+    xb::callFunction("WlRechH", xb::Args());
+    settle();
+    auto choice = window("200");
+    ASSERT_TRUE(choice) << "no form choice";
+    belowBar(choice->widget()->window(), "the form choice");
+    bool asked = false;
+    const auto previous = zem::setPrintDialogHook([&](const zem::PrintDialogView& v) {
+        asked = true;
+        QWidget* w = v.window->widget()->window();
+        belowBar(w, "the print dialog");
+        std::shared_ptr<zem::XbpchkBox> preview;
+        for (const auto& r : v.rows)
+            if (r.label == "Vorschau : ")
+                preview = std::dynamic_pointer_cast<zem::XbpchkBox>(r.control);
+        if (preview && preview->widget() && preview->isEnabled()) {
+            QScrollArea* area = scrollOf(w);
+            const QPoint scrolled = area ? QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value())
+                                         : QPoint();
+            const bool before = preview->isSelected();
+            QWidget* box = preview->widget();
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              box->mapTo(w, box->rect().center()));
+            settle();
+            EXPECT_NE(preview->isSelected(), before) << "the click on \"Vorschau\" did not tick it";
+            if (area) {
+                EXPECT_EQ(QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()), scrolled)
+                    << "the click scrolled the form";
+            }
+        } else {
+            ADD_FAILURE() << "no \"Vorschau\" box to click";
+        }
+        QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+    });
+    press(zem::XbpZemBrowse::of(zem::MskGetTb(Value("200"))), Qt::Key_Return);
+    zem::setPrintDialogHook(previous);
+    EXPECT_TRUE(asked) << "Return on the form opened no print dialog";
+    if (auto c = window("200"))
+        QTest::keyClick(keytest::keyWindow(c->widget()), Qt::Key_Escape);
+    settle();
+
+    // The accounts of an address and the mask of a new one (Alt+N): it opens at its top, its buttons
+    // whole; a bank code typed and left puts the focus in the bank's name, in sight: nothing moves.
+    xb::callFunction("Adressen", xb::Args());
+    settle();
+    ASSERT_TRUE(chooseMenu(window("2000"), "Aktionen", "Bankverbindung"));
+    auto banks = window("2000_BANK");
+    ASSERT_TRUE(banks && banks->isVisible());
+    belowBar(banks->widget()->window(), "the accounts");
+    press(zem::XbpZemBrowse::of(zem::MskGetTb(Value("2000_BANK"))), Qt::Key_N, Qt::AltModifier);
+    auto account = window("2000_BANKM");
+    ASSERT_TRUE(account && account->isVisible()) << "Alt+N opened no account mask";
+    QWidget* accountWindow = account->widget()->window();
+    belowBar(accountWindow, "the account mask");
+    buttonsWhole(accountWindow, "the account mask as it opens");
+    EXPECT_TRUE(typeInto(field(*account->drawingArea(), "->BLZ"), "37050198"));
+    buttonsWhole(accountWindow, "the account mask with the focus in the bank's name");
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+}
+
 // The windows at each screen size, in a child process whose offscreen screen has that size.
 TEST(ScreenFit, AtTwoScreenSizes)
 {
@@ -144,7 +311,7 @@ TEST(ScreenFit, AtTwoScreenSizes)
             "/proc/self/exe", {"--gtest_filter=WindowsOnTheScreen.*"},
             {600, 0, {{"QT_QPA_PLATFORM", "offscreen:configfile=" + config}, {kScreenEnv, size}}, {}});
         EXPECT_EQ(run.status, 0) << run.out << run.err;
-        EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("[  PASSED  ] 2 tests"), std::string::npos) << run.out;
     }
 }
 

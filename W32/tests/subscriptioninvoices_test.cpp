@@ -197,7 +197,7 @@ TEST_F(SubscriptionInvoices, WorkInvoicesBecomeInvoicesWithTheirLines)
     EXPECT_EQ(n.attempted, 4);
     EXPECT_EQ(n.errors, 2);
     EXPECT_EQ(n.cents, 2232 + 1800 + 2480 + 1240);
-    EXPECT_EQ(sub::generationStatus(n), "Generiere Rechnung    4/   6      77.52EUR");
+    EXPECT_EQ(sub::generationStatus(n), "Generiere Rechnung    4/   6      77,52 EUR");
     EXPECT_EQ(counter(), 420);
     const Invoices made = invoices();
     EXPECT_EQ(made.headers,

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 
 namespace w32test {
@@ -515,21 +516,43 @@ TEST_F(Subscriptions, ADeliveryListKilledWhileEmptyingItsTableIsMadeNextTime)
 }
 
 // The windows from the menu's functions: typed into, started with a click, the question answered; the
-// protocol is shown and the window closes. Esc closes without a run but keeps the texts entered.
+// protocol is shown and Return closes it (what is typed there is kept nowhere, and adds no line), and the
+// window closes. Esc closes without a run but keeps the texts entered.
 TEST_F(Subscriptions, TheWindowsRunByKeysAndClicks)
 {
     billingData();
-    std::string shownText, shownTitle;
+    std::string shownText, shownTitle, textAfterKeys;
+    bool closedByReturn = false;
     int windows = 0;
+    const char* runMask = nullptr;
+    // The rows of the run's window as the protocol shows: label and text, by the label.
+    std::map<std::string, std::string> windowRows;
     xb::xbp::setStandardDialogHook([&](QWidget* w) {
         if (auto* edit = w->findChild<QPlainTextEdit*>("text")) {
+            windowRows.clear();
+            if (auto run = runMask ? window(runMask) : nullptr) {
+                std::map<int, std::vector<QLabel*>> byRow;
+                for (QLabel* l : run->widget()->findChildren<QLabel*>())
+                    if (l->isVisible())
+                        byRow[l->mapToGlobal(QPoint(0, 0)).y()].push_back(l);
+                for (auto& [y, labels] : byRow) {
+                    std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+                    if (labels.size() == 2)
+                        windowRows[labels[0]->text().trimmed().toStdString()] = labels[1]->text().trimmed().toStdString();
+                }
+            }
             shownText = edit->toPlainText().toStdString();
             shownTitle = w->windowTitle().toStdString();
             edit->appendPlainText("getippt");
             w->grab().save(QString(W32_GALLERY_DIR) + (windows++ ? "/subscriptions_delivery_protocol.png"
                                                                   : "/subscriptions_protocol.png"));
+            const QString before = edit->toPlainText();
+            QTest::keyClick(w->windowHandle(), Qt::Key_X);
+            QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+            closedByReturn = !w->isVisible();
+            textAfterKeys = edit->toPlainText() == before ? "" : edit->toPlainText().toStdString();
         }
-        if (auto* close = w->findChild<QPushButton*>("schliessen"))
+        if (auto* close = w->findChild<QPushButton*>("schliessen"); close && w->isVisible())
             QTest::mouseClick(close, Qt::LeftButton);
     });
     const struct {
@@ -548,6 +571,8 @@ TEST_F(Subscriptions, TheWindowsRunByKeysAndClicks)
         SCOPED_TRACE(c.function);
         std::filesystem::remove(c.file);
         shown.clear();
+        closedByReturn = false;
+        runMask = c.mask;
         xb::callFunction(c.function, xb::Args());
         settle();
         auto w = window(c.mask);
@@ -583,6 +608,17 @@ TEST_F(Subscriptions, TheWindowsRunByKeysAndClicks)
         EXPECT_EQ(shownTitle.rfind(c.title, 0), 0u) << shownTitle;
         EXPECT_NE(shownText.find(c.seen), std::string::npos) << shownText;
         EXPECT_EQ(protocol(c.file).find("getippt"), std::string::npos) << "edits are not kept";
+        EXPECT_TRUE(closedByReturn) << "Return presses \"Schließen\"";
+        // The window's counters end where the protocol does.
+        for (const char* counter : {"Fehler", "Artikel"}) {
+            std::smatch m;
+            if (const std::regex inProtocol(std::string(counter) + " *:? +([0-9]+)");
+                std::regex_search(shownText, m, inProtocol) && windowRows.count(std::string(counter) + " :")) {
+                EXPECT_EQ(windowRows[std::string(counter) + " :"], m[1].str()) << counter << " in the window and the protocol";
+            }
+        }
+        EXPECT_TRUE(windowRows.count("Fehler :")) << ::testing::PrintToString(windowRows);
+        EXPECT_EQ(textAfterKeys, "") << "the keys changed the protocol";
         EXPECT_FALSE(window(c.mask)) << "the window closed";
     }
     // Esc: no run, no protocol; the invoice text typed is kept in the parameter record.

@@ -7,6 +7,7 @@
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/zemdialog.h"
 #include "WFUNX/registry/masks.h"
+#include "WFUNX/shell/auditfields.h"
 #include "WFUNX/shell/clipboardtext.h"
 #include "WFUNX/shell/errorhandler.h"
 #include "WFUNX/shell/eventlog.h"
@@ -168,9 +169,7 @@ std::vector<Value> recordFields(dbe::WorkArea& wa)
 {
     std::vector<Value> out;
     for (int i = 1; i <= wa.fieldCount(); ++i) {
-        const std::string& name = wa.field(i).name;
-        const bool stamp = name == "CHANGEUSER" || name == "CHANGEDATE" || name == "CHANGETIME";
-        out.push_back(stamp ? Value() : wa.fieldGet(i));
+        out.push_back(audit::isChangeStamp(wa.field(i).name) ? Value() : wa.fieldGet(i));
     }
     return out;
 }

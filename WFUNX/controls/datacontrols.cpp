@@ -236,6 +236,7 @@ std::string XbpGetCombobox::trimmedText() const { return std::string(xb::alltrim
 Value XbpGetCombobox::SetData(Args args)
 {
     const Value given = arg(args, 0);
+    refused_.reset();
     setData(given);
     return given;
 }
@@ -344,6 +345,10 @@ bool XbpGetCombobox::checkCode()
     }
     if (holdsStored())
         return true;
+    // Said once: a click on "aUfheben" or a close after the refusal checks the same text again.
+    if (refused_ == text)
+        return false;
+    refused_ = text;
     Mess(Value(kNoSuchCode), Value(std::string(xb::alltrim(text))));
     return false;
 }
@@ -529,6 +534,7 @@ bool XbpGetCombobox::leftForItsWindow() const
 
 void XbpGetCombobox::platformKey(int key)
 {
+    refused_.reset();
     // The controller's forwarding handler sits in the keyboard slot; it has had the key already.
     if (controller.isObject())
         passKeyToWidget(key);

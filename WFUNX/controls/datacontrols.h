@@ -5,6 +5,9 @@
 
 #include "platform/xbp/controls.h"
 
+#include <optional>
+#include <string>
+
 namespace xb::xbp {
 class XbpMenu;
 }
@@ -72,7 +75,8 @@ public:
     // The entry is empty, the stored value or names an item (no message; nothing changes).
     bool codeValid() const;
     // The entry completed to the item it names; false, with message 2763 and the entry kept as typed, when
-    // it names none. True for a box that is no code field, and for the stored value or an empty entry.
+    // it names none (the message once for a text, until the clerk edits or the box is set again). True for
+    // a box that is no code field, and for the stored value or an empty entry.
     bool checkCode();
 
     // setData(): the data link's value again; setData(x): x. Either way the box counts as unchanged.
@@ -106,6 +110,8 @@ private:
     bool leftForItsWindow() const;
     void seekProposals();
     std::string trimmedText() const;
+    // The text checkCode refused and said so for.
+    std::optional<std::string> refused_;
 };
 
 void registerDataControlFunctions();

@@ -1,5 +1,6 @@
 #include "WFUNX/dictionary/dictionary.h"
 
+#include "WFUNX/shell/auditfields.h"
 #include "WFUNX/shell/genfname.h"
 #include "platform/dbe/dbe.h"
 #include "platform/dbe/tablefiles.h"
@@ -40,10 +41,15 @@ bool seekGroup(dbe::WorkArea& wa, const std::string& key)
     return wa.seek(Value(key)) && !wa.eof();
 }
 
-void addAudit(dbe::Structure& s, bool listed, std::initializer_list<dbe::FieldDesc> fields)
+// A group of audit fields, at the end of the table's own unless the dictionary lists its first one.
+template <size_t N>
+void addAudit(dbe::Structure& s, const DictTable& table, const std::array<audit::Field, N>& group)
 {
-    if (!listed)
-        s.insert(s.end(), fields);
+    for (const dbe::FieldDesc& f : table.fields)
+        if (xb::upperAscii(f.name).starts_with(group[0].name))
+            return;
+    for (const audit::Field& f : group)
+        s.push_back({f.name, f.type, f.len, 0});
 }
 
 }  // namespace
@@ -105,16 +111,9 @@ dbe::Structure tableStructure(const DictTable& table)
     dbe::Structure s = table.fields;
     if (!isDataKind(table.typ))
         return s;
-    bool newUser = false, dataRef = false, changeUser = false;
-    for (const dbe::FieldDesc& f : table.fields) {
-        std::string n = xb::upperAscii(f.name);
-        newUser = newUser || n.starts_with("NEWUSER");
-        dataRef = dataRef || n.starts_with("DATAREFNR");
-        changeUser = changeUser || n.starts_with("CHANGEUSER");
-    }
-    addAudit(s, newUser, {{"NEWUSER", 'C', 25, 0}, {"NEWDATUM", 'D', 8, 0}, {"NEWZEIT", 'C', 8, 0}});
-    addAudit(s, dataRef, {{"DATAREFNR", 'C', 10, 0}});
-    addAudit(s, changeUser, {{"CHANGEUSER", 'C', 25, 0}, {"CHANGEDATE", 'D', 8, 0}, {"CHANGETIME", 'C', 8, 0}});
+    addAudit(s, table, audit::kCreated);
+    addAudit(s, table, std::array{audit::kIdentity});
+    addAudit(s, table, audit::kChanged);
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include "WFUNX/dictionary/msgnumbers.h"
 #include "WFUNX/dictionary/tablerun.h"
 #include "WFUNX/dictionary/workfiles.h"
+#include "WFUNX/shell/auditfields.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/messageinstall.h"
@@ -52,8 +53,6 @@ constexpr const char* kEarlierForms = "earlier-forms.txt";
 // What the stamp holds for programs that still compared levels with it: they take the installation for
 // current and leave it alone.
 constexpr const char* kLevelForEarlierPrograms = "999999\n";
-constexpr const char* kAuditFields[] = {"NEWUSER", "NEWDATUM", "NEWZEIT", "DATAREFNR", "CHANGEUSER", "CHANGEDATE",
-                                        "CHANGETIME"};
 
 std::string readText(const std::string& path)
 {
@@ -71,11 +70,6 @@ bool fail(std::string* error, const std::string& why)
 }
 
 std::string systemFile(const char* name) { return GenFname(name, Value("S"), Value(" "), false, Value("")); }
-
-bool isAudit(const std::string& field)
-{
-    return std::any_of(std::begin(kAuditFields), std::end(kAuditFields), [&](const char* a) { return field == a; });
-}
 
 std::string hex(const unsigned char* bytes, size_t n)
 {
@@ -489,12 +483,12 @@ bool mergeTable(const Layout& l, const InstallTable& program, const InstallTable
         const int b = indexOf(beforeKeys, todayKeys[t], nullptr);
         Record& r = merged[size_t(s)];
         for (int p = 1; p <= l.count(); ++p)
-            if (!isAudit(l.field(p).name) && b >= 0 && l.same(r, before[size_t(b)], p))
+            if (!audit::isAuditField(l.field(p).name) && b >= 0 && l.same(r, before[size_t(b)], p))
                 r.values[size_t(p)] = today[t].values[size_t(p)];
         widen(l, r, today[t]);
         widen(l, r, stored[size_t(s)]);  // a width the program's files narrow stays
         for (int p = 1; p <= l.count(); ++p)
-            if (!isAudit(l.field(p).name) && !l.same(r, today[t], p))
+            if (!audit::isAuditField(l.field(p).name) && !l.same(r, today[t], p))
                 kept.push_back(program.name + ": " + recordName(l, r) + ", " + l.field(p).name + " \"" + l.canonAt(r, p) +
                                "\" der Installation behalten (Installationsdateien: \"" + l.canonAt(today[t], p) + "\")");
     }
@@ -504,7 +498,7 @@ bool mergeTable(const Layout& l, const InstallTable& program, const InstallTable
                            " der Installation behalten (nicht in den Installationsdateien)");
     for (size_t s = 0; s < stored.size(); ++s)
         for (int p = 1; p <= l.count() && !out.changed; ++p)
-            out.changed = !isAudit(l.field(p).name) && !l.same(merged[s], stored[s], p);
+            out.changed = !audit::isAuditField(l.field(p).name) && !l.same(merged[s], stored[s], p);
     out.changed = out.changed || !added.empty();
     // Each kind's records in their order, those added behind the stored ones of their kind.
     merged.insert(merged.end(), added.begin(), added.end());
@@ -532,7 +526,7 @@ bool writeGroup(const Layout& l, const std::vector<Record>& stored, const Merged
             const Record* was = before.at(r.recNo);
             bool differs = false;
             for (int p = 1; p <= l.count() && !differs; ++p)
-                differs = !isAudit(l.field(p).name) && !l.same(r, *was, p);
+                differs = !audit::isAuditField(l.field(p).name) && !l.same(r, *was, p);
             if (!differs)
                 continue;
             if (!wa.goTo(r.recNo) || !wa.rlock())
@@ -541,7 +535,7 @@ bool writeGroup(const Layout& l, const std::vector<Record>& stored, const Merged
             return failed("kein neuer Eintrag im Datenlexikon");
         }
         for (int p = 1; p <= l.count(); ++p)
-            if (!isAudit(l.field(p).name) && !wa.fieldPut(p, r.values[size_t(p)]))
+            if (!audit::isAuditField(l.field(p).name) && !wa.fieldPut(p, r.values[size_t(p)]))
                 return failed("Eintrag im Datenlexikon nicht geschrieben");
         if (!wa.commit() || !wa.unlock())
             return failed("Eintrag im Datenlexikon nicht gespeichert");

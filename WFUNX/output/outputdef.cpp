@@ -100,6 +100,22 @@ void send(const Value& obj, std::string_view method, std::vector<Value> args = {
         xb::sendMethod(obj, method, std::move(args));
 }
 
+}  // namespace
+
+void showCurrentOutput(const Value& job, const Value& printerText, const Value& previewBox)
+{
+    const auto box = xb::xbp::partFromValue(previewBox);
+    if (box && box->isEnabled() && xb::sendMethod(previewBox, "getData").toBool()) {
+        send(printerText, "setCaption", {Value("Vorschau")});
+        return;
+    }
+    std::string name;
+    if (llPrinterName(job, name))
+        send(printerText, "setCaption", {Value(name)});
+}
+
+namespace {
+
 // The event pump of the run's thread between two records: what the user did since the last record
 // reaches the queue, and at most one waiting event is handled.
 void handleOneWaitingEvent()
@@ -250,9 +266,7 @@ void ZemOutputDef::PrLLEmailSetup(const Value& emailBox, const Value& address, c
     send(address, mail ? "enable" : "disable");
     send(previewBox, mail ? "disable" : "enable");
     ll("LlPrintSetOptionString", {job, Value(double(kOptStrMedium)), Value(mail ? "PDF" : "PRN")});
-    std::string name;
-    if (llPrinterName(job, name))
-        send(printerText, "setCaption", {Value(name)});
+    showCurrentOutput(job, printerText, previewBox);
 }
 
 void ZemOutputDef::PrLLPrinterSetup(const Value& dialog, const Value& printerText, const Value& previewBox,
@@ -265,10 +279,10 @@ void ZemOutputDef::PrLLPrinterSetup(const Value& dialog, const Value& printerTex
     ll("LlPrintOptionsDialog", {job, dialog, get(OD::text)});
     std::string name;
     if (llPrinterName(job, name)) {
-        send(printerText, "setCaption", {Value(name)});
         const double destination = ll("LlPrintGetOption", {job, Value(double(kOptDestination))}).toNum();
         if (previewBox.isObject())
             send(previewBox, destination == kDestPrinter ? "enable" : "disable");
+        showCurrentOutput(job, printerText, previewBox);
         if (emailBox.isObject()) {
             if (destination == kDestExport) {
                 send(emailBox, "enable");

@@ -102,6 +102,10 @@ private:
 // The printer's name as the layer reports it for the job (without the buffer's ending character 0); false
 // when the layer does not answer 0.
 bool llPrinterName(const Value& job, std::string& name);
+// What the print dialog's "Aktuelle Ausgabe" shows: "Vorschau" while its preview box is ticked and can be
+// (the print goes to the screen), else the library's printer; nothing changes when the printer cannot be
+// read.
+void showCurrentOutput(const Value& job, const Value& printerText, const Value& previewBox);
 
 // The class object, ZemOutputDef() in stored texts: new() and INITCLASS.
 Value ZemOutputDefClass();

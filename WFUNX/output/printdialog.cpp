@@ -119,11 +119,17 @@ public:
     {
     }
     Value y() const { return Value(bottom_ + double(row_) * step_); }
+    // The next count rows go from the top down (read in the order they are added) instead of upward.
+    void topDown(int count)
+    {
+        row_ = std::max(count - 1, 0);
+        dir_ = -1;
+    }
     void empty(int n = 1)
     {
         for (int i = 0; i < n; ++i) {
             out_.push_back({});
-            ++row_;
+            row_ += dir_;
         }
     }
     std::shared_ptr<XbpGetText> label(const std::string& text)
@@ -134,7 +140,7 @@ public:
              std::shared_ptr<xbp::XbpPart> extra = nullptr)
     {
         out_.push_back({text, std::move(control), std::move(extra)});
-        ++row_;
+        row_ += dir_;
     }
     XbpZemStatic& group() { return *g_; }
     xbp::PartRef part() const { return g_; }
@@ -144,7 +150,7 @@ private:
     double labelX_, labelWidth_;
     std::vector<PrintDialogRow>& out_;
     double bottom_, step_;
-    int row_ = 0;
+    int row_ = 0, dir_ = 1;
 };
 
 std::shared_ptr<XbpGet> heldField(Rows& r, double x, const std::shared_ptr<Value>& held, double len, const char* pict)
@@ -363,6 +369,12 @@ void buildRows(ZemOutputDef& o, const std::shared_ptr<XbpZemDialog>& window, Row
         r.add(label, text);
         r.empty();
     }
+    // The output shown follows the preview box.
+    if (c.preview) {
+        showCurrentOutput(job, Value(c.printer), Value(c.preview));
+        const Value printer(c.printer), preview(c.preview);
+        onToggle(c.preview, [job, printer, preview](bool) { showCurrentOutput(job, printer, preview); });
+    }
     // The printer line: the library's options dialog, then the controls by the chosen destination.
     std::weak_ptr<ZemOutputDef> weakDef = std::static_pointer_cast<ZemOutputDef>(o.shared_from_this());
     const Value dialogValue(window);
@@ -389,9 +401,11 @@ void buildRows(ZemOutputDef& o, const std::shared_ptr<XbpZemDialog>& window, Row
     }
 }
 
-// The criteria group: the caller's criteria, then the profile's, bottom up.
+// The criteria group: the caller's criteria, then the profile's, read from the top down (a date range's
+// "von" above its "bis").
 void buildCriteria(ZemOutputDef& o, Rows& r, Controls& c)
 {
+    r.topDown(int(itemsOf(o.get(OD::SelectUserVorgabe)).size() + itemsOf(o.get(OD::selectArrVorgabe)).size()));
     const auto calendarLink = [](const std::shared_ptr<XbpGetText>& label, const std::shared_ptr<XbpGet>& f) {
         if (label && f)
             ZemSetCalendarLink(Value(label), Value(f));
@@ -818,9 +832,10 @@ int PrLLStdDialog(const ZemOutputDefRef& defRef)
         // Modal once built: controls made under a modal window would count as outside it.
         d->setModalState(xbe::MODALSTATE_APPLICATION);
         d->show();
+        // The topmost criterion of the profile's.
         std::shared_ptr<xbp::XbpPart> focus = ok;
-        for (auto f = c.profileFields.rbegin(); f != c.profileFields.rend(); ++f)
-            if (auto p = xbp::partFromValue(*f)) {
+        for (const Value& f : c.profileFields)
+            if (auto p = xbp::partFromValue(f)) {
                 focus = p;
                 break;
             }

@@ -1,5 +1,6 @@
 #include "WFUNX/shell/records.h"
 
+#include "WFUNX/shell/auditfields.h"
 #include "WFUNX/shell/datarefhold.h"
 #include "WFUNX/shell/eventlog.h"
 #include "WFUNX/shell/genfname.h"
@@ -48,10 +49,6 @@ std::atomic<long long> g_dataRefWaitMs{10000};
 constexpr const char* kCounterAlias = "NEDATAREF";
 constexpr const char* kArchiveAlias = "NEDELARCH";
 
-// Fields CopyRec never copies: the identity and the audit stamps.
-constexpr const char* kNoCopy[] = {"C_UPDATE",   "C_NEW",      "DATAREFNR",  "NEWUSER",   "NEWDATUM",
-                                   "NEWZEIT",    "CHANGEUSER", "CHANGEDATE", "CHANGETIME"};
-
 bool reports(const Value& mess) { return !(mess.isLogical() && !mess.asBool()); }
 bool flagOr(const Value& v, bool dflt) { return v.isLogical() ? v.asBool() : dflt; }
 
@@ -83,12 +80,18 @@ void stamp(dbe::WorkArea& wa, const char* user, const char* date, const char* ti
     put(wa, time, Value(xb::timeString()));
 }
 
+// User, date and time of a group of stamps, when the table has them.
+void stamp(dbe::WorkArea& wa, const std::array<audit::Field, 3>& group)
+{
+    if (wa.fieldPos(group[0].name) != 0)
+        stamp(wa, group[0].name, group[1].name, group[2].name);
+}
+
 }  // namespace
 
 void StampChange(dbe::WorkArea& wa)
 {
-    if (wa.fieldPos("CHANGEUSER") != 0)
-        stamp(wa, "CHANGEUSER", "CHANGEDATE", "CHANGETIME");
+    stamp(wa, audit::kChanged);
 }
 
 namespace {
@@ -361,8 +364,7 @@ bool appendOne(dbe::WorkArea& wa, const std::string& alias, const Value& mess, R
         return false;
     }
 
-    if (wa.fieldPos("NEWUSER") != 0)
-        stamp(wa, "NEWUSER", "NEWDATUM", "NEWZEIT");
+    stamp(wa, audit::kCreated);
     bool numbered = false;
     if (taken) {
         put(wa, "DATAREFNR", Value(DataRefCounter::text(t_held.next++)));
@@ -668,13 +670,15 @@ bool takeBackRow(dbe::WorkArea& wa, TakeBack how)
 
 CopyMap CopyRecMap(dbe::WorkArea& source, dbe::WorkArea& target, const Value& noCopy)
 {
-    std::vector<std::string> excluded(std::begin(kNoCopy), std::end(kNoCopy));
+    // Never the identity and the audit stamps.
+    std::vector<std::string> excluded;
     for (const std::string& name : aliasList(noCopy.isNil() ? Value::array() : noCopy))
         excluded.push_back(xb::upperUtf8(name));
     CopyMap map;
     for (int pos = 1; pos <= target.fieldCount(); ++pos) {
         const std::string& name = target.field(pos).name;
-        if (std::find(excluded.begin(), excluded.end(), xb::upperUtf8(name)) != excluded.end())
+        const std::string upper = xb::upperUtf8(name);
+        if (audit::isAuditField(upper) || std::find(excluded.begin(), excluded.end(), upper) != excluded.end())
             continue;
         if (int from = source.fieldPos(name))
             map.emplace_back(from, pos);

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # oxa at a real desktop, as a person meets it: a new installation under Xvfb with the window manager
 # openbox, the login typed, then every entry of the main menu chosen by keys. For each window that opens:
-# no popup menu is left mapped, the new window is the active one and lies on the screen, a click on the
-# main window's menu bar does not bury it, Esc closes it, and its picture goes to the gallery. Then, by
-# keyboard, a country is added, changed and deleted, and an article is found, changed and saved. Every
-# window the round closes still lies wholly on the screen then, and the main window stays maximized on it
-# (after each print preview too).
+# no popup menu is left mapped, the new window is the active one and lies on the screen below the main
+# window's menu bar, a click on that bar does not bury it, Esc closes it, and its picture goes to the
+# gallery. Then, by keyboard, a country is added, changed and deleted, and an article is found, changed and
+# saved. Every window the round closes still lies wholly on the screen then, and the main window stays
+# maximized on it (after each print preview too). Where the way the keyboard goes back is checked, Esc is
+# pressed where the keyboard is, no window activated first: the window the clerk came from has it again.
 # What the screen shows comes from desktop_probe, one process beside the test that answers each step's
 # questions at once and wakes on the window system's events: a step costs the keys and clicks it sends,
 # not a process per fact, so that the round stays short on a loaded machine.
@@ -235,8 +236,20 @@ focusOn() {
     ask activate "$1"
     until_ 5 isActive "$1"
 }
+# The main window's menu bar: the first rows of its inside (this desktop's font makes it 19 pixels high).
+barHeight=19
+# The window leaves the main window's menu bar in reach while the main window shows maximized: its frame
+# lies below the bar, unless it is higher than the room there.
+belowMainBar() {
+    local x y w h mx my mw mh
+    [ -n "${main:-}" ] && isShown "$main" && [ "${MAXED[$main]}" = 1 ] && [ "$1" != "$main" ] || return 0
+    read -r x y w h <<<"${FRAME[$1]}"
+    read -r mx my mw mh <<<"${INSIDE[$main]}"
+    ((y >= my + barHeight || h > areaY + areaH - my - barHeight))
+}
 # The next windows opened since BEFORE, into OPENED once no more came for 0.7 s; NEWEST is the last one.
-# Each of them lies wholly on the available screen, whichever step opened it.
+# Each of them lies wholly on the available screen, whichever step opened it, and below the main window's
+# menu bar.
 nextWindows() {
     local w
     until_ "${1:-15}" someOpened || return 1
@@ -246,13 +259,14 @@ nextWindows() {
     NEWEST=${OPENED[-1]}
     for w in "${OPENED[@]}"; do
         check screen "\"${TITLE[$w]}\" opens off the screen: ${FRAME[$w]}" onScreen "$w"
+        check bar "\"${TITLE[$w]}\" opens over the main window's menu bar: ${FRAME[$w]}" belowMainBar "$w"
     done
     return 0
 }
 
 # --- login -------------------------------------------------------------------------------------------
 # Faults known and filed, by "window|check" (a pattern); their steps are reported as expected to fail until
-# mended. A check is one of: popup, active, screen, buried, esc, store.
+# mended. A check is one of: popup, active, screen, bar, buried, esc, back, store.
 declare -A known=(
     ["login|active"]="the login window waits for the window manager to activate it (issue 77, item 10)"
 )
@@ -386,6 +400,26 @@ closeByEsc() {
     until_ 5 isGone "$1"
 }
 
+# Esc where the keyboard is, no window activated first, for the way the keyboard goes back: WINDOW, which
+# has it, closes, and BACK, the window the clerk came to it from, has the keyboard again (not the window it
+# belongs to, nor one behind, nor the main window). False, the window closed otherwise, when a step fails.
+escBack() {
+    local w=$1 back=$2 name=${TITLE[$1]}
+    check screen "\"$name\" lies off the screen before it closes: ${FRAME[$w]}" onScreen "$w"
+    if ! check active "\"$name\" does not have the keyboard to be closed" until_ 5 isActive "$w"; then
+        closeByEsc "$w"
+        return 1
+    fi
+    key Escape
+    if ! check esc "Esc does not close \"$name\"" until_ 5 isGone "$w"; then
+        isGone "$w" || closeByEsc "$w"
+        return 1
+    fi
+    until_ 5 isActive "$back"
+    check back "after \"$name\" the keyboard is at \"${TITLE[$ACTIVE]:-$ACTIVE}\", not back at \"${TITLE[$back]}\"" \
+        isActive "$back"
+}
+
 # A window that comes after its step gave up on it would take the next entry's keys and, modal, block
 # every entry after it: one slow window would fail the rest of the round. It is waited for and closed.
 lateWindows() {
@@ -430,10 +464,6 @@ while IFS=$'\t' read -r keys path call; do
         xdotool mousemove "$BAR_X" "$BAR_Y" click 1
         until_ 3 isActive "$main"
         check buried "a click on the main window's menu bar buries it" aboveMain
-    elif ((screenW < 1280 || screenH < 1024)); then
-        # A mask nearly as large as a small screen cannot miss both its list's current row and the menu bar;
-        # it keeps the row in view. It can be moved; the bar is reached again when it closes.
-        echo "note: $current: the opened windows cover the main window's menu bar at ${screenW}x${screenH}"
     else
         fail "$current: the opened windows cover the main window's menu bar"
     fi
@@ -552,7 +582,7 @@ if ! chosen "Länder"; then :; elif openNamed "Länder"; then
         typed "Zetland"
         key ctrl+s
         check store "a new country is not stored" waitfor 10 holds ALCODES $'\tZZ\tZetland\t'
-        closeByEsc "$mask"
+        escBack "$mask" "$list"
     else
         fail "$current: Alt+N opened no record mask"
     fi
@@ -565,7 +595,7 @@ if ! chosen "Länder"; then :; elif openNamed "Länder"; then
         retype "Zetlandia"
         key ctrl+s
         check store "a changed country is not stored" waitfor 10 holds ALCODES $'\tZZ\tZetlandia\t'
-        closeByEsc "$mask"
+        escBack "$mask" "$list"
     else
         fail "$current: Alt+M opened no record mask"
     fi
@@ -663,6 +693,7 @@ if ! chosen "Adressen"; then :; elif openNamed "Adressen"; then
     if keysOpening "$list" Return; then
         mask=$NEWEST
         picture "$mask" addresses_mask
+        read -r _ _ maskW maskH <<<"${INSIDE[$mask]}"
         # Tab marks the next field's text whole: typing replaces it.
         key Tab
         typed "Verlagshaus"
@@ -671,7 +702,7 @@ if ! chosen "Adressen"; then :; elif openNamed "Adressen"; then
         check store "a changed salutation is not stored" waitfor 10 holds ADRESSEN $'\tVerlagshaus\t'
         key ctrl+Tab
         picture "$mask" addresses_mask_next_page
-        closeByEsc "$mask"
+        escBack "$mask" "$list"
     else
         fail "$current: Enter opened no record mask"
     fi
@@ -697,6 +728,10 @@ if ! chosen "Adressen"; then :; elif openNamed "Adressen"; then
         check esc "the customer groups stay open after a new address" until_ 5 isGone "$groups"
         if nextWindows 5; then
             picture "$NEWEST" addresses_new_customer
+            # One layout for a new address and an existing one: a click aimed at a field finds it in both.
+            sameSize() { local w h; read -r _ _ w h <<<"${INSIDE[$1]}"; ((w == ${maskW:-w} && h == ${maskH:-h})); }
+            check layout "the mask of a new address is ${INSIDE[$NEWEST]}, of an existing one ${maskW:-?}x${maskH:-?}" \
+                sameSize "$NEWEST"
             closeByEsc "$NEWEST"
         else
             fail "$current: the address mask does not show the new address"
@@ -742,6 +777,7 @@ if ! chosen "Adressen"; then :; elif openNamed "Adressen"; then
         check popup "a popup menu is left mapped" until_ 3 noMenus
         if keysOpening "$banks" alt+n; then
             account=$NEWEST
+            picture "$account" addresses_bank_mask_open
             typed "4711"
             key Tab Tab Tab Tab
             typed "37050198"
@@ -1021,13 +1057,13 @@ if ! chosen "Adressen"; then :; elif openNamed "Adressen"; then
                 check store "a typed customer price is not stored with its article and price" \
                     waitfor 10 holds WARTPRKU $'\t1003 *\t0000000203\t32\\.71\t'
                 picture "$price" addresses_customer_price_mask
-                closeByEsc "$price" || fail "$current: the price mask does not close"
+                escBack "$price" "$prices"
             else
                 fail "$current: Alt+N opened no record mask"
             fi
             ask settle 700 10
             picture "$prices" addresses_customer_prices
-            closeByEsc "$prices" || fail "$current: the customer prices do not close"
+            escBack "$prices" "$mask"
         else
             fail "$current: the customer options opened no \"Kundenspezifische Preise\""
         fi
@@ -1047,6 +1083,15 @@ if ! chosen "Adressen"; then :; elif openNamed "Adressen"; then
             closeByEsc "$discounts" || fail "$current: the group discounts do not close"
         else
             fail "$current: the customer options opened no \"Artkikelgruppen Rabatt\""
+        fi
+        # Alt+O and "k" open the customer's "Konditionen" (a window of the address list): Esc gives the
+        # keyboard back to the mask, not to the list behind it.
+        current="Adressen/Konditionen aus der Maske"
+        if keysOpening "$mask" alt+o k; then
+            picture "$NEWEST" addresses_mask_conditions
+            escBack "$NEWEST" "$mask"
+        else
+            fail "$current: the customer options opened no \"Konditionen\""
         fi
         # Alt+O, "b" (Belege) and "h" open the customer's "Artikelhistorie", titled for the bookshop; Esc closes it.
         current="Adressen/Artikelhistorie"
@@ -1100,7 +1145,7 @@ if ! chosen "Adressen"; then :; elif openNamed "Adressen"; then
             check store "a new task is not stored with its list key" \
                 waitfor 10 holds TASKS $'\t2000TASK *\t2000 *\tNeue Auswahl *\t'
             picture "$task" tasks_mask
-            closeByEsc "$task" || fail "$current: the task's mask does not close"
+            escBack "$task" "$tasks"
         else
             fail "$current: Alt+N opened no mask"
         fi
@@ -1116,7 +1161,7 @@ if ! chosen "Adressen"; then :; elif openNamed "Adressen"; then
             criteria=$NEWEST
             check popup "a popup menu is left mapped" until_ 3 noMenus
             picture "$criteria" tasks_criteria
-            closeByEsc "$criteria" || fail "$current: the criteria do not close"
+            escBack "$criteria" "$tasks"
         else
             fail "$current: \"Bearbeiten\" → \"Kriterien\" opened no window"
         fi
@@ -1396,7 +1441,7 @@ if ! chosen "Artikel"; then :; elif openNamed "Artikel"; then
         key ctrl+Tab
         ask settle 500 10
         picture "$mask" articles_mask_more
-        closeByEsc "$mask"
+        escBack "$mask" "$list"
     else
         fail "$current: Alt+M after the search opened no record mask"
     fi
@@ -1734,6 +1779,15 @@ if ! chosen "Rechnungen"; then :; elif openNamed "Rechnungen"; then
         esac
     done
     if [ -n "$list" ] && [ -n "$lines" ]; then
+        # The lines beside the list leave its first columns (number, date) and its footer's labels and values
+        # in sight: the list's first 250 pixels.
+        leavesListStart() {
+            local lx ly lw lh x y w h
+            read -r lx ly lw lh <<<"${FRAME[$2]}"
+            read -r x y w h <<<"${INSIDE[$1]}"
+            ((lx >= x + 250 || lx + lw <= x || ly >= y + h || ly + lh <= y))
+        }
+        check cover "the lines at ${FRAME[$lines]} cover the start of the list at ${INSIDE[$list]}" leavesListStart "$list" "$lines"
         leftUntouched WRECH "Maske Rechnungen" invoice
         # The mask comes up with the new invoice.
         if keysOpening "$list" alt+n && titled "Maske Rechnungen"; then
@@ -2132,7 +2186,12 @@ if ! chosen "Abo-Lauf"; then :; elif openNamed "Abo-Lauf"; then
             protocol=$NEWEST
             picture "$protocol" subscriptions_billing_protocol
             check store "the billing run made no work invoice for 20000" waitfor 10 holds WABORECH $'\tJ\t20000\t'
-            closeByEsc "$protocol" || fail "$current: the protocol does not close"
+            # Return presses "Schließen" (it adds no line to the protocol).
+            if check active "the protocol does not have the keyboard" until_ 5 isActive "$protocol"; then
+                key Return
+                check esc "Return does not close the protocol" until_ 5 isGone "$protocol"
+            fi
+            isGone "$protocol" || closeByEsc "$protocol" || fail "$current: the protocol does not close"
             check esc "the run's window stays after its protocol" until_ 5 isGone "$run"
         else
             fail "$current: the run showed no protocol"
@@ -2370,9 +2429,15 @@ if ! chosen "Zahlungsverkehr"; then :; elif openNamed "Zahlungsverkehr"; then
             key ctrl+a
             typed "$work/dtaus"
             if keysOpening "$save" Return; then
-                picture "$NEWEST" transfers_dta_copied
+                box=$NEWEST
+                picture "$box" transfers_dta_copied
+                # Return answers box 2515 ("DTA-Datei kopiert."): the keyboard goes back to the sets, where
+                # the run was started, not to the main window.
                 key Return
-                until_ 5 isGone "$NEWEST"
+                check esc "Return does not close \"${TITLE[$box]}\"" until_ 5 isGone "$box"
+                until_ 5 isActive "$sets"
+                check back "after box 2515 the keyboard is at \"${TITLE[$ACTIVE]:-$ACTIVE}\", not back at the sets" \
+                    isActive "$sets"
             else
                 fail "$current: the copy said nothing"
             fi

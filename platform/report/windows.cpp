@@ -328,9 +328,12 @@ void runTextWindow(const std::string& title, const std::string& text)
     edit->setObjectName("text");
     edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Read, marked and copied, not typed into (nothing typed would be kept): Return closes it.
+    edit->setReadOnly(true);
+    edit->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     layout->addWidget(edit, 1);
     auto* buttons = new QDialogButtonBox;
-    addButton(buttons, "Schließen", "schliessen", QDialogButtonBox::RejectRole);
+    addButton(buttons, "Schließen", "schliessen", QDialogButtonBox::RejectRole)->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     layout->addWidget(buttons);
     dlg.resize(700, 500);

@@ -344,12 +344,20 @@ const ClassTable<XbpPushButton>& XbpPushButton::classTable()
     return t;
 }
 
+namespace {
+// Set while the program sets a button (GUI thread): the toggles it causes, also a radio button's partner
+// going off, are no change of the user's and call no handler.
+int g_settingByProgram = 0;
+}  // namespace
+
 void XbpSelectable::reportToggles(QWidget* button, bool onlyWhenOn)
 {
     auto* b = static_cast<QAbstractButton*>(button);
     b->setChecked(selection);
     auto weak = weak_from_this();
     QObject::connect(b, &QAbstractButton::toggled, b, [weak, onlyWhenOn](bool on) {
+        if (g_settingByProgram > 0)
+            return;
         if (auto p = std::dynamic_pointer_cast<XbpSelectable>(weak.lock())) {
             p->setChanged(true);
             if (on || !onlyWhenOn)
@@ -383,7 +391,11 @@ void XbpSelectable::setSelected(bool on)
 {
     selection = on;
     if (isCreated())
-        onGui([&] { static_cast<QAbstractButton*>(widget())->setChecked(on); });
+        onGui([&] {
+            ++g_settingByProgram;
+            static_cast<QAbstractButton*>(widget())->setChecked(on);
+            --g_settingByProgram;
+        });
 }
 
 const ClassTable<XbpSelectable>& selectableTable()

@@ -12,9 +12,12 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -67,18 +70,17 @@ QWidget* besideWhom(const XbpDialog& d, const QWidget* self)
 
 // A window about to appear the first time: it belongs to its owner's window, so the window manager keeps
 // it in front of that one (a click into the owner, or into the main window's menu bar, does not bury it);
-// it lies inside the screen with its frame; and it does not cover a window of ours at the same place
-// exactly: it moves on down and to the right from there, back to the screen's corner where it would leave
-// the screen.
+// it lies inside the screen with its frame, below the main window's menu bar where it fits there; and it
+// does not cover a window of ours at the same place exactly: it moves on down and to the right from there,
+// back to the screen's corner where it would leave the screen.
 void placeNewWindow(QWidget* w, QWidget* owner)
 {
     if (owner && w->windowHandle())
         w->windowHandle()->setTransientParent(owner->windowHandle());
-    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    if (!screen || w->isMaximized() || w->isFullScreen())
+    if ((!w->screen() && !QGuiApplication::primaryScreen()) || w->isMaximized() || w->isFullScreen())
         return;
-    const QRect avail = screen->availableGeometry();
     const QMargins frame = knownWindowFrame(w);
+    const QRect avail = roomFor(w, frame);
     QRect r = w->geometry();
     const auto fitInside = [&](const QRect& g) { return fitOnScreen(g, frame, avail, w->minimumSize()); };
     r = fitInside(r);
@@ -205,8 +207,10 @@ int menuBarHeight(const QMainWindow& mw)
 }
 
 // The frame of a dialog's drawing area. It shows the area whole while the window holds it; where the
-// screen leaves the window smaller than the area's minimum, the area scrolls inside it and the control
-// with the focus is brought into sight. It takes no keys and no focus: they stay the window's.
+// screen leaves the window smaller than the area's minimum, the area scrolls inside it: it opens at its
+// top left, and the control with the focus is brought into sight, moving the area no further than that
+// takes (a click on a control in sight, a check box, moves nothing under the mouse). It takes no keys and
+// no focus: they stay the window's.
 class DrawingScroll : public QScrollArea {
 public:
     DrawingScroll()
@@ -214,9 +218,13 @@ public:
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setFocusPolicy(Qt::NoFocus);
+        // Once the view is laid out for what the focus changed (scroll bars that come or go).
         QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
             if (now && widget() && widget()->isAncestorOf(now))
-                ensureWidgetVisible(now);
+                QTimer::singleShot(0, this, [this, focus = QPointer<QWidget>(now)] {
+                    if (focus && focus->hasFocus() && widget() && widget()->isAncestorOf(focus))
+                        bringIntoSight(focus);
+                });
         });
     }
 
@@ -227,6 +235,39 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override { e->ignore(); }
+    void showEvent(QShowEvent* e) override
+    {
+        QScrollArea::showEvent(e);
+        if (e->spontaneous())
+            return;
+        horizontalScrollBar()->setValue(0);
+        verticalScrollBar()->setValue(0);
+        // Once laid out: the focus may lie beyond the window's first view.
+        QTimer::singleShot(0, this, [this] {
+            if (QWidget* f = QApplication::focusWidget(); f && widget() && widget()->isAncestorOf(f))
+                bringIntoSight(f);
+        });
+    }
+
+private:
+    // A control is brought into the view by its start (its left edge, where its text begins, with as much
+    // of it as the view has room for), and wholly from top to bottom where its height fits; one whose start
+    // is in sight moves nothing sideways (the labels and buttons at the left stay in sight).
+    void bringIntoSight(const QWidget* w)
+    {
+        constexpr int kMargin = 4;
+        const QRect r(w->mapTo(widget(), QPoint(0, 0)), w->size());
+        QScrollBar* h = horizontalScrollBar();
+        const int room = viewport()->width();
+        if (r.left() < h->value() || r.left() >= h->value() + room)
+            h->setValue(std::min(r.left(), r.left() + std::min(r.width(), room) - room + kMargin) - kMargin);
+        QScrollBar* v = verticalScrollBar();
+        const int high = viewport()->height();
+        if (r.top() < v->value() || r.height() > high)
+            v->setValue(r.top() - kMargin);
+        else if (r.bottom() >= v->value() + high)
+            v->setValue(r.bottom() + 1 - high + kMargin);
+    }
 };
 
 DrawingScroll* scrollOf(const QWidget* window)

@@ -1,5 +1,6 @@
 #include "platform/xbp/guiapplication.h"
 
+#include "platform/xbp/keyboardreturn.h"
 #include "platform/xbp/placement.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ void configureGuiApplication()
 {
     QApplication::setQuitOnLastWindowClosed(false);
     keepWindowsOnScreen();
+    keepKeyboardOrder();
     // Qt's German texts where the system has them (Debian: qt6-translations-l10n); English otherwise.
     auto* t = new QtGerman(QCoreApplication::instance());
     if (t->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -8,6 +8,7 @@
 #include "platform/xbp/dragdrop.h"
 #include "platform/xbp/graphics.h"
 #include "platform/xbp/guithread.h"
+#include "platform/xbp/keyboardreturn.h"
 #include "platform/xbp/helplabel.h"
 #include "platform/xbp/keys.h"
 #include "platform/xbp/menu.h"
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QHelpEvent>
-#include <QWindow>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QToolTip>
@@ -264,6 +264,8 @@ void XbpPart::destroy()
     for (auto& child : childList())
         child->destroy();
     onGui([&] {
+        if (widget_ && widget_->isWindow())
+            handKeyboardBack(widget_);
         aboutToDestroy();
         mouse_->items.clear();
         unregisterModal(widget_);
@@ -353,13 +355,11 @@ bool XbpPart::hide()
         onGui([this] {
             if (!widget_)
                 return;
-            // A window that goes while it has the keyboard hands it to the window it belongs to first: left to
-            // the window manager, the keyboard may go to another of the program's windows (a record mask's
-            // list to the list behind it), and the program's own activation afterwards comes too late.
-            if (isWindow() && widget_->isActiveWindow())
-                if (QWindow* owner = widget_->windowHandle() ? widget_->windowHandle()->transientParent() : nullptr;
-                    owner && owner->isVisible())
-                    owner->requestActivate();
+            // A window that goes while it has the keyboard hands it back first: left to the window manager,
+            // the keyboard may go to another of the program's windows (a record mask's list to the list behind
+            // it), and the program's own activation afterwards comes too late.
+            if (isWindow())
+                handKeyboardBack(widget_);
             widget_->hide();
         });
     return isCreated();

@@ -30,6 +30,14 @@ long long area(const QRect& r) { return r.isEmpty() ? 0 : (long long)r.width() *
 QMargins g_fullFrame;
 bool g_fullFrameKnown = false;
 
+// Whether the window system told the window's frame: a frame around its client rectangle. A passing state
+// (a frame of one pixel at the corner while the window is mapped) is none.
+bool framed(const QWidget* w)
+{
+    const QRect f = w->frameGeometry(), g = w->geometry();
+    return f != g && f.contains(g);
+}
+
 QMargins marginsOf(const QWidget* t)
 {
     const QRect f = t->frameGeometry(), g = t->geometry();
@@ -41,7 +49,7 @@ QMargins marginsOf(const QWidget* t)
 void noteWindowFrame(const QWidget* win)
 {
     if (!win || !win->isVisible() || win->isMaximized() || win->isFullScreen() ||
-        win->frameGeometry() == win->geometry())
+        !framed(win))
         return;
     g_fullFrame = marginsOf(win);
     g_fullFrameKnown = true;
@@ -72,15 +80,42 @@ QRect fitOnScreen(const QRect& client, const QMargins& frame, const QRect& avail
     return insideScreen(f, avail).marginsRemoved(frame);
 }
 
-QSize roomOnScreen(const QWidget* win)
+QRect availableFor(const QWidget* win)
 {
     QScreen* screen = win && win->screen() ? win->screen() : QGuiApplication::primaryScreen();
     if (!screen)
+        return {};
+    QRect avail = screen->availableGeometry();
+    if (win && win->isWindow() && (win->isMaximized() || win->isFullScreen()))
+        return avail;
+    for (QWidget* t : QApplication::topLevelWidgets()) {
+        if (t == win || !t->isVisible() || !t->isMaximized() || t->screen() != screen)
+            continue;
+        const QRect bar = menuBarRect(t);
+        if (!bar.isEmpty() && bar.bottom() >= avail.top() && bar.bottom() < avail.bottom())
+            avail.setTop(bar.bottom() + 1);
+    }
+    return avail;
+}
+
+QRect roomFor(const QWidget* win, const QMargins& frame)
+{
+    const QRect room = availableFor(win);
+    QScreen* screen = win->screen() ? win->screen() : QGuiApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : room;
+    const QSize least = win->minimumSize().grownBy(frame);
+    return least.width() <= room.width() && least.height() <= room.height() ? room : avail;
+}
+
+QSize roomOnScreen(const QWidget* win)
+{
+    const QRect room = availableFor(win);
+    if (room.isEmpty())
         return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
-    const QMargins frame = win && win->isVisible() && win->frameGeometry() != win->geometry()
+    const QMargins frame = win && win->isVisible() && framed(win)
                                ? marginsOf(win)
                                : knownWindowFrame(win);
-    return screen->availableGeometry().size().shrunkBy(frame).expandedTo({1, 1});
+    return room.size().shrunkBy(frame).expandedTo({1, 1});
 }
 
 namespace {
@@ -99,12 +134,10 @@ void keepOnScreen(QWidget* win)
         win->isFullScreen() || win->isMinimized() ||
         win->windowType() == Qt::Popup || win->windowType() == Qt::ToolTip)
         return;
-    QScreen* screen = win->screen() ? win->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    if (!win->screen() && !QGuiApplication::primaryScreen())
         return;
-    const bool framed = win->isVisible() && win->frameGeometry() != win->geometry();
-    const QMargins frame = framed ? marginsOf(win) : knownWindowFrame(win);
-    const QRect r = fitOnScreen(win->geometry(), frame, screen->availableGeometry(), win->minimumSize());
+    const QMargins frame = win->isVisible() && framed(win) ? marginsOf(win) : knownWindowFrame(win);
+    const QRect r = fitOnScreen(win->geometry(), frame, roomFor(win, frame), win->minimumSize());
     if (r != win->geometry())
         win->setGeometry(r);
 }
@@ -126,7 +159,7 @@ QMargins knownWindowFrame(const QWidget* except)
     for (QWidget* t : QApplication::topLevelWidgets()) {
         if (t == except || !t->isVisible() || t->windowType() == Qt::Popup || t->windowType() == Qt::ToolTip)
             continue;
-        if (t->frameGeometry() == t->geometry())
+        if (!framed(t))
             continue;
         const QMargins m = marginsOf(t);
         if (!t->isMaximized() && !t->isFullScreen()) {
@@ -143,12 +176,15 @@ QMargins knownWindowFrame(const QWidget* except)
 
 QRect frameRectOf(const QWidget* win)
 {
-    if (win->isVisible() && win->frameGeometry() != win->geometry())
+    if (win->isVisible() && framed(win))
         return win->frameGeometry();
     return win->geometry().marginsAdded(knownWindowFrame(win));
 }
 
-QRect currentRowRect(const QWidget* window)
+namespace {
+
+// The list a window shows: the grid with the focus, else the largest.
+const BrowseGrid* listGrid(const QWidget* window)
 {
     const QWidget* focus = window->focusWidget();
     const BrowseGrid* best = nullptr;
@@ -157,13 +193,56 @@ QRect currentRowRect(const QWidget* window)
         const auto* g = dynamic_cast<const BrowseGrid*>(f);
         if (!g || !g->isVisibleTo(window) || !g->page())
             continue;
-        if (focus && (focus == g || g->isAncestorOf(focus))) {
-            best = g;
-            break;
-        }
+        if (focus && (focus == g || g->isAncestorOf(focus)))
+            return g;
         if (!best || area(g->rect()) > area(best->rect()))
             best = g;
     }
+    return best;
+}
+
+// What of a list's window a window beside it leaves in sight where it can, in this order: the current row,
+// the first two columns of the rows (a document's number and date, a name), the menu bar, and what stands
+// below the list (its footer: totals, remarks).
+struct ListParts {
+    QRect row, columns, bar;
+    std::vector<QRect> footer;  // its labels, values and fields
+};
+
+ListParts listParts(const QWidget* window)
+{
+    ListParts p;
+    p.row = currentRowRect(window);
+    p.bar = menuBarRect(window);
+    const BrowseGrid* grid = listGrid(window);
+    if (!grid)
+        return p;
+    const QWidget* view = grid->viewport();
+    std::vector<BrowseColumnView> cols = grid->page()->columns;
+    std::sort(cols.begin(), cols.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    if (!cols.empty()) {
+        const BrowseColumnView& second = cols[std::min<size_t>(1, cols.size() - 1)];
+        const QPoint topLeft = grid->mapToGlobal(QPoint(0, 0));
+        const int right = view->mapToGlobal(QPoint(std::min(second.x + second.width, view->width()), 0)).x();
+        p.columns = QRect(topLeft, QPoint(right, view->mapToGlobal(QPoint(0, view->height())).y() - 1));
+    }
+    const int below = grid->mapToGlobal(QPoint(0, grid->height())).y();
+    const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->isWindow() || !w->isVisibleTo(window) || !w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+            continue;
+        const QRect r = QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).intersected(inside);
+        if (!r.isEmpty() && r.top() >= below)
+            p.footer.push_back(r);
+    }
+    return p;
+}
+
+}  // namespace
+
+QRect currentRowRect(const QWidget* window)
+{
+    const BrowseGrid* best = listGrid(window);
     if (!best)
         return {};
     const BrowsePage& page = *best->page();
@@ -175,55 +254,83 @@ QRect currentRowRect(const QWidget* window)
 
 void placeBeside(QWidget* win, const QWidget* owner)
 {
-    if (!win || !owner || win == owner)
+    if (!win || !owner || win == owner || (!owner->screen() && !QGuiApplication::primaryScreen()))
         return;
-    QScreen* screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect avail = screen->availableGeometry();
     const QMargins frame = knownWindowFrame(win);
+    const QRect avail = roomFor(win, frame);
     // Larger than the screen, it is first made to fit.
     const QSize client = fitOnScreen(win->geometry(), frame, avail, win->minimumSize()).size();
     const QSize size = client.grownBy(frame);
     const QRect own = frameRectOf(owner);
-    const QRect row = currentRowRect(owner);
-    const QRect bar = menuBarRect(owner);
+    const ListParts parts = listParts(owner);
 
     // Inside the screen; a window larger than the screen keeps its top left corner on it.
-    const auto fit = [&](int x, int y) {
-        x = std::max(avail.left(), std::min(x, avail.right() + 1 - size.width()));
-        y = std::max(avail.top(), std::min(y, avail.bottom() + 1 - size.height()));
-        return QRect(QPoint(x, y), size);
+    const auto fit = [&](int x, int y, QSize sz) {
+        x = std::max(avail.left(), std::min(x, avail.right() + 1 - sz.width()));
+        y = std::max(avail.top(), std::min(y, avail.bottom() + 1 - sz.height()));
+        return QRect(QPoint(x, y), sz);
     };
-    // The four sides first, in the order a reader looks; then every mix of their edges with the screen's
-    // and the row's, for when no side has room.
-    std::vector<QRect> places{fit(own.right() + 1, own.top()), fit(own.left(), own.bottom() + 1),
-                              fit(own.left() - size.width(), own.top()), fit(own.left(), own.top() - size.height())};
+    const auto place = [&](const QRect& r) {
+        const QRect target(r.topLeft() + QPoint(frame.left(), frame.top()), r.size().shrunkBy(frame));
+        if (target != win->geometry())
+            win->setGeometry(target);
+    };
+    // The four sides first, in the order a reader looks.
+    const QRect sides[] = {fit(own.right() + 1, own.top(), size), fit(own.left(), own.bottom() + 1, size),
+                           fit(own.left() - size.width(), own.top(), size),
+                           fit(own.left(), own.top() - size.height(), size)};
+    for (const QRect& r : sides)
+        if (!r.intersects(own))
+            return place(r);
+    // Then, for a list, a side that leaves it two thirds of its size (and its minimum): narrower or lower
+    // there it shows fewer rows or columns, and covers nothing of its owner. A mask keeps its size.
+    const QSize least = listGrid(win) ? win->minimumSize().grownBy(frame).expandedTo(size * 2 / 3)
+                                      : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QRect narrowed[] = {
+        QRect(QPoint(own.right() + 1, 0), QPoint(avail.right(), 0)), QRect(QPoint(0, own.bottom() + 1), QPoint(0, avail.bottom())),
+        QRect(QPoint(avail.left(), 0), QPoint(own.left() - 1, 0)), QRect(QPoint(0, avail.top()), QPoint(0, own.top() - 1))};
+    for (int i = 0; i < 4; ++i) {
+        const bool beside = i % 2 == 0;
+        const int room = beside ? narrowed[i].width() : narrowed[i].height();
+        if (room < (beside ? least.width() : least.height()))
+            continue;
+        const QSize sz = beside ? QSize(std::min(room, size.width()), size.height())
+                                : QSize(size.width(), std::min(room, size.height()));
+        const QRect r = fit(beside ? narrowed[i].left() : own.left(), beside ? own.top() : narrowed[i].top(), sz);
+        if (!r.intersects(own))
+            return place(r);
+    }
+    // No side has room: every mix of the sides' edges with the screen's and the row's.
     std::vector<int> xs{own.right() + 1, own.left() - size.width(), own.left(), avail.right() + 1 - size.width(),
                         avail.left()};
     std::vector<int> ys{own.top(), own.bottom() + 1, own.top() - size.height(), avail.top(),
                         avail.bottom() + 1 - size.height()};
-    if (!row.isEmpty()) {
-        ys.push_back(row.bottom() + 1);
-        ys.push_back(row.top() - size.height());
+    if (!parts.row.isEmpty()) {
+        ys.push_back(parts.row.bottom() + 1);
+        ys.push_back(parts.row.top() - size.height());
     }
-    if (!bar.isEmpty())
-        ys.push_back(bar.bottom() + 1);
+    if (!parts.bar.isEmpty())
+        ys.push_back(parts.bar.bottom() + 1);
+    if (!parts.columns.isEmpty())
+        xs.push_back(parts.columns.right() + 1);
+    std::vector<QRect> places(std::begin(sides), std::end(sides));
     for (int y : ys)
         for (int x : xs)
-            places.push_back(fit(x, y));
+            places.push_back(fit(x, y, size));
 
+    const auto covers = [](const QRect& r, const QRect& part) { return !part.isEmpty() && r.intersects(part); };
     const auto cost = [&](const QRect& r) {
-        return std::make_tuple(!row.isEmpty() && r.intersects(row), !bar.isEmpty() && r.intersects(bar),
+        long long footer = 0;
+        for (const QRect& f : parts.footer)
+            footer += area(r.intersected(f));
+        return std::make_tuple(covers(r, parts.row), covers(r, parts.columns), covers(r, parts.bar), footer,
                                area(r.intersected(own)));
     };
     QRect best = places.front();
     for (const QRect& r : places)
         if (cost(r) < cost(best))
             best = r;
-    const QRect target(best.topLeft() + QPoint(frame.left(), frame.top()), client);
-    if (target != win->geometry())
-        win->setGeometry(target);
+    place(best);
 }
 
 namespace {
@@ -238,14 +345,31 @@ bool keptWindow(const QWidget* w)
            w->windowType() != Qt::Desktop;
 }
 
+// How often, and how far apart (milliseconds), a shown window is looked at again for the frame its window
+// manager has not told yet: its first picture may come before, and nothing else may follow.
+constexpr int kFrameLooks = 20;
+constexpr int kFrameLookPause = 50;
+constexpr const char* kFrameLooksLeft = "xbpFrameLooksLeft";
+
 // A window shown, or back from maximized or minimized, was placed with the frame windows had before (or
 // none): once the window system tells its own, it is brought onto the screen with it. Once: later moves
 // are the user's.
 void keepFrameOnScreen(QWidget* w)
 {
-    if (!w->property(kFrameDue).toBool() || !w->isVisible() || w->frameGeometry() == w->geometry())
+    if (!w->property(kFrameDue).toBool() || !w->isVisible())
         return;
+    if (!framed(w)) {
+        // Without a window system that frames windows no frame comes.
+        if (const QString platform = QGuiApplication::platformName(); platform == "offscreen" || platform == "minimal")
+            return;
+        const int left = w->property(kFrameLooksLeft).isValid() ? w->property(kFrameLooksLeft).toInt() : kFrameLooks;
+        w->setProperty(kFrameLooksLeft, left - 1);
+        if (left > 0)
+            QTimer::singleShot(kFrameLookPause, w, [w] { keepFrameOnScreen(w); });
+        return;
+    }
     w->setProperty(kFrameDue, false);
+    w->setProperty(kFrameLooksLeft, QVariant());
     noteWindowFrame(w);
     keepOnScreen(w);
 }
@@ -276,6 +400,7 @@ protected:
             // have been moved or sized meanwhile.
             if (!e->spontaneous()) {
                 w->setProperty(kFrameDue, true);
+                w->setProperty(kFrameLooksLeft, QVariant());
                 keepOnScreen(w);
             }
             break;
@@ -292,6 +417,7 @@ protected:
             break;
         default:  // WindowStateChange: a window back to normal gets its frame back
             w->setProperty(kFrameDue, true);
+            w->setProperty(kFrameLooksLeft, QVariant());
             // A window held maximized or minimized that the window system reports normal: once that
             // lasted (not a passing state of its animation), the user made it normal and it is kept
             // on the screen again.

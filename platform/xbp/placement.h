@@ -22,16 +22,25 @@ void noteWindowFrame(const QWidget* win);
 // keeps its top left corner on it.
 QRect insideScreen(const QRect& frame, const QRect& avail);
 
+// The part of the available screen a window of ours may take: below the menu bar of a maximized window of
+// the program (the main window's), so that the bar stays in reach while the window is open; the whole
+// available screen for the maximized window itself and while none is shown.
+QRect availableFor(const QWidget* win);
+// Where a window with that frame may stand: what availableFor gives it when its minimum fits there, else
+// the whole available screen.
+QRect roomFor(const QWidget* win, const QMargins& frame);
+
 // The one rule for where a window of ours may stand: its client rectangle, framed by frame, wholly on the
 // available screen. It moves up and left as far as needed; larger than the screen, it is made as large as
 // the screen (its content scrolls or gives up rows), though never below minimum: then its top left corner
 // stays on the screen.
 QRect fitOnScreen(const QRect& client, const QMargins& frame, const QRect& avail, const QSize& minimum = {});
 // Applies fitOnScreen to a top-level window (its own frame once the window system has framed it, else the
-// frame other windows have); maximized, full-screen, popup and tool-tip windows are left alone.
+// frame other windows have) on the part of the screen availableFor gives it, or the whole available screen
+// where its minimum does not fit there; maximized, full-screen, popup and tool-tip windows are left alone.
 void keepOnScreen(QWidget* win);
-// The largest client size a window may have on its screen: the available screen less the frame windows
-// have there.
+// The largest client size a window may have on its screen: what availableFor gives it less the frame
+// windows have there.
 QSize roomOnScreen(const QWidget* win);
 // Marks a window the program holds maximized or minimized: the screen keeper leaves its place and size to
 // the window system, also where the window manager reports passing states on the way to and from the
@@ -56,9 +65,10 @@ QRect frameRectOf(const QWidget* win);
 QRect currentRowRect(const QWidget* window);
 
 // Moves win, a top-level window about to show, beside owner: to its right, else below it, to its left or
-// above it, whichever has room on the screen first. Where no side has room, the place that covers the
-// least of the owner without covering its current row or its menu bar; the window stays wholly on the
-// screen.
+// above it, whichever has room on the screen first; else, for a list, on a side that leaves it two thirds
+// of its size, narrowed or lowered to the room there. Where no side has room, the place that covers the
+// least of the owner, leaving in sight where it can its current row, then the first two columns of its
+// list, its menu bar, and the footer below its list; the window stays wholly on the screen (roomFor).
 void placeBeside(QWidget* win, const QWidget* owner);
 
 // The window of the part goes beside its owner's window when it shows for the first time and would

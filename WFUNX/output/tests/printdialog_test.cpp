@@ -25,6 +25,9 @@
 
 #include <QFileInfo>
 #include <QPixmap>
+#include <QTest>
+
+#include <algorithm>
 
 namespace masktest {
 namespace {
@@ -288,6 +291,51 @@ TEST_F(PrintDialog, SortOrderBoxFixedIndexSupervisorAndDestination)
     EXPECT_TRUE(seen.data["Vorschau : "].toBool()) << "the supervisor always finds the preview ticked";
     EXPECT_FALSE(seen.enabled["Vorschau : "]) << "but not to the printer: disabled";
     EXPECT_TRUE(seen.enabled["E-Mail Adresse : "]) << "an export destination opens the address";
+}
+
+// The criteria read from the top down in their order (a date range's "von" above its "bis", the caller's
+// criteria first) and the keyboard starts in the topmost of the profile's; "Aktuelle Ausgabe" says where
+// the print goes, following the "Vorschau" box as the clerk clicks it.
+TEST_F(PrintDialog, CriteriaReadTopDownAndTheOutputFollowsThePreviewBox)
+{
+    destination(1);
+    auto d = definition();
+    d->set(OD::SelectUserVorgabe, Value::array({Value::array({Value("Stichtag"), Value("D"), Value(10.0), Value(), Value()})}));
+    d->set(OD::selectArrVorgabe, Value::array({crit("Datum von", "D", 10), crit("Datum bis", "D", 10),
+                                               crit("Kunden-Nr.", "C", 5)}));
+    std::vector<int> tops;
+    std::vector<std::string> outputs;
+    xbp::PartRef focus, first;
+    run(d, [&](const zem::PrintDialogView& v) {
+        for (const auto& r : v.criteria)
+            if (r.control && r.control->widget())
+                tops.push_back(r.control->widget()->mapToGlobal(QPoint(0, 0)).y());
+        first = control(v, "Datum von:", true);
+        QWidget* top = v.window->widget()->window();
+        focus = first && first->widget() && top->focusWidget() == first->widget() ? first : nullptr;
+        auto preview = std::dynamic_pointer_cast<zem::XbpchkBox>(control(v, "Vorschau : "));
+        auto printer = std::dynamic_pointer_cast<xbp::XbpStatic>(control(v, "Aktuelle Ausgabe : "));
+        if (preview && printer && preview->widget()) {
+            QWidget* w = v.window->widget()->window();
+            outputs.push_back(printer->caption.toStr());
+            for (int i = 0; i < 2; ++i) {
+                QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  preview->widget()->mapTo(w, preview->widget()->rect().center()));
+                QCoreApplication::processEvents();
+                xbp::dispatchPendingEvents();
+                outputs.push_back((preview->isSelected() ? "ticked: " : "not ticked: ") + printer->caption.toStr());
+            }
+        }
+        key(v.ok, 27);
+    });
+    ASSERT_EQ(tops.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()) && std::adjacent_find(tops.begin(), tops.end()) == tops.end())
+        << ::testing::PrintToString(tops);
+    EXPECT_EQ(focus, first) << "the keyboard starts in \"Datum von\"";
+    ASSERT_EQ(outputs.size(), 3u);
+    EXPECT_NE(outputs[0], "Vorschau") << "not ticked at first: the printer";
+    EXPECT_EQ(outputs[1], "ticked: Vorschau");
+    EXPECT_EQ(outputs[2], "not ticked: " + outputs[0]);
 }
 
 TEST_F(PrintDialog, EnterEscCloseAndOkEndTheDialog)

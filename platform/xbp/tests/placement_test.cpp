@@ -2,18 +2,34 @@
 // room; where no side has room, on the screen covering the least of the owner. And the opening of a
 // marked dialog: beside its owner when it would stand over it, where it was put when it would not, and
 // always where it was put when its owner is the main window. A frame over the screen's edge comes back.
+#include "platform/xbp/controls.h"
 #include "platform/xbp/menu.h"
 #include "platform/xbp/placement.h"
 #include "platform/xbp/tests/guienv.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QWidget>
 
 namespace xb::xbp::test {
 namespace {
 
-class Placement : public GuiTest {};
+class Placement : public GuiTest {
+protected:
+    // Handles what the window system and the parts have pending.
+    static void settle()
+    {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            dispatchPendingEvents();
+        }
+    }
+};
 
 QRect screenRect() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
@@ -200,6 +216,94 @@ TEST_F(Placement, AChildBesideItsListLeavesTheListsMenuBarFree)
     EXPECT_FALSE(win.frameGeometry().intersects(bar)) << win.frameGeometry().y() << " " << bar.bottom();
     EXPECT_TRUE(s.contains(win.geometry()));
     owner->destroy();
+}
+
+// With a maximized window that has a menu bar (the main window), a window the program opens or moves over
+// that bar goes below it; one as high as the screen is made as high as the room below the bar (its content
+// scrolls); one whose minimum is higher keeps the whole screen.
+TEST_F(Placement, WindowsLeaveTheMainWindowsMenuBarInReach)
+{
+    const QRect s = screenRect();
+    auto main = makeDialog({300, 200}, "Hauptfenster");
+    main->menuBar()->addItem(Value::array({Value("~Stammdaten"), Value()}));
+    main->setFrameState(xbe::FRAMESTATE_MAXIMIZED);
+    activate(main);
+    main->widget()->layout()->activate();
+    pumpUntil([&] { return main->widget()->isMaximized(); });
+    const QRect bar = menuBarRect(main->widget());
+    ASSERT_FALSE(bar.isEmpty()) << "the main window shows no menu bar";
+    EXPECT_EQ(availableFor(main->widget()), s) << "the main window itself takes the whole screen";
+    EXPECT_EQ(availableFor(nullptr).top(), bar.bottom() + 1);
+    struct Case {
+        const char* what;
+        int y;        // the client's top
+        int height;   // its height
+        int minimum;  // its minimum height
+        bool below;   // expected below the bar
+    };
+    const Case cases[] = {
+        {"at the screen's top", s.top(), 200, 0, true},
+        {"over the bar's lower half", bar.center().y(), 200, 0, true},
+        {"as high as the screen", s.top(), s.height(), 0, true},
+        {"a minimum higher than the room below the bar", s.top(), s.height() - 10, s.bottom() - bar.bottom() + 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget win;
+        win.setMinimumHeight(c.minimum);
+        win.setGeometry(s.left() + 40, c.y, 300, c.height);
+        win.show();
+        pumpUntil([&] { return win.isVisible(); });
+        keepOnScreen(&win);
+        const QRect f = frameRectOf(&win);
+        EXPECT_TRUE(s.contains(f)) << f.y() << " " << f.height();
+        EXPECT_EQ(f.top() > bar.bottom(), c.below) << f.y() << " " << f.height() << ", the bar ends at " << bar.bottom();
+    }
+    main->destroy();
+}
+
+// A window smaller than its drawing area scrolls it: shown again it opens at the area's top left, a click
+// on a check box in sight near the view's edge ticks it and moves nothing under the mouse, and a field
+// that gets the focus comes into sight by its start.
+TEST_F(Placement, AScrollingDrawingAreaMovesNoFurtherThanTheFocusNeeds)
+{
+    const QRect s = screenRect();
+    auto d = makeDialog({300, 200}, "Maske");
+    d->minSize = {s.width() + 400, s.height() + 400};
+    d->applySizeLimits();
+    const XbSize area{s.width() + 400, s.height() + 400};
+    auto box = make<XbpCheckBox>(d->drawingArea(), {20, area.h - 40}, {120, 20}, [](XbpCheckBox& b) { b.caption = "Vorschau"; });
+    auto far = make<XbpSle>(d->drawingArea(), {area.w - 200, 100}, {150, 22});
+    activate(d);
+    auto* scroll = d->widget()->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    const auto at = [scroll] { return QPoint(scroll->horizontalScrollBar()->value(), scroll->verticalScrollBar()->value()); };
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the area does not scroll";
+
+    // The far field gets the focus: its start comes into sight, from its top to its bottom.
+    far->setInputFocus();
+    settle();
+    QWidget* view = scroll->viewport();
+    EXPECT_TRUE(view->rect().contains(QRect(far->widget()->mapTo(view, QPoint(0, 0)), QSize(40, far->widget()->height()))));
+
+    // Scrolled so that the box lies just inside the view's top left corner: a click on it ticks it.
+    scroll->horizontalScrollBar()->setValue(box->widget()->mapTo(scroll->widget(), QPoint(0, 0)).x() - 6);
+    scroll->verticalScrollBar()->setValue(box->widget()->mapTo(scroll->widget(), QPoint(0, 0)).y() - 6);
+    const QPoint before = at();
+    QWidget* top = d->widget();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      box->widget()->mapTo(top, QPoint(8, box->widget()->height() / 2)));
+    settle();
+    EXPECT_TRUE(box->isSelected()) << "the click did not tick the box";
+    EXPECT_EQ(at(), before) << "the click moved the area";
+
+    // Hidden and shown again, as a record mask is: at the top left.
+    d->hide();
+    pumpUntil([&] { return !d->widget()->isVisible(); });
+    activate(d);
+    settle();
+    EXPECT_EQ(at(), QPoint(0, 0));
+    d->destroy();
 }
 
 }  // namespace
