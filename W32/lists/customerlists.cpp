@@ -364,8 +364,8 @@ void WkunArtPrArchivControll(const Value& profile, const Value& designerArg, con
                   : "{|d| L_von := d, DefLLVar(o:Job, 'Umsatz_von', DtoC(d))}"));
         return Value::array({Value(label), Value("D"), Value(12.0), Value(initial), setter});
     };
-    def->set(OD::SelectUserVorgabe, Value::array({entry("bis ", S_UmsatzDatumBis(), true),
-                                                   entry("Umsatz von ", S_UmsatzDatumVon(), false)}));
+    def->set(OD::SelectUserVorgabe, Value::array({entry("Umsatz von ", S_UmsatzDatumVon(), false),
+                                                   entry("bis ", S_UmsatzDatumBis(), true)}));
     runList(
         def,
         [=](const ZemOutputDefRef& d) {

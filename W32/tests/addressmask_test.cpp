@@ -8,6 +8,7 @@
 #include "W32/tests/w32fixture.h"
 #include "WFUNX/browse/listwindow.h"
 #include "WFUNX/controls/datacontrols.h"
+#include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/tabpages.h"
 #include "WFUNX/shell/genfname.h"
@@ -510,7 +511,8 @@ TEST_F(AddressMask, ACodeFieldTakesOnlyACodeOfItsList)
 }
 
 // A refused code says so once: "aUfheben" (its button, clicked on the window) takes the text back without
-// the message again, and Esc after a refusal brings it no more either. Each text typed anew is checked
+// the message again, and Esc after a refusal brings it no more either (only the question whether to close
+// without it). Each text typed anew is checked
 // anew.
 TEST_F(AddressMask, ARefusedCodeSaysSoOnce)
 {
@@ -545,7 +547,8 @@ TEST_F(AddressMask, ARefusedCodeSaysSoOnce)
     refuse();
     QTest::keyClick(w, Qt::Key_Escape);
     settle();
-    EXPECT_TRUE(shown.empty()) << "Esc: " << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown, std::vector<int>{zem::msg::LeaveRefusedInput})
+        << "Esc asks only whether to close without the refused text";
 }
 
 // A group stored earlier that the list does not hold (free text of an older version, a code since

@@ -401,8 +401,7 @@ TEST_F(CustomerArchive, AnArchiveWithoutProjectNumbersPrintsThemEmpty)
     EXPECT_EQ(variables["UMSATZ_BIS"], "20.03.2026");
 }
 
-// The dialog lists "bis " before "Umsatz von " (built bottom up, "Umsatz von " shows on top), on the first
-// run with the current month; confirmed as offered it covers that month. Later runs offer what the first
+// The dialog shows "Umsatz von " above "bis ", on the first run with the current month; confirmed as offered it covers that month. Later runs offer what the first
 // set. The same list with the preview ticked.
 TEST_F(CustomerArchive, TheDialogOffersTheMonthOfTheFirstRun)
 {
@@ -411,7 +410,7 @@ TEST_F(CustomerArchive, TheDialogOffersTheMonthOfTheFirstRun)
     const xb::Date last = xb::Date::fromYmd(today.year(), today.month(), xb::daysInMonth(today.year(), today.month()));
     addressListOn(kKempe);
     printFromAddressList("Umsatzarchiv");
-    EXPECT_EQ(criteriaListed, (Texts{"bis :", "Umsatz von :"})) << "listed in this order";
+    EXPECT_EQ(criteriaListed, (Texts{"Umsatz von :", "bis :"})) << "listed in this order";
     EXPECT_EQ(criteriaShown, (Texts{"Umsatz von :", "bis :"})) << "so that they read top down";
     EXPECT_EQ(offered["bis :"], xb::dtoc(last));
     EXPECT_EQ(offered["Umsatz von :"], xb::dtoc(first));
