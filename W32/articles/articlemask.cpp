@@ -239,7 +239,8 @@ void checkArticleNumber(const std::shared_ptr<XbpGet>& number, const std::string
 }
 
 // The fields the user's rights do not open are disabled; the first field is the stock of warehouse 1,
-// or the first field the user may change.
+// or the first field the user may change. A new article (one without a number yet) starts at its number,
+// where the clerk begins typing.
 Value limitByRights(XbpZemDialog& d, const std::string& alias)
 {
     const bool number = entitled(kArticleNumberRight), stocks = entitled(kStockRight);
@@ -249,11 +250,19 @@ Value limitByRights(XbpZemDialog& d, const std::string& alias)
     for (const char* f : kStocks)
         if (auto get = getOf(d, alias, f); get && !stocks)
             get->disable();
-    if (stocks)
-        return Value(getOf(d, alias, "BESTAND"));
-    if (number && numberField)
-        return Value(numberField);
-    return Value(controlOf(*d.drawingArea(), alias + "->GRUPPE"));
+    const Value group(controlOf(*d.drawingArea(), alias + "->GRUPPE"));
+    const Value upper = number && numberField ? Value(numberField) : group;
+    if (!stocks)
+        return upper;
+    std::weak_ptr<xb::Object> first = upper.isObject() ? upper.asObject() : nullptr;
+    std::weak_ptr<xb::Object> stock = getOf(d, alias, "BESTAND");
+    return Value(xb::makeBlock(
+        [alias, first, stock](Args) {
+            const bool fresh = textOf(fieldOf(alias, "ARTNR")).empty();
+            auto control = fresh ? first.lock() : stock.lock();
+            return control ? Value(control) : Value();
+        },
+        "{|| IIf(Empty((cAlias)->ARTNR), oFirst, oStock)}"));
 }
 
 Value wartikelMFn(Args a)

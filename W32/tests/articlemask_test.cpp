@@ -593,6 +593,35 @@ TEST_F(ArticleMask, TheRightsEntriesOpenTheArticleNumberAndTheStocks)
     }
 }
 
+// A new article starts at its number, where the clerk begins; a stored one at the stock of warehouse 1,
+// also right after a new one (and the other way round).
+TEST_F(ArticleMask, ANewArticleStartsAtItsNumberAStoredOneAtItsStock)
+{
+    open();
+    ASSERT_TRUE(list());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        toArticle("1002");
+        showMask();
+        EXPECT_EQ(focused(), "BESTAND");
+        press(mask(), Qt::Key_Escape);
+        list()->widget()->activateWindow();
+        press(browse(), Qt::Key_N, Qt::AltModifier);
+        ASSERT_TRUE(mask() && mask()->isVisible());
+        EXPECT_EQ(focused(), "ARTNR");
+        // Typed where the focus stands, the number is the new article's.
+        QWindow* w = mask()->widget()->windowHandle();
+        for (char c : std::string("T9"))
+            QTest::keyClick(w, c);
+        settle();
+        EXPECT_EQ(shownText(control(mask(), "ARTNR")), "T9");
+        QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
+        press(mask(), Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(mask()->isVisible());
+    }
+}
+
 // The total stock below the four stocks: blank for zero, grouped by thousands as the stocks above it.
 TEST_F(ArticleMask, TheTotalStockShowsTheSumOfTheFourStocks)
 {

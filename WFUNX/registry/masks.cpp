@@ -478,7 +478,12 @@ void MskSetFirstget(const Value& name, const Value& control)
     withMask(name, [&](ZemMasken& rec) { rec.set(MK::ZemFirstGet, control); });
 }
 
-Value MskGetFirstget(const Value& name) { return memberOf(name, MK::ZemFirstGet); }
+Value MskGetFirstget(const Value& name)
+{
+    // A mask whose first control depends on the record shown names it by a block.
+    const Value first = memberOf(name, MK::ZemFirstGet);
+    return first.isBlock() ? xb::evalBlock(first) : first;
+}
 
 void MskSetCodeblock(const Value& name, const Value& block, const Value& subMask)
 {

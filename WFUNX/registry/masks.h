@@ -138,6 +138,7 @@ Value MskGetNewAlterFunc(const Value& name);
 Value MskGet(const Value& name);
 Value MskGetTb(const Value& name);
 Value MskGetChilds(const Value& name);
+// The control a mask starts at when it is read: a control, or a block giving it for the record shown.
 void MskSetFirstget(const Value& name, const Value& control);
 Value MskGetFirstget(const Value& name);
 // Appends {block, subMask} to the display blocks; subMask defaults to the mask name.
