@@ -312,13 +312,19 @@ dbe::WorkArea* Run::bankArea()
 
 bool Run::escPressed()
 {
-    Value mp1, mp2;
-    xb::ObjectRef obj;
-    const int event = xb::xbp::appEvent(mp1, mp2, obj, 0.0001);
-    if (event == xb::xbe::P_Keyboard && mp1.isNumeric() && mp1.asNum() == xb::xbe::K_ESC)
-        return true;
-    if (event != 0)
+    // Every event waiting now is handled, so that an Esc behind repaints or timers stops the run at the
+    // next document, not some documents later; bounded, so that a flood of events cannot hold the run.
+    constexpr int kMostAtOnce = 64;
+    for (int i = 0; i < kMostAtOnce; ++i) {
+        Value mp1, mp2;
+        xb::ObjectRef obj;
+        const int event = xb::xbp::appEvent(mp1, mp2, obj, 0.0001);
+        if (event == 0)
+            break;
+        if (event == xb::xbe::P_Keyboard && mp1.isNumeric() && mp1.asNum() == xb::xbe::K_ESC)
+            return true;
         zem::ZemDispatchEvent(xb::xbp::AppEventRec{event, mp1, mp2, obj});
+    }
     return false;
 }
 

@@ -169,7 +169,10 @@ protected:
             save->selectFile(QString::fromStdString(file.string()));
             QMetaObject::invokeMethod(save, "accept");
             if (escAfterFirst) {
+                // The Esc waits behind other events, as it does on a busy machine.
                 escAfterFirst = false;
+                for (int i = 0; i < 3; ++i)
+                    xbp::postAppEvent(xbe::user(900));
                 xbp::postAppEvent(xbe::P_Keyboard, Value(27));
             }
             return;
