@@ -222,7 +222,8 @@ void addTotalBlock(const std::string& alias, const std::shared_ptr<XbpGetText>& 
                                             "{|| oBestand:setCaption(Transform(Bestand+Bestand2+Bestand3+Bestand4, '@Z 999,999'))}")));
 }
 
-// The article number may be left only when no other article holds it (upper-cased) in order Waan.
+// The article number may be left only when no other article holds it (upper-cased) in order Waan. Left
+// empty it passes only on an article that has no number yet (a new one, where the mask starts at it).
 void checkArticleNumber(const std::shared_ptr<XbpGet>& number, const std::string& alias)
 {
     if (!number)
@@ -232,10 +233,11 @@ void checkArticleNumber(const std::shared_ptr<XbpGet>& number, const std::string
             auto get = XbpGet::of(xb::arg(a, 0));
             if (!get)
                 return Value(true);
+            const bool numberless = textOf(fieldOf(alias, "ARTNR")).empty();
             return Value(InUnique(Value(xb::upperUtf8(get->editBuffer())), Value(alias), Value(kArticleNumberTaken),
-                                  Value(), Value("Waan")));
+                                  Value(), Value("Waan"), Value(numberless)));
         },
-        "{|oGet| InUnique(Upper(oGet:editBuffer()), cAlias, 212, NIL, 'Waan')}"));
+        "{|oGet| InUnique(Upper(oGet:editBuffer()), cAlias, 212, NIL, 'Waan', Empty((cAlias)->ARTNR))}"));
 }
 
 // The fields the user's rights do not open are disabled; the first field is the stock of warehouse 1,

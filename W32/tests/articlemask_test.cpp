@@ -593,8 +593,8 @@ TEST_F(ArticleMask, TheRightsEntriesOpenTheArticleNumberAndTheStocks)
     }
 }
 
-// A new article starts at its number, where the clerk begins; a stored one at the stock of warehouse 1,
-// also right after a new one (and the other way round).
+// A new article starts at its number, where the clerk begins, and lets him go on without one; a stored one
+// starts at the stock of warehouse 1, also right after a new one (and the other way round).
 TEST_F(ArticleMask, ANewArticleStartsAtItsNumberAStoredOneAtItsStock)
 {
     open();
@@ -615,7 +615,12 @@ TEST_F(ArticleMask, ANewArticleStartsAtItsNumberAStoredOneAtItsStock)
             QTest::keyClick(w, c);
         settle();
         EXPECT_EQ(shownText(control(mask(), "ARTNR")), "T9");
+        // Emptied again, it lets the clerk go on: the article has no number to keep yet.
+        QTest::keyClick(w, Qt::Key_Home);
         QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(w, Qt::Key_Tab);
+        settle();
+        EXPECT_EQ(focused(), "GRUPPE");
         press(mask(), Qt::Key_Escape);
         settle();
         EXPECT_FALSE(mask()->isVisible());

@@ -257,8 +257,12 @@ nextWindows() {
     # A window that closed by itself meanwhile (a progress window) may have been the only one: wait again.
     until_ "${1:-15}" someOpened || return 1
     NEWEST=${OPENED[-1]}
+    # A window manager that tells a window's frame late on a busy machine has the window placed again
+    # once it does: the place is checked as it stands within a few seconds.
     for w in "${OPENED[@]}"; do
+        until_ 5 onScreen "$w"
         check screen "\"${TITLE[$w]}\" opens off the screen: ${FRAME[$w]}" onScreen "$w"
+        until_ 5 belowMainBar "$w"
         check bar "\"${TITLE[$w]}\" opens over the main window's menu bar: ${FRAME[$w]}" belowMainBar "$w"
     done
     return 0
