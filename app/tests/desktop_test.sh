@@ -705,6 +705,16 @@ if ! chosen "Adressen"; then :; elif openNamed "Adressen"; then
         picture "$mask" addresses_mask_typed
         key ctrl+s
         check store "a changed salutation is not stored" waitfor 10 holds ADRESSEN $'\tVerlagshaus\t'
+        # "Land" opened by a click on its arrow (384 pixels below the mask's top, 528 right of its left
+        # edge): its list lies on the screen, pictured with the countries whole ("A   - Österreich"); a
+        # second click on the arrow closes it.
+        read -r X Y _ _ <<<"${INSIDE[$mask]}"
+        xdotool mousemove $((X + 528)) $((Y + 384)) click 1
+        if check popup "a click on the arrow of \"Land\" opens no list" until_ 3 someMenus; then
+            ask grab "$gallery/desktop_addresses_countries.png" $((X + 100)) $((Y + 364)) 460 140
+            xdotool click 1
+            check popup "a second click on the arrow of \"Land\" leaves its list open" until_ 3 noMenus
+        fi
         key ctrl+Tab
         picture "$mask" addresses_mask_next_page
         escBack "$mask" "$list"
