@@ -1,7 +1,7 @@
 // The address record mask on a new installation with its demo addresses, driven by keys and clicks: the
 // rows of its four pages, the role boxes and the pages they enable, the immediate role write (also with
 // the record locked elsewhere), the number checks, the warehouse, the notes, the title, the options
-// button and the keys that move through the pages.
+// button, the keys that move through the pages and the country list shown whole.
 #include "W32/addresses/addressmask.h"
 #include "W32/tests/demorefs.h"
 #include "W32/tests/maskrows.h"
@@ -11,6 +11,7 @@
 #include "WFUNX/mask/binding.h"
 #include "WFUNX/mask/layout.h"
 #include "WFUNX/mask/tabpages.h"
+#include "WFUNX/shell/codetables.h"
 #include "WFUNX/shell/genfname.h"
 #include "WFUNX/shell/tableaccess.h"
 #include "WFUNX/shell/zemdef.h"
@@ -24,7 +25,10 @@
 #include "platform/xbp/menu.h"
 #include "platform/xbp/modal.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QImage>
 #include <QMenu>
 #include <QPalette>
 #include <QPointer>
@@ -1072,6 +1076,57 @@ TEST_F(AddressMask, PostcodeFillsTheTown)
         }
     }
     EXPECT_TRUE(shown.empty());
+}
+
+// "Land" opened by a click on its arrow shows every country whole in its row, "A   - Österreich" with the
+// dots of its "Ö": as the open list shows them, the text of each entry (the current one aside, which its
+// highlight frames) keeps a row of pixels free above and below it inside its row, where the dots are not cut
+// off or drawn over by the row's edge ("Osterreich").
+TEST_F(AddressMask, TheCountryListShowsEachEntryWhole)
+{
+    // The countries of the installation, as the start lists them.
+    zem::ZemDef().set(zem::ZD::LaenderCodes, zem::GetLCodes(false));
+    openMaskAt();
+    auto box = std::dynamic_pointer_cast<zem::XbpGetCombobox>(
+        zem::listwin::controlOf(*mask()->drawingArea(), alias() + "->LCODE"));
+    ASSERT_TRUE(box && box->widget());
+    auto* combo = qobject_cast<QComboBox*>(box->widget());
+    ASSERT_TRUE(combo);
+    clickArrow(combo);
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible()) << "a click on the arrow does not open the list";
+    // The last entry current: the first ones show plain.
+    QTest::keyClick(keytest::keyWindow(combo), Qt::Key_End);
+    settle();
+    const QImage shown = list->viewport()->grab().toImage();
+    const qreal scale = shown.devicePixelRatio();
+    bool austria = false;
+    for (int row = 0; row < combo->count(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        const QRect r = list->visualRect(index);
+        if (row == list->currentIndex().row() || !list->viewport()->rect().contains(r))
+            continue;
+        const QString text = index.data().toString();
+        SCOPED_TRACE(text.toStdString());
+        austria = austria || text.contains(QStringLiteral("Österreich"));
+        // The rows of pixels inside the entry's row that its text marks (the row's own colour at its right).
+        const QRect px(int(r.x() * scale), int(r.y() * scale), int(r.width() * scale), int(r.height() * scale));
+        const QRgb plain = shown.pixel(px.right() - 2, px.center().y());
+        int first = -1, last = -1;
+        for (int y = px.top(); y <= px.bottom(); ++y)
+            for (int x = px.left(); x < px.right() - 4; ++x)
+                if (shown.pixel(x, y) != plain) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+        ASSERT_GE(first, 0) << "the entry shows no text";
+        EXPECT_GT(first, px.top()) << "the text reaches the top edge of its row of " << r.height() << " pixels";
+        EXPECT_LT(last, px.bottom()) << "the text reaches the bottom edge of its row of " << r.height() << " pixels";
+    }
+    EXPECT_TRUE(austria) << "the list holds no \"Österreich\"";
+    combo->hidePopup();
+    settle();
 }
 
 }  // namespace

@@ -22,8 +22,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
@@ -343,12 +341,7 @@ TEST_F(Conditions, CombosStoreThePresetCode)
         SCOPED_TRACE(code);
         const int row = box->findText(QString::fromUtf8(code) + " ", Qt::MatchStartsWith);
         ASSERT_GE(row, 0);
-        QStyleOptionComboBox option;
-        option.initFrom(box);
-        option.editable = box->isEditable();
-        const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
-        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, arrow.center());
-        settle();
+        clickArrow(box);
         ASSERT_TRUE(box->view()->isVisible()) << "the list opens";
         // The list holds the keyboard: Down or Up to the entry, Enter takes it.
         QWindow* popup = keytest::keyWindow(box);
@@ -402,11 +395,7 @@ TEST_F(Conditions, ATermLongerThanItsBoxIsChosenByItsCode)
             if (how == How::ListByKeys) {
                 QTest::keyClick(w, Qt::Key_Down, Qt::AltModifier);
             } else {
-                QStyleOptionComboBox option;
-                option.initFrom(box);
-                option.editable = box->isEditable();
-                QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier,
-                                  box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box).center());
+                clickArrow(box);
             }
             settle();
             ASSERT_TRUE(box->view()->isVisible()) << "the list opens";

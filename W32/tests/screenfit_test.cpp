@@ -1,9 +1,11 @@
 // Every window opens wholly on the available screen with its frame, at 1280x1024 and at 1024x768, whatever
 // place the cascade gives it: the invoice list and its mask opened by Alt+N with the list pushed to the
 // screen's bottom, the article list and its mask by Return, the masks grown by the program beyond the
-// screen, and a message box over a window at the bottom edge; a child never covers its list's menu bar.
+// screen, and a message box over a window at the bottom edge; a child never covers its list's menu bar; the
+// address mask keeps one layout for a stored and a new address, however often its list was opened.
 // Each screen size runs in a child process of this program on the offscreen platform configured to it.
 #include "W32/tests/docfixture.h"
+#include "WFUNX/browse/listwindow.h"
 #include "WFUNX/mask/alertbox.h"
 #include "WFUNX/output/printdialog.h"
 #include "app/tests/childrun.h"
@@ -295,6 +297,77 @@ TEST_F(WindowsOnTheScreen, TheMainMenuBarAndTheListsPartsStayInSight)
     EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
 }
 
+// The address mask has one layout whatever record it shows and whenever its list made it: a stored
+// address opened by Return; the list closed and opened again, so that the mask is made anew at the size it
+// was left at; a new address made by Alt+N and a click on " Neuer Eintrag "; a stored one after it. Each
+// time the mask fits below the main window's menu bar without scroll bars, its window has the same size
+// and "Zusatz" stands at the same place in it: a click aimed at a field finds it.
+TEST_F(WindowsOnTheScreen, TheAddressMaskHasOneLayoutForANewAndAStoredAddress)
+{
+    auto root = std::dynamic_pointer_cast<xbp::XbpDialog>(xbp::partFromValue(zem::RootWindow()));
+    ASSERT_TRUE(root && root->widget());
+    if (!root->widget()->window()->isMaximized()) {
+        root->show();
+        root->setFrameState(xb::xbe::FRAMESTATE_MAXIMIZED);
+        settle();
+    }
+    const auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    const struct {
+        const char* what;
+        bool created;
+    } steps[] = {{"a stored address", false},
+                 {"a stored address, the list opened again", false},
+                 {"a new address", true},
+                 {"a stored address after the new one", false}};
+    std::string firstWindow, firstExtra;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        xb::callFunction("Adressen", xb::Args());
+        settle();
+        auto browse = zem::XbpZemBrowse::of(zem::MskGetTb(Value("2000")));
+        ASSERT_TRUE(browse);
+        if (step.created) {
+            press(browse, Qt::Key_N, Qt::AltModifier);
+            ASSERT_TRUE(window("2610")) << "Alt+N opened no customer groups";
+            auto button = xbp::partFromValue(zem::listwin::barControl(zem::MskGetTb(Value("2610")), "Übernehmen"));
+            ASSERT_TRUE(button && button->widget()) << "no \" Neuer Eintrag \"";
+            QWidget* top = button->widget()->window();
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              button->widget()->mapTo(top, button->widget()->rect().center()));
+            settle();
+        } else {
+            press(browse, Qt::Key_Down);
+            press(browse, Qt::Key_Return);
+        }
+        auto m = window("2000M");
+        ASSERT_TRUE(m && m->isVisible()) << "no address mask";
+        QWidget* w = m->widget()->window();
+        auto extra = field(*m->drawingArea(), "->ZUSATZ");
+        QScrollArea* area = w->findChild<QScrollArea*>();
+        ASSERT_TRUE(extra && extra->widget() && area);
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible())
+            << "the mask scrolls: its content " << text(area->widget()->rect()) << ", its view "
+            << text(area->viewport()->rect());
+        const std::string size = text(QRect(QPoint(), w->size()));
+        const std::string at = text(QRect(extra->widget()->mapTo(w, QPoint(0, 0)), extra->widget()->size()));
+        if (firstWindow.empty()) {
+            firstWindow = size;
+            firstExtra = at;
+        }
+        EXPECT_EQ(size, firstWindow) << "the window";
+        EXPECT_EQ(at, firstExtra) << "\"Zusatz\" in the window";
+        // Esc on the mask, then on the list: the list closes and takes its mask with it.
+        QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+        settle();
+        QTest::keyClick(keytest::keyWindow(window("2000")->widget()), Qt::Key_Escape);
+        settle();
+        ASSERT_FALSE(window("2000")) << "Esc does not close the address list";
+    }
+}
+
 // The windows at each screen size, in a child process whose offscreen screen has that size.
 TEST(ScreenFit, AtTwoScreenSizes)
 {
@@ -311,7 +384,7 @@ TEST(ScreenFit, AtTwoScreenSizes)
             "/proc/self/exe", {"--gtest_filter=WindowsOnTheScreen.*"},
             {600, 0, {{"QT_QPA_PLATFORM", "offscreen:configfile=" + config}, {kScreenEnv, size}}, {}});
         EXPECT_EQ(run.status, 0) << run.out << run.err;
-        EXPECT_NE(run.out.find("[  PASSED  ] 2 tests"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("[  PASSED  ] 3 tests"), std::string::npos) << run.out;
     }
 }
 

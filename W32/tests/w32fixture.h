@@ -34,7 +34,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -434,6 +437,16 @@ protected:
     {
         ASSERT_TRUE(part && part->widget());
         QTest::mouseClick(part->widget(), Qt::LeftButton, Qt::NoModifier, part->widget()->rect().center());
+        settle();
+    }
+    // A click on the arrow of a combo box: its list opens.
+    static void clickArrow(QComboBox* box)
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier,
+                          box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box).center());
         settle();
     }
     // The caller: a mask (kCallerMask) titled so; its group takes the rows, then finishCaller makes the

@@ -161,8 +161,11 @@ XbpZemDialog& ZemSizeWindow(XbpZemDialog& window)
         window.maxSize = {rounded(ex), rounded(ey)};
         // More than the screen holds with the window's frame: the window is not made smaller than its
         // content (lower it would hide its top rows, narrower cut its groups); the content scrolls inside
-        // the window the screen leaves.
-        const xbp::XbSize need{rounded(std::min(neededW, ex)), rounded(ey)};
+        // the window the screen leaves. Boxes laid to the drawing area's width follow the window (the
+        // resize shares its width out): they ask nothing of it, else a mask made at the width it was left
+        // at, the screen's, would ask its margin more and scroll where the same mask made narrower fits.
+        const bool boxesBeyond = area && groupsRight > area->currentSize().w;
+        const xbp::XbSize need{boxesBeyond ? rounded(std::min(neededW, ex)) : 0, rounded(ey)};
         const QSize room = xbp::onGuiResult([&window] { return xbp::roomOnScreen(window.widget()); });
         xbp::XbSize least = window.minSize;
         if (need.w > room.width())

@@ -497,6 +497,11 @@ rows() { "$oxatool" dbf dump "$(find "$OXA_BASE" -iname "$1.dbf" -not -ipath "*/
 # holds TABLE PATTERN: a row that is not deleted matches (the dump starts a deleted row with "*").
 holds() { rows "$1" | grep -P '^\d+\t \t' | grep -q -- "$2"; }
 lacks() { ! holds "$1" "$2"; }
+# addressFieldIs CUSTOMER FIELD VALUE: the address of that customer number holds the value in the field.
+addressFieldIs() {
+    [ "$("$oxatool" dbf dump "$(find "$OXA_BASE" -iname "ADRESSEN.dbf" -not -ipath "*/deleted/*" | head -1)" \
+        --filter "TRIM(KUNR) == '$1'" --expr "TRIM($2)" 2>/dev/null | cut -f3-)" = "$3" ]
+}
 # Sends keys to a window once it is the active one, BEFORE remembered; then the window they open is NEWEST,
 # wholly on the screen.
 keysOpening() {
@@ -704,6 +709,16 @@ if ! chosen "Adressen"; then :; elif openNamed "Adressen"; then
         picture "$mask" addresses_mask_typed
         key ctrl+s
         check store "a changed salutation is not stored" waitfor 10 holds ADRESSEN $'\tVerlagshaus\t'
+        # "Land" opened by a click on its arrow (384 pixels below the mask's top, 528 right of its left
+        # edge): its list lies on the screen, pictured with the countries whole ("A   - Österreich"); a
+        # second click on the arrow closes it.
+        read -r X Y _ _ <<<"${INSIDE[$mask]}"
+        xdotool mousemove $((X + 528)) $((Y + 384)) click 1
+        if check popup "a click on the arrow of \"Land\" opens no list" until_ 3 someMenus; then
+            ask grab "$gallery/desktop_addresses_countries.png" $((X + 100)) $((Y + 364)) 460 140
+            xdotool click 1
+            check popup "a second click on the arrow of \"Land\" leaves its list open" until_ 3 noMenus
+        fi
         key ctrl+Tab
         picture "$mask" addresses_mask_next_page
         escBack "$mask" "$list"
@@ -736,7 +751,22 @@ if ! chosen "Adressen"; then :; elif openNamed "Adressen"; then
             sameSize() { local w h; read -r _ _ w h <<<"${INSIDE[$1]}"; ((w == ${maskW:-w} && h == ${maskH:-h})); }
             check layout "the mask of a new address is ${INSIDE[$NEWEST]}, of an existing one ${maskW:-?}x${maskH:-?}" \
                 sameSize "$NEWEST"
-            closeByEsc "$NEWEST"
+            # Its first page by a click on its tab, then a click aimed where "Strasse" stands in the mask as
+            # it first opened (319 pixels below its top, 300 right of its left edge), and a street typed:
+            # the street is stored, not in the field above or below.
+            newMask=$NEWEST
+            read -r X Y _ _ <<<"${INSIDE[$newMask]}"
+            # (The program turns the page after the click: the next click waits for it.)
+            xdotool mousemove $((X + 100)) $((Y + 71)) click 1
+            sleep 1
+            xdotool mousemove $((X + 300)) $((Y + 319)) click 1
+            sleep 0.5
+            typed "Am Markt 1"
+            key ctrl+s
+            check layout "a click aimed at \"Strasse\" of the new address does not type into it" \
+                waitfor 10 addressFieldIs 10007 STRASSE "Am Markt 1"
+            picture "$newMask" addresses_new_customer_street
+            closeByEsc "$newMask"
         else
             fail "$current: the address mask does not show the new address"
         fi

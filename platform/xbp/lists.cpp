@@ -5,11 +5,13 @@
 
 #include <algorithm>
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 
 namespace xb::xbp {
 namespace {
@@ -33,6 +35,37 @@ Value indexArray(const std::vector<int>& items)
     for (int i : items)
         v.emplace_back(i);
     return Value::array(std::move(v));
+}
+
+// The rows of a list as high as the marks of their text need. A font's line height leaves the dots of "Ö"
+// and the accents of capitals above its ascent: a row only that high cuts them off, or its edge covers them
+// ("Osterreich"). Every row gets room for such marks with a pixel to spare above and below, drawn as the
+// list's own delegate draws it (its text stands in the middle of its row).
+class WholeTextRows : public QAbstractItemDelegate {
+public:
+    WholeTextRows(QAbstractItemDelegate* own, QObject* parent) : QAbstractItemDelegate(parent), own_(own) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (own_)
+            own_->paint(p, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize own = own_ ? own_->sizeHint(option, index) : QSize();
+        const QFontMetrics fm(option.font);
+        const QRect ink = fm.boundingRect(QStringLiteral("ÄÖÜ") + index.data().toString());
+        const int beyond = std::max({0, -ink.top() - fm.ascent(), ink.bottom() + 1 - fm.descent()});
+        return {own.width(), std::max(own.height(), fm.height() + 2 * (beyond + 1))};
+    }
+
+private:
+    QPointer<QAbstractItemDelegate> own_;
+};
+
+// Puts the rows above into the view, keeping its delegate for the drawing (a combo box owns its own).
+void wholeTextRows(QAbstractItemView* view)
+{
+    view->setItemDelegate(new WholeTextRows(view->itemDelegate(), view));
 }
 
 // Item methods shared by list boxes, combo boxes and the combo box's list part.
@@ -140,6 +173,7 @@ bool XbpItemPart::clear()
 QWidget* XbpListBox::createWidget(QWidget* pw)
 {
     auto* l = new QListWidget(pw);
+    wholeTextRows(l);
     auto weak = weak_from_this();
     QObject::connect(l, &QListWidget::itemSelectionChanged, l, [weak, l] {
         if (auto p = std::dynamic_pointer_cast<XbpListBox>(weak.lock())) {
@@ -376,6 +410,8 @@ QWidget* XbpComboBox::createWidget(QWidget* pw)
     if (cb->isEditable())
         cb->setLineEdit(new PaddedEntry(cb));
     cb->setInsertPolicy(QComboBox::NoInsert);
+    // Set on the view itself: the combo box's own setter would delete the delegate the rows keep.
+    wholeTextRows(cb->view());
     auto weak = weak_from_this();
     QObject::connect(cb, &QComboBox::activated, cb, [weak](int i) {
         if (auto p = std::dynamic_pointer_cast<XbpComboBox>(weak.lock())) {
