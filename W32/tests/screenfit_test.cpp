@@ -368,6 +368,48 @@ TEST_F(WindowsOnTheScreen, TheAddressMaskHasOneLayoutForANewAndAStoredAddress)
     }
 }
 
+// A mask wider than the screen scrolls sideways and shows its top whole: the scroll bar takes no height
+// from its rows (they stand from the bottom up), so its save and undo buttons are in sight as it opens.
+TEST_F(WindowsOnTheScreen, AMaskScrolledSidewaysShowsItsButtonsWhole)
+{
+    xb::callFunction("Adressen", xb::Args());
+    settle();
+    ASSERT_TRUE(window("2000"));
+    ASSERT_TRUE(chooseMenu(window("2000"), "Aktionen", "Bankverbindung"));
+    auto list = window("2000_BANK");
+    ASSERT_TRUE(list && list->isVisible());
+    QTest::keyClick(keytest::keyWindow(list->widget()), Qt::Key_N, Qt::AltModifier);
+    settle();
+    auto m = window("2000_BANKM");
+    ASSERT_TRUE(m && m->isVisible()) << "Alt+N opened no bank mask";
+    QWidget* w = m->widget()->window();
+    QScrollArea* area = w->findChild<QScrollArea*>();
+    ASSERT_TRUE(area && area->widget());
+    std::vector<QWidget*> buttons;
+    for (auto* b : area->widget()->findChildren<QAbstractButton*>())
+        if (b->isVisible() && !qobject_cast<QCheckBox*>(b))
+            buttons.push_back(b);
+    ASSERT_FALSE(buttons.empty());
+    for (QWidget* b : buttons) {
+        const QRect r(b->mapTo(area->viewport(), QPoint(0, 0)), b->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(r.topLeft()) && r.bottom() < area->viewport()->height())
+            << "a button at " << r.x() << "," << r.y() << " of a view " << area->viewport()->width() << "x"
+            << area->viewport()->height();
+    }
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+    if (area->horizontalScrollBar()->isVisible()) {
+        EXPECT_GE(area->widget()->minimumHeight(), area->widget()->height())
+            << "scrolled sideways, the area keeps the height its rows were laid out at";
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "the window grew by the scroll bar";
+    }
+    QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+    settle();
+    QTest::keyClick(keytest::keyWindow(list->widget()), Qt::Key_Escape);
+    settle();
+    QTest::keyClick(keytest::keyWindow(window("2000")->widget()), Qt::Key_Escape);
+    settle();
+}
+
 // The windows at each screen size, in a child process whose offscreen screen has that size.
 TEST(ScreenFit, AtTwoScreenSizes)
 {
@@ -384,7 +426,7 @@ TEST(ScreenFit, AtTwoScreenSizes)
             "/proc/self/exe", {"--gtest_filter=WindowsOnTheScreen.*"},
             {600, 0, {{"QT_QPA_PLATFORM", "offscreen:configfile=" + config}, {kScreenEnv, size}}, {}});
         EXPECT_EQ(run.status, 0) << run.out << run.err;
-        EXPECT_NE(run.out.find("[  PASSED  ] 3 tests"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("[  PASSED  ] 4 tests"), std::string::npos) << run.out;
     }
 }
 

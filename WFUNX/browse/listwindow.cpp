@@ -37,6 +37,8 @@
 #include "platform/xbp/appevent.h"
 #include "platform/xbp/controls.h"
 #include "platform/xbp/dialog.h"
+#include "platform/xbp/guithread.h"
+#include "platform/xbp/placement.h"
 
 #include <cmath>
 #include <map>
@@ -157,13 +159,19 @@ void fitWindow(XbpZemDialog& d, XbpZemStatic& grp)
     const int frameW = std::max(0, outer.w - inner.w), frameH = std::max(0, outer.h - inner.h);
     const int w = int(width + 4 * m) + frameW;
     const int h = int(rows + 2 * m + kButtonRow) + frameH;
-    d.maxSize = {std::max(d.maxSize.w, w), std::max(d.maxSize.h, h)};
+    // Wider than the screen, the window scrolls sideways: the scroll bar takes its height below the rows,
+    // not from them (they stand from the bottom up, so a lower area would cut the button row at its top).
+    const QSize room = xbp::onGuiResult([&d] { return xbp::roomOnScreen(d.widget()); });
+    const bool sideways = w > room.width();
+    const int bar = sideways ? xbp::onGuiResult([&d] { return xbp::scrollBarHeight(d.widget()); }) : 0;
+    d.maxSize = {std::max(d.maxSize.w, w), std::max(d.maxSize.h, h + bar)};
     // Its rows do not wrap: a narrower window would cut the fields at its right edge to nothing, where no
     // click or key reaches them. So it is never made narrower than its rows, also not to fit a small
     // screen (it then keeps its top left corner on the screen).
-    d.setMember("minSize", xbp::sizeValue({std::max(d.minSize.w, w), d.minSize.h}));
+    d.setMember("minSize",
+                xbp::sizeValue({std::max(d.minSize.w, w), sideways ? std::max(d.minSize.h, h) : d.minSize.h}));
     d.applyWindowFlags();
-    d.setSize({w, h});
+    d.setSize({w, h + bar});
     // A hidden window lays out its drawing area only when shown; the button row is placed before that.
     area->setSize({w - frameW, h - frameH});
     grp.setPosAndSize({int(m), int(m)}, {int(width + 2 * m), int(rows + m)});
@@ -1125,8 +1133,8 @@ constexpr auto kOpenFunctions = openFunctions(std::make_index_sequence<kLookupSl
 // takes its slot again.
 size_t slotOf(const std::string& name, const ListDef& def)
 {
-    static std::map<std::string, size_t> slots;
-    const auto [at, fresh] = slots.emplace(xb::upperAscii(name), lookupLists().size());
+    static std::map<std::string, size_t> slotOfName;
+    const auto [at, fresh] = slotOfName.emplace(xb::upperAscii(name), lookupLists().size());
     if (fresh) {
         if (at->second >= kLookupSlots)
             throw std::length_error("registerLookup: more than " + std::to_string(kLookupSlots) + " lists");

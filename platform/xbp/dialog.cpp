@@ -298,6 +298,18 @@ QSize overflowOf(const QWidget* window)
     return (scroll->widget()->minimumSize() - scroll->viewport()->size()).expandedTo({0, 0});
 }
 
+// The room the drawing area's scroll bars take from the window (one along the bottom: its height; one at
+// the side: its width).
+QSize barsOf(const QWidget* window)
+{
+    const DrawingScroll* scroll = scrollOf(window);
+    if (!scroll)
+        return {0, 0};
+    const QScrollBar* h = scroll->horizontalScrollBar();
+    const QScrollBar* v = scroll->verticalScrollBar();
+    return {v && v->isVisible() ? v->width() : 0, h && h->isVisible() ? h->height() : 0};
+}
+
 }  // namespace
 
 QWidget* XbpIWindow::createWidget(QWidget* parentWidget)
@@ -631,8 +643,9 @@ void XbpDialog::windowResized()
     QWidget* w = widget();
     if (!w)
         return;
-    // What it scrolls of its drawing area counts: the window's content has that size.
-    const QSize over = overflowOf(w);
+    // What it scrolls of its drawing area counts: the window's content has that size. A scroll bar shown
+    // takes its room from the area, not from the content: the size the masks lay out at is the area's.
+    const QSize over = overflowOf(w) - barsOf(w);
     XbSize now{w->width() + over.width(), w->height() + over.height()};
     const QRect g = w->geometry();
     XbPoint pos{g.x(), screenHeight() - g.y() - g.height()};

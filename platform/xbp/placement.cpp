@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -116,6 +117,12 @@ QSize roomOnScreen(const QWidget* win)
                                ? marginsOf(win)
                                : knownWindowFrame(win);
     return room.size().shrunkBy(frame).expandedTo({1, 1});
+}
+
+int scrollBarHeight(const QWidget* win)
+{
+    const QStyle* style = win ? win->style() : QApplication::style();
+    return style ? style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, win) : 0;
 }
 
 namespace {

@@ -42,6 +42,8 @@ void keepOnScreen(QWidget* win);
 // The largest client size a window may have on its screen: what availableFor gives it less the frame
 // windows have there.
 QSize roomOnScreen(const QWidget* win);
+// The height a scroll bar along the window's bottom takes from what it holds.
+int scrollBarHeight(const QWidget* win);
 // Marks a window the program holds maximized or minimized: the screen keeper leaves its place and size to
 // the window system, also where the window manager reports passing states on the way to and from the
 // icon (a move or resize then would end the maximized state). A normal state the window system reports
