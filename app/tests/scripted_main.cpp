@@ -289,14 +289,14 @@ void startRequest(const std::string& ref)
     }).detach();
 }
 
-// Opens the list of spec "FUNC:MASK" and works in it by keys from a thread of its own (the GUI thread runs
+// Opens the list named "FUNC:MASK" and works in it by keys from a thread of its own (the GUI thread runs
 // the program), then quits.
-void workList(const std::string& spec)
+void workList(const std::string& named)
 {
     using namespace std::chrono_literals;
-    std::thread([spec] {
-        const std::string function = spec.substr(0, spec.find(':'));
-        const std::string mask = spec.find(':') == std::string::npos ? function : spec.substr(spec.find(':') + 1);
+    std::thread([named] {
+        const std::string function = named.substr(0, named.find(':'));
+        const std::string mask = named.find(':') == std::string::npos ? function : named.substr(named.find(':') + 1);
         xb::xbp::onGui([&] { xb::callFunction(function, xb::Args()); });
         const bool opened = until([&] { return browse(mask) != nullptr; });
         if (opened) {

@@ -82,7 +82,7 @@ public:
     bool selection = false;  // the state at create
     bool autoSize = false;
     bool isSelected() const;
-    // The program's setting: the part stays unchanged and its selected handler is not called.
+    // The program's setting: the box stays unchanged for the clerk and its selected handler is not called.
     void setSelected(bool on);
 
 protected:

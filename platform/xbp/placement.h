@@ -22,7 +22,7 @@ void noteWindowFrame(const QWidget* win);
 // keeps its top left corner on it.
 QRect insideScreen(const QRect& frame, const QRect& avail);
 
-// The part of the available screen a window of ours may take: below the menu bar of a maximized window of
+// The room on the available screen a window of ours may take: below the menu bar of a maximized window of
 // the program (the main window's), so that the bar stays in reach while the window is open; the whole
 // available screen for the maximized window itself and while none is shown.
 QRect availableFor(const QWidget* win);
@@ -36,7 +36,7 @@ QRect roomFor(const QWidget* win, const QMargins& frame);
 // stays on the screen.
 QRect fitOnScreen(const QRect& client, const QMargins& frame, const QRect& avail, const QSize& minimum = {});
 // Applies fitOnScreen to a top-level window (its own frame once the window system has framed it, else the
-// frame other windows have) on the part of the screen availableFor gives it, or the whole available screen
+// frame other windows have) in the room availableFor gives it, or the whole available screen
 // where its minimum does not fit there; maximized, full-screen, popup and tool-tip windows are left alone.
 void keepOnScreen(QWidget* win);
 // The largest client size a window may have on its screen: what availableFor gives it less the frame
