@@ -2,7 +2,7 @@
 //   user=NAME      typed into the user field      password=TEXT   typed into the password field
 //   esc            Esc instead of Enter           wait            nothing typed: the login waits
 //   cancel         "Abbruch" pressed              close           the dialog's close box
-//   shots=DIR      login.png and root.png saved there
+//   shots=DIR      login.png and root.png saved there (and the update window's start_update.png)
 //   keys=F3,F2     change keys pressed in the main window (Alt+F3 client, Alt+F2 user), one each time the
 //                  main loop waits, before the program is quit
 //   info           the help menu's first item chosen once; the window it opens is reported
@@ -52,6 +52,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <QPixmap>
 #include <QWidget>
 
@@ -136,18 +137,28 @@ public:
             label->text() != last_) {
             last_ = label->text();
             say("update: " + label->window()->windowTitle().toStdString() + " | " + last_.toStdString());
+            // Its picture once, after the paint that showed the first text.
+            if (!shots_.empty() && !pictured_) {
+                pictured_ = true;
+                QTimer::singleShot(0, label->window(), [w = label->window(), dir = shots_] {
+                    w->grab().save(QString::fromStdString(dir + "/start_update.png"));
+                });
+            }
         }
         return false;
     }
+    explicit UpdateWindowWatch(std::string shots) : shots_(std::move(shots)) {}
 
 private:
     QString last_;
+    std::string shots_;
+    bool pictured_ = false;
 };
 
 void watchUpdates()
 {
-    if (readScript().updates)
-        qApp->installEventFilter(new UpdateWindowWatch);
+    if (const Script script = readScript(); script.updates)
+        qApp->installEventFilter(new UpdateWindowWatch(script.shots));
 }
 Q_COREAPP_STARTUP_FUNCTION(watchUpdates)
 

@@ -1119,7 +1119,10 @@ TEST_F(OxaRun, TheStartWindowTellsTheWaitAndTheTablesOfTheUpdate)
     const int other = ::open(stamp.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_TRUE(other >= 0 && xb::dbe::lockRange(other, 0, 1, true, false));
 
-    Background station(OXA_SCRIPTED, {"-platform", "offscreen"}, env("esc updates"), temp.file("station.out"));
+    const fs::path picture = fs::path(START_GALLERY_DIR) / "start_update.png";
+    fs::remove(picture);
+    Background station(OXA_SCRIPTED, {"-platform", "offscreen"},
+                       env("esc updates shots=" + std::string(START_GALLERY_DIR)), temp.file("station.out"));
     const std::string window = "update: Aktualisierung der Installation | ";
     ASSERT_TRUE(station.waitFor(window + "Wartet auf eine andere Arbeitsstation ...", 120)) << station.output();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -1138,6 +1141,7 @@ TEST_F(OxaRun, TheStartWindowTellsTheWaitAndTheTablesOfTheUpdate)
     EXPECT_TRUE(std::isupper(static_cast<unsigned char>(shown[0][0])) && shown[0].ends_with(" ...")) << shown[0];
     EXPECT_LT(out.find(window + "Wartet"), out.find(window + shown[0]));
     EXPECT_LT(out.find(window + shown.back()), out.find("login:"));
+    EXPECT_TRUE(fs::exists(picture)) << "the window's picture";
 }
 
 // An update another station keeps from a table: the start's message names the table and why.
