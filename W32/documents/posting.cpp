@@ -1411,7 +1411,13 @@ std::string foreignPlan(dbe::WorkArea& log, const std::string& stamp)
 void abandonRow(dbe::WorkArea& log, const std::string& stamp, const std::string& why)
 {
     const std::string name = rowName(log);
-    putLog(log, {{"STATUS", Value(kReleased)}, {"SCHRITT", Value("verworfen")}, {"PLAN", Value("")}});
+    if (!putLog(log, {{"STATUS", Value(kReleased)}, {"SCHRITT", Value("verworfen")}, {"PLAN", Value("")}})) {
+        zem::ZemWriteEp(-1,
+                        name + ": abgebrochene Verbuchung nicht beiseitegelegt, nichts gebucht (" + why +
+                            "; Protokoll " + xb::trimBlanks(stamp) + "); die nächste Prüfung versucht es erneut",
+                        kLogKind);
+        return;
+    }
     // The posting first: the event log keeps the line's beginning.
     zem::ZemWriteEp(-1,
                     name + ": abgebrochene Verbuchung verworfen, nichts gebucht (" + why + "; Protokoll " +

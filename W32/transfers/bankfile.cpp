@@ -415,14 +415,18 @@ void Run::markOrders()
         // What the file took of each document whose item changed, for the control lists and a reprint.
         dbe::WorkArea& det = *detailArea_->area();
         for (const Document& d : o.documents)
+            // A note refused is in the event log (writeFields); the order stays marked, so that it is
+            // not collected twice.
             if (d.renote && det.goTo(d.recno))
                 (void)zem::writeFields(det,
                                        {{"ZAGRUND", Value(d.take.reason)},
                                         {"ZAEINZUG", Value(d.take.reason.empty() ? 0.0 : double(d.take.cents) / 100.0)}},
                                        "Vermerk zu Beleg " + d.number + " im Auftrag " + o.number);
     }
-    zem::NeCommitOrLog(Value(orderArea_->alias()), "Zahlungsset nicht als verarbeitet vermerkt");
+    // The documents' notes reach the disk before the orders' marks: a marked order never lacks them (a run
+    // done again notes them anew).
     zem::NeCommitOrLog(Value(detailArea_->alias()), "Vermerke der Belege des Zahlungssets");
+    zem::NeCommitOrLog(Value(orderArea_->alias()), "Zahlungsset nicht als verarbeitet vermerkt");
     zem::NeUnlock(Value(orderArea_->alias()));
     zem::NeUnlock(Value(detailArea_->alias()));
     // Why an order is not in the file, for whoever looks at the set's history.

@@ -62,6 +62,19 @@ std::string readText(const std::string& path)
     return s.str();
 }
 
+// The whole file, or false: a file that cannot be read is not taken for an empty one.
+bool readWhole(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream s;
+    if (in.peek() != std::ifstream::traits_type::eof() && !(s << in.rdbuf()))
+        return false;
+    out = s.str();
+    return !in.bad();
+}
+
 bool fail(std::string* error, const std::string& why)
 {
     if (error)
@@ -102,8 +115,9 @@ struct InstallFiles {
             return fail(error, folder + ": no install folder");
         for (auto it = fsys::recursive_directory_iterator(folder, ec); !ec && it != fsys::recursive_directory_iterator();
              it.increment(ec))
-            if (it->is_regular_file())
-                files[fsys::relative(it->path(), folder).generic_string()] = readText(it->path().string());
+            if (it->is_regular_file() &&
+                !readWhole(it->path().string(), files[fsys::relative(it->path(), folder).generic_string()]))
+                return fail(error, it->path().string() + ": cannot be read");
         if (ec)
             return fail(error, folder + ": " + ec.message());
         crypto_hash_sha256_state state;
@@ -661,15 +675,15 @@ private:
     int fd_ = -1;
 };
 
+// The mark for earlier programs first: kept files recorded without it would make the next start take
+// the installation for current and never mark it.
 bool recordUnderLock(const StampLock& stamp, const InstallFiles& files, std::string& why)
 {
-    if (!writeKept(KeptFiles::textOf(files, keptFiles()), why))
-        return false;
     if (!stamp.markForEarlierPrograms()) {
         why = systemFile(kStampFile) + ": not written";
         return false;
     }
-    return true;
+    return writeKept(KeptFiles::textOf(files, keptFiles()), why);
 }
 
 std::string protocolText(const std::vector<std::string>& lines)
@@ -718,8 +732,14 @@ bool placeForm(const std::string& target, const std::string& bytes, std::string&
 // The program's forms: new ones added, those the office left as some program shipped them replaced,
 // those the office changed kept and named.
 void updateForms(const InstallFiles& files, const KeptFiles& kept, std::vector<std::string>& protocol,
-                 std::vector<std::string>& keptLines, bool& complete)
+                 std::vector<std::string>& keptLines, std::vector<std::string>& left, bool& complete)
 {
+    const auto noteForm = [&](const std::string& line, bool placed) {
+        protocol.push_back(line);
+        if (!placed)
+            left.push_back(line);
+        complete = complete && placed;
+    };
     const auto earlier = earlierForms(files);
     for (const auto& [name, bytes] : files.in("vorlagen")) {
         const std::string target = GenFname(name, Value("V"), Value(" "), false, Value(""));
@@ -728,8 +748,7 @@ void updateForms(const InstallFiles& files, const KeptFiles& kept, std::vector<s
         std::string why;
         if (existing.empty()) {
             const bool placed = placeForm(target, bytes, why);
-            protocol.push_back("Formular " + upper + (placed ? ": neu" : ": nicht angelegt: " + why));
-            complete = complete && placed;
+            noteForm("Formular " + upper + (placed ? ": neu" : ": nicht angelegt: " + why), placed);
             continue;
         }
         const std::string now = sha256Of(readText(existing));
@@ -738,8 +757,7 @@ void updateForms(const InstallFiles& files, const KeptFiles& kept, std::vector<s
         auto was = kept.forms.find(upper);
         if ((was != kept.forms.end() && was->second == now) || earlier.contains({upper, now})) {
             const bool placed = placeForm(existing, bytes, why);
-            protocol.push_back("Formular " + upper + (placed ? ": erneuert" : ": nicht erneuert: " + why));
-            complete = complete && placed;
+            noteForm("Formular " + upper + (placed ? ": erneuert" : ": nicht erneuert: " + why), placed);
         } else {
             keptLines.push_back("Formular " + upper + " der Installation behalten (geändert; die Installationsdateien "
                                 "bringen eine andere Fassung)");
@@ -918,8 +936,14 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
         if (!dict.area()) {
             why = dictionary + " nicht zu öffnen";
         } else {
+            // Merged again against the dictionary as it stands now: the run above may have rebuilt the
+            // dictionary itself with other fields, and records are written by their fields' places.
             const Layout layout(*dict.area());
-            if (writeGroup(layout, stored, merged, why)) {
+            std::vector<Record> now = layout.stored(t.name);
+            Merged again;
+            std::vector<std::string> sameLines;
+            if (mergeTable(layout, t, findTable(earlier, t.name), now, again, sameLines, why) &&
+                writeGroup(layout, now, again, why)) {
                 note(t.name + ": Beschreibung aktualisiert", true);
                 return true;
             }
@@ -943,7 +967,10 @@ InstallationUpdate updateInstallation(const std::string& base, const std::string
             if (!dictionaries.contains(t.name))
                 bringUp(t);
 
-    updateForms(files, kept, u.protocol, keptLines, complete);
+    // The forms under the client the update started with, not the last one the tables were brought up for.
+    ctx.set(ZD::MAndNr, client);
+    ctx.set(ZD::Gruppe, group);
+    updateForms(files, kept, u.protocol, keptLines, u.left, complete);
 
     int changed = 0;
     std::string why;
@@ -971,7 +998,7 @@ void tellIncompleteUpdate(const InstallationUpdate& update)
     std::string tables;
     for (const std::string& t : update.tablesLeft)
         tables += (tables.empty() ? "" : ", ") + t;
-    Mess(Value(dictmsg::UpdateIncomplete), Value(tables.empty() ? std::string("eine Tabelle") : tables));
+    Mess(Value(dictmsg::UpdateIncomplete), Value(tables.empty() ? leftText(update) : tables));
 }
 
 }  // namespace zem
