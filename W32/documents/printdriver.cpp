@@ -107,17 +107,6 @@ std::function<void(int)> g_printHook;
 
 std::string trimmed(const Value& v) { return v.isString() ? xb::trimBlanks(v.asStr()) : std::string(); }
 
-// The lines of a box's list, the first kNamedInQuestion of them and how many more.
-std::string joinLines(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (size_t i = 0; i < lines.size() && i < kNamedInQuestion; ++i)
-        out += (out.empty() ? "" : "\n") + lines[i];
-    if (lines.size() > kNamedInQuestion)
-        out += "\n… und " + std::to_string(lines.size() - kNamedInQuestion) + " weitere";
-    return out;
-}
-
 Value field(dbe::WorkArea& wa, const char* name) { return docfield::getOr(wa, name, Value("")); }
 
 // The record lock of a header, taken unless held already; given back only when taken here.
@@ -757,7 +746,7 @@ std::optional<std::string> postingNaming(int browse, const std::vector<double>* 
     }
     header->goTo(here);
     if (numbers.empty()) {
-        zem::Mess(Value(kPassedOver), Value(joinLines(gone)));
+        zem::Mess(Value(kPassedOver), Value(zem::boxLines(gone, kNamedInQuestion)));
         return std::nullopt;
     }
     const std::string which = only ? "gedruckte" : "markierte";
@@ -786,7 +775,7 @@ void postingRun(int browse, const std::vector<double>* only)
     run.run(Value(), false, Value(""), Value(kPostingText), Value(), only);
     upcalls::directDebitRun(false);
     if (!run.passedOver().empty())
-        zem::Mess(Value(kPassedOver), Value(joinLines(run.passedOver())));
+        zem::Mess(Value(kPassedOver), Value(zem::boxLines(run.passedOver(), kNamedInQuestion)));
 }
 
 }  // namespace

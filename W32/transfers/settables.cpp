@@ -127,16 +127,7 @@ void Tell::endRun()
 
 std::string boxLines(const std::vector<std::string>& lines)
 {
-    std::string list;
-    for (size_t i = 0; i < lines.size() && i < Tell::kRunLines; ++i) {
-        std::string line = lines[i];
-        // A ";" would break the box's line.
-        std::replace(line.begin(), line.end(), ';', ',');
-        list += (list.empty() ? "" : "\n") + line;
-    }
-    if (lines.size() > Tell::kRunLines)
-        list += "\n… und " + std::to_string(lines.size() - Tell::kRunLines) + " weitere (im Ereignisprotokoll)";
-    return list;
+    return zem::boxLines(lines, Tell::kRunLines, " (im Ereignisprotokoll)");
 }
 
 OwnArea::OwnArea(const char* table, const char* dir) : selected_(dbe::Select()) { alias_ = openOwn(table, dir); }

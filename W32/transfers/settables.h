@@ -63,7 +63,7 @@ private:
 };
 
 // Lines for a box, one a line: the first Tell::kRunLines of them and how many more (which the event log
-// holds); a ";" in a line would break it and becomes ",".
+// holds).
 std::string boxLines(const std::vector<std::string>& lines);
 
 // A table opened shared in a work area of its own for one call (a further area when the thread holds it

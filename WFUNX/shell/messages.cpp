@@ -5,6 +5,8 @@
 #include "platform/macro/callstack.h"
 #include "platform/macro/registry.h"
 
+#include <algorithm>
+
 namespace zem {
 
 using xb::Value;
@@ -71,6 +73,19 @@ Value fnErrMess(xb::Args a)
 }
 
 }  // namespace
+
+std::string boxLines(const std::vector<std::string>& lines, size_t most, const std::string& more)
+{
+    std::string list;
+    for (size_t i = 0; i < lines.size() && i < most; ++i) {
+        std::string line = lines[i];
+        std::replace(line.begin(), line.end(), ';', ',');
+        list += (list.empty() ? "" : "\n") + line;
+    }
+    if (lines.size() > most)
+        list += "\n… und " + std::to_string(lines.size() - most) + " weitere" + more;
+    return list;
+}
 
 void registerMessageFunctions()
 {

@@ -6,6 +6,7 @@
 #include "platform/value/value.h"
 
 #include <string>
+#include <vector>
 
 namespace zem {
 
@@ -21,6 +22,9 @@ void Mess(const xb::Value& message, const xb::Value& value = xb::Value());
 bool Mess_Jn(const xb::Value& message, bool brk = false, const xb::Value& value = xb::Value(),
              bool changesData = false);
 void ErrMess(const xb::Value& message, const xb::Value& value = xb::Value());
+// Lines for a message's "&MSG&", one a line: the first most of them and how many more ("… und N weitere",
+// then more); a ";" in a line would break the box's line and becomes ",".
+std::string boxLines(const std::vector<std::string>& lines, size_t most, const std::string& more = "");
 
 void registerMessageFunctions();
 
