@@ -353,8 +353,9 @@ bool keptWindow(const QWidget* w)
 }
 
 // How often, and how far apart (milliseconds), a shown window is looked at again for the frame its window
-// manager has not told yet: its first picture may come before, and nothing else may follow.
-constexpr int kFrameLooks = 20;
+// manager has not told yet: its first picture may come before, and nothing else may follow. A window
+// manager on a busy machine may take seconds to frame a window (five here).
+constexpr int kFrameLooks = 100;
 constexpr int kFrameLookPause = 50;
 constexpr const char* kFrameLooksLeft = "xbpFrameLooksLeft";
 
